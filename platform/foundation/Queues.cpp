@@ -1,0 +1,183 @@
+#include "platform/foundation/Queues.h"
+
+#include "platform/foundation/RunLoop.h"
+
+#include <algorithm>
+
+namespace foundation {
+
+namespace {
+thread_local const SerialQueue* currentSerialQueue = nullptr;
+}
+
+SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
+  thread_ = std::thread([this] { loop(); });
+}
+
+SerialQueue::~SerialQueue() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) {
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      thread_.detach();
+    } else {
+      thread_.join();
+    }
+  }
+}
+
+void SerialQueue::async(std::function<void()> work) {
+  {
+    std::lock_guard lock(mutex_);
+    work_.push_back(std::move(work));
+  }
+  wake_.notify_all();
+}
+
+void SerialQueue::sync(const std::function<void()>& work) {
+  if (isCurrent()) {
+    work();
+    return;
+  }
+  std::mutex doneMutex;
+  std::condition_variable doneCv;
+  bool done = false;
+  async([&] {
+    work();
+    std::lock_guard lock(doneMutex);
+    done = true;
+    doneCv.notify_all();
+  });
+  std::unique_lock lock(doneMutex);
+  doneCv.wait(lock, [&] { return done; });
+}
+
+bool SerialQueue::isCurrent() const { return currentSerialQueue == this; }
+
+void SerialQueue::waitUntilIdle() {
+  if (isCurrent()) return;
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return work_.empty() && !busy_; });
+}
+
+void SerialQueue::loop() {
+  currentSerialQueue = this;
+  while (true) {
+    std::function<void()> item;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !work_.empty(); });
+      if (work_.empty()) {
+        return;  // stopping, and everything queued has run
+      }
+      item = std::move(work_.front());
+      work_.pop_front();
+      busy_ = true;
+    }
+    if (item) item();
+    {
+      std::lock_guard lock(mutex_);
+      busy_ = false;
+      if (work_.empty()) idle_.notify_all();
+    }
+  }
+}
+
+GlobalQueue& GlobalQueue::shared() {
+  static GlobalQueue queue;
+  return queue;
+}
+
+GlobalQueue::GlobalQueue() {
+  const unsigned count = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+  for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { loop(); });
+}
+
+GlobalQueue::~GlobalQueue() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (auto& t : threads_) {
+    if (t.joinable()) t.join();
+  }
+}
+
+void GlobalQueue::async(std::function<void()> work) {
+  {
+    std::lock_guard lock(mutex_);
+    work_.push_back(std::move(work));
+  }
+  wake_.notify_one();
+}
+
+void GlobalQueue::waitUntilIdle() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return work_.empty() && running_ == 0; });
+}
+
+void GlobalQueue::loop() {
+  while (true) {
+    std::function<void()> item;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !work_.empty(); });
+      if (work_.empty()) return;
+      item = std::move(work_.front());
+      work_.pop_front();
+      ++running_;
+    }
+    if (item) item();
+    {
+      std::lock_guard lock(mutex_);
+      --running_;
+      if (work_.empty() && running_ == 0) idle_.notify_all();
+    }
+  }
+}
+
+std::shared_ptr<DispatchGroup> DispatchGroup::create() {
+  return std::shared_ptr<DispatchGroup>(new DispatchGroup());
+}
+
+void DispatchGroup::enter() {
+  std::lock_guard lock(mutex_);
+  ++count_;
+}
+
+void DispatchGroup::leave() {
+  {
+    std::lock_guard lock(mutex_);
+    if (count_ > 0) --count_;  // an unbalanced leave must not go below zero
+  }
+  fireIfDone();
+}
+
+void DispatchGroup::notify(std::function<void()> block) {
+  {
+    std::lock_guard lock(mutex_);
+    notify_.push_back(std::move(block));
+  }
+  fireIfDone();
+}
+
+int DispatchGroup::count() const {
+  std::lock_guard lock(mutex_);
+  return count_;
+}
+
+void DispatchGroup::fireIfDone() {
+  std::vector<std::function<void()>> blocks;
+  {
+    std::lock_guard lock(mutex_);
+    if (count_ != 0) return;
+    blocks.swap(notify_);
+  }
+  for (auto& block : blocks) RunLoop::main().post(std::move(block));
+}
+
+}  // namespace foundation

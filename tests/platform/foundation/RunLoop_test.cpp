@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Queues.h"
+#include "platform/foundation/RunLoop.h"
+
+using foundation::RunLoop;
+
+class RunLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunLoop::main().reset();
+    RunLoop::main().useManualClock();
+  }
+  void TearDown() override { RunLoop::main().reset(); }
+};
+
+TEST_F(RunLoopTest, DelayFiresOnlyOnceTheClockHasAdvancedItsDuration) {
+  bool fired = false;
+  RunLoop::main().postAfter(0.24, [&] { fired = true; });
+  RunLoop::main().advance(0.23);
+  EXPECT_FALSE(fired);
+  RunLoop::main().advance(0.01);
+  EXPECT_TRUE(fired);
+}
+
+TEST_F(RunLoopTest, DueWorkRunsInDeadlineOrderAndSeesItsOwnTime) {
+  auto& loop = RunLoop::main();
+  const double start = loop.now();
+  std::vector<std::string> order;
+  std::vector<double> times;
+  loop.postAfter(3.0, [&] { order.push_back("c"); times.push_back(loop.now() - start); });
+  loop.postAfter(1.0, [&] {
+    order.push_back("a");
+    times.push_back(loop.now() - start);
+    // Scheduled from inside due work, still inside the advanced span.
+    loop.postAfter(0.5, [&] { order.push_back("a2"); times.push_back(loop.now() - start); });
+  });
+  loop.postAfter(2.0, [&] { order.push_back("b"); times.push_back(loop.now() - start); });
+  loop.advance(5.0);
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "a2", "b", "c"}));
+  EXPECT_EQ(times, (std::vector<double>{1.0, 1.5, 2.0, 3.0}));
+  EXPECT_DOUBLE_EQ(loop.now() - start, 5.0);
+}
+
+TEST_F(RunLoopTest, PostRunsAfterTheCurrentPassNeverInsideTheCall) {
+  std::vector<int> order;
+  RunLoop::main().post([&] {
+    order.push_back(1);
+    RunLoop::main().post([&] { order.push_back(3); });
+    order.push_back(2);
+  });
+  EXPECT_TRUE(order.empty());
+  RunLoop::main().drain();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(RunLoopTest, CancelledWorkAndInvalidatedTimersDoNotRun) {
+  int fired = 0;
+  auto handle = RunLoop::main().postAfter(1.0, [&] { ++fired; });
+  handle.cancel();
+  int ticks = 0;
+  auto timer = RunLoop::main().scheduleTimer(0.5, true, [&](foundation::Timer&) { ++ticks; });
+  RunLoop::main().advance(1.6);
+  EXPECT_EQ(fired, 0);
+  EXPECT_EQ(ticks, 3);
+  timer->invalidate();
+  RunLoop::main().advance(2.0);
+  EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(RunLoopTest, WorkFromABackgroundQueueRunsOnTheMainLoop) {
+  foundation::SerialQueue queue("test.queue");
+  std::atomic<bool> ranOnMain{false};
+  std::atomic<bool> done{false};
+  queue.async([&] {
+    EXPECT_TRUE(queue.isCurrent());
+    EXPECT_FALSE(RunLoop::main().isMainThread());
+    RunLoop::main().post([&] {
+      ranOnMain = RunLoop::main().isMainThread();
+      done = true;
+    });
+  });
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }, 10));
+  EXPECT_TRUE(ranOnMain);
+}
+
+TEST_F(RunLoopTest, DispatchGroupNotifiesOnMainWhenBalanced) {
+  auto group = foundation::DispatchGroup::create();
+  bool notified = false;
+  group->enter();
+  group->enter();
+  group->notify([&] { notified = true; });
+  group->leave();
+  RunLoop::main().drain();
+  EXPECT_FALSE(notified);
+  group->leave();
+  group->leave();  // unbalanced: ignored
+  RunLoop::main().drain();
+  EXPECT_TRUE(notified);
+  EXPECT_EQ(group->count(), 0);
+}

@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/foundation/RunLoop.h"
+
+namespace {
+
+// Every test process gets its own data and settings folders, so that nothing touches the user's.
+void isolateFolders() {
+  const auto base = std::filesystem::temp_directory_path() /
+                    ("mc-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(base / "data");
+  std::filesystem::create_directories(base / "cache");
+  std::filesystem::create_directories(base / "settings");
+  ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (base / "cache").c_str(), 1);
+  ::setenv("MC_SETTINGS_DIR", (base / "settings").c_str(), 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  isolateFolders();
+  foundation::RunLoop::main().adoptCurrentThreadAsMain();
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

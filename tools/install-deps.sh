@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the demo run need.
+set -euo pipefail
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config ccache clang
+  libicu-dev libcurl4-openssl-dev nlohmann-json3-dev libpugixml-dev libzxing-dev
+  libcpp-httplib-dev libssl-dev libcairo2-dev libpango1.0-dev fonts-open-sans
+  librsvg2-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev ca-certificates
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
