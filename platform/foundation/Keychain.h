@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Result.h"
+
+namespace foundation {
+
+// The secret store: string items per key for the application's service, kept apart from the
+// user defaults in "<settings dir>/secrets/<service>.json" (folder 0700, file 0600), written
+// atomically. Values are `Secret`s so they cannot reach a log line; nothing here logs a value.
+// A write that fails is reported and changes nothing; there is no fallback store. Thread-safe.
+class Keychain {
+ public:
+  // The application's default service (the bundle identifier).
+  static Keychain& standard();
+
+  explicit Keychain(std::string service);
+  Keychain(std::string service, std::filesystem::path file);
+
+  const std::filesystem::path& filePath() const { return file_; }
+
+  Status set(const std::string& key, const Secret& value);
+  std::optional<Secret> get(const std::string& key) const;
+  Status remove(const std::string& key);
+  Status removeAll();
+
+  // Test hook: every following write is refused.
+  void setFailWrites(bool fail);
+  // Test hook: forgets the standard instance so the next standard() reads the directory anew.
+  static void resetStandardForTesting();
+
+ private:
+  Status write(const Json& contents);
+  std::string service_;
+  std::filesystem::path file_;
+  mutable std::mutex mutex_;
+  Json items_ = Json::object();
+  bool failWrites_ = false;
+};
+
+}  // namespace foundation

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Date.h"
+
+namespace foundation {
+
+// A time zone by Olson identifier ("UTC", "Europe/Berlin", "America/Los_Angeles").
+class TimeZone {
+ public:
+  // UTC.
+  TimeZone();
+
+  static TimeZone utc();
+  // The system zone: the one set with setSystem(), else TZ, else the host's zone, else UTC.
+  static TimeZone system();
+  // Tests; nullopt returns to the environment.
+  static void setSystem(std::optional<std::string> identifier);
+  // Nothing for an unknown identifier.
+  static std::optional<TimeZone> named(const std::string& identifier);
+
+  const std::string& identifier() const { return identifier_; }
+  // Offset from UTC at `date` (daylight saving included).
+  int secondsFromGMT(Date date) const;
+  int secondsFromGMT() const { return secondsFromGMT(Date::now()); }
+
+  bool operator==(const TimeZone&) const = default;
+
+ private:
+  explicit TimeZone(std::string identifier) : identifier_(std::move(identifier)) {}
+  std::string identifier_;
+};
+
+}  // namespace foundation
