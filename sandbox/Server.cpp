@@ -1,0 +1,421 @@
+#include "sandbox/Server.h"
+
+#include <atomic>
+#include <chrono>
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/rand.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/foundation/Log.h"
+#include "sandbox/Text.h"
+#include "sandbox/routes/Routes.h"
+
+namespace sandbox {
+
+namespace {
+
+using foundation::Json;
+
+std::vector<std::string> splitPath(std::string_view path, bool decode) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if (!part.empty()) parts.push_back(decode ? percentDecode(part, false) : std::string(part));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string joinPath(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const auto& part : parts) {
+    if (!out.empty()) out += '/';
+    out += part;
+  }
+  return out;
+}
+
+std::string normalisedPath(const std::string& path) {
+  std::string_view text = path;
+  const auto query = text.find('?');
+  if (query != std::string_view::npos) text = text.substr(0, query);
+  return joinPath(splitPath(text, false));
+}
+
+bool isPseudoHeader(const std::string& name) {
+  return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+}
+
+std::string randomHex(std::size_t bytes) {
+  std::vector<unsigned char> buffer(bytes);
+  RAND_bytes(buffer.data(), static_cast<int>(buffer.size()));
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (const unsigned char b : buffer) {
+    out.push_back(digits[b >> 4]);
+    out.push_back(digits[b & 15]);
+  }
+  return out;
+}
+
+std::string randomUuidText() {
+  unsigned char b[16];
+  RAND_bytes(b, sizeof b);
+  b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
+  b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
+    out.push_back(digits[b[i] >> 4]);
+    out.push_back(digits[b[i] & 15]);
+  }
+  return out;
+}
+
+std::filesystem::path defaultCAFile() {
+  static std::atomic<int> counter{0};
+  return std::filesystem::temp_directory_path() /
+         ("mc-sandbox-" + std::to_string(::getpid()) + "-" + std::to_string(++counter)) / "ca.pem";
+}
+
+// Whether `fd` is still one of this server's accepted connections from `peerPort`: descriptors are
+// reused, and a stale number must never shut down somebody else's socket.
+bool isOurConnection(int fd, int serverPort, int peerPort) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
+  sockaddr_storage local{};
+  sockaddr_storage peer{};
+  socklen_t localLength = sizeof local;
+  socklen_t peerLength = sizeof peer;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) return false;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) return false;
+  if (local.ss_family != AF_INET || peer.ss_family != AF_INET) return false;
+  const auto& l = reinterpret_cast<const sockaddr_in&>(local);
+  const auto& p = reinterpret_cast<const sockaddr_in&>(peer);
+  return ntohs(l.sin_port) == serverPort && ntohs(p.sin_port) == peerPort;
+}
+
+}  // namespace
+
+Server::Server() : Server(Options()) {}
+
+Server::Server(Options options) : options_(std::move(options)) {
+  if (options_.registerRoutes) registerRoutes(*this);
+}
+
+Server::~Server() { stop(); }
+
+foundation::Status Server::start() {
+  if (server_) return foundation::Error{"the sandbox is already running"};
+  auto authority = CertificateAuthority::create(options_.certificateNames);
+  if (!authority.ok()) return authority.error();
+  authority_ = *authority;
+  caFile_ = options_.caFile.empty() ? defaultCAFile() : options_.caFile;
+  if (auto written = authority_->writeCAFile(caFile_); !written.ok()) return written;
+
+  const auto folder = options_.dataFolder.empty() ? DemoData::defaultFolder() : options_.dataFolder;
+  if (auto loaded = data_.load(folder); !loaded.ok()) return loaded;
+
+  auto server = std::make_unique<httplib::SSLServer>(authority_->serverCertificate(),
+                                                     authority_->serverKey());
+  if (!server->is_valid()) return foundation::Error{"cannot set up the sandbox's TLS context"};
+  // Keep connections open as a real front end does, so that clients can reuse them.
+  server->set_keep_alive_max_count(100000);
+  server->set_keep_alive_timeout(10);
+  server->set_tcp_nodelay(true);
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+  const std::string any = "[\\s\\S]*";
+  server->Get(any, handler);
+  server->Post(any, handler);
+  server->Put(any, handler);
+  server->Patch(any, handler);
+  server->Delete(any, handler);
+
+  if (options_.port > 0) {
+    if (!server->bind_to_port("127.0.0.1", options_.port)) {
+      return foundation::Error{"cannot listen on 127.0.0.1:" + std::to_string(options_.port)};
+    }
+    port_ = options_.port;
+  } else {
+    port_ = server->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) return foundation::Error{"cannot listen on 127.0.0.1"};
+  }
+  server_ = std::move(server);
+  thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
+  // stop() is only heard once the accept loop runs.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!server_->is_running() && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::yield();
+  }
+  return foundation::Status::success();
+}
+
+void Server::stop() {
+  if (!server_) return;
+  server_->stop();
+  // Workers wait on idle kept-alive connections; closing them lets the server end at once.
+  closeRememberedConnections();
+  if (thread_.joinable()) thread_.join();
+  server_.reset();
+  std::lock_guard lock(mutex_);
+  connections_.clear();
+}
+
+bool Server::isRunning() const { return server_ && server_->is_running(); }
+
+std::string Server::baseURL() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+std::string Server::caCertificatePem() const {
+  return authority_ ? authority_->caCertificatePem() : std::string();
+}
+
+void Server::route(const std::string& method, const std::string& pattern, RouteOptions options,
+                   Handler handler) {
+  std::lock_guard lock(mutex_);
+  routes_.push_back(Route{method, splitPath(pattern, false), options, std::move(handler)});
+}
+
+std::string Server::issueToken(const Json& user, bool legacyForm) {
+  std::lock_guard lock(mutex_);
+  std::string token;
+  do {
+    token = legacyForm ? randomUuidText() : randomHex(20);
+  } while (tokens_.count(token) != 0);
+  tokens_[token] = TokenState{user, false};
+  return token;
+}
+
+void Server::expireToken(const std::string& token) {
+  std::lock_guard lock(mutex_);
+  auto it = tokens_.find(token);
+  if (it != tokens_.end()) it->second.expired = true;
+}
+
+void Server::expireAllTokens() {
+  std::lock_guard lock(mutex_);
+  for (auto& entry : tokens_) entry.second.expired = true;
+}
+
+std::optional<Grant> Server::grantForToken(const std::string& token) const {
+  std::lock_guard lock(mutex_);
+  auto it = tokens_.find(token);
+  if (it == tokens_.end()) return std::nullopt;
+  return Grant{token, it->second.user, it->second.expired};
+}
+
+std::vector<std::string> Server::issuedTokens() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> tokens;
+  for (const auto& entry : tokens_) tokens.push_back(entry.first);
+  return tokens;
+}
+
+void Server::script(const std::string& method, const std::string& path, Fault fault, int times) {
+  std::lock_guard lock(mutex_);
+  faults_.push_back(ScriptedFault{method, normalisedPath(path), std::move(fault), times});
+}
+
+void Server::clearFaults() {
+  std::lock_guard lock(mutex_);
+  faults_.clear();
+}
+
+std::vector<RecordedRequest> Server::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+std::vector<RecordedRequest> Server::requests(const std::string& method, const std::string& path) const {
+  const std::string wanted = normalisedPath(path);
+  std::lock_guard lock(mutex_);
+  std::vector<RecordedRequest> found;
+  for (const auto& request : requests_) {
+    if ((method.empty() || request.method == method) && request.path == wanted) found.push_back(request);
+  }
+  return found;
+}
+
+std::size_t Server::requestCount() const {
+  std::lock_guard lock(mutex_);
+  return requests_.size();
+}
+
+void Server::clearRequests() {
+  std::lock_guard lock(mutex_);
+  requests_.clear();
+}
+
+void Server::reset() {
+  {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+    faults_.clear();
+    tokens_.clear();
+  }
+  (void)data_.reload();
+}
+
+std::optional<Fault> Server::takeFault(const std::string& method, const std::string& path) {
+  std::lock_guard lock(mutex_);
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if ((!it->method.empty() && it->method != method) || it->path != path) continue;
+    Fault fault = it->fault;
+    if (it->remaining > 0 && --it->remaining == 0) faults_.erase(it);
+    return fault;
+  }
+  return std::nullopt;
+}
+
+void Server::rememberConnection(const httplib::Request& req) {
+  if (!req.ssl) return;
+  const int fd = SSL_get_fd(req.ssl);
+  if (fd < 0) return;
+  std::lock_guard lock(mutex_);
+  connections_.insert({fd, req.remote_port});
+}
+
+void Server::closeRememberedConnections() {
+  std::set<std::pair<int, int>> connections;
+  {
+    std::lock_guard lock(mutex_);
+    connections.swap(connections_);
+  }
+  for (const auto& [fd, peerPort] : connections) {
+    if (isOurConnection(fd, port_, peerPort)) ::shutdown(fd, SHUT_RDWR);
+  }
+}
+
+void Server::dropConnection(const httplib::Request& req) {
+  if (!req.ssl) return;
+  const int fd = SSL_get_fd(req.ssl);
+  if (fd >= 0 && isOurConnection(fd, port_, req.remote_port)) ::shutdown(fd, SHUT_RDWR);
+}
+
+void Server::handle(const httplib::Request& req, httplib::Response& res) {
+  rememberConnection(req);
+
+  RecordedRequest record;
+  record.method = req.method;
+  record.target = req.target;
+  const auto queryStart = req.target.find('?');
+  const std::string rawPath = req.target.substr(0, queryStart);
+  record.rawQuery = queryStart == std::string::npos ? std::string() : req.target.substr(queryStart + 1);
+  record.components = splitPath(rawPath, true);
+  record.path = joinPath(record.components);
+  record.query = parseFormText(record.rawQuery);
+  for (const auto& [name, value] : req.headers) {
+    if (!isPseudoHeader(name)) record.headers.emplace_back(name, value);
+  }
+  record.body = req.body;
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(record);
+  }
+
+  Reply reply;
+  auto finish = [&] {
+    if (auto requestId = record.header("X-Request-Id")) res.set_header("X-Request-Id", *requestId);
+    for (const auto& [name, value] : reply.headers) res.set_header(name, value);
+    res.status = reply.status;
+    if (!reply.body.empty()) res.set_content(reply.body, reply.contentType);
+    if (options_.logRequests) {
+      foundation::Log::info("sandbox ", record.method, " /", record.path, " ", reply.status);
+    }
+  };
+
+  if (auto fault = takeFault(record.method, record.path)) {
+    switch (fault->kind) {
+      case Fault::Kind::Drop:
+        if (options_.logRequests) foundation::Log::info("sandbox ", record.method, " /", record.path, " dropped");
+        dropConnection(req);
+        return;
+      case Fault::Kind::Delay:
+        std::this_thread::sleep_for(std::chrono::duration<double>(fault->seconds));
+        break;
+      case Fault::Kind::Status:
+      case Fault::Kind::Malformed:
+        reply.status = fault->status;
+        reply.body = fault->body;
+        finish();
+        return;
+    }
+  }
+
+  // Find the route: the components first, then the method.
+  const Route* found = nullptr;
+  bool pathKnown = false;
+  std::map<std::string, std::string> args;
+  Route route;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& candidate : routes_) {
+      if (candidate.pattern.size() != record.components.size()) continue;
+      std::map<std::string, std::string> captured;
+      bool matches = true;
+      for (std::size_t i = 0; i < candidate.pattern.size() && matches; ++i) {
+        const std::string& part = candidate.pattern[i];
+        if (part.size() > 2 && part.front() == '{' && part.back() == '}') {
+          captured[part.substr(1, part.size() - 2)] = record.components[i];
+        } else {
+          matches = part == record.components[i];
+        }
+      }
+      if (!matches) continue;
+      pathKnown = true;
+      if (candidate.method != record.method) continue;
+      route = candidate;
+      found = &route;
+      args = std::move(captured);
+      break;
+    }
+  }
+  if (!found) {
+    if (pathKnown) {
+      reply.error(405, "method_not_allowed");
+    } else {
+      reply.error(404, "not_found");
+    }
+    finish();
+    return;
+  }
+
+  std::optional<Grant> grant;
+  if (found->options.access == Access::Authorised) {
+    const auto authorization = record.header("Authorization");
+    const std::string prefix = "OAuth ";
+    if (!authorization || authorization->rfind(prefix, 0) != 0 || authorization->size() == prefix.size()) {
+      reply.error(401, "unauthorized", "missing access token");
+      finish();
+      return;
+    }
+    grant = grantForToken(authorization->substr(prefix.size()));
+    if (!grant || grant->expired) {
+      reply.error(401, "unauthorized", grant ? "expired access token" : "invalid access token");
+      finish();
+      return;
+    }
+  }
+  if (found->options.requiresClientId) {
+    const auto clientId = record.queryValue("client_id");
+    if (!clientId || clientId->empty()) {
+      reply.error(400, "missing_client_id");
+      finish();
+      return;
+    }
+  }
+
+  Call call(*this, record, std::move(args), std::move(grant));
+  found->handler(call, reply);
+  finish();
+}
+
+}  // namespace sandbox

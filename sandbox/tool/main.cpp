@@ -1,0 +1,73 @@
+// Runs the sandbox on its own until interrupted, for the demo run and for trying requests by hand.
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include <pthread.h>
+
+#include "sandbox/Server.h"
+
+namespace {
+
+void printUsage() {
+  std::cout << "usage: sandbox-server [--port N] [--data DIR] [--ca-file PATH] [--quiet]\n"
+               "  --port N        listen on 127.0.0.1:N (default: a free port)\n"
+               "  --data DIR      folder of the demo data files (default: the repository's)\n"
+               "  --ca-file PATH  where to write the CA certificate to trust (default: temporary)\n"
+               "  --quiet         no line per request\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sandbox::Server::Options options;
+  options.logRequests = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (arg == "--help" || arg == "-h") {
+      printUsage();
+      return 0;
+    } else if (arg == "--port") {
+      const char* value = next();
+      if (!value) return printUsage(), 2;
+      options.port = std::atoi(value);
+    } else if (arg == "--data") {
+      const char* value = next();
+      if (!value) return printUsage(), 2;
+      options.dataFolder = value;
+    } else if (arg == "--ca-file") {
+      const char* value = next();
+      if (!value) return printUsage(), 2;
+      options.caFile = value;
+    } else if (arg == "--quiet") {
+      options.logRequests = false;
+    } else {
+      std::cerr << "unknown option " << arg << "\n";
+      printUsage();
+      return 2;
+    }
+  }
+
+  // The server's threads inherit a mask without these, so that the main thread takes them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  sandbox::Server server(options);
+  if (auto started = server.start(); !started.ok()) {
+    std::cerr << "sandbox: " << started.error().message << "\n";
+    return 1;
+  }
+  std::cout << "sandbox listening on " << server.baseURL() << "\n"
+            << "CA file: " << server.caFile().string() << "\n"
+            << std::flush;
+
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  server.stop();
+  return 0;
+}
