@@ -12,7 +12,8 @@ namespace foundation {
 // Not thread-safe: one formatter per thread.
 class NumberFormatter {
  public:
-  // None: plain digits ("1234.5", no grouping); Decimal: the locale's decimal style.
+  // None: plain digits without grouping and, unless set otherwise, without fraction digits
+  // (1234.6 → "1235"); Decimal: the locale's decimal style (grouping, up to 3 fraction digits).
   enum class Style { None, Decimal };
 
   // Decimal style in the current locale.

@@ -24,11 +24,11 @@ class Url {
   static std::optional<Url> resolve(const std::string& reference, const Url& base);
   Url resolving(const Url& reference) const;
 
-  // Lower-case scheme; empty for a relative reference.
+  // Scheme in lower case; empty for a relative reference.
   const std::string& scheme() const { return scheme_; }
   bool hasAuthority() const { return hasAuthority_; }
   const std::string& user() const { return user_; }
-  // Host as written (lower-cased for http/https).
+  // Host as written (brackets of an IPv6 literal included).
   const std::string& host() const { return host_; }
   // Only when written explicitly.
   std::optional<int> port() const { return port_; }

@@ -1,0 +1,165 @@
+#include "platform/foundation/Bundle.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace fs = std::filesystem;
+
+namespace foundation {
+
+namespace {
+
+std::optional<fs::path> searchResources() {
+  if (const char* env = std::getenv("MC_RESOURCES"); env && *env) return fs::path(env);
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+    const fs::path candidate = dir / "resources";
+    if (fs::is_regular_file(candidate / "Info.plist", ec)) return candidate;
+    if (dir == dir.parent_path()) break;
+  }
+  return std::nullopt;
+}
+
+bool safeName(const std::string& part) {
+  if (part.empty()) return true;
+  if (part.find('\0') != std::string::npos) return false;
+  const fs::path p(part);
+  if (p.is_absolute()) return false;
+  for (const auto& segment : p) {
+    if (segment == "..") return false;
+  }
+  return true;
+}
+
+std::string processName() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("merchant-companion") : exe.filename().string();
+}
+
+}  // namespace
+
+Bundle& Bundle::main() {
+  static Bundle bundle;
+  return bundle;
+}
+
+void Bundle::setResourcesRoot(std::optional<fs::path> root) {
+  std::lock_guard lock(mutex_);
+  override_ = std::move(root);
+  found_.reset();
+  info_.reset();
+  tables_.clear();
+}
+
+fs::path Bundle::resourcesRoot() const {
+  std::lock_guard lock(mutex_);
+  if (override_) return *override_;
+  if (!found_) found_ = searchResources().value_or(fs::path());
+  return *found_;
+}
+
+std::optional<fs::path> Bundle::pathForResource(const std::string& name, const std::string& type,
+                                                const std::string& subdirectory,
+                                                const std::string& localization) const {
+  if (name.empty() || name.find('/') != std::string::npos || !safeName(name) || !safeName(type) ||
+      type.find('/') != std::string::npos || !safeName(subdirectory) || !safeName(localization) ||
+      localization.find('/') != std::string::npos) {
+    return std::nullopt;
+  }
+  const fs::path root = resourcesRoot();
+  if (root.empty()) return std::nullopt;
+  fs::path path = root;
+  if (!localization.empty()) path /= localization + ".lproj";
+  if (!subdirectory.empty()) path /= subdirectory;
+  path /= type.empty() ? name : name + "." + type;
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return std::nullopt;
+  return path;
+}
+
+Json Bundle::infoDictionary() const {
+  const fs::path root = resourcesRoot();
+  std::lock_guard lock(mutex_);
+  if (!info_) {
+    auto parsed = PropertyList::load(root / "Info.plist");
+    if (parsed && parsed->is_object()) {
+      info_ = std::move(parsed).value();
+    } else {
+      Log::warning("Bundle: no information dictionary: ",
+                   parsed ? std::string("not a dictionary") : parsed.error().message);
+      info_ = Json::object();
+    }
+  }
+  return *info_;
+}
+
+std::optional<Json> Bundle::infoValue(const std::string& key) const {
+  const Json info = infoDictionary();
+  auto it = info.find(key);
+  if (it == info.end()) return std::nullopt;
+  return *it;
+}
+
+std::string Bundle::shortVersionString() const {
+  auto v = infoValue("CFBundleShortVersionString");
+  return v && v->is_string() ? v->get<std::string>() : std::string();
+}
+
+std::string Bundle::buildVersion() const {
+  auto v = infoValue("CFBundleVersion");
+  return v && v->is_string() ? v->get<std::string>() : std::string();
+}
+
+std::string Bundle::bundleIdentifier() const {
+  auto v = infoValue("CFBundleIdentifier");
+  if (v && v->is_string() && !v->get<std::string>().empty()) return v->get<std::string>();
+  return processName();
+}
+
+bool Bundle::hasBackgroundModes() const {
+  auto v = infoValue("UIBackgroundModes");
+  return v && v->is_array() && !v->empty();
+}
+
+Result<StringsTable> Bundle::stringsTable(const std::string& table, const std::string& localization) const {
+  const std::string cacheKey = localization + "\n" + table;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = tables_.find(cacheKey); it != tables_.end()) return it->second;
+  }
+  auto path = pathForResource(table, "strings", {}, localization);
+  if (!path) return Error{"no table " + table + ".strings for " + localization};
+  auto loaded = StringsFile::load(*path);
+  if (!loaded) return loaded.error();
+  std::lock_guard lock(mutex_);
+  tables_[cacheKey] = *loaded;
+  return loaded;
+}
+
+std::string Bundle::localizedString(const std::string& key, const std::string& defaultValue,
+                                    const std::string& table, const std::string& localization) const {
+  auto strings = stringsTable(table, localization);
+  if (!strings) return defaultValue;
+  auto it = strings->find(key);
+  return it == strings->end() ? defaultValue : it->second;
+}
+
+Result<std::string> Bundle::readFile(const fs::path& path) { return Files::read(path); }
+
+void Bundle::clearCaches() {
+  std::lock_guard lock(mutex_);
+  found_.reset();
+  info_.reset();
+  tables_.clear();
+}
+
+}  // namespace foundation

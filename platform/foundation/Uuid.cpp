@@ -1,0 +1,94 @@
+#include "platform/foundation/Uuid.h"
+
+#include <sys/random.h>
+
+#include <cctype>
+#include <mutex>
+#include <random>
+
+#include "platform/foundation/UserDefaults.h"
+
+namespace foundation {
+
+namespace {
+
+constexpr const char* kVendorKey = "foundation.vendorIdentifier";
+
+void fillRandom(std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::getrandom(data + done, size - done, 0);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (done < size) {
+    std::random_device device;
+    for (; done < size; ++done) data[done] = static_cast<std::uint8_t>(device());
+  }
+}
+
+std::string format(const std::array<std::uint8_t, 16>& bytes, const char* digits) {
+  std::string out;
+  out.reserve(36);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 0x0F];
+  }
+  return out;
+}
+
+}  // namespace
+
+Uuid::Uuid() {
+  fillRandom(bytes_.data(), bytes_.size());
+  bytes_[6] = static_cast<std::uint8_t>((bytes_[6] & 0x0F) | 0x40);  // version 4
+  bytes_[8] = static_cast<std::uint8_t>((bytes_[8] & 0x3F) | 0x80);  // RFC 4122 variant
+}
+
+std::optional<Uuid> Uuid::parse(const std::string& text) {
+  if (text.size() != 36) return std::nullopt;
+  Uuid out;
+  std::size_t byte = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (text[i] != '-') return std::nullopt;
+      ++i;
+      continue;
+    }
+    auto nibble = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    const int hi = nibble(text[i]), lo = nibble(text[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out.bytes_[byte++] = static_cast<std::uint8_t>(hi << 4 | lo);
+    i += 2;
+  }
+  return out;
+}
+
+std::string Uuid::string() const { return format(bytes_, "0123456789ABCDEF"); }
+
+std::string Uuid::lowercaseString() const { return format(bytes_, "0123456789abcdef"); }
+
+std::string Uuid::vendorIdentifier() {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  auto& defaults = UserDefaults::standard();
+  if (auto stored = defaults.string(kVendorKey)) {
+    if (auto parsed = parse(*stored)) return parsed->string();
+  }
+  const std::string fresh = Uuid().string();
+  // Not stored (disk full): still one identifier for this run.
+  static std::string unsaved;
+  if (!defaults.setString(kVendorKey, fresh)) {
+    if (unsaved.empty()) unsaved = fresh;
+    return unsaved;
+  }
+  return fresh;
+}
+
+}  // namespace foundation
