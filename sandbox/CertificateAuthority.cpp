@@ -92,7 +92,7 @@ CertificateAuthority::CertPtr makeCertificate(EVP_PKEY* subjectKey, const std::s
 
 Result<std::shared_ptr<CertificateAuthority>> CertificateAuthority::create(
     const std::vector<std::string>& serverNames) {
-  std::shared_ptr<CertificateAuthority> ca(new CertificateAuthority());
+  auto ca = std::make_shared<CertificateAuthority>();
   ca->caKey_ = makeKey();
   ca->serverKey_ = makeKey();
   if (!ca->caKey_ || !ca->serverKey_) return Error{"cannot make sandbox keys"};

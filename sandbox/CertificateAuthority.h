@@ -28,6 +28,8 @@ class CertificateAuthority {
   static foundation::Result<std::shared_ptr<CertificateAuthority>> create(
       const std::vector<std::string>& serverNames);
 
+  CertificateAuthority() = default;
+
   X509* caCertificate() const { return caCert_.get(); }
   X509* serverCertificate() const { return serverCert_.get(); }
   EVP_PKEY* serverKey() const { return serverKey_.get(); }
@@ -36,7 +38,6 @@ class CertificateAuthority {
   foundation::Status writeCAFile(const std::filesystem::path& path) const;
 
  private:
-  CertificateAuthority() = default;
   KeyPtr caKey_;
   CertPtr caCert_;
   KeyPtr serverKey_;

@@ -20,6 +20,7 @@ struct RecordedRequest {
   Pairs query;                          // decoded, in the order sent
   Pairs headers;
   std::string body;
+  int remotePort = 0;  // the client's side of the connection: equal ports, one kept-alive connection
 
   // Header names compare without regard to case.
   std::optional<std::string> header(std::string_view name) const;

@@ -110,6 +110,7 @@ Server::Server() : Server(Options()) {}
 
 Server::Server(Options options) : options_(std::move(options)) {
   if (options_.registerRoutes) registerRoutes(*this);
+  ownRouteCount_ = routes_.size();
 }
 
 Server::~Server() { stop(); }
@@ -260,6 +261,7 @@ void Server::reset() {
     requests_.clear();
     faults_.clear();
     tokens_.clear();
+    routes_.erase(routes_.begin() + static_cast<std::ptrdiff_t>(ownRouteCount_), routes_.end());
   }
   (void)data_.reload();
 }
@@ -316,6 +318,7 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
     if (!isPseudoHeader(name)) record.headers.emplace_back(name, value);
   }
   record.body = req.body;
+  record.remotePort = req.remote_port;
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(record);

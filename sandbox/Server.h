@@ -103,7 +103,8 @@ class Server {
   std::size_t requestCount() const;
   void clearRequests();
 
-  // Back to the start: no requests, faults or tokens, the data reloaded from its files.
+  // Back to the start: no requests, faults or tokens, the data reloaded from its files, and only
+  // the routes that the server registered itself (tests' own routes are dropped).
   void reset();
 
  private:
@@ -140,6 +141,7 @@ class Server {
 
   mutable std::mutex mutex_;
   std::vector<Route> routes_;
+  std::size_t ownRouteCount_ = 0;
   std::vector<ScriptedFault> faults_;
   std::vector<RecordedRequest> requests_;
   std::map<std::string, TokenState> tokens_;

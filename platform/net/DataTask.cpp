@@ -1,0 +1,167 @@
+#include "platform/net/DataTask.h"
+
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+#include <curl/curl.h>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/CurlEngine.h"
+#include "platform/net/Errors.h"
+#include "platform/net/TrustPolicy.h"
+
+namespace net {
+
+namespace {
+
+using foundation::DomainError;
+
+std::atomic<std::uint64_t> nextIdentifier{1};
+
+// Running tasks by identifier: the network thread never holds a task, only its number.
+std::mutex& registryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::unordered_map<std::uint64_t, std::shared_ptr<DataTask>>& registry() {
+  static std::unordered_map<std::uint64_t, std::shared_ptr<DataTask>> tasks;
+  return tasks;
+}
+
+std::shared_ptr<DataTask> takeRunning(std::uint64_t identifier) {
+  std::lock_guard lock(registryMutex());
+  auto it = registry().find(identifier);
+  if (it == registry().end()) return nullptr;
+  auto task = std::move(it->second);
+  registry().erase(it);
+  return task;
+}
+
+DomainError transportError(const TransferOutcome& outcome) {
+  long code = kErrorUnknown;
+  std::string text;
+  switch (static_cast<CURLcode>(outcome.curlCode)) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      code = kErrorUnsupportedURL;
+      text = "unsupported URL";
+      break;
+    case CURLE_URL_MALFORMAT:
+      code = kErrorBadURL;
+      text = "bad URL";
+      break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+      code = kErrorCannotFindHost;
+      text = "A server with the specified hostname could not be found.";
+      break;
+    case CURLE_COULDNT_CONNECT:
+      code = kErrorCannotConnectToHost;
+      text = "Could not connect to the server.";
+      break;
+    case CURLE_OPERATION_TIMEDOUT:
+      code = kErrorTimedOut;
+      text = "The request timed out.";
+      break;
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+      code = kErrorNetworkConnectionLost;
+      text = "The network connection was lost.";
+      break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+      code = kErrorServerCertificateUntrusted;
+      text = "The certificate for this server is invalid.";
+      break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+      code = kErrorSecureConnectionFailed;
+      text = "An SSL error has occurred and a secure connection to the server cannot be made.";
+      break;
+    default:
+      text = "An unknown error occurred.";
+      break;
+  }
+  DomainError error = makeError(code, text, outcome.url);
+  if (!outcome.curlMessage.empty()) {
+    // libcurl's own words, for whoever reads the log; the screen shows the text above.
+    auto info = error.userInfo();
+    info["detail"] = outcome.curlMessage;
+    error.setUserInfo(std::move(info));
+  }
+  return error;
+}
+
+}  // namespace
+
+DataTask::DataTask(Request request, std::shared_ptr<const JSONResponseSerializer> reader,
+                   DataTaskCompletion completion)
+    : identifier_(nextIdentifier++),
+      request_(std::move(request)),
+      reader_(std::move(reader)),
+      completion_(std::move(completion)) {}
+
+DataTask::~DataTask() = default;
+
+void DataTask::resume() {
+  if (state_ != State::Suspended) return;
+  state_ = State::Running;
+  {
+    std::lock_guard lock(registryMutex());
+    registry()[identifier_] = shared_from_this();
+  }
+  const std::uint64_t identifier = identifier_;
+  CurlEngine::shared().start(identifier, request_, TrustPolicy::currentStore(),
+                             [identifier](TransferOutcome outcome) {
+                               foundation::RunLoop::main().post(
+                                   [identifier, outcome = std::move(outcome)]() mutable {
+                                     deliver(identifier, std::move(outcome));
+                                   });
+                             });
+}
+
+void DataTask::cancel() {
+  if (state_ == State::Completed) return;
+  const bool wasRunning = state_ == State::Running;
+  auto self = takeRunning(identifier_);
+  if (!self) self = shared_from_this();
+  if (wasRunning) CurlEngine::shared().cancel(identifier_);
+  // Completed later on the main queue, never inside cancel().
+  state_ = State::Completed;
+  foundation::RunLoop::main().post([self] {
+    self->complete(nullptr, std::nullopt,
+                   makeError(kErrorCancelled, "cancelled", self->request_.url()));
+  });
+}
+
+void DataTask::deliver(std::uint64_t identifier, TransferOutcome outcome) {
+  auto task = takeRunning(identifier);
+  if (!task) return;  // cancelled meanwhile
+  task->state_ = State::Completed;
+  if (outcome.curlCode != CURLE_OK || outcome.statusCode == 0) {
+    if (outcome.curlCode == CURLE_OK) outcome.curlCode = CURLE_GOT_NOTHING;
+    task->complete(nullptr, std::nullopt, transportError(outcome));
+    return;
+  }
+  auto response = std::make_shared<const Response>(outcome.url, outcome.statusCode, std::move(outcome.headers));
+  auto decoded = task->reader_ ? task->reader_->decode(*response, outcome.body)
+                               : JSONResponseSerializer().decode(*response, outcome.body);
+  task->complete(std::move(response), std::move(decoded.object), std::move(decoded.error));
+}
+
+void DataTask::complete(std::shared_ptr<const Response> response, std::optional<foundation::Json> object,
+                        std::optional<DomainError> error) {
+  response_ = response;
+  error_ = error;
+  state_ = State::Completed;
+  // Released after the call, so that whatever it captured (often this task) goes with it.
+  DataTaskCompletion completion = std::move(completion_);
+  completion_ = nullptr;
+  if (completion) completion(shared_from_this(), std::move(response), std::move(object), std::move(error));
+}
+
+}  // namespace net

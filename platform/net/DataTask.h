@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/foundation/DomainError.h"
+#include "platform/foundation/Json.h"
+#include "platform/net/JSONResponseSerializer.h"
+#include "platform/net/Request.h"
+#include "platform/net/Response.h"
+
+namespace net {
+
+class DataTask;
+struct TransferOutcome;
+
+// (task, response or null, decoded JSON or nothing, error or nothing), always on the main queue.
+using DataTaskCompletion =
+    std::function<void(const std::shared_ptr<DataTask>& task, std::shared_ptr<const Response> response,
+                       std::optional<foundation::Json> object, std::optional<foundation::DomainError> error)>;
+
+// One request of a session. It runs once resumed and completes exactly once, on the main queue;
+// cancelling completes it with the cancelled error (code -999). A running task is kept alive
+// until it completes, whether or not its creator keeps it.
+class DataTask : public std::enable_shared_from_this<DataTask> {
+ public:
+  enum class State { Suspended, Running, Completed };
+
+  DataTask(Request request, std::shared_ptr<const JSONResponseSerializer> reader, DataTaskCompletion completion);
+  ~DataTask();
+  DataTask(const DataTask&) = delete;
+  DataTask& operator=(const DataTask&) = delete;
+
+  std::uint64_t taskIdentifier() const { return identifier_; }
+  const Request& originalRequest() const { return request_; }
+  State state() const { return state_; }
+  // After completion: the HTTP response, if one came.
+  std::shared_ptr<const Response> response() const { return response_; }
+  const std::optional<foundation::DomainError>& error() const { return error_; }
+
+  void resume();
+  void cancel();
+
+ private:
+  static void deliver(std::uint64_t identifier, TransferOutcome outcome);
+  void complete(std::shared_ptr<const Response> response, std::optional<foundation::Json> object,
+                std::optional<foundation::DomainError> error);
+
+  std::uint64_t identifier_;
+  Request request_;
+  std::shared_ptr<const JSONResponseSerializer> reader_;
+  DataTaskCompletion completion_;
+  State state_ = State::Suspended;
+  std::shared_ptr<const Response> response_;
+  std::optional<foundation::DomainError> error_;
+};
+
+}  // namespace net

@@ -1,0 +1,52 @@
+#include "platform/net/Errors.h"
+
+#include <vector>
+
+namespace net {
+
+using foundation::DomainError;
+using foundation::Json;
+
+DomainError makeError(long code, std::string description, const std::string& url) {
+  Json info = Json::object();
+  if (!url.empty()) info[kErrorURLKey] = url;
+  return DomainError(kErrorDomain, code, std::move(description), std::nullopt, nullptr, std::move(info));
+}
+
+DomainError makeStatusError(const Response& response, const std::string& body) {
+  Json info = Json::object();
+  info[kErrorStatusKey] = response.statusCode();
+  // Kept as bytes: a body need not be UTF-8, and the error may be printed.
+  info[kErrorBodyKey] = Json::binary(std::vector<std::uint8_t>(body.begin(), body.end()));
+  info[kErrorURLKey] = response.url();
+  const std::string description = "Request failed: " +
+                                  Response::localizedStringForStatusCode(response.statusCode()) + " (" +
+                                  std::to_string(response.statusCode()) + ")";
+  return DomainError(kErrorDomain, kErrorBadServerResponse, description, std::nullopt, nullptr,
+                     std::move(info));
+}
+
+long statusCode(const DomainError& error) {
+  const Json& info = error.userInfo();
+  auto it = info.find(kErrorStatusKey);
+  if (it == info.end() || !it->is_number_integer()) return 0;
+  return it->get<long>();
+}
+
+std::string responseBody(const DomainError& error) {
+  const Json& info = error.userInfo();
+  auto it = info.find(kErrorBodyKey);
+  if (it == info.end()) return {};
+  if (it->is_binary()) {
+    const auto& bytes = it->get_binary();
+    return std::string(bytes.begin(), bytes.end());
+  }
+  if (it->is_string()) return it->get<std::string>();
+  return {};
+}
+
+bool isCancelled(const DomainError& error) {
+  return error.domain() == kErrorDomain && error.code() == kErrorCancelled;
+}
+
+}  // namespace net

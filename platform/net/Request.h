@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/net/HeaderFields.h"
+
+namespace net {
+
+// An HTTP request: method, absolute URL, header fields, an optional body and a timeout.
+class Request {
+ public:
+  // Seconds without progress after which a request fails, as the platform's default.
+  static constexpr double kDefaultTimeoutInterval = 60.0;
+
+  Request() = default;
+  explicit Request(std::string url, std::string method = "GET")
+      : url_(std::move(url)), method_(std::move(method)) {}
+
+  const std::string& url() const { return url_; }
+  void setURL(std::string url) { url_ = std::move(url); }
+  const std::string& method() const { return method_; }
+  void setMethod(std::string method) { method_ = std::move(method); }
+
+  const HeaderFields& headers() const { return headers_; }
+  std::optional<std::string> headerValue(std::string_view name) const { return headers_.value(name); }
+  // Nothing removes the field.
+  void setHeader(std::string_view name, std::optional<std::string> value);
+  // Appends with "," when the field exists ("<id1>,<id2>").
+  void addHeaderValue(std::string_view name, std::string_view value) { headers_.add(name, value); }
+
+  // Nothing: no body at all.
+  const std::optional<std::string>& body() const { return body_; }
+  void setBody(std::optional<std::string> body) { body_ = std::move(body); }
+
+  double timeoutInterval() const { return timeoutInterval_; }
+  void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
+
+  bool operator==(const Request&) const = default;
+
+ private:
+  std::string url_;
+  std::string method_ = "GET";
+  HeaderFields headers_;
+  std::optional<std::string> body_;
+  double timeoutInterval_ = kDefaultTimeoutInterval;
+};
+
+}  // namespace net

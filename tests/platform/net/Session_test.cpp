@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/support/SandboxFixture.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/Errors.h"
+#include "platform/net/Session.h"
+#include "platform/net/TrustPolicy.h"
+
+namespace {
+
+using foundation::Json;
+
+struct Outcome {
+  int calls = 0;
+  bool onMainThread = false;
+  std::shared_ptr<const net::Response> response;
+  std::optional<Json> object;
+  std::optional<foundation::DomainError> error;
+};
+
+class SessionTest : public SandboxFixture {
+ protected:
+  void SetUp() override {
+    SandboxFixture::SetUp();
+    const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+    sandbox().route("GET", "echo", open, [](sandbox::Call& call, sandbox::Reply& reply) {
+      reply.json(200, {{"method", call.method()}, {"query", call.query("q").value_or("")}});
+    });
+    sandbox().route("POST", "echo", open, [](sandbox::Call& call, sandbox::Reply& reply) {
+      reply.json(200, {{"body", call.request().body}});
+    });
+    sandbox().route("PUT", "empty", open, [](sandbox::Call&, sandbox::Reply& reply) { reply.empty(204); });
+    sandbox().route("GET", "conflict", open, [](sandbox::Call&, sandbox::Reply& reply) {
+      reply.json(409, {{"redemption", {{"sourceType", "merchant-web"}}}});
+    });
+  }
+
+  std::shared_ptr<net::Session> makeSession(std::string base = {}) {
+    return std::make_shared<net::Session>(foundation::Url::parse(base.empty() ? baseURL() : base));
+  }
+
+  // Sends and waits for the completion.
+  Outcome send(net::Session& session, net::Request request) {
+    auto outcome = std::make_shared<Outcome>();
+    auto task = session.dataTask(std::move(request), [outcome](const auto&, auto response, auto object, auto error) {
+      ++outcome->calls;
+      outcome->onMainThread = foundation::RunLoop::main().isMainThread();
+      outcome->response = std::move(response);
+      outcome->object = std::move(object);
+      outcome->error = std::move(error);
+    });
+    task->resume();
+    EXPECT_TRUE(waitFor([&] { return outcome->calls > 0; }));
+    foundation::RunLoop::main().drain();
+    return *outcome;
+  }
+
+  net::Request get(const std::string& path) { return net::Request(baseURL() + path); }
+};
+
+TEST_F(SessionTest, GetDecodesJsonOnTheMainQueueWithTheWritersHeaders) {
+  auto session = makeSession();
+  session->requestSerializer()->setDefaultHeader("Authorization", "OAuth t1");
+  auto built = session->requestSerializer()->request("GET", baseURL() + "echo?q=a%20b", std::nullopt);
+  ASSERT_TRUE(built.ok());
+  const Outcome outcome = send(*session, *built);
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_TRUE(outcome.onMainThread);
+  ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription();
+  ASSERT_TRUE(outcome.object);
+  EXPECT_EQ((*outcome.object)["query"], "a b");
+  ASSERT_TRUE(outcome.response);
+  EXPECT_EQ(outcome.response->statusCode(), 200);
+  EXPECT_EQ(outcome.response->headerValue("content-type"), "application/json");
+  const auto received = sandbox().requests("GET", "echo");
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].header("Authorization"), "OAuth t1");
+
+  session->requestSerializer()->clearDefaultHeader("Authorization");
+  auto again = session->requestSerializer()->request("GET", baseURL() + "echo", std::nullopt);
+  send(*session, *again);
+  EXPECT_FALSE(sandbox().requests("GET", "echo").back().header("Authorization"));
+}
+
+TEST_F(SessionTest, BodiesAndContentTypesReachTheServerAsWritten) {
+  auto session = makeSession();
+  net::JSONRequestSerializer json;
+  send(*session, *json.request("POST", baseURL() + "echo", Json{{"k", "v"}}));
+  send(*session, *json.request("PUT", baseURL() + "empty", std::nullopt));
+  const auto posted = sandbox().requests("POST", "echo");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].body, R"({"k":"v"})");
+  EXPECT_EQ(posted[0].header("Content-Type"), "application/json");
+  const auto put = sandbox().requests("PUT", "empty");
+  ASSERT_EQ(put.size(), 1u);
+  EXPECT_EQ(put[0].body, "");
+  EXPECT_EQ(put[0].header("Content-Length"), "0");
+  EXPECT_FALSE(put[0].header("Content-Type"));
+}
+
+TEST_F(SessionTest, EmptyAnswerDecodesToNothingWithoutError) {
+  auto session = makeSession();
+  net::Request request(baseURL() + "empty", "PUT");
+  const Outcome outcome = send(*session, request);
+  EXPECT_FALSE(outcome.error);
+  EXPECT_FALSE(outcome.object);
+  EXPECT_EQ(outcome.response->statusCode(), 204);
+}
+
+TEST_F(SessionTest, StatusOutsideSuccessCarriesResponseAndBody) {
+  auto session = makeSession();
+  const Outcome outcome = send(*session, get("conflict"));
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->domain(), net::kErrorDomain);
+  EXPECT_EQ(outcome.error->code(), net::kErrorBadServerResponse);
+  EXPECT_EQ(net::statusCode(*outcome.error), 409);
+  EXPECT_EQ(Json::parse(net::responseBody(*outcome.error))["redemption"]["sourceType"], "merchant-web");
+  ASSERT_TRUE(outcome.response);
+  EXPECT_EQ(outcome.response->statusCode(), 409);
+  EXPECT_FALSE(outcome.object);
+}
+
+TEST_F(SessionTest, ScriptedFaultsGiveTheirErrors) {
+  struct Case {
+    sandbox::Fault fault;
+    long code;
+    long status;
+  };
+  const Case cases[] = {
+      {sandbox::Fault::withStatus(503, R"({"error":"busy"})"), net::kErrorBadServerResponse, 503},
+      {sandbox::Fault::malformed(), net::kErrorCannotParseResponse, 200},
+      {sandbox::Fault::drop(), net::kErrorNetworkConnectionLost, 0},
+  };
+  auto session = makeSession();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    // Until cleared: a request that finds its kept-alive connection closed is sent once more.
+    sandbox().script("GET", "echo", c.fault, -1);
+    const Outcome outcome = send(*session, get("echo"));
+    sandbox().clearFaults();
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code(), c.code);
+    EXPECT_EQ(net::statusCode(*outcome.error), c.status);
+    EXPECT_EQ(outcome.response != nullptr, c.status != 0);
+    // The next request is answered normally.
+    EXPECT_FALSE(send(*session, get("echo")).error);
+  }
+}
+
+TEST_F(SessionTest, CancelCompletesOnceWithCancelledErrorAfterTheCall) {
+  auto session = makeSession();
+  sandbox().script("GET", "echo", sandbox::Fault::delay(0.5));
+  int calls = 0;
+  std::optional<foundation::DomainError> error;
+  auto task = session->dataTask(get("echo"), [&](const auto&, auto, auto, auto e) {
+    ++calls;
+    error = e;
+  });
+  task->resume();
+  task->cancel();
+  EXPECT_EQ(calls, 0);
+  ASSERT_TRUE(waitFor([&] { return calls > 0; }));
+  // Past the delay the server's answer arrives too; it must not complete the task again.
+  waitFor([] { return false; }, 0.8);
+  EXPECT_EQ(calls, 1);
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(net::isCancelled(*error));
+  EXPECT_EQ(error->code(), -999);
+  EXPECT_EQ(task->state(), net::DataTask::State::Completed);
+}
+
+TEST_F(SessionTest, RunningTaskCompletesWithoutItsCreatorKeepingIt) {
+  auto session = makeSession();
+  bool done = false;
+  session->dataTask(get("echo"), [&](const auto&, auto, auto object, auto) { done = object.has_value(); })->resume();
+  EXPECT_TRUE(waitFor([&] { return done; }));
+}
+
+TEST_F(SessionTest, ConnectionsAreKeptAliveAndReused) {
+  auto session = makeSession();
+  auto other = makeSession();
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_FALSE(send(i % 2 ? *session : *other, get("echo")).error);
+  }
+  std::set<int> ports;
+  for (const auto& request : sandbox().requests()) ports.insert(request.remotePort);
+  EXPECT_EQ(ports.size(), 1u);
+}
+
+TEST_F(SessionTest, RelativeURLsResolveAgainstTheBase) {
+  auto session = makeSession(baseURL() + "v2/");
+  EXPECT_EQ(session->resolve("merchants/x?client_id=1")->absoluteString(), baseURL() + "v2/merchants/x?client_id=1");
+  EXPECT_EQ(session->resolve("https://127.0.0.1:1/other")->absoluteString(), "https://127.0.0.1:1/other");
+  auto noSlash = makeSession(baseURL() + "v2");
+  EXPECT_EQ(noSlash->resolve("merchants")->absoluteString(), baseURL() + "merchants");
+}
+
+TEST_F(SessionTest, PlainHttpIsNotSpoken) {
+  auto session = makeSession();
+  const std::string url = "http://127.0.0.1:" + std::to_string(sandbox().port()) + "/echo";
+  const Outcome outcome = send(*session, net::Request(url));
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->code(), net::kErrorUnsupportedURL);
+  EXPECT_EQ(net::statusCode(*outcome.error), 0);
+  EXPECT_TRUE(sandbox().requests().empty());
+}
+
+// Certificate policy: only servers whose chain ends at a trusted root, with a matching name.
+class CertificatePolicyTest : public SessionTest {};
+
+TEST_F(CertificatePolicyTest, ServerOfAnotherAuthorityIsRefused) {
+  sandbox::Server stranger;
+  ASSERT_TRUE(stranger.start().ok());
+  auto session = makeSession(stranger.baseURL());
+  const Outcome outcome = send(*session, net::Request(stranger.baseURL() + "v2/oauth/access_token"));
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->code(), net::kErrorServerCertificateUntrusted);
+  EXPECT_EQ(net::statusCode(*outcome.error), 0);
+  EXPECT_TRUE(stranger.requests().empty());
+  // The trusted one still works.
+  EXPECT_FALSE(send(*makeSession(), get("echo")).error);
+}
+
+TEST_F(CertificatePolicyTest, CertificateForAnotherNameIsRefused) {
+  sandbox::Server::Options options;
+  options.certificateNames = {"shop.example"};
+  sandbox::Server misnamed(options);
+  ASSERT_TRUE(misnamed.start().ok());
+  ASSERT_TRUE(net::TrustPolicy::setAdditionalCAFile(misnamed.caFile()).ok());
+  const Outcome outcome = send(*makeSession(misnamed.baseURL()), net::Request(misnamed.baseURL() + "x"));
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->code(), net::kErrorServerCertificateUntrusted);
+  EXPECT_TRUE(misnamed.requests().empty());
+}
+
+TEST_F(CertificatePolicyTest, WithoutTheCAFileTheSandboxIsNotTrusted) {
+  ASSERT_TRUE(net::TrustPolicy::setAdditionalCAFile(std::nullopt).ok());
+  EXPECT_FALSE(net::TrustPolicy::additionalCAFile());
+  sandbox::Server fresh;  // a server this process never connected to
+  ASSERT_TRUE(fresh.start().ok());
+  const Outcome outcome = send(*makeSession(), net::Request(fresh.baseURL() + "x"));
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->code(), net::kErrorServerCertificateUntrusted);
+}
+
+TEST_F(CertificatePolicyTest, UnreadableCAFileIsRefusedAndChangesNothing) {
+  const auto before = net::TrustPolicy::additionalCAFile();
+  EXPECT_FALSE(net::TrustPolicy::setAdditionalCAFile("/nonexistent/ca.pem").ok());
+  EXPECT_EQ(net::TrustPolicy::additionalCAFile(), before);
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#include "tests/support/SandboxFixture.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/TrustPolicy.h"
+
+namespace {
+
+std::unique_ptr<sandbox::Server>& shared() {
+  static std::unique_ptr<sandbox::Server> server;
+  return server;
+}
+
+}  // namespace
+
+sandbox::Server& SandboxFixture::sandbox() {
+  auto& server = shared();
+  if (!server) {
+    server = std::make_unique<sandbox::Server>();
+    if (auto started = server->start(); !started.ok()) {
+      ADD_FAILURE() << "the sandbox did not start: " << started.error().message;
+      std::abort();
+    }
+  }
+  return *server;
+}
+
+std::string SandboxFixture::baseURL() { return sandbox().baseURL(); }
+
+void SandboxFixture::SetUp() {
+  foundation::RunLoop::main().reset();
+  sandbox().reset();
+  auto trusted = net::TrustPolicy::setAdditionalCAFile(sandbox().caFile());
+  ASSERT_TRUE(trusted.ok()) << trusted.error().message;
+}
+
+void SandboxFixture::TearDown() {
+  foundation::RunLoop::main().reset();
+  sandbox().clearFaults();
+}
+
+bool SandboxFixture::waitFor(const std::function<bool()>& done, double timeoutSeconds) {
+  return foundation::RunLoop::main().runUntil(done, timeoutSeconds);
+}

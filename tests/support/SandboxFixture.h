@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "sandbox/Server.h"
+
+// A test fixture with the local marketplace stand-in running over HTTPS on 127.0.0.1.
+//
+// One sandbox serves the whole test process (started on first use, on a free port); before each
+// test it is reset (no recorded requests, faults, tokens or test routes; demo data reloaded), the
+// run loop is reset, and the HTTP client trusts the sandbox's CA file.
+//
+//   class MyClientTest : public SandboxFixture {};
+//   TEST_F(MyClientTest, SendsTheMerchant) {
+//     sandbox().script("GET", "v2/merchants/x/places", sandbox::Fault::withStatus(503));
+//     ... start the request against baseURL() ...
+//     ASSERT_TRUE(waitFor([&] { return done; }));
+//     EXPECT_EQ(sandbox().requests("GET", "v2/merchants/x/places").size(), 1u);
+//   }
+class SandboxFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  static sandbox::Server& sandbox();
+  // "https://127.0.0.1:<port>/"
+  static std::string baseURL();
+  // Runs the main run loop until `done` holds (real I/O with the sandbox); false after `timeout`.
+  static bool waitFor(const std::function<bool()>& done, double timeoutSeconds = 10.0);
+};
