@@ -12,15 +12,15 @@ enum class CalendarUnit { Era, Year, Month, Day, Hour, Minute, Second, Weekday, 
 
 // Broken-down date. Unset fields are nothing; weekday is 1 = Sunday ... 7 = Saturday.
 struct DateComponents {
-  std::optional<int> era;
-  std::optional<int> year;
-  std::optional<int> month;  // 1...12
-  std::optional<int> day;    // 1...31
-  std::optional<int> hour;
-  std::optional<int> minute;
-  std::optional<int> second;
-  std::optional<int> weekday;
-  std::optional<int> weekOfMonth;
+  std::optional<int> era{};
+  std::optional<int> year{};
+  std::optional<int> month{};  // 1...12
+  std::optional<int> day{};    // 1...31
+  std::optional<int> hour{};
+  std::optional<int> minute{};
+  std::optional<int> second{};
+  std::optional<int> weekday{};
+  std::optional<int> weekOfMonth{};
   bool operator==(const DateComponents&) const = default;
 };
 

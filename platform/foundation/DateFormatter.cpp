@@ -7,6 +7,7 @@
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/uchar.h>
 
 #include "platform/foundation/detail/Icu.h"
 
@@ -53,6 +54,51 @@ std::string patternForStyles(DateFormatter::Style date, DateFormatter::Style tim
   icu::UnicodeString pattern;
   simple->toPattern(pattern);
   return detail::fromIcu(pattern);
+}
+
+// The shape of a date text: digit runs as 'd', letter runs as 'a', other characters kept with
+// every space separator as ' '. ICU skips white space before numbers and accepts a cut-off
+// closing literal even when not lenient; a strict parse must have the shape of its own output.
+icu::UnicodeString shapeOf(const icu::UnicodeString& text) {
+  icu::UnicodeString shape;
+  UChar32 last = 0;
+  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+    const UChar32 c = text.char32At(i);
+    UChar32 kind = c;
+    if (u_isdigit(c)) {
+      kind = 'd';
+    } else if (u_isalpha(c)) {
+      kind = 'a';
+    } else if (u_charType(c) == U_SPACE_SEPARATOR || c == '\t') {
+      kind = ' ';
+    }
+    if ((kind == 'd' || kind == 'a') && kind == last) continue;
+    shape.append(kind);
+    last = kind;
+  }
+  return shape;
+}
+
+// The literal text after the last field of a pattern ("'Z'" → "Z", " +0000" → " +0000").
+icu::UnicodeString trailingLiteral(const icu::UnicodeString& pattern) {
+  icu::UnicodeString literal;
+  bool quoted = false;
+  for (int32_t i = 0; i < pattern.length(); ++i) {
+    const UChar c = pattern.charAt(i);
+    if (c == '\'') {
+      if (i + 1 < pattern.length() && pattern.charAt(i + 1) == '\'') {
+        literal.append(c);
+        ++i;
+      } else {
+        quoted = !quoted;
+      }
+    } else if (!quoted && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+      literal.remove();
+    } else {
+      literal.append(c);
+    }
+  }
+  return literal;
 }
 
 std::vector<std::string> symbols(const Locale& locale, bool weekdays, icu::DateFormatSymbols::DtContextType context,
@@ -193,6 +239,14 @@ std::optional<Date> DateFormatter::date(const std::string& text) const {
   icu::ParsePosition position(0);
   const UDate when = impl_->format->parse(input, position);
   if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
+  icu::UnicodeString formatted;
+  impl_->format->format(when, formatted);
+  if (shapeOf(formatted) != shapeOf(input)) return std::nullopt;
+  const icu::UnicodeString tail = trailingLiteral(detail::toIcu(dateFormat()));
+  if (!tail.isEmpty() && (input.length() < tail.length() ||
+                          icu::UnicodeString(input, input.length() - tail.length()).caseCompare(tail, 0) != 0)) {
+    return std::nullopt;
+  }
   return detail::fromUDate(when);
 }
 

@@ -131,7 +131,8 @@ std::optional<std::string> UserDefaults::string(const std::string& key) const {
 std::optional<double> UserDefaults::number(const std::string& key) const {
   auto v = object(key);
   if (!v) return std::nullopt;
-  if (v->is_number() || v->is_boolean()) return v->get<double>();
+  if (v->is_boolean()) return v->get<bool>() ? 1.0 : 0.0;
+  if (v->is_number()) return v->get<double>();
   if (v->is_string()) return NumberFormatter::parseDecimal(v->get<std::string>(), Locale::current());
   return std::nullopt;
 }

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+
+#include "platform/foundation/FileWatcher.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Queues.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace fs = std::filesystem;
+using foundation::Files;
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = Files::cachesDirectory() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(root_);
+    ASSERT_TRUE(Files::createDirectory(root_ / "records", 0700));
+  }
+  void TearDown() override {
+    Files::setForceSidecarForTesting(false);
+    foundation::RunLoop::main().reset();
+  }
+  fs::path root_;
+};
+
+unsigned modeOf(const fs::path& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+}  // namespace
+
+TEST_F(FilesTest, DirectoriesFollowXdg) {
+  EXPECT_EQ(Files::cachesDirectory(), fs::path(std::getenv("XDG_CACHE_HOME")) / "merchant-companion");
+  EXPECT_EQ(Files::documentsDirectory(), fs::path(std::getenv("XDG_DATA_HOME")) / "merchant-companion" / "Documents");
+  EXPECT_EQ(modeOf(root_ / "records"), 0700u);
+}
+
+TEST_F(FilesTest, CreateAppendReadMoveAndDelete) {
+  const fs::path log = root_ / "records" / "a.log";
+  ASSERT_TRUE(Files::createFile(log, "first\n"));
+  EXPECT_EQ(modeOf(log), 0600u);
+  auto offset = Files::append(log, "second\n");
+  ASSERT_TRUE(offset);
+  EXPECT_EQ(*offset, 13u);
+  EXPECT_EQ(*Files::read(log), "first\nsecond\n");
+  auto attributes = Files::attributes(log);
+  ASSERT_TRUE(attributes);
+  EXPECT_EQ(attributes->size, 13u);
+  EXPECT_FALSE(attributes->isDirectory);
+  EXPECT_GT(attributes->modificationDate.timeIntervalSince1970(), 1.6e9);
+  EXPECT_GT(attributes->creationDate.timeIntervalSince1970(), 1.6e9);
+
+  const fs::path other = root_ / "records" / "b.log";
+  ASSERT_TRUE(Files::createFile(other, "old"));
+  ASSERT_TRUE(Files::move(log, other));  // an existing destination is replaced
+  EXPECT_FALSE(Files::exists(log));
+  EXPECT_EQ(*Files::read(other), "first\nsecond\n");
+  EXPECT_EQ(*Files::contentsOfDirectory(root_ / "records"), std::vector<std::string>{"b.log"});
+
+  ASSERT_TRUE(Files::createDirectory(root_ / "deep" / "er" / "x"));
+  ASSERT_TRUE(Files::createFile(root_ / "deep" / "er" / "x" / "config.plist", ""));
+  EXPECT_EQ(Files::findRelativePath(root_, "x/config.plist"), root_ / "deep" / "er" / "x" / "config.plist");
+  EXPECT_FALSE(Files::findRelativePath(root_, "y/config.plist"));
+
+  EXPECT_TRUE(Files::remove(other));
+  EXPECT_FALSE(Files::remove(other));
+  EXPECT_FALSE(Files::read(other));
+  EXPECT_FALSE(Files::attributes(other));
+  EXPECT_FALSE(Files::contentsOfDirectory(root_ / "none"));
+}
+
+TEST_F(FilesTest, ArchivedMarkWithAndWithoutUserAttributes) {
+  for (bool sidecar : {false, true}) {
+    SCOPED_TRACE(sidecar ? "sidecar" : "xattr");
+    Files::setForceSidecarForTesting(sidecar);
+    const fs::path file = root_ / (sidecar ? "s.log" : "x.log");
+    ASSERT_TRUE(Files::createFile(file, "data"));
+    EXPECT_FALSE(Files::hasExtendedAttribute(file, Files::kArchivedAttribute));
+    ASSERT_TRUE(Files::addExtendedAttribute(file, Files::kArchivedAttribute));
+    EXPECT_TRUE(Files::hasExtendedAttribute(file, Files::kArchivedAttribute));
+    ASSERT_TRUE(Files::removeExtendedAttribute(file, Files::kArchivedAttribute));
+    EXPECT_FALSE(Files::hasExtendedAttribute(file, Files::kArchivedAttribute));
+    EXPECT_TRUE(Files::removeExtendedAttribute(file, Files::kArchivedAttribute));  // missing: no failure
+  }
+  EXPECT_FALSE(Files::addExtendedAttribute(root_ / "missing.log", Files::kArchivedAttribute));
+}
+
+TEST_F(FilesTest, AtomicWriteReplacesWholeFiles) {
+  const fs::path file = root_ / "state.json";
+  ASSERT_TRUE(Files::writeAtomically(file, "one"));
+  ASSERT_TRUE(Files::writeAtomically(file, "two"));
+  EXPECT_EQ(*Files::read(file), "two");
+  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(Files::contentsOfDirectory(root_)->size(), 2u);  // records/ and state.json only
+  EXPECT_FALSE(Files::writeAtomically(root_ / "no-such-folder" / "f", "x"));
+}
+
+TEST_F(FilesTest, WatcherReportsDeletionAndRenameOnItsQueue) {
+  auto queue = std::make_shared<foundation::SerialQueue>("test.writer");
+  for (bool rename : {false, true}) {
+    SCOPED_TRACE(rename ? "rename" : "delete");
+    const fs::path file = root_ / "watched.log";
+    ASSERT_TRUE(Files::createFile(file, "x"));
+    std::atomic<int> calls{0};
+    std::atomic<bool> onQueue{false};
+    auto watcher = foundation::FileWatcher::watch(file, queue, [&] {
+      onQueue = queue->isCurrent();
+      ++calls;
+      foundation::RunLoop::main().post([] {});
+    });
+    ASSERT_TRUE(watcher.ok()) << watcher.error().message;
+    if (rename) {
+      ASSERT_TRUE(Files::move(file, root_ / "rolled.log"));
+    } else {
+      ASSERT_TRUE(Files::remove(file));
+    }
+    EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return calls.load() > 0; }, 10.0));
+    queue->waitUntilIdle();
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_TRUE(onQueue.load());
+  }
+  EXPECT_FALSE(foundation::FileWatcher::watch(root_ / "absent.log", queue, [] {}).ok());
+}
+
+TEST_F(FilesTest, CancelledWatcherStaysQuiet) {
+  auto queue = std::make_shared<foundation::SerialQueue>("test.writer");
+  const fs::path file = root_ / "quiet.log";
+  ASSERT_TRUE(Files::createFile(file, "x"));
+  std::atomic<int> calls{0};
+  auto watcher = foundation::FileWatcher::watch(file, queue, [&] { ++calls; });
+  ASSERT_TRUE(watcher.ok());
+  (*watcher)->cancel();
+  ASSERT_TRUE(Files::remove(file));
+  watcher->reset();  // joins the watch thread
+  queue->waitUntilIdle();
+  EXPECT_EQ(calls.load(), 0);
+}

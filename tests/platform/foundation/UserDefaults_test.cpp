@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Uuid.h"
+
+namespace fs = std::filesystem;
+using foundation::Json;
+using foundation::UserDefaults;
+
+namespace {
+
+fs::path freshFolder(const std::string& name) {
+  const fs::path dir = UserDefaults::settingsDirectory() / ("case-" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(UserDefaultsTest, SettingsDirectoryComesFromTheEnvironmentOrTheCommandLine) {
+  const fs::path fromEnv = std::getenv("MC_SETTINGS_DIR");
+  EXPECT_EQ(UserDefaults::settingsDirectory(), fromEnv);
+  UserDefaults::setSettingsDirectory(fs::path("/tmp/elsewhere"));
+  EXPECT_EQ(UserDefaults::settingsDirectory(), fs::path("/tmp/elsewhere"));
+  UserDefaults::setSettingsDirectory(std::nullopt);
+  EXPECT_EQ(UserDefaults::settingsDirectory(), fromEnv);
+  EXPECT_EQ(UserDefaults::standard().filePath(), fromEnv / "com.kolvane.merchant.json");
+}
+
+TEST(UserDefaultsTest, ValuesSurviveReopeningWithTheirTypes) {
+  const fs::path file = freshFolder("reopen") / "domain.json";
+  {
+    UserDefaults d("domain", file);
+    ASSERT_TRUE(d.setString("name", "Café"));
+    ASSERT_TRUE(d.setInteger("count", 42));
+    ASSERT_TRUE(d.setDouble("ratio", 0.25));
+    ASSERT_TRUE(d.setBool("flag", true));
+    ASSERT_TRUE(d.setDate("when", foundation::Date(123456.5)));
+    ASSERT_TRUE(d.setObject("dict", Json{{"a", 1}, {"b", Json::array({1, 2})}}));
+    ASSERT_TRUE(d.setObject("list", Json::array({Json{{"k", "v"}}})));
+    // Written through at once: the file already holds everything.
+    EXPECT_NE(fileText(file).find("Café"), std::string::npos);
+  }
+  UserDefaults again("domain", file);
+  EXPECT_EQ(again.string("name"), "Café");
+  EXPECT_EQ(again.integer("count"), 42);
+  EXPECT_DOUBLE_EQ(again.doubleValue("ratio"), 0.25);
+  EXPECT_TRUE(again.boolean("flag"));
+  EXPECT_EQ(again.date("when"), foundation::Date(123456.5));
+  EXPECT_EQ(again.dictionary("dict")->at("b"), Json::array({1, 2}));
+  EXPECT_EQ(again.array("list")->size(), 1u);
+  // Booleans stay booleans in storage.
+  EXPECT_TRUE(again.object("flag")->is_boolean());
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::others_read, fs::perms::none);
+}
+
+TEST(UserDefaultsTest, TypedReadsConvertAsTheApplicationExpects) {
+  foundation::Locale::setCurrent("de_DE");
+  UserDefaults d("typed", freshFolder("typed") / "typed.json");
+  d.setInteger("int", 1234);
+  d.setDouble("real", 2.5);
+  d.setBool("yes", true);
+  d.setString("german", "1.234,5");
+  d.setString("junk", "12abc");
+  d.setObject("dict", Json{{"x", 1}});
+
+  struct Case {
+    const char* key;
+    std::optional<std::string> asString;
+    std::optional<double> asNumber;
+    bool asBool;
+  };
+  const Case cases[] = {
+      {"int", "1234", 1234.0, true},
+      {"real", "2.5", 2.5, true},
+      {"yes", "1", 1.0, true},
+      {"german", "1.234,5", 1234.5, true},  // parsed in the current locale
+      {"junk", "12abc", std::nullopt, true},
+      {"dict", std::nullopt, std::nullopt, false},
+      {"absent", std::nullopt, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(d.string(c.key), c.asString);
+    EXPECT_EQ(d.number(c.key), c.asNumber);
+    EXPECT_EQ(d.boolean(c.key), c.asBool);
+  }
+  EXPECT_FALSE(d.dictionary("int"));
+  EXPECT_FALSE(d.array("dict"));
+  EXPECT_FALSE(d.date("int"));
+  foundation::Locale::setCurrent(std::nullopt);
+}
+
+TEST(UserDefaultsTest, SettingNothingRemovesTheKey) {
+  const fs::path file = freshFolder("remove") / "r.json";
+  UserDefaults d("r", file);
+  d.setString("a", "1");
+  d.setString("b", "2");
+  ASSERT_TRUE(d.setObject("a", std::nullopt));
+  ASSERT_TRUE(d.setObject("b", Json()));
+  EXPECT_FALSE(d.object("a"));
+  EXPECT_FALSE(d.object("b"));
+  EXPECT_TRUE(UserDefaults("r", file).dictionaryRepresentation().empty());
+}
+
+TEST(UserDefaultsTest, AFailedWriteLeavesThePreviousFileIntactAndIsReported) {
+  const fs::path dir = freshFolder("fail");
+  const fs::path file = dir / "f.json";
+  UserDefaults d("f", file);
+  ASSERT_TRUE(d.setString("token-free", "before"));
+  const std::string before = fileText(file);
+
+  d.setFailWritesForTesting(true);
+  auto result = d.setString("token-free", std::string(4096, 'x'));
+  EXPECT_FALSE(result.ok());
+  EXPECT_FALSE(result.error().message.empty());
+  EXPECT_EQ(fileText(file), before);
+  EXPECT_EQ(d.string("token-free"), "before");  // the change was not kept
+  // No temporary file is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+  d.setFailWritesForTesting(false);
+  EXPECT_TRUE(d.setString("token-free", "after"));
+  EXPECT_EQ(UserDefaults("f", file).string("token-free"), "after");
+}
+
+TEST(UserDefaultsTest, AppleLanguagesFallsBackToThePreferredLanguages) {
+  foundation::Locale::setPreferredLanguages(std::vector<std::string>{"fr-FR", "en"});
+  UserDefaults d("langs", freshFolder("langs") / "l.json");
+  EXPECT_EQ(d.stringArray("AppleLanguages"), (std::vector<std::string>{"fr-FR", "en"}));
+  d.setObject("AppleLanguages", Json::array({"de"}));
+  EXPECT_EQ(d.stringArray("AppleLanguages"), (std::vector<std::string>{"de"}));
+  d.removeObject("AppleLanguages");
+  EXPECT_EQ(d.stringArray("AppleLanguages")->front(), "fr-FR");
+  foundation::Locale::setPreferredLanguages(std::nullopt);
+}
+
+TEST(UserDefaultsTest, AnUnreadableFileStartsEmptyInsteadOfFailing) {
+  const fs::path file = freshFolder("corrupt") / "c.json";
+  std::ofstream(file) << "{not json";
+  UserDefaults d("c", file);
+  EXPECT_TRUE(d.dictionaryRepresentation().empty());
+  EXPECT_TRUE(d.setString("k", "v"));
+  EXPECT_EQ(UserDefaults("c", file).string("k"), "v");
+}
+
+TEST(UserDefaultsTest, VendorIdentifierIsMadeOnceAndKept) {
+  UserDefaults::resetStandardForTesting();
+  const std::string first = foundation::Uuid::vendorIdentifier();
+  ASSERT_TRUE(foundation::Uuid::parse(first));
+  EXPECT_EQ(foundation::Uuid::vendorIdentifier(), first);
+  UserDefaults::standard().reload();
+  EXPECT_EQ(foundation::Uuid::vendorIdentifier(), first);
+  EXPECT_EQ(UserDefaults::standard().string("foundation.vendorIdentifier"), first);
+}
