@@ -1,0 +1,117 @@
+#include "Source/shell/KVLocalizationManager.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+constexpr const char* kTable = "Localizable";
+constexpr const char* kEnglish = "en";
+
+bool hasTable(const std::string& code) {
+  return foundation::Bundle::main().pathForResource(kTable, "strings", {}, code).has_value();
+}
+
+std::string describe(const std::vector<std::string>& list) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i) out += ", ";
+    out += "\"" + list[i] + "\"";
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+KVLocalizationManager& KVLocalizationManager::sharedInstance() {
+  static KVLocalizationManager manager;
+  return manager;
+}
+
+KVLocalizationManager::KVLocalizationManager() { chooseLanguage(); }
+
+void KVLocalizationManager::chooseLanguage() {
+  const auto candidates = appPreferedLocales();
+  foundation::Log::info(KVFormat::format("Laguages preference: %@", {describe(candidates)}));
+  loadDefaultBundle();
+  for (const auto& code : candidates) {
+    if (setLanguage(code)) break;
+  }
+}
+
+std::vector<std::string> KVLocalizationManager::appPreferedLocales() const {
+  auto& defaults = foundation::UserDefaults::standard();
+  // An override stored in our own domain would hide the system's list.
+  (void)defaults.removeObject("AppleLanguages");
+  std::string preferred;
+  if (auto languages = defaults.stringArray("AppleLanguages"); languages && !languages->empty())
+    preferred = languages->front();
+  else
+    preferred = foundation::Locale::preferredLanguages().front();
+  const auto dash = preferred.find('-');
+  const std::string language = dash == std::string::npos ? preferred : preferred.substr(0, dash);
+  const auto region = foundation::Locale::current().countryCode();
+  return {region ? language + "-" + *region : language, preferred, language, kEnglish};
+}
+
+void KVLocalizationManager::loadDefaultBundle() {
+  const bool found = hasTable(kEnglish);
+  {
+    std::lock_guard lock(mutex_);
+    default_ = found ? std::optional<std::string>(kEnglish) : std::nullopt;
+  }
+  if (!found) foundation::Log::warning("Default localized resources not found");
+}
+
+bool KVLocalizationManager::setLanguage(const std::string& code) {
+  foundation::Log::info(KVFormat::format("Setting language to '%@'", {code}));
+  const bool found = !code.empty() && hasTable(code);
+  {
+    std::lock_guard lock(mutex_);
+    selected_ = found ? std::optional<std::string>(code) : std::nullopt;
+  }
+  if (!found) foundation::Log::warning("Localized resources not found");
+  (void)foundation::UserDefaults::standard().setString(kLanguageKey, code);
+  foundation::NotificationCenter::defaultCenter().post(kLanguageChangedNotification);
+  return found;
+}
+
+std::string KVLocalizationManager::localizedStringForKey(const std::string& key,
+                                                         const std::string& /*comment*/) const {
+  std::optional<std::string> selected;
+  std::optional<std::string> fallback;
+  {
+    std::lock_guard lock(mutex_);
+    selected = selected_;
+    fallback = default_;
+  }
+  const auto& bundle = foundation::Bundle::main();
+  // Without a chosen language, the resources' own unlocalised table.
+  const std::string text = bundle.localizedString(key, key, kTable, selected.value_or(std::string()));
+  if (text != key) return text;
+  if (!fallback) return key;
+  return bundle.localizedString(key, key, kTable, *fallback);
+}
+
+std::string KVLocalizationManager::localizedStringForKey(
+    const std::string& key, const std::string& /*comment*/,
+    const std::optional<std::string>& languageCode) const {
+  const std::string code = languageCode && !languageCode->empty() ? *languageCode : kEnglish;
+  return foundation::Bundle::main().localizedString(key, key, kTable, code);
+}
+
+std::optional<std::string> KVLocalizationManager::selectedLanguage() const {
+  std::lock_guard lock(mutex_);
+  return selected_;
+}
+
+std::string KVLocalizedString(const std::string& key) {
+  return KVLocalizationManager::sharedInstance().localizedStringForKey(key);
+}
+
+std::string KVLocalizedFormat(const std::string& key, std::initializer_list<KVFormatArgument> arguments) {
+  return KVFormat::format(KVLocalizedString(key), arguments);
+}

@@ -1,0 +1,488 @@
+#include "Source/shell/NSStringRedemption.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Text.h"
+
+namespace {
+
+constexpr std::size_t kMaxDepth = 256;  // deeper nesting keeps the style of the deepest level
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view trim(std::string_view text) {
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool isHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+struct NamedEntity {
+  const char* name;
+  char32_t codePoint;
+};
+
+constexpr NamedEntity kEntities[] = {
+    {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0},
+    {"copy", 0xA9}, {"reg", 0xAE}, {"trade", 0x2122}, {"hellip", 0x2026}, {"mdash", 0x2014},
+    {"ndash", 0x2013}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"sbquo", 0x201A}, {"ldquo", 0x201C},
+    {"rdquo", 0x201D}, {"bdquo", 0x201E}, {"bull", 0x2022}, {"middot", 0xB7}, {"euro", 0x20AC},
+    {"pound", 0xA3}, {"yen", 0xA5}, {"cent", 0xA2}, {"deg", 0xB0}, {"times", 0xD7},
+    {"divide", 0xF7}, {"plusmn", 0xB1}, {"laquo", 0xAB}, {"raquo", 0xBB}, {"sect", 0xA7},
+    {"para", 0xB6}, {"iexcl", 0xA1}, {"iquest", 0xBF}, {"shy", 0xAD}, {"frac12", 0xBD},
+    {"frac14", 0xBC}, {"frac34", 0xBE}, {"sup1", 0xB9}, {"sup2", 0xB2}, {"sup3", 0xB3},
+    {"ordf", 0xAA}, {"ordm", 0xBA}, {"micro", 0xB5}, {"dagger", 0x2020}, {"Dagger", 0x2021},
+    {"permil", 0x2030}, {"prime", 0x2032}, {"larr", 0x2190}, {"rarr", 0x2192},
+    {"Agrave", 0xC0}, {"Aacute", 0xC1}, {"Acirc", 0xC2}, {"Atilde", 0xC3}, {"Auml", 0xC4},
+    {"Aring", 0xC5}, {"AElig", 0xC6}, {"Ccedil", 0xC7}, {"Egrave", 0xC8}, {"Eacute", 0xC9},
+    {"Ecirc", 0xCA}, {"Euml", 0xCB}, {"Igrave", 0xCC}, {"Iacute", 0xCD}, {"Icirc", 0xCE},
+    {"Iuml", 0xCF}, {"Ntilde", 0xD1}, {"Ograve", 0xD2}, {"Oacute", 0xD3}, {"Ocirc", 0xD4},
+    {"Otilde", 0xD5}, {"Ouml", 0xD6}, {"Oslash", 0xD8}, {"Ugrave", 0xD9}, {"Uacute", 0xDA},
+    {"Ucirc", 0xDB}, {"Uuml", 0xDC}, {"Yacute", 0xDD}, {"szlig", 0xDF}, {"agrave", 0xE0},
+    {"aacute", 0xE1}, {"acirc", 0xE2}, {"atilde", 0xE3}, {"auml", 0xE4}, {"aring", 0xE5},
+    {"aelig", 0xE6}, {"ccedil", 0xE7}, {"egrave", 0xE8}, {"eacute", 0xE9}, {"ecirc", 0xEA},
+    {"euml", 0xEB}, {"igrave", 0xEC}, {"iacute", 0xED}, {"icirc", 0xEE}, {"iuml", 0xEF},
+    {"ntilde", 0xF1}, {"ograve", 0xF2}, {"oacute", 0xF3}, {"ocirc", 0xF4}, {"otilde", 0xF5},
+    {"ouml", 0xF6}, {"oslash", 0xF8}, {"ugrave", 0xF9}, {"uacute", 0xFA}, {"ucirc", 0xFB},
+    {"uuml", 0xFC}, {"yacute", 0xFD}, {"yuml", 0xFF}, {"OElig", 0x152}, {"oelig", 0x153},
+    {"Scaron", 0x160}, {"scaron", 0x161},
+};
+
+// Decodes character references ("&amp;", "&#233;", "&#xE9;"); anything else stays as written.
+std::string decodeEntities(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '&') {
+      out += text[i++];
+      continue;
+    }
+    const std::size_t semicolon = text.find(';', i + 1);
+    if (semicolon == std::string_view::npos || semicolon - i > 32) {
+      out += text[i++];
+      continue;
+    }
+    const std::string_view body = text.substr(i + 1, semicolon - i - 1);
+    bool decoded = false;
+    if (body.size() >= 2 && body[0] == '#') {
+      const bool hex = body[1] == 'x' || body[1] == 'X';
+      const std::string_view digits = body.substr(hex ? 2 : 1);
+      unsigned long value = 0;
+      auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+      if (!digits.empty() && ec == std::errc() && end == digits.data() + digits.size()) {
+        appendUtf8(out, value > 0x10FFFF ? 0xFFFD : static_cast<char32_t>(value));
+        decoded = true;
+      } else if (!digits.empty() && ec == std::errc::result_out_of_range) {
+        appendUtf8(out, 0xFFFD);
+        decoded = true;
+      }
+    } else {
+      for (const auto& entity : kEntities) {
+        if (body == entity.name) {
+          appendUtf8(out, entity.codePoint);
+          decoded = true;
+          break;
+        }
+      }
+    }
+    if (decoded) {
+      i = semicolon + 1;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> parseColor(std::string_view value) {
+  value = trim(value);
+  const std::string text = lower(value);
+  auto hexDigit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  auto format = [](int r, int g, int b) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out = "#";
+    for (int v : {r, g, b}) {
+      out += digits[(v >> 4) & 15];
+      out += digits[v & 15];
+    }
+    return out;
+  };
+  if (!text.empty() && text[0] == '#' && (text.size() == 4 || text.size() == 7)) {
+    std::vector<int> nibbles;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+      const int d = hexDigit(text[i]);
+      if (d < 0) return std::nullopt;
+      nibbles.push_back(d);
+    }
+    if (nibbles.size() == 3) return format(nibbles[0] * 17, nibbles[1] * 17, nibbles[2] * 17);
+    return format(nibbles[0] * 16 + nibbles[1], nibbles[2] * 16 + nibbles[3], nibbles[4] * 16 + nibbles[5]);
+  }
+  if (text.starts_with("rgb(") && text.back() == ')') {
+    std::string_view inner = std::string_view(text).substr(4, text.size() - 5);
+    int channels[3];
+    for (int k = 0; k < 3; ++k) {
+      const auto comma = inner.find(',');
+      if ((k < 2) == (comma == std::string_view::npos)) return std::nullopt;
+      const std::string_view part = trim(k < 2 ? inner.substr(0, comma) : inner);
+      int v = 0;
+      auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+      if (part.empty() || ec != std::errc() || end != part.data() + part.size()) return std::nullopt;
+      channels[k] = std::clamp(v, 0, 255);
+      if (k < 2) inner = inner.substr(comma + 1);
+    }
+    return format(channels[0], channels[1], channels[2]);
+  }
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"black", "#000000"}, {"white", "#FFFFFF"}, {"red", "#FF0000"}, {"green", "#008000"},
+      {"blue", "#0000FF"}, {"gray", "#808080"}, {"grey", "#808080"},
+  };
+  for (const auto& [name, hex] : kNames)
+    if (text == name) return std::string(hex);
+  return std::nullopt;
+}
+
+std::optional<double> parseLength(std::string_view value, double current) {
+  value = trim(value);
+  double number = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (ec != std::errc() || !std::isfinite(number) || number <= 0) return std::nullopt;
+  const std::string unit = lower(trim(std::string_view(end, value.data() + value.size() - end)));
+  double size = number;
+  if (unit == "em" || unit == "rem") size = number * current;
+  else if (unit == "%") size = number * current / 100.0;
+  else if (!unit.empty() && unit != "px" && unit != "pt") return std::nullopt;
+  return std::min(size, 1000.0);
+}
+
+void applyStyleAttribute(std::string_view css, KVTextStyle& style) {
+  while (!css.empty()) {
+    const auto semicolon = css.find(';');
+    const std::string_view declaration = css.substr(0, semicolon);
+    css = semicolon == std::string_view::npos ? std::string_view() : css.substr(semicolon + 1);
+    const auto colon = declaration.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string property = lower(trim(declaration.substr(0, colon)));
+    const std::string_view rawValue = trim(declaration.substr(colon + 1));
+    const std::string value = lower(rawValue);
+    if (property == "font-weight") {
+      int weight = 0;
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), weight);
+      if (ec == std::errc() && end == value.data() + value.size()) style.bold = weight >= 600;
+      else if (value == "bold" || value == "bolder") style.bold = true;
+      else if (value == "normal" || value == "lighter") style.bold = false;
+    } else if (property == "font-style") {
+      if (value == "italic" || value == "oblique") style.italic = true;
+      else if (value == "normal") style.italic = false;
+    } else if (property == "text-decoration" || property == "text-decoration-line") {
+      if (value.find("none") != std::string::npos) style.underline = style.strikethrough = false;
+      if (value.find("underline") != std::string::npos) style.underline = true;
+      if (value.find("line-through") != std::string::npos) style.strikethrough = true;
+    } else if (property == "color") {
+      if (auto color = parseColor(rawValue)) style.color = color;
+    } else if (property == "font-size") {
+      if (auto size = parseLength(rawValue, style.pointSize)) style.pointSize = *size;
+    } else if (property == "font-family") {
+      std::string_view family = trim(rawValue.substr(0, rawValue.find(',')));
+      if (family.size() >= 2 && (family.front() == '"' || family.front() == '\'') && family.back() == family.front())
+        family = family.substr(1, family.size() - 2);
+      family = trim(family);
+      if (!family.empty()) style.fontName = std::string(family);
+    }
+  }
+}
+
+bool isOneOf(const std::string& name, std::initializer_list<const char*> names) {
+  return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
+}
+
+bool isDroppedWithContent(const std::string& name) {
+  return isOneOf(name, {"script", "style", "head", "title", "template", "iframe", "object", "embed",
+                        "noscript", "svg", "math", "textarea", "select", "applet", "frameset",
+                        "frame", "noembed", "noframes", "audio", "video", "canvas"});
+}
+
+bool isVoid(const std::string& name) {
+  return isOneOf(name, {"img", "input", "meta", "link", "source", "base", "area", "wbr", "col",
+                        "param", "track", "keygen", "image"});
+}
+
+bool isBlock(const std::string& name) {
+  return isOneOf(name, {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "blockquote", "pre",
+                        "section", "article", "header", "footer", "nav", "aside", "address",
+                        "table", "tr", "ul", "ol", "li", "dl", "dt", "dd", "figure", "figcaption",
+                        "main", "center", "form", "fieldset", "hr", "body", "html"});
+}
+
+struct Tag {
+  std::string name;
+  bool closing = false;
+  bool selfClosing = false;
+  std::vector<std::pair<std::string, std::string>> attributes;
+  std::optional<std::string> attribute(const char* key) const {
+    for (const auto& [k, v] : attributes)
+      if (k == key) return v;
+    return std::nullopt;
+  }
+};
+
+// Reads the tag starting at text[i] == '<'; answers the position after '>' (npos when unclosed).
+std::size_t readTag(std::string_view text, std::size_t i, Tag& tag) {
+  std::size_t p = i + 1;
+  if (p < text.size() && text[p] == '/') {
+    tag.closing = true;
+    ++p;
+  }
+  const std::size_t nameStart = p;
+  while (p < text.size() && (std::isalnum(static_cast<unsigned char>(text[p])) || text[p] == '-' || text[p] == ':')) ++p;
+  tag.name = lower(text.substr(nameStart, p - nameStart));
+  while (p < text.size()) {
+    while (p < text.size() && isHtmlSpace(text[p])) ++p;
+    if (p >= text.size()) break;
+    if (text[p] == '>') return p + 1;
+    if (text[p] == '/') {
+      tag.selfClosing = true;
+      ++p;
+      continue;
+    }
+    const std::size_t keyStart = p;
+    while (p < text.size() && !isHtmlSpace(text[p]) && text[p] != '=' && text[p] != '>' && text[p] != '/') ++p;
+    std::string key = lower(text.substr(keyStart, p - keyStart));
+    if (key.empty()) {
+      ++p;  // a stray character such as a quote
+      continue;
+    }
+    while (p < text.size() && isHtmlSpace(text[p])) ++p;
+    std::string value;
+    if (p < text.size() && text[p] == '=') {
+      ++p;
+      while (p < text.size() && isHtmlSpace(text[p])) ++p;
+      if (p < text.size() && (text[p] == '"' || text[p] == '\'')) {
+        const char quote = text[p++];
+        const std::size_t close = text.find(quote, p);
+        if (close == std::string_view::npos) return std::string_view::npos;
+        value = decodeEntities(text.substr(p, close - p));
+        p = close + 1;
+      } else {
+        const std::size_t valueStart = p;
+        while (p < text.size() && !isHtmlSpace(text[p]) && text[p] != '>') ++p;
+        value = decodeEntities(text.substr(valueStart, p - valueStart));
+      }
+    }
+    tag.attributes.emplace_back(std::move(key), std::move(value));
+  }
+  return std::string_view::npos;
+}
+
+// Finds the end of "</name ...>" from `from`, case-insensitively; npos when there is none.
+std::size_t findClosing(std::string_view text, std::size_t from, const std::string& name) {
+  const std::string needle = "</" + name;
+  for (std::size_t p = text.find("</", from); p != std::string_view::npos; p = text.find("</", p + 2)) {
+    if (p + needle.size() > text.size()) return std::string_view::npos;
+    if (lower(text.substr(p, needle.size())) != needle) continue;
+    const std::size_t after = p + needle.size();
+    if (after < text.size() && std::isalnum(static_cast<unsigned char>(text[after]))) continue;
+    const std::size_t close = text.find('>', after);
+    return close == std::string_view::npos ? std::string_view::npos : close + 1;
+  }
+  return std::string_view::npos;
+}
+
+class Reader {
+ public:
+  explicit Reader(KVTextStyle base) { open_.push_back({"", std::move(base)}); }
+
+  KVStyledText read(std::string_view html) {
+    std::size_t i = 0;
+    while (i < html.size()) {
+      const std::size_t lt = html.find('<', i);
+      if (lt == std::string_view::npos) {
+        text(html.substr(i));
+        break;
+      }
+      text(html.substr(i, lt - i));
+      i = markup(html, lt);
+    }
+    out_.trimTrailingWhitespace();
+    return std::move(out_);
+  }
+
+ private:
+  struct Open {
+    std::string name;
+    KVTextStyle style;
+  };
+  struct List {
+    bool ordered;
+    int counter = 0;
+  };
+
+  const KVTextStyle& style() const { return open_.back().style; }
+
+  void emit(const std::string& piece) {
+    out_.append(piece, style());
+    atLineStart_ = !piece.empty() && piece.back() == '\n';
+  }
+
+  void text(std::string_view raw) {
+    if (raw.empty()) return;
+    const std::string decoded = decodeEntities(raw);
+    std::string piece;
+    for (char c : decoded) {
+      if (isHtmlSpace(c)) {
+        pendingSpace_ = true;
+        continue;
+      }
+      if (pendingSpace_ && !atLineStart_) piece += ' ';
+      pendingSpace_ = false;
+      piece += c;
+      atLineStart_ = false;
+    }
+    if (!piece.empty()) emit(piece);
+  }
+
+  void lineBreak() {
+    emit("\n");
+    pendingSpace_ = false;
+  }
+
+  void ensureLineStart() {
+    if (!atLineStart_ && !out_.empty()) lineBreak();
+    pendingSpace_ = false;
+  }
+
+  std::size_t markup(std::string_view html, std::size_t lt) {
+    if (html.compare(lt, 4, "<!--") == 0) {
+      const std::size_t end = html.find("-->", lt + 4);
+      return end == std::string_view::npos ? html.size() : end + 3;
+    }
+    const char next = lt + 1 < html.size() ? html[lt + 1] : '\0';
+    if (next == '!' || next == '?') {
+      const std::size_t end = html.find('>', lt);
+      return end == std::string_view::npos ? html.size() : end + 1;
+    }
+    const bool startsTag = std::isalpha(static_cast<unsigned char>(next)) ||
+                           (next == '/' && lt + 2 < html.size() && std::isalpha(static_cast<unsigned char>(html[lt + 2])));
+    if (!startsTag) {
+      text("<");
+      return lt + 1;
+    }
+    Tag tag;
+    const std::size_t after = readTag(html, lt, tag);
+    if (after == std::string_view::npos) return html.size();  // an unfinished tag ends the text
+    if (tag.closing) {
+      close(tag.name);
+    } else if (isDroppedWithContent(tag.name)) {
+      if (!tag.selfClosing) {
+        const std::size_t end = findClosing(html, after, tag.name);
+        return end == std::string_view::npos ? html.size() : end;
+      }
+    } else {
+      open(tag);
+    }
+    return after;
+  }
+
+  void open(const Tag& tag) {
+    const std::string& name = tag.name;
+    if (name == "br") {
+      lineBreak();
+      return;
+    }
+    if (isVoid(name)) return;
+    if (isBlock(name)) ensureLineStart();
+    if (name == "hr") return;
+    if (name == "ul" || name == "ol") lists_.push_back({name == "ol"});
+    if (name == "li") {
+      std::string marker(lists_.size() > 1 ? 2 * (lists_.size() - 1) : 0, ' ');
+      if (!lists_.empty() && lists_.back().ordered)
+        marker += std::to_string(++lists_.back().counter) + ". ";
+      else
+        marker += "\u2022 ";
+      emit(marker);
+      atLineStart_ = true;  // no space between the marker and the item's text
+    }
+    if (tag.selfClosing) return;
+    KVTextStyle next = style();
+    if (isOneOf(name, {"b", "strong", "h1", "h2", "h3", "h4", "h5", "h6", "th", "dt"})) next.bold = true;
+    if (isOneOf(name, {"i", "em", "cite", "var", "dfn"})) next.italic = true;
+    if (isOneOf(name, {"u", "ins"})) next.underline = true;
+    if (isOneOf(name, {"s", "strike", "del"})) next.strikethrough = true;
+    if (name == "font") {
+      if (auto color = tag.attribute("color")) {
+        if (auto parsed = parseColor(*color)) next.color = parsed;
+      }
+      if (auto face = tag.attribute("face")) {
+        const std::string_view family = trim(std::string_view(*face).substr(0, face->find(',')));
+        if (!family.empty()) next.fontName = std::string(family);
+      }
+    }
+    if (auto css = tag.attribute("style")) applyStyleAttribute(*css, next);
+    if (open_.size() < kMaxDepth) open_.push_back({name, std::move(next)});
+  }
+
+  void close(const std::string& name) {
+    if (isBlock(name)) ensureLineStart();
+    if ((name == "ul" || name == "ol") && !lists_.empty()) lists_.pop_back();
+    for (std::size_t k = open_.size(); k-- > 1;) {
+      if (open_[k].name == name) {
+        open_.resize(k);
+        return;
+      }
+    }
+  }
+
+  KVStyledText out_;
+  std::vector<Open> open_;
+  std::vector<List> lists_;
+  bool atLineStart_ = true;
+  bool pendingSpace_ = false;
+};
+
+}  // namespace
+
+std::optional<KVStyledText> NSStringRedemption::htmlWithFont(std::string_view html, const std::string& fontName,
+                                                             double pointSize) {
+  KVTextStyle base;
+  base.fontName = fontName;
+  base.pointSize = pointSize;
+  // Work on valid UTF-8 only.
+  const std::string clean = foundation::Text::toUtf8(foundation::Text::toUtf16(html));
+  return Reader(std::move(base)).read(clean);
+}
