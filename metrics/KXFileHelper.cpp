@@ -1,0 +1,222 @@
+#include "metrics/KXFileHelper.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "metrics/KXFileProtection.h"
+#include "metrics/KXMetricsDebug.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileWatcher.h"
+#include "platform/foundation/Queues.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace {
+constexpr std::uint64_t kLoggedFailures = 10;
+}  // namespace
+
+std::shared_ptr<KXFileHelper> KXFileHelper::initWithLogFileManager(std::shared_ptr<KXLogFileManager> logFileManager,
+                                                                   std::weak_ptr<KXLoggingQueueProtocol> queueDelegate) {
+  return std::make_shared<KXFileHelper>(std::move(logFileManager), std::move(queueDelegate));
+}
+
+KXFileHelper::KXFileHelper(std::shared_ptr<KXLogFileManager> logFileManager,
+                           std::weak_ptr<KXLoggingQueueProtocol> queueDelegate)
+    : logFileManager_(std::move(logFileManager)), queueDelegate_(std::move(queueDelegate)) {}
+
+KXFileHelper::~KXFileHelper() {
+  std::lock_guard lock(mutex_);
+  closeLocked();
+}
+
+void KXFileHelper::closeLocked() {
+  if (currentLogFileVnode_) {
+    currentLogFileVnode_->cancel();
+    currentLogFileVnode_.reset();
+  }
+  if (currentLogFileHandle_ >= 0) {
+    ::close(currentLogFileHandle_);
+    currentLogFileHandle_ = -1;
+  }
+}
+
+void KXFileHelper::countFailure(const std::string& what) {
+  const std::uint64_t count = ++failures_;
+  if (!KXMetricsDebug::isEnabled() || count > kLoggedFailures) return;
+  KXMetricsDebug::log("KXSpoorix -> Error writing record: " + what);
+  if (count == kLoggedFailures) {
+    KXMetricsDebug::log("KXSpoorix -> Further record write errors will not be logged");
+  }
+}
+
+void KXFileHelper::logMessage(const std::optional<foundation::Json>& record) {
+  if (!record) return;
+  const std::string bytes = foundation::compactJson(*record);
+  std::lock_guard lock(mutex_);
+  if (!openCurrentLogFileLocked()) return;
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(currentLogFileHandle_, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      countFailure(std::strerror(errno));
+      break;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  writePosition_ += written;
+  maybeRollLogFileDueToSizeLocked();
+}
+
+bool KXFileHelper::hasOpenLogFile() {
+  std::lock_guard lock(mutex_);
+  return currentLogFileHandle_ >= 0;
+}
+
+std::shared_ptr<KXLogInfo> KXFileHelper::currentLogFileInfo() {
+  std::lock_guard lock(mutex_);
+  return currentLogFileInfoLocked();
+}
+
+std::shared_ptr<KXLogInfo> KXFileHelper::currentLogFileInfoLocked() {
+  if (currentLogFileInfo_) return currentLogFileInfo_;
+  const bool reuse = !doNotReuseLogFiles();
+  auto infos = logFileManager_->sortedLogFileInfos();
+  if (!infos.empty()) {
+    auto newest = infos.front();
+    const bool archived = newest->isArchived();
+    bool toArchive = false;
+    if (!archived) {
+      const std::uint64_t maxSize = maximumFileSize();
+      const double frequency = rollingFrequency();
+      if (maxSize > 0 && newest->fileSize() >= maxSize) {
+        KXMetricsDebug::log("KXSpoorix -> Log file is too big, archiving: " + newest->fileName());
+        toArchive = true;
+      } else if (frequency > 0 && newest->age() >= frequency) {
+        KXMetricsDebug::log("KXSpoorix -> Log file is too old, archiving: " + newest->fileName());
+        toArchive = true;
+      } else if (reuse && foundation::Bundle::main().hasBackgroundModes()) {
+        const auto protection = newest->fileProtection();
+        if (!protection || (*protection != KXFileProtection::kCompleteUntilFirstUserAuthentication &&
+                            *protection != KXFileProtection::kNone)) {
+          KXMetricsDebug::log("KXSpoorix -> Log file has the wrong protection, archiving: " + newest->fileName());
+          toArchive = true;
+        }
+      }
+    }
+    if (reuse && !archived && !toArchive) {
+      KXMetricsDebug::log("KXSpoorix -> Resuming logging with file: " + newest->fileName());
+      currentLogFileInfo_ = newest;
+    } else if (toArchive) {
+      newest->setIsArchived(true);
+      logFileManager_->didArchiveLogFile(newest->filePath());
+    }
+  }
+  if (!currentLogFileInfo_) {
+    if (auto path = logFileManager_->createNewLogFile()) currentLogFileInfo_ = KXLogInfo::logFileWithPath(*path);
+  }
+  return currentLogFileInfo_;
+}
+
+bool KXFileHelper::openCurrentLogFileLocked() {
+  if (currentLogFileHandle_ >= 0) return true;
+  auto info = currentLogFileInfoLocked();
+  if (!info) return false;
+  const std::string path = info->filePath();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) {
+    countFailure("cannot open " + info->fileName() + ": " + std::strerror(errno));
+    currentLogFileInfo_.reset();
+    return false;
+  }
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  currentLogFileHandle_ = fd;
+  writePosition_ = end < 0 ? 0 : static_cast<std::uint64_t>(end);
+  logFileManager_->setFileInUse(path);
+
+  if (auto queues = queueDelegate_.lock()) {
+    std::weak_ptr<KXFileHelper> weakSelf = weak_from_this();
+    auto watcher = foundation::FileWatcher::watch(path, queues->loggerQueue(), [weakSelf, path] {
+      auto self = weakSelf.lock();
+      if (!self) return;
+      std::lock_guard lock(self->mutex_);
+      if (!self->currentLogFileInfo_ || self->currentLogFileInfo_->filePath() != path) return;
+      KXMetricsDebug::log("KXSpoorix -> Current logfile was moved. Rolling it and creating a new one");
+      self->rollLogFileNowLocked();
+    });
+    if (watcher.ok()) currentLogFileVnode_ = std::move(watcher.value());
+  }
+  return true;
+}
+
+void KXFileHelper::maybeRollLogFileDueToSize() {
+  std::lock_guard lock(mutex_);
+  maybeRollLogFileDueToSizeLocked();
+}
+
+void KXFileHelper::maybeRollLogFileDueToSizeLocked() {
+  const std::uint64_t maxSize = maximumFileSize();
+  if (maxSize == 0 || currentLogFileHandle_ < 0 || writePosition_ < maxSize) return;
+  KXMetricsDebug::log("KXSpoorix -> Rolling log file due to size: " + std::to_string(writePosition_));
+  rollLogFileNowLocked();
+}
+
+void KXFileHelper::rollLogFileNow() {
+  std::lock_guard lock(mutex_);
+  rollLogFileNowLocked();
+}
+
+void KXFileHelper::rollLogFileNowLocked() {
+  KXMetricsDebug::log("KXSpoorix -> rollLogFileNow");
+  if (currentLogFileHandle_ < 0) return;
+  closeLocked();
+  auto info = std::move(currentLogFileInfo_);
+  currentLogFileInfo_.reset();
+  logFileManager_->setFileInUse(std::nullopt);
+  if (!info) return;
+  info->setIsArchived(true);
+  logFileManager_->didRollAndArchiveLogFile(info->filePath());
+}
+
+void KXFileHelper::rollLogFileWithCompletionBlock(std::function<void()> completion) {
+  std::weak_ptr<KXFileHelper> weakSelf = weak_from_this();
+  auto work = [weakSelf, completion = std::move(completion)] {
+    if (auto self = weakSelf.lock()) self->rollLogFileNow();
+    if (completion) foundation::RunLoop::main().post(completion);
+  };
+  if (isOnInternalLoggerQueue()) {
+    work();
+    return;
+  }
+  auto queues = queueDelegate_.lock();
+  if (!queues) {
+    work();
+    return;
+  }
+  auto loggerQueue = queues->loggerQueue();
+  queues->loggingGlobalQueue()->async([loggerQueue, work = std::move(work)]() mutable {
+    loggerQueue->async(std::move(work));
+  });
+}
+
+bool KXFileHelper::isOnInternalLoggerQueue() {
+  auto queues = queueDelegate_.lock();
+  return queues && queues->loggerQueue()->isCurrent();
+}
+
+void KXFileHelper::setMaximumFileSize(std::uint64_t bytes) {
+  maximumFileSize_.store(bytes);
+  KXMetricsDebug::log("KXSpoorix -> maximumFileSize: " + std::to_string(bytes));
+  maybeRollLogFileDueToSize();
+}
+
+void KXFileHelper::setRollingFrequency(double seconds) {
+  rollingFrequency_.store(seconds);
+  KXMetricsDebug::log("KXSpoorix -> rollingFrequency: " + std::to_string(seconds));
+  std::lock_guard lock(mutex_);
+  if (seconds > 0 && currentLogFileHandle_ >= 0 && currentLogFileInfo_ && currentLogFileInfo_->age() >= seconds) {
+    rollLogFileNowLocked();
+  }
+}

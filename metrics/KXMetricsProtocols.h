@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Json.h"
+
+namespace foundation {
+class SerialQueue;
+}
+
+// Source of every identifier in the records.
+class KXMetricsIDGeneratorProtocol {
+ public:
+  virtual ~KXMetricsIDGeneratorProtocol() = default;
+  virtual std::string eventID() = 0;
+  virtual std::string trackingInitPageIdWithPageType(const std::string& pageType) = 0;
+  virtual std::string trackingInitPageId() = 0;
+  virtual std::string sessionID() = 0;
+  virtual std::string randomID() = 0;
+  virtual std::string deviceID() = 0;
+};
+
+// Supplies the event-name prefix of every record.
+class KXEventNamePrefixProtocol {
+ public:
+  virtual ~KXEventNamePrefixProtocol() = default;
+  virtual std::optional<std::string> eventNamePrefix() const = 0;
+};
+
+// Supplies the library version ("suiteVersion" of page records).
+class KXMetricsLibraryVersionProtocol {
+ public:
+  virtual ~KXMetricsLibraryVersionProtocol() = default;
+  virtual std::string libraryVersion() const = 0;
+};
+
+// Takes finished records (plain maps) and writes them to the record files.
+class KXFileManagerProtocol {
+ public:
+  virtual ~KXFileManagerProtocol() = default;
+  virtual void trackMetricsRecord(const std::optional<foundation::Json>& record) = 0;
+  virtual void trackLog(const std::optional<foundation::Json>& record) = 0;
+  virtual void trackError(const std::optional<foundation::Json>& record) = 0;
+};
+
+// The current user, session and page objects, stamped on network and log records.
+class KXCommonParametersProtocol {
+ public:
+  virtual ~KXCommonParametersProtocol() = default;
+  virtual std::optional<foundation::Json> userObject() = 0;
+  virtual std::optional<foundation::Json> sessionObject() = 0;
+  // Nothing before the first page view.
+  virtual std::optional<foundation::Json> pageObject() = 0;
+};
+
+// The two serial queues of the record writer.
+class KXLoggingQueueProtocol {
+ public:
+  virtual ~KXLoggingQueueProtocol() = default;
+  virtual std::shared_ptr<foundation::SerialQueue> loggingGlobalQueue() = 0;
+  virtual std::shared_ptr<foundation::SerialQueue> loggerQueue() = 0;
+};
+
+// Told about every record file that has been archived.
+class KXLogFileManagerLogFilesDelegate {
+ public:
+  virtual ~KXLogFileManagerLogFilesDelegate() = default;
+  virtual void didArchiveLogFile(const std::string& logFilePath) = 0;
+  virtual void didRollAndArchiveLogFile(const std::string& logFilePath) = 0;
+};

@@ -1,0 +1,241 @@
+#include "metrics/KXNetworkPerformance.h"
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+
+#include "metrics/KXMetricsDebug.h"
+#include "metrics/KXRecordPrivacy.h"
+#include "metrics/KXSpoorixDictionary.h"
+#include "metrics/KXSpoorixRecordGeneratorDelegate.h"
+#include "metrics/Pod/Categories/NSDate+RFC339Representation.h"
+#include "platform/foundation/Url.h"
+
+namespace {
+
+std::mutex gSharedMutex;
+std::shared_ptr<KXNetworkPerformance> gShared;
+
+std::mutex gClockMutex;
+std::function<double()> gClock;
+
+double steadyMilliseconds() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::optional<long long> integerFrom(const std::any* value) {
+  if (!value || !value->has_value()) return std::nullopt;
+  if (auto v = std::any_cast<long>(value)) return *v;
+  if (auto v = std::any_cast<int>(value)) return *v;
+  if (auto v = std::any_cast<long long>(value)) return *v;
+  if (auto v = std::any_cast<double>(value)) return static_cast<long long>(*v);
+  if (auto v = std::any_cast<std::string>(value)) {
+    try {
+      return std::stoll(*v);
+    } catch (...) {
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
+const std::any* userInfoAt(const foundation::Notification& notification, const char* key) {
+  auto it = notification.userInfo.find(key);
+  return it == notification.userInfo.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+std::shared_ptr<KXNetworkPerformance> KXNetworkPerformance::initWithFileManager(
+    std::weak_ptr<KXFileManagerProtocol> fileManager, std::weak_ptr<KXCommonParametersProtocol> commonParametersDelegate,
+    std::weak_ptr<KXMetricsIDGeneratorProtocol> idGenerator,
+    std::weak_ptr<KXEventNamePrefixProtocol> eventNamePrefixProtocol) {
+  auto producer = std::make_shared<KXNetworkPerformance>(std::move(fileManager), std::move(commonParametersDelegate),
+                                                         std::move(idGenerator), std::move(eventNamePrefixProtocol));
+  producer->observe();
+  std::lock_guard lock(gSharedMutex);
+  gShared = producer;
+  return producer;
+}
+
+KXNetworkPerformance::KXNetworkPerformance(std::weak_ptr<KXFileManagerProtocol> fileManager,
+                                           std::weak_ptr<KXCommonParametersProtocol> delegate,
+                                           std::weak_ptr<KXMetricsIDGeneratorProtocol> idGenerator,
+                                           std::weak_ptr<KXEventNamePrefixProtocol> eventNamePrefixDelegate)
+    : delegate_(std::move(delegate)),
+      fileManager_(std::move(fileManager)),
+      idGenerator_(std::move(idGenerator)),
+      eventNamePrefixDelegate_(std::move(eventNamePrefixDelegate)) {}
+
+KXNetworkPerformance::~KXNetworkPerformance() {
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  center.removeObserver(sentToken_);
+  center.removeObserver(receivedToken_);
+}
+
+void KXNetworkPerformance::observe() {
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  std::weak_ptr<KXNetworkPerformance> weakSelf = weak_from_this();
+  sentToken_ = center.addObserver(kRequestSentNotification, [weakSelf](const foundation::Notification& n) {
+    if (auto self = weakSelf.lock()) self->onRequestSent(n);
+  });
+  receivedToken_ = center.addObserver(kRequestReceivedNotification, [weakSelf](const foundation::Notification& n) {
+    if (auto self = weakSelf.lock()) self->onRequestReceived(n);
+  });
+}
+
+void KXNetworkPerformance::onRequestSent(const foundation::Notification& notification) {
+  const auto* request = notification.userInfoValue<KXNetworkRequestInfo>("request");
+  const auto* requestID = notification.userInfoValue<std::string>("request_id");
+  if (!request || !requestID || requestID->empty()) return;
+  open(*request, *requestID);
+}
+
+void KXNetworkPerformance::onRequestReceived(const foundation::Notification& notification) {
+  const auto* requestID = notification.userInfoValue<std::string>("request_id");
+  if (!requestID || requestID->empty()) return;
+  const auto status = integerFrom(userInfoAt(notification, "statusCode"));
+  if (!status || *status < 1) return;
+  const auto length = integerFrom(userInfoAt(notification, "length"));
+  const auto* error = notification.userInfoValue<std::string>("error");
+  close(*requestID, static_cast<long>(*status), length,
+        error ? std::optional<std::string>(*error) : std::nullopt);
+}
+
+std::shared_ptr<KXNetworkPerformance> KXNetworkPerformance::sharedInstance() {
+  std::shared_ptr<KXNetworkPerformance> producer;
+  {
+    std::lock_guard lock(gSharedMutex);
+    producer = gShared;
+  }
+  if (!producer) KXMetricsDebug::log("KXSpoorix -> Warning - KXMetrics needs to be initializated");
+  return producer;
+}
+
+void KXNetworkPerformance::clearSharedInstance() {
+  std::lock_guard lock(gSharedMutex);
+  gShared.reset();
+}
+
+double KXNetworkPerformance::milliseconds() {
+  std::function<double()> clock;
+  {
+    std::lock_guard lock(gClockMutex);
+    clock = gClock;
+  }
+  return clock ? clock() : steadyMilliseconds();
+}
+
+void KXNetworkPerformance::setMillisecondClock(std::function<double()> clock) {
+  std::lock_guard lock(gClockMutex);
+  gClock = std::move(clock);
+}
+
+void KXNetworkPerformance::openNetworkPerformaceLog(const KXNetworkRequestInfo& request, const std::string& requestID) {
+  if (auto producer = sharedInstance()) producer->open(request, requestID);
+}
+
+void KXNetworkPerformance::closeNetworkPerformanceLogWithRequestID(const std::optional<std::string>& requestID,
+                                                                   std::optional<long> statusCode,
+                                                                   std::optional<long long> responseLength,
+                                                                   const std::optional<std::string>& errorMessage) {
+  auto producer = sharedInstance();
+  if (!producer) return;
+  if (!requestID) {
+    KXMetricsDebug::log("KXSpoorix -> Network performance with ID:(null) cannot be closed because it never was opened");
+    return;
+  }
+  producer->close(*requestID, statusCode, responseLength, errorMessage);
+}
+
+void KXNetworkPerformance::open(const KXNetworkRequestInfo& request, const std::string& requestID) {
+  std::shared_ptr<KXMetricsIDGeneratorProtocol> ids;
+  std::shared_ptr<KXEventNamePrefixProtocol> prefix;
+  {
+    std::lock_guard lock(mutex_);
+    ids = idGenerator_.lock();
+    prefix = eventNamePrefixDelegate_.lock();
+  }
+  const auto url = foundation::Url::parse(request.url);
+  KXSpoorixDictionary record;
+  record.setObject(KXEventNameWithPrefix("network-mobile", prefix ? prefix->eventNamePrefix() : std::nullopt),
+                   "event_name");
+  if (ids) record.setObject(ids->eventID(), "event_id");
+  record.setObject(NSDateRFC339Representation::RFC3339DateStringFromDate(foundation::Date::now()),
+                   "event_client_timestamp");
+  const double now = milliseconds();
+  record.setObject(foundation::Json(now), "request_timestamp");
+  if (url) {
+    record.setObject(url->scheme(), "protocol");
+    record.setObject(url->host(), "hostName");
+    if (url->port()) record.setObject(foundation::Json(*url->port()), "port");
+    record.setObject(url->path(), "path");
+  }
+  record.setObject(KXRecordPrivacy::redactedURL(request.url), "url");
+  record.setObject(foundation::Json(0), "requestLength");
+  record.setObject(requestID, "requestId");
+  record.setObject(request.method, "method");
+
+  std::lock_guard lock(mutex_);
+  expireOpenRecordsLocked(now);
+  queue_[requestID] = record.unmutableCopy();
+}
+
+void KXNetworkPerformance::close(const std::string& requestID, std::optional<long> statusCode,
+                                 std::optional<long long> responseLength, const std::optional<std::string>& errorMessage) {
+  const double now = milliseconds();
+  foundation::Json record;
+  std::shared_ptr<KXCommonParametersProtocol> common;
+  std::shared_ptr<KXFileManagerProtocol> files;
+  {
+    std::lock_guard lock(mutex_);
+    expireOpenRecordsLocked(now);
+    auto open = queue_.find(requestID);
+    if (open == queue_.end()) {
+      KXMetricsDebug::log("KXSpoorix -> Network performance with ID:" + requestID +
+                          " cannot be closed because it never was opened");
+      return;
+    }
+    record = std::move(open->second);
+    queue_.erase(open);
+    common = delegate_.lock();
+    files = fileManager_.lock();
+  }
+  const double started = record.value("request_timestamp", now);
+  record.erase("request_timestamp");
+  const double elapsed = std::trunc(now - started);
+  const double clamped = std::max<double>(INT32_MIN, std::min<double>(INT32_MAX, elapsed));
+  record["duration_ms"] = static_cast<std::int32_t>(clamped);
+  if (statusCode) record["statusCode"] = *statusCode;
+  if (responseLength) record["responseLength"] = *responseLength;
+  if (common) {
+    if (auto session = common->sessionObject()) record["session"] = *session;
+    if (auto page = common->pageObject()) record["page"] = *page;
+    if (auto user = common->userObject()) record["user"] = *user;
+  }
+  if (errorMessage) record["error"] = KXRecordPrivacy::redactedText(*errorMessage);
+  if (files) files->trackLog(record);
+}
+
+void KXNetworkPerformance::expireOpenRecordsLocked(double now) {
+  for (auto it = queue_.begin(); it != queue_.end();) {
+    const double opened = it->second.value("request_timestamp", now);
+    if (now - opened > kOpenRecordLifetimeMilliseconds) {
+      KXMetricsDebug::log("KXSpoorix -> Network performance with ID:" + it->first + " expired without being closed");
+      it = queue_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void KXNetworkPerformance::updateIdGenerator(std::weak_ptr<KXMetricsIDGeneratorProtocol> generator) {
+  std::lock_guard lock(mutex_);
+  idGenerator_ = std::move(generator);
+}
+
+std::size_t KXNetworkPerformance::openRecordCount() {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}

@@ -1,0 +1,275 @@
+#include "metrics/KXTrackingFileUploader.h"
+
+#include <cstdint>
+
+#include "metrics/KXMetricsDebug.h"
+#include "metrics/KXMetricsError.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Queues.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace {
+
+std::mutex gConfigMutex;
+std::optional<std::string> gUploadURL;
+KXTrackingFileUploader::Sender gSender;
+
+bool isValidUTF8(const std::string& text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t extra;
+    std::uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    for (std::size_t k = 1; k <= extra; ++k) {
+      if (i + k >= n) return false;
+      const auto cc = static_cast<unsigned char>(text[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
+        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// The end (one past) of the JSON object or array that starts at `start`, or npos when the text
+// ends first. Strings are skipped with their escapes, so "}{" inside a value does not count.
+std::size_t endOfValue(const std::string& text, std::size_t start) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = start; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (--depth == 0) return i + 1;
+    }
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+std::shared_ptr<KXTrackingFileUploader> KXTrackingFileUploader::create() {
+  return std::make_shared<KXTrackingFileUploader>();
+}
+
+void KXTrackingFileUploader::setUploadURL(std::optional<std::string> url) {
+  std::lock_guard lock(gConfigMutex);
+  gUploadURL = std::move(url);
+}
+
+std::optional<std::string> KXTrackingFileUploader::uploadURL() {
+  std::lock_guard lock(gConfigMutex);
+  return gUploadURL;
+}
+
+void KXTrackingFileUploader::setSender(Sender sender) {
+  std::lock_guard lock(gConfigMutex);
+  gSender = std::move(sender);
+}
+
+std::string KXTrackingFileUploader::JSONArrayFromRecordFileText(const std::string& text) {
+  std::string body = "[";
+  bool first = true;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (isBlank(text[at])) {
+      ++at;
+      continue;
+    }
+    if (text[at] != '{' && text[at] != '[') {
+      // Not the start of a record: look for the next one.
+      const std::size_t next = text.find('{', at + 1);
+      if (next == std::string::npos) break;
+      at = next;
+      continue;
+    }
+    const std::size_t end = endOfValue(text, at);
+    if (end == std::string::npos) break;  // a record cut short at the end of the file
+    const std::string_view record(text.data() + at, end - at);
+    if (foundation::Json::accept(record)) {
+      if (!first) body += ',';
+      body.append(record);
+      first = false;
+      at = end;
+    } else {
+      const std::size_t next = text.find('{', at + 1);
+      if (next == std::string::npos) break;
+      at = next;
+    }
+  }
+  body += ']';
+  return body;
+}
+
+void KXTrackingFileUploader::uploadDataInDirectory(const std::optional<std::string>& path, Completion completion) {
+  if (!path || !completion) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (directoryPath_ == *path) return;
+    for (const auto& waiting : queueForUploading_) {
+      if (waiting.first == *path) return;
+    }
+    queueForUploading_.emplace_back(*path, std::move(completion));
+  }
+  startNewUploadFromTheQueue();
+}
+
+void KXTrackingFileUploader::startNewUploadFromTheQueue() {
+  std::string path;
+  {
+    std::lock_guard lock(mutex_);
+    if (uploading_ || queueForUploading_.empty()) return;
+    auto next = std::move(queueForUploading_.front());
+    queueForUploading_.pop_front();
+    uploading_ = true;
+    directoryPath_ = next.first;
+    handler_ = std::move(next.second);
+    everyFineSoFar_ = true;
+    path = *directoryPath_;
+  }
+  KXMetricsDebug::log("KXSpoorix -> PREPARING UPLOAD - Uploading File: " + path);
+  auto self = shared_from_this();
+  foundation::GlobalQueue::shared().async([self, path] { self->run(path); });
+}
+
+void KXTrackingFileUploader::run(const std::string& path) {
+  // Load.
+  if (path.empty() || !foundation::Files::exists(path)) {
+    finishTaskWithError(KXMetricsError::uploaderError(KXMetricsError::kNoFile));
+    return;
+  }
+  auto text = foundation::Files::read(path);
+  if (!text.ok()) {
+    finishTaskWithError(KXMetricsError::uploaderError(KXMetricsError::kUnreadable));
+    return;
+  }
+  if (!isValidUTF8(text.value())) {
+    finishTaskWithError(KXMetricsError::uploaderError(KXMetricsError::kNotUTF8));
+    return;
+  }
+  std::string body = JSONArrayFromRecordFileText(text.value());
+  {
+    std::lock_guard lock(mutex_);
+    JSONRecords_ = body;
+  }
+
+  // Send.
+  const auto url = uploadURL();
+  Sender sender;
+  {
+    std::lock_guard lock(gConfigMutex);
+    sender = gSender;
+  }
+  KXMetricsDebug::log("KXSpoorix -> UPLOADING - Uploading file: " + path);
+  KXHTTPPostResult result;
+  if (url) result = sender ? sender(*url, body) : KXHTTPPost::post(*url, body);
+  KXMetricsDebug::log("KXSpoorix -> UPLOAD DONE - Uploading file: " + path);
+  if (result.statusCode != 200) {
+    finishTaskWithError(KXMetricsError::uploaderError(KXMetricsError::kBadStatus));
+    return;
+  }
+  if (!foundation::Files::remove(path).ok()) {
+    finishTaskWithError(KXMetricsError::uploaderError(KXMetricsError::kDeleteFailed));
+    return;
+  }
+  finishWithSuccess();
+}
+
+void KXTrackingFileUploader::finishTaskWithError(const foundation::DomainError& error) {
+  std::string path;
+  {
+    std::lock_guard lock(mutex_);
+    path = directoryPath_.value_or("(null)");
+  }
+  KXMetricsDebug::log("KXSpoorix -> ERROR -  while uploading file: " + path +
+                      " | Error: " + std::to_string(error.code()));
+  auto self = shared_from_this();
+  foundation::RunLoop::main().post([self, error] {
+    Completion handler;
+    {
+      std::lock_guard lock(self->mutex_);
+      handler = self->handler_;
+    }
+    if (handler) handler(false, error);
+    {
+      std::lock_guard lock(self->mutex_);
+      self->everyFineSoFar_ = false;
+      self->uploading_ = false;
+      self->clean();
+    }
+    self->startNewUploadFromTheQueue();
+  });
+}
+
+void KXTrackingFileUploader::finishWithSuccess() {
+  std::string path;
+  {
+    std::lock_guard lock(mutex_);
+    path = directoryPath_.value_or("(null)");
+  }
+  KXMetricsDebug::log("KXSpoorix -> SUCCEED - with file: " + path);
+  auto self = shared_from_this();
+  foundation::RunLoop::main().post([self] {
+    Completion handler;
+    {
+      std::lock_guard lock(self->mutex_);
+      handler = self->handler_;
+    }
+    if (handler) handler(true, std::nullopt);
+    {
+      std::lock_guard lock(self->mutex_);
+      self->uploading_ = false;
+      self->clean();
+    }
+    self->startNewUploadFromTheQueue();
+  });
+}
+
+void KXTrackingFileUploader::clean() {
+  directoryPath_.reset();
+  handler_ = nullptr;
+  JSONRecords_.clear();
+}
+
+bool KXTrackingFileUploader::isUploading() {
+  std::lock_guard lock(mutex_);
+  return uploading_;
+}
+
+std::size_t KXTrackingFileUploader::waitingCount() {
+  std::lock_guard lock(mutex_);
+  return queueForUploading_.size();
+}

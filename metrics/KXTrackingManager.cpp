@@ -1,0 +1,126 @@
+#include "metrics/KXTrackingManager.h"
+
+#include <filesystem>
+
+#include "metrics/KXMetricsDebug.h"
+#include "platform/foundation/Files.h"
+#include "platform/services/Redaction.h"
+
+namespace {
+
+std::mutex gSharedMutex;
+std::shared_ptr<KXTrackingManager> gShared;
+std::string gBackgroundNotificationName = "ui.application.didEnterBackground";
+
+constexpr const char* kSeparator = "------------------------------------------------------------";
+
+}  // namespace
+
+std::shared_ptr<KXTrackingManager> KXTrackingManager::create() {
+  return create((foundation::Files::cachesDirectory() / kRecordDirectoryName).string());
+}
+
+std::shared_ptr<KXTrackingManager> KXTrackingManager::create(const std::string& recordDirectory) {
+  auto manager = std::make_shared<KXTrackingManager>();
+  manager->build(recordDirectory);
+  {
+    std::lock_guard lock(gSharedMutex);
+    gShared = manager;
+  }
+  // Files archived earlier (in this or an earlier run) whose upload has not succeeded yet.
+  manager->uploadArchivedFiles();
+  return manager;
+}
+
+void KXTrackingManager::build(const std::string& recordDirectory) {
+  uploader_ = KXTrackingFileUploader::create();
+  fileManager_ = KXLogFileManager::initWithLogsDirectory(recordDirectory, weak_from_this(), weak_from_this());
+  fileHelper_ = KXFileHelper::initWithLogFileManager(fileManager_, weak_from_this());
+  loggingQueue_ = std::make_shared<foundation::SerialQueue>(kLoggingQueueLabel);
+  loggerQueue_ = std::make_shared<foundation::SerialQueue>(kLoggerQueueLabel);
+  std::weak_ptr<KXTrackingManager> weakSelf = weak_from_this();
+  backgroundToken_ = foundation::NotificationCenter::defaultCenter().addObserver(
+      didEnterBackgroundNotificationName(), [weakSelf](const foundation::Notification&) {
+        if (auto self = weakSelf.lock()) self->appWentToBackgroundSoUploadEveryFile();
+      });
+}
+
+KXTrackingManager::~KXTrackingManager() {
+  foundation::NotificationCenter::defaultCenter().removeObserver(backgroundToken_);
+  // Let queued rolls finish while the writer still exists.
+  if (loggingQueue_) loggingQueue_->waitUntilIdle();
+  if (loggerQueue_) loggerQueue_->waitUntilIdle();
+}
+
+std::shared_ptr<KXTrackingManager> KXTrackingManager::shared() {
+  std::lock_guard lock(gSharedMutex);
+  return gShared;
+}
+
+void KXTrackingManager::clearShared() {
+  std::lock_guard lock(gSharedMutex);
+  gShared.reset();
+}
+
+std::string KXTrackingManager::didEnterBackgroundNotificationName() {
+  std::lock_guard lock(gSharedMutex);
+  return gBackgroundNotificationName;
+}
+
+void KXTrackingManager::setDidEnterBackgroundNotificationName(std::string name) {
+  std::lock_guard lock(gSharedMutex);
+  gBackgroundNotificationName = std::move(name);
+}
+
+void KXTrackingManager::write(const std::optional<foundation::Json>& record) {
+  if (!record) return;
+  if (!fileHelper_) return;
+  foundation::Json masked = *record;
+  services::Redaction::maskCredentialValues(masked);
+  fileHelper_->logMessage(masked);
+}
+
+void KXTrackingManager::trackMetricsRecord(const std::optional<foundation::Json>& record) { write(record); }
+
+void KXTrackingManager::trackLog(const std::optional<foundation::Json>& record) { write(record); }
+
+void KXTrackingManager::trackError(const std::optional<foundation::Json>& record) { write(record); }
+
+void KXTrackingManager::appWentToBackgroundSoUploadEveryFile() {
+  if (fileHelper_) fileHelper_->rollLogFileWithCompletionBlock(nullptr);
+}
+
+void KXTrackingManager::upload(const std::shared_ptr<KXTrackingFileUploader>& uploader, const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  uploader->uploadDataInDirectory(path, [name](bool success, std::optional<foundation::DomainError> error) {
+    if (success) {
+      KXMetricsDebug::always("OK");
+    } else {
+      KXMetricsDebug::always("FAILED - " + name + " | Error: " + std::to_string(error ? error->code() : -1));
+    }
+  });
+}
+
+void KXTrackingManager::uploadArchivedFiles() {
+  auto uploader = uploader_;
+  auto files = fileManager_;
+  if (!uploader || !files || !loggingQueue_) return;
+  // Listing the directory reads every file's attributes: done on the logging queue.
+  loggingQueue_->async([uploader, files] {
+    for (const auto& info : files->sortedLogFileInfos()) {
+      if (info->isArchived()) upload(uploader, info->filePath());
+    }
+  });
+}
+
+void KXTrackingManager::didArchiveLogFile(const std::string& logFilePath) {
+  KXMetricsDebug::always(std::string(kSeparator) + " DID ARCHIVE");
+  if (uploader_) upload(uploader_, logFilePath);
+  uploadArchivedFiles();
+}
+
+void KXTrackingManager::didRollAndArchiveLogFile(const std::string& logFilePath) {
+  KXMetricsDebug::always(std::string(kSeparator) + " DID roll");
+  if (uploader_) upload(uploader_, logFilePath);
+  uploadArchivedFiles();
+}

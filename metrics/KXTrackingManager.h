@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "metrics/KXFileHelper.h"
+#include "metrics/KXLogFileManager.h"
+#include "metrics/KXMetricsProtocols.h"
+#include "metrics/KXTrackingFileUploader.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Queues.h"
+
+// Joins the record producers to the record files and the upload: takes every finished record,
+// owns the record writer, the record directory and their two serial queues, rolls the current file
+// when the application goes to the background, and hands every archived file to the uploader.
+// Archived files whose upload failed are offered again at the next start and at every archive.
+class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
+                          public KXLoggingQueueProtocol,
+                          public KXFileManagerProtocol,
+                          public std::enable_shared_from_this<KXTrackingManager> {
+ public:
+  static constexpr const char* kLoggingQueueLabel = "metrics.kolvane.ios.queue";
+  static constexpr const char* kLoggerQueueLabel = "metrics.kolvane.ios.logger.queue";
+  static constexpr const char* kRecordDirectoryName = "logDirectoryI";
+
+  // Builds everything on "<caches>/logDirectoryI" and becomes the shared tracking manager.
+  static std::shared_ptr<KXTrackingManager> create();
+  // The same on another directory (tests and the benchmark).
+  static std::shared_ptr<KXTrackingManager> create(const std::string& recordDirectory);
+  // The last tracking manager created.
+  static std::shared_ptr<KXTrackingManager> shared();
+  static void clearShared();
+
+  // The name of the application's did-enter-background notification.
+  static std::string didEnterBackgroundNotificationName();
+  static void setDidEnterBackgroundNotificationName(std::string name);
+
+  ~KXTrackingManager() override;
+
+  // KXFileManagerProtocol: the record goes to the writer at once, on the calling thread.
+  void trackMetricsRecord(const std::optional<foundation::Json>& record) override;
+  void trackLog(const std::optional<foundation::Json>& record) override;
+  void trackError(const std::optional<foundation::Json>& record) override;
+
+  void appWentToBackgroundSoUploadEveryFile();
+  // Offers every archived record file of the directory to the uploader.
+  void uploadArchivedFiles();
+
+  // KXLogFileManagerLogFilesDelegate
+  void didArchiveLogFile(const std::string& logFilePath) override;
+  void didRollAndArchiveLogFile(const std::string& logFilePath) override;
+
+  // KXLoggingQueueProtocol
+  std::shared_ptr<foundation::SerialQueue> loggingGlobalQueue() override { return loggingQueue_; }
+  std::shared_ptr<foundation::SerialQueue> loggerQueue() override { return loggerQueue_; }
+
+  const std::shared_ptr<KXTrackingFileUploader>& uploader() const { return uploader_; }
+  const std::shared_ptr<KXLogFileManager>& fileManager() const { return fileManager_; }
+  const std::shared_ptr<KXFileHelper>& fileHelper() const { return fileHelper_; }
+
+  KXTrackingManager() = default;
+
+ private:
+  void build(const std::string& recordDirectory);
+  void write(const std::optional<foundation::Json>& record);
+  static void upload(const std::shared_ptr<KXTrackingFileUploader>& uploader, const std::string& path);
+
+  std::shared_ptr<foundation::SerialQueue> loggingQueue_;
+  std::shared_ptr<foundation::SerialQueue> loggerQueue_;
+  std::shared_ptr<KXTrackingFileUploader> uploader_;
+  std::shared_ptr<KXLogFileManager> fileManager_;
+  std::shared_ptr<KXFileHelper> fileHelper_;
+  foundation::ObserverToken backgroundToken_;
+};

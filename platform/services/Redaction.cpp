@@ -1,0 +1,112 @@
+#include "platform/services/Redaction.h"
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+
+namespace services {
+
+namespace {
+
+std::string normalized(std::string_view key) {
+  std::string out;
+  out.reserve(key.size());
+  for (char c : key) {
+    if (c == '_' || c == '-' || c == ' ') continue;
+    out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return out;
+}
+
+bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+bool endsWith(const std::string& text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool hasBlank(const std::string& value) {
+  return std::any_of(value.begin(), value.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+const std::regex& schemeTokenPattern() {
+  // A scheme followed by something long enough to be a credential ("OAuth tokens" stays).
+  static const std::regex pattern(R"(\b(OAuth|Bearer)(\s+)[A-Za-z0-9._~+/=\-]{16,})", std::regex::icase);
+  return pattern;
+}
+
+const std::regex& keyValuePattern() {
+  static const std::regex pattern(
+      R"((["']?[A-Za-z0-9_\-]*(?:password|passwd|secret|token|authorization|api_?key)[A-Za-z0-9_\-]*["']?\s*[:=]\s*["']?))"
+      R"(([^"'&,;\s\}\]]+))",
+      std::regex::icase);
+  return pattern;
+}
+
+}  // namespace
+
+bool Redaction::isCredentialKey(std::string_view key) {
+  const std::string k = normalized(key);
+  return contains(k, "password") || contains(k, "passwd") || contains(k, "secret") || k == "authorization" ||
+         k == "accesstoken" || k == "refreshtoken" || k == "oauthtoken" || k == "bearertoken" ||
+         k == "apikey" || k == "idtoken";
+}
+
+bool Redaction::isTokenKey(std::string_view key) { return endsWith(normalized(key), "token"); }
+
+std::string Redaction::redactValue(std::string_view key, const std::string& value) {
+  if (isCredentialKey(key)) return kMark;
+  if (isTokenKey(key) && !hasBlank(value)) return kMark;
+  return redactText(value);
+}
+
+std::string Redaction::redactText(std::string_view text) {
+  std::string out(text);
+  // Cheap test first: most texts hold nothing of the kind.
+  const std::string lower = normalized(text);
+  const bool mayHoldScheme = contains(lower, "oauth") || contains(lower, "bearer");
+  const bool mayHoldKey = contains(lower, "pass") || contains(lower, "secret") || contains(lower, "token") ||
+                          contains(lower, "authorization") || contains(lower, "apikey");
+  if (mayHoldScheme) out = std::regex_replace(out, schemeTokenPattern(), std::string("$1$2") + kMark);
+  if (mayHoldKey) out = std::regex_replace(out, keyValuePattern(), std::string("$1") + kMark);
+  return out;
+}
+
+foundation::Json Redaction::redactJson(const foundation::Json& value) {
+  if (value.is_string()) return redactText(value.get<std::string>());
+  if (value.is_array()) {
+    foundation::Json out = foundation::Json::array();
+    for (const auto& element : value) out.push_back(redactJson(element));
+    return out;
+  }
+  if (!value.is_object()) return value;
+  foundation::Json out = foundation::Json::object();
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    const auto& key = it.key();
+    if (isCredentialKey(key)) {
+      out[key] = kMark;
+    } else if (isTokenKey(key) && !(it->is_string() && hasBlank(it->get<std::string>()))) {
+      out[key] = kMark;
+    } else {
+      out[key] = redactJson(*it);
+    }
+  }
+  return out;
+}
+
+void Redaction::maskCredentialValues(foundation::Json& value) {
+  if (value.is_array()) {
+    for (auto& element : value) maskCredentialValues(element);
+    return;
+  }
+  if (!value.is_object()) return;
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    const auto& key = it.key();
+    if (isCredentialKey(key) || (isTokenKey(key) && !(it->is_string() && hasBlank(it->get<std::string>())))) {
+      *it = kMark;
+    } else if (it->is_structured()) {
+      maskCredentialValues(*it);
+    }
+  }
+}
+
+}  // namespace services
