@@ -7,34 +7,65 @@
 namespace foundation {
 
 namespace {
-thread_local const SerialQueue* currentSerialQueue = nullptr;
+thread_local const void* currentSerialQueue = nullptr;
 }
 
-SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
-  thread_ = std::thread([this] { loop(); });
-}
+struct SerialQueue::State {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable idle;
+  std::deque<std::function<void()>> work;
+  bool busy = false;
+  bool stopping = false;
+  std::thread::id threadId;
+};
 
-SerialQueue::~SerialQueue() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (thread_.joinable()) {
-    if (thread_.get_id() == std::this_thread::get_id()) {
-      thread_.detach();
-    } else {
-      thread_.join();
+void SerialQueue::loop(const std::shared_ptr<State>& state) {
+  currentSerialQueue = state.get();
+  while (true) {
+    std::function<void()> item;
+    {
+      std::unique_lock lock(state->mutex);
+      state->wake.wait(lock, [&] { return state->stopping || !state->work.empty(); });
+      if (state->work.empty()) return;  // stopping, and everything queued has run
+      item = std::move(state->work.front());
+      state->work.pop_front();
+      state->busy = true;
+    }
+    if (item) item();
+    item = nullptr;  // release captures while still marked busy
+    {
+      std::lock_guard lock(state->mutex);
+      state->busy = false;
+      if (state->work.empty()) state->idle.notify_all();
     }
   }
 }
 
+SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), state_(std::make_shared<State>()) {
+  std::thread thread([state = state_] { loop(state); });
+  state_->threadId = thread.get_id();
+  thread.detach();  // ends on its own once stopping and drained; joined through `idle` below
+}
+
+SerialQueue::~SerialQueue() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+  }
+  state_->wake.notify_all();
+  if (isCurrent()) return;  // released from its own work: the thread drains and ends by itself
+  // Wait for what was queued before the release, as a joined thread would.
+  std::unique_lock lock(state_->mutex);
+  state_->idle.wait(lock, [this] { return state_->work.empty() && !state_->busy; });
+}
+
 void SerialQueue::async(std::function<void()> work) {
   {
-    std::lock_guard lock(mutex_);
-    work_.push_back(std::move(work));
+    std::lock_guard lock(state_->mutex);
+    state_->work.push_back(std::move(work));
   }
-  wake_.notify_all();
+  state_->wake.notify_all();
 }
 
 void SerialQueue::sync(const std::function<void()>& work) {
@@ -55,35 +86,12 @@ void SerialQueue::sync(const std::function<void()>& work) {
   doneCv.wait(lock, [&] { return done; });
 }
 
-bool SerialQueue::isCurrent() const { return currentSerialQueue == this; }
+bool SerialQueue::isCurrent() const { return currentSerialQueue == state_.get(); }
 
 void SerialQueue::waitUntilIdle() {
   if (isCurrent()) return;
-  std::unique_lock lock(mutex_);
-  idle_.wait(lock, [this] { return work_.empty() && !busy_; });
-}
-
-void SerialQueue::loop() {
-  currentSerialQueue = this;
-  while (true) {
-    std::function<void()> item;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !work_.empty(); });
-      if (work_.empty()) {
-        return;  // stopping, and everything queued has run
-      }
-      item = std::move(work_.front());
-      work_.pop_front();
-      busy_ = true;
-    }
-    if (item) item();
-    {
-      std::lock_guard lock(mutex_);
-      busy_ = false;
-      if (work_.empty()) idle_.notify_all();
-    }
-  }
+  std::unique_lock lock(state_->mutex);
+  state_->idle.wait(lock, [this] { return state_->work.empty() && !state_->busy; });
 }
 
 GlobalQueue& GlobalQueue::shared() {

@@ -30,15 +30,12 @@ class SerialQueue {
   void waitUntilIdle();
 
  private:
-  void loop();
+  // Shared with the queue's thread, so that the last owner may release the queue from a block
+  // running on it: the thread then finishes the queued work on its own and ends.
+  struct State;
+  static void loop(const std::shared_ptr<State>& state);
   std::string label_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  std::deque<std::function<void()>> work_;
-  bool busy_ = false;
-  bool stopping_ = false;
-  std::thread thread_;
+  std::shared_ptr<State> state_;
 };
 
 // The global concurrent queue of default priority: a small pool of worker threads.
