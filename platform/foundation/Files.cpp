@@ -238,6 +238,8 @@ Result<std::string> Files::read(const fs::path& path) {
 
 Status Files::remove(const fs::path& path) {
   if (::remove(path.c_str()) != 0) return Status::failure(errnoText("cannot remove", path, errno));
+  std::error_code ec;
+  fs::remove(sidecarFor(path, kArchivedAttribute), ec);
   return {};
 }
 
@@ -257,6 +259,11 @@ Status Files::move(const fs::path& from, const fs::path& to) {
   }
   if (::rename(from.c_str(), to.c_str()) != 0) {
     return Status::failure(errnoText("cannot move to", to, errno));
+  }
+  // A sidecar mark travels with its file, as an extended attribute would.
+  fs::remove(sidecarFor(to, kArchivedAttribute), ec);
+  if (fs::exists(sidecarFor(from, kArchivedAttribute), ec)) {
+    fs::rename(sidecarFor(from, kArchivedAttribute), sidecarFor(to, kArchivedAttribute), ec);
   }
   return {};
 }

@@ -62,8 +62,8 @@ class Files {
   // The record mark of the tracking log files.
   static constexpr const char* kArchivedAttribute = "user.tracking.log.archived";
   // Extended attributes (empty value). Where the filesystem refuses user attributes, a hidden
-  // sidecar file "."<file name>"."<attribute>" beside the file keeps the mark. Removing a missing
-  // mark is no failure.
+  // sidecar file "."<file name>"."<attribute>" beside the file keeps the mark (move() and remove()
+  // carry the archived mark along). Removing a missing mark is no failure.
   static bool hasExtendedAttribute(const std::filesystem::path& path, const std::string& name);
   static Status addExtendedAttribute(const std::filesystem::path& path, const std::string& name);
   static Status removeExtendedAttribute(const std::filesystem::path& path, const std::string& name);

@@ -90,6 +90,16 @@ TEST_F(FilesTest, ArchivedMarkWithAndWithoutUserAttributes) {
     ASSERT_TRUE(Files::removeExtendedAttribute(file, Files::kArchivedAttribute));
     EXPECT_FALSE(Files::hasExtendedAttribute(file, Files::kArchivedAttribute));
     EXPECT_TRUE(Files::removeExtendedAttribute(file, Files::kArchivedAttribute));  // missing: no failure
+    // The mark follows a rename and goes with a removal.
+    ASSERT_TRUE(Files::addExtendedAttribute(file, Files::kArchivedAttribute));
+    const fs::path moved = root_ / (sidecar ? "s-moved.log" : "x-moved.log");
+    ASSERT_TRUE(Files::move(file, moved));
+    EXPECT_TRUE(Files::hasExtendedAttribute(moved, Files::kArchivedAttribute));
+    ASSERT_TRUE(Files::createFile(file, "new"));
+    EXPECT_FALSE(Files::hasExtendedAttribute(file, Files::kArchivedAttribute));
+    ASSERT_TRUE(Files::remove(moved));
+    ASSERT_TRUE(Files::createFile(moved, "again"));
+    EXPECT_FALSE(Files::hasExtendedAttribute(moved, Files::kArchivedAttribute));
   }
   EXPECT_FALSE(Files::addExtendedAttribute(root_ / "missing.log", Files::kArchivedAttribute));
 }
