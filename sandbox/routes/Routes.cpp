@@ -6,6 +6,18 @@ namespace sandbox {
 
 void registerRoutes(Server& server) {
   registerAuthRoutes(server);
+  registerMerchantRoutes(server);
+  registerPlaceRoutes(server);
+  registerPushRoutes(server);
+  registerMessageRoutes(server);
+  registerVoucherRoutes(server);
+  registerEMEAVoucherRoutes(server);
+  registerDealRoutes(server);
+  registerReviewRoutes(server);
+  registerSalesRoutes(server);
+  registerPaymentRoutes(server);
+  registerImpactReportRoutes(server);
+  registerBookingRoutes(server);
 }
 
 }  // namespace sandbox

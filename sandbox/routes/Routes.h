@@ -9,5 +9,17 @@ class Server;
 void registerRoutes(Server& server);
 
 void registerAuthRoutes(Server& server);
+void registerMerchantRoutes(Server& server);
+void registerPlaceRoutes(Server& server);
+void registerPushRoutes(Server& server);
+void registerMessageRoutes(Server& server);
+void registerVoucherRoutes(Server& server);
+void registerEMEAVoucherRoutes(Server& server);
+void registerDealRoutes(Server& server);
+void registerReviewRoutes(Server& server);
+void registerSalesRoutes(Server& server);
+void registerPaymentRoutes(Server& server);
+void registerImpactReportRoutes(Server& server);
+void registerBookingRoutes(Server& server);
 
 }  // namespace sandbox
