@@ -37,6 +37,7 @@ const std::pair<long, const char*> kTitleKeys[] = {
     {16001, "general_error_general_error_invalid_status"},
     {17000, "general_error_general_error_invalid_status"},
     {18000, "general_error_general_error_invalid_status"},
+    {19000, "general_error_general_error_not_offered"},
 };
 
 const std::pair<long, const char*> kMessageKeys[] = {
@@ -63,6 +64,7 @@ const std::pair<long, const char*> kMessageKeys[] = {
     {16001, "general_error_general_error_response_error"},
     {17000, "general_error_general_error_response_error"},
     {18000, "general_error_general_error_response_error"},
+    {19000, "general_error_general_error_not_offered_message"},
 };
 
 template <std::size_t N>

@@ -12,6 +12,9 @@
 // up once per process through the localisation manager.
 class KVError : public foundation::DomainError {
  public:
+  // The back end in use does not offer the operation; nothing was sent.
+  static constexpr long kNotOfferedOnThisBackEnd = 19000;
+
   // An error of the application's domain with these texts (no table lookup).
   KVError(long code, std::optional<std::string> title, std::optional<std::string> message,
           std::shared_ptr<const foundation::DomainError> underlyingError = nullptr);
