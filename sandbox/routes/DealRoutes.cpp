@@ -1,0 +1,465 @@
+// Deals of the US and EMEA back ends: the dashboard counters, one deal, the deals pages (EMEA in
+// "cda" groups), the deal detail, the live count, and the growth operations (deals whose cap can
+// be raised, raising a cap, paused deals that can be un-paused, un-pausing).
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sandbox/DemoData.h"
+#include "sandbox/Server.h"
+#include "sandbox/routes/MerchantData.h"
+#include "sandbox/routes/MerchantScope.h"
+#include "sandbox/routes/Routes.h"
+
+namespace sandbox {
+
+namespace {
+
+using foundation::Json;
+using merchantdata::anchorSeconds;
+using merchantdata::demoTime;
+using merchantdata::flag;
+using merchantdata::formatDay;
+using merchantdata::formatMilliseconds;
+using merchantdata::formatZ;
+using merchantdata::integer;
+using merchantdata::integerQuery;
+using merchantdata::nowSeconds;
+using merchantdata::pageOf;
+using merchantdata::pagination;
+using merchantdata::parseDay;
+using merchantdata::parseZ;
+using merchantdata::readPaging;
+using merchantdata::requireQuery;
+using merchantdata::startOfDay;
+using merchantdata::text;
+
+// ---- views of a deal record
+
+std::string currencyOf(const Json& option) {
+  const std::string code = text(option, "currencyCode");
+  return code.empty() ? "USD" : code;
+}
+
+std::string dealCurrency(const Json& deal) {
+  const auto& options = deal["options"];
+  return options.is_array() && !options.empty() ? currencyOf(options.front()) : "USD";
+}
+
+long long optionSum(const Json& deal, const char* key) {
+  long long sum = 0;
+  if (deal.contains("options") && deal["options"].is_array()) {
+    for (const auto& option : deal["options"]) sum += integer(option, key);
+  }
+  return sum;
+}
+
+long long dealAverageBill(const Json& deal) {
+  long long sum = 0;
+  long long count = 0;
+  if (deal.contains("options") && deal["options"].is_array()) {
+    for (const auto& option : deal["options"]) {
+      if (integer(option, "averageBill") > 0) {
+        sum += integer(option, "averageBill");
+        ++count;
+      }
+    }
+  }
+  return count == 0 ? 0 : sum / count;
+}
+
+// A time of the record in the Z form, or null.
+Json zTime(const Json& record, const char* key) {
+  if (!record.is_object() || !record.contains(key)) return nullptr;
+  const auto time = demoTime(record[key]);
+  return time ? Json(formatZ(*time)) : Json(nullptr);
+}
+
+Json millisecondTime(const Json& record, const char* key) {
+  if (!record.is_object() || !record.contains(key)) return nullptr;
+  const auto time = demoTime(record[key]);
+  return time ? Json(formatMilliseconds(*time)) : Json(nullptr);
+}
+
+bool isEmea(const Json& deal) { return deal.contains("cdaGroup"); }
+
+// US options are known by their merchandising product id, EMEA options by their UUID.
+std::string optionKey(const Json& deal, const Json& option) {
+  return isEmea(deal) ? text(option, "uuid") : text(option, "id");
+}
+
+Json expirationPolicy(const Json& option) {
+  const Json source = option.value("expiration", Json::object());
+  Json policy = {{"staggered", flag(source, "staggered")},
+                 {"strategy", text(source, "strategy").empty() ? "relative" : text(source, "strategy")}};
+  if (source.contains("expiresAt")) policy["expiresAt"] = zTime(source, "expiresAt");
+  if (source.contains("expiresInDaysFromPurchase")) {
+    policy["expiresInDaysFromPurchase"] = integer(source, "expiresInDaysFromPurchase");
+  }
+  return policy;
+}
+
+// One option as the merchant's deal answers list it ("products").
+Json productObject(const Json& deal, const Json& option) {
+  const std::string currency = currencyOf(option);
+  return Json{
+      {"id", optionKey(deal, option)},
+      {"uuid", text(option, "uuid")},
+      {"title", text(option, "title")},
+      {"earnings", {{"amount", integer(option, "earnings")}, {"currencyCode", currency}}},
+      {"inventoryProduct",
+       {{"finePrint", text(option, "finePrint")},
+        {"redemptionStats",
+         {{"averageBill", Json::array({{{"amount", integer(option, "averageBill")}, {"currencyCode", currency}}})}}},
+        {"unitCounts", {{"redeemed", integer(option, "redeemed")}, {"unredeemed", integer(option, "unredeemed")}}},
+        {"expirationPolicy", expirationPolicy(option)},
+        {"purchaseControlsSummary", {{"globalMax", integer(option, "cap")}}}}}};
+}
+
+// A deal of the merchant's deals list, its detail and the growth lists.
+Json merchantDealObject(const Json& deal) {
+  const std::string currency = dealCurrency(deal);
+  Json products = Json::array();
+  for (const auto& option : deal.value("options", Json::array())) products.push_back(productObject(deal, option));
+  const Json division = deal.value("division", Json::object());
+  return Json{
+      {"id", text(deal, "id")},
+      {"slug", text(deal, "slug")},
+      {"title", text(deal, "title")},
+      {"startDate", millisecondTime(deal, "startAt")},
+      {"endDate", millisecondTime(deal, "endAt")},
+      {"divisions", Json::array({{{"id", text(division, "id")}, {"name", text(division, "name")}}})},
+      {"status", text(deal, "status")},
+      {"merchantDealStatus", text(deal, "merchantDealStatus")},
+      {"canRaiseCap", flag(deal, "canRaiseCap")},
+      {"canBeUnpaused", flag(deal, "canBeUnpaused")},
+      {"products", products},
+      {"redemptionStats", {{"averageBill", Json::array({{{"amount", dealAverageBill(deal)}, {"currencyCode", currency}}})}}},
+      {"earnings", Json::array({{{"amount", optionSum(deal, "earnings")}, {"currencyCode", currency}}})}};
+}
+
+// One option inside a single deal ("options").
+Json optionObject(const Json& option) {
+  const std::string currency = currencyOf(option);
+  Json object = {{"id", text(option, "id")},
+                 {"uuid", text(option, "uuid")},
+                 {"title", text(option, "title")},
+                 {"value", {{"amount", integer(option, "value")}, {"currencyCode", currency}}},
+                 {"price", {{"amount", integer(option, "price")}, {"currencyCode", currency}}}};
+  const Json expiration = option.value("expiration", Json::object());
+  if (expiration.contains("expiresAt")) object["expiresAt"] = zTime(expiration, "expiresAt");
+  return object;
+}
+
+// The US single-deal status is an object; its "id" is 1 while the deal sells.
+int statusId(const Json& deal) {
+  const std::string status = text(deal, "status");
+  if (status == "launched" || status == "open") return 1;
+  if (status == "scheduled") return 2;
+  return 3;
+}
+
+// A deal as the single-deal answers give it. The EMEA back end writes its status as text.
+Json singleDealObject(const Json& deal) {
+  const long long redeemed = optionSum(deal, "redeemed");
+  const long long unredeemed = optionSum(deal, "unredeemed");
+  Json options = Json::array();
+  for (const auto& option : deal.value("options", Json::array())) options.push_back(optionObject(option));
+  const Json division = deal.value("division", Json::object());
+  Json object = {{"id", text(deal, "id")},
+                 {"slug", text(deal, "slug")},
+                 {"title", text(deal, "title")},
+                 {"finePrint", text(deal, "finePrint")},
+                 {"largeImageUrl", text(deal, "largeImageUrl")},
+                 {"startAt", zTime(deal, "startAt")},
+                 {"endAt", zTime(deal, "endAt")},
+                 {"division", {{"id", text(division, "id")}, {"name", text(division, "name")}}},
+                 {"inEarlyAccess", flag(deal, "inEarlyAccess")},
+                 {"inExtendedAccess", flag(deal, "inExtendedAccess")},
+                 {"merchantDealStatus", text(deal, "merchantDealStatus")},
+                 {"soldQuantity", redeemed + unredeemed},
+                 {"redeemedQuantity", redeemed},
+                 {"options", options}};
+  if (isEmea(deal)) {
+    object["status"] = text(deal, "status");
+    object["unredeemedQuantity"] = unredeemed;
+  } else {
+    object["status"] = {{"id", statusId(deal)}, {"name", text(deal, "status")}};
+  }
+  return object;
+}
+
+// ---- data access
+
+std::vector<Json> dealsOfMerchant(DemoData& data, const Json& merchant) {
+  std::vector<Json> deals;
+  const std::string merchantId = idText(merchant["id"]);
+  data.read([&](const Json& all) {
+    for (const auto& deal : all.value("deals", Json::array())) {
+      if (deal.is_object() && text(deal, "merchantId") == merchantId) deals.push_back(deal);
+    }
+  });
+  return deals;
+}
+
+std::optional<Json> dealWithId(DemoData& data, const std::string& id) {
+  std::optional<Json> found;
+  data.read([&](const Json& all) {
+    for (const auto& deal : all.value("deals", Json::array())) {
+      if (deal.is_object() && text(deal, "id") == id) found = deal;
+    }
+  });
+  return found;
+}
+
+// Changes the merchant's deal under the data lock; false when the merchant has no such deal.
+bool updateDeal(DemoData& data, const Json& merchant, const std::string& dealId,
+                const std::function<void(Json&)>& change) {
+  bool found = false;
+  const std::string merchantId = idText(merchant["id"]);
+  data.update([&](Json& all) {
+    if (!all.contains("deals") || !all["deals"].is_array()) return;
+    for (auto& deal : all["deals"]) {
+      if (deal.is_object() && text(deal, "id") == dealId && text(deal, "merchantId") == merchantId) {
+        change(deal);
+        found = true;
+        return;
+      }
+    }
+  });
+  return found;
+}
+
+bool queryIsTrue(const Call& call, const char* key) {
+  const auto value = call.query(key);
+  return value && *value == "true";
+}
+
+// ---- answers
+
+void answerSummary(Call& call, Reply& reply, const Json& merchant) {
+  long long redeemed = 0;
+  long long unredeemed = 0;
+  for (const auto& deal : dealsOfMerchant(call.data(), merchant)) {
+    redeemed += optionSum(deal, "redeemed");
+    unredeemed += optionSum(deal, "unredeemed");
+  }
+  reply.json(200, {{"unitsRedeemed", redeemed}, {"unitsUnredeemed", unredeemed}});
+}
+
+// A page of deals filtered by one of the flags "canRaiseCap" / "canBeUnpaused", in the merchant
+// deals form.
+void answerFlaggedDeals(Call& call, Reply& reply, const Json& merchant, const char* flagKey) {
+  long long page = 0;
+  long long perPage = 0;
+  if (!readPaging(call, reply, page, perPage)) return;
+  std::vector<Json> matching;
+  for (const auto& deal : dealsOfMerchant(call.data(), merchant)) {
+    if (flag(deal, flagKey)) matching.push_back(merchantDealObject(deal));
+  }
+  reply.json(200, {{"deals", pageOf(matching, page, perPage)},
+                   {"pagination", pagination(matching.size(), page, perPage)}});
+}
+
+void usDeals(Call& call, Reply& reply) {
+  const auto merchant = merchantByUuid(call, reply, call.arg("u"), Market::us());
+  if (!merchant) return;
+  if (queryIsTrue(call, "can_raise_cap")) return answerFlaggedDeals(call, reply, *merchant, "canRaiseCap");
+  if (queryIsTrue(call, "can_be_unpaused")) return answerFlaggedDeals(call, reply, *merchant, "canBeUnpaused");
+
+  long long page = 0;
+  long long perPage = 0;
+  if (!readPaging(call, reply, page, perPage)) return;
+  const auto statuses = call.queryValues("deal_status");
+  std::vector<Json> matching;
+  for (const auto& deal : dealsOfMerchant(call.data(), *merchant)) {
+    bool wanted = statuses.empty();
+    for (const auto& status : statuses) wanted = wanted || status == text(deal, "status");
+    if (wanted) matching.push_back(merchantDealObject(deal));
+  }
+  reply.json(200, {{"deals", pageOf(matching, page, perPage)},
+                   {"pagination", pagination(matching.size(), page, perPage)}});
+}
+
+void usDealDetail(Call& call, Reply& reply) {
+  const auto merchant = merchantByUuid(call, reply, call.arg("u"), Market::us());
+  if (!merchant) return;
+  for (const auto& deal : dealsOfMerchant(call.data(), *merchant)) {
+    if (text(deal, "id") == call.arg("deal")) {
+      reply.json(200, merchantDealObject(deal));
+      return;
+    }
+  }
+  reply.error(404, "not_found", "unknown deal");
+}
+
+// The deal of a voucher's option, for a merchant the caller may act for.
+void answerSingleDeal(Call& call, Reply& reply, const std::string& dealId, const Market& market) {
+  const auto deal = dealWithId(call.data(), dealId);
+  std::optional<Json> merchant;
+  if (deal) merchant = call.data().merchantWithId(text(*deal, "merchantId"));
+  if (!deal || !merchant || !inMarket(*merchant, market)) {
+    reply.error(404, "not_found", "unknown deal");
+    return;
+  }
+  if (!mayActFor(call, reply, *merchant, market)) return;
+  reply.json(200, {{"deal", singleDealObject(*deal)}});
+}
+
+void usSingleDeal(Call& call, Reply& reply) {
+  const std::string file = call.arg("file");
+  const std::string suffix = ".json";
+  if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    reply.error(404, "not_found");
+    return;
+  }
+  answerSingleDeal(call, reply, file.substr(0, file.size() - suffix.size()), Market::us());
+}
+
+void emeaSingleDeal(Call& call, Reply& reply) {
+  answerSingleDeal(call, reply, call.arg("deal"), Market::emeaCountry(call.arg("cc")));
+}
+
+// EMEA: the merchant's deals in "cda" groups (by merchant id), or the deals whose cap can be
+// raised (by merchant UUID).
+void emeaDeals(Call& call, Reply& reply) {
+  if (queryIsTrue(call, "can_raise_cap")) {
+    const auto merchant =
+        merchantByUuid(call, reply, call.arg("m"), Market::emeaCountry(call.arg("cc")));
+    if (merchant) answerFlaggedDeals(call, reply, *merchant, "canRaiseCap");
+    return;
+  }
+  const auto merchant = merchantById(call, reply, call.arg("m"), Market::emeaCountry(call.arg("cc")));
+  if (!merchant) return;
+  if (call.query("group_by").value_or("") != "cda") {
+    reply.error(400, "invalid_request", "group_by=cda is required");
+    return;
+  }
+  long long page = 0;
+  long long perPage = 0;
+  if (!readPaging(call, reply, page, perPage)) return;
+  std::vector<std::string> order;
+  std::map<std::string, Json> groups;
+  for (const auto& deal : dealsOfMerchant(call.data(), *merchant)) {
+    const std::string group = text(deal, "cdaGroup");
+    if (!groups.count(group)) {
+      order.push_back(group);
+      groups[group] = Json{{"id", group}, {"deals", Json::array()}};
+    }
+    groups[group]["deals"].push_back(singleDealObject(deal));
+  }
+  std::vector<Json> all;
+  for (const auto& group : order) all.push_back(groups[group]);
+  reply.json(200, {{"cdaPage",
+                    {{"cdaGroups", pageOf(all, page, perPage)},
+                     {"pagination", pagination(all.size(), page, perPage)}}}});
+}
+
+// The new total cap of one option: never below the units sold nor below the cap it has.
+void raiseCap(Call& call, Reply& reply, const Json& merchant) {
+  const auto form = call.formBody();
+  long long newCap = -1;
+  if (form && form->count("option_cap")) {
+    const Json field = {{"cap", form->at("option_cap")}};
+    newCap = integer(field, "cap", -1);
+  }
+  if (newCap < 0) {
+    reply.error(400, "invalid_request", "option_cap must be a whole number");
+    return;
+  }
+  int outcome = 404;
+  Json product;
+  const std::string optionId = call.arg("option");
+  const bool dealFound = updateDeal(call.data(), merchant, call.arg("deal"), [&](Json& deal) {
+    if (!flag(deal, "canRaiseCap")) {
+      outcome = 409;
+      return;
+    }
+    for (auto& option : deal["options"]) {
+      if (optionKey(deal, option) != optionId && text(option, "uuid") != optionId) continue;
+      const long long sold = integer(option, "redeemed") + integer(option, "unredeemed");
+      if (newCap < integer(option, "cap") || newCap < sold) {
+        outcome = 422;
+        return;
+      }
+      option["cap"] = newCap;
+      product = productObject(deal, option);
+      outcome = 200;
+      return;
+    }
+  });
+  if (!dealFound || outcome == 404) {
+    reply.error(404, "not_found", "unknown deal or option");
+  } else if (outcome == 409) {
+    reply.error(409, "cap_not_raisable", "the cap of this deal cannot be raised");
+  } else if (outcome == 422) {
+    reply.error(422, "invalid_cap", "the cap may not fall below the current cap or the units sold");
+  } else {
+    reply.json(200, {{"product", product}});
+  }
+}
+
+void usRaiseCap(Call& call, Reply& reply) {
+  const auto merchant = merchantByUuid(call, reply, call.arg("u"), Market::us());
+  if (merchant) raiseCap(call, reply, *merchant);
+}
+
+void emeaRaiseCap(Call& call, Reply& reply) {
+  const auto merchant =
+      merchantByUuid(call, reply, call.arg("u"), Market::emeaCountry(call.arg("cc")));
+  if (merchant) raiseCap(call, reply, *merchant);
+}
+
+// A paused deal sells again.
+void usUnpause(Call& call, Reply& reply) {
+  const auto merchant = merchantByUuid(call, reply, call.arg("u"), Market::us());
+  if (!merchant) return;
+  bool paused = false;
+  Json answer;
+  const bool found = updateDeal(call.data(), *merchant, call.arg("deal"), [&](Json& deal) {
+    paused = flag(deal, "canBeUnpaused");
+    if (!paused) return;
+    deal["status"] = "launched";
+    deal["merchantDealStatus"] = "open";
+    deal["canBeUnpaused"] = false;
+    answer = merchantDealObject(deal);
+  });
+  if (!found) {
+    reply.error(404, "not_found", "unknown deal");
+  } else if (!paused) {
+    reply.error(409, "not_unpausable", "the deal cannot be un-paused");
+  } else {
+    reply.json(200, {{"deal", answer}});
+  }
+}
+
+void usSummary(Call& call, Reply& reply) {
+  const auto merchant = merchantByUuid(call, reply, call.arg("u"), Market::us());
+  if (merchant) answerSummary(call, reply, *merchant);
+}
+
+void emeaSummary(Call& call, Reply& reply) {
+  const auto merchant =
+      merchantByUuid(call, reply, call.arg("u"), Market::emeaCountry(call.arg("cc")));
+  if (merchant) answerSummary(call, reply, *merchant);
+}
+
+}  // namespace
+
+void registerDealRoutes(Server& server) {
+  const auto authorised = Server::Access::Authorised;
+  server.route("GET", "v2/merchants/{u}/summary", authorised, usSummary);
+  server.route("GET", "v2/{cc}/merchants/{u}/summary", authorised, emeaSummary);
+  server.route("GET", "v2/deals/{file}", authorised, usSingleDeal);
+  server.route("GET", "mobile/{cc}/deals/{deal}", authorised, emeaSingleDeal);
+  server.route("GET", "v2/merchants/{u}/deals", authorised, usDeals);
+  server.route("GET", "v2/{cc}/merchants/{m}/deals", authorised, emeaDeals);
+  server.route("GET", "v2/merchants/{u}/deals/{deal}", authorised, usDealDetail);
+  server.route("PUT", "v2/merchants/{u}/deals/{deal}/option/{option}/cap", authorised, usRaiseCap);
+  server.route("PUT", "v2/{cc}/merchants/{u}/deals/{deal}/option/{option}/cap", authorised, emeaRaiseCap);
+  server.route("POST", "v2/merchants/{u}/deals/{deal}/unpause", authorised, usUnpause);
+}
+
+}  // namespace sandbox

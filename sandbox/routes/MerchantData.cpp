@@ -1,0 +1,203 @@
+#include "sandbox/routes/MerchantData.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+
+namespace sandbox::merchantdata {
+
+std::string text(const Json& object, const char* key) {
+  if (!object.is_object()) return {};
+  auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+long long integer(const Json& object, const char* key, long long fallback) {
+  if (!object.is_object()) return fallback;
+  auto it = object.find(key);
+  if (it == object.end()) return fallback;
+  if (it->is_number_integer() || it->is_number_unsigned()) return it->get<long long>();
+  if (it->is_number_float()) return static_cast<long long>(it->get<double>());
+  if (it->is_string()) {
+    const std::string value = it->get<std::string>();
+    long long parsed = 0;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+    if (ec == std::errc() && end == value.data() + value.size()) return parsed;
+  }
+  return fallback;
+}
+
+bool flag(const Json& object, const char* key, bool fallback) {
+  if (!object.is_object()) return fallback;
+  auto it = object.find(key);
+  return it != object.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+std::int64_t nowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::int64_t anchorSeconds() {
+  const std::int64_t now = nowSeconds();
+  return now - now % 3600;
+}
+
+std::int64_t startOfDay(std::int64_t seconds) {
+  std::int64_t day = seconds / 86400;
+  if (seconds % 86400 < 0) --day;
+  return day * 86400;
+}
+
+namespace {
+
+std::tm utcParts(std::int64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  return parts;
+}
+
+// Digits only, of exactly this length.
+std::optional<int> digits(std::string_view text, std::size_t at, std::size_t length) {
+  if (at + length > text.size()) return std::nullopt;
+  int value = 0;
+  for (std::size_t i = at; i < at + length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+std::optional<std::int64_t> fromParts(int year, int month, int day, int hour, int minute,
+                                      int second) {
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) {
+    return std::nullopt;
+  }
+  std::tm parts{};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  parts.tm_sec = second;
+  const std::time_t time = timegm(&parts);
+  // timegm normalises 31 February into March: such a text is not a date.
+  const std::tm check = utcParts(time);
+  if (check.tm_mday != day || check.tm_mon != month - 1) return std::nullopt;
+  return static_cast<std::int64_t>(time);
+}
+
+}  // namespace
+
+std::string formatZ(std::int64_t seconds) {
+  const std::tm parts = utcParts(seconds);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900,
+                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+  return buffer;
+}
+
+std::string formatMilliseconds(std::int64_t seconds) {
+  std::string value = formatZ(seconds);
+  value.insert(value.size() - 1, ".000");
+  return value;
+}
+
+std::string formatDay(std::int64_t seconds) { return formatZ(seconds).substr(0, 10); }
+
+std::optional<std::int64_t> parseZ(std::string_view text) {
+  // yyyy-MM-ddTHH:mm:ssZ or yyyy-MM-ddTHH:mm:ss.SSSZ
+  if (text.size() != 20 && text.size() != 24) return std::nullopt;
+  if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
+      text.back() != 'Z') {
+    return std::nullopt;
+  }
+  if (text.size() == 24 && (text[19] != '.' || !digits(text, 20, 3))) return std::nullopt;
+  auto year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
+  auto hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
+  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+  return fromParts(*year, *month, *day, *hour, *minute, *second);
+}
+
+std::optional<std::int64_t> parseDay(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  auto year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
+  if (!year || !month || !day) return std::nullopt;
+  return fromParts(*year, *month, *day, 0, 0, 0);
+}
+
+std::optional<std::int64_t> demoTime(const Json& value) {
+  if (!value.is_string()) return std::nullopt;
+  const std::string textValue = value.get<std::string>();
+  if (textValue.size() >= 3 && (textValue[0] == '+' || textValue[0] == '-')) {
+    long long amount = 0;
+    const char* first = textValue.data() + 1;
+    const char* last = textValue.data() + textValue.size() - 1;
+    auto [end, ec] = std::from_chars(first, last, amount);
+    if (ec != std::errc() || end != last) return std::nullopt;
+    long long unit = 0;
+    switch (textValue.back()) {
+      case 'm': unit = 60; break;
+      case 'h': unit = 3600; break;
+      case 'd': unit = 86400; break;
+      default: return std::nullopt;
+    }
+    const long long offset = amount * unit;
+    return anchorSeconds() + (textValue[0] == '-' ? -offset : offset);
+  }
+  return parseZ(textValue);
+}
+
+std::optional<long long> integerQuery(const Call& call, std::string_view key) {
+  const auto value = call.query(key);
+  if (!value || value->empty()) return std::nullopt;
+  long long parsed = 0;
+  auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), parsed);
+  if (ec != std::errc() || end != value->data() + value->size()) return std::nullopt;
+  return parsed;
+}
+
+bool requireQuery(const Call& call, Reply& reply, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    const auto value = call.query(key);
+    if (!value || value->empty()) {
+      reply.error(400, "invalid_request", std::string("missing query parameter ") + key);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool readPaging(const Call& call, Reply& reply, long long& page, long long& perPage) {
+  const auto pageValue = integerQuery(call, "page");
+  const auto perPageValue = integerQuery(call, "per_page");
+  if (!pageValue || !perPageValue || *pageValue < 1 || *perPageValue < 1) {
+    reply.error(400, "invalid_request", "page and per_page must be positive numbers");
+    return false;
+  }
+  page = *pageValue;
+  perPage = *perPageValue;
+  return true;
+}
+
+std::vector<Json> pageOf(const std::vector<Json>& items, long long page, long long perPage) {
+  std::vector<Json> slice;
+  if (page < 1 || perPage < 1) return slice;
+  const long double first = static_cast<long double>(page - 1) * static_cast<long double>(perPage);
+  if (first >= static_cast<long double>(items.size())) return slice;
+  const std::size_t start = static_cast<std::size_t>(first);
+  for (std::size_t i = start; i < items.size() && slice.size() < static_cast<std::size_t>(perPage); ++i) {
+    slice.push_back(items[i]);
+  }
+  return slice;
+}
+
+Json pagination(std::size_t total, long long page, long long perPage) {
+  return Json{{"total", total}, {"page", page}, {"per_page", perPage}};
+}
+
+}  // namespace sandbox::merchantdata
