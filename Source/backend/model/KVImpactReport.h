@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "Source/backend/model/generated/KVImpactReportRelationships.h"
+#include "Source/backend/model/generated/_KVImpactReport.h"
+
+// The impact report of all the merchant's deals or of one deal.
+class KVImpactReport : public _KVImpactReport {
+ public:
+  // The first item (in the set's order) of exactly that type and period, or null.
+  std::shared_ptr<KVImpactReportItem> reportItemWithType(std::string_view type,
+                                                         std::string_view aggregation) const;
+  std::shared_ptr<KVImpactReportItem> impressionsYesterday() const;
+  std::shared_ptr<KVImpactReportItem> impressions7Days() const;
+  std::shared_ptr<KVImpactReportItem> impressions30Days() const;
+  std::shared_ptr<KVImpactReportItem> clicksYesterday() const;
+  std::shared_ptr<KVImpactReportItem> clicks7Days() const;
+  std::shared_ptr<KVImpactReportItem> clicks30Days() const;
+  // No items, or every item empty.
+  bool isEmptyReport() const;
+};

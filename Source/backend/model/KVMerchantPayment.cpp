@@ -1,0 +1,46 @@
+#include "Source/backend/model/KVMerchantPayment.h"
+
+#include <string_view>
+
+#include "Source/shell/KVLocalizationManager.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/Text.h"
+
+namespace {
+
+bool statusIn(const std::optional<std::string>& status, std::initializer_list<std::string_view> texts) {
+  if (!status) return false;
+  for (std::string_view text : texts) {
+    if (*status == text) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool KVMerchantPayment::isValid() const {
+  return statusIn(status(), {"cleared", "sent_to_bank", "not_started", "sent_to_bank_gateway"});
+}
+
+bool KVMerchantPayment::isInvalid() const {
+  return statusIn(status(), {"error", "back_office_error", "rejected_by_bank_gateway", "voided"});
+}
+
+bool KVMerchantPayment::shouldHaveDetails() const {
+  return statusIn(status(), {"cleared", "sent_to_bank"});
+}
+
+std::string KVMerchantPayment::statusTextKey() const {
+  const auto current = status();
+  if (statusIn(current, {"cleared", "sent_to_bank"})) return "payments_status_processed";
+  if (statusIn(current, {"not_started"})) return "payments_status_processing";
+  if (statusIn(current, {"sent_to_bank_gateway"})) return "payments_status_sent_to_bank";
+  if (statusIn(current, {"error", "back_office_error", "rejected_by_bank_gateway"})) {
+    return "payments_status_processing_error";
+  }
+  return "payments_status_voided";
+}
+
+std::string KVMerchantPayment::formatedStatus() const {
+  return foundation::Text::capitalized(KVLocalizedString(statusTextKey()), foundation::Locale::current());
+}

@@ -1,0 +1,1 @@
+#include "Source/backend/model/KVSaleSummary.h"

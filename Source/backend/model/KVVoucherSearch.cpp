@@ -1,0 +1,1 @@
+#include "Source/backend/model/KVVoucherSearch.h"
