@@ -34,10 +34,21 @@ const std::regex& schemeTokenPattern() {
   return pattern;
 }
 
-const std::regex& keyValuePattern() {
+// "password=…", "\"client_secret\":\"…\"", "Authorization: …": any value.
+const std::regex& credentialPattern() {
   static const std::regex pattern(
-      R"((["']?[A-Za-z0-9_\-]*(?:password|passwd|secret|token|authorization|api_?key)[A-Za-z0-9_\-]*["']?\s*[:=]\s*["']?))"
+      R"((["']?[A-Za-z0-9_\-]*(?:password|passwd|secret|authorization|api_?key)[A-Za-z0-9_\-]*["']?\s*[:=]\s*["']?))"
       R"(([^"'&,;\s\}\]]+))",
+      std::regex::icase);
+  return pattern;
+}
+
+// "access_token=…", "\"accessToken\":\"…\"": only a value that looks like a token, so that a
+// session snapshot's "token: With TOKEN" stays readable.
+const std::regex& tokenPattern() {
+  static const std::regex pattern(
+      R"((["']?[A-Za-z0-9_\-]*token[A-Za-z0-9_\-]*["']?\s*[:=]\s*["']?))"
+      R"(([A-Za-z0-9._~+/=\-]{8,}))",
       std::regex::icase);
   return pattern;
 }
@@ -64,10 +75,11 @@ std::string Redaction::redactText(std::string_view text) {
   // Cheap test first: most texts hold nothing of the kind.
   const std::string lower = normalized(text);
   const bool mayHoldScheme = contains(lower, "oauth") || contains(lower, "bearer");
-  const bool mayHoldKey = contains(lower, "pass") || contains(lower, "secret") || contains(lower, "token") ||
-                          contains(lower, "authorization") || contains(lower, "apikey");
+  const bool mayHoldCredential = contains(lower, "pass") || contains(lower, "secret") ||
+                                 contains(lower, "authorization") || contains(lower, "apikey");
   if (mayHoldScheme) out = std::regex_replace(out, schemeTokenPattern(), std::string("$1$2") + kMark);
-  if (mayHoldKey) out = std::regex_replace(out, keyValuePattern(), std::string("$1") + kMark);
+  if (mayHoldCredential) out = std::regex_replace(out, credentialPattern(), std::string("$1") + kMark);
+  if (contains(lower, "token")) out = std::regex_replace(out, tokenPattern(), std::string("$1") + kMark);
   return out;
 }
 

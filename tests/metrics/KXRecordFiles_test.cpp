@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "metrics/KXFileProtection.h"
+#include "metrics/KXLogFileManager.h"
+#include "platform/foundation/Files.h"
+#include "tests/metrics/MetricsTestSupport.h"
+
+using foundation::Json;
+using metrics_test::MetricsTest;
+
+namespace {
+
+constexpr const char* kApp = "com.kolvane.merchant";
+
+std::string readText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Makes a record file of `size` bytes (sparse) named after `minute`.
+std::filesystem::path makeFile(const std::filesystem::path& directory, const std::string& minute, std::uint64_t size,
+                               bool archived) {
+  const auto path = directory / (std::string(kApp) + " " + minute + ".log");
+  {
+    std::ofstream out(path);
+  }
+  std::filesystem::resize_file(path, size);
+  if (archived) KXLogInfo(path.string()).setIsArchived(true);
+  return path;
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const auto name = entry.path().filename().string();
+    if (name.rfind(".", 0) != 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Receives archived files instead of the tracking manager; supplies the queues.
+class Receiver : public KXLogFileManagerLogFilesDelegate, public KXLoggingQueueProtocol {
+ public:
+  void didArchiveLogFile(const std::string& path) override { add("archive", path); }
+  void didRollAndArchiveLogFile(const std::string& path) override { add("roll", path); }
+  std::shared_ptr<foundation::SerialQueue> loggingGlobalQueue() override { return logging_; }
+  std::shared_ptr<foundation::SerialQueue> loggerQueue() override { return logger_; }
+
+  std::vector<std::pair<std::string, std::string>> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  void drain() {
+    logging_->waitUntilIdle();
+    logger_->waitUntilIdle();
+  }
+
+ private:
+  void add(const char* kind, const std::string& path) {
+    std::lock_guard lock(mutex_);
+    events_.emplace_back(kind, path);
+  }
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, std::string>> events_;
+  std::shared_ptr<foundation::SerialQueue> logging_ = std::make_shared<foundation::SerialQueue>("test.logging");
+  std::shared_ptr<foundation::SerialQueue> logger_ = std::make_shared<foundation::SerialQueue>("test.logger");
+};
+
+class RecordFilesTest : public MetricsTest {
+ protected:
+  void SetUp() override {
+    MetricsTest::SetUp();
+    directory_ = freshDirectory("records");
+    receiver_ = std::make_shared<Receiver>();
+  }
+  void TearDown() override {
+    if (writer_) receiver_->drain();
+    writer_.reset();
+    files_.reset();
+    MetricsTest::TearDown();
+  }
+  void makeWriter() {
+    files_ = KXLogFileManager::initWithLogsDirectory(directory_.string(), receiver_, receiver_);
+    writer_ = KXFileHelper::initWithLogFileManager(files_, receiver_);
+  }
+  // Real "now" on the run loop's clock, plus `offset` seconds.
+  static void clockAtRealTimePlus(double offset) {
+    const double unixNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    foundation::RunLoop::main().useManualClock(
+        foundation::Date::fromTimeIntervalSince1970(unixNow + offset).timeIntervalSinceReferenceDate());
+  }
+
+  std::filesystem::path directory_;
+  std::shared_ptr<Receiver> receiver_;
+  std::shared_ptr<KXLogFileManager> files_;
+  std::shared_ptr<KXFileHelper> writer_;
+};
+
+TEST_F(RecordFilesTest, FirstRecordMakesAFileNamedAfterTheAppAndTheUTCMinute) {
+  makeWriter();
+  const Json record = Json::parse(R"({"event_name": "tracking-init", "n": 1, "text": "a}{b"})");
+  writer_->logMessage(record);
+  const auto expected = directory_ / "com.kolvane.merchant 2017-03-01 09-05.log";
+  EXPECT_EQ(namesIn(directory_), std::vector<std::string>{expected.filename().string()});
+  EXPECT_EQ(readText(expected), foundation::compactJson(record));
+  writer_->logMessage(record);
+  EXPECT_EQ(readText(expected), foundation::compactJson(record) + foundation::compactJson(record));
+  EXPECT_FALSE(KXLogInfo(expected.string()).isArchived());
+  EXPECT_TRUE(files_->isLogFile(expected.filename().string()));
+}
+
+TEST_F(RecordFilesTest, RecordFileNames) {
+  makeWriter();
+  const struct {
+    const char* name;
+    bool isLogFile;
+  } cases[] = {
+      {"com.kolvane.merchant 2017-03-01 09-05.log", true},
+      {"com.kolvane.merchant 2017-03-01 09-05 2.log", true},
+      {"com.kolvane.merchant 2017-03-01 09-05 2 x.log", false},
+      {"com.kolvane.merchant 2017-13-01 09-05.log", false},
+      {"com.kolvane.merchant 2017-03-01 09-05.txt", false},
+      {"other.app 2017-03-01 09-05.log", false},
+      {"notes.txt", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(files_->isLogFile(c.name), c.isLogFile) << c.name;
+}
+
+TEST_F(RecordFilesTest, TwoNewFilesInTheSameMinute) {
+  makeWriter();
+  const auto first = files_->createNewLogFile();
+  const auto second = files_->createNewLogFile();
+  const auto third = files_->createNewLogFile();
+  ASSERT_TRUE(first && second && third);
+  EXPECT_EQ(std::filesystem::path(*first).filename(), "com.kolvane.merchant 2017-03-01 09-05.log");
+  EXPECT_EQ(std::filesystem::path(*second).filename(), "com.kolvane.merchant 2017-03-01 09-05 2.log");
+  EXPECT_EQ(std::filesystem::path(*third).filename(), "com.kolvane.merchant 2017-03-01 09-05 3.log");
+  EXPECT_EQ(files_->sortedLogFilePaths(), (std::vector<std::string>{*third, *second, *first}));
+}
+
+TEST_F(RecordFilesTest, RolledAtTheSizeLimitAndReported) {
+  makeWriter();
+  const Json record = {{"text", std::string(100000, 'x')}};  // 100,011 bytes
+  for (int i = 0; i < 9; ++i) writer_->logMessage(record);
+  EXPECT_TRUE(receiver_->events().empty());
+  const auto first = writer_->currentLogFileInfo()->filePath();
+  writer_->logMessage(record);  // 1,000,110 bytes >= 921,600
+  ASSERT_EQ(receiver_->events().size(), 1u);
+  EXPECT_EQ(receiver_->events()[0], std::make_pair(std::string("roll"), first));
+  EXPECT_TRUE(KXLogInfo(first).isArchived());
+  EXPECT_FALSE(writer_->hasOpenLogFile());
+
+  foundation::RunLoop::main().advance(60);
+  writer_->logMessage(Json{{"n", 2}});
+  const auto second = writer_->currentLogFileInfo()->filePath();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(readText(second), R"({"n":2})");
+}
+
+TEST_F(RecordFilesTest, FilePickedAtLaunch) {
+  const struct {
+    const char* what;
+    std::uint64_t size;
+    double ageOffset;  // seconds the clock runs ahead of the file's creation
+    bool archived;
+    bool reused;
+    bool reported;
+  } cases[] = {
+      {"small and young", 100, 10, false, true, false},
+      {"at the size limit", 921600, 10, false, false, true},
+      {"older than a day", 100, 86401, false, false, true},
+      {"almost a day old", 100, 86000, false, true, false},
+      {"already archived", 100, 10, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    receiver_ = std::make_shared<Receiver>();
+    const auto old = makeFile(directory_, "2017-03-01 08-00", c.size, c.archived);
+    clockAtRealTimePlus(c.ageOffset);
+    makeWriter();
+    writer_->logMessage(Json{{"n", 1}});
+    const auto current = writer_->currentLogFileInfo()->filePath();
+    EXPECT_EQ(current == old.string(), c.reused);
+    const auto events = receiver_->events();
+    EXPECT_EQ(events.size(), c.reported ? 1u : 0u);
+    if (c.reported && !events.empty()) {
+      EXPECT_EQ(events[0], std::make_pair(std::string("archive"), old.string()));
+    }
+    EXPECT_EQ(KXLogInfo(old.string()).isArchived(), !c.reused);
+    receiver_->drain();
+    writer_.reset();
+  }
+}
+
+TEST_F(RecordFilesTest, RetentionLimits) {
+  constexpr std::uint64_t MiB = 1024 * 1024;
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::uint64_t, bool>> oldestFirst;  // size, archived
+    std::size_t kept;                                          // the newest ones
+  } cases[] = {
+      {"six files of 1 KB", {{1024, true}, {1024, true}, {1024, true}, {1024, true}, {1024, true}, {1024, true}}, 5},
+      {"quota passed at the second newest", {{1 * MiB, true}, {9 * MiB, true}, {12 * MiB, true}}, 1},
+      {"newest unarchived file over the quota", {{1 * MiB, true}, {2 * MiB, true}, {25 * MiB, false}}, 1},
+      {"newest archived file over the quota", {{1 * MiB, true}, {25 * MiB, true}}, 0},
+      {"within the limits", {{5 * MiB, true}, {5 * MiB, true}, {10 * MiB, false}}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    std::vector<std::filesystem::path> created;
+    int minute = 0;
+    for (const auto& [size, archived] : c.oldestFirst) {
+      char name[32];
+      std::snprintf(name, sizeof name, "2017-03-01 08-%02d", minute++);
+      created.push_back(makeFile(directory_, name, size, archived));
+    }
+    const auto notes = directory_ / "notes.txt";
+    std::ofstream(notes) << "keep me";
+    makeWriter();
+    files_->deleteOldLogFiles();
+    for (std::size_t i = 0; i < created.size(); ++i) {
+      const bool shouldStay = i + c.kept >= created.size();
+      EXPECT_EQ(std::filesystem::exists(created[i]), shouldStay) << created[i];
+    }
+    EXPECT_TRUE(std::filesystem::exists(notes));
+  }
+}
+
+TEST_F(RecordFilesTest, ChangingALimitAppliesItOnTheLoggingQueue) {
+  for (int i = 0; i < 4; ++i) makeFile(directory_, "2017-03-01 08-0" + std::to_string(i), 10, true);
+  makeWriter();
+  files_->setMaximumNumberOfLogFiles(2);
+  receiver_->drain();
+  EXPECT_EQ(files_->sortedLogFilePaths().size(), 2u);
+}
+
+TEST_F(RecordFilesTest, RollOnRequestAndOnBackground) {
+  makeWriter();
+  bool done = false;
+  // Nothing written yet: nothing to archive.
+  writer_->rollLogFileWithCompletionBlock([&] { done = true; });
+  receiver_->drain();
+  foundation::RunLoop::main().drain();
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(receiver_->events().empty());
+
+  writer_->logMessage(Json{{"n", 1}});
+  const auto path = writer_->currentLogFileInfo()->filePath();
+  writer_->rollLogFileWithCompletionBlock(nullptr);
+  receiver_->drain();
+  ASSERT_EQ(receiver_->events().size(), 1u);
+  EXPECT_EQ(receiver_->events()[0], std::make_pair(std::string("roll"), path));
+}
+
+TEST_F(RecordFilesTest, AFileDeletedFromOutsideIsRolled) {
+  makeWriter();
+  writer_->logMessage(Json{{"n", 1}});
+  const auto path = writer_->currentLogFileInfo()->filePath();
+  std::filesystem::remove(path);
+  // The watcher reports on the writer queue; wait for it (real I/O).
+  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !receiver_->events().empty(); }, 10));
+  EXPECT_EQ(receiver_->events()[0], std::make_pair(std::string("roll"), path));
+  // The next record starts a new file (the freed name may be taken again).
+  writer_->logMessage(Json{{"n", 2}});
+  EXPECT_EQ(readText(writer_->currentLogFileInfo()->filePath()), R"({"n":2})");
+}
+
+TEST_F(RecordFilesTest, NewFilesRecordTheirProtection) {
+  makeWriter();
+  const auto path = files_->createNewLogFile();
+  ASSERT_TRUE(path);
+  EXPECT_EQ(KXLogInfo(*path).fileProtection(), std::string(KXFileProtection::kCompleteUnlessOpen));
+  auto protectedFiles = KXLogFileManager::initWithLogsDirectory(directory_.string(), std::string("none"), receiver_, receiver_);
+  EXPECT_EQ(protectedFiles->defaultFileProtectionLevel(), std::string("none"));
+  auto unknown = KXLogFileManager::initWithLogsDirectory(directory_.string(), std::string("bogus"), receiver_, receiver_);
+  EXPECT_EQ(unknown->defaultFileProtectionLevel(), std::nullopt);
+}
+
+}  // namespace

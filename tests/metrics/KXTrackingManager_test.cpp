@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "metrics/KXLogInfo.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
+#include "tests/metrics/MetricsTestSupport.h"
+
+using foundation::Json;
+using metrics_test::MetricsTest;
+
+namespace {
+
+std::string readText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::filesystem::path> recordFiles(const std::filesystem::path& directory) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    if (entry.path().extension() == ".log") files.push_back(entry.path());
+  }
+  return files;
+}
+
+// What the fake service received, and what it answers.
+struct FakeService {
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::string>> posts;  // url, body
+  long status = 200;
+
+  void install() {
+    KXTrackingFileUploader::setSender([this](const std::string& url, const std::string& body) {
+      std::lock_guard lock(mutex);
+      posts.emplace_back(url, body);
+      return KXHTTPPostResult{status, {}};
+    });
+  }
+  std::size_t count() {
+    std::lock_guard lock(mutex);
+    return posts.size();
+  }
+  std::string lastBody() {
+    std::lock_guard lock(mutex);
+    return posts.empty() ? std::string() : posts.back().second;
+  }
+  void answer(long code) {
+    std::lock_guard lock(mutex);
+    status = code;
+  }
+};
+
+class TrackingManagerTest : public MetricsTest {
+ protected:
+  void SetUp() override {
+    MetricsTest::SetUp();
+    directory_ = freshDirectory("records");
+    KXTrackingFileUploader::setUploadURL(std::string("https://127.0.0.1:9/tracky"));
+    service_.install();
+    foundation::Log::setSink([this](foundation::LogLevel, const std::string& line) {
+      std::lock_guard lock(linesMutex_);
+      lines_.push_back(line);
+    });
+  }
+  void TearDown() override {
+    if (manager_) waitForUploads(*manager_);
+    manager_.reset();
+    foundation::Log::resetSink();
+    MetricsTest::TearDown();
+  }
+
+  // Waits (real time: uploads run on a background queue) until the uploader is idle.
+  static bool waitForUploads(KXTrackingManager& manager) {
+    manager.loggingGlobalQueue()->waitUntilIdle();
+    manager.loggerQueue()->waitUntilIdle();
+    return foundation::RunLoop::main().runUntil(
+        [&] {
+          manager.loggingGlobalQueue()->waitUntilIdle();
+          return !manager.uploader()->isUploading() && manager.uploader()->waitingCount() == 0;
+        },
+        10);
+  }
+  bool logged(const std::string& line) {
+    std::lock_guard lock(linesMutex_);
+    return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+  }
+
+  std::filesystem::path directory_;
+  FakeService service_;
+  std::shared_ptr<KXTrackingManager> manager_;
+  std::mutex linesMutex_;
+  std::vector<std::string> lines_;
+};
+
+TEST_F(TrackingManagerTest, TwoRecordsAreUploadedAsATwoElementArrayInFileOrder) {
+  manager_ = KXTrackingManager::create(directory_.string());
+  const Json first = Json::parse(R"({"n": 1, "note": "holds }{ inside", "nested": {"a": [1, {"b": "}"}]}})");
+  const Json second = Json::parse(R"({"n": 2, "quote": "say \"}{\" twice"})");
+  manager_->trackMetricsRecord(first);
+  manager_->trackLog(second);
+  const auto path = manager_->fileHelper()->currentLogFileInfo()->filePath();
+  manager_->fileHelper()->rollLogFileNow();
+  ASSERT_TRUE(waitForUploads(*manager_));
+
+  ASSERT_EQ(service_.count(), 1u);
+  EXPECT_EQ(service_.posts[0].first, "https://127.0.0.1:9/tracky");
+  EXPECT_EQ(Json::parse(service_.lastBody()), Json::array({first, second}));
+  EXPECT_FALSE(std::filesystem::exists(path));  // HTTP 200 deletes it
+  EXPECT_TRUE(logged("------------------------------------------------------------ DID roll"));
+  EXPECT_TRUE(logged("OK"));
+}
+
+TEST_F(TrackingManagerTest, AFailedUploadKeepsTheFileAndTheNextRunSendsIt) {
+  for (long failure : {500L, 201L, 204L, 0L}) {
+    SCOPED_TRACE(failure);
+    service_.answer(failure);
+    manager_ = KXTrackingManager::create(directory_.string());
+    manager_->trackMetricsRecord(Json{{"n", 1}});
+    manager_->trackMetricsRecord(Json{{"n", 2}});
+    const auto path = manager_->fileHelper()->currentLogFileInfo()->filePath();
+    manager_->appWentToBackgroundSoUploadEveryFile();
+    ASSERT_TRUE(waitForUploads(*manager_));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(KXLogInfo(path).isArchived());
+    EXPECT_TRUE(logged("FAILED - " + std::filesystem::path(path).filename().string() + " | Error: 2"));
+
+    // The next start offers it again.
+    manager_.reset();
+    service_.answer(200);
+    const std::size_t before = service_.count();
+    manager_ = KXTrackingManager::create(directory_.string());
+    ASSERT_TRUE(waitForUploads(*manager_));
+    EXPECT_EQ(service_.count(), before + 1);
+    EXPECT_EQ(Json::parse(service_.lastBody()), Json::parse(R"([{"n": 1}, {"n": 2}])"));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    manager_.reset();
+  }
+}
+
+TEST_F(TrackingManagerTest, AFailedFileIsOfferedAgainAtTheNextArchive) {
+  service_.answer(503);
+  manager_ = KXTrackingManager::create(directory_.string());
+  manager_->trackMetricsRecord(Json{{"n", 1}});
+  const auto failed = manager_->fileHelper()->currentLogFileInfo()->filePath();
+  manager_->fileHelper()->rollLogFileNow();
+  ASSERT_TRUE(waitForUploads(*manager_));
+  ASSERT_TRUE(std::filesystem::exists(failed));
+
+  service_.answer(200);
+  foundation::RunLoop::main().advance(60);  // a new file in a new minute
+  manager_->trackMetricsRecord(Json{{"n", 2}});
+  manager_->fileHelper()->rollLogFileNow();
+  ASSERT_TRUE(waitForUploads(*manager_));
+  EXPECT_TRUE(recordFiles(directory_).empty());
+}
+
+TEST_F(TrackingManagerTest, TheBackgroundNotificationRollsTheCurrentFile) {
+  manager_ = KXTrackingManager::create(directory_.string());
+  foundation::NotificationCenter::defaultCenter().post(KXTrackingManager::didEnterBackgroundNotificationName());
+  ASSERT_TRUE(waitForUploads(*manager_));
+  EXPECT_EQ(service_.count(), 0u);  // nothing written yet: nothing archived
+
+  manager_->trackMetricsRecord(Json{{"n", 1}});
+  foundation::NotificationCenter::defaultCenter().post(KXTrackingManager::didEnterBackgroundNotificationName());
+  ASSERT_TRUE(waitForUploads(*manager_));
+  EXPECT_EQ(service_.count(), 1u);
+}
+
+TEST_F(TrackingManagerTest, RecordsNeverCarryCredentials) {
+  manager_ = KXTrackingManager::create(directory_.string());
+  manager_->trackMetricsRecord(
+      Json::parse(R"({"event": {"widgets": [{"data": {"password": "hunter2", "accessToken": "0123456789"}}]}})"));
+  const auto text = readText(manager_->fileHelper()->currentLogFileInfo()->filePath());
+  EXPECT_EQ(text.find("hunter2"), std::string::npos);
+  EXPECT_EQ(text.find("0123456789"), std::string::npos);
+}
+
+TEST(UploadBodyTest, RecordsAreReadOneAfterTheOther) {
+  const struct {
+    const char* file;
+    const char* body;
+  } cases[] = {
+      {"", "[]"},
+      {R"({"a":1})", R"([{"a":1}])"},
+      {R"({"a":"}{"}{"b":"{"})", R"([{"a":"}{"},{"b":"{"}])"},
+      {R"({"a":"\"}{\""}{"b":[{}]})", R"([{"a":"\"}{\""},{"b":[{}]}])"},
+      {R"({"a":1}{"b":2)", R"([{"a":1}])"},  // a record cut short at the end is left out
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KXTrackingFileUploader::JSONArrayFromRecordFileText(c.file), c.body) << c.file;
+  }
+}
+
+TEST_F(TrackingManagerTest, UploaderErrorsAndDeduplication) {
+  auto uploader = KXTrackingFileUploader::create();
+  std::vector<long> codes;
+  auto record = [&](bool ok, std::optional<foundation::DomainError> error) {
+    codes.push_back(ok ? 200 : error->code());
+    if (error) {
+      EXPECT_EQ(error->domain(), "MetricsUploaderErrorDomain");
+    }
+  };
+  const auto missing = (directory_ / "missing.log").string();
+  const auto notUTF8 = (directory_ / "bad.log").string();
+  std::ofstream(notUTF8, std::ios::binary) << std::string("{\"a\":\"\xff\"}");
+  const auto empty = (directory_ / "empty.log").string();
+  { std::ofstream created(empty); }
+
+  uploader->uploadDataInDirectory(missing, record);
+  uploader->uploadDataInDirectory(missing, record);  // already waiting or sent: once
+  uploader->uploadDataInDirectory(notUTF8, record);
+  uploader->uploadDataInDirectory(empty, record);
+  uploader->uploadDataInDirectory(std::nullopt, record);
+  uploader->uploadDataInDirectory(empty, nullptr);
+  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return codes.size() == 3; }, 10));
+  foundation::RunLoop::main().runUntil([&] { return !uploader->isUploading(); }, 10);
+  EXPECT_EQ(codes, (std::vector<long>{0, 4, 200}));
+  EXPECT_EQ(service_.lastBody(), "[]");
+  EXPECT_FALSE(std::filesystem::exists(empty));
+  EXPECT_TRUE(std::filesystem::exists(notUTF8));
+}
+
+// Several threads write while another rolls: every record lands exactly once, whole, in some file.
+TEST_F(TrackingManagerTest, ConcurrentWritersAndRollsLoseNoRecord) {
+  KXTrackingFileUploader::setUploadURL(std::nullopt);  // keep every file
+  manager_ = KXTrackingManager::create(directory_.string());
+  manager_->fileManager()->setMaximumNumberOfLogFiles(0);
+  manager_->fileManager()->setLogFilesDiskQuota(0);
+  manager_->fileHelper()->setMaximumFileSize(8192);
+
+  constexpr int kThreads = 6;
+  constexpr int kPerThread = 1500;
+  std::atomic<bool> writing{true};
+  std::thread roller([&] {
+    for (int k = 0; k < 150 && writing.load(); ++k) {
+      if (k % 2) {
+        manager_->appWentToBackgroundSoUploadEveryFile();
+      } else {
+        manager_->fileHelper()->rollLogFileNow();
+      }
+      for (int spin = 0; spin < 2000; ++spin) std::this_thread::yield();
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < kPerThread; ++i) {
+        manager_->trackMetricsRecord(Json{{"t", t}, {"i", i}, {"text", "}{ padding padding padding"}});
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  writing = false;
+  roller.join();
+  manager_->loggingGlobalQueue()->waitUntilIdle();
+  manager_->loggerQueue()->waitUntilIdle();
+  waitForUploads(*manager_);
+
+  std::set<std::pair<int, int>> seen;
+  std::size_t total = 0;
+  for (const auto& file : recordFiles(directory_)) {
+    const std::string text = readText(file);
+    const Json records = Json::parse(KXTrackingFileUploader::JSONArrayFromRecordFileText(text));
+    std::string rebuilt;
+    for (const auto& r : records) {
+      rebuilt += foundation::compactJson(r);
+      seen.insert({r["t"].get<int>(), r["i"].get<int>()});
+      ++total;
+    }
+    EXPECT_EQ(rebuilt, text) << file;  // nothing torn or interleaved
+  }
+  EXPECT_EQ(total, static_cast<std::size_t>(kThreads * kPerThread));
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kPerThread));
+}
+
+TEST_F(MetricsTest, InitMetricsLibraryWritesToTheCachesRecordDirectory) {
+  KXMetrics::initMetricsLibrary();
+  KXSpoorix::startSpoorixWithAppName("ios-mobile-merchant", "3.4.1-210", "client-1", "mobile-merchant");
+  KXSpoorix::createTrackingInitWithPageType(std::string("dashboard"), std::string("dashboard"));
+  auto manager = KXTrackingManager::shared();
+  ASSERT_TRUE(manager);
+  EXPECT_EQ(manager, KXMetrics::sharedInstance()->trackingManager());
+  const auto path = std::filesystem::path(manager->fileHelper()->currentLogFileInfo()->filePath());
+  EXPECT_EQ(path.parent_path(), foundation::Files::cachesDirectory() / "logDirectoryI");
+  const Json record = Json::parse(KXTrackingFileUploader::JSONArrayFromRecordFileText(readText(path))).back();
+  EXPECT_EQ(record["event_name"], "tracking-init");
+  EXPECT_EQ(record["page"]["type"], "dashboard");
+  EXPECT_EQ(record["event_id"].get<std::string>().size(), 36u);
+}
+
+}  // namespace
