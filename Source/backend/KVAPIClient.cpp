@@ -1,0 +1,290 @@
+#include "Source/backend/KVAPIClient.h"
+
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVAuthAPIClient.h"
+#include "Source/backend/KVNetworkPerformanceRecorder.h"
+#include "Source/backend/KVRemoteErrorLogger.h"
+#include "Source/shell/KVError.h"
+#include "platform/foundation/Uuid.h"
+#include "platform/net/Errors.h"
+
+using foundation::DomainError;
+using foundation::Json;
+
+namespace {
+
+constexpr const char* kRequestIdHeader = "X-Request-Id";
+constexpr const char* kAuthorizationHeader = "Authorization";
+
+// The platform's printed form of an error, for the network-performance record.
+std::string printedDescription(const DomainError& error) {
+  return "Error Domain=" + error.domain() + " Code=" + std::to_string(error.code()) + " \"" +
+         error.localizedDescription() + "\"";
+}
+
+}  // namespace
+
+KVRequestPath::KVRequestPath(const NLPathMaker& maker) : urlString_(maker.path()), refusal_(maker.refusal()) {}
+
+KVRequestPath::KVRequestPath(const std::shared_ptr<NLPathMaker>& maker) {
+  if (!maker) {
+    refusal_ = "no path";
+    return;
+  }
+  urlString_ = maker->path();
+  refusal_ = maker->refusal();
+}
+
+std::shared_ptr<KVAPIClient> KVAPIClient::APIClientForPlatform(int) { return nullptr; }
+
+std::optional<std::string> KVAPIClient::countryCodePathPart() const {
+  if (fields_.platform == 0) return std::nullopt;
+  return fields_.countryCode;
+}
+
+NLPathMaker& KVAPIClient::appendCountryCodePathPart(NLPathMaker& maker) const {
+  if (fields_.platform == 0) return maker;
+  return maker.appendRequiredPathComponent(fields_.countryCode, "country code");
+}
+
+std::function<std::shared_ptr<KVPathMaker>(const std::string&)> KVAPIClient::createKVAPIPath() const {
+  return [clientId = fields_.clientId, deviceId = fields_.deviceId](const std::string& basePath) {
+    return KVPathMaker::pathMakerWithBasePath(basePath, clientId, deviceId);
+  };
+}
+
+void KVAPIClient::logError(const DomainError&, const Task&) {}
+
+long KVAPIClient::statusCodeOfTask(const Task& task) {
+  if (!task || !task->response()) return 0;
+  return task->response()->statusCode();
+}
+
+std::optional<std::string> KVAPIClient::resolvedURL(const KVRequestPath& path, const FailureHandler& failure) const {
+  std::optional<foundation::Url> url;
+  if (!path.refusal() && sessionManager_) url = sessionManager_->resolve(path.urlString());
+  if (url && url->isAbsolute() && !url->host().empty()) return url->absoluteString();
+  // Never a shorter path, and never a request to nowhere: the caller hears of it at once.
+  auto error = net::makeError(net::kErrorBadURL, "bad URL");
+  if (path.refusal()) {
+    auto info = error.userInfo();
+    info["reason"] = *path.refusal();
+    error.setUserInfo(std::move(info));
+  }
+  foundation::Log::warning("request refused: ", path.refusal().value_or("no valid URL"));
+  if (failure) failure(nullptr, error);
+  return std::nullopt;
+}
+
+// MARK: Verbs
+
+KVAPIClient::Task KVAPIClient::GET(const KVRequestPath& path, SuccessHandler success, FailureHandler failure) {
+  return GET(path, true, true, std::move(success), std::move(failure));
+}
+
+KVAPIClient::Task KVAPIClient::GET(const KVRequestPath& path, bool autologin, bool needsAuth,
+                                   SuccessHandler success, FailureHandler failure) {
+  const auto url = resolvedURL(path, failure);
+  if (!url) return nullptr;
+  // The session's own writer: the request carries every header it holds now.
+  auto request = sessionManager_->requestSerializer()->request("GET", *url, std::nullopt);
+  if (!request.ok()) {
+    if (failure) failure(nullptr, KVError::errorWithCode(7000));
+    return nullptr;
+  }
+  return sendRequest(std::move(*request), autologin, needsAuth, std::move(success), std::move(failure));
+}
+
+KVAPIClient::Task KVAPIClient::POST(const KVRequestPath& path, JSONparameters parameters, SuccessHandler success,
+                                    FailureHandler failure) {
+  return POST(path, std::move(parameters), true, true, std::move(success), std::move(failure));
+}
+
+KVAPIClient::Task KVAPIClient::POST(const KVRequestPath& path, JSONparameters parameters, bool autologin,
+                                    bool needsAuth, SuccessHandler success, FailureHandler failure) {
+  return makeJSONRequestWithVerb("POST", path, parameters.value, autologin, needsAuth, std::move(success),
+                                 std::move(failure));
+}
+
+KVAPIClient::Task KVAPIClient::POST(const KVRequestPath& path, urlEncodedParameters parameters,
+                                    SuccessHandler success, FailureHandler failure) {
+  return POST(path, std::move(parameters), true, true, std::move(success), std::move(failure));
+}
+
+KVAPIClient::Task KVAPIClient::POST(const KVRequestPath& path, urlEncodedParameters parameters, bool autologin,
+                                    bool needsAuth, SuccessHandler success, FailureHandler failure) {
+  return makeUrlEncodedRequestWithVerb("POST", path, parameters.value, autologin, needsAuth, std::move(success),
+                                       std::move(failure));
+}
+
+KVAPIClient::Task KVAPIClient::PUT(const KVRequestPath& path, JSONparameters parameters, SuccessHandler success,
+                                   FailureHandler failure) {
+  return PUT(path, std::move(parameters), true, true, std::move(success), std::move(failure));
+}
+
+KVAPIClient::Task KVAPIClient::PUT(const KVRequestPath& path, JSONparameters parameters, bool autologin,
+                                   bool needsAuth, SuccessHandler success, FailureHandler failure) {
+  return makeJSONRequestWithVerb("PUT", path, parameters.value, autologin, needsAuth, std::move(success),
+                                 std::move(failure));
+}
+
+KVAPIClient::Task KVAPIClient::PUT(const KVRequestPath& path, urlEncodedParameters parameters,
+                                   SuccessHandler success, FailureHandler failure) {
+  return PUT(path, std::move(parameters), true, true, std::move(success), std::move(failure));
+}
+
+KVAPIClient::Task KVAPIClient::PUT(const KVRequestPath& path, urlEncodedParameters parameters, bool autologin,
+                                   bool needsAuth, SuccessHandler success, FailureHandler failure) {
+  return makeUrlEncodedRequestWithVerb("PUT", path, parameters.value, autologin, needsAuth, std::move(success),
+                                       std::move(failure));
+}
+
+// MARK: Request makers
+
+KVAPIClient::Task KVAPIClient::makeJSONRequestWithVerb(const std::string& verb, const KVRequestPath& path,
+                                                       const std::optional<Json>& parameters, bool autologin,
+                                                       bool needsAuth, SuccessHandler success,
+                                                       FailureHandler failure) {
+  if (parameters && !foundation::isValidJsonBody(*parameters)) {
+    if (failure) failure(nullptr, KVError::errorWithCode(7000));
+    return nullptr;
+  }
+  const auto url = resolvedURL(path, failure);
+  if (!url) return nullptr;
+  // A fresh writer that takes only "Authorization" from the session's.
+  net::JSONRequestSerializer writer;
+  writer.setDefaultHeader(kAuthorizationHeader, sessionManager_->requestSerializer()->defaultHeaderValue(kAuthorizationHeader));
+  auto request = writer.serialize(net::Request(*url, verb), parameters);
+  if (!request.ok()) {
+    if (failure) failure(nullptr, KVError::errorWithCode(7000));
+    return nullptr;
+  }
+  return sendRequest(std::move(*request), autologin, needsAuth, std::move(success), std::move(failure));
+}
+
+KVAPIClient::Task KVAPIClient::makeUrlEncodedRequestWithVerb(const std::string& verb, const KVRequestPath& path,
+                                                             const std::optional<Json>& parameters, bool autologin,
+                                                             bool needsAuth, SuccessHandler success,
+                                                             FailureHandler failure) {
+  if (parameters && !parameters->is_object()) {
+    if (failure) failure(nullptr, KVError::errorWithCode(7000));
+    return nullptr;
+  }
+  const auto url = resolvedURL(path, failure);
+  if (!url) return nullptr;
+  net::RequestSerializer writer;
+  writer.setDefaultHeader(kAuthorizationHeader, sessionManager_->requestSerializer()->defaultHeaderValue(kAuthorizationHeader));
+  auto request = writer.serialize(net::Request(*url, verb), parameters);
+  if (!request.ok()) {
+    if (failure) failure(nullptr, KVError::errorWithCode(7000));
+    return nullptr;
+  }
+  return sendRequest(std::move(*request), autologin, needsAuth, std::move(success), std::move(failure));
+}
+
+// MARK: Sending
+
+KVAPIClient::Task KVAPIClient::sendRequest(net::Request request, bool autologin, bool needsAuth,
+                                           SuccessHandler success, FailureHandler failure) {
+  if (needsAuth) {
+    const auto authorization = request.headerValue(kAuthorizationHeader);
+    if (!authorization || authorization->empty()) {
+      const KVError error = KVError::errorWithCode(14000);
+      const std::string file = std::string(__FILE__).substr(std::string(__FILE__).rfind('/') + 1) + ":" +
+                               std::to_string(__LINE__);
+      KVRemoteErrorLogger::shared()->logError(error, std::nullopt, file,
+                                              "-[KVAPIClient sendRequest:autologin:needsAuth:success:failure:]");
+      if (failure) failure(nullptr, error);
+      return nullptr;
+    }
+  }
+  if (!sessionManager_) {
+    if (failure) failure(nullptr, net::makeError(net::kErrorBadURL, "bad URL"));
+    return nullptr;
+  }
+
+  kv_addRequestIdToRequest(request);
+  // The record is closed with the identifier sent, so that a failure without a response (and
+  // without the echoed header) is recorded too.
+  const std::string requestID = kv_requestIdFromRequest(request).value_or("");
+
+  auto self = shared_from_this();
+  auto task = sessionManager_->dataTask(
+      request, [self, request, requestID, autologin, needsAuth, success, failure](
+                   const Task& task, std::shared_ptr<const net::Response> response, std::optional<Json> object,
+                   std::optional<DomainError> error) {
+        self->kv_closeNetworkPerformaceLog(requestID, response.get(), object, error);
+        if (!error) {
+          if (success) success(task, object);
+          return;
+        }
+        if (response && response->statusCode() == 401) {
+          if (!autologin) {
+            if (failure) failure(task, KVError::errorWithCode(6000, *error));
+            return;
+          }
+          self->kv_autoLoginWithCompletionBlock(
+              [self, request, needsAuth, success, failure, task](const std::optional<DomainError>& loginError) {
+                if (loginError) {
+                  if (failure) failure(task, *loginError);
+                  return;
+                }
+                net::Request repeat = request;
+                repeat.setHeader(kAuthorizationHeader,
+                                 self->sessionManager_->requestSerializer()->defaultHeaderValue(kAuthorizationHeader));
+                self->sendRequest(std::move(repeat), false, needsAuth, success, failure);
+              });
+          return;
+        }
+        if (failure) failure(task, *error);
+      });
+  kv_openNetworkPerformaceLog(request, requestID);
+  task->resume();
+  return task;
+}
+
+void KVAPIClient::kv_addRequestIdToRequest(net::Request& request) {
+  request.addHeaderValue(kRequestIdHeader, foundation::Uuid::random().string());
+}
+
+std::optional<std::string> KVAPIClient::kv_requestIdFromRequest(const net::Request& request) {
+  return request.headerValue(kRequestIdHeader);
+}
+
+std::optional<std::string> KVAPIClient::kv_requestIdFromResponse(const net::Response* response) {
+  if (!response) return std::nullopt;
+  return response->headerValue(kRequestIdHeader);
+}
+
+void KVAPIClient::kv_openNetworkPerformaceLog(const net::Request& request, const std::string& requestID) {
+  KVNetworkPerformanceRecorder::shared()->openNetworkPerformaceLog(request, requestID);
+}
+
+void KVAPIClient::kv_closeNetworkPerformaceLog(const std::string& requestID, const net::Response* response,
+                                               const std::optional<Json>& responseBody,
+                                               const std::optional<DomainError>& error) {
+  const long status = response ? response->statusCode() : 0;
+  const std::size_t length = responseBody ? foundation::compactJson(*responseBody).size() : 0;
+  std::optional<std::string> message;
+  if (error) message = printedDescription(*error);
+  KVNetworkPerformanceRecorder::shared()->closeNetworkPerformanceLog(requestID, status, length, message);
+}
+
+void KVAPIClient::kv_autoLoginWithCompletionBlock(
+    std::function<void(const std::optional<DomainError>&)> completion) {
+  if (!completion) return;
+  if (!fields_.autoPass || !fields_.autoUser) {
+    completion(KVError::errorWithCode(6000));
+    return;
+  }
+  if (sessionManager_) sessionManager_->requestSerializer()->clearDefaultHeader(kAuthorizationHeader);
+  auto auth = KVAPI::authClient();
+  if (!auth) {
+    completion(KVError::errorWithCode(6000));
+    return;
+  }
+  auth->authenticateUser(*fields_.autoUser, *fields_.autoPass,
+                         [completion](bool, const std::shared_ptr<KVUser>&, const std::optional<DomainError>& error) {
+                           completion(error);
+                         });
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Source/backend/KVHTTPSessionManager.h"
+#include "Source/backend/KVPathMaker.h"
+#include "platform/foundation/DomainError.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Log.h"
+#include "platform/net/DataTask.h"
+
+// The fields every client is made with (set once by the factory).
+struct KVAPIClientFields {
+  int platform = 0;    // 0 US back end, 1 EMEA back end
+  int deployment = 0;  // 0 production, 1 staging or test, 2 UAT
+  std::optional<std::string> countryCode;
+  std::optional<std::string> merchantId;
+  std::optional<std::string> merchantUUID;
+  std::optional<std::string> clientId;
+  std::optional<std::string> deviceId;
+  std::optional<std::string> autoUser;
+  std::optional<foundation::Secret> autoPass;
+};
+
+// What a verb is sent to: a path from a path maker (relative to the session's base URL), or an
+// absolute URL string. A path maker that refused (a needed component missing) refuses the request.
+class KVRequestPath {
+ public:
+  KVRequestPath(std::string urlString) : urlString_(std::move(urlString)) {}  // NOLINT: implicit
+  KVRequestPath(const char* urlString) : urlString_(urlString) {}  // NOLINT: implicit
+  KVRequestPath(const NLPathMaker& maker);  // NOLINT: implicit
+  KVRequestPath(const std::shared_ptr<NLPathMaker>& maker);  // NOLINT: implicit
+  template <typename T>
+  KVRequestPath(const std::shared_ptr<T>& maker)  // NOLINT: implicit
+      : KVRequestPath(std::static_pointer_cast<NLPathMaker>(maker)) {}
+
+  const std::string& urlString() const { return urlString_; }
+  const std::optional<std::string>& refusal() const { return refusal_; }
+
+ private:
+  std::string urlString_;
+  std::optional<std::string> refusal_;
+};
+
+// The base of every REST client family, and the request pipeline through which every client
+// operation reaches the network: it builds the request for a verb and a body kind, refuses one
+// that needs authorisation but has none (KVError 14000), stamps a fresh "X-Request-Id", opens and
+// closes a network-performance record, sends it through the shared session, and on HTTP 401 logs
+// in again once with the stored credentials and repeats the request once.
+//
+// Handlers run on the main queue; the refusals made before sending (7000, 14000, a refused path)
+// call the failure handler at once, before the verb returns, with no task. Each verb returns the
+// started task, or null when it refused.
+class KVAPIClient : public std::enable_shared_from_this<KVAPIClient> {
+ public:
+  using Json = foundation::Json;
+  using Task = std::shared_ptr<net::DataTask>;
+  using SuccessHandler = std::function<void(const Task& task, const std::optional<Json>& responseObject)>;
+  using FailureHandler = std::function<void(const Task& task, const foundation::DomainError& error)>;
+
+  // The two body kinds of POST and PUT. Nothing: no body.
+  struct JSONparameters {
+    std::optional<Json> value;
+  };
+  struct urlEncodedParameters {
+    std::optional<Json> value;
+  };
+
+  virtual ~KVAPIClient() = default;
+
+  // Null on the base class; each family base answers a new US (0) or EMEA (1) client.
+  static std::shared_ptr<KVAPIClient> APIClientForPlatform(int platform);
+  // `Family::APIClientForPlatform` with the fields set on the result.
+  template <class Family>
+  static std::shared_ptr<Family> APIClientWithPlatform(const KVAPIClientFields& fields) {
+    std::shared_ptr<Family> client = Family::APIClientForPlatform(fields.platform);
+    if (client) client->setFields(fields);
+    return client;
+  }
+
+  // Fields.
+  const std::shared_ptr<KVHTTPSessionManager>& sessionManager() const { return sessionManager_; }
+  void setSessionManager(std::shared_ptr<KVHTTPSessionManager> session) { sessionManager_ = std::move(session); }
+  int platform() const { return fields_.platform; }
+  int deployment() const { return fields_.deployment; }
+  const std::optional<std::string>& countryCode() const { return fields_.countryCode; }
+  const std::optional<std::string>& merchantId() const { return fields_.merchantId; }
+  const std::optional<std::string>& merchantUUID() const { return fields_.merchantUUID; }
+  const std::optional<std::string>& clientId() const { return fields_.clientId; }
+  const std::optional<std::string>& deviceId() const { return fields_.deviceId; }
+  const std::optional<std::string>& autoUser() const { return fields_.autoUser; }
+  const std::optional<foundation::Secret>& autoPass() const { return fields_.autoPass; }
+  void setFields(const KVAPIClientFields& fields) { fields_ = fields; }
+  // Nothing on the US platform, the country code on EMEA.
+  std::optional<std::string> countryCodePathPart() const;
+  // Appends the country segment of an EMEA path (required there: a missing country code
+  // refuses the request); nothing on the US platform.
+  NLPathMaker& appendCountryCodePathPart(NLPathMaker& maker) const;
+
+  // A function that makes a path maker with the client's "client_id" and "device_id".
+  std::function<std::shared_ptr<KVPathMaker>(const std::string& basePath)> createKVAPIPath() const;
+
+  // Verbs. The short forms re-login on 401 and need authorisation.
+  Task GET(const KVRequestPath& path, SuccessHandler success, FailureHandler failure);
+  Task GET(const KVRequestPath& path, bool autologin, bool needsAuth, SuccessHandler success,
+           FailureHandler failure);
+  Task POST(const KVRequestPath& path, JSONparameters parameters, SuccessHandler success, FailureHandler failure);
+  Task POST(const KVRequestPath& path, JSONparameters parameters, bool autologin, bool needsAuth,
+            SuccessHandler success, FailureHandler failure);
+  Task POST(const KVRequestPath& path, urlEncodedParameters parameters, SuccessHandler success,
+            FailureHandler failure);
+  Task POST(const KVRequestPath& path, urlEncodedParameters parameters, bool autologin, bool needsAuth,
+            SuccessHandler success, FailureHandler failure);
+  Task PUT(const KVRequestPath& path, JSONparameters parameters, SuccessHandler success, FailureHandler failure);
+  Task PUT(const KVRequestPath& path, JSONparameters parameters, bool autologin, bool needsAuth,
+           SuccessHandler success, FailureHandler failure);
+  Task PUT(const KVRequestPath& path, urlEncodedParameters parameters, SuccessHandler success,
+           FailureHandler failure);
+  Task PUT(const KVRequestPath& path, urlEncodedParameters parameters, bool autologin, bool needsAuth,
+           SuccessHandler success, FailureHandler failure);
+
+  Task makeJSONRequestWithVerb(const std::string& verb, const KVRequestPath& path,
+                               const std::optional<Json>& parameters, bool autologin, bool needsAuth,
+                               SuccessHandler success, FailureHandler failure);
+  Task makeUrlEncodedRequestWithVerb(const std::string& verb, const KVRequestPath& path,
+                                     const std::optional<Json>& parameters, bool autologin, bool needsAuth,
+                                     SuccessHandler success, FailureHandler failure);
+  Task sendRequest(net::Request request, bool autologin, bool needsAuth, SuccessHandler success,
+                   FailureHandler failure);
+
+  // The hook that family failure handlers call before they complete; it does nothing.
+  virtual void logError(const foundation::DomainError& error, const Task& task);
+
+  // The HTTP status of a finished task (0 without a response).
+  static long statusCodeOfTask(const Task& task);
+
+ protected:
+  KVAPIClient() = default;
+
+  static void kv_addRequestIdToRequest(net::Request& request);
+  static std::optional<std::string> kv_requestIdFromRequest(const net::Request& request);
+  static std::optional<std::string> kv_requestIdFromResponse(const net::Response* response);
+  void kv_openNetworkPerformaceLog(const net::Request& request, const std::string& requestID);
+  void kv_closeNetworkPerformaceLog(const std::string& requestID, const net::Response* response,
+                                    const std::optional<Json>& responseBody,
+                                    const std::optional<foundation::DomainError>& error);
+  void kv_autoLoginWithCompletionBlock(std::function<void(const std::optional<foundation::DomainError>&)> completion);
+
+ private:
+  // The absolute URL of a path, or the refusal reported to `failure`.
+  std::optional<std::string> resolvedURL(const KVRequestPath& path, const FailureHandler& failure) const;
+
+  std::shared_ptr<KVHTTPSessionManager> sessionManager_;
+  KVAPIClientFields fields_;
+};

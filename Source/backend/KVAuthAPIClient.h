@@ -1,0 +1,72 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Source/backend/KVAPIClient.h"
+#include "platform/foundation/DomainError.h"
+#include "platform/foundation/Log.h"
+
+class KVUser;
+
+// The auth family: gets the OAuth access token for a user name and password, installs it in the
+// shared session, and stores the user and the merchant that the token belongs to.
+class KVAuthAPIClient : public KVAPIClient {
+ public:
+  // (success, the stored user or null, error)
+  using LoginCompletion =
+      std::function<void(bool success, const std::shared_ptr<KVUser>& user, const std::optional<foundation::DomainError>& error)>;
+  // (success, error)
+  using CheckCompletion = std::function<void(bool success, const std::optional<foundation::DomainError>& error)>;
+
+  // 0 a new US client, 1 a new EMEA client, anything else null.
+  static std::shared_ptr<KVAuthAPIClient> APIClientForPlatform(int platform);
+
+  // Log in: on success the token is in the session, the user and merchant are stored and the
+  // user carries the name and password given here.
+  virtual void authenticateUser(const std::string& username, const foundation::Secret& password,
+                                LoginCompletion completion) = 0;
+  // Checks credentials while keeping the current login unless the answer yields a new token.
+  virtual void verifyUser(const std::string& username, const foundation::Secret& password,
+                          CheckCompletion completion) = 0;
+  // The session forgets its token; nothing is sent.
+  void logout();
+
+  int numberOf503retries() const { return numberOf503retries_; }
+  int error503retriesLeft() const { return error503retriesLeft_; }
+
+ protected:
+  explicit KVAuthAPIClient(int numberOf503retries);
+
+  // 2000 without a country code, 3000 without a readable user name, 4000 without a readable
+  // password; nothing when all is well.
+  std::optional<foundation::DomainError> validationErrorForUsername(const std::string& username,
+                                                                    const foundation::Secret& password) const;
+  static foundation::DomainError responseClassError();
+  static foundation::DomainError responseGenericError();
+  static foundation::DomainError legacyTokenError();
+
+  void authenticateForPath(const KVRequestPath& path, JSONparameters parameters, LoginCompletion completion);
+  void authenticateForPath(const KVRequestPath& path, urlEncodedParameters parameters, LoginCompletion completion);
+  void verifyForPath(const KVRequestPath& path, JSONparameters parameters, CheckCompletion completion);
+  void verifyForPath(const KVRequestPath& path, urlEncodedParameters parameters, CheckCompletion completion);
+
+  void kv_authSuccessWithResponse(const std::optional<Json>& response, const LoginCompletion& completion);
+  void kv_authFailureWithTask(const Task& task, const foundation::DomainError& error,
+                              const std::function<void()>& retry, const LoginCompletion& completion);
+  std::shared_ptr<KVUser> kv_userFromAuthResponse(const Json& response);
+
+ private:
+  // One token request: POSTs the body (either kind) with re-login off and no authorisation.
+  Task postTokenRequest(const KVRequestPath& path, bool json, const std::optional<Json>& body,
+                        SuccessHandler success, FailureHandler failure);
+  void authenticateWithBody(const KVRequestPath& path, bool json, const std::optional<Json>& body,
+                            LoginCompletion completion);
+  void verifyWithBody(const KVRequestPath& path, bool json, const std::optional<Json>& body,
+                      CheckCompletion completion);
+
+  int numberOf503retries_;
+  int error503retriesLeft_;
+};
