@@ -53,13 +53,16 @@ TimeZone TimeZone::system() {
     std::string id = tz[0] == ':' ? tz + 1 : tz;
     if (known(id)) return TimeZone(id);
   }
-  std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
-  if (host) {
+  // The host's zone does not change while the process runs: look it up once.
+  static const std::string host = [] {
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
+    if (!zone) return std::string();
     icu::UnicodeString id;
-    host->getID(id);
+    zone->getID(id);
     const std::string text = detail::fromIcu(id);
-    if (!text.empty() && known(text)) return TimeZone(text);
-  }
+    return known(text) ? text : std::string();
+  }();
+  if (!host.empty()) return TimeZone(host);
   return TimeZone();
 }
 
