@@ -1,0 +1,231 @@
+#include "platform/ui/AlertController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextLayout.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+
+void AlertAction::setEnabled(bool e) {
+  enabled_ = e;
+  if (auto a = alert_.lock()) {
+    if (auto b = a->buttonForAction(shared_from_this())) b->setEnabled(e);
+  }
+}
+
+std::shared_ptr<AlertController> AlertController::make(std::optional<std::string> title,
+                                                       std::optional<std::string> message,
+                                                       AlertControllerStyle style) {
+  return std::make_shared<AlertController>(std::move(title), std::move(message), style);
+}
+
+AlertController::AlertController(std::optional<std::string> title, std::optional<std::string> message,
+                                 AlertControllerStyle style)
+    : alertTitle_(std::move(title)), message_(std::move(message)), style_(style) {
+  setTitle(alertTitle_.value_or(""));
+  const bool popover = style == AlertControllerStyle::ActionSheet && Application::shared().isPad();
+  setModalPresentationStyle(popover ? ModalPresentationStyle::Popover : ModalPresentationStyle::OverFullScreen);
+}
+
+void AlertController::addAction(const std::shared_ptr<AlertAction>& action) {
+  if (!action) return;
+  action->alert_ = sharedAs<AlertController>();
+  actions_.push_back(action);
+  rebuild();
+}
+
+void AlertController::addTextField(const std::function<void(TextField&)>& configuration) {
+  if (style_ != AlertControllerStyle::Alert) return;
+  auto field = std::make_shared<TextField>(Rect(0, 0, 238, 24));
+  field->setFont(Font::systemFont(13));
+  field->setBorderStyle(TextBorderStyle::Line);
+  textFields_.push_back(field);
+  if (configuration) configuration(*field);
+  rebuild();
+}
+
+std::shared_ptr<Button> AlertController::buttonForAction(const std::shared_ptr<AlertAction>& action) {
+  for (auto& [a, b] : buttons_) {
+    if (a.lock() == action) return b;
+  }
+  return nullptr;
+}
+
+bool AlertController::chooseAction(std::size_t index) {
+  if (index >= actions_.size()) return false;
+  auto action = actions_[index];
+  if (!action->isEnabled()) return false;
+  auto keep = sharedAs<AlertController>();
+  if (presentingViewController()) dismiss(false);
+  if (action->handler()) action->handler()(*action);
+  return true;
+}
+
+bool AlertController::chooseAction(const std::string& title) {
+  for (std::size_t i = 0; i < actions_.size(); ++i) {
+    if (actions_[i]->title() == title) return chooseAction(i);
+  }
+  return false;
+}
+
+void AlertController::loadView() {
+  auto v = std::make_shared<View>(Application::shared().screenBounds());
+  v->setBackgroundColor(Color::white(0, 0.4));
+  setView(v);
+  rebuild();
+}
+
+namespace {
+
+std::shared_ptr<Label> makeLabel(const std::string& text, const Font& font, double width) {
+  auto label = std::make_shared<Label>();
+  label->setText(text);
+  label->setFont(font);
+  label->setTextAlignment(TextAlignment::Center);
+  label->setNumberOfLines(0);
+  label->setTextColor(Color::black());
+  const Size s = label->sizeThatFits({width, 1e7});
+  label->setFrame({0, 0, width, s.height});
+  return label;
+}
+
+}  // namespace
+
+void AlertController::rebuild() {
+  if (!isViewLoaded()) return;
+  auto root = view();
+  if (box_) box_->removeFromSuperview();
+  buttons_.clear();
+  const bool sheet = style_ == AlertControllerStyle::ActionSheet;
+  const bool popover = modalPresentationStyle() == ModalPresentationStyle::Popover && Application::shared().isPad();
+  root->setBackgroundColor(popover ? Color::clear() : Color::white(0, 0.4));
+  const Rect screen = root->bounds();
+  const double width = popover ? 320 : sheet ? std::min(screen.width() - 16, 359.0) : 270;
+  auto box = std::make_shared<View>();
+  box->setBackgroundColor(Color::white(0.97, 1));
+  box->layer()->setCornerRadius(popover ? 0 : 13);
+  box->setClipsToBounds(true);
+  double y = 0;
+  const bool hasHeader = (alertTitle_ && !alertTitle_->empty()) || (message_ && !message_->empty());
+  if (hasHeader) y += sheet ? 14 : 20;
+  if (alertTitle_ && !alertTitle_->empty()) {
+    auto l = makeLabel(*alertTitle_, sheet ? Font::boldSystemFont(13) : Font::boldSystemFont(17), width - 32);
+    if (sheet) l->setTextColor(Color::gray());
+    l->setOrigin({16, y});
+    box->addSubview(l);
+    y += l->height() + 4;
+  }
+  if (message_ && !message_->empty()) {
+    auto l = makeLabel(*message_, Font::systemFont(13), width - 32);
+    if (sheet) l->setTextColor(Color::gray());
+    l->setOrigin({16, y});
+    box->addSubview(l);
+    y += l->height();
+  }
+  if (hasHeader) y += sheet ? 14 : 16;
+  for (auto& field : textFields_) {
+    field->setFrame({16, y, width - 32, 24});
+    box->addSubview(field);
+    y += 28;
+  }
+  if (!textFields_.empty()) y += 8;
+  // Cancel goes last (alone at the bottom of a sheet), or left of a pair in an alert.
+  std::vector<std::shared_ptr<AlertAction>> ordered;
+  std::shared_ptr<AlertAction> cancel;
+  for (auto& a : actions_) {
+    if (a->style() == AlertActionStyle::Cancel && !cancel) cancel = a;
+    else ordered.push_back(a);
+  }
+  const bool pair = !sheet && actions_.size() == 2;
+  if (cancel) {
+    if (pair) ordered.insert(ordered.begin(), cancel);
+    else if (!(sheet && !popover)) ordered.push_back(cancel);
+  }
+  auto makeButton = [this](const std::shared_ptr<AlertAction>& a) {
+    auto b = Button::create(ButtonType::System);
+    b->setTitle(a->title());
+    const bool bold = a->style() == AlertActionStyle::Cancel || a == preferred_.lock();
+    b->titleLabel()->setFont(bold ? Font::boldSystemFont(17) : Font::systemFont(17));
+    if (a->style() == AlertActionStyle::Destructive) b->setTitleColor(Color::rgba(1, 59 / 255.0, 48 / 255.0));
+    b->setEnabled(a->isEnabled());
+    b->setAccessibilityLabel(a->title());
+    std::weak_ptr<AlertController> weakSelf = sharedAs<AlertController>();
+    std::weak_ptr<AlertAction> weakAction = a;
+    b->addTarget(nullptr, [weakSelf, weakAction](Control&) {
+      auto self = weakSelf.lock();
+      auto action = weakAction.lock();
+      if (!self || !action) return;
+      for (std::size_t i = 0; i < self->actions_.size(); ++i) {
+        if (self->actions_[i] == action) self->chooseAction(i);
+      }
+    }, ControlEvent::TouchUpInside);
+    buttons_.emplace_back(a, b);
+    return b;
+  };
+  if (pair) {
+    box->addSubview(std::make_shared<View>(Rect(0, y, width, 0.5)));
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+      auto b = makeButton(ordered[i]);
+      b->setFrame({i * width / 2, y, width / 2, 44});
+      box->addSubview(b);
+    }
+    y += 44;
+  } else {
+    for (auto& a : ordered) {
+      auto line = std::make_shared<View>(Rect(0, y, width, 0.5));
+      line->setBackgroundColor(Color::white(0.8, 1));
+      box->addSubview(line);
+      auto b = makeButton(a);
+      b->setFrame({0, y, width, sheet ? 57.0 : 44.0});
+      box->addSubview(b);
+      y += sheet ? 57.0 : 44.0;
+    }
+  }
+  double boxY;
+  if (popover) boxY = 0;
+  else if (sheet) boxY = screen.height() - 8 - y - (cancel ? 57 + 8 : 0);
+  else boxY = std::floor((screen.height() - y) / 2);
+  box->setFrame({std::floor((screen.width() - width) / 2), boxY, width, y});
+  box->setAutoresizingMask(Autoresizing::FlexibleLeftMargin | Autoresizing::FlexibleRightMargin |
+                           Autoresizing::FlexibleTopMargin | Autoresizing::FlexibleBottomMargin);
+  if (sheet && !popover && cancel) {
+    // The sheet's cancel button stands apart below the other actions; both live in one group.
+    auto group = std::make_shared<View>(screen);
+    group->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    group->setOpaque(false);
+    auto cancelBox = std::make_shared<View>(Rect(box->left(), screen.height() - 8 - 57, width, 57));
+    cancelBox->setBackgroundColor(Color::white());
+    cancelBox->layer()->setCornerRadius(13);
+    cancelBox->setClipsToBounds(true);
+    auto b = makeButton(cancel);
+    b->setFrame({0, 0, width, 57});
+    cancelBox->addSubview(b);
+    group->addSubview(box);
+    group->addSubview(cancelBox);
+    root->addSubview(group);
+    box_ = group;
+  } else {
+    root->addSubview(box);
+    box_ = box;
+  }
+  if (popover) setPreferredContentSize({320, y});
+}
+
+void ActivityViewController::choose(const std::string& activityType) {
+  auto keep = sharedAs<ActivityViewController>();
+  if (presentingViewController()) dismiss(false);
+  if (completion_) completion_(activityType, !activityType.empty());
+}
+
+void ActivityViewController::loadView() {
+  auto v = std::make_shared<View>(Application::shared().screenBounds());
+  v->setBackgroundColor(Color::white(0.97, 1));
+  setView(v);
+}
+
+}  // namespace ui

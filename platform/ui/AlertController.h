@@ -1,0 +1,104 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ViewController.h"
+
+namespace ui {
+
+class AlertController;
+class Button;
+class TextField;
+
+enum class AlertControllerStyle { ActionSheet = 0, Alert = 1 };
+enum class AlertActionStyle { Default = 0, Cancel = 1, Destructive = 2 };
+
+// A button of an alert: title, style, handler, enabled.
+class AlertAction : public std::enable_shared_from_this<AlertAction> {
+ public:
+  using Handler = std::function<void(AlertAction&)>;
+  AlertAction(std::string title, AlertActionStyle style, Handler handler)
+      : title_(std::move(title)), style_(style), handler_(std::move(handler)) {}
+  virtual ~AlertAction() = default;
+  static std::shared_ptr<AlertAction> make(std::string title, AlertActionStyle style, Handler handler) {
+    return std::make_shared<AlertAction>(std::move(title), style, std::move(handler));
+  }
+  const std::string& title() const { return title_; }
+  AlertActionStyle style() const { return style_; }
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool e);
+  const Handler& handler() const { return handler_; }
+
+ private:
+  friend class AlertController;
+  std::string title_;
+  AlertActionStyle style_;
+  Handler handler_;
+  bool enabled_ = true;
+  std::weak_ptr<AlertController> alert_;
+};
+
+// An alert or action sheet: title, message, actions, text fields. Choosing an action closes
+// the alert and then runs the action's handler.
+class AlertController : public ViewController {
+ public:
+  static std::shared_ptr<AlertController> make(std::optional<std::string> title, std::optional<std::string> message,
+                                               AlertControllerStyle style);
+  AlertController(std::optional<std::string> title, std::optional<std::string> message, AlertControllerStyle style);
+
+  const std::optional<std::string>& alertTitle() const { return alertTitle_; }
+  const std::optional<std::string>& message() const { return message_; }
+  void setMessage(std::optional<std::string> m) { message_ = std::move(m); rebuild(); }
+  AlertControllerStyle preferredStyle() const { return style_; }
+  void addAction(const std::shared_ptr<AlertAction>& action);
+  const std::vector<std::shared_ptr<AlertAction>>& actions() const { return actions_; }
+  std::shared_ptr<AlertAction> preferredAction() const { return preferred_.lock(); }
+  void setPreferredAction(const std::shared_ptr<AlertAction>& a) { preferred_ = a; rebuild(); }
+  // Adds a field (alerts only) and runs the configuration at once.
+  void addTextField(const std::function<void(TextField&)>& configuration);
+  const std::vector<std::shared_ptr<TextField>>& textFields() const { return textFields_; }
+
+  // Choosing as a person would; false for a disabled or unknown action.
+  bool chooseAction(std::size_t index);
+  bool chooseAction(const std::string& title);
+  // The button shown for an action (after the view loaded).
+  std::shared_ptr<Button> buttonForAction(const std::shared_ptr<AlertAction>& action);
+
+  void loadView() override;
+  void rebuild();
+
+ private:
+  std::optional<std::string> alertTitle_;
+  std::optional<std::string> message_;
+  AlertControllerStyle style_;
+  std::vector<std::shared_ptr<AlertAction>> actions_;
+  std::weak_ptr<AlertAction> preferred_;
+  std::vector<std::shared_ptr<TextField>> textFields_;
+  std::vector<std::pair<std::weak_ptr<AlertAction>, std::shared_ptr<Button>>> buttons_;
+  std::shared_ptr<View> box_;
+};
+
+// The share sheet: items to share; answers which activity was chosen through its completion.
+class ActivityViewController : public ViewController {
+ public:
+  using Completion = std::function<void(const std::string& activityType, bool completed)>;
+  explicit ActivityViewController(std::vector<std::string> items) : items_(std::move(items)) {
+    setModalPresentationStyle(Application::shared().isPad() ? ModalPresentationStyle::Popover
+                                                            : ModalPresentationStyle::OverFullScreen);
+  }
+  const std::vector<std::string>& activityItems() const { return items_; }
+  void setCompletion(Completion c) { completion_ = std::move(c); }
+  // A person choosing an activity (or cancelling with an empty type): closes the sheet.
+  void choose(const std::string& activityType);
+  void loadView() override;
+
+ private:
+  std::vector<std::string> items_;
+  Completion completion_;
+};
+
+}  // namespace ui

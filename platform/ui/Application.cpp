@@ -1,0 +1,186 @@
+#include "platform/ui/Application.h"
+
+#include <algorithm>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/PresentationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+Application::Application() : keyboard_(std::make_unique<Keyboard>()) {}
+
+Application& Application::shared() {
+  static Application app;
+  return app;
+}
+
+Keyboard& Application::keyboard() { return *keyboard_; }
+
+void Application::setIdiom(UserInterfaceIdiom idiom) {
+  idiom_ = idiom;
+  screenSize_ = idiom == UserInterfaceIdiom::Pad ? Size{768, 1024} : Size{375, 667};
+  scale_ = 2;
+  for (auto& w : windows_) w->setFrame(screenBounds());
+}
+
+void Application::setScreenSize(Size portrait) {
+  screenSize_ = portrait;
+  for (auto& w : windows_) w->setFrame(screenBounds());
+}
+
+Rect Application::screenBounds() const {
+  const bool landscape = orientation_ == InterfaceOrientation::LandscapeLeft ||
+                         orientation_ == InterfaceOrientation::LandscapeRight;
+  if (landscape) return {0, 0, screenSize_.height, screenSize_.width};
+  return {0, 0, screenSize_.width, screenSize_.height};
+}
+
+Rect Application::statusBarFrame() const {
+  if (statusBarHidden_) return {};
+  return {0, 0, screenBounds().width(), 20};
+}
+
+void Application::rotate(InterfaceOrientation orientation, double duration) {
+  if (orientation == orientation_) return;
+  const auto old = orientation_;
+  orientation_ = orientation;
+  const Rect bounds = screenBounds();
+  for (auto& w : std::vector<std::shared_ptr<Window>>(windows_)) {
+    if (auto root = w->rootViewController()) {
+      root->willRotateToInterfaceOrientation(orientation, duration);
+      TransitionCoordinator coordinator(duration);
+      root->viewWillTransitionToSize(bounds.size, coordinator);
+      w->setFrame(bounds);
+      root->willAnimateRotationToInterfaceOrientation(orientation, duration);
+      coordinator.run();
+      root->didRotateFromInterfaceOrientation(old);
+      for (auto vc = root; vc; vc = vc->presentedViewController()) {
+        if (auto pop = std::dynamic_pointer_cast<PopoverPresentationController>(vc->presentationController())) {
+          pop->reposition();
+        }
+      }
+    } else {
+      w->setFrame(bounds);
+    }
+  }
+  keyboard_->reposition();
+  foundation::UserInfo info;
+  info[kApplicationStatusBarOrientationUserInfoKey] = static_cast<int>(old);
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  center.post(kApplicationDidChangeStatusBarOrientationNotification, {}, info);
+  center.post(kDeviceOrientationDidChangeNotification);
+}
+
+bool Application::launch(const std::map<std::string, std::string>& options) {
+  bool ok = true;
+  if (delegate_) ok = delegate_->didFinishLaunching(options);
+  foundation::NotificationCenter::defaultCenter().post(kApplicationDidFinishLaunchingNotification);
+  activate();
+  return ok;
+}
+
+void Application::activate() {
+  state_ = ApplicationState::Active;
+  if (delegate_) delegate_->didBecomeActive();
+  foundation::NotificationCenter::defaultCenter().post(kApplicationDidBecomeActiveNotification);
+}
+
+void Application::resignActive() {
+  state_ = ApplicationState::Inactive;
+  if (delegate_) delegate_->willResignActive();
+  foundation::NotificationCenter::defaultCenter().post(kApplicationWillResignActiveNotification);
+}
+
+void Application::enterBackground() {
+  if (state_ == ApplicationState::Active) resignActive();
+  state_ = ApplicationState::Background;
+  if (delegate_) delegate_->didEnterBackground();
+  foundation::NotificationCenter::defaultCenter().post(kApplicationDidEnterBackgroundNotification);
+}
+
+void Application::enterForeground() {
+  state_ = ApplicationState::Inactive;
+  if (delegate_) delegate_->willEnterForeground();
+  foundation::NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification);
+  activate();
+}
+
+void Application::terminate() {
+  if (delegate_) delegate_->willTerminate();
+  foundation::NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
+}
+
+void Application::registerWindow(const std::shared_ptr<Window>& w) {
+  if (std::find(windows_.begin(), windows_.end(), w) == windows_.end()) windows_.push_back(w);
+}
+
+void Application::makeKey(const std::shared_ptr<Window>& w) {
+  registerWindow(w);
+  keyWindow_ = w;
+}
+
+void Application::sendResignFirstResponder() {
+  if (auto r = firstResponder()) r->resignFirstResponder();
+}
+
+namespace {
+std::string schemeOf(const std::string& url) {
+  auto pos = url.find(':');
+  if (pos == std::string::npos) return {};
+  std::string s = url.substr(0, pos);
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+}  // namespace
+
+bool Application::canOpenURL(const std::string& url) const {
+  const auto scheme = schemeOf(url);
+  if (scheme.empty()) return false;
+  auto it = canOpen_.find(scheme);
+  if (it != canOpen_.end()) return it->second;
+  return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel" ||
+         scheme == "telprompt";
+}
+
+bool Application::openURL(const std::string& url) {
+  if (!canOpenURL(url)) return false;
+  openedURLs_.push_back(url);
+  return true;
+}
+
+void Application::setCanOpenScheme(const std::string& scheme, bool canOpen) {
+  std::string s = scheme;
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  canOpen_[s] = canOpen;
+}
+
+unsigned long Application::beginBackgroundTask(std::function<void()>) { return nextTask_++; }
+void Application::endBackgroundTask(unsigned long) {}
+
+void Application::reset() {
+  if (auto r = firstResponder()) r->resignFirstResponder();
+  firstResponder_.reset();
+  keyboard_->reset();
+  for (auto& w : std::vector<std::shared_ptr<Window>>(windows_)) w->setRootViewController(nullptr);
+  windows_.clear();
+  keyWindow_.reset();
+  idiom_ = UserInterfaceIdiom::Phone;
+  screenSize_ = {375, 667};
+  scale_ = 2;
+  orientation_ = InterfaceOrientation::Portrait;
+  statusBarStyle_ = StatusBarStyle::Default;
+  statusBarHidden_ = false;
+  networkActivity_ = false;
+  state_ = ApplicationState::Active;
+  delegate_.reset();
+  openedURLs_.clear();
+  canOpen_.clear();
+  statusBarUpdates_ = 0;
+  Animator::shared().reset();
+}
+
+}  // namespace ui

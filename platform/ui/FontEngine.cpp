@@ -1,0 +1,124 @@
+#include "platform/ui/FontEngine.h"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <filesystem>
+#include <map>
+
+#include "platform/foundation/Log.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Resources.h"
+
+namespace ui::detail {
+
+namespace {
+
+constexpr FaceInfo kFaces[] = {
+    {"OpenSans", "OpenSans-Regular.ttf", 400, false},
+    {"OpenSans-Light", "OpenSans-Light.ttf", 300, false},
+    {"OpenSans-Semibold", "OpenSans-Semibold.ttf", 600, false},
+    {"OpenSans-Bold", "OpenSans-Bold.ttf", 700, false},
+    {"OpenSans-Italic", "OpenSans-Italic.ttf", 400, true},
+    {"OpenSansLight-Italic", "OpenSans-LightItalic.ttf", 300, true},
+};
+
+std::map<std::string, std::string>& files() {
+  static std::map<std::string, std::string> f;
+  return f;
+}
+
+// The project's resources first, then the system's fonts (Debian's fonts-open-sans).
+std::optional<std::string> locate(const FaceInfo& face) {
+  const auto bundled = resourcesRoot() / "fonts" / face.fileName;
+  if (std::filesystem::exists(bundled)) return bundled.string();
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Open Sans"));
+  FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr);
+  FcFontSet* set = FcFontList(nullptr, pattern, os);
+  std::optional<std::string> found;
+  const int wantWeight = FcWeightFromOpenType(face.weight);
+  for (int i = 0; set && i < set->nfont && !found; ++i) {
+    FcChar8* file = nullptr;
+    int weight = 0, slant = 0, width = FC_WIDTH_NORMAL;
+    FcPatternGetString(set->fonts[i], FC_FILE, 0, &file);
+    FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
+    FcPatternGetInteger(set->fonts[i], FC_WIDTH, 0, &width);
+    const bool italic = slant != FC_SLANT_ROMAN;
+    if (file && weight == wantWeight && italic == face.italic && width == FC_WIDTH_NORMAL) {
+      found = reinterpret_cast<const char*>(file);
+    }
+  }
+  if (set) FcFontSetDestroy(set);
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+}  // namespace
+
+FontEngine& FontEngine::shared() {
+  static FontEngine engine;
+  return engine;
+}
+
+FontEngine::FontEngine() {
+  FcInit();
+  FcConfig* config = FcConfigCreate();
+  for (const auto& face : kFaces) {
+    if (auto file = locate(face)) {
+      files()[face.name] = *file;
+      FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file->c_str()));
+    } else {
+      foundation::Log::warning("font face ", face.name, " not found");
+    }
+  }
+  fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config);
+  FcConfigDestroy(config);
+  pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap_), 72.0);
+  context_ = pango_font_map_create_context(fontMap_);
+  pango_cairo_context_set_resolution(context_, 72.0);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(context_, options);
+  cairo_font_options_destroy(options);
+  pango_context_set_round_glyph_positions(context_, FALSE);
+}
+
+std::optional<std::string> FontEngine::fileOf(const std::string& faceName) const {
+  auto it = files().find(faceName);
+  if (it == files().end()) return std::nullopt;
+  return it->second;
+}
+
+const FaceInfo* FontEngine::face(const std::string& faceName) const {
+  for (const auto& f : kFaces) {
+    if (faceName == f.name) return &f;
+  }
+  return nullptr;
+}
+
+PangoFontDescription* FontEngine::describe(const std::string& faceName, double size) const {
+  const FaceInfo* f = face(faceName);
+  if (!f) return nullptr;
+  PangoFontDescription* desc = pango_font_description_new();
+  pango_font_description_set_family(desc, "Open Sans");
+  pango_font_description_set_weight(desc, static_cast<PangoWeight>(f->weight));
+  pango_font_description_set_style(desc, f->italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
+  return desc;
+}
+
+std::string FontEngine::iconFontPath() const {
+  return (resourcesRoot() / "fonts" / "merchant-icons.svg").string();
+}
+
+bool FontEngine::iconFontAvailable() const { return std::filesystem::exists(iconFontPath()); }
+
+}  // namespace ui::detail

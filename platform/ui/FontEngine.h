@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <pango/pango.h>
+
+namespace ui::detail {
+
+// The one Pango font map of the toolkit: a private fontconfig with the application's faces only.
+struct FaceInfo {
+  const char* name;
+  const char* fileName;
+  int weight;
+  bool italic;
+};
+
+class FontEngine {
+ public:
+  static FontEngine& shared();
+  PangoContext* context() { return context_; }
+  // The file of a face, if it was found.
+  std::optional<std::string> fileOf(const std::string& faceName) const;
+  // A description of the face at the size (points), or null for unknown faces.
+  PangoFontDescription* describe(const std::string& faceName, double size) const;
+  const FaceInfo* face(const std::string& faceName) const;
+  bool iconFontAvailable() const;
+  std::string iconFontPath() const;
+
+ private:
+  FontEngine();
+  PangoFontMap* fontMap_ = nullptr;
+  PangoContext* context_ = nullptr;
+};
+
+}  // namespace ui::detail

@@ -1,0 +1,237 @@
+#include "platform/ui/Interaction.h"
+
+#include <vector>
+
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PresentationController.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace {
+
+std::shared_ptr<Window> keyWindow() { return Application::shared().keyWindow(); }
+
+// The recognisers of a kind under the view, deepest first, that want this touch.
+std::vector<std::shared_ptr<GestureRecognizer>> recognizers(const std::shared_ptr<View>& hit, GestureKind kind,
+                                                            const Touch& touch) {
+  std::vector<std::shared_ptr<GestureRecognizer>> out;
+  for (auto v = hit; v; v = v->superview()) {
+    for (auto& g : v->gestureRecognizers()) {
+      if (!g->isEnabled() || g->kind() != kind) continue;
+      auto d = g->delegate();
+      if (d && !d->gestureRecognizerShouldReceiveTouch(*g, touch)) continue;
+      if (d && !d->gestureRecognizerShouldBegin(*g)) continue;
+      out.push_back(g);
+    }
+  }
+  return out;
+}
+
+// The first recogniser and those that recognise together with it.
+std::vector<std::shared_ptr<GestureRecognizer>> winners(const std::vector<std::shared_ptr<GestureRecognizer>>& all) {
+  std::vector<std::shared_ptr<GestureRecognizer>> out;
+  if (all.empty()) return out;
+  out.push_back(all.front());
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    auto d = all.front()->delegate();
+    auto d2 = all[i]->delegate();
+    if ((d && d->shouldRecognizeSimultaneously(*all.front(), *all[i])) ||
+        (d2 && d2->shouldRecognizeSimultaneously(*all[i], *all.front()))) {
+      out.push_back(all[i]);
+    }
+  }
+  return out;
+}
+
+struct Hit {
+  std::shared_ptr<Window> window;
+  std::shared_ptr<View> view;
+  Point point;
+};
+
+Hit hitAt(Point p, std::shared_ptr<Window> window) {
+  if (!window) window = keyWindow();
+  if (!window) return {};
+  window->layoutIfNeeded();
+  return {window, window->hitTest(p), p};
+}
+
+Hit hitView(const std::shared_ptr<View>& view) {
+  if (!view) return {};
+  auto window = view->window();
+  if (!window) return {};
+  window->layoutIfNeeded();
+  const Rect visible = view->convertRectTo(view->bounds(), window.get()).intersection(window->bounds());
+  const Point p = visible.isEmpty() ? view->convertPointTo(view->bounds().center(), window.get()) : visible.center();
+  return {window, window->hitTest(p), p};
+}
+
+bool deliverTap(const Hit& hit) {
+  if (!hit.view) return false;
+  Touch began(hit.window, hit.view, hit.point, TouchPhase::Began);
+  auto taps = winners(recognizers(hit.view, GestureKind::Tap, began));
+  bool cancels = false;
+  for (auto& g : taps) cancels = cancels || g->cancelsTouchesInView();
+  hit.view->touchesBegan(began);
+  for (auto& g : taps) g->drive(GestureState::Ended, hit.point);
+  Touch ended(hit.window, hit.view, hit.point, cancels ? TouchPhase::Cancelled : TouchPhase::Ended);
+  if (cancels) hit.view->touchesCancelled(ended);
+  else hit.view->touchesEnded(ended);
+  return true;
+}
+
+}  // namespace
+
+bool Interaction::tap(const std::shared_ptr<View>& view) {
+  const Hit hit = hitView(view);
+  if (!hit.view) return false;
+  const bool landed = hit.view == view || hit.view->isDescendantOf(view.get());
+  deliverTap(hit);
+  return landed;
+}
+
+bool Interaction::tapAt(Point p, std::shared_ptr<Window> window) { return deliverTap(hitAt(p, std::move(window))); }
+
+bool Interaction::longPress(const std::shared_ptr<View>& view) {
+  const Hit hit = hitView(view);
+  if (!hit.view) return false;
+  Touch began(hit.window, hit.view, hit.point, TouchPhase::Began);
+  auto found = winners(recognizers(hit.view, GestureKind::LongPress, began));
+  for (auto& g : found) g->drive(GestureState::Began, hit.point);
+  for (auto& g : found) g->drive(GestureState::Ended, hit.point);
+  return !found.empty();
+}
+
+bool Interaction::swipe(const std::shared_ptr<View>& view, unsigned direction) {
+  const Hit hit = hitView(view);
+  if (!hit.view) return false;
+  Touch began(hit.window, hit.view, hit.point, TouchPhase::Began);
+  std::vector<std::shared_ptr<GestureRecognizer>> matching;
+  for (auto& g : recognizers(hit.view, GestureKind::Swipe, began)) {
+    if (static_cast<SwipeGestureRecognizer&>(*g).direction & direction) matching.push_back(g);
+  }
+  auto found = winners(matching);
+  for (auto& g : found) g->drive(GestureState::Ended, hit.point);
+  if (!found.empty()) return true;
+  // No recogniser: a scroll view under the finger scrolls.
+  for (auto v = hit.view; v; v = v->superview()) {
+    if (auto s = std::dynamic_pointer_cast<ScrollView>(v)) {
+      const double d = 100;
+      Point t{0, 0};
+      if (direction & SwipeDirection::Left) t.x = -d;
+      if (direction & SwipeDirection::Right) t.x = d;
+      if (direction & SwipeDirection::Up) t.y = -d;
+      if (direction & SwipeDirection::Down) t.y = d;
+      s->drag(t, {t.x < 0 ? 1.0 : t.x > 0 ? -1.0 : 0.0, t.y < 0 ? 1.0 : t.y > 0 ? -1.0 : 0.0});
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+bool drivePan(const std::vector<std::shared_ptr<GestureRecognizer>>& found, Point start, Point translation, bool cancel) {
+  for (auto& g : found) {
+    auto& pan = static_cast<PanGestureRecognizer&>(*g);
+    pan.setDriverTranslation({0, 0});
+    pan.drive(GestureState::Began, start);
+  }
+  for (auto& g : found) {
+    auto& pan = static_cast<PanGestureRecognizer&>(*g);
+    pan.setDriverTranslation(translation);
+    pan.drive(GestureState::Changed, start + translation);
+  }
+  for (auto& g : found) {
+    auto& pan = static_cast<PanGestureRecognizer&>(*g);
+    pan.setDriverVelocity({translation.x * 2, translation.y * 2});
+    pan.drive(cancel ? GestureState::Cancelled : GestureState::Ended, start + translation);
+  }
+  return !found.empty();
+}
+}  // namespace
+
+bool Interaction::pan(const std::shared_ptr<View>& view, Point translation) {
+  const Hit hit = hitView(view);
+  if (!hit.view) return false;
+  Touch began(hit.window, hit.view, hit.point, TouchPhase::Began);
+  return drivePan(winners(recognizers(hit.view, GestureKind::Pan, began)), hit.point, translation, false);
+}
+
+bool Interaction::edgePan(unsigned edge, Point translation, bool cancel) {
+  auto window = keyWindow();
+  if (!window) return false;
+  const Rect b = window->bounds();
+  Point start{b.midX(), b.midY()};
+  if (edge & RectEdge::Left) start.x = 1;
+  if (edge & RectEdge::Right) start.x = b.maxX() - 1;
+  if (edge & RectEdge::Top) start.y = 1;
+  if (edge & RectEdge::Bottom) start.y = b.maxY() - 1;
+  const Hit hit = hitAt(start, window);
+  if (!hit.view) return false;
+  Touch began(hit.window, hit.view, hit.point, TouchPhase::Began);
+  std::vector<std::shared_ptr<GestureRecognizer>> matching;
+  for (auto& g : recognizers(hit.view, GestureKind::ScreenEdgePan, began)) {
+    if (static_cast<ScreenEdgePanGestureRecognizer&>(*g).edges & edge) matching.push_back(g);
+  }
+  return drivePan(winners(matching), start, translation, cancel);
+}
+
+bool Interaction::type(const std::string& text) { return Application::shared().keyboard().type(text); }
+bool Interaction::deleteBackward(int times) { return Application::shared().keyboard().deleteBackward(times); }
+bool Interaction::pressReturn() { return Application::shared().keyboard().pressReturn(); }
+
+std::shared_ptr<ViewController> Interaction::topViewController() {
+  auto window = keyWindow();
+  if (!window) return nullptr;
+  return window->topPresentedViewController();
+}
+
+std::shared_ptr<AlertController> Interaction::visibleAlert() {
+  return std::dynamic_pointer_cast<AlertController>(topViewController());
+}
+
+bool Interaction::chooseAlertAction(std::size_t index) {
+  auto alert = visibleAlert();
+  return alert && alert->chooseAction(index);
+}
+
+bool Interaction::chooseAlertAction(const std::string& title) {
+  auto alert = visibleAlert();
+  return alert && alert->chooseAction(title);
+}
+
+bool Interaction::tapBarButtonItem(const std::shared_ptr<BarButtonItem>& item) {
+  if (!item || !item->isEnabled()) return false;
+  item->tap();
+  return true;
+}
+
+bool Interaction::tapOutsidePopover() {
+  auto top = topViewController();
+  if (!top) return false;
+  auto pop = std::dynamic_pointer_cast<PopoverPresentationController>(top->presentationController());
+  return pop && pop->dismissByTappingOutside();
+}
+
+std::shared_ptr<View> Interaction::find(const std::string& key) {
+  auto window = keyWindow();
+  if (!window) return nullptr;
+  window->layoutIfNeeded();
+  return window->findByAccessibility(key);
+}
+
+void Interaction::layout() {
+  if (auto window = keyWindow()) window->layoutIfNeeded();
+}
+
+}  // namespace ui

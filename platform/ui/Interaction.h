@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/Geometry.h"
+
+namespace ui {
+
+class AlertController;
+class BarButtonItem;
+class View;
+class ViewController;
+class Window;
+
+// Drives the interface as a person would, for tests and the demo: touches go through the
+// hit test (so hidden, disabled or covered controls get nothing), gestures go to the
+// recognisers under the finger, typing goes to the first responder.
+class Interaction {
+ public:
+  // Taps the centre of the view's visible part; answers whether the touch landed on the
+  // view (or inside it). The touch is delivered to whatever is there either way.
+  static bool tap(const std::shared_ptr<View>& view);
+  // Taps a point of the window (the key window when null); answers whether anything was hit.
+  static bool tapAt(Point windowPoint, std::shared_ptr<Window> window = nullptr);
+  static bool longPress(const std::shared_ptr<View>& view);
+  // A swipe over the view in a direction (SwipeDirection); answers whether a recogniser took it.
+  static bool swipe(const std::shared_ptr<View>& view, unsigned direction);
+  // A pan over the view by a translation: began, changed, ended.
+  static bool pan(const std::shared_ptr<View>& view, Point translation);
+  // A pan from a screen edge (RectEdge) by a translation; `cancel` ends it cancelled.
+  static bool edgePan(unsigned edge, Point translation, bool cancel = false);
+
+  static bool type(const std::string& text);
+  static bool deleteBackward(int times = 1);
+  static bool pressReturn();
+
+  // The alert shown at the top of the key window's presentations, if any.
+  static std::shared_ptr<AlertController> visibleAlert();
+  static bool chooseAlertAction(std::size_t index);
+  static bool chooseAlertAction(const std::string& title);
+  static bool tapBarButtonItem(const std::shared_ptr<BarButtonItem>& item);
+  // A tap outside the presented popover.
+  static bool tapOutsidePopover();
+
+  // The controller shown at the top of the key window.
+  static std::shared_ptr<ViewController> topViewController();
+  // A view of the key window by accessibility identifier or label.
+  static std::shared_ptr<View> find(const std::string& identifierOrLabel);
+  // Lays the key window out.
+  static void layout();
+};
+
+}  // namespace ui

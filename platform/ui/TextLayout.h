@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "platform/ui/Geometry.h"
+#include "platform/ui/TextStyle.h"
+
+typedef struct _cairo cairo_t;
+
+namespace ui {
+
+// Text measurement and drawing with Pango at 72 dpi (one point is one unit), over the
+// application's own faces only, so that sizes are the same on every machine.
+class TextLayout {
+ public:
+  struct Options {
+    Size within{0, 0};  // 0 = unlimited in that dimension
+    int numberOfLines = 0;  // 0 = as many as needed
+    LineBreakMode lineBreakMode = LineBreakMode::WordWrap;
+    TextAlignment alignment = TextAlignment::Left;
+  };
+
+  // The size that the text takes (rounded up to whole points by callers that need it).
+  static Size measure(const std::string& text, const Font& font, const Options& options);
+  static Size measure(const AttributedString& text, const Font& font, const Options& options);
+  // The width of the text on one line.
+  static double singleLineWidth(const std::string& text, const Font& font);
+  // How many lines the text takes within the width.
+  static int lineCount(const std::string& text, const Font& font, double width);
+
+  // What was drawn, for tests and snapshots.
+  struct DrawnRun {
+    std::string text;
+    std::string fontName;
+    double pointSize = 0;
+    Color color;
+    Rect rect;  // in the drawing's coordinates (device units before scale)
+  };
+  // Draws within `rect`, vertically centred (as labels draw), clipped to the rect height.
+  static void draw(cairo_t* cr, const AttributedString& text, const Font& font, const Color& color,
+                   const Rect& rect, const Options& options, bool centerVertically = true);
+};
+
+}  // namespace ui

@@ -1,0 +1,69 @@
+#include "platform/ui/TextStyle.h"
+
+#include <algorithm>
+
+#include "platform/ui/Text.h"
+
+namespace ui {
+
+AttributedString::AttributedString(std::string text, TextAttributes attributes)
+    : text_(std::move(text)) {
+  const auto n = text::utf16Length(text_);
+  if (n > 0) runs_.push_back({0, n, attributes});
+}
+
+std::size_t AttributedString::length() const { return text::utf16Length(text_); }
+
+namespace {
+
+void merge(TextAttributes& into, const TextAttributes& from) {
+  if (from.font) into.font = from.font;
+  if (from.foregroundColor) into.foregroundColor = from.foregroundColor;
+  if (from.backgroundColor) into.backgroundColor = from.backgroundColor;
+  if (from.underlineStyle != UnderlineStyle::None) into.underlineStyle = from.underlineStyle;
+  if (from.underlineColor) into.underlineColor = from.underlineColor;
+  if (from.shadowColor) into.shadowColor = from.shadowColor;
+}
+
+}  // namespace
+
+void AttributedString::addAttributes(const TextAttributes& attributes, std::size_t location,
+                                     std::size_t length) {
+  const std::size_t total = this->length();
+  location = std::min(location, total);
+  const std::size_t end = std::min(total, location + length);
+  if (end <= location) return;
+  std::vector<Run> out;
+  for (const auto& run : runs_) {
+    const std::size_t rs = run.location, re = run.location + run.length;
+    const std::size_t a = std::max(rs, location), b = std::min(re, end);
+    if (a >= b) {
+      out.push_back(run);
+      continue;
+    }
+    if (rs < a) out.push_back({rs, a - rs, run.attributes});
+    Run mid{a, b - a, run.attributes};
+    merge(mid.attributes, attributes);
+    out.push_back(mid);
+    if (b < re) out.push_back({b, re - b, run.attributes});
+  }
+  runs_ = std::move(out);
+}
+
+void AttributedString::append(const AttributedString& other) {
+  const std::size_t offset = length();
+  text_ += other.text_;
+  for (auto run : other.runs_) {
+    run.location += offset;
+    runs_.push_back(run);
+  }
+}
+
+TextAttributes AttributedString::attributesAt(std::size_t index) const {
+  for (const auto& run : runs_) {
+    if (index >= run.location && index < run.location + run.length) return run.attributes;
+  }
+  return {};
+}
+
+}  // namespace ui

@@ -1,0 +1,66 @@
+#include "platform/ui/Window.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+
+namespace ui {
+
+Window::Window(const Rect& frame) : View(frame) {}
+
+std::shared_ptr<Window> Window::create() {
+  return std::make_shared<Window>(Application::shared().screenBounds());
+}
+
+std::shared_ptr<Window> Window::window() const {
+  return std::static_pointer_cast<Window>(std::const_pointer_cast<Responder>(shared_from_this()));
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> root) {
+  if (root == root_) return;
+  const bool visible = !isHidden() && Application::shared().keyWindow().get() == this;
+  auto old = root_;
+  if (old) {
+    if (visible) old->beginAppearanceTransition(false, false);
+    if (old->isViewLoaded()) old->view()->removeFromSuperview();
+    if (visible) old->endAppearanceTransition();
+  }
+  root_ = std::move(root);
+  if (!root_) return;
+  auto v = root_->view();
+  v->setFrame(bounds());
+  v->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+  if (visible) root_->beginAppearanceTransition(true, false);
+  insertSubview(v, 0);
+  if (visible) root_->endAppearanceTransition();
+}
+
+void Window::makeKeyWindow() {
+  Application::shared().makeKey(std::static_pointer_cast<Window>(shared_from_this()));
+}
+
+void Window::makeKeyAndVisible() {
+  auto self = std::static_pointer_cast<Window>(shared_from_this());
+  Application::shared().registerWindow(self);
+  const bool wasVisible = !isHidden() && Application::shared().keyWindow() == self;
+  View::setHidden(false);
+  Application::shared().makeKey(self);
+  if (!wasVisible && root_) {
+    root_->beginAppearanceTransition(true, false);
+    root_->endAppearanceTransition();
+  }
+}
+
+bool Window::isKeyWindow() const { return Application::shared().keyWindow().get() == this; }
+
+void Window::setHidden(bool hidden) {
+  View::setHidden(hidden);
+  if (!hidden) Application::shared().registerWindow(std::static_pointer_cast<Window>(shared_from_this()));
+}
+
+std::shared_ptr<ViewController> Window::topPresentedViewController() const {
+  auto vc = root_;
+  while (vc && vc->presentedViewController()) vc = vc->presentedViewController();
+  return vc;
+}
+
+}  // namespace ui

@@ -1,0 +1,107 @@
+#include <gmock/gmock.h>
+
+#include "platform/ui/Animator.h"
+#include "platform/ui/View.h"
+#include "UiTestSupport.h"
+
+namespace ui::testing {
+namespace {
+
+class AnimationTest : public UiTest {};
+
+TEST_F(AnimationTest, CompletionRunsOnlyAfterDelayAndDurationWithEndStateAtOnce) {
+  auto view = std::make_shared<View>(Rect(0, 0, 10, 10));
+  std::optional<bool> finished;
+  View::animate(0.3, 0.1, AnimationOption::CurveEaseOut, [&] {
+    view->setAlpha(0.5);
+    view->setFrame({5, 5, 20, 20});
+  }, [&](bool f) { finished = f; });
+  EXPECT_DOUBLE_EQ(view->alpha(), 0.5);
+  EXPECT_EQ(view->frame(), (Rect{5, 5, 20, 20}));
+  advance(0.39);
+  EXPECT_FALSE(finished);
+  advance(0.01);
+  ASSERT_TRUE(finished);
+  EXPECT_TRUE(*finished);
+  const auto& records = Animator::shared().records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].property, "alpha");
+  EXPECT_EQ(records[1].property, "frame");
+  EXPECT_DOUBLE_EQ(records[0].duration, 0.3);
+  EXPECT_DOUBLE_EQ(records[0].delay, 0.1);
+  EXPECT_EQ(records[0].options, AnimationOption::CurveEaseOut);
+}
+
+TEST_F(AnimationTest, ZeroDurationCompletesOnTheNextTurnNotInsideTheCall) {
+  bool done = false;
+  View::animate(0, [] {}, [&](bool) { done = true; });
+  EXPECT_FALSE(done);
+  foundation::RunLoop::main().drain();
+  EXPECT_TRUE(done);
+}
+
+TEST_F(AnimationTest, RemovingAnimationsAndTestSettingsReportNotFinished) {
+  auto view = std::make_shared<View>();
+  std::vector<bool> results;
+  View::animate(1.0, [&] { view->setAlpha(0); }, [&](bool f) { results.push_back(f); });
+  view->layer()->removeAllAnimations();
+  foundation::RunLoop::main().drain();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0]);
+  advance(2);
+  EXPECT_EQ(results.size(), 1u);
+
+  Animator::shared().setCompletionsFinish(false);
+  View::animateWithSpring(0.24, 0, 0.65, 0, 1, [&] { view->setAlpha(1); }, [&](bool f) { results.push_back(f); });
+  advance(0.24);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_FALSE(results[1]);
+  EXPECT_EQ(Animator::shared().records().back().kind, AnimationRecord::Kind::Spring);
+  EXPECT_DOUBLE_EQ(Animator::shared().records().back().damping, 0.65);
+}
+
+TEST_F(AnimationTest, PerformWithoutAnimationRecordsNothing) {
+  auto view = std::make_shared<View>();
+  View::animate(0.5, [&] { View::performWithoutAnimation([&] { view->setAlpha(0.2); }); });
+  EXPECT_TRUE(Animator::shared().records().empty());
+  EXPECT_DOUBLE_EQ(view->alpha(), 0.2);
+}
+
+TEST_F(AnimationTest, KeyedLayerAnimationsRunOnTheClockOrUntilRemoved) {
+  auto layer = std::make_shared<Layer>();
+  auto blink = LayerAnimation::basic("opacity", 1, 0, 0.5);
+  blink.autoreverses = true;
+  blink.repeatCount = 2;
+  std::optional<bool> stopped;
+  blink.didStop = [&](bool f) { stopped = f; };
+  layer->addAnimation(blink, "opacity");
+  EXPECT_TRUE(layer->animationForKey("opacity"));
+  advance(1.99);
+  EXPECT_TRUE(layer->animationForKey("opacity"));
+  advance(0.01);
+  EXPECT_FALSE(layer->animationForKey("opacity"));
+  EXPECT_EQ(stopped, true);
+
+  auto spin = LayerAnimation::basic("transform.rotation.z", 0, 6.28e12, 3e12);
+  spin.removedOnCompletion = false;
+  layer->addAnimation(spin, "rotationAnimation");
+  advance(1e6);
+  EXPECT_THAT(layer->animationKeys(), ::testing::ElementsAre("rotationAnimation"));
+  layer->removeAnimation("rotationAnimation");
+  EXPECT_TRUE(layer->animationKeys().empty());
+}
+
+TEST_F(AnimationTest, TransitionFromViewSwapsViewsInOneStep) {
+  auto parent = std::make_shared<View>(Rect(0, 0, 100, 100));
+  auto a = std::make_shared<View>();
+  auto b = std::make_shared<View>();
+  parent->addSubview(a);
+  bool done = false;
+  View::transitionFromView(a, b, 0.5, AnimationOption::TransitionFlipFromRight, [&](bool) { done = true; });
+  EXPECT_EQ(parent->subviews(), (std::vector<std::shared_ptr<View>>{b}));
+  advance(0.5);
+  EXPECT_TRUE(done);
+}
+
+}  // namespace
+}  // namespace ui::testing

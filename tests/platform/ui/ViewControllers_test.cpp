@@ -1,0 +1,283 @@
+#include <gmock/gmock.h>
+
+#include "platform/ui/AlertController.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/PresentationController.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TextField.h"
+#include "UiTestSupport.h"
+
+namespace ui::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class ViewControllersTest : public IdiomTest {
+ protected:
+  std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
+  std::shared_ptr<RecordingViewController> make(const std::string& name) {
+    return std::make_shared<RecordingViewController>(name, log);
+  }
+};
+
+TEST_P(ViewControllersTest, PushAndPopRunAppearanceCallsInOrder) {
+  auto root = make("root");
+  auto nav = NavigationController::withRoot(root);
+  showWindow(nav);
+  EXPECT_THAT(*log, ElementsAre("root.didLoad", "root.willAppear", "root.didAppear"));
+  log->clear();
+
+  auto detail = make("detail");
+  detail->setTitle("Detail");
+  nav->pushViewController(detail, true);
+  EXPECT_THAT(*log, ElementsAre("detail.didLoad", "root.willDisappear", "detail.willAppear"));
+  EXPECT_EQ(nav->topViewController(), detail);
+  EXPECT_EQ(detail->navigationController(), nav);
+  advance(NavigationController::kTransitionDuration);
+  EXPECT_THAT(*log, ElementsAre("detail.didLoad", "root.willDisappear", "detail.willAppear",
+                                "root.didDisappear", "detail.didAppear"));
+  EXPECT_EQ(nav->navigationBar()->titleLabel()->text(), "Detail");
+  ASSERT_TRUE(nav->navigationBar()->backButton());
+  log->clear();
+
+  // The bar's back button pops, as a person would.
+  ASSERT_TRUE(Interaction::tap(nav->navigationBar()->backButton()));
+  advance(NavigationController::kTransitionDuration);
+  EXPECT_THAT(*log, ElementsAre("detail.willDisappear", "root.willAppear", "detail.didDisappear", "root.didAppear"));
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  EXPECT_FALSE(detail->parentViewController());
+}
+
+TEST_P(ViewControllersTest, ModalPresentationRunsAppearanceCallsAndRefusesASecond) {
+  auto root = make("root");
+  showWindow(root);
+  log->clear();
+  auto modal = make("modal");
+  bool presented = false;
+  root->present(modal, true, [&] { presented = true; });
+  EXPECT_THAT(*log, ElementsAre("modal.didLoad", "modal.willAppear", "root.willDisappear"));
+  EXPECT_EQ(root->presentedViewController(), modal);
+  EXPECT_EQ(modal->presentingViewController(), root);
+  EXPECT_FALSE(presented);
+  advance(0.3);
+  EXPECT_TRUE(presented);
+  EXPECT_THAT(*log, ElementsAre("modal.didLoad", "modal.willAppear", "root.willDisappear", "root.didDisappear",
+                                "modal.didAppear"));
+
+  auto second = make("second");
+  root->present(second, false);
+  EXPECT_EQ(root->presentedViewController(), modal);
+  EXPECT_FALSE(second->presentingViewController());
+  log->clear();
+
+  bool dismissed = false;
+  modal->dismiss(false, [&] { dismissed = true; });
+  EXPECT_TRUE(dismissed);
+  EXPECT_THAT(*log, ElementsAre("modal.willDisappear", "root.willAppear", "modal.didDisappear", "root.didAppear"));
+  EXPECT_FALSE(root->presentedViewController());
+}
+
+TEST_P(ViewControllersTest, OverCurrentContextKeepsThePresenterOnScreen) {
+  auto root = make("root");
+  showWindow(root);
+  log->clear();
+  auto overlay = make("overlay");
+  overlay->setModalPresentationStyle(ModalPresentationStyle::OverCurrentContext);
+  root->present(overlay, false);
+  EXPECT_THAT(*log, ElementsAre("overlay.didLoad", "overlay.willAppear", "overlay.didAppear"));
+  EXPECT_FALSE(root->view()->isHidden());
+}
+
+TEST_P(ViewControllersTest, FormSheetIsCentredOnTabletAndFullScreenOnPhone) {
+  auto root = make("root");
+  auto window = showWindow(root);
+  auto sheet = make("sheet");
+  sheet->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+  root->present(sheet, false);
+  const Rect f = sheet->view()->frame();
+  if (Application::shared().isPad()) {
+    EXPECT_EQ(f.size, (Size{540, 620}));
+    EXPECT_FALSE(root->view()->isHidden());
+  } else {
+    EXPECT_EQ(f, window->bounds());
+    EXPECT_TRUE(root->view()->isHidden());
+  }
+}
+
+class PopoverDelegate : public PopoverPresentationControllerDelegate {
+ public:
+  ModalPresentationStyle adaptivePresentationStyle(PresentationController&) override {
+    return ModalPresentationStyle::None;
+  }
+  bool popoverPresentationControllerShouldDismissPopover(PopoverPresentationController&) override {
+    ++asked;
+    return allow;
+  }
+  void popoverPresentationControllerDidDismissPopover(PopoverPresentationController&) override { ++dismissed; }
+  void willRepositionPopover(PopoverPresentationController&, Rect& rect, std::shared_ptr<View>&) override {
+    rect = rect.offsetBy(10, 0);
+    ++repositioned;
+  }
+  int asked = 0, dismissed = 0, repositioned = 0;
+  bool allow = true;
+};
+
+TEST_P(ViewControllersTest, PopoverAsksItsDelegateBeforeATapOutsideDismissesIt) {
+  auto root = make("root");
+  showWindow(root);
+  auto anchor = std::make_shared<View>(Rect(100, 100, 40, 40));
+  root->view()->addSubview(anchor);
+  auto content = make("popover");
+  content->setModalPresentationStyle(ModalPresentationStyle::Popover);
+  content->setPreferredContentSize({280, 200});
+  auto delegate = std::make_shared<PopoverDelegate>();
+  auto pop = content->popoverPresentationController();
+  pop->setSourceView(anchor);
+  pop->setSourceRect(anchor->bounds());
+  pop->setPermittedArrowDirections(PopoverArrowDirection::Up);
+  pop->setDelegate(delegate);
+  root->present(content, false);
+  EXPECT_EQ(content->view()->frame().size, (Size{280, 200}));
+  EXPECT_GE(content->view()->frame().minY(), 140);
+
+  Application::shared().rotate(InterfaceOrientation::LandscapeLeft, 0);
+  EXPECT_EQ(delegate->repositioned, 1);
+  EXPECT_EQ(pop->sourceRect().x(), 10);
+
+  delegate->allow = false;
+  EXPECT_FALSE(Interaction::tapOutsidePopover());
+  EXPECT_EQ(root->presentedViewController(), content);
+  delegate->allow = true;
+  EXPECT_TRUE(Interaction::tapOutsidePopover());
+  EXPECT_EQ(delegate->asked, 2);
+  EXPECT_EQ(delegate->dismissed, 1);
+  EXPECT_FALSE(root->presentedViewController());
+}
+
+TEST_P(ViewControllersTest, AlertReportsTheChosenActionAndItsField) {
+  auto root = make("root");
+  showWindow(root);
+  auto alert = AlertController::make(std::string("Title"), std::string("Message"), AlertControllerStyle::Alert);
+  std::vector<std::string> chosen;
+  alert->addAction(AlertAction::make("Cancel", AlertActionStyle::Cancel, [&](AlertAction& a) { chosen.push_back(a.title()); }));
+  alert->addAction(AlertAction::make("OK", AlertActionStyle::Default, [&](AlertAction& a) {
+    chosen.push_back(a.title() + ":" + alert->textFields().front()->text());
+  }));
+  alert->addTextField([](TextField& f) { f.setPlaceholder("Code"); });
+  root->present(alert, false);
+  ASSERT_EQ(Interaction::visibleAlert(), alert);
+  ASSERT_TRUE(Interaction::tap(alert->textFields().front()));
+  Interaction::type("42");
+  alert->actions()[1]->setEnabled(false);
+  EXPECT_FALSE(Interaction::chooseAlertAction("OK"));
+  alert->actions()[1]->setEnabled(true);
+  // Tapping the button on screen chooses it too.
+  ASSERT_TRUE(Interaction::tap(alert->buttonForAction(alert->actions()[1])));
+  EXPECT_THAT(chosen, ElementsAre("OK:42"));
+  EXPECT_FALSE(root->presentedViewController());
+  EXPECT_FALSE(Interaction::visibleAlert());
+}
+
+TEST_P(ViewControllersTest, ActionSheetOnTabletIsAPopover) {
+  auto root = make("root");
+  showWindow(root);
+  auto sheet = AlertController::make(std::nullopt, std::nullopt, AlertControllerStyle::ActionSheet);
+  sheet->addAction(AlertAction::make("Delete", AlertActionStyle::Destructive, {}));
+  sheet->addAction(AlertAction::make("Cancel", AlertActionStyle::Cancel, {}));
+  sheet->addTextField({});
+  EXPECT_TRUE(sheet->textFields().empty());
+  EXPECT_EQ(sheet->modalPresentationStyle(), Application::shared().isPad() ? ModalPresentationStyle::Popover
+                                                                          : ModalPresentationStyle::OverFullScreen);
+  root->present(sheet, false);
+  EXPECT_TRUE(Interaction::chooseAlertAction(std::size_t{1}));
+  EXPECT_FALSE(root->presentedViewController());
+}
+
+TEST_P(ViewControllersTest, ChildTransitionSwapsViewsAndReportsFinished) {
+  auto container = make("container");
+  showWindow(container);
+  auto a = make("a");
+  auto b = make("b");
+  container->addChildViewController(a);
+  container->view()->addSubview(a->view());
+  a->didMoveToParentViewController(container);
+  log->clear();
+  container->addChildViewController(b);
+  a->willMoveToParentViewController(nullptr);
+  std::optional<bool> finished;
+  container->transition(a, b, 0.24, 0, [&] { b->view()->setAlpha(1); }, [&](bool f) {
+    a->removeFromParentViewController();
+    b->didMoveToParentViewController(container);
+    finished = f;
+  });
+  EXPECT_FALSE(finished);
+  advance(0.24);
+  ASSERT_TRUE(finished);
+  EXPECT_TRUE(*finished);
+  EXPECT_THAT(*log, ElementsAre("a.willDisappear", "b.didLoad", "b.willAppear", "a.didDisappear", "b.didAppear"));
+  EXPECT_FALSE(a->view()->superview());
+  EXPECT_EQ(container->childViewControllers(), (std::vector<std::shared_ptr<ViewController>>{b}));
+}
+
+TEST_P(ViewControllersTest, StoryboardScenesSeguesAndUnwinding) {
+  Storyboard::clearRegistry();
+  Storyboard::registerScene("Main", "list", [this] { return make("list"); }, true);
+  Storyboard::registerScene("Main", "detail", [this] { return make("detail"); });
+  Storyboard::registerSegue("Main", "list", "seg_detail", {"detail", SegueKind::Push, {}});
+  EXPECT_FALSE(Storyboard::named("Missing"));
+  auto board = Storyboard::named("Main");
+  ASSERT_TRUE(board);
+  EXPECT_FALSE(board->instantiateViewController("nope"));
+  auto list = board->instantiateInitialViewController();
+  ASSERT_TRUE(list);
+  bool unwound = false;
+  list->addUnwindAction("seg_unwindToList", [&](StoryboardSegue& s) {
+    unwound = s.destinationViewController() == list;
+  });
+  auto nav = NavigationController::withRoot(list);
+  showWindow(nav);
+  list->performSegue("seg_detail");
+  advance(NavigationController::kTransitionDuration);
+  auto detail = nav->topViewController();
+  ASSERT_NE(detail, list);
+  EXPECT_EQ(detail->storyboardIdentifier(), "detail");
+  EXPECT_TRUE(detail->performUnwind("seg_unwindToList"));
+  advance(NavigationController::kTransitionDuration);
+  EXPECT_TRUE(unwound);
+  EXPECT_EQ(nav->topViewController(), list);
+  EXPECT_FALSE(list->performUnwind("seg_unknown"));
+  Storyboard::clearRegistry();
+}
+
+TEST_P(ViewControllersTest, BarButtonItemsTapLikeButtons) {
+  auto root = make("root");
+  auto nav = NavigationController::withRoot(root);
+  showWindow(nav);
+  int taps = 0;
+  auto item = BarButtonItem::withTitle("Edit", BarButtonItemStyle::Plain, [&](BarButtonItem&) { ++taps; });
+  root->navigationItem()->setRightBarButtonItem(item);
+  nav->view()->layoutIfNeeded();
+  auto button = nav->navigationBar()->viewForItem(item);
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(Interaction::tap(button));
+  EXPECT_TRUE(Interaction::tapBarButtonItem(item));
+  EXPECT_EQ(taps, 2);
+  // A custom view's button: "tapping" the item fires the button's actions.
+  auto custom = Button::create();
+  int customTaps = 0;
+  custom->addTarget(nullptr, [&](Control&) { ++customTaps; }, ControlEvent::TouchUpInside);
+  BarButtonItem::withCustomView(custom)->tap();
+  EXPECT_EQ(customTaps, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, ViewControllersTest,
+                         ::testing::Values(UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad), idiomName);
+
+}  // namespace
+}  // namespace ui::testing
