@@ -23,14 +23,3 @@ class KXBase64 {
   static std::optional<std::vector<std::uint8_t>> decode(const char* characters, std::size_t length);
   static std::optional<std::vector<std::uint8_t>> decode(std::string_view text);
 };
-
-// The data conveniences on top of the codec.
-class NSDataKXBase64 {
- public:
-  static std::optional<std::vector<std::uint8_t>> kx_dataFromBase64String(std::string_view text) {
-    return KXBase64::decode(text);
-  }
-  static std::string kx_base64EncodedString(const std::vector<std::uint8_t>& data) {
-    return KXBase64::encode(data);
-  }
-};

@@ -20,10 +20,3 @@ class NSStringAddon {
   // `part` occurs ignoring case; an empty or missing part is never found.
   static bool caseInsensitiveContainsText(std::string_view text, const std::optional<std::string>& part);
 };
-
-// Dashes for a bare UUID.
-class NSStringRedemption1 {
- public:
-  // A 32-character text without "-" grouped 8-4-4-4-12; nothing for anything else.
-  static std::optional<std::string> UUIDWithDashes(std::string_view text);
-};

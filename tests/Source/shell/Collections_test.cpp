@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Source/shell/NSArrayAddons.h"
+#include "Source/shell/NSArrayHOM.h"
+#include "Source/shell/NSArraySort.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Source/shell/KXBase64.h"
+#include "Source/shell/NSDataKXBase64.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSStringAddon.h"
+#include "Source/shell/NSStringRedemption1.h"
 #include "Source/shell/NSStringEMailValidation.h"
 #include "Source/shell/UIDeviceRedemption.h"
 #include "platform/foundation/RunLoop.h"
