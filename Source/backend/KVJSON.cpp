@@ -91,6 +91,11 @@ const foundation::DateFormatter& wireFormatter(const std::string& format,
   return it->second;
 }
 
+// The wire forms are fixed-width ASCII in UTC. A text of exactly that shape with fields in
+// range is read here (ICU formatters are slow enough to dominate the mapping of large answers);
+// anything else goes to the formatter, which decides.
+std::optional<double> parseWireDateFast(std::string_view text, bool milliseconds);
+
 bool isEmptyEntry(const Json& value) {
   return value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty());
 }
@@ -138,6 +143,36 @@ std::optional<double> parseRecordDate(std::string_view text) {
   }
   const long long days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   const double unix = static_cast<double>(days) * 86400.0 + hour * 3600.0 + minute * 60.0 + second;
+  return unix - foundation::kReferenceDateOffset;
+}
+
+std::optional<double> parseWireDateFast(std::string_view text, bool milliseconds) {
+  const std::size_t length = milliseconds ? 24 : 20;
+  if (text.size() != length || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+      text[13] != ':' || text[16] != ':' || text.back() != 'Z' ||
+      (milliseconds && text[19] != '.')) {
+    return std::nullopt;
+  }
+  std::size_t pos = 0;
+  int year, month, day, hour, minute, second, millis = 0;
+  auto field = [&](std::size_t at, std::size_t count, int& out) {
+    pos = at;
+    return readDigits(text, pos, count, out);
+  };
+  if (!field(0, 4, year) || !field(5, 2, month) || !field(8, 2, day) || !field(11, 2, hour) ||
+      !field(14, 2, minute) || !field(17, 2, second) || (milliseconds && !field(20, 3, millis))) {
+    return std::nullopt;
+  }
+  static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (year < 1900 || month < 1 || month > 12 || day < 1 ||
+      day > kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0) || hour > 23 || minute > 59 ||
+      second > 59) {
+    return std::nullopt;
+  }
+  const long long days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  const double unix = static_cast<double>(days) * 86400.0 + hour * 3600.0 + minute * 60.0 + second +
+                      millis / 1000.0;
   return unix - foundation::kReferenceDateOffset;
 }
 
@@ -248,7 +283,13 @@ std::optional<foundation::Date> KVJSON::dateForKey(const Json& dictionary, std::
                                                    std::optional<foundation::Date> defaultValue) {
   const Json* value = valueFor(dictionary, key);
   if (!value || !value->is_string()) return defaultValue;
-  auto date = wireFormatter(format, zone).date(value->get_ref<const std::string&>());
+  const std::string& text = value->get_ref<const std::string&>();
+  if (zone.identifier() == "UTC" && (format == kDateFormatZ || format == kDateFormatMilliseconds)) {
+    if (auto seconds = parseWireDateFast(text, format == kDateFormatMilliseconds)) {
+      return foundation::Date(*seconds);
+    }
+  }
+  auto date = wireFormatter(format, zone).date(text);
   return date ? date : defaultValue;
 }
 

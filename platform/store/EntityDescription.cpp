@@ -64,12 +64,12 @@ EntityDescription& EntityDescription::setIdentifierAttribute(std::string name) {
 }
 
 const AttributeDescription* EntityDescription::attribute(std::string_view name) const {
-  auto it = attributeIndex_.find(std::string(name));
+  auto it = attributeIndex_.find(name);
   return it == attributeIndex_.end() ? nullptr : &attributes_[it->second];
 }
 
 const RelationshipDescription* EntityDescription::relationship(std::string_view name) const {
-  auto it = relationshipIndex_.find(std::string(name));
+  auto it = relationshipIndex_.find(name);
   return it == relationshipIndex_.end() ? nullptr : &relationships_[it->second];
 }
 
@@ -113,7 +113,7 @@ std::string Model::finish() {
 }
 
 const EntityDescription* Model::entity(std::string_view name) const {
-  auto it = byName_.find(std::string(name));
+  auto it = byName_.find(name);
   return it == byName_.end() ? nullptr : it->second;
 }
 

@@ -66,6 +66,13 @@ struct RelationshipDescription {
   const RelationshipDescription* inverse = nullptr;
 };
 
+// Hashing that lets name look-ups take a string_view without making a string.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using NameIndex = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
+
 // One entity of a model: its attributes, relationships, identifier attribute and the factory
 // that makes objects of its class.
 class EntityDescription {
@@ -99,8 +106,8 @@ class EntityDescription {
   Factory factory_;
   std::vector<AttributeDescription> attributes_;
   std::vector<RelationshipDescription> relationships_;
-  std::unordered_map<std::string, std::size_t> attributeIndex_;
-  std::unordered_map<std::string, std::size_t> relationshipIndex_;
+  NameIndex attributeIndex_;
+  NameIndex relationshipIndex_;
   std::string identifierName_;
   std::ptrdiff_t identifierIndex_ = -1;
   std::size_t toOneCount_ = 0;
@@ -121,7 +128,7 @@ class Model {
 
  private:
   std::vector<std::unique_ptr<EntityDescription>> entities_;
-  std::unordered_map<std::string, EntityDescription*> byName_;
+  std::unordered_map<std::string, EntityDescription*, NameHash, std::equal_to<>> byName_;
   bool finished_ = false;
 };
 

@@ -32,7 +32,7 @@ void KVManagedObject::setValuesForAttributeWithDictionary(const store::Dictionar
   if (!hasEntity()) return;
   for (const auto& attribute : entity().attributes()) {
     auto it = dictionary.find(attribute.name);
-    setObject(it == dictionary.end() ? nullptr : &it->second, attribute.name, policy);
+    applySetRule(attribute, it == dictionary.end() ? nullptr : &it->second, policy);
   }
 }
 
@@ -47,8 +47,14 @@ void KVManagedObject::setObjectsForAttributes(const std::vector<std::string>& at
 void KVManagedObject::setObject(const store::Value* value, std::string_view attributeName,
                                 int policy) {
   if (!hasEntity()) return;
-  const store::AttributeDescription* attribute = entity().attribute(attributeName);
-  if (!attribute) return;
+  if (const store::AttributeDescription* attribute = entity().attribute(attributeName)) {
+    applySetRule(*attribute, value, policy);
+  }
+}
+
+void KVManagedObject::applySetRule(const store::AttributeDescription& description,
+                                   const store::Value* value, int policy) {
+  const store::AttributeDescription* attribute = &description;
   if (attribute->type == store::AttributeType::Transformable) {
     setPrimitiveValue(attribute->index, value ? *value : store::Value());
     return;

@@ -86,6 +86,9 @@ class KVManagedObject : public store::ManagedObject {
   store::Value valueForKey(std::string_view key) const override;
 
  protected:
+  void applySetRule(const store::AttributeDescription& attribute, const store::Value* value,
+                    int policy);
+
   // Untyped forms of the class operations, for the entity classes.
   static std::shared_ptr<store::ManagedObject> createEntityNamed(std::string_view entity,
                                                                  store::Context* context = nullptr);

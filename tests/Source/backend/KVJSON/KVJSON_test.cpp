@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Source/backend/KVJSON.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/TimeZone.h"
 
 using foundation::Json;
@@ -153,6 +154,29 @@ TEST(KVJSONTest, StoreValuesKeepKindsDeeply) {
   EXPECT_EQ(KVJSON::stringForKey(d, "b"), "1");
   EXPECT_EQ(KVJSON::stringForKey(d, "r"), "0.5");
   EXPECT_EQ(KVJSON::stringForKey(d, "missing"), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KVJSONTest, WireDatesReadTheSameAsTheFormatter) {
+  const char* texts[] = {
+      "2024-02-29T13:45:30Z", "2023-02-29T13:45:30Z", "2024-02-30T00:00:00Z", "2024-12-31T23:59:59Z",
+      "2000-01-01T00:00:00Z", "1970-01-01T00:00:00Z", "1899-12-31T23:59:59Z", "2024-13-01T00:00:00Z",
+      "2024-04-31T10:00:00Z", "2024-01-01T24:00:00Z", "2024-01-01T23:60:00Z", "2024-01-01T23:59:60Z",
+      "2024-1-01T00:00:00Z",  "2024-01-01 00:00:00Z", "2024-01-01T00:00:00",  "2024-01-01T00:00:00Zx",
+      "２０２４-01-01T00:00:00Z", "2024-01-01T00:00:00.123Z", "2024-12-31T23:59:59.999Z",
+      "2024-01-01T00:00:00.12Z", "2024-01-01T00:00:00.1234Z", "2100-02-29T00:00:00.000Z",
+      "2000-02-29T00:00:00.000Z", "", "garbage",
+  };
+  for (const char* format : {KVJSON::kDateFormatZ, KVJSON::kDateFormatMilliseconds}) {
+    const auto formatter = foundation::DateFormatter::posixUtc(format);
+    for (const char* text : texts) {
+      const Json answer{{"d", text}};
+      EXPECT_EQ(KVJSON::utcDateForKey(answer, "d", format), formatter.date(text)) << format << " " << text;
+    }
+  }
 }
 
 }  // namespace
