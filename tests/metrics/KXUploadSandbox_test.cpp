@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "sandbox/routes/TrackingRoutes.h"
+#include "tests/metrics/MetricsTestSupport.h"
+#include "tests/support/SandboxFixture.h"
+
+using foundation::Json;
+
+namespace {
+
+// The upload over HTTPS to the local sandbox's "/tracky", and the log service's lines in it.
+class UploadToSandboxTest : public SandboxFixture {
+ protected:
+  void SetUp() override {
+    SandboxFixture::SetUp();
+    sandbox::registerTrackingRoutes(sandbox());
+    KXMetrics::resetLibraryForTesting();
+    KXTrackingFileUploader::setSender(nullptr);
+    KXTrackingFileUploader::setUploadURL(baseURL() + "tracky");
+    directory_ = std::filesystem::temp_directory_path() / ("mc-upload-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(directory_);
+  }
+  void TearDown() override {
+    if (manager_) waitForUploads();
+    manager_.reset();
+    KXMetrics::resetLibraryForTesting();
+    KXTrackingFileUploader::setUploadURL(std::nullopt);
+    std::filesystem::remove_all(directory_);
+    SandboxFixture::TearDown();
+  }
+  bool waitForUploads() {
+    manager_->loggingGlobalQueue()->waitUntilIdle();
+    manager_->loggerQueue()->waitUntilIdle();
+    return waitFor([&] {
+      manager_->loggingGlobalQueue()->waitUntilIdle();
+      return !manager_->uploader()->isUploading() && manager_->uploader()->waitingCount() == 0;
+    });
+  }
+  std::filesystem::path directory_;
+  std::shared_ptr<KXTrackingManager> manager_;
+};
+
+TEST_F(UploadToSandboxTest, RecordsAndLogLinesReachTheService) {
+  manager_ = KXTrackingManager::create(directory_.string());
+  auto metrics = KXMetrics::sharedInstance();
+  auto ids = std::make_shared<metrics_test::CountingIDGenerator>();
+  KXSpoorixDependencyInjector injector(metrics, metrics, ids, manager_);
+  auto facade = KXSpoorix::initWithInjetor(injector);
+  auto splunk = KXSplunk::initWithFileManager(manager_, facade, ids, metrics);
+
+  KXSpoorix::startSpoorixWithAppName("ios-mobile-merchant", "3.4.1-210", "client-1", "mobile-merchant");
+  KXSpoorix::createTrackingInitWithPageType(std::string("dashboard"), std::string("dashboard"));
+  KXSplunk::recordLogWithMessage(std::string("Error code: 14000. Error Message: [:]"), std::string("Error"),
+                                 std::string("265"), std::string("-[KVAPIClient sendRequest:]"));
+
+  // The service is down once: the file stays and is sent with the next archive.
+  sandbox().script("POST", "tracky", sandbox::Fault::withStatus(500));
+  manager_->appWentToBackgroundSoUploadEveryFile();
+  ASSERT_TRUE(waitForUploads());
+  EXPECT_TRUE(sandbox::TrackingInbox::uploads(sandbox()).empty());
+
+  foundation::RunLoop::main().useManualClock(foundation::RunLoop::main().now() + 120);
+  KXSpoorix::createEventWithEventType(std::string("click"), std::string("w"), std::string("c"), std::nullopt, 0,
+                                      std::nullopt);
+  manager_->appWentToBackgroundSoUploadEveryFile();
+  ASSERT_TRUE(waitForUploads());
+
+  const auto uploads = sandbox::TrackingInbox::uploads(sandbox());
+  ASSERT_EQ(uploads.size(), 2u);
+  std::vector<std::string> names;
+  for (const auto& record : sandbox::TrackingInbox::records(sandbox())) names.push_back(record["event_name"]);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"log-mobile", "spoorix", "tracking-init"}));
+
+  const auto lines = sandbox::TrackingInbox::logRecords(sandbox());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["log_message"], "Error code: 14000. Error Message: [:]");
+  EXPECT_EQ(lines[0]["file"], "265");
+  EXPECT_EQ(lines[0]["page"]["type"], "dashboard");
+
+  // Every upload was an HTTPS POST of the records, with no header of the library's own.
+  for (const auto& request : sandbox().requests("POST", "tracky")) {
+    EXPECT_EQ(request.header("Authorization"), std::nullopt);
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+    EXPECT_NE(entry.path().extension(), ".log") << entry.path();
+  }
+}
+
+}  // namespace
