@@ -1,0 +1,412 @@
+#include "platform/ui/CollectionView.h"
+
+#include <algorithm>
+
+#include "platform/foundation/Log.h"
+#include "platform/ui/Touch.h"
+
+namespace ui {
+
+CollectionViewCell::CollectionViewCell(const Rect& frame) : CollectionReusableView(frame) {}
+
+std::shared_ptr<View> CollectionViewCell::contentView() {
+  if (!contentView_) {
+    contentView_ = std::make_shared<View>(bounds());
+    contentView_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    contentView_->setOpaque(false);
+    addSubview(contentView_);
+  }
+  return contentView_;
+}
+
+void CollectionViewCell::setBackgroundView(std::shared_ptr<View> v) {
+  if (backgroundView_) backgroundView_->removeFromSuperview();
+  backgroundView_ = std::move(v);
+  if (backgroundView_) {
+    backgroundView_->setFrame(bounds());
+    insertSubview(backgroundView_, 0);
+  }
+}
+
+void CollectionViewCell::setSelectedBackgroundView(std::shared_ptr<View> v) {
+  if (selectedBackgroundView_) selectedBackgroundView_->removeFromSuperview();
+  selectedBackgroundView_ = std::move(v);
+  if (selectedBackgroundView_) {
+    selectedBackgroundView_->setFrame(bounds());
+    selectedBackgroundView_->setHidden(!(selected_ || highlighted_));
+    insertSubview(selectedBackgroundView_, backgroundView_ ? 1 : 0);
+  }
+}
+
+void CollectionViewCell::setSelected(bool s) {
+  selected_ = s;
+  if (selectedBackgroundView_) selectedBackgroundView_->setHidden(!(selected_ || highlighted_));
+}
+
+void CollectionViewCell::setHighlighted(bool h) {
+  highlighted_ = h;
+  if (selectedBackgroundView_) selectedBackgroundView_->setHidden(!(selected_ || highlighted_));
+}
+
+void CollectionViewCell::layoutSubviews() {
+  if (backgroundView_) backgroundView_->setFrame(bounds());
+  if (selectedBackgroundView_) selectedBackgroundView_->setFrame(bounds());
+}
+
+CollectionView::CollectionView(const Rect& frame, std::shared_ptr<CollectionViewLayout> layout)
+    : ScrollView(frame), layout_(std::move(layout)) {
+  setBackgroundColor(Color::black());
+}
+
+void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout) {
+  layout_ = std::move(layout);
+  if (layout_) layout_->collectionView_ = sharedAs<CollectionView>();
+  invalidate();
+}
+
+void CollectionView::setBackgroundView(std::shared_ptr<View> v) {
+  if (backgroundView_) backgroundView_->removeFromSuperview();
+  backgroundView_ = std::move(v);
+  if (backgroundView_) insertSubview(backgroundView_, 0);
+}
+
+void CollectionView::registerCell(const std::string& id, CellFactory factory) { cellFactories_[id] = std::move(factory); }
+
+void CollectionView::registerSupplementaryView(const std::string& kind, const std::string& id, ViewFactory factory) {
+  viewFactories_[{kind, id}] = std::move(factory);
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& id, IndexPath) {
+  auto& pool = pool_["cell|" + id];
+  if (!pool.empty()) {
+    auto v = std::dynamic_pointer_cast<CollectionViewCell>(pool.back());
+    pool.pop_back();
+    if (v) {
+      v->prepareForReuse();
+      return v;
+    }
+  }
+  auto it = cellFactories_.find(id);
+  std::shared_ptr<CollectionViewCell> cell;
+  if (it != cellFactories_.end() && it->second) cell = it->second();
+  if (!cell) {
+    foundation::Log::error("could not dequeue a cell with identifier ", id, " - register one first");
+    cell = std::make_shared<CollectionViewCell>();
+  }
+  cell->setReuseIdentifier("cell|" + id);
+  cell->awakeFromNib();
+  return cell;
+}
+
+std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryView(const std::string& kind,
+                                                                                         const std::string& id,
+                                                                                         IndexPath) {
+  const std::string key = kind + "|" + id;
+  auto& pool = pool_[key];
+  if (!pool.empty()) {
+    auto v = pool.back();
+    pool.pop_back();
+    v->prepareForReuse();
+    return v;
+  }
+  auto it = viewFactories_.find({kind, id});
+  std::shared_ptr<CollectionReusableView> v;
+  if (it != viewFactories_.end() && it->second) v = it->second();
+  if (!v) {
+    foundation::Log::error("could not dequeue a view of kind ", kind, " with identifier ", id);
+    v = std::make_shared<CollectionReusableView>();
+  }
+  v->setReuseIdentifier(key);
+  v->awakeFromNib();
+  return v;
+}
+
+void CollectionView::enqueue(const std::shared_ptr<CollectionReusableView>& v) {
+  v->removeFromSuperview();
+  if (auto cell = std::dynamic_pointer_cast<CollectionViewCell>(v)) {
+    cell->setSelected(false);
+    cell->setHighlighted(false);
+  }
+  if (!v->reuseIdentifier().empty()) pool_[v->reuseIdentifier()].push_back(v);
+}
+
+void CollectionView::reloadData() {
+  for (auto& [key, v] : visible_) enqueue(v);
+  visible_.clear();
+  countsValid_ = false;
+  std::set<IndexPath> kept;
+  for (auto p : selected_) {
+    if (p.section < numberOfSections() && p.row < numberOfItems(p.section)) kept.insert(p);
+  }
+  selected_ = kept;
+  updates_.push_back({UpdateRecord::Kind::ReloadData, {}, {}, RowAnimation::None});
+  invalidate();
+}
+
+void CollectionView::reloadItems(const std::vector<IndexPath>& paths) {
+  updates_.push_back({UpdateRecord::Kind::ReloadRows, paths, {}, RowAnimation::Automatic});
+  for (auto p : paths) {
+    auto it = visible_.find({0, "", p});
+    if (it != visible_.end()) {
+      enqueue(it->second);
+      visible_.erase(it);
+    }
+  }
+  invalidate();
+}
+
+void CollectionView::reloadSections(const std::vector<int>& sections) {
+  updates_.push_back({UpdateRecord::Kind::ReloadSections, {}, sections, RowAnimation::Automatic});
+  reloadData();
+}
+
+void CollectionView::insertItems(const std::vector<IndexPath>& paths) {
+  updates_.push_back({UpdateRecord::Kind::InsertRows, paths, {}, RowAnimation::Automatic});
+  reloadData();
+}
+
+void CollectionView::deleteItems(const std::vector<IndexPath>& paths) {
+  updates_.push_back({UpdateRecord::Kind::DeleteRows, paths, {}, RowAnimation::Automatic});
+  for (auto p : paths) selected_.erase(p);
+  reloadData();
+}
+
+void CollectionView::insertSections(const std::vector<int>& sections) {
+  updates_.push_back({UpdateRecord::Kind::InsertSections, {}, sections, RowAnimation::Automatic});
+  reloadData();
+}
+
+void CollectionView::deleteSections(const std::vector<int>& sections) {
+  updates_.push_back({UpdateRecord::Kind::DeleteSections, {}, sections, RowAnimation::Automatic});
+  reloadData();
+}
+
+void CollectionView::performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion) {
+  updates_.push_back({UpdateRecord::Kind::BeginUpdates, {}, {}, RowAnimation::None});
+  if (updates) updates();
+  updates_.push_back({UpdateRecord::Kind::EndUpdates, {}, {}, RowAnimation::None});
+  invalidate();
+  View::animate(0.3, [this] { layoutIfNeeded(); }, std::move(completion));
+}
+
+int CollectionView::numberOfSections() {
+  if (!countsValid_) {
+    counts_.clear();
+    if (auto ds = dataSource()) {
+      const int n = std::max(0, ds->numberOfSections(*this));
+      for (int s = 0; s < n; ++s) counts_.push_back(std::max(0, ds->numberOfItems(*this, s)));
+    }
+    countsValid_ = true;
+  }
+  return static_cast<int>(counts_.size());
+}
+
+int CollectionView::numberOfItems(int section) {
+  if (section < 0 || section >= numberOfSections()) return 0;
+  return counts_[static_cast<std::size_t>(section)];
+}
+
+void CollectionView::prepare() {
+  if (prepared_ || !layout_) return;
+  prepared_ = true;
+  layout_->collectionView_ = sharedAs<CollectionView>();
+  layout_->prepareLayout();
+  setContentSize(layout_->collectionViewContentSize());
+}
+
+void CollectionView::setBounds(const Rect& b) {
+  const bool invalidates = layout_ && prepared_ && layout_->shouldInvalidateLayoutForBoundsChange(b);
+  ScrollView::setBounds(b);
+  if (invalidates) invalidate();
+}
+
+void CollectionView::layoutSubviews() {
+  prepare();
+  if (!layout_) return;
+  const Rect visible = bounds();
+  if (backgroundView_) backgroundView_->setFrame(visible);
+  auto ds = dataSource();
+  auto d = delegate();
+  std::map<Key, std::shared_ptr<CollectionReusableView>> next;
+  auto attributes = layout_->layoutAttributesForElementsInRect(visible);
+  std::set<Key> wanted;
+  for (const auto& a : attributes) wanted.insert({static_cast<int>(a.category), a.kind, a.indexPath});
+  for (auto it = visible_.begin(); it != visible_.end();) {
+    if (wanted.count(it->first)) {
+      ++it;
+      continue;
+    }
+    if (auto cell = std::dynamic_pointer_cast<CollectionViewCell>(it->second); cell && d) {
+      d->didEndDisplayingCell(*this, *cell, std::get<2>(it->first));
+    }
+    enqueue(it->second);
+    it = visible_.erase(it);
+  }
+  for (const auto& a : attributes) {
+    const Key key{static_cast<int>(a.category), a.kind, a.indexPath};
+    std::shared_ptr<CollectionReusableView> v;
+    if (auto it = visible_.find(key); it != visible_.end()) {
+      v = it->second;
+    } else if (a.category == CollectionElementCategory::Cell) {
+      if (a.indexPath.section >= numberOfSections() || a.indexPath.row >= numberOfItems(a.indexPath.section)) continue;
+      if (!ds) continue;
+      auto cell = ds->cellForItem(*this, a.indexPath);
+      if (!cell) continue;
+      cell->setSelected(selected_.count(a.indexPath) > 0);
+      if (d) d->willDisplayCell(*this, *cell, a.indexPath);
+      v = cell;
+    } else if (a.category == CollectionElementCategory::SupplementaryView) {
+      if (ds) v = ds->viewForSupplementaryElement(*this, a.kind, a.indexPath);
+    } else {
+      v = layout_->makeDecorationView(a.kind);
+      if (v && v->reuseIdentifier().empty()) v->setReuseIdentifier("decoration|" + a.kind);
+    }
+    if (!v) continue;
+    v->setFrame(a.frame);
+    v->setAlpha(a.alpha);
+    v->setHidden(a.hidden);
+    v->layer()->setZPosition(a.zIndex);
+    v->applyLayoutAttributes(a);
+    if (v->superview().get() != this) addSubview(v);
+    next[key] = v;
+  }
+  visible_ = std::move(next);
+}
+
+std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() {
+  layoutIfNeeded();
+  std::vector<std::shared_ptr<CollectionViewCell>> out;
+  for (auto& [key, v] : visible_) {
+    if (auto c = std::dynamic_pointer_cast<CollectionViewCell>(v); c && std::get<0>(key) == 0) out.push_back(c);
+  }
+  return out;
+}
+
+std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
+  layoutIfNeeded();
+  std::vector<IndexPath> out;
+  for (auto& [key, v] : visible_) {
+    if (std::get<0>(key) == 0) out.push_back(std::get<2>(key));
+  }
+  return out;
+}
+
+std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell* cell) {
+  layoutIfNeeded();
+  for (auto& [key, v] : visible_) {
+    if (v.get() == cell && std::get<0>(key) == 0) return std::get<2>(key);
+  }
+  return std::nullopt;
+}
+
+std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point p) {
+  prepare();
+  if (!layout_) return std::nullopt;
+  for (const auto& a : layout_->layoutAttributesForElementsInRect({p.x - 0.5, p.y - 0.5, 1, 1})) {
+    if (a.category == CollectionElementCategory::Cell && a.frame.contains(p)) return a.indexPath;
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::cellForItem(IndexPath p) {
+  layoutIfNeeded();
+  auto it = visible_.find({0, "", p});
+  return it == visible_.end() ? nullptr : std::dynamic_pointer_cast<CollectionViewCell>(it->second);
+}
+
+std::optional<CollectionViewLayoutAttributes> CollectionView::layoutAttributesForItem(IndexPath p) {
+  prepare();
+  return layout_ ? layout_->layoutAttributesForItem(p) : std::nullopt;
+}
+
+std::shared_ptr<CollectionReusableView> CollectionView::supplementaryView(const std::string& kind, IndexPath p) {
+  layoutIfNeeded();
+  auto it = visible_.find({1, kind, p});
+  return it == visible_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<CollectionReusableView>> CollectionView::visibleDecorationViews() {
+  layoutIfNeeded();
+  std::vector<std::shared_ptr<CollectionReusableView>> out;
+  for (auto& [key, v] : visible_) {
+    if (std::get<0>(key) == 2) out.push_back(v);
+  }
+  return out;
+}
+
+void CollectionView::scrollToItem(IndexPath p, CollectionViewScrollPosition position, bool animated) {
+  auto a = layoutAttributesForItem(p);
+  if (!a) return;
+  const Rect b = bounds();
+  Point o = contentOffset();
+  switch (position) {
+    case CollectionViewScrollPosition::Top: o.y = a->frame.minY(); break;
+    case CollectionViewScrollPosition::CenteredVertically: o.y = a->frame.midY() - b.height() / 2; break;
+    case CollectionViewScrollPosition::Bottom: o.y = a->frame.maxY() - b.height(); break;
+    case CollectionViewScrollPosition::Left: o.x = a->frame.minX(); break;
+    case CollectionViewScrollPosition::CenteredHorizontally: o.x = a->frame.midX() - b.width() / 2; break;
+    case CollectionViewScrollPosition::Right: o.x = a->frame.maxX() - b.width(); break;
+    case CollectionViewScrollPosition::None: break;
+  }
+  const Point lo = minimumContentOffset(), hi = maximumContentOffset();
+  o = {std::clamp(o.x, lo.x, hi.x), std::clamp(o.y, lo.y, hi.y)};
+  setContentOffset(o, animated);
+}
+
+void CollectionView::selectItem(std::optional<IndexPath> p, bool animated, CollectionViewScrollPosition position) {
+  if (!allowsMultiple_) {
+    for (auto old : std::set<IndexPath>(selected_)) deselectItem(old, animated);
+  }
+  if (!p || p->section >= numberOfSections() || p->row >= numberOfItems(p->section)) return;
+  selected_.insert(*p);
+  if (position != CollectionViewScrollPosition::None) scrollToItem(*p, position, animated);
+  if (auto c = cellForItem(*p)) c->setSelected(true);
+}
+
+void CollectionView::deselectItem(IndexPath p, bool) {
+  selected_.erase(p);
+  auto it = visible_.find({0, "", p});
+  if (it != visible_.end()) {
+    if (auto c = std::dynamic_pointer_cast<CollectionViewCell>(it->second)) c->setSelected(false);
+  }
+}
+
+std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const {
+  return std::vector<IndexPath>(selected_.begin(), selected_.end());
+}
+
+void CollectionView::tapItem(IndexPath p) {
+  if (!allowsSelection_ || p.section >= numberOfSections() || p.row >= numberOfItems(p.section)) return;
+  auto keep = sharedAs<CollectionView>();
+  auto d = delegate();
+  if (d && !d->shouldHighlightItem(*this, p)) return;
+  auto cell = cellForItem(p);
+  if (cell) cell->setHighlighted(true);
+  if (d) d->didHighlightItem(*this, p);
+  if (cell) cell->setHighlighted(false);
+  if (d) d->didUnhighlightItem(*this, p);
+  if (d && !d->shouldSelectItem(*this, p)) return;
+  if (allowsMultiple_ && selected_.count(p)) {
+    deselectItem(p, false);
+    if (d) d->didDeselectItem(*this, p);
+    return;
+  }
+  if (!allowsMultiple_) {
+    for (auto old : std::set<IndexPath>(selected_)) {
+      if (old == p) continue;
+      deselectItem(old, false);
+      if (d) d->didDeselectItem(*this, old);
+    }
+  }
+  selected_.insert(p);
+  if (cell) cell->setSelected(true);
+  if (d) d->didSelectItem(*this, p);
+}
+
+void CollectionView::touchesEnded(const Touch& touch) {
+  if (auto p = indexPathForItemAtPoint(touch.locationInView(this))) tapItem(*p);
+}
+
+void CollectionView::didAddSubview(const std::shared_ptr<View>&) {}
+
+}  // namespace ui
