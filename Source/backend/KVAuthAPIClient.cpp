@@ -111,7 +111,7 @@ void KVAuthAPIClient::verifyWithBody(const KVRequestPath& path, bool json, const
       path, json, body,
       [self, session, remembered, passOn](const Task&, const std::optional<Json>& response) {
         if (session) session->setOAuthToken(remembered);
-        self->kv_authSuccessWithResponse(response, passOn);
+        self->kv_authSuccessWithResponse(response, passOn, 1);
       },
       [self, session, remembered, path, json, body, completion, passOn](const Task& task, const DomainError& error) {
         if (session) session->setOAuthToken(remembered);
@@ -124,7 +124,7 @@ void KVAuthAPIClient::verifyWithBody(const KVRequestPath& path, bool json, const
 // MARK: Answers
 
 void KVAuthAPIClient::kv_authSuccessWithResponse(const std::optional<Json>& response,
-                                                 const LoginCompletion& completion) {
+                                                 const LoginCompletion& completion, int mergePolicy) {
   auto finish = [&](bool success, const std::shared_ptr<KVUser>& user, const std::optional<DomainError>& error) {
     error503retriesLeft_ = numberOf503retries_;
     if (completion) completion(success, user, error);
@@ -144,7 +144,7 @@ void KVAuthAPIClient::kv_authSuccessWithResponse(const std::optional<Json>& resp
     return;
   }
   if (sessionManager()) sessionManager()->setOAuthToken(Secret(text));
-  auto user = kv_userFromAuthResponse(*response);
+  auto user = kv_userFromAuthResponse(*response, mergePolicy);
   finish(true, user, std::nullopt);
 }
 
@@ -165,7 +165,7 @@ void KVAuthAPIClient::kv_authFailureWithTask(const Task& task, const DomainError
   if (completion) completion(false, nullptr, error);
 }
 
-std::shared_ptr<KVUser> KVAuthAPIClient::kv_userFromAuthResponse(const Json& response) {
+std::shared_ptr<KVUser> KVAuthAPIClient::kv_userFromAuthResponse(const Json& response, int mergePolicy) {
   auto merchantEntry = response.find("merchant");
   if (merchantEntry == response.end() || !merchantEntry->is_object()) return nullptr;
   if (!KVManagedObject::currentContext()) return nullptr;
@@ -175,7 +175,7 @@ std::shared_ptr<KVUser> KVAuthAPIClient::kv_userFromAuthResponse(const Json& res
       {KVMerchantAttributes::name(), NullIfNil(KVJSON::stringForKey(*merchantEntry, "name"))},
   };
   auto merchant = KVMerchant::persistManagedObjectWithDictionary(
-      store::Value(KVJSON::dictionaryRemovingEmptyEntries(merchantValues)), false, 0);
+      store::Value(KVJSON::dictionaryRemovingEmptyEntries(merchantValues)), false, mergePolicy);
   if (!merchant) return nullptr;
   merchant->setAccessLevelValue(1);
 
@@ -184,7 +184,7 @@ std::shared_ptr<KVUser> KVAuthAPIClient::kv_userFromAuthResponse(const Json& res
       {KVUserAttributes::token(), NullIfNil(KVJSON::stringForKey(response, "accessToken"))},
   };
   auto user = KVUser::persistManagedObjectWithDictionary(
-      store::Value(KVJSON::dictionaryRemovingEmptyEntries(userValues)), false, 0);
+      store::Value(KVJSON::dictionaryRemovingEmptyEntries(userValues)), false, mergePolicy);
   if (!user) return nullptr;
   user->setMerchants({merchant});
   KVManagedObject::persistContext();

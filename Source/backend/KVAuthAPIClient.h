@@ -53,10 +53,14 @@ class KVAuthAPIClient : public KVAPIClient {
   void verifyForPath(const KVRequestPath& path, JSONparameters parameters, CheckCompletion completion);
   void verifyForPath(const KVRequestPath& path, urlEncodedParameters parameters, CheckCompletion completion);
 
-  void kv_authSuccessWithResponse(const std::optional<Json>& response, const LoginCompletion& completion);
+  // `mergePolicy` of the stored user and merchant: 0 for a log in (a fresh login), 1 for a
+  // credential check, which must keep what the current login holds (merchant UUID, login name,
+  // password, staff mode).
+  void kv_authSuccessWithResponse(const std::optional<Json>& response, const LoginCompletion& completion,
+                                  int mergePolicy = 0);
   void kv_authFailureWithTask(const Task& task, const foundation::DomainError& error,
                               const std::function<void()>& retry, const LoginCompletion& completion);
-  std::shared_ptr<KVUser> kv_userFromAuthResponse(const Json& response);
+  std::shared_ptr<KVUser> kv_userFromAuthResponse(const Json& response, int mergePolicy = 0);
 
  private:
   // One token request: POSTs the body (either kind) with re-login off and no authorisation.

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "Source/shell/KVError.h"
+#include "platform/foundation/Log.h"
+#include "platform/net/Errors.h"
+#include "tests/support/BackendSandboxFixture.h"
+
+namespace {
+
+using foundation::DomainError;
+using foundation::Json;
+
+constexpr const char* kPing = "v2/test/ping";
+constexpr const char* kUSTokenPath = "v2/oauth/access_token";
+
+struct Outcome {
+  int calls = 0;
+  bool success = false;
+  KVAPIClient::Task task;
+  std::optional<Json> object;
+  std::optional<DomainError> error;
+};
+
+class PipelineTest : public BackendSandboxFixture {
+ protected:
+  void SetUp() override {
+    BackendSandboxFixture::SetUp();
+    const auto authorised = sandbox::Server::Access::Authorised;
+    sandbox().route("GET", kPing, authorised, [](sandbox::Call& call, sandbox::Reply& reply) {
+      reply.json(200, {{"user", call.grant().user.value("username", "")}});
+    });
+    for (const char* verb : {"POST", "PUT"}) {
+      sandbox().route(verb, "v2/test/body", authorised, [](sandbox::Call& call, sandbox::Reply& reply) {
+        reply.json(200, {{"body", call.request().body}});
+      });
+    }
+    sandbox().route("GET", "v2/test/missing", authorised,
+                    [](sandbox::Call&, sandbox::Reply& reply) { reply.error(404, "not_found"); });
+  }
+
+  KVAPIClient::SuccessHandler onSuccess(Outcome& outcome) {
+    return [&outcome](const KVAPIClient::Task& task, const std::optional<Json>& object) {
+      ++outcome.calls;
+      outcome.success = true;
+      outcome.task = task;
+      outcome.object = object;
+    };
+  }
+  KVAPIClient::FailureHandler onFailure(Outcome& outcome) {
+    return [&outcome](const KVAPIClient::Task& task, const DomainError& error) {
+      ++outcome.calls;
+      outcome.task = task;
+      outcome.error = error;
+    };
+  }
+  void wait(Outcome& outcome) {
+    ASSERT_TRUE(waitFor([&] { return outcome.calls > 0; }));
+    // Anything that would complete a second time has arrived by now.
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(outcome.calls, 1);
+  }
+
+  std::shared_ptr<KVAuthAPIClient> client() { return KVAPI::authClient(); }
+  std::shared_ptr<KVPathMaker> path(const std::string& base) { return client()->createKVAPIPath()(base); }
+
+  Outcome get(const std::string& base, bool autologin = true) {
+    Outcome outcome;
+    client()->GET(path(base), autologin, true, onSuccess(outcome), onFailure(outcome));
+    wait(outcome);
+    return outcome;
+  }
+};
+
+TEST_F(PipelineTest, NeedsAuthWithoutTokenIsRefusedBeforeSending) {
+  Outcome outcome;
+  auto task = client()->GET(path(kPing), onSuccess(outcome), onFailure(outcome));
+  EXPECT_FALSE(task);
+  ASSERT_EQ(outcome.calls, 1) << "the failure handler runs before the verb returns";
+  EXPECT_FALSE(outcome.task);
+  EXPECT_EQ(outcome.error->code(), 14000);
+  EXPECT_EQ(outcome.error->domain(), KVError::errorDomain());
+  ASSERT_EQ(remoteLog_->entries().size(), 1u);
+  EXPECT_EQ(remoteLog_->entries()[0].code, 14000);
+  EXPECT_EQ(remoteLog_->entries()[0].method, "-[KVAPIClient sendRequest:autologin:needsAuth:success:failure:]");
+  EXPECT_TRUE(performance_->records().empty());
+  waitFor([] { return false; }, 0.2);
+  EXPECT_EQ(sandbox().requestCount(), 0u);
+}
+
+TEST_F(PipelineTest, EveryRequestCarriesAFreshRequestIdThatClosesItsRecord) {
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  performance_->clear();
+  sandbox().clearRequests();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(get(kPing).success);
+  const std::regex canonical("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+  std::set<std::string> ids;
+  for (const auto& request : sandbox().requests()) {
+    const auto id = request.header("X-Request-Id");
+    ASSERT_TRUE(id);
+    EXPECT_TRUE(std::regex_match(*id, canonical)) << *id;
+    ids.insert(*id);
+  }
+  EXPECT_EQ(ids.size(), 3u);
+  ASSERT_EQ(performance_->records().size(), 3u);
+  for (const auto& record : performance_->records()) {
+    EXPECT_TRUE(ids.count(record.requestID));
+    EXPECT_TRUE(record.closed);
+    EXPECT_EQ(record.statusCode, 200);
+    EXPECT_EQ(record.method, "GET");
+    EXPECT_EQ(record.responseLength, Json({{"user", "owner@bluedoor.example"}}).dump().size());
+    EXPECT_FALSE(record.errorMessage);
+  }
+}
+
+TEST_F(PipelineTest, FailureWithoutResponseClosesItsRecordWithStatusZero) {
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  performance_->clear();
+  sandbox().script("GET", kPing, sandbox::Fault::drop(), -1);
+  const Outcome outcome = get(kPing);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(net::statusCode(*outcome.error), 0);
+  ASSERT_EQ(performance_->records().size(), 1u);
+  EXPECT_TRUE(performance_->records()[0].closed);
+  EXPECT_EQ(performance_->records()[0].statusCode, 0);
+  EXPECT_TRUE(performance_->records()[0].errorMessage);
+}
+
+TEST_F(PipelineTest, BodiesAreCheckedBeforeSending) {
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  sandbox().clearRequests();
+  struct Case {
+    const char* name;
+    std::function<KVAPIClient::Task(KVAPIClient&, const KVRequestPath&, Outcome&)> send;
+  };
+  const Case refused[] = {
+      {"JSON with a date-like value",
+       [this](KVAPIClient& c, const KVRequestPath& p, Outcome& o) {
+         return c.POST(p, KVAPIClient::JSONparameters{Json{{"when", Json::binary({1})}}}, onSuccess(o), onFailure(o));
+       }},
+      {"JSON scalar",
+       [this](KVAPIClient& c, const KVRequestPath& p, Outcome& o) {
+         return c.PUT(p, KVAPIClient::JSONparameters{Json(3)}, onSuccess(o), onFailure(o));
+       }},
+      {"form array",
+       [this](KVAPIClient& c, const KVRequestPath& p, Outcome& o) {
+         return c.POST(p, KVAPIClient::urlEncodedParameters{Json::array({1})}, onSuccess(o), onFailure(o));
+       }},
+  };
+  for (const auto& c : refused) {
+    Outcome outcome;
+    EXPECT_FALSE(c.send(*client(), path("v2/test/body"), outcome)) << c.name;
+    ASSERT_EQ(outcome.calls, 1) << c.name;
+    EXPECT_EQ(outcome.error->code(), 7000) << c.name;
+  }
+  EXPECT_EQ(sandbox().requestCount(), 0u);
+
+  // Without parameters there is no body; with them, the body of the kind asked for.
+  Outcome empty;
+  client()->POST(path("v2/test/body"), KVAPIClient::JSONparameters{}, onSuccess(empty), onFailure(empty));
+  wait(empty);
+  EXPECT_EQ((*empty.object)["body"], "");
+  Outcome form;
+  client()->PUT(path("v2/test/body"), KVAPIClient::urlEncodedParameters{Json{{"a", "x y"}}}, onSuccess(form),
+                onFailure(form));
+  wait(form);
+  EXPECT_EQ((*form.object)["body"], "a=x%20y");
+  const auto put = sandbox().requests("PUT", "v2/test/body");
+  ASSERT_EQ(put.size(), 1u);
+  EXPECT_EQ(put[0].header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_TRUE(put[0].header("Authorization"));
+}
+
+TEST_F(PipelineTest, ExpiredTokenLogsInOnceAndRepeatsWithBothRequestIds) {
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  sandbox().expireAllTokens();
+  sandbox().clearRequests();
+  const Outcome outcome = get(kPing);
+  ASSERT_TRUE(outcome.success) << outcome.error->localizedDescription();
+
+  const auto tokenRequests = sandbox().requests("POST", kUSTokenPath);
+  ASSERT_EQ(tokenRequests.size(), 1u);
+  const auto pings = sandbox().requests("GET", kPing);
+  ASSERT_EQ(pings.size(), 2u);
+  const std::string first = *pings[0].header("X-Request-Id");
+  EXPECT_EQ(first.size(), 36u);
+  const std::string repeated = *pings[1].header("X-Request-Id");
+  ASSERT_EQ(repeated.size(), 73u);
+  EXPECT_EQ(repeated.substr(0, 37), first + ",");
+  EXPECT_NE(repeated.substr(37), first);
+  // The repeat carries the new token; the session holds it too.
+  const auto token = KVAPI::sharedInstance().factory().sessionManager()->oAuthToken();
+  ASSERT_TRUE(token);
+  EXPECT_EQ(pings[1].header("Authorization"), "OAuth " + token->reveal());
+  EXPECT_NE(pings[0].header("Authorization"), pings[1].header("Authorization"));
+  // The re-login used the stored credentials.
+  EXPECT_EQ(Json::parse(tokenRequests[0].body)["username"], "owner@bluedoor.example");
+}
+
+TEST_F(PipelineTest, SecondUnauthorisedAnswerGives6000WithoutAnotherLogin) {
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  sandbox().clearRequests();
+  sandbox().script("GET", kPing, sandbox::Fault::withStatus(401, R"({"error":"unauthorized"})"), -1);
+  const Outcome outcome = get(kPing);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->code(), 6000);
+  ASSERT_TRUE(outcome.error->underlyingError());
+  EXPECT_EQ(net::statusCode(*outcome.error->underlyingError()), 401);
+  EXPECT_EQ(sandbox().requests("POST", kUSTokenPath).size(), 1u);
+  EXPECT_EQ(sandbox().requests("GET", kPing).size(), 2u);
+  EXPECT_TRUE(outcome.task);
+}
+
+TEST_F(PipelineTest, UnauthorisedWithoutReLoginOrCredentials) {
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  sandbox().expireAllTokens();
+  sandbox().clearRequests();
+
+  // Re-login off: 6000 wrapping the transport error.
+  Outcome off = get(kPing, false);
+  ASSERT_TRUE(off.error);
+  EXPECT_EQ(off.error->code(), 6000);
+  ASSERT_TRUE(off.error->underlyingError());
+  EXPECT_EQ(off.error->underlyingError()->code(), net::kErrorBadServerResponse);
+
+  // No stored password: 6000 without underlying error, no token request.
+  configuration_->appUser()->setLoginPassword(std::nullopt);
+  Outcome noPassword = get(kPing);
+  ASSERT_TRUE(noPassword.error);
+  EXPECT_EQ(noPassword.error->code(), 6000);
+  EXPECT_FALSE(noPassword.error->underlyingError());
+  EXPECT_TRUE(sandbox().requests("POST", kUSTokenPath).empty());
+}
+
+TEST_F(PipelineTest, FailedReLoginReportsItsErrorAndLeavesNoToken) {
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  configuration_->appUser()->setLoginPassword(std::string("changed-elsewhere"));
+  sandbox().expireAllTokens();
+  const Outcome outcome = get(kPing);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->code(), 5000);
+  EXPECT_FALSE(KVAPI::sharedInstance().factory().sessionManager()->oAuthToken());
+  // Later authorised requests are refused until a login.
+  Outcome later;
+  client()->GET(path(kPing), onSuccess(later), onFailure(later));
+  EXPECT_EQ(later.error->code(), 14000);
+}
+
+TEST_F(PipelineTest, OtherStatusesReachTheCallerAsTheHttpError) {
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  for (const int status : {404, 500}) {
+    sandbox().script("GET", kPing, sandbox::Fault::withStatus(status, R"({"error":"x"})"));
+    const Outcome outcome = get(kPing);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->domain(), net::kErrorDomain);
+    EXPECT_EQ(net::statusCode(*outcome.error), status);
+    EXPECT_EQ(KVAPIClient::statusCodeOfTask(outcome.task), status);
+  }
+}
+
+TEST_F(PipelineTest, RefusedPathSendsNothing) {
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  sandbox().clearRequests();
+  auto maker = path("v2/merchants");
+  maker->appendRequiredPathComponent(std::nullopt, "merchant UUID").appendPathComponent("features");
+  Outcome outcome;
+  EXPECT_FALSE(client()->GET(maker, onSuccess(outcome), onFailure(outcome)));
+  ASSERT_EQ(outcome.calls, 1);
+  EXPECT_EQ(outcome.error->code(), net::kErrorBadURL);
+  EXPECT_EQ(net::statusCode(*outcome.error), 0);
+  waitFor([] { return false; }, 0.2);
+  EXPECT_EQ(sandbox().requestCount(), 0u);
+  EXPECT_TRUE(performance_->pendingRecords().empty());
+}
+
+TEST_F(PipelineTest, NoSecretReachesALogLine) {
+  std::vector<std::string> lines;
+  const auto level = foundation::Log::level();
+  foundation::Log::setLevel(foundation::LogLevel::Debug);
+  foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  sandbox().expireAllTokens();
+  get(kPing);
+  bool done = false;
+  KVAPI::authClient()->authenticateUser("owner@bluedoor.example", foundation::Secret("bluedoor-demo!"),
+                                        [&](bool, const auto&, const auto&) { done = true; });
+  waitFor([&] { return done; });
+  foundation::Log::resetSink();
+  foundation::Log::setLevel(level);
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find("bluedoor-demo"), std::string::npos) << line;  // both passwords
+    EXPECT_EQ(line.find("OAuth"), std::string::npos) << line;
+    for (const auto& token : sandbox().issuedTokens()) EXPECT_EQ(line.find(token), std::string::npos) << line;
+  }
+}
+
+}  // namespace
