@@ -1,0 +1,52 @@
+#include "Source/backend/KVPushAPIClient.h"
+
+#include <utility>
+
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVEMEAPushAPIClient.h"
+#include "Source/backend/KVUSPushAPIClient.h"
+#include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVLocalizationManager.h"
+#include "Source/shell/NSBundleRedemption.h"
+
+using foundation::DomainError;
+using foundation::Json;
+
+std::shared_ptr<KVPushAPIClient> KVAPI::pushClient() { return clientForClass<KVPushAPIClient>(); }
+
+std::shared_ptr<KVPushAPIClient> KVPushAPIClient::APIClientForPlatform(int platform) {
+  if (platform == 0) return std::make_shared<KVUSPushAPIClient>();
+  if (platform == 1) return std::make_shared<KVEMEAPushAPIClient>();
+  return nullptr;
+}
+
+Json KVPushAPIClient::JSONParamsForChannels(const std::vector<std::string>& channels, const std::string& token) const {
+  std::string joined;
+  for (const auto& channel : channels) {
+    if (!joined.empty()) joined += ",";
+    joined += channel;
+  }
+  // The language is stored at start-up; the chosen one stands in should it be missing.
+  auto locale = KVBasicStore::stringForKey(KVLocalizationManager::kLanguageKey);
+  if (!locale) locale = KVLocalizationManager::sharedInstance().selectedLanguage();
+  return Json{{"device_type", "ios"},
+              {"device_token", token},
+              {"app_protocol", "1"},
+              {"app_version", NSBundleRedemption::humanVersion()},
+              {"channels", joined},
+              {"locale", locale.value_or("en")}};
+}
+
+void KVPushAPIClient::registerPushForPath(const KVRequestPath& path, const Json& parameters,
+                                          RegistrationCompletion completion) {
+  auto self = std::static_pointer_cast<KVPushAPIClient>(shared_from_this());
+  POST(
+      path, JSONparameters{parameters}, false, true,
+      [completion](const Task&, const std::optional<Json>&) {
+        if (completion) completion(true, std::nullopt);
+      },
+      [self, completion](const Task& task, const DomainError& error) {
+        self->logError(error, task);
+        if (completion) completion(false, error);
+      });
+}

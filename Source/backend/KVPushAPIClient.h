@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Source/backend/KVAPIClient.h"
+#include "platform/foundation/DomainError.h"
+
+// The push family: tells the back end which push channels this device wants for the logged-in
+// merchant, with the device's push token. No channels unregisters the device.
+class KVPushAPIClient : public KVAPIClient {
+ public:
+  // (success, error)
+  using RegistrationCompletion = std::function<void(bool success, const std::optional<foundation::DomainError>& error)>;
+
+  // 0 a new US client, 1 a new EMEA client, anything else null.
+  static std::shared_ptr<KVPushAPIClient> APIClientForPlatform(int platform);
+
+  // Never re-logs in: a 401 ends with 6000, no token in the session with 14000.
+  virtual void registerPushForChannels(const std::vector<std::string>& channels, const std::string& token,
+                                       RegistrationCompletion completion) = 0;
+
+  // The body: "device_type", "device_token", "app_protocol", "app_version", "channels" (the names
+  // joined by ",") and "locale", all six always present, all texts.
+  Json JSONParamsForChannels(const std::vector<std::string>& channels, const std::string& token) const;
+
+ protected:
+  KVPushAPIClient() = default;
+
+  void registerPushForPath(const KVRequestPath& path, const Json& parameters, RegistrationCompletion completion);
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Source/backend/KVVoucherAPIClient.h"
+#include "platform/store/Value.h"
+
+// The voucher operations of the US back end.
+class KVUSVoucherAPIClient : public KVVoucherAPIClient {
+ public:
+  KVUSVoucherAPIClient() = default;
+
+  void getVoucherWithCode(const std::optional<std::string>& code, const std::optional<std::string>& secondaryCode,
+                          const std::optional<std::string>& dealId, VoucherCompletion completion) override;
+  void getVouchersWithCodePrefix(const std::optional<std::string>& code, std::int32_t page, std::int32_t pageSize,
+                                 VouchersCompletion completion) override;
+  void getVouchersPage(std::int32_t page, std::int32_t pageSize, const std::optional<std::string>& dealId,
+                       std::int32_t filterMasks, const std::optional<std::string>& filterByVoucherCodePrefix,
+                       VoucherPageCompletion completion) override;
+  Task getVouchersWithQuery(const std::string& query, VoucherSearchCompletion completion) override;
+  void redeemVoucher(const std::shared_ptr<KVVoucher>& voucher, VoucherCompletion completion) override;
+  void editRedeemedVoucher(const std::shared_ptr<KVVoucher>& voucher, const std::optional<std::int64_t>& amountSpent,
+                           const std::optional<std::int64_t>& tipAmount, VoucherCompletion completion) override;
+
+  // The body of a redemption: source, device and location, and bill, currency and tip when the
+  // voucher has a bill or a tip above 0.
+  Json redemptionBody(const KVVoucher& voucher) const;
+  static Json editBody(const KVVoucher& voucher, const std::optional<std::int64_t>& amountSpent,
+                       const std::optional<std::int64_t>& tipAmount);
+
+ protected:
+  // Staging and test servers let the client act as the merchant.
+  bool kv_shouldImpersonateMerchant() const { return deployment() == 1; }
+  static bool kv_task_isCode(const Task& task, long code);
+  // The body of a failed answer as JSON; nothing when there is none or it does not parse.
+  static std::optional<Json> kv_JSONFromError(const foundation::DomainError& error);
+  static bool kv_isVoucherMissingOptionIdsFromRedemptionListResponse(const Json& response);
+
+  static store::Dictionary kv_voucherDictFromRedemptionListResponse(const Json& element);
+  static store::Dictionary kv_optionDictFromRedemptionListResponse(const Json& element);
+  static store::Dictionary kv_dealDictFromRedemptionListResponse(const Json& element);
+  static store::Dictionary kv_voucherSearchDictFromVoucherSearchResponse(const Json& element);
+
+ private:
+  // "v2/merchant_vouchers" with the merchant keys and the sections every voucher answer needs.
+  std::shared_ptr<KVPathMaker> voucherListPath(std::int32_t page, std::int32_t pageSize) const;
+  // ".../vouchers/<identifier>/redemption".
+  std::shared_ptr<KVPathMaker> redemptionPath(const KVVoucher* voucher) const;
+  // Stores one element of "vouchers" with its option and deal, linked.
+  static std::shared_ptr<KVVoucher> kv_storeVoucherWithOptionAndDeal(const Json& element);
+};

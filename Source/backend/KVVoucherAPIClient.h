@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Source/backend/KVAPIClient.h"
+#include "Source/shell/KVError.h"
+#include "platform/foundation/DomainError.h"
+
+class KVVoucher;
+class KVVoucherSearch;
+
+// The voucher family: finding vouchers (by redemption code, by code prefix, by page of the
+// merchant's voucher list under a filter, by customer name), redeeming one and changing the bill
+// and tip of a redeemed one. The US back end offers all six operations; the EMEA back end only
+// the look-up by code and the redemption, and its client completes the other four at once with
+// KVError::kNotOfferedOnThisBackEnd without sending anything.
+//
+// Every operation completes exactly once when a completion is given: refusals (9000 for a code
+// without readable text) and demo codes synchronously inside the call, answers of the back end
+// later on the main queue. Codes and names are handed to the path maker raw; nothing here writes
+// them to a log line.
+class KVVoucherAPIClient : public KVAPIClient {
+ public:
+  using Vouchers = std::vector<std::shared_ptr<KVVoucher>>;
+  // (the voucher or null, error)
+  using VoucherCompletion =
+      std::function<void(const std::shared_ptr<KVVoucher>& voucher, const std::optional<foundation::DomainError>& error)>;
+  // (the vouchers or nothing, error)
+  using VouchersCompletion =
+      std::function<void(const std::optional<Vouchers>& vouchers, const std::optional<foundation::DomainError>& error)>;
+  // (the vouchers or nothing, the total count or nothing, error)
+  using VoucherPageCompletion =
+      std::function<void(const std::optional<Vouchers>& vouchers, const std::optional<std::int64_t>& total,
+                         const std::optional<foundation::DomainError>& error)>;
+  // (all stored search hits or nothing, error)
+  using VoucherSearchCompletion =
+      std::function<void(const std::optional<std::vector<std::shared_ptr<KVVoucherSearch>>>& results,
+                         const std::optional<foundation::DomainError>& error)>;
+
+  // 0 a new US client, 1 a new EMEA client, anything else null.
+  static std::shared_ptr<KVVoucherAPIClient> APIClientForPlatform(int platform);
+
+  // The location text that redemptions carry: the stored "kRedemptionLocation" when there is one
+  // (also the empty text), else "merchant-ios-" and the device identifier.
+  std::string deviceLocation() const;
+
+  // One voucher by its redemption code. US: the secondary code and the deal are not used; no
+  // voucher gives 8000 wrapping code 1. EMEA: verifies the code (with the customer code and deal
+  // where given).
+  virtual void getVoucherWithCode(const std::optional<std::string>& code, const std::optional<std::string>& secondaryCode,
+                                  const std::optional<std::string>& dealId, VoucherCompletion completion) = 0;
+  // The vouchers whose redemption code matches, one page (US only).
+  virtual void getVouchersWithCodePrefix(const std::optional<std::string>& code, std::int32_t page,
+                                         std::int32_t pageSize, VouchersCompletion completion) = 0;
+  // One page of the merchant's vouchers under the voucher list's filter mask, with the total
+  // count (US only). `dealId` is the campaign's UUID or empty; the prefix nothing for no search.
+  virtual void getVouchersPage(std::int32_t page, std::int32_t pageSize, const std::optional<std::string>& dealId,
+                               std::int32_t filterMasks, const std::optional<std::string>& filterByVoucherCodePrefix,
+                               VoucherPageCompletion completion) = 0;
+  // Vouchers by one word of the customer's name (US only); replaces the stored search hits.
+  // Returns the request's task so that the caller can keep or cancel it; null when nothing was sent.
+  virtual Task getVouchersWithQuery(const std::string& query, VoucherSearchCompletion completion) = 0;
+  // Redeems the voucher with its bill and tip. US: on success, and on 409 (redeemed before, with
+  // the server's time and source), the voucher's status becomes "redeemed"; every failure hands
+  // the voucher and the error to the completion. EMEA: the status is what the back end reports.
+  virtual void redeemVoucher(const std::shared_ptr<KVVoucher>& voucher, VoucherCompletion completion) = 0;
+  // New bill and tip (minor units; nothing leaves one as it is) of a redeemed voucher (US only).
+  virtual void editRedeemedVoucher(const std::shared_ptr<KVVoucher>& voucher,
+                                   const std::optional<std::int64_t>& amountSpent,
+                                   const std::optional<std::int64_t>& tipAmount, VoucherCompletion completion) = 0;
+
+ protected:
+  KVVoucherAPIClient() = default;
+
+  // 1000 with the text of an answer that could not be used.
+  static KVError responseError();
+  // Whether a redemption carries bill and tip: either is above 0.
+  static bool kv_hasAmounts(const KVVoucher& voucher);
+};
