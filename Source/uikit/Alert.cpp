@@ -1,0 +1,212 @@
+#include "Source/uikit/Alert.h"
+
+#include <mutex>
+
+#include "Source/uikit/UIKitLocalization.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+Alert::ActionFactory& factory() {
+  static Alert::ActionFactory f;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    f = [](const std::string& title, ui::AlertActionStyle style, ui::AlertAction::Handler handler) {
+      return ui::AlertAction::make(title, style, std::move(handler));
+    };
+  });
+  return f;
+}
+
+std::function<std::shared_ptr<ui::ViewController>()>& provider() {
+  static std::function<std::shared_ptr<ui::ViewController>()> p;
+  return p;
+}
+
+bool given(const Alert::Title& t) { return t && !t->empty(); }
+
+}  // namespace
+
+Alert::ActionFactory Alert::alertActionClass() { return factory(); }
+
+void Alert::setAlertActionClass(ActionFactory f) {
+  if (f) factory() = std::move(f);
+}
+
+void Alert::setActiveModalViewControllerProvider(std::function<std::shared_ptr<ui::ViewController>()> p) {
+  provider() = std::move(p);
+}
+
+std::shared_ptr<ui::ViewController> Alert::activeModalViewController() {
+  if (provider()) return provider()();
+  auto window = ui::Application::shared().keyWindow();
+  return window ? window->topPresentedViewController() : nullptr;
+}
+
+void Alert::build(Title title, Title message, ui::AlertControllerStyle style, bool addTextField,
+                  TextFieldHandler textFieldHandler, bool textDriven, Title cancelTitle, CancelBlock cancelBlock,
+                  ActionTitles actionsTitles, ActionsBlock actionsBlock) {
+  controller_ = ui::AlertController::make(std::move(title), std::move(message), style);
+  controller_->keepAliveWhileShown(weak_from_this());
+  actionsBlock_ = std::move(actionsBlock);
+  const bool hasActions = actionsTitles && !actionsTitles->empty();
+  auto make = alertActionClass();
+  // The cancel button first; it holds only its own block.
+  if (given(cancelTitle) || !hasActions) {
+    const std::string text = given(cancelTitle) ? *cancelTitle
+                                                : UIKitLocalization::localizedString("general_general_dismiss");
+    controller_->addAction(make(text, ui::AlertActionStyle::Cancel, [cancelBlock](ui::AlertAction&) {
+      if (cancelBlock) cancelBlock();
+    }));
+  }
+  if (hasActions) {
+    std::weak_ptr<Alert> weak = weak_from_this();
+    for (std::size_t i = 0; i < actionsTitles->size(); ++i) {
+      const long index = static_cast<long>(i);
+      controller_->addAction(make((*actionsTitles)[i], ui::AlertActionStyle::Default, [weak, index](ui::AlertAction&) {
+        if (auto self = weak.lock()) self->runAction(index);
+      }));
+    }
+  }
+  if (addTextField && style == ui::AlertControllerStyle::Alert) {
+    controller_->addTextField([&textFieldHandler](ui::TextField& field) {
+      if (textFieldHandler) textFieldHandler(field);
+    });
+  }
+  if (textDriven && !controller_->textFields().empty()) {
+    auto field = controller_->textFields().front();
+    std::weak_ptr<Alert> weak = weak_from_this();
+    field->addTarget(this, [weak](ui::Control& sender) {
+      if (auto self = weak.lock()) self->textFieldChangedWithSender(static_cast<ui::TextField&>(sender));
+    }, ui::ControlEvent::EditingChanged);
+    applyEnablingRule(field->text());
+  }
+}
+
+void Alert::runAction(long index) {
+  std::string text;
+  if (controller_ && !controller_->textFields().empty()) text = controller_->textFields().front()->text();
+  if (actionsBlock_) actionsBlock_(index, text);
+}
+
+void Alert::applyEnablingRule(const std::string& text) {
+  for (const auto& action : controller_->actions()) {
+    if (action->style() != ui::AlertActionStyle::Cancel) action->setEnabled(!text.empty());
+  }
+}
+
+void Alert::textFieldChangedWithSender(ui::TextField& sender) {
+  if (!controller_ || controller_->textFields().empty() || controller_->textFields().front().get() != &sender) return;
+  applyEnablingRule(sender.text());
+}
+
+bool Alert::show() {
+  if (controller_->preferredStyle() == ui::AlertControllerStyle::ActionSheet && ui::Application::shared().isPad()) {
+    return false;
+  }
+  auto host = activeModalViewController();
+  if (!host) return false;
+  host->present(controller_, true);
+  return controller_->presentingViewController() != nullptr;
+}
+
+// --- initialisers
+
+std::shared_ptr<Alert> Alert::initWithTitle(Title title, Title message, ui::AlertControllerStyle style, bool addTextField,
+                                            TextFieldHandler handler, bool textDriven, Title cancelTitle,
+                                            CancelBlock cancelBlock, ActionTitles titles, ActionsBlock block) {
+  auto alert = std::make_shared<Alert>();
+  alert->build(std::move(title), std::move(message), style, addTextField, std::move(handler), textDriven,
+               std::move(cancelTitle), std::move(cancelBlock), std::move(titles), std::move(block));
+  return alert;
+}
+
+std::shared_ptr<Alert> Alert::initWithTitle(Title title, Title message, ui::AlertControllerStyle style, bool addTextField,
+                                            TextFieldHandler handler, Title cancelTitle, CancelBlock cancelBlock,
+                                            ActionTitles titles, ActionsBlock block) {
+  return initWithTitle(std::move(title), std::move(message), style, addTextField, std::move(handler), false,
+                       std::move(cancelTitle), std::move(cancelBlock), std::move(titles), std::move(block));
+}
+
+std::shared_ptr<Alert> Alert::initWithTitle(Title title, Title message, ui::AlertControllerStyle style, Title cancelTitle,
+                                            CancelBlock cancelBlock, ActionTitles titles, ActionsBlock block) {
+  return initWithTitle(std::move(title), std::move(message), style, false, {}, false, std::move(cancelTitle),
+                       std::move(cancelBlock), std::move(titles), std::move(block));
+}
+
+std::shared_ptr<Alert> Alert::initWithTitle(Title title, Title message, bool addTextField, TextFieldHandler handler,
+                                            bool textDriven, Title cancelTitle, CancelBlock cancelBlock,
+                                            ActionTitles titles, ActionsBlock block) {
+  return initWithTitle(std::move(title), std::move(message), ui::AlertControllerStyle::Alert, addTextField,
+                       std::move(handler), textDriven, std::move(cancelTitle), std::move(cancelBlock),
+                       std::move(titles), std::move(block));
+}
+
+std::shared_ptr<Alert> Alert::initWithTitle(Title title, Title message, bool addTextField, TextFieldHandler handler,
+                                            Title cancelTitle, CancelBlock cancelBlock, ActionTitles titles,
+                                            ActionsBlock block) {
+  return initWithTitle(std::move(title), std::move(message), ui::AlertControllerStyle::Alert, addTextField,
+                       std::move(handler), false, std::move(cancelTitle), std::move(cancelBlock), std::move(titles),
+                       std::move(block));
+}
+
+std::shared_ptr<Alert> Alert::initWithTitle(Title title, Title message, Title cancelTitle, CancelBlock cancelBlock,
+                                            ActionTitles titles, ActionsBlock block) {
+  return initWithTitle(std::move(title), std::move(message), ui::AlertControllerStyle::Alert, false, {}, false,
+                       std::move(cancelTitle), std::move(cancelBlock), std::move(titles), std::move(block));
+}
+
+std::shared_ptr<Alert> Alert::initWithTitle(Title title, Title message, Title cancelTitle) {
+  return initWithTitle(std::move(title), std::move(message), std::move(cancelTitle), {}, std::nullopt, {});
+}
+
+std::shared_ptr<Alert> Alert::initWithTitle(Title title, Title message, ui::AlertControllerStyle style) {
+  auto alert = std::make_shared<Alert>();
+  alert->controller_ = ui::AlertController::make(std::move(title), std::move(message), style);
+  alert->controller_->keepAliveWhileShown(alert);
+  return alert;
+}
+
+// --- class helpers
+
+std::shared_ptr<Alert> Alert::showAlertWithTitle(Title title, Title message, Title cancelTitle, CancelBlock cancelBlock,
+                                                 ActionTitles titles, ActionsBlock block) {
+  auto alert = initWithTitle(std::move(title), std::move(message), std::move(cancelTitle), std::move(cancelBlock),
+                             std::move(titles), std::move(block));
+  alert->show();
+  return alert;
+}
+
+std::shared_ptr<Alert> Alert::showAlertWithTitle(Title title, Title message, ui::AlertControllerStyle style,
+                                                 Title cancelTitle, CancelBlock cancelBlock, ActionTitles titles,
+                                                 ActionsBlock block) {
+  auto alert = initWithTitle(std::move(title), std::move(message), style, std::move(cancelTitle),
+                             std::move(cancelBlock), std::move(titles), std::move(block));
+  alert->show();
+  return alert;
+}
+
+std::shared_ptr<Alert> Alert::showAlertWithTitle(Title title, Title message, bool addTextField, TextFieldHandler handler,
+                                                 Title cancelTitle, CancelBlock cancelBlock, ActionTitles titles,
+                                                 ActionsBlock block) {
+  auto alert = initWithTitle(std::move(title), std::move(message), addTextField, std::move(handler),
+                             std::move(cancelTitle), std::move(cancelBlock), std::move(titles), std::move(block));
+  alert->show();
+  return alert;
+}
+
+std::shared_ptr<Alert> Alert::showAlertWithTitle(Title title, Title message, bool addTextField, TextFieldHandler handler,
+                                                 bool textDriven, Title cancelTitle, CancelBlock cancelBlock,
+                                                 ActionTitles titles, ActionsBlock block) {
+  auto alert = initWithTitle(std::move(title), std::move(message), addTextField, std::move(handler), textDriven,
+                             std::move(cancelTitle), std::move(cancelBlock), std::move(titles), std::move(block));
+  alert->show();
+  return alert;
+}
+
+std::shared_ptr<Alert> Alert::showAlertWithTitle(Title title, Title message, Title cancelTitle) {
+  auto alert = initWithTitle(std::move(title), std::move(message), std::move(cancelTitle));
+  alert->show();
+  return alert;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/AlertController.h"
+#include "platform/ui/TextField.h"
+
+// The application's common dialog: a platform alert controller with a cancel button and its
+// own callback, further buttons sharing one callback that receives the tapped button's index
+// and the text of the alert's first field, an optional field, and actions that can stay
+// disabled while that field is empty. It presents itself on the view controller that the
+// shell names as the active modal one.
+class Alert : public std::enable_shared_from_this<Alert> {
+ public:
+  using Title = std::optional<std::string>;
+  using CancelBlock = std::function<void()>;
+  using TextFieldHandler = std::function<void(ui::TextField&)>;
+  using ActionsBlock = std::function<void(long index, const std::string& text)>;
+  using ActionTitles = std::optional<std::vector<std::string>>;
+  using ActionFactory = std::function<std::shared_ptr<ui::AlertAction>(const std::string& title, ui::AlertActionStyle,
+                                                                       ui::AlertAction::Handler)>;
+
+  static std::shared_ptr<Alert> initWithTitle(Title title, Title message, ui::AlertControllerStyle preferredStyle,
+                                               bool addTextField, TextFieldHandler textFieldHandler,
+                                               bool textDrivenEnableActions, Title cancelTitle, CancelBlock cancelBlock,
+                                               ActionTitles actionsTitles, ActionsBlock actionsBlock);
+  static std::shared_ptr<Alert> initWithTitle(Title title, Title message, ui::AlertControllerStyle preferredStyle,
+                                               bool addTextField, TextFieldHandler textFieldHandler, Title cancelTitle,
+                                               CancelBlock cancelBlock, ActionTitles actionsTitles,
+                                               ActionsBlock actionsBlock);
+  static std::shared_ptr<Alert> initWithTitle(Title title, Title message, ui::AlertControllerStyle preferredStyle,
+                                               Title cancelTitle, CancelBlock cancelBlock, ActionTitles actionsTitles,
+                                               ActionsBlock actionsBlock);
+  static std::shared_ptr<Alert> initWithTitle(Title title, Title message, bool addTextField,
+                                               TextFieldHandler textFieldHandler, bool textDrivenEnableActions,
+                                               Title cancelTitle, CancelBlock cancelBlock, ActionTitles actionsTitles,
+                                               ActionsBlock actionsBlock);
+  static std::shared_ptr<Alert> initWithTitle(Title title, Title message, bool addTextField,
+                                               TextFieldHandler textFieldHandler, Title cancelTitle,
+                                               CancelBlock cancelBlock, ActionTitles actionsTitles,
+                                               ActionsBlock actionsBlock);
+  static std::shared_ptr<Alert> initWithTitle(Title title, Title message, Title cancelTitle, CancelBlock cancelBlock,
+                                               ActionTitles actionsTitles, ActionsBlock actionsBlock);
+  static std::shared_ptr<Alert> initWithTitle(Title title, Title message, Title cancelTitle);
+  // Only the controller: no button at all, no field; the caller adds its own actions.
+  static std::shared_ptr<Alert> initWithTitle(Title title, Title message, ui::AlertControllerStyle preferredStyle);
+
+  // Build, show (ignoring the answer) and return the alert.
+  static std::shared_ptr<Alert> showAlertWithTitle(Title title, Title message, Title cancelTitle,
+                                                   CancelBlock cancelBlock, ActionTitles actionsTitles,
+                                                   ActionsBlock actionsBlock);
+  static std::shared_ptr<Alert> showAlertWithTitle(Title title, Title message, ui::AlertControllerStyle preferredStyle,
+                                                   Title cancelTitle, CancelBlock cancelBlock,
+                                                   ActionTitles actionsTitles, ActionsBlock actionsBlock);
+  static std::shared_ptr<Alert> showAlertWithTitle(Title title, Title message, bool addTextField,
+                                                   TextFieldHandler textFieldHandler, Title cancelTitle,
+                                                   CancelBlock cancelBlock, ActionTitles actionsTitles,
+                                                   ActionsBlock actionsBlock);
+  static std::shared_ptr<Alert> showAlertWithTitle(Title title, Title message, bool addTextField,
+                                                   TextFieldHandler textFieldHandler, bool textDrivenEnableActions,
+                                                   Title cancelTitle, CancelBlock cancelBlock,
+                                                   ActionTitles actionsTitles, ActionsBlock actionsBlock);
+  static std::shared_ptr<Alert> showAlertWithTitle(Title title, Title message, Title cancelTitle);
+
+  // Presents the controller, animated, on the active modal view controller. Answers NO when
+  // nothing was presented: an action sheet on a tablet, no controller to present on, or one
+  // that is already presenting.
+  bool show();
+  // The target of the first field's editing-changed event: the enabling rule for that field.
+  void textFieldChangedWithSender(ui::TextField& sender);
+  std::shared_ptr<ui::AlertController> controller() const { return controller_; }
+
+  // The factory of every button of alerts built afterwards (tests install recording ones).
+  static ActionFactory alertActionClass();
+  static void setAlertActionClass(ActionFactory factory);
+
+  // Where alerts are presented: the shell's feature router installs its active modal view
+  // controller here. Without one, the top of the key window's presentations.
+  static void setActiveModalViewControllerProvider(std::function<std::shared_ptr<ui::ViewController>()> provider);
+  static std::shared_ptr<ui::ViewController> activeModalViewController();
+
+  Alert() = default;
+
+ private:
+  void build(Title title, Title message, ui::AlertControllerStyle style, bool addTextField,
+             TextFieldHandler textFieldHandler, bool textDriven, Title cancelTitle, CancelBlock cancelBlock,
+             ActionTitles actionsTitles, ActionsBlock actionsBlock);
+  void runAction(long index);
+  void applyEnablingRule(const std::string& text);
+
+  std::shared_ptr<ui::AlertController> controller_;
+  ActionsBlock actionsBlock_;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/TextField.h"
+
+// The base of the application's text fields. The field never changes its look by itself:
+// screens call defaultStyle, focusedStyle and errorStyle as their fields' state changes.
+class KVTextField : public ui::TextField {
+ public:
+  using ui::TextField::TextField;
+
+  template <typename T = KVTextField>
+  static std::shared_ptr<T> create(const ui::Rect& frame = {}) {
+    auto f = std::make_shared<T>(frame);
+    f->customize();
+    return f;
+  }
+  virtual void awakeFromNib() { customize(); }
+  virtual void customize() { defaultStyle(); }
+  // Spacers, a one-pixel light-grey border, the regular face at 16 in medium grey; a clear
+  // button while editing unless the field is secure.
+  virtual void defaultStyle();
+  // defaultStyle, then a green border.
+  virtual void focusedStyle();
+  // defaultStyle, then orange border and text.
+  virtual void errorStyle();
+};
+
+class KVPasswordTextField : public KVTextField {
+ public:
+  using KVTextField::KVTextField;
+  void defaultStyle() override;
+};
+
+// A country chooser: a caret pointing right.
+class KVCountryTextField : public KVTextField {
+ public:
+  using KVTextField::KVTextField;
+  void defaultStyle() override;
+};
+
+// The tablet's field: light face at 18 in the platform's dark grey.
+class MTTextField : public KVTextField {
+ public:
+  using KVTextField::KVTextField;
+  void defaultStyle() override;
+  void focusedStyle() override;
+};
+
+// The tablet's country chooser: caret right while idle, down (and a green border) when focused.
+class MTCountryTextField : public MTTextField {
+ public:
+  using MTTextField::MTTextField;
+  void defaultStyle() override;
+  void focusedStyle() override;
+};
