@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Source/shell/NSBundleRedemption.h"
+#include "Source/tracking/TrackingBackendHooks.h"
 #include "metrics/KXMetrics.h"
 #include "metrics/KXSpoorix.h"
 
@@ -61,6 +62,8 @@ void SXTrackingService::SXSetupDebugConfigurationEnabled(bool debug, const std::
   KXSpoorix::startSpoorixWithAppName(applicationName_, NSBundleRedemption::trackingVersion(), clientId, platformName_);
   KXSpoorix::updateCurrentChannel(std::string("main"));
   KXSpoorix::updateSessionAutoRenewal(300.0);
+  // From now on the REST pipeline's timings and error lines go to the library.
+  TrackingBackendHooks::install();
 }
 
 void SXTrackingService::SXDebugLog(bool enabled) { KXMetrics::setDebugEnabled(enabled); }
