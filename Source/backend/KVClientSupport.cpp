@@ -1,0 +1,49 @@
+#include "Source/backend/KVClientSupport.h"
+
+#include "Source/backend/KVJSON.h"
+#include "Source/backend/KVRemoteErrorLogger.h"
+#include "Source/shell/KVError.h"
+#include "Source/shell/KVLocalizationManager.h"
+
+using foundation::DomainError;
+using foundation::Json;
+
+DomainError KVClientSupport::emptyAnswerError() {
+  return KVError::errorWithCode(
+      1000, KVLocalizationManager::sharedInstance().localizedStringForKey("general_error_general_error_response_error"));
+}
+
+DomainError KVClientSupport::notOfferedError() { return KVError::errorWithCode(KVError::kNotOfferedOnThisBackEnd); }
+
+void KVClientSupport::logKVErrorWithCode(long code, const std::string& file, const std::string& method) {
+  logError(KVError::errorWithCode(code), file, method);
+}
+
+void KVClientSupport::logError(const DomainError& error, const std::string& file, const std::string& method) {
+  KVRemoteErrorLogger::shared()->logError(error, std::nullopt, file, method);
+}
+
+std::optional<Json> KVClientSupport::objectAnswer(const std::optional<Json>& answer) {
+  if (!answer || !answer->is_object()) return std::nullopt;
+  return answer;
+}
+
+Json KVClientSupport::objectForKey(const Json& dictionary, const char* key) {
+  return KVJSON::dictionaryForKey(dictionary, key).value_or(Json::object());
+}
+
+Json KVClientSupport::arrayForKey(const Json& dictionary, const char* key) {
+  return KVJSON::arrayForKey(dictionary, key).value_or(Json::array());
+}
+
+Json KVClientSupport::firstObjectForKey(const Json& dictionary, const char* key) {
+  const Json list = arrayForKey(dictionary, key);
+  if (!list.empty() && list.front().is_object()) return list.front();
+  return Json::object();
+}
+
+std::optional<std::string> KVClientSupport::nonEmptyString(const Json& dictionary, const char* key) {
+  auto text = KVJSON::stringForKey(dictionary, key);
+  if (text && text->empty()) return std::nullopt;
+  return text;
+}

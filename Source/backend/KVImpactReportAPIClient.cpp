@@ -1,0 +1,123 @@
+#include "Source/backend/KVImpactReportAPIClient.h"
+
+#include <utility>
+
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVClientSupport.h"
+#include "Source/backend/KVEMEAImpactReportAPIClient.h"
+#include "Source/backend/KVJSON.h"
+#include "Source/backend/KVUSImpactReportAPIClient.h"
+#include "Source/backend/model/KVDeal.h"
+#include "Source/backend/model/KVImpactReport.h"
+#include "Source/backend/model/KVImpactReportItem.h"
+#include "Source/backend/model/KVMerchant.h"
+
+using foundation::DomainError;
+using foundation::Json;
+
+namespace {
+
+using Attributes = KVImpactReportItemAttributes;
+
+// metric.<group>.<name>.count
+store::Value countOf(const Json& group, const char* name) {
+  return NullIfNil(KVJSON::numberForKey(KVClientSupport::objectForKey(group, name), "count"));
+}
+
+}  // namespace
+
+std::shared_ptr<KVImpactReportAPIClient> KVAPI::impactReportClient() {
+  return clientForClass<KVImpactReportAPIClient>();
+}
+
+std::shared_ptr<KVImpactReportAPIClient> KVImpactReportAPIClient::APIClientForPlatform(int platform) {
+  if (platform == 0) return std::make_shared<KVUSImpactReportAPIClient>();
+  if (platform == 1) return std::make_shared<KVEMEAImpactReportAPIClient>();
+  return nullptr;
+}
+
+std::shared_ptr<KVPathMaker> KVImpactReportAPIClient::bestOfPath() const {
+  auto maker = createKVAPIPath()("v2");
+  appendCountryCodePathPart(*maker);
+  maker->appendPathComponent(std::string("merchants"));
+  maker->appendRequiredPathComponent(merchantUUID(), "merchant UUID");
+  maker->appendPathSegments("deals/performance/bestof");
+  maker->addQueryParam("show", "impressions,clicks");
+  return maker;
+}
+
+void KVImpactReportAPIClient::getReportForAllDealsWithCompletion(ReportCompletion completion) {
+  const auto merchantIdentifier = merchantId();
+  getReportFromUrlPath(bestOfPath(), [merchantIdentifier, completion](const std::shared_ptr<KVImpactReport>& report,
+                                                                       const Error& error) {
+    if (report) report->setMerchant(KVMerchant::fetchWithIdentifier(merchantIdentifier));
+    if (completion) completion(report, error);
+  });
+}
+
+void KVImpactReportAPIClient::getReportForDealWithId(const std::string& dealIdentifier, ReportCompletion completion) {
+  auto maker = bestOfPath();
+  maker->addQueryParam("deal_ids", Json(dealIdentifier));
+  getReportFromUrlPath(maker, [dealIdentifier, completion](const std::shared_ptr<KVImpactReport>& report,
+                                                            const Error& error) {
+    if (report) report->setDeal(KVDeal::fetchWithIdentifier(dealIdentifier));
+    if (completion) completion(report, error);
+  });
+}
+
+void KVImpactReportAPIClient::getReportFromUrlPath(const KVRequestPath& path, ReportCompletion completion) {
+  auto self = shared_from_this();
+  GET(
+      path,
+      [completion](const Task&, const std::optional<Json>& response) {
+        const auto answer = KVClientSupport::objectAnswer(response);
+        if (!answer) {
+          if (completion) completion(nullptr, KVClientSupport::emptyAnswerError());
+          return;
+        }
+        // No identifier: every answer makes a new report.
+        auto report = KVImpactReport::persistManagedObjectWithDictionary(store::Dictionary{}, false, 1);
+        for (const auto& element : KVClientSupport::arrayForKey(*answer, "best_of_deal_performances")) {
+          const auto values = kv_reportItemDictFromBestOfResponse(element);
+          if (!values) continue;
+          auto item = KVImpactReportItem::persistManagedObjectWithDictionary(*values, false, 1);
+          item->setReport(report);
+        }
+        KVManagedObject::persistContext();
+        if (completion) completion(report, std::nullopt);
+      },
+      [self, completion](const Task& task, const DomainError& error) {
+        self->logError(error, task);
+        if (completion) completion(nullptr, error);
+      });
+}
+
+std::optional<store::Dictionary> KVImpactReportAPIClient::kv_reportItemDictFromBestOfResponse(const Json& element) {
+  // Impressions win when an element has both metrics.
+  const char* type = nullptr;
+  if (KVJSON::dictionaryForKey(element, KVImpactReportItem::kReportTypeImpressions)) {
+    type = KVImpactReportItem::kReportTypeImpressions;
+  } else if (KVJSON::dictionaryForKey(element, KVImpactReportItem::kReportTypeClicks)) {
+    type = KVImpactReportItem::kReportTypeClicks;
+  } else {
+    return std::nullopt;
+  }
+  const Json metric = KVClientSupport::objectForKey(element, type);
+  const auto channels = KVJSON::dictionaryForKey(metric, "channels");
+  const auto platforms = KVJSON::dictionaryForKey(metric, "platforms");
+  if (!channels || !platforms) return std::nullopt;
+  store::Dictionary values{
+      {Attributes::aggregation(), NullIfNil(KVJSON::stringForKey(element, "aggregation"))},
+      {Attributes::from(), NullIfNil(KVJSON::utcDateForKey(element, "from", KVJSON::kDateFormatMilliseconds))},
+      {Attributes::to(), NullIfNil(KVJSON::utcDateForKey(element, "to", KVJSON::kDateFormatMilliseconds))},
+      {Attributes::reportType(), std::string(type)},
+      {Attributes::facebook(), countOf(*channels, "facebook")},
+      {Attributes::google(), countOf(*channels, "google")},
+      {Attributes::kolvane(), countOf(*channels, "kolvane")},
+      {Attributes::email(), countOf(*platforms, "email")},
+      {Attributes::mobile(), countOf(*platforms, "mobile")},
+      {Attributes::web(), countOf(*platforms, "web")},
+      {Attributes::totalCount(), NullIfNil(KVJSON::numberForKey(metric, "count"))},
+  };
+  return KVJSON::dictionaryRemovingEmptyEntries(values);
+}
