@@ -34,6 +34,12 @@ KXFileHelper::~KXFileHelper() {
 void KXFileHelper::closeLocked() {
   if (currentLogFileVnode_) {
     currentLogFileVnode_->cancel();
+    // Releasing a file watch waits for the kernel to tear it down (milliseconds): done on the
+    // logging queue, not while writers wait for the current file.
+    if (auto queues = queueDelegate_.lock()) {
+      std::shared_ptr<foundation::FileWatcher> released = std::move(currentLogFileVnode_);
+      queues->loggingGlobalQueue()->async([released] {});
+    }
     currentLogFileVnode_.reset();
   }
   if (currentLogFileHandle_ >= 0) {

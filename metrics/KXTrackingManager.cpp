@@ -75,6 +75,10 @@ void KXTrackingManager::setDidEnterBackgroundNotificationName(std::string name) 
 void KXTrackingManager::write(const std::optional<foundation::Json>& record) {
   if (!record) return;
   if (!fileHelper_) return;
+  if (!services::Redaction::hasCredentialValues(*record)) {
+    fileHelper_->logMessage(record);
+    return;
+  }
   foundation::Json masked = *record;
   services::Redaction::maskCredentialValues(masked);
   fileHelper_->logMessage(masked);

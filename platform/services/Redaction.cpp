@@ -18,10 +18,32 @@ std::string normalized(std::string_view key) {
   return out;
 }
 
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+// A key lower-cased without "_", "-" and blanks, kept on the stack: keys are checked for every
+// record written, so this must not allocate.
+class NormalizedKey {
+ public:
+  explicit NormalizedKey(std::string_view key) {
+    for (char c : key) {
+      if (c == '_' || c == '-' || c == ' ') continue;
+      if (length_ == sizeof buffer_) {
+        long_ = normalized(key);
+        return;
+      }
+      buffer_[length_++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+  }
+  std::string_view view() const { return long_.empty() ? std::string_view(buffer_, length_) : std::string_view(long_); }
 
-bool endsWith(const std::string& text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+ private:
+  char buffer_[64];
+  std::size_t length_ = 0;
+  std::string long_;
+};
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
 bool hasBlank(const std::string& value) {
@@ -56,13 +78,14 @@ const std::regex& tokenPattern() {
 }  // namespace
 
 bool Redaction::isCredentialKey(std::string_view key) {
-  const std::string k = normalized(key);
+  const NormalizedKey normalizedKey(key);
+  const std::string_view k = normalizedKey.view();
   return contains(k, "password") || contains(k, "passwd") || contains(k, "secret") || k == "authorization" ||
          k == "accesstoken" || k == "refreshtoken" || k == "oauthtoken" || k == "bearertoken" ||
          k == "apikey" || k == "idtoken";
 }
 
-bool Redaction::isTokenKey(std::string_view key) { return endsWith(normalized(key), "token"); }
+bool Redaction::isTokenKey(std::string_view key) { return endsWith(NormalizedKey(key).view(), "token"); }
 
 std::string Redaction::redactValue(std::string_view key, const std::string& value) {
   if (isCredentialKey(key)) return kMark;
@@ -103,6 +126,23 @@ foundation::Json Redaction::redactJson(const foundation::Json& value) {
     }
   }
   return out;
+}
+
+bool Redaction::hasCredentialValues(const foundation::Json& value) {
+  if (value.is_array()) {
+    for (const auto& element : value) {
+      if (hasCredentialValues(element)) return true;
+    }
+    return false;
+  }
+  if (!value.is_object()) return false;
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    const auto& key = it.key();
+    if (isCredentialKey(key)) return true;
+    if (isTokenKey(key) && !(it->is_string() && hasBlank(it->get_ref<const std::string&>()))) return true;
+    if (it->is_structured() && hasCredentialValues(*it)) return true;
+  }
+  return false;
 }
 
 void Redaction::maskCredentialValues(foundation::Json& value) {

@@ -28,6 +28,8 @@ class Redaction {
   static std::string redactText(std::string_view text);
   // The JSON value with credential values masked (by key, at every depth) and its texts scrubbed.
   static foundation::Json redactJson(const foundation::Json& value);
+  // Whether maskCredentialValues would change anything (no copy, no allocation).
+  static bool hasCredentialValues(const foundation::Json& value);
   // Masks credential values by key only, in place (no text scrubbing; cheap enough for every
   // record).
   static void maskCredentialValues(foundation::Json& value);
