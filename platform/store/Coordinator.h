@@ -19,6 +19,7 @@ class Coordinator {
   explicit Coordinator(std::shared_ptr<const Model> model);
 
   const Model& model() const { return *model_; }
+  const std::shared_ptr<const Model>& sharedModel() const { return model_; }
   const std::string& storeIdentifier() const { return storeIdentifier_; }
   std::uint64_t nextObjectNumber() { return ++lastNumber_; }
 

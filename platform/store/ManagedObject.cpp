@@ -12,6 +12,7 @@ const ObjectSet kEmptySet;
 
 void ManagedObject::attach(const EntityDescription* entity, const std::shared_ptr<Context>& context,
                            std::uint64_t number) {
+  model_ = context->coordinator()->sharedModel();
   entity_ = entity;
   context_ = context;
   contextRaw_ = context.get();

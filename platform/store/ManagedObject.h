@@ -72,6 +72,8 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
   void noteChanged();
   void detachAllRelationships();
 
+  // Keeps the entity description valid for objects that outlive their store.
+  std::shared_ptr<const Model> model_;
   const EntityDescription* entity_ = nullptr;
   std::weak_ptr<Context> context_;
   Context* contextRaw_ = nullptr;
