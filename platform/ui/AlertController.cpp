@@ -173,7 +173,9 @@ void AlertController::rebuild() {
     return b;
   };
   if (pair) {
-    box->addSubview(std::make_shared<View>(Rect(0, y, width, 0.5)));
+    auto line = std::make_shared<View>(Rect(0, y, width, 0.5));
+    line->setBackgroundColor(Color::white(0.8, 1));
+    box->addSubview(line);
     for (std::size_t i = 0; i < ordered.size(); ++i) {
       auto b = makeButton(ordered[i]);
       b->setFrame({i * width / 2, y, width / 2, 44});

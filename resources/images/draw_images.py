@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""Draws the application's icons and illustrations as SVG files next to this script, and the
+icon font "merchant-icons" (one glyph group per private-use character) into ../fonts/.
+
+The shapes are the project's own. Run it again after changing a drawing:
+    python3 resources/images/draw_images.py
+"""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+GREEN = "#53A318"
+LIGHT_GREEN = "#81B740"
+GRAY = "#75787B"
+DARK = "#333333"
+LIGHT = "#BBBBBB"
+
+
+def svg(w, h, body):
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" '
+            f'viewBox="0 0 {w} {h}">{body}</svg>\n')
+
+
+def stroke(d, color, width=2):
+    return (f'<path d="{d}" fill="none" stroke="{color}" stroke-width="{width}" '
+            f'stroke-linecap="round" stroke-linejoin="round"/>')
+
+
+def caret(w, h, direction, color, width=2):
+    m = 2
+    if direction == "right":
+        d = f"M{m} {m} L{w - m} {h / 2} L{m} {h - m}"
+    elif direction == "left":
+        d = f"M{w - m} {m} L{m} {h / 2} L{w - m} {h - m}"
+    elif direction == "down":
+        d = f"M{m} {m} L{w / 2} {h - m} L{w - m} {m}"
+    else:
+        d = f"M{m} {h - m} L{w / 2} {m} L{w - m} {h - m}"
+    return svg(w, h, stroke(d, color, width))
+
+
+def circle_icon(size, color, inner):
+    r = size / 2
+    return svg(size, size, f'<circle cx="{r}" cy="{r}" r="{r - 1.5}" fill="none" stroke="{color}" '
+                           f'stroke-width="2"/>' + inner)
+
+
+def tile(size, color, inner):
+    return svg(size, size, f'<rect x="1" y="1" width="{size - 2}" height="{size - 2}" rx="{size / 5}" '
+                           f'fill="{color}"/>' + inner)
+
+
+def label_glyph(size, text, color="#FFFFFF"):
+    return (f'<text x="{size / 2}" y="{size * 0.68}" font-family="Open Sans" font-size="{size * 0.45}" '
+            f'text-anchor="middle" fill="{color}">{text}</text>')
+
+
+def button(w, h, color, text, text_color="#FFFFFF"):
+    return svg(w, h, f'<rect x="0" y="0" width="{w}" height="{h}" rx="{h / 2}" fill="{color}"/>'
+                     f'<text x="{w / 2}" y="{h * 0.64}" font-family="Open Sans" font-size="{h * 0.4}" '
+                     f'text-anchor="middle" fill="{text_color}">{text}</text>')
+
+
+def illustration(w, h, accent, motif):
+    body = (f'<rect width="{w}" height="{h}" fill="#F0F0F0"/>'
+            f'<rect x="{w * 0.2}" y="{h * 0.15}" width="{w * 0.6}" height="{h * 0.7}" rx="12" fill="#FFFFFF" '
+            f'stroke="{LIGHT}" stroke-width="2"/>'
+            f'<circle cx="{w / 2}" cy="{h * 0.42}" r="{min(w, h) * 0.14}" fill="{accent}"/>'
+            f'<rect x="{w * 0.3}" y="{h * 0.65}" width="{w * 0.4}" height="8" rx="4" fill="{LIGHT}"/>'
+            f'<text x="{w / 2}" y="{h * 0.47}" font-family="Open Sans" font-size="{min(w, h) * 0.12}" '
+            f'text-anchor="middle" fill="#FFFFFF">{motif}</text>')
+    return svg(w, h, body)
+
+
+def spinner_ring(size, part):
+    r = size / 2 - 3
+    c = size / 2
+    if part == "bg":
+        return svg(size, size, f'<circle cx="{c}" cy="{c}" r="{r}" fill="none" stroke="#000000" '
+                               f'stroke-opacity="0.25" stroke-width="4"/>')
+    return svg(size, size, f'<path d="M{c} {c - r} A{r} {r} 0 0 1 {c + r} {c}" fill="none" stroke="#000000" '
+                           f'stroke-width="4" stroke-linecap="round"/>')
+
+
+IMAGES = {
+    # Bars and navigation.
+    "Caret-back": caret(13, 21, "left", "#000000", 3),
+    "ic_cancel": svg(18, 18, stroke("M3 3 L15 15 M15 3 L3 15", "#000000", 2)),
+    "ic-close": svg(22, 22, stroke("M4 4 L18 18 M18 4 L4 18", GRAY, 2)),
+    "ic_gburger": svg(22, 18, stroke("M2 3 H20 M2 9 H20 M2 15 H20", GRAY, 2)),
+    "ic_help_image": circle_icon(22, GRAY, label_glyph(22, "?", GRAY)),
+    "profile_placeholder": svg(30, 30, f'<circle cx="15" cy="15" r="14" fill="{LIGHT}"/>'
+                                       '<circle cx="15" cy="12" r="5" fill="#FFFFFF"/>'
+                                       '<path d="M6 25 Q15 15 24 25" fill="#FFFFFF"/>'),
+    "ic_filter": svg(22, 22, stroke("M3 4 H19 L13 12 V19 L9 17 V12 Z", GRAY, 2)),
+    "ic_search": svg(22, 22, '<circle cx="9" cy="9" r="6" fill="none" stroke="#75787B" stroke-width="2"/>'
+                             + stroke("M13.5 13.5 L20 20", GRAY, 2)),
+    "webViewBack": caret(12, 20, "left", GRAY),
+    "webViewNext": caret(12, 20, "right", GRAY),
+    "logo_kolvane_merchant": svg(160, 32, f'<rect width="32" height="32" rx="6" fill="{GREEN}"/>'
+                                          '<text x="16" y="23" font-family="Open Sans" font-size="20" '
+                                          'text-anchor="middle" fill="#FFFFFF">K</text>'
+                                          f'<text x="40" y="22" font-family="Open Sans" font-size="16" '
+                                          f'fill="{DARK}">Kolvane Merchant</text>'),
+    # Text fields and login.
+    "Caret_Arrow": caret(10, 16, "right", GRAY),
+    "ic-tablet-login-caret-right-green": caret(10, 16, "right", GREEN),
+    "ic-tablet-login-caret-down-green": caret(16, 10, "down", GREEN),
+    "tablet_ic_viewhide_active": svg(24, 16, '<ellipse cx="12" cy="8" rx="11" ry="6" fill="none" '
+                                             f'stroke="{GREEN}" stroke-width="2"/><circle cx="12" cy="8" r="3" '
+                                             f'fill="{GREEN}"/>'),
+    "tablet_ic_viewhide_inactive": svg(24, 16, '<ellipse cx="12" cy="8" rx="11" ry="6" fill="none" '
+                                               f'stroke="{LIGHT}" stroke-width="2"/><circle cx="12" cy="8" r="3" '
+                                               f'fill="{LIGHT}"/>'),
+    "ic-showme": svg(24, 16, f'<ellipse cx="12" cy="8" rx="11" ry="6" fill="none" stroke="{LIGHT}" '
+                             'stroke-width="2"/>'),
+    "ic-showme-active": svg(24, 16, f'<ellipse cx="12" cy="8" rx="11" ry="6" fill="none" stroke="{GREEN}" '
+                                    f'stroke-width="2"/><circle cx="12" cy="8" r="3" fill="{GREEN}"/>'),
+    "ic_forward_arrow": circle_icon(44, GREEN, stroke("M18 14 L26 22 L18 30", GREEN, 3)),
+    "ic_forward_arrow_pressed": svg(44, 44, f'<circle cx="22" cy="22" r="21" fill="{GREEN}"/>'
+                                            + stroke("M18 14 L26 22 L18 30", "#FFFFFF", 3)),
+    # Progress overlay (template images: only the alpha counts).
+    "KXProgressHUD.bundle/success": svg(28, 28, stroke("M4 15 L11 22 L24 6", "#000000", 3)),
+    "KXProgressHUD.bundle/error": svg(28, 28, stroke("M6 6 L22 22 M22 6 L6 22", "#000000", 3)),
+    "KXProgressHUD.bundle/loading_fg": spinner_ring(37, "fg"),
+    "KXProgressHUD.bundle/loading_bg": spinner_ring(37, "bg"),
+    # Redemption.
+    "ic-keypad": svg(24, 24, "".join(f'<circle cx="{x}" cy="{y}" r="2.5" fill="{GRAY}"/>'
+                                     for x in (5, 12, 19) for y in (5, 12, 19))),
+    "ic-camera": svg(26, 22, f'<rect x="1" y="5" width="24" height="16" rx="3" fill="none" stroke="{GRAY}" '
+                             f'stroke-width="2"/><circle cx="13" cy="13" r="4.5" fill="none" stroke="{GRAY}" '
+                             f'stroke-width="2"/><rect x="8" y="1" width="10" height="4" fill="{GRAY}"/>'),
+    "tablet_btn_next_default": button(200, 56, GREEN, "\u2192"),
+    "tablet_btn_next_pressed": button(200, 56, "#338833", "\u2192"),
+    "tablet_btn_next_disabled": button(200, 56, "#A9D18B", "\u2192"),
+    "tablet_ic_confirmation": svg(80, 80, f'<circle cx="40" cy="40" r="38" fill="{GREEN}"/>'
+                                          + stroke("M22 42 L35 55 L58 28", "#FFFFFF", 6)),
+    "tablet_ic_error": svg(80, 80, '<circle cx="40" cy="40" r="38" fill="#F04D39"/>'
+                                   + stroke("M27 27 L53 53 M53 27 L27 53", "#FFFFFF", 6)),
+    "icon-info-b": circle_icon(20, GRAY, label_glyph(20, "i", GRAY)),
+    # Deals, bookings, feedback, notifications.
+    "ic_voucher": svg(24, 16, '<path d="M1 1 H23 V6 A2 2 0 0 0 23 10 V15 H1 V10 A2 2 0 0 0 1 6 Z" '
+                              'fill="#000000"/>'),
+    "mt-booking-loading": spinner_ring(24, "fg"),
+    "mt-booking-accept-default": circle_icon(44, GREEN, stroke("M13 23 L19 29 L31 15", GREEN, 3)),
+    "mt-booking-accept-pressed": svg(44, 44, f'<circle cx="22" cy="22" r="21" fill="{GREEN}"/>'
+                                             + stroke("M13 23 L19 29 L31 15", "#FFFFFF", 3)),
+    "mt-booking-decline-default": circle_icon(44, "#F04D39", stroke("M15 15 L29 29 M29 15 L15 29", "#F04D39", 3)),
+    "mt-booking-decline-pressed": svg(44, 44, '<circle cx="22" cy="22" r="21" fill="#F04D39"/>'
+                                              + stroke("M15 15 L29 29 M29 15 L15 29", "#FFFFFF", 3)),
+    "mt-booking-Ok-default": button(88, 44, GREEN, "OK"),
+    "mt-booking-Ok-pressed": button(88, 44, "#338833", "OK"),
+    "mt-booking-ok-accept_disabled": button(88, 44, LIGHT, "OK"),
+    "check-on": svg(22, 22, f'<rect x="1" y="1" width="20" height="20" rx="3" fill="{GREEN}"/>'
+                            + stroke("M5 11 L9 15 L17 6", "#FFFFFF", 2)),
+    "check-off": svg(22, 22, f'<rect x="1" y="1" width="20" height="20" rx="3" fill="none" stroke="{LIGHT}" '
+                             'stroke-width="2"/>'),
+    "ic_thumbsup": svg(22, 22, f'<path d="M2 10 H6 V20 H2 Z M8 10 L12 2 Q14 2 14 5 V9 H19 Q21 10 20 12 '
+                               f'L18 19 Q17 20 15 20 H8 Z" fill="{GREEN}"/>'),
+    "ic_thumbsdown": svg(22, 22, '<path d="M2 12 H6 V2 H2 Z M8 12 L12 20 Q14 20 14 17 V13 H19 Q21 12 20 10 '
+                                 'L18 3 Q17 2 15 2 H8 Z" fill="#F04D39"/>'),
+    "ic_reply": svg(22, 18, stroke("M8 2 L2 8 L8 14 M2 8 H14 Q20 8 20 16", GRAY, 2)),
+    "unpause_sales_graph": svg(240, 120, '<rect width="240" height="120" fill="#F0F0F0"/>'
+                                         + stroke("M10 100 L60 80 L110 90 L160 40 L230 20", GREEN, 4)),
+    "unpause_success_stars": svg(120, 40, "".join(
+        f'<path d="M{20 + 40 * i} 4 L{25 + 40 * i} 16 L{38 + 40 * i} 16 L{27 + 40 * i} 24 L{31 + 40 * i} 37 '
+        f'L{20 + 40 * i} 29 L{9 + 40 * i} 37 L{13 + 40 * i} 24 L{2 + 40 * i} 16 L{15 + 40 * i} 16 Z" '
+        f'fill="#F5A623"/>' for i in range(3))),
+    "ic_booking": tile(30, "#48499A", label_glyph(30, "B")),
+    "ic_sales_cap": tile(30, GREEN, label_glyph(30, "$")),
+    "ic_payment": tile(30, "#007DB5", label_glyph(30, "\u20ac")),
+    "ic_comments": tile(30, "#C44499", label_glyph(30, "\u201c")),
+    # Floating action button.
+    "but_redeem": svg(56, 56, f'<circle cx="28" cy="28" r="27" fill="{GREEN}"/>'
+                              + stroke("M18 28 L25 35 L38 20", "#FFFFFF", 4)),
+    "but_booking": svg(56, 56, '<circle cx="28" cy="28" r="27" fill="#48499A"/><rect x="17" y="18" width="22" '
+                               'height="20" rx="2" fill="none" stroke="#FFFFFF" stroke-width="3"/>'),
+    "but_G": svg(56, 56, f'<circle cx="28" cy="28" r="27" fill="{GREEN}"/>'
+                         + stroke("M28 16 V40 M16 28 H40", "#FFFFFF", 4)),
+    "but_X": svg(56, 56, f'<circle cx="28" cy="28" r="27" fill="{DARK}"/>'
+                         + stroke("M20 20 L36 36 M36 20 L20 36", "#FFFFFF", 4)),
+}
+
+# Dashboard tiles and the feature menu.
+for name, color, glyph in [("ic_redemptions_tile_icon", GREEN, "\u2713"), ("ic_reviews_tile_icon", "#F5A623", "\u2605"),
+                           ("ic_payments_tile_icon", "#007DB5", "\u20ac"), ("ic_sales_tile_icon", "#48499A", "$"),
+                           ("ic_performance", "#C44499", "\u2197")]:
+    IMAGES[name] = tile(40, color, label_glyph(40, glyph))
+for feature, glyph in [("dashboard", "\u25a6"), ("promotions", "%"), ("customers", "\u263a"), ("payments", "\u20ac")]:
+    IMAGES[f"ic_nav_{feature}_active"] = svg(30, 30, label_glyph(30, glyph, GREEN))
+    IMAGES[f"ic_nav_{feature}_inactive"] = svg(30, 30, label_glyph(30, glyph, GRAY))
+
+# Onboarding illustrations.
+for name, accent, motif in [("illust_onboard_phone_intro", GREEN, "1"), ("illust_onboard_intro", GREEN, "1"),
+                            ("illust_onboard_booking_phone_tile", "#48499A", "B"),
+                            ("illust_onboard_booking_tile", "#48499A", "B"), ("illust_onboard_modes", "#007DB5", "M"),
+                            ("illust_onboard_fab_book+redeem", GREEN, "+"), ("illust_onboard_fab_redeem", GREEN, "\u2713"),
+                            ("illust_onboard_dash_phone_tile", "#F5A623", "D"),
+                            ("illust_onboard_dash_tile", "#F5A623", "D")]:
+    IMAGES[name] = illustration(320, 240, accent, motif)
+
+# The icon font: one group per private-use character, all in one 100 × 100 em square.
+GLYPHS = {
+    "E60A": stroke("M20 35 L50 65 L80 35", "#000", 12),   # down caret
+    "E60B": stroke("M65 20 L35 50 L65 80", "#000", 12),   # left caret
+    "E60C": stroke("M35 20 L65 50 L35 80", "#000", 12),   # right caret
+    "E60D": stroke("M20 65 L50 35 L80 65", "#000", 12),   # up caret
+    "E600": '<circle cx="50" cy="50" r="42" fill="none" stroke="#000" stroke-width="8"/>'
+            + stroke("M33 33 L67 67 M67 33 L33 67", "#000", 9),                      # failure
+    "E612": '<circle cx="50" cy="50" r="42" fill="none" stroke="#000" stroke-width="8"/>'
+            + stroke("M30 52 L45 66 L71 36", "#000", 9),                              # success / confirmed
+    "E608": '<circle cx="50" cy="50" r="42" fill="none" stroke="#000" stroke-width="8"/>'
+            + stroke("M22 78 L78 22", "#000", 8),                                     # cancelled by the customer
+    "E618": stroke("M22 22 L78 78 M78 22 L22 78", "#000", 12),                        # declined
+    "E610": '<circle cx="50" cy="50" r="42" fill="none" stroke="#000" stroke-width="8"/>'
+            + stroke("M50 25 V50 L67 62", "#000", 8),                                 # time
+    "E620": '<circle cx="50" cy="32" r="18" fill="#000"/><path d="M14 92 Q50 40 86 92 Z" fill="#000"/>',  # customer
+    "E616": '<path d="M10 12 H50 L90 52 L52 90 L12 50 Z" fill="#000"/><circle cx="30" cy="32" r="8" fill="#FFF"/>',  # deal
+    "E631": '<circle cx="50" cy="50" r="42" fill="none" stroke="#000" stroke-width="8"/>'
+            + stroke("M36 38 Q36 24 50 24 Q64 24 64 38 Q64 48 50 52 V60", "#000", 8)
+            + '<circle cx="50" cy="74" r="6" fill="#000"/>',                          # question
+}
+
+
+def main():
+    for name, content in IMAGES.items():
+        path = os.path.join(HERE, name + ".svg")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(content)
+    groups = "".join(f'<g id="u{cp}">{body}</g>' for cp, body in sorted(GLYPHS.items()))
+    with open(os.path.join(HERE, "..", "fonts", "merchant-icons.svg"), "w", encoding="utf-8") as f:
+        f.write(svg(100, 100, groups))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,160 @@
+#include <gmock/gmock.h>
+
+#include "Source/uikit/Alert.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/Keyboard.h"
+#include "UIKitTestSupport.h"
+
+namespace uikit_testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class AlertTest : public UIKitTest {
+ protected:
+  std::vector<std::string> titles(const std::shared_ptr<Alert>& alert) {
+    std::vector<std::string> out;
+    for (auto& a : alert->controller()->actions()) out.push_back(a->title());
+    return out;
+  }
+  std::vector<std::string> events;
+  Alert::CancelBlock cancel = [this] { events.push_back("cancel"); };
+  Alert::ActionsBlock actions = [this](long i, const std::string& text) {
+    events.push_back(std::to_string(i) + ":" + text);
+  };
+};
+
+TEST_P(AlertTest, ButtonsFollowTheCancelTitleAndTheActionTitles) {
+  struct Case {
+    const char* name;
+    Alert::Title cancelTitle;
+    Alert::ActionTitles actionTitles;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"nothing: the dismiss button", std::nullopt, std::nullopt, {"Dismiss"}},
+      {"empty cancel title counts as none", std::string(""), std::vector<std::string>{}, {"Dismiss"}},
+      {"actions without cancel", std::nullopt, std::vector<std::string>{"A", "B"}, {"A", "B"}},
+      {"cancel first, then actions", std::string("No"), std::vector<std::string>{"A", "B"}, {"No", "A", "B"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto alert = Alert::initWithTitle(std::string("T"), std::nullopt, c.cancelTitle, cancel, c.actionTitles, actions);
+    EXPECT_EQ(titles(alert), c.expected);
+    EXPECT_EQ(alert->controller()->actions().front()->style(),
+              c.expected.front() == "A" ? ui::AlertActionStyle::Default : ui::AlertActionStyle::Cancel);
+  }
+  auto bare = Alert::initWithTitle(std::string("T"), std::string("M"), ui::AlertControllerStyle::Alert);
+  EXPECT_TRUE(bare->controller()->actions().empty());
+}
+
+TEST_P(AlertTest, ChosenActionsReportIndexAndTextAndCancelRunsItsOwnBlock) {
+  auto alert = Alert::showAlertWithTitle(std::string("Redeem"), std::string("Which one?"), std::string("Cancel"), cancel,
+                                         std::vector<std::string>{"First", "Second"}, actions);
+  ASSERT_EQ(ui::Interaction::visibleAlert(), alert->controller());
+  alert.reset();  // the dialog keeps its alert while it is shown
+  EXPECT_TRUE(ui::Interaction::chooseAlertAction("Second"));
+  EXPECT_FALSE(ui::Interaction::visibleAlert());
+  auto again = Alert::showAlertWithTitle(std::string("Redeem"), std::nullopt, std::string("Cancel"), cancel,
+                                         std::vector<std::string>{"First", "Second"}, actions);
+  std::weak_ptr<Alert> weak = again;
+  again.reset();
+  EXPECT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));  // the cancel button
+  EXPECT_THAT(events, ElementsAre("1:", "cancel"));
+  EXPECT_TRUE(weak.expired());  // released once the dialog is gone
+}
+
+TEST_P(AlertTest, TextFieldTextReachesTheActionsAndDrivesEnabling) {
+  auto alert = Alert::initWithTitle(std::string("Code"), std::nullopt, true,
+                                    [](ui::TextField& f) { f.setKeyboardType(ui::KeyboardType::NumberPad); }, true,
+                                    std::string("Cancel"), cancel, std::vector<std::string>{"Redeem"}, actions);
+  const auto& buttons = alert->controller()->actions();
+  ASSERT_EQ(buttons.size(), 2u);
+  ASSERT_EQ(alert->controller()->textFields().size(), 1u);
+  EXPECT_FALSE(buttons[1]->isEnabled());
+  EXPECT_TRUE(buttons[0]->isEnabled());
+  ASSERT_TRUE(alert->show());
+  auto field = alert->controller()->textFields().front();
+  ASSERT_TRUE(ui::Interaction::tap(field));
+  EXPECT_EQ(ui::Application::shared().keyboard().type(), ui::KeyboardType::NumberPad);
+  ui::Interaction::type("1");
+  EXPECT_TRUE(buttons[1]->isEnabled());
+  ui::Interaction::deleteBackward();
+  EXPECT_FALSE(buttons[1]->isEnabled());
+  EXPECT_TRUE(buttons[0]->isEnabled());
+  EXPECT_FALSE(ui::Interaction::chooseAlertAction("Redeem"));
+  ui::Interaction::type("42");
+  EXPECT_TRUE(ui::Interaction::chooseAlertAction("Redeem"));
+  EXPECT_THAT(events, ElementsAre("0:42"));
+  // Another field's changes are ignored.
+  ui::TextField other;
+  alert->textFieldChangedWithSender(other);
+}
+
+TEST_P(AlertTest, FieldEdgeCases) {
+  auto prefilled = Alert::initWithTitle(std::nullopt, std::nullopt, true, [](ui::TextField& f) { f.setText("7"); }, true,
+                                        std::nullopt, {}, std::vector<std::string>{"Go"}, actions);
+  EXPECT_TRUE(prefilled->controller()->actions()[0]->isEnabled());
+  auto noField = Alert::initWithTitle(std::nullopt, std::nullopt, false, {}, true, std::nullopt, {},
+                                      std::vector<std::string>{"Go"}, actions);
+  EXPECT_TRUE(noField->controller()->actions()[0]->isEnabled());
+  bool handlerRan = false;
+  auto sheet = Alert::initWithTitle(std::nullopt, std::nullopt, ui::AlertControllerStyle::ActionSheet, true,
+                                    [&](ui::TextField&) { handlerRan = true; }, true, std::nullopt, {},
+                                    std::vector<std::string>{"Go"}, actions);
+  EXPECT_TRUE(sheet->controller()->textFields().empty());
+  EXPECT_FALSE(handlerRan);
+  EXPECT_TRUE(sheet->controller()->actions()[0]->isEnabled());
+}
+
+TEST_P(AlertTest, ShowAnswersWhetherSomethingWasPresented) {
+  auto sheet = Alert::initWithTitle(std::nullopt, std::nullopt, ui::AlertControllerStyle::ActionSheet, std::nullopt,
+                                    {}, std::vector<std::string>{"Go"}, actions);
+  EXPECT_EQ(sheet->show(), !isPad());
+  EXPECT_EQ(root->presentedViewController() != nullptr, !isPad());
+  if (!isPad()) ui::Interaction::chooseAlertAction("Go");
+
+  auto alert = Alert::initWithTitle(std::string("A"), std::nullopt, std::string("OK"));
+  ASSERT_TRUE(alert->show());
+  auto second = Alert::initWithTitle(std::string("B"), std::nullopt, std::string("OK"));
+  Alert::setActiveModalViewControllerProvider([this] { return root; });  // already presenting
+  EXPECT_FALSE(second->show());
+  Alert::setActiveModalViewControllerProvider([] { return std::shared_ptr<ui::ViewController>(); });
+  EXPECT_FALSE(second->show());
+  EXPECT_EQ(events, isPad() ? std::vector<std::string>{} : std::vector<std::string>{"0:"});
+}
+
+TEST_P(AlertTest, RecoveryOptionsBecomeActionsWhoseIndexReachesTheAttempter) {
+  // What the screen base does with a module error: its recovery options as the action titles,
+  // the chosen index handed to the recovery attempter.
+  std::vector<long> attempted;
+  const std::vector<std::string> options{"Retry", "Log in again"};
+  auto alert = Alert::showAlertWithTitle(std::string("Error"), std::string("The request failed."),
+                                         std::string("Cancel"), {}, options,
+                                         [&](long index, const std::string&) { attempted.push_back(index); });
+  EXPECT_EQ(titles(alert), (std::vector<std::string>{"Cancel", "Retry", "Log in again"}));
+  EXPECT_TRUE(ui::Interaction::chooseAlertAction("Log in again"));
+  EXPECT_THAT(attempted, ElementsAre(1));
+}
+
+TEST_P(AlertTest, TheActionFactoryMakesEveryButton) {
+  int made = 0;
+  auto original = Alert::alertActionClass();
+  Alert::setAlertActionClass([&](const std::string& t, ui::AlertActionStyle s, ui::AlertAction::Handler h) {
+    ++made;
+    return ui::AlertAction::make(t, s, std::move(h));
+  });
+  auto alert = Alert::initWithTitle(std::nullopt, std::nullopt, std::string("C"), {}, std::vector<std::string>{"A"},
+                                    actions);
+  EXPECT_EQ(made, 2);
+  // Tests can fire a handler directly.
+  auto& action = *alert->controller()->actions()[1];
+  action.handler()(action);
+  EXPECT_THAT(events, ElementsAre("0:"));
+  Alert::setAlertActionClass(original);
+}
+
+UIKIT_BOTH_IDIOMS(AlertTest);
+
+}  // namespace
+}  // namespace uikit_testing
