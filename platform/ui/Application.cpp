@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/PresentationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -181,6 +182,7 @@ void Application::reset() {
   canOpen_.clear();
   statusBarUpdates_ = 0;
   Animator::shared().reset();
+  Appearance::shared().reset();
 }
 
 }  // namespace ui
