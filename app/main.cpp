@@ -1,19 +1,131 @@
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "Source/backend/KVGroundControlAPIClient.h"
+#include "Source/shell/KVAppDelegate.h"
+#include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/KVTestingAppDelegate.h"
+#include "app/AppOptions.h"
+#include "app/DemoRun.h"
+#include "metrics/KXNetworkPerformance.h"
+#include "metrics/KXTrackingFileUploader.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/TrustPolicy.h"
+#include "platform/services/AnalyticsClient.h"
+#include "platform/ui/ApplicationMain.h"
 
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--version") {
-      std::cout << "merchant-app 3.4.1\n";
-      return 0;
+namespace {
+
+constexpr double kDemoRunSeconds = 3;
+
+// A test build, or a process started as a test host, uses the testing delegate.
+bool runsAsTestHost() {
+#ifdef MC_TEST_HOST
+  return true;
+#else
+  const char* value = std::getenv("MC_TEST_HOST");
+  return value && *value && std::string(value) != "0";
+#endif
+}
+
+std::string version() {
+  const std::string fromBundle = foundation::Bundle::main().shortVersionString();
+  return fromBundle.empty() ? MC_APP_VERSION : fromBundle;
+}
+
+std::string baseOf(const std::string& host) {
+  return host.find("://") == std::string::npos ? "https://" + host : host;
+}
+
+// Applies the options that configure the process before the launch; false (with a message)
+// when one cannot be used.
+bool apply(const AppOptions& options) {
+  if (options.settingsDirectory) foundation::UserDefaults::setSettingsDirectory(*options.settingsDirectory);
+  if (options.idiom) ui::Application::shared().setIdiom(*options.idiom);
+  if (options.caFile) {
+    if (auto trusted = net::TrustPolicy::setAdditionalCAFile(*options.caFile); !trusted.ok()) {
+      std::cerr << "merchant-app: the CA file cannot be used: " << trusted.error().message << "\n";
+      return false;
     }
   }
+  if (options.serverURL) {
+    if (baseOf(*options.serverURL).rfind("https://", 0) != 0) {
+      std::cerr << "merchant-app: the server override must be an https address\n";
+      return false;
+    }
+    std::string url = baseOf(*options.serverURL);
+    if (url.back() != '/') url += '/';
+    KVConfigurationManager::sharedMananger().setServerURLOverride(url);
+  }
+  if (options.statusHost) KVGroundControlAPIClient::setStatusServiceHost(*options.statusHost);
+  if (options.trackingHost) services::AnalyticsClient::shared().setCollectorURL(baseOf(*options.trackingHost) + "/collect");
+  if (const auto upload = options.logHost ? options.logHost : options.trackingHost) {
+    KXTrackingFileUploader::setUploadURL(baseOf(*upload) + "/tracky");
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
-  std::cout << "merchant-app: started headless; no screens yet\n";
-  foundation::RunLoop::main().drain();
-  std::cout << "merchant-app: finished\n";
-  return 0;
+  const std::string program = argc > 0 ? argv[0] : "merchant-app";
+  std::string error;
+  auto options = AppOptions::parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), error);
+  if (!options) {
+    std::cerr << "merchant-app: " << error << "\n" << AppOptions::usage(program);
+    return 2;
+  }
+  if (options->help) {
+    std::cout << AppOptions::usage(program);
+    return 0;
+  }
+  if (options->version) {
+    std::cout << "merchant-app " << version() << "\n";
+    return 0;
+  }
+
+  if (runsAsTestHost()) {
+    ui::ApplicationMainOptions loop;
+    loop.runSeconds = options->runSeconds;
+    return ui::ApplicationMain(std::make_shared<KVTestingAppDelegate>(), loop);
+  }
+
+  DemoRun demo;
+  if (options->demo) {
+    std::cout << "merchant-app " << version() << ": demo run" << std::endl;
+    if (auto started = demo.start(*options); !started.ok()) {
+      std::cerr << "merchant-app: the marketplace stand-in did not start: " << started.error().message << "\n";
+      return 1;
+    }
+  }
+  if (!apply(*options)) return 1;
+  if (options->demo) demo.logIn();
+
+  auto delegate = std::make_shared<KVAppDelegate>();
+  ui::ApplicationMainOptions loop;
+  if (options->demo) {
+    demo.observe(*delegate);
+    // The report needs the running application, so the demo stops the loop itself.
+    const double seconds = options->runSeconds.value_or(kDemoRunSeconds);
+    foundation::RunLoop::main().postAfter(seconds, [&demo] {
+      demo.report();
+      foundation::RunLoop::main().stop();
+    });
+  } else {
+    loop.runSeconds = options->runSeconds;
+  }
+  std::cout << "merchant-app " << version() << ": started headless; no screens yet" << std::endl;
+  const int status = ui::ApplicationMain(delegate, loop);
+  demo.stop();
+  // The tracking library's producer observes the default notification centre: let it go while
+  // the centre still exists.
+  KXNetworkPerformance::clearSharedInstance();
+  std::cout << "merchant-app: finished" << std::endl;
+  return status;
 }

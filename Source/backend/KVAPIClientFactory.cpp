@@ -1,6 +1,6 @@
 #include "Source/backend/KVAPIClientFactory.h"
 
-#include "Source/backend/KVConfigurationManager.h"
+#include "Source/shell/KVConfigurationManager.h"
 #include "Source/backend/model/KVCountry.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/model/KVServer.h"

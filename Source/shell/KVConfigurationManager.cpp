@@ -1,4 +1,46 @@
-#include "Source/backend/KVConfigurationManager.h"
+#include "Source/shell/KVConfigurationManager.h"
+
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/model/KVCountry.h"
+#include "Source/backend/model/KVMerchant.h"
+#include "Source/backend/model/KVPlace.h"
+#include "Source/backend/model/KVServer.h"
+#include "Source/backend/model/KVUser.h"
+#include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVMerchantInformationManager.h"
+#include "metrics/KXSpoorix.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+std::optional<std::string> revealed(const std::optional<foundation::Secret>& secret) {
+  if (!secret) return std::nullopt;
+  return secret->reveal();
+}
+
+// Removes the token from the secret store and any plain copy an older store left in the
+// user defaults.
+void removeStoredToken() {
+  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserTokenStoreKey);
+  (void)foundation::UserDefaults::standard().removeObject(kUserTokenStoreKey);
+}
+
+// The stored token as the legacy check sees it: the secret store's, else a plain copy that an
+// older store left in the user defaults.
+std::optional<std::string> storedTokenText() {
+  if (auto secret = KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey)) return secret->reveal();
+  return foundation::UserDefaults::standard().string(kUserTokenStoreKey);
+}
+
+long storedInteger(const char* key, long absent) {
+  const auto number = KVBasicStore::numberForKey(key);
+  return number ? static_cast<long>(*number) : absent;
+}
+
+}  // namespace
 
 KVConfigurationManager& KVConfigurationManager::sharedMananger() {
   static KVConfigurationManager manager;
@@ -20,4 +62,183 @@ void KVConfigurationManager::setConfiguration(const std::shared_ptr<KVConfigurat
   } else {
     configurationID_.reset();
   }
+}
+
+void KVConfigurationManager::loadUserDefaultsFromFile() {
+  const auto path = foundation::Bundle::main().pathForResource("UserDefaults", "plist");
+  if (!path) return;
+  const auto defaults = foundation::PropertyList::load(*path);
+  if (!defaults.ok() || !defaults.value().is_object()) return;
+  const foundation::Json& file = defaults.value();
+  const auto section = [&file](const char* key) {
+    const auto found = file.find(key);
+    return found == file.end() ? foundation::Json() : *found;
+  };
+  KVConfiguration::persistConfigurationWithDictionary(section("appSettings"));
+  KVServer::persistServersWithDictionary(section("ServerMap"));
+  KVCountry::persistCountriesWithDictionary(section("CountryMap"));
+
+  if (serverURLOverride_) {
+    for (const auto& server : KVServer::findAll()) server->setUrl(*serverURLOverride_);
+    KVManagedObject::persistContext();
+  }
+}
+
+bool KVConfigurationManager::autologin() {
+  auto configuration = this->configuration();
+  auto user = configuration ? configuration->appUser() : nullptr;
+  if (legacyUserLoggedOut(user)) return false;
+  if (!user && configuration) {
+    rebuildStoredLogin(configuration);
+    user = configuration->appUser();
+  }
+  if (!user || !user->token() || user->token()->empty()) return false;
+
+  KVAPI::refreshConfiguration();
+  auto merchant = user->merchantLogin();
+  if (merchant && (!merchant->uuid() || merchant->uuid()->empty())) {
+    KVMerchantInformationManager::checkMerchantInformationForAutologin();
+  }
+  return true;
+}
+
+void KVConfigurationManager::rebuildStoredLogin(const std::shared_ptr<KVConfiguration>& configuration) {
+  const auto userId = KVBasicStore::stringForKey(kUserIdStoreKey);
+  const auto merchantId = KVBasicStore::stringForKey(kMerchantIdStoreKey);
+  const auto countryId = KVBasicStore::stringForKey(kCountryStoreKey);
+  const auto overrideServerId = KVBasicStore::stringForKey(kOverrideServerStoreKey);
+  const auto placeId = KVBasicStore::stringForKey(kPlaceIdStoreKey);
+
+  std::shared_ptr<KVUser> user;
+  if (userId) {
+    user = KVUser::createEntity();
+    user->setIdentifier(userId);
+    user->setLoginName(revealed(KVBasicStore::stringInKeyChainForKey(kUserNameStoreKey)));
+    user->setLoginPassword(revealed(KVBasicStore::stringInKeyChainForKey(kUserPasswordStoreKey)));
+    user->setStaffModeValue(KVBasicStore::boolForKey(kUserStaffMode));
+    configuration->setAppUser(user);
+  }
+
+  if (merchantId) {
+    auto merchant = KVMerchant::createEntity();
+    merchant->setIdentifier(merchantId);
+    merchant->setUuid(KVBasicStore::stringForKey(kMerchantUUIDStoreKey));
+    merchant->setName(KVBasicStore::stringForKey(kMerchantNameStoreKey));
+    merchant->setPermalink(KVBasicStore::stringForKey(kMerchantPermalinkStoreKey));
+    if (const auto level = KVBasicStore::numberForKey(kUserAccessLevel)) {
+      merchant->setAccessLevel(static_cast<std::int64_t>(*level));
+    }
+    merchant->setBookingsEnabledValue(KVBasicStore::boolForKey(kMerchantBookingsEnabled));
+    merchant->setByNameEnabledValue(KVBasicStore::boolForKey(kMerchantByNameEnabled));
+    if (user) user->setMerchantLogin(merchant);
+    if (placeId) {
+      auto place = KVPlace::createEntity();
+      place->setIdentifier(placeId);
+      place->setName(KVBasicStore::stringForKey(kPlaceNameStoreKey));
+      merchant->setPlaceLogin(place);
+    }
+  }
+
+  if (countryId) {
+    configuration->setAppCountry(KVCountry::fetchWithIdentifier(countryId));
+    KXSpoorix::locationDidUpdateWithCountry(countryId, std::nullopt);
+  }
+  if (overrideServerId) configuration->setOverrideServer(KVServer::fetchWithIdentifier(overrideServerId));
+
+  if (user && userId && merchantId && countryId) {
+    user->setToken(revealed(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey)));
+  }
+  KVManagedObject::persistContext();
+}
+
+bool KVConfigurationManager::legacyUserLoggedOut(const std::shared_ptr<KVUser>& user) {
+  if (user && user->token() && user->token()->size() == kLegacyTokenLength) {
+    user->setToken(std::nullopt);
+    KVManagedObject::persistContext();
+    removeStoredToken();
+    foundation::Log::info("A token of the retired login scheme was removed; the user must log in again");
+    return true;
+  }
+  const auto stored = storedTokenText();
+  if (!stored || stored->size() != kLegacyTokenLength) return false;
+  if (user) {
+    user->setToken(std::nullopt);
+    KVManagedObject::persistContext();
+  }
+  removeStoredToken();
+  foundation::Log::info("A stored token of the retired login scheme was removed; the user must log in again");
+  return true;
+}
+
+long KVConfigurationManager::redemptionMode() const { return storedInteger(kLastRedemptionMode, 1); }
+void KVConfigurationManager::setRedemptionMode(long mode) { KVBasicStore::setNilNumber(mode, kLastRedemptionMode); }
+long KVConfigurationManager::redemptionScanMode() const { return storedInteger(kLastRedemptionScanMode, 0); }
+void KVConfigurationManager::setRedemptionScanMode(long mode) {
+  KVBasicStore::setNilNumber(mode, kLastRedemptionScanMode);
+}
+long KVConfigurationManager::redemptionKeyboard() const { return storedInteger(kLastRedemptionKeyboard, 0); }
+void KVConfigurationManager::setRedemptionKeyboard(long keyboard) {
+  KVBasicStore::setNilNumber(keyboard, kLastRedemptionKeyboard);
+}
+
+void KVConfigurationManager::overrideWithServer(const std::shared_ptr<KVServer>& server) {
+  if (auto configuration = this->configuration()) configuration->setOverrideServer(server);
+  KVAPI::refreshConfiguration();
+}
+
+void KVConfigurationManager::setAppCountry(const std::shared_ptr<KVCountry>& country) {
+  if (auto configuration = this->configuration()) configuration->setAppCountry(country);
+  KXSpoorix::locationDidUpdateWithCountry(country ? country->identifier() : std::nullopt, std::nullopt);
+  KVAPI::refreshConfiguration();
+}
+
+bool KVConfigurationManager::isUSAPI() const {
+  auto configuration = this->configuration();
+  auto country = configuration ? configuration->appCountry() : nullptr;
+  auto server = country ? country->server() : nullptr;
+  return server && server->apiType() == 1;
+}
+
+std::optional<std::int64_t> KVConfigurationManager::accessLevel() const {
+  auto configuration = this->configuration();
+  auto user = configuration ? configuration->appUser() : nullptr;
+  auto merchant = user ? user->merchantLogin() : nullptr;
+  return merchant ? merchant->accessLevel() : std::nullopt;
+}
+
+bool KVConfigurationManager::canUserBeAdmin() const { return accessLevel() == 1; }
+
+bool KVConfigurationManager::isUserRedemptionOnly() const { return accessLevel() == 2; }
+
+bool KVConfigurationManager::isUserInAdminMode() const {
+  auto configuration = this->configuration();
+  auto user = configuration ? configuration->appUser() : nullptr;
+  return user && !user->staffModeValue() && canUserBeAdmin();
+}
+
+void KVConfigurationManager::setUserInAdminMode(bool admin) {
+  auto configuration = this->configuration();
+  if (auto user = configuration ? configuration->appUser() : nullptr) user->setStaffModeValue(!admin);
+  KVBasicStore::setNilNumber(admin ? 0 : 1, kUserStaffMode);
+}
+
+std::optional<std::string> KVConfigurationManager::merchantName() const {
+  auto configuration = this->configuration();
+  auto user = configuration ? configuration->appUser() : nullptr;
+  auto merchant = user ? user->merchantLogin() : nullptr;
+  return merchant ? merchant->name() : std::nullopt;
+}
+
+std::optional<std::string> KVConfigurationManager::merchantIdentifier() const {
+  auto configuration = this->configuration();
+  auto user = configuration ? configuration->appUser() : nullptr;
+  auto merchant = user ? user->merchantLogin() : nullptr;
+  return merchant ? merchant->identifier() : std::nullopt;
+}
+
+std::optional<std::string> KVConfigurationManager::merchantPermalink() const {
+  auto configuration = this->configuration();
+  auto user = configuration ? configuration->appUser() : nullptr;
+  auto merchant = user ? user->merchantLogin() : nullptr;
+  return merchant ? merchant->permalink() : std::nullopt;
 }

@@ -2,23 +2,79 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "Source/backend/model/KVConfiguration.h"
 
-// The holder of the application's current configuration (country, server override, logged-in
-// user, client identifier). This is the part the REST clients read; the rest of the manager
-// (automatic login, modes, redemption settings) builds on it.
+class KVCountry;
+class KVServer;
+class KVUser;
+
+// The shared holder of the application's current configuration: the country it works in, the
+// server that overrides the country's server, who is logged in (user, merchant login, place
+// login) and the client identifier. The object store lives in memory only, so `autologin`
+// rebuilds the login at every start from the basic store and the secret store. It also keeps
+// the redemption settings, switches between administrator and staff mode, answers the access
+// questions, and logs out a user whose stored token comes from the retired login scheme.
+// Main thread.
 class KVConfigurationManager {
  public:
+  // A token of exactly this length (a textual UUID) belongs to the retired login scheme.
+  static constexpr std::size_t kLegacyTokenLength = 36;
+
   static KVConfigurationManager& sharedMananger();
 
   // The configuration chosen with setConfiguration, else the first one in the store.
   std::shared_ptr<KVConfiguration> configuration() const;
   void setConfiguration(const std::shared_ptr<KVConfiguration>& configuration);
-
   const std::optional<KVConfigurationID>& configurationID() const { return configurationID_; }
+
+  // Reads the "UserDefaults" resource into the configuration, the servers and the countries;
+  // an unreadable file changes nothing. With a server URL override set, every server of the
+  // file answers at that URL.
+  void loadUserDefaultsFromFile();
+  // The developer's server override from the command line (nothing: the file's own URLs).
+  void setServerURLOverride(std::optional<std::string> url) { serverURLOverride_ = std::move(url); }
+  const std::optional<std::string>& serverURLOverride() const { return serverURLOverride_; }
+
+  // Rebuilds the stored login when no user is in memory; true when the user has a token (the
+  // HTTP session is then rebuilt, and a merchant without UUID is refreshed at once).
+  bool autologin();
+  // True when a legacy token was found (on the user or in the stores) and removed.
+  bool legacyUserLoggedOut(const std::shared_ptr<KVUser>& user);
+
+  // Redemption settings (their meaning belongs to voucher redemption).
+  long redemptionMode() const;  // 1 when nothing is stored
+  void setRedemptionMode(long mode);
+  long redemptionScanMode() const;  // 0 when nothing is stored
+  void setRedemptionScanMode(long mode);
+  long redemptionKeyboard() const;  // 0 when nothing is stored
+  void setRedemptionKeyboard(long keyboard);
+
+  // Sets the configuration's override server (nothing clears it) and rebuilds the session.
+  void overrideWithServer(const std::shared_ptr<KVServer>& server);
+  // Sets the application country, tells the event-tracking library, rebuilds the session.
+  void setAppCountry(const std::shared_ptr<KVCountry>& country);
+
+  // The application country's own server is of the US back end (the override does not count).
+  bool isUSAPI() const;
+  // The user's merchant login has access level 1 (administrator) / 2 (redemption only).
+  bool canUserBeAdmin() const;
+  bool isUserRedemptionOnly() const;
+  // Not in staff mode, and may be administrator.
+  bool isUserInAdminMode() const;
+  // Staff mode = the opposite, on the user and in the basic store (the object store is not saved).
+  void setUserInAdminMode(bool admin);
+
+  std::optional<std::string> merchantName() const;
+  std::optional<std::string> merchantIdentifier() const;
+  std::optional<std::string> merchantPermalink() const;
 
  private:
   KVConfigurationManager() = default;
+  std::optional<std::int64_t> accessLevel() const;
+  void rebuildStoredLogin(const std::shared_ptr<KVConfiguration>& configuration);
+
   std::optional<KVConfigurationID> configurationID_;
+  std::optional<std::string> serverURLOverride_;
 };

@@ -18,6 +18,7 @@ void registerRoutes(Server& server) {
   registerPaymentRoutes(server);
   registerImpactReportRoutes(server);
   registerBookingRoutes(server);
+  registerGroundControlRoutes(server);
 }
 
 }  // namespace sandbox

@@ -21,5 +21,6 @@ void registerSalesRoutes(Server& server);
 void registerPaymentRoutes(Server& server);
 void registerImpactReportRoutes(Server& server);
 void registerBookingRoutes(Server& server);
+void registerGroundControlRoutes(Server& server);
 
 }  // namespace sandbox

@@ -8,7 +8,7 @@
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAuthAPIClient.h"
-#include "Source/backend/KVConfigurationManager.h"
+#include "Source/shell/KVConfigurationManager.h"
 #include "Source/backend/KVNetworkPerformanceRecorder.h"
 #include "Source/backend/KVRemoteErrorLogger.h"
 #include "Source/backend/model/KVConfiguration.h"

@@ -1,0 +1,149 @@
+#include "Source/shell/KVAppDelegate.h"
+
+#include "Source/backend/model/KVConfiguration.h"
+#include "Source/backend/model/generated/KVModel.h"
+#include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/KVCountryBlocker.h"
+#include "Source/shell/KVGroundControlManager.h"
+#include "Source/shell/KVLocalizationManager.h"
+#include "Source/shell/KVMerchantInformationManager.h"
+#include "Source/shell/KVMessagesManagerProtocol.h"
+#include "Source/shell/KVPushRegistrationManagerProtocol.h"
+#include "Source/shell/KVStyleManagerProtocol.h"
+#include "Source/shell/MTFeatureRouterProtocol.h"
+#include "Source/tracking/GATrackingService.h"
+#include "Source/tracking/SXTrackingService.h"
+#include "Source/tracking/Tracking.h"
+#include "platform/services/CrashReporter.h"
+#include "platform/store/Stack.h"
+
+bool KVAppDelegate::didFinishLaunching(const std::map<std::string, std::string>&) {
+  return didFinishLaunchingWithOptions(LaunchOptions{});
+}
+
+bool KVAppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
+  // 1. The language first, before anything asks for a text.
+  KVLocalizationManager::sharedInstance();
+  step("language chosen");
+
+  // 2. A new object store in memory: nothing of it survives a restart.
+  store::Stack::setLoggingEnabled(false);
+  KVModel::cleanUp();
+  KVModel::setUpInMemoryStore();
+  step("object store set up in memory");
+
+  // 3. The defaults file: configuration, servers and countries.
+  KVConfigurationManager::sharedMananger().loadUserDefaultsFromFile();
+  step("defaults file loaded");
+
+  // 4. The window with the router's root, and the router's entry point (automatic login).
+  mt_loadMainInterface();
+  step("window shown; router entry point started");
+
+  // 5. The application-wide style.
+  KVStyleManagerProtocol::shared().globalAppCustomization(window_);
+  step("application style applied");
+
+  // 6. Tracking: the analytics and event-tracking services, both with release settings.
+  Tracking::configure(std::make_shared<GATrackingService>(), std::make_shared<SXTrackingService>());
+  Tracking::GASetupDebugConfigurationEnabled(false);
+  auto configuration = KVConfigurationManager::sharedMananger().configuration();
+  Tracking::SXSetupDebugConfigurationEnabled(false, configuration ? configuration->client_id().value_or("") : "");
+  step("tracking configured");
+
+  // 7. The crash reporter with the deployment's key, and two breadcrumbs.
+  auto& crashReporter = services::CrashReporter::shared();
+  crashReporter.startWithConfiguredKey();
+  crashReporter.log(kLaunchFunctionName, __LINE__, Tracking::GAVersionInfo());
+  crashReporter.log(kLaunchFunctionName, __LINE__,
+                    services::CrashReporter::productName() + " " + services::CrashReporter::version());
+  step(crashReporter.isStarted() ? "crash reporter started" : "crash reporter not started (no key configured)");
+
+  // 8. The push-channel manager and the shared deep-link manager.
+  notivoManager_ = NotivoManagerProtocol::makeNotivoManager();
+  deeplinkManager_ = DeeplinkManagerProtocol::sharedInstance();
+  step("push-channel manager and deep-link manager ready");
+
+  // 9. A launch from a local notification is handled like one received while running.
+  if (options.localNotification) didReceiveLocalNotification(*options.localNotification);
+  return true;
+}
+
+void KVAppDelegate::mt_loadMainInterface() {
+  auto& router = MTFeatureRouterProtocol::sharedRouter();
+  window_ = ui::Window::create();
+  window_->setRootViewController(router.rootViewController());
+  window_->makeKeyAndVisible();
+  router.setupInitialApplicationEntryPoint();
+}
+
+void KVAppDelegate::didBecomeActive() {
+  if (KVCountryBlocker::blockILCountry()) {
+    step("country block: alert shown, no further checks");
+    return;
+  }
+  step("country block: not applied");
+  KVGroundControlManager::checkAppStatusForced(false);
+  step("remote status check");
+  KVMerchantInformationManager::checkMerchantInformation();
+  step("merchant information check");
+  KVMessagesManagerProtocol::sharedInstance().getMessages();
+  step("marketplace messages check");
+}
+
+void KVAppDelegate::didEnterBackground() {
+  if (deeplinkManager_) deeplinkManager_->cleanupTrackingSession();
+  // Nothing ends the task early: it lasts until its time runs out.
+  std::weak_ptr<KVAppDelegate> weak = weak_from_this();
+  backgroundTask_ = ui::Application::shared().beginBackgroundTask([weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    ui::Application::shared().endBackgroundTask(self->backgroundTask_);
+    self->backgroundTask_ = ui::Application::kInvalidBackgroundTask;
+  });
+}
+
+void KVAppDelegate::willTerminate() { KVModel::cleanUp(); }
+
+bool KVAppDelegate::openURL(const std::string& url) { return handleOpenURL(url); }
+
+bool KVAppDelegate::handleOpenURL(const std::string&) { return true; }
+
+void KVAppDelegate::didReceiveLocalNotification(const ui::LocalNotification& notification) {
+  if (notivoManager_) notivoManager_->didReceiveLocalNotification(notification);
+}
+
+void KVAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<unsigned char>& deviceToken) {
+  KVPushRegistrationManagerProtocol::shared().didRegisterForRemoteNotificationsWithDeviceToken(deviceToken);
+}
+
+void KVAppDelegate::didFailToRegisterForRemoteNotificationsWithError(const foundation::DomainError& error) {
+  KVPushRegistrationManagerProtocol::shared().didFailToRegisterForRemoteNotificationsWithError(error);
+}
+
+void KVAppDelegate::didReceiveRemoteNotification(const foundation::Json& userInfo,
+                                                 NotivoManagerProtocol::FetchCompletionHandler completionHandler) {
+  Tracking::GASendEventWithCategory("PUSH", "RECEIVED", std::nullopt, std::nullopt);
+  if (notivoManager_) {
+    notivoManager_->didReceiveRemoteNotification(userInfo, ui::Application::shared().applicationState(),
+                                                 std::move(completionHandler));
+  } else if (completionHandler) {
+    completionHandler(1);  // not launched yet: nothing can handle it
+  }
+}
+
+bool KVAppDelegate::shouldAllowExtensionPointIdentifier(const std::string& identifier) const {
+  return identifier != kKeyboardExtensionPointIdentifier;
+}
+
+bool KVAppDelegate::continueUserActivity(const ui::UserActivity& activity, const std::function<void()>&) {
+  if (activity.activityType != ui::kUserActivityTypeBrowsingWeb) return false;
+  if (!activity.webpageURL) return false;
+  if (!deeplinkManager_) return false;
+  deeplinkManager_->updateTrackingSessionForDeeplink(*activity.webpageURL);
+  return deeplinkManager_->handleDeeplinkURLWithUrl(*activity.webpageURL);
+}
+
+void KVAppDelegate::step(const std::string& description) const {
+  if (stepObserver_) stepObserver_(description);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The remote status check: at most every 12 hours on activation, and at once after a login,
+// asks the remote status service for updates and experiments, shows the required or suggested
+// update alert, and hands the experiments to the experiment store. Main thread.
+class KVGroundControlManager {
+ public:
+  // Seconds that must have passed (more than) since the last request.
+  static constexpr double kAppStatusInterval = 43200;
+
+  // Forced: whatever the time of the last request. The time is stored before the request.
+  static void checkAppStatusForced(bool forced);
+
+  // The action of the update alerts: opens the link when it is an https address; anything
+  // else (nothing included) is ignored with a log line.
+  static void openUpdateLink(const std::optional<std::string>& link);
+};

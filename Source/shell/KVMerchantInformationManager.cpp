@@ -1,0 +1,39 @@
+#include "Source/shell/KVMerchantInformationManager.h"
+
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVMerchantAPIClient.h"
+#include "Source/backend/model/KVMerchant.h"
+#include "Source/backend/model/KVUser.h"
+#include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/KVPushRegistrationManagerProtocol.h"
+#include "platform/foundation/RunLoop.h"
+
+void KVMerchantInformationManager::checkMerchantInformation() {
+  if (!KVConfigurationManager::sharedMananger().autologin()) return;
+  const double now = foundation::RunLoop::main().now();
+  const double last = KVBasicStore::numberForKey(kLastMerchantInfoCheckTimeInterval).value_or(0);
+  if (now - last <= kMerchantInfoCheckInterval) return;
+  KVBasicStore::setNilNumber(now, kLastMerchantInfoCheckTimeInterval);
+  kv_checkMerchantInformation();
+}
+
+void KVMerchantInformationManager::checkMerchantInformationForAutologin() { kv_checkMerchantInformation(); }
+
+void KVMerchantInformationManager::kv_checkMerchantInformation() {
+  auto client = KVAPI::merchantClient();
+  if (!client) return;
+  auto configuration = KVConfigurationManager::sharedMananger().configuration();
+  auto user = configuration ? configuration->appUser() : nullptr;
+  auto merchant = user ? user->merchantLogin() : nullptr;
+  const auto loginName = user ? user->loginName() : std::nullopt;
+  const auto password = user && user->loginPassword() ? std::optional<foundation::Secret>(*user->loginPassword())
+                                                      : std::nullopt;
+  client->getMerchantAccounts(loginName, password, [client, merchant](const auto&, const auto&) {
+    // Whatever the accounts' outcome, the features of the merchant taken at the start.
+    client->getMerchantFeaturesForMerchant(merchant, [](const std::shared_ptr<KVMerchant>& result,
+                                                        const std::optional<foundation::DomainError>& error) {
+      if (result && !error) KVPushRegistrationManagerProtocol::shared().registerForNotificationChannels();
+    });
+  });
+}

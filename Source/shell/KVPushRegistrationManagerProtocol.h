@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/foundation/DomainError.h"
+
+// Push registration as the shell uses it: asking for remote notifications, the platform's token
+// and failure callbacks, and registering the push channels again. The notifications subsystem
+// installs the real one with setShared(); until then a stand-in only logs.
+class KVPushRegistrationManagerProtocol {
+ public:
+  virtual ~KVPushRegistrationManagerProtocol() = default;
+
+  virtual void registerForRemoteNotifications() = 0;
+  virtual void didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<unsigned char>& deviceToken) = 0;
+  virtual void didFailToRegisterForRemoteNotificationsWithError(const foundation::DomainError& error) = 0;
+  virtual void registerForNotificationChannels() = 0;
+
+  static KVPushRegistrationManagerProtocol& shared();
+  // Nothing restores the stand-in.
+  static void setShared(std::shared_ptr<KVPushRegistrationManagerProtocol> manager);
+};

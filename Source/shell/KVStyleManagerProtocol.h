@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+
+namespace ui {
+class Window;
+}
+
+// The application-wide style applied at launch. The application style installs itself with
+// setShared(); until then nothing is applied.
+class KVStyleManagerProtocol {
+ public:
+  virtual ~KVStyleManagerProtocol() = default;
+  virtual void globalAppCustomization(const std::shared_ptr<ui::Window>& window) = 0;
+
+  static KVStyleManagerProtocol& shared();
+  // Nothing restores the stand-in.
+  static void setShared(std::shared_ptr<KVStyleManagerProtocol> manager);
+};

@@ -1,0 +1,3 @@
+#include "Source/shell/MTExperimentTweaks.h"
+
+bool MTExperimentTweaks::isTweakEnabledForExperiment(const std::string&) { return false; }

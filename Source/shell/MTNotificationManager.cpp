@@ -1,0 +1,36 @@
+#include "Source/shell/MTNotificationManager.h"
+
+#include "platform/foundation/Json.h"
+#include "platform/foundation/NotificationCenter.h"
+
+namespace {
+
+void post(const char* name, std::any object = {}) {
+  foundation::NotificationCenter::defaultCenter().post(name, std::move(object));
+}
+
+}  // namespace
+
+void MTNotificationManager::postDashboardFeatureDidChangeNotificationAtIndex(std::size_t index) {
+  post(MTDashboardFeatureDidChangeNotification, index);
+}
+
+void MTNotificationManager::postUserModeDidChangeNotification(bool adminMode) {
+  foundation::Json mode = foundation::Json::object();
+  mode[MTUserModeKey] = adminMode;
+  post(MTUserModeDidChangeNotification, mode);
+}
+
+void MTNotificationManager::postMerchantDidChangeNotification() { post(MTMerchantDidChangeNotification); }
+
+void MTNotificationManager::postUserDidSignOutNotification() { post(MTUserDidSignOutNotification); }
+
+void MTNotificationManager::postRedemptionFlowStrated() { post(MTRedemptionFlowStrated); }
+
+void MTNotificationManager::postRedemptionFlowExited() { post(MTRedemptionFlowExited); }
+
+void MTNotificationManager::postAppDidReceiveNotification() { post(MTAppDidReceiveNotification); }
+
+void MTNotificationManager::postDashboardReadyNotification() { post(MTDashboardReadyNotification); }
+
+void MTNotificationManager::postCleanupDeeplinkDataNotification() { post(MTCleanupDeeplinkDataNotification); }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+
+// The application's notifications, posted on the default notification centre. The user-mode
+// dictionary's key is not a notification.
+inline constexpr char MTDashboardFeatureDidChangeNotification[] = "com.redemption.dashboardFeatureDidChangeNotification";
+inline constexpr char MTUserModeDidChangeNotification[] = "com.redemption.userModeDidChangeNotification";
+inline constexpr char MTUserDidSignOutNotification[] = "com.redemption.userDidSignOutNotification";
+inline constexpr char MTMerchantDidChangeNotification[] = "com.redemption.merchantDidChangeNotification";
+inline constexpr char MTRedemptionFlowStrated[] = "com.redemption.redemptionFlowStrated";
+inline constexpr char MTRedemptionFlowExited[] = "com.redemption.redemptionFlowExited";
+inline constexpr char MTAppDidReceiveNotification[] = "com.redemption.appDidReceiveNotification";
+inline constexpr char MTDashboardReadyNotification[] = "com.redemption.dashboardReadyNotification";
+inline constexpr char MTCleanupDeeplinkDataNotification[] = "com.redemption.cleanupDeeplinkDataNotification";
+inline constexpr char MTUserModeKey[] = "com.redemption.userModeKey";
+
+// The one place that posts the application's notifications, synchronously, on the default
+// centre. Objects: the feature change carries the menu index as a std::size_t; the user-mode
+// change carries a foundation::Json object {MTUserModeKey: <bool>}; the others carry nothing.
+class MTNotificationManager {
+ public:
+  static void postDashboardFeatureDidChangeNotificationAtIndex(std::size_t index);
+  static void postUserModeDidChangeNotification(bool adminMode);
+  static void postMerchantDidChangeNotification();
+  static void postUserDidSignOutNotification();
+  static void postRedemptionFlowStrated();
+  static void postRedemptionFlowExited();
+  static void postAppDidReceiveNotification();
+  static void postDashboardReadyNotification();
+  static void postCleanupDeeplinkDataNotification();
+};

@@ -1,0 +1,107 @@
+#include "app/AppOptions.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+std::optional<double> seconds(const std::string& text) {
+  double value = 0;
+  const auto* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || !std::isfinite(value) || value < 0) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& arguments, std::string& error) {
+  AppOptions options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    std::string name = argument;
+    std::optional<std::string> inlineValue;
+    if (const auto equals = argument.find('='); argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+      name = argument.substr(0, equals);
+      inlineValue = argument.substr(equals + 1);
+    }
+    const auto value = [&]() -> std::optional<std::string> {
+      if (inlineValue) return inlineValue;
+      if (i + 1 < arguments.size()) return arguments[++i];
+      return std::nullopt;
+    };
+
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+    } else if (name == "--version") {
+      options.version = true;
+    } else if (name == "--demo") {
+      options.demo = true;
+    } else if (name == "--settings-dir" || name == "--idiom" || name == "--server" || name == "--ca-file" ||
+               name == "--status-host" || name == "--tracking-host" || name == "--log-host" ||
+               name == "--run-seconds") {
+      const auto given = value();
+      if (!given || given->empty()) {
+        error = name + " needs a value";
+        return std::nullopt;
+      }
+      if (name == "--settings-dir") {
+        options.settingsDirectory = given;
+      } else if (name == "--idiom") {
+        if (*given == "phone") {
+          options.idiom = ui::UserInterfaceIdiom::Phone;
+        } else if (*given == "tablet") {
+          options.idiom = ui::UserInterfaceIdiom::Pad;
+        } else {
+          error = "--idiom is \"phone\" or \"tablet\"";
+          return std::nullopt;
+        }
+      } else if (name == "--server") {
+        options.serverURL = given;
+      } else if (name == "--ca-file") {
+        options.caFile = given;
+      } else if (name == "--status-host") {
+        options.statusHost = given;
+      } else if (name == "--tracking-host") {
+        options.trackingHost = given;
+      } else if (name == "--log-host") {
+        options.logHost = given;
+      } else {
+        options.runSeconds = seconds(*given);
+        if (!options.runSeconds) {
+          error = "--run-seconds needs a number of seconds from 0 up";
+          return std::nullopt;
+        }
+      }
+    } else {
+      error = "unknown option " + argument;
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+std::string AppOptions::usage(const std::string& program) {
+  return "Usage: " + program + " [options]\n"
+         "\n"
+         "The merchant companion application. Until it has screens it runs headless.\n"
+         "\n"
+         "Options:\n"
+         "  --settings-dir DIR    where the user defaults and the secret store are kept\n"
+         "  --idiom phone|tablet  the device idiom (phone by default)\n"
+         "  --server URL          server override: every server of the defaults file answers at\n"
+         "                        this https address\n"
+         "  --ca-file PATH        an extra certificate authority to trust (PEM), besides the\n"
+         "                        system's\n"
+         "  --status-host HOST    host[:port] of the remote status service\n"
+         "  --tracking-host HOST  host[:port] of the event-tracking upload and the analytics\n"
+         "                        collector\n"
+         "  --log-host HOST       host[:port] of the log service; its lines travel in the\n"
+         "                        event-tracking upload, so this sets that upload's host\n"
+         "  --run-seconds N       stop after N seconds (default: run until interrupted; 3 with\n"
+         "                        --demo)\n"
+         "  --demo                start the local marketplace stand-in in this process, point the\n"
+         "                        application at it, log a demo user in and print each step\n"
+         "  --version             print the version and exit\n"
+         "  --help                print this text and exit\n";
+}

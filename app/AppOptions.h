@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Application.h"
+
+// The command line of the application.
+struct AppOptions {
+  std::optional<std::string> settingsDirectory;
+  std::optional<ui::UserInterfaceIdiom> idiom;
+  std::optional<std::string> serverURL;
+  std::optional<std::string> caFile;
+  std::optional<std::string> statusHost;
+  std::optional<std::string> trackingHost;
+  std::optional<std::string> logHost;
+  std::optional<double> runSeconds;
+  bool demo = false;
+  bool help = false;
+  bool version = false;
+
+  // Nothing and an error text when the command line is not understood.
+  static std::optional<AppOptions> parse(const std::vector<std::string>& arguments, std::string& error);
+  static std::string usage(const std::string& program);
+};

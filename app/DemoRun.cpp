@@ -1,0 +1,195 @@
+#include "app/DemoRun.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <set>
+
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVAuthAPIClient.h"
+#include "Source/backend/KVMerchantAPIClient.h"
+#include "Source/backend/model/KVCountry.h"
+#include "Source/backend/model/KVMerchant.h"
+#include "Source/backend/model/KVUser.h"
+#include "Source/backend/model/generated/KVModel.h"
+#include "Source/shell/KVAppDelegate.h"
+#include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/KVStandInRouter.h"
+#include "Source/shell/MTFeatureRouterProtocol.h"
+#include "Source/shell/MTGroundControl.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "sandbox/Server.h"
+#include "sandbox/routes/TrackingRoutes.h"
+
+namespace {
+
+constexpr const char* kDemoCountry = "US";
+
+void say(const std::string& line) { std::cout << "demo: " << line << std::endl; }
+
+// The first US user of the demo data with full access to a merchant and a current token scheme.
+std::optional<foundation::Json> demoUser(const foundation::Json& data) {
+  if (!data.contains("users")) return std::nullopt;
+  for (const auto& user : data["users"]) {
+    if (user.value("region", "") != kDemoCountry || user.value("legacyToken", false)) continue;
+    if (!user.contains("merchants")) continue;
+    for (const auto& merchant : user["merchants"]) {
+      const auto roles = merchant.value("roles", foundation::Json::object()).value("merchantCenter", foundation::Json::array());
+      for (const auto& role : roles) {
+        if (role == "full_access") return user;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+bool waitFor(const bool& done) {
+  return foundation::RunLoop::main().runUntil([&done] { return done; }, 15.0);
+}
+
+// The login module's way of keeping a login across restarts.
+void storeLogin(const KVUser& user, const KVMerchant& merchant, const std::string& username,
+                const foundation::Secret& password) {
+  KVBasicStore::setNilString(user.identifier(), kUserIdStoreKey);
+  KVBasicStore::setInKeyChainNilString(foundation::Secret(username), kUserNameStoreKey);
+  KVBasicStore::setInKeyChainNilString(password, kUserPasswordStoreKey);
+  KVBasicStore::setInKeyChainNilString(foundation::Secret(user.token().value_or("")), kUserTokenStoreKey);
+  KVBasicStore::setNilString(kDemoCountry, kCountryStoreKey);
+  KVBasicStore::setNilString(merchant.identifier(), kMerchantIdStoreKey);
+  KVBasicStore::setNilString(merchant.uuid(), kMerchantUUIDStoreKey);
+  KVBasicStore::setNilString(merchant.name(), kMerchantNameStoreKey);
+  KVBasicStore::setNilNumber(merchant.accessLevelValue(), kUserAccessLevel);
+  KVBasicStore::setNilObject(foundation::Json(merchant.bookingsEnabledValue()), kMerchantBookingsEnabled);
+  KVBasicStore::setNilObject(foundation::Json(merchant.byNameEnabledValue()), kMerchantByNameEnabled);
+  KVBasicStore::setNilString(std::optional<std::string>(), kOverrideServerStoreKey);
+}
+
+}  // namespace
+
+DemoRun::DemoRun() = default;
+
+DemoRun::~DemoRun() { stop(); }
+
+foundation::Status DemoRun::start(AppOptions& options) {
+  // The stand-in writes to connections that clients may have closed.
+  std::signal(SIGPIPE, SIG_IGN);
+  server_ = std::make_unique<sandbox::Server>();
+  if (auto started = server_->start(); !started.ok()) return started;
+  sandbox::registerTrackingRoutes(*server_);
+  const std::string host = "127.0.0.1:" + std::to_string(server_->port());
+  options.serverURL = server_->baseURL();
+  options.caFile = server_->caFile().string();
+  options.statusHost = host;
+  options.trackingHost = host;
+  options.logHost = host;
+  if (!options.settingsDirectory) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "merchant-app-demo-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) {
+      temporarySettings_ = pattern;
+      options.settingsDirectory = pattern;
+    }
+  }
+  say("marketplace stand-in at " + server_->baseURL() + " (CA file " + server_->caFile().string() + ")");
+  if (options.settingsDirectory) say("settings in " + *options.settingsDirectory);
+  return foundation::Status();
+}
+
+void DemoRun::logIn() {
+  const auto user = demoUser(server_->data().snapshot());
+  if (!user) {
+    say("no demo user in the stand-in's data; starting logged out");
+    return;
+  }
+  const std::string username = user->value("username", "");
+  const foundation::Secret password(user->value("password", ""));
+
+  KVModel::setUpInMemoryStore();
+  auto& manager = KVConfigurationManager::sharedMananger();
+  manager.loadUserDefaultsFromFile();
+  auto configuration = manager.configuration();
+  if (!configuration) {
+    say("the defaults file could not be read; starting logged out");
+    KVModel::cleanUp();
+    return;
+  }
+  configuration->setAppCountry(KVCountry::fetchWithIdentifier(kDemoCountry));
+  KVAPI::refreshConfiguration();
+
+  bool done = false;
+  std::shared_ptr<KVUser> loggedIn;
+  KVAPI::authClient()->authenticateUser(username, password, [&](bool, const std::shared_ptr<KVUser>& result, const auto&) {
+    loggedIn = result;
+    done = true;
+  });
+  if (!waitFor(done) || !loggedIn) {
+    say("the demo login of " + username + " failed; starting logged out");
+    KVModel::cleanUp();
+    return;
+  }
+  configuration->setAppUser(loggedIn);
+
+  done = false;
+  std::shared_ptr<KVUser> withAccounts;
+  KVAPI::merchantClient()->getMerchantAccounts(
+      username, password, [&](const std::shared_ptr<KVUser>& result, const std::optional<foundation::DomainError>& error) {
+        if (error) say("the merchant accounts were not fetched: " + error->localizedDescription());
+        withAccounts = result;
+        done = true;
+      });
+  waitFor(done);
+  if (withAccounts) loggedIn = withAccounts;
+  std::shared_ptr<KVMerchant> merchant;
+  for (const auto& candidate : loggedIn->merchants()) {
+    if (!merchant || (candidate->accessLevelValue() == 1 && merchant->accessLevelValue() != 1)) merchant = candidate;
+  }
+  if (!merchant) merchant = loggedIn->merchantLogin();
+  if (!merchant) {
+    say(username + " has no merchant; starting logged out");
+    KVModel::cleanUp();
+    return;
+  }
+  storeLogin(*loggedIn, *merchant, username, password);
+  say("logged in as " + username + " for merchant " + merchant->name().value_or("?") + " (" +
+      merchant->identifier().value_or("?") + "); the login is stored for the automatic login");
+  KVModel::cleanUp();
+}
+
+void DemoRun::observe(KVAppDelegate& delegate) {
+  delegate.setStepObserver([](const std::string& step) { std::cout << "step: " << step << std::endl; });
+}
+
+void DemoRun::report() {
+  if (auto* router = dynamic_cast<KVStandInRouter*>(&MTFeatureRouterProtocol::sharedRouter())) {
+    const auto& result = router->automaticLoginResult();
+    say(std::string("automatic login: ") + (!result ? "not run" : *result ? "restored the stored login" : "no login"));
+  }
+  auto top = MTFeatureRouterProtocol::sharedRouter().activeModalViewController();
+  if (auto alert = std::dynamic_pointer_cast<ui::AlertController>(top)) {
+    std::string buttons;
+    for (const auto& action : alert->actions()) buttons += (buttons.empty() ? "" : ", ") + action->title();
+    say("alert on screen: \"" + alert->alertTitle().value_or("") + "\" - " + alert->message().value_or("") +
+        " [" + buttons + "]");
+  } else {
+    say("no alert on screen");
+  }
+  for (const auto& experiment : MTGroundControl::sharedInstance().experiments()) {
+    say("experiment " + experiment->experiment() + ": variant " + experiment->variant() + ", bucket " +
+        std::to_string(experiment->bucket()));
+  }
+  for (const auto& request : server_->requests()) say("stand-in received " + request.method + " /" + request.path);
+}
+
+void DemoRun::stop() {
+  if (server_) {
+    server_->stop();
+    server_.reset();
+  }
+  if (temporarySettings_) {
+    std::error_code ignored;
+    std::filesystem::remove_all(*temporarySettings_, ignored);
+    temporarySettings_.reset();
+  }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/AppOptions.h"
+#include "platform/foundation/Result.h"
+
+class KVAppDelegate;
+
+namespace sandbox {
+class Server;
+}
+
+// The headless demo: the local marketplace stand-in runs in this process, the application is
+// pointed at it, a demo user of its data is logged in the way the login module stores a login
+// (so that the launch's automatic login restores it), and each step is printed.
+class DemoRun {
+ public:
+  DemoRun();
+  ~DemoRun();
+
+  // Starts the stand-in on a free port and points the options at it: server override, CA file,
+  // status, tracking and log hosts, and (unless given) a fresh settings directory.
+  foundation::Status start(AppOptions& options);
+  // Before the launch: logs the demo user in through the auth and merchant clients and stores
+  // the login. A failed login is printed; the application then starts logged out.
+  void logIn();
+  // Prints the delegate's launch steps and activation checks as they run.
+  void observe(KVAppDelegate& delegate);
+  // Prints what came of the run, while the application still runs.
+  void report();
+  void stop();
+
+ private:
+  std::unique_ptr<sandbox::Server> server_;
+  std::optional<std::filesystem::path> temporarySettings_;
+};
