@@ -19,21 +19,21 @@ void KVNetworkPerformanceRecorder::setShared(std::shared_ptr<KVNetworkPerformanc
 void KVInMemoryNetworkPerformanceRecorder::openNetworkPerformaceLog(const net::Request& request,
                                                                     const std::string& requestID) {
   // Only the URL and the method: the headers hold the token.
+  pending_[requestID] = records_.size();
   records_.push_back(Record{requestID, request.method(), request.url(), false, 0, 0, std::nullopt});
 }
 
 void KVInMemoryNetworkPerformanceRecorder::closeNetworkPerformanceLog(const std::string& requestID, long statusCode,
                                                                       std::size_t responseLength,
                                                                       const std::optional<std::string>& errorMessage) {
-  for (auto& record : records_) {
-    if (record.requestID == requestID && !record.closed) {
-      record.closed = true;
-      record.statusCode = statusCode;
-      record.responseLength = responseLength;
-      record.errorMessage = errorMessage;
-      return;
-    }
-  }
+  auto it = pending_.find(requestID);
+  if (it == pending_.end()) return;
+  Record& record = records_[it->second];
+  pending_.erase(it);
+  record.closed = true;
+  record.statusCode = statusCode;
+  record.responseLength = responseLength;
+  record.errorMessage = errorMessage;
 }
 
 std::vector<KVInMemoryNetworkPerformanceRecorder::Record> KVInMemoryNetworkPerformanceRecorder::pendingRecords() const {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/net/Request.h"
@@ -46,8 +47,12 @@ class KVInMemoryNetworkPerformanceRecorder : public KVNetworkPerformanceRecorder
 
   const std::vector<Record>& records() const { return records_; }
   std::vector<Record> pendingRecords() const;
-  void clear() { records_.clear(); }
+  void clear() {
+    records_.clear();
+    pending_.clear();
+  }
 
  private:
   std::vector<Record> records_;
+  std::unordered_map<std::string, std::size_t> pending_;  // identifier to position in records_
 };

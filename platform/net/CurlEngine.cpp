@@ -85,6 +85,8 @@ CurlEngine::~CurlEngine() {
   if (thread_.joinable()) thread_.join();
   for (auto& [easy, transfer] : running_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), easy);
   running_.clear();
+  for (void* easy : idleHandles_) curl_easy_cleanup(static_cast<CURL*>(easy));
+  idleHandles_.clear();
   curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
@@ -110,8 +112,25 @@ void CurlEngine::cancel(std::uint64_t id) {
   curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
+void CurlEngine::recycle(Transfer& transfer) {
+  if (!transfer.easy) return;
+  // Kept handles spare an allocation per request; the connections live in the multi handle.
+  constexpr std::size_t kKeptHandles = 8;
+  if (idleHandles_.size() < kKeptHandles) {
+    curl_easy_reset(transfer.easy);
+    idleHandles_.push_back(transfer.easy);
+    transfer.easy = nullptr;
+  }
+}
+
 void CurlEngine::addTransfer(const std::shared_ptr<Transfer>& transfer) {
-  CURL* easy = curl_easy_init();
+  CURL* easy = nullptr;
+  if (!idleHandles_.empty()) {
+    easy = static_cast<CURL*>(idleHandles_.back());
+    idleHandles_.pop_back();
+  } else {
+    easy = curl_easy_init();
+  }
   if (!easy) {
     transfer->outcome.curlCode = CURLE_FAILED_INIT;
     transfer->done(std::move(transfer->outcome));
@@ -202,6 +221,7 @@ void CurlEngine::finishTransfer(void* easy, int code) {
   char* effective = nullptr;
   curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_EFFECTIVE_URL, &effective);
   outcome.url = effective ? effective : transfer->request.url();
+  recycle(*transfer);
   Done done = std::move(transfer->done);
   done(std::move(outcome));
 }
@@ -223,6 +243,7 @@ void CurlEngine::run() {
                              [id](const auto& entry) { return entry.second->id == id; });
       if (it == running_.end()) continue;
       curl_multi_remove_handle(multi, it->first);
+      recycle(*it->second);
       running_.erase(it);
     }
 

@@ -51,6 +51,8 @@ class CurlEngine {
   void run();
   void addTransfer(const std::shared_ptr<Transfer>& transfer);
   void finishTransfer(void* easy, int code);
+  // Takes the transfer's handle back for a later transfer.
+  void recycle(Transfer& transfer);
 
   void* multi_ = nullptr;
   std::thread thread_;
@@ -60,6 +62,7 @@ class CurlEngine {
   std::vector<std::uint64_t> toCancel_;
   // Network thread only.
   std::map<void*, std::shared_ptr<Transfer>> running_;
+  std::vector<void*> idleHandles_;
 };
 
 }  // namespace net

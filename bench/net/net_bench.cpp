@@ -1,0 +1,197 @@
+// A small authorised GET against the local sandbox over HTTPS: through the whole client pipeline
+// (path maker, request writer, request id, performance record, network thread, JSON reader,
+// completion on the main queue) and with plain libcurl on one reused connection. Prints both and
+// their ratio.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVAuthAPIClient.h"
+#include "Source/shell/KVConfigurationManager.h"
+#include "Source/backend/model/KVConfiguration.h"
+#include "Source/backend/model/KVCountry.h"
+#include "Source/backend/model/KVServer.h"
+#include "Source/backend/model/KVUser.h"
+#include "Source/backend/model/generated/KVModel.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Uuid.h"
+#include "platform/net/TrustPolicy.h"
+#include "sandbox/Server.h"
+
+namespace {
+
+constexpr const char* kPath = "v2/bench/ping";
+
+struct Environment {
+  sandbox::Server server;
+  std::string token;
+};
+
+Environment& environment() {
+  static Environment* env = [] {
+    static Environment e;
+    e.server.route("GET", kPath, sandbox::Server::Access::Authorised, [](sandbox::Call&, sandbox::Reply& reply) {
+      reply.json(200, {{"ok", true}, {"count", 3}});
+    });
+    if (!e.server.start().ok()) std::abort();
+    if (!net::TrustPolicy::setAdditionalCAFile(e.server.caFile()).ok()) std::abort();
+
+    KVModel::setUpInMemoryStore();
+    auto server = KVServer::createEntity();
+    server->setIdentifier(std::string("US_SANDBOX"));
+    server->setUrl(e.server.baseURL());
+    auto country = KVCountry::createEntity();
+    country->setIdentifier(std::string("US"));
+    country->setApiCountryCode(std::string("US"));
+    country->setServer(server);
+    auto configuration = KVConfiguration::createEntity();
+    configuration->setClient_id(std::string("bench-client"));
+    configuration->setAppCountry(country);
+    KVAPI::refreshConfiguration();
+
+    bool done = false;
+    std::shared_ptr<KVUser> user;
+    KVAPI::authClient()->authenticateUser("owner@bluedoor.example", foundation::Secret("bluedoor-demo"),
+                                          [&](bool, const auto& u, const auto&) {
+                                            user = u;
+                                            done = true;
+                                          });
+    foundation::RunLoop::main().runUntil([&] { return done; }, 10);
+    if (!user || !user->token()) std::abort();
+    e.token = *user->token();
+    configuration->setAppUser(user);
+    return &e;
+  }();
+  return *env;
+}
+
+void BM_PipelineGet(benchmark::State& state) {
+  auto& env = environment();
+  auto client = KVAPI::authClient();
+  for (auto _ : state) {
+    bool done = false;
+    bool ok = false;
+    client->GET(client->createKVAPIPath()(kPath), [&](const auto&, const auto& object) {
+                  ok = object.has_value();
+                  done = true;
+                },
+                [&](const auto&, const auto&) { done = true; });
+    foundation::RunLoop::main().runUntil([&] { return done; }, 10);
+    if (!ok) state.SkipWithError("the request failed");
+  }
+  (void)env;
+}
+
+// The HTTP layer alone (session, network thread, JSON reader, main queue), without the clients.
+void BM_SessionGet(benchmark::State& state) {
+  auto& env = environment();
+  auto session = KVAPI::authClient()->sessionManager();
+  const std::string url = env.server.baseURL() + kPath + "?client_id=bench-client";
+  for (auto _ : state) {
+    bool done = false;
+    bool ok = false;
+    auto request = session->requestSerializer()->request("GET", url, std::nullopt);
+    request->setHeader("X-Request-Id", foundation::Uuid::random().string());
+    session->dataTask(*request, [&](const auto&, const auto&, const auto& object, const auto&) {
+             ok = object.has_value();
+             done = true;
+           })->resume();
+    foundation::RunLoop::main().runUntil([&] { return done; }, 10);
+    if (!ok) state.SkipWithError("the request failed");
+  }
+}
+
+size_t collect(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+void BM_PlainCurlGet(benchmark::State& state) {
+  auto& env = environment();
+  const std::string url = env.server.baseURL() + kPath + "?client_id=bench-client&device_id=" +
+                          foundation::Uuid::vendorIdentifier();
+  const std::string caFile = env.server.caFile().string();
+  CURL* easy = curl_easy_init();
+  std::string body;
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+  for (auto _ : state) {
+    body.clear();
+    // The same headers as the pipeline sends: the token and a fresh request id.
+    curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, ("Authorization: OAuth " + env.token).c_str());
+    headers = curl_slist_append(headers, ("X-Request-Id: " + foundation::Uuid::random().string()).c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    const CURLcode code = curl_easy_perform(easy);
+    curl_slist_free_all(headers);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (code != CURLE_OK || status != 200) state.SkipWithError("the request failed");
+    benchmark::DoNotOptimize(body);
+  }
+  curl_easy_cleanup(easy);
+}
+
+BENCHMARK(BM_PipelineGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SessionGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_PlainCurlGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+
+// Keeps the mean time per iteration of each benchmark, to print the ratio at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  const std::map<std::string, double>& times() const { return times_; }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Keep the vendor identifier and defaults away from the user's own folders.
+  const auto base = std::filesystem::temp_directory_path() / ("mc-bench-net-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(base);
+  ::setenv("XDG_DATA_HOME", base.c_str(), 1);
+  ::setenv("MC_SETTINGS_DIR", base.c_str(), 1);
+  foundation::RunLoop::main().adoptCurrentThreadAsMain();
+
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto& times = reporter.times();
+  auto find = [&](const std::string& prefix) {
+    for (auto it = times.begin(); it != times.end(); ++it) {
+      if (it->first.rfind(prefix, 0) == 0) return it;
+    }
+    return times.end();
+  };
+  auto pipeline = find("BM_PipelineGet");
+  auto plain = find("BM_PlainCurlGet");
+  if (pipeline != times.end() && plain != times.end() && plain->second > 0) {
+    std::cout << "pipeline GET: " << pipeline->second << " us, plain libcurl GET: " << plain->second
+              << " us, ratio: " << pipeline->second / plain->second << " (aim: at most 1.3)\n";
+  }
+  environment().server.stop();
+  std::filesystem::remove_all(base);
+  return 0;
+}
