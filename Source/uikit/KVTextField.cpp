@@ -3,8 +3,6 @@
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
 #include "Source/uikit/UIViewExtensions.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/ImageView.h"
 
 namespace {
 
@@ -16,16 +14,6 @@ std::shared_ptr<ui::View> spacer() {
   v->setBackgroundColor(ui::Color::clear());
   v->setOpaque(false);
   return v;
-}
-
-// A container of the given size holding an image view at a place.
-std::shared_ptr<ui::View> caret(ui::Size container, ui::Rect imageFrame, const char* imageName) {
-  auto box = std::make_shared<ui::View>(ui::Rect({0, 0}, container));
-  box->setOpaque(false);
-  auto image = std::make_shared<ui::ImageView>(imageFrame);
-  image->setImage(ui::Image::named(imageName));
-  box->addSubview(image);
-  return box;
 }
 
 }  // namespace
@@ -52,38 +40,4 @@ void KVTextField::errorStyle() {
   defaultStyle();
   layer()->setBorderColor(C::MTOrangeColor());
   setTextColor(C::MTOrangeColor());
-}
-
-void KVPasswordTextField::defaultStyle() {
-  KVTextField::defaultStyle();
-  setClearButtonMode(ui::TextFieldViewMode::Never);
-}
-
-void KVCountryTextField::defaultStyle() {
-  KVTextField::defaultStyle();
-  setRightView(caret({40, 16}, {16, 0, 10, 16}, "Caret_Arrow"));
-  setRightViewMode(ui::TextFieldViewMode::Always);
-}
-
-void MTTextField::defaultStyle() {
-  KVTextField::defaultStyle();
-  setFont(F::MTLightFontWithSize(18));
-  setTextColor(ui::Color::darkGray());
-}
-
-void MTTextField::focusedStyle() {
-  defaultStyle();
-  layer()->setBorderColor(C::MTKolvaneGreenColor());
-}
-
-void MTCountryTextField::defaultStyle() {
-  MTTextField::defaultStyle();
-  setRightView(caret({40, 16}, {10, 0, 10, 16}, "ic-tablet-login-caret-right-green"));
-  setRightViewMode(ui::TextFieldViewMode::Always);
-}
-
-void MTCountryTextField::focusedStyle() {
-  MTTextField::focusedStyle();
-  setRightView(caret({40, 10}, {10, 0, 16, 10}, "ic-tablet-login-caret-down-green"));
-  setRightViewMode(ui::TextFieldViewMode::Always);
 }

@@ -26,32 +26,3 @@ class KVTextField : public ui::TextField {
   // defaultStyle, then orange border and text.
   virtual void errorStyle();
 };
-
-class KVPasswordTextField : public KVTextField {
- public:
-  using KVTextField::KVTextField;
-  void defaultStyle() override;
-};
-
-// A country chooser: a caret pointing right.
-class KVCountryTextField : public KVTextField {
- public:
-  using KVTextField::KVTextField;
-  void defaultStyle() override;
-};
-
-// The tablet's field: light face at 18 in the platform's dark grey.
-class MTTextField : public KVTextField {
- public:
-  using KVTextField::KVTextField;
-  void defaultStyle() override;
-  void focusedStyle() override;
-};
-
-// The tablet's country chooser: caret right while idle, down (and a green border) when focused.
-class MTCountryTextField : public MTTextField {
- public:
-  using MTTextField::MTTextField;
-  void defaultStyle() override;
-  void focusedStyle() override;
-};

@@ -47,14 +47,3 @@ void UILabelStyle::applyErrorStyle(ui::Label& l) { apply(l, F::MTLightFontWithSi
 void UILabelStyle::applyRegular15MediumGrayLeftAlign(ui::Label& l) {
   apply(l, F::MTRegularFontWithSize(15), C::MTMediumGrayColor(), kLeft);
 }
-
-void UITextViewStyle::applyUserInputMessageStyle(ui::TextView& t) {
-  t.setFont(F::MTLightFontWithSize(18));
-  t.setTextColor(C::MTMediumGrayColor());
-}
-
-void UITextViewStyle::applyPopoverTitleStyle(ui::TextView& t) {
-  t.setFont(F::MTRegularFontWithSize(18));
-  t.setTextColor(C::MTDarkGrayColor());
-  t.setTextAlignment(ui::TextAlignment::Center);
-}

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/ui/Label.h"
-#include "platform/ui/TextView.h"
 
 // The named label looks: face, size, colour and (for most) alignment.
 class UILabelStyle {
@@ -18,11 +17,4 @@ class UILabelStyle {
   static void applySuccessStyle(ui::Label& label);
   static void applyErrorStyle(ui::Label& label);
   static void applyRegular15MediumGrayLeftAlign(ui::Label& label);
-};
-
-// The named text-view looks.
-class UITextViewStyle {
- public:
-  static void applyUserInputMessageStyle(ui::TextView& textView);
-  static void applyPopoverTitleStyle(ui::TextView& textView);
 };

@@ -1,7 +1,6 @@
 #include "Source/uikit/UIViewExtensions.h"
 
 #include "platform/ui/Application.h"
-#include "platform/ui/LayoutConstraint.h"
 
 void UIViewExtensions::setLeft(ui::View& v, double x) {
   ui::Rect f = v.frame();
@@ -42,13 +41,4 @@ void UIViewExtensions::setBottom(ui::View& v, double dy) {
 double UIViewExtensions::onePixelScreenScaleBasedLineWidth() {
   const double scale = ui::Application::shared().screenScale();
   return scale > 0 ? 1.0 / scale : 1.0;
-}
-
-void UIViewAutoLayout::applyAutoresizingWidthtAndHeightConstraintforSubView(ui::View& view,
-                                                                             const std::shared_ptr<ui::View>& subview) {
-  auto self = view.sharedAs<ui::View>();
-  using A = ui::LayoutAttribute;
-  for (A a : {A::Top, A::Bottom, A::Leading, A::Trailing}) {
-    view.addConstraint(ui::LayoutConstraint::make(self, a, ui::LayoutRelation::Equal, subview, a, 1, 0));
-  }
 }

@@ -22,12 +22,3 @@ class UIViewExtensions {
   // 1 over the main screen's scale; 1 when the scale is not positive.
   static double onePixelScreenScaleBasedLineWidth();
 };
-
-// Pinning a subview to all four edges.
-class UIViewAutoLayout {
- public:
-  // Adds to `view` four constraints making its top, bottom, leading and trailing equal to the
-  // subview's. The caller turns off the subview's autoresizing translation itself.
-  static void applyAutoresizingWidthtAndHeightConstraintforSubView(ui::View& view,
-                                                                    const std::shared_ptr<ui::View>& subview);
-};

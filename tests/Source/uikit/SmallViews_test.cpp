@@ -5,6 +5,8 @@
 #include "Source/uikit/KVTableViewArrayDatasource.h"
 #include "Source/uikit/LoadingView.h"
 #include "Source/uikit/UIColorMerchant.h"
+#include "Source/uikit/UITextViewStyle.h"
+#include "Source/uikit/UIViewAutoLayout.h"
 #include "Source/uikit/UIViewExtensions.h"
 #include "platform/ui/Storyboard.h"
 #include "UIKitTestSupport.h"
@@ -126,6 +128,27 @@ TEST_P(SmallViewsTest, ArrayDataSources) {
   table->setDataSource(deletable);
   table->swipeToDelete({0, 0});
   EXPECT_EQ(deleted, (std::vector<ui::IndexPath>{{0, 0}}));
+}
+
+TEST_P(SmallViewsTest, PinningFillsTheViewAndTextViewStyles) {
+  auto container = std::make_shared<ui::View>(ui::Rect(0, 0, 300, 200));
+  auto content = std::make_shared<ui::View>();
+  content->setTranslatesAutoresizingMaskIntoConstraints(false);
+  container->addSubview(content);
+  UIViewAutoLayout::applyAutoresizingWidthtAndHeightConstraintforSubView(*container, content);
+  EXPECT_EQ(container->constraints().size(), 4u);
+  container->layoutIfNeeded();
+  EXPECT_EQ(content->frame(), container->bounds());
+
+  ui::TextView text;
+  text.setTextAlignment(ui::TextAlignment::Right);
+  UITextViewStyle::applyUserInputMessageStyle(text);
+  EXPECT_EQ(text.font().fontName(), "OpenSans-Light");
+  EXPECT_EQ(text.textColor(), UIColorMerchant::MTMediumGrayColor());
+  EXPECT_EQ(text.textAlignment(), ui::TextAlignment::Right);
+  UITextViewStyle::applyPopoverTitleStyle(text);
+  EXPECT_EQ(text.font().fontName(), "OpenSans");
+  EXPECT_EQ(text.textAlignment(), ui::TextAlignment::Center);
 }
 
 UIKIT_BOTH_IDIOMS(SmallViewsTest);

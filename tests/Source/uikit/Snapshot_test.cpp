@@ -5,7 +5,10 @@
 
 #include "Source/uikit/Alert.h"
 #include "Source/uikit/KVButton.h"
+#include "Source/uikit/KVPrimaryButton.h"
+#include "Source/uikit/KVSecondaryButton.h"
 #include "Source/uikit/KVTextField.h"
+#include "Source/uikit/KVPasswordTextField.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UILabelStyle.h"
 #include "platform/ui/Image.h"

@@ -1,0 +1,55 @@
+#include "Source/uikit/MTSecondaryButton.h"
+
+#include "Source/uikit/UIColorMerchant.h"
+#include "Source/uikit/UIFontRedemption1.h"
+#include "Source/uikit/UIImageColor.h"
+#include "Source/uikit/UIViewExtensions.h"
+#include "platform/ui/Label.h"
+
+namespace {
+using C = UIColorMerchant;
+using F = UIFontRedemption1;
+constexpr unsigned kNormal = ui::ControlState::Normal;
+constexpr unsigned kDisabled = ui::ControlState::Disabled;
+constexpr unsigned kHighlighted = ui::ControlState::Highlighted;
+
+void border(ui::Button& b, double width, const ui::Color& color) {
+  b.layer()->setBorderWidth(width);
+  b.layer()->setBorderColor(color);
+}
+}  // namespace
+
+void MTSecondaryButton::customize() {
+  KVButton::customize();
+  titleLabel()->setFont(F::MTRegularFontWithSize(24));
+  setTitleShadowColor(ui::Color::clear(), kNormal);
+  enabledStyle();
+}
+
+void MTSecondaryButton::enabledStyle() {
+  setBackgroundColor(ui::Color::white());
+  setTitleColor(C::MTMediumGrayColor(), kNormal);
+  border(*this, 1.0, C::MTLightGrayColor());
+}
+
+void MTSecondaryButton::disabledStyle() {
+  setBackgroundColor(ui::Color::white());
+  setTitleColor(C::MTMediumGrayColor().withAlpha(0.3), kDisabled);
+  border(*this, 1.0, C::MTLightGrayColor().withAlpha(0.3));
+}
+
+void MTSecondaryButton::highlightedStyle() {
+  setBackgroundColor(C::MTDarkGrayColor());
+  setTitleColor(ui::Color::white(), kHighlighted);
+  layer()->setBorderWidth(0);
+}
+
+void MTSecondaryButton::setEnabled(bool enabled) {
+  KVButton::setEnabled(enabled);
+  enabled ? enabledStyle() : disabledStyle();
+}
+
+void MTSecondaryButton::setHighlighted(bool highlighted) {
+  KVButton::setHighlighted(highlighted);
+  highlighted ? highlightedStyle() : enabledStyle();
+}

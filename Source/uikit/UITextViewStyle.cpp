@@ -1,0 +1,18 @@
+#include "Source/uikit/UITextViewStyle.h"
+
+#include "Source/uikit/UIColorMerchant.h"
+#include "Source/uikit/UIFontRedemption1.h"
+
+using F = UIFontRedemption1;
+using C = UIColorMerchant;
+
+void UITextViewStyle::applyUserInputMessageStyle(ui::TextView& t) {
+  t.setFont(F::MTLightFontWithSize(18));
+  t.setTextColor(C::MTMediumGrayColor());
+}
+
+void UITextViewStyle::applyPopoverTitleStyle(ui::TextView& t) {
+  t.setFont(F::MTRegularFontWithSize(18));
+  t.setTextColor(C::MTDarkGrayColor());
+  t.setTextAlignment(ui::TextAlignment::Center);
+}
