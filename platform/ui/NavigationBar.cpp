@@ -121,8 +121,10 @@ void NavigationBar::refresh() {
     backButton_->setTitle(title);
     backButton_->titleLabel()->setFont(Font::systemFont(17));
     backButton_->setAccessibilityLabel(title.empty() ? "Back" : title);
-    backButton_->addTarget(nullptr, [this](Control&) {
-      if (backAction_) backAction_();
+    std::weak_ptr<NavigationBar> weakBar = sharedAs<NavigationBar>();
+    backButton_->addTarget(nullptr, [weakBar](Control&) {
+      auto bar = weakBar.lock();
+      if (bar && bar->backAction_) bar->backAction_();
     }, ControlEvent::TouchUpInside);
     const Size s = backButton_->sizeThatFits({0, 0});
     backButton_->setFrame({0, 0, std::max(44.0, s.width + 8), 44});

@@ -25,7 +25,8 @@ bool handingOver = false;
 
 bool Responder::becomeFirstResponder() {
   auto& app = Application::shared();
-  auto self = shared_from_this();
+  auto self = weak_from_this().lock();
+  if (!self) return false;  // only shared responders take part
   if (app.firstResponder() == self) return true;
   if (!canBecomeFirstResponder()) return false;
   if (auto current = app.firstResponder()) {

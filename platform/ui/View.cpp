@@ -300,7 +300,7 @@ std::shared_ptr<Window> View::window() const {
   }
   auto* w = dynamic_cast<const Window*>(top);
   if (!w) return nullptr;
-  return std::static_pointer_cast<Window>(std::const_pointer_cast<Responder>(w->shared_from_this()));
+  return std::static_pointer_cast<Window>(std::const_pointer_cast<Responder>(w->weak_from_this().lock()));
 }
 
 std::shared_ptr<ViewController> View::enclosingViewController() const {

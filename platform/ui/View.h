@@ -64,8 +64,9 @@ class View : public Responder {
   explicit View(const Rect& frame = {});
   ~View() override;
 
+  // This view as a shared pointer of type T (null when it is not shared or not a T).
   template <typename T = View>
-  std::shared_ptr<T> sharedAs() { return std::dynamic_pointer_cast<T>(shared_from_this()); }
+  std::shared_ptr<T> sharedAs() { return std::dynamic_pointer_cast<T>(weak_from_this().lock()); }
 
   // --- geometry
   Rect frame() const;

@@ -203,17 +203,19 @@ std::shared_ptr<ViewController> ViewController::presentationHost() {
 }
 
 std::shared_ptr<ViewController> ViewController::presentedViewController() const {
-  for (auto vc = std::static_pointer_cast<const ViewController>(shared_from_this()); vc;
-       vc = vc->parent_.lock()) {
+  for (const ViewController* vc = this; vc;) {
     if (vc->presented_) return vc->presented_;
+    auto parent = vc->parent_.lock();
+    vc = parent.get();
   }
   return nullptr;
 }
 
 std::shared_ptr<ViewController> ViewController::presentingViewController() const {
-  for (auto vc = std::static_pointer_cast<const ViewController>(shared_from_this()); vc;
-       vc = vc->parent_.lock()) {
+  for (const ViewController* vc = this; vc;) {
     if (auto p = vc->presenting_.lock()) return p;
+    auto parent = vc->parent_.lock();
+    vc = parent.get();
   }
   return nullptr;
 }

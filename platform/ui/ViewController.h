@@ -58,7 +58,7 @@ class ViewController : public Responder {
   ~ViewController() override;
 
   template <typename T = ViewController>
-  std::shared_ptr<T> sharedAs() { return std::dynamic_pointer_cast<T>(shared_from_this()); }
+  std::shared_ptr<T> sharedAs() { return std::dynamic_pointer_cast<T>(weak_from_this().lock()); }
   // A stable name of the controller's type (page names, reports); subclasses may override.
   virtual std::string className() const;
 

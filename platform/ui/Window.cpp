@@ -12,7 +12,7 @@ std::shared_ptr<Window> Window::create() {
 }
 
 std::shared_ptr<Window> Window::window() const {
-  return std::static_pointer_cast<Window>(std::const_pointer_cast<Responder>(shared_from_this()));
+  return std::static_pointer_cast<Window>(std::const_pointer_cast<Responder>(weak_from_this().lock()));
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> root) {
