@@ -1,5 +1,6 @@
 #include "Source/backend/KVEMEAVoucherAPIClient.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Source/backend/KVJSON.h"
