@@ -54,7 +54,10 @@ Rect TransitionContext::initialFrameForViewController(const std::shared_ptr<View
 void TransitionContext::completeTransition(bool didComplete) {
   if (completed) return;
   completed = true;
-  if (onComplete) onComplete(didComplete);
+  // The callback keeps this context alive until now; it may be the last owner.
+  auto callback = std::move(onComplete);
+  onComplete = nullptr;
+  if (callback) callback(didComplete);
 }
 
 Rect PopoverPresentationController::frameOfPresentedViewInContainerView() const {

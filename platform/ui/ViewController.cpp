@@ -305,7 +305,7 @@ class Presentation {
       ctx->presenting = true;
       ctx->animated = animated;
       ctx->presentedFinalFrame = presentedView->frame();
-      ctx->onComplete = finish;
+      ctx->onComplete = [finish, ctx](bool done) { finish(done); };
       animator->animateTransition(*ctx);
       return;
     }
@@ -364,7 +364,7 @@ class Presentation {
       ctx->presenting = false;
       ctx->animated = animated;
       ctx->presentedFinalFrame = vc->view()->frame();
-      ctx->onComplete = finish;
+      ctx->onComplete = [finish, ctx](bool done) { finish(done); };
       animator->animateTransition(*ctx);
       return;
     }
