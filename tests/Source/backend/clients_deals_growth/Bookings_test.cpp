@@ -299,6 +299,43 @@ TEST_F(BookingClientTest, ConfirmingAndDecliningChangeTheStatus) {
   EXPECT_EQ(jsonBody(onlyRequest("PUT", kRequestsPath + "/rr-10001-02")), (Json{{"status", "merchant_declined"}}));
 }
 
+TEST_F(BookingClientTest, ConfirmingAtAChosenStartSelectsThatWindow) {
+  logInUS();
+  auto list = bookingsFrom(periodStart(), periodEnd(), {}, std::nullopt);
+  auto booking = find(list.result, "rr-10001-02");
+  ASSERT_TRUE(booking);
+  ASSERT_EQ(booking->timeSegments().size(), 3u);
+  ASSERT_FALSE(booking->selectedTimeSegment());
+  // The latest of the three proposed windows.
+  std::optional<Date> latest;
+  for (const auto& window : booking->timeSegments()) {
+    if (!latest || *window->startDate() > *latest) latest = window->startDate();
+  }
+  const Date start = *latest;
+  const Date end = start.addingTimeInterval(10800);
+
+  // A start outside every window is refused.
+  const auto refused = modify(booking, KVBookingAPIClient::kActionConfirm,
+                              Json{{"initial_time", NSDateAddon::strFromZ(start.addingTimeInterval(86400))}});
+  EXPECT_EQ(refused.code(), 13000);
+  EXPECT_EQ(booking->status(), "requested");
+
+  const auto confirmed = modify(booking, KVBookingAPIClient::kActionConfirm,
+                                Json{{"initial_time", NSDateAddon::strFromZ(start)}, {"final_time", NSDateAddon::strFromZ(end)}});
+  ASSERT_FALSE(confirmed.error);
+  EXPECT_EQ(booking->status(), "confirmed");
+
+  // The next list has the agreed window.
+  list = bookingsFrom(periodStart(), periodEnd(), {"confirmed"}, std::nullopt);
+  booking = find(list.result, "rr-10001-02");
+  ASSERT_TRUE(booking);
+  ASSERT_TRUE(booking->selectedTimeSegment());
+  EXPECT_EQ(booking->selectedTimeSegment()->startDate(), start);
+  EXPECT_EQ(booking->selectedTimeSegment()->endDate(), end);
+  EXPECT_EQ(booking->sortingDate(), start);
+  EXPECT_EQ(requestsTo("GET", kRequestsPath).back().queryValues("statuses[]"), std::vector<std::string>{"confirmed"});
+}
+
 TEST_F(BookingClientTest, MarkingAsSeenSendsTheText) {
   logInUS();
   const auto list = bookingsFrom(periodStart(), periodEnd(), {}, std::nullopt);
