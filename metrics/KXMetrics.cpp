@@ -7,9 +7,15 @@
 #include "metrics/KXSpoorixDefaultIDGenerator.h"
 #include "metrics/KXSpoorixDependencyInjector.h"
 #include "metrics/KXTrackingManager.h"
+#include "platform/foundation/NotificationCenter.h"
 
 std::shared_ptr<KXMetrics> KXMetrics::sharedInstance() {
-  static const std::shared_ptr<KXMetrics> instance = std::make_shared<KXMetrics>();
+  // The objects of the library stop observing the default notification centre when they go:
+  // the centre is made first so that it is released last.
+  static const std::shared_ptr<KXMetrics> instance = [] {
+    (void)foundation::NotificationCenter::defaultCenter();
+    return std::make_shared<KXMetrics>();
+  }();
   return instance;
 }
 

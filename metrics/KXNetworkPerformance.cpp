@@ -14,7 +14,15 @@
 namespace {
 
 std::mutex gSharedMutex;
-std::shared_ptr<KXNetworkPerformance> gShared;
+
+// The default notification centre is made before the slot, so that it is released after the
+// object in the slot (which stops observing it) at the end of the process.
+std::shared_ptr<KXNetworkPerformance>& sharedSlot() {
+  static foundation::NotificationCenter& centre = foundation::NotificationCenter::defaultCenter();
+  (void)centre;
+  static std::shared_ptr<KXNetworkPerformance> slot;
+  return slot;
+}
 
 std::mutex gClockMutex;
 std::function<double()> gClock;
@@ -55,7 +63,7 @@ std::shared_ptr<KXNetworkPerformance> KXNetworkPerformance::initWithFileManager(
                                                          std::move(idGenerator), std::move(eventNamePrefixProtocol));
   producer->observe();
   std::lock_guard lock(gSharedMutex);
-  gShared = producer;
+  sharedSlot() = producer;
   return producer;
 }
 
@@ -107,7 +115,7 @@ std::shared_ptr<KXNetworkPerformance> KXNetworkPerformance::sharedInstance() {
   std::shared_ptr<KXNetworkPerformance> producer;
   {
     std::lock_guard lock(gSharedMutex);
-    producer = gShared;
+    producer = sharedSlot();
   }
   if (!producer) KXMetricsDebug::log("KXSpoorix -> Warning - KXMetrics needs to be initializated");
   return producer;
@@ -115,7 +123,7 @@ std::shared_ptr<KXNetworkPerformance> KXNetworkPerformance::sharedInstance() {
 
 void KXNetworkPerformance::clearSharedInstance() {
   std::lock_guard lock(gSharedMutex);
-  gShared.reset();
+  sharedSlot().reset();
 }
 
 double KXNetworkPerformance::milliseconds() {

@@ -9,8 +9,17 @@
 namespace {
 
 std::mutex gSharedMutex;
-std::shared_ptr<KXTrackingManager> gShared;
-std::string gBackgroundNotificationName = "ui.application.didEnterBackground";
+
+// The default notification centre is made before the slot, so that it is released after the
+// object in the slot (which stops observing it) at the end of the process.
+std::shared_ptr<KXTrackingManager>& sharedSlot() {
+  static foundation::NotificationCenter& centre = foundation::NotificationCenter::defaultCenter();
+  (void)centre;
+  static std::shared_ptr<KXTrackingManager> slot;
+  return slot;
+}
+// The application's did-enter-background notification (ui::kApplicationDidEnterBackgroundNotification).
+std::string gBackgroundNotificationName = "UIApplicationDidEnterBackgroundNotification";
 
 constexpr const char* kSeparator = "------------------------------------------------------------";
 
@@ -25,7 +34,7 @@ std::shared_ptr<KXTrackingManager> KXTrackingManager::create(const std::string& 
   manager->build(recordDirectory);
   {
     std::lock_guard lock(gSharedMutex);
-    gShared = manager;
+    sharedSlot() = manager;
   }
   // Files archived earlier (in this or an earlier run) whose upload has not succeeded yet.
   manager->uploadArchivedFiles();
@@ -54,12 +63,12 @@ KXTrackingManager::~KXTrackingManager() {
 
 std::shared_ptr<KXTrackingManager> KXTrackingManager::shared() {
   std::lock_guard lock(gSharedMutex);
-  return gShared;
+  return sharedSlot();
 }
 
 void KXTrackingManager::clearShared() {
   std::lock_guard lock(gSharedMutex);
-  gShared.reset();
+  sharedSlot().reset();
 }
 
 std::string KXTrackingManager::didEnterBackgroundNotificationName() {

@@ -19,6 +19,7 @@ void registerRoutes(Server& server) {
   registerImpactReportRoutes(server);
   registerBookingRoutes(server);
   registerGroundControlRoutes(server);
+  registerTrackingRoutes(server);
 }
 
 }  // namespace sandbox

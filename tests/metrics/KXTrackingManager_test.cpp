@@ -7,6 +7,7 @@
 #include "metrics/KXLogInfo.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/Application.h"
 #include "tests/metrics/MetricsTestSupport.h"
 
 using foundation::Json;
@@ -159,6 +160,7 @@ TEST_F(TrackingManagerTest, AFailedFileIsOfferedAgainAtTheNextArchive) {
 }
 
 TEST_F(TrackingManagerTest, TheBackgroundNotificationRollsTheCurrentFile) {
+  EXPECT_EQ(KXTrackingManager::didEnterBackgroundNotificationName(), ui::kApplicationDidEnterBackgroundNotification);
   manager_ = KXTrackingManager::create(directory_.string());
   foundation::NotificationCenter::defaultCenter().post(KXTrackingManager::didEnterBackgroundNotificationName());
   ASSERT_TRUE(waitForUploads(*manager_));

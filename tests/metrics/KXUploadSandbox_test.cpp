@@ -13,7 +13,7 @@ class UploadToSandboxTest : public SandboxFixture {
  protected:
   void SetUp() override {
     SandboxFixture::SetUp();
-    sandbox::registerTrackingRoutes(sandbox());
+    sandbox::TrackingInbox::clear(sandbox());
     KXMetrics::resetLibraryForTesting();
     KXTrackingFileUploader::setSender(nullptr);
     KXTrackingFileUploader::setUploadURL(baseURL() + "tracky");

@@ -15,7 +15,7 @@ class AnalyticsClientTest : public SandboxFixture {
  protected:
   void SetUp() override {
     SandboxFixture::SetUp();
-    sandbox::registerTrackingRoutes(sandbox());
+    sandbox::TrackingInbox::clear(sandbox());
     foundation::RunLoop::main().useManualClock();
     client().resetForTesting();
     client().setCollectorURL(baseURL() + "collect");
