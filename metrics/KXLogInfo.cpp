@@ -4,7 +4,6 @@
 
 #include "metrics/KXFileProtection.h"
 #include "metrics/KXMetricsDebug.h"
-#include "metrics/Pod/Categories/NSDate+RFC339Representation.h"
 
 namespace {
 std::string attributeName(const std::string& name) { return "user." + name; }

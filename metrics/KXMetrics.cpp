@@ -61,6 +61,8 @@ void KXMetrics::setSporixIDGenerator(std::shared_ptr<KXMetricsIDGeneratorProtoco
   }
   if (auto network = KXNetworkPerformance::sharedInstance()) network->updateIdGenerator(generator);
   if (auto facade = KXSpoorix::sharedInstance()) facade->updateIdGenerator(generator);
+  // The log producer's reference is weak: it follows too, rather than keep a released generator.
+  if (auto splunk = KXSplunk::sharedInstance()) splunk->updateIdGenerator(generator);
 }
 
 std::optional<std::string> KXMetrics::currentSessionID() {

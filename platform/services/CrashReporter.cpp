@@ -214,6 +214,10 @@ std::filesystem::path CrashReporter::crashFilePath() { return reportDirectory() 
 
 foundation::Json CrashReporter::report() const {
   std::lock_guard lock(mutex_);
+  return reportLocked();
+}
+
+foundation::Json CrashReporter::reportLocked() const {
   foundation::Json report = foundation::Json::object();
   report["reporter"] = productName() + " " + version();
   report["breadcrumbs"] = foundation::Json(std::vector<std::string>(breadcrumbs_.begin(), breadcrumbs_.end()));
@@ -225,13 +229,7 @@ foundation::Json CrashReporter::report() const {
 
 void CrashReporter::changedLocked() {
   if (!started_) return;
-  foundation::Json body = foundation::Json::object();
-  body["reporter"] = productName() + " " + version();
-  body["breadcrumbs"] = foundation::Json(std::vector<std::string>(breadcrumbs_.begin(), breadcrumbs_.end()));
-  body["customValues"] = foundation::Json(customValues_);
-  if (userIdentifier_) body["userIdentifier"] = *userIdentifier_;
-  body["errors"] = foundation::Json(std::vector<foundation::Json>(errors_.begin(), errors_.end()));
-  std::string text = foundation::compactJson(body);
+  std::string text = foundation::compactJson(reportLocked());
 
   PreparedCrash& crash = prepared();
   const int next = crash.active.load() == 0 ? 1 : 0;

@@ -67,6 +67,7 @@ class CrashReporter {
  private:
   CrashReporter() = default;
   void changedLocked();
+  foundation::Json reportLocked() const;
   void installSignalHandlers();
   static foundation::Json describe(const foundation::DomainError& error, int depth);
 
