@@ -1,0 +1,128 @@
+#include "Source/redemption/KVRedemptionController.h"
+
+#include <utility>
+
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVDealAPIClient.h"
+#include "Source/backend/KVVoucherAPIClient.h"
+#include "Source/backend/model/KVOption.h"
+#include "Source/backend/model/KVVoucher.h"
+#include "Source/shell/KVLocalizationManager.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace {
+
+using DelegateSlot = std::shared_ptr<std::weak_ptr<KVRedemptionControllerDelegate>>;
+
+std::shared_ptr<KVRedemptionControllerDelegate> current(const DelegateSlot& slot) { return slot->lock(); }
+
+// What the back end answered when it answered nothing usable.
+KVError emptyAnswerError() {
+  return KVError::errorWithCode(1000, KVLocalizedString("general_error_general_error_response_error"));
+}
+
+void reportValidation(const DelegateSlot& slot, const std::shared_ptr<KVVoucher>& voucher) {
+  auto delegate = current(slot);
+  if (!delegate) return;
+  if (voucher->isValidStatusAfterValidation()) {
+    delegate->didValidateVoucher(voucher);
+  } else {
+    delegate->didFailValidateVoucher(voucher, KVRedemptionController::validationErrorForVoucher(*voucher));
+  }
+}
+
+}  // namespace
+
+KVRedemptionController::KVRedemptionController()
+    : voucherClients_([] { return KVAPI::voucherClient(); }),
+      dealClients_([] { return KVAPI::dealClient(); }),
+      delegate_(std::make_shared<std::weak_ptr<KVRedemptionControllerDelegate>>()) {}
+
+void KVRedemptionController::setClientProviders(VoucherClientProvider voucherClients,
+                                                DealClientProvider dealClients) {
+  voucherClients_ = std::move(voucherClients);
+  dealClients_ = std::move(dealClients);
+}
+
+std::weak_ptr<KVRedemptionControllerDelegate> KVRedemptionController::delegate() const { return *delegate_; }
+
+void KVRedemptionController::setDelegate(std::weak_ptr<KVRedemptionControllerDelegate> delegate) {
+  *delegate_ = std::move(delegate);
+}
+
+KVError KVRedemptionController::validationErrorForVoucher(const KVVoucher& voucher) {
+  if (voucher.isDuplicated()) {
+    return KVError::errorWithCode(voucher.secondaryCode() ? kDuplicatedCustomerCodeErrorCode : kDuplicatedCodeErrorCode);
+  }
+  const auto message = voucher.errorMessage();
+  const KVError underlying(voucher.errorCode(), message, std::nullopt);
+  return KVError::errorWithCode(kValidationErrorCode, underlying);
+}
+
+void KVRedemptionController::validateVoucherWithMainCode(const std::string& mainCode) {
+  validateVoucherWithMainCode(mainCode, std::nullopt, std::nullopt);
+}
+
+void KVRedemptionController::validateVoucherWithMainCode(const std::string& mainCode,
+                                                         const std::optional<std::string>& secondaryCode,
+                                                         const std::optional<std::string>& dealId) {
+  DelegateSlot slot = delegate_;
+  auto client = voucherClients_ ? voucherClients_() : nullptr;
+  if (!client) {
+    if (auto delegate = current(slot)) delegate->didFailValidateVoucher(nullptr, emptyAnswerError());
+    return;
+  }
+  client->getVoucherWithCode(
+      mainCode, secondaryCode, dealId,
+      [slot, dealClients = dealClients_](const std::shared_ptr<KVVoucher>& voucher, const std::optional<foundation::DomainError>& error) {
+        if (error) {
+          if (auto delegate = current(slot)) delegate->didFailValidateVoucher(nullptr, *error);
+          return;
+        }
+        if (!voucher) {
+          if (auto delegate = current(slot)) delegate->didFailValidateVoucher(nullptr, emptyAnswerError());
+          return;
+        }
+        if (voucher->demoVoucherValue()) {
+          foundation::RunLoop::main().postAfter(kDemoAnswerDelay, [slot, voucher] { reportValidation(slot, voucher); });
+          return;
+        }
+        if (!voucher->isValidStatusAfterValidation()) {
+          reportValidation(slot, voucher);
+          return;
+        }
+        auto option = voucher->option();
+        auto dealClient = option && !option->deal() && dealClients ? dealClients() : nullptr;
+        if (!dealClient) {
+          reportValidation(slot, voucher);
+          return;
+        }
+        // The deal's fine print is shown with the voucher; a failed fetch never fails the validation.
+        dealClient->getDeal(option, KVDealAPIClient::kContextValidateVoucher,
+                            [slot, voucher](const auto&, const auto&) { reportValidation(slot, voucher); });
+      });
+}
+
+void KVRedemptionController::redeemVoucher(const std::shared_ptr<KVVoucher>& voucher) {
+  DelegateSlot slot = delegate_;
+  auto client = voucherClients_ ? voucherClients_() : nullptr;
+  if (!client) {
+    if (auto delegate = current(slot)) delegate->didFailRedeemVoucher(voucher, emptyAnswerError());
+    return;
+  }
+  client->redeemVoucher(voucher, [slot, voucher](const std::shared_ptr<KVVoucher>& redeemed,
+                                                 const std::optional<foundation::DomainError>& error) {
+    auto delegate = current(slot);
+    if (!delegate) return;
+    if (error) {
+      delegate->didFailRedeemVoucher(redeemed ? redeemed : voucher, *error);
+      return;
+    }
+    if (redeemed && redeemed->isValidStatusAfterRedemption()) {
+      delegate->didRedeemVoucher(redeemed);
+      return;
+    }
+    const std::optional<std::string> message = redeemed ? redeemed->errorMessage() : std::nullopt;
+    delegate->didFailRedeemVoucher(redeemed, KVError(kInvalidStatusAfterRedemptionErrorCode, message, std::nullopt));
+  });
+}

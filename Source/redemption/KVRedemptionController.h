@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Source/redemption/KVRedemptionControllerDelegate.h"
+#include "Source/shell/KVError.h"
+
+class KVDealAPIClient;
+class KVVoucher;
+class KVVoucherAPIClient;
+
+// The one place where a voucher is validated against the back end and where one is redeemed,
+// for the redemption modules and the older redemption screens alike. The voucher client's
+// answers become the delegate's four callbacks, and a voucher's status becomes the application's
+// error codes: 8000 validation error (around the voucher's own error code and message), 8100
+// duplicated code, 8200 duplicated customer code, 10000 invalid status after redemption.
+//
+// Requests are independent and may overlap; each answer goes to the delegate set when it
+// arrives (none: it is dropped). Every request is answered exactly once: an answer with neither
+// a voucher nor an error fails the validation with 1000. Demo vouchers are answered locally
+// 1.0 s later on the main run loop, without any request. Main thread only.
+class KVRedemptionController {
+ public:
+  static constexpr long kValidationErrorCode = 8000;
+  static constexpr long kDuplicatedCodeErrorCode = 8100;
+  static constexpr long kDuplicatedCustomerCodeErrorCode = 8200;
+  static constexpr long kInvalidStatusAfterRedemptionErrorCode = 10000;
+  static constexpr double kDemoAnswerDelay = 1.0;
+
+  KVRedemptionController();
+
+  std::weak_ptr<KVRedemptionControllerDelegate> delegate() const;
+  void setDelegate(std::weak_ptr<KVRedemptionControllerDelegate> delegate);
+
+  // The secondary code (the customer code printed on the voucher) and the deal identifier may be
+  // absent; all three reach the voucher client unchanged.
+  void validateVoucherWithMainCode(const std::string& mainCode, const std::optional<std::string>& secondaryCode,
+                                   const std::optional<std::string>& dealId);
+  void validateVoucherWithMainCode(const std::string& mainCode);
+  // The bill and tip travel on the voucher (set them on it first).
+  void redeemVoucher(const std::shared_ptr<KVVoucher>& voucher);
+
+  // The error that a voucher's status gives after validation: 8200 / 8100 for a duplicate (with
+  // or without customer code), else 8000 around the voucher's error code and message.
+  static KVError validationErrorForVoucher(const KVVoucher& voucher);
+
+  // Where the clients come from: a new client of the current platform from KVAPI unless
+  // replaced (tests answer from stand-ins).
+  using VoucherClientProvider = std::function<std::shared_ptr<KVVoucherAPIClient>()>;
+  using DealClientProvider = std::function<std::shared_ptr<KVDealAPIClient>()>;
+  void setClientProviders(VoucherClientProvider voucherClients, DealClientProvider dealClients);
+
+ private:
+  VoucherClientProvider voucherClients_;
+  DealClientProvider dealClients_;
+  // Shared with the answers in flight, so that they reach the delegate set at that moment even
+  // when the controller is gone.
+  std::shared_ptr<std::weak_ptr<KVRedemptionControllerDelegate>> delegate_;
+};

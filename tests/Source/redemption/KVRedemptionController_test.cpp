@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Source/backend/KVVoucherAPIClient.h"
+#include "Source/backend/model/KVDeal.h"
+#include "Source/backend/model/KVOption.h"
+#include "Source/backend/model/KVVoucher.h"
+#include "Source/redemption/KVRedemptionController.h"
+#include "platform/net/Errors.h"
+#include "tests/Source/redemption/RedemptionTestSupport.h"
+
+namespace {
+
+using foundation::DomainError;
+
+constexpr const char* kBreakfastDeal = "mobile/DE/deals/c3f6e4f2-7d90-4e33-9f5c-000000002101";
+constexpr const char* kVerify = "v2/DE/merchants/20001/verifications_multi";
+
+// A voucher client that answers what the test says, at once.
+class ScriptedVoucherClient : public KVVoucherAPIClient {
+ public:
+  std::shared_ptr<KVVoucher> voucher;
+  std::optional<DomainError> error;
+  int calls = 0;
+
+  void getVoucherWithCode(const std::optional<std::string>&, const std::optional<std::string>&,
+                          const std::optional<std::string>&, VoucherCompletion completion) override {
+    ++calls;
+    completion(voucher, error);
+  }
+  void getVouchersWithCodePrefix(const std::optional<std::string>&, std::int32_t, std::int32_t,
+                                 VouchersCompletion completion) override {
+    completion(std::nullopt, error);
+  }
+  void getVouchersPage(std::int32_t, std::int32_t, const std::optional<std::string>&, std::int32_t,
+                       const std::optional<std::string>&, VoucherPageCompletion completion) override {
+    completion(std::nullopt, std::nullopt, error);
+  }
+  Task getVouchersWithQuery(const std::string&, VoucherSearchCompletion completion) override {
+    completion(std::nullopt, error);
+    return nullptr;
+  }
+  void redeemVoucher(const std::shared_ptr<KVVoucher>&, VoucherCompletion completion) override {
+    ++calls;
+    completion(voucher, error);
+  }
+  void editRedeemedVoucher(const std::shared_ptr<KVVoucher>&, const std::optional<std::int64_t>&,
+                           const std::optional<std::int64_t>&, VoucherCompletion completion) override {
+    completion(voucher, error);
+  }
+};
+
+class KVRedemptionControllerTest : public RedemptionSandboxTest {
+ protected:
+  void SetUp() override {
+    RedemptionSandboxTest::SetUp();
+    delegate_ = std::make_shared<RecordingControllerDelegate>();
+    controller_.setDelegate(delegate_);
+  }
+
+  // Validates and waits for the one answer.
+  RecordingControllerDelegate::Call validate(const std::string& code, const std::optional<std::string>& customerCode = {},
+                                             const std::optional<std::string>& dealId = {}) {
+    delegate_->calls.clear();
+    controller_.validateVoucherWithMainCode(code, customerCode, dealId);
+    settle([&] { return !delegate_->calls.empty(); });
+    EXPECT_EQ(delegate_->calls.size(), 1u);
+    return delegate_->calls.empty() ? RecordingControllerDelegate::Call{} : delegate_->calls.front();
+  }
+  RecordingControllerDelegate::Call redeem(const std::shared_ptr<KVVoucher>& voucher) {
+    delegate_->calls.clear();
+    controller_.redeemVoucher(voucher);
+    settle([&] { return !delegate_->calls.empty(); });
+    EXPECT_EQ(delegate_->calls.size(), 1u);
+    return delegate_->calls.empty() ? RecordingControllerDelegate::Call{} : delegate_->calls.front();
+  }
+  static long underlyingCode(const RecordingControllerDelegate::Call& call) {
+    return call.error && call.error->underlyingError() ? call.error->underlyingError()->code() : -1;
+  }
+
+  KVRedemptionController controller_;
+  std::shared_ptr<RecordingControllerDelegate> delegate_;
+};
+
+TEST_F(KVRedemptionControllerTest, USValidationResults) {
+  logInOwner();
+  struct Case {
+    const char* code;
+    const char* kind;
+    bool withVoucher;
+    long errorCode;       // 0: none
+    long underlyingCode;  // -1: none
+  };
+  const Case cases[] = {
+      {"BDB-1001-REDM", "validated", true, 0, -1},
+      {"BDB-2001-USED", "validated", true, 0, -1},
+      {"BDB-3001-EXPD", "validated", true, 0, -1},
+      // A refunded US voucher is no payment problem: its status is no state the screens show.
+      {"BDB-4001-RFND", "failValidate", true, 8000, 0},
+      {"BDB-6001-SUSP", "failValidate", true, 8000, 7},
+      // Nobody has this code: the client's error, without voucher.
+      {"NOSUCH-CODE", "failValidate", false, 8000, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const auto call = validate(c.code);
+    EXPECT_EQ(call.kind, c.kind);
+    EXPECT_EQ(call.voucher != nullptr, c.withVoucher);
+    EXPECT_EQ(call.error ? call.error->code() : 0, c.errorCode);
+    EXPECT_EQ(underlyingCode(call), c.underlyingCode);
+  }
+  // The deals came with the vouchers: no deal request.
+  EXPECT_TRUE(sandbox().requests("GET", "v2/deals").empty());
+  for (const auto& request : sandbox().requests()) EXPECT_EQ(request.path.find("v2/deals/"), std::string::npos);
+
+  const auto used = validate("BDB-2001-USED").voucher;
+  ASSERT_TRUE(used);
+  EXPECT_TRUE(used->isRedeemed());
+  ASSERT_TRUE(used->usageDate());
+  EXPECT_NEAR(used->usageDate()->timeIntervalSince1970(), foundation::Date::now().timeIntervalSince1970() - 86400, 120);
+  const auto suspended = validate("BDB-6001-SUSP");
+  ASSERT_TRUE(suspended.error && suspended.error->underlyingError());
+  EXPECT_EQ(suspended.error->underlyingError()->errorDescription(), "This voucher is suspended.");
+}
+
+TEST_F(KVRedemptionControllerTest, EMEAValidationResults) {
+  logInLindenhof();
+  struct Case {
+    const char* code;
+    std::optional<std::string> customerCode;
+    const char* kind;
+    long errorCode;
+    long underlyingCode;
+  };
+  const Case cases[] = {
+      {"LH5T1W6Y", "7730", "validated", 0, -1},   // already redeemed
+      {"LH9B4N7C", "1204", "validated", 0, -1},   // expired
+      {"LH6P2Q9R", "8894", "validated", 0, -1},   // payment refunded
+      {"LH1S5T3V", "9905", "failValidate", 8000, 7},
+      {"NOSUCH42", std::nullopt, "failValidate", 8000, 1},
+      {"LHDUP001", std::nullopt, "failValidate", 8100, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const auto call = validate(c.code, c.customerCode);
+    EXPECT_EQ(call.kind, c.kind);
+    EXPECT_TRUE(call.voucher);  // the EMEA back end answers every code with a voucher
+    EXPECT_EQ(call.error ? call.error->code() : 0, c.errorCode);
+    EXPECT_EQ(underlyingCode(call), c.underlyingCode);
+  }
+  // A duplicate found with a customer code.
+  sandbox().script("POST", kVerify, sandbox::Fault::withStatus(200, R"({"verificationStatusList":[
+      {"securityCode":"LHDUP001","customerCode":"1111","merchantVoucherStatus":"DUPLICATE_CODE"}]})"));
+  const auto call = validate("LHDUP001", "1111");
+  EXPECT_EQ(call.kind, "failValidate");
+  ASSERT_TRUE(call.error);
+  EXPECT_EQ(call.error->code(), 8200);
+  EXPECT_EQ(call.error->domain(), KVError::errorDomain());
+}
+
+TEST_F(KVRedemptionControllerTest, AValidVoucherWaitsForItsDealButNeverFailsForIt) {
+  logInLindenhof();
+  auto call = validate("LH7K2P9Q", "4821");
+  EXPECT_EQ(call.kind, "validated");
+  EXPECT_EQ(sandbox().requests("GET", kBreakfastDeal).size(), 1u);
+
+  // The deal fetch fails: still valid.
+  KVDeal::deleteAll();
+  sandbox().clearRequests();
+  sandbox().script("GET", kBreakfastDeal, sandbox::Fault::withStatus(503));
+  call = validate("LH7K2P9Q", "4821");
+  EXPECT_EQ(call.kind, "validated");
+  EXPECT_FALSE(call.error);
+  EXPECT_EQ(sandbox().requests("GET", kBreakfastDeal).size(), 1u);
+}
+
+TEST_F(KVRedemptionControllerTest, ATransportFailureReachesTheDelegateWithoutVoucher) {
+  logInOwner();
+  sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
+  const auto call = validate("BDB-1001-REDM");
+  EXPECT_EQ(call.kind, "failValidate");
+  EXPECT_FALSE(call.voucher);
+  ASSERT_TRUE(call.error);
+  EXPECT_EQ(net::statusCode(*call.error), 503);
+}
+
+TEST_F(KVRedemptionControllerTest, DemoCodesAreAnsweredAfterOneSecondWithoutARequest) {
+  logInOwner();
+  foundation::RunLoop::main().useManualClock();
+  sandbox().clearRequests();
+  const auto& codes = KVVoucher::demoCodes();
+  for (const auto& code : codes) {
+    SCOPED_TRACE(code);
+    delegate_->calls.clear();
+    controller_.validateVoucherWithMainCode(code);
+    foundation::RunLoop::main().drain();
+    foundation::RunLoop::main().advance(0.999);
+    EXPECT_TRUE(delegate_->calls.empty());
+    foundation::RunLoop::main().advance(0.001);
+    ASSERT_EQ(delegate_->calls.size(), 1u);
+    EXPECT_EQ(delegate_->calls[0].kind, "validated");  // every demo voucher has a state to show
+    ASSERT_TRUE(delegate_->calls[0].voucher);
+    EXPECT_TRUE(delegate_->calls[0].voucher->demoVoucherValue());
+    foundation::RunLoop::main().advance(5);
+    EXPECT_EQ(delegate_->calls.size(), 1u);
+  }
+  EXPECT_EQ(clientRequestCount(), 0u);
+
+  // The answer goes to the delegate of the moment; none, and it is dropped.
+  delegate_->calls.clear();
+  controller_.validateVoucherWithMainCode(codes[0]);
+  auto later = std::make_shared<RecordingControllerDelegate>();
+  controller_.setDelegate(later);
+  foundation::RunLoop::main().advance(1.0);
+  EXPECT_TRUE(delegate_->calls.empty());
+  EXPECT_EQ(later->calls.size(), 1u);
+  controller_.validateVoucherWithMainCode(codes[0]);
+  later.reset();
+  foundation::RunLoop::main().advance(1.0);
+  EXPECT_TRUE(delegate_->calls.empty());
+}
+
+TEST_F(KVRedemptionControllerTest, USRedemptionAndTheAlreadyRedeemedAnswer) {
+  logInOwner();
+  auto voucher = validate("BDB-1001-REDM").voucher;
+  ASSERT_TRUE(voucher);
+  voucher->setAmountSpentValue(2500);
+  voucher->setTipAmountValue(300);
+  auto call = redeem(voucher);
+  EXPECT_EQ(call.kind, "redeemed");
+  EXPECT_EQ(call.voucher, voucher);
+
+  call = redeem(voucher);
+  EXPECT_EQ(call.kind, "failRedeem");
+  EXPECT_EQ(call.voucher, voucher);
+  ASSERT_TRUE(call.error);
+  EXPECT_EQ(net::statusCode(*call.error), 409);
+  EXPECT_TRUE(voucher->isRedeemed());
+  EXPECT_EQ(voucher->sourceType(), "merchant-mobile");
+}
+
+TEST_F(KVRedemptionControllerTest, EMEARedemptionWithAStatusThatIsNoRedemption) {
+  logInLindenhof();
+  auto voucher = validate("LH3M8X2R").voucher;
+  ASSERT_TRUE(voucher);
+  auto call = redeem(voucher);
+  EXPECT_EQ(call.kind, "redeemed");
+  // Redeemed before: the back end says so in the status, which is no redemption.
+  call = redeem(voucher);
+  EXPECT_EQ(call.kind, "failRedeem");
+  EXPECT_EQ(call.voucher, voucher);
+  ASSERT_TRUE(call.error);
+  EXPECT_EQ(call.error->code(), 10000);
+  EXPECT_EQ(call.error->errorDescription(), "This voucher has already been redeemed.");
+}
+
+TEST_F(KVRedemptionControllerTest, AnAnswerWithNeitherVoucherNorErrorStillEnds) {
+  auto client = std::make_shared<ScriptedVoucherClient>();
+  controller_.setClientProviders([client] { return client; }, [] { return nullptr; });
+
+  controller_.validateVoucherWithMainCode("ANY");
+  ASSERT_EQ(delegate_->calls.size(), 1u);
+  EXPECT_EQ(delegate_->calls[0].kind, "failValidate");
+  EXPECT_FALSE(delegate_->calls[0].voucher);
+  EXPECT_EQ(delegate_->calls[0].error->code(), 1000);
+
+  delegate_->calls.clear();
+  controller_.redeemVoucher(nullptr);
+  ASSERT_EQ(delegate_->calls.size(), 1u);
+  EXPECT_EQ(delegate_->calls[0].kind, "failRedeem");
+  EXPECT_FALSE(delegate_->calls[0].voucher);
+  EXPECT_EQ(delegate_->calls[0].error->code(), 10000);
+  EXPECT_FALSE(delegate_->calls[0].error->errorDescription());
+
+  // An error wins over a voucher that came with it.
+  client->voucher = KVVoucher::createEntity();
+  client->voucher->setStatus(std::string("REDEEMABLE"));
+  client->error = KVError::errorWithCode(7000);
+  delegate_->calls.clear();
+  controller_.validateVoucherWithMainCode("ANY");
+  ASSERT_EQ(delegate_->calls.size(), 1u);
+  EXPECT_FALSE(delegate_->calls[0].voucher);
+  EXPECT_EQ(delegate_->calls[0].error->code(), 7000);
+  // A failed redemption keeps the voucher that came back.
+  delegate_->calls.clear();
+  controller_.redeemVoucher(nullptr);
+  ASSERT_EQ(delegate_->calls.size(), 1u);
+  EXPECT_EQ(delegate_->calls[0].voucher, client->voucher);
+}
+
+TEST_F(KVRedemptionControllerTest, CodesNeverReachALogLine) {
+  logInOwner();
+  captureLog();
+  validate("ZQX-SECRET-1");
+  validate("BDB-1001-REDM");
+  expectNowhere("ZQX-SECRET-1");
+  expectNowhere("BDB-1001-REDM");
+}
+
+}  // namespace
