@@ -35,6 +35,7 @@ using merchantdata::parseZ;
 using merchantdata::readPaging;
 using merchantdata::requireQuery;
 using merchantdata::startOfDay;
+using merchantdata::withDemoClock;
 using merchantdata::text;
 
 struct Segment {
@@ -312,9 +313,9 @@ void answer(Call& call, Reply& reply) {
 
 void registerBookingRoutes(Server& server) {
   const auto authorised = Server::Access::Authorised;
-  server.route("GET", "v2/merchants/{u}/booking/reservation_requests/stats", authorised, stats);
-  server.route("GET", "v2/merchants/{u}/booking/reservation_requests", authorised, list);
-  server.route("PUT", "v2/merchants/{u}/booking/reservation_requests/{booking}", authorised, answer);
+  server.route("GET", "v2/merchants/{u}/booking/reservation_requests/stats", authorised, withDemoClock(stats));
+  server.route("GET", "v2/merchants/{u}/booking/reservation_requests", authorised, withDemoClock(list));
+  server.route("PUT", "v2/merchants/{u}/booking/reservation_requests/{booking}", authorised, withDemoClock(answer));
 }
 
 }  // namespace sandbox

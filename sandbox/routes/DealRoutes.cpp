@@ -34,6 +34,7 @@ using merchantdata::parseZ;
 using merchantdata::readPaging;
 using merchantdata::requireQuery;
 using merchantdata::startOfDay;
+using merchantdata::withDemoClock;
 using merchantdata::text;
 
 // ---- views of a deal record
@@ -450,16 +451,16 @@ void emeaSummary(Call& call, Reply& reply) {
 
 void registerDealRoutes(Server& server) {
   const auto authorised = Server::Access::Authorised;
-  server.route("GET", "v2/merchants/{u}/summary", authorised, usSummary);
-  server.route("GET", "v2/{cc}/merchants/{u}/summary", authorised, emeaSummary);
-  server.route("GET", "v2/deals/{file}", authorised, usSingleDeal);
-  server.route("GET", "mobile/{cc}/deals/{deal}", authorised, emeaSingleDeal);
-  server.route("GET", "v2/merchants/{u}/deals", authorised, usDeals);
-  server.route("GET", "v2/{cc}/merchants/{m}/deals", authorised, emeaDeals);
-  server.route("GET", "v2/merchants/{u}/deals/{deal}", authorised, usDealDetail);
-  server.route("PUT", "v2/merchants/{u}/deals/{deal}/option/{option}/cap", authorised, usRaiseCap);
-  server.route("PUT", "v2/{cc}/merchants/{u}/deals/{deal}/option/{option}/cap", authorised, emeaRaiseCap);
-  server.route("POST", "v2/merchants/{u}/deals/{deal}/unpause", authorised, usUnpause);
+  server.route("GET", "v2/merchants/{u}/summary", authorised, withDemoClock(usSummary));
+  server.route("GET", "v2/{cc}/merchants/{u}/summary", authorised, withDemoClock(emeaSummary));
+  server.route("GET", "v2/deals/{file}", authorised, withDemoClock(usSingleDeal));
+  server.route("GET", "mobile/{cc}/deals/{deal}", authorised, withDemoClock(emeaSingleDeal));
+  server.route("GET", "v2/merchants/{u}/deals", authorised, withDemoClock(usDeals));
+  server.route("GET", "v2/{cc}/merchants/{m}/deals", authorised, withDemoClock(emeaDeals));
+  server.route("GET", "v2/merchants/{u}/deals/{deal}", authorised, withDemoClock(usDealDetail));
+  server.route("PUT", "v2/merchants/{u}/deals/{deal}/option/{option}/cap", authorised, withDemoClock(usRaiseCap));
+  server.route("PUT", "v2/{cc}/merchants/{u}/deals/{deal}/option/{option}/cap", authorised, withDemoClock(emeaRaiseCap));
+  server.route("POST", "v2/merchants/{u}/deals/{deal}/unpause", authorised, withDemoClock(usUnpause));
 }
 
 }  // namespace sandbox

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <utility>
+
+#include "sandbox/DemoData.h"
 
 
 namespace sandbox::merchantdata {
@@ -41,9 +44,35 @@ std::int64_t nowSeconds() {
       .count();
 }
 
-std::int64_t anchorSeconds() {
+namespace {
+
+constexpr const char* kAnchorKey = "demoClockAnchor";
+thread_local std::optional<std::int64_t> handlerAnchor;
+
+std::int64_t currentHour() {
   const std::int64_t now = nowSeconds();
   return now - now % 3600;
+}
+
+}  // namespace
+
+std::int64_t anchorSeconds() { return handlerAnchor.value_or(currentHour()); }
+
+std::function<void(Call&, Reply&)> withDemoClock(std::function<void(Call&, Reply&)> handler) {
+  return [handler = std::move(handler)](Call& call, Reply& reply) {
+    std::int64_t anchor = 0;
+    call.data().update([&](Json& all) {
+      if (!all.contains(kAnchorKey) || !all[kAnchorKey].is_number_integer()) all[kAnchorKey] = currentHour();
+      anchor = all[kAnchorKey].get<std::int64_t>();
+    });
+    struct Scope {
+      explicit Scope(std::int64_t value) { handlerAnchor = value; }
+      ~Scope() { handlerAnchor.reset(); }
+      Scope(const Scope&) = delete;
+      Scope& operator=(const Scope&) = delete;
+    } scope(anchor);
+    handler(call, reply);
+  };
 }
 
 std::int64_t startOfDay(std::int64_t seconds) {

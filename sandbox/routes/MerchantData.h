@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -26,8 +27,13 @@ bool flag(const Json& object, const char* key, bool fallback = false);
 
 // Seconds since 1970-01-01 UTC.
 std::int64_t nowSeconds();
-// Relative demo times count from the start of the current UTC hour.
+// Relative demo times count from an anchor: the start of the UTC hour in which the demo data
+// were (re)loaded, kept in the data under "demoClockAnchor", so that the times stay the same
+// from one request to the next (a window listed at 14:00 is still the 14:00 window when the
+// merchant answers at 15:01). Outside a handler wrapped with withDemoClock: the current hour.
 std::int64_t anchorSeconds();
+// The handler with the anchor of `call.data()` fixed while it runs (on its thread).
+std::function<void(Call&, Reply&)> withDemoClock(std::function<void(Call&, Reply&)> handler);
 // The start of the UTC day that holds the moment.
 std::int64_t startOfDay(std::int64_t seconds);
 // "yyyy-MM-dd'T'HH:mm:ss'Z'", "yyyy-MM-dd'T'HH:mm:ss.SSS'Z'" and "yyyy-MM-dd", all UTC.

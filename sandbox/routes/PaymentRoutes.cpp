@@ -32,6 +32,7 @@ using merchantdata::parseZ;
 using merchantdata::readPaging;
 using merchantdata::requireQuery;
 using merchantdata::startOfDay;
+using merchantdata::withDemoClock;
 using merchantdata::text;
 
 std::optional<Json> merchantOfPath(Call& call, Reply& reply) {
@@ -110,12 +111,12 @@ void statementSummary(Call& call, Reply& reply) {
 
 void registerPaymentRoutes(Server& server) {
   const auto authorised = Server::Access::Authorised;
-  server.route("GET", "v2/merchants/{u}/payments", authorised, paymentsPage);
-  server.route("GET", "v2/{cc}/merchants/{u}/payments", authorised, paymentsPage);
+  server.route("GET", "v2/merchants/{u}/payments", authorised, withDemoClock(paymentsPage));
+  server.route("GET", "v2/{cc}/merchants/{u}/payments", authorised, withDemoClock(paymentsPage));
   server.route("GET", "v2/merchants/{u}/accounts_payable/statements/{statement}/summary", authorised,
-               statementSummary);
+               withDemoClock(statementSummary));
   server.route("GET", "v2/{cc}/merchants/{u}/accounts_payable/statements/{statement}/summary", authorised,
-               statementSummary);
+               withDemoClock(statementSummary));
 }
 
 }  // namespace sandbox

@@ -33,6 +33,7 @@ using merchantdata::parseZ;
 using merchantdata::readPaging;
 using merchantdata::requireQuery;
 using merchantdata::startOfDay;
+using merchantdata::withDemoClock;
 using merchantdata::text;
 
 std::optional<Json> merchantOfPath(Call& call, Reply& reply) {
@@ -174,12 +175,12 @@ void replyToReview(Call& call, Reply& reply) {
 
 void registerReviewRoutes(Server& server) {
   const auto authorised = Server::Access::Authorised;
-  server.route("GET", "v2/merchants/{u}/ugc/summary", authorised, summary);
-  server.route("GET", "v2/{cc}/merchants/{u}/ugc/summary", authorised, summary);
-  server.route("GET", "v2/merchants/{u}/ugc/reviews", authorised, reviewsPage);
-  server.route("GET", "v2/{cc}/merchants/{u}/ugc/reviews", authorised, reviewsPage);
-  server.route("POST", "v2/merchants/{u}/ugc/answers/{review}/reply", authorised, replyToReview);
-  server.route("POST", "v2/{cc}/merchants/{u}/ugc/answers/{review}/reply", authorised, replyToReview);
+  server.route("GET", "v2/merchants/{u}/ugc/summary", authorised, withDemoClock(summary));
+  server.route("GET", "v2/{cc}/merchants/{u}/ugc/summary", authorised, withDemoClock(summary));
+  server.route("GET", "v2/merchants/{u}/ugc/reviews", authorised, withDemoClock(reviewsPage));
+  server.route("GET", "v2/{cc}/merchants/{u}/ugc/reviews", authorised, withDemoClock(reviewsPage));
+  server.route("POST", "v2/merchants/{u}/ugc/answers/{review}/reply", authorised, withDemoClock(replyToReview));
+  server.route("POST", "v2/{cc}/merchants/{u}/ugc/answers/{review}/reply", authorised, withDemoClock(replyToReview));
 }
 
 }  // namespace sandbox
