@@ -22,7 +22,6 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "sandbox/Server.h"
-#include "sandbox/routes/TrackingRoutes.h"
 
 namespace {
 
@@ -78,7 +77,6 @@ foundation::Status DemoRun::start(AppOptions& options) {
   std::signal(SIGPIPE, SIG_IGN);
   server_ = std::make_unique<sandbox::Server>();
   if (auto started = server_->start(); !started.ok()) return started;
-  sandbox::registerTrackingRoutes(*server_);
   const std::string host = "127.0.0.1:" + std::to_string(server_->port());
   options.serverURL = server_->baseURL();
   options.caFile = server_->caFile().string();

@@ -10,7 +10,6 @@
 #include "Source/shell/KVTestingAppDelegate.h"
 #include "app/AppOptions.h"
 #include "app/DemoRun.h"
-#include "metrics/KXNetworkPerformance.h"
 #include "metrics/KXTrackingFileUploader.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
@@ -123,9 +122,6 @@ int main(int argc, char** argv) {
   std::cout << "merchant-app " << version() << ": started headless; no screens yet" << std::endl;
   const int status = ui::ApplicationMain(delegate, loop);
   demo.stop();
-  // The tracking library's producer observes the default notification centre: let it go while
-  // the centre still exists.
-  KXNetworkPerformance::clearSharedInstance();
   std::cout << "merchant-app: finished" << std::endl;
   return status;
 }

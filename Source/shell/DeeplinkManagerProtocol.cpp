@@ -24,5 +24,5 @@ std::shared_ptr<DeeplinkManagerProtocol>& installed() {
 std::shared_ptr<DeeplinkManagerProtocol> DeeplinkManagerProtocol::sharedInstance() { return installed(); }
 
 void DeeplinkManagerProtocol::setShared(std::shared_ptr<DeeplinkManagerProtocol> manager) {
-  if (manager) installed() = std::move(manager);
+  installed() = manager ? std::move(manager) : std::make_shared<DeeplinkManagerStandIn>();
 }

@@ -16,6 +16,6 @@ class DeeplinkManagerProtocol {
   virtual bool handleDeeplinkURLWithUrl(const std::string& url) = 0;
 
   static std::shared_ptr<DeeplinkManagerProtocol> sharedInstance();
-  // Nothing restores the stand-in.
+  // Null puts the stand-in back.
   static void setShared(std::shared_ptr<DeeplinkManagerProtocol> manager);
 };

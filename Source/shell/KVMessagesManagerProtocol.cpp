@@ -62,5 +62,5 @@ void KVMessagesManagerProtocol::noteFetchStarted() {
 KVMessagesManagerProtocol& KVMessagesManagerProtocol::sharedInstance() { return *installed(); }
 
 void KVMessagesManagerProtocol::setShared(std::shared_ptr<KVMessagesManagerProtocol> manager) {
-  if (manager) installed() = std::move(manager);
+  installed() = manager ? std::move(manager) : std::make_shared<MessagesManagerStandIn>();
 }

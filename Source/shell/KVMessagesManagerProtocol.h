@@ -29,6 +29,6 @@ class KVMessagesManagerProtocol {
   static void noteFetchStarted();
 
   static KVMessagesManagerProtocol& sharedInstance();
-  // Nothing restores the stand-in.
+  // Null puts the stand-in back.
   static void setShared(std::shared_ptr<KVMessagesManagerProtocol> manager);
 };

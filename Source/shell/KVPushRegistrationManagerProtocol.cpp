@@ -30,5 +30,5 @@ std::shared_ptr<KVPushRegistrationManagerProtocol>& installed() {
 KVPushRegistrationManagerProtocol& KVPushRegistrationManagerProtocol::shared() { return *installed(); }
 
 void KVPushRegistrationManagerProtocol::setShared(std::shared_ptr<KVPushRegistrationManagerProtocol> manager) {
-  if (manager) installed() = std::move(manager);
+  installed() = manager ? std::move(manager) : std::make_shared<PushRegistrationStandIn>();
 }

@@ -18,6 +18,6 @@ class KVPushRegistrationManagerProtocol {
   virtual void registerForNotificationChannels() = 0;
 
   static KVPushRegistrationManagerProtocol& shared();
-  // Nothing restores the stand-in.
+  // Null puts the stand-in back.
   static void setShared(std::shared_ptr<KVPushRegistrationManagerProtocol> manager);
 };

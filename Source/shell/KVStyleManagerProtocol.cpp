@@ -17,5 +17,5 @@ std::shared_ptr<KVStyleManagerProtocol>& installed() {
 KVStyleManagerProtocol& KVStyleManagerProtocol::shared() { return *installed(); }
 
 void KVStyleManagerProtocol::setShared(std::shared_ptr<KVStyleManagerProtocol> manager) {
-  if (manager) installed() = std::move(manager);
+  installed() = manager ? std::move(manager) : std::make_shared<StyleManagerStandIn>();
 }

@@ -14,6 +14,6 @@ class KVStyleManagerProtocol {
   virtual void globalAppCustomization(const std::shared_ptr<ui::Window>& window) = 0;
 
   static KVStyleManagerProtocol& shared();
-  // Nothing restores the stand-in.
+  // Null puts the stand-in back.
   static void setShared(std::shared_ptr<KVStyleManagerProtocol> manager);
 };

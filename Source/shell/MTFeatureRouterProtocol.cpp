@@ -24,5 +24,5 @@ MTFeatureRouterProtocol& MTFeatureRouterProtocol::sharedRouter() {
 }
 
 void MTFeatureRouterProtocol::setShared(std::shared_ptr<MTFeatureRouterProtocol> router) {
-  if (router) installed() = std::move(router);
+  installed() = router ? std::move(router) : std::make_shared<KVStandInRouter>();
 }

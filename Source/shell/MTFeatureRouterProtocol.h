@@ -24,6 +24,6 @@ class MTFeatureRouterProtocol {
   virtual void presentLoginScreenViewControllerAndLogout() = 0;
 
   static MTFeatureRouterProtocol& sharedRouter();
-  // Nothing restores the stand-in.
+  // Null puts a new stand-in back.
   static void setShared(std::shared_ptr<MTFeatureRouterProtocol> router);
 };

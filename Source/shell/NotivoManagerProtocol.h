@@ -25,6 +25,6 @@ class NotivoManagerProtocol {
 
   // A new manager from the installed factory (the stand-in when none is installed).
   static std::shared_ptr<NotivoManagerProtocol> makeNotivoManager();
-  // Nothing restores the stand-in.
+  // An empty factory puts the stand-in back.
   static void setFactory(Factory factory);
 };

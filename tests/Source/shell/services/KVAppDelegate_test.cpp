@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Source/shell/DeeplinkManagerProtocol.h"
+#include "Source/shell/KVAppDelegate.h"
+#include "Source/shell/KVCountryBlocker.h"
+#include "Source/shell/KVMessagesManagerProtocol.h"
+#include "Source/shell/KVStyleManagerProtocol.h"
+#include "Source/shell/KVTestingAppDelegate.h"
+#include "Source/shell/NotivoManagerProtocol.h"
+#include "Source/shell/KVLocalizationManager.h"
+#include "platform/store/Stack.h"
+#include "tests/Source/shell/services/ShellServicesFixture.h"
+
+namespace {
+
+using foundation::Json;
+
+class RecordingStyle : public KVStyleManagerProtocol {
+ public:
+  explicit RecordingStyle(std::shared_ptr<NeighbourLog> log) : log_(std::move(log)) {}
+  void globalAppCustomization(const std::shared_ptr<ui::Window>& window) override {
+    log_->add(std::string("style.globalAppCustomization") + (window && window->isKeyWindow() ? " (key window)" : ""));
+    if (onCall) onCall();
+  }
+  std::function<void()> onCall;
+
+ private:
+  std::shared_ptr<NeighbourLog> log_;
+};
+
+class RecordingNotivo : public NotivoManagerProtocol {
+ public:
+  explicit RecordingNotivo(std::shared_ptr<NeighbourLog> log) : log_(std::move(log)) {}
+  void didReceiveLocalNotification(const ui::LocalNotification& notification) override {
+    log_->add("notivo.didReceiveLocalNotification:" + notification.alertBody.value_or(""));
+  }
+  void didReceiveRemoteNotification(const Json& userInfo, ui::ApplicationState state,
+                                    FetchCompletionHandler completionHandler) override {
+    log_->add("notivo.didReceiveRemoteNotification:" + userInfo.dump() + ":" + std::to_string(static_cast<int>(state)));
+    completionHandler(0);
+  }
+
+ private:
+  std::shared_ptr<NeighbourLog> log_;
+};
+
+class RecordingDeeplink : public DeeplinkManagerProtocol {
+ public:
+  explicit RecordingDeeplink(std::shared_ptr<NeighbourLog> log) : log_(std::move(log)) {}
+  void cleanupTrackingSession() override { log_->add("deeplink.cleanupTrackingSession"); }
+  void updateTrackingSessionForDeeplink(const std::string& url) override { log_->add("deeplink.updateTracking:" + url); }
+  bool handleDeeplinkURLWithUrl(const std::string& url) override {
+    log_->add("deeplink.handle:" + url);
+    return answer;
+  }
+  bool answer = true;
+
+ private:
+  std::shared_ptr<NeighbourLog> log_;
+};
+
+class RecordingMessages : public KVMessagesManagerProtocol {
+ public:
+  explicit RecordingMessages(std::shared_ptr<NeighbourLog> log) : log_(std::move(log)) {}
+  void getMessages() override { log_->add("messages.getMessages"); }
+
+ private:
+  std::shared_ptr<NeighbourLog> log_;
+};
+
+class KVAppDelegateTest : public ShellServicesFixture {
+ public:
+  void SetUp() override {
+    ShellServicesFixture::SetUp();
+    style_ = std::make_shared<RecordingStyle>(log_);
+    KVStyleManagerProtocol::setShared(style_);
+    deeplink_ = std::make_shared<RecordingDeeplink>(log_);
+    DeeplinkManagerProtocol::setShared(deeplink_);
+    auto log = log_;
+    NotivoManagerProtocol::setFactory([log] {
+      log->add("notivo.make");
+      return std::make_shared<RecordingNotivo>(log);
+    });
+    messages_ = std::make_shared<RecordingMessages>(log_);
+    KVMessagesManagerProtocol::setShared(messages_);
+    delegate_ = std::make_shared<KVAppDelegate>();
+  }
+  void TearDown() override {
+    KVStyleManagerProtocol::setShared(nullptr);
+    DeeplinkManagerProtocol::setShared(nullptr);
+    NotivoManagerProtocol::setFactory({});
+    KVMessagesManagerProtocol::setShared(nullptr);
+    ShellServicesFixture::TearDown();
+  }
+
+  // A logged-in user of the country, as the launch's automatic login leaves it.
+  std::shared_ptr<KVUser> loggedInUserOfCountry(const std::string& countryId) {
+    auto user = restoreLogin();
+    manager().setAppCountry(KVCountry::fetchWithIdentifier(countryId));
+    return user;
+  }
+  static KVConfigurationManager& manager() { return KVConfigurationManager::sharedMananger(); }
+  bool anyActivationCheckRan() const {
+    return storedTime(kLastAppStatusTimeInterval) > 0 || storedTime(kLastMerchantInfoCheckTimeInterval) > 0 ||
+           log_->count("messages.getMessages") > 0;
+  }
+
+  std::shared_ptr<RecordingStyle> style_;
+  std::shared_ptr<RecordingDeeplink> deeplink_;
+  std::shared_ptr<RecordingMessages> messages_;
+  std::shared_ptr<KVAppDelegate> delegate_;
+};
+
+TEST_F(KVAppDelegateTest, LaunchWakesThePartsInOrder) {
+  KVModel::cleanUp();  // the launch sets up its own store
+  // What each neighbour finds done when it is called.
+  std::vector<std::string> seen;
+  router_->onRoot = [&] {
+    seen.push_back(std::string("at root: store ") + (store::Stack::isSetUp() ? "up" : "down") + ", countries " +
+                   std::to_string(KVCountry::findAll().size() > 0) + ", tracking " +
+                   std::to_string(Tracking::sharedInstance() != nullptr));
+  };
+  style_->onCall = [&] {
+    seen.push_back(std::string("at style: tracking ") + std::to_string(Tracking::sharedInstance() != nullptr));
+  };
+  NotivoManagerProtocol::setFactory([&, log = log_] {
+    log->add("notivo.make");
+    seen.push_back("at notivo: tracking " + std::to_string(Tracking::sharedInstance() != nullptr) + ", breadcrumbs " +
+                   std::to_string(services::CrashReporter::shared().breadcrumbs().size()));
+    return std::make_shared<RecordingNotivo>(log);
+  });
+
+  KVAppDelegate::LaunchOptions options;
+  options.localNotification = ui::LocalNotification{std::string("Booking"), std::nullopt, Json::object()};
+  EXPECT_TRUE(delegate_->didFinishLaunchingWithOptions(options));
+
+  EXPECT_EQ(log_->calls, (std::vector<std::string>{
+                             "router.rootViewController",
+                             "router.setupInitialApplicationEntryPoint",
+                             "style.globalAppCustomization (key window)",
+                             "notivo.make",
+                             "notivo.didReceiveLocalNotification:Booking",
+                         }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"at root: store up, countries 1, tracking 0", "at style: tracking 0",
+                                            "at notivo: tracking 1, breadcrumbs 2"}));
+  // The window shows the router's root; the deep-link manager is the shared one.
+  ASSERT_TRUE(delegate_->window());
+  EXPECT_EQ(delegate_->window()->rootViewController(), router_->root());
+  EXPECT_EQ(ui::Application::shared().keyWindow(), delegate_->window());
+  EXPECT_EQ(delegate_->deeplinkManager(), deeplink_);
+  ASSERT_TRUE(delegate_->notivoManager());
+
+  // The breadcrumbs: the analytics package, then the crash reporter itself.
+  const auto breadcrumbs = services::CrashReporter::shared().breadcrumbs();
+  ASSERT_EQ(breadcrumbs.size(), 2u);
+  const std::string prefix = "-[KVAppDelegate application:didFinishLaunchingWithOptions:] line ";
+  EXPECT_EQ(breadcrumbs[0].rfind(prefix, 0), 0u) << breadcrumbs[0];
+  EXPECT_NE(breadcrumbs[0].find(" $ " + Tracking::GAVersionInfo()), std::string::npos) << breadcrumbs[0];
+  EXPECT_NE(breadcrumbs[1].find(" $ CrashReporter 1.0.0"), std::string::npos) << breadcrumbs[1];
+  // The language was chosen, the defaults file loaded, tracking configured.
+  EXPECT_TRUE(KVLocalizationManager::sharedInstance().selectedLanguage());
+  EXPECT_EQ(configuration()->client_id(), "merchant-companion-linux");
+  ASSERT_TRUE(Tracking::sharedInstance());
+  EXPECT_TRUE(Tracking::sharedInstance()->gaService());
+  EXPECT_TRUE(Tracking::sharedInstance()->sxService());
+}
+
+TEST_F(KVAppDelegateTest, ALaunchWithoutLocalNotificationHandsNothingOn) {
+  EXPECT_TRUE(delegate_->didFinishLaunchingWithOptions({}));
+  EXPECT_EQ(log_->count("notivo.make"), 1u);
+  for (const auto& call : log_->calls) EXPECT_EQ(call.find("didReceiveLocalNotification"), std::string::npos);
+}
+
+TEST_F(KVAppDelegateTest, TheTestingDelegateDoesNothing) {
+  KVModel::cleanUp();
+  auto testing = std::make_shared<KVTestingAppDelegate>();
+  ui::Application::shared().setDelegate(testing);
+  EXPECT_TRUE(ui::Application::shared().launch());
+  EXPECT_FALSE(testing->window());
+  EXPECT_TRUE(ui::Application::shared().windows().empty());
+  EXPECT_FALSE(store::Stack::isSetUp());
+  EXPECT_FALSE(Tracking::sharedInstance());
+  EXPECT_TRUE(log_->calls.empty());
+  ui::Application::shared().setDelegate(nullptr);
+}
+
+TEST_F(KVAppDelegateTest, ActivationRunsTheChecksInOrder) {
+  loggedInUserOfCountry("US");
+  router_->showInWindow();
+  delegate_->didBecomeActive();
+  // Each check stored its time before its request; messages were asked for last.
+  EXPECT_GT(storedTime(kLastAppStatusTimeInterval), 0);
+  EXPECT_GT(storedTime(kLastMerchantInfoCheckTimeInterval), 0);
+  EXPECT_EQ(log_->calls.back(), "messages.getMessages");
+  ASSERT_TRUE(waitFor([&] { return !requestsTo("groundcontrol").empty() && !requestsTo("/features").empty(); }));
+  const auto requests = sandbox().requests();
+  EXPECT_EQ(requests.front().path, "mx/v1/mobile/groundcontrol");
+}
+
+TEST_F(KVAppDelegateTest, TheCountryBlockShowsItsAlertAndStopsTheChecks) {
+  loggedInUserOfCountry("IL");
+  router_->showInWindow();
+  EXPECT_TRUE(KVCountryBlocker::storeLink());
+  delegate_->didBecomeActive();
+
+  auto alert = router_->presentedAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->alertTitle(), "Application not available");
+  EXPECT_EQ(alert->preferredStyle(), ui::AlertControllerStyle::Alert);
+  ASSERT_EQ(alert->actions().size(), 1u);
+  EXPECT_EQ(alert->actions()[0]->title(), "Go to the store");
+  EXPECT_EQ(alert->actions()[0]->style(), ui::AlertActionStyle::Default);
+  EXPECT_FALSE(anyActivationCheckRan());
+
+  // Its action opens the store page, then the router logs out and shows the login screen.
+  ASSERT_TRUE(alert->chooseAction(0));
+  EXPECT_EQ(ui::Application::shared().openedURLs(), (std::vector<std::string>{*KVCountryBlocker::storeLink()}));
+  EXPECT_EQ(log_->count("router.presentLoginScreenViewControllerAndLogout"), 1u);
+}
+
+TEST_F(KVAppDelegateTest, WithAnAlertOnScreenTheBlockPresentsNothingAndTheChecksGoOn) {
+  loggedInUserOfCountry("IL");
+  router_->showInWindow();
+  auto existing = ui::AlertController::make(std::string("Other"), std::nullopt, ui::AlertControllerStyle::Alert);
+  router_->root()->present(existing, false);
+
+  EXPECT_FALSE(KVCountryBlocker::blockILCountry());
+  delegate_->didBecomeActive();
+  EXPECT_EQ(router_->root()->presentedViewController(), existing);
+  EXPECT_EQ(existing->presentedViewController(), nullptr);
+  EXPECT_GT(storedTime(kLastAppStatusTimeInterval), 0);
+  EXPECT_GT(storedTime(kLastMerchantInfoCheckTimeInterval), 0);
+  EXPECT_EQ(log_->count("messages.getMessages"), 1u);
+  ASSERT_TRUE(waitFor([&] { return !requestsTo("groundcontrol").empty(); }));
+  EXPECT_EQ(requestsTo("groundcontrol")[0].queryValue("country"), "IL");
+}
+
+TEST_F(KVAppDelegateTest, TheBlockNeedsATokenAndExactlyIL) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> apiCode;
+    bool token;
+    bool blocks;
+  };
+  const std::vector<Case> cases = {
+      {"IL with a token", std::string("IL"), true, true},
+      {"IL without a token", std::string("IL"), false, false},
+      {"lower case", std::string("il"), true, false},
+      {"another country", std::string("US"), true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::Application::shared().reset();
+    router_->showInWindow();
+    router_->root()->dismiss(false);
+    auto country = KVCountry::createEntity();
+    country->setIdentifier(std::string("T-") + c.what);
+    country->setApiCountryCode(c.apiCode);
+    configuration()->setAppCountry(country);
+    auto user = KVUser::createEntity();
+    if (c.token) user->setToken(std::string("t"));
+    configuration()->setAppUser(user);
+    EXPECT_EQ(KVCountryBlocker::blockILCountry(), c.blocks);
+    EXPECT_EQ(router_->presentedAlert() != nullptr, c.blocks);
+  }
+}
+
+TEST_F(KVAppDelegateTest, TheMessagesCondition) {
+  struct Case {
+    const char* what;
+    bool token;
+    bool staffMode;
+    std::optional<std::int64_t> accessLevel;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {"administrator with automatic login", true, false, 1, true},
+      {"staff mode", true, true, 1, false},
+      {"redemption only", true, false, 2, false},
+      {"no access level", true, false, std::nullopt, false},
+      {"no restorable login", false, false, 1, false},
+  };
+  auto user = restoreLogin();
+  ASSERT_TRUE(user);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.token) {
+      user->setToken(std::string("a-live-token"));
+    } else {
+      user->setToken(std::nullopt);
+    }
+    user->setStaffModeValue(c.staffMode);
+    user->merchantLogin()->setAccessLevel(c.accessLevel);
+    EXPECT_EQ(KVMessagesManagerProtocol::isFetchAllowed(manager()), c.allowed);
+  }
+}
+
+TEST_F(KVAppDelegateTest, TheMessagesStandInKeepsItsSpacing) {
+  KVMessagesManagerProtocol::setShared(nullptr);
+  foundation::RunLoop::main().useManualClock(788918400.0);
+  restoreLogin();
+  auto& messages = KVMessagesManagerProtocol::sharedInstance();
+
+  messages.getMessages();
+  EXPECT_EQ(storedTime(kLastMessagesTimeInterval), 788918400.0);
+  ASSERT_TRUE(waitFor([&] { return requestFinished("/messages"); }));
+  ASSERT_EQ(requestsTo("/messages").size(), 1u);
+  EXPECT_EQ(requestsTo("/messages")[0].queryValue("page"), "1");
+
+  // 14,400 s: not yet; more: again. After "remind me later" 43,200 s apply, and the flag is reset.
+  foundation::RunLoop::main().advance(14400);
+  EXPECT_FALSE(KVMessagesManagerProtocol::isFetchDue());
+  foundation::RunLoop::main().advance(1);
+  EXPECT_TRUE(KVMessagesManagerProtocol::isFetchDue());
+  KVBasicStore::setNilNumber(true, kUseRemindMessagesTimeInterval);
+  EXPECT_FALSE(KVMessagesManagerProtocol::isFetchDue());
+  foundation::RunLoop::main().advance(43200 - 14401 + 1);
+  EXPECT_TRUE(KVMessagesManagerProtocol::isFetchDue());
+  messages.getMessages();
+  EXPECT_FALSE(KVBasicStore::boolForKey(kUseRemindMessagesTimeInterval));
+  ASSERT_TRUE(waitFor([&] { return requestsTo("/messages").size() == 2; }));
+}
+
+TEST_F(KVAppDelegateTest, BackgroundClosesTheLinkSessionThenBeginsATask) {
+  delegate_->didFinishLaunchingWithOptions({});
+  log_->calls.clear();
+  delegate_->didEnterBackground();
+  EXPECT_EQ(log_->calls, (std::vector<std::string>{"deeplink.cleanupTrackingSession"}));
+  EXPECT_NE(delegate_->backgroundTask(), ui::Application::kInvalidBackgroundTask);
+}
+
+TEST_F(KVAppDelegateTest, UniversalLinksReachTheTrackingFirst) {
+  delegate_->didFinishLaunchingWithOptions({});
+  log_->calls.clear();
+  const std::string link = "https://www.example.invalid/merchant/center/deals?utm_source=mail";
+  bool restored = false;
+  EXPECT_TRUE(delegate_->continueUserActivity({ui::kUserActivityTypeBrowsingWeb, link}, [&] { restored = true; }));
+  EXPECT_EQ(log_->calls, (std::vector<std::string>{"deeplink.updateTracking:" + link, "deeplink.handle:" + link}));
+  deeplink_->answer = false;
+  EXPECT_FALSE(delegate_->continueUserActivity({ui::kUserActivityTypeBrowsingWeb, link}));
+  EXPECT_FALSE(restored);
+
+  log_->calls.clear();
+  EXPECT_FALSE(delegate_->continueUserActivity({"NSUserActivityTypeOther", link}));
+  EXPECT_FALSE(delegate_->continueUserActivity({ui::kUserActivityTypeBrowsingWeb, std::nullopt}));
+  EXPECT_TRUE(log_->calls.empty());
+
+  EXPECT_TRUE(delegate_->handleOpenURL("kolvane-merchant://anything"));
+  EXPECT_TRUE(delegate_->openURL("kolvane-merchant://anything"));
+  EXPECT_TRUE(log_->calls.empty());
+}
+
+TEST_F(KVAppDelegateTest, NotificationsAndTokensAreHandedOn) {
+  delegate_->didFinishLaunchingWithOptions({});
+  log_->calls.clear();
+  ui::Application::shared().setApplicationState(ui::ApplicationState::Background);
+  int result = -1;
+  delegate_->didReceiveRemoteNotification(Json{{"channel", "PAYMENT"}}, [&](int r) { result = r; });
+  EXPECT_EQ(result, 0);
+  delegate_->didReceiveLocalNotification(ui::LocalNotification{std::string("Later"), std::nullopt, Json::object()});
+  delegate_->didRegisterForRemoteNotificationsWithDeviceToken({0xab, 0xcd});
+  delegate_->didFailToRegisterForRemoteNotificationsWithError(foundation::DomainError("NSCocoaErrorDomain", 3010));
+  EXPECT_EQ(log_->calls, (std::vector<std::string>{
+                             "notivo.didReceiveRemoteNotification:{\"channel\":\"PAYMENT\"}:2",
+                             "notivo.didReceiveLocalNotification:Later",
+                             "push.didRegister:2",
+                             "push.didFail:3010",
+                         }));
+}
+
+TEST_F(KVAppDelegateTest, OnlyTheCustomKeyboardIsRefused) {
+  EXPECT_FALSE(delegate_->shouldAllowExtensionPointIdentifier("com.apple.keyboard-service"));
+  EXPECT_TRUE(delegate_->shouldAllowExtensionPointIdentifier("com.apple.share-services"));
+  EXPECT_TRUE(delegate_->shouldAllowExtensionPointIdentifier(""));
+}
+
+TEST_F(KVAppDelegateTest, TerminationTearsTheStoreDown) {
+  delegate_->didFinishLaunchingWithOptions({});
+  ASSERT_TRUE(store::Stack::isSetUp());
+  delegate_->willTerminate();
+  EXPECT_FALSE(store::Stack::isSetUp());
+}
+
+}  // namespace

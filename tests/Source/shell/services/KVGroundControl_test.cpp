@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Source/shell/KVGroundControlInfo.h"
+#include "Source/shell/KVGroundControlManager.h"
+#include "tests/Source/shell/services/ShellServicesFixture.h"
+
+namespace {
+
+using foundation::Json;
+
+constexpr double kNow = 788918400.0;  // the manual clock's start
+constexpr const char* kLink = "https://apps.example.invalid/merchant-companion";
+
+class KVGroundControlTest : public ShellServicesFixture {
+ public:
+  void SetUp() override {
+    ShellServicesFixture::SetUp();
+    router_->showInWindow();
+    MTFeatureRouterProtocol::sharedRouter();  // alerts present on the installed router
+    // The request needs a country.
+    KVConfigurationManager::sharedMananger().setAppCountry(KVCountry::fetchWithIdentifier(std::string("US")));
+  }
+
+  // The sandbox's answer for the current version (the application's is 3.4.1).
+  void answer(const Json& update) {
+    sandbox().data().update([&](Json& data) { data["groundControl"]["update"] = update; });
+  }
+  // Runs a forced check and waits until its answer was handled (the experiments get stored).
+  void checkAndWait(bool forced = true) {
+    KVGroundControlManager::checkAppStatusForced(forced);
+    ASSERT_TRUE(waitFor([] { return foundation::UserDefaults::standard().object("experiments").has_value(); }));
+  }
+  std::vector<std::string> buttons() const {
+    std::vector<std::string> titles;
+    if (auto alert = router_->presentedAlert()) {
+      for (const auto& action : alert->actions()) titles.push_back(action->title());
+    }
+    return titles;
+  }
+  static std::size_t statusRequests() {
+    return sandbox().requests("GET", "mx/v1/mobile/groundcontrol").size();
+  }
+};
+
+TEST_F(KVGroundControlTest, UpdatesByVersionWithTheAlertsButtons) {
+  struct Case {
+    const char* what;
+    Json update;
+    std::vector<std::string> buttons;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"both equal", {{"force_version", "3.4.1"}, {"suggest_version", "3.4.1"}}, {}, ""},
+      {"both older", {{"force_version", "3.4.0"}, {"suggest_version", "2.9.9"}}, {}, ""},
+      {"forced newer", {{"force_version", "3.4.2"}, {"suggest_version", "3.5.0"}, {"force_message", "Go."}, {"latest_link", kLink}},
+       {"Update"}, "This version of the application can no longer be used. Please update it. Go."},
+      {"forced newer, suggested older", {{"force_version", "4.0.0"}, {"suggest_version", "1.0.0"}, {"latest_link", kLink}},
+       {"Update"}, "This version of the application can no longer be used. Please update it. "},
+      {"forced equal, suggested newer", {{"force_version", "3.4.1"}, {"suggest_version", "3.5.0"}, {"suggest_message", "New!"}, {"latest_link", kLink}},
+       {"Dismiss", "Show"}, "A new version of the application is available. New!"},
+      {"forced invalid, suggested newer", {{"force_version", "3.5"}, {"suggest_version", "3.10.0"}, {"latest_link", kLink}},
+       {"Dismiss", "Show"}, "A new version of the application is available. "},
+      {"pre-release of the current version is older", {{"force_version", "3.4.1-rc.1"}, {"suggest_version", "3.4.1+7"}}, {}, ""},
+      {"both invalid", {{"force_version", "v4"}, {"suggest_version", ""}}, {}, ""},
+      {"no versions", Json::object(), {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    router_->root()->dismiss(false);
+    ASSERT_TRUE(foundation::UserDefaults::standard().removeObject("experiments"));
+    answer(c.update);
+    checkAndWait();
+    EXPECT_EQ(buttons(), c.buttons);
+    if (auto alert = router_->presentedAlert()) {
+      EXPECT_EQ(alert->alertTitle(), "Update");
+      EXPECT_EQ(alert->message(), c.message);
+    }
+  }
+}
+
+TEST_F(KVGroundControlTest, TheAlertsOpenOnlyHttpsLinks) {
+  struct Case {
+    std::optional<std::string> link;
+    bool opened;
+  };
+  const std::vector<Case> cases = {
+      {std::string(kLink), true},
+      {std::string("HTTPS://apps.example.invalid/x"), true},
+      {std::string("http://apps.example.invalid/x"), false},
+      {std::string("javascript:alert(1)"), false},
+      {std::string("file:///etc/passwd"), false},
+      {std::string("https://"), false},
+      {std::string("apps.example.invalid/x"), false},
+      {std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link.value_or("(none)"));
+    ui::Application::shared().reset();
+    router_->showInWindow();
+    ASSERT_TRUE(foundation::UserDefaults::standard().removeObject("experiments"));
+    Json update = {{"force_version", "9.0.0"}};
+    if (c.link) update["latest_link"] = *c.link;
+    answer(update);
+    checkAndWait();
+    auto alert = router_->presentedAlert();
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(alert->chooseAction("Update"));
+    EXPECT_EQ(ui::Application::shared().openedURLs(),
+              c.opened ? std::vector<std::string>{*c.link} : std::vector<std::string>{});
+  }
+
+  // The suggested update's show button opens the link; dismiss opens nothing.
+  for (const char* choice : {"Dismiss", "Show"}) {
+    ui::Application::shared().reset();
+    router_->showInWindow();
+    ASSERT_TRUE(foundation::UserDefaults::standard().removeObject("experiments"));
+    answer({{"suggest_version", "9.0.0"}, {"latest_link", kLink}});
+    checkAndWait();
+    auto alert = router_->presentedAlert();
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(alert->chooseAction(std::string(choice)));
+    EXPECT_EQ(ui::Application::shared().openedURLs().size(), std::string(choice) == "Show" ? 1u : 0u) << choice;
+  }
+}
+
+TEST_F(KVGroundControlTest, SpacingOf43200SecondsAndTheTimeStoredBeforeTheRequest) {
+  foundation::RunLoop::main().useManualClock(kNow);
+  answer(Json::object());
+  // Nothing stored: the first check after an installation runs.
+  KVGroundControlManager::checkAppStatusForced(false);
+  EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), kNow);
+  ASSERT_TRUE(waitFor([] { return statusRequests() == 1; }));
+
+  KVBasicStore::setNilNumber(kNow - 43200, kLastAppStatusTimeInterval);
+  KVGroundControlManager::checkAppStatusForced(false);
+  EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), kNow - 43200);
+
+  KVBasicStore::setNilNumber(kNow - 43201, kLastAppStatusTimeInterval);
+  // The request fails: the time is stored all the same, and nothing else happens.
+  int errorLines = 0;
+  foundation::Log::setSink([&](foundation::LogLevel level, const std::string&) {
+    if (level == foundation::LogLevel::Error) ++errorLines;
+  });
+  sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::withStatus(503));
+  MTGroundControl::sharedInstance().updateExperiments(Json::array({{{"experiment", "mx-app-example"}, {"variant", "old"}, {"bucket", 1}}}));
+  KVGroundControlManager::checkAppStatusForced(false);
+  EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), kNow);
+  // The client logs the failure when its answer is handled.
+  const bool handled = waitFor([&] { return errorLines > 0; });
+  foundation::Log::resetSink();
+  ASSERT_TRUE(handled);
+  EXPECT_EQ(statusRequests(), 2u);
+  EXPECT_FALSE(router_->presentedAlert());
+  ASSERT_EQ(MTGroundControl::sharedInstance().experiments().size(), 1u);
+  EXPECT_EQ(MTGroundControl::sharedInstance().experiments()[0]->variant(), "old");
+
+  // A login forces a request 10 minutes later, and the stored time moves.
+  foundation::RunLoop::main().advance(600);
+  KVGroundControlManager::checkAppStatusForced(true);
+  EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), kNow + 600);
+  ASSERT_TRUE(waitFor([] { return statusRequests() == 3; }));
+}
+
+TEST_F(KVGroundControlTest, ExperimentsOfTheAnswerReachTheStore) {
+  sandbox().data().update([](Json& data) {
+    data["groundControl"]["update"] = Json::object();
+    data["groundControl"]["experiments"] =
+        Json::array({{{"experiment", "mx-app-example"}, {"variant", "B"}, {"bucket", 12}},
+                     {{"experiment", "mx-app-unknown"}, {"variant", "C"}, {"bucket", 1}}});
+  });
+  checkAndWait();
+  ASSERT_EQ(MTGroundControl::sharedInstance().experiments().size(), 1u);
+  EXPECT_EQ(MTGroundControl::sharedInstance().experiments()[0]->variant(), "B");
+  EXPECT_EQ(foundation::UserDefaults::standard().object("experiments"),
+            Json::array({{{"experiment", "mx-app-example"}, {"variant", "B"}, {"bucket", 12}}}));
+}
+
+TEST_F(KVGroundControlTest, TheRequestCarriesItsKeysWithoutAuthorisation) {
+  restoreLogin();
+  checkAndWait();
+  const auto requests = sandbox().requests("GET", "mx/v1/mobile/groundcontrol");
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& request = requests[0];
+  EXPECT_EQ(request.queryKeys(), (std::vector<std::string>{"client_id", "country", "device_id", "environment", "user_id"}));
+  EXPECT_EQ(request.queryValue("client_id"), "merchant-companion-linux");
+  EXPECT_EQ(request.queryValue("country"), "US");
+  EXPECT_EQ(request.queryValue("environment"), "ios-merchant");
+  EXPECT_EQ(request.queryValue("user_id"), "900001");
+  EXPECT_FALSE(request.header("Authorization"));
+  EXPECT_FALSE(request.header("X-Request-Id"));
+}
+
+TEST_F(KVGroundControlTest, WithoutUserOrCountryInMemoryTheStoredValuesOrNothingAreSent) {
+  KVConfigurationManager::sharedMananger().setAppCountry(nullptr);
+  // No user known at all: no "user_id"; a stored country identifier stands in for the country.
+  KVBasicStore::setNilString(std::string("US"), kCountryStoreKey);
+  checkAndWait();
+  auto requests = sandbox().requests("GET", "mx/v1/mobile/groundcontrol");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].queryKeys(), (std::vector<std::string>{"client_id", "country", "device_id", "environment"}));
+  EXPECT_EQ(requests[0].queryValue("country"), "US");
+
+  // No country anywhere: no request and no answer; the time is stored all the same.
+  KVBasicStore::setNilString(std::optional<std::string>(), kCountryStoreKey);
+  auto client = KVAPI::groundControlClient();
+  ASSERT_TRUE(client);
+  bool called = false;
+  client->getGroundControlWithOnCompletion([&](const auto&, const auto&) { called = true; });
+  KVGroundControlManager::checkAppStatusForced(true);
+  EXPECT_GT(storedTime(kLastAppStatusTimeInterval), 0);
+  foundation::RunLoop::main().drain();
+  EXPECT_FALSE(called);
+  EXPECT_EQ(sandbox().requests("GET", "mx/v1/mobile/groundcontrol").size(), 1u);
+}
+
+TEST_F(KVGroundControlTest, TheClientReadsAnswersOfAnyShape) {
+  auto client = KVAPI::groundControlClient();
+  ASSERT_TRUE(client);
+  EXPECT_EQ(client->groundControlInfoFromResponse(std::nullopt)->updateType(), 0);
+  EXPECT_EQ(client->groundControlInfoFromResponse(Json::array())->updateType(), 0);
+  EXPECT_FALSE(client->groundControlInfoFromResponse(Json::array())->experiments());
+  const auto info = client->groundControlInfoFromResponse(
+      Json{{"update", {{"force_version", 4}, {"suggest_version", "3.4.2"}, {"suggest_message", "m"}}},
+           {"experiments", "not a list"}});
+  EXPECT_EQ(info->updateType(), 1);
+  EXPECT_EQ(info->updateMessage(), "m");
+  EXPECT_FALSE(info->updateLink());
+  EXPECT_FALSE(info->experiments());
+}
+
+}  // namespace

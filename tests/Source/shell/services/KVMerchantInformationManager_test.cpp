@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "Source/shell/KVMerchantInformationManager.h"
+#include "tests/Source/shell/services/ShellServicesFixture.h"
+
+namespace {
+
+constexpr double kNow = 788918400.0;
+constexpr const char* kUUID = "3f6a2c1e-8b1d-4c2a-9e57-1a2b3c4d5e01";
+
+class KVMerchantInformationManagerTest : public ShellServicesFixture {
+ public:
+  void SetUp() override {
+    ShellServicesFixture::SetUp();
+    foundation::RunLoop::main().useManualClock(kNow);
+  }
+  std::string featuresPath() const { return std::string("merchants/") + kUUID + "/features"; }
+};
+
+TEST_F(KVMerchantInformationManagerTest, RefreshesDailyWhileALoginCanBeRestored) {
+  restoreLogin();
+
+  // Nothing stored: both requests go out and the time is stored first.
+  KVMerchantInformationManager::checkMerchantInformation();
+  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kNow);
+  ASSERT_TRUE(waitFor([&] { return log_->count("push.registerForNotificationChannels") == 1; }));
+  EXPECT_EQ(requestsTo("merchant_accounts/me").size(), 1u);
+  EXPECT_EQ(requestsTo(featuresPath()).size(), 1u);
+
+  // 10 minutes later: nothing.
+  foundation::RunLoop::main().advance(600);
+  KVMerchantInformationManager::checkMerchantInformation();
+  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kNow);
+
+  // 86,400 s after the last refresh: nothing; 86,401 s: sent.
+  KVBasicStore::setNilNumber(kNow + 600 - 86400, kLastMerchantInfoCheckTimeInterval);
+  KVMerchantInformationManager::checkMerchantInformation();
+  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kNow + 600 - 86400);
+  KVBasicStore::setNilNumber(kNow + 600 - 86401, kLastMerchantInfoCheckTimeInterval);
+  KVMerchantInformationManager::checkMerchantInformation();
+  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kNow + 600);
+  ASSERT_TRUE(waitFor([&] { return log_->count("push.registerForNotificationChannels") == 2; }));
+  EXPECT_EQ(requestsTo("merchant_accounts/me").size(), 2u);
+}
+
+TEST_F(KVMerchantInformationManagerTest, NoRestorableLoginMeansNoRequestAndNoTime) {
+  KVMerchantInformationManager::checkMerchantInformation();
+  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), 0);
+  foundation::RunLoop::main().drain();
+  EXPECT_TRUE(sandbox().requests().empty());
+}
+
+TEST_F(KVMerchantInformationManagerTest, AFailedFeaturesRequestSkipsThePushRegistration) {
+  restoreLogin();
+  sandbox().script("GET", std::string("v2/") + featuresPath(), sandbox::Fault::withStatus(500));
+  KVMerchantInformationManager::checkMerchantInformation();
+  ASSERT_TRUE(waitFor([&] { return requestFinished("/features"); }));
+  EXPECT_EQ(requestsTo(featuresPath()).size(), 1u);
+  EXPECT_EQ(log_->count("push.registerForNotificationChannels"), 0u);
+  // The time stays: the next attempt waits a day.
+  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kNow);
+}
+
+TEST_F(KVMerchantInformationManagerTest, AFailedAccountsRequestStillAsksForTheFeatures) {
+  restoreLogin();
+  sandbox().script("GET", "v2/merchant_accounts/me", sandbox::Fault::withStatus(503));
+  KVMerchantInformationManager::checkMerchantInformation();
+  ASSERT_TRUE(waitFor([&] { return log_->count("push.registerForNotificationChannels") == 1; }));
+  EXPECT_EQ(requestsTo(featuresPath()).size(), 1u);
+}
+
+TEST_F(KVMerchantInformationManagerTest, TheRefreshForTheAutomaticLoginIgnoresTheTime) {
+  restoreLogin();
+  KVBasicStore::setNilNumber(kNow, kLastMerchantInfoCheckTimeInterval);
+  KVMerchantInformationManager::checkMerchantInformationForAutologin();
+  ASSERT_TRUE(waitFor([&] { return log_->count("push.registerForNotificationChannels") == 1; }));
+  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kNow);
+}
+
+}  // namespace
