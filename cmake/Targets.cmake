@@ -16,6 +16,9 @@ function(mc_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  # The shell, back end, UI kit and tracking libraries reference each other; repeat the group on
+  # the link line often enough for every symbol of the cycle to resolve.
+  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 6)
 endfunction()
 
 # mc_test_suite(<name> DEPS <targets...>)
