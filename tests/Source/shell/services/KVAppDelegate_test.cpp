@@ -215,6 +215,13 @@ TEST_F(KVAppDelegateTest, TheCountryBlockShowsItsAlertAndStopsTheChecks) {
   EXPECT_EQ(alert->actions()[0]->style(), ui::AlertActionStyle::Default);
   EXPECT_FALSE(anyActivationCheckRan());
 
+  // A later activation while that alert is still on screen: no second alert, the checks run.
+  delegate_->didBecomeActive();
+  EXPECT_EQ(router_->presentedAlert(), alert);
+  EXPECT_EQ(alert->presentedViewController(), nullptr);
+  EXPECT_TRUE(anyActivationCheckRan());
+  EXPECT_EQ(log_->count("messages.getMessages"), 1u);
+
   // Its action opens the store page, then the router logs out and shows the login screen.
   ASSERT_TRUE(alert->chooseAction(0));
   EXPECT_EQ(ui::Application::shared().openedURLs(), (std::vector<std::string>{*KVCountryBlocker::storeLink()}));
