@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "Source/shell/NSBundleRedemption.h"
+#include "Source/shell/UIDeviceRedemption.h"
 #include "Source/tracking/TrackingBackendHooks.h"
+#include "metrics/KXDeviceFacts.h"
 #include "metrics/KXMetrics.h"
 #include "metrics/KXSpoorix.h"
 
@@ -57,6 +59,10 @@ SXTrackingService::SXTrackingService()
       } {}
 
 void SXTrackingService::SXSetupDebugConfigurationEnabled(bool debug, const std::string& clientId) {
+  // The records carry the system version the rest of the application sees.
+  KXDeviceFacts facts = KXDeviceFacts::current();
+  facts.systemVersion = [] { return UIDeviceRedemption::systemVersion(); };
+  KXDeviceFacts::setCurrent(facts);
   KXMetrics::initMetricsLibrary();
   if (debug) KXMetrics::updatePrefix(updatePrefix_);
   KXSpoorix::startSpoorixWithAppName(applicationName_, NSBundleRedemption::trackingVersion(), clientId, platformName_);

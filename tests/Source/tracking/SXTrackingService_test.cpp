@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Source/shell/NSBundleRedemption.h"
+#include "Source/shell/UIDeviceRedemption.h"
 #include "Source/tracking/SXTrackingService.h"
 #include "Source/tracking/Tracking.h"
 #include "metrics/KXSpoorix.h"
@@ -81,6 +82,7 @@ TEST_F(SXTrackingServiceTest, SetUpAndPageViewsThroughTheHub) {
   EXPECT_EQ(record["user"]["platform"], "mobile-merchant");
   EXPECT_EQ(record["user"]["clientId"], "client-1");
   EXPECT_EQ(record["user"]["browserVersion"], NSBundleRedemption::trackingVersion());
+  EXPECT_EQ(record["user"]["osVersion"], UIDeviceRedemption::systemVersion());
   EXPECT_EQ(KXSpoorix::sharedInstance()->sessionRenewalTimeOut(), 300.0);
 }
 
