@@ -69,7 +69,12 @@ void KXProgressHUD::resetShared() {
   if (auto& slot = sharedSlot()) {
     slot->setFadeOutTimer(nullptr);
     foundation::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(slot.get()));
+    slot->removeFromSuperview();
     if (slot->overlayView_) slot->overlayView_->removeFromSuperview();
+    if (slot->hudView_) slot->hudView_->removeFromSuperview();
+    slot->overlayView_.reset();
+    slot->hudView_.reset();
+    slot->indefiniteAnimatedView_.reset();
     slot.reset();
   }
 }

@@ -56,16 +56,12 @@ std::shared_ptr<Button> AlertController::buttonForAction(const std::shared_ptr<A
   return nullptr;
 }
 
-void AlertController::viewWillAppear(bool) { heldCompanion_ = companion_.lock(); }
-
-void AlertController::viewDidDisappear(bool) { heldCompanion_.reset(); }
-
 bool AlertController::chooseAction(std::size_t index) {
   if (index >= actions_.size()) return false;
   auto action = actions_[index];
   if (!action->isEnabled()) return false;
   auto keep = sharedAs<AlertController>();
-  auto companion = companion_.lock();  // alive until the handler has run
+  auto companion = keepAliveWhilePresented().lock();  // alive until the handler has run
   if (presentingViewController()) dismiss(false);
   if (action->handler()) action->handler()(*action);
   return true;

@@ -71,15 +71,11 @@ class AlertController : public ViewController {
   void loadView() override;
   void rebuild();
 
-  // An object the alert keeps alive while it is on screen (from appearing to disappearing),
-  // so that whoever built the alert need not keep it. Held weakly otherwise.
-  void keepAliveWhileShown(std::weak_ptr<void> companion) { companion_ = std::move(companion); }
-  void viewWillAppear(bool animated) override;
-  void viewDidDisappear(bool animated) override;
+  // An object kept alive while the alert is presented, so that whoever built the alert need
+  // not keep it (held weakly otherwise).
+  void keepAliveWhileShown(std::weak_ptr<void> companion) { setKeepAliveWhilePresented(std::move(companion)); }
 
  private:
-  std::weak_ptr<void> companion_;
-  std::shared_ptr<void> heldCompanion_;
   std::optional<std::string> alertTitle_;
   std::optional<std::string> message_;
   AlertControllerStyle style_;

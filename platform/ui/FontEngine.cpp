@@ -78,7 +78,7 @@ FontEngine::FontEngine() {
   }
   fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config);
-  FcConfigDestroy(config);
+  config_ = config;  // our reference, handed back at exit
   pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap_), 72.0);
   context_ = pango_font_map_create_context(fontMap_);
   pango_cairo_context_set_resolution(context_, 72.0);
@@ -89,6 +89,18 @@ FontEngine::FontEngine() {
   pango_cairo_context_set_font_options(context_, options);
   cairo_font_options_destroy(options);
   pango_context_set_round_glyph_positions(context_, FALSE);
+}
+
+FontEngine::~FontEngine() {
+  // Hand everything back at exit, so that leak checkers see only what leaked.
+  if (context_) g_object_unref(context_);
+  if (fontMap_) {
+    pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(fontMap_));
+    g_object_unref(fontMap_);
+  }
+  if (config_) FcConfigDestroy(static_cast<FcConfig*>(config_));
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 std::optional<std::string> FontEngine::fileOf(const std::string& faceName) const {

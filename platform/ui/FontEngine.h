@@ -27,10 +27,13 @@ class FontEngine {
   bool iconFontAvailable() const;
   std::string iconFontPath() const;
 
+  ~FontEngine();
+
  private:
   FontEngine();
   PangoFontMap* fontMap_ = nullptr;
   PangoContext* context_ = nullptr;
+  void* config_ = nullptr;  // the private FcConfig
 };
 
 }  // namespace ui::detail

@@ -274,6 +274,7 @@ class Presentation {
     pc->style_ = style;
     vc->presentation_ = pc;
     host->presented_ = vc;
+    host->presentedKeepAlive_ = vc->keepAlive_.lock();
     vc->presenting_ = host;
     vc->beingPresented_ = true;
 
@@ -344,6 +345,8 @@ class Presentation {
       if (pc && pc->container_) pc->container_->removeFromSuperview();
       if (vc->isViewLoaded()) vc->view()->removeFromSuperview();
       host->presented_.reset();
+      auto keepAlive = std::move(host->presentedKeepAlive_);  // released when this step ends
+      host->presentedKeepAlive_.reset();
       vc->presenting_.reset();
       vc->presentation_.reset();
       vc->endAppearanceTransition();

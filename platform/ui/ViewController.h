@@ -130,6 +130,10 @@ class ViewController : public Responder {
   void setDefinesPresentationContext(bool d) { definesContext_ = d; }
   bool isModalInPopover() const { return modalInPopover_; }
   void setModalInPopover(bool m) { modalInPopover_ = m; }
+  // An object the presenting controller keeps alive for as long as it presents this one
+  // (an owner of this controller that nobody else need keep). Held weakly otherwise.
+  void setKeepAliveWhilePresented(std::weak_ptr<void> object) { keepAlive_ = std::move(object); }
+  const std::weak_ptr<void>& keepAliveWhilePresented() const { return keepAlive_; }
 
   // --- rotation and status bar
   virtual bool shouldAutorotate() const { return true; }
@@ -181,6 +185,8 @@ class ViewController : public Responder {
   std::weak_ptr<ViewController> parent_;
   std::vector<std::shared_ptr<ViewController>> children_;
   std::shared_ptr<ViewController> presented_;
+  std::shared_ptr<void> presentedKeepAlive_;
+  std::weak_ptr<void> keepAlive_;
   std::weak_ptr<ViewController> presenting_;
   std::shared_ptr<PresentationController> presentation_;
   std::shared_ptr<PopoverPresentationController> popover_;

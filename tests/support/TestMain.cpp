@@ -22,6 +22,10 @@ void isolateFolders() {
 
 }  // namespace
 
+// Font configuration caches are made once per process by fontconfig (text measurement and
+// rendering) and kept on purpose; the sanitizer build's leak checker stays strict otherwise.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
   isolateFolders();
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
