@@ -531,14 +531,7 @@ void TableView::touchesEnded(const Touch& touch) {
   if (auto path = indexPathForRowAtPoint(p)) tapRow(*path);
 }
 
-void TableView::draw(GraphicsContext& context, const Rect&) {
-  if (separatorStyle_ == TableViewCellSeparatorStyle::None) return;
-  const Color c = separatorColor_.value_or(Color::white(0.78, 1));
-  for (auto& [p, cell] : visible_) {
-    const Rect f = cell->frame();
-    context.fillRect({15, f.maxY() - 0.5, f.width() - 15, 0.5}, c);
-  }
-}
+void TableView::draw(GraphicsContext&, const Rect&) {}
 
 RefreshControl::RefreshControl() : Control(Rect(0, -60, 320, 60)) {
   setOpaque(false);

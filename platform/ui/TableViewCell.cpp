@@ -6,6 +6,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
 
 namespace ui {
 
@@ -136,6 +137,11 @@ void TableViewCell::layoutSubviews() {
 
 void TableViewCell::draw(GraphicsContext& context, const Rect&) {
   const Rect b = bounds();
+  // The row's separator, as its table asks.
+  if (auto table = std::dynamic_pointer_cast<TableView>(superview());
+      table && table->separatorStyle() == TableViewCellSeparatorStyle::SingleLine) {
+    context.fillRect({15, b.height() - 0.5, b.width() - 15, 0.5}, table->separatorColor().value_or(Color::white(0.78, 1)));
+  }
   if ((selected_ || highlighted_) && selectionStyle_ != TableViewCellSelectionStyle::None && !selectedBackgroundView_) {
     context.fillRect(b, Color::white(0.85, 1));
   }
