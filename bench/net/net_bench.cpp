@@ -90,6 +90,25 @@ void BM_PipelineGet(benchmark::State& state) {
   (void)env;
 }
 
+// The same, with the main thread draining its queue instead of sleeping until the completion is
+// posted: what the pipeline costs without the wake-up of a sleeping main thread.
+void BM_PipelineGetBusyMain(benchmark::State& state) {
+  auto& env = environment();
+  auto client = KVAPI::authClient();
+  for (auto _ : state) {
+    bool done = false;
+    bool ok = false;
+    client->GET(client->createKVAPIPath()(kPath), [&](const auto&, const auto& object) {
+                  ok = object.has_value();
+                  done = true;
+                },
+                [&](const auto&, const auto&) { done = true; });
+    while (!done) foundation::RunLoop::main().drain();
+    if (!ok) state.SkipWithError("the request failed");
+  }
+  (void)env;
+}
+
 // The HTTP layer alone (session, network thread, JSON reader, main queue), without the clients.
 void BM_SessionGet(benchmark::State& state) {
   auto& env = environment();
@@ -144,16 +163,18 @@ void BM_PlainCurlGet(benchmark::State& state) {
   curl_easy_cleanup(easy);
 }
 
-BENCHMARK(BM_PipelineGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_SessionGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_PlainCurlGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_PipelineGet)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PipelineGetBusyMain)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SessionGet)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainCurlGet)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Keeps the mean time per iteration of each benchmark, to print the ratio at the end.
+// Keeps the median over the repetitions of each benchmark (the machine may be busy with other
+// work), to print the ratio at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
         times_[run.benchmark_name()] = run.GetAdjustedRealTime();
       }
     }
@@ -185,11 +206,16 @@ int main(int argc, char** argv) {
     }
     return times.end();
   };
-  auto pipeline = find("BM_PipelineGet");
+  auto pipeline = find("BM_PipelineGet/");
+  auto busy = find("BM_PipelineGetBusyMain");
   auto plain = find("BM_PlainCurlGet");
   if (pipeline != times.end() && plain != times.end() && plain->second > 0) {
-    std::cout << "pipeline GET: " << pipeline->second << " us, plain libcurl GET: " << plain->second
+    std::cout << "median pipeline GET: " << pipeline->second << " us, plain libcurl GET: " << plain->second
               << " us, ratio: " << pipeline->second / plain->second << " (aim: at most 1.3)\n";
+    if (busy != times.end()) {
+      std::cout << "median pipeline GET without main-thread wake-up: " << busy->second
+                << " us, ratio: " << busy->second / plain->second << "\n";
+    }
   }
   environment().server.stop();
   std::filesystem::remove_all(base);
