@@ -157,6 +157,9 @@ class CollectionView : public ScrollView {
 
  protected:
   void didScroll() override { setNeedsLayout(); layoutIfNeeded(); }
+  Point targetContentOffset(Point proposed, Point velocity) override {
+    return layout_ ? layout_->targetContentOffsetForProposedContentOffset(proposed, velocity) : proposed;
+  }
 
  private:
   void invalidate() { prepared_ = false; setNeedsLayout(); }

@@ -74,6 +74,7 @@ void ScrollView::endDragging(Point velocity) {
     };
     target = clamp({snap(contentOffset().x, b.width(), velocity.x), snap(contentOffset().y, b.height(), velocity.y)});
   }
+  target = clamp(targetContentOffset(target, velocity));
   if (auto d = delegate()) d->scrollViewWillEndDragging(*this, velocity, target);
   tracking_ = false;
   const bool decelerate = !(target == contentOffset());

@@ -78,6 +78,8 @@ class ScrollView : public View {
  protected:
   // Subclasses follow the offset (tables and collections lay out their visible cells).
   virtual void didScroll() {}
+  // Where a drag comes to rest before the delegate is asked (collections ask their layout).
+  virtual Point targetContentOffset(Point proposed, Point velocity) { (void)velocity; return proposed; }
 
  private:
   Point clamp(Point p) const;

@@ -71,6 +71,30 @@ void ViewController::loadView() {
 
 void ViewController::notifyLayout() {}
 
+std::shared_ptr<View> ViewController::topLayoutGuide() {
+  if (!topGuide_) {
+    auto v = view();
+    topGuide_ = std::make_shared<View>(Rect(0, 0, v->bounds().width(), 0));
+    topGuide_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleBottomMargin);
+    topGuide_->setHidden(true);
+    topGuide_->setUserInteractionEnabled(false);
+    v->insertSubview(topGuide_, 0);
+  }
+  return topGuide_;
+}
+
+std::shared_ptr<View> ViewController::bottomLayoutGuide() {
+  if (!bottomGuide_) {
+    auto v = view();
+    bottomGuide_ = std::make_shared<View>(Rect(0, v->bounds().height(), v->bounds().width(), 0));
+    bottomGuide_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleTopMargin);
+    bottomGuide_->setHidden(true);
+    bottomGuide_->setUserInteractionEnabled(false);
+    v->insertSubview(bottomGuide_, 0);
+  }
+  return bottomGuide_;
+}
+
 // --- appearance
 
 void ViewController::forwardAppearance(bool appearing, bool animated, bool begin) {

@@ -87,6 +87,10 @@ class ViewController : public Responder {
   bool isMovingToParentViewController() const { return movingToParent_; }
   bool isMovingFromParentViewController() const { return movingFromParent_; }
 
+  // Zero-height views at the top and the bottom of the content, to pin constraints to.
+  std::shared_ptr<View> topLayoutGuide();
+  std::shared_ptr<View> bottomLayoutGuide();
+
   // --- title and navigation item
   const std::string& title() const { return title_; }
   virtual void setTitle(std::string title);
@@ -180,6 +184,8 @@ class ViewController : public Responder {
   void forwardAppearance(bool appearing, bool animated, bool begin);
 
   std::shared_ptr<View> view_;
+  std::shared_ptr<View> topGuide_;
+  std::shared_ptr<View> bottomGuide_;
   std::string title_;
   std::shared_ptr<NavigationItem> navigationItem_;
   std::weak_ptr<ViewController> parent_;

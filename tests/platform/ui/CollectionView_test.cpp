@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Interaction.h"
 #include "UiTestSupport.h"
@@ -132,6 +134,21 @@ TEST_F(CollectionViewTest, TappingItemsAsksTheDelegate) {
   EXPECT_EQ(cv->visibleCells().size(), 2u);
   advance(0.3);
   EXPECT_EQ(done, true);
+}
+
+// Snaps the resting offset to whole rows of 51 points.
+class SnappingGrid : public GridLayout {
+ public:
+  Point targetContentOffsetForProposedContentOffset(Point proposed, Point) override {
+    return {proposed.x, std::round(proposed.y / 51) * 51};
+  }
+};
+
+TEST_F(CollectionViewTest, TheLayoutChoosesWhereADragComesToRest) {
+  items->count = 60;
+  auto cv = make(std::make_shared<SnappingGrid>());
+  cv->drag({0, -70});
+  EXPECT_EQ(cv->contentOffset().y, 51);
 }
 
 }  // namespace

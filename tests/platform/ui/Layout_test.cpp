@@ -3,6 +3,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 #include "UiTestSupport.h"
 
 namespace ui::testing {
@@ -108,6 +109,24 @@ TEST_F(LayoutTest, HitTestingAndConversionFollowFramesBoundsAndTransforms) {
   root->setBounds(b);
   child->setTransform(AffineTransform::identity());
   EXPECT_EQ(child->convertPointTo({0, 0}, root.get()), (Point{100, 100}));
+}
+
+TEST_F(LayoutTest, LayoutGuidesSitAtTheTopAndBottomOfTheContent) {
+  auto vc = std::make_shared<ViewController>();
+  vc->view()->setFrame({0, 0, 320, 400});
+  auto box = std::make_shared<View>();
+  box->setTranslatesAutoresizingMaskIntoConstraints(false);
+  vc->view()->addSubview(box);
+  using A = LayoutAttribute;
+  const auto eq = LayoutRelation::Equal;
+  vc->view()->addConstraints({
+      LayoutConstraint::make(box, A::Top, eq, vc->topLayoutGuide(), A::Bottom, 1, 10),
+      LayoutConstraint::make(box, A::Bottom, eq, vc->bottomLayoutGuide(), A::Top, 1, -10),
+      LayoutConstraint::make(box, A::Leading, eq, vc->view(), A::Leading, 1, 0),
+      LayoutConstraint::make(box, A::Trailing, eq, vc->view(), A::Trailing, 1, 0),
+  });
+  vc->view()->layoutIfNeeded();
+  EXPECT_EQ(box->frame(), (Rect{0, 10, 320, 380}));
 }
 
 TEST_F(LayoutTest, FrameAccessorsReadAndWriteTheFrame) {
