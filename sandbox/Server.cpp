@@ -133,6 +133,12 @@ foundation::Status Server::start() {
   server->set_keep_alive_max_count(100000);
   server->set_keep_alive_timeout(10);
   server->set_tcp_nodelay(true);
+  // Address reuse, but never port sharing: a port in use makes start() fail instead of splitting
+  // the connections between two servers.
+  server->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
   const std::string any = "[\\s\\S]*";
   server->Get(any, handler);

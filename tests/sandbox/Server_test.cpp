@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/Errors.h"
+#include "platform/net/Session.h"
+#include "tests/support/SandboxFixture.h"
+
+namespace {
+
+using foundation::Json;
+
+struct Answer {
+  bool done = false;
+  long status = 0;
+  std::shared_ptr<const net::Response> response;
+  std::optional<Json> object;
+  std::string body;
+};
+
+class SandboxServerTest : public SandboxFixture {
+ protected:
+  Answer send(net::Request request) {
+    auto session = std::make_shared<net::Session>(foundation::Url::parse(baseURL()));
+    Answer answer;
+    session->dataTask(std::move(request), [&](const auto&, auto response, auto object, auto error) {
+             answer.done = true;
+             answer.response = response;
+             answer.status = response ? response->statusCode() : 0;
+             answer.object = object;
+             if (error) answer.body = net::responseBody(*error);
+           })->resume();
+    EXPECT_TRUE(waitFor([&] { return answer.done; }));
+    return answer;
+  }
+
+  net::Request tokenRequest(const Json& body, const std::string& query = "?client_id=c&device_id=d") {
+    net::Request request(baseURL() + "v2/oauth/access_token" + query, "POST");
+    request.setHeader("Content-Type", "application/json");
+    request.setBody(body.dump());
+    return request;
+  }
+
+  std::string issueToken() {
+    const auto answer = send(tokenRequest(
+        {{"username", "owner@bluedoor.example"}, {"password", "bluedoor-demo"}, {"client_id", "c"}, {"show", "all"}}));
+    return (*answer.object)["accessToken"].get<std::string>();
+  }
+
+  void SetUp() override {
+    SandboxFixture::SetUp();
+    sandbox().route("GET", "v2/merchants/{merchant}/things", sandbox::Server::Access::Authorised,
+                    [](sandbox::Call& call, sandbox::Reply& reply) {
+                      reply.json(200, {{"merchant", call.arg("merchant")},
+                                       {"user", call.grant().user.value("username", "")},
+                                       {"allowed", call.grant().allowsMerchant(*call.data().merchantWithUuid(
+                                                       "3f6a2c1e-8b1d-4c2a-9e57-1a2b3c4d5e01"))}});
+                    });
+  }
+};
+
+TEST_F(SandboxServerTest, TokenRequestsCheckTheCredentials) {
+  struct Case {
+    const char* name;
+    net::Request request;
+    long status;
+  };
+  auto emea = [&](const std::string& country, const std::string& body, const char* type) {
+    net::Request request(baseURL() + "mobile/" + country + "/oauth/access_token?client_id=c", "POST");
+    request.setHeader("Content-Type", type);
+    request.setBody(body);
+    return request;
+  };
+  const std::string good = "merchant_id=inhaber%40lindenhof.example&password=lindenhof-demo";
+  const Case cases[] = {
+      {"US", tokenRequest({{"username", "owner@bluedoor.example"}, {"password", "bluedoor-demo"}, {"client_id", "c"}}), 200},
+      {"US wrong password", tokenRequest({{"username", "owner@bluedoor.example"}, {"password", "x"}, {"client_id", "c"}}), 401},
+      {"US user of EMEA", tokenRequest({{"username", "inhaber@lindenhof.example"}, {"password", "lindenhof-demo"}, {"client_id", "c"}}), 401},
+      {"US without client id in the body", tokenRequest({{"username", "owner@bluedoor.example"}, {"password", "bluedoor-demo"}}), 400},
+      {"US without client id in the query", tokenRequest({{"username", "owner@bluedoor.example"}, {"password", "bluedoor-demo"}, {"client_id", "c"}}, ""), 400},
+      {"EMEA", emea("de", good, "application/x-www-form-urlencoded"), 200},
+      {"EMEA other country", emea("UK", good, "application/x-www-form-urlencoded"), 401},
+      {"EMEA as JSON", emea("DE", R"({"merchant_id":"inhaber@lindenhof.example"})", "application/json"), 400},
+  };
+  for (const auto& c : cases) {
+    const Answer answer = send(c.request);
+    EXPECT_EQ(answer.status, c.status) << c.name << " " << answer.body;
+    if (c.status == 200) {
+      const std::string token = (*answer.object)["accessToken"];
+      EXPECT_EQ(token.size(), 40u) << c.name;
+      EXPECT_TRUE(sandbox().grantForToken(token)) << c.name;
+      EXPECT_TRUE(answer.object->contains("merchant")) << c.name;
+    }
+  }
+  // A user without merchants gets a token and no merchant; the legacy user a UUID-form token.
+  auto none = send(tokenRequest({{"username", "applicant@newshop.example"}, {"password", "newshop-demo"}, {"client_id", "c"}}));
+  EXPECT_FALSE(none.object->contains("merchant"));
+  auto legacy = send(tokenRequest({{"username", "legacy@oldtown.example"}, {"password", "oldtown-demo"}, {"client_id", "c"}}));
+  EXPECT_EQ((*legacy.object)["accessToken"].get<std::string>().size(), 36u);
+}
+
+TEST_F(SandboxServerTest, AuthorisedRoutesAnswer401ForMissingWrongOrExpiredTokens) {
+  const std::string token = issueToken();
+  const std::string url = baseURL() + "v2/merchants/m-1/things?client_id=c";
+  struct Case {
+    const char* name;
+    std::optional<std::string> authorization;
+    bool expire;
+    long status;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, false, 401},
+      {"empty", "OAuth ", false, 401},
+      {"other scheme", "Bearer " + token, false, 401},
+      {"wrong", "OAuth " + std::string(40, '0'), false, 401},
+      {"good", "OAuth " + token, false, 200},
+      {"expired", "OAuth " + token, true, 401},
+  };
+  for (const auto& c : cases) {
+    if (c.expire) sandbox().expireToken(token);
+    net::Request request(url);
+    request.setHeader("Authorization", c.authorization);
+    EXPECT_EQ(send(request).status, c.status) << c.name;
+  }
+}
+
+TEST_F(SandboxServerTest, RecordsRequestsAndEchoesTheRequestId) {
+  const std::string token = issueToken();
+  sandbox().clearRequests();
+  net::Request request(baseURL() + "v2/merchants/a%2Fb%20c/things?client_id=c&tag=x&tag=y%26z");
+  request.setHeader("Authorization", "OAuth " + token);
+  request.setHeader("X-Request-Id", "A,B");
+  const Answer answer = send(request);
+  ASSERT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.response->headerValue("X-Request-Id"), "A,B");
+  // Components are matched decoded: an encoded "/" stays inside its component.
+  EXPECT_EQ((*answer.object)["merchant"], "a/b c");
+  EXPECT_EQ((*answer.object)["user"], "owner@bluedoor.example");
+  EXPECT_EQ((*answer.object)["allowed"], true);
+
+  const auto recorded = sandbox().requests("GET", "v2/merchants/a/b c/things");
+  ASSERT_EQ(recorded.size(), 1u);
+  const auto& r = recorded[0];
+  EXPECT_EQ(r.method, "GET");
+  EXPECT_EQ(r.components, (std::vector<std::string>{"v2", "merchants", "a/b c", "things"}));
+  EXPECT_EQ(r.rawQuery, "client_id=c&tag=x&tag=y%26z");
+  EXPECT_EQ(r.queryValues("tag"), (std::vector<std::string>{"x", "y&z"}));
+  EXPECT_EQ(r.queryKeys(), (std::vector<std::string>{"client_id", "tag", "tag"}));
+  EXPECT_EQ(r.header("authorization"), "OAuth " + token);
+  EXPECT_FALSE(r.header("REMOTE_ADDR"));
+  EXPECT_GT(r.remotePort, 0);
+}
+
+TEST_F(SandboxServerTest, UnknownPathsMethodsAndMissingClientIds) {
+  const std::string token = issueToken();
+  struct Case {
+    std::string method;
+    std::string path;
+    long status;
+  };
+  const Case cases[] = {
+      {"GET", "v2/nowhere?client_id=c", 404},
+      {"PUT", "v2/merchants/m/things?client_id=c", 405},
+      {"GET", "v2/merchants/m/things", 400},
+      {"GET", "v2/merchants/m/things?client_id=", 400},
+  };
+  for (const auto& c : cases) {
+    net::Request request(baseURL() + c.path, c.method);
+    request.setHeader("Authorization", "OAuth " + token);
+    EXPECT_EQ(send(request).status, c.status) << c.method << " " << c.path;
+  }
+}
+
+TEST_F(SandboxServerTest, ResetForgetsRequestsFaultsTokensAndTestRoutes) {
+  const std::string token = issueToken();
+  sandbox().script("GET", "x", sandbox::Fault::withStatus(500), -1);
+  sandbox().reset();
+  EXPECT_EQ(sandbox().requestCount(), 0u);
+  EXPECT_FALSE(sandbox().grantForToken(token));
+  net::Request request(baseURL() + "v2/merchants/m/things?client_id=c");
+  request.setHeader("Authorization", "OAuth " + token);
+  EXPECT_EQ(send(request).status, 404);  // the test's route is gone with the reset
+}
+
+TEST(SandboxDataTest, DataFilesMergeAtTheTopLevelInNameOrder) {
+  const auto folder = std::filesystem::temp_directory_path() / ("mc-sandbox-data-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "a.json") << R"({"users": [{"username": "a"}], "settings": {"x": 1, "y": 1}})";
+  std::ofstream(folder / "b.json") << R"({"users": [{"username": "b"}], "settings": {"y": 2}, "deals": []})";
+  std::ofstream(folder / "notes.txt") << "ignored";
+  auto data = sandbox::DemoData::readFolder(folder);
+  ASSERT_TRUE(data.ok()) << data.error().message;
+  EXPECT_EQ((*data)["users"].size(), 2u);
+  EXPECT_EQ((*data)["users"][1]["username"], "b");
+  EXPECT_EQ((*data)["settings"], (Json{{"x", 1}, {"y", 2}}));
+  EXPECT_TRUE((*data)["deals"].is_array());
+  std::ofstream(folder / "c.json") << "{ broken";
+  EXPECT_FALSE(sandbox::DemoData::readFolder(folder).ok());
+  std::filesystem::remove_all(folder);
+
+  // The repository's demo data loads.
+  auto demo = sandbox::DemoData::readFolder(sandbox::DemoData::defaultFolder());
+  ASSERT_TRUE(demo.ok()) << demo.error().message;
+  EXPECT_FALSE((*demo)["users"].empty());
+}
+
+TEST(SandboxStartTest, GivenPortAndCAFile) {
+  sandbox::Server probe;
+  ASSERT_TRUE(probe.start().ok());
+  const int port = probe.port();
+  probe.stop();
+  sandbox::Server::Options options;
+  options.port = port;
+  options.caFile = std::filesystem::temp_directory_path() / ("mc-sandbox-ca-" + std::to_string(::getpid()) + ".pem");
+  sandbox::Server server(options);
+  ASSERT_TRUE(server.start().ok());
+  EXPECT_EQ(server.port(), port);
+  EXPECT_EQ(server.baseURL(), "https://127.0.0.1:" + std::to_string(port) + "/");
+  std::ifstream in(options.caFile);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, server.caCertificatePem());
+  EXPECT_NE(text.find("BEGIN CERTIFICATE"), std::string::npos);
+  // The port is taken: a second server on it fails to start.
+  sandbox::Server second(options);
+  EXPECT_FALSE(second.start().ok());
+  server.stop();
+  std::filesystem::remove(options.caFile);
+}
+
+}  // namespace
