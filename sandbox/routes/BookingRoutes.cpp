@@ -10,7 +10,6 @@
 
 #include "sandbox/DemoData.h"
 #include "sandbox/Server.h"
-#include "sandbox/routes/MerchantData.h"
 #include "sandbox/routes/MerchantScope.h"
 #include "sandbox/routes/Routes.h"
 
@@ -19,24 +18,6 @@ namespace sandbox {
 namespace {
 
 using foundation::Json;
-using merchantdata::anchorSeconds;
-using merchantdata::demoTime;
-using merchantdata::flag;
-using merchantdata::formatDay;
-using merchantdata::formatMilliseconds;
-using merchantdata::formatZ;
-using merchantdata::integer;
-using merchantdata::integerQuery;
-using merchantdata::nowSeconds;
-using merchantdata::pageOf;
-using merchantdata::pagination;
-using merchantdata::parseDay;
-using merchantdata::parseZ;
-using merchantdata::readPaging;
-using merchantdata::requireQuery;
-using merchantdata::startOfDay;
-using merchantdata::withDemoClock;
-using merchantdata::text;
 
 struct Segment {
   std::int64_t start = 0;
@@ -81,15 +62,15 @@ Json requestObject(const Json& booking) {
   const auto expires = demoTime(booking.value("expiresAt", Json()));
   Json segments = Json::array();
   for (const auto& segment : possibleSegments(booking)) segments.push_back(segmentObject(segment));
-  Json object = {{"id", text(booking, "id")},
-                 {"deal_id", text(booking, "dealId")},
-                 {"option_id", text(booking, "optionId")},
-                 {"user_id", text(booking, "userId")},
+  Json object = {{"id", textAt(booking, "id")},
+                 {"deal_id", textAt(booking, "dealId")},
+                 {"option_id", textAt(booking, "optionId")},
+                 {"user_id", textAt(booking, "userId")},
                  {"expires_at", expires ? Json(formatZ(*expires)) : Json(nullptr)},
                  {"merchant_seen", flag(booking, "merchantSeen")},
                  {"party_size", integer(booking, "partySize")},
-                 {"phone_number", text(booking, "phoneNumber")},
-                 {"status", text(booking, "status")},
+                 {"phone_number", textAt(booking, "phoneNumber")},
+                 {"status", textAt(booking, "status")},
                  {"service_duration", integer(booking, "serviceDuration")},
                  {"multi_window", flag(booking, "multiWindow")},
                  {"tentative_window", flag(booking, "tentativeWindow")},
@@ -103,7 +84,7 @@ Json requestObject(const Json& booking) {
   }
   if (booking.contains("previousRequest") && booking["previousRequest"].is_object()) {
     const Json& previous = booking["previousRequest"];
-    Json previousObject = {{"merchant_seen", flag(previous, "merchantSeen")}, {"status", text(previous, "status")}};
+    Json previousObject = {{"merchant_seen", flag(previous, "merchantSeen")}, {"status", textAt(previous, "status")}};
     if (auto selected = segmentOf(previous.value("selectedSegment", Json()))) {
       previousObject["selected_segment"] = segmentObject(*selected);
     }
@@ -113,18 +94,11 @@ Json requestObject(const Json& booking) {
 }
 
 std::vector<Json> bookingsOf(DemoData& data, const Json& merchant) {
-  std::vector<Json> bookings;
-  const std::string merchantId = idText(merchant["id"]);
-  data.read([&](const Json& all) {
-    for (const auto& booking : all.value("bookings", Json::array())) {
-      if (booking.is_object() && text(booking, "merchantId") == merchantId) bookings.push_back(booking);
-    }
-  });
-  return bookings;
+  return recordsOfMerchant(data, merchant, "bookings");
 }
 
 void stats(Call& call, Reply& reply) {
-  const auto merchant = merchantByUuid(call, reply, call.arg("u"), Market::us());
+  const auto merchant = merchantOfPath(call, reply);
   if (!merchant) return;
   const std::int64_t now = nowSeconds();
   long long pending = 0;
@@ -134,7 +108,7 @@ void stats(Call& call, Reply& reply) {
   for (const auto& booking : bookingsOf(call.data(), *merchant)) {
     const auto time = bookingTime(booking);
     if (!time || *time < now) continue;
-    const std::string status = text(booking, "status");
+    const std::string status = textAt(booking, "status");
     if (status == "requested") ++(flag(booking, "expiresSoon") ? urgent : pending);
     if (status == "user_declined" && !flag(booking, "merchantSeen")) ++canceled;
     if (status == "confirmed") ++confirmed;
@@ -143,7 +117,7 @@ void stats(Call& call, Reply& reply) {
 }
 
 void list(Call& call, Reply& reply) {
-  const auto merchant = merchantByUuid(call, reply, call.arg("u"), Market::us());
+  const auto merchant = merchantOfPath(call, reply);
   if (!merchant) return;
   if (!requireQuery(call, reply, {"from", "until", "payload_version"})) return;
   if (*call.query("payload_version") != "3") {
@@ -174,7 +148,7 @@ void list(Call& call, Reply& reply) {
   for (const auto& booking : bookingsOf(call.data(), *merchant)) {
     const auto time = bookingTime(booking);
     if (!time || *time < *from || *time > *until) continue;
-    if (!statuses.empty() && !statuses.count(text(booking, "status"))) continue;
+    if (!statuses.empty() && !statuses.count(textAt(booking, "status"))) continue;
     if (seen && flag(booking, "merchantSeen") != *seen) continue;
     found.emplace_back(*time, booking);
   }
@@ -182,23 +156,23 @@ void list(Call& call, Reply& reply) {
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [time, booking] : found) {
     requests.push_back(requestObject(booking));
-    dealIds.insert(text(booking, "dealId"));
-    userIds.insert(text(booking, "userId"));
+    dealIds.insert(textAt(booking, "dealId"));
+    userIds.insert(textAt(booking, "userId"));
   }
 
   Json deals = Json::array();
   Json users = Json::array();
   call.data().read([&](const Json& all) {
     for (const auto& deal : all.value("deals", Json::array())) {
-      if (!deal.is_object() || !dealIds.count(text(deal, "id"))) continue;
+      if (!deal.is_object() || !dealIds.count(textAt(deal, "id"))) continue;
       Json options = Json::array();
       for (const auto& option : deal.value("options", Json::array())) {
-        options.push_back({{"id", text(option, "id")}, {"title", text(option, "title")}});
+        options.push_back({{"id", textAt(option, "id")}, {"title", textAt(option, "title")}});
       }
-      deals.push_back({{"id", text(deal, "id")}, {"title", text(deal, "title")}, {"options", options}});
+      deals.push_back({{"id", textAt(deal, "id")}, {"title", textAt(deal, "title")}, {"options", options}});
     }
     for (const auto& user : all.value("bookingConsumers", Json::array())) {
-      if (user.is_object() && userIds.count(text(user, "consumer_id"))) users.push_back(user);
+      if (user.is_object() && userIds.count(textAt(user, "consumer_id"))) users.push_back(user);
     }
   });
   reply.json(200, {{"reservation_requests", requests},
@@ -207,14 +181,11 @@ void list(Call& call, Reply& reply) {
 
 // The merchant's answer. A status may only be given to a request that still waits for one.
 void answer(Call& call, Reply& reply) {
-  const auto merchant = merchantByUuid(call, reply, call.arg("u"), Market::us());
+  const auto merchant = merchantOfPath(call, reply);
   if (!merchant) return;
-  const auto body = call.jsonBody();
-  if (!body || !body->is_object()) {
-    reply.error(400, "invalid_request", "a JSON object is expected");
-    return;
-  }
-  const std::string newStatus = text(*body, "status");
+  const auto body = objectBody(call, reply);
+  if (!body) return;
+  const std::string newStatus = textAt(*body, "status");
   const bool markSeen = (body->contains("merchant_seen") &&
                          ((*body)["merchant_seen"] == "true" || (*body)["merchant_seen"] == true));
   if (newStatus.empty() && !markSeen) {
@@ -228,14 +199,14 @@ void answer(Call& call, Reply& reply) {
   std::optional<std::int64_t> initial;
   std::optional<std::int64_t> final;
   if (body->contains("initial_time")) {
-    initial = parseZ(text(*body, "initial_time"));
+    initial = parseZ(textAt(*body, "initial_time"));
     if (!initial) {
       reply.error(400, "invalid_request", "initial_time is a time of the form yyyy-MM-ddTHH:mm:ssZ");
       return;
     }
   }
   if (body->contains("final_time")) {
-    final = parseZ(text(*body, "final_time"));
+    final = parseZ(textAt(*body, "final_time"));
     if (!final || (initial && *final < *initial)) {
       reply.error(400, "invalid_request", "final_time is a time after initial_time");
       return;
@@ -251,12 +222,12 @@ void answer(Call& call, Reply& reply) {
   call.data().update([&](Json& all) {
     if (!all.contains("bookings") || !all["bookings"].is_array()) return;
     for (auto& booking : all["bookings"]) {
-      if (!booking.is_object() || text(booking, "id") != bookingId || text(booking, "merchantId") != merchantId) continue;
+      if (!booking.is_object() || textAt(booking, "id") != bookingId || textAt(booking, "merchantId") != merchantId) continue;
       if (!newStatus.empty()) {
         const auto expires = demoTime(booking.value("expiresAt", Json()));
-        if (text(booking, "status") != "requested") {
+        if (textAt(booking, "status") != "requested") {
           outcome = 409;
-          problem = "the request is " + text(booking, "status") + " meanwhile";
+          problem = "the request is " + textAt(booking, "status") + " meanwhile";
           return;
         }
         if (expires && *expires < now) {

@@ -9,7 +9,6 @@
 
 #include "sandbox/DemoData.h"
 #include "sandbox/Server.h"
-#include "sandbox/routes/MerchantData.h"
 #include "sandbox/routes/MerchantScope.h"
 #include "sandbox/routes/Routes.h"
 
@@ -18,29 +17,11 @@ namespace sandbox {
 namespace {
 
 using foundation::Json;
-using merchantdata::anchorSeconds;
-using merchantdata::demoTime;
-using merchantdata::flag;
-using merchantdata::formatDay;
-using merchantdata::formatMilliseconds;
-using merchantdata::formatZ;
-using merchantdata::integer;
-using merchantdata::integerQuery;
-using merchantdata::nowSeconds;
-using merchantdata::pageOf;
-using merchantdata::pagination;
-using merchantdata::parseDay;
-using merchantdata::parseZ;
-using merchantdata::readPaging;
-using merchantdata::requireQuery;
-using merchantdata::startOfDay;
-using merchantdata::withDemoClock;
-using merchantdata::text;
 
 // ---- views of a deal record
 
 std::string currencyOf(const Json& option) {
-  const std::string code = text(option, "currencyCode");
+  const std::string code = textAt(option, "currencyCode");
   return code.empty() ? "USD" : code;
 }
 
@@ -88,13 +69,13 @@ bool isEmea(const Json& deal) { return deal.contains("cdaGroup"); }
 
 // US options are known by their merchandising product id, EMEA options by their UUID.
 std::string optionKey(const Json& deal, const Json& option) {
-  return isEmea(deal) ? text(option, "uuid") : text(option, "id");
+  return isEmea(deal) ? textAt(option, "uuid") : textAt(option, "id");
 }
 
 Json expirationPolicy(const Json& option) {
   const Json source = option.value("expiration", Json::object());
   Json policy = {{"staggered", flag(source, "staggered")},
-                 {"strategy", text(source, "strategy").empty() ? "relative" : text(source, "strategy")}};
+                 {"strategy", textAt(source, "strategy").empty() ? "relative" : textAt(source, "strategy")}};
   if (source.contains("expiresAt")) policy["expiresAt"] = zTime(source, "expiresAt");
   if (source.contains("expiresInDaysFromPurchase")) {
     policy["expiresInDaysFromPurchase"] = integer(source, "expiresInDaysFromPurchase");
@@ -107,11 +88,11 @@ Json productObject(const Json& deal, const Json& option) {
   const std::string currency = currencyOf(option);
   return Json{
       {"id", optionKey(deal, option)},
-      {"uuid", text(option, "uuid")},
-      {"title", text(option, "title")},
+      {"uuid", textAt(option, "uuid")},
+      {"title", textAt(option, "title")},
       {"earnings", {{"amount", integer(option, "earnings")}, {"currencyCode", currency}}},
       {"inventoryProduct",
-       {{"finePrint", text(option, "finePrint")},
+       {{"finePrint", textAt(option, "finePrint")},
         {"redemptionStats",
          {{"averageBill", Json::array({{{"amount", integer(option, "averageBill")}, {"currencyCode", currency}}})}}},
         {"unitCounts", {{"redeemed", integer(option, "redeemed")}, {"unredeemed", integer(option, "unredeemed")}}},
@@ -126,14 +107,14 @@ Json merchantDealObject(const Json& deal) {
   for (const auto& option : deal.value("options", Json::array())) products.push_back(productObject(deal, option));
   const Json division = deal.value("division", Json::object());
   return Json{
-      {"id", text(deal, "id")},
-      {"slug", text(deal, "slug")},
-      {"title", text(deal, "title")},
+      {"id", textAt(deal, "id")},
+      {"slug", textAt(deal, "slug")},
+      {"title", textAt(deal, "title")},
       {"startDate", millisecondTime(deal, "startAt")},
       {"endDate", millisecondTime(deal, "endAt")},
-      {"divisions", Json::array({{{"id", text(division, "id")}, {"name", text(division, "name")}}})},
-      {"status", text(deal, "status")},
-      {"merchantDealStatus", text(deal, "merchantDealStatus")},
+      {"divisions", Json::array({{{"id", textAt(division, "id")}, {"name", textAt(division, "name")}}})},
+      {"status", textAt(deal, "status")},
+      {"merchantDealStatus", textAt(deal, "merchantDealStatus")},
       {"canRaiseCap", flag(deal, "canRaiseCap")},
       {"canBeUnpaused", flag(deal, "canBeUnpaused")},
       {"products", products},
@@ -144,9 +125,9 @@ Json merchantDealObject(const Json& deal) {
 // One option inside a single deal ("options").
 Json optionObject(const Json& option) {
   const std::string currency = currencyOf(option);
-  Json object = {{"id", text(option, "id")},
-                 {"uuid", text(option, "uuid")},
-                 {"title", text(option, "title")},
+  Json object = {{"id", textAt(option, "id")},
+                 {"uuid", textAt(option, "uuid")},
+                 {"title", textAt(option, "title")},
                  {"value", {{"amount", integer(option, "value")}, {"currencyCode", currency}}},
                  {"price", {{"amount", integer(option, "price")}, {"currencyCode", currency}}}};
   const Json expiration = option.value("expiration", Json::object());
@@ -156,7 +137,7 @@ Json optionObject(const Json& option) {
 
 // The US single-deal status is an object; its "id" is 1 while the deal sells.
 int statusId(const Json& deal) {
-  const std::string status = text(deal, "status");
+  const std::string status = textAt(deal, "status");
   if (status == "launched" || status == "open") return 1;
   if (status == "scheduled") return 2;
   return 3;
@@ -169,25 +150,25 @@ Json singleDealObject(const Json& deal) {
   Json options = Json::array();
   for (const auto& option : deal.value("options", Json::array())) options.push_back(optionObject(option));
   const Json division = deal.value("division", Json::object());
-  Json object = {{"id", text(deal, "id")},
-                 {"slug", text(deal, "slug")},
-                 {"title", text(deal, "title")},
-                 {"finePrint", text(deal, "finePrint")},
-                 {"largeImageUrl", text(deal, "largeImageUrl")},
+  Json object = {{"id", textAt(deal, "id")},
+                 {"slug", textAt(deal, "slug")},
+                 {"title", textAt(deal, "title")},
+                 {"finePrint", textAt(deal, "finePrint")},
+                 {"largeImageUrl", textAt(deal, "largeImageUrl")},
                  {"startAt", zTime(deal, "startAt")},
                  {"endAt", zTime(deal, "endAt")},
-                 {"division", {{"id", text(division, "id")}, {"name", text(division, "name")}}},
+                 {"division", {{"id", textAt(division, "id")}, {"name", textAt(division, "name")}}},
                  {"inEarlyAccess", flag(deal, "inEarlyAccess")},
                  {"inExtendedAccess", flag(deal, "inExtendedAccess")},
-                 {"merchantDealStatus", text(deal, "merchantDealStatus")},
+                 {"merchantDealStatus", textAt(deal, "merchantDealStatus")},
                  {"soldQuantity", redeemed + unredeemed},
                  {"redeemedQuantity", redeemed},
                  {"options", options}};
   if (isEmea(deal)) {
-    object["status"] = text(deal, "status");
+    object["status"] = textAt(deal, "status");
     object["unredeemedQuantity"] = unredeemed;
   } else {
-    object["status"] = {{"id", statusId(deal)}, {"name", text(deal, "status")}};
+    object["status"] = {{"id", statusId(deal)}, {"name", textAt(deal, "status")}};
   }
   return object;
 }
@@ -195,21 +176,14 @@ Json singleDealObject(const Json& deal) {
 // ---- data access
 
 std::vector<Json> dealsOfMerchant(DemoData& data, const Json& merchant) {
-  std::vector<Json> deals;
-  const std::string merchantId = idText(merchant["id"]);
-  data.read([&](const Json& all) {
-    for (const auto& deal : all.value("deals", Json::array())) {
-      if (deal.is_object() && text(deal, "merchantId") == merchantId) deals.push_back(deal);
-    }
-  });
-  return deals;
+  return recordsOfMerchant(data, merchant, "deals");
 }
 
 std::optional<Json> dealWithId(DemoData& data, const std::string& id) {
   std::optional<Json> found;
   data.read([&](const Json& all) {
     for (const auto& deal : all.value("deals", Json::array())) {
-      if (deal.is_object() && text(deal, "id") == id) found = deal;
+      if (deal.is_object() && textAt(deal, "id") == id) found = deal;
     }
   });
   return found;
@@ -223,7 +197,7 @@ bool updateDeal(DemoData& data, const Json& merchant, const std::string& dealId,
   data.update([&](Json& all) {
     if (!all.contains("deals") || !all["deals"].is_array()) return;
     for (auto& deal : all["deals"]) {
-      if (deal.is_object() && text(deal, "id") == dealId && text(deal, "merchantId") == merchantId) {
+      if (deal.is_object() && textAt(deal, "id") == dealId && textAt(deal, "merchantId") == merchantId) {
         change(deal);
         found = true;
         return;
@@ -265,7 +239,7 @@ void answerFlaggedDeals(Call& call, Reply& reply, const Json& merchant, const ch
 }
 
 void usDeals(Call& call, Reply& reply) {
-  const auto merchant = merchantByUuid(call, reply, call.arg("u"), Market::us());
+  const auto merchant = merchantOfPath(call, reply);
   if (!merchant) return;
   if (queryIsTrue(call, "can_raise_cap")) return answerFlaggedDeals(call, reply, *merchant, "canRaiseCap");
   if (queryIsTrue(call, "can_be_unpaused")) return answerFlaggedDeals(call, reply, *merchant, "canBeUnpaused");
@@ -277,7 +251,7 @@ void usDeals(Call& call, Reply& reply) {
   std::vector<Json> matching;
   for (const auto& deal : dealsOfMerchant(call.data(), *merchant)) {
     bool wanted = statuses.empty();
-    for (const auto& status : statuses) wanted = wanted || status == text(deal, "status");
+    for (const auto& status : statuses) wanted = wanted || status == textAt(deal, "status");
     if (wanted) matching.push_back(merchantDealObject(deal));
   }
   reply.json(200, {{"deals", pageOf(matching, page, perPage)},
@@ -285,10 +259,10 @@ void usDeals(Call& call, Reply& reply) {
 }
 
 void usDealDetail(Call& call, Reply& reply) {
-  const auto merchant = merchantByUuid(call, reply, call.arg("u"), Market::us());
+  const auto merchant = merchantOfPath(call, reply);
   if (!merchant) return;
   for (const auto& deal : dealsOfMerchant(call.data(), *merchant)) {
-    if (text(deal, "id") == call.arg("deal")) {
+    if (textAt(deal, "id") == call.arg("deal")) {
       reply.json(200, merchantDealObject(deal));
       return;
     }
@@ -300,7 +274,7 @@ void usDealDetail(Call& call, Reply& reply) {
 void answerSingleDeal(Call& call, Reply& reply, const std::string& dealId, const Market& market) {
   const auto deal = dealWithId(call.data(), dealId);
   std::optional<Json> merchant;
-  if (deal) merchant = call.data().merchantWithId(text(*deal, "merchantId"));
+  if (deal) merchant = call.data().merchantWithId(textAt(*deal, "merchantId"));
   if (!deal || !merchant || !inMarket(*merchant, market)) {
     reply.error(404, "not_found", "unknown deal");
     return;
@@ -344,7 +318,7 @@ void emeaDeals(Call& call, Reply& reply) {
   std::vector<std::string> order;
   std::map<std::string, Json> groups;
   for (const auto& deal : dealsOfMerchant(call.data(), *merchant)) {
-    const std::string group = text(deal, "cdaGroup");
+    const std::string group = textAt(deal, "cdaGroup");
     if (!groups.count(group)) {
       order.push_back(group);
       groups[group] = Json{{"id", group}, {"deals", Json::array()}};
@@ -359,7 +333,9 @@ void emeaDeals(Call& call, Reply& reply) {
 }
 
 // The new total cap of one option: never below the units sold nor below the cap it has.
-void raiseCap(Call& call, Reply& reply, const Json& merchant) {
+void raiseCap(Call& call, Reply& reply) {
+  const auto merchant = merchantOfPath(call, reply);
+  if (!merchant) return;
   const auto form = call.formBody();
   long long newCap = -1;
   if (form && form->count("option_cap")) {
@@ -373,13 +349,13 @@ void raiseCap(Call& call, Reply& reply, const Json& merchant) {
   int outcome = 404;
   Json product;
   const std::string optionId = call.arg("option");
-  const bool dealFound = updateDeal(call.data(), merchant, call.arg("deal"), [&](Json& deal) {
+  const bool dealFound = updateDeal(call.data(), *merchant, call.arg("deal"), [&](Json& deal) {
     if (!flag(deal, "canRaiseCap")) {
       outcome = 409;
       return;
     }
     for (auto& option : deal["options"]) {
-      if (optionKey(deal, option) != optionId && text(option, "uuid") != optionId) continue;
+      if (optionKey(deal, option) != optionId && textAt(option, "uuid") != optionId) continue;
       const long long sold = integer(option, "redeemed") + integer(option, "unredeemed");
       if (newCap < integer(option, "cap") || newCap < sold) {
         outcome = 422;
@@ -402,20 +378,10 @@ void raiseCap(Call& call, Reply& reply, const Json& merchant) {
   }
 }
 
-void usRaiseCap(Call& call, Reply& reply) {
-  const auto merchant = merchantByUuid(call, reply, call.arg("u"), Market::us());
-  if (merchant) raiseCap(call, reply, *merchant);
-}
-
-void emeaRaiseCap(Call& call, Reply& reply) {
-  const auto merchant =
-      merchantByUuid(call, reply, call.arg("u"), Market::emeaCountry(call.arg("cc")));
-  if (merchant) raiseCap(call, reply, *merchant);
-}
 
 // A paused deal sells again.
 void usUnpause(Call& call, Reply& reply) {
-  const auto merchant = merchantByUuid(call, reply, call.arg("u"), Market::us());
+  const auto merchant = merchantOfPath(call, reply);
   if (!merchant) return;
   bool paused = false;
   Json answer;
@@ -436,14 +402,8 @@ void usUnpause(Call& call, Reply& reply) {
   }
 }
 
-void usSummary(Call& call, Reply& reply) {
-  const auto merchant = merchantByUuid(call, reply, call.arg("u"), Market::us());
-  if (merchant) answerSummary(call, reply, *merchant);
-}
-
-void emeaSummary(Call& call, Reply& reply) {
-  const auto merchant =
-      merchantByUuid(call, reply, call.arg("u"), Market::emeaCountry(call.arg("cc")));
+void summary(Call& call, Reply& reply) {
+  const auto merchant = merchantOfPath(call, reply);
   if (merchant) answerSummary(call, reply, *merchant);
 }
 
@@ -451,15 +411,15 @@ void emeaSummary(Call& call, Reply& reply) {
 
 void registerDealRoutes(Server& server) {
   const auto authorised = Server::Access::Authorised;
-  server.route("GET", "v2/merchants/{u}/summary", authorised, withDemoClock(usSummary));
-  server.route("GET", "v2/{cc}/merchants/{u}/summary", authorised, withDemoClock(emeaSummary));
+  server.route("GET", "v2/merchants/{u}/summary", authorised, withDemoClock(summary));
+  server.route("GET", "v2/{cc}/merchants/{u}/summary", authorised, withDemoClock(summary));
   server.route("GET", "v2/deals/{file}", authorised, withDemoClock(usSingleDeal));
   server.route("GET", "mobile/{cc}/deals/{deal}", authorised, withDemoClock(emeaSingleDeal));
   server.route("GET", "v2/merchants/{u}/deals", authorised, withDemoClock(usDeals));
   server.route("GET", "v2/{cc}/merchants/{m}/deals", authorised, withDemoClock(emeaDeals));
   server.route("GET", "v2/merchants/{u}/deals/{deal}", authorised, withDemoClock(usDealDetail));
-  server.route("PUT", "v2/merchants/{u}/deals/{deal}/option/{option}/cap", authorised, withDemoClock(usRaiseCap));
-  server.route("PUT", "v2/{cc}/merchants/{u}/deals/{deal}/option/{option}/cap", authorised, withDemoClock(emeaRaiseCap));
+  server.route("PUT", "v2/merchants/{u}/deals/{deal}/option/{option}/cap", authorised, withDemoClock(raiseCap));
+  server.route("PUT", "v2/{cc}/merchants/{u}/deals/{deal}/option/{option}/cap", authorised, withDemoClock(raiseCap));
   server.route("POST", "v2/merchants/{u}/deals/{deal}/unpause", authorised, withDemoClock(usUnpause));
 }
 

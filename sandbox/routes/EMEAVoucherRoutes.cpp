@@ -82,13 +82,20 @@ Json codesOf(const Json& entry, const Json* voucher) {
   return element;
 }
 
+// The element of an entry that names no voucher of the merchant, or more than one.
+Json unmatchedElement(const Json& entry, const Match& match) {
+  Json element = codesOf(entry, nullptr);
+  element["merchantVoucherStatus"] = match.indexes.empty() ? "CODE_DOES_NOT_EXIST" : "DUPLICATE_CODE";
+  return element;
+}
+
 void putUsageDate(Json& element, const Json& voucher) {
-  if (auto used = demoTime(voucher.value("usageDate", Json()))) element["usageDate"] = zTimeText(*used);
+  if (auto used = demoTime(voucher.value("usageDate", Json()))) element["usageDate"] = formatZ(*used);
 }
 
 // POST v2/<cc>/merchants/<MID>/verifications_multi: one status per entry, in the entries' order.
-void verify(Call& call, Reply& reply, const Market& market) {
-  const auto merchant = merchantById(call, reply, call.arg("mid"), market);
+void verify(Call& call, Reply& reply) {
+  const auto merchant = merchantById(call, reply, call.arg("mid"), marketOfPath(call));
   if (!merchant) return;
   const auto list = entries(call, reply);
   if (!list) return;
@@ -99,16 +106,14 @@ void verify(Call& call, Reply& reply, const Market& market) {
   for (const auto& entry : *list) {
     const Match match = findVouchers(vouchers, merchantId, entry);
     if (match.indexes.size() != 1) {
-      Json element = codesOf(entry, nullptr);
-      element["merchantVoucherStatus"] = match.indexes.empty() ? "CODE_DOES_NOT_EXIST" : "DUPLICATE_CODE";
-      statuses.push_back(element);
+      statuses.push_back(unmatchedElement(entry, match));
       continue;
     }
     const Json& voucher = vouchers[match.indexes.front()];
     Json element = codesOf(entry, &voucher);
     element["merchantVoucherStatus"] = currentStatus(voucher);
     putUsageDate(element, voucher);
-    if (auto expires = demoTime(voucher.value("expiresAt", Json()))) element["expiresAt"] = zTimeText(*expires);
+    if (auto expires = demoTime(voucher.value("expiresAt", Json()))) element["expiresAt"] = formatZ(*expires);
     for (const char* key : {"dealOptionUuid", "dealId", "dealUuid", "divisionId"}) {
       if (voucher.contains(key)) element[key] = voucher[key];
     }
@@ -119,8 +124,8 @@ void verify(Call& call, Reply& reply, const Market& market) {
 
 // POST v2/<cc>/merchants/<MID>/redemptions_multi: redeems every entry that can be redeemed
 // ("SUCCESSFULLY_REDEEMED"); the others report why not. A redeemed voucher stays redeemed.
-void redeem(Call& call, Reply& reply, const Market& market) {
-  const auto merchant = merchantById(call, reply, call.arg("mid"), market);
+void redeem(Call& call, Reply& reply) {
+  const auto merchant = merchantById(call, reply, call.arg("mid"), marketOfPath(call));
   if (!merchant) return;
   const auto list = entries(call, reply);
   if (!list) return;
@@ -132,9 +137,7 @@ void redeem(Call& call, Reply& reply, const Market& market) {
     for (const auto& entry : *list) {
       const Match match = findVouchers(vouchers, merchantId, entry);
       if (match.indexes.size() != 1) {
-        Json element = codesOf(entry, nullptr);
-        element["merchantVoucherStatus"] = match.indexes.empty() ? "CODE_DOES_NOT_EXIST" : "DUPLICATE_CODE";
-        statuses.push_back(element);
+        statuses.push_back(unmatchedElement(entry, match));
         continue;
       }
       Json& voucher = vouchers[match.indexes.front()];
@@ -142,7 +145,7 @@ void redeem(Call& call, Reply& reply, const Market& market) {
       const std::string status = currentStatus(voucher);
       if (status == "REDEEMABLE") {
         voucher["status"] = "ALREADY_REDEEMED";
-        voucher["usageDate"] = zTimeText(nowSeconds());
+        voucher["usageDate"] = formatZ(nowSeconds());
         for (const char* key : {"location", "notes", "totalBill", "tip"}) {
           if (entry.contains(key)) voucher["redemption"][key] = entry[key];
         }
@@ -160,10 +163,8 @@ void redeem(Call& call, Reply& reply, const Market& market) {
 }  // namespace
 
 void registerEMEAVoucherRoutes(Server& server) {
-  server.route("POST", "v2/{cc}/merchants/{mid}/verifications_multi", Server::Access::Authorised,
-               [](Call& call, Reply& reply) { verify(call, reply, Market::emeaCountry(call.arg("cc"))); });
-  server.route("POST", "v2/{cc}/merchants/{mid}/redemptions_multi", Server::Access::Authorised,
-               [](Call& call, Reply& reply) { redeem(call, reply, Market::emeaCountry(call.arg("cc"))); });
+  server.route("POST", "v2/{cc}/merchants/{mid}/verifications_multi", Server::Access::Authorised, verify);
+  server.route("POST", "v2/{cc}/merchants/{mid}/redemptions_multi", Server::Access::Authorised, redeem);
 }
 
 }  // namespace sandbox

@@ -11,7 +11,6 @@
 
 #include "sandbox/DemoData.h"
 #include "sandbox/Server.h"
-#include "sandbox/routes/MerchantData.h"
 #include "sandbox/routes/MerchantScope.h"
 #include "sandbox/routes/Routes.h"
 
@@ -20,23 +19,6 @@ namespace sandbox {
 namespace {
 
 using foundation::Json;
-using merchantdata::anchorSeconds;
-using merchantdata::demoTime;
-using merchantdata::flag;
-using merchantdata::formatDay;
-using merchantdata::formatMilliseconds;
-using merchantdata::formatZ;
-using merchantdata::integer;
-using merchantdata::integerQuery;
-using merchantdata::nowSeconds;
-using merchantdata::pageOf;
-using merchantdata::pagination;
-using merchantdata::parseDay;
-using merchantdata::parseZ;
-using merchantdata::readPaging;
-using merchantdata::requireQuery;
-using merchantdata::startOfDay;
-using merchantdata::text;
 
 constexpr std::int64_t kDay = 86400;
 
@@ -72,25 +54,6 @@ Json breakdown(const Counts& counts, const char* const (&names)[3]) {
   return object;
 }
 
-std::optional<Json> merchantOfPath(Call& call, Reply& reply) {
-  if (call.arg("cc").empty()) {
-    return merchantByUuid(call, reply, call.arg("u"), Market::us());
-  }
-  return merchantByUuid(call, reply, call.arg("u"), Market::emeaCountry(call.arg("cc")));
-}
-
-std::vector<std::string> splitList(const std::string& list) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    std::size_t end = list.find(',', start);
-    if (end == std::string::npos) end = list.size();
-    if (end > start) parts.push_back(list.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
 void bestOf(Call& call, Reply& reply) {
   const auto merchant = merchantOfPath(call, reply);
   if (!merchant) return;
@@ -108,7 +71,7 @@ void bestOf(Call& call, Reply& reply) {
   std::vector<Json> figures;
   call.data().read([&](const Json& all) {
     for (const auto& deal : all.value("deals", Json::array())) {
-      if (deal.is_object() && text(deal, "merchantId") == merchantId) merchantDeals.insert(text(deal, "id"));
+      if (deal.is_object() && textAt(deal, "merchantId") == merchantId) merchantDeals.insert(textAt(deal, "id"));
     }
     for (const auto& entry : all.value("impactFigures", Json::array())) {
       if (entry.is_object()) figures.push_back(entry);
@@ -137,7 +100,7 @@ void bestOf(Call& call, Reply& reply) {
       long long total = 0;
       bool any = false;
       for (const auto& entry : figures) {
-        if (!wanted.count(text(entry, "dealId"))) continue;
+        if (!wanted.count(textAt(entry, "dealId"))) continue;
         any = true;
         const std::string perDayKey = std::string(metric) + "PerDay";
         const long long count = integer(entry, perDayKey.c_str()) * period.days;

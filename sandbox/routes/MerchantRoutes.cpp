@@ -15,7 +15,8 @@ using foundation::Json;
 
 // {"user": {"id", "merchants": [{"id", "uuid", "name", "permalink", "roles"}]}}: the merchants of
 // the user's memberships on this back end (on EMEA, in the path's country).
-void accounts(Call& call, Reply& reply, const Market& market) {
+void accounts(Call& call, Reply& reply) {
+  const Market market = marketOfPath(call);
   if (!userOfMarket(call, reply, market)) return;
   const Json& user = call.grant().user;
   Json merchants = Json::array();
@@ -36,8 +37,8 @@ void accounts(Call& call, Reply& reply, const Market& market) {
 }
 
 // {"features": {"isUsBookingEnabled", "isRedeemByName"}} from "merchantFeatures" by merchant id.
-void features(Call& call, Reply& reply, const Market& market) {
-  const auto merchant = merchantByUuid(call, reply, call.arg("uuid"), market);
+void features(Call& call, Reply& reply) {
+  const auto merchant = merchantOfPath(call, reply);
   if (!merchant) return;
   Json flags = {{"isUsBookingEnabled", false}, {"isRedeemByName", false}};
   call.data().read([&](const Json& data) {
@@ -70,25 +71,14 @@ void passwordReset(Call& call, Reply& reply, const std::string& email, const std
 }  // namespace
 
 void registerMerchantRoutes(Server& server) {
-  server.route("GET", "v2/merchant_accounts/me", Server::Access::Authorised,
-               [](Call& call, Reply& reply) { accounts(call, reply, Market::us()); });
-  server.route("GET", "v2/{cc}/merchant_accounts/me", Server::Access::Authorised,
-               [](Call& call, Reply& reply) {
-                 accounts(call, reply, Market::emeaCountry(call.arg("cc")));
-               });
-  server.route("GET", "v2/merchants/{uuid}/features", Server::Access::Authorised,
-               [](Call& call, Reply& reply) { features(call, reply, Market::us()); });
-  server.route("GET", "v2/{cc}/merchants/{uuid}/features", Server::Access::Authorised,
-               [](Call& call, Reply& reply) {
-                 features(call, reply, Market::emeaCountry(call.arg("cc")));
-               });
+  server.route("GET", "v2/merchant_accounts/me", Server::Access::Authorised, accounts);
+  server.route("GET", "v2/{cc}/merchant_accounts/me", Server::Access::Authorised, accounts);
+  server.route("GET", "v2/merchants/{u}/features", Server::Access::Authorised, features);
+  server.route("GET", "v2/{cc}/merchants/{u}/features", Server::Access::Authorised, features);
   server.route("POST", "v2/merchant_accounts/password_reset", Server::Access::Public,
                [](Call& call, Reply& reply) {
-                 const auto body = call.jsonBody();
-                 if (!body || !body->is_object()) {
-                   reply.error(400, "invalid_request", "a JSON object is expected");
-                   return;
-                 }
+                 const auto body = objectBody(call, reply);
+                 if (!body) return;
                  passwordReset(call, reply, textAt(*body, "email"), "US");
                });
   server.route("POST", "v2/{cc}/merchants/passwordrequest", Server::Access::Public,

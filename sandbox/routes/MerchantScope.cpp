@@ -1,17 +1,19 @@
 #include "sandbox/routes/MerchantScope.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
-#include "sandbox/Call.h"
 #include "sandbox/DemoData.h"
-#include "sandbox/Reply.h"
 #include "sandbox/Text.h"
 
 namespace sandbox {
 
 using foundation::Json;
+
+// ---- the merchant of a path
 
 namespace {
 
@@ -27,16 +29,15 @@ std::optional<Json> checked(Call& call, Reply& reply, std::optional<Json> mercha
 
 }  // namespace
 
+Market marketOfPath(const Call& call) {
+  const std::string& country = call.arg("cc");
+  return country.empty() ? Market::us() : Market::emeaCountry(country);
+}
+
 bool inMarket(const Json& merchant, const Market& market) {
   const std::string region = textAt(merchant, "region");
   if (!market.emea) return region == "US";
   return region == "EMEA" && equalsIgnoringCase(textAt(merchant, "apiCountryCode"), market.country);
-}
-
-std::string textAt(const Json& object, const char* key) {
-  if (!object.is_object()) return {};
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 bool userOfMarket(Call& call, Reply& reply, const Market& market) {
@@ -70,22 +71,126 @@ std::optional<Json> merchantById(Call& call, Reply& reply, const std::string& id
   return checked(call, reply, call.data().merchantWithId(id), market);
 }
 
+std::optional<Json> merchantOfPath(Call& call, Reply& reply) {
+  return merchantByUuid(call, reply, call.arg("u"), marketOfPath(call));
+}
+
+std::vector<Json> recordsOfMerchant(DemoData& data, const Json& merchant, const char* listKey) {
+  std::vector<Json> records;
+  const std::string merchantId = idText(merchant["id"]);
+  data.read([&](const Json& all) {
+    for (const auto& record : all.value(listKey, Json::array())) {
+      if (record.is_object() && textAt(record, "merchantId") == merchantId) records.push_back(record);
+    }
+  });
+  return records;
+}
+
+std::optional<Json> objectBody(const Call& call, Reply& reply) {
+  auto body = call.jsonBody();
+  if (!body || !body->is_object()) {
+    reply.error(400, "invalid_request", "a JSON object is expected");
+    return std::nullopt;
+  }
+  return body;
+}
+
+// ---- fields
+
+std::string textAt(const Json& object, const char* key) {
+  if (!object.is_object()) return {};
+  auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+long long integer(const Json& object, const char* key, long long fallback) {
+  if (!object.is_object()) return fallback;
+  auto it = object.find(key);
+  if (it == object.end()) return fallback;
+  if (it->is_number_integer() || it->is_number_unsigned()) return it->get<long long>();
+  if (it->is_number_float()) return static_cast<long long>(it->get<double>());
+  if (it->is_string()) {
+    const std::string value = it->get<std::string>();
+    long long parsed = 0;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+    if (ec == std::errc() && end == value.data() + value.size()) return parsed;
+  }
+  return fallback;
+}
+
+bool flag(const Json& object, const char* key, bool fallback) {
+  if (!object.is_object()) return fallback;
+  auto it = object.find(key);
+  return it != object.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+// ---- times
+
 std::int64_t nowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
-std::optional<std::int64_t> parseZTime(const std::string& text) {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  char tail = 0;
-  int consumed = 0;
-  if (text.size() != 20 ||
-      std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &year, &month, &day, &hour, &minute,
-                  &second, &tail, &consumed) != 7 ||
-      tail != 'Z' || consumed != 20) {
-    return std::nullopt;
+namespace {
+
+constexpr const char* kAnchorKey = "demoClockAnchor";
+thread_local std::optional<std::int64_t> handlerAnchor;
+
+std::int64_t currentHour() {
+  const std::int64_t now = nowSeconds();
+  return now - now % 3600;
+}
+
+}  // namespace
+
+std::int64_t anchorSeconds() { return handlerAnchor.value_or(currentHour()); }
+
+std::function<void(Call&, Reply&)> withDemoClock(std::function<void(Call&, Reply&)> handler) {
+  return [handler = std::move(handler)](Call& call, Reply& reply) {
+    std::int64_t anchor = 0;
+    call.data().update([&](Json& all) {
+      if (!all.contains(kAnchorKey) || !all[kAnchorKey].is_number_integer()) all[kAnchorKey] = currentHour();
+      anchor = all[kAnchorKey].get<std::int64_t>();
+    });
+    struct Scope {
+      explicit Scope(std::int64_t value) { handlerAnchor = value; }
+      ~Scope() { handlerAnchor.reset(); }
+      Scope(const Scope&) = delete;
+      Scope& operator=(const Scope&) = delete;
+    } scope(anchor);
+    handler(call, reply);
+  };
+}
+
+std::int64_t startOfDay(std::int64_t seconds) {
+  std::int64_t day = seconds / 86400;
+  if (seconds % 86400 < 0) --day;
+  return day * 86400;
+}
+
+namespace {
+
+std::tm utcParts(std::int64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  return parts;
+}
+
+// Digits only, of exactly this length.
+std::optional<int> digits(std::string_view text, std::size_t at, std::size_t length) {
+  if (at + length > text.size()) return std::nullopt;
+  int value = 0;
+  for (std::size_t i = at; i < at + length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
   }
+  return value;
+}
+
+std::optional<std::int64_t> fromParts(int year, int month, int day, int hour, int minute,
+                                      int second) {
   if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) {
     return std::nullopt;
   }
@@ -96,39 +201,155 @@ std::optional<std::int64_t> parseZTime(const std::string& text) {
   parts.tm_hour = hour;
   parts.tm_min = minute;
   parts.tm_sec = second;
-  return static_cast<std::int64_t>(timegm(&parts));
+  const std::time_t time = timegm(&parts);
+  // timegm normalises 31 February into March: such a text is not a date.
+  const std::tm check = utcParts(time);
+  if (check.tm_mday != day || check.tm_mon != month - 1) return std::nullopt;
+  return static_cast<std::int64_t>(time);
 }
 
-std::string zTimeText(std::int64_t seconds) {
-  const std::time_t time = static_cast<std::time_t>(seconds);
-  std::tm parts{};
-  gmtime_r(&time, &parts);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts);
+// "+26h", "-3d", "+90m" in seconds.
+std::optional<std::int64_t> offsetSeconds(std::string_view text) {
+  if (text.size() < 3 || (text[0] != '+' && text[0] != '-')) return std::nullopt;
+  long long amount = 0;
+  const char* first = text.data() + 1;
+  const char* last = text.data() + text.size() - 1;
+  auto [end, ec] = std::from_chars(first, last, amount);
+  if (ec != std::errc() || end != last) return std::nullopt;
+  long long unit = 0;
+  switch (text.back()) {
+    case 'm': unit = 60; break;
+    case 'h': unit = 3600; break;
+    case 'd': unit = 86400; break;
+    default: return std::nullopt;
+  }
+  const long long offset = amount * unit;
+  return text[0] == '-' ? -offset : offset;
+}
+
+}  // namespace
+
+std::string formatZ(std::int64_t seconds) {
+  const std::tm parts = utcParts(seconds);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900,
+                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
   return buffer;
+}
+
+std::string formatMilliseconds(std::int64_t seconds) {
+  std::string value = formatZ(seconds);
+  value.insert(value.size() - 1, ".000");
+  return value;
+}
+
+std::string formatDay(std::int64_t seconds) { return formatZ(seconds).substr(0, 10); }
+
+std::optional<std::int64_t> parseZ(std::string_view text) {
+  // yyyy-MM-ddTHH:mm:ssZ or yyyy-MM-ddTHH:mm:ss.SSSZ
+  if (text.size() != 20 && text.size() != 24) return std::nullopt;
+  if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
+      text.back() != 'Z') {
+    return std::nullopt;
+  }
+  if (text.size() == 24 && (text[19] != '.' || !digits(text, 20, 3))) return std::nullopt;
+  auto year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
+  auto hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
+  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+  return fromParts(*year, *month, *day, *hour, *minute, *second);
+}
+
+std::optional<std::int64_t> parseDay(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  auto year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
+  if (!year || !month || !day) return std::nullopt;
+  return fromParts(*year, *month, *day, 0, 0, 0);
 }
 
 std::optional<std::int64_t> demoTime(const Json& value) {
   if (!value.is_string()) return std::nullopt;
   const std::string text = value.get<std::string>();
-  if (text.rfind("now", 0) != 0) return parseZTime(text);
-  if (text.size() == 3) return nowSeconds();
-  long long amount = 0;
-  char unit = 0;
-  char sign = 0;
-  int consumed = 0;
-  if (std::sscanf(text.c_str() + 3, "%c%lld%c%n", &sign, &amount, &unit, &consumed) != 3 ||
-      static_cast<std::size_t>(consumed) != text.size() - 3 || (sign != '-' && sign != '+')) {
-    return std::nullopt;
+  if (text.rfind("now", 0) == 0) {
+    if (text.size() == 3) return nowSeconds();
+    const auto offset = offsetSeconds(std::string_view(text).substr(3));
+    if (!offset) return std::nullopt;
+    return nowSeconds() + *offset;
   }
-  long long scale = 0;
-  switch (unit) {
-    case 'd': scale = 86400; break;
-    case 'h': scale = 3600; break;
-    case 'm': scale = 60; break;
-    default: return std::nullopt;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    const auto offset = offsetSeconds(text);
+    if (!offset) return std::nullopt;
+    return anchorSeconds() + *offset;
   }
-  return nowSeconds() + (sign == '-' ? -amount : amount) * scale;
+  return parseZ(text);
+}
+
+void sortNewestFirst(std::vector<Json>& records, const char* key) {
+  std::stable_sort(records.begin(), records.end(), [key](const Json& a, const Json& b) {
+    const auto left = demoTime(a.value(key, Json()));
+    const auto right = demoTime(b.value(key, Json()));
+    if (left && right) return *left > *right;
+    return left.has_value() && !right.has_value();
+  });
+}
+
+// ---- query values and paging
+
+std::optional<long long> integerQuery(const Call& call, std::string_view key) {
+  const auto value = call.query(key);
+  if (!value || value->empty()) return std::nullopt;
+  long long parsed = 0;
+  auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), parsed);
+  if (ec != std::errc() || end != value->data() + value->size()) return std::nullopt;
+  return parsed;
+}
+
+std::optional<long> positiveNumber(const std::optional<std::string>& text) {
+  if (!text || text->empty() || text->size() > 9) return std::nullopt;
+  long value = 0;
+  for (const char c : *text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value > 0 ? std::optional<long>(value) : std::nullopt;
+}
+
+bool requireQuery(const Call& call, Reply& reply, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    const auto value = call.query(key);
+    if (!value || value->empty()) {
+      reply.error(400, "invalid_request", std::string("missing query parameter ") + key);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool readPaging(const Call& call, Reply& reply, long long& page, long long& perPage) {
+  const auto pageValue = integerQuery(call, "page");
+  const auto perPageValue = integerQuery(call, "per_page");
+  if (!pageValue || !perPageValue || *pageValue < 1 || *perPageValue < 1) {
+    reply.error(400, "invalid_request", "page and per_page must be positive numbers");
+    return false;
+  }
+  page = *pageValue;
+  perPage = *perPageValue;
+  return true;
+}
+
+std::vector<std::string> splitList(const std::string& list) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start) parts.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+Json pagination(std::size_t total, long long page, long long perPage) {
+  return Json{{"total", total}, {"page", page}, {"per_page", perPage}};
 }
 
 }  // namespace sandbox

@@ -1,6 +1,7 @@
 // The marketplace's messages to a merchant, and their acknowledgement.
 #include <set>
 #include <string>
+#include <vector>
 
 #include "sandbox/DemoData.h"
 #include "sandbox/Server.h"
@@ -13,29 +14,6 @@ namespace {
 
 using foundation::Json;
 
-std::set<std::string> commaSeparated(const std::string& text) {
-  std::set<std::string> parts;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(',', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) parts.insert(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-// A positive whole number of a query value; nothing when it is missing or malformed.
-std::optional<long> positiveNumber(const std::optional<std::string>& text) {
-  if (!text || text->empty() || text->size() > 9) return std::nullopt;
-  long value = 0;
-  for (const char c : *text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value > 0 ? std::optional<long>(value) : std::nullopt;
-}
-
 bool hasAnyTag(const Json& message, const std::set<std::string>& tags) {
   auto list = message.find("tags");
   if (list == message.end() || !list->is_array()) return false;
@@ -47,8 +25,8 @@ bool hasAnyTag(const Json& message, const std::set<std::string>& tags) {
 
 // {"messages": {"messages": [...], "pagination": {...}}}: the merchant's messages filtered by
 // "acknowledged", "content_type" and "filter_tags", one page of them, in the data's order.
-void messagesPage(Call& call, Reply& reply, const Market& market) {
-  const auto merchant = merchantByUuid(call, reply, call.arg("uuid"), market);
+void messagesPage(Call& call, Reply& reply) {
+  const auto merchant = merchantOfPath(call, reply);
   if (!merchant) return;
   const auto page = positiveNumber(call.query("page"));
   const auto perPage = positiveNumber(call.query("per_page"));
@@ -62,10 +40,11 @@ void messagesPage(Call& call, Reply& reply, const Market& market) {
     return;
   }
   const auto contentType = call.query("content_type");
-  const auto tags = commaSeparated(call.query("filter_tags").value_or(""));
+  const auto tagList = splitList(call.query("filter_tags").value_or(""));
+  const std::set<std::string> tags(tagList.begin(), tagList.end());
   const std::string merchantId = idText((*merchant)["id"]);
 
-  Json matching = Json::array();
+  std::vector<Json> matching;
   call.data().read([&](const Json& data) {
     auto list = data.find("messages");
     if (list == data.end() || !list->is_array()) return;
@@ -81,19 +60,14 @@ void messagesPage(Call& call, Reply& reply, const Market& market) {
       matching.push_back(std::move(entry));
     }
   });
-  Json pageOfMessages = Json::array();
-  const std::size_t first = static_cast<std::size_t>((*page - 1) * *perPage);
-  for (std::size_t i = first; i < matching.size() && i < first + static_cast<std::size_t>(*perPage); ++i) {
-    pageOfMessages.push_back(matching[i]);
-  }
   reply.json(200, {{"messages",
-                    {{"messages", pageOfMessages},
-                     {"pagination", {{"page", *page}, {"per_page", *perPage}, {"total", matching.size()}}}}}});
+                    {{"messages", pageOf(matching, *page, *perPage)},
+                     {"pagination", pagination(matching.size(), *page, *perPage)}}}});
 }
 
 // Marks the merchant's message acknowledged; it is no longer listed as unacknowledged.
-void acknowledge(Call& call, Reply& reply, const Market& market) {
-  const auto merchant = merchantByUuid(call, reply, call.arg("uuid"), market);
+void acknowledge(Call& call, Reply& reply) {
+  const auto merchant = merchantOfPath(call, reply);
   if (!merchant) return;
   const auto method = call.query("acknowledgement_method");
   if (!method || method->empty()) {
@@ -125,18 +99,11 @@ void acknowledge(Call& call, Reply& reply, const Market& market) {
 }  // namespace
 
 void registerMessageRoutes(Server& server) {
-  server.route("GET", "v2/merchants/{uuid}/messages", Server::Access::Authorised,
-               [](Call& call, Reply& reply) { messagesPage(call, reply, Market::us()); });
-  server.route("GET", "v2/{cc}/merchants/{uuid}/messages", Server::Access::Authorised,
-               [](Call& call, Reply& reply) {
-                 messagesPage(call, reply, Market::emeaCountry(call.arg("cc")));
-               });
-  server.route("PUT", "v2/merchants/{uuid}/messages/{message}", Server::Access::Authorised,
-               [](Call& call, Reply& reply) { acknowledge(call, reply, Market::us()); });
-  server.route("PUT", "v2/{cc}/merchants/{uuid}/messages/{message}", Server::Access::Authorised,
-               [](Call& call, Reply& reply) {
-                 acknowledge(call, reply, Market::emeaCountry(call.arg("cc")));
-               });
+  const auto authorised = Server::Access::Authorised;
+  server.route("GET", "v2/merchants/{u}/messages", authorised, messagesPage);
+  server.route("GET", "v2/{cc}/merchants/{u}/messages", authorised, messagesPage);
+  server.route("PUT", "v2/merchants/{u}/messages/{message}", authorised, acknowledge);
+  server.route("PUT", "v2/{cc}/merchants/{u}/messages/{message}", authorised, acknowledge);
 }
 
 }  // namespace sandbox

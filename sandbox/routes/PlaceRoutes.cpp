@@ -14,8 +14,8 @@ using foundation::Json;
 
 // A JSON array of {"id", "name", "location": {...}}: the "places" of the data whose "merchantId"
 // is the merchant's, in the data's order.
-void places(Call& call, Reply& reply, const Market& market) {
-  const auto merchant = merchantByUuid(call, reply, call.arg("uuid"), market);
+void places(Call& call, Reply& reply) {
+  const auto merchant = merchantOfPath(call, reply);
   if (!merchant) return;
   const std::string merchantId = idText((*merchant)["id"]);
   Json answer = Json::array();
@@ -35,12 +35,8 @@ void places(Call& call, Reply& reply, const Market& market) {
 }  // namespace
 
 void registerPlaceRoutes(Server& server) {
-  server.route("GET", "v2/merchants/{uuid}/places", Server::Access::Authorised,
-               [](Call& call, Reply& reply) { places(call, reply, Market::us()); });
-  server.route("GET", "v2/{cc}/merchants/{uuid}/places", Server::Access::Authorised,
-               [](Call& call, Reply& reply) {
-                 places(call, reply, Market::emeaCountry(call.arg("cc")));
-               });
+  server.route("GET", "v2/merchants/{u}/places", Server::Access::Authorised, places);
+  server.route("GET", "v2/{cc}/merchants/{u}/places", Server::Access::Authorised, places);
 }
 
 }  // namespace sandbox

@@ -27,14 +27,11 @@ std::vector<std::string> splitChannels(const std::string& text) {
 
 // The body must hold the six keys, each as text. Channels "" unregister the device; otherwise the
 // device's registration (under "pushRegistrations", keyed by device) is replaced.
-void registration(Call& call, Reply& reply, const Market& market) {
-  const auto merchant = merchantByUuid(call, reply, call.arg("uuid"), market);
+void registration(Call& call, Reply& reply) {
+  const auto merchant = merchantOfPath(call, reply);
   if (!merchant) return;
-  const auto body = call.jsonBody();
-  if (!body || !body->is_object()) {
-    reply.error(400, "invalid_request", "a JSON object is expected");
-    return;
-  }
+  const auto body = objectBody(call, reply);
+  if (!body) return;
   for (const char* key : {"device_type", "device_token", "app_protocol", "app_version", "channels", "locale"}) {
     if (!body->contains(key) || !(*body)[key].is_string()) {
       reply.error(400, "invalid_request", std::string("\"") + key + "\" must be a text");
@@ -84,13 +81,9 @@ void registration(Call& call, Reply& reply, const Market& market) {
 }  // namespace
 
 void registerPushRoutes(Server& server) {
-  server.route("POST", "v2/merchants/{uuid}/mobile/devices/{device}/registration",
-               Server::Access::Authorised,
-               [](Call& call, Reply& reply) { registration(call, reply, Market::us()); });
-  server.route("POST", "v2/{cc}/merchants/{uuid}/mobile/devices/{device}/registration",
-               Server::Access::Authorised, [](Call& call, Reply& reply) {
-                 registration(call, reply, Market::emeaCountry(call.arg("cc")));
-               });
+  const auto authorised = Server::Access::Authorised;
+  server.route("POST", "v2/merchants/{u}/mobile/devices/{device}/registration", authorised, registration);
+  server.route("POST", "v2/{cc}/merchants/{u}/mobile/devices/{device}/registration", authorised, registration);
 }
 
 }  // namespace sandbox

@@ -1,6 +1,5 @@
 // Customers' reviews ("ugc") of the US and EMEA back ends: the recommendation summary, pages of
 // reviews by sentiment (and, on the US back end, by deal) and the merchant's reply.
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -8,7 +7,6 @@
 
 #include "sandbox/DemoData.h"
 #include "sandbox/Server.h"
-#include "sandbox/routes/MerchantData.h"
 #include "sandbox/routes/MerchantScope.h"
 #include "sandbox/routes/Routes.h"
 
@@ -17,54 +15,18 @@ namespace sandbox {
 namespace {
 
 using foundation::Json;
-using merchantdata::anchorSeconds;
-using merchantdata::demoTime;
-using merchantdata::flag;
-using merchantdata::formatDay;
-using merchantdata::formatMilliseconds;
-using merchantdata::formatZ;
-using merchantdata::integer;
-using merchantdata::integerQuery;
-using merchantdata::nowSeconds;
-using merchantdata::pageOf;
-using merchantdata::pagination;
-using merchantdata::parseDay;
-using merchantdata::parseZ;
-using merchantdata::readPaging;
-using merchantdata::requireQuery;
-using merchantdata::startOfDay;
-using merchantdata::withDemoClock;
-using merchantdata::text;
 
-std::optional<Json> merchantOfPath(Call& call, Reply& reply) {
-  if (call.arg("cc").empty()) {
-    return merchantByUuid(call, reply, call.arg("u"), Market::us());
-  }
-  return merchantByUuid(call, reply, call.arg("u"), Market::emeaCountry(call.arg("cc")));
-}
-
+// Newest first; a review without a readable date comes last.
 std::vector<Json> reviewsOf(DemoData& data, const Json& merchant) {
-  std::vector<Json> reviews;
-  const std::string merchantId = idText(merchant["id"]);
-  data.read([&](const Json& all) {
-    for (const auto& review : all.value("reviews", Json::array())) {
-      if (review.is_object() && text(review, "merchantId") == merchantId) reviews.push_back(review);
-    }
-  });
-  // Newest first; a review without a readable date comes last.
-  std::stable_sort(reviews.begin(), reviews.end(), [](const Json& a, const Json& b) {
-    const auto left = demoTime(a.value("createdAt", Json()));
-    const auto right = demoTime(b.value("createdAt", Json()));
-    if (left && right) return *left > *right;
-    return left.has_value() && !right.has_value();
-  });
+  std::vector<Json> reviews = recordsOfMerchant(data, merchant, "reviews");
+  sortNewestFirst(reviews, "createdAt");
   return reviews;
 }
 
 Json replyObject(const Json& reply) {
   const auto created = demoTime(reply.value("createdAt", Json()));
   return Json{{"createdAt", created ? Json(formatMilliseconds(*created)) : Json(nullptr)},
-              {"text", text(reply, "text")},
+              {"text", textAt(reply, "text")},
               {"publicReply", flag(reply, "publicReply", true)}};
 }
 
@@ -72,13 +34,13 @@ Json reviewObject(const Json& review) {
   const auto created = demoTime(review.value("createdAt", Json()));
   Json replies = Json::array();
   for (const auto& reply : review.value("merchantReplies", Json::array())) replies.push_back(replyObject(reply));
-  Json object = {{"id", text(review, "id")},
+  Json object = {{"id", textAt(review, "id")},
                  {"createdAt", created ? Json(formatMilliseconds(*created)) : Json(nullptr)},
-                 {"text", text(review, "text")},
-                 {"sentimentType", text(review, "sentimentType")},
+                 {"text", textAt(review, "text")},
+                 {"sentimentType", textAt(review, "sentimentType")},
                  {"user", review.value("user", Json::object())},
-                 {"optionTitle", text(review, "optionTitle")},
-                 {"dealId", text(review, "dealId")},
+                 {"optionTitle", textAt(review, "optionTitle")},
+                 {"dealId", textAt(review, "dealId")},
                  {"merchantReplies", replies}};
   if (review.contains("rating")) object["rating"] = review["rating"];
   return object;
@@ -94,8 +56,8 @@ void summary(Call& call, Reply& reply) {
   long long rated = 0;
   for (const auto& review : reviewsOf(call.data(), *merchant)) {
     ++total;
-    if (text(review, "sentimentType") == "positive") ++positive;
-    if (text(review, "sentimentType") == "negative") ++negative;
+    if (textAt(review, "sentimentType") == "positive") ++positive;
+    if (textAt(review, "sentimentType") == "negative") ++negative;
     if (review.contains("rating") && review["rating"].is_number()) {
       ratingSum += review["rating"].get<double>();
       ++rated;
@@ -120,8 +82,8 @@ void reviewsPage(Call& call, Reply& reply) {
   const auto dealId = call.query("dealId");
   std::vector<Json> matching;
   for (const auto& review : reviewsOf(call.data(), *merchant)) {
-    if (filter && text(review, "sentimentType") != *filter) continue;
-    if (dealId && text(review, "dealId") != *dealId) continue;
+    if (filter && textAt(review, "sentimentType") != *filter) continue;
+    if (dealId && textAt(review, "dealId") != *dealId) continue;
     matching.push_back(reviewObject(review));
   }
   reply.json(200, {{"items", pageOf(matching, page, perPage)},
@@ -146,7 +108,7 @@ void replyToReview(Call& call, Reply& reply) {
   call.data().update([&](Json& all) {
     if (!all.contains("reviews") || !all["reviews"].is_array()) return;
     for (auto& review : all["reviews"]) {
-      if (!review.is_object() || text(review, "id") != reviewId || text(review, "merchantId") != merchantId) continue;
+      if (!review.is_object() || textAt(review, "id") != reviewId || textAt(review, "merchantId") != merchantId) continue;
       if (!review.contains("merchantReplies") || !review["merchantReplies"].is_array()) {
         review["merchantReplies"] = Json::array();
       }

@@ -5,7 +5,6 @@
 
 #include "sandbox/DemoData.h"
 #include "sandbox/Server.h"
-#include "sandbox/routes/MerchantData.h"
 #include "sandbox/routes/MerchantScope.h"
 #include "sandbox/routes/Routes.h"
 
@@ -14,23 +13,6 @@ namespace sandbox {
 namespace {
 
 using foundation::Json;
-using merchantdata::anchorSeconds;
-using merchantdata::demoTime;
-using merchantdata::flag;
-using merchantdata::formatDay;
-using merchantdata::formatMilliseconds;
-using merchantdata::formatZ;
-using merchantdata::integer;
-using merchantdata::integerQuery;
-using merchantdata::nowSeconds;
-using merchantdata::pageOf;
-using merchantdata::pagination;
-using merchantdata::parseDay;
-using merchantdata::parseZ;
-using merchantdata::readPaging;
-using merchantdata::requireQuery;
-using merchantdata::startOfDay;
-using merchantdata::text;
 
 constexpr std::int64_t kDay = 86400;
 constexpr std::int64_t kLongestPeriodDays = 400;
@@ -49,7 +31,7 @@ Json patternOf(DemoData& data, const Json& merchant, const char* key) {
   const std::string merchantId = idText(merchant["id"]);
   data.read([&](const Json& all) {
     for (const auto& entry : all.value("dailySales", Json::array())) {
-      if (entry.is_object() && text(entry, "merchantId") == merchantId) pattern = entry.value(key, Json::array());
+      if (entry.is_object() && textAt(entry, "merchantId") == merchantId) pattern = entry.value(key, Json::array());
     }
   });
   return pattern;

@@ -29,27 +29,11 @@ std::string lowered(std::string text) {
   return text;
 }
 
-std::optional<long> positiveNumber(const std::optional<std::string>& text) {
-  if (!text || text->empty() || text->size() > 9) return std::nullopt;
-  long value = 0;
-  for (const char c : *text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value > 0 ? std::optional<long>(value) : std::nullopt;
-}
-
 // Values of a key that may be repeated or hold a comma-separated list.
 std::vector<std::string> listValues(const Call& call, const char* key) {
   std::vector<std::string> values;
   for (const auto& value : call.queryValues(key)) {
-    std::size_t start = 0;
-    while (start <= value.size()) {
-      std::size_t end = value.find(',', start);
-      if (end == std::string::npos) end = value.size();
-      if (end > start) values.push_back(value.substr(start, end - start));
-      start = end + 1;
-    }
+    for (auto& part : splitList(value)) values.push_back(std::move(part));
   }
   return values;
 }
@@ -121,10 +105,10 @@ Json voucherElement(const VoucherFacts& facts, const std::set<std::string>& show
   const Json redemption = voucher.value("redemption", Json::object());
   Json details = {{"publicRedemptionCode", {{"code", textAt(voucher, "code")}}},
                   {"hasRetainedValue", facts.retainsValue}};
-  if (facts.expiresAt) details["expiresAt"] = zTimeText(*facts.expiresAt);
+  if (facts.expiresAt) details["expiresAt"] = formatZ(*facts.expiresAt);
   Json fulfillment = {{"status", facts.fulfillmentStatus}};
-  if (facts.reservedAt) fulfillment["reservedAt"] = zTimeText(*facts.reservedAt);
-  if (facts.reversedAt) fulfillment["reversedAt"] = zTimeText(*facts.reversedAt);
+  if (facts.reservedAt) fulfillment["reservedAt"] = formatZ(*facts.reservedAt);
+  if (facts.reversedAt) fulfillment["reversedAt"] = formatZ(*facts.reversedAt);
   details["fulfillment"] = fulfillment;
   details["merchantRedeemable"] = {{"isRedeemable", facts.redeemable()},
                                    {"redeemed", facts.redeemed()},
@@ -133,7 +117,7 @@ Json voucherElement(const VoucherFacts& facts, const std::set<std::string>& show
                                    {"paymentCancelled", facts.fulfillmentStatus == "cancelled"}};
   if (show.count("redemption")) {
     Json out = {{"status", facts.redemptionStatus}, {"currencyCode", facts.currency()}};
-    if (facts.redeemedAt) out["redeemedAt"] = zTimeText(*facts.redeemedAt);
+    if (facts.redeemedAt) out["redeemedAt"] = formatZ(*facts.redeemedAt);
     for (const char* key : {"sourceType", "location"}) {
       if (redemption.contains(key)) out[key] = redemption[key];
     }
@@ -231,8 +215,8 @@ std::optional<ListFilter> readFilter(const Call& call, Reply& reply) {
   const auto min = call.query("date_min");
   const auto max = call.query("date_max");
   if (property || min || max) {
-    const auto from = min ? parseZTime(*min) : std::nullopt;
-    const auto to = max ? parseZTime(*max) : std::nullopt;
+    const auto from = min ? parseZ(*min) : std::nullopt;
+    const auto to = max ? parseZ(*max) : std::nullopt;
     if (!property || !from || !to ||
         (*property != "purchased" && *property != "redeemed" && *property != "refunded")) {
       reply.error(400, "invalid_request", "date_property, date_min and date_max go together");
@@ -321,14 +305,9 @@ void voucherList(Call& call, Reply& reply) {
   });
 
   Json vouchers = Json::array();
-  const std::size_t first = static_cast<std::size_t>((*page - 1) * *perPage);
-  for (std::size_t i = first; i < found.size() && i < first + static_cast<std::size_t>(*perPage); ++i) {
-    vouchers.push_back(voucherElement(found[i], show));
-  }
+  for (const auto& facts : pageOf(found, *page, *perPage)) vouchers.push_back(voucherElement(facts, show));
   Json answer = {{"vouchers", vouchers}};
-  if (show.count("pagination")) {
-    answer["pagination"] = {{"page", *page}, {"per_page", *perPage}, {"total", found.size()}};
-  }
+  if (show.count("pagination")) answer["pagination"] = pagination(found.size(), *page, *perPage);
   reply.json(200, answer);
 }
 
@@ -401,6 +380,16 @@ bool readAmount(const Json& body, const char* key, std::optional<std::int64_t>& 
   return true;
 }
 
+// A currency the body names must be the deal's; else 400.
+bool currencyMatches(const Json& body, const VoucherFacts& facts, Reply& reply) {
+  const std::string currency = textAt(body, "currencyCode");
+  if (!currency.empty() && currency != facts.currency()) {
+    reply.error(400, "currency_mismatch", "the deal is sold in " + facts.currency());
+    return false;
+  }
+  return true;
+}
+
 // The voucher of the path, when the token's user may act for its merchant. Runs `work` on the
 // voucher's entry in the data under the data's lock.
 void withVoucher(Call& call, Reply& reply, const std::function<void(Json& voucher, const VoucherFacts&)>& work) {
@@ -455,7 +444,7 @@ void redeem(Call& call, Reply& reply) {
     const Json previous = voucher.value("redemption", Json::object());
     if (facts.redeemed()) {
       Json earlier = {{"sourceType", previous.value("sourceType", Json())}};
-      if (facts.redeemedAt) earlier["redeemedAt"] = zTimeText(*facts.redeemedAt);
+      if (facts.redeemedAt) earlier["redeemedAt"] = formatZ(*facts.redeemedAt);
       reply.json(409, {{"error", "already_redeemed"},
                        {"message", "the voucher was redeemed before"},
                        {"redemption", earlier}});
@@ -465,13 +454,9 @@ void redeem(Call& call, Reply& reply) {
       reply.error(422, "not_redeemable", "the voucher cannot be redeemed");
       return;
     }
-    const std::string currency = textAt(*body, "currencyCode");
-    if (!currency.empty() && currency != facts.currency()) {
-      reply.error(400, "currency_mismatch", "the deal is sold in " + facts.currency());
-      return;
-    }
+    if (!currencyMatches(*body, facts, reply)) return;
     Json redemption = {{"status", "redeemed"},
-                       {"redeemedAt", zTimeText(nowSeconds())},
+                       {"redeemedAt", formatZ(nowSeconds())},
                        {"sourceType", textAt(*body, "sourceType")}};
     if (body->contains("notes")) redemption["location"] = textAt(*body, "notes");
     if (body->contains("deviceId")) redemption["deviceId"] = textAt(*body, "deviceId");
@@ -484,11 +469,8 @@ void redeem(Call& call, Reply& reply) {
 
 // PUT .../vouchers/<uuid>/redemption: new bill and tip of a redeemed voucher.
 void editRedemption(Call& call, Reply& reply) {
-  const auto body = call.jsonBody();
-  if (!body || !body->is_object()) {
-    reply.error(400, "invalid_request", "a JSON object is expected");
-    return;
-  }
+  const auto body = objectBody(call, reply);
+  if (!body) return;
   std::optional<std::int64_t> bill, tip;
   if (!readAmount(*body, "totalBill", bill, reply) || !readAmount(*body, "totalTip", tip, reply)) return;
   withVoucher(call, reply, [&](Json& voucher, const VoucherFacts& facts) {
@@ -496,15 +478,11 @@ void editRedemption(Call& call, Reply& reply) {
       reply.error(422, "not_redeemed", "only a redeemed voucher's bill can be changed");
       return;
     }
-    const std::string currency = textAt(*body, "currencyCode");
-    if (!currency.empty() && currency != facts.currency()) {
-      reply.error(400, "currency_mismatch", "the deal is sold in " + facts.currency());
-      return;
-    }
+    if (!currencyMatches(*body, facts, reply)) return;
     Json& redemption = voucher["redemption"];
     if (bill) redemption["totalBill"] = *bill;
     if (tip) redemption["totalTip"] = *tip;
-    redemption["updatedAt"] = zTimeText(nowSeconds());
+    redemption["updatedAt"] = formatZ(nowSeconds());
     reply.json(200, {{"redemption", redemption}});
   });
 }
