@@ -1,0 +1,62 @@
+#include "Source/redemption/Validated/MTValidatedError.h"
+
+#include <utility>
+#include <vector>
+
+#include "Source/redemption/Validated/KVLiteralMapper.h"
+#include "Source/shell/KVLocalizationManager.h"
+#include "Source/shell/NSDateAddon.h"
+
+namespace {
+
+using Recoverer = std::weak_ptr<MTValidatedErrorRecovererProtocol>;
+
+MTAbstractError::OnCancelledBlock cancelling(const Recoverer& weakRecoverer) {
+  return [weakRecoverer](const MTAbstractError& error) {
+    if (auto recoverer = weakRecoverer.lock()) recoverer->eventCancelRedemption(error);
+  };
+}
+
+MTValidatedError::UserInfo dismissOnly(const Recoverer& weakRecoverer) {
+  MTValidatedError::UserInfo info;
+  info.dismissButtonTitle = KVLocalizedString("general_general_dismiss");
+  info.onCancelled = cancelling(weakRecoverer);
+  return info;
+}
+
+}  // namespace
+
+MTValidatedError MTValidatedError::redemptionErrorWithError(
+    const foundation::DomainError& error, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer) {
+  return errorWithCode(kRedemptionErrorCode, error.shared(), std::nullopt, nullptr, dismissOnly(recoverer));
+}
+
+MTValidatedError MTValidatedError::redemptionEditVoucherErrorWithError(
+    const foundation::DomainError& error, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer) {
+  return errorWithCode(kRedemptionErrorCode, error.shared(), std::nullopt, nullptr, dismissOnly(recoverer));
+}
+
+MTValidatedError MTValidatedError::redemptionAlreadyRedeemedErrorWithError(
+    const foundation::DomainError& error, const std::string& voucherId, std::int64_t totalAmount,
+    std::int64_t tipAmount, const std::optional<foundation::Date>& redeemedAt,
+    const std::optional<std::string>& sourceType, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer) {
+  const Recoverer weakRecoverer = recoverer;
+  // The amounts of the failed attempt, not whatever is typed later.
+  auto attempter = MTRecoveryAttempter::attempterWithBlock(
+      [weakRecoverer, voucherId, totalAmount, tipAmount](const MTAbstractError&, long, bool& didRecover) {
+        auto recoverer = weakRecoverer.lock();
+        if (!recoverer) return;
+        recoverer->eventEditRedeemedVoucher(voucherId, totalAmount, tipAmount);
+        didRecover = true;
+      });
+  const std::optional<std::string> when =
+      redeemedAt ? std::optional<std::string>(NSDateAddon::localeDateString(*redeemedAt)) : std::nullopt;
+  UserInfo info;
+  info.localizedDescription = KVLocalizedFormat("voucher_voucher_already_redeemed_with_action",
+                                                {when, KVLocalizedString(KVLiteralMapper::sourceTypeForKey(sourceType))});
+  info.cancelButtonTitle = KVLocalizedString("general_general_cancel");
+  info.onCancelled = cancelling(weakRecoverer);
+  return errorWithCode(kAlreadyRedeemedErrorCode, error.shared(),
+                       std::vector<std::string>{KVLocalizedString("general_continue")}, std::move(attempter),
+                       std::move(info));
+}

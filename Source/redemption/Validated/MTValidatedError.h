@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Source/redemption/Validated/MTValidatedErrorRecovererProtocol.h"
+#include "Source/shell/module/MTError.h"
+#include "platform/foundation/Date.h"
+
+// The validated module's errors:
+//   513 a redemption, or the edit of a redeemed voucher's bill, failed: the wrapped error's texts,
+//       only "dismiss", which ends the module;
+//   514 the back end says the voucher was redeemed before (when and through which channel):
+//       "cancel" ends the module, "continue" attaches the amounts of the failed attempt to the
+//       earlier redemption.
+// Recoveries reach the recoverer (the presenter) weakly.
+class MTValidatedError : public MTError<MTValidatedError> {
+ public:
+  static constexpr long kRedemptionErrorCode = 513;
+  static constexpr long kAlreadyRedeemedErrorCode = 514;
+
+  static MTValidatedError redemptionErrorWithError(const foundation::DomainError& error,
+                                                   const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
+  static MTValidatedError redemptionAlreadyRedeemedErrorWithError(
+      const foundation::DomainError& error, const std::string& voucherId, std::int64_t totalAmount,
+      std::int64_t tipAmount, const std::optional<foundation::Date>& redeemedAt,
+      const std::optional<std::string>& sourceType, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
+  static MTValidatedError redemptionEditVoucherErrorWithError(
+      const foundation::DomainError& error, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
+};

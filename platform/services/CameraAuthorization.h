@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+
+namespace services {
+
+// Whether the application may use the camera for video.
+enum class CameraAuthorizationStatus : long {
+  NotDetermined = 0,
+  Restricted = 1,
+  Denied = 2,
+  Authorized = 3,
+};
+
+// The platform's camera permission. Asking while the status is not determined asks the person
+// once; the answer becomes the status. As on the phone, the answer arrives on another thread:
+// callers move it to the main queue.
+//
+// Stand-in: the status is settable, and so is the answer the person will give.
+class CameraAuthorization {
+ public:
+  using Completion = std::function<void(bool granted)>;
+
+  static CameraAuthorization& shared();
+
+  CameraAuthorizationStatus statusForVideo() const;
+  // Without a decision yet, the scripted answer decides (and is kept); otherwise the answer is
+  // whether the status is authorised. The completion runs on a worker thread.
+  void requestAccessForVideo(Completion completion);
+
+  // --- stand-in controls (tests and the demo runner)
+  void setStatus(CameraAuthorizationStatus status);
+  // What the person answers when asked (granted by default).
+  void setAnswerWhenAsked(bool grant);
+  // How often the person was asked.
+  int promptCount() const;
+  // Not determined, granted when asked, never asked.
+  void reset();
+
+ private:
+  CameraAuthorization() = default;
+  mutable std::mutex mutex_;
+  CameraAuthorizationStatus status_ = CameraAuthorizationStatus::NotDetermined;
+  bool answer_ = true;
+  int prompts_ = 0;
+};
+
+}  // namespace services
