@@ -71,6 +71,10 @@ bool apply(const AppOptions& options) {
 
 }  // namespace
 
+// Fontconfig keeps its configuration caches for the life of the process (text measurement of
+// the alerts); in sanitizer builds they are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
   const std::string program = argc > 0 ? argv[0] : "merchant-app";
