@@ -23,6 +23,14 @@ void KVClientSupport::logError(const DomainError& error, const std::string& file
   KVRemoteErrorLogger::shared()->logError(error, std::nullopt, file, method);
 }
 
+std::shared_ptr<KVPathMaker> KVClientSupport::merchantPath(const KVAPIClient& client) {
+  auto maker = client.createKVAPIPath()("v2");
+  client.appendCountryCodePathPart(*maker);
+  maker->appendPathComponent(std::string("merchants"));
+  maker->appendRequiredPathComponent(client.merchantUUID(), "merchant UUID");
+  return maker;
+}
+
 std::optional<Json> KVClientSupport::objectAnswer(const std::optional<Json>& answer) {
   if (!answer || !answer->is_object()) return std::nullopt;
   return answer;

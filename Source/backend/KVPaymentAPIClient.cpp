@@ -13,7 +13,6 @@
 #include "Source/backend/model/KVMerchantPayment.h"
 #include "Source/backend/model/KVOptionPayment.h"
 
-using foundation::DomainError;
 using foundation::Json;
 
 namespace {
@@ -33,17 +32,9 @@ std::shared_ptr<KVPaymentAPIClient> KVPaymentAPIClient::APIClientForPlatform(int
   return nullptr;
 }
 
-std::shared_ptr<KVPathMaker> KVPaymentAPIClient::merchantPath() const {
-  auto maker = createKVAPIPath()("v2");
-  appendCountryCodePathPart(*maker);
-  maker->appendPathComponent(std::string("merchants"));
-  maker->appendRequiredPathComponent(merchantUUID(), "merchant UUID");
-  return maker;
-}
-
 void KVPaymentAPIClient::getLastPaymentForDashboard(const std::shared_ptr<KVDashboardInfo>& dashboardInfo,
                                                     DashboardCompletion completion) {
-  auto maker = merchantPath();
+  auto maker = KVClientSupport::merchantPath(*this);
   maker->appendPathComponent(std::string("payments"));
   maker->addQueryParam("page", Json(1));
   maker->addQueryParam("per_page", Json(1));
@@ -52,7 +43,7 @@ void KVPaymentAPIClient::getLastPaymentForDashboard(const std::shared_ptr<KVDash
 }
 
 void KVPaymentAPIClient::getPaymentsPage(int page, int pageSize, PaymentsCompletion completion) {
-  auto maker = merchantPath();
+  auto maker = KVClientSupport::merchantPath(*this);
   maker->appendPathComponent(std::string("payments"));
   maker->addQueryParam("page", Json(page));
   maker->addQueryParam("per_page", Json(pageSize));
@@ -62,7 +53,7 @@ void KVPaymentAPIClient::getPaymentsPage(int page, int pageSize, PaymentsComplet
 
 void KVPaymentAPIClient::getPaymentDetailsForPayment(const std::shared_ptr<KVMerchantPayment>& payment,
                                                      PaymentCompletion completion) {
-  auto maker = merchantPath();
+  auto maker = KVClientSupport::merchantPath(*this);
   maker->appendPathSegments("accounts_payable/statements");
   maker->appendRequiredPathComponent(payment ? payment->statementId() : std::nullopt, "statement identifier");
   maker->appendPathComponent(std::string("summary"));
@@ -74,7 +65,6 @@ void KVPaymentAPIClient::getPaymentDetailsForPayment(const std::shared_ptr<KVMer
 void KVPaymentAPIClient::getLastPaymentFromURLPath(const KVRequestPath& path,
                                                    const std::shared_ptr<KVDashboardInfo>& dashboardInfo,
                                                    DashboardCompletion completion) {
-  auto self = shared_from_this();
   GET(
       path,
       [dashboardInfo, completion](const Task&, const std::optional<Json>& response) {
@@ -90,25 +80,14 @@ void KVPaymentAPIClient::getLastPaymentFromURLPath(const KVRequestPath& path,
         }
         completion(dashboardInfo, std::nullopt);
       },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(nullptr, error);
-      });
+      KVClientSupport::onFailure(shared_from_this(), completion));
 }
 
 void KVPaymentAPIClient::getPaymentsFromURLPath(const KVRequestPath& path, PaymentsCompletion completion) {
-  auto self = shared_from_this();
-  GET(
-      path,
-      [completion](const Task&, const std::optional<Json>& response) {
-        if (!completion) return;
-        const auto answer = KVClientSupport::objectAnswer(response);
-        if (!answer) {
-          completion(std::nullopt, KVClientSupport::emptyAnswerError());
-          return;
-        }
+  GET(path,
+      KVClientSupport::onObjectAnswer(completion, [](const Json& answer, const PaymentsCompletion& completion) {
         Payments payments;
-        for (const auto& element : KVClientSupport::arrayForKey(*answer, "payments")) {
+        for (const auto& element : KVClientSupport::arrayForKey(answer, "payments")) {
           if (!KVClientSupport::nonEmptyString(element, "uuid")) {
             KVClientSupport::logKVErrorWithCode(17000, "156", "-[KVPaymentAPIClient getPaymentsFromURLPath:onCompletion:]");
             continue;
@@ -118,35 +97,21 @@ void KVPaymentAPIClient::getPaymentsFromURLPath(const KVRequestPath& path, Payme
         }
         KVManagedObject::persistContext();
         completion(std::move(payments), std::nullopt);
-      },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(std::nullopt, error);
-      });
+      }),
+      KVClientSupport::onFailure(shared_from_this(), completion));
 }
 
 void KVPaymentAPIClient::getPaymentDetailFromURLPath(const KVRequestPath& path,
                                                      const std::shared_ptr<KVMerchantPayment>& payment,
                                                      PaymentCompletion completion) {
-  auto self = shared_from_this();
-  GET(
-      path,
-      [payment, completion](const Task&, const std::optional<Json>& response) {
-        if (!completion) return;
-        const auto answer = KVClientSupport::objectAnswer(response);
-        if (!answer) {
-          completion(nullptr, KVClientSupport::emptyAnswerError());
-          return;
-        }
+  GET(path,
+      KVClientSupport::onObjectAnswer(completion, [payment](const Json& answer, const PaymentCompletion& completion) {
         kv_removeDetailsForPayment(payment);
-        for (const auto& entry : KVClientSupport::arrayForKey(*answer, "summary")) kv_payment(payment, entry);
+        for (const auto& entry : KVClientSupport::arrayForKey(answer, "summary")) kv_payment(payment, entry);
         KVManagedObject::persistContext();
         completion(payment, std::nullopt);
-      },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(nullptr, error);
-      });
+      }),
+      KVClientSupport::onFailure(shared_from_this(), completion));
 }
 
 // MARK: Mappings

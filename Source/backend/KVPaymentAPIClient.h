@@ -47,9 +47,6 @@ class KVPaymentAPIClient : public KVAPIClient {
  protected:
   KVPaymentAPIClient() = default;
 
-  // "v2/merchants/<U>" on the US back end, "v2/<cc>/merchants/<U>" on EMEA.
-  std::shared_ptr<KVPathMaker> merchantPath() const;
-
   void getLastPaymentFromURLPath(const KVRequestPath& path, const std::shared_ptr<KVDashboardInfo>& dashboardInfo,
                                  DashboardCompletion completion);
   void getPaymentsFromURLPath(const KVRequestPath& path, PaymentsCompletion completion);

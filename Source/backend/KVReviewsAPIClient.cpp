@@ -11,7 +11,6 @@
 #include "Source/backend/model/KVReview.h"
 #include "Source/backend/model/KVReviewReply.h"
 
-using foundation::DomainError;
 using foundation::Json;
 
 namespace {
@@ -60,11 +59,32 @@ std::optional<std::string> KVReviewsAPIClient::mt_UGCGReviewFilter(int filter) {
 }
 
 std::shared_ptr<KVPathMaker> KVReviewsAPIClient::ugcPath() const {
-  auto maker = createKVAPIPath()("v2");
-  appendCountryCodePathPart(*maker);
-  maker->appendPathComponent(std::string("merchants"));
-  maker->appendRequiredPathComponent(merchantUUID(), "merchant UUID");
+  auto maker = KVClientSupport::merchantPath(*this);
   maker->appendPathComponent(std::string("ugc"));
+  return maker;
+}
+
+std::shared_ptr<KVPathMaker> KVReviewsAPIClient::summaryPath() const {
+  auto maker = ugcPath();
+  maker->appendPathComponent(std::string("summary"));
+  return maker;
+}
+
+std::shared_ptr<KVPathMaker> KVReviewsAPIClient::reviewsPath(int page, int pageSize, int filter) const {
+  const auto filterText = mt_UGCGReviewFilter(filter);
+  auto maker = ugcPath();
+  maker->appendPathComponent(std::string("reviews"));
+  maker->addQueryParamConditional("filter_by", filterText ? Json(*filterText) : Json(), filterText.has_value());
+  maker->addQueryParam("page", Json(page));
+  maker->addQueryParam("per_page", Json(pageSize));
+  return maker;
+}
+
+std::shared_ptr<KVPathMaker> KVReviewsAPIClient::replyPath(const std::shared_ptr<KVReview>& review) const {
+  auto maker = ugcPath();
+  maker->appendPathComponent(std::string("answers"));
+  maker->appendRequiredPathComponent(review ? review->identifier() : std::nullopt, "review identifier");
+  maker->appendPathComponent(std::string("reply"));
   return maker;
 }
 
@@ -92,46 +112,28 @@ void KVReviewsAPIClient::getReviewsCountForDeal(const std::string&, int, CountCo
 void KVReviewsAPIClient::mt_getUGCSummaryFromURLPath(const KVRequestPath& path,
                                                      const std::shared_ptr<KVDashboardInfo>& dashboardInfo,
                                                      DashboardCompletion completion) {
-  auto self = shared_from_this();
-  GET(
-      path,
-      [dashboardInfo, completion](const Task&, const std::optional<Json>& response) {
-        if (!completion) return;
-        const auto answer = KVClientSupport::objectAnswer(response);
-        if (!answer) {
-          completion(nullptr, KVClientSupport::emptyAnswerError());
-          return;
-        }
-        const Json recommendation = KVClientSupport::objectForKey(*answer, "recommendation");
-        if (dashboardInfo) {
-          dashboardInfo->setPossitiveRecommend(integerOf(KVJSON::numberForKey(recommendation, "positive")));
-          dashboardInfo->setNegativeRecommend(integerOf(KVJSON::numberForKey(recommendation, "negative")));
-          dashboardInfo->setTotalRecommend(integerOf(KVJSON::numberForKey(recommendation, "total")));
-          const auto rating = KVJSON::numberForKey(recommendation, "rating");
-          dashboardInfo->setRatingRecommend(rating ? std::optional<float>(static_cast<float>(rating->doubleValue()))
-                                                   : std::nullopt);
-        }
-        completion(dashboardInfo, std::nullopt);
-      },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(nullptr, error);
-      });
+  GET(path,
+      KVClientSupport::onObjectAnswer(
+          completion, [dashboardInfo](const Json& answer, const DashboardCompletion& completion) {
+            const Json recommendation = KVClientSupport::objectForKey(answer, "recommendation");
+            if (dashboardInfo) {
+              dashboardInfo->setPossitiveRecommend(integerOf(KVJSON::numberForKey(recommendation, "positive")));
+              dashboardInfo->setNegativeRecommend(integerOf(KVJSON::numberForKey(recommendation, "negative")));
+              dashboardInfo->setTotalRecommend(integerOf(KVJSON::numberForKey(recommendation, "total")));
+              const auto rating = KVJSON::numberForKey(recommendation, "rating");
+              dashboardInfo->setRatingRecommend(
+                  rating ? std::optional<float>(static_cast<float>(rating->doubleValue())) : std::nullopt);
+            }
+            completion(dashboardInfo, std::nullopt);
+          }),
+      KVClientSupport::onFailure(shared_from_this(), completion));
 }
 
 void KVReviewsAPIClient::mt_getUGCReviewsFromURLPath(const KVRequestPath& path, ReviewsCompletion completion) {
-  auto self = shared_from_this();
-  GET(
-      path,
-      [completion](const Task&, const std::optional<Json>& response) {
-        if (!completion) return;
-        const auto answer = KVClientSupport::objectAnswer(response);
-        if (!answer) {
-          completion(std::nullopt, KVClientSupport::emptyAnswerError());
-          return;
-        }
+  GET(path,
+      KVClientSupport::onObjectAnswer(completion, [](const Json& answer, const ReviewsCompletion& completion) {
         Reviews reviews;
-        for (const auto& item : KVClientSupport::arrayForKey(*answer, "items")) {
+        for (const auto& item : KVClientSupport::arrayForKey(answer, "items")) {
           const auto date = reviewDate(item);
           const auto text = item.is_object() && item.contains("text") && item["text"].is_string()
                                 ? std::optional<std::string>(item["text"].get<std::string>())
@@ -173,55 +175,30 @@ void KVReviewsAPIClient::mt_getUGCReviewsFromURLPath(const KVRequestPath& path, 
         }
         KVManagedObject::persistContext();
         completion(std::move(reviews), std::nullopt);
-      },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(std::nullopt, error);
-      });
+      }),
+      KVClientSupport::onFailure(shared_from_this(), completion));
 }
 
 void KVReviewsAPIClient::mt_UGCPostReviewReply(const KVRequestPath& path, const std::shared_ptr<KVReview>& review,
                                                const std::string& replyText, bool isPublic,
                                                ReviewCompletion completion) {
-  auto self = shared_from_this();
-  POST(
-      path, JSONparameters{Json{{"text", replyText}, {"publicReply", isPublic}}},
-      [review, completion](const Task&, const std::optional<Json>& response) {
-        if (!completion) return;
-        const auto answer = KVClientSupport::objectAnswer(response);
-        if (!answer) {
-          completion(nullptr, KVClientSupport::emptyAnswerError());
-          return;
-        }
-        // The reply went through; an answer without its date or text only leaves it unstored.
-        if (review && isCompleteReply(*answer)) {
-          storeReply(*answer, review);
-          KVManagedObject::persistContext();
-        }
-        completion(review, std::nullopt);
-      },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(nullptr, error);
-      });
+  POST(path, JSONparameters{Json{{"text", replyText}, {"publicReply", isPublic}}},
+       KVClientSupport::onObjectAnswer(completion, [review](const Json& answer, const ReviewCompletion& completion) {
+         // The reply went through; an answer without its date or text only leaves it unstored.
+         if (review && isCompleteReply(answer)) {
+           storeReply(answer, review);
+           KVManagedObject::persistContext();
+         }
+         completion(review, std::nullopt);
+       }),
+       KVClientSupport::onFailure(shared_from_this(), completion));
 }
 
 void KVReviewsAPIClient::getReviewsCountFromURLPath(const KVRequestPath& path, CountCompletion completion) {
-  auto self = shared_from_this();
-  GET(
-      path,
-      [completion](const Task&, const std::optional<Json>& response) {
-        if (!completion) return;
-        const auto answer = KVClientSupport::objectAnswer(response);
-        if (!answer) {
-          completion(std::nullopt, KVClientSupport::emptyAnswerError());
-          return;
-        }
-        completion(integerOf(KVJSON::numberForKey(KVClientSupport::objectForKey(*answer, "pagination"), "total")),
+  GET(path,
+      KVClientSupport::onObjectAnswer(completion, [](const Json& answer, const CountCompletion& completion) {
+        completion(integerOf(KVJSON::numberForKey(KVClientSupport::objectForKey(answer, "pagination"), "total")),
                    std::nullopt);
-      },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(std::nullopt, error);
-      });
+      }),
+      KVClientSupport::onFailure(shared_from_this(), completion));
 }

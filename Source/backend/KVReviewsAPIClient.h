@@ -59,6 +59,12 @@ class KVReviewsAPIClient : public KVAPIClient {
 
   // "v2/merchants/<U>/ugc" on the US back end, "v2/<cc>/merchants/<U>/ugc" on EMEA.
   std::shared_ptr<KVPathMaker> ugcPath() const;
+  // The paths of the operations, the same on both back ends: "<ugc>/summary"; "<ugc>/reviews"
+  // with "filter_by" (for filters 1 and 2), "page" and "per_page"; "<ugc>/answers/<review
+  // identifier>/reply".
+  std::shared_ptr<KVPathMaker> summaryPath() const;
+  std::shared_ptr<KVPathMaker> reviewsPath(int page, int pageSize, int filter) const;
+  std::shared_ptr<KVPathMaker> replyPath(const std::shared_ptr<KVReview>& review) const;
 
   void mt_getUGCSummaryFromURLPath(const KVRequestPath& path, const std::shared_ptr<KVDashboardInfo>& dashboardInfo,
                                    DashboardCompletion completion);
