@@ -94,16 +94,8 @@ void KVDealAPIClient::unpauseDeal(const std::string&, SuccessCompletion completi
 
 // MARK: Growth operations of both back ends
 
-std::shared_ptr<KVPathMaker> KVDealAPIClient::merchantPath() const {
-  auto maker = createKVAPIPath()("v2");
-  appendCountryCodePathPart(*maker);
-  maker->appendPathComponent(std::string("merchants"));
-  maker->appendRequiredPathComponent(merchantUUID(), "merchant UUID");
-  return maker;
-}
-
 void KVDealAPIClient::getIncreasableDealsWithOnCompletion(DealsCompletion completion) {
-  auto maker = merchantPath();
+  auto maker = KVClientSupport::merchantPath(*this);
   maker->appendPathComponent(std::string("deals"));
   maker->addQueryParam("can_raise_cap", "true");
   maker->addQueryParam("page", Json(1));
@@ -115,7 +107,7 @@ void KVDealAPIClient::getIncreasableDealsWithOnCompletion(DealsCompletion comple
 
 void KVDealAPIClient::increaseCapForOption(const std::string& optionIdentifier, const std::string& dealIdentifier,
                                            std::uint64_t newCap, SuccessCompletion completion) {
-  auto maker = merchantPath();
+  auto maker = KVClientSupport::merchantPath(*this);
   maker->appendPathComponent(std::string("deals"));
   maker->appendRequiredPathComponent(dealIdentifier, "deal identifier");
   maker->appendPathComponent(std::string("option"));
@@ -127,17 +119,10 @@ void KVDealAPIClient::increaseCapForOption(const std::string& optionIdentifier, 
 
 void KVDealAPIClient::getIncreasableDealsFromURLPath(const KVRequestPath& path, DealsCompletion completion) {
   auto self = std::static_pointer_cast<KVDealAPIClient>(shared_from_this());
-  GET(
-      path,
-      [self, completion](const Task&, const std::optional<Json>& response) {
-        if (!completion) return;
-        const auto answer = KVClientSupport::objectAnswer(response);
-        if (!answer) {
-          completion(std::nullopt, KVClientSupport::emptyAnswerError());
-          return;
-        }
+  GET(path,
+      KVClientSupport::onObjectAnswer(completion, [self](const Json& answer, const DealsCompletion& completion) {
         Deals deals;
-        for (const auto& element : KVClientSupport::arrayForKey(*answer, "deals")) {
+        for (const auto& element : KVClientSupport::arrayForKey(answer, "deals")) {
           if (!KVClientSupport::nonEmptyString(element, "id")) {
             KVClientSupport::logKVErrorWithCode(16000, kFile, "-[KVDealAPIClient getIncreasableDealsFromURLPath:onCompletion:]");
             continue;
@@ -151,33 +136,32 @@ void KVDealAPIClient::getIncreasableDealsFromURLPath(const KVRequestPath& path, 
         }
         KVManagedObject::persistContext();
         completion(deals, std::nullopt);
-      },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(std::nullopt, error);
-      });
+      }),
+      KVClientSupport::onFailure(self, completion));
 }
 
 void KVDealAPIClient::increaseCapFromURLPath(const KVRequestPath& path, std::uint64_t amount,
                                              SuccessCompletion completion) {
-  auto self = std::static_pointer_cast<KVDealAPIClient>(shared_from_this());
   PUT(
       path, urlEncodedParameters{Json{{"option_cap", amount}}},
       [completion](const Task&, const std::optional<Json>&) {
         if (completion) completion(true, std::nullopt);
       },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(false, error);
-      });
+      KVClientSupport::onFailure(shared_from_this(), completion));
 }
 
 // MARK: Shared request steps
 
+std::shared_ptr<KVPathMaker> KVDealAPIClient::summaryPath() const {
+  auto maker = KVClientSupport::merchantPath(*this);
+  maker->appendPathComponent(std::string("summary"));
+  maker->addQueryParam("subversion", Json(1));
+  return maker;
+}
+
 void KVDealAPIClient::getSummaryFromURLPath(const KVRequestPath& path,
                                             const std::shared_ptr<KVDashboardInfo>& dashboardInfo,
                                             DashboardCompletion completion) {
-  auto self = std::static_pointer_cast<KVDealAPIClient>(shared_from_this());
   GET(
       path,
       [dashboardInfo, completion](const Task&, const std::optional<Json>& response) {
@@ -194,10 +178,7 @@ void KVDealAPIClient::getSummaryFromURLPath(const KVRequestPath& path,
         }
         completion(dashboardInfo, std::nullopt);
       },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(nullptr, error);
-      });
+      KVClientSupport::onFailure(shared_from_this(), completion));
 }
 
 void KVDealAPIClient::getDealFromURLPath(const KVRequestPath& path, const std::shared_ptr<KVOption>& option,
@@ -236,10 +217,7 @@ void KVDealAPIClient::getDealFromURLPath(const KVRequestPath& path, const std::s
         KVManagedObject::persistContext();
         completion(stored, std::nullopt);
       },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(nullptr, error);
-      });
+      KVClientSupport::onFailure(self, completion));
 }
 
 void KVDealAPIClient::kv_fillexpectedOption(const std::shared_ptr<KVOption>& expectedOption, const Json& foundOption,
@@ -261,16 +239,24 @@ std::shared_ptr<KVDeal> KVDealAPIClient::persistDealWithOptionsFromDetail(const 
   return stored;
 }
 
-KVDealAPIClient::Deals KVDealAPIClient::persistDealsFromPage(const Json& answer, const std::string& method) const {
-  Deals deals;
-  for (const auto& element : KVClientSupport::arrayForKey(answer, "deals")) {
-    if (!KVClientSupport::nonEmptyString(element, "id")) {
-      KVClientSupport::logKVErrorWithCode(16000, kFile, method);
-      continue;
-    }
-    deals.push_back(KVDeal::persistManagedObjectWithDictionary(kv_dealDictFromDealPageResponse(element), false, 1));
-  }
-  return deals;
+void KVDealAPIClient::getDealsPageFromURLPath(const KVRequestPath& path, const std::string& method,
+                                              DealsCompletion completion) {
+  auto self = std::static_pointer_cast<KVDealAPIClient>(shared_from_this());
+  GET(path,
+      KVClientSupport::onObjectAnswer(completion, [self, method](const Json& answer, const DealsCompletion& completion) {
+        Deals deals;
+        for (const auto& element : KVClientSupport::arrayForKey(answer, "deals")) {
+          if (!KVClientSupport::nonEmptyString(element, "id")) {
+            KVClientSupport::logKVErrorWithCode(16000, kFile, method);
+            continue;
+          }
+          deals.push_back(
+              KVDeal::persistManagedObjectWithDictionary(self->kv_dealDictFromDealPageResponse(element), false, 1));
+        }
+        KVManagedObject::persistContext();
+        completion(std::move(deals), std::nullopt);
+      }),
+      KVClientSupport::onFailure(self, completion));
 }
 
 // MARK: Deals context

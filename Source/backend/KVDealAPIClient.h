@@ -93,8 +93,8 @@ class KVDealAPIClient : public KVAPIClient {
  protected:
   KVDealAPIClient() = default;
 
-  // "v2/merchants/<U>" on the US back end, "v2/<cc>/merchants/<U>" on EMEA.
-  std::shared_ptr<KVPathMaker> merchantPath() const;
+  // "<merchant path>/summary?subversion=1", the same on both back ends.
+  std::shared_ptr<KVPathMaker> summaryPath() const;
 
   void getDealFromURLPath(const KVRequestPath& path, const std::shared_ptr<KVOption>& option,
                           DealCompletion completion);
@@ -107,6 +107,7 @@ class KVDealAPIClient : public KVAPIClient {
                              const std::shared_ptr<KVDeal>& deal) const;
   // The deal of a detail answer with its options (merged, not saved).
   std::shared_ptr<KVDeal> persistDealWithOptionsFromDetail(const Json& deal) const;
-  // The deals of a deals-page answer, those without "id" skipped and logged (not saved).
-  Deals persistDealsFromPage(const Json& answer, const std::string& method) const;
+  // A US deals page (also the un-pausable deals): stores its deals, those without "id" skipped
+  // and logged under `method`, saves and answers them.
+  void getDealsPageFromURLPath(const KVRequestPath& path, const std::string& method, DealsCompletion completion);
 };

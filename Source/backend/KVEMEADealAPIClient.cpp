@@ -8,7 +8,6 @@
 #include "Source/backend/model/KVOption.h"
 #include "Source/shell/KVLocalizationManager.h"
 
-using foundation::DomainError;
 using foundation::Json;
 
 namespace {
@@ -19,10 +18,7 @@ constexpr const char* kFile = "KVEMEADealAPIClient.cpp";
 
 void KVEMEADealAPIClient::getSummaryForDashboard(const std::shared_ptr<KVDashboardInfo>& dashboardInfo,
                                                  DashboardCompletion completion) {
-  auto maker = merchantPath();
-  maker->appendPathComponent(std::string("summary"));
-  maker->addQueryParam("subversion", Json(1));
-  getSummaryFromURLPath(maker, dashboardInfo, std::move(completion));
+  getSummaryFromURLPath(summaryPath(), dashboardInfo, std::move(completion));
 }
 
 void KVEMEADealAPIClient::getDeal(const std::shared_ptr<KVOption>& option, const std::optional<std::string>&,
@@ -49,17 +45,10 @@ void KVEMEADealAPIClient::getDealsPage(int page, int pageSize, const std::option
   maker->addQueryParam("page", Json(page));
   maker->addQueryParam("per_page", Json(pageSize));
   auto self = std::static_pointer_cast<KVEMEADealAPIClient>(shared_from_this());
-  GET(
-      maker,
-      [self, completion](const Task&, const std::optional<Json>& response) {
-        if (!completion) return;
-        const auto answer = KVClientSupport::objectAnswer(response);
-        if (!answer) {
-          completion(std::nullopt, KVClientSupport::emptyAnswerError());
-          return;
-        }
+  GET(maker,
+      KVClientSupport::onObjectAnswer(completion, [self](const Json& answer, const DealsCompletion& completion) {
         Deals composed;
-        const Json groups = KVClientSupport::arrayForKey(KVClientSupport::objectForKey(*answer, "cdaPage"), "cdaGroups");
+        const Json groups = KVClientSupport::arrayForKey(KVClientSupport::objectForKey(answer, "cdaPage"), "cdaGroups");
         for (const auto& group : groups) {
           Deals members;
           for (const auto& element : KVClientSupport::arrayForKey(group, "deals")) {
@@ -83,11 +72,8 @@ void KVEMEADealAPIClient::getDealsPage(int page, int pageSize, const std::option
         }
         KVManagedObject::persistContext();
         completion(std::move(composed), std::nullopt);
-      },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(std::nullopt, error);
-      });
+      }),
+      KVClientSupport::onFailure(self, completion));
 }
 
 std::shared_ptr<KVDeal> KVEMEADealAPIClient::kv_composedDealFromDeals(const Deals& deals) {
