@@ -30,8 +30,8 @@ class KVClientSupport {
   // there is one) with nothing (null, no value, false) and the error.
   template <class Completion>
   static KVAPIClient::FailureHandler onFailure(std::shared_ptr<KVAPIClient> client, Completion completion) {
-    return [client = std::move(client), completion = std::move(completion)](const KVAPIClient::Task& task,
-                                                                             const foundation::DomainError& error) {
+    return [client = std::move(client), completion = std::move(completion)](
+               const KVAPIClient::Task& task, const foundation::DomainError& error) {
       client->logError(error, task);
       if (completion) completion({}, error);
     };
@@ -42,8 +42,8 @@ class KVClientSupport {
   // otherwise `handle(answer, completion)` maps it and completes.
   template <class Completion, class Handle>
   static KVAPIClient::SuccessHandler onObjectAnswer(Completion completion, Handle handle) {
-    return [completion = std::move(completion), handle = std::move(handle)](const KVAPIClient::Task&,
-                                                                             const std::optional<foundation::Json>& response) {
+    return [completion = std::move(completion), handle = std::move(handle)](
+               const KVAPIClient::Task&, const std::optional<foundation::Json>& response) {
       if (!completion) return;
       const auto answer = objectAnswer(response);
       if (!answer) {

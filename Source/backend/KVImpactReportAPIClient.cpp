@@ -12,7 +12,6 @@
 #include "Source/backend/model/KVImpactReportItem.h"
 #include "Source/backend/model/KVMerchant.h"
 
-using foundation::DomainError;
 using foundation::Json;
 
 namespace {
@@ -37,10 +36,7 @@ std::shared_ptr<KVImpactReportAPIClient> KVImpactReportAPIClient::APIClientForPl
 }
 
 std::shared_ptr<KVPathMaker> KVImpactReportAPIClient::bestOfPath() const {
-  auto maker = createKVAPIPath()("v2");
-  appendCountryCodePathPart(*maker);
-  maker->appendPathComponent(std::string("merchants"));
-  maker->appendRequiredPathComponent(merchantUUID(), "merchant UUID");
+  auto maker = KVClientSupport::merchantPath(*this);
   maker->appendPathSegments("deals/performance/bestof");
   maker->addQueryParam("show", "impressions,clicks");
   return maker;
@@ -66,30 +62,20 @@ void KVImpactReportAPIClient::getReportForDealWithId(const std::string& dealIden
 }
 
 void KVImpactReportAPIClient::getReportFromUrlPath(const KVRequestPath& path, ReportCompletion completion) {
-  auto self = shared_from_this();
-  GET(
-      path,
-      [completion](const Task&, const std::optional<Json>& response) {
-        const auto answer = KVClientSupport::objectAnswer(response);
-        if (!answer) {
-          if (completion) completion(nullptr, KVClientSupport::emptyAnswerError());
-          return;
-        }
+  GET(path,
+      KVClientSupport::onObjectAnswer(completion, [](const Json& answer, const ReportCompletion& completion) {
         // No identifier: every answer makes a new report.
         auto report = KVImpactReport::persistManagedObjectWithDictionary(store::Dictionary{}, false, 1);
-        for (const auto& element : KVClientSupport::arrayForKey(*answer, "best_of_deal_performances")) {
+        for (const auto& element : KVClientSupport::arrayForKey(answer, "best_of_deal_performances")) {
           const auto values = kv_reportItemDictFromBestOfResponse(element);
           if (!values) continue;
           auto item = KVImpactReportItem::persistManagedObjectWithDictionary(*values, false, 1);
           item->setReport(report);
         }
         KVManagedObject::persistContext();
-        if (completion) completion(report, std::nullopt);
-      },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(nullptr, error);
-      });
+        completion(report, std::nullopt);
+      }),
+      KVClientSupport::onFailure(shared_from_this(), completion));
 }
 
 std::optional<store::Dictionary> KVImpactReportAPIClient::kv_reportItemDictFromBestOfResponse(const Json& element) {

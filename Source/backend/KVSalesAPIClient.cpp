@@ -9,7 +9,6 @@
 #include "Source/backend/KVUSSalesAPIClient.h"
 #include "Source/backend/model/KVSaleSummary.h"
 
-using foundation::DomainError;
 using foundation::Json;
 
 std::shared_ptr<KVSalesAPIClient> KVAPI::salesClient() { return clientForClass<KVSalesAPIClient>(); }
@@ -28,32 +27,25 @@ KVAPIClient::Task KVSalesAPIClient::getDailySalesSummaryFrom(foundation::Date, f
 
 KVAPIClient::Task KVSalesAPIClient::getDailySalesFromURLPath(const KVRequestPath& path, const char* listKey,
                                                              const char* countKey, SummariesCompletion completion) {
-  auto self = shared_from_this();
   return GET(
       path,
-      [listKey, countKey, completion](const Task&, const std::optional<Json>& response) {
-        if (!completion) return;
-        const auto answer = KVClientSupport::objectAnswer(response);
-        if (!answer) {
-          completion(std::nullopt, KVClientSupport::emptyAnswerError());
-          return;
-        }
-        // Each answer replaces the whole stored set, whatever its period.
-        KVSaleSummary::deleteAll();
-        Summaries summaries;
-        for (const auto& element : KVClientSupport::arrayForKey(*answer, listKey)) {
-          store::Dictionary values{
-              {KVSaleSummaryAttributes::date(), NullIfNil(KVJSON::localDateForKey(element, "date", KVJSON::kDateFormatDay))},
-              {KVSaleSummaryAttributes::units(), KVJSON::numberForKey(element, countKey, store::Value(0)).value()},
-          };
-          summaries.push_back(
-              KVSaleSummary::persistManagedObjectWithDictionary(KVJSON::dictionaryRemovingEmptyEntries(values), false));
-        }
-        KVManagedObject::persistContext();
-        completion(std::move(summaries), std::nullopt);
-      },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(std::nullopt, error);
-      });
+      KVClientSupport::onObjectAnswer(
+          completion,
+          [listKey, countKey](const Json& answer, const SummariesCompletion& completion) {
+            // Each answer replaces the whole stored set, whatever its period.
+            KVSaleSummary::deleteAll();
+            Summaries summaries;
+            for (const auto& element : KVClientSupport::arrayForKey(answer, listKey)) {
+              store::Dictionary values{
+                  {KVSaleSummaryAttributes::date(),
+                   NullIfNil(KVJSON::localDateForKey(element, "date", KVJSON::kDateFormatDay))},
+                  {KVSaleSummaryAttributes::units(), KVJSON::numberForKey(element, countKey, store::Value(0)).value()},
+              };
+              summaries.push_back(KVSaleSummary::persistManagedObjectWithDictionary(
+                  KVJSON::dictionaryRemovingEmptyEntries(values), false));
+            }
+            KVManagedObject::persistContext();
+            completion(std::move(summaries), std::nullopt);
+          }),
+      KVClientSupport::onFailure(shared_from_this(), completion));
 }

@@ -68,24 +68,14 @@ void deleteBookingsOfPeriod(foundation::Date from, foundation::Date until) {
 KVAPIClient::Task KVUSBookingAPIClient::getBookingsStatsWithOnCompletion(StatsCompletion completion) {
   auto maker = requestsPath(*this);
   maker->appendPathComponent(std::string("stats"));
-  auto self = shared_from_this();
   return GET(
       maker,
-      [completion](const Task&, const std::optional<Json>& response) {
-        if (!completion) return;
-        const auto answer = KVClientSupport::objectAnswer(response);
-        if (!answer) {
-          completion(nullptr, KVClientSupport::emptyAnswerError());
-          return;
-        }
+      KVClientSupport::onObjectAnswer(completion, [](const Json& answer, const StatsCompletion& completion) {
         // No identifier: every answer makes new counters.
-        completion(KVBookingStats::persistManagedObjectWithDictionary(bookingStatsDictFromBookingResponse(*answer), true),
+        completion(KVBookingStats::persistManagedObjectWithDictionary(bookingStatsDictFromBookingResponse(answer), true),
                    std::nullopt);
-      },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(nullptr, error);
-      });
+      }),
+      KVClientSupport::onFailure(shared_from_this(), completion));
 }
 
 KVAPIClient::Task KVUSBookingAPIClient::getBookingsFrom(foundation::Date from, foundation::Date until,
@@ -98,22 +88,15 @@ KVAPIClient::Task KVUSBookingAPIClient::getBookingsFrom(foundation::Date from, f
   if (!statuses.empty()) maker->addQueryParam("statuses[]", Json(statuses));
   if (merchantSeen) maker->addQueryParam("merchant_seen", *merchantSeen ? "1" : "0");
   maker->addQueryParam("payload_version", Json(3));
-  auto self = shared_from_this();
   return GET(
       maker,
-      [from, until, completion](const Task&, const std::optional<Json>& response) {
-        if (!completion) return;
-        const auto answer = KVClientSupport::objectAnswer(response);
-        if (!answer) {
-          completion(std::nullopt, KVClientSupport::emptyAnswerError());
-          return;
-        }
+      KVClientSupport::onObjectAnswer(completion, [from, until](const Json& answer, const BookingsCompletion& completion) {
         // The answer is the whole period: what it no longer holds is gone.
         deleteBookingsOfPeriod(from, until);
-        const Lookup titles = bookingComposedDealDataFromBookingResponse(*answer);
-        const Lookup names = bookingComposedConsumerDataFromBookingResponse(*answer);
+        const Lookup titles = bookingComposedDealDataFromBookingResponse(answer);
+        const Lookup names = bookingComposedConsumerDataFromBookingResponse(answer);
         Bookings bookings;
-        for (const auto& request : KVClientSupport::arrayForKey(*answer, "reservation_requests")) {
+        for (const auto& request : KVClientSupport::arrayForKey(answer, "reservation_requests")) {
           // Without an identifier a request could not be answered nor told from the others.
           if (!KVClientSupport::nonEmptyString(request, "id")) continue;
           const BookingMapping mapping = bookingDictFromBookingResponse(request, &titles, &names);
@@ -130,11 +113,8 @@ KVAPIClient::Task KVUSBookingAPIClient::getBookingsFrom(foundation::Date from, f
         }
         KVManagedObject::persistContext();
         completion(std::move(bookings), std::nullopt);
-      },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(std::nullopt, error);
-      });
+      }),
+      KVClientSupport::onFailure(shared_from_this(), completion));
 }
 
 void KVUSBookingAPIClient::getPendingBookingsLast90DaysWithOnCompletion(BookingsCompletion completion) {
@@ -165,17 +145,11 @@ void KVUSBookingAPIClient::modifyBooking(const std::shared_ptr<KVBooking>& booki
   auto self = shared_from_this();
   PUT(
       maker, JSONparameters{body},
-      [completion](const Task&, const std::optional<Json>& response) {
-        if (!completion) return;
-        const auto answer = KVClientSupport::objectAnswer(response);
-        if (!answer) {
-          completion(nullptr, KVClientSupport::emptyAnswerError());
-          return;
-        }
+      KVClientSupport::onObjectAnswer(completion, [](const Json& answer, const BookingCompletion& completion) {
         // Attributes only, merged: the windows and the looked-up names stay as they were.
-        const BookingMapping mapping = bookingDictFromBookingResponse(*answer, nullptr, nullptr);
+        const BookingMapping mapping = bookingDictFromBookingResponse(answer, nullptr, nullptr);
         completion(KVBooking::persistManagedObjectWithDictionary(mapping.attributes, false, 1), std::nullopt);
-      },
+      }),
       [self, completion](const Task& task, const DomainError& error) {
         self->logError(error, task);
         if (!completion) return;
