@@ -1,11 +1,10 @@
 #include "Source/backend/KVEMEAPlaceAPIClient.h"
 
+#include "Source/backend/KVClientSupport.h"
+
 KVAPIClient::Task KVEMEAPlaceAPIClient::getPlacesByMerchant(const std::shared_ptr<KVMerchant>&,
                                                             PlacesCompletion completion) {
-  auto maker = createKVAPIPath()("v2");
-  appendCountryCodePathPart(*maker)
-      .appendPathComponent("merchants")
-      .appendRequiredPathComponent(merchantUUID(), "merchant UUID")
-      .appendPathComponent("places");
+  auto maker = KVClientSupport::merchantPath(*this);
+  maker->appendPathComponent("places");
   return getPlacesFromURLPath(maker, std::move(completion));
 }

@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "Source/backend/KVClientSupport.h"
 #include "Source/backend/KVJSON.h"
 #include "Source/backend/model/KVOption.h"
 #include "Source/backend/model/KVVoucher.h"
 #include "Source/shell/NSStringAddon.h"
 
-using foundation::DomainError;
 using foundation::Json;
 
 namespace {
-
-KVError notOffered() { return KVError::errorWithCode(KVError::kNotOfferedOnThisBackEnd); }
 
 Json firstOf(const Json& response, const char* list) {
   const Json entries = KVJSON::arrayForKey(response, list).value_or(Json::array());
@@ -83,7 +81,7 @@ void KVEMEAVoucherAPIClient::getVoucherWithCode(const std::optional<std::string>
     if (voucher) {
       completion(voucher, std::nullopt);
     } else {
-      completion(nullptr, responseError());
+      completion(nullptr, KVClientSupport::emptyAnswerError());
     }
     return;
   }
@@ -95,7 +93,7 @@ void KVEMEAVoucherAPIClient::getVoucherWithCode(const std::optional<std::string>
       [typed, secondaryCode, completion](const Task&, const std::optional<Json>& response) {
         if (!completion) return;
         if (!response) {
-          completion(nullptr, responseError());
+          completion(nullptr, KVClientSupport::emptyAnswerError());
           return;
         }
         const Json first = kv_getFirstValidation(*response);
@@ -118,7 +116,7 @@ void KVEMEAVoucherAPIClient::getVoucherWithCode(const std::optional<std::string>
         auto voucher = KVVoucher::persistManagedObjectWithDictionary(
             store::Value(KVJSON::dictionaryRemovingEmptyEntries(values)), false, 0);
         if (!voucher) {
-          completion(nullptr, responseError());
+          completion(nullptr, KVClientSupport::emptyAnswerError());
           return;
         }
         std::shared_ptr<KVOption> option;
@@ -135,10 +133,7 @@ void KVEMEAVoucherAPIClient::getVoucherWithCode(const std::optional<std::string>
         KVManagedObject::persistContext();
         completion(voucher, std::nullopt);
       },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(nullptr, error);
-      });
+      KVClientSupport::onFailure(self, completion));
 }
 
 // MARK: Redemption
@@ -156,7 +151,7 @@ void KVEMEAVoucherAPIClient::redeemVoucher(const std::shared_ptr<KVVoucher>& vou
       [voucher, completion](const Task&, const std::optional<Json>& response) {
         if (!completion) return;
         if (!response || !voucher) {
-          completion(nullptr, responseError());
+          completion(nullptr, KVClientSupport::emptyAnswerError());
           return;
         }
         const Json first = kv_getFirstRedemption(*response);
@@ -179,30 +174,27 @@ void KVEMEAVoucherAPIClient::redeemVoucher(const std::shared_ptr<KVVoucher>& vou
         }
         completion(stored ? stored : voucher, std::nullopt);
       },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(nullptr, error);
-      });
+      KVClientSupport::onFailure(self, completion));
 }
 
 // MARK: Not offered on this back end
 
 void KVEMEAVoucherAPIClient::getVouchersWithCodePrefix(const std::optional<std::string>&, std::int32_t, std::int32_t,
                                                        VouchersCompletion completion) {
-  if (completion) completion(std::nullopt, notOffered());
+  if (completion) completion(std::nullopt, KVClientSupport::notOfferedError());
 }
 
 void KVEMEAVoucherAPIClient::getVouchersPage(std::int32_t, std::int32_t, const std::optional<std::string>&, std::int32_t,
                                              const std::optional<std::string>&, VoucherPageCompletion completion) {
-  if (completion) completion(std::nullopt, std::nullopt, notOffered());
+  if (completion) completion(std::nullopt, std::nullopt, KVClientSupport::notOfferedError());
 }
 
 KVAPIClient::Task KVEMEAVoucherAPIClient::getVouchersWithQuery(const std::string&, VoucherSearchCompletion completion) {
-  if (completion) completion(std::nullopt, notOffered());
+  if (completion) completion(std::nullopt, KVClientSupport::notOfferedError());
   return nullptr;
 }
 
 void KVEMEAVoucherAPIClient::editRedeemedVoucher(const std::shared_ptr<KVVoucher>&, const std::optional<std::int64_t>&,
                                                  const std::optional<std::int64_t>&, VoucherCompletion completion) {
-  if (completion) completion(nullptr, notOffered());
+  if (completion) completion(nullptr, KVClientSupport::notOfferedError());
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Source/backend/KVAPI.h"
+#include "Source/backend/KVClientSupport.h"
 #include "Source/backend/KVEMEAMerchantAPIClient.h"
 #include "Source/backend/KVJSON.h"
 #include "Source/backend/KVRemoteErrorLogger.h"
@@ -11,7 +12,6 @@
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/shell/KVError.h"
-#include "Source/shell/KVLocalizationManager.h"
 
 using foundation::DomainError;
 using foundation::Json;
@@ -22,10 +22,6 @@ namespace {
 std::string location(int line) { return "KVMerchantAPIClient.cpp:" + std::to_string(line); }
 
 constexpr const char* kAccountsMethod = "-[KVMerchantAPIClient getMerchantAccountsFromURLPath:username:password:onCompletion:]";
-
-DomainError responseError() {
-  return KVError::errorWithCode(1000, KVLocalizedString("general_error_general_error_response_error"));
-}
 
 std::string joined(const std::vector<std::string>& parts) {
   std::string text;
@@ -91,7 +87,7 @@ void KVMerchantAPIClient::getMerchantAccountsFromURLPath(const KVRequestPath& pa
         if (stored) {
           completion(stored, std::nullopt);
         } else {
-          completion(nullptr, responseError());
+          completion(nullptr, KVClientSupport::emptyAnswerError());
         }
       },
       [self, completion](const Task& task, const DomainError& error) {
@@ -165,7 +161,7 @@ void KVMerchantAPIClient::getMerchantFeaturesFromURLPath(const KVRequestPath& pa
       path,
       [merchant, completion](const Task&, const std::optional<Json>& response) {
         if (!response || !response->is_object() || !merchant) {
-          if (completion) completion(nullptr, responseError());
+          if (completion) completion(nullptr, KVClientSupport::emptyAnswerError());
           return;
         }
         const Json features = KVJSON::dictionaryForKey(*response, "features").value_or(Json::object());
@@ -175,10 +171,7 @@ void KVMerchantAPIClient::getMerchantFeaturesFromURLPath(const KVRequestPath& pa
         KVManagedObject::persistContext();
         if (completion) completion(merchant, std::nullopt);
       },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(nullptr, error);
-      });
+      KVClientSupport::onFailure(self, completion));
 }
 
 // MARK: Password reset
@@ -191,8 +184,5 @@ void KVMerchantAPIClient::resetPasswordForPath(const KVRequestPath& path, const 
       [completion](const Task&, const std::optional<Json>&) {
         if (completion) completion(true, std::nullopt);
       },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(false, error);
-      });
+      KVClientSupport::onFailure(self, completion));
 }

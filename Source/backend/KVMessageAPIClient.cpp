@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "Source/backend/KVAPI.h"
+#include "Source/backend/KVClientSupport.h"
 #include "Source/backend/KVEMEAMessageAPIClient.h"
 #include "Source/backend/KVJSON.h"
 #include "Source/backend/KVUSMessageAPIClient.h"
 #include "Source/backend/model/KVMessage.h"
 #include "Source/shell/KVBasicStore.h"
-#include "Source/shell/KVError.h"
 #include "Source/shell/KVLocalizationManager.h"
 
 using foundation::DomainError;
@@ -24,11 +24,8 @@ std::shared_ptr<KVMessageAPIClient> KVMessageAPIClient::APIClientForPlatform(int
 
 std::shared_ptr<KVPathMaker> KVMessageAPIClient::getMessagesPathForPage(std::int32_t page,
                                                                         std::int32_t pageSize) const {
-  auto maker = createKVAPIPath()("v2");
-  appendCountryCodePathPart(*maker)
-      .appendPathComponent("merchants")
-      .appendRequiredPathComponent(merchantUUID(), "merchant UUID")
-      .appendPathComponent("messages");
+  auto maker = KVClientSupport::merchantPath(*this);
+  maker->appendPathComponent("messages");
   maker->addQueryParam("content_type", Json("mobile"));
   maker->addQueryParam("acknowledged", Json("false"));
   maker->addQueryParam("filter_tags", Json("simple_popup,action_popup"));
@@ -61,8 +58,7 @@ void KVMessageAPIClient::getMessagesFromURLPath(const KVRequestPath& path, std::
       [completion](const Task&, const std::optional<Json>& response) {
         if (!completion) return;
         if (!response) {
-          completion(std::nullopt,
-                     KVError::errorWithCode(1000, KVLocalizedString("general_error_general_error_response_error")));
+          completion(std::nullopt, KVClientSupport::emptyAnswerError());
           return;
         }
         const Json outer = KVJSON::dictionaryForKey(*response, "messages").value_or(Json::object());
@@ -78,20 +74,13 @@ void KVMessageAPIClient::getMessagesFromURLPath(const KVRequestPath& path, std::
         KVManagedObject::persistContext();
         completion(messages, std::nullopt);
       },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(std::nullopt, error);
-      });
+      KVClientSupport::onFailure(self, completion));
 }
 
 std::shared_ptr<KVPathMaker> KVMessageAPIClient::ackMessagesPathForMessage(
     const std::shared_ptr<KVMessage>& message) const {
-  auto maker = createKVAPIPath()("v2");
-  appendCountryCodePathPart(*maker)
-      .appendPathComponent("merchants")
-      .appendRequiredPathComponent(merchantUUID(), "merchant UUID")
-      .appendPathComponent("messages")
-      .appendRequiredPathComponent(message ? message->identifier() : std::nullopt, "message identifier");
+  auto maker = KVClientSupport::merchantPath(*this);
+  maker->appendPathComponent("messages").appendRequiredPathComponent(message ? message->identifier() : std::nullopt, "message identifier");
   maker->addQueryParam("acknowledgement_method", Json("mobile"));
   return maker;
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Source/backend/KVAPI.h"
+#include "Source/backend/KVClientSupport.h"
 #include "Source/backend/KVEMEAPlaceAPIClient.h"
 #include "Source/backend/KVJSON.h"
 #include "Source/backend/KVUSPlaceAPIClient.h"
@@ -11,7 +12,6 @@
 #include "Source/shell/KVError.h"
 #include "Source/shell/KVLocalizationManager.h"
 
-using foundation::DomainError;
 using foundation::Json;
 
 std::shared_ptr<KVPlaceAPIClient> KVAPI::placeClient() { return clientForClass<KVPlaceAPIClient>(); }
@@ -44,8 +44,7 @@ KVAPIClient::Task KVPlaceAPIClient::getPlacesFromURLPath(const KVRequestPath& pa
       [self, completion](const Task&, const std::optional<Json>& response) {
         if (!completion) return;
         if (!response) {
-          completion(std::nullopt, KVError::errorWithCode(
-                                       1000, KVLocalizedString("general_error_general_error_response_error")));
+          completion(std::nullopt, KVClientSupport::emptyAnswerError());
           return;
         }
         if (!response->is_array()) {
@@ -75,8 +74,5 @@ KVAPIClient::Task KVPlaceAPIClient::getPlacesFromURLPath(const KVRequestPath& pa
         KVManagedObject::persistContext();
         completion(places, std::nullopt);
       },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(std::nullopt, error);
-      });
+      KVClientSupport::onFailure(self, completion));
 }

@@ -3,13 +3,13 @@
 #include <utility>
 
 #include "Source/backend/KVAPI.h"
+#include "Source/backend/KVClientSupport.h"
 #include "Source/backend/KVEMEAPushAPIClient.h"
 #include "Source/backend/KVUSPushAPIClient.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSBundleRedemption.h"
 
-using foundation::DomainError;
 using foundation::Json;
 
 std::shared_ptr<KVPushAPIClient> KVAPI::pushClient() { return clientForClass<KVPushAPIClient>(); }
@@ -45,8 +45,5 @@ void KVPushAPIClient::registerPushForPath(const KVRequestPath& path, const Json&
       [completion](const Task&, const std::optional<Json>&) {
         if (completion) completion(true, std::nullopt);
       },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(false, error);
-      });
+      KVClientSupport::onFailure(self, completion));
 }

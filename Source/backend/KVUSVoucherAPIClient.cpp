@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Source/backend/KVClientSupport.h"
 #include "Source/backend/KVJSON.h"
 #include "Source/backend/KVRemoteErrorLogger.h"
 #include "Source/backend/model/KVDeal.h"
@@ -276,7 +277,7 @@ void KVUSVoucherAPIClient::getVouchersWithCodePrefix(const std::optional<std::st
     if (auto voucher = KVVoucher::voucherWithDemoCode(code, 0)) {
       completion(Vouchers{voucher}, std::nullopt);
     } else {
-      completion(std::nullopt, responseError());
+      completion(std::nullopt, KVClientSupport::emptyAnswerError());
     }
     return;
   }
@@ -289,7 +290,7 @@ void KVUSVoucherAPIClient::getVouchersWithCodePrefix(const std::optional<std::st
       [completion](const Task&, const std::optional<Json>& response) {
         if (!completion) return;
         if (!response) {
-          completion(std::nullopt, responseError());
+          completion(std::nullopt, KVClientSupport::emptyAnswerError());
           return;
         }
         if (kv_isVoucherMissingOptionIdsFromRedemptionListResponse(*response)) {
@@ -306,10 +307,7 @@ void KVUSVoucherAPIClient::getVouchersWithCodePrefix(const std::optional<std::st
         KVManagedObject::persistContext();
         completion(vouchers, std::nullopt);
       },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(std::nullopt, error);
-      });
+      KVClientSupport::onFailure(self, completion));
 }
 
 void KVUSVoucherAPIClient::getVouchersPage(std::int32_t page, std::int32_t pageSize,
@@ -340,7 +338,7 @@ void KVUSVoucherAPIClient::getVouchersPage(std::int32_t page, std::int32_t pageS
       [completion](const Task&, const std::optional<Json>& response) {
         if (!completion) return;
         if (!response) {
-          completion(std::nullopt, std::int64_t{0}, responseError());
+          completion(std::nullopt, std::int64_t{0}, KVClientSupport::emptyAnswerError());
           return;
         }
         std::optional<std::int64_t> total;
@@ -381,7 +379,7 @@ KVAPIClient::Task KVUSVoucherAPIClient::getVouchersWithQuery(const std::string& 
           return;
         }
         if (!response) {
-          completion(std::nullopt, responseError());
+          completion(std::nullopt, KVClientSupport::emptyAnswerError());
           return;
         }
         KVVoucherSearch::deleteAll();
@@ -394,10 +392,7 @@ KVAPIClient::Task KVUSVoucherAPIClient::getVouchersWithQuery(const std::string& 
         KVManagedObject::persistContext();
         completion(KVVoucherSearch::findAll(), std::nullopt);
       },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(std::nullopt, error);
-      });
+      KVClientSupport::onFailure(self, completion));
 }
 
 // MARK: Redemption and edit
@@ -480,8 +475,5 @@ void KVUSVoucherAPIClient::editRedeemedVoucher(const std::shared_ptr<KVVoucher>&
         if (voucher && tipAmount) voucher->setTipAmountValue(*tipAmount);
         if (completion) completion(voucher, std::nullopt);
       },
-      [self, completion](const Task& task, const DomainError& error) {
-        self->logError(error, task);
-        if (completion) completion(nullptr, error);
-      });
+      KVClientSupport::onFailure(self, completion));
 }

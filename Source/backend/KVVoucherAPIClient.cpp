@@ -20,10 +20,6 @@ std::string KVVoucherAPIClient::deviceLocation() const {
   return "merchant-ios-" + deviceId().value_or("");
 }
 
-KVError KVVoucherAPIClient::responseError() {
-  return KVError::errorWithCode(1000, KVLocalizedString("general_error_general_error_response_error"));
-}
-
 bool KVVoucherAPIClient::kv_hasAmounts(const KVVoucher& voucher) {
   return voucher.amountSpentValue() > 0 || voucher.tipAmountValue() > 0;
 }

@@ -77,8 +77,6 @@ class KVVoucherAPIClient : public KVAPIClient {
  protected:
   KVVoucherAPIClient() = default;
 
-  // 1000 with the text of an answer that could not be used.
-  static KVError responseError();
   // Whether a redemption carries bill and tip: either is above 0.
   static bool kv_hasAmounts(const KVVoucher& voucher);
 };
