@@ -54,6 +54,16 @@ class KVClientSupport {
     };
   }
 
+  // The same for a step that reads a missing or non-object answer as an empty object.
+  template <class Completion, class Handle>
+  static KVAPIClient::SuccessHandler onAnswer(Completion completion, Handle handle) {
+    return [completion = std::move(completion), handle = std::move(handle)](
+               const KVAPIClient::Task&, const std::optional<foundation::Json>& response) {
+      if (!completion) return;
+      handle(objectAnswer(response).value_or(foundation::Json::object()), completion);
+    };
+  }
+
   // The answer when it is a JSON object; nothing for no body and for any other kind.
   static std::optional<foundation::Json> objectAnswer(const std::optional<foundation::Json>& answer);
   // The object under `key`, an empty object when it is missing or of another kind.

@@ -162,12 +162,9 @@ std::shared_ptr<KVPathMaker> KVDealAPIClient::summaryPath() const {
 void KVDealAPIClient::getSummaryFromURLPath(const KVRequestPath& path,
                                             const std::shared_ptr<KVDashboardInfo>& dashboardInfo,
                                             DashboardCompletion completion) {
-  GET(
-      path,
-      [dashboardInfo, completion](const Task&, const std::optional<Json>& response) {
-        if (!completion) return;
-        // An empty answer clears the counters; it is not an error here.
-        const Json answer = KVClientSupport::objectAnswer(response).value_or(Json::object());
+  GET(path,
+      // An empty answer clears the counters; it is not an error here.
+      KVClientSupport::onAnswer(completion, [dashboardInfo](const Json& answer, const DashboardCompletion& completion) {
         if (dashboardInfo) {
           const auto unredeemed = KVJSON::numberForKey(answer, "unitsUnredeemed");
           const auto redeemed = KVJSON::numberForKey(answer, "unitsRedeemed");
@@ -177,18 +174,15 @@ void KVDealAPIClient::getSummaryFromURLPath(const KVRequestPath& path,
                                                    : std::nullopt);
         }
         completion(dashboardInfo, std::nullopt);
-      },
+      }),
       KVClientSupport::onFailure(shared_from_this(), completion));
 }
 
 void KVDealAPIClient::getDealFromURLPath(const KVRequestPath& path, const std::shared_ptr<KVOption>& option,
                                          DealCompletion completion) {
   auto self = std::static_pointer_cast<KVDealAPIClient>(shared_from_this());
-  GET(
-      path,
-      [self, option, completion](const Task&, const std::optional<Json>& response) {
-        if (!completion) return;
-        const Json answer = KVClientSupport::objectAnswer(response).value_or(Json::object());
+  GET(path,
+      KVClientSupport::onAnswer(completion, [self, option](const Json& answer, const DealCompletion& completion) {
         const Json deal = KVClientSupport::objectForKey(answer, "deal");
         if (!KVClientSupport::nonEmptyString(deal, "id")) {
           const DomainError error = KVError::errorWithCode(16000);
@@ -216,7 +210,7 @@ void KVDealAPIClient::getDealFromURLPath(const KVRequestPath& path, const std::s
 
         KVManagedObject::persistContext();
         completion(stored, std::nullopt);
-      },
+      }),
       KVClientSupport::onFailure(self, completion));
 }
 

@@ -65,12 +65,9 @@ void KVPaymentAPIClient::getPaymentDetailsForPayment(const std::shared_ptr<KVMer
 void KVPaymentAPIClient::getLastPaymentFromURLPath(const KVRequestPath& path,
                                                    const std::shared_ptr<KVDashboardInfo>& dashboardInfo,
                                                    DashboardCompletion completion) {
-  GET(
-      path,
-      [dashboardInfo, completion](const Task&, const std::optional<Json>& response) {
-        if (!completion) return;
-        // No payment (or no body) clears the dashboard's payment: it is not an error.
-        const Json answer = KVClientSupport::objectAnswer(response).value_or(Json::object());
+  GET(path,
+      // No payment (or no body) clears the dashboard's payment: it is not an error.
+      KVClientSupport::onAnswer(completion, [dashboardInfo](const Json& answer, const DashboardCompletion& completion) {
         const Json payment = KVClientSupport::firstObjectForKey(answer, "payments");
         const Json amount = KVClientSupport::objectForKey(payment, "amount");
         if (dashboardInfo) {
@@ -79,7 +76,7 @@ void KVPaymentAPIClient::getLastPaymentFromURLPath(const KVRequestPath& path,
           dashboardInfo->setPaymentDate(KVJSON::utcDateForKey(payment, "checkDate", KVJSON::kDateFormatZ));
         }
         completion(dashboardInfo, std::nullopt);
-      },
+      }),
       KVClientSupport::onFailure(shared_from_this(), completion));
 }
 
