@@ -1,6 +1,11 @@
 #include <gmock/gmock.h>
 
 #include "ModuleTestSupport.h"
+#include "Source/backend/model/KVConfiguration.h"
+#include "Source/backend/model/KVMerchant.h"
+#include "Source/backend/model/KVUser.h"
+#include "Source/backend/model/generated/KVModel.h"
+#include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/module/KVViewController.h"
 #include "Source/uikit/LoadingView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -245,6 +250,36 @@ TEST_P(ScreenBaseTest, ATwoLineTitleOnTheTabletOnly) {
 
   home->customizeNavigationTitle("Bookings", std::nullopt);
   EXPECT_EQ(item->title(), "Bookings");
+}
+
+TEST_P(ScreenBaseTest, AScreenInACustomPresentationShowsTheMerchantUnderItsTitle) {
+  ASSERT_TRUE(KVModel::setUpInMemoryStore());
+  auto configuration = KVConfiguration::createEntity();
+  auto user = KVUser::createEntity();
+  auto merchant = KVMerchant::createEntity();
+  merchant->setName(std::string("Blue Door Café"));
+  user->setMerchantLogin(merchant);
+  configuration->setAppUser(user);
+  KVConfigurationManager::sharedMananger().setConfiguration(configuration);
+
+  auto root = screen("RootScreen");
+  auto window = showWindow(root);
+  auto home = screen("HomeScreen");
+  home->setTitle("Bookings");
+  auto navigation = ui::NavigationController::withRoot(home);
+  navigation->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
+  root->present(navigation, false);
+  if (isPad()) {
+    auto titleView = home->navigationItem()->titleView();
+    ASSERT_TRUE(titleView);
+    ASSERT_EQ(titleView->subviews().size(), 2u);
+    EXPECT_EQ(std::dynamic_pointer_cast<ui::Label>(titleView->subviews()[1])->text(), "Blue Door Café");
+  } else {
+    EXPECT_FALSE(home->navigationItem()->titleView());
+    EXPECT_EQ(home->navigationItem()->title(), "Bookings");
+  }
+  KVConfigurationManager::sharedMananger().setConfiguration(nullptr);
+  KVModel::cleanUp();
 }
 
 TEST_P(ScreenBaseTest, TheScreenTakesTheNumberPadWhileItHoldsTheKeyboard) {

@@ -105,6 +105,8 @@ struct ListHarness {
       std::dynamic_pointer_cast<MTTestListInteractor>(presenter->interactor());
   std::shared_ptr<MTTestListView> view = std::make_shared<MTTestListView>();
   ListHarness() { presenter->setView(view); }
+  // An open request's handler holds the presenter, as a network completion does until it runs.
+  ~ListHarness() { interactor->requests.clear(); }
 
   bool requesting(const std::string& key) const { return flag(presenter->isRequestingContent(), key); }
   bool atEnd(const std::string& key) const { return flag(presenter->cannotRequestMoreContent(), key); }

@@ -53,7 +53,8 @@ class MTSamplePopupViewController : public MTSampleViewController, public MTSubv
     // The popup base sits inside the other screen.
     from->addChildViewController(sharedAs<ui::ViewController>());
   }
-  std::shared_ptr<ui::ViewController> shownIn;
+  std::shared_ptr<ui::ViewController> shownInController() const { return shownIn.lock(); }
+  std::weak_ptr<ui::ViewController> shownIn;
   std::optional<bool> shownAnimated;
 };
 
@@ -151,10 +152,11 @@ TEST_F(ModuleBuilderTest, APresenterMayShowItsViewLater) {
   presenter->presentViewFromViewController(from, MTPresentationStyleModalNotAnimated, [&] { ++completions; });
   EXPECT_FALSE(from->presentedViewController());
   EXPECT_EQ(completions, 0);
-  auto block = presenter->kept;
   std::weak_ptr<MTLoadingFirstPresenter> weak = presenter;
   presenter.reset();
   ASSERT_FALSE(weak.expired()) << "the kept block holds the presenter";
+  // Its data has arrived: the presenter runs the block once and lets it go.
+  auto block = std::move(weak.lock()->kept);
   block();
   EXPECT_TRUE(std::dynamic_pointer_cast<MTSampleViewController>(from->presentedViewController()));
   EXPECT_EQ(completions, 1);
@@ -230,7 +232,7 @@ TEST_P(PresentationStyleTest, ShowsTheModuleAsEachStyleSaysAndRunsTheCompletion)
       EXPECT_EQ(view->navigationController(), fromNavigation);
     }
     EXPECT_EQ(delegate->window()->rootViewController() == shown, shows == "root");
-    EXPECT_EQ(view->shownIn == from, shows == "subview");
+    EXPECT_EQ(view->shownInController() == from, shows == "subview");
     if (shows == "subview") {
       EXPECT_EQ(view->shownAnimated, std::optional<bool>(false));
     }
