@@ -36,8 +36,16 @@
 // the presenter's interactor protocol, the data manager from the interactor's data-manager protocol.
 //
 // The view controller comes from the storyboard scene the presenter names; the scene factory is
-// registered once with ui::Storyboard::registerScene. prepareViewForPresentation() links the view
-// controller and the presenter both ways; presentViewFromViewController() shows it.
+// registered once, at start, with ui::Storyboard::registerScene("MTDeals", "deals", factory, true).
+// prepareViewForPresentation() links the view controller and the presenter both ways;
+// presentViewFromViewController(from, style) shows it. A caller builds, sets what the module
+// needs (an identifier, a delegate), then presents; the view controller keeps the module alive.
+//
+// Errors: the module's error class derives from MTError<MTDealsError> and its data manager names
+// it (MTDataManager<MTDealsError>). A retry is a stored call (MTInvocation) that the interactor
+// builds for the request it has just sent; the presenter recovers (MTRetryRecovererProtocol) and
+// the screen shows the error (KVViewController::showError). Paged lists: derive the presenter from
+// MTListPresenter (MTAbstractListPresenter.h).
 template <class Self, class ViewProtocol, class InteractorProtocol, class Base = MTAbstractPresenter>
 class MTPresenter : public Base {
  public:

@@ -2,7 +2,11 @@
 
 #include "ModuleTestSupport.h"
 #include "SampleModule.h"
+#include "Source/backend/model/KVConfiguration.h"
+#include "Source/backend/model/KVCountry.h"
+#include "Source/backend/model/KVServer.h"
 #include "Source/backend/model/generated/KVModel.h"
+#include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/module/MissingConfigurationError.h"
 #include "platform/foundation/Bundle.h"
@@ -216,6 +220,19 @@ TEST_F(ModuleErrorTest, ADataManagerWorksInTheCallingThreadsContext) {
   ASSERT_TRUE(KVModel::setUpInMemoryStore());
   EXPECT_TRUE(dataManager.contextForCurrentThread());
   EXPECT_EQ(dataManager.contextForCurrentThread(), store::Stack::contextForCurrentThread());
+
+  // The back end in use is the application country's server's.
+  auto configuration = KVConfiguration::createEntity();
+  auto country = KVCountry::createEntity();
+  auto server = KVServer::createEntity();
+  country->setServer(server);
+  configuration->setAppCountry(country);
+  KVConfigurationManager::sharedMananger().setConfiguration(configuration);
+  server->setIdentifier(std::string("US_PRODUCTION"));
+  EXPECT_TRUE(dataManager.isUSAPI());
+  server->setIdentifier(std::string("EUROPE_PRODUCTION"));
+  EXPECT_FALSE(dataManager.isUSAPI());
+  KVConfigurationManager::sharedMananger().setConfiguration(nullptr);
   KVModel::cleanUp();
 }
 
