@@ -7,6 +7,7 @@
 #include "Source/backend/KVVoucherAPIClient.h"
 #include "Source/backend/model/KVOption.h"
 #include "Source/backend/model/KVVoucher.h"
+#include "Source/redemption/NSStringKolvaneCode.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -19,6 +20,10 @@ std::shared_ptr<KVRedemptionControllerDelegate> current(const DelegateSlot& slot
 // What the back end answered when it answered nothing usable.
 KVError emptyAnswerError() {
   return KVError::errorWithCode(1000, KVLocalizedString("general_error_general_error_response_error"));
+}
+
+bool isAcceptable(const std::optional<std::string>& code) {
+  return !code || NSStringKolvaneCode::isAcceptableCode(*code);
 }
 
 void reportValidation(const DelegateSlot& slot, const std::shared_ptr<KVVoucher>& voucher) {
@@ -67,6 +72,11 @@ void KVRedemptionController::validateVoucherWithMainCode(const std::string& main
                                                          const std::optional<std::string>& secondaryCode,
                                                          const std::optional<std::string>& dealId) {
   DelegateSlot slot = delegate_;
+  // Text with control characters (or not UTF-8) is no code of ours, whoever typed or scanned it.
+  if (!isAcceptable(mainCode) || !isAcceptable(secondaryCode) || !isAcceptable(dealId)) {
+    if (auto delegate = current(slot)) delegate->didFailValidateVoucher(nullptr, KVError::errorWithCode(kInvalidCodeErrorCode));
+    return;
+  }
   auto client = voucherClients_ ? voucherClients_() : nullptr;
   if (!client) {
     if (auto delegate = current(slot)) delegate->didFailValidateVoucher(nullptr, emptyAnswerError());

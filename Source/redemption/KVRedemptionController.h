@@ -18,6 +18,7 @@ class KVVoucherAPIClient;
 // error codes: 8000 validation error (around the voucher's own error code and message), 8100
 // duplicated code, 8200 duplicated customer code, 10000 invalid status after redemption.
 //
+// Codes with control characters are refused at once as invalid codes (9000), without a request.
 // Requests are independent and may overlap; each answer goes to the delegate set when it
 // arrives (none: it is dropped). Every request is answered exactly once: an answer with neither
 // a voucher nor an error fails the validation with 1000. Demo vouchers are answered locally
@@ -28,6 +29,8 @@ class KVRedemptionController {
   static constexpr long kDuplicatedCodeErrorCode = 8100;
   static constexpr long kDuplicatedCustomerCodeErrorCode = 8200;
   static constexpr long kInvalidStatusAfterRedemptionErrorCode = 10000;
+  // A code, customer code or deal identifier with control characters, refused before any request.
+  static constexpr long kInvalidCodeErrorCode = 9000;
   static constexpr double kDemoAnswerDelay = 1.0;
 
   KVRedemptionController();

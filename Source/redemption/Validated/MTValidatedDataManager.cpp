@@ -69,19 +69,52 @@ class MTValidatedDataManager::Batch : public KVRedemptionControllerDelegate,
   bool finished_ = false;
 };
 
-MTValidatedDataManager::MTValidatedDataManager()
-    : redemptionController_(std::make_shared<KVRedemptionController>()),
-      batchControllers_([] { return std::make_shared<KVRedemptionController>(); }) {}
+// One redemption with its own controller; answers its completion once, then lets go of it.
+class MTValidatedDataManager::Redemption : public KVRedemptionControllerDelegate,
+                                           public std::enable_shared_from_this<Redemption> {
+ public:
+  Redemption(std::weak_ptr<MTValidatedDataManager> owner, std::shared_ptr<KVRedemptionController> controller,
+             VoucherCompletion completion)
+      : owner_(std::move(owner)), controller_(std::move(controller)), completion_(std::move(completion)) {}
 
-MTValidatedDataManager::~MTValidatedDataManager() { redemptionController_->setDelegate({}); }
-
-const std::shared_ptr<KVRedemptionController>& MTValidatedDataManager::redemptionController() {
-  if (redemptionController_->delegate().expired()) {
-    if (auto self = weak_from_this().lock()) {
-      redemptionController_->setDelegate(std::static_pointer_cast<KVRedemptionControllerDelegate>(self));
-    }
+  void start(const std::shared_ptr<KVVoucher>& voucher) {
+    controller_->setDelegate(weak_from_this());
+    controller_->redeemVoucher(voucher);
   }
-  return redemptionController_;
+
+  void didRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher) override { finish(voucher, std::nullopt); }
+  void didFailRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher, const foundation::DomainError& error) override {
+    finish(voucher, error);
+  }
+  void didValidateVoucher(const std::shared_ptr<KVVoucher>&) override {}
+  void didFailValidateVoucher(const std::shared_ptr<KVVoucher>&, const foundation::DomainError&) override {}
+
+ private:
+  void finish(const std::shared_ptr<KVVoucher>& voucher, const std::optional<foundation::DomainError>& error) {
+    if (finished_) return;
+    finished_ = true;
+    auto self = shared_from_this();
+    controller_->setDelegate({});
+    auto completion = std::move(completion_);
+    completion_ = nullptr;
+    if (auto owner = owner_.lock()) owner->mt_redemptionDidFinish(*this);
+    if (completion) completion(voucher, error);
+  }
+
+  std::weak_ptr<MTValidatedDataManager> owner_;
+  std::shared_ptr<KVRedemptionController> controller_;
+  VoucherCompletion completion_;
+  bool finished_ = false;
+};
+
+MTValidatedDataManager::MTValidatedDataManager()
+    : controllers_([] { return std::make_shared<KVRedemptionController>(); }) {}
+
+MTValidatedDataManager::~MTValidatedDataManager() = default;
+
+std::shared_ptr<KVRedemptionController> MTValidatedDataManager::mt_newController() const {
+  auto controller = controllers_ ? controllers_() : nullptr;
+  return controller ? controller : std::make_shared<KVRedemptionController>();
 }
 
 // MARK: Store
@@ -136,15 +169,17 @@ void MTValidatedDataManager::validateVoucherSearchIds(const std::vector<std::str
   for (const auto& hit : mt_getVoucherSearchsWithIds(searchIds, nullptr)) {
     if (auto code = hit->code()) codes.push_back(*code);
   }
-  auto controller = batchControllers_ ? batchControllers_() : std::make_shared<KVRedemptionController>();
-  batch_ = std::make_shared<Batch>(weak_from_this(), searchIds, std::move(codes), std::move(controller));
+  batch_ = std::make_shared<Batch>(weak_from_this(), searchIds, std::move(codes), mt_newController());
   auto batch = batch_;
   batch->start();
 }
 
 void MTValidatedDataManager::mt_batchDidFinish(const Batch& batch) {
   if (batch_.get() != &batch) return;  // an earlier batch
-  if (voucherValidationHandler_) voucherValidationHandler_(batch.validations(), std::nullopt);
+  // The completion may hold the interactor that holds this data manager: let go of it.
+  auto handler = std::move(voucherValidationHandler_);
+  voucherValidationHandler_ = nullptr;
+  if (handler) handler(batch.validations(), std::nullopt);
 }
 
 std::vector<std::string> MTValidatedDataManager::multiValidationCodes() const {
@@ -162,8 +197,13 @@ bool MTValidatedDataManager::isValidatingBatch() const { return batch_ && !batch
 // MARK: Redemption and edit
 
 void MTValidatedDataManager::redeemVoucher(const std::shared_ptr<KVVoucher>& voucher, VoucherCompletion completion) {
-  voucherRedeemHandler_ = std::move(completion);
-  redemptionController()->redeemVoucher(voucher);
+  auto redemption = std::make_shared<Redemption>(weak_from_this(), mt_newController(), std::move(completion));
+  redemptions_.push_back(redemption);
+  redemption->start(voucher);
+}
+
+void MTValidatedDataManager::mt_redemptionDidFinish(const Redemption& redemption) {
+  std::erase_if(redemptions_, [&redemption](const auto& pending) { return pending.get() == &redemption; });
 }
 
 void MTValidatedDataManager::editRedeemedVoucher(const std::shared_ptr<KVVoucher>& voucher,
@@ -175,17 +215,4 @@ void MTValidatedDataManager::editRedeemedVoucher(const std::shared_ptr<KVVoucher
     return;
   }
   client->editRedeemedVoucher(voucher, totalAmount, tipAmount, std::move(completion));
-}
-
-void MTValidatedDataManager::didValidateVoucher(const std::shared_ptr<KVVoucher>&) {}
-
-void MTValidatedDataManager::didFailValidateVoucher(const std::shared_ptr<KVVoucher>&, const foundation::DomainError&) {}
-
-void MTValidatedDataManager::didRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher) {
-  if (voucherRedeemHandler_) voucherRedeemHandler_(voucher, std::nullopt);
-}
-
-void MTValidatedDataManager::didFailRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher,
-                                                  const foundation::DomainError& error) {
-  if (voucherRedeemHandler_) voucherRedeemHandler_(voucher, error);
 }

@@ -13,25 +13,21 @@
 class KVVoucherSearch;
 
 // The validated module's data manager: vouchers and search hits by local identifier, the bill
-// and tip put on a voucher, redemption through its redemption controller, the edit of an earlier
-// redemption through the voucher client, and the validation of several search hits together.
+// and tip put on a voucher, redemption, the edit of an earlier redemption through the voucher
+// client, and the validation of several search hits together.
 //
-// The search hits of one request form a batch with an identity of its own, validated through a
-// redemption controller of its own: the batch ends exactly once, when every code has been
-// answered (the failed ones only make the result shorter), and answers of an earlier batch are
-// ignored. The same hits asked for again while their batch is under way are not sent again; the
-// newer completion hears the end of that batch. Hits without a code to validate end the batch at
-// once with no vouchers.
+// Each redemption and each batch of search hits goes through a redemption controller of its own,
+// so that every answer reaches the request it belongs to, exactly once, and nothing is kept once
+// it has been answered. A batch ends when every code has been answered (the failed ones only make
+// the result shorter); answers of an earlier batch are ignored. The same hits asked for again
+// while their batch is under way are not sent again; the newer completion hears the end of that
+// batch. Hits without a code to validate end the batch at once with no vouchers.
 class MTValidatedDataManager : public MTDataManager<MTValidatedError>,
                                public MTValidatedDataManagerInputProtocol,
-                               public KVRedemptionControllerDelegate,
                                public std::enable_shared_from_this<MTValidatedDataManager> {
  public:
   MTValidatedDataManager();
   ~MTValidatedDataManager() override;
-
-  // Redeems; its delegate is this data manager once the data manager is shared.
-  const std::shared_ptr<KVRedemptionController>& redemptionController();
 
   std::vector<std::shared_ptr<KVVoucher>> getVouchersWithIds(const std::vector<std::string>& voucherIds,
                                                              std::string* error) override;
@@ -50,27 +46,26 @@ class MTValidatedDataManager : public MTDataManager<MTValidatedError>,
   std::size_t failedMultiValidations() const;
   // A batch is under way.
   bool isValidatingBatch() const;
+  // Redemptions under way.
+  std::size_t pendingRedemptions() const { return redemptions_.size(); }
 
-  // KVRedemptionControllerDelegate: the redemption answers (validations go to the batches).
-  void didValidateVoucher(const std::shared_ptr<KVVoucher>& voucher) override;
-  void didRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher) override;
-  void didFailValidateVoucher(const std::shared_ptr<KVVoucher>& voucher, const foundation::DomainError& error) override;
-  void didFailRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher, const foundation::DomainError& error) override;
-
-  // How each batch makes its redemption controller (tests answer from stand-ins).
+  // How each redemption and each batch makes its redemption controller (tests answer from
+  // stand-ins).
   using ControllerFactory = std::function<std::shared_ptr<KVRedemptionController>()>;
-  void setBatchControllerFactory(ControllerFactory factory) { batchControllers_ = std::move(factory); }
+  void setRedemptionControllerFactory(ControllerFactory factory) { controllers_ = std::move(factory); }
 
  private:
   class Batch;
+  class Redemption;
+  std::shared_ptr<KVRedemptionController> mt_newController() const;
   void mt_batchDidFinish(const Batch& batch);
+  void mt_redemptionDidFinish(const Redemption& redemption);
   std::shared_ptr<KVVoucherSearch> mt_getVoucherSearchWithId(const std::string& searchId, std::string* error);
   std::vector<std::shared_ptr<KVVoucherSearch>> mt_getVoucherSearchsWithIds(const std::vector<std::string>& searchIds,
                                                                             std::string* error);
 
-  std::shared_ptr<KVRedemptionController> redemptionController_;
-  ControllerFactory batchControllers_;
+  ControllerFactory controllers_;
   std::shared_ptr<Batch> batch_;
+  std::vector<std::shared_ptr<Redemption>> redemptions_;
   VouchersCompletion voucherValidationHandler_;
-  VoucherCompletion voucherRedeemHandler_;
 };

@@ -291,6 +291,33 @@ TEST_F(KVRedemptionControllerTest, AnAnswerWithNeitherVoucherNorErrorStillEnds) 
   EXPECT_EQ(delegate_->calls[0].voucher, client->voucher);
 }
 
+TEST_F(KVRedemptionControllerTest, CodesWithControlCharactersAreRefusedWithoutARequest) {
+  logInOwner();
+  sandbox().clearRequests();
+  struct Case {
+    std::string code;
+    std::optional<std::string> customerCode;
+    std::optional<std::string> dealId;
+  };
+  const Case cases[] = {
+      {"BDB-1001\n-REDM", std::nullopt, std::nullopt},
+      {std::string("BDB\0", 4), std::nullopt, std::nullopt},
+      {"BDB-1001-REDM", "12\t3", std::nullopt},
+      {"BDB-1001-REDM", std::nullopt, "70\x7F"},
+      {"BDB-\xFF", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    delegate_->calls.clear();
+    controller_.validateVoucherWithMainCode(c.code, c.customerCode, c.dealId);
+    ASSERT_EQ(delegate_->calls.size(), 1u);
+    EXPECT_EQ(delegate_->calls[0].kind, "failValidate");
+    EXPECT_FALSE(delegate_->calls[0].voucher);
+    EXPECT_EQ(delegate_->calls[0].error->code(), 9000);
+  }
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(clientRequestCount(), 0u);
+}
+
 TEST_F(KVRedemptionControllerTest, CodesNeverReachALogLine) {
   logInOwner();
   captureLog();

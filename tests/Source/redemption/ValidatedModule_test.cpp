@@ -127,7 +127,7 @@ class ValidatedModuleTest : public RedemptionModuleTest {
   std::shared_ptr<MTValidatedDataManager> manualDataManager() {
     auto dataManager = std::make_shared<MTValidatedDataManager>();
     auto client = manual_;
-    dataManager->setBatchControllerFactory([client] {
+    dataManager->setRedemptionControllerFactory([client] {
       auto controller = std::make_shared<KVRedemptionController>();
       controller->setClientProviders([client] { return client; }, [] { return nullptr; });
       return controller;
@@ -349,6 +349,27 @@ TEST_F(ValidatedModuleTest, RedeemingWithBillAndTipAndWithout) {
   EXPECT_FALSE(body.contains("totalTip"));
   EXPECT_EQ(sandboxRedemption(kSecondUuid)["status"], "redeemed");
   EXPECT_TRUE(events("SHOW_409_WARNING").empty());
+}
+
+TEST_F(ValidatedModuleTest, OverlappingRedemptionsEachHearTheirOwnAnswerOnce) {
+  logInOwner();
+  auto dataManager = std::make_shared<MTValidatedDataManager>();
+  auto first = dataManager->getVoucherWithId(validatedVoucher("BDB-1001-REDM"), nullptr);
+  auto second = dataManager->getVoucherWithId(validatedVoucher("BDB-2001-USED"), nullptr);
+  ASSERT_TRUE(first && second);
+  std::vector<std::string> heard;
+  auto completion = [&heard](const std::string& name) {
+    return [&heard, name](const std::shared_ptr<KVVoucher>& voucher, const std::optional<foundation::DomainError>& error) {
+      heard.push_back(name + " " + voucher->mainCode().value_or("") + (error ? " failed" : " redeemed"));
+    };
+  };
+  dataManager->redeemVoucher(first, completion("first"));
+  dataManager->redeemVoucher(second, completion("second"));
+  EXPECT_EQ(dataManager->pendingRedemptions(), 2u);
+  settle([&] { return heard.size() == 2; });
+  std::sort(heard.begin(), heard.end());
+  EXPECT_EQ(heard, (std::vector<std::string>{"first BDB-1001-REDM redeemed", "second BDB-2001-USED failed"}));
+  EXPECT_EQ(dataManager->pendingRedemptions(), 0u);
 }
 
 TEST_F(ValidatedModuleTest, AnEarlierRedemptionTakesTheBillAndTipOfTheFailedAttempt) {
