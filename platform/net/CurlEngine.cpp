@@ -208,7 +208,6 @@ void CurlEngine::finishTransfer(void* easy, int code) {
   if (it == running_.end()) return;
   std::shared_ptr<Transfer> transfer = it->second;
   running_.erase(it);
-  curl_multi_remove_handle(static_cast<CURLM*>(multi_), easy);
 
   TransferOutcome& outcome = transfer->outcome;
   outcome.curlCode = code;
@@ -221,9 +220,11 @@ void CurlEngine::finishTransfer(void* easy, int code) {
   char* effective = nullptr;
   curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_EFFECTIVE_URL, &effective);
   outcome.url = effective ? effective : transfer->request.url();
-  recycle(*transfer);
+  // The completion goes out first: taking the handle out and resetting it is off the caller's path.
   Done done = std::move(transfer->done);
   done(std::move(outcome));
+  curl_multi_remove_handle(static_cast<CURLM*>(multi_), easy);
+  recycle(*transfer);
 }
 
 void CurlEngine::run() {
