@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <curl/curl.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "Source/backend/model/KVServer.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/backend/model/generated/KVModel.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/net/TrustPolicy.h"
@@ -157,16 +159,22 @@ void BM_PlainCurlGet(benchmark::State& state) {
     curl_slist_free_all(headers);
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    if (code != CURLE_OK || status != 200) state.SkipWithError("the request failed");
-    benchmark::DoNotOptimize(body);
+    // Every client reads the answer it asked for, as the pipeline's JSON reader does.
+    auto object = foundation::Json::parse(body, nullptr, false);
+    if (code != CURLE_OK || status != 200 || object.is_discarded()) state.SkipWithError("the request failed");
+    benchmark::DoNotOptimize(object);
   }
   curl_easy_cleanup(easy);
 }
 
-BENCHMARK(BM_PipelineGet)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PipelineGetBusyMain)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SessionGet)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PlainCurlGet)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+// Many short repetitions, interleaved at random (see main()), so that both sides of the ratio see
+// the same load on a shared machine.
+#define MC_NET_BENCH(fn) \
+  BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->MinTime(0.25)->UseRealTime()->Repetitions(12)->ReportAggregatesOnly(true)
+MC_NET_BENCH(BM_PipelineGet);
+MC_NET_BENCH(BM_PipelineGetBusyMain);
+MC_NET_BENCH(BM_SessionGet);
+MC_NET_BENCH(BM_PlainCurlGet);
 
 // Keeps the median over the repetitions of each benchmark (the machine may be busy with other
 // work), to print the ratio at the end.
@@ -196,7 +204,17 @@ int main(int argc, char** argv) {
   ::setenv("MC_SETTINGS_DIR", base.c_str(), 1);
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
 
-  benchmark::Initialize(&argc, argv);
+  // Interleaved repetitions unless the caller chose otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  bool chosen = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0) chosen = true;
+  }
+  if (!chosen) args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& times = reporter.times();
