@@ -74,7 +74,10 @@ void MTRedeemInteractor::mt_askWord(std::shared_ptr<Search> search, std::size_t 
         }
         self->mt_askWord(search, index + 1);
       });
-  if (index == 0 && task) queryTasks_[search->query] = task;
+  if (index == 0 && task) {
+    std::erase_if(queryTasks_, [](const auto& entry) { return entry.second.expired(); });
+    queryTasks_[search->query] = task;
+  }
 }
 
 void MTRedeemInteractor::mt_finishSearch(const Search& search) {
