@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-cmake --preset default -DMC_BUILD_TESTS=OFF -DMC_BUILD_BENCH=OFF >/dev/null
+# Shares build/default with the test command, so leave the test and benchmark options as they are.
+cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target merchant-app
 exec build/default/app/merchant-app --demo "$@"
