@@ -7,49 +7,13 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Queues.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 
 namespace {
 
 std::mutex gConfigMutex;
 std::optional<std::string> gUploadURL;
 KXTrackingFileUploader::Sender gSender;
-
-bool isValidUTF8(const std::string& text) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t extra;
-    std::uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if (i + k >= n) return false;
-      const auto cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
-        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
@@ -176,7 +140,7 @@ void KXTrackingFileUploader::run(const std::string& path) {
     finishTaskWithError(KXMetricsError::uploaderError(KXMetricsError::kUnreadable));
     return;
   }
-  if (!isValidUTF8(text.value())) {
+  if (!foundation::Text::isValidUtf8(text.value())) {
     finishTaskWithError(KXMetricsError::uploaderError(KXMetricsError::kNotUTF8));
     return;
   }

@@ -1,5 +1,7 @@
 #include "platform/foundation/StringsFile.h"
 
+#include "platform/foundation/Text.h"
+
 #include <cctype>
 
 #include "platform/foundation/Files.h"
@@ -51,41 +53,6 @@ Result<std::string> utf16ToUtf8(std::string_view bytes, bool bigEndian) {
   return out;
 }
 
-bool validUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    int extra;
-    char32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= s.size()) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
-        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
 
 class Reader {
  public:
@@ -258,7 +225,7 @@ Result<StringsTable> StringsFile::parse(std::string_view bytes) {
     text = std::move(converted).value();
   } else {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    if (!validUtf8(bytes)) return Error{"malformed strings table: not UTF-8 text"};
+    if (!Text::isValidUtf8(bytes)) return Error{"malformed strings table: not UTF-8 text"};
     text.assign(bytes);
   }
   auto table = Reader(text).run();

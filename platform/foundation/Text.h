@@ -15,6 +15,8 @@ class Text {
  public:
   static std::u16string toUtf16(std::string_view utf8);
   static std::string toUtf8(std::u16string_view utf16);
+  // Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no surrogates.
+  static bool isValidUtf8(std::string_view text);
   // Length in UTF-16 code units (how the platform counts text-field ranges).
   static std::size_t utf16Length(std::string_view utf8);
   // The first `units` UTF-16 units (never splitting a surrogate pair), as UTF-8.

@@ -271,3 +271,27 @@ TEST_F(TextTest, LocalesAndPreferredLanguages) {
     ::setenv("LANG", savedLang.c_str(), 1);
   }
 }
+
+TEST(TextValidUtf8Test, AcceptsWellFormedTextAndRefusesMalformedBytes) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain ascii", true},
+      {"caf\xC3\xA9", true},                 // é
+      {"\xE2\x82\xAC", true},                // €
+      {"\xF0\x9F\x98\x80", true},            // an emoji, four bytes
+      {"\xC3", false},                       // cut short
+      {"\x80", false},                       // stray continuation byte
+      {"\xC0\xAF", false},                   // overlong "/"
+      {"\xED\xA0\x80", false},               // a surrogate
+      {"\xF4\x90\x80\x80", false},           // beyond U+10FFFF
+      {"\xE2\x82", false},                   // cut short inside a three-byte form
+      {"ok\xFF", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(foundation::Text::isValidUtf8(c.bytes), c.valid) << "bytes of size " << c.bytes.size();
+  }
+}
