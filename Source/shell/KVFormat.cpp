@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Spec {
+struct Conversion {
   bool leftAlign = false;
   bool plusSign = false;
   bool spaceSign = false;
@@ -56,10 +56,10 @@ std::string shortestDouble(double value) {
   return std::string(buffer, end);
 }
 
-std::string formattedDouble(double value, const Spec& spec) {
+std::string formattedDouble(double value, const Conversion& conversion) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return "inf";  // the sign is added by the caller
-  const int precision = std::min(spec.precision.value_or(6), 100);
+  const int precision = std::min(conversion.precision.value_or(6), 100);
   // Large enough for any double in fixed form with 100 decimals.
   char buffer[512];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed, precision);
@@ -68,70 +68,70 @@ std::string formattedDouble(double value, const Spec& spec) {
 }
 
 // Pads `body` (with its sign in front) to the width.
-std::string pad(std::string sign, std::string body, const Spec& spec, bool numeric) {
+std::string pad(std::string sign, std::string body, const Conversion& conversion, bool numeric) {
   const std::size_t length = codePointCount(sign) + codePointCount(body);
-  if (spec.width <= 0 || length >= static_cast<std::size_t>(spec.width)) return sign + body;
-  const std::size_t fill = static_cast<std::size_t>(spec.width) - length;
-  if (spec.leftAlign) return sign + body + std::string(fill, ' ');
-  if (numeric && spec.zeroPad) return sign + std::string(fill, '0') + body;
+  if (conversion.width <= 0 || length >= static_cast<std::size_t>(conversion.width)) return sign + body;
+  const std::size_t fill = static_cast<std::size_t>(conversion.width) - length;
+  if (conversion.leftAlign) return sign + body + std::string(fill, ' ');
+  if (numeric && conversion.zeroPad) return sign + std::string(fill, '0') + body;
   return std::string(fill, ' ') + sign + body;
 }
 
-std::string signFor(bool negative, const Spec& spec) {
+std::string signFor(bool negative, const Conversion& conversion) {
   if (negative) return "-";
-  if (spec.plusSign) return "+";
+  if (conversion.plusSign) return "+";
   return "";
 }
 
-std::string renderInteger(bool negative, unsigned long long magnitude, const Spec& spec) {
+std::string renderInteger(bool negative, unsigned long long magnitude, const Conversion& conversion) {
   std::string digits = decimalDigits(magnitude);
-  if (spec.precision) {
-    if (*spec.precision == 0 && magnitude == 0) digits.clear();
-    if (digits.size() < static_cast<std::size_t>(*spec.precision))
-      digits.insert(0, static_cast<std::size_t>(*spec.precision) - digits.size(), '0');
+  if (conversion.precision) {
+    if (*conversion.precision == 0 && magnitude == 0) digits.clear();
+    if (digits.size() < static_cast<std::size_t>(*conversion.precision))
+      digits.insert(0, static_cast<std::size_t>(*conversion.precision) - digits.size(), '0');
   }
-  Spec padding = spec;
-  if (spec.precision) padding.zeroPad = false;
-  return pad(signFor(negative, spec), digits, padding, true);
+  Conversion padding = conversion;
+  if (conversion.precision) padding.zeroPad = false;
+  return pad(signFor(negative, conversion), digits, padding, true);
 }
 
-std::string renderNumber(double value, const Spec& spec) {
-  return pad(signFor(std::signbit(value) && !std::isnan(value), spec), formattedDouble(value, spec),
-             spec, !std::isinf(value) && !std::isnan(value));
+std::string renderNumber(double value, const Conversion& conversion) {
+  return pad(signFor(std::signbit(value) && !std::isnan(value), conversion), formattedDouble(value, conversion),
+             conversion, !std::isinf(value) && !std::isnan(value));
 }
 
-std::string render(const KVFormatArgument& argument, const Spec& spec) {
+std::string render(const KVFormatArgument& argument, const Conversion& conversion) {
   const auto& value = argument.value();
-  switch (spec.conversion) {
+  switch (conversion.conversion) {
     case '@': case 's': {
-      if (std::holds_alternative<KVFormatArgument::Nil>(value)) return pad("", "(null)", spec, false);
-      if (auto text = std::get_if<std::string>(&value)) return pad("", *text, spec, false);
-      if (auto whole = std::get_if<long long>(&value)) return pad("", std::to_string(*whole), spec, false);
-      if (auto whole = std::get_if<unsigned long long>(&value)) return pad("", std::to_string(*whole), spec, false);
-      return pad("", shortestDouble(std::get<double>(value)), spec, false);
+      if (std::holds_alternative<KVFormatArgument::Nil>(value)) return pad("", "(null)", conversion, false);
+      if (auto text = std::get_if<std::string>(&value)) return pad("", *text, conversion, false);
+      if (auto whole = std::get_if<long long>(&value)) return pad("", std::to_string(*whole), conversion, false);
+      if (auto whole = std::get_if<unsigned long long>(&value)) return pad("", std::to_string(*whole), conversion, false);
+      return pad("", shortestDouble(std::get<double>(value)), conversion, false);
     }
     case 'd': case 'i': case 'u': {
       if (auto whole = std::get_if<long long>(&value)) {
         const bool negative = *whole < 0;
         const unsigned long long magnitude =
             negative ? 0ULL - static_cast<unsigned long long>(*whole) : static_cast<unsigned long long>(*whole);
-        return renderInteger(negative, magnitude, spec);
+        return renderInteger(negative, magnitude, conversion);
       }
-      if (auto whole = std::get_if<unsigned long long>(&value)) return renderInteger(false, *whole, spec);
+      if (auto whole = std::get_if<unsigned long long>(&value)) return renderInteger(false, *whole, conversion);
       if (auto number = std::get_if<double>(&value)) {
         const double truncated = std::trunc(*number);
-        if (!std::isfinite(truncated) || std::fabs(truncated) > 1.8e19) return renderNumber(*number, Spec{});
-        return renderInteger(truncated < 0, static_cast<unsigned long long>(std::fabs(truncated)), spec);
+        if (!std::isfinite(truncated) || std::fabs(truncated) > 1.8e19) return renderNumber(*number, Conversion{});
+        return renderInteger(truncated < 0, static_cast<unsigned long long>(std::fabs(truncated)), conversion);
       }
-      if (auto text = std::get_if<std::string>(&value)) return pad("", *text, spec, false);
-      return pad("", "(null)", spec, false);
+      if (auto text = std::get_if<std::string>(&value)) return pad("", *text, conversion, false);
+      return pad("", "(null)", conversion, false);
     }
     default: {  // floating point
-      if (auto number = std::get_if<double>(&value)) return renderNumber(*number, spec);
-      if (auto whole = std::get_if<long long>(&value)) return renderNumber(static_cast<double>(*whole), spec);
-      if (auto whole = std::get_if<unsigned long long>(&value)) return renderNumber(static_cast<double>(*whole), spec);
-      if (auto text = std::get_if<std::string>(&value)) return pad("", *text, spec, false);
-      return pad("", "(null)", spec, false);
+      if (auto number = std::get_if<double>(&value)) return renderNumber(*number, conversion);
+      if (auto whole = std::get_if<long long>(&value)) return renderNumber(static_cast<double>(*whole), conversion);
+      if (auto whole = std::get_if<unsigned long long>(&value)) return renderNumber(static_cast<double>(*whole), conversion);
+      if (auto text = std::get_if<std::string>(&value)) return pad("", *text, conversion, false);
+      return pad("", "(null)", conversion, false);
     }
   }
 }
@@ -145,9 +145,9 @@ bool isConversion(char c) {
   }
 }
 
-// Parses the placeholder that starts with "%" at `start`. Answers the spec and the position
+// Parses the placeholder that starts with "%" at `start`. Answers its conversion and position
 // (0 when sequential) and moves `end` past it; false when the text there is no placeholder.
-bool parsePlaceholder(std::string_view text, std::size_t start, Spec& spec, int& position,
+bool parsePlaceholder(std::string_view text, std::size_t start, Conversion& conversion, int& position,
                       std::size_t& end) {
   std::size_t i = start + 1;
   position = 0;
@@ -163,17 +163,17 @@ bool parsePlaceholder(std::string_view text, std::size_t start, Spec& spec, int&
   for (; i < text.size(); ++i) {
     const char c = text[i];
     // No " " and "#" flags: "50% off" is text, not a placeholder.
-    if (c == '-') spec.leftAlign = true;
-    else if (c == '+') spec.plusSign = true;
-    else if (c == '0') spec.zeroPad = true;
+    if (c == '-') conversion.leftAlign = true;
+    else if (c == '+') conversion.plusSign = true;
+    else if (c == '0') conversion.zeroPad = true;
     else break;
   }
-  if (i < text.size() && isDigit(text[i]) && !readNumber(text, i, spec.width)) return false;
+  if (i < text.size() && isDigit(text[i]) && !readNumber(text, i, conversion.width)) return false;
   if (i < text.size() && text[i] == '.') {
     ++i;
     int precision = 0;
     if (i < text.size() && isDigit(text[i]) && !readNumber(text, i, precision)) return false;
-    spec.precision = precision;
+    conversion.precision = precision;
   }
   // Length modifiers change nothing here: every argument carries its own width.
   if (i + 1 < text.size() && ((text[i] == 'h' && text[i + 1] == 'h') || (text[i] == 'l' && text[i + 1] == 'l')))
@@ -182,7 +182,7 @@ bool parsePlaceholder(std::string_view text, std::size_t start, Spec& spec, int&
                                text[i] == 'z' || text[i] == 't' || text[i] == 'j'))
     ++i;
   if (i >= text.size() || !isConversion(text[i])) return false;
-  spec.conversion = text[i];
+  conversion.conversion = text[i];
   end = i + 1;
   return true;
 }
@@ -206,17 +206,17 @@ std::string KVFormat::format(std::string_view text, std::span<const KVFormatArgu
       i = percent + 2;
       continue;
     }
-    Spec spec;
+    Conversion conversion;
     int position = 0;
     std::size_t end = percent + 1;
-    if (!parsePlaceholder(text, percent, spec, position, end)) {
+    if (!parsePlaceholder(text, percent, conversion, position, end)) {
       out += '%';  // not a placeholder: kept as written
       i = percent + 1;
       continue;
     }
     const std::size_t index = position > 0 ? static_cast<std::size_t>(position - 1) : next++;
     if (index < arguments.size())
-      out += render(arguments[index], spec);
+      out += render(arguments[index], conversion);
     else
       out.append(text.substr(percent, end - percent));  // no such argument: kept as written
     i = end;

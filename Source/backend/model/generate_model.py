@@ -45,12 +45,12 @@ def parse(model):
     entities = []
     for e in model["entities"]:
         attrs = []
-        for spec in e["attributes"]:
-            parts = spec.split(":")
+        for item in e["attributes"]:
+            parts = item.split(":")
             attrs.append({"name": parts[0], "type": parts[1], "secret": "secret" in parts[2:]})
         rels = []
-        for spec in e["relationships"]:
-            name, rest = [s.strip() for s in spec.split("->", 1)]
+        for item in e["relationships"]:
+            name, rest = [s.strip() for s in item.split("->", 1)]
             to_many = rest.startswith("*")
             rest = rest.lstrip("*").strip()
             dest, inverse = rest.split(".")
