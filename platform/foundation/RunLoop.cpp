@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace foundation {
 
@@ -49,6 +54,17 @@ RunLoop& RunLoop::main() {
   return loop;
 }
 
+namespace {
+
+bool heapLater(const auto& a, const auto& b) { return later(a.deadline, a.seq, b.deadline, b.seq); }
+
+double systemNow() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
+         kReferenceDateOffset;
+}
+
+}  // namespace
+
 void RunLoop::adoptCurrentThreadAsMain() {
   std::lock_guard lock(mutex_);
   mainThread_ = std::this_thread::get_id();
@@ -59,55 +75,120 @@ bool RunLoop::isMainThread() const {
   return mainThread_ == std::this_thread::get_id();
 }
 
+void RunLoop::wakeUp() {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(mutex_);
+    if (wakeFd_ < 0) wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ >= 0) {
+      const std::uint64_t one = 1;
+      // A full counter already means "wake"; nothing else can go wrong here.
+      [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);
+    }
+    hook = wakeHook_;
+  }
+  if (hook) hook();
+}
+
 void RunLoop::post(std::function<void()> work) {
   {
     std::lock_guard lock(mutex_);
     posted_.push_back(std::move(work));
   }
-  wake_.notify_all();
+  wakeUp();
 }
 
-WorkHandle RunLoop::postAfter(TimeInterval delay, std::function<void()> work) {
+WorkHandle RunLoop::postAfter(TimeInterval delay, std::function<void()> work, RunLoopModes modes) {
   auto state = std::make_shared<WorkHandle::State>();
   {
     std::lock_guard lock(mutex_);
-    const TimeInterval base = manual_ ? manualNow_ : 0;
-    TimeInterval deadline = base + std::max(0.0, delay);
-    if (!manual_) {
-      deadline = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
-                 kReferenceDateOffset + std::max(0.0, delay);
-    }
-    delayed_.push_back(Delayed{deadline, ++seq_, std::move(work), state});
-    std::push_heap(delayed_.begin(), delayed_.end(), [](const Delayed& a, const Delayed& b) {
-      return later(a.deadline, a.seq, b.deadline, b.seq);
-    });
+    const TimeInterval deadline = nowLocked() + std::max(0.0, delay);
+    delayed_.push_back(Delayed{deadline, ++seq_, std::move(work), state, modes});
+    std::push_heap(delayed_.begin(), delayed_.end(), heapLater<Delayed, Delayed>);
   }
-  wake_.notify_all();
+  wakeUp();
   return WorkHandle(state);
 }
 
 std::shared_ptr<Timer> RunLoop::scheduleTimer(TimeInterval interval, bool repeats,
-                                              std::function<void(Timer&)> block) {
+                                              std::function<void(Timer&)> block, RunLoopModes modes) {
   std::shared_ptr<Timer> timer(new Timer(interval, repeats, std::move(block)));
-  scheduleTimerFire(timer);
+  scheduleTimerFire(timer, modes);
   return timer;
 }
 
-void RunLoop::scheduleTimerFire(const std::shared_ptr<Timer>& timer) {
+void RunLoop::scheduleTimerFire(const std::shared_ptr<Timer>& timer, RunLoopModes modes) {
   const auto generation = timer->generation_;
   // The loop holds the timer strongly until it is invalidated, as a scheduled timer is retained.
-  postAfter(timer->interval_, [this, timer, generation] {
-    if (!timer->valid_ || timer->generation_ != generation) return;
-    if (timer->repeats_) scheduleTimerFire(timer);
-    timer->fire();
-  });
+  postAfter(
+      timer->interval_,
+      [this, timer, generation, modes] {
+        if (!timer->valid_ || timer->generation_ != generation) return;
+        if (timer->repeats_) scheduleTimerFire(timer, modes);
+        timer->fire();
+      },
+      modes);
 }
+
+RunLoopMode RunLoop::mode() const {
+  std::lock_guard lock(mutex_);
+  return mode_;
+}
+
+void RunLoop::setMode(RunLoopMode mode) {
+  {
+    std::lock_guard lock(mutex_);
+    if (mode_ == mode) return;
+    mode_ = mode;
+    restoreParkedLocked();
+  }
+  wakeUp();
+}
+
+void RunLoop::restoreParkedLocked() {
+  for (auto& item : parked_) {
+    delayed_.push_back(std::move(item));
+    std::push_heap(delayed_.begin(), delayed_.end(), heapLater<Delayed, Delayed>);
+  }
+  parked_.clear();
+}
+
+EventSourceId RunLoop::addEventSource(int fd, short events, std::function<void(short)> callback) {
+  std::lock_guard lock(mutex_);
+  const auto id = ++nextSourceId_;
+  sources_.push_back(
+      Source{id, fd, events, std::make_shared<std::function<void(short)>>(std::move(callback))});
+  return id;
+}
+
+void RunLoop::updateEventSource(EventSourceId id, short events) {
+  std::lock_guard lock(mutex_);
+  for (auto& source : sources_) {
+    if (source.id == id) source.events = events;
+  }
+}
+
+void RunLoop::removeEventSource(EventSourceId id) {
+  std::shared_ptr<std::function<void(short)>> released;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(sources_.begin(), sources_.end(), [id](const Source& s) { return s.id == id; });
+    if (it == sources_.end()) return;
+    released = std::move(it->callback);
+    sources_.erase(it);
+  }
+}
+
+void RunLoop::setWakeHook(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  wakeHook_ = std::move(hook);
+}
+
+TimeInterval RunLoop::nowLocked() const { return manual_ ? manualNow_ : systemNow(); }
 
 TimeInterval RunLoop::now() const {
   std::lock_guard lock(mutex_);
-  if (manual_) return manualNow_;
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
-         kReferenceDateOffset;
+  return nowLocked();
 }
 
 std::int64_t RunLoop::monotonicMillis() const {
@@ -150,12 +231,16 @@ bool RunLoop::runOneDue(TimeInterval upTo) {
   Delayed item;
   {
     std::lock_guard lock(mutex_);
-    if (delayed_.empty() || delayed_.front().deadline > upTo) return false;
-    std::pop_heap(delayed_.begin(), delayed_.end(), [](const Delayed& a, const Delayed& b) {
-      return later(a.deadline, a.seq, b.deadline, b.seq);
-    });
-    item = std::move(delayed_.back());
-    delayed_.pop_back();
+    const auto modeBit = static_cast<unsigned>(mode_);
+    while (true) {
+      if (delayed_.empty() || delayed_.front().deadline > upTo) return false;
+      std::pop_heap(delayed_.begin(), delayed_.end(), heapLater<Delayed, Delayed>);
+      item = std::move(delayed_.back());
+      delayed_.pop_back();
+      if (item.modes & modeBit) break;
+      // Not for this mode: it waits, still due, until the loop leaves the mode.
+      parked_.push_back(std::move(item));
+    }
     if (manual_ && item.deadline > manualNow_) manualNow_ = item.deadline;
   }
   if (!item.handle->cancelled) {
@@ -165,10 +250,30 @@ bool RunLoop::runOneDue(TimeInterval upTo) {
   return true;
 }
 
+std::optional<TimeInterval> RunLoop::nextDeadlineLocked() const {
+  const auto modeBit = static_cast<unsigned>(mode_);
+  if (delayed_.empty()) return std::nullopt;
+  if (delayed_.front().modes & modeBit) return delayed_.front().deadline;
+  std::optional<TimeInterval> best;
+  for (const auto& item : delayed_) {
+    if ((item.modes & modeBit) && (!best || item.deadline < *best)) best = item.deadline;
+  }
+  return best;
+}
+
 std::optional<TimeInterval> RunLoop::nextDeadline() const {
   std::lock_guard lock(mutex_);
-  if (delayed_.empty()) return std::nullopt;
-  return delayed_.front().deadline;
+  return nextDeadlineLocked();
+}
+
+std::optional<double> RunLoop::secondsUntilNextDeadline() const {
+  std::lock_guard lock(mutex_);
+  if (!posted_.empty()) return 0.0;
+  const auto deadline = nextDeadlineLocked();
+  if (!deadline) return std::nullopt;
+  // On the manual clock nothing becomes due by waiting.
+  if (manual_) return *deadline <= manualNow_ ? std::optional<double>(0.0) : std::nullopt;
+  return std::max(0.0, *deadline - systemNow());
 }
 
 void RunLoop::drain() {
@@ -201,6 +306,50 @@ void RunLoop::advance(TimeInterval seconds) {
   drain();
 }
 
+void RunLoop::waitForEvents(double maxWaitSeconds) {
+  std::vector<pollfd> fds;
+  std::vector<Source> watched;
+  double wait = std::max(0.0, maxWaitSeconds);
+  {
+    std::lock_guard lock(mutex_);
+    if (wakeFd_ < 0) wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (!posted_.empty() || stopRequested_) wait = 0;
+    if (const auto deadline = nextDeadlineLocked(); deadline && !manual_) {
+      wait = std::min(wait, std::max(0.0, *deadline - systemNow()));
+    }
+    fds.push_back(pollfd{wakeFd_, POLLIN, 0});
+    for (const auto& source : sources_) {
+      fds.push_back(pollfd{source.fd, source.events, 0});
+      watched.push_back(source);
+    }
+  }
+  // Round up so a deadline a fraction of a millisecond away does not spin.
+  const int timeoutMs = static_cast<int>(std::min(wait * 1000.0 + 0.999, 3600.0 * 1000.0));
+  int ready = ::poll(fds.data(), fds.size(), timeoutMs);
+  if (ready <= 0) return;
+  if (fds[0].revents & POLLIN) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto got = ::read(wakeFd_, &count, sizeof count);
+  }
+  for (std::size_t i = 1; i < fds.size(); ++i) {
+    if (fds[i].revents == 0) continue;
+    const auto& source = watched[i - 1];
+    bool stillRegistered = false;
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& s : sources_) stillRegistered |= (s.id == source.id);
+    }
+    // A callback may remove another source; a removed one is not called.
+    if (stillRegistered && source.callback && *source.callback) (*source.callback)(fds[i].revents);
+  }
+}
+
+void RunLoop::runOnce(double maxWaitSeconds) {
+  drain();
+  waitForEvents(maxWaitSeconds);
+  drain();
+}
+
 bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds) {
   const auto limit = std::chrono::steady_clock::now() +
                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -208,20 +357,10 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
   while (true) {
     drain();
     if (done()) return true;
-    if (std::chrono::steady_clock::now() >= limit) return false;
-    std::unique_lock lock(mutex_);
-    auto wakeAt = limit;
-    if (!manual_ && !delayed_.empty()) {
-      const double in = delayed_.front().deadline -
-                        (std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
-                         kReferenceDateOffset);
-      wakeAt = std::min(wakeAt, std::chrono::steady_clock::now() +
-                                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                        std::chrono::duration<double>(std::max(0.0, in))));
-    }
+    const auto left = std::chrono::duration<double>(limit - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
     // Wake regularly as well: `done` may read state that other threads change.
-    wakeAt = std::min(wakeAt, std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
-    wake_.wait_until(lock, wakeAt, [this] { return !posted_.empty(); });
+    waitForEvents(std::min(left, 0.02));
   }
 }
 
@@ -232,18 +371,11 @@ void RunLoop::run() {
   }
   while (true) {
     drain();
-    std::unique_lock lock(mutex_);
-    if (stopRequested_) return;
-    if (!posted_.empty()) continue;
-    if (!manual_ && !delayed_.empty()) {
-      const double in = delayed_.front().deadline -
-                        (std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
-                         kReferenceDateOffset);
-      wake_.wait_for(lock, std::chrono::duration<double>(std::max(0.0, in)),
-                     [this] { return !posted_.empty() || stopRequested_; });
-    } else {
-      wake_.wait(lock, [this] { return !posted_.empty() || stopRequested_; });
+    {
+      std::lock_guard lock(mutex_);
+      if (stopRequested_) return;
     }
+    waitForEvents(3600.0);
   }
 }
 
@@ -252,18 +384,21 @@ void RunLoop::stop() {
     std::lock_guard lock(mutex_);
     stopRequested_ = true;
   }
-  wake_.notify_all();
+  wakeUp();
 }
 
 void RunLoop::reset() {
   std::deque<std::function<void()>> posted;
   std::vector<Delayed> delayed;
+  std::vector<Delayed> parked;
   {
     std::lock_guard lock(mutex_);
     posted.swap(posted_);
     delayed.swap(delayed_);
+    parked.swap(parked_);
     manual_ = false;
     stopRequested_ = false;
+    mode_ = RunLoopMode::Default;
   }
   // Released outside the lock: destructors of captured state may post again.
 }
@@ -272,6 +407,9 @@ std::size_t RunLoop::pendingDelayedCount() const {
   std::lock_guard lock(mutex_);
   std::size_t count = 0;
   for (const auto& item : delayed_) {
+    if (!item.handle->cancelled) ++count;
+  }
+  for (const auto& item : parked_) {
     if (!item.handle->cancelled) ++count;
   }
   return count;

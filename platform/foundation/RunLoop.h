@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -56,8 +55,21 @@ class Timer : public std::enable_shared_from_this<Timer> {
   std::uint64_t generation_ = 0;
 };
 
+// Modes the loop runs in. Work and timers name the modes they may run in; while a scroll is
+// tracked the loop is in `Tracking`, and work scheduled for `Default` only waits until it ends.
+enum class RunLoopMode : unsigned { Default = 1u, Tracking = 2u };
+using RunLoopModes = unsigned;
+inline constexpr RunLoopModes kDefaultModeOnly = static_cast<unsigned>(RunLoopMode::Default);
+inline constexpr RunLoopModes kCommonModes =
+    static_cast<unsigned>(RunLoopMode::Default) | static_cast<unsigned>(RunLoopMode::Tracking);
+
+// A file descriptor the loop watches (a socket, the display connection). Poll event bits.
+using EventSourceId = std::uint64_t;
+
 // The main run loop: the main queue, delayed work, timers and the one clock that every delay,
 // timer, animation and "now" reads. Tests switch the clock to manual and advance it.
+// The loop waits in poll(2) on its own wake-up descriptor and on every registered source, so
+// sockets, the window's display connection and work posted from other threads all end one wait.
 class RunLoop {
  public:
   static RunLoop& main();
@@ -68,11 +80,34 @@ class RunLoop {
 
   // Thread-safe. Runs on a later pass of the loop, never inside the call.
   void post(std::function<void()> work);
-  // Runs on the main loop after `delay` seconds of the loop's clock.
-  WorkHandle postAfter(TimeInterval delay, std::function<void()> work);
-  // Schedules a timer whose first firing is `interval` seconds from now.
+  // Runs on the main loop after `delay` seconds of the loop's clock, in the given modes.
+  WorkHandle postAfter(TimeInterval delay, std::function<void()> work,
+                       RunLoopModes modes = kCommonModes);
+  // Schedules a timer whose first firing is `interval` seconds from now. Timers run in the
+  // default mode unless told otherwise, so they pause while a scroll is tracked.
   std::shared_ptr<Timer> scheduleTimer(TimeInterval interval, bool repeats,
-                                       std::function<void(Timer&)> block);
+                                       std::function<void(Timer&)> block,
+                                       RunLoopModes modes = kDefaultModeOnly);
+
+  // The mode the loop runs in now. Leaving a mode lets the work that waited for it run.
+  RunLoopMode mode() const;
+  void setMode(RunLoopMode mode);
+
+  // Main thread only. `callback` runs on the loop with the poll bits that were seen.
+  EventSourceId addEventSource(int fd, short events, std::function<void(short revents)> callback);
+  void updateEventSource(EventSourceId id, short events);
+  void removeEventSource(EventSourceId id);
+
+  // Called (from any thread) whenever work is posted, so that a wait the loop does not own
+  // (a window toolkit's own event wait) can end. The loop's own wait is woken regardless.
+  void setWakeHook(std::function<void()> hook);
+  // The deadline of the earliest due work runnable in the current mode, in the loop's clock.
+  std::optional<TimeInterval> nextDeadline() const;
+  // Seconds from now until that deadline (0 when work is ready now), or none.
+  std::optional<double> secondsUntilNextDeadline() const;
+  // Runs what is ready, waits at most `maxWaitSeconds` for a source, posted work or the next
+  // deadline, then runs what became ready. The building block of run() and runUntil().
+  void runOnce(double maxWaitSeconds);
 
   // Wall-clock now, seconds since the reference date (2001-01-01 UTC).
   TimeInterval now() const;
@@ -110,14 +145,30 @@ class RunLoop {
     std::uint64_t seq;
     std::function<void()> work;
     std::shared_ptr<WorkHandle::State> handle;
+    RunLoopModes modes = kCommonModes;
+  };
+  struct Source {
+    EventSourceId id;
+    int fd;
+    short events;
+    std::shared_ptr<std::function<void(short)>> callback;
   };
   bool runPostedOnce();
   bool runOneDue(TimeInterval upTo);
-  std::optional<TimeInterval> nextDeadline() const;
-  void scheduleTimerFire(const std::shared_ptr<Timer>& timer);
+  std::optional<TimeInterval> nextDeadlineLocked() const;
+  TimeInterval nowLocked() const;
+  void scheduleTimerFire(const std::shared_ptr<Timer>& timer, RunLoopModes modes);
+  void wakeUp();
+  void waitForEvents(double maxWaitSeconds);
+  void restoreParkedLocked();
 
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
+  int wakeFd_ = -1;
+  std::function<void()> wakeHook_;
+  std::vector<Source> sources_;
+  EventSourceId nextSourceId_ = 0;
+  RunLoopMode mode_ = RunLoopMode::Default;
+  std::vector<Delayed> parked_;  // due work waiting for a mode it may run in
   std::deque<std::function<void()>> posted_;
   std::vector<Delayed> delayed_;  // kept as a heap ordered by (deadline, seq)
   std::uint64_t seq_ = 0;

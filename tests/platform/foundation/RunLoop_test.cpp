@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
+
+#include <poll.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -102,4 +106,72 @@ TEST_F(RunLoopTest, DispatchGroupNotifiesOnMainWhenBalanced) {
   RunLoop::main().drain();
   EXPECT_TRUE(notified);
   EXPECT_EQ(group->count(), 0);
+}
+
+TEST_F(RunLoopTest, DefaultModeTimersWaitWhileTrackingAndCommonWorkDoesNot) {
+  auto& loop = RunLoop::main();
+  int ticks = 0;
+  bool common = false;
+  auto timer = loop.scheduleTimer(1.0, true, [&](foundation::Timer&) { ++ticks; });
+  loop.postAfter(1.5, [&] { common = true; });
+  loop.setMode(foundation::RunLoopMode::Tracking);
+  loop.advance(2.0);
+  EXPECT_EQ(ticks, 0);
+  EXPECT_TRUE(common);
+  // The timer was due while tracking: it fires once the scroll ends, then keeps its rhythm.
+  loop.setMode(foundation::RunLoopMode::Default);
+  loop.drain();
+  EXPECT_EQ(ticks, 1);
+  loop.advance(1.0);
+  EXPECT_EQ(ticks, 2);
+  timer->invalidate();
+}
+
+TEST_F(RunLoopTest, NextDeadlineIgnoresWorkThatCannotRunInTheCurrentMode) {
+  auto& loop = RunLoop::main();
+  const double start = loop.now();
+  loop.postAfter(2.0, [] {}, foundation::kDefaultModeOnly);
+  loop.postAfter(5.0, [] {});
+  ASSERT_TRUE(loop.nextDeadline());
+  EXPECT_DOUBLE_EQ(*loop.nextDeadline() - start, 2.0);
+  loop.setMode(foundation::RunLoopMode::Tracking);
+  EXPECT_DOUBLE_EQ(*loop.nextDeadline() - start, 5.0);
+}
+
+TEST_F(RunLoopTest, EventSourceCallsBackWhenItsDescriptorIsReadyAndNotAfterRemoval) {
+  auto& loop = RunLoop::main();
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  int calls = 0;
+  auto id = loop.addEventSource(fds[0], POLLIN, [&](short revents) {
+    EXPECT_TRUE(revents & POLLIN);
+    char c;
+    ASSERT_EQ(::read(fds[0], &c, 1), 1);
+    ++calls;
+  });
+  ASSERT_EQ(::write(fds[1], "x", 1), 1);
+  EXPECT_TRUE(loop.runUntil([&] { return calls == 1; }, 5.0));
+  loop.removeEventSource(id);
+  ASSERT_EQ(::write(fds[1], "y", 1), 1);
+  loop.runOnce(0.01);
+  EXPECT_EQ(calls, 1);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST_F(RunLoopTest, PostFromAnotherThreadEndsTheWaitAndCallsTheWakeHook) {
+  auto& loop = RunLoop::main();
+  loop.useSystemClock();
+  std::atomic<int> hooks{0};
+  loop.setWakeHook([&] { ++hooks; });
+  bool ran = false;
+  std::thread poster([&] { loop.post([&] { ran = true; }); });
+  poster.join();
+  // A long wait that only the posted work can end early.
+  const auto before = loop.monotonicMillis();
+  loop.runOnce(30.0);
+  EXPECT_TRUE(ran);
+  EXPECT_LT(loop.monotonicMillis() - before, 5000);
+  EXPECT_GE(hooks.load(), 1);
+  loop.setWakeHook(nullptr);
 }
