@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "platform/foundation/RunLoop.h"
@@ -226,6 +229,48 @@ TEST(SandboxStartTest, GivenPortAndCAFile) {
   EXPECT_FALSE(second.start().ok());
   server.stop();
   std::filesystem::remove(options.caFile);
+}
+
+TEST(SandboxStartTest, ItsOwnCAFolderIsPrivateAndGoneWhenItStops) {
+  std::filesystem::path folder;
+  {
+    sandbox::Server server;
+    ASSERT_TRUE(server.start().ok());
+    folder = server.caFile().parent_path();
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, ::getuid());
+    EXPECT_TRUE(std::filesystem::is_regular_file(server.caFile()));
+    server.stop();
+    EXPECT_FALSE(std::filesystem::exists(folder));
+  }
+  // Two servers never share a folder.
+  sandbox::Server a;
+  sandbox::Server b;
+  ASSERT_TRUE(a.start().ok());
+  ASSERT_TRUE(b.start().ok());
+  EXPECT_NE(a.caFile().parent_path(), b.caFile().parent_path());
+}
+
+TEST(SandboxStartTest, AGivenCAFileThatIsALinkIsReplacedNotFollowed) {
+  const auto folder = std::filesystem::temp_directory_path() / ("mc-sandbox-link-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto victim = folder / "victim.txt";
+  std::ofstream(victim) << "keep me";
+  const auto link = folder / "ca.pem";
+  std::filesystem::create_symlink(victim, link);
+  sandbox::Server::Options options;
+  options.caFile = link;
+  sandbox::Server server(options);
+  ASSERT_TRUE(server.start().ok());
+  std::ifstream in(victim);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "keep me");
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  server.stop();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
