@@ -161,10 +161,9 @@ ImageLoader::ImageLoader(Options options)
 }
 
 ImageLoader::~ImageLoader() {
-  // Nobody is left waiting: what is still open completes as cancelled.
-  for (auto& [url, fetch] : fetches_) {
-    if (fetch.task) fetch.task->cancel();
-  }
+  // Nobody is left waiting: what is still open completes as cancelled. Fetches under way are
+  // left to end by themselves (their answers find no loader): at process exit the network
+  // engine may already be gone.
   for (auto& [id, completion] : waiting_) {
     if (!completion) continue;
     foundation::RunLoop::main().post([completion = std::move(completion)] {
