@@ -50,11 +50,15 @@ void FormOptionsViewController::didSelectRow(TableView& t, IndexPath p) {
   t.deselectRow(p, true);
   if (p.row < 0 || p.row >= static_cast<int>(field_.options.size())) return;
   auto keep = shared_from_this();
-  if (auto form = form_.lock()) form->setValue(field_.key, p.row);
-  didChooseOption(p.row);
+  chooseOption(p.row);
 }
 
-void FormOptionsViewController::didChooseOption(int) {
+void FormOptionsViewController::chooseOption(int option) {
+  if (auto form = form_.lock()) form->setValue(field_.key, option);
+  goBack();
+}
+
+void FormOptionsViewController::goBack() {
   if (auto nav = navigationController()) nav->popViewController(true);
   else dismiss(true);
 }

@@ -30,8 +30,11 @@ class FormOptionsViewController : public ViewController, public TableViewDataSou
  protected:
   // The row's look; subclasses restyle it.
   virtual void configureCell(TableViewCell& cell, int option, bool selected);
-  // After a row is chosen: back to the form.
-  virtual void didChooseOption(int option);
+  // A row was chosen: the field takes the option (selectedIndex() still answers the earlier one
+  // until then) and the screen goes back. Subclasses may ask something first.
+  virtual void chooseOption(int option);
+  // Back to the form.
+  void goBack();
 
  private:
   FormField field_;
