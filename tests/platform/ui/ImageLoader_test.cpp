@@ -12,6 +12,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Renderer.h"
 #include "tests/support/SandboxFixture.h"
 
 namespace ui {
@@ -230,6 +231,10 @@ TEST_F(ImageLoaderTest, AReusedImageViewShowsOnlyItsLatestURL) {
   foundation::RunLoop::main().drain();
   EXPECT_EQ(view->image(), loader->cachedImage(current));
   EXPECT_EQ(view->imageURL(), current);
+  if (const char* dir = std::getenv("MC_WIDGET_PNG_DIR"); dir && *dir) {
+    std::filesystem::create_directories(dir);
+    Renderer::renderToPNG(*view, (std::filesystem::path(dir) / "image-view-from-url.png").string(), 2);
+  }
 
   // A failed load keeps the placeholder; an image set by hand stops a load under way.
   bool failed = false;
