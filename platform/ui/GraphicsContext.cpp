@@ -173,4 +173,11 @@ void GraphicsContext::drawText(const AttributedString& text, const Font& font, c
   TextLayout::draw(cr_, text, font, color, rect, o, centerVertically);
 }
 
+void GraphicsContext::drawText(const AttributedString& text, const Font& font, const Color& color,
+                               const Rect& rect, const TextLayout::Options& options, bool centerVertically) {
+  TextLayout::Options o = options;
+  o.within = rect.size;
+  TextLayout::draw(cr_, text, font, color, rect, o, centerVertically);
+}
+
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/TextStyle.h"
 
 typedef struct _cairo cairo_t;
@@ -35,6 +36,8 @@ class GraphicsContext {
   static Rect imageRect(Size image, const Rect& bounds, ContentMode mode);
   void drawText(const AttributedString& text, const Font& font, const Color& color, const Rect& rect,
                 TextAlignment alignment, int numberOfLines, LineBreakMode mode, bool centerVertically = true);
+  void drawText(const AttributedString& text, const Font& font, const Color& color, const Rect& rect,
+                const TextLayout::Options& options, bool centerVertically = true);
 
   // Adds a rounded rectangle to the current path.
   static void roundedRectPath(cairo_t* cr, const Rect& r, double radius);
