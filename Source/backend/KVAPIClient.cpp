@@ -224,11 +224,13 @@ KVAPIClient::Task KVAPIClient::sendRequest(net::Request request, bool autologin,
             return;
           }
           self->kv_autoLoginWithCompletionBlock(
-              [self, request, needsAuth, success, failure, task](const std::optional<DomainError>& loginError) {
+              [self, request, needsAuth, success, failure, task](const std::optional<foundation::Secret>&,
+                                                                 const std::optional<DomainError>& loginError) {
                 if (loginError) {
                   if (failure) failure(task, *loginError);
                   return;
                 }
+                // The re-login installed its token in this request's session.
                 net::Request repeat = request;
                 repeat.setHeader(kAuthorizationHeader,
                                  self->sessionManager_->requestSerializer()->defaultHeaderValue(kAuthorizationHeader));
@@ -271,20 +273,34 @@ void KVAPIClient::kv_closeNetworkPerformaceLog(const std::string& requestID, con
 }
 
 void KVAPIClient::kv_autoLoginWithCompletionBlock(
-    std::function<void(const std::optional<DomainError>&)> completion) {
+    std::function<void(const std::optional<foundation::Secret>&, const std::optional<DomainError>&)> completion) {
   if (!completion) return;
-  if (!fields_.autoPass || !fields_.autoUser) {
-    completion(KVError::errorWithCode(6000));
+  if (!fields_.autoPass || !fields_.autoUser || !sessionManager_) {
+    completion(std::nullopt, KVError::errorWithCode(6000));
     return;
   }
-  if (sessionManager_) sessionManager_->requestSerializer()->clearDefaultHeader(kAuthorizationHeader);
   auto auth = KVAPI::authClient();
   if (!auth) {
-    completion(KVError::errorWithCode(6000));
+    completion(std::nullopt, KVError::errorWithCode(6000));
     return;
   }
-  auth->authenticateUser(*fields_.autoUser, *fields_.autoPass,
-                         [completion](bool, const std::shared_ptr<KVUser>&, const std::optional<DomainError>& error) {
-                           completion(error);
-                         });
+  // The new token goes where the refused request went, even when the configuration has made a
+  // new session since; only the token changes, never the stored user or merchant.
+  auth->setSessionManager(sessionManager_);
+  const auto refused = sessionManager_->oAuthToken();
+  auto session = sessionManager_;
+  const std::string username = *fields_.autoUser;
+  auth->renewToken(username, *fields_.autoPass,
+                   [auth, session, refused, username, completion](const std::optional<foundation::Secret>& token,
+                                                                  const std::optional<DomainError>& error) {
+                     if (error || !token) {
+                       // The refused token is of no use any more; one that another re-login
+                       // installed meanwhile stays.
+                       if (session->oAuthToken() == refused) session->setOAuthToken(std::nullopt);
+                       completion(std::nullopt, error.value_or(KVError::errorWithCode(6000)));
+                       return;
+                     }
+                     KVAPI::sharedInstance().factory().adoptRenewedToken(*session, username, *token);
+                     completion(token, std::nullopt);
+                   });
 }

@@ -147,7 +147,11 @@ class KVAPIClient : public std::enable_shared_from_this<KVAPIClient> {
   void kv_closeNetworkPerformaceLog(const std::string& requestID, const net::Response* response,
                                     const std::optional<Json>& responseBody,
                                     const std::optional<foundation::DomainError>& error);
-  void kv_autoLoginWithCompletionBlock(std::function<void(const std::optional<foundation::DomainError>&)> completion);
+  // Hands on the new token, or the error of a failed re-login.
+  void kv_autoLoginWithCompletionBlock(
+      std::function<void(const std::optional<foundation::Secret>& token,
+                         const std::optional<foundation::DomainError>& error)>
+          completion);
 
  private:
   // The absolute URL of a path, or the refusal reported to `failure`.
