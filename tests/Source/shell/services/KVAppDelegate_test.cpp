@@ -6,12 +6,14 @@
 #include "Source/shell/DeeplinkManagerProtocol.h"
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVCountryBlocker.h"
+#include "Source/shell/KVCurrencyAmount.h"
 #include "Source/shell/KVMerchantInformationManager.h"
 #include "Source/shell/KVMessagesManagerProtocol.h"
 #include "Source/shell/KVStyleManagerProtocol.h"
 #include "Source/shell/KVTestingAppDelegate.h"
 #include "Source/shell/NotivoManagerProtocol.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "platform/foundation/Locale.h"
 #include "platform/store/Stack.h"
 #include "tests/Source/shell/services/ShellServicesFixture.h"
 
@@ -330,6 +332,34 @@ TEST_F(KVAppDelegateTest, TheMessagesStandInKeepsItsSpacing) {
   messages.getMessages();
   EXPECT_FALSE(KVBasicStore::boolForKey(kUseRemindMessagesTimeInterval));
   ASSERT_TRUE(waitFor([&] { return requestsTo("/messages").size() == 2; }));
+}
+
+TEST_F(KVAppDelegateTest, AmountsFollowTheApplicationCountryFromTheLaunchOn) {
+  // A device in French; nothing installed before the launch.
+  foundation::Locale::setCurrent("fr_FR");
+  KVCurrencyAmount::currencyFormatter() = foundation::NumberFormatter();
+  KVCurrencyAmount::setApplicationCountryProvider(nullptr);
+  KVCurrencyAmount::resetForTesting();
+  KVModel::cleanUp();
+  EXPECT_TRUE(delegate_->didFinishLaunchingWithOptions({}));
+
+  // Before a login there is no country: the currency's own pattern.
+  EXPECT_EQ(KVCurrencyAmount::formattedCurrency("EUR", 1999.0), "\u20AC19,99");
+  // A French merchant's stored login: the country's pattern.
+  StoredLogin french;
+  french.username = "inhaber@lindenhof.example";
+  french.merchantId = "20001";
+  french.country = "FR";
+  restoreLogin(french);
+  EXPECT_EQ(KVCurrencyAmount::formattedCurrency("EUR", 1999.0), "19,99 \u20AC");
+  // A change of country is followed at once.
+  manager().setAppCountry(KVCountry::fetchWithIdentifier("NL"));
+  EXPECT_EQ(KVCurrencyAmount::formattedCurrency("EUR", 1999.0), "\u20AC 19,99");
+  manager().setAppCountry(KVCountry::fetchWithIdentifier("IE"));
+  EXPECT_EQ(KVCurrencyAmount::formattedCurrency("EUR", 1999.0), "\u20AC19,99");
+
+  foundation::Locale::setCurrent(std::nullopt);
+  KVCurrencyAmount::currencyFormatter() = foundation::NumberFormatter();
 }
 
 TEST_F(KVAppDelegateTest, AStartWithARefusedTokenLogsInAgainSendsTheRefusedRequestsAndKeepsTheNewToken) {
