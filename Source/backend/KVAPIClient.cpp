@@ -310,8 +310,8 @@ void KVAPIClient::kv_autoLoginWithCompletionBlock(
   auto session = sessionManager_;
   const std::string username = *fields_.autoUser;
   auth->renewToken(username, *fields_.autoPass,
-                   [auth, session, refused, username, completion](const std::optional<foundation::Secret>& token,
-                                                                  const std::optional<DomainError>& error) {
+                   [session, refused, username, completion](const std::optional<foundation::Secret>& token,
+                                                            const std::optional<DomainError>& error) {
                      if (error || !token) {
                        // The refused token is of no use any more; one that another re-login
                        // installed meanwhile stays.

@@ -45,7 +45,7 @@ void KVEMEAAuthAPIClient::verifyUser(const std::string& username, const Secret& 
 }
 
 void KVEMEAAuthAPIClient::renewToken(const std::string& username, const Secret& password,
-                                   TokenCompletion completion) {
+                                     TokenCompletion completion) {
   if (auto error = validationErrorForUsername(username, password)) {
     if (completion) completion(std::nullopt, error);
     return;
