@@ -36,6 +36,9 @@ std::shared_ptr<KXTrackingManager> KXTrackingManager::create(const std::string& 
     std::lock_guard lock(gSharedMutex);
     sharedSlot() = manager;
   }
+  // Marks whose file went away in an earlier run (where marks are sidecar files).
+  auto files = manager->fileManager_;
+  manager->loggingQueue_->async([files] { files->removeOrphanedMarks(); });
   // Files archived earlier (in this or an earlier run) whose upload has not succeeded yet.
   manager->uploadArchivedFiles();
   return manager;
@@ -52,10 +55,16 @@ void KXTrackingManager::build(const std::string& recordDirectory) {
       didEnterBackgroundNotificationName(), [weakSelf](const foundation::Notification&) {
         if (auto self = weakSelf.lock()) self->appWentToBackgroundSoUploadEveryFile();
       });
+  // Nothing handed over is lost at the end.
+  terminateToken_ = foundation::NotificationCenter::defaultCenter().addObserver(
+      kWillTerminateNotificationName, [weakSelf](const foundation::Notification&) {
+        if (auto self = weakSelf.lock()) self->waitUntilRecordsWritten();
+      });
 }
 
 KXTrackingManager::~KXTrackingManager() {
   foundation::NotificationCenter::defaultCenter().removeObserver(backgroundToken_);
+  foundation::NotificationCenter::defaultCenter().removeObserver(terminateToken_);
   // Let queued rolls finish while the writer still exists.
   if (loggingQueue_) loggingQueue_->waitUntilIdle();
   if (loggerQueue_) loggerQueue_->waitUntilIdle();
@@ -81,16 +90,21 @@ void KXTrackingManager::setDidEnterBackgroundNotificationName(std::string name) 
   gBackgroundNotificationName = std::move(name);
 }
 
-void KXTrackingManager::write(const std::optional<foundation::Json>& record) {
-  if (!record) return;
-  if (!fileHelper_) return;
-  if (!services::Redaction::hasCredentialValues(*record)) {
-    fileHelper_->logMessage(record);
-    return;
-  }
-  foundation::Json masked = *record;
-  services::Redaction::maskCredentialValues(masked);
-  fileHelper_->logMessage(masked);
+void KXTrackingManager::write(std::optional<foundation::Json> record) {
+  if (!record || !fileHelper_ || !loggerQueue_) return;
+  std::weak_ptr<KXFileHelper> weakWriter = fileHelper_;
+  loggerQueue_->async([weakWriter, record = std::move(record)]() mutable {
+    auto writer = weakWriter.lock();
+    if (!writer) return;
+    if (services::Redaction::hasCredentialValues(*record)) services::Redaction::maskCredentialValues(*record);
+    writer->logMessage(record);
+  });
+}
+
+void KXTrackingManager::waitUntilRecordsWritten() {
+  // A roll goes through the logging queue to the writer queue: wait for both, in that order.
+  if (loggingQueue_) loggingQueue_->waitUntilIdle();
+  if (loggerQueue_) loggerQueue_->waitUntilIdle();
 }
 
 void KXTrackingManager::trackMetricsRecord(const std::optional<foundation::Json>& record) { write(record); }

@@ -15,6 +15,9 @@
 // owns the record writer, the record directory and their two serial queues, rolls the current file
 // when the application goes to the background, and hands every archived file to the uploader.
 // Archived files whose upload failed are offered again at the next start and at every archive.
+//
+// Records are masked, serialised and written on the writer queue, never on the caller's thread;
+// rolls run there as well. At the application's end every record handed over is on disk.
 class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
                           public KXLoggingQueueProtocol,
                           public KXFileManagerProtocol,
@@ -38,12 +41,16 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
 
   ~KXTrackingManager() override;
 
-  // KXFileManagerProtocol: the record goes to the writer at once, on the calling thread.
+  // KXFileManagerProtocol: the record is handed to the writer queue.
   void trackMetricsRecord(const std::optional<foundation::Json>& record) override;
   void trackLog(const std::optional<foundation::Json>& record) override;
   void trackError(const std::optional<foundation::Json>& record) override;
 
   void appWentToBackgroundSoUploadEveryFile();
+  // Waits until every record handed over so far (and every roll asked for) is done.
+  void waitUntilRecordsWritten();
+  // The name of the application's will-terminate notification.
+  static constexpr const char* kWillTerminateNotificationName = "UIApplicationWillTerminateNotification";
   // Offers every archived record file of the directory to the uploader.
   void uploadArchivedFiles();
 
@@ -63,7 +70,7 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
 
  private:
   void build(const std::string& recordDirectory);
-  void write(const std::optional<foundation::Json>& record);
+  void write(std::optional<foundation::Json> record);
   static void upload(const std::shared_ptr<KXTrackingFileUploader>& uploader, const std::string& path);
 
   std::shared_ptr<foundation::SerialQueue> loggingQueue_;
@@ -72,4 +79,5 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
   std::shared_ptr<KXLogFileManager> fileManager_;
   std::shared_ptr<KXFileHelper> fileHelper_;
   foundation::ObserverToken backgroundToken_;
+  foundation::ObserverToken terminateToken_;
 };
