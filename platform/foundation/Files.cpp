@@ -84,7 +84,7 @@ bool unsupportedXattr(int err) { return err == ENOTSUP || err == EOPNOTSUPP || e
 namespace detail {
 
 Status writeFileAtomically(const fs::path& path, std::string_view bytes, unsigned mode,
-                           std::optional<std::size_t> failAfterBytes) {
+                           std::optional<std::size_t> failAfterBytes, bool syncFolder) {
   static std::atomic<unsigned> counter{0};
   const fs::path temp = path.parent_path() /
                         ("." + path.filename().string() + ".tmp." + std::to_string(::getpid()) +
@@ -114,6 +114,7 @@ Status writeFileAtomically(const fs::path& path, std::string_view bytes, unsigne
     ::unlink(temp.c_str());
     return Status::failure(errnoText("cannot replace", path, err));
   }
+  if (!syncFolder) return {};
   // Make the rename itself durable.
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -122,6 +123,16 @@ Status writeFileAtomically(const fs::path& path, std::string_view bytes, unsigne
     ::close(dirFd);
   }
   return {};
+}
+
+Result<fs::path> moveAside(const fs::path& path, const std::string& suffix) {
+  std::error_code ec;
+  fs::path target = path.string() + suffix;
+  for (int n = 2; fs::exists(target, ec) || fs::is_symlink(target, ec); ++n) {
+    target = path.string() + suffix + "." + std::to_string(n);
+  }
+  if (::rename(path.c_str(), target.c_str()) != 0) return Error{errnoText("cannot rename", path, errno)};
+  return target;
 }
 
 }  // namespace detail
