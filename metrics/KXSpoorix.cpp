@@ -1,5 +1,6 @@
 #include "metrics/KXSpoorix.h"
 
+#include "metrics/KXDeviceFacts.h"
 #include "metrics/KXMetricsDebug.h"
 #include "metrics/KXSpoorixDependencyInjector.h"
 #include "platform/foundation/UserDefaults.h"
@@ -71,6 +72,7 @@ void KXSpoorix::startSpoorixWithAppName(const std::string& appName, const std::s
   facade->appVersion_ = appVersion;
   facade->platform_ = platform;
   facade->clientId_ = clientId;
+  facade->cachedUser_.reset();
   facade->newSession();
 }
 
@@ -78,6 +80,7 @@ void KXSpoorix::updateUserStatusWithUserID(const std::optional<std::string>& use
   if (auto facade = sharedInstance()) {
     std::lock_guard lock(facade->mutex_);
     facade->currentUserID_ = userID;
+    facade->cachedUser_.reset();
   }
 }
 
@@ -85,6 +88,7 @@ void KXSpoorix::updateUserStatusWithUserPermalink(const std::optional<std::strin
   if (auto facade = sharedInstance()) {
     std::lock_guard lock(facade->mutex_);
     facade->currentUserPermalink_ = permalink;
+    facade->cachedUser_.reset();
   }
 }
 
@@ -92,6 +96,7 @@ void KXSpoorix::updateUserStatusWithMerchantID(const std::optional<std::string>&
   if (auto facade = sharedInstance()) {
     std::lock_guard lock(facade->mutex_);
     facade->currentMerchantID_ = merchantID;
+    facade->cachedUser_.reset();
   }
 }
 
@@ -394,6 +399,7 @@ void KXSpoorix::writeRecord(const KXSpoorixDictionary& record) {
 void KXSpoorix::updateIdGenerator(std::shared_ptr<KXMetricsIDGeneratorProtocol> generator) {
   std::lock_guard lock(mutex_);
   idGenerator_ = std::move(generator);
+  cachedUser_.reset();
 }
 
 std::optional<std::string> KXSpoorix::warnIfUnset(const std::optional<std::string>& value, const char* warning) {
@@ -515,8 +521,13 @@ int KXSpoorix::numberOfAppHasBeenStartedUp() {
 KXSpoorixDictionary KXSpoorix::userDictionary() {
   std::lock_guard lock(mutex_);
   if (!userGenerator_) return KXSpoorixDictionary();
-  return userGenerator_->createUserObjectWithUserID(currentUserID_, currentUserPermalink_, currentMerchantID_,
-                                                    appName_);
+  const std::uint64_t facts = KXDeviceFacts::generation();
+  if (!cachedUser_ || cachedUserFacts_ != facts) {
+    cachedUser_ = userGenerator_->createUserObjectWithUserID(currentUserID_, currentUserPermalink_,
+                                                             currentMerchantID_, appName_);
+    cachedUserFacts_ = facts;
+  }
+  return *cachedUser_;
 }
 
 KXSpoorixDictionary KXSpoorix::sessionDictionary() {

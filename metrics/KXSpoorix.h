@@ -172,4 +172,8 @@ class KXSpoorix : public KXSpoorixRecordGeneratorDelegate,
   std::optional<std::string> sessionReferralSource_;
   std::optional<std::string> sessionReferralUrl_;
   std::optional<std::string> sessionID_;
+  // The user object changes only with the user, the application's identity and the device facts:
+  // built once per change instead of once per record.
+  std::optional<KXSpoorixDictionary> cachedUser_;
+  std::uint64_t cachedUserFacts_ = 0;
 };

@@ -107,11 +107,11 @@ void KXTrackingManager::waitUntilRecordsWritten() {
   if (loggerQueue_) loggerQueue_->waitUntilIdle();
 }
 
-void KXTrackingManager::trackMetricsRecord(const std::optional<foundation::Json>& record) { write(record); }
+void KXTrackingManager::trackMetricsRecord(std::optional<foundation::Json> record) { write(std::move(record)); }
 
-void KXTrackingManager::trackLog(const std::optional<foundation::Json>& record) { write(record); }
+void KXTrackingManager::trackLog(std::optional<foundation::Json> record) { write(std::move(record)); }
 
-void KXTrackingManager::trackError(const std::optional<foundation::Json>& record) { write(record); }
+void KXTrackingManager::trackError(std::optional<foundation::Json> record) { write(std::move(record)); }
 
 void KXTrackingManager::appWentToBackgroundSoUploadEveryFile() {
   if (fileHelper_) fileHelper_->rollLogFileWithCompletionBlock(nullptr);

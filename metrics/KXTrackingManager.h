@@ -42,9 +42,9 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
   ~KXTrackingManager() override;
 
   // KXFileManagerProtocol: the record is handed to the writer queue.
-  void trackMetricsRecord(const std::optional<foundation::Json>& record) override;
-  void trackLog(const std::optional<foundation::Json>& record) override;
-  void trackError(const std::optional<foundation::Json>& record) override;
+  void trackMetricsRecord(std::optional<foundation::Json> record) override;
+  void trackLog(std::optional<foundation::Json> record) override;
+  void trackError(std::optional<foundation::Json> record) override;
 
   void appWentToBackgroundSoUploadEveryFile();
   // Waits until every record handed over so far (and every roll asked for) is done.

@@ -188,6 +188,25 @@ TEST_F(TrackingManagerTest, RecordsNeverCarryCredentials) {
   EXPECT_EQ(text.find("0123456789"), std::string::npos);
 }
 
+// The caller only hands the record over: it is masked, serialised and written on the writer
+// queue, and by the application's end it is on disk.
+TEST_F(TrackingManagerTest, RecordsAreWrittenOnTheWriterQueueAndNoneIsLostAtTheEnd) {
+  manager_ = KXTrackingManager::create(directory_.string());
+  std::mutex gate;
+  std::unique_lock held(gate);
+  manager_->loggerQueue()->async([&gate] { std::lock_guard wait(gate); });  // the writer is busy
+  for (int i = 0; i < 100; ++i) manager_->trackMetricsRecord(Json{{"n", i}, {"password", "hunter2"}});
+  EXPECT_TRUE(recordFiles(directory_).empty());  // returned without touching a file
+  held.unlock();
+  foundation::NotificationCenter::defaultCenter().post(ui::kApplicationWillTerminateNotification);
+  const auto files = recordFiles(directory_);
+  ASSERT_EQ(files.size(), 1u);
+  const Json records = Json::parse(KXTrackingFileUploader::JSONArrayFromRecordFileText(readText(files[0])));
+  ASSERT_EQ(records.size(), 100u);
+  EXPECT_EQ(records[99]["n"], 99);
+  EXPECT_EQ(readText(files[0]).find("hunter2"), std::string::npos);
+}
+
 TEST(UploadBodyTest, RecordsAreReadOneAfterTheOther) {
   const struct {
     const char* file;
