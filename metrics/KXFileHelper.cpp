@@ -59,8 +59,11 @@ void KXFileHelper::countFailure(const std::string& what) {
 }
 
 void KXFileHelper::logMessage(const std::optional<foundation::Json>& record) {
-  if (!record) return;
-  std::string bytes = foundation::compactJson(*record);
+  if (record) logMessage(*record);
+}
+
+void KXFileHelper::logMessage(const foundation::Json& record) {
+  std::string bytes = foundation::compactJson(record);
   bytes += '\n';
   std::lock_guard lock(mutex_);
   if (!openCurrentLogFileLocked()) return;

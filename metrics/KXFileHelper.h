@@ -43,6 +43,7 @@ class KXFileHelper : public std::enable_shared_from_this<KXFileHelper> {
 
   // Writes one record on the calling thread; nothing for no record.
   void logMessage(const std::optional<foundation::Json>& record);
+  void logMessage(const foundation::Json& record);
   // Rolls on the writer queue, then runs `completion` (if any) on the main queue.
   void rollLogFileWithCompletionBlock(std::function<void()> completion);
 

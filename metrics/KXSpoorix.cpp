@@ -218,7 +218,7 @@ void KXSpoorix::createPurchaseGoalWithDealID(const std::optional<std::string>& d
                                                                    parentOrderID, optionID, quantity, value);
   }
   KXMetricsDebug::log("KXSpoorix -> Purchase goal is going to be recorded");
-  facade->writeRecord(record);
+  facade->writeRecord(std::move(record));
 }
 
 void KXSpoorix::createVelloxExperimentEvent(const std::optional<std::string>& experiment,
@@ -235,7 +235,7 @@ void KXSpoorix::createVelloxExperimentEvent(const std::optional<std::string>& ex
   KXMetricsDebug::log("KXSpoorix -> Event vellox-experiment is going to be recorded fo experiment: " +
                       KXMetricsDebug::text(experiment) + ", layer: " + KXMetricsDebug::text(layer) +
                       ", variant: " + KXMetricsDebug::text(variant) + ", bucket: " + std::to_string(bucket));
-  facade->writeRecord(record);
+  facade->writeRecord(std::move(record));
 }
 
 // MARK: - Impressions
@@ -333,7 +333,7 @@ void KXSpoorix::closeImpressionWithID(const std::optional<std::string>& impressi
     }
     helper->removeImpressionWithID(impressionID);
   }
-  if (record) facade->writeRecord(*record);
+  if (record) facade->writeRecord(std::move(*record));
 }
 
 // MARK: - Instance operations
@@ -368,7 +368,7 @@ void KXSpoorix::trackPageWithType(const std::optional<std::string>& pageType,
     currentPageObject_ = record.dictionaryForKey("page");
   }
   KXMetricsDebug::log("KXSpoorix -> Page is going to be recorded - " + *pageURL);
-  writeRecord(record);
+  writeRecord(std::move(record));
 }
 
 void KXSpoorix::trackEvent(const std::optional<std::string>& eventType, const std::optional<std::string>& widgetName,
@@ -389,11 +389,11 @@ void KXSpoorix::trackEvent(const std::optional<std::string>& eventType, const st
                       " is going to be recorded on widgetName: " + KXMetricsDebug::text(widgetName) +
                       " with contentName:" + KXMetricsDebug::text(contentName) +
                       " and position: " + std::to_string(contentPosition));
-  writeRecord(record);
+  writeRecord(std::move(record));
 }
 
-void KXSpoorix::writeRecord(const KXSpoorixDictionary& record) {
-  if (auto files = fileManager_.lock()) files->trackMetricsRecord(record.unmutableCopy());
+void KXSpoorix::writeRecord(KXSpoorixDictionary record) {
+  if (auto files = fileManager_.lock()) files->trackMetricsRecord(std::move(record).unmutableCopy());
 }
 
 void KXSpoorix::updateIdGenerator(std::shared_ptr<KXMetricsIDGeneratorProtocol> generator) {

@@ -141,7 +141,7 @@ class KXSpoorix : public KXSpoorixRecordGeneratorDelegate,
  private:
   void checkFirstInstall();
   void newSession();
-  void writeRecord(const KXSpoorixDictionary& record);
+  void writeRecord(KXSpoorixDictionary record);
   void trackEvent(const std::optional<std::string>& eventType, const std::optional<std::string>& widgetName,
                   const std::optional<std::string>& contentName, const std::optional<foundation::Json>& contentData,
                   std::uint64_t contentPosition, const std::optional<std::string>& contentType);

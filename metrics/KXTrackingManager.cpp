@@ -4,6 +4,7 @@
 
 #include "metrics/KXMetricsDebug.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/services/Redaction.h"
 
 namespace {
@@ -65,7 +66,8 @@ void KXTrackingManager::build(const std::string& recordDirectory) {
 KXTrackingManager::~KXTrackingManager() {
   foundation::NotificationCenter::defaultCenter().removeObserver(backgroundToken_);
   foundation::NotificationCenter::defaultCenter().removeObserver(terminateToken_);
-  // Let queued rolls finish while the writer still exists.
+  schedulePendingRecords();
+  // Let queued records and rolls finish while the writer still exists.
   if (loggingQueue_) loggingQueue_->waitUntilIdle();
   if (loggerQueue_) loggerQueue_->waitUntilIdle();
 }
@@ -92,16 +94,56 @@ void KXTrackingManager::setDidEnterBackgroundNotificationName(std::string name) 
 
 void KXTrackingManager::write(std::optional<foundation::Json> record) {
   if (!record || !fileHelper_ || !loggerQueue_) return;
+  bool now = false;
+  {
+    std::lock_guard lock(pending_->mutex);
+    pending_->records.push_back(std::move(*record));
+    now = !pending_->scheduled && pending_->records.size() >= kRecordsPerWake;
+  }
+  if (now) {
+    schedulePendingRecords();
+    return;
+  }
+  if (pending_->timerArmed.exchange(true)) return;
+  // Cleared when the delayed hand-over is done with: run, or dropped by a reset run loop.
+  struct Armed {
+    std::weak_ptr<KXTrackingManager> manager;
+    std::shared_ptr<Pending> pending;
+    ~Armed() { pending->timerArmed = false; }
+  };
+  auto armed = std::make_shared<Armed>(Armed{weak_from_this(), pending_});
+  foundation::RunLoop::main().postAfter(kRecordDelay, [armed] {
+    if (auto self = armed->manager.lock()) self->schedulePendingRecords();
+  });
+}
+
+void KXTrackingManager::schedulePendingRecords() {
+  if (!fileHelper_ || !loggerQueue_) return;
+  {
+    std::lock_guard lock(pending_->mutex);
+    if (pending_->scheduled || pending_->records.empty()) return;
+    pending_->scheduled = true;
+  }
   std::weak_ptr<KXFileHelper> weakWriter = fileHelper_;
-  loggerQueue_->async([weakWriter, record = std::move(record)]() mutable {
+  auto pending = pending_;
+  loggerQueue_->async([weakWriter, pending] {
+    std::vector<foundation::Json> records;
+    {
+      std::lock_guard lock(pending->mutex);
+      records.swap(pending->records);
+      pending->scheduled = false;
+    }
     auto writer = weakWriter.lock();
     if (!writer) return;
-    if (services::Redaction::hasCredentialValues(*record)) services::Redaction::maskCredentialValues(*record);
-    writer->logMessage(record);
+    for (auto& one : records) {
+      if (services::Redaction::hasCredentialValues(one)) services::Redaction::maskCredentialValues(one);
+      writer->logMessage(one);
+    }
   });
 }
 
 void KXTrackingManager::waitUntilRecordsWritten() {
+  schedulePendingRecords();
   // A roll goes through the logging queue to the writer queue: wait for both, in that order.
   if (loggingQueue_) loggingQueue_->waitUntilIdle();
   if (loggerQueue_) loggerQueue_->waitUntilIdle();
@@ -114,6 +156,8 @@ void KXTrackingManager::trackLog(std::optional<foundation::Json> record) { write
 void KXTrackingManager::trackError(std::optional<foundation::Json> record) { write(std::move(record)); }
 
 void KXTrackingManager::appWentToBackgroundSoUploadEveryFile() {
+  // The records handed over so far belong in the file that is rolled.
+  schedulePendingRecords();
   if (fileHelper_) fileHelper_->rollLogFileWithCompletionBlock(nullptr);
 }
 

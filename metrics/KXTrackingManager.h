@@ -1,8 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "metrics/KXFileHelper.h"
 #include "metrics/KXLogFileManager.h"
@@ -26,6 +29,8 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
   static constexpr const char* kLoggingQueueLabel = "metrics.kolvane.ios.queue";
   static constexpr const char* kLoggerQueueLabel = "metrics.kolvane.ios.logger.queue";
   static constexpr const char* kRecordDirectoryName = "logDirectoryI";
+  static constexpr std::size_t kRecordsPerWake = 64;
+  static constexpr double kRecordDelay = 0.05;
 
   // Builds everything on "<caches>/logDirectoryI" and becomes the shared tracking manager.
   static std::shared_ptr<KXTrackingManager> create();
@@ -78,6 +83,18 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
   std::shared_ptr<KXTrackingFileUploader> uploader_;
   std::shared_ptr<KXLogFileManager> fileManager_;
   std::shared_ptr<KXFileHelper> fileHelper_;
+  // Records handed over and not yet taken by the writer queue. They go to the writer together:
+  // once `kRecordsPerWake` have gathered, `kRecordDelay` seconds (run loop clock) after the first,
+  // or when asked for (a roll, waitUntilRecordsWritten(), the end), so that the caller seldom
+  // pays for waking the writer.
+  struct Pending {
+    std::mutex mutex;
+    std::vector<foundation::Json> records;
+    bool scheduled = false;            // a task on the writer queue will take them
+    std::atomic<bool> timerArmed{false};  // a delayed hand-over is waiting on the run loop
+  };
+  void schedulePendingRecords();
+  std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
   foundation::ObserverToken backgroundToken_;
   foundation::ObserverToken terminateToken_;
 };
