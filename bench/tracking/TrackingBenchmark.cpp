@@ -95,6 +95,22 @@ void BM_TrackingRecord(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBatch);
 }
 
+// What the calling (main) thread pays to hand a built record over.
+void BM_TrackingRecordHandOver(benchmark::State& state) {
+  const foundation::Json record = sampleRecord();
+  auto manager = KXTrackingManager::shared();
+  std::vector<foundation::Json> batch;
+  for (auto _ : state) {
+    state.PauseTiming();
+    manager->waitUntilRecordsWritten();
+    batch.assign(kBatch, record);
+    state.ResumeTiming();
+    for (auto& one : batch) manager->trackMetricsRecord(std::move(one));
+  }
+  manager->waitUntilRecordsWritten();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBatch);
+}
+
 // The record as the application makes it: built by the facade, then as above.
 void BM_TrackingRecordBuiltByTheFacade(benchmark::State& state) {
   startLibrary();
@@ -156,6 +172,7 @@ void BM_SerialiseAndAppend(benchmark::State& state) {
 #define MC_TRACKING_BENCH(fn) \
   BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->UseRealTime()->Repetitions(12)->ReportAggregatesOnly(true)
 MC_TRACKING_BENCH(BM_TrackingRecord);
+MC_TRACKING_BENCH(BM_TrackingRecordHandOver);
 MC_TRACKING_BENCH(BM_TrackingRecordBuiltByTheFacade);
 MC_TRACKING_BENCH(BM_TrackingRecordCallerShare);
 MC_TRACKING_BENCH(BM_SerialiseAndAppend);
@@ -207,18 +224,23 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double record = reporter.median("BM_TrackingRecord");
+  const double handOver = reporter.median("BM_TrackingRecordHandOver");
   const double built = reporter.median("BM_TrackingRecordBuiltByTheFacade");
   const double caller = reporter.median("BM_TrackingRecordCallerShare");
   const double plain = reporter.median("BM_SerialiseAndAppend");
   if (record > 0 && plain > 0) {
     std::cout << "median per record: tracking record " << record / kBatch << " us, serialise and append "
               << plain / kBatch << " us, ratio " << record / plain << " (aim: at most 3)\n";
+    if (handOver > 0) {
+      std::cout << "calling thread's share: " << handOver / kBatch << " us per record, ratio " << handOver / plain
+                << "\n";
+    }
     if (built > 0) {
       std::cout << "built by the facade and written: " << built / kBatch << " us per record, ratio "
                 << built / plain << "\n";
     }
     if (caller > 0) {
-      std::cout << "calling thread's share of that: " << caller / kBatch << " us per record, ratio "
+      std::cout << "calling thread's share when built by the facade: " << caller / kBatch << " us per record, ratio "
                 << caller / plain << "\n";
     }
   }
