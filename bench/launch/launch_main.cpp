@@ -2,10 +2,17 @@
 // libraries (the same executable in its "hello" mode).
 //
 //   bench_launch prepare <settings folder>   stores a login for the automatic login
-//   bench_launch launch <settings folder>    launches the application and ends once the stored
-//                                            login is restored (exit status 0) or not (3)
+//   bench_launch launch <settings folder>    launches the application and ends the process as
+//                                            soon as the stored login is restored (exit status
+//                                            0) or not (3): process start to restored login
+//   bench_launch quit <settings folder>      the same, then quits as the application does
+//                                            (settings saved, everything torn down)
 //   bench_launch hello                       prints a line and ends
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -34,7 +41,7 @@ int prepare() {
   return foundation::UserDefaults::standard().synchronize().ok() ? 0 : 1;
 }
 
-int launch() {
+int launch(bool quit) {
   auto delegate = std::make_shared<KVAppDelegate>();
   std::optional<bool> restored;
   // Checked on every pass of the loop once it runs: ends as soon as the automatic login has run.
@@ -43,6 +50,10 @@ int launch() {
     auto* router = dynamic_cast<KVStandInRouter*>(&MTFeatureRouterProtocol::sharedRouter());
     if (router && router->automaticLoginResult()) {
       restored = router->automaticLoginResult();
+      if (!quit) {
+        std::fflush(nullptr);
+        std::_Exit(*restored ? 0 : 3);
+      }
       foundation::RunLoop::main().stop();
       return;
     }
@@ -64,11 +75,12 @@ int main(int argc, char** argv) {
     std::puts("hello");
     return 0;
   }
-  if ((mode != "prepare" && mode != "launch") || argc < 3) {
-    std::cerr << "usage: bench_launch hello | prepare <settings folder> | launch <settings folder>\n";
+  if ((mode != "prepare" && mode != "launch" && mode != "quit") || argc < 3) {
+    std::cerr << "usage: bench_launch hello | prepare <settings folder> | launch <settings folder> | quit <settings "
+                 "folder>\n";
     return 2;
   }
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
   foundation::UserDefaults::setSettingsDirectory(std::filesystem::path(argv[2]));
-  return mode == "prepare" ? prepare() : launch();
+  return mode == "prepare" ? prepare() : launch(mode == "quit");
 }
