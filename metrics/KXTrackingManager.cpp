@@ -105,14 +105,20 @@ void KXTrackingManager::write(std::optional<foundation::Json> record) {
     return;
   }
   if (pending_->timerArmed.exchange(true)) return;
-  // Cleared when the delayed hand-over is done with: run, or dropped by a reset run loop.
+  // Disarmed when the delayed hand-over runs (before it takes the records, so that a record
+  // arriving meanwhile arms the next one), or when a reset run loop drops it.
   struct Armed {
     std::weak_ptr<KXTrackingManager> manager;
     std::shared_ptr<Pending> pending;
-    ~Armed() { pending->timerArmed = false; }
+    bool ran = false;
+    ~Armed() {
+      if (!ran) pending->timerArmed = false;
+    }
   };
   auto armed = std::make_shared<Armed>(Armed{weak_from_this(), pending_});
   foundation::RunLoop::main().postAfter(kRecordDelay, [armed] {
+    armed->ran = true;
+    armed->pending->timerArmed = false;
     if (auto self = armed->manager.lock()) self->schedulePendingRecords();
   });
 }
@@ -172,14 +178,16 @@ void KXTrackingManager::upload(const std::shared_ptr<KXTrackingFileUploader>& up
   });
 }
 
-void KXTrackingManager::uploadArchivedFiles() {
+void KXTrackingManager::uploadArchivedFiles() { uploadArchivedFilesExcept(std::nullopt); }
+
+void KXTrackingManager::uploadArchivedFilesExcept(const std::optional<std::string>& justOffered) {
   auto uploader = uploader_;
   auto files = fileManager_;
   if (!uploader || !files || !loggingQueue_) return;
   // Listing the directory reads every file's attributes: done on the logging queue.
-  loggingQueue_->async([uploader, files] {
+  loggingQueue_->async([uploader, files, justOffered] {
     for (const auto& info : files->sortedLogFileInfos()) {
-      if (info->isArchived()) upload(uploader, info->filePath());
+      if (info->filePath() != justOffered && info->isArchived()) upload(uploader, info->filePath());
     }
   });
 }
@@ -187,11 +195,11 @@ void KXTrackingManager::uploadArchivedFiles() {
 void KXTrackingManager::didArchiveLogFile(const std::string& logFilePath) {
   KXMetricsDebug::always(std::string(kSeparator) + " DID ARCHIVE");
   if (uploader_) upload(uploader_, logFilePath);
-  uploadArchivedFiles();
+  uploadArchivedFilesExcept(logFilePath);
 }
 
 void KXTrackingManager::didRollAndArchiveLogFile(const std::string& logFilePath) {
   KXMetricsDebug::always(std::string(kSeparator) + " DID roll");
   if (uploader_) upload(uploader_, logFilePath);
-  uploadArchivedFiles();
+  uploadArchivedFilesExcept(logFilePath);
 }

@@ -59,6 +59,13 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
   // Offers every archived record file of the directory to the uploader.
   void uploadArchivedFiles();
 
+ private:
+  // The same, leaving out a file just handed to the uploader (its attempt may be over already,
+  // and one archive event tries a file once).
+  void uploadArchivedFilesExcept(const std::optional<std::string>& justOffered);
+
+ public:
+
   // KXLogFileManagerLogFilesDelegate
   void didArchiveLogFile(const std::string& logFilePath) override;
   void didRollAndArchiveLogFile(const std::string& logFilePath) override;

@@ -130,17 +130,22 @@ struct UserDefaults::Store : std::enable_shared_from_this<UserDefaults::Store> {
 
   void scheduleSave() {
     if (saveScheduled.exchange(true)) return;
-    // Cleared when the delayed work is done with, run or dropped (a reset run loop).
+    // Cleared when the delayed work runs (before the save takes its snapshot, so that a change
+    // made meanwhile schedules the next save), or when a reset run loop drops it.
     struct Pending {
       std::weak_ptr<Store> store;
+      bool ran = false;
       ~Pending() {
+        if (ran) return;
         if (auto s = store.lock()) s->saveScheduled = false;
       }
     };
     auto pending = std::make_shared<Pending>(Pending{weak_from_this()});
     RunLoop::main().postAfter(kSaveDelay, [pending] {
+      pending->ran = true;
       auto self = pending->store.lock();
       if (!self) return;
+      self->saveScheduled = false;
       {
         std::lock_guard lock(self->mutex);
         ++self->backgroundSaves;
