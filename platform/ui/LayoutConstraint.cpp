@@ -31,11 +31,22 @@ std::shared_ptr<LayoutConstraint> LayoutConstraint::make(const std::shared_ptr<V
 }
 
 void LayoutConstraint::setConstant(double c) {
+  if (c == constant_) return;
   constant_ = c;
   if (auto o = owner_.lock()) o->setNeedsLayout();
-  if (auto f = first_.lock()) {
-    if (auto s = f->superview()) s->setNeedsLayout();
-    f->setNeedsLayout();
+  invalidateItems();
+}
+
+void LayoutConstraint::setPriority(float p) {
+  if (p == priority_) return;
+  priority_ = p;
+  if (auto o = owner_.lock()) o->setNeedsLayout();
+  invalidateItems();
+}
+
+void LayoutConstraint::invalidateItems() {
+  for (const auto& item : {first_.lock(), second_.lock()}) {
+    if (item) item->setNeedsConstraintLayout();
   }
 }
 

@@ -115,6 +115,7 @@ class TextField : public Control {
   void layoutSubviews() override;
   void draw(GraphicsContext& context, const Rect& rect) override;
   Size sizeThatFits(Size size) const override;
+  Size intrinsicContentSize() const override { return sizeThatFits({}); }
 
   // The text as drawn (bullets when secure).
   std::string displayedText() const;
