@@ -158,7 +158,7 @@ void LayoutEngine::reset() {
   old.swap(entries_);
   // Conflicts already reported stay reported.
   for (auto& [key, e] : old) {
-    if (e.logged) {
+    if (e.logged && e.rejected) {
       Entry& kept = entries_[key];
       kept.constraint = e.constraint;
       kept.logged = true;
@@ -321,21 +321,26 @@ void LayoutEngine::placeOutside(View* v, ViewState& s, View& container, bool fit
   const Rect r = spaceRect(v, container);
   setPinned(s.pins[0], {{s.vars[0], 1}}, 0, r.x(), Relation::Equal, 1000);
   setPinned(s.pins[1], {{s.vars[1], 1}}, 0, r.y(), Relation::Equal, 1000);
-  setPinned(s.pins[2], {{s.vars[2], 1}}, 0, r.width(), Relation::Equal, 1000);
-  bool follows = false;
-  if (fitting && container.isDescendantOf(v)) {
-    follows = true;
+  auto follows = [&](unsigned flexible) {
+    if (!fitting || !container.isDescendantOf(v)) return false;
     for (const View* x = &container; x && x != v;) {
-      if (!(x->autoresizingMask() & Autoresizing::FlexibleHeight)) { follows = false; break; }
+      if (!(x->autoresizingMask() & flexible)) return false;
       auto sup = x->superview();
       x = sup.get();
     }
-  }
-  if (follows) {
-    const Var ch = views_.at(&container).vars[3];
-    setPinned(s.pins[3], {{s.vars[3], 1}, {ch, -1}}, 1, r.height() - container.bounds().height(), Relation::Equal, 1000);
-  } else {
-    setPinned(s.pins[3], {{s.vars[3], 1}}, 0, r.height(), Relation::Equal, 1000);
+    return true;
+  };
+  const Size cs = container.bounds().size;
+  const Var cvars[2] = {views_.at(&container).vars[2], views_.at(&container).vars[3]};
+  const double length[2] = {r.width(), r.height()};
+  const double own[2] = {cs.width, cs.height};
+  const unsigned flexible[2] = {Autoresizing::FlexibleWidth, Autoresizing::FlexibleHeight};
+  for (int i = 0; i < 2; ++i) {
+    if (follows(flexible[i])) {
+      setPinned(s.pins[2 + i], {{s.vars[2 + i], 1}, {cvars[i], -1}}, 1, length[i] - own[i], Relation::Equal, 1000);
+    } else {
+      setPinned(s.pins[2 + i], {{s.vars[2 + i], 1}}, 0, length[i], Relation::Equal, 1000);
+    }
   }
 }
 
@@ -384,6 +389,7 @@ bool LayoutEngine::addEntry(Entry& e, bool log) {
     return false;
   }
   e.rejected = false;
+  e.logged = false;
   return true;
 }
 

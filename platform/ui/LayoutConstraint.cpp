@@ -116,10 +116,10 @@ class FormatParser {
     std::vector<std::shared_ptr<View>> chain;
     while (pos_ < s_.size()) {
       std::vector<Predicate> connection;
-      bool explicitConnection = false;
+      bool standardConnection = false;
       if (consume("-")) {
-        explicitConnection = true;
         if (peek() == '[' || peek() == '|') {
+          standardConnection = true;
           connection.push_back({LayoutRelation::Equal, atSuperview && !previous ? 20.0 : 8.0, {}, 1000});
         } else {
           if (!parsePredicates(connection)) return false;
@@ -130,10 +130,8 @@ class FormatParser {
         if (!previous) return false;
         auto sup = previous->superview();
         if (!sup) return false;
-        if (explicitConnection && connection.size() == 1 && connection[0].constant == 8.0 &&
-            connection[0].priority == 1000 && connection[0].viewName.empty()) {
-          connection[0].constant = 20.0;
-        }
+        // The standard space to the superview's edge.
+        if (standardConnection) connection[0].constant = 20.0;
         if (connection.empty()) connection.push_back({});
         for (const auto& p : connection) {
           auto c = LayoutConstraint::make(sup, trail, p.relation, previous, trail, 1, p.constant);
