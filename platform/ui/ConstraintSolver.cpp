@@ -466,15 +466,22 @@ bool LayoutEngine::sync(View& container, bool fitting, double width) {
     if (fitting) setPinned(s.pins[3], {{s.vars[3], 1}}, 0, 0, Relation::Equal, kFittingPriority);
     else setPinned(s.pins[3], {{s.vars[3], 1}}, 0, container.bounds().height(), Relation::Equal, 1000);
   }
-  // Members: a stay where they are now, and their intrinsic sizes.
+  // Members: their intrinsic sizes, and a weak stay where they were when they came, for what
+  // nothing else decides.
   for (View* m : members_) {
     ViewState& s = stateFor(m, Role::Member);
-    const Rect r = spaceRect(m, container);
-    const double at[4] = {r.x(), r.y(), r.width(), r.height()};
-    for (int i = 0; i < 4; ++i) setPinned(s.pins[i], {{s.vars[i], 1}}, 0, at[i], Relation::Equal, kStayPriority);
-    double measureAt = s.measuredWidth;
-    if (measureAt < -1) measureAt = r.width() > 0 ? r.width() : -1;
-    syncIntrinsic(m, s, measureAt);
+    if (!s.pins[0].id) {
+      const Rect r = spaceRect(m, container);
+      const double at[4] = {r.x(), r.y(), r.width(), r.height()};
+      // A size the content gives needs no stay.
+      const Size intrinsic = m->intrinsicContentSize();
+      const bool sized[4] = {false, false, intrinsic.width >= 0, intrinsic.height >= 0};
+      for (int i = 0; i < 4; ++i) {
+        if (!sized[i]) setPinned(s.pins[i], {{s.vars[i], 1}}, 0, at[i], Relation::Equal, kStayPriority);
+      }
+      if (s.measuredWidth < -1) s.measuredWidth = r.width() > 0 ? r.width() : -1;
+    }
+    syncIntrinsic(m, s, s.measuredWidth);
   }
   // Views outside the set that constraints name.
   for (const auto& c : gathered_) {
