@@ -580,15 +580,13 @@ std::optional<double> solveConstraints(View& container, bool freeHeight, double 
 
 std::optional<double> LayoutEngine::run(View& container, bool freeHeight, double widthForFitting) {
   const double width = freeHeight && widthForFitting > 0 ? widthForFitting : container.bounds().width();
+  // Constraints place only subviews that do not translate their autoresizing masks (or, when
+  // measuring, the container itself): most views have none and keep no solver state.
+  bool members = false;
+  for (const auto& s : container.subviews()) members = members || !s->translatesAutoresizingMaskIntoConstraints();
+  if (!members && (!freeHeight || container.constraints().empty())) return std::nullopt;
   auto& engine = container.layoutEngines_[freeHeight ? 1 : 0];
-  if (!engine) {
-    // Most views lay out nothing by constraints: keep no state for them.
-    bool any = !container.constraints().empty();
-    for (const auto& s : container.subviews()) any = any || !s->translatesAutoresizingMaskIntoConstraints();
-    for (auto a = container.superview(); a && !any; a = a->superview()) any = !a->constraints().empty();
-    if (!any) return std::nullopt;
-    engine = std::make_shared<LayoutEngine>();
-  }
+  if (!engine) engine = std::make_shared<LayoutEngine>();
   return engine->solve(container, freeHeight, width);
 }
 
