@@ -102,8 +102,8 @@ LinearSolver::Symbol LinearSolver::newSymbol(Kind k) {
 LinearSolver::Variable LinearSolver::newVariable() { return newSymbol(Kind::External); }
 
 double LinearSolver::value(Variable v) const {
-  auto it = rows_.find(v);
-  return it == rows_.end() ? 0.0 : it->second.constant;
+  const Row* row = rows_.get(v);
+  return row ? row->constant : 0.0;
 }
 
 double LinearSolver::constantOf(ConstraintId id) const {
@@ -272,7 +272,7 @@ LinearSolver::Symbol LinearSolver::anyPivotableSymbol(const Row& row) const {
   return -1;
 }
 
-std::map<LinearSolver::Symbol, LinearSolver::Row>::iterator LinearSolver::leavingRow(Symbol entering) {
+LinearSolver::RowTable::iterator LinearSolver::leavingRow(Symbol entering) {
   double best = std::numeric_limits<double>::max();
   auto found = rows_.end();
   for (auto it = rows_.begin(); it != rows_.end(); ++it) {
@@ -325,7 +325,7 @@ bool LinearSolver::dualOptimize() {
   return true;
 }
 
-std::map<LinearSolver::Symbol, LinearSolver::Row>::iterator LinearSolver::markerLeavingRow(Symbol marker) {
+LinearSolver::RowTable::iterator LinearSolver::markerLeavingRow(Symbol marker) {
   const double dmax = std::numeric_limits<double>::max();
   double r1 = dmax, r2 = dmax;
   auto first = rows_.end(), second = rows_.end(), third = rows_.end();

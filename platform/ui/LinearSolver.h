@@ -78,6 +78,46 @@ class LinearSolver {
     void solveFor(Symbol lhs, Symbol rhs);
     void substitute(Symbol s, const Row& row);
   };
+  // Rows by basic symbol, kept contiguous: the simplex walks all of them on every pivot.
+  class RowTable {
+   public:
+    using Entry = std::pair<Symbol, Row>;
+    using iterator = std::vector<Entry>::iterator;
+    iterator begin() { return rows_.begin(); }
+    iterator end() { return rows_.end(); }
+    std::size_t size() const { return rows_.size(); }
+    iterator find(Symbol s) {
+      const auto i = static_cast<std::size_t>(s);
+      return i < index_.size() && index_[i] >= 0 ? rows_.begin() + index_[i] : rows_.end();
+    }
+    const Row* get(Symbol s) const {
+      const auto i = static_cast<std::size_t>(s);
+      return i < index_.size() && index_[i] >= 0 ? &rows_[static_cast<std::size_t>(index_[i])].second : nullptr;
+    }
+    Row& operator[](Symbol s) {
+      auto it = find(s);
+      if (it != rows_.end()) return it->second;
+      const auto i = static_cast<std::size_t>(s);
+      if (index_.size() <= i) index_.resize(i + 1, -1);
+      index_[i] = static_cast<int>(rows_.size());
+      rows_.emplace_back(s, Row{});
+      return rows_.back().second;
+    }
+    void erase(iterator it) {
+      const auto gone = static_cast<std::size_t>(it->first);
+      const auto pos = it - rows_.begin();
+      if (it + 1 != rows_.end()) {
+        *it = std::move(rows_.back());
+        index_[static_cast<std::size_t>(it->first)] = static_cast<int>(pos);
+      }
+      rows_.pop_back();
+      index_[gone] = -1;
+    }
+
+   private:
+    std::vector<Entry> rows_;
+    std::vector<int> index_;
+  };
   struct Constraint {
     Symbol marker = -1;
     Symbol other = -1;
@@ -97,13 +137,13 @@ class LinearSolver {
   Symbol enteringSymbol(const Row& objective) const;
   Symbol dualEnteringSymbol(const Row& row) const;
   Symbol anyPivotableSymbol(const Row& row) const;
-  std::map<Symbol, Row>::iterator leavingRow(Symbol entering);
-  std::map<Symbol, Row>::iterator markerLeavingRow(Symbol marker);
+  RowTable::iterator leavingRow(Symbol entering);
+  RowTable::iterator markerLeavingRow(Symbol marker);
   void removeMarkerEffects(Symbol marker, double strength);
   bool restricted(Symbol s) const { return kinds_[static_cast<std::size_t>(s)] != Kind::External; }
 
   std::vector<Kind> kinds_;
-  std::map<Symbol, Row> rows_;
+  RowTable rows_;
   std::map<ConstraintId, Constraint> constraints_;
   std::map<Variable, std::pair<ConstraintId, double>> edits_;
   std::vector<Symbol> infeasible_;
