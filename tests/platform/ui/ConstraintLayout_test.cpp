@@ -370,6 +370,76 @@ TEST_F(ConstraintLayoutTest, BookingCardButtonsFollowTheirConstants) {
   EXPECT_EQ(accept->frame(), (Rect{154, 61, 78, 78}));
 }
 
+// Changes re-solved in place give what a solver built afresh gives.
+TEST_F(ConstraintLayoutTest, IncrementalChangesMatchAFreshSolve) {
+  struct Row {
+    std::shared_ptr<View> root;
+    std::shared_ptr<Content> v1, v2, v3;
+    std::vector<std::shared_ptr<LayoutConstraint>> gaps;  // leading, middle, at least, trailing
+    std::shared_ptr<LayoutConstraint> top;
+  };
+  auto build = [](double width, const std::vector<double>& gaps, double top, Size c2) {
+    Row r;
+    r.root = std::make_shared<View>(Rect(0, 0, width, 100));
+    r.v1 = content(r.root, {20, 20});
+    r.v2 = content(r.root, c2);
+    r.v3 = content(r.root, {30, 30});
+    r.v2->setContentCompressionResistancePriority(749, LayoutConstraintAxis::Horizontal);
+    r.gaps = {
+        LayoutConstraint::make(r.v1, A::Leading, kEq, r.root, A::Leading, 1, gaps[0]),
+        LayoutConstraint::make(r.v2, A::Leading, kEq, r.v1, A::Trailing, 1, gaps[1]),
+        LayoutConstraint::make(r.v3, A::Leading, kGe, r.v2, A::Trailing, 1, gaps[2]),
+        LayoutConstraint::make(r.root, A::Trailing, kEq, r.v3, A::Trailing, 1, gaps[3]),
+    };
+    r.top = LayoutConstraint::make(r.v1, A::Top, kEq, r.root, A::Top, 1, top);
+    LayoutConstraint::activate(r.gaps);
+    LayoutConstraint::activate({
+        r.top,
+        LayoutConstraint::make(r.v2, A::CenterY, kEq, r.v1, A::CenterY, 1, 0),
+        LayoutConstraint::make(r.v3, A::CenterY, kEq, r.v1, A::CenterY, 1, 0),
+    });
+    r.root->layoutIfNeeded();
+    return r;
+  };
+  double width = 320, top = 10;
+  std::vector<double> gaps{24, 8, 12, 12};
+  Size c2{80, 17};
+  Row live = build(width, gaps, top, c2);
+  unsigned seed = 7;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+  };
+  for (int step = 0; step < 60; ++step) {
+    switch (next(4)) {
+      case 0: {
+        const auto i = static_cast<std::size_t>(next(4));
+        gaps[i] = next(40);
+        live.gaps[i]->setConstant(gaps[i]);
+        break;
+      }
+      case 1:
+        width = 200 + next(200);
+        live.root->setFrame({0, 0, width, 100});
+        break;
+      case 2:
+        top = next(30);
+        live.top->setConstant(top);
+        break;
+      default:
+        c2 = {static_cast<double>(20 + next(400)), 17};
+        live.v2->setContent(c2);
+        break;
+    }
+    live.root->layoutIfNeeded();
+    const Row fresh = build(width, gaps, top, c2);
+    EXPECT_EQ(live.v1->frame(), fresh.v1->frame()) << step;
+    EXPECT_EQ(live.v2->frame(), fresh.v2->frame()) << step;
+    EXPECT_EQ(live.v3->frame(), fresh.v3->frame()) << step;
+  }
+  EXPECT_TRUE(log.empty());
+}
+
 // --- intrinsic sizes
 
 TEST_F(ConstraintLayoutTest, HuggingAndCompressionResistanceDecideWhoStretchesAndWhoShrinks) {
