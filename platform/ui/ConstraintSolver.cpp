@@ -17,6 +17,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/LinearSolver.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -106,6 +107,9 @@ class LayoutEngine {
     std::array<Pinned, 4> intrinsic;  // members: width ≥, width ≤, height ≥, height ≤
     double measuredWidth = -2;        // width at which a wrapping view was last measured
     double intrinsicHeight = -1;
+    // A scroll view's content size, where constraints from inside it reach its far edges.
+    std::optional<std::array<Var, 2>> content;
+    bool contentUsed[2] = {false, false};
     bool seen = false;
   };
   struct Entry {
@@ -134,7 +138,7 @@ class LayoutEngine {
   void syncIntrinsic(View* v, ViewState& s, double widthForMeasuring);
   void syncEntry(const std::shared_ptr<LayoutConstraint>& c);
   bool addEntry(Entry& e, bool log);
-  std::vector<LinearSolver::Term> terms(View* v, LayoutAttribute a, double k);
+  std::vector<LinearSolver::Term> terms(View* v, LayoutAttribute a, double k, const View* other);
   void logConflict(const Entry& e);
   Rect spaceRect(View* v, View& container) const;
   double val(Var v) const { return solver_.value(v); }
@@ -299,9 +303,22 @@ void LayoutEngine::setPinned(Pinned& p, const std::vector<LinearSolver::Term>& t
   changed_ = true;
 }
 
-std::vector<LinearSolver::Term> LayoutEngine::terms(View* v, LayoutAttribute a, double k) {
-  const auto& s = views_.at(v);
-  const Var x = s.vars[0], y = s.vars[1], w = s.vars[2], h = s.vars[3];
+// An attribute as terms. The edges of a scroll view, seen from a view inside it, are those of its
+// content: its far edges and size are the content size's.
+std::vector<LinearSolver::Term> LayoutEngine::terms(View* v, LayoutAttribute a, double k, const View* other) {
+  auto& s = views_.at(v);
+  const Var x = s.vars[0], y = s.vars[1];
+  Var w = s.vars[2], h = s.vars[3];
+  if (other && other->isDescendantOf(v) && dynamic_cast<ScrollView*>(v)) {
+    if (!s.content) s.content = std::array<Var, 2>{solver_.newVariable(), solver_.newVariable()};
+    w = (*s.content)[0];
+    h = (*s.content)[1];
+    const bool horizontal = a == LayoutAttribute::Right || a == LayoutAttribute::Trailing ||
+                            a == LayoutAttribute::Width || a == LayoutAttribute::CenterX;
+    const bool vertical = a == LayoutAttribute::Bottom || a == LayoutAttribute::Height || a == LayoutAttribute::CenterY;
+    s.contentUsed[0] = s.contentUsed[0] || horizontal;
+    s.contentUsed[1] = s.contentUsed[1] || vertical;
+  }
   switch (a) {
     case LayoutAttribute::Left: case LayoutAttribute::Leading: return {{x, k}};
     case LayoutAttribute::Right: case LayoutAttribute::Trailing: return {{x, k}, {w, k}};
@@ -370,9 +387,9 @@ void LayoutEngine::syncIntrinsic(View* v, ViewState& s, double widthForMeasuring
 }
 
 bool LayoutEngine::addEntry(Entry& e, bool log) {
-  std::vector<LinearSolver::Term> t = terms(e.first, e.a1, 1);
+  std::vector<LinearSolver::Term> t = terms(e.first, e.a1, 1, e.second);
   if (e.second && e.a2 != LayoutAttribute::NotAnAttribute) {
-    auto more = terms(e.second, e.a2, -e.multiplier);
+    auto more = terms(e.second, e.a2, -e.multiplier, e.first);
     t.insert(t.end(), more.begin(), more.end());
   }
   const Relation r = e.relation == LayoutRelation::Equal ? Relation::Equal
@@ -570,6 +587,16 @@ std::optional<double> LayoutEngine::solve(View& container, bool fitting, double 
                  std::max(0.0, clean(val(s.vars[3])))};
     if (!(m->frame() == f)) m->setFrame(f);
     m->placedByAncestorSolve_ = true;
+  }
+  // Scroll views whose content the constraints size.
+  for (auto& [v, s] : views_) {
+    if (!s.content || !(s.contentUsed[0] || s.contentUsed[1])) continue;
+    auto* scroll = dynamic_cast<ScrollView*>(v);
+    if (!scroll) continue;
+    Size size = scroll->contentSize();
+    if (s.contentUsed[0]) size.width = std::max(0.0, clean(val((*s.content)[0])));
+    if (s.contentUsed[1]) size.height = std::max(0.0, clean(val((*s.content)[1])));
+    if (!(size == scroll->contentSize())) scroll->setContentSize(size);
   }
   return std::nullopt;
 }

@@ -440,6 +440,32 @@ TEST_F(ConstraintLayoutTest, IncrementalChangesMatchAFreshSolve) {
   EXPECT_TRUE(log.empty());
 }
 
+// The reply screen: a review in a scroll view of capped height. Pinned from inside, the scroll
+// view's edges are its content's: the review keeps its height and the content size follows it.
+TEST_F(ConstraintLayoutTest, ConstraintsFromInsideAScrollViewSizeItsContent) {
+  auto contentView = std::make_shared<View>(Rect(0, 0, 320, 568));
+  auto scrollView = std::make_shared<ScrollView>();
+  scrollView->setTranslatesAutoresizingMaskIntoConstraints(false);
+  contentView->addSubview(scrollView);
+  auto feedbackView = content(scrollView, {100, 500});
+  const Views views{{"scrollView", scrollView}, {"feedbackView", feedbackView}};
+  addFormat(scrollView, "V:|[feedbackView]|", views);
+  addFormat(scrollView, "H:|[feedbackView(width)]|", views, {{"width", 288}});
+  const Metrics metrics{{"vSpacing", 16}, {"hSpacing", 16}, {"height", 300}};
+  addFormat(contentView, "V:|-(vSpacing)-[scrollView(height)]", views, metrics);
+  addFormat(contentView, "H:|-(hSpacing)-[scrollView]-(hSpacing)-|", views, metrics);
+  contentView->layoutIfNeeded();
+  EXPECT_EQ(scrollView->frame(), (Rect{16, 16, 288, 300}));
+  EXPECT_EQ(feedbackView->frame(), (Rect{0, 0, 288, 500}));
+  EXPECT_EQ(scrollView->contentSize(), (Size{288, 500}));
+  // Scrolled, the content keeps its place in the content.
+  scrollView->setContentOffset({0, 120});
+  feedbackView->setContent({100, 650});
+  contentView->layoutIfNeeded();
+  EXPECT_EQ(feedbackView->frame(), (Rect{0, 0, 288, 650}));
+  EXPECT_EQ(scrollView->contentSize(), (Size{288, 650}));
+}
+
 // --- intrinsic sizes
 
 TEST_F(ConstraintLayoutTest, HuggingAndCompressionResistanceDecideWhoStretchesAndWhoShrinks) {
