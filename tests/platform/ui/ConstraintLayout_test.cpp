@@ -208,6 +208,8 @@ struct FormatCase {
   std::map<std::string, float> horizontalCompression = {};
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
 class VisualFormats : public ConstraintLayoutTest, public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(VisualFormats, PlaceEveryView) {
