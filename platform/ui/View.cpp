@@ -356,13 +356,17 @@ void View::updateConstraintsIfNeeded() {
   for (auto& s : std::vector<std::shared_ptr<View>>(subviews_)) s->updateConstraintsIfNeeded();
 }
 
-void View::setNeedsLayout() { needsLayout_ = true; }
+void View::setNeedsLayout() {
+  needsLayout_ = true;
+  // Asked again after an ancestor's solve placed it: it solves for itself.
+  placedByAncestorSolve_ = false;
+}
 
 void View::setNeedsConstraintLayout() {
-  needsLayout_ = true;
+  setNeedsLayout();
   // Up through the constrained views to the view whose solve places them.
   for (auto v = superview(); v; v = v->superview()) {
-    v->needsLayout_ = true;
+    v->setNeedsLayout();
     if (v->translatesAutoresizing_) break;
   }
 }

@@ -372,6 +372,31 @@ TEST_F(ConstraintLayoutTest, BookingCardButtonsFollowTheirConstants) {
   EXPECT_EQ(accept->frame(), (Rect{154, 61, 78, 78}));
 }
 
+// A screen that sets a constant in its own layoutSubviews, after its solve placed a box whose
+// content that constant moves: the box solves again in the same pass.
+TEST_F(ConstraintLayoutTest, AConstantSetDuringLayoutIsSolvedInTheSamePass) {
+  class Screen : public View {
+   public:
+    using View::View;
+    void layoutSubviews() override {
+      if (inset) inset->setConstant(bounds().width() / 4);
+    }
+    std::shared_ptr<LayoutConstraint> inset;
+  };
+  auto screen = std::make_shared<Screen>(Rect(0, 0, 320, 100));
+  auto box = plain(screen);
+  addFormat(screen, "H:|[box]|", {{"box", box}});
+  addFormat(screen, "V:|[box]|", {{"box", box}});
+  auto dot = content(box, {10, 10});
+  screen->inset = LayoutConstraint::make(dot, A::Leading, kEq, box, A::Leading, 1, 0);
+  box->addConstraints({screen->inset, LayoutConstraint::make(dot, A::Top, kEq, box, A::Top, 1, 0)});
+  screen->layoutIfNeeded();
+  EXPECT_EQ(dot->frame(), (Rect{80, 0, 10, 10}));
+  screen->setFrame({0, 0, 400, 100});
+  screen->layoutIfNeeded();
+  EXPECT_EQ(dot->frame(), (Rect{100, 0, 10, 10}));
+}
+
 // Changes re-solved in place give what a solver built afresh gives.
 TEST_F(ConstraintLayoutTest, IncrementalChangesMatchAFreshSolve) {
   struct Row {
