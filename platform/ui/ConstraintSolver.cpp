@@ -185,7 +185,7 @@ void LayoutEngine::gather(View& container, bool fitting) {
   };
   take(&container);
   for (std::size_t i = 0; i < members_.size(); ++i) take(members_[i]);
-  std::unordered_set<const LayoutConstraint*> taken;
+  // A constraint is installed on one view only, so none is met twice.
   auto consider = [&](const std::shared_ptr<LayoutConstraint>& c) {
     auto f = c->firstItem();
     if (!f) return;
@@ -195,7 +195,7 @@ void LayoutEngine::gather(View& container, bool fitting) {
     bool use = mf || ms;
     // Measured for a fitting size, the container's own size constraints count.
     if (!use && fitting && f.get() == &container && (!s || s.get() == &container)) use = true;
-    if (use && taken.insert(c.get()).second) gathered_.push_back(c);
+    if (use) gathered_.push_back(c);
   };
   for (auto a = container.superview(); a; a = a->superview()) {
     for (const auto& c : a->constraints()) consider(c);
