@@ -9,11 +9,14 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "UiTestSupport.h"
 
@@ -517,6 +520,36 @@ TEST_F(ConstraintLayoutTest, HuggingAndCompressionResistanceDecideWhoStretchesAn
   EXPECT_EQ(LayoutConstraintAxis::Vertical, LayoutConstraintAxis::Vertical);
   EXPECT_EQ(title->contentHuggingPriority(LayoutConstraintAxis::Vertical), 250);
   EXPECT_EQ(title->contentCompressionResistancePriority(LayoutConstraintAxis::Vertical), 750);
+}
+
+TEST_F(ConstraintLayoutTest, ButtonsTextFieldsAndImageViewsKeepTheirContentSizes) {
+  auto row = std::make_shared<View>(Rect(0, 0, 320, 60));
+  auto button = std::make_shared<Button>();
+  button->setTitle("Reply");
+  auto field = std::make_shared<TextField>();
+  field->setText("42");
+  auto image = std::make_shared<ImageView>(Image::named("but_X"));
+  ASSERT_TRUE(image->image());
+  const Views views{{"button", button}, {"field", field}, {"image", image}};
+  for (const auto& [name, v] : views) {
+    v->setTranslatesAutoresizingMaskIntoConstraints(false);
+    row->addSubview(v);
+    addFormat(row, "V:|-(5)-[" + name + "]", views);
+  }
+  addFormat(row, "H:|-(10)-[button]-(8)-[field]-(8)-[image]", views);
+  row->layoutIfNeeded();
+  double x = 10;
+  for (const auto& v : std::vector<std::shared_ptr<View>>{button, field, image}) {
+    const Size s = v->intrinsicContentSize();
+    EXPECT_EQ(v->frame(), (Rect{x, 5, s.width, s.height}));
+    x += s.width + 8;
+  }
+  // Typing widens the field and moves the image along.
+  const double before = field->frame().width();
+  field->setText("42 and a good deal more");
+  row->layoutIfNeeded();
+  EXPECT_GT(field->frame().width(), before);
+  EXPECT_EQ(image->frame().x(), field->frame().maxX() + 8);
 }
 
 TEST_F(ConstraintLayoutTest, WrappingLabelsAreAsTallAsTheWidthTheyGetMakesThem) {
