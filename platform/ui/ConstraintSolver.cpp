@@ -26,6 +26,7 @@ namespace {
 
 using Var = LinearSolver::Variable;
 using Id = LinearSolver::ConstraintId;
+using Relation = LinearSolver::Relation;
 
 // Where the container's height gives way when it is measured for a fitting size.
 constexpr double kFittingPriority = 50;

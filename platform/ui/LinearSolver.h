@@ -21,8 +21,6 @@ inline constexpr double Required = 1e9;
 double fromPriority(double priority);
 }  // namespace Strength
 
-enum class Relation { LessOrEqual, Equal, GreaterOrEqual };
-
 // An incremental linear-arithmetic constraint solver (the Cassowary dual simplex): constraints
 // over real variables are added and removed one at a time, with required and weighted
 // strengths; a changed constant or suggested value is re-solved from the current solution.
@@ -30,6 +28,7 @@ class LinearSolver {
  public:
   using Variable = int;
   using ConstraintId = int;
+  enum class Relation { LessOrEqual, Equal, GreaterOrEqual };
   struct Term {
     Variable variable;
     double coefficient;

@@ -7,7 +7,7 @@
 namespace ui::testing {
 namespace {
 
-using R = Relation;
+using R = LinearSolver::Relation;
 
 TEST(LinearSolverTest, RequiredEqualitiesAndInequalitiesHold) {
   LinearSolver s;
