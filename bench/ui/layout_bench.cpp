@@ -1,12 +1,14 @@
 // Layout of a self-sizing table of 200 rows, each a title, a date and a wrapping body: rows laid
 // out by constraints (the solver) beside the same rows laid out by hand from measured text, so
 // that the solver's own share of the time shows. Both the first layout (cells made, solvers
-// built) and a relayout at another width (solved again in place) are measured.
+// built) and a relayout at another width (solved again in place) are measured. Run with
+// --benchmark_enable_random_interleaving=true so that both sides see the same load on a shared
+// machine.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -163,22 +165,3 @@ MC_UI_BENCH(BM_SelfSizingTableRelayout_Constraints);
 MC_UI_BENCH(BM_SelfSizingTableRelayout_Frames);
 
 }  // namespace
-
-// Repetitions interleaved at random unless the caller chose otherwise, so that both sides see
-// the same load on a shared machine. Weak, so that another benchmark file of this folder may
-// bring its own main.
-__attribute__((weak)) int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  bool chosen = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0) chosen = true;
-  }
-  if (!chosen) args.insert(args.begin() + 1, interleave.data());
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&count, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
