@@ -65,6 +65,9 @@ class Label : public View {
 
   Size sizeThatFits(Size size) const override;
   Size intrinsicContentSize() const override;
+  // A label of several lines without a preferred width wraps at the width it is given.
+  bool hasWidthDependentIntrinsicHeight() const override { return lines_ != 1 && preferredMaxWidth_ <= 0; }
+  Size intrinsicContentSizeForWidth(double width) const override;
   void draw(GraphicsContext& context, const Rect& rect) override;
   // Where the text is drawn within the bounds.
   virtual Rect textRectForBounds(const Rect& bounds, int numberOfLines) const;
@@ -87,6 +90,14 @@ class Label : public View {
   Size shadowOffset_{0, -1};
   double preferredMaxWidth_ = 0;
   std::optional<AttributedString> token_;
+  // Recent measurements (layout asks for the same widths pass after pass).
+  struct Measured {
+    unsigned version = 0;
+    double width = -1;
+    Size size;
+  };
+  mutable Measured measured_[4];
+  mutable unsigned nextMeasured_ = 0;
 };
 
 }  // namespace ui
