@@ -156,7 +156,8 @@ TEST(PropertyListTest, MalformedDocumentsAreErrors) {
 }
 
 TEST(PropertyListTest, BinaryPropertyListsAreRefusedBySaying) {
-  const std::string binary = std::string("bplist00\xd1\x01\x02Q", 12) + std::string(20, '\0');
+  std::string binary("bplist00\xd1\x01\x02Q", 12);
+  binary.append(20, '\0');
   auto parsed = PropertyList::parse(binary);
   ASSERT_FALSE(parsed.ok());
   EXPECT_NE(parsed.error().message.find("binary property lists are not read"), std::string::npos)
