@@ -36,8 +36,8 @@ void ManagedObject::setPrimitiveValue(std::size_t attributeIndex, Value value) {
   if (attributeIndex >= attributes_.size()) return;
   const AttributeDescription& attribute = entity_->attributes()[attributeIndex];
   value = attribute.normalised(std::move(value));
-  if (contextRaw_ && !deleted_ && entity_->identifierAttribute() == &attribute) {
-    contextRaw_->identifierWillChange(*this, attributes_[attributeIndex], value);
+  if (contextRaw_ && !deleted_ && attribute.indexed) {
+    contextRaw_->indexedValueWillChange(*this, attribute, attributes_[attributeIndex], value);
   }
   attributes_[attributeIndex] = std::move(value);
   noteChanged();
@@ -150,11 +150,9 @@ void ManagedObject::addToMany(const RelationshipDescription& relationship,
 void ManagedObject::removeFromToMany(const RelationshipDescription& relationship,
                                      const ManagedObject* destination) {
   if (!relationship.toMany || relationship.slot >= toMany_.size() || !destination) return;
-  // Keep the destination alive while both sides are updated.
-  std::shared_ptr<ManagedObject> keep;
-  for (const auto& member : toMany_[relationship.slot]) {
-    if (member.get() == destination) keep = member;
-  }
+  // Keep the destination alive while both sides are updated (found through the set's index: a
+  // scan here made clearing a large relationship quadratic).
+  std::shared_ptr<ManagedObject> keep = toMany_[relationship.slot].find(destination);
   if (!keep) return;
   toMany_[relationship.slot].erase(destination);
   noteChanged();

@@ -47,7 +47,8 @@ def parse(model):
         attrs = []
         for item in e["attributes"]:
             parts = item.split(":")
-            attrs.append({"name": parts[0], "type": parts[1], "secret": "secret" in parts[2:]})
+            attrs.append({"name": parts[0], "type": parts[1], "secret": "secret" in parts[2:],
+                          "indexed": "indexed" in parts[2:]})
         rels = []
         for item in e["relationships"]:
             name, rest = [s.strip() for s in item.split("->", 1)]
@@ -301,6 +302,9 @@ class KVModel {
             c.append(f'    entity.addRelationship("{r["name"]}", "{r["destination"]}", "{r["inverse"]}", {many});\n')
         if e["identifier"]:
             c.append(f'    entity.setIdentifierAttribute("{e["identifier"]}");\n')
+        for a in e["attributes"]:
+            if a["indexed"]:
+                c.append(f'    entity.addIndex("{a["name"]}");\n')
         c.append("    model->addEntity(std::move(entity));\n  }\n")
     c.append("""  model->finish();
   return model;

@@ -197,6 +197,7 @@ std::shared_ptr<const store::Model> buildModel() {
     entity.addAttribute("finePrint", store::AttributeType::String);
     entity.addRelationship("option", "KVOption", "vouchers", false);
     entity.setIdentifierAttribute("identifier");
+    entity.addIndex("mainCode");
     model->addEntity(std::move(entity));
   }
   {
