@@ -160,9 +160,13 @@ void ManagedObject::removeFromToMany(const RelationshipDescription& relationship
 }
 
 void ManagedObject::clearToMany(const RelationshipDescription& relationship) {
-  if (!relationship.toMany || relationship.slot >= toMany_.size()) return;
-  std::vector<std::shared_ptr<ManagedObject>> members = toMany_[relationship.slot].objects();
-  for (const auto& member : members) removeFromToMany(relationship, member.get());
+  if (!relationship.toMany || relationship.slot >= toMany_.size() || toMany_[relationship.slot].empty()) return;
+  // The set is taken out whole (and keeps the members alive); each member then only drops its
+  // side of the link. Linear in the members, with no per-member look-up in the set.
+  ObjectSet members = std::move(toMany_[relationship.slot]);
+  toMany_[relationship.slot].clear();
+  noteChanged();
+  for (const auto& member : members) member->unlinkInverse(*relationship.inverse, *this);
 }
 
 void ManagedObject::noteChanged() {
