@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/Text.h"

@@ -7,13 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/JsonFwd.h"
+
 #include "platform/foundation/Result.h"
 
 namespace foundation {
 
-// The JSON value type of the whole project. JSON null is distinct from an absent key, booleans
-// stay distinct from numbers, integers stay integers.
-using Json = nlohmann::json;
+// The JSON value type of the whole project (declared in JsonFwd.h). JSON null is distinct from an
+// absent key, booleans stay distinct from numbers, integers stay integers.
 
 // Arrays and objects nested deeper than this are refused when parsed, so that no walk over a
 // parsed value (copy, serialisation, redaction, the typed reads) can run out of stack.
