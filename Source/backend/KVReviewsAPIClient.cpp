@@ -116,7 +116,7 @@ void KVReviewsAPIClient::mt_getUGCSummaryFromURLPath(const KVRequestPath& path,
   GET(path,
       KVClientSupport::onObjectAnswer(
           completion, [dashboardInfo](const Json& answer, const DashboardCompletion& completion) {
-            const Json recommendation = KVClientSupport::objectForKey(answer, "recommendation");
+            const Json& recommendation = KVClientSupport::objectForKey(answer, "recommendation");
             if (dashboardInfo) {
               dashboardInfo->setPossitiveRecommend(integerOf(KVJSON::numberForKey(recommendation, "positive")));
               dashboardInfo->setNegativeRecommend(integerOf(KVJSON::numberForKey(recommendation, "negative")));
@@ -143,7 +143,7 @@ void KVReviewsAPIClient::mt_getUGCReviewsFromURLPath(const KVRequestPath& path, 
           // not be told from the others.
           const auto identifier = KVClientSupport::nonEmptyString(item, "id");
           if (!date || !text || !identifier) continue;
-          const Json replies = KVClientSupport::arrayForKey(item, "merchantReplies");
+          const Json& replies = KVClientSupport::arrayForKey(item, "merchantReplies");
           const auto rating = KVJSON::numberForKey(item, "rating");
           store::Dictionary values{
               {KVReviewAttributes::identifier(), *identifier},

@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Json.h"
 
 namespace foundation {
 

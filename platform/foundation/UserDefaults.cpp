@@ -41,8 +41,10 @@ bool isTaggedDate(const Json& v) {
 
 std::string numberText(const Json& v) {
   if (v.is_boolean()) return v.get<bool>() ? "1" : "0";
-  if (v.is_number_integer()) return std::to_string(v.get<long long>());
+  // Unsigned first: an unsigned value is an integer too, and above the signed range it would
+  // print as a negative number.
   if (v.is_number_unsigned()) return std::to_string(v.get<unsigned long long>());
+  if (v.is_number_integer()) return std::to_string(v.get<long long>());
   const double d = v.get<double>();
   if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
     return std::to_string(static_cast<long long>(d));
@@ -379,6 +381,13 @@ std::optional<double> UserDefaults::number(const std::string& key) const {
 
 long long UserDefaults::integer(const std::string& key) const {
   auto v = object(key);
+  if (v && v->is_number_unsigned()) {
+    // Above the signed range the whole number saturates; it never wraps to a negative one.
+    const auto u = v->get<unsigned long long>();
+    return u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())
+               ? std::numeric_limits<long long>::max()
+               : static_cast<long long>(u);
+  }
   if (v && v->is_number_integer()) return v->get<long long>();
   auto n = number(key);
   if (!n || !std::isfinite(*n)) return 0;

@@ -47,7 +47,8 @@ def parse(model):
         attrs = []
         for item in e["attributes"]:
             parts = item.split(":")
-            attrs.append({"name": parts[0], "type": parts[1], "secret": "secret" in parts[2:]})
+            attrs.append({"name": parts[0], "type": parts[1], "secret": "secret" in parts[2:],
+                          "indexed": "indexed" in parts[2:]})
         rels = []
         for item in e["relationships"]:
             name, rest = [s.strip() for s in item.split("->", 1)]
@@ -273,6 +274,9 @@ def gen_description(e):
         out.append(f'  entity.addRelationship("{r["name"]}", "{r["destination"]}", "{r["inverse"]}", {many});\n')
     if e["identifier"]:
         out.append(f'  entity.setIdentifierAttribute("{e["identifier"]}");\n')
+    for a in e["attributes"]:
+        if a["indexed"]:
+            out.append(f'  entity.addIndex("{a["name"]}");\n')
     out.append("  return entity;\n}\n")
     return "".join(out)
 

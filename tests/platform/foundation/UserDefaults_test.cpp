@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <limits>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Keychain.h"
@@ -114,6 +115,36 @@ TEST(UserDefaultsTest, TypedReadsConvertAsTheApplicationExpects) {
   EXPECT_FALSE(d.array("dict"));
   EXPECT_FALSE(d.date("int"));
   foundation::Locale::setCurrent(std::nullopt);
+}
+
+TEST(UserDefaultsTest, WholeNumbersAtTheEdgesOfSixtyFourBitsReadAsStored) {
+  // As another program (or an older version) may have written the file.
+  const fs::path file = freshFolder("edges") / "edges.json";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << R"({"umax": 18446744073709551615, "above": 9223372036854775808, "smax": 9223372036854775807,
+              "smin": -9223372036854775808, "huge": 123456789012345678901234567890})";
+  }
+  UserDefaults d("edges", file);
+  struct Case {
+    const char* key;
+    const char* asString;
+    long long asInteger;
+  };
+  const Case cases[] = {
+      // Above the signed range the text is exact and the whole number saturates; neither wraps.
+      {"umax", "18446744073709551615", std::numeric_limits<long long>::max()},
+      {"above", "9223372036854775808", std::numeric_limits<long long>::max()},
+      {"smax", "9223372036854775807", std::numeric_limits<long long>::max()},
+      {"smin", "-9223372036854775808", std::numeric_limits<long long>::min()},
+      // Beyond 64 bits the digits are kept as they stand.
+      {"huge", "123456789012345678901234567890", std::numeric_limits<long long>::max()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(d.string(c.key), c.asString);
+    EXPECT_EQ(d.integer(c.key), c.asInteger);
+  }
 }
 
 TEST(UserDefaultsTest, SettingNothingRemovesTheKey) {

@@ -250,5 +250,6 @@ store::EntityDescription kvmodel::describeKVVoucher() {
   entity.addAttribute("finePrint", store::AttributeType::String);
   entity.addRelationship("option", "KVOption", "vouchers", false);
   entity.setIdentifierAttribute("identifier");
+  entity.addIndex("mainCode");
   return entity;
 }
