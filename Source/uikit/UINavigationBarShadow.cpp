@@ -30,14 +30,13 @@ void drawMenuShadow(cairo_t* cr, double x, double height) {
 }  // namespace
 
 std::shared_ptr<ui::Image> UINavigationBarShadow::MTNavigationBarDropShadow() {
-  static const auto image = ui::Image::draw({1, 5}, false, 1, [](cairo_t* cr) {
+  return ui::Image::draw({1, 5}, false, 1, [](cairo_t* cr) {
     fillGradient(cr, {0, 0, 1, 5}, 0, 0, 0, 5, 0.6, 0.23, 1.0, 0.13);
   });
-  return image;
 }
 
 std::shared_ptr<ui::Image> UINavigationBarShadow::MTNavigationBarBackgroundImage() {
-  static const auto image = [] {
+  return [] {
     const double pixel = UIViewExtensions::onePixelScreenScaleBasedLineWidth();
     auto drawn = ui::Image::draw({1, 3}, false, deviceScale(), [pixel](cairo_t* cr) {
       ui::GraphicsContext context(cr);
@@ -46,7 +45,6 @@ std::shared_ptr<ui::Image> UINavigationBarShadow::MTNavigationBarBackgroundImage
     });
     return drawn->resizable({1, 0, 0, 0});
   }();
-  return image;
 }
 
 std::shared_ptr<ui::Image> UINavigationBarShadow::MTMenuNavigationBarDropShadowWithHeight(double height) {
@@ -54,7 +52,7 @@ std::shared_ptr<ui::Image> UINavigationBarShadow::MTMenuNavigationBarDropShadowW
 }
 
 std::shared_ptr<ui::Image> UINavigationBarShadow::MTMenuNavigationBarBackgroundImage() {
-  static const auto image = [] {
+  return [] {
     const double pixel = UIViewExtensions::onePixelScreenScaleBasedLineWidth();
     auto drawn = ui::Image::draw({8, 66}, false, deviceScale(), [pixel](cairo_t* cr) {
       ui::GraphicsContext context(cr);
@@ -64,11 +62,10 @@ std::shared_ptr<ui::Image> UINavigationBarShadow::MTMenuNavigationBarBackgroundI
     });
     return drawn->resizable({0, 2, 0, 0});
   }();
-  return image;
 }
 
 std::shared_ptr<ui::Image> UINavigationBarShadow::MTMenuNavigationBarImage() {
-  static const auto image = [] {
+  return [] {
     const double pixel = UIViewExtensions::onePixelScreenScaleBasedLineWidth();
     auto logo = ui::Image::named("logo_kolvane_merchant");
     return ui::Image::draw({270, 66}, false, deviceScale(), [pixel, logo](cairo_t* cr) {
@@ -79,5 +76,4 @@ std::shared_ptr<ui::Image> UINavigationBarShadow::MTMenuNavigationBarImage() {
       context.fillRect({220 - pixel, 0, pixel, 66}, UIColorMerchant::MTLightGrayColor());
     });
   }();
-  return image;
 }

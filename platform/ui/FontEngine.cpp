@@ -99,8 +99,9 @@ FontEngine::~FontEngine() {
     g_object_unref(fontMap_);
   }
   if (config_) FcConfigDestroy(static_cast<FcConfig*>(config_));
-  cairo_debug_reset_static_data();
-  FcFini();
+  // No cairo_debug_reset_static_data() or FcFini() here: librsvg keeps a font map of its own
+  // (with cairo and fontconfig objects) for the life of the process, and both abort a reset
+  // while any of those is alive. What they hold is still reachable at exit.
 }
 
 std::optional<std::string> FontEngine::fileOf(const std::string& faceName) const {
