@@ -23,6 +23,8 @@
 #include "Source/shell/router/MTSplitViewController.h"
 #include "Source/tracking/Tracking.h"
 #include "Source/uikit/CustomPresentationController.h"
+#include "Source/uikit/MTFloatingActionView.h"
+#include "Source/shell/module/MTFloatingActionViewProtocol.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/NavigationController.h"
@@ -90,6 +92,8 @@ void MTFeatureRouter::setup() {
   rootViewController_ = std::make_shared<MTRootViewController>();
   presentedFeatureIndex_ = kNoFeature;
   interfaceIdiom_ = ui::Application::shared().idiom();
+  // The UI kit's floating action button, unless one is installed already.
+  if (!MTFloatingActionViewProtocol::sharedView()) MTFloatingActionView::sharedView();
   FABManager_ = MTFloatingActionManager::create(weak_from_this());
   FABManager_->setUpFloatingView();
   registerLoginObserver();
