@@ -1,5 +1,6 @@
 #include "Source/uikit/MTFloatingActionButton.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Source/uikit/MTBadgeView.h"
@@ -14,6 +15,8 @@ namespace {
 
 void applyShadow(ui::View& view, double radius, ui::Size offset) {
   auto layer = view.layer();
+  // The buttons are round: the shadow follows the circle, not the square around it.
+  layer->setCornerRadius(std::min(view.width(), view.height()) / 2);
   layer->setShadowColor(ui::Color::white(0.2, 1));
   layer->setShadowOpacity(0.5);
   layer->setShadowRadius(radius);

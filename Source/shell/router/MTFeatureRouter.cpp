@@ -224,6 +224,7 @@ std::shared_ptr<ui::ViewController> MTFeatureRouter::iPhoneDashboardViewControll
   // The phone dashboard is not built into this application: the feature menu leads instead.
   auto menu = std::make_shared<MTMenuViewController>();
   menu->setRouter(shared_from_this());
+  menu->setDrawerStyle(false);
   std::vector<std::shared_ptr<MTMenuItemDO>> items;
   const auto features = allFeatures();
   for (std::size_t i = 0; i < features.size(); ++i) {

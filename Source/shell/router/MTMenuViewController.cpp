@@ -32,9 +32,11 @@ void MTMenuViewController::setFeatureMenuItems(std::vector<std::shared_ptr<MTMen
 }
 
 void MTMenuViewController::loadView() {
-  auto view = std::make_shared<ui::View>(ui::Rect(0, 0, kWidth, 0));
+  const double width = drawerStyle_ ? kWidth : ui::Application::shared().screenBounds().size.width;
+  auto view = std::make_shared<ui::View>(ui::Rect(0, 0, width, 0));
   view->setTranslatesAutoresizingMaskIntoConstraints(true);
-  view->setAutoresizingMask(ui::Autoresizing::FlexibleHeight);
+  view->setAutoresizingMask(drawerStyle_ ? ui::Autoresizing::FlexibleHeight
+                                         : ui::Autoresizing::FlexibleHeight | ui::Autoresizing::FlexibleWidth);
   view->setBackgroundColor(ui::Color::white());
   setView(view);
   setup();
@@ -42,11 +44,6 @@ void MTMenuViewController::loadView() {
 }
 
 void MTMenuViewController::setup() {
-  // The bar: the logo image, without the hairline under it.
-  if (auto navigation = navigationController()) {
-    navigation->navigationBar()->setBackgroundImage(UINavigationBarShadow::MTMenuNavigationBarImage());
-    navigation->navigationBar()->setShadowImage(ui::Image::draw({1, 1}, false, 1, [](cairo_t*) {}));
-  }
   auto root = view();
   const double pixel = UIViewExtensions::onePixelScreenScaleBasedLineWidth();
   tableview_ = std::make_shared<ui::TableView>(ui::Rect(0, 0, root->width() - pixel, root->height()));
@@ -60,6 +57,11 @@ void MTMenuViewController::setup() {
   auto self = sharedAs<MTMenuViewController>();
   tableview_->setDelegate(self);
   tableview_->setDataSource(self);
+  if (!drawerStyle_) {
+    tableview_->setFrame(root->bounds());
+    tableview_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
+    return;
+  }
 
   auto shadow = std::make_shared<ui::ImageView>(ui::Rect(root->width() - 5, 0, 5, root->height()));
   shadow->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin | ui::Autoresizing::FlexibleHeight);
@@ -86,6 +88,17 @@ void MTMenuViewController::registerObserver() {
 
 void MTMenuViewController::viewWillAppear(bool animated) {
   ui::ViewController::viewWillAppear(animated);
+  // The drawer's bar: the logo image as the drawer shows it (its left 220 pt), no hairline.
+  if (auto navigation = navigationController(); navigation && drawerStyle_) {
+    auto logoBar = UINavigationBarShadow::MTMenuNavigationBarImage();
+    auto shown = ui::Image::draw({kWidth, logoBar->size().height}, false, ui::Application::shared().screenScale(),
+                                 [logoBar](cairo_t* cr) {
+                                   ui::GraphicsContext(cr).drawImage(*logoBar, {0, 0, logoBar->size().width,
+                                                                                logoBar->size().height});
+                                 });
+    navigation->navigationBar()->setBackgroundImage(shown);
+    navigation->navigationBar()->setShadowImage(ui::Image::draw({1, 1}, false, 1, [](cairo_t*) {}));
+  }
   setSelectedModuleIndex(0);
 }
 

@@ -24,6 +24,10 @@ class MTMenuViewController : public ui::ViewController,
   ~MTMenuViewController() override;
 
   void setRouter(const std::shared_ptr<MTFeatureRouter>& router) { router_ = router; }
+  // The tablet's drawer (220 pt, logo bar, right-hand shadow and divider); off, the menu fills
+  // its screen, as the phone's menu does. Set before the view loads.
+  void setDrawerStyle(bool drawer) { drawerStyle_ = drawer; }
+  bool drawerStyle() const { return drawerStyle_; }
   const std::vector<std::shared_ptr<MTMenuItemDO>>& featureMenuItems() const { return featureMenuItems_; }
   void setFeatureMenuItems(std::vector<std::shared_ptr<MTMenuItemDO>> items);
   const std::shared_ptr<ui::TableView>& tableview() const { return tableview_; }
@@ -50,4 +54,5 @@ class MTMenuViewController : public ui::ViewController,
   std::vector<std::shared_ptr<MTMenuItemDO>> featureMenuItems_;
   std::shared_ptr<ui::TableView> tableview_;
   foundation::ObserverToken observer_;
+  bool drawerStyle_ = true;
 };

@@ -28,12 +28,10 @@ void styleTitleLabel(ui::Label& label, std::optional<ui::Font> font) {
   if (font) label.setFont(*font);
   label.setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
   label.setTextAlignment(ui::TextAlignment::Center);
-  auto layer = label.layer();
-  layer->setShadowColor(UIColorHex::colorWithHexString("#bbbbbb"));
-  layer->setMasksToBounds(false);
-  layer->setShadowRadius(0);
-  layer->setShadowOffset({0, UIViewExtensions::onePixelScreenScaleBasedLineWidth()});
-  layer->setShadowOpacity(1.0);
+  // A sharp one-pixel shadow under the text (radius 0, full opacity).
+  label.setShadowColor(UIColorHex::colorWithHexString("#bbbbbb"));
+  label.setShadowOffset({0, UIViewExtensions::onePixelScreenScaleBasedLineWidth()});
+  label.layer()->setMasksToBounds(false);
 }
 
 }  // namespace
