@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "Source/shell/router/MTObservation.h"
 #include "Source/uikit/MTBadgeView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
@@ -36,14 +37,14 @@ std::shared_ptr<MTFloatingActionView> MTFloatingActionView::create() {
 
 MTFloatingActionView::~MTFloatingActionView() {
   pendingShow_.cancel();
-  for (const auto& token : observers_) foundation::NotificationCenter::defaultCenter().removeObserver(token);
+  for (auto& token : observers_) mt_observation::remove(token);
 }
 
 void MTFloatingActionView::mt_registerNotifications() {
   std::weak_ptr<MTFloatingActionView> weak = std::static_pointer_cast<MTFloatingActionView>(shared_from_this());
   for (const char* name : {ui::kKeyboardWillShowNotification, ui::kKeyboardDidShowNotification,
                            ui::kKeyboardWillHideNotification, ui::kKeyboardDidHideNotification}) {
-    observers_.push_back(foundation::NotificationCenter::defaultCenter().addObserver(
+    observers_.push_back(mt_observation::add(
         name, [weak](const foundation::Notification& n) {
           if (auto self = weak.lock()) self->mt_positionActionView(&n);
         }));

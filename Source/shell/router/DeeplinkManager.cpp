@@ -1,3 +1,4 @@
+#include "Source/shell/router/MTObservation.h"
 #include "Source/shell/router/DeeplinkManager.h"
 
 #include <regex>
@@ -46,9 +47,8 @@ std::shared_ptr<DeeplinkManager> DeeplinkManager::create() {
 }
 
 DeeplinkManager::~DeeplinkManager() {
-  auto& center = foundation::NotificationCenter::defaultCenter();
-  if (cleanupObserver_.valid()) center.removeObserver(cleanupObserver_);
-  if (dashboardReadyObserver_.valid()) center.removeObserver(dashboardReadyObserver_);
+  mt_observation::remove(cleanupObserver_);
+  mt_observation::remove(dashboardReadyObserver_);
 }
 
 void DeeplinkManager::setup() {
@@ -59,7 +59,7 @@ void DeeplinkManager::setup() {
                    {Feature::paymentList, "/merchant/center/payments"},
                    {Feature::booking, "/merchant/center/appointments"}};
   std::weak_ptr<DeeplinkManager> weak = weak_from_this();
-  cleanupObserver_ = foundation::NotificationCenter::defaultCenter().addObserver(
+  cleanupObserver_ = mt_observation::add(
       MTCleanupDeeplinkDataNotification, [weak](const foundation::Notification&) {
         if (auto self = weak.lock()) self->cleanup();
       });
@@ -227,7 +227,7 @@ bool DeeplinkManager::runRoute(Feature feature, const DeeplinkURLRouter::Paramet
 void DeeplinkManager::observeDashboardReady() {
   if (dashboardReadyObserver_.valid()) return;  // once, however many links wait
   std::weak_ptr<DeeplinkManager> weak = weak_from_this();
-  dashboardReadyObserver_ = foundation::NotificationCenter::defaultCenter().addObserver(
+  dashboardReadyObserver_ = mt_observation::add(
       MTDashboardReadyNotification, [weak](const foundation::Notification&) {
         if (auto self = weak.lock()) self->dashboardReady();
       });
@@ -235,7 +235,7 @@ void DeeplinkManager::observeDashboardReady() {
 
 void DeeplinkManager::dashboardReady() {
   // Only this observation ends: the clean-up one stays, so a later logout still forgets a link.
-  if (dashboardReadyObserver_.valid()) foundation::NotificationCenter::defaultCenter().removeObserver(dashboardReadyObserver_);
+  mt_observation::remove(dashboardReadyObserver_);
   dashboardReadyObserver_ = {};
   if (auto link = pendingDeeplink_) handleDeeplinkURLWithUrl(*link);
   pendingDeeplink_.reset();

@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Source/shell/KVAppDelegate.h"
+#include "Source/shell/router/DeeplinkManager.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/UserActivity.h"
 
 namespace {
 
@@ -181,4 +184,17 @@ void LinkHandoff::stop() {
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);
   }
+}
+
+bool LinkHandoff::openLink(KVAppDelegate& delegate, const std::string& link) {
+  const auto universal = isAcceptableLinkText(link) ? DeeplinkManager::sharedInstance()->universalLinkForURL(link)
+                                                    : std::nullopt;
+  if (!universal) {
+    foundation::Log::warning("Link ignored: not a marketplace link nor one of the application's scheme");
+    return false;
+  }
+  ui::UserActivity activity;
+  activity.activityType = ui::kUserActivityTypeBrowsingWeb;
+  activity.webpageURL = *universal;
+  return delegate.continueUserActivity(activity);
 }

@@ -8,6 +8,8 @@
 
 #include "platform/foundation/RunLoop.h"
 
+class KVAppDelegate;
+
 // `merchant-app LINK`: the first instance listens on a local socket in the settings folder
 // (mode 0600) and opens the links that later instances hand it; a later instance hands its link
 // over and exits. Only a peer of the same user (SO_PEERCRED) is heard.
@@ -34,6 +36,11 @@ class LinkHandoff {
   // handler on the main queue. False (logged) when the socket cannot be made.
   bool listen(const std::filesystem::path& socket, LinkHandler handler);
   void stop();
+
+  // Opens a link given on the command line or handed over: an https link on a marketplace
+  // host, or one of the application's own scheme, goes to the delegate as a web link; anything
+  // else is ignored (logged without the link). Answers whether it was taken.
+  static bool openLink(KVAppDelegate& delegate, const std::string& link);
 
   // What the listener refused since it started (for logs and tests).
   std::size_t refusedPeers() const { return refusedPeers_; }

@@ -1,3 +1,4 @@
+#include "Source/shell/router/MTObservation.h"
 #include "Source/shell/router/MTFeatureRouter.h"
 
 #include <mutex>
@@ -212,10 +213,13 @@ void MTFeatureRouter::pushFeatureOnPhone(std::size_t index) {
 // --- dashboards
 
 void MTFeatureRouter::presentDashboard() {
+  // The dashboard screens say when they are ready; the stand-ins of features not built into
+  // this application do not, so the router says it once the dashboard's container is shown.
+  auto ready = [] { MTNotificationManager::postDashboardReadyNotification(); };
   if (isPad()) {
-    presentSplitViewConroller(true);
+    presentSplitViewConroller(true, ready);
   } else {
-    presentiPhoneDashboardViewController(true);
+    presentiPhoneDashboardViewController(true, ready);
   }
 }
 
@@ -366,14 +370,14 @@ void MTFeatureRouter::didFailAutologin(const std::shared_ptr<MTLoginPresenterPro
 
 void MTFeatureRouter::registerLoginObserver() {
   std::weak_ptr<MTFeatureRouter> weak = weak_from_this();
-  signOutObserver_ = foundation::NotificationCenter::defaultCenter().addObserver(
+  signOutObserver_ = mt_observation::add(
       MTUserDidSignOutNotification, [weak](const foundation::Notification&) {
         if (auto self = weak.lock()) self->didReceiveSignOutNotification();
       });
 }
 
 void MTFeatureRouter::unregisterLoginObserver() {
-  if (signOutObserver_.valid()) foundation::NotificationCenter::defaultCenter().removeObserver(signOutObserver_);
+  mt_observation::remove(signOutObserver_);
   signOutObserver_ = {};
 }
 

@@ -1,3 +1,4 @@
+#include "Source/shell/router/MTObservation.h"
 #include "Source/shell/router/MTFloatingActionManager.h"
 
 #include <algorithm>
@@ -18,16 +19,14 @@ std::shared_ptr<MTFloatingActionManager> MTFloatingActionManager::create(std::we
   auto rebuild = [weak](const foundation::Notification&) {
     if (auto self = weak.lock()) self->setUpFloatingView();
   };
-  auto& center = foundation::NotificationCenter::defaultCenter();
-  manager->buttonOptionsObserver_ = center.addObserver(kButtonOptionsDidChangeNotification, rebuild);
-  manager->merchantFeaturesObserver_ = center.addObserver(kMerchantFeaturesDidChangeKey, rebuild);
+  manager->buttonOptionsObserver_ = mt_observation::add(kButtonOptionsDidChangeNotification, rebuild);
+  manager->merchantFeaturesObserver_ = mt_observation::add(kMerchantFeaturesDidChangeKey, rebuild);
   return manager;
 }
 
 MTFloatingActionManager::~MTFloatingActionManager() {
-  auto& center = foundation::NotificationCenter::defaultCenter();
-  if (buttonOptionsObserver_.valid()) center.removeObserver(buttonOptionsObserver_);
-  if (merchantFeaturesObserver_.valid()) center.removeObserver(merchantFeaturesObserver_);
+  mt_observation::remove(buttonOptionsObserver_);
+  mt_observation::remove(merchantFeaturesObserver_);
 }
 
 void MTFloatingActionManager::setUpFloatingView() {

@@ -1,3 +1,4 @@
+#include "Source/shell/router/MTObservation.h"
 #include "Source/shell/router/MTMenuViewController.h"
 
 #include <any>
@@ -23,7 +24,7 @@ constexpr const char* kCellIdentifier = "cell";
 }
 
 MTMenuViewController::~MTMenuViewController() {
-  if (observer_.valid()) foundation::NotificationCenter::defaultCenter().removeObserver(observer_);
+  mt_observation::remove(observer_);
 }
 
 void MTMenuViewController::setFeatureMenuItems(std::vector<std::shared_ptr<MTMenuItemDO>> items) {
@@ -78,7 +79,7 @@ void MTMenuViewController::setup() {
 
 void MTMenuViewController::registerObserver() {
   std::weak_ptr<MTMenuViewController> weak = sharedAs<MTMenuViewController>();
-  observer_ = foundation::NotificationCenter::defaultCenter().addObserver(
+  observer_ = mt_observation::add(
       MTDashboardFeatureDidChangeNotification, [weak](const foundation::Notification& n) {
         auto self = weak.lock();
         if (!self) return;

@@ -1,3 +1,4 @@
+#include "Source/shell/router/MTObservation.h"
 #include "Source/shell/router/MTSplitDetailContainerViewController.h"
 
 #include "Source/shell/KVConfigurationManager.h"
@@ -44,7 +45,7 @@ std::shared_ptr<MTSplitDetailContainerViewController> MTSplitDetailContainerView
 }
 
 MTSplitDetailContainerViewController::~MTSplitDetailContainerViewController() {
-  if (merchantObserver_.valid()) foundation::NotificationCenter::defaultCenter().removeObserver(merchantObserver_);
+  mt_observation::remove(merchantObserver_);
 }
 
 void MTSplitDetailContainerViewController::loadView() {
@@ -91,7 +92,7 @@ void MTSplitDetailContainerViewController::setTitle(std::string title) {
 
 void MTSplitDetailContainerViewController::mt_registerObserver() {
   std::weak_ptr<MTSplitDetailContainerViewController> weak = sharedAs<MTSplitDetailContainerViewController>();
-  merchantObserver_ = foundation::NotificationCenter::defaultCenter().addObserver(
+  merchantObserver_ = mt_observation::add(
       MTMerchantDidChangeNotification, [weak](const foundation::Notification&) {
         if (auto self = weak.lock()) self->mt_merchantDidChange();
       });
