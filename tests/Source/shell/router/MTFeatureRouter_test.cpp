@@ -422,3 +422,35 @@ TEST_F(MTFeatureRouterTest, PopoversKeepTheirDistanceFromTheRightEdge) {
 
 }  // namespace
 }  // namespace router_test
+
+namespace router_test {
+namespace {
+
+TEST_F(MTFeatureRouterTest, SignOutLogsOutAndKeepsTheOtherLoginKeys) {
+  StoredLogin login;
+  login.staffMode = true;
+  auto router = loggedInRouter(ui::UserInterfaceIdiom::Phone, login);
+  auto user = configuration()->appUser();
+  ASSERT_TRUE(user);
+  MTGroundControl::sharedInstance().updateExperiments(
+      foundation::Json::array({{{"experiment", "mx-app-example"}, {"variant", "A"}, {"bucket", 1}}}));
+  int cleanups = 0;
+  auto token = foundation::NotificationCenter::defaultCenter().addObserver(
+      MTCleanupDeeplinkDataNotification, [&](const auto&) { ++cleanups; });
+  router->presentLoginScreenViewControllerAndLogout();
+  settle();
+  foundation::NotificationCenter::defaultCenter().removeObserver(token);
+  EXPECT_FALSE(user->token());
+  EXPECT_FALSE(user->loginPassword());
+  EXPECT_FALSE(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey));
+  EXPECT_FALSE(foundation::UserDefaults::standard().object(kUserStaffMode));
+  EXPECT_TRUE(MTGroundControl::sharedInstance().experiments().empty());
+  EXPECT_EQ(cleanups, 1);
+  EXPECT_EQ(KVBasicStore::stringForKey(kUserIdStoreKey), "900001");
+  EXPECT_FALSE(KVConfigurationManager::sharedMananger().autologin());
+  ASSERT_TRUE(router->automaticLoginResult());
+  EXPECT_FALSE(*router->automaticLoginResult());
+}
+
+}  // namespace
+}  // namespace router_test
