@@ -22,7 +22,7 @@ void TextField::setText(const std::string& text) {
   text_ = text;
   selection_.reset();
   setNeedsDisplay();
-  setNeedsLayout();
+  invalidateIntrinsicContentSize();
 }
 
 void TextField::setLeftView(std::shared_ptr<View> v) {
