@@ -93,3 +93,52 @@ TEST(BarItemsTest, CloseAndBackItemsAndTheStatusBar) {
 }
 
 }  // namespace
+
+#include "Source/uikit/KVNavigationBarSearchView.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/Button.h"
+
+namespace {
+
+class RecordingSearchDelegate : public KVNavigationBarSearchViewDelegate {
+ public:
+  std::optional<bool> allowChanges;
+  std::optional<bool> allowReturn;
+  std::vector<std::string> calls;
+  std::optional<bool> searchViewShouldChangeCharactersInRange(KVNavigationBarSearchView&, ui::Range,
+                                                              const std::string&) override {
+    return allowChanges;
+  }
+  void searchViewTextDidChange(KVNavigationBarSearchView&, const std::string& text) override {
+    calls.push_back("change:" + text);
+  }
+  void searchViewTextDidBeginEditing(KVNavigationBarSearchView&) override { calls.push_back("begin"); }
+  void searchViewTextDidCancelEditing(KVNavigationBarSearchView&) override { calls.push_back("cancel"); }
+  std::optional<bool> searchViewShouldReturnSearchTerm(KVNavigationBarSearchView&, const std::string& text) override {
+    calls.push_back("return:" + text);
+    return allowReturn;
+  }
+};
+
+TEST_F(PopupsTest, TheSearchViewAsksItsDelegateForEveryChange) {
+  auto search = KVNavigationBarSearchView::create({0, 0, 320, 44});
+  parent_->view()->addSubview(search);
+  auto delegate = std::make_shared<RecordingSearchDelegate>();
+  search->setDelegate(delegate);
+  EXPECT_EQ(search->searchTerm(), std::nullopt) << "an empty field has no term";
+  ui::Interaction::tap(search->searchTextField());
+  ui::Interaction::type("ab");
+  EXPECT_EQ(search->searchTextField()->text(), "") << "without the delegate's answer nothing changes";
+  delegate->allowChanges = true;
+  ui::Interaction::type("ab");
+  EXPECT_EQ(search->searchTerm(), "ab");
+  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"begin", "change:a", "change:ab"}));
+  delegate->allowReturn = true;
+  ui::Interaction::pressReturn();
+  EXPECT_EQ(delegate->calls.back(), "return:ab");
+  ui::Interaction::tap(search->cancelButton());
+  EXPECT_TRUE(search->cancelled());
+  EXPECT_EQ(delegate->calls.back(), "cancel");
+}
+
+}  // namespace
