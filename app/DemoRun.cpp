@@ -15,7 +15,7 @@
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
-#include "Source/shell/KVStandInRouter.h"
+#include "Source/shell/router/MTFeatureRouter.h"
 #include "Source/shell/MTFeatureRouterProtocol.h"
 #include "Source/shell/MTGroundControl.h"
 #include "platform/foundation/RunLoop.h"
@@ -160,7 +160,7 @@ void DemoRun::observe(KVAppDelegate& delegate) {
 }
 
 void DemoRun::report() {
-  if (auto* router = dynamic_cast<KVStandInRouter*>(&MTFeatureRouterProtocol::sharedRouter())) {
+  if (auto* router = dynamic_cast<MTFeatureRouter*>(&MTFeatureRouterProtocol::sharedRouter())) {
     const auto& result = router->automaticLoginResult();
     say(std::string("automatic login: ") + (!result ? "not run" : *result ? "restored the stored login" : "no login"));
   }

@@ -8,6 +8,7 @@
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVTestingAppDelegate.h"
+#include "Source/shell/router/LinkHandoff.h"
 #include "app/AppOptions.h"
 #include "app/DemoRun.h"
 #include "metrics/KXTrackingFileUploader.h"
@@ -79,7 +80,9 @@ int main(int argc, char** argv) {
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
   const std::string program = argc > 0 ? argv[0] : "merchant-app";
   std::string error;
-  auto options = AppOptions::parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), error);
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const auto link = LinkHandoff::takeLink(arguments);  // `merchant-app LINK`
+  auto options = AppOptions::parse(arguments, error);
   if (!options) {
     std::cerr << "merchant-app: " << error << "\n" << AppOptions::usage(program);
     return 2;
@@ -126,9 +129,18 @@ int main(int argc, char** argv) {
     }
   }
   if (!apply(*options)) return 1;
+  // A running instance takes the link and this one ends.
+  const auto socket = LinkHandoff::socketPath(foundation::UserDefaults::settingsDirectory());
+  if (link && !options->demo && LinkHandoff::handToRunningInstance(socket, *link)) {
+    std::cout << "merchant-app: the link went to the running instance" << std::endl;
+    return 0;
+  }
   if (options->demo) demo.logIn();
 
   auto delegate = std::make_shared<KVAppDelegate>();
+  LinkHandoff handoff;
+  handoff.listen(socket, [delegate](const std::string& handed) { LinkHandoff::openLink(*delegate, handed); });
+  if (link) foundation::RunLoop::main().post([delegate, opened = *link] { LinkHandoff::openLink(*delegate, opened); });
   ui::ApplicationMainOptions loop;
   if (options->demo) {
     demo.observe(*delegate);

@@ -5,7 +5,7 @@
 
 // The shared deep-link manager as the application delegate uses it: the referral tracking
 // session of universal links and their handling. The deep-link manager installs itself with
-// setShared(); until then a stand-in declines every link.
+// setShared(); by default it is DeeplinkManager.
 class DeeplinkManagerProtocol {
  public:
   virtual ~DeeplinkManagerProtocol() = default;
@@ -16,6 +16,6 @@ class DeeplinkManagerProtocol {
   virtual bool handleDeeplinkURLWithUrl(const std::string& url) = 0;
 
   static std::shared_ptr<DeeplinkManagerProtocol> sharedInstance();
-  // Null puts the stand-in back.
+  // Null puts a new DeeplinkManager back.
   static void setShared(std::shared_ptr<DeeplinkManagerProtocol> manager);
 };

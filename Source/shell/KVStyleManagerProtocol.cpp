@@ -1,14 +1,11 @@
 #include "Source/shell/KVStyleManagerProtocol.h"
 
+#include "Source/uikit/KVStyleManager.h"
+
 namespace {
 
-class StyleManagerStandIn : public KVStyleManagerProtocol {
- public:
-  void globalAppCustomization(const std::shared_ptr<ui::Window>&) override {}
-};
-
 std::shared_ptr<KVStyleManagerProtocol>& installed() {
-  static std::shared_ptr<KVStyleManagerProtocol> manager = std::make_shared<StyleManagerStandIn>();
+  static std::shared_ptr<KVStyleManagerProtocol> manager = KVStyleManager::sharedManager();
   return manager;
 }
 
@@ -17,5 +14,5 @@ std::shared_ptr<KVStyleManagerProtocol>& installed() {
 KVStyleManagerProtocol& KVStyleManagerProtocol::shared() { return *installed(); }
 
 void KVStyleManagerProtocol::setShared(std::shared_ptr<KVStyleManagerProtocol> manager) {
-  installed() = manager ? std::move(manager) : std::make_shared<StyleManagerStandIn>();
+  installed() = manager ? std::move(manager) : KVStyleManager::sharedManager();
 }

@@ -2,13 +2,13 @@
 
 #include <mutex>
 
-#include "Source/shell/KVStandInRouter.h"
+#include "Source/shell/router/MTFeatureRouter.h"
 #include "Source/uikit/Alert.h"
 
 namespace {
 
 std::shared_ptr<MTFeatureRouterProtocol>& installed() {
-  static std::shared_ptr<MTFeatureRouterProtocol> router = std::make_shared<KVStandInRouter>();
+  static std::shared_ptr<MTFeatureRouterProtocol> router = MTFeatureRouter::create();
   return router;
 }
 
@@ -24,5 +24,10 @@ MTFeatureRouterProtocol& MTFeatureRouterProtocol::sharedRouter() {
 }
 
 void MTFeatureRouterProtocol::setShared(std::shared_ptr<MTFeatureRouterProtocol> router) {
-  installed() = router ? std::move(router) : std::make_shared<KVStandInRouter>();
+  installed() = router ? std::move(router) : MTFeatureRouter::create();
+}
+
+std::shared_ptr<MTFeatureRouterProtocol> MTFeatureRouterProtocol::sharedInstance() {
+  sharedRouter();
+  return installed();
 }

@@ -9,7 +9,7 @@ class ViewController;
 // The feature router as the start-up and the activation checks use it: the window's root view
 // controller, the entry point that starts the automatic login, the topmost view controller to
 // present from, and the logout that shows the login screen. The feature router installs itself
-// with setShared(); until then the launch uses KVStandInRouter. The alert class presents on this
+// with setShared(); by default the launch uses MTFeatureRouter. The alert class presents on this
 // router's activeModalViewController().
 class MTFeatureRouterProtocol {
  public:
@@ -24,6 +24,8 @@ class MTFeatureRouterProtocol {
   virtual void presentLoginScreenViewControllerAndLogout() = 0;
 
   static MTFeatureRouterProtocol& sharedRouter();
-  // Null puts a new stand-in back.
+  // The installed router itself.
+  static std::shared_ptr<MTFeatureRouterProtocol> sharedInstance();
+  // Null puts a new feature router back.
   static void setShared(std::shared_ptr<MTFeatureRouterProtocol> router);
 };

@@ -19,7 +19,7 @@
 
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVBasicStore.h"
-#include "Source/shell/KVStandInRouter.h"
+#include "Source/shell/router/MTFeatureRouter.h"
 #include "Source/shell/MTFeatureRouterProtocol.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/RunLoop.h"
@@ -47,7 +47,7 @@ int launch(bool quit) {
   // Checked on every pass of the loop once it runs: ends as soon as the automatic login has run.
   std::function<void()> check;
   check = [&] {
-    auto* router = dynamic_cast<KVStandInRouter*>(&MTFeatureRouterProtocol::sharedRouter());
+    auto* router = dynamic_cast<MTFeatureRouter*>(&MTFeatureRouterProtocol::sharedRouter());
     if (router && router->automaticLoginResult()) {
       restored = router->automaticLoginResult();
       if (!quit) {

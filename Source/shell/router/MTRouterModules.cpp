@@ -1,0 +1,49 @@
+#include "Source/shell/router/MTRouterModules.h"
+
+#include "Source/shell/router/MTStoredLoginPresenter.h"
+#include "platform/foundation/Log.h"
+
+namespace {
+
+struct Registry {
+  std::map<std::string, MTRouterModules::PresenterFactory> presenters;
+  MTRouterModules::LoginFactory login;
+  MTRouterModules::SetupFactory setup;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+}  // namespace
+
+void MTRouterModules::registerPresenterClass(const std::string& name, PresenterFactory factory) {
+  registry().presenters[name] = std::move(factory);
+}
+
+bool MTRouterModules::hasPresenterClass(const std::string& name) { return registry().presenters.count(name) > 0; }
+
+std::shared_ptr<MTAbstractPresenter> MTRouterModules::presenterWithConfiguredDependencies(const std::string& name) {
+  auto it = registry().presenters.find(name);
+  if (it == registry().presenters.end() || !it->second) {
+    foundation::Log::warning("No module registered for ", name);
+    return nullptr;
+  }
+  return it->second();
+}
+
+void MTRouterModules::setLoginPresenterFactory(LoginFactory factory) { registry().login = std::move(factory); }
+
+std::shared_ptr<MTLoginPresenterProtocol> MTRouterModules::loginPresenter() {
+  if (registry().login) return registry().login();
+  return std::make_shared<MTStoredLoginPresenter>();
+}
+
+void MTRouterModules::setSetupPresenterFactory(SetupFactory factory) { registry().setup = std::move(factory); }
+
+std::shared_ptr<MTSetupPresenterProtocol> MTRouterModules::setupPresenter() {
+  return registry().setup ? registry().setup() : nullptr;
+}
+
+void MTRouterModules::reset() { registry() = Registry(); }

@@ -1,0 +1,31 @@
+#include "Source/uikit/UIBarButtonItemRedemption.h"
+
+#include "Source/uikit/UIColorMerchant.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+
+std::shared_ptr<ui::BarButtonItem> UIBarButtonItemRedemption::imageBarButtonItem(const std::string& imageName,
+                                                                                 std::optional<ui::Color> tint,
+                                                                                 ui::BarButtonItem::Action action) {
+  auto item = ui::BarButtonItem::withImage(ui::Image::named(imageName), ui::BarButtonItemStyle::Plain, std::move(action));
+  if (tint) item->setTintColor(*tint);
+  return item;
+}
+
+std::shared_ptr<ui::BarButtonItem> UIBarButtonItemRedemption::closeBarButtonItem(ui::BarButtonItem::Action action) {
+  return imageBarButtonItem("ic_cancel", UIColorMerchant::MTDarkGrayColor(), std::move(action));
+}
+
+std::shared_ptr<ui::BarButtonItem> UIBarButtonItemRedemption::backBarButtonItem(ui::BarButtonItem::Action action) {
+  auto item = imageBarButtonItem("Caret-back", UIColorMerchant::MTKolvaneGreenColor(), std::move(action));
+  item->setImageInsets({4, -8, 0, 0});
+  return item;
+}
+
+void UIBarButtonItemRedemption::makeStatusBarWhite() {
+  ui::Application::shared().setStatusBarStyle(ui::StatusBarStyle::LightContent);
+}
+
+void UIBarButtonItemRedemption::makeStatusBarBlack() {
+  ui::Application::shared().setStatusBarStyle(ui::StatusBarStyle::Default);
+}

@@ -1,0 +1,238 @@
+#include "tests/Source/shell/router/RouterFixture.h"
+
+#include <cstdlib>
+
+#include "Source/backend/model/KVMerchant.h"
+#include "Source/shell/KVBasicStore.h"
+#include "Source/shell/router/MTFloatingActionManager.h"
+#include "Source/shell/router/MTMenuViewController.h"
+#include "Source/uikit/MTBadgeView.h"
+#include "Source/uikit/MTFloatingActionView.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Renderer.h"
+
+namespace router_test {
+namespace {
+
+using Idiom = ui::UserInterfaceIdiom;
+
+class FloatingActionTest : public RouterFixture {
+ public:
+  void SetUp() override {
+    RouterFixture::SetUp();
+    ui::Application::shared().setIdiom(Idiom::Pad);
+    window_ = ui::Window::create();
+    window_->setRootViewController(std::make_shared<ui::ViewController>());
+    window_->makeKeyAndVisible();
+    view_ = MTFloatingActionView::create();
+    MTFloatingActionViewProtocol::setSharedView(view_);
+  }
+  void TearDown() override {
+    view_.reset();
+    RouterFixture::TearDown();
+  }
+  void options(std::vector<std::string> names, std::vector<long> badges) {
+    std::vector<std::string> titles;
+    for (const auto& n : names) titles.push_back("title " + n);
+    view_->setMenuOptionTitles(titles);
+    view_->setMenuOptionImageNames(std::move(names));
+    view_->setMenuOptionBadgeNumbers(std::move(badges));
+    view_->resetActionButton();
+  }
+  void showNow() {
+    view_->show({});
+    settle(1);
+  }
+  std::shared_ptr<MTFloatingActionView> view_;
+};
+
+TEST_F(FloatingActionTest, OnThePhoneNothingIsEverShown) {
+  ui::Application::shared().setIdiom(Idiom::Phone);
+  int calls = 0;
+  view_->show([&calls](bool) { ++calls; });
+  settle(2);
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(view_->superview());
+  EXPECT_FALSE(view_->isVisible());
+}
+
+TEST_F(FloatingActionTest, ASecondShowReplacesThePendingOneAfterTheDelay) {
+  options({"but_redeem", "but_booking"}, {0, 0});
+  std::vector<std::string> results;
+  view_->show([&results](bool shown) { results.push_back(shown ? "first:YES" : "first:NO"); });
+  settle(0.5);
+  view_->show([&results](bool shown) { results.push_back(shown ? "second:YES" : "second:NO"); });
+  settle(0.5);
+  EXPECT_EQ(results, (std::vector<std::string>{"first:NO"}));
+  EXPECT_FALSE(view_->superview()) << "0.75 s have not passed since the second show";
+  settle(0.5);
+  EXPECT_EQ(results, (std::vector<std::string>{"first:NO", "second:YES"}));
+  EXPECT_EQ(view_->superview(), window_);
+  EXPECT_EQ(view_->alpha(), 1);
+  ASSERT_TRUE(view_->actionButton());
+  EXPECT_EQ(view_->actionButton()->frame(), ui::Rect(768 - 76, 1024 - 76, 56, 56));
+  // A dismissal during a pending show cancels it.
+  view_->dismiss({});
+  view_->show({});
+  view_->dismiss({});
+  settle(1);
+  EXPECT_EQ(view_->alpha(), 0);
+  EXPECT_FALSE(view_->isVisible());
+}
+
+TEST_F(FloatingActionTest, HiddenOptionsLeaveTheOthersAndAllHiddenLeavesNothingToTouch) {
+  options({"but_redeem", "but_booking"}, {0, 4});
+  showNow();
+  view_->setHiddenOptions({"but_redeem"});  // by image name
+  view_->resetActionButton();
+  EXPECT_EQ(view_->visibleOptions(), (std::vector<std::string>{"but_booking"}));
+  view_->setHiddenOptions({"title but_booking"});  // by title
+  view_->resetActionButton();
+  EXPECT_EQ(view_->visibleOptions(), (std::vector<std::string>{"but_redeem"}));
+  view_->setHiddenOptions({"but_redeem", "but_booking"});
+  view_->resetActionButton();
+  EXPECT_FALSE(view_->actionButton());
+  EXPECT_FALSE(view_->pointInside({700, 1000}));
+  EXPECT_FALSE(view_->pointInside({10, 10}));
+}
+
+TEST_F(FloatingActionTest, ASingleOptionIsTheButtonItself) {
+  options({"but_booking"}, {3});
+  showNow();
+  std::vector<long> chosen;
+  view_->setDidSelectMenuOption([&chosen](long i) { chosen.push_back(i); });
+  auto button = view_->actionButton();
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->normalImageView()->image(), ui::Image::named("but_booking"));
+  ASSERT_TRUE(ui::Interaction::tap(button));
+  EXPECT_EQ(chosen, (std::vector<long>{0}));
+  EXPECT_FALSE(button->isMenuOpen());
+  EXPECT_FALSE(view_->pointInside({10, 10})) << "touches outside the button go through";
+}
+
+TEST_F(FloatingActionTest, BadgesAddUpOnTheButtonAndMoveToTheRowsWhileOpen) {
+  options({"but_redeem", "but_booking"}, {2, 3});
+  showNow();
+  auto button = view_->actionButton();
+  ASSERT_TRUE(button && view_->badgeView());
+  EXPECT_EQ(view_->badgeValue(), 5);
+  EXPECT_EQ(view_->badgeView()->badgeValue(), 5u);
+  std::vector<long> chosen;
+  view_->setDidSelectMenuOption([&chosen](long i) { chosen.push_back(i); });
+  ASSERT_TRUE(ui::Interaction::tap(button));
+  settle(0.5);
+  ASSERT_TRUE(button->isMenuOpen());
+  EXPECT_EQ(view_->badgeView()->badgeValue(), 0u);
+  ASSERT_EQ(button->rowBadges().size(), 2u);
+  EXPECT_EQ(button->rowBadges()[0]->badgeValue(), 2u);
+  EXPECT_EQ(button->rowBadges()[1]->badgeValue(), 3u);
+  EXPECT_TRUE(view_->pointInside({10, 10})) << "an open menu takes every touch";
+  ASSERT_TRUE(ui::Interaction::tap(button->rowViews()[1]));
+  EXPECT_EQ(chosen, (std::vector<long>{1}));
+  ASSERT_TRUE(ui::Interaction::tap(button));
+  settle(0.5);
+  EXPECT_FALSE(button->isMenuOpen());
+  EXPECT_EQ(view_->badgeView()->badgeValue(), 5u);
+}
+
+TEST_F(FloatingActionTest, TheKeyboardPushesTheButtonUpAndBack) {
+  options({"but_redeem", "but_booking"}, {0, 0});
+  showNow();
+  const double centreY = view_->center().y;
+  foundation::NotificationCenter::defaultCenter().post(
+      ui::kKeyboardWillShowNotification, {},
+      {{ui::kKeyboardFrameBeginUserInfoKey, ui::Rect(0, 1024 - 264, 768, 264)},
+       {ui::kKeyboardAnimationDurationUserInfoKey, 0.25}});
+  settle(0.5);
+  EXPECT_EQ(view_->center().y, centreY - 264);
+  EXPECT_TRUE(view_->actionButton());
+  foundation::NotificationCenter::defaultCenter().post(ui::kKeyboardDidHideNotification, {},
+                                                       {{ui::kKeyboardAnimationDurationUserInfoKey, 0.25}});
+  settle(0.5);
+  EXPECT_EQ(view_->center().y, centreY);
+}
+
+// The manager fills the shared view and routes the choices.
+class FloatingActionManagerTest : public FloatingActionTest {};
+
+TEST_F(FloatingActionManagerTest, OptionsFollowTheMerchantAndChoicesOpenTheirScreens) {
+  auto router = loggedInRouter(Idiom::Pad);
+  auto manager = router->FABManager();
+  auto merchant = configuration()->appUser()->merchantLogin();
+  // Without bookings: redeem alone, and it opens the redemption screen.
+  merchant->setBookingsEnabled(false);
+  manager->setUpFloatingView();
+  EXPECT_EQ(view_->visibleOptions(), (std::vector<std::string>{"but_redeem"}));
+  showNow();
+  ASSERT_TRUE(ui::Interaction::tap(view_->actionButton()));
+  settle();
+  EXPECT_EQ(nameOf(router->activeModalViewController()), "MTRedeemViewController");
+  router->mtRootViewController()->presentedViewController()->dismiss(false);
+  settle();
+  // With bookings and 3 pending: the badge, and the booking row opens bookings.
+  merchant->setBookingsEnabled(true);
+  KVBasicStore::setNilNumber(3, kPendingBookingsCount);
+  foundation::NotificationCenter::defaultCenter().post(MTFloatingActionManager::kMerchantFeaturesDidChangeKey);
+  EXPECT_EQ(view_->visibleOptions(), (std::vector<std::string>{"but_redeem", "but_booking"}));
+  EXPECT_EQ(view_->badgeValue(), 3);
+  KVBasicStore::setNilNumber(7, kPendingBookingsCount);
+  EXPECT_EQ(view_->badgeValue(), 3) << "only a rebuild reads the count again";
+  // A screen that hides redeem: booking comes first and still opens bookings.
+  view_->setHiddenOptions({"but_redeem"});
+  EXPECT_EQ(view_->visibleOptions(), (std::vector<std::string>{"but_booking"}));
+  EXPECT_EQ(view_->badgeValue(), 7);
+  ASSERT_TRUE(ui::Interaction::tap(view_->actionButton()));
+  settle();
+  EXPECT_EQ(nameOf(router->activeModalViewController()), "MTBookingViewController");
+}
+
+// Renders of the menu, the split view and the floating action button for a look (not compared):
+// MC_ROUTER_PNG_DIR=/tmp/router writes them there.
+TEST_F(FloatingActionManagerTest, RendersOfTheNavigationOnBothIdioms) {
+  const char* dir = std::getenv("MC_ROUTER_PNG_DIR");
+  for (auto idiom : {Idiom::Pad, Idiom::Phone}) {
+    const std::string name = idiom == Idiom::Pad ? "tablet" : "phone";
+    auto router = loggedInRouter(idiom);
+    if (idiom == Idiom::Pad) {
+      configuration()->appUser()->merchantLogin()->setBookingsEnabled(true);
+      KVBasicStore::setNilNumber(2, kPendingBookingsCount);
+      router->FABManager()->setUpFloatingView();
+      showNow();
+    }
+    ui::Interaction::layout();
+    auto image = ui::Renderer::render(*window_, 1);
+    ASSERT_TRUE(image);
+    if (dir) image->writePNG(std::string(dir) + "/" + name + "-dashboard.png");
+    if (idiom == Idiom::Pad) {
+      ui::Interaction::tapBarButtonItem(split()->detailContainerViewController()->navigationItem()->leftBarButtonItems().at(1));
+      settle();
+      ui::Interaction::layout();
+      auto open = ui::Renderer::render(*window_, 1);
+      if (dir) open->writePNG(std::string(dir) + "/" + name + "-menu-open.png");
+      ui::Interaction::tapBarButtonItem(split()->detailContainerViewController()->navigationItem()->leftBarButtonItems().at(1));
+      settle();
+      ASSERT_TRUE(ui::Interaction::tap(view_->actionButton()));
+      settle();
+      ui::Interaction::layout();
+      auto fab = ui::Renderer::render(*window_, 1);
+      if (dir) fab->writePNG(std::string(dir) + "/" + name + "-fab-open.png");
+      ui::Interaction::tap(view_->actionButton());
+      settle();
+    } else {
+      auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(router->mtRootViewController()->visibleViewController());
+      ASSERT_TRUE(navigation);
+      std::dynamic_pointer_cast<MTMenuViewController>(navigation->viewControllers().front())
+          ->tableview()->tapRow(ui::IndexPath::forRow(1, 0));
+      settle();
+      ui::Interaction::layout();
+      auto pushed = ui::Renderer::render(*window_, 1);
+      if (dir) pushed->writePNG(std::string(dir) + "/" + name + "-deals.png");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace router_test
