@@ -249,6 +249,7 @@ void CurlEngine::cancel(std::uint64_t id) {
   running_.erase(it);
   curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
   recycle(*transfer, false);
+  serviceDueWork(false);
 }
 
 void CurlEngine::recycle(Transfer& transfer, bool reusable) {
@@ -291,6 +292,9 @@ void CurlEngine::addTransfer(const std::shared_ptr<Transfer>& transfer) {
   curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
   running_[easy] = transfer;
   curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
+  // The request goes out now where it can (a kept-alive connection); a transfer that ends at
+  // once completes on a later pass of the loop.
+  serviceDueWork(false);
 }
 
 void CurlEngine::finishTransfer(void* easy, int code) {
@@ -308,9 +312,59 @@ void CurlEngine::finishTransfer(void* easy, int code) {
 
 void CurlEngine::processMessages() {
   CURLM* multi = static_cast<CURLM*>(multi_);
+  for (int pass = 0; pass < 16; ++pass) {
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg == CURLMSG_DONE) finishTransfer(message->easy_handle, message->data.result);
+    }
+    // Taking a handle out, or a completion's own requests, may have asked to run now.
+    if (!dueNow_) return;
+    dueNow_ = false;
+    int running = 0;
+    curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+  }
+  if (dueNow_) {
+    dueNow_ = false;
+    armTimer(1);
+  }
+}
+
+void CurlEngine::serviceDueWork(bool completeNow) {
+  CURLM* multi = static_cast<CURLM*>(multi_);
+  // Bounded: libcurl may keep asking for "now" while a step cannot finish.
+  for (int pass = 0; dueNow_ && pass < 16; ++pass) {
+    dueNow_ = false;
+    int running = 0;
+    curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+  }
+  if (dueNow_) {
+    dueNow_ = false;
+    armTimer(1);
+  }
+  if (completeNow) {
+    processMessages();
+    return;
+  }
   int queued = 0;
   while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-    if (message->msg == CURLMSG_DONE) finishTransfer(message->easy_handle, message->data.result);
+    if (message->msg != CURLMSG_DONE) continue;
+    auto it = running_.find(message->easy_handle);
+    if (it == running_.end()) continue;
+    // Taken out now; its completion waits for the loop.
+    std::shared_ptr<Transfer> transfer = it->second;
+    running_.erase(it);
+    CURL* easy = message->easy_handle;
+    readOutcome(easy, *transfer, message->data.result);
+    curl_multi_remove_handle(multi, easy);
+    recycle(*transfer, message->data.result == CURLE_OK);
+    foundation::RunLoop::main().post([transfer] {
+      Done done = std::move(transfer->done);
+      if (done) done(std::move(transfer->outcome));
+    });
+  }
+  if (dueNow_) {
+    dueNow_ = false;
+    armTimer(1);
   }
 }
 
@@ -351,27 +405,50 @@ void CurlEngine::socketReady(int socket, short revents) {
   if (revents & (POLLERR | POLLNVAL)) flags |= CURL_CSELECT_ERR;
   int running = 0;
   curl_multi_socket_action(static_cast<CURLM*>(multi_), socket, flags, &running);
-  processMessages();
+  serviceDueWork(true);
 }
+
+namespace {
+
+std::int64_t monotonicNanos() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+}  // namespace
 
 void CurlEngine::armTimer(long timeoutMs) {
   if (timerFd_ < 0) return;
-  itimerspec spec{};
-  if (timeoutMs >= 0) {
-    // Zero would disarm the timer: "now" is the smallest delay there is.
-    const long ms = timeoutMs;
-    spec.it_value.tv_sec = ms / 1000;
-    spec.it_value.tv_nsec = ms == 0 ? 1 : (ms % 1000) * 1000000L;
+  if (timeoutMs < 0) return;  // a stale firing only makes libcurl look again
+  if (timeoutMs == 0) {
+    // Served right after the libcurl call that asked for it (serviceDueWork).
+    dueNow_ = true;
+    return;
   }
-  ::timerfd_settime(timerFd_, 0, &spec, nullptr);
+  const std::int64_t at = monotonicNanos() + static_cast<std::int64_t>(timeoutMs) * 1000000;
+  // Setting the timer costs a system call: an earlier firing already armed serves, since every
+  // firing asks libcurl for its next deadline.
+  if (armedAt_ != 0 && armedAt_ <= at) return;
+  itimerspec spec{};
+  spec.it_value.tv_sec = at / 1000000000;
+  spec.it_value.tv_nsec = at % 1000000000;
+  ::timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+  armedAt_ = at;
 }
 
 void CurlEngine::timerFired() {
   std::uint64_t expirations = 0;
   [[maybe_unused]] auto got = ::read(timerFd_, &expirations, sizeof expirations);
+  armedAt_ = 0;
+  CURLM* multi = static_cast<CURLM*>(multi_);
   int running = 0;
-  curl_multi_socket_action(static_cast<CURLM*>(multi_), CURL_SOCKET_TIMEOUT, 0, &running);
-  processMessages();
+  curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+  serviceDueWork(true);
+  // Earlier than libcurl asked, perhaps: arm for what it wants now.
+  long next = -1;
+  curl_multi_timeout(multi, &next);
+  if (next >= 0) armTimer(std::max(next, 1L));
 }
 
 TransferOutcome CurlEngine::perform(const Request& request, const std::shared_ptr<const TrustStore>& trust) {

@@ -76,10 +76,17 @@ class CurlEngine {
   void socketReady(int socket, short revents);
   void armTimer(long timeoutMs);
   void timerFired();
+  // Runs libcurl's due work that asked for "now" (set from the timer callback), then hands the
+  // finished transfers to their completions: at once, or on a later pass of the loop when the
+  // caller is inside start().
+  void serviceDueWork(bool completeNow);
 
   void* multi_ = nullptr;
   int timerFd_ = -1;
   foundation::EventSourceId timerSource_ = 0;
+  bool dueNow_ = false;
+  // When the timer descriptor fires, in CLOCK_MONOTONIC nanoseconds; 0 while disarmed.
+  std::int64_t armedAt_ = 0;
   std::unordered_map<int, foundation::EventSourceId> sockets_;
   std::unordered_map<void*, std::shared_ptr<Transfer>> running_;
   std::vector<void*> idleHandles_;
