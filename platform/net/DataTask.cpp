@@ -134,6 +134,11 @@ void DataTask::cancel() {
   });
 }
 
+std::size_t DataTask::runningTaskCount() {
+  std::lock_guard lock(registryMutex());
+  return registry().size();
+}
+
 void DataTask::deliver(std::uint64_t identifier, TransferOutcome outcome) {
   auto task = takeRunning(identifier);
   if (!task) return;  // cancelled meanwhile

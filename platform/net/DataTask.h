@@ -46,6 +46,9 @@ class DataTask : public std::enable_shared_from_this<DataTask> {
   void resume();
   void cancel();
 
+  // Tasks resumed and not yet completed, in the whole process (tests wait for none in flight).
+  static std::size_t runningTaskCount();
+
  private:
   static void deliver(std::uint64_t identifier, TransferOutcome outcome);
   void complete(std::shared_ptr<const Response> response, std::optional<foundation::Json> object,
