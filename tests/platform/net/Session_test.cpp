@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <vector>
 
@@ -308,6 +309,23 @@ TEST_F(SessionTest, RequestsRunOnTheMainLoopWhateverItsClock) {
     EXPECT_EQ((*outcomes[i].object)["query"], std::to_string(i));
     EXPECT_EQ(tasks[i]->countOfBytesReceived(), outcomes[i].object->dump().size());
   }
+}
+
+// libcurl's own deadlines run on real time through the loop's wait, whatever the loop's clock.
+TEST_F(SessionTest, ARequestWithoutProgressTimesOut) {
+  foundation::RunLoop::main().useManualClock();
+  auto session = makeSession();
+  ASSERT_FALSE(send(*session, get("echo")).error);
+  sandbox().script("GET", "echo", sandbox::Fault::delay(3.0));
+  net::Request request = get("echo");
+  request.setTimeoutInterval(1.0);
+  const auto started = std::chrono::steady_clock::now();
+  const Outcome outcome = send(*session, request);
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->code(), net::kErrorTimedOut);
+  EXPECT_FALSE(outcome.response);
+  EXPECT_LT(waited, 2.9);
 }
 
 TEST_F(SessionTest, RelativeURLsResolveAgainstTheBase) {
