@@ -19,6 +19,7 @@
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSDateAddon.h"
 #include "platform/foundation/Json.h"
+#include "platform/net/DataTask.h"
 #include "platform/net/Errors.h"
 #include "tests/Source/redemption/RedemptionModuleTestSupport.h"
 
@@ -473,8 +474,11 @@ TEST_F(ValidatedModuleTest, AnswersAfterTheScreenIsGoneChangeNothing) {
   presenter->eventRedeemVoucher(id, 100, 0);
   presenter.reset();
   view_.reset();  // the screen goes, and with it the module
-  // The request still ends (and redeems), and nobody hears of it.
-  ASSERT_TRUE(waitFor([&] { return sandboxRedemption(kRedeemableUuid).value("status", "") == "redeemed"; }));
+  // The request still ends (and redeems), and nobody hears of it. Waited for until its answer is
+  // handled too: the redemption in flight holds the module until then.
+  ASSERT_TRUE(waitFor([&] {
+    return sandboxRedemption(kRedeemableUuid).value("status", "") == "redeemed" && net::DataTask::runningTaskCount() == 0;
+  }));
   foundation::RunLoop::main().drain();
   EXPECT_TRUE(weakPresenter.expired());
   EXPECT_TRUE(delegate_->calls.empty());

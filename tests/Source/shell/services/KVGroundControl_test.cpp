@@ -5,8 +5,8 @@
 
 #include "Source/shell/KVGroundControlInfo.h"
 #include "Source/shell/KVGroundControlManager.h"
-#include "tests/Source/shell/services/ShellServicesFixture.h"
 #include "platform/net/DataTask.h"
+#include "tests/Source/shell/services/ShellServicesFixture.h"
 
 namespace {
 
