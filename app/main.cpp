@@ -93,6 +93,16 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Without its resources the application has no settings file name, texts or images: say where
+  // it looked instead of starting half-configured.
+  if (!foundation::Bundle::main().infoValue("CFBundleIdentifier")) {
+    std::cerr << "merchant-app: cannot find the application's resources (a folder holding a readable "
+                 "Info.plist): looked at MC_RESOURCES, \"resources\" above the executable, "
+                 "<prefix>/share/merchant-companion/resources and the build's source tree; set "
+                 "MC_RESOURCES to that folder\n";
+    return 1;
+  }
+
   if (runsAsTestHost()) {
     ui::ApplicationMainOptions loop;
     loop.runSeconds = options->runSeconds;

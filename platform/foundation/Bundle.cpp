@@ -15,16 +15,29 @@ namespace foundation {
 
 namespace {
 
+bool holdsResources(const fs::path& candidate) {
+  std::error_code ec;
+  return fs::is_regular_file(candidate / "Info.plist", ec);
+}
+
 std::optional<fs::path> searchResources() {
   if (const char* env = std::getenv("MC_RESOURCES"); env && *env) return fs::path(env);
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::nullopt;
-  for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-    const fs::path candidate = dir / "resources";
-    if (fs::is_regular_file(candidate / "Info.plist", ec)) return candidate;
-    if (dir == dir.parent_path()) break;
+  if (!ec) {
+    // A build inside the source tree: the tree's own folder, upwards from the executable.
+    for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+      if (holdsResources(dir / "resources")) return dir / "resources";
+      if (dir == dir.parent_path()) break;
+    }
+    // An installed application: <prefix>/bin/<exe> beside <prefix>/share/merchant-companion.
+    const fs::path installed = exe.parent_path().parent_path() / "share" / "merchant-companion" / "resources";
+    if (holdsResources(installed)) return installed;
   }
+#ifdef MC_BUILD_RESOURCES_DIR
+  // A build in any other folder: where the build recorded the source tree's resources.
+  if (holdsResources(MC_BUILD_RESOURCES_DIR)) return fs::path(MC_BUILD_RESOURCES_DIR);
+#endif
   return std::nullopt;
 }
 

@@ -14,7 +14,8 @@ namespace foundation {
 
 // The application's resources: the folder `resources/` of the source tree. Found through the
 // environment variable MC_RESOURCES, else by looking upwards from the executable's folder for a
-// "resources" folder holding "Info.plist". Information values come from "resources/Info.plist".
+// "resources" folder holding "Info.plist", else installed under "<prefix>/share/merchant-companion",
+// else where the build recorded the source tree. Information values come from "Info.plist".
 class Bundle {
  public:
   static Bundle& main();

@@ -56,6 +56,7 @@ Size Label::sizeThatFits(Size size) const {
   o.within = {size.width >= 1e6 ? 0 : size.width, 0};
   o.numberOfLines = lines_;
   o.lineBreakMode = lines_ == 1 ? LineBreakMode::Clip : lineBreak_;
+  o.truncationToken = token_;
   Size s = TextLayout::measure(displayedText(), font_, o);
   return {std::ceil(s.width), std::ceil(s.height)};
 }
@@ -74,7 +75,12 @@ void Label::draw(GraphicsContext& context, const Rect&) {
   TextAlignment a = alignment_ == TextAlignment::Natural ? TextAlignment::Left : alignment_;
   LineBreakMode mode = lineBreak_;
   if (lines_ == 1 && mode == LineBreakMode::WordWrap) mode = LineBreakMode::Clip;
-  context.drawText(displayedText(), effectiveFont(), effectiveTextColor(), r, a, lines_, mode, true);
+  TextLayout::Options o;
+  o.alignment = a;
+  o.numberOfLines = lines_;
+  o.lineBreakMode = mode;
+  o.truncationToken = token_;
+  context.drawText(displayedText(), effectiveFont(), effectiveTextColor(), r, o, true);
 }
 
 }  // namespace ui

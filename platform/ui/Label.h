@@ -52,6 +52,9 @@ class Label : public View {
   void setShadowColor(std::optional<Color> c) { shadowColor_ = c; }
   Size shadowOffset() const { return shadowOffset_; }
   void setShadowOffset(Size s) { shadowOffset_ = s; }
+  // Ends text cut to the line limit with this ("… more") instead of an ellipsis.
+  const std::optional<AttributedString>& truncationToken() const { return token_; }
+  void setTruncationToken(std::optional<AttributedString> token) { token_ = std::move(token); contentChanged(); }
   double preferredMaxLayoutWidth() const { return preferredMaxWidth_; }
   void setPreferredMaxLayoutWidth(double w) { preferredMaxWidth_ = w; contentChanged(); }
 
@@ -83,6 +86,7 @@ class Label : public View {
   std::optional<Color> shadowColor_;
   Size shadowOffset_{0, -1};
   double preferredMaxWidth_ = 0;
+  std::optional<AttributedString> token_;
 };
 
 }  // namespace ui
