@@ -92,6 +92,12 @@ int main(int argc, char** argv) {
     std::cout << "merchant-app " << version() << "\n";
     return 0;
   }
+  // Without its information dictionary the application would run under another identity (the
+  // process name), with other settings and secrets: the stored login would seem lost.
+  if (const auto unusable = foundation::Bundle::main().infoDictionaryError()) {
+    std::cerr << "merchant-app: the information dictionary cannot be read: " << *unusable << "\n";
+    return 1;
+  }
 
   // Without its resources the application has no settings file name, texts or images: say where
   // it looked instead of starting half-configured.
@@ -106,7 +112,9 @@ int main(int argc, char** argv) {
   if (runsAsTestHost()) {
     ui::ApplicationMainOptions loop;
     loop.runSeconds = options->runSeconds;
-    return ui::ApplicationMain(std::make_shared<KVTestingAppDelegate>(), loop);
+    const int status = ui::ApplicationMain(std::make_shared<KVTestingAppDelegate>(), loop);
+    foundation::UserDefaults::synchronizeAll();
+    return status;
   }
 
   DemoRun demo;
@@ -135,6 +143,8 @@ int main(int argc, char** argv) {
   }
   std::cout << "merchant-app " << version() << ": started headless; no screens yet" << std::endl;
   const int status = ui::ApplicationMain(delegate, loop);
+  // Settings changed in the last second reach the disk before the process ends.
+  foundation::UserDefaults::synchronizeAll();
   demo.stop();
   std::cout << "merchant-app: finished" << std::endl;
   return status;

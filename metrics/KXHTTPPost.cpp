@@ -4,9 +4,10 @@
 #include "platform/net/Request.h"
 #include "platform/net/TrustPolicy.h"
 
-KXHTTPPostResult KXHTTPPost::post(const std::string& url, const std::string& body) {
+KXHTTPPostResult KXHTTPPost::post(const std::string& url, const std::string& body, const std::string& uploadID) {
   net::Request request(url, "POST");
   request.setBody(body);
+  if (!uploadID.empty()) request.setHeader("Idempotency-Key", uploadID);
   // On the calling (background) thread with a handle of its own: the upload never waits for the
   // main run loop, which may itself be waiting for the upload at quit.
   const net::TransferOutcome outcome = net::CurlEngine::perform(request, net::TrustPolicy::currentStore());

@@ -13,6 +13,14 @@ DomainError KVClientSupport::emptyAnswerError() {
       1000, KVLocalizationManager::sharedInstance().localizedStringForKey("general_error_general_error_response_error"));
 }
 
+DomainError KVClientSupport::noStoreError() {
+  DomainError error = emptyAnswerError();
+  auto info = error.userInfo();
+  info["reason"] = "no object store";
+  error.setUserInfo(std::move(info));
+  return error;
+}
+
 DomainError KVClientSupport::notOfferedError() { return KVError::errorWithCode(KVError::kNotOfferedOnThisBackEnd); }
 
 void KVClientSupport::logKVErrorWithCode(long code, const std::string& file, const std::string& method) {

@@ -16,6 +16,9 @@ class KVClientSupport {
   // KVError 1000 with the localised "general_error_general_error_response_error": an answer
   // without a body (or without a usable one).
   static foundation::DomainError emptyAnswerError();
+  // KVError 1000 (the text of emptyAnswerError(), user info "reason" = "no object store"): the
+  // object store that an answer would be read into does not exist (any more).
+  static foundation::DomainError noStoreError();
   // KVError 19000: the back end in use does not offer the operation; nothing was sent.
   static foundation::DomainError notOfferedError();
   // Writes the KVError of `code` to the remote log.

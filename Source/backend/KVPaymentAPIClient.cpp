@@ -66,8 +66,10 @@ void KVPaymentAPIClient::getLastPaymentFromURLPath(const KVRequestPath& path,
                                                    const std::shared_ptr<KVDashboardInfo>& dashboardInfo,
                                                    DashboardCompletion completion) {
   GET(path,
-      // No payment (or no body) clears the dashboard's payment: it is not an error.
-      KVClientSupport::onAnswer(completion, [dashboardInfo](const Json& answer, const DashboardCompletion& completion) {
+      // No payment clears the dashboard's payment: it is not an error. No body (or one that is not
+      // an object) is error 1000, and the dashboard keeps what it shows.
+      KVClientSupport::onObjectAnswer(completion, [dashboardInfo](const Json& answer,
+                                                                  const DashboardCompletion& completion) {
         const Json payment = KVClientSupport::firstObjectForKey(answer, "payments");
         const Json amount = KVClientSupport::objectForKey(payment, "amount");
         if (dashboardInfo) {

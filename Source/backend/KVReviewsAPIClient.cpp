@@ -34,6 +34,7 @@ void storeReply(const Json& reply, const std::shared_ptr<KVReview>& review) {
       {KVReviewReplyAttributes::isPublic(), store::Value(KVJSON::boolForKey(reply, "publicReply", true))},
   };
   auto stored = KVReviewReply::persistManagedObjectWithDictionary(KVJSON::dictionaryRemovingEmptyEntries(values), false);
+  if (!stored || !review) return;
   if (auto previous = review->reply()) previous->deleteEntity();
   stored->setReview(review);
 }
@@ -158,6 +159,7 @@ void KVReviewsAPIClient::mt_getUGCReviewsFromURLPath(const KVRequestPath& path, 
               {KVReviewAttributes::stars(), NullIfNil(rating)},
           };
           auto review = KVReview::persistManagedObjectWithDictionary(KVJSON::dictionaryRemovingEmptyEntries(values), false);
+          if (!review) continue;
           // Only the first complete reply is read; a review the answer shows without one has none.
           const Json* firstReply = nullptr;
           for (const auto& reply : replies) {

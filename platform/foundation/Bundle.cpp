@@ -70,6 +70,7 @@ void Bundle::setResourcesRoot(std::optional<fs::path> root) {
   override_ = std::move(root);
   found_.reset();
   info_.reset();
+  infoError_.reset();
   tables_.clear();
 }
 
@@ -103,16 +104,25 @@ Json Bundle::infoDictionary() const {
   const fs::path root = resourcesRoot();
   std::lock_guard lock(mutex_);
   if (!info_) {
-    auto parsed = PropertyList::load(root / "Info.plist");
+    const fs::path file = root / "Info.plist";
+    auto parsed = PropertyList::load(file);
+    infoError_.reset();
     if (parsed && parsed->is_object()) {
       info_ = std::move(parsed).value();
     } else {
-      Log::warning("Bundle: no information dictionary: ",
-                   parsed ? std::string("not a dictionary") : parsed.error().message);
+      const std::string why = parsed ? std::string("Info.plist: not a dictionary") : parsed.error().message;
+      if (!root.empty() && Files::exists(file)) infoError_ = why;
+      Log::warning("Bundle: no information dictionary: ", why);
       info_ = Json::object();
     }
   }
   return *info_;
+}
+
+std::optional<std::string> Bundle::infoDictionaryError() const {
+  (void)infoDictionary();
+  std::lock_guard lock(mutex_);
+  return infoError_;
 }
 
 std::optional<Json> Bundle::infoValue(const std::string& key) const {
@@ -172,6 +182,7 @@ void Bundle::clearCaches() {
   std::lock_guard lock(mutex_);
   found_.reset();
   info_.reset();
+  infoError_.reset();
   tables_.clear();
 }
 

@@ -34,6 +34,10 @@ class Bundle {
 
   // The information dictionary (Info.plist); an empty object when it is missing or malformed.
   Json infoDictionary() const;
+  // Why an Info.plist that is there cannot be used (binary, malformed, not a dictionary); nothing
+  // when it was read or is absent. The application refuses to start on it rather than run under
+  // another identity (another settings file, another secret store).
+  std::optional<std::string> infoDictionaryError() const;
   // One information value, or nothing.
   std::optional<Json> infoValue(const std::string& key) const;
   // "CFBundleShortVersionString", "CFBundleVersion" (empty when absent).
@@ -63,6 +67,7 @@ class Bundle {
   std::optional<std::filesystem::path> override_;
   mutable std::optional<std::filesystem::path> found_;
   mutable std::optional<Json> info_;
+  mutable std::optional<std::string> infoError_;
   mutable std::map<std::string, StringsTable> tables_;
 };
 

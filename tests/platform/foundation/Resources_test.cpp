@@ -155,6 +155,40 @@ TEST(PropertyListTest, MalformedDocumentsAreErrors) {
   EXPECT_FALSE(PropertyList::load("/nonexistent/file.plist").ok());
 }
 
+TEST(PropertyListTest, BinaryPropertyListsAreRefusedBySaying) {
+  const std::string binary = std::string("bplist00\xd1\x01\x02Q", 12) + std::string(20, '\0');
+  auto parsed = PropertyList::parse(binary);
+  ASSERT_FALSE(parsed.ok());
+  EXPECT_NE(parsed.error().message.find("binary property lists are not read"), std::string::npos)
+      << parsed.error().message;
+  auto table = StringsFile::parse(binary);
+  ASSERT_FALSE(table.ok());
+  EXPECT_NE(table.error().message.find("binary property lists are not read"), std::string::npos);
+}
+
+TEST(PropertyListTest, TheWholeTextOfAStringIsRead) {
+  const struct {
+    const char* xml;
+    const char* text;
+  } cases[] = {
+      {"<plist><string>before<!-- note -->after</string></plist>", "beforeafter"},
+      {"<plist><string>a <![CDATA[<b> & c]]> d</string></plist>", "a <b> & c d"},
+      {"<plist><string><!-- only a comment --> x </string></plist>", " x "},
+      {"<plist><dict><key>na<!-- c -->me</key><string>v</string></dict></plist>", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml);
+    auto parsed = PropertyList::parse(c.xml);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+    if (c.text) {
+      EXPECT_EQ(*parsed, c.text);
+    } else {
+      EXPECT_EQ(parsed->at("name"), "v");
+    }
+  }
+  EXPECT_FALSE(PropertyList::parse("<plist><string>a<b/>c</string></plist>").ok());
+}
+
 TEST(StringsFileTest, ParsesCommentsEscapesAndEncodings) {
   const std::string body =
       "/* A block\n comment */\n"
