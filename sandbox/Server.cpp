@@ -369,15 +369,26 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
     }
   };
 
+  // Set when the route is to run but its answer never to leave.
+  bool dropAfterHandling = false;
   if (auto fault = takeFault(record.method, record.path)) {
     switch (fault->kind) {
       case Fault::Kind::Drop:
         if (options_.logRequests) foundation::Log::info("sandbox ", record.method, " /", record.path, " dropped");
         dropConnection(req);
         return;
+      case Fault::Kind::DropAfterHandling:
+        dropAfterHandling = true;
+        break;
       case Fault::Kind::Delay:
         std::this_thread::sleep_for(std::chrono::duration<double>(fault->seconds));
         break;
+      case Fault::Kind::Redirect:
+        reply.status = fault->status;
+        reply.body.clear();
+        reply.headers.emplace_back("Location", fault->location);
+        finish();
+        return;
       case Fault::Kind::Status:
       case Fault::Kind::Malformed:
         reply.status = fault->status;
@@ -386,6 +397,16 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
         return;
     }
   }
+  auto answer = [&] {
+    if (dropAfterHandling) {
+      if (options_.logRequests) {
+        foundation::Log::info("sandbox ", record.method, " /", record.path, " ", reply.status, " dropped");
+      }
+      dropConnection(req);
+      return;
+    }
+    finish();
+  };
 
   // Find the route: the components first, then the method.
   const Route* found = nullptr;
@@ -421,7 +442,7 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
     } else {
       reply.error(404, "not_found");
     }
-    finish();
+    answer();
     return;
   }
 
@@ -431,13 +452,13 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
     const std::string prefix = "OAuth ";
     if (!authorization || authorization->rfind(prefix, 0) != 0 || authorization->size() == prefix.size()) {
       reply.error(401, "unauthorized", "missing access token");
-      finish();
+      answer();
       return;
     }
     grant = grantForToken(authorization->substr(prefix.size()));
     if (!grant || grant->expired) {
       reply.error(401, "unauthorized", grant ? "expired access token" : "invalid access token");
-      finish();
+      answer();
       return;
     }
   }
@@ -445,14 +466,14 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
     const auto clientId = record.queryValue("client_id");
     if (!clientId || clientId->empty()) {
       reply.error(400, "missing_client_id");
-      finish();
+      answer();
       return;
     }
   }
 
   Call call(*this, record, std::move(args), std::move(grant));
   found->handler(call, reply);
-  finish();
+  answer();
 }
 
 }  // namespace sandbox

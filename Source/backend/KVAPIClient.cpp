@@ -223,7 +223,7 @@ KVAPIClient::Task KVAPIClient::sendRequest(net::Request request, bool autologin,
       request, [self, request, requestID, autologin, needsAuth, success, failure, store](
                    const Task& task, std::shared_ptr<const net::Response> response, std::optional<Json> object,
                    std::optional<DomainError> error) {
-        self->kv_closeNetworkPerformaceLog(requestID, response.get(), object, error);
+        self->kv_closeNetworkPerformaceLog(requestID, response.get(), task ? task->countOfBytesReceived() : 0, error);
         // The store the request was made for is gone (torn down, perhaps replaced): no handler
         // may read the answer into it or touch its entities. They hear of it without the task,
         // so that none reads the answer's status either.
@@ -282,13 +282,12 @@ void KVAPIClient::kv_openNetworkPerformaceLog(const net::Request& request, const
 }
 
 void KVAPIClient::kv_closeNetworkPerformaceLog(const std::string& requestID, const net::Response* response,
-                                               const std::optional<Json>& responseBody,
+                                               std::size_t responseLength,
                                                const std::optional<DomainError>& error) {
   const long status = response ? response->statusCode() : 0;
-  const std::size_t length = responseBody ? foundation::compactJson(*responseBody).size() : 0;
   std::optional<std::string> message;
   if (error) message = printedDescription(*error);
-  KVNetworkPerformanceRecorder::shared()->closeNetworkPerformanceLog(requestID, status, length, message);
+  KVNetworkPerformanceRecorder::shared()->closeNetworkPerformanceLog(requestID, status, responseLength, message);
 }
 
 void KVAPIClient::kv_autoLoginWithCompletionBlock(

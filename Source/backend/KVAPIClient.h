@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -148,8 +149,9 @@ class KVAPIClient : public std::enable_shared_from_this<KVAPIClient> {
   static std::optional<std::string> kv_requestIdFromRequest(const net::Request& request);
   static std::optional<std::string> kv_requestIdFromResponse(const net::Response* response);
   void kv_openNetworkPerformaceLog(const net::Request& request, const std::string& requestID);
+  // The length is the answer's body as it came (the task's bytes received), never written again.
   void kv_closeNetworkPerformaceLog(const std::string& requestID, const net::Response* response,
-                                    const std::optional<Json>& responseBody,
+                                    std::size_t responseLength,
                                     const std::optional<foundation::DomainError>& error);
   // Hands on the new token, or the error of a failed re-login.
   void kv_autoLoginWithCompletionBlock(

@@ -9,7 +9,9 @@
 #include "Source/backend/model/KVVoucher.h"
 #include "Source/redemption/NSStringKolvaneCode.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/Errors.h"
 
 namespace {
 
@@ -34,6 +36,40 @@ void reportValidation(const DelegateSlot& slot, const std::shared_ptr<KVVoucher>
   } else {
     delegate->didFailValidateVoucher(voucher, KVRedemptionController::validationErrorForVoucher(*voucher));
   }
+}
+
+// The request may have reached the back end, but its answer never came back.
+bool isLostAnswer(const foundation::DomainError& error) {
+  for (const foundation::DomainError* e = &error; e; e = e->underlyingError().get()) {
+    if (e->domain() == net::kErrorDomain &&
+        (e->code() == net::kErrorNetworkConnectionLost || e->code() == net::kErrorTimedOut)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A redemption whose answer was lost is never sent again (the back end may have made it): the
+// voucher's state, as the back end has it now, says whether it was redeemed.
+void settleLostRedemption(const DelegateSlot& slot, const std::shared_ptr<KVVoucherAPIClient>& client,
+                          const std::shared_ptr<KVVoucher>& voucher, const foundation::DomainError& lost) {
+  foundation::Log::warning("the answer to a redemption was lost; asking the back end for the voucher's state");
+  auto option = voucher->option();
+  const std::string redeemedStatus = client->platform() == 0 ? "redeemed" : "SUCCESSFULLY_REDEEMED";
+  client->getVoucherWithCode(
+      voucher->mainCode(), voucher->secondaryCode(), option ? option->apiDealId() : std::nullopt,
+      [slot, voucher, lost, redeemedStatus](const std::shared_ptr<KVVoucher>& now,
+                                            const std::optional<foundation::DomainError>& error) {
+        auto delegate = current(slot);
+        if (!delegate) return;
+        if (!error && now && (now->isRedeemed() || now->isValidStatusAfterRedemption())) {
+          now->setStatus(redeemedStatus);
+          delegate->didRedeemVoucher(now);
+          return;
+        }
+        // Not redeemed, or unknown: the merchant hears of the loss and may try again.
+        delegate->didFailRedeemVoucher(now && !error ? now : voucher, lost);
+      });
 }
 
 }  // namespace
@@ -120,10 +156,14 @@ void KVRedemptionController::redeemVoucher(const std::shared_ptr<KVVoucher>& vou
     if (auto delegate = current(slot)) delegate->didFailRedeemVoucher(voucher, emptyAnswerError());
     return;
   }
-  client->redeemVoucher(voucher, [slot, voucher](const std::shared_ptr<KVVoucher>& redeemed,
-                                                 const std::optional<foundation::DomainError>& error) {
+  client->redeemVoucher(voucher, [slot, voucher, client](const std::shared_ptr<KVVoucher>& redeemed,
+                                                         const std::optional<foundation::DomainError>& error) {
     auto delegate = current(slot);
     if (!delegate) return;
+    if (error && voucher && isLostAnswer(*error)) {
+      settleLostRedemption(slot, client, voucher, *error);
+      return;
+    }
     if (error) {
       delegate->didFailRedeemVoucher(redeemed ? redeemed : voucher, *error);
       return;

@@ -23,6 +23,10 @@ class KVVoucherAPIClient;
 // arrives (none: it is dropped). Every request is answered exactly once: an answer with neither
 // a voucher nor an error fails the validation with 1000. Demo vouchers are answered locally
 // 1.0 s later on the main run loop, without any request. Main thread only.
+//
+// A redemption is sent once per call. When its answer is lost (the connection dropped or timed
+// out after it left), the back end is asked for the voucher's state: redeemed is reported as the
+// redemption made; otherwise, or when the state cannot be had, the loss is the failure.
 class KVRedemptionController {
  public:
   static constexpr long kValidationErrorCode = 8000;

@@ -1,7 +1,8 @@
 // A small authorised GET against the local sandbox over HTTPS: through the whole client pipeline
-// (path maker, request writer, request id, performance record, network thread, JSON reader,
-// completion on the main queue) and with plain libcurl on one reused connection. Prints both and
-// their ratio.
+// as the application runs it (path maker, request writer, request id, the tracking library's
+// network-performance record, the engine on the main run loop, JSON reader, completion), through
+// the HTTP layer alone, and with plain libcurl on one reused connection. Prints the medians and
+// the ratios to plain libcurl.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,6 +18,9 @@
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAuthAPIClient.h"
 #include "Source/shell/KVConfigurationManager.h"
+#include "Source/tracking/SXTrackingService.h"
+#include "Source/tracking/TrackingBackendHooks.h"
+#include "Source/backend/KVNetworkPerformanceRecorder.h"
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/KVCountry.h"
 #include "Source/backend/model/KVServer.h"
@@ -46,6 +50,9 @@ Environment& environment() {
     if (!e.server.start().ok()) std::abort();
     if (!net::TrustPolicy::setAdditionalCAFile(e.server.caFile()).ok()) std::abort();
 
+    // The tracking library started as at launch: from here on every request of the pipeline
+    // opens and closes a "network-mobile" record.
+    SXTrackingService().SXSetupDebugConfigurationEnabled(false, "bench-client");
     KVModel::setUpInMemoryStore();
     auto server = KVServer::createEntity();
     server->setIdentifier(std::string("US_SANDBOX"));
@@ -75,43 +82,42 @@ Environment& environment() {
   return *env;
 }
 
+// One authorised GET through the client pipeline, waited for on the main run loop.
+bool pipelineGet() {
+  auto client = KVAPI::authClient();
+  bool done = false;
+  bool ok = false;
+  client->GET(client->createKVAPIPath()(kPath), [&](const auto&, const auto& object) {
+                ok = object.has_value();
+                done = true;
+              },
+              [&](const auto&, const auto&) { done = true; });
+  foundation::RunLoop::main().runUntil([&] { return done; }, 10);
+  return ok;
+}
+
+// As the application runs: the tracking library writes a record for every request.
 void BM_PipelineGet(benchmark::State& state) {
-  auto& env = environment();
-  auto client = KVAPI::authClient();
+  (void)environment();
+  TrackingBackendHooks::install();
   for (auto _ : state) {
-    bool done = false;
-    bool ok = false;
-    client->GET(client->createKVAPIPath()(kPath), [&](const auto&, const auto& object) {
-                  ok = object.has_value();
-                  done = true;
-                },
-                [&](const auto&, const auto&) { done = true; });
-    foundation::RunLoop::main().runUntil([&] { return done; }, 10);
-    if (!ok) state.SkipWithError("the request failed");
+    if (!pipelineGet()) state.SkipWithError("the request failed");
   }
-  (void)env;
 }
 
-// The same, with the main thread draining its queue instead of sleeping until the completion is
-// posted: what the pipeline costs without the wake-up of a sleeping main thread.
-void BM_PipelineGetBusyMain(benchmark::State& state) {
-  auto& env = environment();
-  auto client = KVAPI::authClient();
+// The same with the back end's in-memory stand-in for the records: what the pipeline itself costs.
+void BM_PipelineGetWithoutTracking(benchmark::State& state) {
+  (void)environment();
+  auto recorder = std::make_shared<KVInMemoryNetworkPerformanceRecorder>();
+  KVNetworkPerformanceRecorder::setShared(recorder);
   for (auto _ : state) {
-    bool done = false;
-    bool ok = false;
-    client->GET(client->createKVAPIPath()(kPath), [&](const auto&, const auto& object) {
-                  ok = object.has_value();
-                  done = true;
-                },
-                [&](const auto&, const auto&) { done = true; });
-    while (!done) foundation::RunLoop::main().drain();
-    if (!ok) state.SkipWithError("the request failed");
+    if (!pipelineGet()) state.SkipWithError("the request failed");
+    recorder->clear();
   }
-  (void)env;
+  TrackingBackendHooks::install();
 }
 
-// The HTTP layer alone (session, network thread, JSON reader, main queue), without the clients.
+// The HTTP layer alone (session, engine on the main run loop, JSON reader), without the clients.
 void BM_SessionGet(benchmark::State& state) {
   auto& env = environment();
   auto session = KVAPI::authClient()->sessionManager();
@@ -172,7 +178,7 @@ void BM_PlainCurlGet(benchmark::State& state) {
 #define MC_NET_BENCH(fn) \
   BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->MinTime(0.25)->UseRealTime()->Repetitions(12)->ReportAggregatesOnly(true)
 MC_NET_BENCH(BM_PipelineGet);
-MC_NET_BENCH(BM_PipelineGetBusyMain);
+MC_NET_BENCH(BM_PipelineGetWithoutTracking);
 MC_NET_BENCH(BM_SessionGet);
 MC_NET_BENCH(BM_PlainCurlGet);
 
@@ -225,14 +231,18 @@ int main(int argc, char** argv) {
     return times.end();
   };
   auto pipeline = find("BM_PipelineGet/");
-  auto busy = find("BM_PipelineGetBusyMain");
+  auto session = find("BM_SessionGet");
   auto plain = find("BM_PlainCurlGet");
   if (pipeline != times.end() && plain != times.end() && plain->second > 0) {
-    std::cout << "median pipeline GET: " << pipeline->second << " us, plain libcurl GET: " << plain->second
-              << " us, ratio: " << pipeline->second / plain->second << " (aim: at most 1.3)\n";
-    if (busy != times.end()) {
-      std::cout << "median pipeline GET without main-thread wake-up: " << busy->second
-                << " us, ratio: " << busy->second / plain->second << "\n";
+    std::cout << "median pipeline GET with tracking: " << pipeline->second << " us, plain libcurl GET: " << plain->second
+              << " us, ratio: " << pipeline->second / plain->second << " (aim: at most 1.2)\n";
+    if (auto bare = find("BM_PipelineGetWithoutTracking"); bare != times.end()) {
+      std::cout << "median pipeline GET without tracking records: " << bare->second
+                << " us, ratio: " << bare->second / plain->second << "\n";
+    }
+    if (session != times.end()) {
+      std::cout << "median session GET: " << session->second << " us, ratio: " << session->second / plain->second
+                << "\n";
     }
   }
   environment().server.stop();

@@ -5,8 +5,10 @@
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
-#include "platform/foundation/RunLoop.h"
 #include "platform/net/TrustStore.h"
 
 namespace net {
@@ -20,6 +22,8 @@ struct CurlEngine::Transfer {
   curl_slist* headerList = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   TransferOutcome outcome;
+  // How much of the body libcurl has read; a body is read once and never rewound.
+  std::size_t bodyOffset = 0;
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -51,6 +55,21 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// The body of a request that goes out at most once, handed over as libcurl reads it.
+size_t onReadBody(char* buffer, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<CurlEngine::Transfer*>(user);
+  const std::string* body = transfer->request.body() ? &*transfer->request.body() : nullptr;
+  if (!body || transfer->bodyOffset >= body->size()) return 0;
+  const std::size_t length = std::min(size * count, body->size() - transfer->bodyOffset);
+  std::memcpy(buffer, body->data() + transfer->bodyOffset, length);
+  transfer->bodyOffset += length;
+  return length;
+}
+
+// libcurl asks to rewind when it wants to send the request again (a reused connection that died
+// before the answer). Refused: the transfer fails, and whoever sent it decides what comes next.
+int onSeekBody(void*, curl_off_t, int) { return CURL_SEEKFUNC_FAIL; }
+
 // Puts the system's roots and the configured CA file's certificates in place of what libcurl
 // loaded; verification itself stays as libcurl set it (peer and host name).
 CURLcode onSslContext(CURL*, void* sslContext, void* user) {
@@ -61,101 +80,34 @@ CURLcode onSslContext(CURL*, void* sslContext, void* user) {
 
 bool methodHasBodySlot(const std::string& method) { return method != "GET" && method != "HEAD"; }
 
-}  // namespace
-
-CurlEngine& CurlEngine::shared() {
-  static CurlEngine engine;
-  return engine;
-}
-
-CurlEngine::CurlEngine() {
-  // Made first, so that it outlives this engine whose thread posts to it.
-  (void)foundation::RunLoop::main();
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  multi_ = curl_multi_init();
-  thread_ = std::thread([this] { run(); });
-}
-
-CurlEngine::~CurlEngine() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  curl_multi_wakeup(static_cast<CURLM*>(multi_));
-  if (thread_.joinable()) thread_.join();
-  for (auto& [easy, transfer] : running_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), easy);
-  running_.clear();
-  for (void* easy : idleHandles_) curl_easy_cleanup(static_cast<CURL*>(easy));
-  idleHandles_.clear();
-  curl_multi_cleanup(static_cast<CURLM*>(multi_));
-}
-
-void CurlEngine::start(std::uint64_t id, const Request& request, std::shared_ptr<const TrustStore> trust,
-                       Done done) {
-  auto transfer = std::make_shared<Transfer>();
-  transfer->id = id;
-  transfer->request = request;
-  transfer->trust = std::move(trust);
-  transfer->done = std::move(done);
-  {
-    std::lock_guard lock(mutex_);
-    toStart_.push_back(std::move(transfer));
-  }
-  curl_multi_wakeup(static_cast<CURLM*>(multi_));
-}
-
-void CurlEngine::cancel(std::uint64_t id) {
-  {
-    std::lock_guard lock(mutex_);
-    toCancel_.push_back(id);
-  }
-  curl_multi_wakeup(static_cast<CURLM*>(multi_));
-}
-
-void CurlEngine::recycle(Transfer& transfer) {
-  if (!transfer.easy) return;
-  // Kept handles spare an allocation per request; the connections live in the multi handle.
-  constexpr std::size_t kKeptHandles = 8;
-  if (idleHandles_.size() < kKeptHandles) {
-    curl_easy_reset(transfer.easy);
-    idleHandles_.push_back(transfer.easy);
-    transfer.easy = nullptr;
-  }
-}
-
-void CurlEngine::addTransfer(const std::shared_ptr<Transfer>& transfer) {
-  CURL* easy = nullptr;
-  if (!idleHandles_.empty()) {
-    easy = static_cast<CURL*>(idleHandles_.back());
-    idleHandles_.pop_back();
-  } else {
-    easy = curl_easy_init();
-  }
-  if (!easy) {
-    transfer->outcome.curlCode = CURLE_FAILED_INIT;
-    transfer->done(std::move(transfer->outcome));
-    return;
-  }
-  transfer->easy = easy;
-  const Request& request = transfer->request;
-  TransferOutcome* outcome = &transfer->outcome;
+// Every option of a transfer; `transfer` outlives the handle's use.
+void configure(CURL* easy, CurlEngine::Transfer& transfer) {
+  const Request& request = transfer.request;
+  TransferOutcome* outcome = &transfer.outcome;
+  const std::string& method = request.method();
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url().c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
   // Only https, also after a redirect; the peer's certificate and name are always checked.
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  // A redirect is followed for GET only: libcurl would turn a redirected POST into a GET whose
+  // answer then passes for the POST's.
+  if (method == "GET") {
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  }
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (transfer->trust) {
+  if (transfer.trust) {
     // The CA file also keys libcurl's connection reuse, so that a connection verified under
     // another trust setting is not taken for this one.
-    curl_easy_setopt(easy, CURLOPT_CAINFO, transfer->trust->caFile().c_str());
+    curl_easy_setopt(easy, CURLOPT_CAINFO, transfer.trust->caFile().c_str());
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, const_cast<TrustStore*>(transfer->trust.get()));
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, const_cast<TrustStore*>(transfer.trust.get()));
   }
   // The timeout is the time without progress, as the platform measures it.
   const long timeout = std::max(1L, static_cast<long>(request.timeoutInterval()));
@@ -168,7 +120,6 @@ void CurlEngine::addTransfer(const std::shared_ptr<Transfer>& transfer) {
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, outcome);
 
-  const std::string& method = request.method();
   if (method == "GET") {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   } else if (method == "HEAD") {
@@ -178,11 +129,25 @@ void CurlEngine::addTransfer(const std::shared_ptr<Transfer>& transfer) {
       curl_easy_setopt(easy, CURLOPT_POST, 1L);
     } else {
       curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+      curl_easy_setopt(easy, CURLOPT_POST, 1L);
     }
     // Without a body this sends "Content-Length: 0".
-    const std::string* body = request.body() ? &*request.body() : nullptr;
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body ? body->data() : "");
+    const std::size_t size = request.body() ? request.body()->size() : 0;
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+    if (CurlEngine::mayRepeat(method)) {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body() ? request.body()->data() : "");
+    } else {
+      curl_easy_setopt(easy, CURLOPT_READFUNCTION, onReadBody);
+      curl_easy_setopt(easy, CURLOPT_READDATA, &transfer);
+      curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, onSeekBody);
+      curl_easy_setopt(easy, CURLOPT_SEEKDATA, &transfer);
+    }
+  }
+  if (!CurlEngine::mayRepeat(method)) {
+    // libcurl re-sends a request by itself when a reused connection turns out dead before the
+    // answer, although the server may have acted on it. A fresh connection is never retried so;
+    // the refused rewind above covers an empty body too.
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
   }
 
   curl_slist* list = nullptr;
@@ -195,12 +160,141 @@ void CurlEngine::addTransfer(const std::shared_ptr<Transfer>& transfer) {
     list = curl_slist_append(list, "Content-Type:");  // not libcurl's form default
   }
   list = curl_slist_append(list, "Expect:");
-  transfer->headerList = list;
+  transfer.headerList = list;
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+}
 
+// The outcome's status, effective URL and failure text once the handle is done.
+void readOutcome(CURL* easy, CurlEngine::Transfer& transfer, CURLcode code) {
+  TransferOutcome& outcome = transfer.outcome;
+  outcome.curlCode = code;
+  if (code != CURLE_OK) {
+    outcome.curlMessage = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(code);
+  }
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  outcome.statusCode = status;
+  char* effective = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+  outcome.url = effective ? effective : transfer.request.url();
+}
+
+}  // namespace
+
+bool CurlEngine::mayRepeat(const std::string& method) {
+  return method == "GET" || method == "HEAD" || method == "OPTIONS";
+}
+
+CurlEngine& CurlEngine::shared() {
+  static CurlEngine engine;
+  return engine;
+}
+
+CurlEngine::CurlEngine() {
+  // Made first, so that it outlives this engine, whose sources it holds.
+  (void)foundation::RunLoop::main();
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  multi_ = curl_multi_init();
+  CURLM* multi = static_cast<CURLM*>(multi_);
+  curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &CurlEngine::onSocket);
+  curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &CurlEngine::onTimer);
+  curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+  // libcurl's timeouts are real time; the loop's own clock may be a test's manual one, so the
+  // timer is a descriptor of the loop's wait rather than a loop timer.
+  timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+}
+
+CurlEngine::~CurlEngine() {
+  CURLM* multi = static_cast<CURLM*>(multi_);
+  // Nothing calls back into a half-destroyed engine.
+  curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, nullptr);
+  curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, nullptr);
+  for (auto& [easy, transfer] : running_) curl_multi_remove_handle(multi, easy);
+  running_.clear();
+  for (void* easy : idleHandles_) curl_easy_cleanup(static_cast<CURL*>(easy));
+  idleHandles_.clear();
+  auto& loop = foundation::RunLoop::main();
+  for (const auto& [socket, source] : sockets_) loop.removeEventSource(source);
+  sockets_.clear();
+  if (timerSource_) loop.removeEventSource(timerSource_);
+  if (timerFd_ >= 0) ::close(timerFd_);
+  curl_multi_cleanup(multi);
+}
+
+void CurlEngine::start(std::uint64_t id, const Request& request, std::shared_ptr<const TrustStore> trust,
+                       Done done) {
+  auto transfer = std::make_shared<Transfer>();
+  transfer->id = id;
+  transfer->request = request;
+  transfer->trust = std::move(trust);
+  transfer->done = std::move(done);
+  auto& loop = foundation::RunLoop::main();
+  if (!loop.isMainThread()) {
+    loop.post([transfer] { shared().addTransfer(transfer); });
+    return;
+  }
+  addTransfer(transfer);
+}
+
+void CurlEngine::cancel(std::uint64_t id) {
+  auto& loop = foundation::RunLoop::main();
+  if (!loop.isMainThread()) {
+    loop.post([id] { shared().cancel(id); });
+    return;
+  }
+  auto it = std::find_if(running_.begin(), running_.end(), [id](const auto& entry) { return entry.second->id == id; });
+  if (it == running_.end()) return;
+  std::shared_ptr<Transfer> transfer = it->second;
+  running_.erase(it);
+  curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
+  recycle(*transfer, false);
+  serviceDueWork(false);
+}
+
+void CurlEngine::recycle(Transfer& transfer, bool reusable) {
+  if (!transfer.easy) return;
+  // Kept handles spare an allocation per request; the connections live in the multi handle. A
+  // handle whose transfer failed is dropped: a reset does not clear all of libcurl's state.
+  constexpr std::size_t kKeptHandles = 8;
+  if (reusable && idleHandles_.size() < kKeptHandles) {
+    curl_easy_reset(transfer.easy);
+    idleHandles_.push_back(transfer.easy);
+    transfer.easy = nullptr;
+  }
+}
+
+void CurlEngine::addTransfer(const std::shared_ptr<Transfer>& transfer) {
+  auto& loop = foundation::RunLoop::main();
+  if (!timerSource_ && timerFd_ >= 0) {
+    timerSource_ = loop.addEventSource(timerFd_, POLLIN, [this](short) { timerFired(); });
+  }
+  CURL* easy = nullptr;
+  if (!idleHandles_.empty()) {
+    easy = static_cast<CURL*>(idleHandles_.back());
+    idleHandles_.pop_back();
+  } else {
+    easy = curl_easy_init();
+  }
+  if (!easy || timerFd_ < 0) {
+    if (easy) curl_easy_cleanup(easy);
+    // Completed on a later pass of the loop, never inside the caller's start().
+    loop.post([transfer] {
+      transfer->outcome.curlCode = CURLE_FAILED_INIT;
+      transfer->outcome.curlMessage = "cannot set up a transfer";
+      Done done = std::move(transfer->done);
+      if (done) done(std::move(transfer->outcome));
+    });
+    return;
+  }
+  transfer->easy = easy;
+  configure(easy, *transfer);
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
   running_[easy] = transfer;
   curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
+  // The request goes out now where it can (a kept-alive connection); a transfer that ends at
+  // once completes on a later pass of the loop.
+  serviceDueWork(false);
 }
 
 void CurlEngine::finishTransfer(void* easy, int code) {
@@ -208,54 +302,169 @@ void CurlEngine::finishTransfer(void* easy, int code) {
   if (it == running_.end()) return;
   std::shared_ptr<Transfer> transfer = it->second;
   running_.erase(it);
-
-  TransferOutcome& outcome = transfer->outcome;
-  outcome.curlCode = code;
-  if (code != CURLE_OK) {
-    outcome.curlMessage = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(static_cast<CURLcode>(code));
-  }
-  long status = 0;
-  curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_RESPONSE_CODE, &status);
-  outcome.statusCode = status;
-  char* effective = nullptr;
-  curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_EFFECTIVE_URL, &effective);
-  outcome.url = effective ? effective : transfer->request.url();
-  // The completion goes out first: taking the handle out and resetting it is off the caller's path.
-  Done done = std::move(transfer->done);
-  done(std::move(outcome));
+  readOutcome(static_cast<CURL*>(easy), *transfer, static_cast<CURLcode>(code));
+  // Out of the multi handle before the completion, which may start or cancel other transfers.
   curl_multi_remove_handle(static_cast<CURLM*>(multi_), easy);
-  recycle(*transfer);
+  recycle(*transfer, code == CURLE_OK);
+  Done done = std::move(transfer->done);
+  if (done) done(std::move(transfer->outcome));
 }
 
-void CurlEngine::run() {
+void CurlEngine::processMessages() {
   CURLM* multi = static_cast<CURLM*>(multi_);
-  while (true) {
-    std::vector<std::shared_ptr<Transfer>> starting;
-    std::vector<std::uint64_t> cancelling;
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) return;
-      starting.swap(toStart_);
-      cancelling.swap(toCancel_);
-    }
-    for (const auto& transfer : starting) addTransfer(transfer);
-    for (const auto id : cancelling) {
-      auto it = std::find_if(running_.begin(), running_.end(),
-                             [id](const auto& entry) { return entry.second->id == id; });
-      if (it == running_.end()) continue;
-      curl_multi_remove_handle(multi, it->first);
-      recycle(*it->second);
-      running_.erase(it);
-    }
-
-    int stillRunning = 0;
-    curl_multi_perform(multi, &stillRunning);
+  for (int pass = 0; pass < 16; ++pass) {
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
       if (message->msg == CURLMSG_DONE) finishTransfer(message->easy_handle, message->data.result);
     }
-    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    // Taking a handle out, or a completion's own requests, may have asked to run now.
+    if (!dueNow_) return;
+    dueNow_ = false;
+    int running = 0;
+    curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
   }
+  if (dueNow_) {
+    dueNow_ = false;
+    armTimer(1);
+  }
+}
+
+void CurlEngine::serviceDueWork(bool completeNow) {
+  CURLM* multi = static_cast<CURLM*>(multi_);
+  // Bounded: libcurl may keep asking for "now" while a step cannot finish.
+  for (int pass = 0; dueNow_ && pass < 16; ++pass) {
+    dueNow_ = false;
+    int running = 0;
+    curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+  }
+  if (dueNow_) {
+    dueNow_ = false;
+    armTimer(1);
+  }
+  if (completeNow) {
+    processMessages();
+    return;
+  }
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    auto it = running_.find(message->easy_handle);
+    if (it == running_.end()) continue;
+    // Taken out now; its completion waits for the loop.
+    std::shared_ptr<Transfer> transfer = it->second;
+    running_.erase(it);
+    CURL* easy = message->easy_handle;
+    readOutcome(easy, *transfer, message->data.result);
+    curl_multi_remove_handle(multi, easy);
+    recycle(*transfer, message->data.result == CURLE_OK);
+    foundation::RunLoop::main().post([transfer] {
+      Done done = std::move(transfer->done);
+      if (done) done(std::move(transfer->outcome));
+    });
+  }
+  if (dueNow_) {
+    dueNow_ = false;
+    armTimer(1);
+  }
+}
+
+int CurlEngine::onSocket(void*, int socket, int what, void* engine, void*) {
+  static_cast<CurlEngine*>(engine)->watchSocket(socket, what);
+  return 0;
+}
+
+int CurlEngine::onTimer(void*, long timeoutMs, void* engine) {
+  static_cast<CurlEngine*>(engine)->armTimer(timeoutMs);
+  return 0;
+}
+
+void CurlEngine::watchSocket(int socket, int what) {
+  auto& loop = foundation::RunLoop::main();
+  auto found = sockets_.find(socket);
+  if (what == CURL_POLL_REMOVE) {
+    if (found != sockets_.end()) {
+      loop.removeEventSource(found->second);
+      sockets_.erase(found);
+    }
+    return;
+  }
+  short events = 0;
+  if (what & CURL_POLL_IN) events |= POLLIN;
+  if (what & CURL_POLL_OUT) events |= POLLOUT;
+  if (found != sockets_.end()) {
+    loop.updateEventSource(found->second, events);
+  } else {
+    sockets_[socket] = loop.addEventSource(socket, events, [this, socket](short revents) { socketReady(socket, revents); });
+  }
+}
+
+void CurlEngine::socketReady(int socket, short revents) {
+  int flags = 0;
+  if (revents & (POLLIN | POLLHUP)) flags |= CURL_CSELECT_IN;
+  if (revents & POLLOUT) flags |= CURL_CSELECT_OUT;
+  if (revents & (POLLERR | POLLNVAL)) flags |= CURL_CSELECT_ERR;
+  int running = 0;
+  curl_multi_socket_action(static_cast<CURLM*>(multi_), socket, flags, &running);
+  serviceDueWork(true);
+}
+
+namespace {
+
+std::int64_t monotonicNanos() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+}  // namespace
+
+void CurlEngine::armTimer(long timeoutMs) {
+  if (timerFd_ < 0) return;
+  if (timeoutMs < 0) return;  // a stale firing only makes libcurl look again
+  if (timeoutMs == 0) {
+    // Served right after the libcurl call that asked for it (serviceDueWork).
+    dueNow_ = true;
+    return;
+  }
+  const std::int64_t at = monotonicNanos() + static_cast<std::int64_t>(timeoutMs) * 1000000;
+  // Setting the timer costs a system call: an earlier firing already armed serves, since every
+  // firing asks libcurl for its next deadline.
+  if (armedAt_ != 0 && armedAt_ <= at) return;
+  itimerspec spec{};
+  spec.it_value.tv_sec = at / 1000000000;
+  spec.it_value.tv_nsec = at % 1000000000;
+  ::timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+  armedAt_ = at;
+}
+
+void CurlEngine::timerFired() {
+  std::uint64_t expirations = 0;
+  [[maybe_unused]] auto got = ::read(timerFd_, &expirations, sizeof expirations);
+  armedAt_ = 0;
+  CURLM* multi = static_cast<CURLM*>(multi_);
+  int running = 0;
+  curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+  serviceDueWork(true);
+  // Earlier than libcurl asked, perhaps: arm for what it wants now.
+  long next = -1;
+  curl_multi_timeout(multi, &next);
+  if (next >= 0) armTimer(std::max(next, 1L));
+}
+
+TransferOutcome CurlEngine::perform(const Request& request, const std::shared_ptr<const TrustStore>& trust) {
+  Transfer transfer;
+  transfer.request = request;
+  transfer.trust = trust;
+  transfer.easy = curl_easy_init();
+  if (!transfer.easy) {
+    transfer.outcome.curlCode = CURLE_FAILED_INIT;
+    transfer.outcome.curlMessage = "cannot set up a transfer";
+    return std::move(transfer.outcome);
+  }
+  configure(transfer.easy, transfer);
+  const CURLcode code = curl_easy_perform(transfer.easy);
+  readOutcome(transfer.easy, transfer, code);
+  return std::move(transfer.outcome);
 }
 
 }  // namespace net

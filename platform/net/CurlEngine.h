@@ -1,15 +1,13 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/net/HeaderFields.h"
 #include "platform/net/Request.h"
 
@@ -17,7 +15,7 @@ namespace net {
 
 class TrustStore;
 
-// What the network thread learnt about one transfer.
+// What the engine learnt about one transfer.
 struct TransferOutcome {
   int curlCode = 0;        // CURLcode; 0 when the exchange completed
   std::string curlMessage; // libcurl's text for a failure
@@ -27,41 +25,70 @@ struct TransferOutcome {
   std::string url;         // the effective URL
 };
 
-// The one network thread: it drives libcurl's multi interface, so every transfer of the process
-// shares its connection cache (keep-alive reuse per host). Peer and host verification are always
-// on and only https is spoken. Completions are called on the network thread; callers post them
-// to the main queue.
+// The process's HTTP engine: libcurl's multi interface driven by the main run loop. Its sockets
+// and its timer are sources of the loop's one wait, so a transfer starts and completes on the main
+// thread with no hand-off, and every transfer of the process shares one connection cache
+// (keep-alive reuse per host). Name resolution runs in libcurl's resolver thread; TLS handshakes
+// are non-blocking steps of the transfer.
+//
+// Peer and host verification are always on and only https is spoken. Redirects are followed
+// for GET only: any other method takes a 3xx as its answer. A request that is not safe to repeat
+// (anything but GET, HEAD and OPTIONS) leaves at most once: it goes out on a fresh connection and
+// libcurl may not rewind its body, so a connection lost before its answer fails the transfer
+// instead of sending the request again.
 class CurlEngine {
  public:
   using Done = std::function<void(TransferOutcome)>;
+  struct Transfer;  // one request in flight (defined where the options are set)
 
   static CurlEngine& shared();
 
+  // Main thread: the transfer is added at once and `done` runs on the main run loop, never inside
+  // this call. From another thread the start is handed to the main run loop.
   void start(std::uint64_t id, const Request& request, std::shared_ptr<const TrustStore> trust, Done done);
   // The transfer ends without calling its completion.
   void cancel(std::uint64_t id);
+
+  // One transfer on the calling thread with a handle of its own, waiting for its end: for
+  // background queues that must not depend on the main run loop (the record upload). The same
+  // rules as above apply.
+  static TransferOutcome perform(const Request& request, const std::shared_ptr<const TrustStore>& trust);
+
+  // Whether the transport may send `method` again by itself (GET, HEAD, OPTIONS).
+  static bool mayRepeat(const std::string& method);
 
   ~CurlEngine();
   CurlEngine(const CurlEngine&) = delete;
   CurlEngine& operator=(const CurlEngine&) = delete;
 
  private:
-  struct Transfer;
   CurlEngine();
-  void run();
   void addTransfer(const std::shared_ptr<Transfer>& transfer);
   void finishTransfer(void* easy, int code);
+  void processMessages();
   // Takes the transfer's handle back for a later transfer.
-  void recycle(Transfer& transfer);
+  void recycle(Transfer& transfer, bool reusable);
+
+  // libcurl's socket and timer callbacks, and the loop's sources that serve them.
+  static int onSocket(void* easy, int socket, int what, void* engine, void* socketData);
+  static int onTimer(void* multi, long timeoutMs, void* engine);
+  void watchSocket(int socket, int what);
+  void socketReady(int socket, short revents);
+  void armTimer(long timeoutMs);
+  void timerFired();
+  // Runs libcurl's due work that asked for "now" (set from the timer callback), then hands the
+  // finished transfers to their completions: at once, or on a later pass of the loop when the
+  // caller is inside start().
+  void serviceDueWork(bool completeNow);
 
   void* multi_ = nullptr;
-  std::thread thread_;
-  std::mutex mutex_;
-  bool stopping_ = false;
-  std::vector<std::shared_ptr<Transfer>> toStart_;
-  std::vector<std::uint64_t> toCancel_;
-  // Network thread only.
-  std::map<void*, std::shared_ptr<Transfer>> running_;
+  int timerFd_ = -1;
+  foundation::EventSourceId timerSource_ = 0;
+  bool dueNow_ = false;
+  // When the timer descriptor fires, in CLOCK_MONOTONIC nanoseconds; 0 while disarmed.
+  std::int64_t armedAt_ = 0;
+  std::unordered_map<int, foundation::EventSourceId> sockets_;
+  std::unordered_map<void*, std::shared_ptr<Transfer>> running_;
   std::vector<void*> idleHandles_;
 };
 

@@ -19,7 +19,7 @@ using foundation::DomainError;
 
 std::atomic<std::uint64_t> nextIdentifier{1};
 
-// Running tasks by identifier: the network thread never holds a task, only its number.
+// Running tasks by identifier: the engine never holds a task, only its number.
 std::mutex& registryMutex() {
   static std::mutex mutex;
   return mutex;
@@ -115,13 +115,9 @@ void DataTask::resume() {
     registry()[identifier_] = shared_from_this();
   }
   const std::uint64_t identifier = identifier_;
+  // The engine completes on the main run loop, never inside this call.
   CurlEngine::shared().start(identifier, request_, TrustPolicy::currentStore(),
-                             [identifier](TransferOutcome outcome) {
-                               foundation::RunLoop::main().post(
-                                   [identifier, outcome = std::move(outcome)]() mutable {
-                                     deliver(identifier, std::move(outcome));
-                                   });
-                             });
+                             [identifier](TransferOutcome outcome) { deliver(identifier, std::move(outcome)); });
 }
 
 void DataTask::cancel() {
@@ -138,10 +134,16 @@ void DataTask::cancel() {
   });
 }
 
+std::size_t DataTask::runningTaskCount() {
+  std::lock_guard lock(registryMutex());
+  return registry().size();
+}
+
 void DataTask::deliver(std::uint64_t identifier, TransferOutcome outcome) {
   auto task = takeRunning(identifier);
   if (!task) return;  // cancelled meanwhile
   task->state_ = State::Completed;
+  task->countOfBytesReceived_ = outcome.body.size();
   if (outcome.curlCode != CURLE_OK || outcome.statusCode == 0) {
     if (outcome.curlCode == CURLE_OK) outcome.curlCode = CURLE_GOT_NOTHING;
     task->complete(nullptr, std::nullopt, transportError(outcome));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,9 +40,14 @@ class DataTask : public std::enable_shared_from_this<DataTask> {
   // After completion: the HTTP response, if one came.
   std::shared_ptr<const Response> response() const { return response_; }
   const std::optional<foundation::DomainError>& error() const { return error_; }
+  // After completion: the bytes of the answer's body as they came (0 without an answer).
+  std::size_t countOfBytesReceived() const { return countOfBytesReceived_; }
 
   void resume();
   void cancel();
+
+  // Tasks resumed and not yet completed, in the whole process (tests wait for none in flight).
+  static std::size_t runningTaskCount();
 
  private:
   static void deliver(std::uint64_t identifier, TransferOutcome outcome);
@@ -55,6 +61,7 @@ class DataTask : public std::enable_shared_from_this<DataTask> {
   State state_ = State::Suspended;
   std::shared_ptr<const Response> response_;
   std::optional<foundation::DomainError> error_;
+  std::size_t countOfBytesReceived_ = 0;
 };
 
 }  // namespace net

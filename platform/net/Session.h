@@ -20,7 +20,8 @@ struct SessionConfiguration {
 
 // An HTTP session: a base URL, a request writer with the default header fields, the JSON
 // response reader, and data tasks whose completions come on the main queue. Every session of
-// the process shares the network thread and its kept-alive connections. Used on the main thread.
+// the process shares the engine on the main run loop and its kept-alive connections. Used on the
+// main thread.
 class Session {
  public:
   explicit Session(std::optional<foundation::Url> baseURL,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -255,6 +256,103 @@ TEST_F(KVRedemptionControllerTest, EMEARedemptionWithAStatusThatIsNoRedemption) 
   ASSERT_TRUE(call.error);
   EXPECT_EQ(call.error->code(), 10000);
   EXPECT_EQ(call.error->errorDescription(), "This voucher has already been redeemed.");
+}
+
+// A redirect in answer to a redemption is a failed redemption, whatever its target would answer.
+TEST_F(KVRedemptionControllerTest, ARedirectedRedemptionIsNoRedemption) {
+  sandbox().route("GET", "moved", sandbox::Server::RouteOptions{sandbox::Server::Access::Public, false},
+                  [](sandbox::Call&, sandbox::Reply& reply) {
+                    reply.json(200, {{"redemptionStatusList", {{{"merchantVoucherStatus", "SUCCESSFULLY_REDEEMED"}}}},
+                                     {"status", "redeemed"}});
+                  });
+  auto check = [&](const std::shared_ptr<KVVoucher>& voucher, const std::string& path) {
+    for (const int status : {301, 302, 303}) {
+      SCOPED_TRACE(status);
+      sandbox().clearRequests();
+      sandbox().script("POST", path, sandbox::Fault::redirect(status, baseURL() + "moved"));
+      auto call = redeem(voucher);
+      EXPECT_EQ(call.kind, "failRedeem");
+      ASSERT_TRUE(call.error);
+      EXPECT_EQ(net::statusCode(*call.error), status);
+      EXPECT_FALSE(voucher->isRedeemed());
+      EXPECT_FALSE(voucher->isValidStatusAfterRedemption());
+      EXPECT_TRUE(sandbox().requests("GET", "moved").empty());
+      EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
+    }
+    // The back end never redeemed it: the redemption can still be made.
+    EXPECT_EQ(redeem(voucher).kind, "redeemed");
+  };
+  logInOwner();
+  auto us = validate("BDB-1001-REDM").voucher;
+  ASSERT_TRUE(us);
+  check(us, "v2/merchant_vouchers/vouchers/" + us->identifier().value_or("") + "/redemption");
+  logInLindenhof();
+  auto emea = validate("LH3M8X2R").voucher;
+  ASSERT_TRUE(emea);
+  check(emea, "v2/DE/merchants/20001/redemptions_multi");
+}
+
+// One tap sends one redemption. When its answer is lost, the back end is asked for the voucher's
+// state, and that is what the merchant is told.
+TEST_F(KVRedemptionControllerTest, ALostRedemptionAnswerIsSettledByTheVouchersState) {
+  struct Market {
+    std::string code;
+    std::function<std::string(const KVVoucher&)> redemptionPath;
+    std::string stateMethod;
+    std::string statePath;
+  };
+  const Market markets[] = {
+      {"BDB-1001-REDM",
+       [](const KVVoucher& v) { return "v2/merchant_vouchers/vouchers/" + v.identifier().value_or("") + "/redemption"; },
+       "GET", "v2/merchant_vouchers"},
+      {"LH3M8X2R", [](const KVVoucher&) { return std::string("v2/DE/merchants/20001/redemptions_multi"); }, "POST",
+       kVerify},
+  };
+  for (const auto& market : markets) {
+    SCOPED_TRACE(market.code);
+    if (market.code == "LH3M8X2R") {
+      logInLindenhof();
+    } else {
+      logInOwner();
+    }
+    auto voucher = validate(market.code).voucher;
+    ASSERT_TRUE(voucher);
+    const std::string path = market.redemptionPath(*voucher);
+
+    // Lost before the back end acted, and the state cannot be asked either: the loss is reported.
+    sandbox().clearRequests();
+    sandbox().script("POST", path, sandbox::Fault::drop());
+    sandbox().script(market.stateMethod, market.statePath, sandbox::Fault::withStatus(503));
+    auto call = redeem(voucher);
+    EXPECT_EQ(call.kind, "failRedeem");
+    ASSERT_TRUE(call.error);
+    EXPECT_EQ(call.error->code(), net::kErrorNetworkConnectionLost);
+    EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
+    EXPECT_EQ(sandbox().requests(market.stateMethod, market.statePath).size(), 1u);
+
+    // Lost before the back end acted: the voucher is still redeemable, so it was not redeemed.
+    sandbox().clearRequests();
+    sandbox().script("POST", path, sandbox::Fault::drop());
+    call = redeem(voucher);
+    EXPECT_EQ(call.kind, "failRedeem");
+    ASSERT_TRUE(call.error);
+    EXPECT_EQ(call.error->code(), net::kErrorNetworkConnectionLost);
+    EXPECT_FALSE(voucher->isRedeemed());
+    EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
+    EXPECT_EQ(sandbox().requests(market.stateMethod, market.statePath).size(), 1u);
+
+    // Lost after the back end redeemed it: the merchant's redemption is reported as made, never
+    // as one made before.
+    sandbox().clearRequests();
+    sandbox().script("POST", path, sandbox::Fault::dropAfterHandling());
+    call = redeem(voucher);
+    EXPECT_EQ(call.kind, "redeemed");
+    EXPECT_FALSE(call.error);
+    ASSERT_TRUE(call.voucher);
+    EXPECT_TRUE(call.voucher->isValidStatusAfterRedemption());
+    EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
+    EXPECT_EQ(sandbox().requests(market.stateMethod, market.statePath).size(), 1u);
+  }
 }
 
 TEST_F(KVRedemptionControllerTest, AnAnswerWithNeitherVoucherNorErrorStillEnds) {

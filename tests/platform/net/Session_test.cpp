@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <vector>
 
 #include "tests/support/SandboxFixture.h"
 #include "platform/foundation/RunLoop.h"
@@ -187,6 +191,141 @@ TEST_F(SessionTest, ConnectionsAreKeptAliveAndReused) {
   std::set<int> ports;
   for (const auto& request : sandbox().requests()) ports.insert(request.remotePort);
   EXPECT_EQ(ports.size(), 1u);
+}
+
+TEST_F(SessionTest, RedirectsAreFollowedForGetOnly) {
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  sandbox().route("GET", "target", open, [](sandbox::Call&, sandbox::Reply& reply) {
+    reply.json(200, {{"redeemed", true}});
+  });
+  auto session = makeSession();
+  const std::string target = baseURL() + "target";
+  for (const int status : {301, 302, 303, 307, 308}) {
+    SCOPED_TRACE(status);
+    sandbox().clearRequests();
+    sandbox().script("GET", "echo", sandbox::Fault::redirect(status, target));
+    const Outcome followed = send(*session, get("echo"));
+    ASSERT_FALSE(followed.error) << followed.error->localizedDescription();
+    EXPECT_EQ((*followed.object)["redeemed"], true);
+    EXPECT_EQ(followed.response->url(), target);
+
+    // Anything else takes the redirect as its answer: a failed request, and no GET goes out.
+    for (const char* method : {"POST", "PUT"}) {
+      SCOPED_TRACE(method);
+      sandbox().clearRequests();
+      sandbox().script(method, "echo", sandbox::Fault::redirect(status, target));
+      net::Request request(baseURL() + "echo", method);
+      request.setBody(R"({"code":"X"})");
+      const Outcome refused = send(*session, request);
+      ASSERT_TRUE(refused.error);
+      EXPECT_EQ(refused.error->code(), net::kErrorBadServerResponse);
+      EXPECT_EQ(net::statusCode(*refused.error), status);
+      EXPECT_FALSE(refused.object);
+      EXPECT_TRUE(sandbox().requests("GET", "target").empty());
+      EXPECT_EQ(sandbox().requests().size(), 1u);
+    }
+  }
+}
+
+// A request that changes something leaves once, also when the connection it went out on is lost
+// before the answer: whether the server read it only, or acted on it too.
+TEST_F(SessionTest, ARequestThatChangesSomethingIsSentAtMostOnce) {
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  auto handled = std::make_shared<std::atomic<int>>(0);
+  for (const char* method : {"POST", "PUT"}) {
+    sandbox().route(method, "redeem", open, [handled](sandbox::Call&, sandbox::Reply& reply) {
+      ++*handled;
+      reply.json(200, {{"status", "SUCCESSFULLY_REDEEMED"}});
+    });
+  }
+  struct Case {
+    const char* method;
+    sandbox::Fault fault;
+    int handledOnce;
+  };
+  const Case cases[] = {
+      {"POST", sandbox::Fault::drop(), 0},
+      {"POST", sandbox::Fault::dropAfterHandling(), 1},
+      {"PUT", sandbox::Fault::drop(), 0},
+      {"PUT", sandbox::Fault::dropAfterHandling(), 1},
+  };
+  auto session = makeSession();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + (c.handledOnce ? " dropped after handling" : " dropped"));
+    // A kept-alive connection, as the requests before a redemption leave one.
+    ASSERT_FALSE(send(*session, get("echo")).error);
+    sandbox().clearRequests();
+    *handled = 0;
+    sandbox().script(c.method, "redeem", c.fault);
+    net::Request request(baseURL() + "redeem", c.method);
+    request.setBody(R"({"code":"X"})");
+    const Outcome outcome = send(*session, request);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code(), net::kErrorNetworkConnectionLost);
+    EXPECT_FALSE(outcome.response);
+    EXPECT_EQ(sandbox().requests(c.method, "redeem").size(), 1u);
+    EXPECT_EQ(handled->load(), c.handledOnce);
+    // The next one goes out and is answered as usual.
+    const Outcome next = send(*session, request);
+    EXPECT_FALSE(next.error);
+    EXPECT_EQ(sandbox().requests(c.method, "redeem").size(), 2u);
+  }
+  // A GET may be sent again by the transport when its kept-alive connection turns out lost.
+  ASSERT_FALSE(send(*session, get("echo")).error);
+  sandbox().clearRequests();
+  sandbox().script("GET", "echo", sandbox::Fault::drop());
+  EXPECT_FALSE(send(*session, get("echo")).error);
+  EXPECT_EQ(sandbox().requests("GET", "echo").size(), 2u);
+}
+
+// Requests run on the main run loop, whose wait serves their sockets and libcurl's timer in real
+// time, also while the loop's own clock is a test's manual one.
+TEST_F(SessionTest, RequestsRunOnTheMainLoopWhateverItsClock) {
+  foundation::RunLoop::main().useManualClock();
+  auto session = makeSession();
+  std::vector<Outcome> outcomes(4);
+  std::vector<std::shared_ptr<net::DataTask>> tasks;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    auto task = session->dataTask(get("echo?q=" + std::to_string(i)), [&outcomes, i](const auto& task, auto response, auto object, auto error) {
+      ++outcomes[i].calls;
+      outcomes[i].onMainThread = foundation::RunLoop::main().isMainThread();
+      outcomes[i].response = std::move(response);
+      outcomes[i].object = std::move(object);
+      outcomes[i].error = std::move(error);
+      EXPECT_EQ(task->state(), net::DataTask::State::Completed);
+    });
+    task->resume();
+    tasks.push_back(task);
+  }
+  // Never inside the call that started them.
+  for (const auto& outcome : outcomes) EXPECT_EQ(outcome.calls, 0);
+  ASSERT_TRUE(waitFor([&] {
+    return std::all_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.calls > 0; });
+  }));
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    EXPECT_EQ(outcomes[i].calls, 1);
+    EXPECT_TRUE(outcomes[i].onMainThread);
+    ASSERT_TRUE(outcomes[i].object);
+    EXPECT_EQ((*outcomes[i].object)["query"], std::to_string(i));
+    EXPECT_EQ(tasks[i]->countOfBytesReceived(), outcomes[i].object->dump().size());
+  }
+}
+
+// libcurl's own deadlines run on real time through the loop's wait, whatever the loop's clock.
+TEST_F(SessionTest, ARequestWithoutProgressTimesOut) {
+  foundation::RunLoop::main().useManualClock();
+  auto session = makeSession();
+  ASSERT_FALSE(send(*session, get("echo")).error);
+  sandbox().script("GET", "echo", sandbox::Fault::delay(3.0));
+  net::Request request = get("echo");
+  request.setTimeoutInterval(1.0);
+  const auto started = std::chrono::steady_clock::now();
+  const Outcome outcome = send(*session, request);
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->code(), net::kErrorTimedOut);
+  EXPECT_FALSE(outcome.response);
+  EXPECT_LT(waited, 2.9);
 }
 
 TEST_F(SessionTest, RelativeURLsResolveAgainstTheBase) {

@@ -115,6 +115,30 @@ TEST_F(PipelineTest, EveryRequestCarriesAFreshRequestIdThatClosesItsRecord) {
   }
 }
 
+// The record's length is the answer's as it came over the wire: nothing is written again to learn it.
+TEST_F(PipelineTest, TheRecordTakesTheAnswersLengthFromTheTransfer) {
+  const std::string pretty = "{\n  \"name\" : \"Caf\\u00e9\",\n  \"list\" : [ 1, 2, 3 ]\n}\n";
+  const std::string refusal = R"({"error": "not_found", "message": "no such thing"})";
+  sandbox().route("GET", "v2/test/pretty", sandbox::Server::Access::Authorised,
+                  [pretty](sandbox::Call&, sandbox::Reply& reply) { reply.body = pretty; });
+  sandbox().route("GET", "v2/test/refused", sandbox::Server::Access::Authorised,
+                  [refusal](sandbox::Call&, sandbox::Reply& reply) {
+                    reply.status = 404;
+                    reply.body = refusal;
+                  });
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  performance_->clear();
+  const Outcome answered = get("v2/test/pretty");
+  ASSERT_TRUE(answered.success);
+  EXPECT_EQ((*answered.object)["name"], "Caf\u00e9");
+  const Outcome refused = get("v2/test/refused");
+  ASSERT_TRUE(refused.error);
+  ASSERT_EQ(performance_->records().size(), 2u);
+  EXPECT_EQ(performance_->records()[0].responseLength, pretty.size());
+  EXPECT_EQ(performance_->records()[1].responseLength, refusal.size());
+  EXPECT_EQ(performance_->records()[1].statusCode, 404);
+}
+
 TEST_F(PipelineTest, FailureWithoutResponseClosesItsRecordWithStatusZero) {
   logIn("owner@bluedoor.example", "bluedoor-demo");
   performance_->clear();

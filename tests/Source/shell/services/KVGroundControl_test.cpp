@@ -5,6 +5,7 @@
 
 #include "Source/shell/KVGroundControlInfo.h"
 #include "Source/shell/KVGroundControlManager.h"
+#include "platform/net/DataTask.h"
 #include "tests/Source/shell/services/ShellServicesFixture.h"
 
 namespace {
@@ -132,7 +133,8 @@ TEST_F(KVGroundControlTest, SpacingOf43200SecondsAndTheTimeStoredBeforeTheReques
   // Nothing stored: the first check after an installation runs.
   KVGroundControlManager::checkAppStatusForced(false);
   EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), kNow);
-  ASSERT_TRUE(waitFor([] { return statusRequests() == 1; }));
+  // Answered and handled, so that its answer cannot land on the experiments set below.
+  ASSERT_TRUE(waitFor([] { return statusRequests() == 1 && net::DataTask::runningTaskCount() == 0; }));
 
   KVBasicStore::setNilNumber(kNow - 43200, kLastAppStatusTimeInterval);
   KVGroundControlManager::checkAppStatusForced(false);
