@@ -116,7 +116,8 @@ void brokenImage(Call& call, Reply& reply) {
     reply.body = bytes ? bytes->substr(0, bytes->size() / 3) : std::string("\xff\xd8\xff");
     reply.contentType = "image/jpeg";
   } else if (name == "garbage.png") {
-    reply.body = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(512, '\x5a');
+    reply.body.assign("\x89PNG\r\n\x1a\n", 8);
+    reply.body.append(512, '\x5a');
     reply.contentType = "image/png";
   } else if (name == "page.jpg") {
     reply.body = "<!DOCTYPE html><html><body>Moved</body></html>";

@@ -140,7 +140,9 @@ TEST_F(DeeplinkManagerTest, LinksThatCannotBeFollowedAreRefused) {
     EXPECT_FALSE(manager_->handleDeeplinkURLWithUrl(c.url));
     settle();
     EXPECT_EQ(alertTitle(), c.alert);
-    if (!c.event.empty()) EXPECT_EQ(count(c.event), 1u);
+    if (!c.event.empty()) {
+      EXPECT_EQ(count(c.event), 1u);
+    }
     if (ui::Interaction::visibleAlert()) ui::Interaction::chooseAlertAction("OK");
     settle();
     EXPECT_FALSE(router->mtRootViewController()->presentedViewController());

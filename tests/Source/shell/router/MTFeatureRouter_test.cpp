@@ -283,7 +283,9 @@ TEST_F(MTFeatureRouterTest, TheMenuListsTheFeaturesAndFollowsEverySwitch) {
   ASSERT_EQ(menu->featureMenuItems().size(), features.size());
   EXPECT_EQ(menu->featureMenuItems()[0]->title(), "Dashboard");
   EXPECT_EQ(menu->featureMenuItems()[3]->iconNameActive(), "ic_nav_payments_active");
-  if (features.size() == 5) EXPECT_EQ(features[4]->iconNameActive(), "ic_performance");
+  if (features.size() == 5) {
+    EXPECT_EQ(features[4]->iconNameActive(), "ic_performance");
+  }
   menu->tableview()->tapRow(ui::IndexPath::forRow(2, 0));
   settle();
   EXPECT_EQ(nameOf(detail()), "FeedbackListViewController");
