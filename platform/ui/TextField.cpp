@@ -327,8 +327,11 @@ void TextField::draw(GraphicsContext& context, const Rect&) {
         const double left = xAt(caret), right = xAt(caret + marked16.size());
         context.strokeLine({left, top + lh}, {right, top + lh}, 1, textColor_);
       }
-      const double cx = xAt(caret + marked16.size());
-      context.fillRect({std::round(cx) - 1, top, 2, lh}, tintColor());
+      // A selection shows instead of the caret.
+      if (selection.length == 0 || secure_) {
+        const double cx = xAt(caret + marked16.size());
+        context.fillRect({std::round(cx) - 1, top, 2, lh}, tintColor());
+      }
     } else {
       context.drawText(AttributedString(drawn), font_, textColor_, r, a, 1, LineBreakMode::Clip);
     }

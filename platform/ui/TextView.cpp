@@ -228,8 +228,10 @@ void TextView::draw(GraphicsContext& context, const Rect&) {
     }
   }
   if (!text_.empty()) context.drawText(AttributedString(text_), font_, textColor_, r, a, 0, LineBreakMode::WordWrap, false);
-  const Point caret = placeOf(selection.end());
-  context.fillRect({std::round(caret.x) - 1, caret.y, 2, lh}, tintColor());
+  if (selection.length == 0) {
+    const Point caret = placeOf(selection.end());
+    context.fillRect({std::round(caret.x) - 1, caret.y, 2, lh}, tintColor());
+  }
 }
 
 }  // namespace ui
