@@ -107,7 +107,7 @@ foundation::Result<std::unique_ptr<WindowHost>> WindowHost::open(WindowHostOptio
   if (!displayAvailable()) return foundation::Error{"no display (DISPLAY is not set)"};
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // A touch screen's events arrive as touches of their own; no mouse copies of them.
+  // A touch screen's finger arrives as the mouse, so it drives the same touches.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return foundation::Error{std::string("the display cannot be opened: ") + SDL_GetError()};
   return std::unique_ptr<WindowHost>(new WindowHost(std::move(options)));
@@ -198,6 +198,8 @@ void WindowHost::sync() {
       foundation::Log::error(std::string("window: a desktop window could not be made: ") + SDL_GetError());
       continue;
     }
+    // Smaller than half the screen's points the picture stops being readable.
+    SDL_SetWindowMinimumSize(d->sdl, std::max(1, width / 2), std::max(1, height / 2));
     d->renderer = SDL_CreateRenderer(d->sdl, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!d->renderer) d->renderer = SDL_CreateRenderer(d->sdl, -1, SDL_RENDERER_SOFTWARE);
     if (!d->renderer) {
@@ -223,7 +225,10 @@ void WindowHost::pass() {
   if (closing_) return;
   sync();
   const bool animating = Animator::shared().hasRunningInterpolations();
-  for (auto& d : desktops_) draw(*d, animating);
+  // One more frame after an animation ends, so that its end values show.
+  const bool force = animating || animatedLastPass_;
+  animatedLastPass_ = animating;
+  for (auto& d : desktops_) draw(*d, force);
   // Events SDL read while drawing would not wake the wait: run another pass at once.
   SDL_PumpEvents();
   auto& loop = foundation::RunLoop::main();
@@ -243,8 +248,10 @@ void WindowHost::draw(Desktop& d, bool force) {
   const Size points = window->bounds().size;
   if (!(points == d.points)) {
     d.points = points;
-    SDL_SetWindowSize(d.sdl, static_cast<int>(std::lround(points.width * scale_)),
-                      static_cast<int>(std::lround(points.height * scale_)));
+    const int width = static_cast<int>(std::lround(points.width * scale_));
+    const int height = static_cast<int>(std::lround(points.height * scale_));
+    SDL_SetWindowMinimumSize(d.sdl, std::max(1, width / 2), std::max(1, height / 2));
+    SDL_SetWindowSize(d.sdl, width, height);
     d.dirty = true;
   }
   window->layoutIfNeeded();
@@ -349,7 +356,7 @@ void WindowHost::handle(const void* raw) {
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+      if (e.button.button == SDL_BUTTON_LEFT) {
         auto [d, w] = windowOf(e.button.windowID);
         if (d && w) router_->began(w, d->toPoints(e.button.x, e.button.y), e.button.clicks);
       }

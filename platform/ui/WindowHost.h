@@ -92,6 +92,7 @@ class WindowHost {
   bool needsPolling_ = false;
   std::uint64_t frames_ = 0;
   bool closing_ = false;
+  bool animatedLastPass_ = false;
 };
 
 }  // namespace ui

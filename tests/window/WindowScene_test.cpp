@@ -262,6 +262,12 @@ TEST_F(WindowSceneTest, TypingButtonsWheelPagesAnimationScreenshotAndCloseUpload
           " 250 250 mousemove --window " + window_ + " 150 250 mousemove --window " + window_ + " 100 250 mouseup 1");
   EXPECT_EQ(host_->waitForLine("page:"), "page: 1");
 
+  // Escape closes an alert through its cancel action.
+  host_->send("alert");
+  ASSERT_TRUE(host_->waitForLine("alert: shown"));
+  xdotool("key --window " + window_ + " Escape");
+  EXPECT_TRUE(host_->waitForLine("alert: cancelled"));
+
   // What the window shows is what the headless renderer draws of the same screen.
   host_->send("compare " + (folder_ / "window.png").string() + " " + (folder_ / "headless.png").string());
   ASSERT_TRUE(host_->waitForLine("compare: written"));

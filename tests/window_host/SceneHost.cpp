@@ -18,6 +18,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/TrustPolicy.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationMain.h"
@@ -234,6 +235,12 @@ int main(int argc, char** argv) {
       }
       if (words.size() == 2 && words[0] == "capture") delegate->scene->captureTo(words[1], *host);
       if (words.size() == 3 && words[0] == "compare") delegate->scene->compare(words[1], words[2], *host);
+      if (words.size() == 1 && words[0] == "alert") {
+        auto alert = ui::AlertController::make("Leave?", "Unsaved changes", ui::AlertControllerStyle::Alert);
+        alert->addAction(ui::AlertAction::make("Stay", ui::AlertActionStyle::Cancel, [](ui::AlertAction&) { say("alert: cancelled"); }));
+        alert->addAction(ui::AlertAction::make("Leave", ui::AlertActionStyle::Destructive, [](ui::AlertAction&) { say("alert: left"); }));
+        delegate->scene->present(alert, true, [] { say("alert: shown"); });
+      }
       if (words.size() == 2 && words[0] == "track" && tracking) {
         foundation::Json record = {{"event", words[1]}};
         tracking->trackMetricsRecord(record);
