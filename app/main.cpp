@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!apply(*options)) return 1;
+  if (host) host->useIdiomOrientation();
   if (options->demo) demo.logIn();
 
   auto delegate = std::make_shared<KVAppDelegate>();
@@ -165,13 +166,13 @@ int main(int argc, char** argv) {
     host->setCloseHandler([&] {
       // As when the phone application goes to the background: the tracking file is rolled and
       // uploaded; the process ends once the upload is through.
-      if (options->demo) demo.report();
       if (ui::Application::shared().applicationState() != ui::ApplicationState::Background) {
         ui::Application::shared().enterBackground();
       }
       if (!KXTrackingShutdown::finishPendingUploads(kUploadWaitSeconds)) {
         std::cout << "merchant-app: the tracking upload did not finish; its files stay for the next start" << std::endl;
       }
+      if (options->demo) demo.report();
       foundation::RunLoop::main().stop();
     });
     loop.afterEachPass = [&host] { host->pass(); };

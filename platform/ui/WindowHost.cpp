@@ -130,11 +130,16 @@ WindowHost::WindowHost(WindowHostOptions options) : options_(std::move(options))
   const std::string name = driver ? driver : "";
   // Without a descriptor to wait on, only a driver that takes no outside input may skip polling.
   needsPolling_ = name != "x11" && name != "offscreen" && name != "dummy";
-  auto& app = Application::shared();
-  if (app.isPad() && app.statusBarOrientation() == InterfaceOrientation::Portrait) {
-    app.rotate(InterfaceOrientation::LandscapeRight, 0);
-  }
+  useIdiomOrientation();
   SDL_StartTextInput();
+}
+
+void WindowHost::useIdiomOrientation() {
+  auto& app = Application::shared();
+  const bool portrait = app.statusBarOrientation() == InterfaceOrientation::Portrait ||
+                        app.statusBarOrientation() == InterfaceOrientation::PortraitUpsideDown;
+  if (app.isPad() && portrait) app.rotate(InterfaceOrientation::LandscapeRight, 0);
+  if (!app.isPad() && !portrait) app.rotate(InterfaceOrientation::Portrait, 0);
 }
 
 WindowHost::~WindowHost() {

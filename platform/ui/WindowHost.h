@@ -63,6 +63,9 @@ class WindowHost {
   // Marks every window to be drawn again on the next pass.
   void invalidate();
 
+  // The phone upright, the tablet on its side, as the window first shows them (call after the
+  // idiom changed before launch).
+  void useIdiomOrientation();
   // The keys' actions, also for tests.
   void toggleIdiom();
   void rotate();
