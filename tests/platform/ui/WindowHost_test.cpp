@@ -125,6 +125,16 @@ TEST_F(WindowHostTest, ClicksKeysAndTextReachTheViewsAndTheWindowShowsWhatTheRen
   EXPECT_EQ(field->text(), "aXc");
   key(SDLK_a, KMOD_CTRL);
   EXPECT_EQ(field->selectedText(), "aXc");
+  key(SDLK_c, KMOD_CTRL);
+  key(SDLK_END);
+  key(SDLK_v, KMOD_CTRL);
+  EXPECT_EQ(field->text(), "aXcaXc") << "copied and pasted through the clipboard";
+  key(SDLK_a, KMOD_CTRL);
+  key(SDLK_x, KMOD_CTRL);
+  EXPECT_EQ(field->text(), "");
+  key(SDLK_v, KMOD_CTRL);
+  EXPECT_EQ(field->text(), "aXcaXc");
+  key(SDLK_a, KMOD_CTRL);
   key(SDLK_DELETE);
   EXPECT_EQ(field->text(), "");
 
@@ -165,6 +175,42 @@ TEST_F(WindowHostTest, IdiomAndRotationKeysResizeTheWindowAndTheKeyboardPanelSho
   const Color inside = withKeyboard->pixelAt(2, static_cast<int>(panel.minY() + 3));
   EXPECT_LT(inside.red, 0.9) << "the panel's grey, not the white screen";
   EXPECT_GT(inside.red, 0.7);
+}
+
+TEST_F(WindowHostTest, LosingFocusGoesToTheBackgroundAndGainingItComesBack) {
+  std::vector<std::string> posted;
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  for (const char* name : {kApplicationDidEnterBackgroundNotification, kApplicationWillEnterForegroundNotification}) {
+    center.addObserver(name, [&posted, name](const foundation::Notification&) { posted.push_back(name); });
+  }
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = host->desktopWindowId(*window);
+  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  push(e);
+  EXPECT_EQ(Application::shared().applicationState(), ApplicationState::Background);
+  e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+  push(e);
+  e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  push(e);
+  EXPECT_EQ(Application::shared().applicationState(), ApplicationState::Active);
+  EXPECT_EQ(posted, (std::vector<std::string>{kApplicationDidEnterBackgroundNotification,
+                                              kApplicationWillEnterForegroundNotification}))
+      << "once each, however many events say so";
+}
+
+TEST_F(WindowHostTest, ClosingTheWindowRunsTheCloseHandlerOnce) {
+  int closes = 0;
+  host->setCloseHandler([&] { ++closes; });
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = host->desktopWindowId(*window);
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  push(e);
+  key(SDLK_q, KMOD_CTRL);
+  EXPECT_EQ(closes, 1);
 }
 
 }  // namespace
