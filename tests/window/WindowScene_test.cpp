@@ -290,4 +290,78 @@ TEST_F(WindowSceneTest, TypingButtonsWheelPagesAnimationScreenshotAndCloseUpload
   EXPECT_TRUE(received) << "the collector received the tracking records";
 }
 
+#ifdef MC_APP
+// Share of pixels that differ once both pictures are laid over black, as the window shows what
+// no view covers.
+double differingOverBlack(const ui::Image& a, const ui::Image& b) {
+  if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return 1;
+  std::size_t differing = 0;
+  for (int y = 0; y < a.pixelHeight(); ++y) {
+    for (int x = 0; x < a.pixelWidth(); ++x) {
+      const ui::Color p = a.pixelAt(x, y), q = b.pixelAt(x, y);
+      if (std::abs(p.red * p.alpha - q.red * q.alpha) > 0.06 || std::abs(p.green * p.alpha - q.green * q.alpha) > 0.06 ||
+          std::abs(p.blue * p.alpha - q.blue * q.alpha) > 0.06) {
+        ++differing;
+      }
+    }
+  }
+  return double(differing) / (double(a.pixelWidth()) * a.pixelHeight());
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += line + "\n";
+  return out;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& text) {
+  for (const auto& line : lines) {
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The application itself in its window, logged in against the stand-in of its demo run.
+TEST_F(WindowSceneTest, MerchantAppShowsInItsWindowWhatTheHeadlessRunRendersAndClosingUploadsTracking) {
+  if (!xvfb_ || !xdotool_) {
+    GTEST_SKIP() << "Xvfb and xdotool are needed for the tests in a real window (tools/install-deps.sh installs them)";
+  }
+  ASSERT_TRUE(startServer()) << "Xvfb did not start";
+  const std::vector<std::string> env{"DISPLAY=" + display_, "MC_WINDOW_SCALE=2", "SDL_VIDEODRIVER=x11"};
+  const auto shot = (folder_ / "app-window.png").string(), headless = (folder_ / "app-headless.png").string();
+
+  Child windowed({MC_APP, "--demo", "--run-seconds", "3", "--screenshot", shot}, env);
+  ASSERT_TRUE(windowed.waitForLine("merchant-app: finished", 40)) << joined(windowed.seen());
+  EXPECT_EQ(windowed.waitForExit(10), 0);
+  EXPECT_TRUE(contains(windowed.seen(), ": window open"));
+  EXPECT_TRUE(contains(windowed.seen(), "stand-in received POST /v2/oauth/access_token")) << "the login reached the stand-in";
+  EXPECT_TRUE(contains(windowed.seen(), "alert on screen: \"Update\""));
+
+  Child plain({MC_APP, "--demo", "--headless", "--run-seconds", "3", "--screenshot", headless}, env);
+  ASSERT_TRUE(plain.waitForLine("merchant-app: finished", 40)) << joined(plain.seen());
+  EXPECT_EQ(plain.waitForExit(10), 0);
+  auto shown = ui::Image::fromFile(shot, 2), rendered = ui::Image::fromFile(headless, 2);
+  ASSERT_TRUE(shown && rendered);
+  EXPECT_EQ(shown->pixelWidth(), 750);
+  EXPECT_LT(differingOverBlack(*shown, *rendered), 0.002);
+
+  // Until closed: the window's close rolls and uploads the tracking file before the end.
+  Child app({MC_APP, "--demo"}, env);
+  ASSERT_TRUE(app.waitForLine("step: marketplace messages check", 40)) << joined(app.seen());
+  const std::string command = "DISPLAY=" + display_ + " " + *xdotool_ + " search --sync --name 'Merchant Companion' 2>/dev/null";
+  std::string id;
+  if (FILE* f = ::popen(command.c_str(), "r")) {
+    char line[64];
+    if (std::fgets(line, sizeof line, f)) id = line;
+    ::pclose(f);
+  }
+  while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+  ASSERT_FALSE(id.empty());
+  xdotool("mousemove --window " + id + " 40 40 key --window " + id + " ctrl+w");
+  ASSERT_TRUE(app.waitForLine("merchant-app: finished", 30)) << joined(app.seen());
+  EXPECT_EQ(app.waitForExit(10), 0);
+  EXPECT_TRUE(contains(app.seen(), "stand-in received POST /tracky"));
+}
+#endif
+
 }  // namespace
