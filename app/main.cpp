@@ -95,8 +95,9 @@ bool writeScreenshot(const std::string& path, ui::WindowHost* host) {
 }  // namespace
 
 // Fontconfig keeps its configuration caches for the life of the process (text measurement of
-// the alerts); in sanitizer builds they are not leaks of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// the alerts), and the D-Bus library the window's input methods use keeps its connection data;
+// in sanitizer builds they are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 
 int main(int argc, char** argv) {
   foundation::RunLoop::main().adoptCurrentThreadAsMain();

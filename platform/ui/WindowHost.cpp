@@ -149,6 +149,8 @@ WindowHost::~WindowHost() {
   desktops_.clear();
   SDL_StopTextInput();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The last user of SDL lets it go entirely (its D-Bus connection for input methods too).
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 void WindowHost::run() {

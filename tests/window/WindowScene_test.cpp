@@ -137,6 +137,14 @@ double differingShare(const ui::Image& a, const ui::Image& b) {
   return double(differing) / (double(a.pixelWidth()) * a.pixelHeight());
 }
 
+// Under the sanitizers, no leak report from the window processes: the D-Bus library that SDL's
+// input-method support loads keeps a few blocks for the life of the process, with stacks too short
+// to suppress by name. Memory errors are still caught.
+std::string sanitizerOptions() {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (given && *given ? std::string(given) + ":" : "") + "detect_leaks=0";
+}
+
 // The scene in a real window on a virtual X server, driven with xdotool as a person would.
 class WindowSceneTest : public SandboxFixture {
  protected:
@@ -205,7 +213,8 @@ TEST_F(WindowSceneTest, TypingButtonsWheelPagesAnimationScreenshotAndCloseUpload
   host_ = std::make_unique<Child>(
       std::vector<std::string>{MC_SCENE_HOST, "--ca-file", sandbox().caFile().string(), "--tracking-url",
                                baseURL() + "tracky", "--records", (folder_ / "records").string()},
-      std::vector<std::string>{"DISPLAY=" + display_, "MC_WINDOW_SCALE=1", "SDL_VIDEODRIVER=x11"});
+      std::vector<std::string>{"DISPLAY=" + display_, "MC_WINDOW_SCALE=1", "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                               sanitizerOptions()});
   ASSERT_TRUE(host_->started());
   ASSERT_TRUE(host_->waitForLine("ready")) << "the window did not show";
   window_ = windowId();
@@ -327,7 +336,8 @@ TEST_F(WindowSceneTest, MerchantAppShowsInItsWindowWhatTheHeadlessRunRendersAndC
     GTEST_SKIP() << "Xvfb and xdotool are needed for the tests in a real window (tools/install-deps.sh installs them)";
   }
   ASSERT_TRUE(startServer()) << "Xvfb did not start";
-  const std::vector<std::string> env{"DISPLAY=" + display_, "MC_WINDOW_SCALE=2", "SDL_VIDEODRIVER=x11"};
+  const std::vector<std::string> env{"DISPLAY=" + display_, "MC_WINDOW_SCALE=2", "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                                     sanitizerOptions()};
   const auto shot = (folder_ / "app-window.png").string(), headless = (folder_ / "app-headless.png").string();
 
   Child windowed({MC_APP, "--demo", "--run-seconds", "3", "--screenshot", shot}, env);

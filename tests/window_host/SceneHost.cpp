@@ -176,7 +176,7 @@ class SceneDelegate : public ui::ApplicationDelegate {
 
 }  // namespace
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libX11.so\nleak:libSDL2\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 
 int main(int argc, char** argv) {
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
@@ -219,10 +219,15 @@ int main(int argc, char** argv) {
 
   // Commands arrive on standard input, a source of the same run loop as the window.
   std::string pending;
-  foundation::RunLoop::main().addEventSource(STDIN_FILENO, POLLIN, [&](short) {
+  foundation::EventSourceId input = 0;
+  input = foundation::RunLoop::main().addEventSource(STDIN_FILENO, POLLIN, [&](short) {
     char buffer[512];
     const auto n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n <= 0) return;
+    if (n <= 0) {
+      // Nobody writes any more: stop watching the closed input.
+      foundation::RunLoop::main().removeEventSource(input);
+      return;
+    }
     pending.append(buffer, static_cast<std::size_t>(n));
     for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
       const std::string line = pending.substr(0, end);

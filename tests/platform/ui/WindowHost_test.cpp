@@ -17,13 +17,15 @@
 namespace ui::testing {
 namespace {
 
-// The host on SDL's offscreen driver: no display needed, events pushed as the display would
+// The host on SDL's dummy driver: no display needed, events pushed as the display would
 // deliver them, the run loop's manual clock for animations.
 class WindowHostTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // Drawn in memory: no GL driver loaded (and unloaded) under the tests.
+    ::setenv("SDL_RENDER_DRIVER", "software", 1);
     auto opened = WindowHost::open({.scale = 1.0, .title = "test"});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     host = std::move(opened.value());
@@ -43,6 +45,7 @@ class WindowHostTest : public UiTest {
   void TearDown() override {
     host.reset();
     ::unsetenv("SDL_VIDEODRIVER");
+    ::unsetenv("SDL_RENDER_DRIVER");
     UiTest::TearDown();
   }
   void push(SDL_Event e) {
