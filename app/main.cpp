@@ -116,6 +116,22 @@ int main(int argc, char** argv) {
     std::cout << "merchant-app " << version() << "\n";
     return 0;
   }
+  // Without its information dictionary the application would run under another identity (the
+  // process name), with other settings and secrets: the stored login would seem lost.
+  if (const auto unusable = foundation::Bundle::main().infoDictionaryError()) {
+    std::cerr << "merchant-app: the information dictionary cannot be read: " << *unusable << "\n";
+    return 1;
+  }
+
+  // Without its resources the application has no settings file name, texts or images: say where
+  // it looked instead of starting half-configured.
+  if (!foundation::Bundle::main().infoValue("CFBundleIdentifier")) {
+    std::cerr << "merchant-app: cannot find the application's resources (a folder holding a readable "
+                 "Info.plist): looked at MC_RESOURCES, \"resources\" above the executable, "
+                 "<prefix>/share/merchant-companion/resources and the build's source tree; set "
+                 "MC_RESOURCES to that folder\n";
+    return 1;
+  }
 
   // The window, unless told to run headless; without a display, headless with one line saying so.
   std::unique_ptr<ui::WindowHost> host;
@@ -133,7 +149,9 @@ int main(int argc, char** argv) {
     ui::ApplicationMainOptions loop;
     loop.runSeconds = options->runSeconds;
     if (host) loop.afterEachPass = [&host] { host->pass(); };
-    return ui::ApplicationMain(std::make_shared<KVTestingAppDelegate>(), loop);
+    const int status = ui::ApplicationMain(std::make_shared<KVTestingAppDelegate>(), loop);
+    foundation::UserDefaults::synchronizeAll();
+    return status;
   }
 
   DemoRun demo;
@@ -183,6 +201,8 @@ int main(int argc, char** argv) {
   }
   ui::ApplicationMain(delegate, loop);
   host.reset();
+  // Settings changed in the last second reach the disk before the process ends.
+  foundation::UserDefaults::synchronizeAll();
   demo.stop();
   std::cout << "merchant-app: finished" << std::endl;
   return status;

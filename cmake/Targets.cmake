@@ -1,3 +1,11 @@
+# mc_precompile(<target> <headers...>)
+# Parses the heaviest headers once per target instead of once per unit (MC_PCH).
+function(mc_precompile target)
+  if(MC_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 # mc_library(<name> DEPS <targets...>)
 # Builds every .cpp below the current source directory (recursively) into one static library.
 # Includes are written from the repository root: #include "platform/foundation/RunLoop.h".
@@ -22,6 +30,7 @@ function(mc_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  mc_precompile(${name} <nlohmann/json.hpp>)
   # The shell, back end, UI kit and tracking libraries reference each other; repeat the group on
   # the link line often enough for every symbol of the cycle to resolve.
   set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 6)
@@ -38,6 +47,7 @@ function(mc_test_suite name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} mc_test_support GTest::gmock GTest::gtest)
+  mc_precompile(${name} <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 endfunction()

@@ -2,6 +2,7 @@
 
 #include <sys/utsname.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/foundation/Bundle.h"
@@ -10,6 +11,8 @@
 namespace {
 
 std::mutex gMutex;
+std::shared_ptr<const KXDeviceFacts::Values> gValues;
+std::atomic<std::uint64_t> gGeneration{1};
 
 KXDeviceFacts& installed() {
   static KXDeviceFacts facts = KXDeviceFacts::platformDefaults();
@@ -52,4 +55,23 @@ void KXDeviceFacts::setCurrent(KXDeviceFacts facts) {
   if (!facts.bundleIdentifier) facts.bundleIdentifier = defaults.bundleIdentifier;
   std::lock_guard lock(gMutex);
   installed() = std::move(facts);
+  gValues.reset();
+  ++gGeneration;
 }
+
+std::shared_ptr<const KXDeviceFacts::Values> KXDeviceFacts::values() {
+  KXDeviceFacts facts;
+  {
+    std::lock_guard lock(gMutex);
+    if (gValues) return gValues;
+    facts = installed();
+  }
+  // Read outside the lock: a provider may be slow (uname, the settings).
+  auto read = std::make_shared<Values>(Values{facts.vendorIdentifier(), facts.systemVersion(), facts.hardwareModel(),
+                                              facts.carrierName(), facts.bundleIdentifier()});
+  std::lock_guard lock(gMutex);
+  if (!gValues) gValues = std::move(read);
+  return gValues;
+}
+
+std::uint64_t KXDeviceFacts::generation() { return gGeneration.load(); }

@@ -3,9 +3,12 @@
 #include <functional>
 #include <string>
 
-// Facts about the device that the user object of every record carries. Each is read afresh for
-// every record; the providers can be replaced (the application wires its device settings in,
-// tests give fixed values).
+#include <cstdint>
+#include <memory>
+
+// Facts about the device that the user object of every record carries. The providers can be
+// replaced (the application wires its device settings in, tests give fixed values); their values
+// are read once and kept until the providers change, so a record does not re-read the system.
 struct KXDeviceFacts {
   std::function<std::string()> vendorIdentifier;  // UUID text, any case
   std::function<std::string()> systemVersion;
@@ -18,4 +21,16 @@ struct KXDeviceFacts {
   // Replaces the providers; an empty function keeps the platform's.
   static void setCurrent(KXDeviceFacts facts);
   static KXDeviceFacts platformDefaults();
+
+  // The values of the providers in use, read once per change of providers.
+  struct Values {
+    std::string vendorIdentifier;
+    std::string systemVersion;
+    std::string hardwareModel;
+    std::string carrierName;
+    std::string bundleIdentifier;
+  };
+  static std::shared_ptr<const Values> values();
+  // Changes with every setCurrent(): what was built from the values is stale.
+  static std::uint64_t generation();
 };

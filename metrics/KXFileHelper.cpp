@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -58,22 +59,56 @@ void KXFileHelper::countFailure(const std::string& what) {
 }
 
 void KXFileHelper::logMessage(const std::optional<foundation::Json>& record) {
-  if (!record) return;
-  const std::string bytes = foundation::compactJson(*record);
+  if (record) logMessage(*record);
+}
+
+void KXFileHelper::logMessage(const foundation::Json& record) {
+  std::string bytes = foundation::compactJson(record);
+  bytes += '\n';
   std::lock_guard lock(mutex_);
   if (!openCurrentLogFileLocked()) return;
+  if (!writeRecordLocked(bytes)) return;
+  maybeRollLogFileDueToSizeLocked();
+}
+
+bool KXFileHelper::writeRecordLocked(const std::string& bytes) {
+  const std::uint64_t start = writePosition_;
+  std::size_t limit = bytes.size();
+  if (failWritesAfterBytes_) limit = std::min(limit, *failWritesAfterBytes_);
   std::size_t written = 0;
+  int error = 0;
   while (written < bytes.size()) {
-    const ssize_t n = ::write(currentLogFileHandle_, bytes.data() + written, bytes.size() - written);
+    if (written >= limit) {
+      error = ENOSPC;
+      break;
+    }
+    const ssize_t n = ::write(currentLogFileHandle_, bytes.data() + written, limit - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      countFailure(std::strerror(errno));
+      error = errno;
       break;
     }
     written += static_cast<std::size_t>(n);
   }
-  writePosition_ += written;
-  maybeRollLogFileDueToSizeLocked();
+  if (error == 0) {
+    writePosition_ += written;
+    return true;
+  }
+  // Whole or absent: cut the file back to the end of the last whole record.
+  if (written > 0 && ::ftruncate(currentLogFileHandle_, static_cast<off_t>(start)) != 0) {
+    // The cut record stays; ending its line keeps the next record readable.
+    const off_t end = ::lseek(currentLogFileHandle_, 0, SEEK_END);
+    if (::write(currentLogFileHandle_, "\n", 1) == 1 && end >= 0) {
+      writePosition_ = static_cast<std::uint64_t>(end) + 1;
+    }
+  }
+  countFailure(std::strerror(error));
+  return false;
+}
+
+void KXFileHelper::setFailWritesAfterBytesForTesting(std::optional<std::size_t> bytes) {
+  std::lock_guard lock(mutex_);
+  failWritesAfterBytes_ = bytes;
 }
 
 bool KXFileHelper::hasOpenLogFile() {
@@ -92,7 +127,9 @@ std::shared_ptr<KXLogInfo> KXFileHelper::currentLogFileInfoLocked() {
   auto infos = logFileManager_->sortedLogFileInfos();
   if (!infos.empty()) {
     auto newest = infos.front();
-    const bool archived = newest->isArchived();
+    // A file rolled by this writer may already be uploaded and gone: it is never taken again.
+    const bool retired = retiredPaths_.count(newest->filePath()) > 0;
+    const bool archived = retired || newest->isArchived();
     bool toArchive = false;
     if (!archived) {
       const std::uint64_t maxSize = maximumFileSize();
@@ -117,11 +154,15 @@ std::shared_ptr<KXLogInfo> KXFileHelper::currentLogFileInfoLocked() {
       currentLogFileInfo_ = newest;
     } else if (toArchive) {
       newest->setIsArchived(true);
+      retiredPaths_.insert(newest->filePath());
       logFileManager_->didArchiveLogFile(newest->filePath());
     }
   }
   if (!currentLogFileInfo_) {
-    if (auto path = logFileManager_->createNewLogFile()) currentLogFileInfo_ = KXLogInfo::logFileWithPath(*path);
+    if (auto path = logFileManager_->createNewLogFile()) {
+      retiredPaths_.erase(*path);  // a freed name taken again is a new file
+      currentLogFileInfo_ = KXLogInfo::logFileWithPath(*path);
+    }
   }
   return currentLogFileInfo_;
 }
@@ -130,14 +171,34 @@ bool KXFileHelper::openCurrentLogFileLocked() {
   if (currentLogFileHandle_ >= 0) return true;
   auto info = currentLogFileInfoLocked();
   if (!info) return false;
+  if (openLocked(info)) return true;
+  // The file went away between the pick and the open (an upload or retention removed it): the
+  // record goes to a new file instead of being lost.
+  currentLogFileInfo_.reset();
+  auto path = logFileManager_->createNewLogFile();
+  if (!path) return false;
+  retiredPaths_.erase(*path);
+  currentLogFileInfo_ = KXLogInfo::logFileWithPath(*path);
+  if (openLocked(currentLogFileInfo_)) return true;
+  countFailure("cannot open " + currentLogFileInfo_->fileName() + ": " + std::strerror(errno));
+  currentLogFileInfo_.reset();
+  return false;
+}
+
+bool KXFileHelper::openLocked(const std::shared_ptr<KXLogInfo>& info) {
   const std::string path = info->filePath();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
   if (fd < 0) {
-    countFailure("cannot open " + info->fileName() + ": " + std::strerror(errno));
-    currentLogFileInfo_.reset();
+    KXMetricsDebug::log("KXSpoorix -> Cannot open " + info->fileName() + ": " + std::strerror(errno));
     return false;
   }
-  const off_t end = ::lseek(fd, 0, SEEK_END);
+  off_t end = ::lseek(fd, 0, SEEK_END);
+  // A file resumed after a crash may end inside a record: end that line first so the next
+  // record starts on a line of its own.
+  if (end > 0) {
+    char last = '\n';
+    if (::pread(fd, &last, 1, end - 1) == 1 && last != '\n' && ::write(fd, "\n", 1) == 1) ++end;
+  }
   currentLogFileHandle_ = fd;
   writePosition_ = end < 0 ? 0 : static_cast<std::uint64_t>(end);
   logFileManager_->setFileInUse(path);
@@ -182,6 +243,7 @@ void KXFileHelper::rollLogFileNowLocked() {
   currentLogFileInfo_.reset();
   logFileManager_->setFileInUse(std::nullopt);
   if (!info) return;
+  retiredPaths_.insert(info->filePath());
   info->setIsArchived(true);
   logFileManager_->didRollAndArchiveLogFile(info->filePath());
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "metrics/KXLogFileManager.h"
 #include "metrics/KXLogInfo.h"
@@ -15,13 +17,18 @@ namespace foundation {
 class FileWatcher;
 }
 
-// The record writer: appends each record as compact JSON to the current record file and rolls
+// The record writer: appends each record as one line of compact JSON (ending in a newline) to the
+// current record file and rolls
 // the file (closes it, marks it archived, reports it) at the size limit, when it is found stale at
 // pick time, on request and when the file is moved or deleted from outside.
 //
 // The current file (its handle, its description and its watcher) is guarded by one lock, so that
 // writes from any thread and rolls on the writer queue never interleave: no write lands in a file
 // that is being rolled.
+//
+// A record is written whole or not at all: a write that fails part-way is cut back to the end of
+// the last whole record. A file this writer rolled or archived is never taken again as the
+// current one; when the current file cannot be opened, the record goes to a new file.
 class KXFileHelper : public std::enable_shared_from_this<KXFileHelper> {
  public:
   static constexpr std::uint64_t kDefaultMaximumFileSize = 921600;
@@ -36,6 +43,7 @@ class KXFileHelper : public std::enable_shared_from_this<KXFileHelper> {
 
   // Writes one record on the calling thread; nothing for no record.
   void logMessage(const std::optional<foundation::Json>& record);
+  void logMessage(const foundation::Json& record);
   // Rolls on the writer queue, then runs `completion` (if any) on the main queue.
   void rollLogFileWithCompletionBlock(std::function<void()> completion);
 
@@ -58,9 +66,15 @@ class KXFileHelper : public std::enable_shared_from_this<KXFileHelper> {
   // Records dropped because writing failed, for the life of the process.
   std::uint64_t failureCount() const { return failures_.load(); }
 
+  // Test hook: every following write stops after `bytes` bytes of its record and fails as a full
+  // disk would; nothing returns to normal writing.
+  void setFailWritesAfterBytesForTesting(std::optional<std::size_t> bytes);
+
  private:
   std::shared_ptr<KXLogInfo> currentLogFileInfoLocked();
   bool openCurrentLogFileLocked();
+  bool openLocked(const std::shared_ptr<KXLogInfo>& info);
+  bool writeRecordLocked(const std::string& bytes);
   void rollLogFileNowLocked();
   void maybeRollLogFileDueToSizeLocked();
   void closeLocked();
@@ -78,4 +92,7 @@ class KXFileHelper : public std::enable_shared_from_this<KXFileHelper> {
   int currentLogFileHandle_ = -1;
   std::uint64_t writePosition_ = 0;
   std::unique_ptr<foundation::FileWatcher> currentLogFileVnode_;
+  // Files this writer rolled or archived: never written to again.
+  std::set<std::string> retiredPaths_;
+  std::optional<std::size_t> failWritesAfterBytes_;
 };

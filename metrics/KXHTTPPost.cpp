@@ -13,9 +13,10 @@ namespace {
 std::atomic<std::uint64_t> gNextTransfer{(std::uint64_t{1} << 62) + 1};
 }  // namespace
 
-KXHTTPPostResult KXHTTPPost::post(const std::string& url, const std::string& body) {
+KXHTTPPostResult KXHTTPPost::post(const std::string& url, const std::string& body, const std::string& uploadID) {
   net::Request request(url, "POST");
   request.setBody(body);
+  if (!uploadID.empty()) request.setHeader("Idempotency-Key", uploadID);
   std::mutex mutex;
   std::condition_variable done;
   bool finished = false;

@@ -2,8 +2,9 @@
 
 #include <string>
 
-// A blocking HTTPS POST for the record upload: the body as given, no header of the library's own,
-// the platform's default time-out. Called from a background queue; never from the main thread.
+// A blocking HTTPS POST for the record upload: the body as given, the file's upload identifier as
+// the only header of the library's own, the platform's default time-out. Called from a background
+// queue; never from the main thread.
 struct KXHTTPPostResult {
   long statusCode = 0;  // 0 when there was no answer
   std::string errorText;
@@ -11,5 +12,5 @@ struct KXHTTPPostResult {
 
 class KXHTTPPost {
  public:
-  static KXHTTPPostResult post(const std::string& url, const std::string& body);
+  static KXHTTPPostResult post(const std::string& url, const std::string& body, const std::string& uploadID);
 };

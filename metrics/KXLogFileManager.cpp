@@ -6,10 +6,12 @@
 
 #include "metrics/KXFileProtection.h"
 #include "metrics/KXMetricsDebug.h"
+#include "metrics/KXTrackingFileUploader.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Queues.h"
+#include "platform/foundation/Uuid.h"
 
 namespace {
 
@@ -192,6 +194,9 @@ std::optional<std::string> KXLogFileManager::createNewLogFile() {
   }
   KXLogInfo(path.string()).addExtendedAttributeWithName(
       KXFileProtection::attributeNameForLevel(protectionLevelForNewFile()));
+  // The identifier the file is uploaded under, whenever that happens.
+  (void)foundation::Files::setExtendedAttributeValue(path, KXTrackingFileUploader::kUploadIDAttribute,
+                                                     foundation::Uuid::random().lowercaseString());
   KXMetricsDebug::log("KXSpoorix -> Created new log file: " + fileName);
   deleteOldLogFiles();
   return path.string();
@@ -258,6 +263,13 @@ void KXLogFileManager::limitsDidChange() {
   queues->loggingGlobalQueue()->async([weakSelf] {
     if (auto self = weakSelf.lock()) self->deleteOldLogFiles();
   });
+}
+
+std::size_t KXLogFileManager::removeOrphanedMarks() {
+  std::lock_guard lock(mutex_);
+  const std::size_t removed = foundation::Files::removeOrphanedMarks(logsDirectory());
+  if (removed > 0) KXMetricsDebug::log("KXSpoorix -> Removed " + std::to_string(removed) + " orphaned file marks");
+  return removed;
 }
 
 void KXLogFileManager::setFileInUse(const std::optional<std::string>& path) {

@@ -70,6 +70,9 @@ class KXLogFileManager : public std::enable_shared_from_this<KXLogFileManager> {
   void setLogFilesDiskQuota(std::uint64_t bytes);
   const std::optional<std::string>& defaultFileProtectionLevel() const { return defaultFileProtectionLevel_; }
 
+  // Removes the marks left beside files that are gone (where marks are sidecar files).
+  std::size_t removeOrphanedMarks();
+
   // The file the writer has open; retention never deletes it, whatever the dates say.
   void setFileInUse(const std::optional<std::string>& path);
 

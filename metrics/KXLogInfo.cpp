@@ -3,10 +3,30 @@
 #include <filesystem>
 
 #include "metrics/KXFileProtection.h"
+#include "metrics/KXLogFileManager.h"
 #include "metrics/KXMetricsDebug.h"
+#include "platform/foundation/DateFormatter.h"
 
 namespace {
+
 std::string attributeName(const std::string& name) { return "user." + name; }
+
+// The UTC minute a record file's name carries ("<app> yyyy-MM-dd HH-mm[ n].log").
+std::optional<foundation::Date> minuteInName(const std::string& fileName) {
+  static constexpr std::string_view kExtension = ".log";
+  if (fileName.size() < kExtension.size() + 16) return std::nullopt;
+  std::string stem = fileName.substr(0, fileName.size() - kExtension.size());
+  if (fileName.compare(stem.size(), kExtension.size(), kExtension) != 0) return std::nullopt;
+  // Drop an attempt number (" 2").
+  const auto lastBlank = stem.rfind(' ');
+  if (lastBlank != std::string::npos && lastBlank + 1 < stem.size() &&
+      stem.find_first_not_of("0123456789", lastBlank + 1) == std::string::npos && stem.size() - lastBlank <= 6) {
+    stem.resize(lastBlank);
+  }
+  if (stem.size() < 16) return std::nullopt;
+  return KXLogFileManager::logFileDateFormatter().date(stem.substr(stem.size() - 16));
+}
+
 }  // namespace
 
 std::shared_ptr<KXLogInfo> KXLogInfo::logFileWithPath(const std::string& filePath) {
@@ -32,7 +52,10 @@ std::optional<foundation::FileAttributes> KXLogInfo::fileAttributes() {
 std::optional<foundation::Date> KXLogInfo::creationDate() {
   auto attributes = fileAttributes();
   if (!attributes) return std::nullopt;
-  return attributes->creationDate;
+  if (attributes->creationDate) return attributes->creationDate;
+  // Without a birth time the name keeps when the file was made (to the minute; the attempt
+  // number orders files of one minute).
+  return minuteInName(fileName());
 }
 
 std::optional<foundation::Date> KXLogInfo::modificationDate() {
@@ -125,10 +148,12 @@ foundation::Json KXLogInfo::description() {
   info["filePath"] = filePath_;
   info["fileName"] = fileName();
   if (auto attributes = fileAttributes()) {
+    const auto created = creationDate();
+    const std::string createdText = created ? created->description() : std::string("(null)");
     info["fileAttributes"] = {{"size", attributes->size},
-                              {"creationDate", attributes->creationDate.description()},
+                              {"creationDate", createdText},
                               {"modificationDate", attributes->modificationDate.description()}};
-    info["creationDate"] = attributes->creationDate.description();
+    info["creationDate"] = createdText;
     info["modificationDate"] = attributes->modificationDate.description();
   }
   info["fileSize"] = fileSize();

@@ -40,9 +40,9 @@ class KXMetricsLibraryVersionProtocol {
 class KXFileManagerProtocol {
  public:
   virtual ~KXFileManagerProtocol() = default;
-  virtual void trackMetricsRecord(const std::optional<foundation::Json>& record) = 0;
-  virtual void trackLog(const std::optional<foundation::Json>& record) = 0;
-  virtual void trackError(const std::optional<foundation::Json>& record) = 0;
+  virtual void trackMetricsRecord(std::optional<foundation::Json> record) = 0;
+  virtual void trackLog(std::optional<foundation::Json> record) = 0;
+  virtual void trackError(std::optional<foundation::Json> record) = 0;
 };
 
 // The current user, session and page objects, stamped on network and log records.

@@ -223,7 +223,7 @@ void KXNetworkPerformance::close(const std::string& requestID, std::optional<lon
     if (auto user = common->userObject()) record["user"] = *user;
   }
   if (errorMessage) record["error"] = KXRecordPrivacy::redactedText(*errorMessage);
-  if (files) files->trackLog(record);
+  if (files) files->trackLog(std::move(record));
 }
 
 void KXNetworkPerformance::expireOpenRecordsLocked(double now) {

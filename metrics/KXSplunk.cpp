@@ -72,26 +72,26 @@ void KXSplunk::recordLog(const std::optional<foundation::Json>& record, bool add
   auto splunk = sharedInstance();
   if (!splunk || !record) return;
   KXMetricsDebug::log("KXSpoorix -> Splunk will record LOG");
-  const foundation::Json finished = addCommonParametersDictionary ? splunk->addDefaultKeysToDictionary(*record) : *record;
+  foundation::Json finished = addCommonParametersDictionary ? splunk->addDefaultKeysToDictionary(*record) : *record;
   std::shared_ptr<KXFileManagerProtocol> files;
   {
     std::lock_guard lock(splunk->mutex_);
     files = splunk->fileManager_.lock();
   }
-  if (files) files->trackLog(finished);
+  if (files) files->trackLog(std::move(finished));
 }
 
 void KXSplunk::recordError(const std::optional<foundation::Json>& record, bool addCommonParametersDictionary) {
   auto splunk = sharedInstance();
   if (!splunk || !record) return;
   KXMetricsDebug::log("KXSpoorix -> Splunk will record ERROR");
-  const foundation::Json finished = addCommonParametersDictionary ? splunk->addDefaultKeysToDictionary(*record) : *record;
+  foundation::Json finished = addCommonParametersDictionary ? splunk->addDefaultKeysToDictionary(*record) : *record;
   std::shared_ptr<KXFileManagerProtocol> files;
   {
     std::lock_guard lock(splunk->mutex_);
     files = splunk->fileManager_.lock();
   }
-  if (files) files->trackError(finished);
+  if (files) files->trackError(std::move(finished));
 }
 
 foundation::Json KXSplunk::addDefaultKeysToDictionary(const foundation::Json& dictionary) {

@@ -1,5 +1,6 @@
 #include "metrics/KXSpoorix.h"
 
+#include "metrics/KXDeviceFacts.h"
 #include "metrics/KXMetricsDebug.h"
 #include "metrics/KXSpoorixDependencyInjector.h"
 #include "platform/foundation/UserDefaults.h"
@@ -71,6 +72,7 @@ void KXSpoorix::startSpoorixWithAppName(const std::string& appName, const std::s
   facade->appVersion_ = appVersion;
   facade->platform_ = platform;
   facade->clientId_ = clientId;
+  facade->cachedUser_.reset();
   facade->newSession();
 }
 
@@ -78,6 +80,7 @@ void KXSpoorix::updateUserStatusWithUserID(const std::optional<std::string>& use
   if (auto facade = sharedInstance()) {
     std::lock_guard lock(facade->mutex_);
     facade->currentUserID_ = userID;
+    facade->cachedUser_.reset();
   }
 }
 
@@ -85,6 +88,7 @@ void KXSpoorix::updateUserStatusWithUserPermalink(const std::optional<std::strin
   if (auto facade = sharedInstance()) {
     std::lock_guard lock(facade->mutex_);
     facade->currentUserPermalink_ = permalink;
+    facade->cachedUser_.reset();
   }
 }
 
@@ -92,6 +96,7 @@ void KXSpoorix::updateUserStatusWithMerchantID(const std::optional<std::string>&
   if (auto facade = sharedInstance()) {
     std::lock_guard lock(facade->mutex_);
     facade->currentMerchantID_ = merchantID;
+    facade->cachedUser_.reset();
   }
 }
 
@@ -213,7 +218,7 @@ void KXSpoorix::createPurchaseGoalWithDealID(const std::optional<std::string>& d
                                                                    parentOrderID, optionID, quantity, value);
   }
   KXMetricsDebug::log("KXSpoorix -> Purchase goal is going to be recorded");
-  facade->writeRecord(record);
+  facade->writeRecord(std::move(record));
 }
 
 void KXSpoorix::createVelloxExperimentEvent(const std::optional<std::string>& experiment,
@@ -230,7 +235,7 @@ void KXSpoorix::createVelloxExperimentEvent(const std::optional<std::string>& ex
   KXMetricsDebug::log("KXSpoorix -> Event vellox-experiment is going to be recorded fo experiment: " +
                       KXMetricsDebug::text(experiment) + ", layer: " + KXMetricsDebug::text(layer) +
                       ", variant: " + KXMetricsDebug::text(variant) + ", bucket: " + std::to_string(bucket));
-  facade->writeRecord(record);
+  facade->writeRecord(std::move(record));
 }
 
 // MARK: - Impressions
@@ -328,7 +333,7 @@ void KXSpoorix::closeImpressionWithID(const std::optional<std::string>& impressi
     }
     helper->removeImpressionWithID(impressionID);
   }
-  if (record) facade->writeRecord(*record);
+  if (record) facade->writeRecord(std::move(*record));
 }
 
 // MARK: - Instance operations
@@ -363,7 +368,7 @@ void KXSpoorix::trackPageWithType(const std::optional<std::string>& pageType,
     currentPageObject_ = record.dictionaryForKey("page");
   }
   KXMetricsDebug::log("KXSpoorix -> Page is going to be recorded - " + *pageURL);
-  writeRecord(record);
+  writeRecord(std::move(record));
 }
 
 void KXSpoorix::trackEvent(const std::optional<std::string>& eventType, const std::optional<std::string>& widgetName,
@@ -384,16 +389,17 @@ void KXSpoorix::trackEvent(const std::optional<std::string>& eventType, const st
                       " is going to be recorded on widgetName: " + KXMetricsDebug::text(widgetName) +
                       " with contentName:" + KXMetricsDebug::text(contentName) +
                       " and position: " + std::to_string(contentPosition));
-  writeRecord(record);
+  writeRecord(std::move(record));
 }
 
-void KXSpoorix::writeRecord(const KXSpoorixDictionary& record) {
-  if (auto files = fileManager_.lock()) files->trackMetricsRecord(record.unmutableCopy());
+void KXSpoorix::writeRecord(KXSpoorixDictionary record) {
+  if (auto files = fileManager_.lock()) files->trackMetricsRecord(std::move(record).unmutableCopy());
 }
 
 void KXSpoorix::updateIdGenerator(std::shared_ptr<KXMetricsIDGeneratorProtocol> generator) {
   std::lock_guard lock(mutex_);
   idGenerator_ = std::move(generator);
+  cachedUser_.reset();
 }
 
 std::optional<std::string> KXSpoorix::warnIfUnset(const std::optional<std::string>& value, const char* warning) {
@@ -515,8 +521,13 @@ int KXSpoorix::numberOfAppHasBeenStartedUp() {
 KXSpoorixDictionary KXSpoorix::userDictionary() {
   std::lock_guard lock(mutex_);
   if (!userGenerator_) return KXSpoorixDictionary();
-  return userGenerator_->createUserObjectWithUserID(currentUserID_, currentUserPermalink_, currentMerchantID_,
-                                                    appName_);
+  const std::uint64_t facts = KXDeviceFacts::generation();
+  if (!cachedUser_ || cachedUserFacts_ != facts) {
+    cachedUser_ = userGenerator_->createUserObjectWithUserID(currentUserID_, currentUserPermalink_,
+                                                             currentMerchantID_, appName_);
+    cachedUserFacts_ = facts;
+  }
+  return *cachedUser_;
 }
 
 KXSpoorixDictionary KXSpoorix::sessionDictionary() {

@@ -141,7 +141,7 @@ class KXSpoorix : public KXSpoorixRecordGeneratorDelegate,
  private:
   void checkFirstInstall();
   void newSession();
-  void writeRecord(const KXSpoorixDictionary& record);
+  void writeRecord(KXSpoorixDictionary record);
   void trackEvent(const std::optional<std::string>& eventType, const std::optional<std::string>& widgetName,
                   const std::optional<std::string>& contentName, const std::optional<foundation::Json>& contentData,
                   std::uint64_t contentPosition, const std::optional<std::string>& contentType);
@@ -172,4 +172,8 @@ class KXSpoorix : public KXSpoorixRecordGeneratorDelegate,
   std::optional<std::string> sessionReferralSource_;
   std::optional<std::string> sessionReferralUrl_;
   std::optional<std::string> sessionID_;
+  // The user object changes only with the user, the application's identity and the device facts:
+  // built once per change instead of once per record.
+  std::optional<KXSpoorixDictionary> cachedUser_;
+  std::uint64_t cachedUserFacts_ = 0;
 };

@@ -23,7 +23,7 @@ std::string KXSpoorixDefaultIDGenerator::sessionID() { return newID(); }
 std::string KXSpoorixDefaultIDGenerator::randomID() { return newID(); }
 
 std::string KXSpoorixDefaultIDGenerator::deviceID() {
-  std::string id = KXDeviceFacts::current().vendorIdentifier();
+  std::string id = KXDeviceFacts::values()->vendorIdentifier;
   std::transform(id.begin(), id.end(), id.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return id;

@@ -51,6 +51,21 @@ void KXSpoorixDictionary::setObject(const Json& value, const std::string& key) {
   dictionary_[key] = value;
 }
 
+void KXSpoorixDictionary::setObject(Json&& value, const std::string& key) {
+  if (value.is_null()) return;
+  dictionary_[key] = std::move(value);
+}
+
+void KXSpoorixDictionary::setObject(KXSpoorixDictionary&& value, const std::string& key) {
+  dictionary_[key] = std::move(value.dictionary_);
+}
+
+void KXSpoorixDictionary::setObject(std::vector<KXSpoorixDictionary>&& list, const std::string& key) {
+  Json array = Json::array();
+  for (auto& element : list) array.push_back(std::move(element.dictionary_));
+  dictionary_[key] = std::move(array);
+}
+
 void KXSpoorixDictionary::setObject(const std::string& value, const std::string& key) {
   dictionary_[key] = value;
 }

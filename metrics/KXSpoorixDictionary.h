@@ -37,16 +37,25 @@ class KXSpoorixDictionary {
   void setObject(const std::optional<T>& value, const std::string& key) {
     if (value) setObject(*value, key);
   }
+  template <typename T>
+  void setObject(std::optional<T>&& value, const std::string& key) {
+    if (value) setObject(std::move(*value), key);
+  }
   // JSON null is treated as nothing.
   void setObject(const Json& value, const std::string& key);
+  void setObject(Json&& value, const std::string& key);
   void setObject(const std::string& value, const std::string& key);
   void setObject(const char* value, const std::string& key);
   // A nested builder is stored as its plain map; so is each builder of a list.
   void setObject(const KXSpoorixDictionary& value, const std::string& key);
+  void setObject(KXSpoorixDictionary&& value, const std::string& key);
   void setObject(const std::vector<KXSpoorixDictionary>& list, const std::string& key);
+  void setObject(std::vector<KXSpoorixDictionary>&& list, const std::string& key);
 
-  // A plain copy of the map (what is handed on for writing).
-  Json unmutableCopy() const { return dictionary_; }
+  // A plain copy of the map (what is handed on for writing); a builder that is done with gives
+  // its map up instead.
+  Json unmutableCopy() const& { return dictionary_; }
+  Json unmutableCopy() && { return std::move(dictionary_); }
   const Json& dictionary() const { return dictionary_; }
   std::vector<std::string> allKeys() const;
   std::string description() const;

@@ -22,14 +22,14 @@ KXSpoorixDictionary KXSpoorixUserGenerator::createUserObjectWithUserID(
   KXSpoorixDictionary user;
   auto delegate = delegate_.lock();
   if (!delegate) return user;
-  const KXDeviceFacts facts = KXDeviceFacts::current();
+  const auto facts = KXDeviceFacts::values();
   auto ids = delegate->idGenerator();
   const std::optional<std::string> clientId = delegate->clientId();
 
   user.setObject(delegate->platform(), "platform");
   if (ids) user.setObject(ids->deviceID(), "browserId");
   user.setObject(delegate->appVersion(), "browserVersion");
-  user.setObject(facts.bundleIdentifier(), "browser");
+  user.setObject(facts->bundleIdentifier, "browser");
   if (userID) {
     user.setObject(*userID, "consumerId");
     user.setObject(foundation::Json(true), "loggedIn");
@@ -39,9 +39,9 @@ KXSpoorixDictionary KXSpoorixUserGenerator::createUserObjectWithUserID(
     user.setObject(foundation::Json(false), "loggedIn");
   }
   user.setObject("mobile", "deviceType");
-  user.setObject(hardwarePlatform(), "device");
+  user.setObject(facts->hardwareModel, "device");
   user.setObject("ios", "os");
-  user.setObject(facts.systemVersion(), "osVersion");
+  user.setObject(facts->systemVersion, "osVersion");
   user.setObject(foundation::Json(delegate->numberOfAppHasBeenStartedUp()), "appStartCount");
   user.setObject(userAgent(), "userAgent");
   user.setObject(clientId, "clientId");
@@ -53,13 +53,14 @@ std::string KXSpoorixUserGenerator::userAgent() {
   auto delegate = delegate_.lock();
   const std::string appName = delegate ? delegate->appName().value_or("(null)") : "(null)";
   const std::string appVersion = delegate ? delegate->appVersion().value_or("(null)") : "(null)";
-  return appName + "/" + appVersion + " (iOS " + KXDeviceFacts::current().systemVersion() + "; " +
-         hardwarePlatform() + " " + phoneCarrier() + ")";
+  const auto facts = KXDeviceFacts::values();
+  return appName + "/" + appVersion + " (iOS " + facts->systemVersion + "; " + facts->hardwareModel + " " +
+         phoneCarrier() + ")";
 }
 
 std::string KXSpoorixUserGenerator::phoneCarrier() {
-  const std::string carrier = KXDeviceFacts::current().carrierName();
+  const std::string carrier = KXDeviceFacts::values()->carrierName;
   return carrier.empty() ? std::string() : "; " + carrier;
 }
 
-std::string KXSpoorixUserGenerator::hardwarePlatform() { return KXDeviceFacts::current().hardwareModel(); }
+std::string KXSpoorixUserGenerator::hardwarePlatform() { return KXDeviceFacts::values()->hardwareModel; }

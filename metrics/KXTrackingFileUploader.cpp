@@ -1,10 +1,13 @@
 #include "metrics/KXTrackingFileUploader.h"
 
 #include <cstdint>
+#include <filesystem>
 
 #include "metrics/KXMetricsDebug.h"
 #include "metrics/KXMetricsError.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Uuid.h"
 #include "platform/foundation/Queues.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -19,7 +22,7 @@ bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 // The end (one past) of the JSON object or array that starts at `start`, or npos when the text
 // ends first. Strings are skipped with their escapes, so "}{" inside a value does not count.
-std::size_t endOfValue(const std::string& text, std::size_t start) {
+std::size_t endOfValue(std::string_view text, std::size_t start) {
   int depth = 0;
   bool inString = false;
   for (std::size_t i = start; i < text.size(); ++i) {
@@ -64,38 +67,45 @@ void KXTrackingFileUploader::setSender(Sender sender) {
   gSender = std::move(sender);
 }
 
-std::string KXTrackingFileUploader::JSONArrayFromRecordFileText(const std::string& text) {
-  std::string body = "[";
-  bool first = true;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    if (isBlank(text[at])) {
-      ++at;
-      continue;
-    }
-    if (text[at] != '{' && text[at] != '[') {
-      // Not the start of a record: look for the next one.
-      const std::size_t next = text.find('{', at + 1);
-      if (next == std::string::npos) break;
-      at = next;
-      continue;
-    }
-    const std::size_t end = endOfValue(text, at);
-    if (end == std::string::npos) break;  // a record cut short at the end of the file
-    const std::string_view record(text.data() + at, end - at);
-    if (foundation::Json::accept(record)) {
-      if (!first) body += ',';
-      body.append(record);
-      first = false;
+KXTrackingFileUploader::Body KXTrackingFileUploader::recordFileBody(const std::string& text) {
+  Body body;
+  body.json = "[";
+  std::size_t lineStart = 0;
+  while (lineStart < text.size()) {
+    std::size_t lineEnd = text.find('\n', lineStart);
+    if (lineEnd == std::string::npos) lineEnd = text.size();
+    const std::string_view line(text.data() + lineStart, lineEnd - lineStart);
+    std::size_t at = 0;
+    while (at < line.size()) {
+      if (isBlank(line[at])) {
+        ++at;
+        continue;
+      }
+      const std::size_t end = line[at] == '{' ? endOfValue(line, at) : std::string::npos;
+      const std::string_view record = end == std::string::npos ? std::string_view() : line.substr(at, end - at);
+      if (record.empty() || !foundation::Json::accept(record)) {
+        // Damaged: skip to the next line, where the next record starts.
+        body.damaged.emplace_back(lineStart + at, line.size() - at);
+        break;
+      }
+      if (body.records > 0) body.json += ',';
+      body.json.append(record);
+      ++body.records;
       at = end;
-    } else {
-      const std::size_t next = text.find('{', at + 1);
-      if (next == std::string::npos) break;
-      at = next;
     }
+    lineStart = lineEnd + 1;
   }
-  body += ']';
+  body.json += ']';
   return body;
+}
+
+std::optional<std::string> KXTrackingFileUploader::uploadIDForFile(const std::string& path) {
+  if (auto kept = foundation::Files::extendedAttributeValue(path, kUploadIDAttribute); kept && !kept->empty()) {
+    return kept;
+  }
+  const std::string made = foundation::Uuid::random().lowercaseString();
+  if (!foundation::Files::setExtendedAttributeValue(path, kUploadIDAttribute, made).ok()) return std::nullopt;
+  return made;
 }
 
 void KXTrackingFileUploader::uploadDataInDirectory(const std::optional<std::string>& path, Completion completion) {
@@ -140,15 +150,24 @@ void KXTrackingFileUploader::run(const std::string& path) {
     finishTaskWithError(KXMetricsError::uploaderError(KXMetricsError::kUnreadable));
     return;
   }
-  if (!foundation::Text::isValidUtf8(text.value())) {
-    finishTaskWithError(KXMetricsError::uploaderError(KXMetricsError::kNotUTF8));
-    return;
+  const std::string name = std::filesystem::path(path).filename().string();
+  // A record cut inside a character must not keep the rest of the file from the service.
+  std::size_t replaced = 0;
+  const std::string clean = foundation::Text::replacingInvalidUtf8(text.value(), &replaced);
+  if (replaced > 0) {
+    foundation::Log::warning("KXSpoorix -> replaced " + std::to_string(replaced) + " invalid UTF-8 byte(s) in " + name);
   }
-  std::string body = JSONArrayFromRecordFileText(text.value());
+  Body body = recordFileBody(clean);
+  for (const auto& [offset, length] : body.damaged) {
+    // Where and how long, never what: a record may hold anything.
+    foundation::Log::warning("KXSpoorix -> skipped a damaged record in " + name + " at byte " +
+                             std::to_string(offset) + " (" + std::to_string(length) + " bytes)");
+  }
   {
     std::lock_guard lock(mutex_);
-    JSONRecords_ = body;
+    JSONRecords_ = body.json;
   }
+  const std::string uploadID = uploadIDForFile(path).value_or(foundation::Uuid::random().lowercaseString());
 
   // Send.
   const auto url = uploadURL();
@@ -159,7 +178,7 @@ void KXTrackingFileUploader::run(const std::string& path) {
   }
   KXMetricsDebug::log("KXSpoorix -> UPLOADING - Uploading file: " + path);
   KXHTTPPostResult result;
-  if (url) result = sender ? sender(*url, body) : KXHTTPPost::post(*url, body);
+  if (url) result = sender ? sender(*url, body.json, uploadID) : KXHTTPPost::post(*url, body.json, uploadID);
   KXMetricsDebug::log("KXSpoorix -> UPLOAD DONE - Uploading file: " + path);
   if (result.statusCode != 200) {
     finishTaskWithError(KXMetricsError::uploaderError(KXMetricsError::kBadStatus));

@@ -7,18 +7,34 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "metrics/KXHTTPPost.h"
 #include "platform/foundation/DomainError.h"
 
 // Sends archived record files to the Spoorix service, one at a time, as a JSON array in an HTTPS
 // POST to "/tracky" of the web host, and deletes each file once the service answered HTTP 200.
+// Each file carries an upload identifier of its own, sent as the "Idempotency-Key" header, so that
+// the service drops a file it has already taken (a kill between its 200 and the deletion).
 // The waiting files and the busy flag are guarded by one lock: a file waits at most once and is
 // never sent twice at the same time.
 class KXTrackingFileUploader : public std::enable_shared_from_this<KXTrackingFileUploader> {
  public:
   using Completion = std::function<void(bool success, std::optional<foundation::DomainError> error)>;
-  using Sender = std::function<KXHTTPPostResult(const std::string& url, const std::string& body)>;
+  using Sender =
+      std::function<KXHTTPPostResult(const std::string& url, const std::string& body, const std::string& uploadID)>;
+  // The header that carries a file's upload identifier.
+  static constexpr const char* kUploadIDHeader = "Idempotency-Key";
+  // The file attribute that keeps it.
+  static constexpr const char* kUploadIDAttribute = "user.tracking.log.upload-id";
+
+  // A record file read for sending: the JSON array of its records, and the damaged stretches
+  // (byte offset and length) that were left out.
+  struct Body {
+    std::string json;
+    std::size_t records = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> damaged;
+  };
 
   static std::shared_ptr<KXTrackingFileUploader> create();
 
@@ -36,9 +52,15 @@ class KXTrackingFileUploader : public std::enable_shared_from_this<KXTrackingFil
   bool isUploading();
   std::size_t waitingCount();
 
-  // A record file's text (records back to back) as the JSON array of those records, read one
-  // after the other as JSON values. A damaged tail (a record cut short) is left out.
-  static std::string JSONArrayFromRecordFileText(const std::string& text);
+  // A record file's text as the JSON array of its records. Records are JSON objects, one per line
+  // (files of earlier versions hold them back to back; they are read one after the other). A
+  // damaged record (cut short, not JSON, not an object) is left out with the rest of its line,
+  // and reading resumes at the next line.
+  static Body recordFileBody(const std::string& text);
+  static std::string JSONArrayFromRecordFileText(const std::string& text) { return recordFileBody(text).json; }
+
+  // The file's upload identifier, made and kept with the file when it has none yet.
+  static std::optional<std::string> uploadIDForFile(const std::string& path);
 
  private:
   void run(const std::string& path);

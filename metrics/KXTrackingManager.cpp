@@ -4,6 +4,7 @@
 
 #include "metrics/KXMetricsDebug.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/services/Redaction.h"
 
 namespace {
@@ -36,6 +37,9 @@ std::shared_ptr<KXTrackingManager> KXTrackingManager::create(const std::string& 
     std::lock_guard lock(gSharedMutex);
     sharedSlot() = manager;
   }
+  // Marks whose file went away in an earlier run (where marks are sidecar files).
+  auto files = manager->fileManager_;
+  manager->loggingQueue_->async([files] { files->removeOrphanedMarks(); });
   // Files archived earlier (in this or an earlier run) whose upload has not succeeded yet.
   manager->uploadArchivedFiles();
   return manager;
@@ -52,11 +56,18 @@ void KXTrackingManager::build(const std::string& recordDirectory) {
       didEnterBackgroundNotificationName(), [weakSelf](const foundation::Notification&) {
         if (auto self = weakSelf.lock()) self->appWentToBackgroundSoUploadEveryFile();
       });
+  // Nothing handed over is lost at the end.
+  terminateToken_ = foundation::NotificationCenter::defaultCenter().addObserver(
+      kWillTerminateNotificationName, [weakSelf](const foundation::Notification&) {
+        if (auto self = weakSelf.lock()) self->waitUntilRecordsWritten();
+      });
 }
 
 KXTrackingManager::~KXTrackingManager() {
   foundation::NotificationCenter::defaultCenter().removeObserver(backgroundToken_);
-  // Let queued rolls finish while the writer still exists.
+  foundation::NotificationCenter::defaultCenter().removeObserver(terminateToken_);
+  schedulePendingRecords();
+  // Let queued records and rolls finish while the writer still exists.
   if (loggingQueue_) loggingQueue_->waitUntilIdle();
   if (loggerQueue_) loggerQueue_->waitUntilIdle();
 }
@@ -81,25 +92,78 @@ void KXTrackingManager::setDidEnterBackgroundNotificationName(std::string name) 
   gBackgroundNotificationName = std::move(name);
 }
 
-void KXTrackingManager::write(const std::optional<foundation::Json>& record) {
-  if (!record) return;
-  if (!fileHelper_) return;
-  if (!services::Redaction::hasCredentialValues(*record)) {
-    fileHelper_->logMessage(record);
+void KXTrackingManager::write(std::optional<foundation::Json> record) {
+  if (!record || !fileHelper_ || !loggerQueue_) return;
+  bool now = false;
+  {
+    std::lock_guard lock(pending_->mutex);
+    pending_->records.push_back(std::move(*record));
+    now = !pending_->scheduled && pending_->records.size() >= kRecordsPerWake;
+  }
+  if (now) {
+    schedulePendingRecords();
     return;
   }
-  foundation::Json masked = *record;
-  services::Redaction::maskCredentialValues(masked);
-  fileHelper_->logMessage(masked);
+  if (pending_->timerArmed.exchange(true)) return;
+  // Disarmed when the delayed hand-over runs (before it takes the records, so that a record
+  // arriving meanwhile arms the next one), or when a reset run loop drops it.
+  struct Armed {
+    std::weak_ptr<KXTrackingManager> manager;
+    std::shared_ptr<Pending> pending;
+    bool ran = false;
+    ~Armed() {
+      if (!ran) pending->timerArmed = false;
+    }
+  };
+  auto armed = std::make_shared<Armed>(Armed{weak_from_this(), pending_});
+  foundation::RunLoop::main().postAfter(kRecordDelay, [armed] {
+    armed->ran = true;
+    armed->pending->timerArmed = false;
+    if (auto self = armed->manager.lock()) self->schedulePendingRecords();
+  });
 }
 
-void KXTrackingManager::trackMetricsRecord(const std::optional<foundation::Json>& record) { write(record); }
+void KXTrackingManager::schedulePendingRecords() {
+  if (!fileHelper_ || !loggerQueue_) return;
+  {
+    std::lock_guard lock(pending_->mutex);
+    if (pending_->scheduled || pending_->records.empty()) return;
+    pending_->scheduled = true;
+  }
+  std::weak_ptr<KXFileHelper> weakWriter = fileHelper_;
+  auto pending = pending_;
+  loggerQueue_->async([weakWriter, pending] {
+    std::vector<foundation::Json> records;
+    {
+      std::lock_guard lock(pending->mutex);
+      records.swap(pending->records);
+      pending->scheduled = false;
+    }
+    auto writer = weakWriter.lock();
+    if (!writer) return;
+    for (auto& one : records) {
+      if (services::Redaction::hasCredentialValues(one)) services::Redaction::maskCredentialValues(one);
+      writer->logMessage(one);
+    }
+  });
+}
 
-void KXTrackingManager::trackLog(const std::optional<foundation::Json>& record) { write(record); }
+void KXTrackingManager::waitUntilRecordsWritten() {
+  schedulePendingRecords();
+  // A roll goes through the logging queue to the writer queue: wait for both, in that order.
+  if (loggingQueue_) loggingQueue_->waitUntilIdle();
+  if (loggerQueue_) loggerQueue_->waitUntilIdle();
+}
 
-void KXTrackingManager::trackError(const std::optional<foundation::Json>& record) { write(record); }
+void KXTrackingManager::trackMetricsRecord(std::optional<foundation::Json> record) { write(std::move(record)); }
+
+void KXTrackingManager::trackLog(std::optional<foundation::Json> record) { write(std::move(record)); }
+
+void KXTrackingManager::trackError(std::optional<foundation::Json> record) { write(std::move(record)); }
 
 void KXTrackingManager::appWentToBackgroundSoUploadEveryFile() {
+  // The records handed over so far belong in the file that is rolled.
+  schedulePendingRecords();
   if (fileHelper_) fileHelper_->rollLogFileWithCompletionBlock(nullptr);
 }
 
@@ -114,14 +178,16 @@ void KXTrackingManager::upload(const std::shared_ptr<KXTrackingFileUploader>& up
   });
 }
 
-void KXTrackingManager::uploadArchivedFiles() {
+void KXTrackingManager::uploadArchivedFiles() { uploadArchivedFilesExcept(std::nullopt); }
+
+void KXTrackingManager::uploadArchivedFilesExcept(const std::optional<std::string>& justOffered) {
   auto uploader = uploader_;
   auto files = fileManager_;
   if (!uploader || !files || !loggingQueue_) return;
   // Listing the directory reads every file's attributes: done on the logging queue.
-  loggingQueue_->async([uploader, files] {
+  loggingQueue_->async([uploader, files, justOffered] {
     for (const auto& info : files->sortedLogFileInfos()) {
-      if (info->isArchived()) upload(uploader, info->filePath());
+      if (info->filePath() != justOffered && info->isArchived()) upload(uploader, info->filePath());
     }
   });
 }
@@ -129,11 +195,11 @@ void KXTrackingManager::uploadArchivedFiles() {
 void KXTrackingManager::didArchiveLogFile(const std::string& logFilePath) {
   KXMetricsDebug::always(std::string(kSeparator) + " DID ARCHIVE");
   if (uploader_) upload(uploader_, logFilePath);
-  uploadArchivedFiles();
+  uploadArchivedFilesExcept(logFilePath);
 }
 
 void KXTrackingManager::didRollAndArchiveLogFile(const std::string& logFilePath) {
   KXMetricsDebug::always(std::string(kSeparator) + " DID roll");
   if (uploader_) upload(uploader_, logFilePath);
-  uploadArchivedFiles();
+  uploadArchivedFilesExcept(logFilePath);
 }

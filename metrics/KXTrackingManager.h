@@ -1,8 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "metrics/KXFileHelper.h"
 #include "metrics/KXLogFileManager.h"
@@ -15,6 +18,9 @@
 // owns the record writer, the record directory and their two serial queues, rolls the current file
 // when the application goes to the background, and hands every archived file to the uploader.
 // Archived files whose upload failed are offered again at the next start and at every archive.
+//
+// Records are masked, serialised and written on the writer queue, never on the caller's thread;
+// rolls run there as well. At the application's end every record handed over is on disk.
 class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
                           public KXLoggingQueueProtocol,
                           public KXFileManagerProtocol,
@@ -23,6 +29,8 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
   static constexpr const char* kLoggingQueueLabel = "metrics.kolvane.ios.queue";
   static constexpr const char* kLoggerQueueLabel = "metrics.kolvane.ios.logger.queue";
   static constexpr const char* kRecordDirectoryName = "logDirectoryI";
+  static constexpr std::size_t kRecordsPerWake = 64;
+  static constexpr double kRecordDelay = 0.05;
 
   // Builds everything on "<caches>/logDirectoryI" and becomes the shared tracking manager.
   static std::shared_ptr<KXTrackingManager> create();
@@ -38,14 +46,25 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
 
   ~KXTrackingManager() override;
 
-  // KXFileManagerProtocol: the record goes to the writer at once, on the calling thread.
-  void trackMetricsRecord(const std::optional<foundation::Json>& record) override;
-  void trackLog(const std::optional<foundation::Json>& record) override;
-  void trackError(const std::optional<foundation::Json>& record) override;
+  // KXFileManagerProtocol: the record is handed to the writer queue.
+  void trackMetricsRecord(std::optional<foundation::Json> record) override;
+  void trackLog(std::optional<foundation::Json> record) override;
+  void trackError(std::optional<foundation::Json> record) override;
 
   void appWentToBackgroundSoUploadEveryFile();
+  // Waits until every record handed over so far (and every roll asked for) is done.
+  void waitUntilRecordsWritten();
+  // The name of the application's will-terminate notification.
+  static constexpr const char* kWillTerminateNotificationName = "UIApplicationWillTerminateNotification";
   // Offers every archived record file of the directory to the uploader.
   void uploadArchivedFiles();
+
+ private:
+  // The same, leaving out a file just handed to the uploader (its attempt may be over already,
+  // and one archive event tries a file once).
+  void uploadArchivedFilesExcept(const std::optional<std::string>& justOffered);
+
+ public:
 
   // KXLogFileManagerLogFilesDelegate
   void didArchiveLogFile(const std::string& logFilePath) override;
@@ -63,7 +82,7 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
 
  private:
   void build(const std::string& recordDirectory);
-  void write(const std::optional<foundation::Json>& record);
+  void write(std::optional<foundation::Json> record);
   static void upload(const std::shared_ptr<KXTrackingFileUploader>& uploader, const std::string& path);
 
   std::shared_ptr<foundation::SerialQueue> loggingQueue_;
@@ -71,5 +90,18 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
   std::shared_ptr<KXTrackingFileUploader> uploader_;
   std::shared_ptr<KXLogFileManager> fileManager_;
   std::shared_ptr<KXFileHelper> fileHelper_;
+  // Records handed over and not yet taken by the writer queue. They go to the writer together:
+  // once `kRecordsPerWake` have gathered, `kRecordDelay` seconds (run loop clock) after the first,
+  // or when asked for (a roll, waitUntilRecordsWritten(), the end), so that the caller seldom
+  // pays for waking the writer.
+  struct Pending {
+    std::mutex mutex;
+    std::vector<foundation::Json> records;
+    bool scheduled = false;            // a task on the writer queue will take them
+    std::atomic<bool> timerArmed{false};  // a delayed hand-over is waiting on the run loop
+  };
+  void schedulePendingRecords();
+  std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
   foundation::ObserverToken backgroundToken_;
+  foundation::ObserverToken terminateToken_;
 };

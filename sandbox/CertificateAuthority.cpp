@@ -1,8 +1,12 @@
 #include "sandbox/CertificateAuthority.h"
 
-#include <fstream>
-
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/pem.h>
@@ -117,12 +121,31 @@ std::string CertificateAuthority::caCertificatePem() const {
 Status CertificateAuthority::writeCAFile(const std::filesystem::path& path) const {
   const std::string pem = caCertificatePem();
   if (pem.empty()) return Error{"cannot encode the sandbox CA certificate"};
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << pem;
-  out.close();
-  if (!out) return Error{"cannot write the CA file " + path.string()};
+  // Written beside the target under a fresh name and renamed over it: the open never follows a
+  // link planted at either name, and a reader never sees half a file.
+  const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temporary = (folder / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "." +
+                           std::to_string(attempt) + ".tmp"))
+                    .string();
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return Error{"cannot write the CA file " + path.string() + ": " + std::strerror(errno)};
+  std::size_t done = 0;
+  while (done < pem.size()) {
+    const auto n = ::write(fd, pem.data() + done, pem.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const bool closed = ::close(fd) == 0;
+  if (done != pem.size() || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return Error{"cannot write the CA file " + path.string()};
+  }
   return Status::success();
 }
 

@@ -46,7 +46,16 @@ std::string idText(const Json& value) {
   return {};
 }
 
-std::filesystem::path DemoData::defaultFolder() { return MC_SANDBOX_DATA_DIR; }
+std::filesystem::path DemoData::defaultFolder() {
+  // Installed: <prefix>/bin/<exe> beside <prefix>/share/merchant-companion/sandbox-data.
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const auto installed = exe.parent_path().parent_path() / "share" / "merchant-companion" / "sandbox-data";
+    if (std::filesystem::is_directory(installed, ec)) return installed;
+  }
+  return MC_SANDBOX_DATA_DIR;
+}
 
 foundation::Result<Json> DemoData::readFolder(const std::filesystem::path& folder) {
   std::error_code ec;

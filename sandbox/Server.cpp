@@ -1,7 +1,10 @@
 #include "sandbox/Server.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 #include <httplib.h>
 #include <netinet/in.h>
@@ -81,10 +84,14 @@ std::string randomUuidText() {
   return out;
 }
 
-std::filesystem::path defaultCAFile() {
-  static std::atomic<int> counter{0};
-  return std::filesystem::temp_directory_path() /
-         ("mc-sandbox-" + std::to_string(::getpid()) + "-" + std::to_string(++counter)) / "ca.pem";
+// A private folder (mkdtemp: mode 0700, a new name no other user can have prepared) for the CA
+// file; the server removes it when it stops.
+foundation::Result<std::filesystem::path> makePrivateFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "mc-sandbox-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    return foundation::Error{"cannot make the sandbox's temporary folder: " + std::string(std::strerror(errno))};
+  }
+  return std::filesystem::path(pattern);
 }
 
 // Whether `fd` is still one of this server's accepted connections from `peerPort`: descriptors are
@@ -113,15 +120,35 @@ Server::Server(Options options) : options_(std::move(options)) {
   ownRouteCount_ = routes_.size();
 }
 
-Server::~Server() { stop(); }
+Server::~Server() {
+  stop();
+  removePrivateFolder();
+}
+
+void Server::removePrivateFolder() {
+  if (privateFolder_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(privateFolder_, ec);
+  privateFolder_.clear();
+}
 
 foundation::Status Server::start() {
   if (server_) return foundation::Error{"the sandbox is already running"};
   auto authority = CertificateAuthority::create(options_.certificateNames);
   if (!authority.ok()) return authority.error();
   authority_ = *authority;
-  caFile_ = options_.caFile.empty() ? defaultCAFile() : options_.caFile;
-  if (auto written = authority_->writeCAFile(caFile_); !written.ok()) return written;
+  if (options_.caFile.empty()) {
+    auto folder = makePrivateFolder();
+    if (!folder.ok()) return folder.error();
+    privateFolder_ = *folder;
+    caFile_ = privateFolder_ / "ca.pem";
+  } else {
+    caFile_ = options_.caFile;
+  }
+  if (auto written = authority_->writeCAFile(caFile_); !written.ok()) {
+    removePrivateFolder();
+    return written;
+  }
 
   const auto folder = options_.dataFolder.empty() ? DemoData::defaultFolder() : options_.dataFolder;
   if (auto loaded = data_.load(folder); !loaded.ok()) return loaded;
@@ -173,6 +200,7 @@ void Server::stop() {
   closeRememberedConnections();
   if (thread_.joinable()) thread_.join();
   server_.reset();
+  removePrivateFolder();
   std::lock_guard lock(mutex_);
   connections_.clear();
 }

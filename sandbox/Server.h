@@ -135,6 +135,8 @@ class Server {
   DemoData data_;
   std::shared_ptr<CertificateAuthority> authority_;
   std::filesystem::path caFile_;
+  std::filesystem::path privateFolder_;  // made at start when no CA file was given
+  void removePrivateFolder();
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;
   int port_ = 0;

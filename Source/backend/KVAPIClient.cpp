@@ -2,11 +2,13 @@
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAuthAPIClient.h"
+#include "Source/backend/KVClientSupport.h"
 #include "Source/backend/KVNetworkPerformanceRecorder.h"
 #include "Source/backend/KVRemoteErrorLogger.h"
 #include "Source/shell/KVError.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/net/Errors.h"
+#include "platform/store/Stack.h"
 
 using foundation::DomainError;
 using foundation::Json;
@@ -202,6 +204,14 @@ KVAPIClient::Task KVAPIClient::sendRequest(net::Request request, bool autologin,
     if (failure) failure(nullptr, net::makeError(net::kErrorBadURL, "bad URL"));
     return nullptr;
   }
+  // Every answer is read into the object store: without one, nothing is sent (a redemption
+  // whose answer could not be kept must not reach the back end).
+  std::weak_ptr<store::Context> store = store::Stack::contextForCurrentThread();
+  if (store.expired()) {
+    foundation::Log::warning("request refused: no object store");
+    if (failure) failure(nullptr, KVClientSupport::noStoreError());
+    return nullptr;
+  }
 
   kv_addRequestIdToRequest(request);
   // The record is closed with the identifier sent, so that a failure without a response (and
@@ -210,10 +220,19 @@ KVAPIClient::Task KVAPIClient::sendRequest(net::Request request, bool autologin,
 
   auto self = shared_from_this();
   auto task = sessionManager_->dataTask(
-      request, [self, request, requestID, autologin, needsAuth, success, failure](
+      request, [self, request, requestID, autologin, needsAuth, success, failure, store](
                    const Task& task, std::shared_ptr<const net::Response> response, std::optional<Json> object,
                    std::optional<DomainError> error) {
         self->kv_closeNetworkPerformaceLog(requestID, response.get(), object, error);
+        // The store the request was made for is gone (torn down, perhaps replaced): no handler
+        // may read the answer into it or touch its entities. They hear of it without the task,
+        // so that none reads the answer's status either.
+        const auto current = store::Stack::contextForCurrentThread();
+        if (!current || current != store.lock()) {
+          foundation::Log::warning("answer dropped: the object store it was requested for is gone");
+          if (failure) failure(nullptr, KVClientSupport::noStoreError());
+          return;
+        }
         if (!error) {
           if (success) success(task, object);
           return;
@@ -224,11 +243,13 @@ KVAPIClient::Task KVAPIClient::sendRequest(net::Request request, bool autologin,
             return;
           }
           self->kv_autoLoginWithCompletionBlock(
-              [self, request, needsAuth, success, failure, task](const std::optional<DomainError>& loginError) {
+              [self, request, needsAuth, success, failure, task](const std::optional<foundation::Secret>&,
+                                                                 const std::optional<DomainError>& loginError) {
                 if (loginError) {
                   if (failure) failure(task, *loginError);
                   return;
                 }
+                // The re-login installed its token in this request's session.
                 net::Request repeat = request;
                 repeat.setHeader(kAuthorizationHeader,
                                  self->sessionManager_->requestSerializer()->defaultHeaderValue(kAuthorizationHeader));
@@ -271,20 +292,34 @@ void KVAPIClient::kv_closeNetworkPerformaceLog(const std::string& requestID, con
 }
 
 void KVAPIClient::kv_autoLoginWithCompletionBlock(
-    std::function<void(const std::optional<DomainError>&)> completion) {
+    std::function<void(const std::optional<foundation::Secret>&, const std::optional<DomainError>&)> completion) {
   if (!completion) return;
-  if (!fields_.autoPass || !fields_.autoUser) {
-    completion(KVError::errorWithCode(6000));
+  if (!fields_.autoPass || !fields_.autoUser || !sessionManager_) {
+    completion(std::nullopt, KVError::errorWithCode(6000));
     return;
   }
-  if (sessionManager_) sessionManager_->requestSerializer()->clearDefaultHeader(kAuthorizationHeader);
   auto auth = KVAPI::authClient();
   if (!auth) {
-    completion(KVError::errorWithCode(6000));
+    completion(std::nullopt, KVError::errorWithCode(6000));
     return;
   }
-  auth->authenticateUser(*fields_.autoUser, *fields_.autoPass,
-                         [completion](bool, const std::shared_ptr<KVUser>&, const std::optional<DomainError>& error) {
-                           completion(error);
-                         });
+  // The new token goes where the refused request went, even when the configuration has made a
+  // new session since; only the token changes, never the stored user or merchant.
+  auth->setSessionManager(sessionManager_);
+  const auto refused = sessionManager_->oAuthToken();
+  auto session = sessionManager_;
+  const std::string username = *fields_.autoUser;
+  auth->renewToken(username, *fields_.autoPass,
+                   [session, refused, username, completion](const std::optional<foundation::Secret>& token,
+                                                            const std::optional<DomainError>& error) {
+                     if (error || !token) {
+                       // The refused token is of no use any more; one that another re-login
+                       // installed meanwhile stays.
+                       if (session->oAuthToken() == refused) session->setOAuthToken(std::nullopt);
+                       completion(std::nullopt, error.value_or(KVError::errorWithCode(6000)));
+                       return;
+                     }
+                     KVAPI::sharedInstance().factory().adoptRenewedToken(*session, username, *token);
+                     completion(token, std::nullopt);
+                   });
 }

@@ -49,11 +49,15 @@ class KVRequestPath {
 // operation reaches the network: it builds the request for a verb and a body kind, refuses one
 // that needs authorisation but has none (KVError 14000), stamps a fresh "X-Request-Id", opens and
 // closes a network-performance record, sends it through the shared session, and on HTTP 401 logs
-// in again once with the stored credentials and repeats the request once.
+// in again once with the stored credentials and repeats the request once. That re-login renews
+// the token only (session, current user, stored login); the user, merchant, access level and
+// staff mode stay as they were.
 //
-// Handlers run on the main queue; the refusals made before sending (7000, 14000, a refused path)
-// call the failure handler at once, before the verb returns, with no task. Each verb returns the
-// started task, or null when it refused.
+// Handlers run on the main queue; the refusals made before sending (7000, 14000, a refused path,
+// no object store) call the failure handler at once, before the verb returns, with no task. An
+// answer that arrives when the object store it was requested for is gone reaches the failure
+// handler only, with KVClientSupport::noStoreError() and no task. Each verb returns the started
+// task, or null when it refused.
 class KVAPIClient : public std::enable_shared_from_this<KVAPIClient> {
  public:
   using Json = foundation::Json;
@@ -147,7 +151,11 @@ class KVAPIClient : public std::enable_shared_from_this<KVAPIClient> {
   void kv_closeNetworkPerformaceLog(const std::string& requestID, const net::Response* response,
                                     const std::optional<Json>& responseBody,
                                     const std::optional<foundation::DomainError>& error);
-  void kv_autoLoginWithCompletionBlock(std::function<void(const std::optional<foundation::DomainError>&)> completion);
+  // Hands on the new token, or the error of a failed re-login.
+  void kv_autoLoginWithCompletionBlock(
+      std::function<void(const std::optional<foundation::Secret>& token,
+                         const std::optional<foundation::DomainError>& error)>
+          completion);
 
  private:
   // The absolute URL of a path, or the refusal reported to `failure`.

@@ -1,5 +1,6 @@
 #include "Source/backend/KVAPIClientFactory.h"
 
+#include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/backend/model/KVCountry.h"
 #include "Source/backend/model/KVMerchant.h"
@@ -133,4 +134,20 @@ void KVAPIClientFactory::refreshSession() {
   auto session = std::make_shared<KVHTTPSessionManager>(usableURL(kv_currentBaseUrl()));
   session->setOAuthToken(kv_currentUserToken());
   sessionManager_ = std::move(session);
+}
+
+void KVAPIClientFactory::adoptRenewedToken(const KVHTTPSessionManager& from, const std::string& username,
+                                           const foundation::Secret& token) {
+  if (sessionManager_ && sessionManager_.get() != &from && sessionManager_->baseURL() == from.baseURL()) {
+    sessionManager_->setOAuthToken(token);
+  }
+  if (auto user = kv_currentUser(); user && user->loginName() == username) {
+    user->setToken(token.reveal());
+    KVManagedObject::persistContext();
+  }
+  const auto stored = KVBasicStore::stringInKeyChainForKey(kUserNameStoreKey);
+  if (stored && stored->reveal() == username &&
+      !KVBasicStore::setInKeyChainNilString(token, kUserTokenStoreKey)) {
+    foundation::Log::warning("the renewed token could not be stored; the next start logs in again");
+  }
 }

@@ -31,6 +31,12 @@ class KVAPIClientFactory {
   void refreshSession();
   const std::shared_ptr<KVHTTPSessionManager>& sessionManager() const { return sessionManager_; }
 
+  // After the pipeline's re-login for `username` put `token` in `from`: the current session for
+  // the same base URL takes it too, and so do the current user of that login name and the stored
+  // login of that name (secret store only). Nothing else of the login changes.
+  void adoptRenewedToken(const KVHTTPSessionManager& from, const std::string& username,
+                         const foundation::Secret& token);
+
   // Each reads one value of the current configuration afresh; a missing link gives nothing.
   static std::shared_ptr<KVConfiguration> kv_configuration();
   static std::shared_ptr<KVServer> kv_currentServer();

@@ -121,7 +121,51 @@ void KVAuthAPIClient::verifyWithBody(const KVRequestPath& path, bool json, const
       });
 }
 
+void KVAuthAPIClient::renewForPath(const KVRequestPath& path, JSONparameters parameters, TokenCompletion completion) {
+  renewWithBody(path, true, parameters.value, std::move(completion));
+}
+
+void KVAuthAPIClient::renewForPath(const KVRequestPath& path, urlEncodedParameters parameters,
+                                   TokenCompletion completion) {
+  renewWithBody(path, false, parameters.value, std::move(completion));
+}
+
+void KVAuthAPIClient::renewWithBody(const KVRequestPath& path, bool json, const std::optional<Json>& body,
+                                    TokenCompletion completion) {
+  auto self = std::static_pointer_cast<KVAuthAPIClient>(shared_from_this());
+  postTokenRequest(
+      path, json, body,
+      [self, completion](const Task&, const std::optional<Json>& response) {
+        self->error503retriesLeft_ = self->numberOf503retries_;
+        auto token = kv_tokenFromResponse(response);
+        if (const auto* error = std::get_if<DomainError>(&token)) {
+          if (completion) completion(std::nullopt, *error);
+          return;
+        }
+        if (self->sessionManager()) self->sessionManager()->setOAuthToken(std::get<Secret>(token));
+        if (completion) completion(std::get<Secret>(token), std::nullopt);
+      },
+      [self, path, json, body, completion](const Task& task, const DomainError& error) {
+        self->kv_authFailureWithTask(
+            task, error, [self, path, json, body, completion] { self->renewWithBody(path, json, body, completion); },
+            [completion](bool, const std::shared_ptr<KVUser>&, const std::optional<DomainError>& failure) {
+              if (completion) completion(std::nullopt, failure);
+            });
+      });
+}
+
 // MARK: Answers
+
+std::variant<Secret, DomainError> KVAuthAPIClient::kv_tokenFromResponse(const std::optional<Json>& response) {
+  if (!response || !response->is_object()) return responseClassError();
+  auto token = response->find("accessToken");
+  if (token == response->end() || !token->is_string() || token->get_ref<const std::string&>().empty()) {
+    return responseGenericError();
+  }
+  const std::string& text = token->get_ref<const std::string&>();
+  if (text.size() == kLegacyTokenLength) return legacyTokenError();
+  return Secret(text);
+}
 
 void KVAuthAPIClient::kv_authSuccessWithResponse(const std::optional<Json>& response,
                                                  const LoginCompletion& completion, int mergePolicy) {
@@ -129,21 +173,12 @@ void KVAuthAPIClient::kv_authSuccessWithResponse(const std::optional<Json>& resp
     error503retriesLeft_ = numberOf503retries_;
     if (completion) completion(success, user, error);
   };
-  if (!response || !response->is_object()) {
-    finish(false, nullptr, responseClassError());
+  auto token = kv_tokenFromResponse(response);
+  if (const auto* error = std::get_if<DomainError>(&token)) {
+    finish(false, nullptr, *error);
     return;
   }
-  auto token = response->find("accessToken");
-  if (token == response->end() || !token->is_string() || token->get_ref<const std::string&>().empty()) {
-    finish(false, nullptr, responseGenericError());
-    return;
-  }
-  const std::string& text = token->get_ref<const std::string&>();
-  if (text.size() == kLegacyTokenLength) {
-    finish(false, nullptr, legacyTokenError());
-    return;
-  }
-  if (sessionManager()) sessionManager()->setOAuthToken(Secret(text));
+  if (sessionManager()) sessionManager()->setOAuthToken(std::get<Secret>(token));
   auto user = kv_userFromAuthResponse(*response, mergePolicy);
   finish(true, user, std::nullopt);
 }
@@ -176,8 +211,8 @@ std::shared_ptr<KVUser> KVAuthAPIClient::kv_userFromAuthResponse(const Json& res
   };
   auto merchant = KVMerchant::persistManagedObjectWithDictionary(
       store::Value(KVJSON::dictionaryRemovingEmptyEntries(merchantValues)), false, mergePolicy);
+  // No access level here: a token says nothing of the user's roles for the merchant.
   if (!merchant) return nullptr;
-  merchant->setAccessLevelValue(1);
 
   store::Dictionary userValues{
       {KVUserAttributes::identifier(), NullIfNil(merchant->identifier())},

@@ -13,6 +13,14 @@ DomainError KVClientSupport::emptyAnswerError() {
       1000, KVLocalizationManager::sharedInstance().localizedStringForKey("general_error_general_error_response_error"));
 }
 
+DomainError KVClientSupport::noStoreError() {
+  DomainError error = emptyAnswerError();
+  auto info = error.userInfo();
+  info["reason"] = "no object store";
+  error.setUserInfo(std::move(info));
+  return error;
+}
+
 DomainError KVClientSupport::notOfferedError() { return KVError::errorWithCode(KVError::kNotOfferedOnThisBackEnd); }
 
 void KVClientSupport::logKVErrorWithCode(long code, const std::string& file, const std::string& method) {
@@ -36,18 +44,20 @@ std::optional<Json> KVClientSupport::objectAnswer(const std::optional<Json>& ans
   return answer;
 }
 
-Json KVClientSupport::objectForKey(const Json& dictionary, const char* key) {
-  return KVJSON::dictionaryForKey(dictionary, key).value_or(Json::object());
+const Json& KVClientSupport::objectForKey(const Json& dictionary, const char* key) {
+  return KVJSON::dictionaryOrEmptyForKey(dictionary, key);
 }
 
-Json KVClientSupport::arrayForKey(const Json& dictionary, const char* key) {
-  return KVJSON::arrayForKey(dictionary, key).value_or(Json::array());
+const Json& KVClientSupport::arrayForKey(const Json& dictionary, const char* key) {
+  return KVJSON::arrayOrEmptyForKey(dictionary, key);
 }
 
-Json KVClientSupport::firstObjectForKey(const Json& dictionary, const char* key) {
-  const Json list = arrayForKey(dictionary, key);
+const Json& KVClientSupport::emptyObject() { return KVJSON::emptyDictionary(); }
+
+const Json& KVClientSupport::firstObjectForKey(const Json& dictionary, const char* key) {
+  const Json& list = arrayForKey(dictionary, key);
   if (!list.empty() && list.front().is_object()) return list.front();
-  return Json::object();
+  return emptyObject();
 }
 
 std::optional<std::string> KVClientSupport::nonEmptyString(const Json& dictionary, const char* key) {

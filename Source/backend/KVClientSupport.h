@@ -16,6 +16,9 @@ class KVClientSupport {
   // KVError 1000 with the localised "general_error_general_error_response_error": an answer
   // without a body (or without a usable one).
   static foundation::DomainError emptyAnswerError();
+  // KVError 1000 (the text of emptyAnswerError(), user info "reason" = "no object store"): the
+  // object store that an answer would be read into does not exist (any more).
+  static foundation::DomainError noStoreError();
   // KVError 19000: the back end in use does not offer the operation; nothing was sent.
   static foundation::DomainError notOfferedError();
   // Writes the KVError of `code` to the remote log.
@@ -45,12 +48,12 @@ class KVClientSupport {
     return [completion = std::move(completion), handle = std::move(handle)](
                const KVAPIClient::Task&, const std::optional<foundation::Json>& response) {
       if (!completion) return;
-      const auto answer = objectAnswer(response);
-      if (!answer) {
+      // The answer is handed on by reference: a mapping reads it where it lies.
+      if (!response || !response->is_object()) {
         completion({}, emptyAnswerError());
         return;
       }
-      handle(*answer, completion);
+      handle(*response, completion);
     };
   }
 
@@ -60,19 +63,22 @@ class KVClientSupport {
     return [completion = std::move(completion), handle = std::move(handle)](
                const KVAPIClient::Task&, const std::optional<foundation::Json>& response) {
       if (!completion) return;
-      handle(objectAnswer(response).value_or(foundation::Json::object()), completion);
+      handle(response && response->is_object() ? *response : emptyObject(), completion);
     };
   }
 
   // The answer when it is a JSON object; nothing for no body and for any other kind.
   static std::optional<foundation::Json> objectAnswer(const std::optional<foundation::Json>& answer);
-  // The object under `key`, an empty object when it is missing or of another kind.
-  static foundation::Json objectForKey(const foundation::Json& dictionary, const char* key);
-  // The array under `key`, an empty array when it is missing or of another kind.
-  static foundation::Json arrayForKey(const foundation::Json& dictionary, const char* key);
+  // The object under `key`, an empty object when it is missing or of another kind. By
+  // reference: nothing is copied, and the reference lives as long as `dictionary`.
+  static const foundation::Json& objectForKey(const foundation::Json& dictionary, const char* key);
+  // The array under `key`, an empty array when it is missing or of another kind (by reference).
+  static const foundation::Json& arrayForKey(const foundation::Json& dictionary, const char* key);
+  // A shared empty object.
+  static const foundation::Json& emptyObject();
   // A text under `key` that is not empty (numbers in decimal); nothing otherwise. Identifiers
   // and statuses are read so: an empty one is as good as none.
   static std::optional<std::string> nonEmptyString(const foundation::Json& dictionary, const char* key);
   // The first element of the array under `key` when it is an object, else an empty object.
-  static foundation::Json firstObjectForKey(const foundation::Json& dictionary, const char* key);
+  static const foundation::Json& firstObjectForKey(const foundation::Json& dictionary, const char* key);
 };

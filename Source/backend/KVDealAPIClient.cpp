@@ -183,7 +183,7 @@ void KVDealAPIClient::getDealFromURLPath(const KVRequestPath& path, const std::s
   auto self = std::static_pointer_cast<KVDealAPIClient>(shared_from_this());
   GET(path,
       KVClientSupport::onAnswer(completion, [self, option](const Json& answer, const DealCompletion& completion) {
-        const Json deal = KVClientSupport::objectForKey(answer, "deal");
+        const Json& deal = KVClientSupport::objectForKey(answer, "deal");
         if (!KVClientSupport::nonEmptyString(deal, "id")) {
           const DomainError error = KVError::errorWithCode(16000);
           KVClientSupport::logError(error, kFile, "-[KVDealAPIClient getDealFromURLPath:forOption:onCompletion:]");
@@ -193,7 +193,7 @@ void KVDealAPIClient::getDealFromURLPath(const KVRequestPath& path, const std::s
         auto stored = KVDeal::persistManagedObjectWithDictionary(self->kv_dealDictFromDealResponse(deal), false, 1);
 
         // The expected option: by "id", else by "uuid", else the only option there is.
-        const Json options = KVClientSupport::arrayForKey(deal, "options");
+        const Json& options = KVClientSupport::arrayForKey(deal, "options");
         const std::optional<std::string> expected = option ? option->identifier() : std::nullopt;
         const Json* match = nullptr;
         for (const char* key : {"id", "uuid"}) {
@@ -312,8 +312,8 @@ store::Dictionary KVDealAPIClient::kv_dealDictFromDealResponse(const Json& deal)
 store::Dictionary KVDealAPIClient::kv_optionDictFromOptionResponse(const Json& option) const {
   auto identifier = KVJSON::stringForKey(option, "uuid");
   if (!identifier) identifier = KVJSON::stringForKey(option, "id");
-  const Json value = KVClientSupport::objectForKey(option, "value");
-  const Json price = KVClientSupport::objectForKey(option, "price");
+  const Json& value = KVClientSupport::objectForKey(option, "value");
+  const Json& price = KVClientSupport::objectForKey(option, "price");
   store::Dictionary values{
       {OptionAttributes::identifier(), NullIfNil(identifier)},
       {OptionAttributes::title(), NullIfNil(KVJSON::stringForKey(option, "title"))},
@@ -326,7 +326,7 @@ store::Dictionary KVDealAPIClient::kv_optionDictFromOptionResponse(const Json& o
 }
 
 std::optional<std::string> KVDealAPIClient::kv_divisionFromDealResponse(const Json& deal) const {
-  const Json divisions = KVClientSupport::arrayForKey(deal, "divisions");
+  const Json& divisions = KVClientSupport::arrayForKey(deal, "divisions");
   if (divisions.empty()) return std::nullopt;
   return KVJSON::stringForKey(divisions.front(), "name");
 }
@@ -352,13 +352,13 @@ std::vector<store::Dictionary> KVDealAPIClient::kv_optionsDictsFromDealDetailRes
     // Without an identifier a product cannot be stored as an option.
     const auto identifier = KVJSON::stringForKey(product, "id");
     if (!identifier) continue;
-    const Json inventory = KVClientSupport::objectForKey(product, "inventoryProduct");
-    const Json earnings = KVClientSupport::objectForKey(product, "earnings");
+    const Json& inventory = KVClientSupport::objectForKey(product, "inventoryProduct");
+    const Json& earnings = KVClientSupport::objectForKey(product, "earnings");
     const Json averageBill =
         KVClientSupport::firstObjectForKey(KVClientSupport::objectForKey(inventory, "redemptionStats"), "averageBill");
-    const Json units = KVClientSupport::objectForKey(inventory, "unitCounts");
-    const Json expiration = KVClientSupport::objectForKey(inventory, "expirationPolicy");
-    const Json controls = KVClientSupport::objectForKey(inventory, "purchaseControlsSummary");
+    const Json& units = KVClientSupport::objectForKey(inventory, "unitCounts");
+    const Json& expiration = KVClientSupport::objectForKey(inventory, "expirationPolicy");
+    const Json& controls = KVClientSupport::objectForKey(inventory, "purchaseControlsSummary");
 
     auto currency = KVJSON::stringForKey(earnings, "currencyCode");
     if (!currency) currency = KVJSON::stringForKey(averageBill, "currencyCode");
@@ -406,7 +406,7 @@ store::Dictionary KVDealAPIClient::kv_dealDictFromDealPageResponse(const Json& d
   kv_calculateUnitsFromDealResponse(deal, redeemed, unredeemed);
   const Json averageBill =
       KVClientSupport::firstObjectForKey(KVClientSupport::objectForKey(deal, "redemptionStats"), "averageBill");
-  const Json earnings = KVClientSupport::firstObjectForKey(deal, "earnings");
+  const Json& earnings = KVClientSupport::firstObjectForKey(deal, "earnings");
   store::Dictionary values{
       {DealAttributes::identifier(), NullIfNil(KVJSON::stringForKey(deal, "id"))},
       {DealAttributes::permanentLink(), NullIfNil(KVJSON::stringForKey(deal, "slug"))},

@@ -43,3 +43,12 @@ void KVEMEAAuthAPIClient::verifyUser(const std::string& username, const Secret& 
   }
   verifyForPath(tokenPath(), urlEncodedParameters{tokenBody(username, password)}, std::move(completion));
 }
+
+void KVEMEAAuthAPIClient::renewToken(const std::string& username, const Secret& password,
+                                     TokenCompletion completion) {
+  if (auto error = validationErrorForUsername(username, password)) {
+    if (completion) completion(std::nullopt, error);
+    return;
+  }
+  renewForPath(tokenPath(), urlEncodedParameters{tokenBody(username, password)}, std::move(completion));
+}

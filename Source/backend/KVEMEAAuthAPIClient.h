@@ -10,6 +10,8 @@ class KVEMEAAuthAPIClient : public KVAuthAPIClient {
                         LoginCompletion completion) override;
   void verifyUser(const std::string& username, const foundation::Secret& password,
                   CheckCompletion completion) override;
+  void renewToken(const std::string& username, const foundation::Secret& password,
+                  TokenCompletion completion) override;
 
  private:
   std::shared_ptr<KVPathMaker> tokenPath() const;

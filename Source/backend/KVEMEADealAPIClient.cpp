@@ -48,7 +48,7 @@ void KVEMEADealAPIClient::getDealsPage(int page, int pageSize, const std::option
   GET(maker,
       KVClientSupport::onObjectAnswer(completion, [self](const Json& answer, const DealsCompletion& completion) {
         Deals composed;
-        const Json groups = KVClientSupport::arrayForKey(KVClientSupport::objectForKey(answer, "cdaPage"), "cdaGroups");
+        const Json& groups = KVClientSupport::arrayForKey(KVClientSupport::objectForKey(answer, "cdaPage"), "cdaGroups");
         for (const auto& group : groups) {
           Deals members;
           for (const auto& element : KVClientSupport::arrayForKey(group, "deals")) {

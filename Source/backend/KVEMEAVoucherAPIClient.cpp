@@ -14,7 +14,7 @@ using foundation::Json;
 namespace {
 
 Json firstOf(const Json& response, const char* list) {
-  const Json entries = KVJSON::arrayForKey(response, list).value_or(Json::array());
+  const Json& entries = KVJSON::arrayOrEmptyForKey(response, list);
   if (entries.empty() || !entries.front().is_object()) return Json::object();
   return entries.front();
 }

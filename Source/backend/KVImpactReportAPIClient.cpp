@@ -88,7 +88,7 @@ std::optional<store::Dictionary> KVImpactReportAPIClient::kv_reportItemDictFromB
   } else {
     return std::nullopt;
   }
-  const Json metric = KVClientSupport::objectForKey(element, type);
+  const Json& metric = KVClientSupport::objectForKey(element, type);
   const auto channels = KVJSON::dictionaryForKey(metric, "channels");
   const auto platforms = KVJSON::dictionaryForKey(metric, "platforms");
   if (!channels || !platforms) return std::nullopt;

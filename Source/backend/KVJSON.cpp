@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/Text.h"
@@ -277,6 +278,26 @@ std::optional<Json> KVJSON::dictionaryForKey(const Json& dictionary, std::string
   return value && value->is_object() ? std::optional<Json>(*value) : defaultValue;
 }
 
+const Json& KVJSON::emptyArray() {
+  static const Json empty = Json::array();
+  return empty;
+}
+
+const Json& KVJSON::emptyDictionary() {
+  static const Json empty = Json::object();
+  return empty;
+}
+
+const Json& KVJSON::arrayOrEmptyForKey(const Json& dictionary, std::string_view key) {
+  const Json* value = valueFor(dictionary, key);
+  return value && value->is_array() ? *value : emptyArray();
+}
+
+const Json& KVJSON::dictionaryOrEmptyForKey(const Json& dictionary, std::string_view key) {
+  const Json* value = valueFor(dictionary, key);
+  return value && value->is_object() ? *value : emptyDictionary();
+}
+
 std::optional<foundation::Date> KVJSON::dateForKey(const Json& dictionary, std::string_view key,
                                                    const std::string& format,
                                                    const foundation::TimeZone& zone,
@@ -332,6 +353,15 @@ store::Dictionary KVJSON::dictionaryRemovingEmptyEntries(const store::Dictionary
     result.emplace_hint(result.end(), key, value);
   }
   return result;
+}
+
+store::Dictionary KVJSON::dictionaryRemovingEmptyEntries(store::Dictionary&& dictionary) {
+  std::erase_if(dictionary, [](const auto& entry) {
+    if (entry.second.isNull()) return true;
+    const std::string* text = entry.second.asString();
+    return text && text->empty();
+  });
+  return std::move(dictionary);
 }
 
 Json KVJSON::urlSafeDictionary(const Json& dictionary) {

@@ -41,6 +41,13 @@ class KVJSON {
                                          std::optional<Json> defaultValue = {});
   static std::optional<Json> dictionaryForKey(const Json& dictionary, std::string_view key,
                                               std::optional<Json> defaultValue = {});
+  // The array (object) under the key by reference, for mappings that walk an answer: a shared
+  // empty array (object) when the key is missing or holds another kind. Nothing is copied; the
+  // reference lives as long as `dictionary`.
+  static const Json& arrayOrEmptyForKey(const Json& dictionary, std::string_view key);
+  static const Json& dictionaryOrEmptyForKey(const Json& dictionary, std::string_view key);
+  static const Json& emptyArray();
+  static const Json& emptyDictionary();
 
   // A text parsed whole with the format, in the POSIX locale and the Gregorian calendar, in
   // the given zone; anything else gives the default.
@@ -61,6 +68,8 @@ class KVJSON {
   // Copies without the entries whose value is null or the empty text.
   static Json dictionaryRemovingEmptyEntries(const Json& dictionary);
   static store::Dictionary dictionaryRemovingEmptyEntries(const store::Dictionary& dictionary);
+  // The same on a dictionary the caller hands over: the entries are removed in place.
+  static store::Dictionary dictionaryRemovingEmptyEntries(store::Dictionary&& dictionary);
   // dictionaryRemovingEmptyEntries, then every text value percent-encoded once (URL-safe form).
   static Json urlSafeDictionary(const Json& dictionary);
 

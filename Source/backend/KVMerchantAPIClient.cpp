@@ -34,8 +34,8 @@ std::string joined(const std::vector<std::string>& parts) {
 
 // 1 (full access) when the last role for the merchant is "full_access", else 2 (redemption only).
 std::int64_t accessLevelFromMerchant(const Json& merchant) {
-  const Json roles = KVJSON::dictionaryForKey(merchant, "roles").value_or(Json::object());
-  const Json list = KVJSON::arrayForKey(roles, "merchantCenter").value_or(Json::array());
+  const Json& roles = KVJSON::dictionaryOrEmptyForKey(merchant, "roles");
+  const Json& list = KVJSON::arrayOrEmptyForKey(roles, "merchantCenter");
   if (!list.empty() && list.back().is_string() && list.back().get<std::string>() == "full_access") return 1;
   return 2;
 }
@@ -73,8 +73,8 @@ void KVMerchantAPIClient::getMerchantAccountsFromURLPath(const KVRequestPath& pa
   GET(
       path, false, true,
       [self, username, password, completion](const Task&, const std::optional<Json>& response) {
-        const Json answer = response.value_or(Json::object());
-        const Json user = KVJSON::dictionaryForKey(answer, "user").value_or(Json::object());
+        const Json& answer = response ? *response : KVJSON::emptyDictionary();
+        const Json& user = KVJSON::dictionaryOrEmptyForKey(answer, "user");
         const auto identifier = KVJSON::stringForKey(user, "id");
         if (!identifier || identifier->empty()) {
           const KVError error = KVError::errorWithCode(18000);
@@ -104,7 +104,7 @@ void KVMerchantAPIClient::getMerchantAccountsFromURLPath(const KVRequestPath& pa
 std::shared_ptr<KVUser> KVMerchantAPIClient::kv_storeAccounts(const Json& response,
                                                               const std::optional<std::string>& username,
                                                               const std::optional<Secret>& password) {
-  const Json user = KVJSON::dictionaryForKey(response, "user").value_or(Json::object());
+  const Json& user = KVJSON::dictionaryOrEmptyForKey(response, "user");
   const auto identifier = KVJSON::stringForKey(user, "id");
   const auto token = sessionManager() ? sessionManager()->oAuthToken() : std::nullopt;
 
@@ -124,7 +124,7 @@ std::shared_ptr<KVUser> KVMerchantAPIClient::kv_storeAccounts(const Json& respon
   if (!storedUser) return nullptr;
 
   std::vector<std::shared_ptr<KVMerchant>> merchants;
-  for (const auto& entry : KVJSON::arrayForKey(user, "merchants").value_or(Json::array())) {
+  for (const auto& entry : KVJSON::arrayOrEmptyForKey(user, "merchants")) {
     const auto merchantId = KVJSON::stringForKey(entry, "id");
     const auto uuid = KVJSON::stringForKey(entry, "uuid");
     std::vector<std::string> missingFields;
@@ -164,7 +164,7 @@ void KVMerchantAPIClient::getMerchantFeaturesFromURLPath(const KVRequestPath& pa
           if (completion) completion(nullptr, KVClientSupport::emptyAnswerError());
           return;
         }
-        const Json features = KVJSON::dictionaryForKey(*response, "features").value_or(Json::object());
+        const Json& features = KVJSON::dictionaryOrEmptyForKey(*response, "features");
         // The answer is the truth for both flags, also when it turns one off.
         merchant->setBookingsEnabledValue(KVJSON::boolForKey(features, "isUsBookingEnabled", false));
         merchant->setByNameEnabledValue(KVJSON::boolForKey(features, "isRedeemByName", false));

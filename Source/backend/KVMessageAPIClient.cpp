@@ -61,9 +61,9 @@ void KVMessageAPIClient::getMessagesFromURLPath(const KVRequestPath& path, std::
           completion(std::nullopt, KVClientSupport::emptyAnswerError());
           return;
         }
-        const Json outer = KVJSON::dictionaryForKey(*response, "messages").value_or(Json::object());
+        const Json& outer = KVJSON::dictionaryOrEmptyForKey(*response, "messages");
         std::vector<std::shared_ptr<KVMessage>> messages;
-        for (const auto& entry : KVJSON::arrayForKey(outer, "messages").value_or(Json::array())) {
+        for (const auto& entry : KVJSON::arrayOrEmptyForKey(outer, "messages")) {
           const store::Dictionary values = kv_messageDictFromMessageResponse(entry);
           // A message without identifier could never be acknowledged; it is left out.
           if (!KVJSON::stringForKey(values, KVMessageAttributes::identifier())) continue;

@@ -66,10 +66,12 @@ void KVPaymentAPIClient::getLastPaymentFromURLPath(const KVRequestPath& path,
                                                    const std::shared_ptr<KVDashboardInfo>& dashboardInfo,
                                                    DashboardCompletion completion) {
   GET(path,
-      // No payment (or no body) clears the dashboard's payment: it is not an error.
-      KVClientSupport::onAnswer(completion, [dashboardInfo](const Json& answer, const DashboardCompletion& completion) {
-        const Json payment = KVClientSupport::firstObjectForKey(answer, "payments");
-        const Json amount = KVClientSupport::objectForKey(payment, "amount");
+      // No payment clears the dashboard's payment: it is not an error. No body (or one that is not
+      // an object) is error 1000, and the dashboard keeps what it shows.
+      KVClientSupport::onObjectAnswer(completion, [dashboardInfo](const Json& answer,
+                                                                  const DashboardCompletion& completion) {
+        const Json& payment = KVClientSupport::firstObjectForKey(answer, "payments");
+        const Json& amount = KVClientSupport::objectForKey(payment, "amount");
         if (dashboardInfo) {
           dashboardInfo->setPaymentAmount(integerOf(KVJSON::numberForKey(amount, "amount")));
           dashboardInfo->setPaymentCurrency(KVJSON::stringForKey(amount, "currencyCode"));
@@ -114,7 +116,7 @@ void KVPaymentAPIClient::getPaymentDetailFromURLPath(const KVRequestPath& path,
 // MARK: Mappings
 
 store::Dictionary KVPaymentAPIClient::kv_paymentDictFromPaymentResponse(const Json& payment) {
-  const Json amount = KVClientSupport::objectForKey(payment, "amount");
+  const Json& amount = KVClientSupport::objectForKey(payment, "amount");
   auto checkNumber = KVJSON::stringForKey(payment, "checkNumber");
   if (!checkNumber) checkNumber = KVJSON::stringForKey(payment, "id");
   store::Dictionary values{
@@ -143,7 +145,7 @@ void KVPaymentAPIClient::kv_payment(const std::shared_ptr<KVMerchantPayment>& pa
   KVManagedObject::persistContext();
   const auto optionPayment = kv_optionPaymentForDealPayment(dealPayment, detail);
   KVManagedObject::persistContext();
-  const Json details = KVClientSupport::objectForKey(detail, "details");
+  const Json& details = KVClientSupport::objectForKey(detail, "details");
   for (const auto& credit : KVClientSupport::arrayForKey(details, "credits")) {
     kv_itemPaymentForPayment(payment, optionPayment, false, credit);
     KVManagedObject::persistContext();
@@ -186,8 +188,8 @@ std::shared_ptr<KVOptionPayment> KVPaymentAPIClient::kv_optionPaymentForDealPaym
 std::shared_ptr<KVItemPayment> KVPaymentAPIClient::kv_itemPaymentForPayment(
     const std::shared_ptr<KVMerchantPayment>& payment, const std::shared_ptr<KVOptionPayment>& optionPayment,
     bool isInvoice, const Json& response) {
-  const Json amount = KVClientSupport::objectForKey(response, "moneyAmount");
-  const Json averageTaken = KVClientSupport::objectForKey(response, "moneyAverageMerchantTake");
+  const Json& amount = KVClientSupport::objectForKey(response, "moneyAmount");
+  const Json& averageTaken = KVClientSupport::objectForKey(response, "moneyAverageMerchantTake");
   auto item = KVItemPayment::createEntity();
   item->setIsInvoice(isInvoice);
   item->setPayment(payment);

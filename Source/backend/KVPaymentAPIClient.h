@@ -34,7 +34,8 @@ class KVPaymentAPIClient : public KVAPIClient {
   static std::shared_ptr<KVPaymentAPIClient> APIClientForPlatform(int platform);
 
   // Fills the dashboard's payment amount, currency and date from the newest payment (not saved);
-  // without payments (or without an answer body) the three are cleared and there is no error.
+  // without payments the three are cleared and there is no error; without an answer body (or with
+  // one that is not an object) nothing changes and the error is 1000.
   void getLastPaymentForDashboard(const std::shared_ptr<KVDashboardInfo>& dashboardInfo,
                                   DashboardCompletion completion);
   // Payments without "uuid" are left out (and logged); an empty page is no error.

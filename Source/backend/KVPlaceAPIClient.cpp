@@ -23,7 +23,7 @@ std::shared_ptr<KVPlaceAPIClient> KVPlaceAPIClient::APIClientForPlatform(int pla
 }
 
 store::Dictionary KVPlaceAPIClient::kv_placeDictFromResponse(const Json& place) {
-  const Json location = KVJSON::dictionaryForKey(place, "location").value_or(Json::object());
+  const Json& location = KVJSON::dictionaryOrEmptyForKey(place, "location");
   store::Dictionary values{
       {KVPlaceAttributes::identifier(), NullIfNil(KVJSON::stringForKey(place, "id"))},
       {KVPlaceAttributes::name(), NullIfNil(KVJSON::stringForKey(place, "name"))},

@@ -34,6 +34,7 @@ void storeReply(const Json& reply, const std::shared_ptr<KVReview>& review) {
       {KVReviewReplyAttributes::isPublic(), store::Value(KVJSON::boolForKey(reply, "publicReply", true))},
   };
   auto stored = KVReviewReply::persistManagedObjectWithDictionary(KVJSON::dictionaryRemovingEmptyEntries(values), false);
+  if (!stored || !review) return;
   if (auto previous = review->reply()) previous->deleteEntity();
   stored->setReview(review);
 }
@@ -115,7 +116,7 @@ void KVReviewsAPIClient::mt_getUGCSummaryFromURLPath(const KVRequestPath& path,
   GET(path,
       KVClientSupport::onObjectAnswer(
           completion, [dashboardInfo](const Json& answer, const DashboardCompletion& completion) {
-            const Json recommendation = KVClientSupport::objectForKey(answer, "recommendation");
+            const Json& recommendation = KVClientSupport::objectForKey(answer, "recommendation");
             if (dashboardInfo) {
               dashboardInfo->setPossitiveRecommend(integerOf(KVJSON::numberForKey(recommendation, "positive")));
               dashboardInfo->setNegativeRecommend(integerOf(KVJSON::numberForKey(recommendation, "negative")));
@@ -142,7 +143,7 @@ void KVReviewsAPIClient::mt_getUGCReviewsFromURLPath(const KVRequestPath& path, 
           // not be told from the others.
           const auto identifier = KVClientSupport::nonEmptyString(item, "id");
           if (!date || !text || !identifier) continue;
-          const Json replies = KVClientSupport::arrayForKey(item, "merchantReplies");
+          const Json& replies = KVClientSupport::arrayForKey(item, "merchantReplies");
           const auto rating = KVJSON::numberForKey(item, "rating");
           store::Dictionary values{
               {KVReviewAttributes::identifier(), *identifier},
@@ -158,6 +159,7 @@ void KVReviewsAPIClient::mt_getUGCReviewsFromURLPath(const KVRequestPath& path, 
               {KVReviewAttributes::stars(), NullIfNil(rating)},
           };
           auto review = KVReview::persistManagedObjectWithDictionary(KVJSON::dictionaryRemovingEmptyEntries(values), false);
+          if (!review) continue;
           // Only the first complete reply is read; a review the answer shows without one has none.
           const Json* firstReply = nullptr;
           for (const auto& reply : replies) {

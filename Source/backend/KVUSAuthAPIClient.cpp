@@ -44,3 +44,12 @@ void KVUSAuthAPIClient::verifyUser(const std::string& username, const Secret& pa
   }
   verifyForPath(tokenPath(), JSONparameters{tokenBody(username, password)}, std::move(completion));
 }
+
+void KVUSAuthAPIClient::renewToken(const std::string& username, const Secret& password,
+                                   TokenCompletion completion) {
+  if (auto error = validationErrorForUsername(username, password)) {
+    if (completion) completion(std::nullopt, error);
+    return;
+  }
+  renewForPath(tokenPath(), JSONparameters{tokenBody(username, password)}, std::move(completion));
+}

@@ -249,7 +249,7 @@ KVUSBookingAPIClient::BookingMapping KVUSBookingAPIClient::bookingDictFromBookin
 
 KVUSBookingAPIClient::Lookup KVUSBookingAPIClient::bookingComposedDealDataFromBookingResponse(const Json& response) {
   Lookup titles;
-  const Json entities = KVClientSupport::objectForKey(response, "external_entities");
+  const Json& entities = KVClientSupport::objectForKey(response, "external_entities");
   for (const auto& deal : KVClientSupport::arrayForKey(entities, "deals")) {
     const auto dealId = KVJSON::stringForKey(deal, "id");
     if (!dealId) continue;
@@ -264,7 +264,7 @@ KVUSBookingAPIClient::Lookup KVUSBookingAPIClient::bookingComposedDealDataFromBo
 
 KVUSBookingAPIClient::Lookup KVUSBookingAPIClient::bookingComposedConsumerDataFromBookingResponse(const Json& response) {
   Lookup names;
-  const Json entities = KVClientSupport::objectForKey(response, "external_entities");
+  const Json& entities = KVClientSupport::objectForKey(response, "external_entities");
   for (const auto& user : KVClientSupport::arrayForKey(entities, "users")) {
     const auto consumerId = KVJSON::stringForKey(user, "consumer_id");
     if (!consumerId) continue;

@@ -43,9 +43,9 @@ std::uint64_t& latestSearch() {
   return generation;
 }
 
-Json sub(const Json& object, const char* key) {
-  return KVJSON::dictionaryForKey(object, key).value_or(Json::object());
-}
+// The object under the key, by reference (an empty one when missing): the mapping never copies
+// a part of the answer.
+const Json& sub(const Json& object, const char* key) { return KVJSON::dictionaryOrEmptyForKey(object, key); }
 
 std::optional<foundation::Date> zDate(const Json& object, const char* key) {
   return KVJSON::utcDateForKey(object, key, KVJSON::kDateFormatZ);
@@ -141,12 +141,13 @@ std::shared_ptr<KVPathMaker> KVUSVoucherAPIClient::redemptionPath(const KVVouche
 // MARK: Mapping
 
 store::Dictionary KVUSVoucherAPIClient::kv_voucherDictFromRedemptionListResponse(const Json& element) {
-  const Json details = sub(element, "details");
-  const Json redemption = sub(details, "redemption");
-  const Json fulfillment = sub(details, "fulfillment");
-  const Json redeemable = sub(details, "merchantRedeemable");
-  const Json deal = sub(element, "deal");
-  const Json totalBill = sub(redemption, "totalBill");
+  const Json& details = sub(element, "details");
+  const Json& redemption = sub(details, "redemption");
+  const Json& fulfillment = sub(details, "fulfillment");
+  const Json& redeemable = sub(details, "merchantRedeemable");
+  const Json& deal = sub(element, "deal");
+  const Json& customer = sub(element, "customer");
+  const Json& totalBill = sub(redemption, "totalBill");
   auto currency = KVJSON::stringForKey(totalBill, "currencyCode");
   if (!currency) currency = KVJSON::stringForKey(redemption, "currencyCode");
 
@@ -172,45 +173,47 @@ store::Dictionary KVUSVoucherAPIClient::kv_voucherDictFromRedemptionListResponse
       {KVVoucherAttributes::soldDate(), NullIfNil(zDate(fulfillment, "reservedAt"))},
       {KVVoucherAttributes::refundDate(), NullIfNil(zDate(fulfillment, "reversedAt"))},
       {KVVoucherAttributes::cancelDate(), NullIfNil(zDate(fulfillment, "reversedAt"))},
-      {KVVoucherAttributes::customerFirstName(), NullIfNil(KVJSON::stringForKey(sub(element, "customer"), "firstName"))},
-      {KVVoucherAttributes::customerLastName(), NullIfNil(KVJSON::stringForKey(sub(element, "customer"), "lastName"))},
+      {KVVoucherAttributes::customerFirstName(), NullIfNil(KVJSON::stringForKey(customer, "firstName"))},
+      {KVVoucherAttributes::customerLastName(), NullIfNil(KVJSON::stringForKey(customer, "lastName"))},
       {KVVoucherAttributes::dealTitle(), NullIfNil(KVJSON::stringForKey(deal, "title"))},
       {KVVoucherAttributes::optionTitle(), NullIfNil(KVJSON::stringForKey(sub(deal, "merchandisingProduct"), "title"))},
       {KVVoucherAttributes::finePrint(), NullIfNil(KVJSON::stringForKey(sub(deal, "inventoryProduct"), "finePrint"))},
   };
-  return KVJSON::dictionaryRemovingEmptyEntries(values);
+  return KVJSON::dictionaryRemovingEmptyEntries(std::move(values));
 }
 
 store::Dictionary KVUSVoucherAPIClient::kv_optionDictFromRedemptionListResponse(const Json& element) {
-  const Json deal = sub(element, "deal");
-  const Json product = sub(deal, "merchandisingProduct");
-  const Json inventory = sub(deal, "inventoryProduct");
-  const Json prices = sub(inventory, "priceSummary");
-  auto currency = KVJSON::stringForKey(sub(prices, "value"), "currencyCode");
-  if (!currency) currency = KVJSON::stringForKey(sub(prices, "price"), "currencyCode");
+  const Json& deal = sub(element, "deal");
+  const Json& product = sub(deal, "merchandisingProduct");
+  const Json& inventory = sub(deal, "inventoryProduct");
+  const Json& prices = sub(inventory, "priceSummary");
+  const Json& value = sub(prices, "value");
+  const Json& price = sub(prices, "price");
+  auto currency = KVJSON::stringForKey(value, "currencyCode");
+  if (!currency) currency = KVJSON::stringForKey(price, "currencyCode");
   store::Dictionary values{
       {KVOptionAttributes::identifier(), NullIfNil(KVJSON::stringForKey(product, "id"))},
       {KVOptionAttributes::title(), NullIfNil(KVJSON::stringForKey(product, "title"))},
-      {KVOptionAttributes::valueAmount(), NullIfNil(KVJSON::numberForKey(sub(prices, "value"), "amount"))},
-      {KVOptionAttributes::priceAmount(), NullIfNil(KVJSON::numberForKey(sub(prices, "price"), "amount"))},
+      {KVOptionAttributes::valueAmount(), NullIfNil(KVJSON::numberForKey(value, "amount"))},
+      {KVOptionAttributes::priceAmount(), NullIfNil(KVJSON::numberForKey(price, "amount"))},
       {KVOptionAttributes::currencyCode(), NullIfNil(currency)},
       {KVOptionAttributes::finePrint(), NullIfNil(KVJSON::stringForKey(inventory, "finePrint"))},
   };
-  return KVJSON::dictionaryRemovingEmptyEntries(values);
+  return KVJSON::dictionaryRemovingEmptyEntries(std::move(values));
 }
 
 store::Dictionary KVUSVoucherAPIClient::kv_dealDictFromRedemptionListResponse(const Json& element) {
-  const Json deal = sub(element, "deal");
+  const Json& deal = sub(element, "deal");
   store::Dictionary values{
       {KVDealAttributes::identifier(), NullIfNil(KVJSON::stringForKey(deal, "id"))},
       {KVDealAttributes::permanentLink(), NullIfNil(KVJSON::stringForKey(deal, "slug"))},
       {KVDealAttributes::title(), NullIfNil(KVJSON::stringForKey(deal, "title"))},
   };
-  return KVJSON::dictionaryRemovingEmptyEntries(values);
+  return KVJSON::dictionaryRemovingEmptyEntries(std::move(values));
 }
 
 store::Dictionary KVUSVoucherAPIClient::kv_voucherSearchDictFromVoucherSearchResponse(const Json& element) {
-  const Json consumer = sub(element, "consumer");
+  const Json& consumer = sub(element, "consumer");
   store::Dictionary values{
       {KVVoucherSearchAttributes::code(), NullIfNil(KVJSON::stringForKey(element, "redemptionCode"))},
       {KVVoucherSearchAttributes::email(), NullIfNil(KVJSON::stringForKey(consumer, "maskedEmail"))},
@@ -218,12 +221,12 @@ store::Dictionary KVUSVoucherAPIClient::kv_voucherSearchDictFromVoucherSearchRes
       {KVVoucherSearchAttributes::lastName(), NullIfNil(KVJSON::stringForKey(consumer, "lastName"))},
       {KVVoucherSearchAttributes::hashName(), NullIfNil(KVJSON::stringForKey(consumer, "sameNameKey"))},
   };
-  return KVJSON::dictionaryRemovingEmptyEntries(values);
+  return KVJSON::dictionaryRemovingEmptyEntries(std::move(values));
 }
 
 bool KVUSVoucherAPIClient::kv_isVoucherMissingOptionIdsFromRedemptionListResponse(const Json& response) {
-  for (const auto& element : KVJSON::arrayForKey(response, "vouchers").value_or(Json::array())) {
-    const Json product = sub(sub(element, "deal"), "merchandisingProduct");
+  for (const auto& element : KVJSON::arrayOrEmptyForKey(response, "vouchers")) {
+    const Json& product = sub(sub(element, "deal"), "merchandisingProduct");
     auto id = product.find("id");
     if (id == product.end() || !id->is_string() || id->get_ref<const std::string&>().empty()) return true;
   }
@@ -244,6 +247,15 @@ std::shared_ptr<KVVoucher> KVUSVoucherAPIClient::kv_storeVoucherWithOptionAndDea
   }
   if (voucher) voucher->setOption(option);
   return voucher;
+}
+
+KVVoucherAPIClient::Vouchers KVUSVoucherAPIClient::storeVouchersWithOptionsAndDeals(const Json& response) {
+  Vouchers vouchers;
+  for (const auto& element : KVJSON::arrayOrEmptyForKey(response, "vouchers")) {
+    if (auto voucher = kv_storeVoucherWithOptionAndDeal(element)) vouchers.push_back(std::move(voucher));
+  }
+  KVManagedObject::persistContext();
+  return vouchers;
 }
 
 // MARK: Look-ups
@@ -300,12 +312,7 @@ void KVUSVoucherAPIClient::getVouchersWithCodePrefix(const std::optional<std::st
           completion(std::nullopt, error);
           return;
         }
-        Vouchers vouchers;
-        for (const auto& element : KVJSON::arrayForKey(*response, "vouchers").value_or(Json::array())) {
-          if (auto voucher = kv_storeVoucherWithOptionAndDeal(element)) vouchers.push_back(std::move(voucher));
-        }
-        KVManagedObject::persistContext();
-        completion(vouchers, std::nullopt);
+        completion(storeVouchersWithOptionsAndDeals(*response), std::nullopt);
       },
       KVClientSupport::onFailure(self, completion));
 }
@@ -342,10 +349,10 @@ void KVUSVoucherAPIClient::getVouchersPage(std::int32_t page, std::int32_t pageS
           return;
         }
         std::optional<std::int64_t> total;
-        const Json pagination = sub(*response, "pagination");
+        const Json& pagination = sub(*response, "pagination");
         if (KVJSON::numberForKey(pagination, "total")) total = KVJSON::longLongForKey(pagination, "total", 0);
         Vouchers vouchers;
-        for (const auto& element : KVJSON::arrayForKey(*response, "vouchers").value_or(Json::array())) {
+        for (const auto& element : KVJSON::arrayOrEmptyForKey(*response, "vouchers")) {
           if (auto voucher = KVVoucher::persistManagedObjectWithDictionary(
                   store::Value(kv_voucherDictFromRedemptionListResponse(element)), false, 0)) {
             vouchers.push_back(std::move(voucher));
@@ -383,7 +390,7 @@ KVAPIClient::Task KVUSVoucherAPIClient::getVouchersWithQuery(const std::string& 
           return;
         }
         KVVoucherSearch::deleteAll();
-        for (const auto& element : KVJSON::arrayForKey(*response, "vouchers").value_or(Json::array())) {
+        for (const auto& element : KVJSON::arrayOrEmptyForKey(*response, "vouchers")) {
           const auto code = KVJSON::stringForKey(element, "redemptionCode");
           if (!code || !NSStringAddon::containsRedableText(*code)) continue;
           KVVoucherSearch::persistManagedObjectWithDictionary(
@@ -446,7 +453,7 @@ void KVUSVoucherAPIClient::redeemVoucher(const std::shared_ptr<KVVoucher>& vouch
         if (voucher && kv_task_isCode(task, 409)) {
           // Redeemed before: the voucher takes the back end's record of that redemption.
           const Json answer = kv_JSONFromError(error).value_or(Json::object());
-          const Json earlier = sub(answer, "redemption");
+          const Json& earlier = sub(answer, "redemption");
           voucher->setUsageDate(zDate(earlier, "redeemedAt"));
           voucher->setSourceType(KVJSON::stringForKey(earlier, "sourceType"));
           voucher->setStatus("redeemed");

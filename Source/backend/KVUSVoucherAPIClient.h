@@ -25,6 +25,9 @@ class KVUSVoucherAPIClient : public KVVoucherAPIClient {
   Json redemptionBody(const KVVoucher& voucher) const;
   static Json editBody(const KVVoucher& voucher, const std::optional<std::int64_t>& amountSpent,
                        const std::optional<std::int64_t>& tipAmount);
+  // Stores every element of the answer's "vouchers" with its option and deal, linked, and saves
+  // the context once. The stored vouchers in the answer's order.
+  static Vouchers storeVouchersWithOptionsAndDeals(const Json& response);
 
  protected:
   // Staging and test servers let the client act as the merchant.

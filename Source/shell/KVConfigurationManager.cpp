@@ -7,11 +7,13 @@
 #include "Source/backend/model/KVServer.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVCurrencyAmount.h"
 #include "Source/shell/KVMerchantInformationManager.h"
 #include "metrics/KXSpoorix.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -65,6 +67,15 @@ void KVConfigurationManager::setConfiguration(const std::shared_ptr<KVConfigurat
 }
 
 void KVConfigurationManager::loadUserDefaultsFromFile() {
+  // From the launch on, amounts take the pattern of the application country as it is at each
+  // call, so that a change of country (or of login) is followed at once. The configuration lives
+  // on the main thread; elsewhere amounts use the currency's own pattern.
+  KVCurrencyAmount::setApplicationCountryProvider([]() -> std::optional<std::string> {
+    if (!foundation::RunLoop::main().isMainThread()) return std::nullopt;
+    auto configuration = KVConfigurationManager::sharedMananger().configuration();
+    auto country = configuration ? configuration->appCountry() : nullptr;
+    return country ? country->identifier() : std::nullopt;
+  });
   const auto path = foundation::Bundle::main().pathForResource("UserDefaults", "plist");
   if (!path) return;
   const auto defaults = foundation::PropertyList::load(*path);

@@ -31,7 +31,8 @@ class KVConfigurationManager {
 
   // Reads the "UserDefaults" resource into the configuration, the servers and the countries;
   // an unreadable file changes nothing. With a server URL override set, every server of the
-  // file answers at that URL.
+  // file answers at that URL. Installs the currency formatter's application country: the
+  // configuration's application country at each use.
   void loadUserDefaultsFromFile();
   // The developer's server override from the command line (nothing: the file's own URLs).
   void setServerURLOverride(std::optional<std::string> url) { serverURLOverride_ = std::move(url); }

@@ -37,9 +37,13 @@ void KVLocalizationManager::chooseLanguage() {
   const auto candidates = appPreferedLocales();
   foundation::Log::info(KVFormat::format("Laguages preference: %@", {describe(candidates)}));
   loadDefaultBundle();
+  std::string tried;
   for (const auto& code : candidates) {
-    if (setLanguage(code)) break;
+    tried = code;
+    if (selectLanguage(code)) break;
   }
+  // Only the code last tried is kept: one write at launch, none when it is the stored one.
+  (void)foundation::UserDefaults::standard().setString(kLanguageKey, tried);
 }
 
 std::vector<std::string> KVLocalizationManager::appPreferedLocales() const {
@@ -67,6 +71,12 @@ void KVLocalizationManager::loadDefaultBundle() {
 }
 
 bool KVLocalizationManager::setLanguage(const std::string& code) {
+  const bool found = selectLanguage(code);
+  (void)foundation::UserDefaults::standard().setString(kLanguageKey, code);
+  return found;
+}
+
+bool KVLocalizationManager::selectLanguage(const std::string& code) {
   foundation::Log::info(KVFormat::format("Setting language to '%@'", {code}));
   const bool found = !code.empty() && hasTable(code);
   {
@@ -74,7 +84,6 @@ bool KVLocalizationManager::setLanguage(const std::string& code) {
     selected_ = found ? std::optional<std::string>(code) : std::nullopt;
   }
   if (!found) foundation::Log::warning("Localized resources not found");
-  (void)foundation::UserDefaults::standard().setString(kLanguageKey, code);
   foundation::NotificationCenter::defaultCenter().post(kLanguageChangedNotification);
   return found;
 }

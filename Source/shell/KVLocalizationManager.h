@@ -43,6 +43,8 @@ class KVLocalizationManager {
   std::optional<std::string> selectedLanguage() const;
 
  private:
+  // Chooses the code's table (logged, announced) without storing the code.
+  bool selectLanguage(const std::string& code);
   void chooseLanguage();
   mutable std::mutex mutex_;
   std::optional<std::string> selected_;  // the chosen localisation folder

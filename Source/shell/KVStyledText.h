@@ -14,6 +14,7 @@ struct KVTextStyle {
   bool underline = false;
   bool strikethrough = false;
   std::optional<std::string> color;  // "#RRGGBB"
+  bool link = false;  // inside a link (shown as one; where it points is not kept)
   bool operator==(const KVTextStyle&) const = default;
 };
 

@@ -444,6 +444,7 @@ class Reader {
     if (isOneOf(name, {"i", "em", "cite", "var", "dfn"})) next.italic = true;
     if (isOneOf(name, {"u", "ins"})) next.underline = true;
     if (isOneOf(name, {"s", "strike", "del"})) next.strikethrough = true;
+    if (name == "a" && tag.attribute("href")) next.link = true;
     if (name == "font") {
       if (auto color = tag.attribute("color")) {
         if (auto parsed = parseColor(*color)) next.color = parsed;

@@ -15,7 +15,8 @@ class NSStringRedemption {
   // font-size, font-family; the font tag's color and face), paragraphs and other blocks as line
   // breaks, br, ul/ol lists with "• " and "1. " markers, named and numeric character references,
   // and white space collapsed as HTML does. Nothing is loaded and nothing runs: script, style,
-  // embedded documents and images are dropped with their content, links keep only their text.
+  // embedded documents and images are dropped with their content, links keep only their text
+  // (marked as a link, without the address).
   static std::optional<KVStyledText> htmlWithFont(std::string_view html, const std::string& fontName,
                                                   double pointSize);
 };

@@ -1,9 +1,17 @@
 // Persisting voucher answers: 10,000 vouchers with their options and deals, mapped through the
 // typed JSON reads, persisted, linked and fetched back by identifier, beside the time that
-// parsing the same JSON alone takes.
+// parsing the same JSON alone takes. Then the store's own operations at several sizes: deleting
+// an option with k vouchers (1,000, 10,000, 30,000; linear when the time per voucher stays put)
+// and looking a voucher up by its main code as the redemption does, in stores of 1,000 and
+// 100,000 vouchers (independent of the size when both take the same time). Repetitions are
+// interleaved at random; the medians and their ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <iostream>
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "Source/backend/KVJSON.h"
 #include "Source/backend/model/KVDeal.h"
@@ -11,6 +19,7 @@
 #include "Source/backend/model/KVVoucher.h"
 #include "Source/backend/model/generated/KVModel.h"
 #include "platform/foundation/Json.h"
+#include "platform/store/Predicate.h"
 
 namespace {
 
@@ -69,12 +78,12 @@ std::shared_ptr<KVDeal> persistDeal(const foundation::Json& json) {
       {KVDealAttributes::status(), NullIfNil(KVJSON::stringForKey(json, "status"))},
       {KVDealAttributes::startDate(), NullIfNil(KVJSON::utcDateForKey(json, "startAt", KVJSON::kDateFormatZ))},
   };
-  return KVDeal::persistManagedObjectWithDictionary(KVJSON::dictionaryRemovingEmptyEntries(values), false, 1);
+  return KVDeal::persistManagedObjectWithDictionary(KVJSON::dictionaryRemovingEmptyEntries(std::move(values)), false, 1);
 }
 
 std::shared_ptr<KVOption> persistOption(const foundation::Json& json) {
-  const foundation::Json price = KVJSON::dictionaryForKey(json, "price", foundation::Json::object()).value();
-  const foundation::Json worth = KVJSON::dictionaryForKey(json, "value", foundation::Json::object()).value();
+  const foundation::Json& price = KVJSON::dictionaryOrEmptyForKey(json, "price");
+  const foundation::Json& worth = KVJSON::dictionaryOrEmptyForKey(json, "value");
   store::Dictionary values{
       {KVOptionAttributes::identifier(), NullIfNil(KVJSON::stringForKey(json, "id"))},
       {KVOptionAttributes::title(), NullIfNil(KVJSON::stringForKey(json, "title"))},
@@ -85,11 +94,11 @@ std::shared_ptr<KVOption> persistOption(const foundation::Json& json) {
       {KVOptionAttributes::redeemedUnits(), KVJSON::longLongForKey(json, "redeemedQuantity", 0)},
       {KVOptionAttributes::expirationDate(), NullIfNil(KVJSON::utcDateForKey(json, "expiresAt", KVJSON::kDateFormatZ))},
   };
-  return KVOption::persistManagedObjectWithDictionary(KVJSON::dictionaryRemovingEmptyEntries(values), false, 1);
+  return KVOption::persistManagedObjectWithDictionary(KVJSON::dictionaryRemovingEmptyEntries(std::move(values)), false, 1);
 }
 
 std::shared_ptr<KVVoucher> persistVoucher(const foundation::Json& json) {
-  const foundation::Json customer = KVJSON::dictionaryForKey(json, "customer", foundation::Json::object()).value();
+  const foundation::Json& customer = KVJSON::dictionaryOrEmptyForKey(json, "customer");
   store::Dictionary values{
       {KVVoucherAttributes::identifier(), NullIfNil(KVJSON::stringForKey(json, "id"))},
       {KVVoucherAttributes::mainCode(), NullIfNil(KVJSON::stringForKey(json, "redemptionCode"))},
@@ -105,7 +114,7 @@ std::shared_ptr<KVVoucher> persistVoucher(const foundation::Json& json) {
       {KVVoucherAttributes::customerFirstName(), NullIfNil(KVJSON::stringForKey(customer, "firstName"))},
       {KVVoucherAttributes::customerLastName(), NullIfNil(KVJSON::stringForKey(customer, "lastName"))},
   };
-  return KVVoucher::persistManagedObjectWithDictionary(KVJSON::dictionaryRemovingEmptyEntries(values), false, 1);
+  return KVVoucher::persistManagedObjectWithDictionary(KVJSON::dictionaryRemovingEmptyEntries(std::move(values)), false, 1);
 }
 
 // Maps every voucher of the answer with its option and deal, links them and saves once.
@@ -170,6 +179,136 @@ void BM_FetchVoucherByIdentifier(benchmark::State& state) {
 }
 BENCHMARK(BM_FetchVoucherByIdentifier)->Unit(benchmark::kMillisecond);
 
+// One option with `count` vouchers, saved.
+std::shared_ptr<KVOption> optionWithVouchers(int count) {
+  auto option = KVOption::createEntity();
+  option->setIdentifier(std::string("o-delete"));
+  for (int i = 0; i < count; ++i) {
+    auto voucher = KVVoucher::createEntity();
+    voucher->setIdentifier("v-" + std::to_string(i));
+    voucher->setMainCode(std::to_string(100000000000LL + i));
+    voucher->setOption(option);
+  }
+  KVManagedObject::persistContext();
+  return option;
+}
+
+void BM_DeleteOptionWithVouchers(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    KVModel::setUpInMemoryStore();
+    auto option = optionWithVouchers(count);
+    state.ResumeTiming();
+    option->deleteEntity();
+    KVManagedObject::persistContext();
+    state.PauseTiming();
+    if (KVOption::findAll().size() != 0 || KVVoucher::findAll().size() != static_cast<std::size_t>(count) ||
+        KVVoucher::findAll().front()->option()) {
+      state.SkipWithError("the option was not deleted with its links");
+    }
+    option.reset();
+    KVModel::cleanUp();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_DeleteOptionWithVouchers)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)
+    ->MinTime(0.1)->Repetitions(6)->ReportAggregatesOnly(true);
+
+// 1,000 look-ups of codes spread over the whole store, by the predicate the redemption's data
+// manager uses (main code, and the customer code when one is typed).
+void BM_VoucherByMainCode(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  KVModel::setUpInMemoryStore();
+  for (int i = 0; i < count; ++i) {
+    auto voucher = KVVoucher::createEntity();
+    voucher->setIdentifier("v-" + std::to_string(i));
+    voucher->setMainCode(std::to_string(100000000000LL + i));
+    voucher->setSecondaryCode("C" + std::to_string(i % 977));
+  }
+  KVManagedObject::persistContext();
+  std::mt19937 random(7);
+  std::vector<std::pair<std::string, std::string>> codes;
+  for (int i = 0; i < 1000; ++i) {
+    const int n = static_cast<int>(random() % static_cast<unsigned>(count));
+    codes.emplace_back(std::to_string(100000000000LL + n), "C" + std::to_string(n % 977));
+  }
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      store::Predicate predicate = store::Predicate::equal(KVVoucherAttributes::mainCode(), store::Value(codes[i].first));
+      if (i % 2) {
+        predicate = predicate && store::Predicate::equal(KVVoucherAttributes::secondaryCode(), store::Value(codes[i].second));
+      }
+      auto voucher = KVVoucher::findFirst(predicate);
+      if (!voucher) {
+        state.SkipWithError("voucher not found by its code");
+        break;
+      }
+      benchmark::DoNotOptimize(voucher);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(codes.size()));
+  KVModel::cleanUp();
+}
+BENCHMARK(BM_VoucherByMainCode)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->MinTime(0.2)
+    ->Repetitions(6)->ReportAggregatesOnly(true);
+
+// Keeps the median of each benchmark to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
+        std::string name = run.run_name.function_name;
+        if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+        times_[name] = run.GetAdjustedCPUTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  const std::map<std::string, double>& times() const { return times_; }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  bool chosen = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0) chosen = true;
+  }
+  if (!chosen) args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto& times = reporter.times();
+  auto at = [&](const std::string& name) {
+    auto it = times.find(name);
+    return it == times.end() ? 0.0 : it->second;
+  };
+  if (at("BM_ParseJsonOnly") > 0 && at("BM_PersistVouchersWithOptionsAndDeals") > 0) {
+    std::cout << "persisting 10000 vouchers: " << at("BM_PersistVouchersWithOptionsAndDeals") / at("BM_ParseJsonOnly")
+              << "x the parse\n";
+  }
+  const double perThousand = at("BM_DeleteOptionWithVouchers/1000") / 1000;
+  if (perThousand > 0) {
+    std::cout << "option delete, time per voucher relative to 1000 vouchers:";
+    for (int k : {10000, 30000}) {
+      const double total = at("BM_DeleteOptionWithVouchers/" + std::to_string(k));
+      if (total > 0) std::cout << " " << k << ": " << (total / k) / perThousand << "x (" << total << " ms)";
+    }
+    std::cout << " (linear: about 1)\n";
+  }
+  if (at("BM_VoucherByMainCode/1000") > 0 && at("BM_VoucherByMainCode/100000") > 0) {
+    std::cout << "voucher look-up by code, 100000 vouchers against 1000: "
+              << at("BM_VoucherByMainCode/100000") / at("BM_VoucherByMainCode/1000") << "x (independent of the size: about 1)\n";
+  }
+  return 0;
+}

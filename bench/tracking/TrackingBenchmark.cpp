@@ -1,102 +1,251 @@
-// Writing records through the tracking manager (JSON serialisation, credential masking, the
-// current-file lock, rolls at 900 KiB with retention) beside appending the same bytes to a file.
+// A tracking record through the tracking manager (handed to the writer queue, which masks
+// credentials, serialises it and appends it, rolling files at 900 KiB) beside serialising the same
+// record and appending it to a file; both timed until the record is in the file. Also measured:
+// the record as the application makes it (built by the Spoorix facade, then as above) and the
+// calling thread's share of that. Short repetitions, interleaved at random, so that all sides see
+// the same load on a shared machine; the ratios of the medians are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <string>
+#include <vector>
 
-#include "metrics/KXTrackingManager.h"
+#include "metrics/KXMetrics.h"
+#include "metrics/KXSpoorix.h"
 #include "metrics/KXTrackingFileUploader.h"
+#include "metrics/KXTrackingManager.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
 
-constexpr int kRecords = 100000;
+constexpr int kBatch = 500;
 
-// A click record as the Spoorix facade writes it (about 1 KB).
-foundation::Json sampleRecord() {
-  return foundation::Json::parse(R"json({
-    "event_client_timestamp": "2017-03-01T09:05:07.042Z", "event_id": "8a1c2f4e-5b6d-4e7f-9a0b-1c2d3e4f5a6b",
-    "event_name": "spoorix", "type": "event",
-    "event": {"id": "8a1c2f4e-5b6d-4e7f-9a0b-1c2d3e4f5a6b", "type": "click", "widgets": [
-      {"name": "code_searched", "position": 0, "typePosition": 0}, {"name": "voucher_list"}]},
-    "page": {"app": "ios-mobile-merchant", "channel": "main", "country": "US",
-      "id": "0f1e2d3c-4b5a-4968-8776-655443322110", "parentPageId": "1f1e2d3c-4b5a-4968-8776-655443322110",
-      "parentPageUrl": "dashboard", "suiteVersion": "2.0.2", "type": "voucher_search", "url": "voucher_search",
-      "firstInstall": 0, "pageSequence": 7},
-    "session": {"id": "2f1e2d3c-4b5a-4968-8776-655443322110", "referral": {"source": "direct"}},
-    "user": {"platform": "mobile-merchant", "browserId": "e621e1f8-c36c-495a-93fc-0c247a3e6e5f",
-      "browserVersion": "3.4.1-210", "browser": "com.kolvane.merchant", "consumerId": "123456",
-      "loggedIn": true, "permalink": "blue-door", "merchantId": "blue-door", "deviceType": "mobile",
-      "device": "x86_64", "os": "ios", "osVersion": "6.1.0", "appStartCount": 12,
-      "userAgent": "ios-mobile-merchant/3.4.1-210 (iOS 6.1.0; x86_64 )", "clientId": "c", "scid": "c"}})json");
+std::filesystem::path baseDirectory() {
+  static const auto base =
+      std::filesystem::temp_directory_path() / ("mc-bench-tracking-" + std::to_string(::getpid()));
+  return base;
 }
 
-std::filesystem::path freshDirectory(const char* name) {
-  const auto path = std::filesystem::temp_directory_path() / ("mc-bench-tracking-" + std::to_string(::getpid())) / name;
-  std::filesystem::remove_all(path);
-  std::filesystem::create_directories(path);
-  return path;
+// The library as the application starts it, with a page view so that events carry a page.
+void startLibrary() {
+  static const bool started = [] {
+    KXTrackingFileUploader::setUploadURL(std::nullopt);  // archived files stay; nothing leaves the machine
+    KXMetrics::initMetricsLibrary();
+    KXSpoorix::startSpoorixWithAppName("ios-mobile-merchant", "3.4.1-210", "client-1", "mobile-merchant");
+    KXSpoorix::updateUserStatusWithUserID(std::string("123456"));
+    KXSpoorix::updateUserStatusWithUserPermalink(std::string("blue-door"));
+    KXSpoorix::updateUserStatusWithMerchantID(std::string("blue-door"));
+    KXSpoorix::locationDidUpdateWithCountry(std::string("US"), std::string("chicago"));
+    KXSpoorix::updateCurrentChannel(std::string("main"));
+    KXSpoorix::createTrackingInitWithPageType(std::string("voucher_search"), std::string("voucher_search"));
+    return true;
+  }();
+  (void)started;
 }
 
-void BM_RecordsThroughTheTrackingManager(benchmark::State& state) {
-  KXTrackingFileUploader::setUploadURL(std::nullopt);  // archived files stay; nothing leaves the machine
-  foundation::Json record = sampleRecord();
+void clickRecord() {
+  KXSpoorix::createEventWithEventType(std::string("click"), std::string("voucher_list"),
+                                      std::string("code_searched"), std::nullopt, 0, std::string("button"));
+}
+
+// One click record as the facade writes it (the baseline serialises this very record).
+const foundation::Json& sampleRecord() {
+  static const foundation::Json record = [] {
+    startLibrary();
+    auto manager = KXTrackingManager::shared();
+    manager->waitUntilRecordsWritten();
+    manager->fileHelper()->rollLogFileNow();
+    clickRecord();
+    manager->waitUntilRecordsWritten();
+    const auto path = manager->fileHelper()->currentLogFileInfo()->filePath();
+    auto text = foundation::Json::parse(KXTrackingFileUploader::JSONArrayFromRecordFileText(
+        [&] {
+          std::string bytes;
+          FILE* file = std::fopen(path.c_str(), "rb");
+          char buffer[4096];
+          for (std::size_t n; file && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+          if (file) std::fclose(file);
+          return bytes;
+        }()));
+    return text.back();
+  }();
+  return record;
+}
+
+// A built record handed to the tracking manager, masked, serialised and appended (timed until
+// written).
+void BM_TrackingRecord(benchmark::State& state) {
+  const foundation::Json record = sampleRecord();
+  auto manager = KXTrackingManager::shared();
+  std::vector<foundation::Json> batch;
   for (auto _ : state) {
     state.PauseTiming();
-    const auto directory = freshDirectory("manager");
-    auto manager = KXTrackingManager::create(directory.string());
+    batch.assign(kBatch, record);
     state.ResumeTiming();
-    for (int i = 0; i < kRecords; ++i) manager->trackMetricsRecord(record);
+    for (auto& one : batch) manager->trackMetricsRecord(std::move(one));
+    manager->waitUntilRecordsWritten();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBatch);
+}
+
+// What the calling (main) thread pays to hand a built record over.
+void BM_TrackingRecordHandOver(benchmark::State& state) {
+  const foundation::Json record = sampleRecord();
+  auto manager = KXTrackingManager::shared();
+  std::vector<foundation::Json> batch;
+  for (auto _ : state) {
     state.PauseTiming();
-    manager->loggingGlobalQueue()->waitUntilIdle();
-    manager.reset();
-    std::filesystem::remove_all(directory);
+    manager->waitUntilRecordsWritten();
+    batch.assign(kBatch, record);
+    state.ResumeTiming();
+    for (auto& one : batch) manager->trackMetricsRecord(std::move(one));
+  }
+  manager->waitUntilRecordsWritten();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBatch);
+}
+
+// The record as the application makes it: built by the facade, then as above.
+void BM_TrackingRecordBuiltByTheFacade(benchmark::State& state) {
+  startLibrary();
+  auto manager = KXTrackingManager::shared();
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) clickRecord();
+    manager->waitUntilRecordsWritten();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBatch);
+}
+
+// What the calling (main) thread pays per record: building it and handing it over.
+void BM_TrackingRecordCallerShare(benchmark::State& state) {
+  startLibrary();
+  auto manager = KXTrackingManager::shared();
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) clickRecord();
+    state.PauseTiming();
+    manager->waitUntilRecordsWritten();
     state.ResumeTiming();
   }
-  state.counters["records/s"] =
-      benchmark::Counter(static_cast<double>(kRecords) * state.iterations(), benchmark::Counter::kIsRate);
-  state.SetBytesProcessed(static_cast<int64_t>(foundation::compactJson(record).size()) * kRecords * state.iterations());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBatch);
 }
 
-void BM_SameBytesAppendedDirectly(benchmark::State& state) {
-  const std::string bytes = foundation::compactJson(sampleRecord());
+// The same record serialised and appended to an open file, nothing else (fresh copies, as the
+// tracking side gets: a record is not serialised twice).
+void BM_SerialiseAndAppend(benchmark::State& state) {
+  const foundation::Json record = sampleRecord();
+  std::vector<foundation::Json> batch;
+  const auto directory = baseDirectory() / "direct";
+  std::filesystem::create_directories(directory);
+  const auto path = directory / "records.log";
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  std::uint64_t written = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const auto directory = freshDirectory("direct");
-    const int fd = ::open((directory / "records.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    batch.assign(kBatch, record);
     state.ResumeTiming();
-    for (int i = 0; i < kRecords; ++i) {
+    for (const auto& one : batch) {
+      std::string bytes = foundation::compactJson(one);
+      bytes += '\n';
       if (::write(fd, bytes.data(), bytes.size()) < 0) state.SkipWithError("write failed");
+      written += bytes.size();
     }
-    state.PauseTiming();
-    ::close(fd);
-    std::filesystem::remove_all(directory);
-    state.ResumeTiming();
+    // Start again at 900 KiB, as the record files do.
+    if (written >= 921600) {
+      state.PauseTiming();
+      ::close(fd);
+      std::filesystem::remove(path);
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+      written = 0;
+      state.ResumeTiming();
+    }
   }
-  state.counters["records/s"] =
-      benchmark::Counter(static_cast<double>(kRecords) * state.iterations(), benchmark::Counter::kIsRate);
-  state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * kRecords * state.iterations());
+  ::close(fd);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBatch);
 }
+
+#define MC_TRACKING_BENCH(fn) \
+  BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->UseRealTime()->Repetitions(12)->ReportAggregatesOnly(true)
+MC_TRACKING_BENCH(BM_TrackingRecord);
+MC_TRACKING_BENCH(BM_TrackingRecordHandOver);
+MC_TRACKING_BENCH(BM_TrackingRecordBuiltByTheFacade);
+MC_TRACKING_BENCH(BM_TrackingRecordCallerShare);
+MC_TRACKING_BENCH(BM_SerialiseAndAppend);
+
+// Keeps the median of each benchmark over its repetitions, for the ratio at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
+        times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double median(const std::string& prefix) const {
+    for (const auto& [name, time] : times_) {
+      if (name.rfind(prefix + "/", 0) == 0) return time;
+    }
+    return 0;
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
 
 }  // namespace
 
-BENCHMARK(BM_RecordsThroughTheTrackingManager)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_SameBytesAppendedDirectly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
 int main(int argc, char** argv) {
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
-  // Record files go below a folder of their own, not the user's caches.
-  const auto base = std::filesystem::temp_directory_path() / ("mc-bench-tracking-" + std::to_string(::getpid()));
+  // Record files and settings go below a folder of their own, not the user's.
+  const auto base = baseDirectory();
+  std::filesystem::create_directories(base);
   ::setenv("XDG_CACHE_HOME", (base / "cache").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
-  ::benchmark::Initialize(&argc, argv);
-  ::benchmark::RunSpecifiedBenchmarks();
-  ::benchmark::Shutdown();
+  ::setenv("MC_SETTINGS_DIR", (base / "settings").c_str(), 1);
+
+  // Interleaved repetitions unless the caller chose otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  bool chosen = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0) chosen = true;
+  }
+  if (!chosen) args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double record = reporter.median("BM_TrackingRecord");
+  const double handOver = reporter.median("BM_TrackingRecordHandOver");
+  const double built = reporter.median("BM_TrackingRecordBuiltByTheFacade");
+  const double caller = reporter.median("BM_TrackingRecordCallerShare");
+  const double plain = reporter.median("BM_SerialiseAndAppend");
+  if (record > 0 && plain > 0) {
+    std::cout << "median per record: tracking record " << record / kBatch << " us, serialise and append "
+              << plain / kBatch << " us, ratio " << record / plain << " (aim: at most 3)\n";
+    if (handOver > 0) {
+      std::cout << "calling thread's share: " << handOver / kBatch << " us per record, ratio " << handOver / plain
+                << "\n";
+    }
+    if (built > 0) {
+      std::cout << "built by the facade and written: " << built / kBatch << " us per record, ratio "
+                << built / plain << "\n";
+    }
+    if (caller > 0) {
+      std::cout << "calling thread's share when built by the facade: " << caller / kBatch << " us per record, ratio "
+                << caller / plain << "\n";
+    }
+  }
+  if (auto manager = KXTrackingManager::shared()) manager->waitUntilRecordsWritten();
+  KXMetrics::resetLibraryForTesting();
   std::filesystem::remove_all(base);
   return 0;
 }

@@ -15,16 +15,29 @@ namespace foundation {
 
 namespace {
 
+bool holdsResources(const fs::path& candidate) {
+  std::error_code ec;
+  return fs::is_regular_file(candidate / "Info.plist", ec);
+}
+
 std::optional<fs::path> searchResources() {
   if (const char* env = std::getenv("MC_RESOURCES"); env && *env) return fs::path(env);
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::nullopt;
-  for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-    const fs::path candidate = dir / "resources";
-    if (fs::is_regular_file(candidate / "Info.plist", ec)) return candidate;
-    if (dir == dir.parent_path()) break;
+  if (!ec) {
+    // A build inside the source tree: the tree's own folder, upwards from the executable.
+    for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+      if (holdsResources(dir / "resources")) return dir / "resources";
+      if (dir == dir.parent_path()) break;
+    }
+    // An installed application: <prefix>/bin/<exe> beside <prefix>/share/merchant-companion.
+    const fs::path installed = exe.parent_path().parent_path() / "share" / "merchant-companion" / "resources";
+    if (holdsResources(installed)) return installed;
   }
+#ifdef MC_BUILD_RESOURCES_DIR
+  // A build in any other folder: where the build recorded the source tree's resources.
+  if (holdsResources(MC_BUILD_RESOURCES_DIR)) return fs::path(MC_BUILD_RESOURCES_DIR);
+#endif
   return std::nullopt;
 }
 
@@ -57,6 +70,7 @@ void Bundle::setResourcesRoot(std::optional<fs::path> root) {
   override_ = std::move(root);
   found_.reset();
   info_.reset();
+  infoError_.reset();
   tables_.clear();
 }
 
@@ -90,16 +104,25 @@ Json Bundle::infoDictionary() const {
   const fs::path root = resourcesRoot();
   std::lock_guard lock(mutex_);
   if (!info_) {
-    auto parsed = PropertyList::load(root / "Info.plist");
+    const fs::path file = root / "Info.plist";
+    auto parsed = PropertyList::load(file);
+    infoError_.reset();
     if (parsed && parsed->is_object()) {
       info_ = std::move(parsed).value();
     } else {
-      Log::warning("Bundle: no information dictionary: ",
-                   parsed ? std::string("not a dictionary") : parsed.error().message);
+      const std::string why = parsed ? std::string("Info.plist: not a dictionary") : parsed.error().message;
+      if (!root.empty() && Files::exists(file)) infoError_ = why;
+      Log::warning("Bundle: no information dictionary: ", why);
       info_ = Json::object();
     }
   }
   return *info_;
+}
+
+std::optional<std::string> Bundle::infoDictionaryError() const {
+  (void)infoDictionary();
+  std::lock_guard lock(mutex_);
+  return infoError_;
 }
 
 std::optional<Json> Bundle::infoValue(const std::string& key) const {
@@ -159,6 +182,7 @@ void Bundle::clearCaches() {
   std::lock_guard lock(mutex_);
   found_.reset();
   info_.reset();
+  infoError_.reset();
   tables_.clear();
 }
 

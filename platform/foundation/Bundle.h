@@ -14,7 +14,8 @@ namespace foundation {
 
 // The application's resources: the folder `resources/` of the source tree. Found through the
 // environment variable MC_RESOURCES, else by looking upwards from the executable's folder for a
-// "resources" folder holding "Info.plist". Information values come from "resources/Info.plist".
+// "resources" folder holding "Info.plist", else installed under "<prefix>/share/merchant-companion",
+// else where the build recorded the source tree. Information values come from "Info.plist".
 class Bundle {
  public:
   static Bundle& main();
@@ -33,6 +34,10 @@ class Bundle {
 
   // The information dictionary (Info.plist); an empty object when it is missing or malformed.
   Json infoDictionary() const;
+  // Why an Info.plist that is there cannot be used (binary, malformed, not a dictionary); nothing
+  // when it was read or is absent. The application refuses to start on it rather than run under
+  // another identity (another settings file, another secret store).
+  std::optional<std::string> infoDictionaryError() const;
   // One information value, or nothing.
   std::optional<Json> infoValue(const std::string& key) const;
   // "CFBundleShortVersionString", "CFBundleVersion" (empty when absent).
@@ -62,6 +67,7 @@ class Bundle {
   std::optional<std::filesystem::path> override_;
   mutable std::optional<std::filesystem::path> found_;
   mutable std::optional<Json> info_;
+  mutable std::optional<std::string> infoError_;
   mutable std::map<std::string, StringsTable> tables_;
 };
 

@@ -56,9 +56,25 @@ Directories& directories() {
 }
 
 std::atomic<bool> forceSidecar{false};
+std::atomic<bool> ignoreBirthTime{false};
+
+constexpr std::string_view kSidecarInfix = ".user.";
 
 fs::path sidecarFor(const fs::path& path, const std::string& name) {
   return path.parent_path() / ("." + path.filename().string() + "." + name);
+}
+
+// The sidecar marks of `path`: hidden files "."<name>".user.…" beside it.
+std::vector<fs::path> sidecarsOf(const fs::path& path) {
+  std::vector<fs::path> found;
+  const std::string prefix = "." + path.filename().string() + std::string(kSidecarInfix);
+  std::error_code ec;
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) found.push_back(it->path());
+  }
+  return found;
 }
 
 bool unsupportedXattr(int err) { return err == ENOTSUP || err == EOPNOTSUPP || err == EPERM; }
@@ -68,7 +84,7 @@ bool unsupportedXattr(int err) { return err == ENOTSUP || err == EOPNOTSUPP || e
 namespace detail {
 
 Status writeFileAtomically(const fs::path& path, std::string_view bytes, unsigned mode,
-                           std::optional<std::size_t> failAfterBytes) {
+                           std::optional<std::size_t> failAfterBytes, bool syncFolder) {
   static std::atomic<unsigned> counter{0};
   const fs::path temp = path.parent_path() /
                         ("." + path.filename().string() + ".tmp." + std::to_string(::getpid()) +
@@ -98,6 +114,7 @@ Status writeFileAtomically(const fs::path& path, std::string_view bytes, unsigne
     ::unlink(temp.c_str());
     return Status::failure(errnoText("cannot replace", path, err));
   }
+  if (!syncFolder) return {};
   // Make the rename itself durable.
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -106,6 +123,16 @@ Status writeFileAtomically(const fs::path& path, std::string_view bytes, unsigne
     ::close(dirFd);
   }
   return {};
+}
+
+Result<fs::path> moveAside(const fs::path& path, const std::string& suffix) {
+  std::error_code ec;
+  fs::path target = path.string() + suffix;
+  for (int n = 2; fs::exists(target, ec) || fs::is_symlink(target, ec); ++n) {
+    target = path.string() + suffix + "." + std::to_string(n);
+  }
+  if (::rename(path.c_str(), target.c_str()) != 0) return Error{errnoText("cannot rename", path, errno)};
+  return target;
 }
 
 }  // namespace detail
@@ -184,7 +211,7 @@ Result<FileAttributes> Files::attributes(const fs::path& path) {
   };
   FileAttributes a;
   a.modificationDate = toDate(sx.stx_mtime);
-  a.creationDate = (sx.stx_mask & STATX_BTIME) ? toDate(sx.stx_btime) : toDate(sx.stx_ctime);
+  if ((sx.stx_mask & STATX_BTIME) && !ignoreBirthTime) a.creationDate = toDate(sx.stx_btime);
   a.size = sx.stx_size;
   a.isDirectory = S_ISDIR(sx.stx_mode);
   return a;
@@ -239,7 +266,7 @@ Result<std::string> Files::read(const fs::path& path) {
 Status Files::remove(const fs::path& path) {
   if (::remove(path.c_str()) != 0) return Status::failure(errnoText("cannot remove", path, errno));
   std::error_code ec;
-  fs::remove(sidecarFor(path, kArchivedAttribute), ec);
+  for (const auto& mark : sidecarsOf(path)) fs::remove(mark, ec);
   return {};
 }
 
@@ -260,10 +287,12 @@ Status Files::move(const fs::path& from, const fs::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) {
     return Status::failure(errnoText("cannot move to", to, errno));
   }
-  // A sidecar mark travels with its file, as an extended attribute would.
-  fs::remove(sidecarFor(to, kArchivedAttribute), ec);
-  if (fs::exists(sidecarFor(from, kArchivedAttribute), ec)) {
-    fs::rename(sidecarFor(from, kArchivedAttribute), sidecarFor(to, kArchivedAttribute), ec);
+  // Sidecar marks travel with their file, as extended attributes would.
+  for (const auto& stale : sidecarsOf(to)) fs::remove(stale, ec);
+  const std::string fromPrefix = "." + from.filename().string();
+  for (const auto& mark : sidecarsOf(from)) {
+    const std::string rest = mark.filename().string().substr(fromPrefix.size());
+    fs::rename(mark, to.parent_path() / ("." + to.filename().string() + rest), ec);
   }
   return {};
 }
@@ -271,7 +300,7 @@ Status Files::move(const fs::path& from, const fs::path& to) {
 bool Files::hasExtendedAttribute(const fs::path& path, const std::string& name) {
   if (!forceSidecar && ::getxattr(path.c_str(), name.c_str(), nullptr, 0) >= 0) return true;
   std::error_code ec;
-  return fs::exists(sidecarFor(path, name), ec);
+  return fs::exists(sidecarFor(path, name), ec) && fs::exists(path, ec);
 }
 
 Status Files::addExtendedAttribute(const fs::path& path, const std::string& name) {
@@ -294,6 +323,50 @@ Status Files::removeExtendedAttribute(const fs::path& path, const std::string& n
   return {};
 }
 
+std::optional<std::string> Files::extendedAttributeValue(const fs::path& path, const std::string& name) {
+  if (!forceSidecar) {
+    char buffer[256];
+    const ssize_t n = ::getxattr(path.c_str(), name.c_str(), buffer, sizeof buffer);
+    if (n >= 0) return std::string(buffer, static_cast<std::size_t>(n));
+  }
+  std::error_code ec;
+  const fs::path sidecar = sidecarFor(path, name);
+  if (!fs::exists(sidecar, ec) || !fs::exists(path, ec)) return std::nullopt;
+  auto bytes = read(sidecar);
+  if (!bytes) return std::nullopt;
+  return *bytes;
+}
+
+Status Files::setExtendedAttributeValue(const fs::path& path, const std::string& name, std::string_view value) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return Status::failure("cannot mark " + path.string() + ": no such file");
+  if (!forceSidecar) {
+    if (::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0) return {};
+    if (!unsupportedXattr(errno)) return Status::failure(errnoText("cannot mark", path, errno));
+  }
+  return detail::writeFileAtomically(sidecarFor(path, name), value, 0600);
+}
+
+std::size_t Files::removeOrphanedMarks(const fs::path& folder) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  std::vector<fs::path> orphans;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() < 2 || name[0] != '.') continue;
+    const auto infix = name.rfind(kSidecarInfix);
+    if (infix == std::string::npos || infix <= 1) continue;
+    const fs::path owner = folder / name.substr(1, infix - 1);
+    if (!fs::exists(owner, ec)) orphans.push_back(it->path());
+  }
+  for (const auto& orphan : orphans) {
+    if (fs::remove(orphan, ec)) ++removed;
+  }
+  return removed;
+}
+
 void Files::setForceSidecarForTesting(bool force) { forceSidecar = force; }
+
+void Files::setIgnoreBirthTimeForTesting(bool ignore) { ignoreBirthTime = ignore; }
 
 }  // namespace foundation

@@ -13,7 +13,9 @@
 namespace foundation {
 
 struct FileAttributes {
-  Date creationDate;  // birth time where the filesystem keeps it, else the status-change time
+  // The birth time where the filesystem keeps one; nothing otherwise (the change time moves with
+  // every append, so it never stands in for it).
+  std::optional<Date> creationDate;
   Date modificationDate;
   std::uint64_t size = 0;
   bool isDirectory = false;
@@ -61,14 +63,23 @@ class Files {
 
   // The record mark of the tracking log files.
   static constexpr const char* kArchivedAttribute = "user.tracking.log.archived";
-  // Extended attributes (empty value). Where the filesystem refuses user attributes, a hidden
-  // sidecar file "."<file name>"."<attribute>" beside the file keeps the mark (move() and remove()
-  // carry the archived mark along). Removing a missing mark is no failure.
+  // Extended attributes (names begin with "user."). Where the filesystem refuses user attributes,
+  // a hidden sidecar file "."<file name>"."<attribute>" beside the file keeps the mark (and its
+  // value as the sidecar's bytes); move() carries every mark of a file along and remove() removes
+  // them with it. Removing a missing mark is no failure.
   static bool hasExtendedAttribute(const std::filesystem::path& path, const std::string& name);
   static Status addExtendedAttribute(const std::filesystem::path& path, const std::string& name);
   static Status removeExtendedAttribute(const std::filesystem::path& path, const std::string& name);
+  // An attribute with a (short) value; nothing when the file has no such attribute.
+  static std::optional<std::string> extendedAttributeValue(const std::filesystem::path& path, const std::string& name);
+  static Status setExtendedAttributeValue(const std::filesystem::path& path, const std::string& name,
+                                          std::string_view value);
+  // Removes the sidecar marks in `folder` whose file is gone; answers how many.
+  static std::size_t removeOrphanedMarks(const std::filesystem::path& folder);
   // Test hook: behave as if the filesystem refused user attributes.
   static void setForceSidecarForTesting(bool force);
+  // Test hook: behave as if the filesystem kept no birth time.
+  static void setIgnoreBirthTimeForTesting(bool ignore);
 };
 
 }  // namespace foundation

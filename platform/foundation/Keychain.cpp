@@ -1,6 +1,8 @@
 #include "platform/foundation/Keychain.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
@@ -17,21 +19,50 @@ fs::path fileFor(const std::string& service) {
   return UserDefaults::settingsDirectory() / "secrets" / (service + ".json");
 }
 
-// Never logs contents: only that the file could not be used.
-Json loadSecrets(const fs::path& file) {
-  if (!Files::exists(file)) return Json::object();
-  ::chmod(file.c_str(), 0600);
-  auto bytes = Files::read(file);
-  if (!bytes) {
-    Log::warning("Keychain: cannot read the secret store");
-    return Json::object();
+// Tightens what is already there: the folder to 0700, the store to 0600 (without following a
+// symbolic link planted in their place).
+void tightenPermissions(const fs::path& file) {
+  const fs::path folder = file.parent_path();
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fchmod(dirFd, 0700);
+    ::close(dirFd);
   }
-  auto parsed = parseJson(*bytes);
-  if (!parsed || !parsed->is_object()) {
-    Log::warning("Keychain: the secret store is unreadable; starting empty");
-    return Json::object();
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fchmod(fd, 0600);
+    ::close(fd);
   }
-  return std::move(parsed).value();
+}
+
+struct LoadedSecrets {
+  Json items = Json::object();
+  bool keepOut = false;  // unreadable and still in place: never overwritten
+};
+
+// Never logs contents: only that the file could not be used, and where it went.
+LoadedSecrets loadSecrets(const fs::path& file) {
+  LoadedSecrets loaded;
+  tightenPermissions(file);
+  if (!Files::exists(file)) return loaded;
+  std::string why;
+  if (auto bytes = Files::read(file); !bytes) {
+    why = "cannot be read";
+  } else if (auto parsed = parseJson(*bytes); !parsed || !parsed->is_object()) {
+    why = "is damaged";
+  } else {
+    loaded.items = std::move(parsed).value();
+    return loaded;
+  }
+  if (auto aside = detail::moveAside(file, ".corrupt")) {
+    Log::error("Keychain: the secret store ", file.string(), " ", why, "; moved aside to ", aside->string(),
+               "; starting with an empty secret store");
+  } else {
+    Log::error("Keychain: the secret store ", file.string(), " ", why,
+               " and cannot be moved aside; secrets are not saved in this run");
+    loaded.keepOut = true;
+  }
+  return loaded;
 }
 
 }  // namespace
@@ -45,14 +76,18 @@ void Keychain::resetStandardForTesting() {
   auto& k = standard();
   std::lock_guard lock(k.mutex_);
   k.file_ = fileFor(k.service_);
-  k.items_ = loadSecrets(k.file_);
+  auto loaded = loadSecrets(k.file_);
+  k.items_ = std::move(loaded.items);
+  k.keepOut_ = loaded.keepOut;
   k.failWrites_ = false;
 }
 
 Keychain::Keychain(std::string service) : Keychain(service, fileFor(service)) {}
 
 Keychain::Keychain(std::string service, fs::path file) : service_(std::move(service)), file_(std::move(file)) {
-  items_ = loadSecrets(file_);
+  auto loaded = loadSecrets(file_);
+  items_ = std::move(loaded.items);
+  keepOut_ = loaded.keepOut;
 }
 
 Status Keychain::write(const Json& contents) {
@@ -60,6 +95,7 @@ Status Keychain::write(const Json& contents) {
     Log::error("Keychain: write refused");
     return Status::failure("the secret store refused the write");
   }
+  if (keepOut_) return Status::failure("the secret store cannot be read; secrets are not saved");
   const fs::path folder = file_.parent_path();
   if (auto dir = Files::createDirectory(folder, 0700); !dir) {
     Log::error("Keychain: cannot create the secret store folder");

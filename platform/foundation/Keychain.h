@@ -14,7 +14,10 @@ namespace foundation {
 // The secret store: string items per key for the application's service, kept apart from the
 // user defaults in "<settings dir>/secrets/<service>.json" (folder 0700, file 0600), written
 // atomically. Values are `Secret`s so they cannot reach a log line; nothing here logs a value.
-// A write that fails is reported and changes nothing; there is no fallback store. Thread-safe.
+// A write that fails is reported and changes nothing; there is no fallback store. Every write
+// reaches the disk before it returns (a login must never be lost). At start the folder is
+// tightened to 0700 and the store to 0600; a store that cannot be read is moved aside to
+// "<file>.corrupt" (said in one log line) before starting empty. Thread-safe.
 class Keychain {
  public:
   // The application's default service (the bundle identifier).
@@ -42,6 +45,7 @@ class Keychain {
   mutable std::mutex mutex_;
   Json items_ = Json::object();
   bool failWrites_ = false;
+  bool keepOut_ = false;
 };
 
 }  // namespace foundation

@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Json.h"
 
 namespace foundation {
 
@@ -24,6 +25,19 @@ std::string trim(std::string_view s) {
 
 struct Parser {
   std::string error;
+
+  // The whole text of a leaf element: every text and CDATA part, across comments.
+  bool text(const pugi::xml_node& node, std::string& out) {
+    out.clear();
+    for (auto child : node.children()) {
+      if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+        out += child.value();
+      } else if (child.type() == pugi::node_element) {
+        return fail("unexpected element in <" + std::string(node.name()) + ">", child);
+      }
+    }
+    return true;
+  }
 
   bool fail(const std::string& message, const pugi::xml_node& node) {
     if (error.empty()) error = message + " (at byte " + std::to_string(node.offset_debug()) + ")";
@@ -52,9 +66,11 @@ struct Parser {
       out = Json::object();
       for (std::size_t i = 0; i < children.size(); i += 2) {
         if (std::string(children[i].name()) != "key") return fail("dict entry without a <key>", children[i]);
+        std::string key;
+        if (!text(children[i], key)) return false;
         Json item;
         if (!value(children[i + 1], item, depth + 1)) return false;
-        out[children[i].child_value()] = std::move(item);
+        out[key] = std::move(item);
       }
       return true;
     }
@@ -70,7 +86,9 @@ struct Parser {
       return true;
     }
     if (name == "string") {
-      out = std::string(node.child_value());
+      std::string whole;
+      if (!text(node, whole)) return false;
+      out = std::move(whole);
       return true;
     }
     if (name == "key") return fail("<key> outside a dict", node);
@@ -78,8 +96,10 @@ struct Parser {
       out = (name == "true");
       return true;
     }
+    std::string leaf;
+    if (!text(node, leaf)) return false;
     if (name == "integer") {
-      const std::string text = trim(node.child_value());
+      const std::string text = trim(leaf);
       if (text.empty()) return fail("empty <integer>", node);
       errno = 0;
       char* end = nullptr;
@@ -102,7 +122,7 @@ struct Parser {
       return true;
     }
     if (name == "real") {
-      const std::string text = trim(node.child_value());
+      const std::string text = trim(leaf);
       char* end = nullptr;
       errno = 0;
       const double v = text.empty() ? 0 : std::strtod(text.c_str(), &end);
@@ -111,7 +131,7 @@ struct Parser {
       return true;
     }
     if (name == "date") {
-      const std::string text = trim(node.child_value());
+      const std::string text = trim(leaf);
       // yyyy-MM-ddTHH:mm:ssZ
       bool okShape = text.size() == 20 && text[4] == '-' && text[7] == '-' && text[10] == 'T' &&
                      text[13] == ':' && text[16] == ':' && text[19] == 'Z';
@@ -130,7 +150,7 @@ struct Parser {
     }
     if (name == "data") {
       std::string text;
-      for (char c : std::string_view(node.child_value())) {
+      for (char c : leaf) {
         if (std::isspace(static_cast<unsigned char>(c))) continue;
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '/' && c != '=') {
           return fail("bad <data>", node);
@@ -147,9 +167,12 @@ struct Parser {
 
 }  // namespace
 
+bool PropertyList::isBinary(std::string_view bytes) { return bytes.substr(0, 6) == "bplist"; }
+
 Result<Json> PropertyList::parse(std::string_view xml) {
+  if (isBinary(xml)) return Error{"binary property lists are not read (convert it to XML)"};
   pugi::xml_document doc;
-  const auto loaded = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+  const auto loaded = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata);
   if (!loaded) {
     return Error{std::string("malformed property list: ") + loaded.description() + " at byte " +
                  std::to_string(loaded.offset)};

@@ -213,6 +213,9 @@ class Reader {
 }  // namespace
 
 Result<StringsTable> StringsFile::parse(std::string_view bytes) {
+  if (bytes.substr(0, 6) == "bplist") {
+    return Error{"malformed strings table: binary property lists are not read (convert it to text)"};
+  }
   std::string text;
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
     auto converted = utf16ToUtf8(bytes.substr(2), false);

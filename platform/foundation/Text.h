@@ -17,6 +17,9 @@ class Text {
   static std::string toUtf8(std::u16string_view utf16);
   // Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no surrogates.
   static bool isValidUtf8(std::string_view text);
+  // The text with every byte that is not part of well-formed UTF-8 replaced by U+FFFD; `replaced`
+  // (if given) receives how many were.
+  static std::string replacingInvalidUtf8(std::string_view text, std::size_t* replaced = nullptr);
   // Length in UTF-16 code units (how the platform counts text-field ranges).
   static std::size_t utf16Length(std::string_view utf8);
   // The first `units` UTF-16 units (never splitting a surrogate pair), as UTF-8.

@@ -1,11 +1,15 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Queues.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Log.h"
@@ -37,8 +41,10 @@ bool isTaggedDate(const Json& v) {
 
 std::string numberText(const Json& v) {
   if (v.is_boolean()) return v.get<bool>() ? "1" : "0";
-  if (v.is_number_integer()) return std::to_string(v.get<long long>());
+  // Unsigned first: an unsigned value is an integer too, and above the signed range it would
+  // print as a negative number.
   if (v.is_number_unsigned()) return std::to_string(v.get<unsigned long long>());
+  if (v.is_number_integer()) return std::to_string(v.get<long long>());
   const double d = v.get<double>();
   if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
     return std::to_string(static_cast<long long>(d));
@@ -50,19 +56,213 @@ std::string numberText(const Json& v) {
 
 fs::path fileFor(const std::string& domain) { return UserDefaults::settingsDirectory() / (domain + ".json"); }
 
-Json loadFile(const fs::path& file) {
-  if (!Files::exists(file)) return Json::object();
-  auto bytes = Files::read(file);
-  if (!bytes) {
-    Log::warning("UserDefaults: ", bytes.error().message);
-    return Json::object();
+struct Loaded {
+  Json values = Json::object();
+  // The unreadable file is still in place: it must not be overwritten.
+  bool keepOut = false;
+};
+
+Loaded loadFile(const fs::path& file) {
+  Loaded loaded;
+  if (!Files::exists(file)) return loaded;
+  std::string why;
+  if (auto bytes = Files::read(file); !bytes) {
+    why = bytes.error().message;
+  } else if (auto parsed = parseJson(*bytes); !parsed) {
+    why = parsed.error().message;
+  } else if (!parsed->is_object()) {
+    why = "not a dictionary";
+  } else {
+    loaded.values = std::move(parsed).value();
+    return loaded;
   }
-  auto parsed = parseJson(*bytes);
-  if (!parsed || !parsed->is_object()) {
-    Log::warning("UserDefaults: ignoring unreadable file ", file.string());
-    return Json::object();
+  auto aside = detail::moveAside(file, ".corrupt");
+  if (aside) {
+    Log::error("UserDefaults: the settings file ", file.string(), " cannot be read (", why, "); moved aside to ",
+               aside->string(), "; starting with empty settings");
+  } else {
+    Log::error("UserDefaults: the settings file ", file.string(), " cannot be read (", why,
+               ") nor moved aside (", aside.error().message, "); settings are not saved in this run");
+    loaded.keepOut = true;
   }
-  return std::move(parsed).value();
+  return loaded;
+}
+
+}  // namespace
+
+struct UserDefaults::Store : std::enable_shared_from_this<UserDefaults::Store> {
+  std::string domain;
+  mutable std::mutex mutex;
+  fs::path file;
+  Json values = Json::object();
+  bool keepOut = false;
+  bool failWrites = false;
+  bool dirty = false;
+  std::uint64_t version = 0;
+  std::uint64_t saves = 0;
+  std::optional<Error> lastError;
+  std::atomic<bool> saveScheduled{false};
+  // One save at a time; each takes the newest values when it starts.
+  std::mutex saveMutex;
+  std::condition_variable backgroundDone;
+  int backgroundSaves = 0;
+
+  void load(const fs::path& path) {
+    auto loaded = loadFile(path);
+    file = path;
+    values = std::move(loaded.values);
+    keepOut = loaded.keepOut;
+    dirty = false;
+    lastError.reset();
+  }
+
+  Status refusal() const {
+    if (keepOut) return Status::failure("the settings file " + file.string() + " cannot be read; settings are not saved");
+    if (lastError) return Status(*lastError);
+    return {};
+  }
+
+  // Called with `mutex` held after a change.
+  Status changedLocked() {
+    ++version;
+    dirty = true;
+    scheduleSave();
+    return refusal();
+  }
+
+  void scheduleSave() {
+    if (saveScheduled.exchange(true)) return;
+    // Cleared when the delayed work runs (before the save takes its snapshot, so that a change
+    // made meanwhile schedules the next save), or when a reset run loop drops it.
+    struct Pending {
+      std::weak_ptr<Store> store;
+      bool ran = false;
+      ~Pending() {
+        if (ran) return;
+        if (auto s = store.lock()) s->saveScheduled = false;
+      }
+    };
+    auto pending = std::make_shared<Pending>(Pending{weak_from_this()});
+    RunLoop::main().postAfter(kSaveDelay, [pending] {
+      pending->ran = true;
+      auto self = pending->store.lock();
+      if (!self) return;
+      self->saveScheduled = false;
+      {
+        std::lock_guard lock(self->mutex);
+        ++self->backgroundSaves;
+      }
+      GlobalQueue::shared().async([self] {
+        (void)self->save();
+        std::lock_guard lock(self->mutex);
+        --self->backgroundSaves;
+        self->backgroundDone.notify_all();
+      });
+    });
+  }
+
+  Status save() {
+    std::lock_guard saving(saveMutex);
+    Json snapshot;
+    std::uint64_t snapshotVersion = 0;
+    fs::path target;
+    bool fail = false;
+    {
+      std::lock_guard lock(mutex);
+      if (!dirty) return refusal();
+      if (keepOut) return refusal();
+      snapshot = values;
+      snapshotVersion = version;
+      target = file;
+      fail = failWrites;
+    }
+    Status result;
+    if (auto dir = Files::createDirectory(target.parent_path()); !dir) {
+      result = dir;
+    } else {
+      const std::string bytes = compactJson(snapshot);
+      // One fsync: the file's; the rename itself is not waited for.
+      result = detail::writeFileAtomically(target, bytes, 0600,
+                                           fail ? std::optional<std::size_t>(bytes.size() / 2) : std::nullopt,
+                                           /*syncFolder=*/false);
+    }
+    {
+      std::lock_guard lock(mutex);
+      if (result) {
+        ++saves;
+        lastError.reset();
+        if (version == snapshotVersion && file == target) dirty = false;
+      } else {
+        lastError = result.error();
+      }
+    }
+    if (!result) {
+      Log::error("UserDefaults: cannot save the settings to ", target.string(), ": ", result.error().message,
+                 "; the changes are kept and saved at the next attempt");
+      reportFailure(domain, result.error());
+    }
+    return result;
+  }
+
+  static void reportFailure(const std::string& domain, const Error& error);
+};
+
+namespace {
+
+struct Registry {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<UserDefaults::Store>> stores;
+  std::function<void(const std::string&, const Error&)> failureHandler;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+}  // namespace
+
+void UserDefaults::Store::reportFailure(const std::string& domain, const Error& error) {
+  std::function<void(const std::string&, const Error&)> handler;
+  {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    handler = r.failureHandler;
+  }
+  if (handler) RunLoop::main().post([handler, domain, error] { handler(domain, error); });
+}
+
+void UserDefaults::setSaveFailureHandler(std::function<void(const std::string&, const Error&)> handler) {
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  r.failureHandler = std::move(handler);
+}
+
+namespace {
+
+std::vector<std::shared_ptr<UserDefaults::Store>> liveStores() {
+  std::vector<std::shared_ptr<UserDefaults::Store>> live;
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  std::erase_if(r.stores, [&](const std::weak_ptr<UserDefaults::Store>& weak) {
+    auto store = weak.lock();
+    if (store) live.push_back(std::move(store));
+    return !store;
+  });
+  return live;
+}
+
+// Another instance's unsaved changes to `file` reach it before `file` is read.
+void saveOthersWriting(const fs::path& file, const UserDefaults::Store* except) {
+  for (const auto& store : liveStores()) {
+    if (store.get() == except) continue;
+    bool same;
+    {
+      std::lock_guard lock(store->mutex);
+      same = store->file == file && store->dirty;
+    }
+    if (same) (void)store->save();
+  }
 }
 
 }  // namespace
@@ -92,34 +292,76 @@ UserDefaults& UserDefaults::standard() {
 
 void UserDefaults::resetStandardForTesting() {
   auto& d = standard();
-  std::lock_guard lock(d.mutex_);
-  d.file_ = fileFor(d.domain_);
-  d.values_ = loadFile(d.file_);
-  d.failWrites_ = false;
+  (void)d.synchronize();
+  const fs::path file = fileFor(d.store_->domain);
+  saveOthersWriting(file, d.store_.get());
+  std::lock_guard lock(d.store_->mutex);
+  d.store_->load(file);
+  d.store_->failWrites = false;
 }
 
 UserDefaults::UserDefaults(std::string domain) : UserDefaults(domain, fileFor(domain)) {}
 
-UserDefaults::UserDefaults(std::string domain, fs::path file)
-    : domain_(std::move(domain)), file_(std::move(file)) {
-  values_ = loadFile(file_);
+UserDefaults::UserDefaults(std::string domain, fs::path file) : store_(std::make_shared<Store>()) {
+  store_->domain = std::move(domain);
+  saveOthersWriting(file, nullptr);
+  store_->load(file);
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  r.stores.push_back(store_);
+}
+
+UserDefaults::~UserDefaults() {
+  waitForBackgroundSave();
+  (void)store_->save();
+}
+
+const std::string& UserDefaults::domain() const { return store_->domain; }
+
+fs::path UserDefaults::filePath() const {
+  std::lock_guard lock(store_->mutex);
+  return store_->file;
 }
 
 void UserDefaults::reload() {
-  std::lock_guard lock(mutex_);
-  values_ = loadFile(file_);
+  (void)synchronize();
+  std::lock_guard lock(store_->mutex);
+  const fs::path file = store_->file;
+  const bool failWrites = store_->failWrites;
+  store_->load(file);
+  store_->failWrites = failWrites;
+}
+
+Status UserDefaults::synchronize() { return store_->save(); }
+
+void UserDefaults::synchronizeAll() {
+  for (const auto& store : liveStores()) (void)store->save();
+}
+
+bool UserDefaults::hasPendingChanges() const {
+  std::lock_guard lock(store_->mutex);
+  return store_->dirty;
+}
+
+void UserDefaults::waitForBackgroundSave() {
+  std::unique_lock lock(store_->mutex);
+  store_->backgroundDone.wait(lock, [this] { return store_->backgroundSaves == 0; });
+}
+
+std::uint64_t UserDefaults::saveCountForTesting() const {
+  std::lock_guard lock(store_->mutex);
+  return store_->saves;
 }
 
 std::optional<Json> UserDefaults::object(const std::string& key) const {
   {
-    std::lock_guard lock(mutex_);
-    auto it = values_.find(key);
-    if (it != values_.end()) return *it;
+    std::lock_guard lock(store_->mutex);
+    auto it = store_->values.find(key);
+    if (it != store_->values.end()) return *it;
   }
   if (key == "AppleLanguages") return Json(Locale::preferredLanguages());
   return std::nullopt;
 }
-
 std::optional<std::string> UserDefaults::string(const std::string& key) const {
   auto v = object(key);
   if (!v) return std::nullopt;
@@ -139,6 +381,13 @@ std::optional<double> UserDefaults::number(const std::string& key) const {
 
 long long UserDefaults::integer(const std::string& key) const {
   auto v = object(key);
+  if (v && v->is_number_unsigned()) {
+    // Above the signed range the whole number saturates; it never wraps to a negative one.
+    const auto u = v->get<unsigned long long>();
+    return u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())
+               ? std::numeric_limits<long long>::max()
+               : static_cast<long long>(u);
+  }
   if (v && v->is_number_integer()) return v->get<long long>();
   auto n = number(key);
   if (!n || !std::isfinite(*n)) return 0;
@@ -191,35 +440,24 @@ std::optional<std::vector<std::string>> UserDefaults::stringArray(const std::str
 }
 
 Json UserDefaults::dictionaryRepresentation() const {
-  std::lock_guard lock(mutex_);
-  return values_;
-}
-
-Status UserDefaults::writeLocked(const Json& contents) {
-  Status result;
-  if (auto dir = Files::createDirectory(file_.parent_path()); !dir) {
-    result = dir;
-  } else {
-    const std::string bytes = compactJson(contents);
-    result = detail::writeFileAtomically(
-        file_, bytes, 0600, failWrites_ ? std::optional<std::size_t>(bytes.size() / 2) : std::nullopt);
-  }
-  if (!result) Log::error("UserDefaults: write failed: ", result.error().message);
-  return result;
+  std::lock_guard lock(store_->mutex);
+  return store_->values;
 }
 
 Status UserDefaults::setObject(const std::string& key, const std::optional<Json>& value) {
-  std::lock_guard lock(mutex_);
-  Json next = values_;
+  std::lock_guard lock(store_->mutex);
+  auto& values = store_->values;
   if (!value || value->is_null()) {
-    if (!next.contains(key)) return {};
-    next.erase(key);
+    auto it = values.find(key);
+    if (it == values.end()) return store_->refusal();
+    values.erase(it);
   } else {
-    next[key] = *value;
+    auto it = values.find(key);
+    // The same value again writes nothing.
+    if (it != values.end() && *it == *value) return store_->refusal();
+    values[key] = *value;
   }
-  auto written = writeLocked(next);
-  if (written) values_ = std::move(next);
-  return written;
+  return store_->changedLocked();
 }
 
 Status UserDefaults::setString(const std::string& key, const std::string& value) { return setObject(key, Json(value)); }
@@ -232,15 +470,15 @@ Status UserDefaults::setDate(const std::string& key, Date value) {
 Status UserDefaults::removeObject(const std::string& key) { return setObject(key, std::nullopt); }
 
 Status UserDefaults::removeAll() {
-  std::lock_guard lock(mutex_);
-  auto written = writeLocked(Json::object());
-  if (written) values_ = Json::object();
-  return written;
+  std::lock_guard lock(store_->mutex);
+  if (store_->values.empty() && !store_->dirty) return store_->refusal();
+  store_->values = Json::object();
+  return store_->changedLocked();
 }
 
 void UserDefaults::setFailWritesForTesting(bool fail) {
-  std::lock_guard lock(mutex_);
-  failWrites_ = fail;
+  std::lock_guard lock(store_->mutex);
+  store_->failWrites = fail;
 }
 
 }  // namespace foundation

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,15 +15,26 @@
 
 namespace foundation {
 
-// Key-value settings of one application domain, kept in "<settings dir>/<domain>.json" and
-// written through at once on every change (temporary file, flush, fsync, rename: a failed write
-// leaves the previous file as it was). Thread-safe.
+// Key-value settings of one application domain, kept in "<settings dir>/<domain>.json".
+// Thread-safe.
+//
+// Reads and writes act on memory at once. A change that leaves a value as it was writes nothing;
+// changes are coalesced and saved by a background writer (temporary file, one fsync, rename: a
+// failed save leaves the previous file as it was) about a second later on the run loop's clock,
+// on synchronize(), when the instance goes away and at the end of the process. A failed save is
+// logged, handed to the flush-failure handler, answered by the following writes and by
+// synchronize(), and the changes stay in memory for the next save: nothing is lost silently.
+//
+// A settings file that cannot be read is moved aside to "<file>.corrupt" (said in one log line)
+// before the domain starts empty, so that nothing stored is overwritten unseen.
 //
 // Values are JSON values. Dates are stored as {"$date": <seconds since 2001-01-01 UTC>}; use
-// setDate()/date() for them. A write that cannot reach the disk is reported (and logged), and
-// the change is not kept: memory and file stay the same.
+// setDate()/date() for them.
 class UserDefaults {
  public:
+  // Seconds (of the run loop's clock) from a change to its save.
+  static constexpr double kSaveDelay = 1.0;
+
   // The application's own domain (the bundle identifier) in the settings directory.
   static UserDefaults& standard();
 
@@ -31,13 +45,18 @@ class UserDefaults {
   // The folder name "<app>" used under the XDG data directory.
   static const char* applicationFolderName();
 
-  // A domain in the settings directory; loads "<domain>.json" if it exists.
+  // A domain in the settings directory; loads "<domain>.json" if it exists. Changes that another
+  // instance of this process has not saved yet to the same file are saved first.
   explicit UserDefaults(std::string domain);
   // A domain kept in an explicit file (tests).
   UserDefaults(std::string domain, std::filesystem::path file);
+  // Saves what is pending.
+  ~UserDefaults();
+  UserDefaults(const UserDefaults&) = delete;
+  UserDefaults& operator=(const UserDefaults&) = delete;
 
-  const std::string& domain() const { return domain_; }
-  const std::filesystem::path& filePath() const { return file_; }
+  const std::string& domain() const;
+  std::filesystem::path filePath() const;
 
   // Reads. Keys absent from the domain fall back to the global domain ("AppleLanguages": the
   // preferred languages).
@@ -62,7 +81,9 @@ class UserDefaults {
   // A copy of the whole domain.
   Json dictionaryRepresentation() const;
 
-  // Writes, each followed at once by a write to disk. A null JSON value or nullopt removes.
+  // Writes. A null JSON value or nullopt removes. The change is kept in memory and saved later;
+  // a failure here says that the settings are not reaching the disk (the last save failed, or
+  // the unreadable file could not be moved aside).
   Status setObject(const std::string& key, const std::optional<Json>& value);
   Status setString(const std::string& key, const std::string& value);
   Status setInteger(const std::string& key, long long value);
@@ -70,25 +91,37 @@ class UserDefaults {
   Status setBool(const std::string& key, bool value);
   Status setDate(const std::string& key, Date value);
   Status removeObject(const std::string& key);
-  // Drops the whole domain's contents (and file).
+  // Drops the whole domain's contents.
   Status removeAll();
 
-  // Re-reads the file (what another instance wrote).
+  // Saves pending changes now, on the calling thread, and answers whether the settings are on
+  // disk.
+  Status synchronize();
+  // Saves the pending changes of every instance (the end of the process).
+  static void synchronizeAll();
+  // Whether changes wait to be saved.
+  bool hasPendingChanges() const;
+  // Waits for a save that the background writer has started.
+  void waitForBackgroundSave();
+  // Called on the main queue with the domain and the error of every failed save.
+  static void setSaveFailureHandler(std::function<void(const std::string& domain, const Error& error)> handler);
+
+  // Saves what is pending, then re-reads the file (what another instance wrote).
   void reload();
 
-  // Test hook: every following write fails midway (after part of the temporary file has been
+  // Test hook: every following save fails midway (after part of the temporary file has been
   // written, before the rename), as a full disk would.
   void setFailWritesForTesting(bool fail);
+  // Test hook: how many times the file has been written by this instance.
+  std::uint64_t saveCountForTesting() const;
   // Test hook: forgets the standard instance so the next standard() reads the directory anew.
   static void resetStandardForTesting();
 
+  // The shared state behind an instance (its background save may outlive it).
+  struct Store;
+
  private:
-  Status writeLocked(const Json& contents);
-  std::string domain_;
-  std::filesystem::path file_;
-  mutable std::mutex mutex_;
-  Json values_ = Json::object();
-  bool failWrites_ = false;
+  std::shared_ptr<Store> store_;
 };
 
 }  // namespace foundation

@@ -14,17 +14,23 @@ JSONResponseSerializer::Decoded JSONResponseSerializer::decode(const Response& r
   const bool blank = std::all_of(body.begin(), body.end(),
                                  [](unsigned char c) { return std::isspace(c) != 0; });
   if (blank) return Decoded{};
-  foundation::Json object = foundation::Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (object.is_discarded()) {
-    auto error = makeError(kErrorCannotParseResponse, "The data couldn\u2019t be read because it isn\u2019t in the correct format.",
-                           response.url());
-    foundation::Json info = error.userInfo();
+  // The project's bounded reader: an answer nested too deep is refused here, before any walk
+  // over it (copies, records, mappings) could exhaust the stack.
+  auto object = foundation::parseJson(body);
+  if (!object.ok()) {
+    foundation::Json info = foundation::Json::object();
+    if (!response.url().empty()) info[kErrorURLKey] = response.url();
     info[kErrorStatusKey] = response.statusCode();
     info[kErrorBodyKey] = foundation::Json::binary(std::vector<std::uint8_t>(body.begin(), body.end()));
-    error.setUserInfo(std::move(info));
+    // The reader's reason ("JSON nested deeper than 512 levels", a syntax error) as the failure
+    // reason.
+    auto error = foundation::DomainError(
+        kErrorDomain, kErrorCannotParseResponse,
+        "The data couldn\u2019t be read because it isn\u2019t in the correct format.", object.error().message,
+        nullptr, std::move(info));
     return Decoded{std::nullopt, std::move(error)};
   }
-  return Decoded{std::move(object), std::nullopt};
+  return Decoded{std::move(*object), std::nullopt};
 }
 
 }  // namespace net

@@ -77,15 +77,21 @@ const std::regex& tokenPattern() {
 
 }  // namespace
 
-bool Redaction::isCredentialKey(std::string_view key) {
-  const NormalizedKey normalizedKey(key);
-  const std::string_view k = normalizedKey.view();
+namespace {
+
+bool isCredentialName(std::string_view k) {
   return contains(k, "password") || contains(k, "passwd") || contains(k, "secret") || k == "authorization" ||
-         k == "accesstoken" || k == "refreshtoken" || k == "oauthtoken" || k == "bearertoken" ||
-         k == "apikey" || k == "idtoken";
+         k == "accesstoken" || k == "refreshtoken" || k == "oauthtoken" || k == "bearertoken" || k == "apikey" ||
+         k == "idtoken";
 }
 
-bool Redaction::isTokenKey(std::string_view key) { return endsWith(NormalizedKey(key).view(), "token"); }
+bool isTokenName(std::string_view k) { return endsWith(k, "token"); }
+
+}  // namespace
+
+bool Redaction::isCredentialKey(std::string_view key) { return isCredentialName(NormalizedKey(key).view()); }
+
+bool Redaction::isTokenKey(std::string_view key) { return isTokenName(NormalizedKey(key).view()); }
 
 std::string Redaction::redactValue(std::string_view key, const std::string& value) {
   if (isCredentialKey(key)) return kMark;
@@ -137,9 +143,10 @@ bool Redaction::hasCredentialValues(const foundation::Json& value) {
   }
   if (!value.is_object()) return false;
   for (auto it = value.begin(); it != value.end(); ++it) {
-    const auto& key = it.key();
-    if (isCredentialKey(key)) return true;
-    if (isTokenKey(key) && !(it->is_string() && hasBlank(it->get_ref<const std::string&>()))) return true;
+    // One normalisation per key: this walk runs for every record written.
+    const NormalizedKey key(it.key());
+    if (isCredentialName(key.view())) return true;
+    if (isTokenName(key.view()) && !(it->is_string() && hasBlank(it->get_ref<const std::string&>()))) return true;
     if (it->is_structured() && hasCredentialValues(*it)) return true;
   }
   return false;

@@ -66,6 +66,12 @@ std::vector<std::shared_ptr<ManagedObject>> Context::findAll(
 std::vector<std::shared_ptr<ManagedObject>> Context::findAll(const EntityDescription& entity,
                                                              const Predicate& predicate) const {
   std::vector<std::shared_ptr<ManagedObject>> result;
+  if (auto candidates = indexedCandidates(entity, predicate)) {
+    for (ManagedObject* object : *candidates) {
+      if (predicate.evaluate(*object)) result.push_back(object->shared_from_this());
+    }
+    return result;
+  }
   if (const EntityTable* t = findTable(entity)) {
     for (const auto& [number, object] : t->objects) {
       if (predicate.evaluate(*object)) result.push_back(object);
@@ -110,6 +116,12 @@ std::vector<std::shared_ptr<ManagedObject>> Context::findAll(
 
 std::shared_ptr<ManagedObject> Context::findFirst(const EntityDescription& entity,
                                                   const Predicate& predicate) const {
+  if (auto candidates = indexedCandidates(entity, predicate)) {
+    for (ManagedObject* object : *candidates) {
+      if (predicate.evaluate(*object)) return object->shared_from_this();
+    }
+    return nullptr;
+  }
   if (const EntityTable* t = findTable(entity)) {
     for (const auto& [number, object] : t->objects) {
       if (predicate.evaluate(*object)) return object;
@@ -118,15 +130,45 @@ std::shared_ptr<ManagedObject> Context::findFirst(const EntityDescription& entit
   return nullptr;
 }
 
+std::vector<ManagedObject*> Context::indexed(const EntityTable& t, const AttributeDescription& attribute,
+                                             const std::string& text) const {
+  std::vector<ManagedObject*> found;
+  auto index = t.indexes.find(attribute.index);
+  if (index == t.indexes.end()) return found;
+  auto [begin, end] = index->second.equal_range(text);
+  for (auto it = begin; it != end; ++it) found.push_back(it->second);
+  std::sort(found.begin(), found.end(),
+            [](const ManagedObject* a, const ManagedObject* b) { return a->number_ < b->number_; });
+  return found;
+}
+
+std::optional<std::vector<ManagedObject*>> Context::indexedCandidates(const EntityDescription& entity,
+                                                                      const Predicate& predicate) const {
+  if (predicate.op() == Predicate::Op::And) {
+    for (const auto& operand : predicate.operands()) {
+      if (auto found = indexedCandidates(entity, operand)) return found;
+    }
+    return std::nullopt;
+  }
+  if (predicate.op() != Predicate::Op::Equal || !predicate.value().isString()) return std::nullopt;
+  const AttributeDescription* attribute = entity.attribute(predicate.key());
+  if (!attribute || !attribute->indexed) return std::nullopt;
+  const EntityTable* t = findTable(entity);
+  if (!t) return std::vector<ManagedObject*>{};
+  return indexed(*t, *attribute, *predicate.value().asString());
+}
+
 std::shared_ptr<ManagedObject> Context::findFirstByAttribute(const EntityDescription& entity,
                                                              std::string_view attribute,
                                                              const Value& value) const {
-  const EntityTable* t = findTable(entity);
-  if (!t) return nullptr;
-  const AttributeDescription* identifier = entity.identifierAttribute();
-  if (identifier && identifier->name == attribute) {
-    if (!value.isString()) return findFirst(entity, Predicate::equal(std::string(attribute), value));
-    auto [begin, end] = t->identifierIndex.equal_range(*value.asString());
+  const AttributeDescription* description = entity.attribute(attribute);
+  if (description && description->indexed && value.isString()) {
+    // The index holds exactly the objects whose text equals the value.
+    const EntityTable* t = findTable(entity);
+    if (!t) return nullptr;
+    auto index = t->indexes.find(description->index);
+    if (index == t->indexes.end()) return nullptr;
+    auto [begin, end] = index->second.equal_range(*value.asString());
     ManagedObject* first = nullptr;
     for (auto it = begin; it != end; ++it) {
       if (!first || it->second->number_ < first->number_) first = it->second;
@@ -136,24 +178,30 @@ std::shared_ptr<ManagedObject> Context::findFirstByAttribute(const EntityDescrip
   return findFirst(entity, Predicate::equal(std::string(attribute), value));
 }
 
+std::vector<std::shared_ptr<ManagedObject>> Context::findAllByAttribute(const EntityDescription& entity,
+                                                                        std::string_view attribute,
+                                                                        const Value& value) const {
+  return findAll(entity, Predicate::equal(std::string(attribute), value));
+}
+
 std::size_t Context::count(const EntityDescription& entity) const {
   const EntityTable* t = findTable(entity);
   return t ? t->objects.size() : 0;
 }
 
-void Context::identifierWillChange(ManagedObject& object, const Value& oldValue,
-                                   const Value& newValue) {
-  EntityTable& t = table(*object.entity_);
+void Context::indexedValueWillChange(ManagedObject& object, const AttributeDescription& attribute,
+                                     const Value& oldValue, const Value& newValue) {
+  TextIndex& index = table(*object.entity_).indexes[attribute.index];
   if (const std::string* old = oldValue.asString()) {
-    auto [begin, end] = t.identifierIndex.equal_range(*old);
+    auto [begin, end] = index.equal_range(*old);
     for (auto it = begin; it != end; ++it) {
       if (it->second == &object) {
-        t.identifierIndex.erase(it);
+        index.erase(it);
         break;
       }
     }
   }
-  if (const std::string* text = newValue.asString()) t.identifierIndex.emplace(*text, &object);
+  if (const std::string* text = newValue.asString()) index.emplace(*text, &object);
 }
 
 void Context::noteUpdated(ManagedObject& object) {
@@ -181,8 +229,8 @@ void Context::deleteOne(const std::shared_ptr<ManagedObject>& object) {
   }
   object->detachAllRelationships();
   EntityTable& t = table(*object->entity_);
-  if (const AttributeDescription* identifier = object->entity_->identifierAttribute()) {
-    identifierWillChange(*object, object->attributes_[identifier->index], Value());
+  for (const auto& attribute : object->entity_->attributes()) {
+    if (attribute.indexed) indexedValueWillChange(*object, attribute, object->attributes_[attribute.index], Value());
   }
   object->deleted_ = true;
   t.objects.erase(object->number_);

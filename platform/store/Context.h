@@ -40,7 +40,8 @@ class Context : public std::enable_shared_from_this<Context> {
   std::shared_ptr<ManagedObject> insert(std::string_view entityName);
   std::shared_ptr<ManagedObject> insert(const EntityDescription& entity);
 
-  // Every object of the entity, in the order of insertion.
+  // Every object of the entity, in the order of insertion. A predicate that compares an indexed
+  // attribute with a text (alone or as an operand of And) reads the index instead of every object.
   std::vector<std::shared_ptr<ManagedObject>> findAll(const EntityDescription& entity) const;
   std::vector<std::shared_ptr<ManagedObject>> findAll(const EntityDescription& entity,
                                                       const Predicate& predicate) const;
@@ -49,11 +50,15 @@ class Context : public std::enable_shared_from_this<Context> {
       const std::vector<SortDescriptor>& sort) const;
   std::shared_ptr<ManagedObject> findFirst(const EntityDescription& entity,
                                            const Predicate& predicate) const;
-  // The first object whose attribute equals the value. Uses the index for the identifier
-  // attribute.
+  // The first object whose attribute equals the value. Uses the index of an indexed attribute
+  // (the identifier attribute is always indexed).
   std::shared_ptr<ManagedObject> findFirstByAttribute(const EntityDescription& entity,
                                                       std::string_view attribute,
                                                       const Value& value) const;
+  // Every object whose attribute equals the value, in the order of insertion.
+  std::vector<std::shared_ptr<ManagedObject>> findAllByAttribute(const EntityDescription& entity,
+                                                                 std::string_view attribute,
+                                                                 const Value& value) const;
   std::size_t count(const EntityDescription& entity) const;
 
   // Deletes the object (and, by cascade rules, its destinations); not saved.
@@ -76,13 +81,21 @@ class Context : public std::enable_shared_from_this<Context> {
 
  private:
   friend class ManagedObject;
+  using TextIndex = std::unordered_multimap<std::string, ManagedObject*>;
   struct EntityTable {
     std::map<std::uint64_t, std::shared_ptr<ManagedObject>> objects;  // by number: insertion order
-    std::unordered_multimap<std::string, ManagedObject*> identifierIndex;
+    std::unordered_map<std::size_t, TextIndex> indexes;  // by attribute position
   };
   EntityTable& table(const EntityDescription& entity);
   const EntityTable* findTable(const EntityDescription& entity) const;
-  void identifierWillChange(ManagedObject& object, const Value& oldValue, const Value& newValue);
+  void indexedValueWillChange(ManagedObject& object, const AttributeDescription& attribute,
+                              const Value& oldValue, const Value& newValue);
+  // The objects an index holds for an equality on an indexed attribute in the predicate (alone
+  // or under And), in the order of insertion; nothing when no index answers it.
+  std::optional<std::vector<ManagedObject*>> indexedCandidates(const EntityDescription& entity,
+                                                               const Predicate& predicate) const;
+  std::vector<ManagedObject*> indexed(const EntityTable& table, const AttributeDescription& attribute,
+                                      const std::string& text) const;
   void noteUpdated(ManagedObject& object);
   void deleteOne(const std::shared_ptr<ManagedObject>& object);
 

@@ -36,7 +36,10 @@ EntityDescription& EntityDescription::addAttribute(std::string name, AttributeTy
   AttributeDescription attribute{name, type, secret, attributes_.size()};
   attributeIndex_[name] = attributes_.size();
   attributes_.push_back(std::move(attribute));
-  if (name == identifierName_) identifierIndex_ = static_cast<std::ptrdiff_t>(attributes_.size() - 1);
+  if (name == identifierName_) {
+    identifierIndex_ = static_cast<std::ptrdiff_t>(attributes_.size() - 1);
+    attributes_.back().indexed = true;
+  }
   return *this;
 }
 
@@ -60,6 +63,13 @@ EntityDescription& EntityDescription::setIdentifierAttribute(std::string name) {
   identifierName_ = std::move(name);
   auto it = attributeIndex_.find(identifierName_);
   identifierIndex_ = it == attributeIndex_.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+  if (identifierIndex_ >= 0) attributes_[static_cast<std::size_t>(identifierIndex_)].indexed = true;
+  return *this;
+}
+
+EntityDescription& EntityDescription::addIndex(std::string_view name) {
+  auto it = attributeIndex_.find(name);
+  if (it != attributeIndex_.end()) attributes_[it->second].indexed = true;
   return *this;
 }
 

@@ -41,6 +41,9 @@ struct AttributeDescription {
   // A secret attribute (a password, a token) never has its value written to a log line.
   bool secret = false;
   std::size_t index = 0;
+  // The store keeps an index of the text values (the identifier attribute always): equality
+  // look-ups on it do not scan the entity's objects.
+  bool indexed = false;
 
   bool isNumber() const {
     return type != AttributeType::String && type != AttributeType::Date &&
@@ -87,6 +90,8 @@ class EntityDescription {
                                      DeleteRule rule = DeleteRule::Nullify);
   // The attribute by which objects are fetched or created; it is indexed.
   EntityDescription& setIdentifierAttribute(std::string name);
+  // Another text attribute that look-ups find by value (after the attribute has been added).
+  EntityDescription& addIndex(std::string_view name);
 
   const std::string& name() const { return name_; }
   const std::vector<AttributeDescription>& attributes() const { return attributes_; }

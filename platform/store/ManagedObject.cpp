@@ -36,8 +36,8 @@ void ManagedObject::setPrimitiveValue(std::size_t attributeIndex, Value value) {
   if (attributeIndex >= attributes_.size()) return;
   const AttributeDescription& attribute = entity_->attributes()[attributeIndex];
   value = attribute.normalised(std::move(value));
-  if (contextRaw_ && !deleted_ && entity_->identifierAttribute() == &attribute) {
-    contextRaw_->identifierWillChange(*this, attributes_[attributeIndex], value);
+  if (contextRaw_ && !deleted_ && attribute.indexed) {
+    contextRaw_->indexedValueWillChange(*this, attribute, attributes_[attributeIndex], value);
   }
   attributes_[attributeIndex] = std::move(value);
   noteChanged();
@@ -150,11 +150,9 @@ void ManagedObject::addToMany(const RelationshipDescription& relationship,
 void ManagedObject::removeFromToMany(const RelationshipDescription& relationship,
                                      const ManagedObject* destination) {
   if (!relationship.toMany || relationship.slot >= toMany_.size() || !destination) return;
-  // Keep the destination alive while both sides are updated.
-  std::shared_ptr<ManagedObject> keep;
-  for (const auto& member : toMany_[relationship.slot]) {
-    if (member.get() == destination) keep = member;
-  }
+  // Keep the destination alive while both sides are updated (found through the set's index: a
+  // scan here made clearing a large relationship quadratic).
+  std::shared_ptr<ManagedObject> keep = toMany_[relationship.slot].find(destination);
   if (!keep) return;
   toMany_[relationship.slot].erase(destination);
   noteChanged();
@@ -162,9 +160,13 @@ void ManagedObject::removeFromToMany(const RelationshipDescription& relationship
 }
 
 void ManagedObject::clearToMany(const RelationshipDescription& relationship) {
-  if (!relationship.toMany || relationship.slot >= toMany_.size()) return;
-  std::vector<std::shared_ptr<ManagedObject>> members = toMany_[relationship.slot].objects();
-  for (const auto& member : members) removeFromToMany(relationship, member.get());
+  if (!relationship.toMany || relationship.slot >= toMany_.size() || toMany_[relationship.slot].empty()) return;
+  // The set is taken out whole (and keeps the members alive); each member then only drops its
+  // side of the link. Linear in the members, with no per-member look-up in the set.
+  ObjectSet members = std::move(toMany_[relationship.slot]);
+  toMany_[relationship.slot].clear();
+  noteChanged();
+  for (const auto& member : members) member->unlinkInverse(*relationship.inverse, *this);
 }
 
 void ManagedObject::noteChanged() {

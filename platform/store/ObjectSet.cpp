@@ -10,6 +10,16 @@ bool ObjectSet::contains(const ManagedObject* object) const {
                      [&](const auto& member) { return member.get() == object; });
 }
 
+std::shared_ptr<ManagedObject> ObjectSet::find(const ManagedObject* object) const {
+  if (!index_.empty()) {
+    auto it = index_.find(object);
+    return it == index_.end() ? nullptr : objects_[it->second];
+  }
+  auto it = std::find_if(objects_.begin(), objects_.end(),
+                         [&](const auto& member) { return member.get() == object; });
+  return it == objects_.end() ? nullptr : *it;
+}
+
 bool ObjectSet::insert(std::shared_ptr<ManagedObject> object) {
   if (!object || contains(object.get())) return false;
   objects_.push_back(std::move(object));

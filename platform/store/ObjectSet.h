@@ -14,6 +14,8 @@ class ManagedObject;
 class ObjectSet {
  public:
   bool contains(const ManagedObject* object) const;
+  // The member that is `object`, or null.
+  std::shared_ptr<ManagedObject> find(const ManagedObject* object) const;
   // Answers whether the object was added (it was not a member yet).
   bool insert(std::shared_ptr<ManagedObject> object);
   // Answers whether the object was a member.

@@ -47,6 +47,10 @@ class Predicate {
 
   bool evaluate(const ManagedObject& object) const;
   Op op() const { return op_; }
+  // The key and value of a comparison; the operands of And, Or and Not.
+  const std::string& key() const { return key_; }
+  const Value& value() const { return value_; }
+  const std::vector<Predicate>& operands() const { return operands_; }
 
  private:
   Predicate(Op op, std::string key, Value value) : op_(op), key_(std::move(key)), value_(std::move(value)) {}

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <thread>
 
@@ -24,12 +26,16 @@ int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const 
   auto previousInt = std::signal(SIGINT, requestStop);
   auto previousTerm = std::signal(SIGTERM, requestStop);
 
-  // A signal handler may not touch the run loop: a watcher thread hands the request over.
-  std::atomic<bool> finished{false};
+  // A signal handler may not touch the run loop: a watcher thread hands the request over. It
+  // looks every 50 ms, and ends at once when the loop has ended (the process does not wait).
+  std::mutex watcherMutex;
+  std::condition_variable watcherWake;
+  bool finished = false;
   std::thread watcher([&] {
-    while (!finished.load()) {
+    std::unique_lock lock(watcherMutex);
+    while (!finished) {
       if (gStopRequested.exchange(false)) foundation::RunLoop::main().post([] { foundation::RunLoop::main().stop(); });
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      watcherWake.wait_for(lock, std::chrono::milliseconds(50));
     }
   });
 
@@ -41,7 +47,11 @@ int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const 
   application.terminate();
   loop.drain();
 
-  finished.store(true);
+  {
+    std::lock_guard lock(watcherMutex);
+    finished = true;
+  }
+  watcherWake.notify_all();
   watcher.join();
   std::signal(SIGINT, previousInt);
   std::signal(SIGTERM, previousTerm);

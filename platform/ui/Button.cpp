@@ -133,7 +133,7 @@ void Button::updateContent() {
     imageView_->setImage(image);
     imageView_->setHidden(!image);
   }
-  setNeedsLayout();
+  invalidateIntrinsicContentSize();
   setNeedsDisplay();
 }
 

@@ -404,6 +404,15 @@ void CollectionView::tapItem(IndexPath p) {
 }
 
 void CollectionView::touchesEnded(const Touch& touch) {
+  // The item whose cell took the touch; a header or decoration over a cell keeps it.
+  auto touched = touch.view();
+  for (auto v = touched; v && v.get() != this; v = v->superview()) {
+    if (auto cell = std::dynamic_pointer_cast<CollectionViewCell>(v)) {
+      if (auto p = indexPathForCell(cell.get())) tapItem(*p);
+      return;
+    }
+    if (std::dynamic_pointer_cast<CollectionReusableView>(v)) return;
+  }
   if (auto p = indexPathForItemAtPoint(touch.locationInView(this))) tapItem(*p);
 }
 

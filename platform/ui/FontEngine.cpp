@@ -58,6 +58,22 @@ std::optional<std::string> locate(const FaceInfo& face) {
   return found;
 }
 
+// The face that draws what Open Sans lacks (stars, arrows, symbols): one fixed file from
+// Debian's fonts-dejavu-core, so that fallback glyphs are the same on every machine.
+constexpr const char* kFallbackDir = "/usr/share/fonts/truetype/dejavu/";
+constexpr const char* kFallbackFiles[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+
+// Every family the config does not hold (an SVG's "Helvetica", "sans-serif") ends in Open Sans.
+// The config has no other rules, so nothing of the machine's own setup takes part.
+constexpr const char* kRules = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <match target="pattern">
+    <edit name="family" mode="append_last" binding="weak"><string>Open Sans</string></edit>
+  </match>
+</fontconfig>
+)";
+
 }  // namespace
 
 FontEngine& FontEngine::shared() {
@@ -76,8 +92,24 @@ FontEngine::FontEngine() {
       foundation::Log::warning("font face ", face.name, " not found");
     }
   }
+  for (const char* name : kFallbackFiles) {
+    const std::string file = std::string(kFallbackDir) + name;
+    if (std::filesystem::exists(file)) {
+      fallbackFiles_.push_back(file);
+      FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
+    } else {
+      foundation::Log::warning("fallback face ", file, " not found");
+    }
+  }
+  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kRules), FcTrue)) {
+    foundation::Log::warning("font rules not loaded");
+  }
+  // The process's fontconfig is this one too: librsvg lays out an SVG's text through the
+  // default Pango font map (per thread), which then finds only the application's faces.
+  FcConfigSetCurrent(config);
   fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config);
+  pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(fontMap_));
   config_ = config;  // our reference, handed back at exit
   pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap_), 72.0);
   context_ = pango_font_map_create_context(fontMap_);
@@ -92,15 +124,18 @@ FontEngine::FontEngine() {
 }
 
 FontEngine::~FontEngine() {
-  // Hand everything back at exit, so that leak checkers see only what leaked.
+  // Hand back our own references at exit. Cairo's and fontconfig's static data stay: fonts
+  // that librsvg or a window surface still hold at this point would be freed under them
+  // (cairo asserts on live fonts), and what stays is reachable, so leak checkers keep quiet.
   if (context_) g_object_unref(context_);
   if (fontMap_) {
+    if (pango_cairo_font_map_get_default() == fontMap_) {
+      pango_cairo_font_map_set_default(nullptr);
+    }
     pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(fontMap_));
     g_object_unref(fontMap_);
   }
   if (config_) FcConfigDestroy(static_cast<FcConfig*>(config_));
-  cairo_debug_reset_static_data();
-  FcFini();
 }
 
 std::optional<std::string> FontEngine::fileOf(const std::string& faceName) const {

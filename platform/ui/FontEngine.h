@@ -2,12 +2,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <pango/pango.h>
 
 namespace ui::detail {
 
-// The one Pango font map of the toolkit: a private fontconfig with the application's faces only.
+// The one Pango font map of the toolkit: a private fontconfig with the application's faces and
+// one fixed fallback face only; also the process's default, so SVG text uses the same faces.
 struct FaceInfo {
   const char* name;
   const char* fileName;
@@ -26,6 +28,8 @@ class FontEngine {
   const FaceInfo* face(const std::string& faceName) const;
   bool iconFontAvailable() const;
   std::string iconFontPath() const;
+  // The files of the face that draws characters the application's faces lack.
+  const std::vector<std::string>& fallbackFiles() const { return fallbackFiles_; }
 
   ~FontEngine();
 
@@ -34,6 +38,7 @@ class FontEngine {
   PangoFontMap* fontMap_ = nullptr;
   PangoContext* context_ = nullptr;
   void* config_ = nullptr;  // the private FcConfig
+  std::vector<std::string> fallbackFiles_;
 };
 
 }  // namespace ui::detail

@@ -88,6 +88,81 @@ void GraphicsContext::clipToRoundedRect(const Rect& r, double radius) {
   cairo_clip(cr_);
 }
 
+void GraphicsContext::fillPath(const Path& path, const Color& c, FillRule rule) {
+  cairo_save(cr_);
+  path.apply(cr_);
+  cairo_set_fill_rule(cr_, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  source(cr_, c);
+  cairo_fill(cr_);
+  cairo_restore(cr_);
+}
+
+void GraphicsContext::strokePath(const Path& path, const StrokeStyle& style, const Color& c) {
+  cairo_save(cr_);
+  path.apply(cr_);
+  cairo_set_line_width(cr_, style.lineWidth);
+  cairo_set_line_cap(cr_, style.lineCap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                          : style.lineCap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                             : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr_, style.lineJoin == LineJoin::Round    ? CAIRO_LINE_JOIN_ROUND
+                           : style.lineJoin == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                               : CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(cr_, style.miterLimit);
+  // A pattern of only zero lengths would draw nothing at all; such a pattern is ignored.
+  const bool usableDash = std::any_of(style.dash.begin(), style.dash.end(), [](double d) { return d > 0; }) &&
+                          std::all_of(style.dash.begin(), style.dash.end(), [](double d) { return d >= 0; });
+  if (usableDash) cairo_set_dash(cr_, style.dash.data(), static_cast<int>(style.dash.size()), style.dashPhase);
+  source(cr_, c);
+  cairo_stroke(cr_);
+  cairo_restore(cr_);
+}
+
+void GraphicsContext::clipToPath(const Path& path, FillRule rule) {
+  path.apply(cr_);
+  cairo_set_fill_rule(cr_, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  cairo_clip(cr_);
+  cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+}
+
+void GraphicsContext::clipToRect(const Rect& r) {
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, r.x(), r.y(), r.width(), r.height());
+  cairo_clip(cr_);
+}
+
+namespace {
+
+void paintGradient(cairo_t* cr, cairo_pattern_t* pattern, const Gradient& gradient, bool extend) {
+  auto stops = gradient.stops;
+  std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.location < b.location; });
+  for (const auto& stop : stops) {
+    const Color& c = stop.color;
+    cairo_pattern_add_color_stop_rgba(pattern, std::clamp(stop.location, 0.0, 1.0), c.red, c.green, c.blue, c.alpha);
+  }
+  cairo_pattern_set_extend(pattern, extend ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+  cairo_save(cr);
+  cairo_set_source(cr, pattern);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_pattern_destroy(pattern);
+}
+
+}  // namespace
+
+void GraphicsContext::drawLinearGradient(const Gradient& gradient, Point start, Point end, bool extend) {
+  if (gradient.stops.empty()) return;
+  paintGradient(cr_, cairo_pattern_create_linear(start.x, start.y, end.x, end.y), gradient, extend);
+}
+
+void GraphicsContext::drawRadialGradient(const Gradient& gradient, Point startCenter, double startRadius,
+                                         Point endCenter, double endRadius, bool extend) {
+  if (gradient.stops.empty()) return;
+  paintGradient(cr_,
+                cairo_pattern_create_radial(startCenter.x, startCenter.y, std::max(0.0, startRadius), endCenter.x,
+                                            endCenter.y, std::max(0.0, endRadius)),
+                gradient, extend);
+}
+
 namespace {
 
 // Paints the part `src` (points of the image) into `dst`.
@@ -170,6 +245,13 @@ void GraphicsContext::drawText(const AttributedString& text, const Font& font, c
   o.numberOfLines = numberOfLines;
   o.lineBreakMode = mode;
   o.alignment = alignment;
+  TextLayout::draw(cr_, text, font, color, rect, o, centerVertically);
+}
+
+void GraphicsContext::drawText(const AttributedString& text, const Font& font, const Color& color,
+                               const Rect& rect, const TextLayout::Options& options, bool centerVertically) {
+  TextLayout::Options o = options;
+  o.within = rect.size;
   TextLayout::draw(cr_, text, font, color, rect, o, centerVertically);
 }
 

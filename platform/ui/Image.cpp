@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/foundation/Log.h"
+#include "platform/ui/FontEngine.h"
 #include "platform/ui/Resources.h"
 
 namespace ui {
@@ -28,6 +29,9 @@ std::map<std::string, std::shared_ptr<Image>>& cache() {
 }
 
 std::shared_ptr<Image> loadSVG(const std::string& path) {
+  // Text in the drawing is laid out with the application's faces only (and the engine's
+  // font map must be in place before librsvg makes its first layout).
+  detail::FontEngine::shared();
   GError* error = nullptr;
   RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
   if (!handle) {

@@ -186,6 +186,41 @@ bool Interaction::edgePan(unsigned edge, Point translation, bool cancel) {
   return drivePan(winners(matching), start, translation, cancel);
 }
 
+namespace {
+std::weak_ptr<ScrollView>& draggedScrollView() {
+  static std::weak_ptr<ScrollView> view;
+  return view;
+}
+}  // namespace
+
+std::shared_ptr<ScrollView> Interaction::beginDrag(const std::shared_ptr<View>& view) {
+  const Hit hit = hitView(view);
+  for (auto v = hit.view; v; v = v->superview()) {
+    if (auto s = std::dynamic_pointer_cast<ScrollView>(v)) {
+      if (!s->isScrollEnabled()) return nullptr;
+      draggedScrollView() = s;
+      s->beginDragging();
+      return s;
+    }
+  }
+  return nullptr;
+}
+
+bool Interaction::moveDrag(Point translation) {
+  auto s = draggedScrollView().lock();
+  if (!s || !s->isTracking()) return false;
+  s->dragTo(translation);
+  return true;
+}
+
+bool Interaction::endDrag(Point velocity, double decelerationSeconds) {
+  auto s = draggedScrollView().lock();
+  draggedScrollView().reset();
+  if (!s || !s->isTracking()) return false;
+  s->endDragging(velocity, decelerationSeconds);
+  return true;
+}
+
 bool Interaction::type(const std::string& text) { return Application::shared().keyboard().type(text); }
 bool Interaction::deleteBackward(int times) { return Application::shared().keyboard().deleteBackward(times); }
 bool Interaction::pressReturn() { return Application::shared().keyboard().pressReturn(); }

@@ -9,6 +9,7 @@ namespace ui {
 
 class AlertController;
 class BarButtonItem;
+class ScrollView;
 class View;
 class ViewController;
 class Window;
@@ -30,6 +31,14 @@ class Interaction {
   static bool pan(const std::shared_ptr<View>& view, Point translation);
   // A pan from a screen edge (RectEdge) by a translation; `cancel` ends it cancelled.
   static bool edgePan(unsigned edge, Point translation, bool cancel = false);
+
+  // A finger drag in steps, so that a test can let the clock run while it lasts: put down on
+  // the scroll view under the view's centre (the view itself or the nearest scroll view that
+  // holds it), moved by a translation since it went down, lifted with a velocity; the
+  // deceleration then takes `decelerationSeconds` of the loop's clock.
+  static std::shared_ptr<ScrollView> beginDrag(const std::shared_ptr<View>& view);
+  static bool moveDrag(Point translation);
+  static bool endDrag(Point velocity = {0, 0}, double decelerationSeconds = 0);
 
   static bool type(const std::string& text);
   static bool deleteBackward(int times = 1);

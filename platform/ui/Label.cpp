@@ -52,12 +52,26 @@ Font Label::effectiveFont() const {
 }
 
 Size Label::sizeThatFits(Size size) const {
+  const double width = size.width >= 1e6 ? 0 : size.width;
+  for (const auto& m : measured_) {
+    if (m.width == width && m.version == contentVersion()) return m.size;
+  }
   TextLayout::Options o;
-  o.within = {size.width >= 1e6 ? 0 : size.width, 0};
+  o.within = {width, 0};
   o.numberOfLines = lines_;
   o.lineBreakMode = lines_ == 1 ? LineBreakMode::Clip : lineBreak_;
+  o.truncationToken = token_;
   Size s = TextLayout::measure(displayedText(), font_, o);
-  return {std::ceil(s.width), std::ceil(s.height)};
+  const Size fits{std::ceil(s.width), std::ceil(s.height)};
+  measured_[nextMeasured_++ % 4] = {contentVersion(), width, fits};
+  return fits;
+}
+
+Size Label::intrinsicContentSizeForWidth(double width) const {
+  if (!hasWidthDependentIntrinsicHeight()) return intrinsicContentSize();
+  const Size natural = sizeThatFits({1e7, 1e7});
+  if (width <= 0 || width >= natural.width) return natural;
+  return {natural.width, sizeThatFits({width, 1e7}).height};
 }
 
 Size Label::intrinsicContentSize() const {
@@ -74,7 +88,12 @@ void Label::draw(GraphicsContext& context, const Rect&) {
   TextAlignment a = alignment_ == TextAlignment::Natural ? TextAlignment::Left : alignment_;
   LineBreakMode mode = lineBreak_;
   if (lines_ == 1 && mode == LineBreakMode::WordWrap) mode = LineBreakMode::Clip;
-  context.drawText(displayedText(), effectiveFont(), effectiveTextColor(), r, a, lines_, mode, true);
+  TextLayout::Options o;
+  o.alignment = a;
+  o.numberOfLines = lines_;
+  o.lineBreakMode = mode;
+  o.truncationToken = token_;
+  context.drawText(displayedText(), effectiveFont(), effectiveTextColor(), r, o, true);
 }
 
 }  // namespace ui

@@ -52,6 +52,9 @@ class Label : public View {
   void setShadowColor(std::optional<Color> c) { shadowColor_ = c; }
   Size shadowOffset() const { return shadowOffset_; }
   void setShadowOffset(Size s) { shadowOffset_ = s; }
+  // Ends text cut to the line limit with this ("… more") instead of an ellipsis.
+  const std::optional<AttributedString>& truncationToken() const { return token_; }
+  void setTruncationToken(std::optional<AttributedString> token) { token_ = std::move(token); contentChanged(); }
   double preferredMaxLayoutWidth() const { return preferredMaxWidth_; }
   void setPreferredMaxLayoutWidth(double w) { preferredMaxWidth_ = w; contentChanged(); }
 
@@ -62,6 +65,9 @@ class Label : public View {
 
   Size sizeThatFits(Size size) const override;
   Size intrinsicContentSize() const override;
+  // A label of several lines without a preferred width wraps at the width it is given.
+  bool hasWidthDependentIntrinsicHeight() const override { return lines_ != 1 && preferredMaxWidth_ <= 0; }
+  Size intrinsicContentSizeForWidth(double width) const override;
   void draw(GraphicsContext& context, const Rect& rect) override;
   // Where the text is drawn within the bounds.
   virtual Rect textRectForBounds(const Rect& bounds, int numberOfLines) const;
@@ -83,6 +89,15 @@ class Label : public View {
   std::optional<Color> shadowColor_;
   Size shadowOffset_{0, -1};
   double preferredMaxWidth_ = 0;
+  std::optional<AttributedString> token_;
+  // Recent measurements (layout asks for the same widths pass after pass).
+  struct Measured {
+    unsigned version = 0;
+    double width = -1;
+    Size size;
+  };
+  mutable Measured measured_[4];
+  mutable unsigned nextMeasured_ = 0;
 };
 
 }  // namespace ui

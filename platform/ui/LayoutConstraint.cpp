@@ -31,11 +31,22 @@ std::shared_ptr<LayoutConstraint> LayoutConstraint::make(const std::shared_ptr<V
 }
 
 void LayoutConstraint::setConstant(double c) {
+  if (c == constant_) return;
   constant_ = c;
   if (auto o = owner_.lock()) o->setNeedsLayout();
-  if (auto f = first_.lock()) {
-    if (auto s = f->superview()) s->setNeedsLayout();
-    f->setNeedsLayout();
+  invalidateItems();
+}
+
+void LayoutConstraint::setPriority(float p) {
+  if (p == priority_) return;
+  priority_ = p;
+  if (auto o = owner_.lock()) o->setNeedsLayout();
+  invalidateItems();
+}
+
+void LayoutConstraint::invalidateItems() {
+  for (const auto& item : {first_.lock(), second_.lock()}) {
+    if (item) item->setNeedsConstraintLayout();
   }
 }
 
@@ -105,10 +116,10 @@ class FormatParser {
     std::vector<std::shared_ptr<View>> chain;
     while (pos_ < s_.size()) {
       std::vector<Predicate> connection;
-      bool explicitConnection = false;
+      bool standardConnection = false;
       if (consume("-")) {
-        explicitConnection = true;
         if (peek() == '[' || peek() == '|') {
+          standardConnection = true;
           connection.push_back({LayoutRelation::Equal, atSuperview && !previous ? 20.0 : 8.0, {}, 1000});
         } else {
           if (!parsePredicates(connection)) return false;
@@ -119,10 +130,8 @@ class FormatParser {
         if (!previous) return false;
         auto sup = previous->superview();
         if (!sup) return false;
-        if (explicitConnection && connection.size() == 1 && connection[0].constant == 8.0 &&
-            connection[0].priority == 1000 && connection[0].viewName.empty()) {
-          connection[0].constant = 20.0;
-        }
+        // The standard space to the superview's edge.
+        if (standardConnection) connection[0].constant = 20.0;
         if (connection.empty()) connection.push_back({});
         for (const auto& p : connection) {
           auto c = LayoutConstraint::make(sup, trail, p.relation, previous, trail, 1, p.constant);

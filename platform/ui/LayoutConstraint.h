@@ -57,13 +57,15 @@ class LayoutConstraint : public std::enable_shared_from_this<LayoutConstraint> {
   double constant() const { return constant_; }
   void setConstant(double c);
   float priority() const { return priority_; }
-  void setPriority(float p) { priority_ = p; }
+  void setPriority(float p);
   bool isActive() const { return !owner_.expired(); }
   void setActive(bool active);
   const std::string& identifier() const { return identifier_; }
   void setIdentifier(std::string id) { identifier_ = std::move(id); }
   // The view it is installed on.
   std::shared_ptr<View> owner() const { return owner_.lock(); }
+  // Marks the views whose solves place its items for layout (after any change to it).
+  void invalidateItems();
 
  private:
   friend class View;

@@ -3,11 +3,43 @@
 #include <algorithm>
 #include <cmath>
 
+#include <set>
+
 #include "platform/foundation/RunLoop.h"
 
 namespace ui {
 
+namespace {
+
+// The scroll views that are being dragged or decelerate; the loop stays in tracking mode while
+// any is.
+std::set<const ScrollView*>& trackingViews() {
+  static std::set<const ScrollView*> views;
+  return views;
+}
+
+}  // namespace
+
 ScrollView::ScrollView(const Rect& frame) : View(frame) { setClipsToBounds(true); }
+
+ScrollView::~ScrollView() {
+  deceleration_.cancel();
+  holdTrackingMode(false);
+}
+
+void ScrollView::holdTrackingMode(bool hold) {
+  if (hold == holdsTrackingMode_) return;
+  holdsTrackingMode_ = hold;
+  auto& views = trackingViews();
+  auto& loop = foundation::RunLoop::main();
+  if (hold) {
+    views.insert(this);
+    loop.setMode(foundation::RunLoopMode::Tracking);
+  } else {
+    views.erase(this);
+    if (views.empty()) loop.setMode(foundation::RunLoopMode::Default);
+  }
+}
 
 void ScrollView::setContentOffset(Point p) {
   Rect b = bounds();
@@ -56,11 +88,25 @@ void ScrollView::scrollRectToVisible(const Rect& r, bool animated) {
 
 void ScrollView::beginDragging() {
   if (!scrollEnabled_) return;
+  // A finger on decelerating content stops it where it is.
+  deceleration_.cancel();
+  decelerating_ = false;
   tracking_ = true;
+  dragStart_ = contentOffset();
+  holdTrackingMode(true);
   if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
 }
 
-void ScrollView::endDragging(Point velocity) {
+void ScrollView::dragTo(Point translation) {
+  if (!tracking_) return;
+  Point o{dragStart_.x - translation.x, dragStart_.y - translation.y};
+  if (!bounces_) o = clamp(o);
+  setContentOffset(o);
+}
+
+void ScrollView::endDragging(Point velocity) { endDragging(velocity, 0); }
+
+void ScrollView::endDragging(Point velocity, double decelerationSeconds) {
   if (!tracking_) return;
   auto keep = sharedAs<ScrollView>();
   Point target = clamp(contentOffset());
@@ -79,21 +125,47 @@ void ScrollView::endDragging(Point velocity) {
   tracking_ = false;
   const bool decelerate = !(target == contentOffset());
   if (auto d = delegate()) d->scrollViewDidEndDragging(*this, decelerate);
-  if (decelerate) {
-    decelerating_ = true;
-    setContentOffset(target);
-    decelerating_ = false;
-    if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
+  if (!decelerate) {
+    holdTrackingMode(false);
+    return;
   }
+  decelerating_ = true;
+  if (decelerationSeconds <= 0) {
+    finishDeceleration(target);
+    return;
+  }
+  decelerationStep(contentOffset(), target, 0, decelerationSeconds);
+}
+
+void ScrollView::decelerationStep(Point from, Point to, double elapsed, double duration) {
+  if (elapsed >= duration) {
+    finishDeceleration(to);
+    return;
+  }
+  // Ease out: fast at first, slowing to rest.
+  const double t = elapsed / duration;
+  const double k = 1 - (1 - t) * (1 - t) * (1 - t);
+  setContentOffset({from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k});
+  std::weak_ptr<ScrollView> weak = sharedAs<ScrollView>();
+  const double next = std::min(duration, elapsed + kDecelerationStep);
+  deceleration_ = foundation::RunLoop::main().postAfter(kDecelerationStep, [weak, from, to, next, duration] {
+    if (auto self = weak.lock()) self->decelerationStep(from, to, next, duration);
+  });
+}
+
+void ScrollView::finishDeceleration(Point target) {
+  auto keep = sharedAs<ScrollView>();
+  setContentOffset(target);
+  decelerating_ = false;
+  holdTrackingMode(false);
+  if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
 }
 
 void ScrollView::drag(Point translation, Point velocity) {
   if (!scrollEnabled_) return;
   auto keep = sharedAs<ScrollView>();
   beginDragging();
-  Point o{contentOffset().x - translation.x, contentOffset().y - translation.y};
-  if (!bounces_) o = clamp(o);
-  setContentOffset(o);
+  dragTo(translation);
   endDragging(velocity);
 }
 

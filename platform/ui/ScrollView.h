@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -27,7 +28,10 @@ class ScrollViewDelegate {
 class ScrollView : public View {
  public:
   static constexpr double kScrollAnimationDuration = 0.3;
+  // How often a timed deceleration moves the content (a display frame).
+  static constexpr double kDecelerationStep = 1.0 / 60;
   explicit ScrollView(const Rect& frame = {});
+  ~ScrollView() override;
 
   Size contentSize() const { return contentSize_; }
   void setContentSize(Size s) { contentSize_ = s; }
@@ -71,9 +75,15 @@ class ScrollView : public View {
   // will-begin, did-scroll, will-end (the delegate may move the target), did-end, then the
   // deceleration to the target. Paging snaps to a page.
   void drag(Point translation, Point velocity = {0, 0});
-  // The first half of a drag, for tests that look at the tracking state.
+  // A drag in steps, for drivers that let time pass while the finger is down: put down,
+  // moved (translation since the finger went down), lifted. While a drag or its deceleration
+  // lasts the main run loop is in tracking mode, so default-mode timers wait.
   void beginDragging();
+  void dragTo(Point translation);
   void endDragging(Point velocity);
+  // Lifted, with the deceleration to the resting offset spread over `decelerationSeconds` of
+  // the loop's clock (none: it comes to rest at once). A new drag catches it.
+  void endDragging(Point velocity, double decelerationSeconds);
 
  protected:
   // Subclasses follow the offset (tables and collections lay out their visible cells).
@@ -83,6 +93,9 @@ class ScrollView : public View {
 
  private:
   Point clamp(Point p) const;
+  void decelerationStep(Point from, Point to, double elapsed, double duration);
+  void finishDeceleration(Point target);
+  void holdTrackingMode(bool hold);
   Size contentSize_;
   EdgeInsets contentInset_;
   EdgeInsets indicatorInsets_;
@@ -96,6 +109,9 @@ class ScrollView : public View {
   bool scrollsToTop_ = true;
   bool tracking_ = false;
   bool decelerating_ = false;
+  bool holdsTrackingMode_ = false;
+  Point dragStart_;
+  foundation::WorkHandle deceleration_;
   std::weak_ptr<ScrollViewDelegate> delegate_;
 };
 

@@ -24,7 +24,7 @@ void TextField::setText(const std::string& text) {
   selection_.reset();
   anchor_.reset();
   setNeedsDisplay();
-  setNeedsLayout();
+  invalidateIntrinsicContentSize();
 }
 
 void TextField::setLeftView(std::shared_ptr<View> v) {

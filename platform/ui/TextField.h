@@ -46,11 +46,15 @@ class TextField : public Control {
   // Sets the text without asking the delegate or sending events, as assigning does.
   virtual void setText(const std::string& text);
   const std::string& placeholder() const { return placeholder_; }
-  void setPlaceholder(std::string p) { placeholder_ = std::move(p); setNeedsDisplay(); }
+  void setPlaceholder(std::string p) {
+    placeholder_ = std::move(p);
+    setNeedsDisplay();
+    invalidateIntrinsicContentSize();
+  }
   std::optional<AttributedString> attributedPlaceholder() const { return attributedPlaceholder_; }
   void setAttributedPlaceholder(std::optional<AttributedString> p) { attributedPlaceholder_ = std::move(p); setNeedsDisplay(); }
   const Font& font() const { return font_; }
-  void setFont(const Font& f) { font_ = f; setNeedsDisplay(); }
+  void setFont(const Font& f) { font_ = f; setNeedsDisplay(); invalidateIntrinsicContentSize(); }
   void setFont(const std::optional<Font>& f) { if (f) setFont(*f); }
   Color textColor() const { return textColor_; }
   void setTextColor(Color c) { textColor_ = c; setNeedsDisplay(); }
@@ -123,6 +127,7 @@ class TextField : public Control {
   void layoutSubviews() override;
   void draw(GraphicsContext& context, const Rect& rect) override;
   Size sizeThatFits(Size size) const override;
+  Size intrinsicContentSize() const override { return sizeThatFits({}); }
 
   // The text as drawn (bullets when secure).
   std::string displayedText() const;

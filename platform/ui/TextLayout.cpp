@@ -50,9 +50,49 @@ bool truncating(LineBreakMode m) {
          m == LineBreakMode::TruncateMiddle;
 }
 
+RsvgHandle* iconSheet();
+void paintIcon(cairo_t* cr, char32_t cp, double x, double y, double size);
+
+// Icon-font characters inside attributed text are shapes of the icon's size; Pango calls this
+// with the current point on the baseline and the run's colour as the source.
+void drawIconShape(cairo_t* cr, PangoAttrShape* attr, gboolean doPath, gpointer) {
+  if (doPath) return;
+  double x = 0, y = 0;
+  cairo_get_current_point(cr, &x, &y);
+  const double size = attr->logical_rect.width / double(PANGO_SCALE);
+  paintIcon(cr, static_cast<char32_t>(GPOINTER_TO_UINT(attr->data)), x,
+            y + attr->logical_rect.y / double(PANGO_SCALE), size);
+}
+
+constexpr double kIconAscent = 0.8;  // as Font's metrics of the icon font
+
+void addIconShapes(PangoAttrList* attrs, const std::string& s, std::size_t from, std::size_t to, double size) {
+  const int units = static_cast<int>(std::lround(size * PANGO_SCALE));
+  PangoRectangle rect{0, -static_cast<int>(std::lround(size * kIconAscent * PANGO_SCALE)), units, units};
+  std::size_t i = from;
+  while (i < to) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
+    const char32_t cp = text::codePoints(s.substr(i, n)).front();
+    if (cp != '\n' && cp != ' ') {
+      PangoAttribute* a = pango_attr_shape_new_with_data(&rect, &rect, GUINT_TO_POINTER(static_cast<guint>(cp)),
+                                                         nullptr, nullptr);
+      a->start_index = static_cast<guint>(i);
+      a->end_index = static_cast<guint>(std::min(to, i + n));
+      pango_attr_list_insert(attrs, a);
+    }
+    i += n;
+  }
+}
+
 LayoutPtr makeLayout(const AttributedString& text, const Font& font, const TextLayout::Options& o,
                      double drawWidth) {
   auto& engine = detail::FontEngine::shared();
+  static const bool shapes = [&] {
+    pango_cairo_context_set_shape_renderer(engine.context(), drawIconShape, nullptr, nullptr);
+    return true;
+  }();
+  (void)shapes;
   LayoutPtr layout(pango_layout_new(engine.context()));
   const std::string& s = text.string();
   pango_layout_set_text(layout.get(), s.c_str(), static_cast<int>(s.size()));
@@ -70,7 +110,9 @@ LayoutPtr makeLayout(const AttributedString& text, const Font& font, const TextL
       pango_attr_list_insert(attrs, a);
     };
     const auto& at = run.attributes;
-    if (at.font) {
+    if (at.font && at.font->isIconFont()) {
+      addIconShapes(attrs, s, start, end, at.font->pointSize());
+    } else if (at.font) {
       if (PangoFontDescription* d = engine.describe(detail::resolvedFaceName(at.font->fontName()), at.font->pointSize())) {
         add(pango_attr_font_desc_new(d));
         pango_font_description_free(d);
@@ -88,6 +130,14 @@ LayoutPtr makeLayout(const AttributedString& text, const Font& font, const TextL
       if (at.underlineColor) {
         add(pango_attr_underline_color_new(channel(at.underlineColor->red), channel(at.underlineColor->green),
                                            channel(at.underlineColor->blue)));
+      }
+    }
+    if (at.strikethroughStyle != UnderlineStyle::None) {
+      add(pango_attr_strikethrough_new(TRUE));
+      if (at.strikethroughColor) {
+        add(pango_attr_strikethrough_color_new(channel(at.strikethroughColor->red),
+                                               channel(at.strikethroughColor->green),
+                                               channel(at.strikethroughColor->blue)));
       }
     }
   }
@@ -153,6 +203,23 @@ RsvgHandle* iconSheet() {
   return handle;
 }
 
+// Paints the icon of `cp` in a square at (x, y) with the current source.
+void paintIcon(cairo_t* cr, char32_t cp, double x, double y, double size) {
+  RsvgHandle* sheet = iconSheet();
+  if (!sheet) return;
+  char id[16];
+  std::snprintf(id, sizeof id, "#u%04X", static_cast<unsigned>(cp));
+  cairo_pattern_t* colour = cairo_pattern_reference(cairo_get_source(cr));
+  cairo_push_group(cr);
+  RsvgRectangle viewport{x, y, size, size};
+  rsvg_handle_render_layer(sheet, cr, id, &viewport, nullptr);
+  cairo_pattern_t* mask = cairo_pop_group(cr);
+  cairo_set_source(cr, colour);
+  cairo_mask(cr, mask);
+  cairo_pattern_destroy(mask);
+  cairo_pattern_destroy(colour);
+}
+
 void drawIcons(cairo_t* cr, const std::string& text, const Font& font, const Color& color,
                const Rect& rect, TextAlignment alignment) {
   const Size size = iconSize(text, font);
@@ -160,20 +227,68 @@ void drawIcons(cairo_t* cr, const std::string& text, const Font& font, const Col
   if (alignment == TextAlignment::Center) x += (rect.width() - size.width) / 2;
   else if (alignment == TextAlignment::Right) x += rect.width() - size.width;
   const double y = rect.y() + (rect.height() - size.height) / 2;
-  RsvgHandle* sheet = iconSheet();
-  if (!sheet) return;
+  cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
   for (char32_t cp : text::codePoints(text)) {
-    char id[16];
-    std::snprintf(id, sizeof id, "#u%04X", static_cast<unsigned>(cp));
-    cairo_push_group(cr);
-    RsvgRectangle viewport{x, y, font.pointSize(), font.pointSize()};
-    rsvg_handle_render_layer(sheet, cr, id, &viewport, nullptr);
-    cairo_pattern_t* mask = cairo_pop_group(cr);
-    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
-    cairo_mask(cr, mask);
-    cairo_pattern_destroy(mask);
+    paintIcon(cr, cp, x, y, font.pointSize());
     x += font.pointSize();
   }
+}
+
+bool isBreakingSpace(char16_t c) { return c == u' ' || c == u'\n' || c == u'\t' || c == u'\r'; }
+
+// The text cut so that it ends with the token within the line limit, or the text when it fits.
+AttributedString withTruncationToken(const AttributedString& text, const Font& font,
+                                     const TextLayout::Options& o, double width) {
+  if (!o.truncationToken || o.truncationToken->string().empty() || o.numberOfLines <= 0 || width <= 0 ||
+      font.isIconFont() || text.string().empty()) {
+    return text;
+  }
+  TextLayout::Options wrapping;
+  wrapping.within = {width, 0};
+  wrapping.lineBreakMode = o.lineBreakMode == LineBreakMode::CharWrap ? LineBreakMode::CharWrap
+                                                                      : LineBreakMode::WordWrap;
+  wrapping.alignment = o.alignment;
+  auto fits = [&](const AttributedString& t, int* firstHiddenByte = nullptr) {
+    auto layout = makeLayout(t, font, wrapping, width);
+    const int count = pango_layout_get_line_count(layout.get());
+    if (firstHiddenByte && count > o.numberOfLines) {
+      *firstHiddenByte = pango_layout_get_line_readonly(layout.get(), o.numberOfLines)->start_index;
+    }
+    return count <= o.numberOfLines;
+  };
+  int hiddenByte = 0;
+  if (fits(text, &hiddenByte)) return text;
+  const std::u16string units = text::toUtf16(text.string());
+  // Cut only between characters, and never after more than the lines could show.
+  const std::size_t limit = text::utf16Length(std::string_view(text.string()).substr(0, hiddenByte));
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t i = 0; i < limit; ++i) {
+    if (units[i] >= 0xD800 && units[i] < 0xDC00) continue;
+    cuts.push_back(i + 1);
+  }
+  auto candidate = [&](std::size_t cut) {
+    while (cut > 0 && isBreakingSpace(units[cut - 1])) --cut;
+    AttributedString out = text.attributedSubstring(0, cut);
+    out.append(*o.truncationToken);
+    return out;
+  };
+  std::size_t lo = 0, hi = cuts.size() - 1;  // cuts[lo] fits (only the token, at worst)
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi + 1) / 2;
+    if (fits(candidate(cuts[mid]))) lo = mid;
+    else hi = mid - 1;
+  }
+  return candidate(cuts[lo]);
+}
+
+// Options for laying out text that the token already cut to its lines.
+TextLayout::Options afterToken(TextLayout::Options o, bool cut) {
+  if (cut) {
+    o.numberOfLines = 0;
+    o.lineBreakMode = o.lineBreakMode == LineBreakMode::CharWrap ? LineBreakMode::CharWrap : LineBreakMode::WordWrap;
+  }
+  o.truncationToken.reset();
+  return o;
 }
 
 }  // namespace
@@ -189,10 +304,47 @@ Size TextLayout::measure(const AttributedString& text, const Font& font, const O
     if (options.within.width > 0) s.width = std::min(s.width, options.within.width);
     return s;
   }
-  auto layout = makeLayout(text, font, options, 0);
+  const AttributedString shown = withTruncationToken(text, font, options, options.within.width);
+  auto layout = makeLayout(shown, font, afterToken(options, !(shown == text)), 0);
   Size s = logicalSize(layout.get());
   if (options.within.height > 0) s.height = std::min(s.height, options.within.height);
   return s;
+}
+
+AttributedString TextLayout::displayed(const AttributedString& text, const Font& font, const Options& options) {
+  return withTruncationToken(text, font, options, options.within.width);
+}
+
+std::vector<std::string> TextLayout::lines(const AttributedString& text, const Font& font, const Options& options) {
+  std::vector<std::string> out;
+  if (text.string().empty()) return out;
+  if (font.isIconFont()) return {text.string()};
+  const AttributedString shown = withTruncationToken(text, font, options, options.within.width);
+  auto layout = makeLayout(shown, font, afterToken(options, !(shown == text)), 0);
+  const std::string& s = shown.string();
+  for (GSList* l = pango_layout_get_lines_readonly(layout.get()); l; l = l->next) {
+    const auto* line = static_cast<PangoLayoutLine*>(l->data);
+    const auto start = static_cast<std::size_t>(line->start_index);
+    out.push_back(s.substr(std::min(start, s.size()), static_cast<std::size_t>(line->length)));
+  }
+  return out;
+}
+
+std::vector<std::string> TextLayout::families(const AttributedString& text, const Font& font) {
+  std::vector<std::string> out;
+  if (text.string().empty() || font.isIconFont()) return out;
+  auto layout = makeLayout(text, font, Options{}, 0);
+  PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
+  do {
+    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+    if (!run || !run->item->analysis.font) continue;
+    PangoFontDescription* d = pango_font_describe(run->item->analysis.font);
+    const char* family = pango_font_description_get_family(d);
+    if (family && std::find(out.begin(), out.end(), family) == out.end()) out.emplace_back(family);
+    pango_font_description_free(d);
+  } while (pango_layout_iter_next_run(iter));
+  pango_layout_iter_free(iter);
+  return out;
 }
 
 double TextLayout::singleLineWidth(const std::string& text, const Font& font) {
@@ -211,9 +363,10 @@ int TextLayout::lineCount(const std::string& text, const Font& font, double widt
   return pango_layout_get_line_count(layout.get());
 }
 
-void TextLayout::draw(cairo_t* cr, const AttributedString& text, const Font& font, const Color& color,
+void TextLayout::draw(cairo_t* cr, const AttributedString& original, const Font& font, const Color& color,
                       const Rect& rect, const Options& options, bool centerVertically) {
-  if (text.string().empty()) return;
+  if (original.string().empty()) return;
+  const AttributedString text = withTruncationToken(original, font, options, rect.width());
   auto record = [&](const Rect& r) {
     auto* log = detail::drawLog();
     if (!log) return;
@@ -247,7 +400,7 @@ void TextLayout::draw(cairo_t* cr, const AttributedString& text, const Font& fon
     cairo_restore(cr);
     return;
   }
-  Options o = options;
+  Options o = afterToken(options, !(text == original));
   if (o.numberOfLines == 0 && o.within.height <= 0) o.within.height = rect.height();
   const bool manualAlign = o.numberOfLines == 1 && !truncating(o.lineBreakMode);
   auto layout = makeLayout(text, font, o, manualAlign ? 0 : rect.width());

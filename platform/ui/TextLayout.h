@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Geometry.h"
 #include "platform/ui/TextStyle.h"
@@ -18,6 +20,9 @@ class TextLayout {
     int numberOfLines = 0;  // 0 = as many as needed
     LineBreakMode lineBreakMode = LineBreakMode::WordWrap;
     TextAlignment alignment = TextAlignment::Left;
+    // With a width and a line limit: text that needs more lines is cut at a character so that
+    // it ends with this token ("… more") on the last line, instead of an ellipsis.
+    std::optional<AttributedString> truncationToken;
   };
 
   // The size that the text takes (rounded up to whole points by callers that need it).
@@ -27,6 +32,14 @@ class TextLayout {
   static double singleLineWidth(const std::string& text, const Font& font);
   // How many lines the text takes within the width.
   static int lineCount(const std::string& text, const Font& font, double width);
+
+  // The text of each line as laid out with the options (after any truncation).
+  static std::vector<std::string> lines(const AttributedString& text, const Font& font, const Options& options);
+  // The text as it is laid out: the truncation token applied where the text overflows.
+  static AttributedString displayed(const AttributedString& text, const Font& font, const Options& options);
+  // The families the glyphs come from, in order of first use ("Open Sans", and the fallback
+  // face for characters the application's faces lack).
+  static std::vector<std::string> families(const AttributedString& text, const Font& font);
 
   // What was drawn, for tests and snapshots.
   struct DrawnRun {

@@ -23,6 +23,8 @@ void merge(TextAttributes& into, const TextAttributes& from) {
   if (from.underlineStyle != UnderlineStyle::None) into.underlineStyle = from.underlineStyle;
   if (from.underlineColor) into.underlineColor = from.underlineColor;
   if (from.shadowColor) into.shadowColor = from.shadowColor;
+  if (from.strikethroughStyle != UnderlineStyle::None) into.strikethroughStyle = from.strikethroughStyle;
+  if (from.strikethroughColor) into.strikethroughColor = from.strikethroughColor;
 }
 
 }  // namespace
@@ -57,6 +59,19 @@ void AttributedString::append(const AttributedString& other) {
     run.location += offset;
     runs_.push_back(run);
   }
+}
+
+AttributedString AttributedString::attributedSubstring(std::size_t location, std::size_t length) const {
+  const std::u16string units = text::toUtf16(text_);
+  location = std::min(location, units.size());
+  const std::size_t end = std::min(units.size(), location + std::min(length, units.size()));
+  AttributedString out;
+  out.text_ = text::toUtf8(std::u16string_view(units).substr(location, end - location));
+  for (const auto& run : runs_) {
+    const std::size_t a = std::max(run.location, location), b = std::min(run.location + run.length, end);
+    if (a < b) out.runs_.push_back({a - location, b - a, run.attributes});
+  }
+  return out;
 }
 
 TextAttributes AttributedString::attributesAt(std::size_t index) const {

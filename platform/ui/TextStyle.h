@@ -30,6 +30,10 @@ struct TextAttributes {
   int underlineStyle = UnderlineStyle::None;
   std::optional<Color> underlineColor;
   std::optional<Color> shadowColor;
+  // A line through the text (UnderlineStyle values: single, thick, double), in its own colour
+  // or the text's.
+  int strikethroughStyle = UnderlineStyle::None;
+  std::optional<Color> strikethroughColor;
   bool operator==(const TextAttributes&) const = default;
 };
 
@@ -49,6 +53,8 @@ class AttributedString {
   // Applies the set members of `attributes` over the range.
   void addAttributes(const TextAttributes& attributes, std::size_t location, std::size_t length);
   void append(const AttributedString& other);
+  // The part over a UTF-16 range (clamped to the text), with its attributes.
+  AttributedString attributedSubstring(std::size_t location, std::size_t length) const;
   const std::vector<Run>& runs() const { return runs_; }
   // The attributes in effect at a UTF-16 index.
   TextAttributes attributesAt(std::size_t index) const;

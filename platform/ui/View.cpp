@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animator.h"
@@ -187,6 +188,7 @@ void View::detachFromSuperview() {
   auto self = sharedAs<View>();  // keep alive through the removal
   list.erase(std::remove(list.begin(), list.end(), self), list.end());
   superview_.reset();
+  placedByAncestorSolve_ = false;
   parent->setNeedsLayout();
 }
 
@@ -333,6 +335,7 @@ void View::addConstraint(const std::shared_ptr<LayoutConstraint>& c) {
   constraints_.push_back(c);
   setNeedsLayout();
   if (auto s = superview()) s->setNeedsLayout();
+  c->invalidateItems();
 }
 
 void View::addConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& cs) {
@@ -342,10 +345,12 @@ void View::addConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& 
 void View::removeConstraint(const std::shared_ptr<LayoutConstraint>& c) {
   auto it = std::find(constraints_.begin(), constraints_.end(), c);
   if (it == constraints_.end()) return;
-  (*it)->owner_.reset();
+  auto removed = *it;
+  removed->owner_.reset();
   constraints_.erase(it);
   setNeedsLayout();
   if (auto s = superview()) s->setNeedsLayout();
+  removed->invalidateItems();
 }
 
 void View::removeConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& cs) {
@@ -363,6 +368,27 @@ void View::updateConstraintsIfNeeded() {
 void View::setNeedsLayout() {
   needsLayout_ = true;
   display::changed();
+  // Asked again after an ancestor's solve placed it: it solves for itself.
+  placedByAncestorSolve_ = false;
+}
+
+void View::setNeedsConstraintLayout() {
+  setNeedsLayout();
+  // Up through the constrained views to the view whose solve places them.
+  for (auto v = superview(); v; v = v->superview()) {
+    v->setNeedsLayout();
+    if (v->translatesAutoresizing_) break;
+  }
+}
+
+void View::setContentHuggingPriority(float priority, LayoutConstraintAxis axis) {
+  hugging_[static_cast<int>(axis)] = priority;
+  setNeedsConstraintLayout();
+}
+
+void View::setContentCompressionResistancePriority(float priority, LayoutConstraintAxis axis) {
+  compression_[static_cast<int>(axis)] = priority;
+  setNeedsConstraintLayout();
 }
 
 void View::solveConstraints() { ui::solveConstraints(*this, false, 0); }
@@ -370,6 +396,7 @@ void View::solveConstraints() { ui::solveConstraints(*this, false, 0); }
 void View::layoutIfNeeded() {
   if (inLayout_) return;
   inLayout_ = true;
+  const bool placed = std::exchange(placedByAncestorSolve_, false);
   if (needsUpdateConstraints_) {
     needsUpdateConstraints_ = false;
     updateConstraints();
@@ -378,7 +405,7 @@ void View::layoutIfNeeded() {
     needsLayout_ = false;
     auto vc = viewController_.lock();
     if (vc) vc->viewWillLayoutSubviews();
-    solveConstraints();
+    if (!placed) solveConstraints();
     layoutSubviews();
     if (vc) vc->viewDidLayoutSubviews();
     if (Animator::shared().isAnimating()) Animator::shared().noteChange(this, "constraints");
@@ -485,10 +512,22 @@ bool View::pointInside(Point p) const { return bounds_.contains(p); }
 std::shared_ptr<View> View::hitTest(Point p) {
   if (isHidden() || !userInteractionEnabled_ || alpha() < 0.01) return nullptr;
   if (!pointInside(p)) return nullptr;
-  for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
-    auto sub = *it;
-    const Point q = fromSuper(sub.get(), p);
-    if (auto hit = sub->hitTest(q)) return hit;
+  // Topmost first, in the order the renderer draws: by z position, then array order.
+  const bool layered = std::any_of(subviews_.begin(), subviews_.end(),
+                                   [](const auto& s) { return s->layer()->zPosition() != 0; });
+  if (!layered) {
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+      auto sub = *it;
+      if (auto hit = sub->hitTest(fromSuper(sub.get(), p))) return hit;
+    }
+    return sharedAs<View>();
+  }
+  std::vector<std::shared_ptr<View>> order = subviews_;
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    return a->layer()->zPosition() < b->layer()->zPosition();
+  });
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    if (auto hit = (*it)->hitTest(fromSuper(it->get(), p))) return hit;
   }
   return sharedAs<View>();
 }

@@ -16,6 +16,7 @@ namespace ui {
 class GestureRecognizer;
 class GraphicsContext;
 class LayoutConstraint;
+class LayoutEngine;
 class ViewController;
 class Window;
 
@@ -34,6 +35,8 @@ enum class ContentMode { ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 
                          Center = 4, Top = 5, Bottom = 6, Left = 7, Right = 8 };
 
 enum class SizeClass { Unspecified = 0, Compact = 1, Regular = 2 };
+
+enum class LayoutConstraintAxis { Horizontal = 0, Vertical = 1 };
 
 // Options of block animations and transitions (bit flags).
 namespace AnimationOption {
@@ -182,7 +185,21 @@ class View : public Responder {
   // No intrinsic size in a dimension is -1.
   static constexpr double kNoIntrinsicMetric = -1;
   virtual Size intrinsicContentSize() const { return {kNoIntrinsicMetric, kNoIntrinsicMetric}; }
-  void invalidateIntrinsicContentSize() { setNeedsLayout(); if (auto s = superview()) s->setNeedsLayout(); }
+  // The content size when the view is given `width` (negative: as wide as it likes). Only views
+  // whose height follows their width (wrapping text) answer other than intrinsicContentSize.
+  virtual Size intrinsicContentSizeForWidth(double width) const { (void)width; return intrinsicContentSize(); }
+  virtual bool hasWidthDependentIntrinsicHeight() const { return false; }
+  void invalidateIntrinsicContentSize() { setNeedsConstraintLayout(); }
+  // How strongly the view keeps to its intrinsic size: hugging resists growing (250 by
+  // default), compression resistance resists shrinking (750 by default).
+  float contentHuggingPriority(LayoutConstraintAxis axis) const { return hugging_[static_cast<int>(axis)]; }
+  void setContentHuggingPriority(float priority, LayoutConstraintAxis axis);
+  float contentCompressionResistancePriority(LayoutConstraintAxis axis) const {
+    return compression_[static_cast<int>(axis)];
+  }
+  void setContentCompressionResistancePriority(float priority, LayoutConstraintAxis axis);
+  // Marks this view and every view whose constraint solve may place it for layout.
+  void setNeedsConstraintLayout();
   // The smallest size that satisfies this view's constraints to its subviews, for the given
   // width (and the height, which is only a starting point).
   Size systemLayoutSizeFittingSize(Size target) const;
@@ -235,11 +252,14 @@ class View : public Responder {
 
  protected:
   // Called by subclasses that draw text or images when what they show changes.
-  void contentChanged() { setNeedsDisplay(); invalidateIntrinsicContentSize(); }
+  void contentChanged() { ++contentVersion_; setNeedsDisplay(); invalidateIntrinsicContentSize(); }
+  // Changes whenever contentChanged() is called: a key for caching measurements.
+  unsigned contentVersion() const { return contentVersion_; }
 
  private:
   friend class ViewController;
   friend class Layer;
+  friend class LayoutEngine;
   void applyAutoresizing(Size oldSize);
   void solveConstraints();
   void detachFromSuperview();
@@ -269,6 +289,14 @@ class View : public Responder {
   bool needsLayout_ = true;
   bool needsUpdateConstraints_ = true;
   bool inLayout_ = false;
+  // Set when an ancestor's solve has just placed this view's constrained subviews.
+  bool placedByAncestorSolve_ = false;
+  float hugging_[2] = {250, 250};
+  float compression_[2] = {750, 750};
+  unsigned contentVersion_ = 0;
+  // The persistent solver state of the constraints this view lays out (as laid out, and when
+  // measured for a fitting size).
+  std::shared_ptr<LayoutEngine> layoutEngines_[2];
   std::vector<std::shared_ptr<GestureRecognizer>> gestures_;
 };
 

@@ -143,8 +143,16 @@ int statusId(const Json& deal) {
   return 3;
 }
 
+// The demo data names its pictures on an image host of its own; the sandbox serves them itself,
+// so the answers point at its "images/" paths.
+std::string imageURL(Call& call, const std::string& stored) {
+  const std::string host = "https://img.example.com/";
+  if (stored.compare(0, host.size(), host) != 0) return stored;
+  return call.server().baseURL() + "images/" + stored.substr(host.size());
+}
+
 // A deal as the single-deal answers give it. The EMEA back end writes its status as text.
-Json singleDealObject(const Json& deal) {
+Json singleDealObject(Call& call, const Json& deal) {
   const long long redeemed = optionSum(deal, "redeemed");
   const long long unredeemed = optionSum(deal, "unredeemed");
   Json options = Json::array();
@@ -154,7 +162,7 @@ Json singleDealObject(const Json& deal) {
                  {"slug", textAt(deal, "slug")},
                  {"title", textAt(deal, "title")},
                  {"finePrint", textAt(deal, "finePrint")},
-                 {"largeImageUrl", textAt(deal, "largeImageUrl")},
+                 {"largeImageUrl", imageURL(call, textAt(deal, "largeImageUrl"))},
                  {"startAt", zTime(deal, "startAt")},
                  {"endAt", zTime(deal, "endAt")},
                  {"division", {{"id", textAt(division, "id")}, {"name", textAt(division, "name")}}},
@@ -280,7 +288,7 @@ void answerSingleDeal(Call& call, Reply& reply, const std::string& dealId, const
     return;
   }
   if (!mayActFor(call, reply, *merchant, market)) return;
-  reply.json(200, {{"deal", singleDealObject(*deal)}});
+  reply.json(200, {{"deal", singleDealObject(call, *deal)}});
 }
 
 void usSingleDeal(Call& call, Reply& reply) {
@@ -323,7 +331,7 @@ void emeaDeals(Call& call, Reply& reply) {
       order.push_back(group);
       groups[group] = Json{{"id", group}, {"deals", Json::array()}};
     }
-    groups[group]["deals"].push_back(singleDealObject(deal));
+    groups[group]["deals"].push_back(singleDealObject(call, deal));
   }
   std::vector<Json> all;
   for (const auto& group : order) all.push_back(groups[group]);

@@ -20,6 +20,7 @@ void registerRoutes(Server& server) {
   registerBookingRoutes(server);
   registerGroundControlRoutes(server);
   registerTrackingRoutes(server);
+  registerImageRoutes(server);
 }
 
 }  // namespace sandbox

@@ -22,6 +22,7 @@ void registerPaymentRoutes(Server& server);
 void registerImpactReportRoutes(Server& server);
 void registerBookingRoutes(Server& server);
 void registerGroundControlRoutes(Server& server);
+void registerImageRoutes(Server& server);
 void registerTrackingRoutes(Server& server);  // declared with its inbox in TrackingRoutes.h
 
 }  // namespace sandbox

@@ -2,6 +2,7 @@
 #include "sandbox/routes/TrackingRoutes.h"
 
 #include <map>
+#include <set>
 #include <mutex>
 
 #include "sandbox/Server.h"
@@ -15,6 +16,8 @@ using foundation::Json;
 struct Inbox {
   std::vector<Json> uploads;
   std::vector<Json> batches;
+  std::set<std::string> uploadIDs;
+  std::size_t repeats = 0;
 };
 
 std::mutex gMutex;
@@ -51,7 +54,14 @@ void registerTrackingRoutes(Server& server) {
     }
     {
       std::lock_guard lock(gMutex);
-      inboxes()[&call.server()].uploads.push_back(body);
+      auto& inbox = inboxes()[&call.server()];
+      // A file sent again under the identifier it was taken with is answered, not kept twice.
+      const auto uploadID = call.header("Idempotency-Key");
+      if (uploadID && !uploadID->empty() && !inbox.uploadIDs.insert(*uploadID).second) {
+        ++inbox.repeats;
+      } else {
+        inbox.uploads.push_back(body);
+      }
     }
     reply.json(200, Json::object());
   });
@@ -106,6 +116,12 @@ std::vector<Json> TrackingInbox::analyticsHits(const Server& server) {
     for (const auto& hit : batch["hits"]) hits.push_back(hit);
   }
   return hits;
+}
+
+std::size_t TrackingInbox::repeatedUploads(const Server& server) {
+  std::lock_guard lock(gMutex);
+  auto it = inboxes().find(&server);
+  return it == inboxes().end() ? 0 : it->second.repeats;
 }
 
 void TrackingInbox::clear(const Server& server) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/foundation/Json.h"
@@ -9,7 +10,8 @@ namespace sandbox {
 class Server;
 
 // The usage-tracking services: the tracking upload ("POST tracky", a JSON array of records; the
-// log service's lines arrive in it as "log-mobile" records) and the analytics collector
+// log service's lines arrive in it as "log-mobile" records; an upload repeated under an
+// "Idempotency-Key" already taken is answered 200 and dropped, as a real collector does) and the analytics collector
 // ("POST collect", {"tid": property, "hits": [...]}). Both are public and need no client id.
 void registerTrackingRoutes(Server& server);
 
@@ -26,6 +28,8 @@ class TrackingInbox {
   // Each accepted analytics batch, and every hit of them.
   static std::vector<foundation::Json> analyticsBatches(const Server& server);
   static std::vector<foundation::Json> analyticsHits(const Server& server);
+  // Uploads answered but dropped as repeats.
+  static std::size_t repeatedUploads(const Server& server);
   static void clear(const Server& server);
 };
 

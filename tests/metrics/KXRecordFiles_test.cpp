@@ -109,9 +109,10 @@ TEST_F(RecordFilesTest, FirstRecordMakesAFileNamedAfterTheAppAndTheUTCMinute) {
   writer_->logMessage(record);
   const auto expected = directory_ / "com.kolvane.merchant 2017-03-01 09-05.log";
   EXPECT_EQ(namesIn(directory_), std::vector<std::string>{expected.filename().string()});
-  EXPECT_EQ(readText(expected), foundation::compactJson(record));
+  const std::string line = foundation::compactJson(record) + "\n";
+  EXPECT_EQ(readText(expected), line);
   writer_->logMessage(record);
-  EXPECT_EQ(readText(expected), foundation::compactJson(record) + foundation::compactJson(record));
+  EXPECT_EQ(readText(expected), line + line);
   EXPECT_FALSE(KXLogInfo(expected.string()).isArchived());
   EXPECT_TRUE(files_->isLogFile(expected.filename().string()));
 }
@@ -147,11 +148,11 @@ TEST_F(RecordFilesTest, TwoNewFilesInTheSameMinute) {
 
 TEST_F(RecordFilesTest, RolledAtTheSizeLimitAndReported) {
   makeWriter();
-  const Json record = {{"text", std::string(100000, 'x')}};  // 100,011 bytes
+  const Json record = {{"text", std::string(100000, 'x')}};  // 100,012 bytes with its newline
   for (int i = 0; i < 9; ++i) writer_->logMessage(record);
   EXPECT_TRUE(receiver_->events().empty());
   const auto first = writer_->currentLogFileInfo()->filePath();
-  writer_->logMessage(record);  // 1,000,110 bytes >= 921,600
+  writer_->logMessage(record);  // 1,000,120 bytes >= 921,600
   ASSERT_EQ(receiver_->events().size(), 1u);
   EXPECT_EQ(receiver_->events()[0], std::make_pair(std::string("roll"), first));
   EXPECT_TRUE(KXLogInfo(first).isArchived());
@@ -161,7 +162,7 @@ TEST_F(RecordFilesTest, RolledAtTheSizeLimitAndReported) {
   writer_->logMessage(Json{{"n", 2}});
   const auto second = writer_->currentLogFileInfo()->filePath();
   EXPECT_NE(second, first);
-  EXPECT_EQ(readText(second), R"({"n":2})");
+  EXPECT_EQ(readText(second), "{\"n\":2}\n");
 }
 
 TEST_F(RecordFilesTest, FilePickedAtLaunch) {
@@ -273,7 +274,7 @@ TEST_F(RecordFilesTest, AFileDeletedFromOutsideIsRolled) {
   EXPECT_EQ(receiver_->events()[0], std::make_pair(std::string("roll"), path));
   // The next record starts a new file (the freed name may be taken again).
   writer_->logMessage(Json{{"n", 2}});
-  EXPECT_EQ(readText(writer_->currentLogFileInfo()->filePath()), R"({"n":2})");
+  EXPECT_EQ(readText(writer_->currentLogFileInfo()->filePath()), "{\"n\":2}\n");
 }
 
 TEST_F(RecordFilesTest, NewFilesRecordTheirProtection) {
@@ -285,6 +286,118 @@ TEST_F(RecordFilesTest, NewFilesRecordTheirProtection) {
   EXPECT_EQ(protectedFiles->defaultFileProtectionLevel(), std::string("none"));
   auto unknown = KXLogFileManager::initWithLogsDirectory(directory_.string(), std::string("bogus"), receiver_, receiver_);
   EXPECT_EQ(unknown->defaultFileProtectionLevel(), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordFilesTest, ARecordIsWrittenWholeOrNotAtAll) {
+  makeWriter();
+  writer_->logMessage(Json{{"n", 1}});
+  const auto path = writer_->currentLogFileInfo()->filePath();
+  writer_->setFailWritesAfterBytesForTesting(5);  // a full disk part-way through the record
+  writer_->logMessage(Json{{"n", 2}, {"text", "cut here"}});
+  EXPECT_EQ(writer_->failureCount(), 1u);
+  EXPECT_EQ(readText(path), "{\"n\":1}\n");
+  writer_->setFailWritesAfterBytesForTesting(std::nullopt);
+  writer_->logMessage(Json{{"n", 3}});
+  EXPECT_EQ(readText(path), "{\"n\":1}\n{\"n\":3}\n");
+}
+
+// A file resumed after a crash that cut a record: the next record starts on a line of its own,
+// so the upload loses the cut record only.
+TEST_F(RecordFilesTest, AResumedFileCutInsideARecordEndsThatLineFirst) {
+  const auto old = makeFile(directory_, "2017-03-01 09-00", 0, false);
+  std::ofstream(old, std::ios::binary) << "{\"n\":1}\n{\"n\":2,\"te";
+  clockAtRealTimePlus(10);
+  makeWriter();
+  writer_->logMessage(Json{{"n", 3}});
+  ASSERT_EQ(writer_->currentLogFileInfo()->filePath(), old.string());
+  EXPECT_EQ(readText(old), "{\"n\":1}\n{\"n\":2,\"te\n{\"n\":3}\n");
+  EXPECT_EQ(KXTrackingFileUploader::JSONArrayFromRecordFileText(readText(old)), R"([{"n":1},{"n":3}])");
+}
+
+// The current file vanished between its pick and its open (an upload or retention removed it):
+// the record goes to a new file instead of being lost.
+TEST_F(RecordFilesTest, ARecordWhoseFileVanishedGoesToANewFile) {
+  makeWriter();
+  const auto picked = writer_->currentLogFileInfo()->filePath();
+  ASSERT_FALSE(writer_->hasOpenLogFile());
+  ASSERT_TRUE(foundation::Files::remove(picked));
+  writer_->logMessage(Json{{"n", 1}});
+  EXPECT_EQ(writer_->failureCount(), 0u);
+  ASSERT_TRUE(writer_->hasOpenLogFile());
+  EXPECT_EQ(readText(writer_->currentLogFileInfo()->filePath()), "{\"n\":1}\n");
+}
+
+// A rolled file is never taken again as the current one, even when its mark cannot be read
+// (the uploader deleting it, a file system that lost the mark).
+TEST_F(RecordFilesTest, ARolledFileIsNeverTakenAgain) {
+  for (bool sidecar : {false, true}) {
+    SCOPED_TRACE(sidecar ? "sidecar" : "xattr");
+    foundation::Files::setForceSidecarForTesting(sidecar);
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    makeWriter();
+    writer_->logMessage(Json{{"n", 1}});
+    const auto rolled = writer_->currentLogFileInfo()->filePath();
+    writer_->rollLogFileNow();
+    ASSERT_TRUE(KXLogInfo(rolled).removeExtendedAttributeWithName(KXLogInfo::kArchivedAttributeName));
+    writer_->logMessage(Json{{"n", 2}});
+    EXPECT_NE(writer_->currentLogFileInfo()->filePath(), rolled);
+    EXPECT_EQ(readText(rolled), "{\"n\":1}\n");
+    receiver_->drain();
+    writer_.reset();
+  }
+  foundation::Files::setForceSidecarForTesting(false);
+}
+
+// Without a birth time, appending to an older file must not make it the newest: the time is
+// taken from the file's name, never from its change time.
+TEST_F(RecordFilesTest, WithoutABirthTimeTheNameKeepsTheCreationTime) {
+  foundation::Files::setIgnoreBirthTimeForTesting(true);
+  const auto older = makeFile(directory_, "2017-03-01 08-00", 10, true);
+  const auto newer = makeFile(directory_, "2017-03-01 08-30", 10, true);
+  const auto newest = makeFile(directory_, "2017-03-01 08-30 2", 10, true);
+  std::ofstream(older, std::ios::app) << "{\"n\":1}\n";  // changed after the others were made
+  makeWriter();
+  EXPECT_EQ(files_->sortedLogFilePaths(), (std::vector<std::string>{newest.string(), newer.string(), older.string()}));
+  KXLogInfo info(older.string());
+  ASSERT_TRUE(info.creationDate());
+  EXPECT_EQ(info.creationDate()->timeIntervalSince1970(), 1488355200.0);  // 2017-03-01 08:00 UTC
+  EXPECT_NEAR(info.age(), 3907.042, 0.001);                                // the clock reads 09:05:07.042
+  foundation::Files::setIgnoreBirthTimeForTesting(false);
+}
+
+// Where marks are sidecar files, they go with their record file, and marks left by files that
+// went away earlier are cleaned up at start.
+TEST_F(RecordFilesTest, SidecarMarksGoWithTheirFile) {
+  foundation::Files::setForceSidecarForTesting(true);
+  makeWriter();
+  const auto path = files_->createNewLogFile();
+  ASSERT_TRUE(path);
+  KXLogInfo(*path).setIsArchived(true);
+  auto hidden = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+      const auto name = entry.path().filename().string();
+      if (name.rfind(".", 0) == 0) names.push_back(name);
+    }
+    return names;
+  };
+  EXPECT_EQ(hidden().size(), 3u);  // protection, upload identifier, archive mark
+  ASSERT_TRUE(foundation::Files::remove(*path));
+  EXPECT_TRUE(hidden().empty());
+
+  const auto kept = files_->createNewLogFile();
+  ASSERT_TRUE(kept);
+  std::ofstream(directory_ / ".com.kolvane.merchant 2017-03-01 07-00.log.user.tracking.log.archived");
+  std::ofstream(directory_ / ".gone.log.user.tracking.log.protection.none");
+  EXPECT_EQ(files_->removeOrphanedMarks(), 2u);
+  EXPECT_EQ(hidden().size(), 2u);  // the kept file's own marks
+  EXPECT_TRUE(KXLogInfo(*kept).fileProtection());
+  foundation::Files::setForceSidecarForTesting(false);
 }
 
 }  // namespace

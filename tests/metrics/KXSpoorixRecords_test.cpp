@@ -146,6 +146,40 @@ TEST_F(SpoorixRecordsTest, CarrierPartOfTheUserAgent) {
   EXPECT_EQ(sink_->last()["user"]["userAgent"], "ios-mobile-merchant/3.4.1-210 (iOS 10.2; iPhone9,1 ; Vodafone)");
 }
 
+// Device facts are read once per change of providers, not once per record; the user object
+// follows every change of the user.
+TEST_F(SpoorixRecordsTest, DeviceFactsAreReadOncePerChange) {
+  auto reads = std::make_shared<std::atomic<int>>(0);
+  KXDeviceFacts facts = metrics_test::fixedDeviceFacts();
+  facts.systemVersion = [reads] {
+    ++*reads;
+    return std::string("10.2");
+  };
+  KXDeviceFacts::setCurrent(facts);
+  for (int i = 0; i < 5; ++i) {
+    KXSpoorix::createTrackingInitWithPageType(std::string("a"), std::string("a"));
+    KXSpoorix::createEventWithEventType(std::string("click"), std::string("w"), std::string("c"), std::nullopt, 0,
+                                        std::nullopt);
+  }
+  EXPECT_EQ(reads->load(), 1);
+  EXPECT_EQ(sink_->last()["user"]["osVersion"], "10.2");
+
+  facts.systemVersion = [reads] {
+    ++*reads;
+    return std::string("11.0");
+  };
+  KXDeviceFacts::setCurrent(facts);
+  KXSpoorix::updateUserStatusWithUserID(std::string("u-2"));
+  KXSpoorix::createTrackingInitWithPageType(std::string("a"), std::string("a"));
+  EXPECT_EQ(reads->load(), 2);
+  EXPECT_EQ(sink_->last()["user"]["osVersion"], "11.0");
+  EXPECT_EQ(sink_->last()["user"]["userAgent"], "ios-mobile-merchant/3.4.1-210 (iOS 11.0; iPhone9,1 )");
+  EXPECT_EQ(sink_->last()["user"]["consumerId"], "u-2");
+  KXSpoorix::updateUserStatusWithUserID(std::nullopt);
+  KXSpoorix::createTrackingInitWithPageType(std::string("a"), std::string("a"));
+  EXPECT_EQ(sink_->last()["user"]["loggedIn"], false);
+}
+
 TEST_F(SpoorixRecordsTest, IncompleteReportsWriteNothing) {
   KXSpoorix::createTrackingInitWithPageType(std::nullopt, std::string("a"));
   KXSpoorix::createTrackingInitWithPageType(std::string("a"), std::nullopt);

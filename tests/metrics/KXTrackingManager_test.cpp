@@ -32,12 +32,14 @@ std::vector<std::filesystem::path> recordFiles(const std::filesystem::path& dire
 struct FakeService {
   std::mutex mutex;
   std::vector<std::pair<std::string, std::string>> posts;  // url, body
+  std::vector<std::string> uploadIDs;
   long status = 200;
 
   void install() {
-    KXTrackingFileUploader::setSender([this](const std::string& url, const std::string& body) {
+    KXTrackingFileUploader::setSender([this](const std::string& url, const std::string& body, const std::string& id) {
       std::lock_guard lock(mutex);
       posts.emplace_back(url, body);
+      uploadIDs.push_back(id);
       return KXHTTPPostResult{status, {}};
     });
   }
@@ -103,6 +105,7 @@ TEST_F(TrackingManagerTest, TwoRecordsAreUploadedAsATwoElementArrayInFileOrder) 
   const Json second = Json::parse(R"({"n": 2, "quote": "say \"}{\" twice"})");
   manager_->trackMetricsRecord(first);
   manager_->trackLog(second);
+  manager_->waitUntilRecordsWritten();
   const auto path = manager_->fileHelper()->currentLogFileInfo()->filePath();
   manager_->fileHelper()->rollLogFileNow();
   ASSERT_TRUE(waitForUploads(*manager_));
@@ -122,6 +125,7 @@ TEST_F(TrackingManagerTest, AFailedUploadKeepsTheFileAndTheNextRunSendsIt) {
     manager_ = KXTrackingManager::create(directory_.string());
     manager_->trackMetricsRecord(Json{{"n", 1}});
     manager_->trackMetricsRecord(Json{{"n", 2}});
+    manager_->waitUntilRecordsWritten();
     const auto path = manager_->fileHelper()->currentLogFileInfo()->filePath();
     manager_->appWentToBackgroundSoUploadEveryFile();
     ASSERT_TRUE(waitForUploads(*manager_));
@@ -146,6 +150,7 @@ TEST_F(TrackingManagerTest, AFailedFileIsOfferedAgainAtTheNextArchive) {
   service_.answer(503);
   manager_ = KXTrackingManager::create(directory_.string());
   manager_->trackMetricsRecord(Json{{"n", 1}});
+  manager_->waitUntilRecordsWritten();
   const auto failed = manager_->fileHelper()->currentLogFileInfo()->filePath();
   manager_->fileHelper()->rollLogFileNow();
   ASSERT_TRUE(waitForUploads(*manager_));
@@ -154,6 +159,7 @@ TEST_F(TrackingManagerTest, AFailedFileIsOfferedAgainAtTheNextArchive) {
   service_.answer(200);
   foundation::RunLoop::main().advance(60);  // a new file in a new minute
   manager_->trackMetricsRecord(Json{{"n", 2}});
+  manager_->waitUntilRecordsWritten();
   manager_->fileHelper()->rollLogFileNow();
   ASSERT_TRUE(waitForUploads(*manager_));
   EXPECT_TRUE(recordFiles(directory_).empty());
@@ -176,9 +182,29 @@ TEST_F(TrackingManagerTest, RecordsNeverCarryCredentials) {
   manager_ = KXTrackingManager::create(directory_.string());
   manager_->trackMetricsRecord(
       Json::parse(R"({"event": {"widgets": [{"data": {"password": "hunter2", "accessToken": "0123456789"}}]}})"));
+  manager_->waitUntilRecordsWritten();
   const auto text = readText(manager_->fileHelper()->currentLogFileInfo()->filePath());
   EXPECT_EQ(text.find("hunter2"), std::string::npos);
   EXPECT_EQ(text.find("0123456789"), std::string::npos);
+}
+
+// The caller only hands the record over: it is masked, serialised and written on the writer
+// queue, and by the application's end it is on disk.
+TEST_F(TrackingManagerTest, RecordsAreWrittenOnTheWriterQueueAndNoneIsLostAtTheEnd) {
+  manager_ = KXTrackingManager::create(directory_.string());
+  std::mutex gate;
+  std::unique_lock held(gate);
+  manager_->loggerQueue()->async([&gate] { std::lock_guard wait(gate); });  // the writer is busy
+  for (int i = 0; i < 100; ++i) manager_->trackMetricsRecord(Json{{"n", i}, {"password", "hunter2"}});
+  EXPECT_TRUE(recordFiles(directory_).empty());  // returned without touching a file
+  held.unlock();
+  foundation::NotificationCenter::defaultCenter().post(ui::kApplicationWillTerminateNotification);
+  const auto files = recordFiles(directory_);
+  ASSERT_EQ(files.size(), 1u);
+  const Json records = Json::parse(KXTrackingFileUploader::JSONArrayFromRecordFileText(readText(files[0])));
+  ASSERT_EQ(records.size(), 100u);
+  EXPECT_EQ(records[99]["n"], 99);
+  EXPECT_EQ(readText(files[0]).find("hunter2"), std::string::npos);
 }
 
 TEST(UploadBodyTest, RecordsAreReadOneAfterTheOther) {
@@ -191,6 +217,12 @@ TEST(UploadBodyTest, RecordsAreReadOneAfterTheOther) {
       {R"({"a":"}{"}{"b":"{"})", R"([{"a":"}{"},{"b":"{"}])"},
       {R"({"a":"\"}{\""}{"b":[{}]})", R"([{"a":"\"}{\""},{"b":[{}]}])"},
       {R"({"a":1}{"b":2)", R"([{"a":1}])"},  // a record cut short at the end is left out
+      // One record a line; a damaged line is skipped and reading resumes at the next.
+      {"{\"a\":1}\n{\"b\":2}\n", R"([{"a":1},{"b":2}])"},
+      {"{\"a\":1}\n{\"b\":\"cut\n{\"c\":3}\n", R"([{"a":1},{"c":3}])"},
+      {"{\"a\":1,\"b\":{\"x\":\n{\"c\":3}\n", R"([{"c":3}])"},
+      {"[1,2]\n\"text\"\n{\"c\":3}\n", R"([{"c":3}])"},  // records are objects
+      {"{\"a\":1}{\"b\":2}\n{\"c\":\"}{\"}\n", R"([{"a":1},{"b":2},{"c":"}{"}])"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(KXTrackingFileUploader::JSONArrayFromRecordFileText(c.file), c.body) << c.file;
@@ -207,23 +239,68 @@ TEST_F(TrackingManagerTest, UploaderErrorsAndDeduplication) {
     }
   };
   const auto missing = (directory_ / "missing.log").string();
-  const auto notUTF8 = (directory_ / "bad.log").string();
-  std::ofstream(notUTF8, std::ios::binary) << std::string("{\"a\":\"\xff\"}");
   const auto empty = (directory_ / "empty.log").string();
   { std::ofstream created(empty); }
 
   uploader->uploadDataInDirectory(missing, record);
   uploader->uploadDataInDirectory(missing, record);  // already waiting or sent: once
-  uploader->uploadDataInDirectory(notUTF8, record);
   uploader->uploadDataInDirectory(empty, record);
   uploader->uploadDataInDirectory(std::nullopt, record);
   uploader->uploadDataInDirectory(empty, nullptr);
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return codes.size() == 3; }, 10));
+  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return codes.size() == 2; }, 10));
   foundation::RunLoop::main().runUntil([&] { return !uploader->isUploading(); }, 10);
-  EXPECT_EQ(codes, (std::vector<long>{0, 4, 200}));
+  EXPECT_EQ(codes, (std::vector<long>{0, 200}));
   EXPECT_EQ(service_.lastBody(), "[]");
   EXPECT_FALSE(std::filesystem::exists(empty));
-  EXPECT_TRUE(std::filesystem::exists(notUTF8));
+}
+
+// A record cut inside a character, or cut short, costs that record only: every record after it
+// is sent, and the log says where the damage was without showing what it held.
+TEST_F(TrackingManagerTest, DamagedRecordsAndBadBytesCostOnlyThemselves) {
+  auto uploader = KXTrackingFileUploader::create();
+  const auto path = (directory_ / "damaged.log").string();
+  std::ofstream(path, std::ios::binary) << std::string("{\"a\":\"caf\xc3\"}\n")  // cut inside a character
+                                        << "{\"b\":\"private words\n"                 // cut short
+                                        << "{\"c\":3}\n";
+  std::vector<bool> outcomes;
+  uploader->uploadDataInDirectory(path, [&](bool ok, std::optional<foundation::DomainError>) { outcomes.push_back(ok); });
+  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !outcomes.empty(); }, 10));
+  EXPECT_EQ(outcomes, std::vector<bool>{true});
+  EXPECT_EQ(Json::parse(service_.lastBody()), Json::parse("[{\"a\": \"caf\ufffd\"}, {\"c\": 3}]"));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  std::lock_guard lock(linesMutex_);
+  bool reported = false;
+  for (const auto& line : lines_) {
+    EXPECT_EQ(line.find("private words"), std::string::npos) << line;
+    if (line.find("skipped a damaged record in damaged.log") != std::string::npos) reported = true;
+  }
+  EXPECT_TRUE(reported);
+}
+
+// Each file keeps one upload identifier: a retry of the same file sends the same one, another
+// file sends another.
+TEST_F(TrackingManagerTest, EveryFileIsSentUnderItsOwnUploadIdentifier) {
+  service_.answer(500);
+  manager_ = KXTrackingManager::create(directory_.string());
+  manager_->trackMetricsRecord(Json{{"n", 1}});
+  manager_->waitUntilRecordsWritten();
+  manager_->appWentToBackgroundSoUploadEveryFile();
+  ASSERT_TRUE(waitForUploads(*manager_));
+  manager_.reset();
+  service_.answer(200);
+  manager_ = KXTrackingManager::create(directory_.string());  // offered again at start
+  ASSERT_TRUE(waitForUploads(*manager_));
+  foundation::RunLoop::main().advance(60);
+  manager_->trackMetricsRecord(Json{{"n", 2}});
+  manager_->waitUntilRecordsWritten();
+  manager_->appWentToBackgroundSoUploadEveryFile();
+  ASSERT_TRUE(waitForUploads(*manager_));
+
+  std::lock_guard lock(service_.mutex);
+  ASSERT_EQ(service_.uploadIDs.size(), 3u);
+  EXPECT_EQ(service_.uploadIDs[0].size(), 36u);
+  EXPECT_EQ(service_.uploadIDs[0], service_.uploadIDs[1]);
+  EXPECT_NE(service_.uploadIDs[1], service_.uploadIDs[2]);
 }
 
 // Several threads write while another rolls: every record lands exactly once, whole, in some file.
@@ -269,7 +346,7 @@ TEST_F(TrackingManagerTest, ConcurrentWritersAndRollsLoseNoRecord) {
     const Json records = Json::parse(KXTrackingFileUploader::JSONArrayFromRecordFileText(text));
     std::string rebuilt;
     for (const auto& r : records) {
-      rebuilt += foundation::compactJson(r);
+      rebuilt += foundation::compactJson(r) + "\n";
       seen.insert({r["t"].get<int>(), r["i"].get<int>()});
       ++total;
     }
@@ -285,6 +362,7 @@ TEST_F(MetricsTest, InitMetricsLibraryWritesToTheCachesRecordDirectory) {
   KXSpoorix::createTrackingInitWithPageType(std::string("dashboard"), std::string("dashboard"));
   auto manager = KXTrackingManager::shared();
   ASSERT_TRUE(manager);
+  manager->waitUntilRecordsWritten();
   EXPECT_EQ(manager, KXMetrics::sharedInstance()->trackingManager());
   const auto path = std::filesystem::path(manager->fileHelper()->currentLogFileInfo()->filePath());
   EXPECT_EQ(path.parent_path(), foundation::Files::cachesDirectory() / "logDirectoryI");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "metrics/KXLogInfo.h"
+#include "platform/foundation/Files.h"
 #include "sandbox/routes/TrackingRoutes.h"
 #include "tests/metrics/MetricsTestSupport.h"
 #include "tests/support/SandboxFixture.h"
@@ -84,6 +86,38 @@ TEST_F(UploadToSandboxTest, RecordsAndLogLinesReachTheService) {
   }
   for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
     EXPECT_NE(entry.path().extension(), ".log") << entry.path();
+  }
+}
+
+// A kill between the service's 200 and the file's deletion: the next start sends the file again,
+// under the identifier it keeps, and the service drops the repeat.
+TEST_F(UploadToSandboxTest, AFileSentAgainAfterAKillIsTakenOnce) {
+  manager_ = KXTrackingManager::create(directory_.string());
+  manager_->trackMetricsRecord(Json{{"event_name", "spoorix"}, {"n", 1}});
+  manager_->waitUntilRecordsWritten();
+  const std::filesystem::path path = manager_->fileHelper()->currentLogFileInfo()->filePath();
+  const auto uploadID = KXTrackingFileUploader::uploadIDForFile(path.string());
+  ASSERT_TRUE(uploadID);
+  const auto copy = directory_ / "kept-copy";
+  std::filesystem::copy_file(path, copy);
+  manager_->appWentToBackgroundSoUploadEveryFile();
+  ASSERT_TRUE(waitForUploads());
+  ASSERT_FALSE(std::filesystem::exists(path));
+  manager_.reset();
+
+  // As if the deletion had never happened.
+  std::filesystem::rename(copy, path);
+  ASSERT_TRUE(foundation::Files::setExtendedAttributeValue(path, KXTrackingFileUploader::kUploadIDAttribute, *uploadID));
+  KXLogInfo(path.string()).setIsArchived(true);
+  manager_ = KXTrackingManager::create(directory_.string());
+  ASSERT_TRUE(waitForUploads());
+
+  EXPECT_FALSE(std::filesystem::exists(path));  // answered 200, so deleted
+  EXPECT_EQ(sandbox().requests("POST", "tracky").size(), 2u);
+  EXPECT_EQ(sandbox::TrackingInbox::uploads(sandbox()).size(), 1u);
+  EXPECT_EQ(sandbox::TrackingInbox::repeatedUploads(sandbox()), 1u);
+  for (const auto& request : sandbox().requests("POST", "tracky")) {
+    EXPECT_EQ(request.header("Idempotency-Key"), uploadID);
   }
 }
 

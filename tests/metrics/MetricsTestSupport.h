@@ -48,9 +48,9 @@ class CountingIDGenerator : public KXMetricsIDGeneratorProtocol {
 // Takes the records that would go to the record files.
 class RecordSink : public KXFileManagerProtocol {
  public:
-  void trackMetricsRecord(const std::optional<foundation::Json>& record) override { keep(record); }
-  void trackLog(const std::optional<foundation::Json>& record) override { keep(record); }
-  void trackError(const std::optional<foundation::Json>& record) override { keep(record); }
+  void trackMetricsRecord(std::optional<foundation::Json> record) override { keep(record); }
+  void trackLog(std::optional<foundation::Json> record) override { keep(record); }
+  void trackError(std::optional<foundation::Json> record) override { keep(record); }
 
   std::vector<foundation::Json> records() {
     std::lock_guard lock(mutex_);

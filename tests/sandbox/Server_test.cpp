@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "platform/foundation/RunLoop.h"
@@ -183,6 +186,42 @@ TEST_F(SandboxServerTest, ResetForgetsRequestsFaultsTokensAndTestRoutes) {
   EXPECT_EQ(send(request).status, 404);  // the test's route is gone with the reset
 }
 
+TEST_F(SandboxServerTest, DealPicturesAreServedByTheSandboxAndBrokenOnesOnRequest) {
+  const std::string token = issueToken();
+  net::Request dealRequest(baseURL() + "v2/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101.json?client_id=c");
+  dealRequest.setHeader("Authorization", "OAuth " + token);
+  const auto deal = send(dealRequest);
+  ASSERT_EQ(deal.status, 200);
+  const std::string picture = (*deal.object)["deal"]["largeImageUrl"].get<std::string>();
+  EXPECT_EQ(picture, baseURL() + "images/deals/blue-door-pastry-box.jpg");
+
+  struct Case {
+    std::string path;
+    long status;
+    std::string contentType;
+    std::string starts;
+  };
+  const Case cases[] = {
+      {"images/deals/blue-door-pastry-box.jpg", 200, "image/jpeg", "\xff\xd8\xff"},
+      {"images/deals/harbour-kayak-tour.png", 200, "image/png", "\x89PNG"},
+      {"images/deals/readme.txt", 404, "application/json", "{"},
+      {"images/broken/garbage.png", 200, "image/png", "\x89PNG"},
+      {"images/broken/page.jpg", 200, "text/html", "<!DOCTYPE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto answer = send(net::Request(baseURL() + c.path));  // no token, no client id
+    EXPECT_EQ(answer.status, c.status);
+    ASSERT_TRUE(answer.response);
+    EXPECT_EQ(answer.response->headerValue("Content-Type").value_or("").rfind(c.contentType, 0), 0u);
+    if (c.status == 200) {
+      EXPECT_EQ(answer.body.rfind(c.starts, 0), 0u);
+    }
+  }
+  // The same name gives the same bytes.
+  EXPECT_EQ(send(net::Request(picture)).body, send(net::Request(picture)).body);
+}
+
 TEST(SandboxDataTest, DataFilesMergeAtTheTopLevelInNameOrder) {
   const auto folder = std::filesystem::temp_directory_path() / ("mc-sandbox-data-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
@@ -226,6 +265,48 @@ TEST(SandboxStartTest, GivenPortAndCAFile) {
   EXPECT_FALSE(second.start().ok());
   server.stop();
   std::filesystem::remove(options.caFile);
+}
+
+TEST(SandboxStartTest, ItsOwnCAFolderIsPrivateAndGoneWhenItStops) {
+  std::filesystem::path folder;
+  {
+    sandbox::Server server;
+    ASSERT_TRUE(server.start().ok());
+    folder = server.caFile().parent_path();
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, ::getuid());
+    EXPECT_TRUE(std::filesystem::is_regular_file(server.caFile()));
+    server.stop();
+    EXPECT_FALSE(std::filesystem::exists(folder));
+  }
+  // Two servers never share a folder.
+  sandbox::Server a;
+  sandbox::Server b;
+  ASSERT_TRUE(a.start().ok());
+  ASSERT_TRUE(b.start().ok());
+  EXPECT_NE(a.caFile().parent_path(), b.caFile().parent_path());
+}
+
+TEST(SandboxStartTest, AGivenCAFileThatIsALinkIsReplacedNotFollowed) {
+  const auto folder = std::filesystem::temp_directory_path() / ("mc-sandbox-link-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto victim = folder / "victim.txt";
+  std::ofstream(victim) << "keep me";
+  const auto link = folder / "ca.pem";
+  std::filesystem::create_symlink(victim, link);
+  sandbox::Server::Options options;
+  options.caFile = link;
+  sandbox::Server server(options);
+  ASSERT_TRUE(server.start().ok());
+  std::ifstream in(victim);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "keep me");
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  server.stop();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Source/backend/model/KVConfiguration.h"
 
 #include "Source/backend/KVJSON.h"
+#include "platform/foundation/Json.h"
 
 void KVConfiguration::persistConfigurationWithDictionary(const foundation::Json& appSettings) {
   store::Dictionary values{

@@ -3,7 +3,7 @@
 #include "Source/backend/model/generated/KVConfigurationAttributes.h"
 #include "Source/backend/model/generated/KVConfigurationRelationships.h"
 #include "Source/backend/model/generated/_KVConfiguration.h"
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 
 // The application's configuration: client identifier, country, logged-in user and server
 // override. The defaults file makes one per launch.

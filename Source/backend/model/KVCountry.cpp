@@ -3,6 +3,7 @@
 #include "Source/backend/KVJSON.h"
 #include "Source/backend/model/KVServer.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "platform/foundation/Json.h"
 
 void KVCountry::persistCountriesWithDictionary(const foundation::Json& countryMap) {
   if (!countryMap.is_object()) return;

@@ -6,7 +6,7 @@
 #include "Source/backend/model/generated/KVCountryAttributes.h"
 #include "Source/backend/model/generated/KVCountryRelationships.h"
 #include "Source/backend/model/generated/_KVCountry.h"
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 
 // A country the application serves, from the defaults file.
 class KVCountry : public _KVCountry {

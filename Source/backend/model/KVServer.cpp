@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "Source/backend/KVJSON.h"
+#include "platform/foundation/Json.h"
 
 namespace {
 

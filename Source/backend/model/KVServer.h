@@ -5,7 +5,7 @@
 #include "Source/backend/model/generated/KVServerAttributes.h"
 #include "Source/backend/model/generated/KVServerRelationships.h"
 #include "Source/backend/model/generated/_KVServer.h"
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 
 // A back-end server of the defaults file. Its identifier tells the platform ("EUROPE…" is the
 // EMEA back end) and the deployment ("…STAGING"/"…TEST", "…UAT").

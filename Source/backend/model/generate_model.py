@@ -47,7 +47,8 @@ def parse(model):
         attrs = []
         for item in e["attributes"]:
             parts = item.split(":")
-            attrs.append({"name": parts[0], "type": parts[1], "secret": "secret" in parts[2:]})
+            attrs.append({"name": parts[0], "type": parts[1], "secret": "secret" in parts[2:],
+                          "indexed": "indexed" in parts[2:]})
         rels = []
         for item in e["relationships"]:
             name, rest = [s.strip() for s in item.split("->", 1)]
@@ -150,7 +151,9 @@ def gen_source(e):
     out = [HEADER_NOTE, f'#include "{INCLUDE}/generated/_{n}.h"\n\n']
     for d in dests:
         out.append(f'#include "{INCLUDE}/{d}.h"\n')
-    out.append('#include "Source/backend/KVJSON.h"\n#include "platform/store/Context.h"\n\n')
+    out.append('#include "Source/backend/KVJSON.h"\n')
+    out.append(f'#include "{INCLUDE}/generated/KVModel.h"\n')
+    out.append('#include "platform/store/Context.h"\n\n')
     cast = f"std::dynamic_pointer_cast<{n}>"
     out.append(f"""std::shared_ptr<{n}> _{n}::insertInManagedObjectContext(store::Context& context) {{
   return {cast}(createEntityNamed(kEntityName, &context));
@@ -254,6 +257,27 @@ std::shared_ptr<{n}> _{n}::managedObjectWithLocalIdentifier(std::string_view loc
         else:
             out.append(f"\nstd::shared_ptr<{d}> _{n}::{m}() const {{ return toOneAs<{d}>({k}); }}\n")
             out.append(f"void _{n}::set{c}(const std::shared_ptr<{d}>& value) {{ setToOneAt({k}, value); }}\n")
+    out.append(gen_description(e))
+    return "".join(out)
+
+
+def gen_description(e):
+    # Each entity describes itself in its own unit, so that the model's unit includes no entity.
+    n = e["name"]
+    out = [f"\nstore::EntityDescription kvmodel::describe{n}() {{\n"]
+    out.append(f"  store::EntityDescription entity(\"{n}\", [] {{ return std::make_shared<{n}>(); }});\n")
+    for a in e["attributes"]:
+        secret = ", true" if a["secret"] else ""
+        out.append(f'  entity.addAttribute("{a["name"]}", {CPP_TYPES[a["type"]][3]}{secret});\n')
+    for r in e["relationships"]:
+        many = "true" if r["toMany"] else "false"
+        out.append(f'  entity.addRelationship("{r["name"]}", "{r["destination"]}", "{r["inverse"]}", {many});\n')
+    if e["identifier"]:
+        out.append(f'  entity.setIdentifierAttribute("{e["identifier"]}");\n')
+    for a in e["attributes"]:
+        if a["indexed"]:
+            out.append(f'  entity.addIndex("{a["name"]}");\n')
+    out.append("  return entity;\n}\n")
     return "".join(out)
 
 
@@ -284,24 +308,19 @@ class KVModel {
   // Tears the store down (at termination).
   static void cleanUp();
 };
+
+// Each entity's description, defined beside its generated class.
+namespace kvmodel {
 """]
-    c = [HEADER_NOTE, f'#include "{INCLUDE}/generated/KVModel.h"\n\n']
     for e in entities:
-        c.append(f'#include "{INCLUDE}/{e["name"]}.h"\n')
+        h.append(f"store::EntityDescription describe{e['name']}();\n")
+    h.append("}  // namespace kvmodel\n")
+    h = ["".join(h)]
+    c = [HEADER_NOTE, f'#include "{INCLUDE}/generated/KVModel.h"\n\n']
     c.append('#include "platform/store/Stack.h"\n\nnamespace {\n\nstd::shared_ptr<const store::Model> buildModel() {\n')
     c.append("  auto model = std::make_shared<store::Model>();\n")
     for e in entities:
-        n = e["name"]
-        c.append(f"  {{\n    store::EntityDescription entity(\"{n}\", [] {{ return std::make_shared<{n}>(); }});\n")
-        for a in e["attributes"]:
-            secret = ", true" if a["secret"] else ""
-            c.append(f'    entity.addAttribute("{a["name"]}", {CPP_TYPES[a["type"]][3]}{secret});\n')
-        for r in e["relationships"]:
-            many = "true" if r["toMany"] else "false"
-            c.append(f'    entity.addRelationship("{r["name"]}", "{r["destination"]}", "{r["inverse"]}", {many});\n')
-        if e["identifier"]:
-            c.append(f'    entity.setIdentifierAttribute("{e["identifier"]}");\n')
-        c.append("    model->addEntity(std::move(entity));\n  }\n")
+        c.append(f"  model->addEntity(kvmodel::describe{e['name']}());\n")
     c.append("""  model->finish();
   return model;
 }

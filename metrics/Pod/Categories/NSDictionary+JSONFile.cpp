@@ -13,7 +13,7 @@ std::optional<foundation::Json> NSDictionaryJSONFile::dictionaryFromJSONFilePath
 std::optional<foundation::Json> NSDictionaryJSONFile::dictionaryFromJSONData(
     const std::optional<std::string>& data) {
   if (!data) return std::nullopt;
-  auto parsed = foundation::Json::parse(*data, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
+  auto parsed = foundation::parseJson(*data);
+  if (!parsed.ok()) return std::nullopt;
+  return std::move(*parsed);
 }

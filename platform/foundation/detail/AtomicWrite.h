@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/foundation/Result.h"
@@ -10,9 +11,14 @@
 namespace foundation::detail {
 
 // Writes `bytes` to a temporary file beside `path`, flushes and fsyncs it, renames it over
-// `path` and fsyncs the folder. With `failAfterBytes`, the write stops after that many bytes and
-// fails as a full disk would (the temporary file is removed, `path` is untouched).
+// `path` and (with `syncFolder`) fsyncs the folder. With `failAfterBytes`, the write stops after
+// that many bytes and fails as a full disk would (the temporary file is removed, `path` is
+// untouched).
 Status writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode,
-                           std::optional<std::size_t> failAfterBytes = std::nullopt);
+                           std::optional<std::size_t> failAfterBytes = std::nullopt, bool syncFolder = true);
+
+// Renames an unreadable file to "<path><suffix>" (then "<path><suffix>.2" ... when taken), so
+// that starting afresh overwrites nothing; answers the new path.
+Result<std::filesystem::path> moveAside(const std::filesystem::path& path, const std::string& suffix);
 
 }  // namespace foundation::detail

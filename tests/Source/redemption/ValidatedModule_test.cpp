@@ -470,13 +470,25 @@ TEST_F(ValidatedModuleTest, AnswersAfterTheScreenIsGoneChangeNothing) {
   auto presenter = openValidated({validatedVoucher("BDB-1001-REDM")});
   const std::string id = presenter->voucherIds()[0];
   std::weak_ptr<MTValidatedPresenter> weakPresenter = presenter;
+  performance_->clear();
   presenter->eventRedeemVoucher(id, 100, 0);
   presenter.reset();
   view_.reset();  // the screen goes, and with it the module
-  // The request still ends (and redeems), and nobody hears of it.
-  ASSERT_TRUE(waitFor([&] { return sandboxRedemption(kRedeemableUuid).value("status", "") == "redeemed"; }));
-  foundation::RunLoop::main().drain();
   EXPECT_TRUE(weakPresenter.expired());
+  // The request still ends (and redeems), and nobody hears of it. The back end's state changes
+  // before its answer reaches the client: wait for the client's answer (the pipeline closes the
+  // request's record), so that nothing is left in flight when the test ends.
+  const auto answered = [&] {
+    for (const auto& record : performance_->records()) {
+      const bool redemption = record.method == "POST" && record.url.find(kRedeemableUuid) != std::string::npos;
+      if (redemption && record.closed) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(waitFor(answered));
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(sandboxRedemption(kRedeemableUuid).value("status", ""), "redeemed");
+  EXPECT_TRUE(performance_->pendingRecords().empty());
   EXPECT_TRUE(delegate_->calls.empty());
 }
 

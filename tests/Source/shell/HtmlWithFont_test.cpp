@@ -96,6 +96,16 @@ TEST(HtmlWithFont, InlineStyling) {
   EXPECT_EQ(text.string(), "plain bold italic under struck red greenblue");
 }
 
+TEST(HtmlWithFont, LinksAreMarkedWithoutTheirAddress) {
+  const auto text = read("see <a href=\"https://example.com/terms\">terms</a> and <a name=\"x\">anchor</a>");
+  ASSERT_EQ(text.runs().size(), 3u);
+  EXPECT_FALSE(text.runs()[0].style.link);
+  EXPECT_NE(text.runs()[1].text.find("terms"), std::string::npos);
+  EXPECT_TRUE(text.runs()[1].style.link);
+  EXPECT_FALSE(text.runs()[2].style.link);  // no address, no link
+  EXPECT_EQ(text.string().find("example.com"), std::string::npos);
+}
+
 TEST(HtmlWithFont, StylesEndWithTheirElement) {
   const auto text = read("<b>a<i>b</i>c</b>d");
   ASSERT_EQ(text.runs().size(), 4u);

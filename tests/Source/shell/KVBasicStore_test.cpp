@@ -27,6 +27,7 @@ class KVBasicStoreTest : public ::testing::Test {
   static foundation::UserDefaults& defaults() { return foundation::UserDefaults::standard(); }
 
   static std::string defaultsFile() {
+    EXPECT_TRUE(defaults().synchronize());
     std::ifstream in(defaults().filePath());
     std::stringstream text;
     text << in.rdbuf();
@@ -114,10 +115,15 @@ TEST_F(KVBasicStoreTest, WritesOfTheWrongKindAreRefused) {
 TEST_F(KVBasicStoreTest, AWriteThatMissesTheDiskIsReported) {
   ASSERT_TRUE(KVBasicStore::setNilString("before", kPlaceNameStoreKey));
   defaults().setFailWritesForTesting(true);
-  EXPECT_FALSE(KVBasicStore::setNilString("after", kPlaceNameStoreKey));
+  EXPECT_TRUE(KVBasicStore::setNilString("after", kPlaceNameStoreKey));  // taken; saved later
+  EXPECT_FALSE(defaults().synchronize());
+  // Until a save succeeds, every write says that the settings are not reaching the disk.
   EXPECT_FALSE(KVBasicStore::setNilNumber(1, kLastRedemptionMode));
   defaults().setFailWritesForTesting(false);
-  EXPECT_EQ(KVBasicStore::stringForKey(kPlaceNameStoreKey), "before");
+  ASSERT_TRUE(defaults().synchronize());
+  foundation::UserDefaults reread(defaults().domain(), defaults().filePath());
+  EXPECT_EQ(reread.string(kPlaceNameStoreKey), "after");
+  EXPECT_EQ(reread.number(kLastRedemptionMode), 1);
 }
 
 TEST_F(KVBasicStoreTest, SecretsLiveOnlyInTheSecretStore) {

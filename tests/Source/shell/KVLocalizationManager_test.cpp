@@ -95,6 +95,25 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The launch stores the chosen code once, and nothing when it is already the stored one.
+TEST_F(LocalizationTest, TheLaunchStoresTheLanguageOnlyWhenItChanged) {
+  resources_.strings("de", {{"k", "text de"}});
+  resources_.strings("en", {{"k", "text en"}});
+  speak({"de-AT"}, "de_AT");
+  auto& defaults = foundation::UserDefaults::standard();
+  (void)defaults.removeObject(KVLocalizationManager::kLanguageKey);
+  ASSERT_TRUE(defaults.synchronize());
+  const auto saves = defaults.saveCountForTesting();
+  { KVLocalizationManager first; }  // tries "de-AT" twice, then "de"
+  EXPECT_EQ(defaults.string(KVLocalizationManager::kLanguageKey), "de");
+  ASSERT_TRUE(defaults.synchronize());
+  EXPECT_EQ(defaults.saveCountForTesting(), saves + 1);
+  { KVLocalizationManager again; }
+  EXPECT_FALSE(defaults.hasPendingChanges());
+  ASSERT_TRUE(defaults.synchronize());
+  EXPECT_EQ(defaults.saveCountForTesting(), saves + 1);
+}
+
 TEST_F(LocalizationTest, MissingKeysFallBackToEnglishThenToTheKey) {
   resources_.strings("de", {{"both", "Deutsch"}, {"german_only", "Nur Deutsch"}});
   resources_.strings("en", {{"both", "English"}, {"english_only", "Only English"}});

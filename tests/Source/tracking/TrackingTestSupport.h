@@ -16,7 +16,9 @@ namespace tracking_test {
 // The records written so far to the current record file of the library.
 inline std::vector<foundation::Json> writtenRecords() {
   auto manager = KXTrackingManager::shared();
-  if (!manager || !manager->fileHelper()->hasOpenLogFile()) return {};
+  if (!manager) return {};
+  manager->waitUntilRecordsWritten();
+  if (!manager->fileHelper()->hasOpenLogFile()) return {};
   std::ifstream in(manager->fileHelper()->currentLogFileInfo()->filePath(), std::ios::binary);
   const std::string text(std::istreambuf_iterator<char>(in), {});
   const auto records = foundation::Json::parse(KXTrackingFileUploader::JSONArrayFromRecordFileText(text));

@@ -57,7 +57,10 @@ TEST_F(FilesTest, CreateAppendReadMoveAndDelete) {
   EXPECT_EQ(attributes->size, 13u);
   EXPECT_FALSE(attributes->isDirectory);
   EXPECT_GT(attributes->modificationDate.timeIntervalSince1970(), 1.6e9);
-  EXPECT_GT(attributes->creationDate.timeIntervalSince1970(), 1.6e9);
+  // The birth time, where the filesystem keeps one; never a time that moves with each write.
+  if (attributes->creationDate) {
+    EXPECT_GT(attributes->creationDate->timeIntervalSince1970(), 1.6e9);
+  }
 
   const fs::path other = root_ / "records" / "b.log";
   ASSERT_TRUE(Files::createFile(other, "old"));

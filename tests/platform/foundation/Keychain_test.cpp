@@ -56,6 +56,7 @@ TEST_F(KeychainTest, SecretFileIsPrivateAndApartFromTheDefaults) {
   EXPECT_NE(file, defaults);
   EXPECT_NE(file.parent_path(), defaults.parent_path());
   foundation::UserDefaults::standard().setString("unrelated", "x");
+  ASSERT_TRUE(foundation::UserDefaults::standard().synchronize());
   EXPECT_EQ(fileText(defaults).find("tok-123"), std::string::npos);
 }
 
@@ -94,4 +95,37 @@ TEST_F(KeychainTest, ARefusedWriteIsReportedAndChangesNothing) {
     EXPECT_EQ(line.find("new-secret"), std::string::npos);
     EXPECT_EQ(line.find("old-secret"), std::string::npos);
   }
+}
+
+TEST_F(KeychainTest, LoosePermissionsAreTightenedAtStart) {
+  const fs::path folder = fs::path(foundation::UserDefaults::settingsDirectory()) / "case-loose" / "secrets";
+  fs::remove_all(folder.parent_path());
+  fs::create_directories(folder);
+  const fs::path file = folder / "store.json";
+  std::ofstream(file) << R"({"password": "s3cret"})";
+  ::chmod(folder.c_str(), 0777);
+  ::chmod(file.c_str(), 0666);
+  Keychain keychain("store", file);
+  EXPECT_EQ(modeOf(folder), 0700u);
+  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(keychain.get("password"), Secret("s3cret"));
+}
+
+TEST_F(KeychainTest, AnUnreadableStoreIsMovedAsideNeverOverwritten) {
+  const fs::path folder = fs::path(foundation::UserDefaults::settingsDirectory()) / "case-damaged" / "secrets";
+  fs::remove_all(folder.parent_path());
+  fs::create_directories(folder);
+  const fs::path file = folder / "store.json";
+  const std::string damaged = R"({"kUserTokenStoreKey": "tok-cut-sh)";
+  std::ofstream(file) << damaged;
+  lines_.clear();
+  Keychain keychain("store", file);
+  EXPECT_FALSE(keychain.get("kUserTokenStoreKey"));
+  EXPECT_EQ(fileText(folder / "store.json.corrupt"), damaged);
+  EXPECT_EQ(modeOf(folder / "store.json.corrupt"), 0600u);
+  ASSERT_EQ(lines_.size(), 1u);
+  EXPECT_NE(lines_[0].find("moved aside to"), std::string::npos) << lines_[0];
+  EXPECT_EQ(lines_[0].find("tok-cut"), std::string::npos);  // never the contents
+  ASSERT_TRUE(keychain.set("kUserTokenStoreKey", Secret("new")));
+  EXPECT_EQ(fileText(folder / "store.json.corrupt"), damaged);
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "platform/foundation/Bundle.h"
@@ -155,6 +156,41 @@ TEST(PropertyListTest, MalformedDocumentsAreErrors) {
   EXPECT_FALSE(PropertyList::load("/nonexistent/file.plist").ok());
 }
 
+TEST(PropertyListTest, BinaryPropertyListsAreRefusedBySaying) {
+  std::string binary("bplist00\xd1\x01\x02Q", 12);
+  binary.append(20, '\0');
+  auto parsed = PropertyList::parse(binary);
+  ASSERT_FALSE(parsed.ok());
+  EXPECT_NE(parsed.error().message.find("binary property lists are not read"), std::string::npos)
+      << parsed.error().message;
+  auto table = StringsFile::parse(binary);
+  ASSERT_FALSE(table.ok());
+  EXPECT_NE(table.error().message.find("binary property lists are not read"), std::string::npos);
+}
+
+TEST(PropertyListTest, TheWholeTextOfAStringIsRead) {
+  const struct {
+    const char* xml;
+    const char* text;
+  } cases[] = {
+      {"<plist><string>before<!-- note -->after</string></plist>", "beforeafter"},
+      {"<plist><string>a <![CDATA[<b> & c]]> d</string></plist>", "a <b> & c d"},
+      {"<plist><string><!-- only a comment --> x </string></plist>", " x "},
+      {"<plist><dict><key>na<!-- c -->me</key><string>v</string></dict></plist>", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml);
+    auto parsed = PropertyList::parse(c.xml);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+    if (c.text) {
+      EXPECT_EQ(*parsed, c.text);
+    } else {
+      EXPECT_EQ(parsed->at("name"), "v");
+    }
+  }
+  EXPECT_FALSE(PropertyList::parse("<plist><string>a<b/>c</string></plist>").ok());
+}
+
 TEST(StringsFileTest, ParsesCommentsEscapesAndEncodings) {
   const std::string body =
       "/* A block\n comment */\n"
@@ -250,6 +286,75 @@ TEST(JsonTest, ParsesKeepsKindsAndReportsMalformedText) {
   ASSERT_FALSE(fromFile.ok());
   EXPECT_NE(fromFile.error().message.find("bad.json"), std::string::npos);
   EXPECT_FALSE(foundation::loadJsonFile("/nonexistent.json").ok());
+}
+
+// A text of `depth` nested arrays around a number.
+std::string nestedArrays(std::size_t depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); }
+
+TEST(JsonTest, NestingDeeperThanTheLimitIsAnErrorNotACrash) {
+  const std::size_t limit = foundation::kMaxJsonDepth;
+  auto atLimit = foundation::parseJson(nestedArrays(limit));
+  ASSERT_TRUE(atLimit.ok()) << atLimit.error().message;
+  // What the parsed value goes through afterwards works at the limit.
+  EXPECT_EQ(foundation::compactJson(*atLimit), nestedArrays(limit));
+  EXPECT_EQ(Json(*atLimit), *atLimit);
+
+  struct Case {
+    std::string text;
+    const char* what;
+  };
+  std::string objects;
+  for (std::size_t i = 0; i <= limit; ++i) objects += "{\"a\":";
+  objects += "1" + std::string(limit + 1, '}');
+  const Case cases[] = {
+      {nestedArrays(limit + 1), "one level past the limit"},
+      {objects, "objects one level past the limit"},
+      // About 100 kB: 50,000 levels, the answer that overflowed the stack.
+      {nestedArrays(50000), "50,000 levels"},
+      {std::string(50000, '['), "50,000 levels never closed"},
+      {R"({"ok": 1, "deep": )" + nestedArrays(limit) + "}", "a member one level past the limit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto parsed = foundation::parseJson(c.text);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error().message, "JSON nested deeper than 512 levels");
+  }
+}
+
+TEST(JsonTest, IntegersKeepTheirDigits) {
+  struct Case {
+    const char* literal;
+    Json expected;
+  };
+  const Case cases[] = {
+      // Inside the 64-bit ranges: integers of their exact value.
+      {"9223372036854775807", Json(std::int64_t{9223372036854775807})},
+      {"-9223372036854775808", Json(std::numeric_limits<std::int64_t>::min())},
+      {"18446744073709551615", Json(std::numeric_limits<std::uint64_t>::max())},
+      // Outside both: the digits as they stand, never a rounded floating-point number.
+      {"18446744073709551616", Json("18446744073709551616")},
+      {"123456789012345678901234567890", Json("123456789012345678901234567890")},
+      {"-9223372036854775809", Json("-9223372036854775809")},
+      {"-123456789012345678901234567890", Json("-123456789012345678901234567890")},
+      // Real numbers stay real numbers.
+      {"1.5", Json(1.5)},
+      {"1e3", Json(1000.0)},
+      {"123456789012345678901234567890.0", Json(123456789012345678901234567890.0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.literal);
+    auto parsed = foundation::parseJson(std::string(R"({"id":)") + c.literal + "}");
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+    const Json& id = (*parsed)["id"];
+    EXPECT_EQ(id.is_string(), c.expected.is_string());
+    EXPECT_EQ(id.is_number_float(), c.expected.is_number_float());
+    EXPECT_EQ(id, c.expected);
+  }
+  EXPECT_TRUE((*foundation::parseJson("18446744073709551615")).is_number_unsigned());
+  EXPECT_TRUE((*foundation::parseJson("-1")).is_number_integer());
+  // A literal too large even for a double is refused, not turned into infinity.
+  EXPECT_FALSE(foundation::parseJson("1" + std::string(400, '0')).ok());
 }
 
 TEST(JsonTest, BodyValidityAndCompactSerialisation) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <limits>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Uuid.h"
 
@@ -41,6 +45,7 @@ TEST(UserDefaultsTest, SettingsDirectoryComesFromTheEnvironmentOrTheCommandLine)
 
 TEST(UserDefaultsTest, ValuesSurviveReopeningWithTheirTypes) {
   const fs::path file = freshFolder("reopen") / "domain.json";
+  foundation::RunLoop::main().useManualClock();
   {
     UserDefaults d("domain", file);
     ASSERT_TRUE(d.setString("name", "Café"));
@@ -50,8 +55,17 @@ TEST(UserDefaultsTest, ValuesSurviveReopeningWithTheirTypes) {
     ASSERT_TRUE(d.setDate("when", foundation::Date(123456.5)));
     ASSERT_TRUE(d.setObject("dict", Json{{"a", 1}, {"b", Json::array({1, 2})}}));
     ASSERT_TRUE(d.setObject("list", Json::array({Json{{"k", "v"}}})));
-    // Written through at once: the file already holds everything.
+    // Saved in the background a moment later, not by the writes themselves.
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(d.hasPendingChanges());
+    foundation::RunLoop::main().advance(UserDefaults::kSaveDelay - 0.01);
+    EXPECT_TRUE(d.hasPendingChanges());
+    foundation::RunLoop::main().advance(0.01);
+    d.waitForBackgroundSave();
+    EXPECT_FALSE(d.hasPendingChanges());
+    EXPECT_EQ(d.saveCountForTesting(), 1u);  // seven changes, one save
     EXPECT_NE(fileText(file).find("Café"), std::string::npos);
+    foundation::RunLoop::main().reset();
   }
   UserDefaults again("domain", file);
   EXPECT_EQ(again.string("name"), "Café");
@@ -103,6 +117,36 @@ TEST(UserDefaultsTest, TypedReadsConvertAsTheApplicationExpects) {
   foundation::Locale::setCurrent(std::nullopt);
 }
 
+TEST(UserDefaultsTest, WholeNumbersAtTheEdgesOfSixtyFourBitsReadAsStored) {
+  // As another program (or an older version) may have written the file.
+  const fs::path file = freshFolder("edges") / "edges.json";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << R"({"umax": 18446744073709551615, "above": 9223372036854775808, "smax": 9223372036854775807,
+              "smin": -9223372036854775808, "huge": 123456789012345678901234567890})";
+  }
+  UserDefaults d("edges", file);
+  struct Case {
+    const char* key;
+    const char* asString;
+    long long asInteger;
+  };
+  const Case cases[] = {
+      // Above the signed range the text is exact and the whole number saturates; neither wraps.
+      {"umax", "18446744073709551615", std::numeric_limits<long long>::max()},
+      {"above", "9223372036854775808", std::numeric_limits<long long>::max()},
+      {"smax", "9223372036854775807", std::numeric_limits<long long>::max()},
+      {"smin", "-9223372036854775808", std::numeric_limits<long long>::min()},
+      // Beyond 64 bits the digits are kept as they stand.
+      {"huge", "123456789012345678901234567890", std::numeric_limits<long long>::max()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(d.string(c.key), c.asString);
+    EXPECT_EQ(d.integer(c.key), c.asInteger);
+  }
+}
+
 TEST(UserDefaultsTest, SettingNothingRemovesTheKey) {
   const fs::path file = freshFolder("remove") / "r.json";
   UserDefaults d("r", file);
@@ -115,25 +159,85 @@ TEST(UserDefaultsTest, SettingNothingRemovesTheKey) {
   EXPECT_TRUE(UserDefaults("r", file).dictionaryRepresentation().empty());
 }
 
-TEST(UserDefaultsTest, AFailedWriteLeavesThePreviousFileIntactAndIsReported) {
+TEST(UserDefaultsTest, AFailedSaveLeavesThePreviousFileIntactIsReportedAndKeepsTheChange) {
   const fs::path dir = freshFolder("fail");
   const fs::path file = dir / "f.json";
-  UserDefaults d("f", file);
-  ASSERT_TRUE(d.setString("token-free", "before"));
-  const std::string before = fileText(file);
+  foundation::RunLoop::main().reset();
+  std::vector<std::string> reported;
+  UserDefaults::setSaveFailureHandler([&](const std::string& domain, const foundation::Error& error) {
+    reported.push_back(domain + ": " + error.message);
+  });
+  std::vector<std::string> lines;
+  foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+  {
+    UserDefaults d("f", file);
+    ASSERT_TRUE(d.setString("token-free", "before"));
+    ASSERT_TRUE(d.synchronize());
+    const std::string before = fileText(file);
 
-  d.setFailWritesForTesting(true);
-  auto result = d.setString("token-free", std::string(4096, 'x'));
-  EXPECT_FALSE(result.ok());
-  EXPECT_FALSE(result.error().message.empty());
-  EXPECT_EQ(fileText(file), before);
-  EXPECT_EQ(d.string("token-free"), "before");  // the change was not kept
-  // No temporary file is left behind.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    d.setFailWritesForTesting(true);
+    EXPECT_TRUE(d.setString("token-free", std::string(4096, 'x')));  // kept in memory
+    auto result = d.synchronize();
+    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.error().message.empty());
+    EXPECT_EQ(fileText(file), before);
+    EXPECT_EQ(d.string("token-free"), std::string(4096, 'x'));
+    EXPECT_TRUE(d.hasPendingChanges());
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    // Reported: in the log, to the handler, and to the next writer.
+    foundation::RunLoop::main().drain();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].rfind("f: ", 0), 0u);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("cannot save the settings") != std::string::npos; }),
+              1);
+    EXPECT_FALSE(d.setString("other", "value").ok());
 
-  d.setFailWritesForTesting(false);
-  EXPECT_TRUE(d.setString("token-free", "after"));
-  EXPECT_EQ(UserDefaults("f", file).string("token-free"), "after");
+    // Once the disk takes writes again, nothing was lost.
+    d.setFailWritesForTesting(false);
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_TRUE(d.setString("later", "x"));
+    d.setFailWritesForTesting(true);  // the end of the instance still saves; here it fails
+  }
+  EXPECT_EQ(UserDefaults("f", file).string("token-free"), std::string(4096, 'x'));
+  EXPECT_EQ(UserDefaults("f", file).string("other"), "value");
+  EXPECT_EQ(UserDefaults("f", file).string("later"), std::nullopt);
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(reported.size(), 2u);
+  UserDefaults::setSaveFailureHandler(nullptr);
+  foundation::Log::resetSink();
+  foundation::RunLoop::main().reset();
+}
+
+TEST(UserDefaultsTest, UnchangedValuesWriteNothingAndTheEndOfAnInstanceSaves) {
+  const fs::path file = freshFolder("quiet") / "q.json";
+  {
+    UserDefaults d("q", file);
+    ASSERT_TRUE(d.setString("language", "en"));
+    ASSERT_TRUE(d.setObject("dict", Json{{"a", 1}}));
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(d.saveCountForTesting(), 1u);
+    ASSERT_TRUE(d.setString("language", "en"));
+    ASSERT_TRUE(d.setObject("dict", Json{{"a", 1}}));
+    ASSERT_TRUE(d.removeObject("absent"));
+    EXPECT_FALSE(d.hasPendingChanges());
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(d.saveCountForTesting(), 1u);
+    ASSERT_TRUE(d.setString("language", "fr"));  // pending when the instance goes
+  }
+  EXPECT_EQ(UserDefaults("q", file).string("language"), "fr");
+}
+
+// Another instance reading the same file in this process sees what is not saved yet.
+TEST(UserDefaultsTest, ReadingTheFileAgainSeesPendingChanges) {
+  const fs::path file = freshFolder("shared") / "s.json";
+  UserDefaults first("s", file);
+  ASSERT_TRUE(first.setString("k", "v"));
+  EXPECT_EQ(UserDefaults("s", file).string("k"), "v");
+  ASSERT_TRUE(first.setString("k", "w"));
+  first.reload();
+  EXPECT_EQ(first.string("k"), "w");
 }
 
 TEST(UserDefaultsTest, AppleLanguagesFallsBackToThePreferredLanguages) {
@@ -147,13 +251,28 @@ TEST(UserDefaultsTest, AppleLanguagesFallsBackToThePreferredLanguages) {
   foundation::Locale::setPreferredLanguages(std::nullopt);
 }
 
-TEST(UserDefaultsTest, AnUnreadableFileStartsEmptyInsteadOfFailing) {
-  const fs::path file = freshFolder("corrupt") / "c.json";
-  std::ofstream(file) << "{not json";
-  UserDefaults d("c", file);
-  EXPECT_TRUE(d.dictionaryRepresentation().empty());
-  EXPECT_TRUE(d.setString("k", "v"));
-  EXPECT_EQ(UserDefaults("c", file).string("k"), "v");
+TEST(UserDefaultsTest, AnUnreadableFileIsMovedAsideBeforeStartingEmpty) {
+  const fs::path dir = freshFolder("corrupt");
+  const fs::path file = dir / "c.json";
+  for (const char* damaged : {"{not json", "{\"kUserIdStoreKey\": \"12", "[1, 2]"}) {
+    SCOPED_TRACE(damaged);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(file) << damaged;
+    std::vector<std::string> lines;
+    foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+    {
+      UserDefaults d("c", file);
+      EXPECT_TRUE(d.dictionaryRepresentation().empty());
+      EXPECT_TRUE(d.setString("k", "v"));
+      EXPECT_TRUE(d.synchronize());
+    }
+    foundation::Log::resetSink();
+    EXPECT_EQ(fileText(dir / "c.json.corrupt"), damaged);  // what was stored stays for a person to see
+    EXPECT_EQ(UserDefaults("c", file).string("k"), "v");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("moved aside to " + (dir / "c.json.corrupt").string()), std::string::npos) << lines[0];
+  }
 }
 
 TEST(UserDefaultsTest, VendorIdentifierIsMadeOnceAndKept) {

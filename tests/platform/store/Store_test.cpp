@@ -33,6 +33,8 @@ std::shared_ptr<Model> makeModel() {
   EntityDescription voucher("Voucher");
   voucher.addAttribute("identifier", AttributeType::String)
       .addAttribute("status", AttributeType::String)
+      .addAttribute("code", AttributeType::String)
+      .addIndex("code")
       .addRelationship("option", "Option", "vouchers", false)
       .setIdentifierAttribute("identifier");
   EntityDescription user("User");
@@ -126,6 +128,81 @@ TEST_F(StoreTest, IdentifierLookupStaysFastForManyObjects) {
     ASSERT_TRUE(found);
     ASSERT_EQ(*found->valueForAttribute("identifier").asString(), std::to_string(i));
   }
+}
+
+TEST_F(StoreTest, IndexedLookupsAnswerAsAScanAndFollowEveryChange) {
+  const auto& voucher = entity("Voucher");
+  auto withCode = [&](const char* identifier, const Value& code, const char* status) {
+    auto object = make("Voucher", identifier);
+    object->setValueForAttribute("code", code);
+    object->setValueForAttribute("status", status);
+    return object;
+  };
+  auto v1 = withCode("v1", "C1", "open");
+  auto v2 = withCode("v2", "C1", "used");
+  auto v3 = withCode("v3", "C2", "open");
+  auto v4 = withCode("v4", Value(), "open");
+  withCode("v5", "c1", "open");
+  // What every object read one by one answers.
+  auto scan = [&](const Predicate& predicate) {
+    std::vector<std::shared_ptr<ManagedObject>> found;
+    for (const auto& object : context->findAll(voucher)) {
+      if (predicate.evaluate(*object)) found.push_back(object);
+    }
+    return found;
+  };
+  auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    const Predicate predicates[] = {
+        Predicate::equal("code", "C1"),
+        Predicate::equal("code", "C1") && Predicate::equal("status", "used"),
+        Predicate::equal("status", "open") && Predicate::equal("code", "C1"),
+        Predicate::equal("code", "C3"),
+        Predicate::equal("code", Value()),  // empty attributes are in no index
+        Predicate::equal("code", 1),
+        Predicate::equal("code", "C1") || Predicate::equal("code", "C2"),
+        !Predicate::equal("code", "C1"),
+    };
+    for (const auto& predicate : predicates) {
+      const auto expected = scan(predicate);
+      EXPECT_EQ(context->findAll(voucher, predicate), expected);
+      EXPECT_EQ(context->findFirst(voucher, predicate), expected.empty() ? nullptr : expected.front());
+    }
+    EXPECT_EQ(context->findAllByAttribute(voucher, "code", "C1"), scan(Predicate::equal("code", "C1")));
+    const auto first = scan(Predicate::equal("code", "C1"));
+    EXPECT_EQ(context->findFirstByAttribute(voucher, "code", "C1"), first.empty() ? nullptr : first.front());
+  };
+  check("as inserted");
+  EXPECT_EQ(context->findAllByAttribute(voucher, "code", "C1"), (std::vector<std::shared_ptr<ManagedObject>>{v1, v2}));
+  v1->setValueForAttribute("code", "C3");
+  v4->setValueForAttribute("code", "C1");
+  check("after changes");
+  EXPECT_EQ(context->findFirstByAttribute(voucher, "code", "C1"), v2);
+  context->deleteObject(v2);
+  check("after a deletion");
+  EXPECT_EQ(context->findFirstByAttribute(voucher, "code", "C1"), v4);
+  v3->setValueForAttribute("code", Value());
+  check("after emptying");
+}
+
+TEST_F(StoreTest, DeletingAnObjectWithManyRelatedObjectsUnlinksEachOfThem) {
+  auto deal = make("Deal", "d");
+  auto option = make("Option", "o");
+  const auto& vouchers = *entity("Option").relationship("vouchers");
+  deal->addToMany(*entity("Deal").relationship("options"), option);
+  std::vector<std::shared_ptr<ManagedObject>> all;
+  for (int i = 0; i < 5000; ++i) {
+    all.push_back(make("Voucher", std::to_string(i).c_str()));
+    option->addToMany(vouchers, all.back());
+  }
+  context->deleteObject(deal);  // cascades to the option, whose vouchers are nullified
+  EXPECT_TRUE(option->isDeleted());
+  EXPECT_TRUE(option->toMany(vouchers).empty());
+  for (const auto& voucher : all) {
+    ASSERT_FALSE(voucher->isDeleted());
+    ASSERT_EQ(voucher->toOne("option"), nullptr);
+  }
+  EXPECT_EQ(context->count(entity("Voucher")), 5000u);
 }
 
 TEST_F(StoreTest, ToManyAndToOneKeepTheirInverses) {

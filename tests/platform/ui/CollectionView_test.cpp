@@ -151,5 +151,29 @@ TEST_F(CollectionViewTest, TheLayoutChoosesWhereADragComesToRest) {
   EXPECT_EQ(cv->contentOffset().y, 51);
 }
 
+// The header floats over the rows at the top of the view (z-index 1); rows that scroll in later
+// come after it among the subviews, yet the header is drawn over them and takes their taps.
+TEST_F(CollectionViewTest, APinnedHeaderTakesTheTapsOverTheRowsUnderIt) {
+  items->count = 120;
+  auto cv = make(std::make_shared<GridLayout>());
+  cv->layoutIfNeeded();
+  cv->setContentOffset({0, 400});
+  cv->layoutIfNeeded();
+  std::shared_ptr<View> header;
+  for (const auto& v : cv->subviews()) {
+    if (v->layer()->zPosition() == 1) header = v;
+  }
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->frame(), (Rect{0, 400, 306, 30}));
+  auto under = cv->cellForItem({0, 42});  // row 7, y 387 to 437
+  ASSERT_TRUE(under);
+  auto window = screen->view()->window();
+  const Point p = cv->convertPointTo({25, 415}, window.get());
+  EXPECT_EQ(window->hitTest(p), header);
+  EXPECT_EQ(window->hitTest(cv->convertPointTo({25, 435}, window.get())), under);
+  Interaction::tap(header);
+  EXPECT_TRUE(items->selected.empty());
+}
+
 }  // namespace
 }  // namespace ui::testing

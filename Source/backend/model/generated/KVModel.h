@@ -14,3 +14,31 @@ class KVModel {
   // Tears the store down (at termination).
   static void cleanUp();
 };
+
+// Each entity's description, defined beside its generated class.
+namespace kvmodel {
+store::EntityDescription describeKVConfiguration();
+store::EntityDescription describeKVServer();
+store::EntityDescription describeKVCountry();
+store::EntityDescription describeKVUser();
+store::EntityDescription describeKVMerchant();
+store::EntityDescription describeKVPlace();
+store::EntityDescription describeKVDeal();
+store::EntityDescription describeKVOption();
+store::EntityDescription describeKVVoucher();
+store::EntityDescription describeKVVoucherSearch();
+store::EntityDescription describeKVBooking();
+store::EntityDescription describeKVBookingTimeSegment();
+store::EntityDescription describeKVBookingStats();
+store::EntityDescription describeKVMerchantPayment();
+store::EntityDescription describeKVDealPayment();
+store::EntityDescription describeKVOptionPayment();
+store::EntityDescription describeKVItemPayment();
+store::EntityDescription describeKVReview();
+store::EntityDescription describeKVReviewReply();
+store::EntityDescription describeKVDashboardInfo();
+store::EntityDescription describeKVSaleSummary();
+store::EntityDescription describeKVImpactReport();
+store::EntityDescription describeKVImpactReportItem();
+store::EntityDescription describeKVMessage();
+}  // namespace kvmodel

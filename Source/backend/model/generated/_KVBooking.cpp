@@ -5,6 +5,7 @@
 #include "Source/backend/model/KVBookingTimeSegment.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVBooking> _KVBooking::insertInManagedObjectContext(store::Context& context) {
@@ -163,3 +164,29 @@ void _KVBooking::setSelectedTimeSegment(const std::shared_ptr<KVBookingTimeSegme
 
 std::shared_ptr<KVBookingTimeSegment> _KVBooking::previousTimeSegment() const { return toOneAs<KVBookingTimeSegment>(kPreviousTimeSegmentRelationship); }
 void _KVBooking::setPreviousTimeSegment(const std::shared_ptr<KVBookingTimeSegment>& value) { setToOneAt(kPreviousTimeSegmentRelationship, value); }
+
+store::EntityDescription kvmodel::describeKVBooking() {
+  store::EntityDescription entity("KVBooking", [] { return std::make_shared<KVBooking>(); });
+  entity.addAttribute("identifier", store::AttributeType::String);
+  entity.addAttribute("status", store::AttributeType::String);
+  entity.addAttribute("backupStatus", store::AttributeType::String);
+  entity.addAttribute("merchantSeen", store::AttributeType::Boolean);
+  entity.addAttribute("isTentative", store::AttributeType::Boolean);
+  entity.addAttribute("earliestDate", store::AttributeType::Date);
+  entity.addAttribute("expirationDate", store::AttributeType::Date);
+  entity.addAttribute("sortingDate", store::AttributeType::Date);
+  entity.addAttribute("duration", store::AttributeType::Integer64);
+  entity.addAttribute("partySize", store::AttributeType::Integer64);
+  entity.addAttribute("firstName", store::AttributeType::String);
+  entity.addAttribute("lastName", store::AttributeType::String);
+  entity.addAttribute("phoneNumber", store::AttributeType::String);
+  entity.addAttribute("dealTitle", store::AttributeType::String);
+  entity.addAttribute("question1Title", store::AttributeType::String);
+  entity.addAttribute("question1Answer", store::AttributeType::String);
+  entity.addRelationship("merchant", "KVMerchant", "bookings", false);
+  entity.addRelationship("timeSegments", "KVBookingTimeSegment", "booking", true);
+  entity.addRelationship("selectedTimeSegment", "KVBookingTimeSegment", "selectedBooking", false);
+  entity.addRelationship("previousTimeSegment", "KVBookingTimeSegment", "previousBooking", false);
+  entity.setIdentifierAttribute("identifier");
+  return entity;
+}

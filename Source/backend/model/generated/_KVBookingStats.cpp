@@ -4,6 +4,7 @@
 #include "Source/backend/model/KVBookingStats.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVBookingStats> _KVBookingStats::insertInManagedObjectContext(store::Context& context) {
@@ -114,3 +115,13 @@ void _KVBookingStats::setPrimitiveCanceledValue(std::int64_t value) { setInteger
 
 std::shared_ptr<KVMerchant> _KVBookingStats::merchant() const { return toOneAs<KVMerchant>(kMerchantRelationship); }
 void _KVBookingStats::setMerchant(const std::shared_ptr<KVMerchant>& value) { setToOneAt(kMerchantRelationship, value); }
+
+store::EntityDescription kvmodel::describeKVBookingStats() {
+  store::EntityDescription entity("KVBookingStats", [] { return std::make_shared<KVBookingStats>(); });
+  entity.addAttribute("requested", store::AttributeType::Integer64);
+  entity.addAttribute("urgent", store::AttributeType::Integer64);
+  entity.addAttribute("confirmed", store::AttributeType::Integer64);
+  entity.addAttribute("canceled", store::AttributeType::Integer64);
+  entity.addRelationship("merchant", "KVMerchant", "bookingStats", false);
+  return entity;
+}

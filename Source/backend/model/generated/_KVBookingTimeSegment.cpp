@@ -4,6 +4,7 @@
 #include "Source/backend/model/KVBooking.h"
 #include "Source/backend/model/KVBookingTimeSegment.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVBookingTimeSegment> _KVBookingTimeSegment::insertInManagedObjectContext(store::Context& context) {
@@ -102,3 +103,14 @@ void _KVBookingTimeSegment::setSelectedBooking(const std::shared_ptr<KVBooking>&
 
 std::shared_ptr<KVBooking> _KVBookingTimeSegment::previousBooking() const { return toOneAs<KVBooking>(kPreviousBookingRelationship); }
 void _KVBookingTimeSegment::setPreviousBooking(const std::shared_ptr<KVBooking>& value) { setToOneAt(kPreviousBookingRelationship, value); }
+
+store::EntityDescription kvmodel::describeKVBookingTimeSegment() {
+  store::EntityDescription entity("KVBookingTimeSegment", [] { return std::make_shared<KVBookingTimeSegment>(); });
+  entity.addAttribute("startDate", store::AttributeType::Date);
+  entity.addAttribute("endDate", store::AttributeType::Date);
+  entity.addAttribute("duration", store::AttributeType::Integer64);
+  entity.addRelationship("booking", "KVBooking", "timeSegments", false);
+  entity.addRelationship("selectedBooking", "KVBooking", "selectedTimeSegment", false);
+  entity.addRelationship("previousBooking", "KVBooking", "previousTimeSegment", false);
+  return entity;
+}

@@ -6,6 +6,7 @@
 #include "Source/backend/model/KVServer.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVConfiguration> _KVConfiguration::insertInManagedObjectContext(store::Context& context) {
@@ -96,3 +97,13 @@ void _KVConfiguration::setAppUser(const std::shared_ptr<KVUser>& value) { setToO
 
 std::shared_ptr<KVServer> _KVConfiguration::overrideServer() const { return toOneAs<KVServer>(kOverrideServerRelationship); }
 void _KVConfiguration::setOverrideServer(const std::shared_ptr<KVServer>& value) { setToOneAt(kOverrideServerRelationship, value); }
+
+store::EntityDescription kvmodel::describeKVConfiguration() {
+  store::EntityDescription entity("KVConfiguration", [] { return std::make_shared<KVConfiguration>(); });
+  entity.addAttribute("client_id", store::AttributeType::String);
+  entity.addAttribute("remoteURL", store::AttributeType::String);
+  entity.addRelationship("appCountry", "KVCountry", "appSettings", false);
+  entity.addRelationship("appUser", "KVUser", "configuration", false);
+  entity.addRelationship("overrideServer", "KVServer", "appSettings", false);
+  return entity;
+}

@@ -5,6 +5,7 @@
 #include "Source/backend/model/KVCountry.h"
 #include "Source/backend/model/KVServer.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVCountry> _KVCountry::insertInManagedObjectContext(store::Context& context) {
@@ -107,3 +108,18 @@ void _KVCountry::setAppSettings(const std::shared_ptr<KVConfiguration>& value) {
 
 std::shared_ptr<KVServer> _KVCountry::server() const { return toOneAs<KVServer>(kServerRelationship); }
 void _KVCountry::setServer(const std::shared_ptr<KVServer>& value) { setToOneAt(kServerRelationship, value); }
+
+store::EntityDescription kvmodel::describeKVCountry() {
+  store::EntityDescription entity("KVCountry", [] { return std::make_shared<KVCountry>(); });
+  entity.addAttribute("identifier", store::AttributeType::String);
+  entity.addAttribute("title", store::AttributeType::String);
+  entity.addAttribute("supportEmail", store::AttributeType::String);
+  entity.addAttribute("apiCountryCode", store::AttributeType::String);
+  entity.addAttribute("defaultLanguage", store::AttributeType::String);
+  entity.addAttribute("faqLanguage", store::AttributeType::String);
+  entity.addAttribute("disabledFeatures", store::AttributeType::Transformable);
+  entity.addRelationship("appSettings", "KVConfiguration", "appCountry", false);
+  entity.addRelationship("server", "KVServer", "countries", false);
+  entity.setIdentifierAttribute("identifier");
+  return entity;
+}

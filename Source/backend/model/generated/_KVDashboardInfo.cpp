@@ -4,6 +4,7 @@
 #include "Source/backend/model/KVDashboardInfo.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVDashboardInfo> _KVDashboardInfo::insertInManagedObjectContext(store::Context& context) {
@@ -200,3 +201,25 @@ void _KVDashboardInfo::setPrimitiveImpactReportDaysValue(std::int64_t value) { s
 
 std::shared_ptr<KVMerchant> _KVDashboardInfo::merchant() const { return toOneAs<KVMerchant>(kMerchantRelationship); }
 void _KVDashboardInfo::setMerchant(const std::shared_ptr<KVMerchant>& value) { setToOneAt(kMerchantRelationship, value); }
+
+store::EntityDescription kvmodel::describeKVDashboardInfo() {
+  store::EntityDescription entity("KVDashboardInfo", [] { return std::make_shared<KVDashboardInfo>(); });
+  entity.addAttribute("unitsReedemed", store::AttributeType::Integer64);
+  entity.addAttribute("unitsUnredeemed", store::AttributeType::Integer64);
+  entity.addAttribute("possitiveRecommend", store::AttributeType::Integer64);
+  entity.addAttribute("negativeRecommend", store::AttributeType::Integer64);
+  entity.addAttribute("totalRecommend", store::AttributeType::Integer64);
+  entity.addAttribute("ratingRecommend", store::AttributeType::Float);
+  entity.addAttribute("paymentAmount", store::AttributeType::Integer64);
+  entity.addAttribute("paymentCurrency", store::AttributeType::String);
+  entity.addAttribute("paymentDate", store::AttributeType::Date);
+  entity.addAttribute("requestedBookings", store::AttributeType::Integer64);
+  entity.addAttribute("urgentBookings", store::AttributeType::Integer64);
+  entity.addAttribute("cancelledBookings", store::AttributeType::Integer64);
+  entity.addAttribute("confirmedBookings", store::AttributeType::Integer64);
+  entity.addAttribute("pendingBookings", store::AttributeType::Integer64);
+  entity.addAttribute("impactReportUnits", store::AttributeType::Integer64);
+  entity.addAttribute("impactReportDays", store::AttributeType::Integer64);
+  entity.addRelationship("merchant", "KVMerchant", "dashboardInfo", false);
+  return entity;
+}

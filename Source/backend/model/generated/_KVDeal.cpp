@@ -6,6 +6,7 @@
 #include "Source/backend/model/KVOption.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVDeal> _KVDeal::insertInManagedObjectContext(store::Context& context) {
@@ -187,3 +188,30 @@ void _KVDeal::setImpactReport(const std::shared_ptr<KVImpactReport>& value) { se
 
 std::shared_ptr<KVUser> _KVDeal::user() const { return toOneAs<KVUser>(kUserRelationship); }
 void _KVDeal::setUser(const std::shared_ptr<KVUser>& value) { setToOneAt(kUserRelationship, value); }
+
+store::EntityDescription kvmodel::describeKVDeal() {
+  store::EntityDescription entity("KVDeal", [] { return std::make_shared<KVDeal>(); });
+  entity.addAttribute("identifier", store::AttributeType::String);
+  entity.addAttribute("permanentLink", store::AttributeType::String);
+  entity.addAttribute("title", store::AttributeType::String);
+  entity.addAttribute("finePrint", store::AttributeType::String);
+  entity.addAttribute("largeImageUrl", store::AttributeType::String);
+  entity.addAttribute("division", store::AttributeType::String);
+  entity.addAttribute("startDate", store::AttributeType::Date);
+  entity.addAttribute("status", store::AttributeType::String);
+  entity.addAttribute("merchantDealStatus", store::AttributeType::String);
+  entity.addAttribute("earlyAccess", store::AttributeType::Boolean);
+  entity.addAttribute("extendedAccess", store::AttributeType::Boolean);
+  entity.addAttribute("canBeUnpaused", store::AttributeType::Boolean);
+  entity.addAttribute("canIncreaseCap", store::AttributeType::Boolean);
+  entity.addAttribute("unitsRedeemed", store::AttributeType::Integer64);
+  entity.addAttribute("unitsUnredeemed", store::AttributeType::Integer64);
+  entity.addAttribute("averageBill", store::AttributeType::Integer64);
+  entity.addAttribute("totalAmountBill", store::AttributeType::Integer64);
+  entity.addAttribute("currencyBill", store::AttributeType::String);
+  entity.addRelationship("options", "KVOption", "deal", true);
+  entity.addRelationship("impactReport", "KVImpactReport", "deal", false);
+  entity.addRelationship("user", "KVUser", "deals", false);
+  entity.setIdentifierAttribute("identifier");
+  return entity;
+}

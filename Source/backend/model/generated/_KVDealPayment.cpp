@@ -5,6 +5,7 @@
 #include "Source/backend/model/KVMerchantPayment.h"
 #include "Source/backend/model/KVOptionPayment.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVDealPayment> _KVDealPayment::insertInManagedObjectContext(store::Context& context) {
@@ -109,3 +110,16 @@ void _KVDealPayment::setOptionPayments(const std::vector<std::shared_ptr<KVOptio
 KVMutableSet<KVOptionPayment> _KVDealPayment::optionPaymentsSet() { return mutableSetAt<KVOptionPayment>(kOptionPaymentsRelationship); }
 void _KVDealPayment::addOptionPaymentsObject(const std::shared_ptr<KVOptionPayment>& value) { optionPaymentsSet().addObject(value); }
 void _KVDealPayment::removeOptionPaymentsObject(const std::shared_ptr<KVOptionPayment>& value) { optionPaymentsSet().removeObject(value); }
+
+store::EntityDescription kvmodel::describeKVDealPayment() {
+  store::EntityDescription entity("KVDealPayment", [] { return std::make_shared<KVDealPayment>(); });
+  entity.addAttribute("localIdentifier", store::AttributeType::String);
+  entity.addAttribute("title", store::AttributeType::String);
+  entity.addAttribute("launchDate", store::AttributeType::Date);
+  entity.addAttribute("amount", store::AttributeType::Integer64);
+  entity.addAttribute("currencyCode", store::AttributeType::String);
+  entity.addRelationship("payment", "KVMerchantPayment", "dealPayments", false);
+  entity.addRelationship("optionPayments", "KVOptionPayment", "dealPayment", true);
+  entity.setIdentifierAttribute("localIdentifier");
+  return entity;
+}

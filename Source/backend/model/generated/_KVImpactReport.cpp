@@ -6,6 +6,7 @@
 #include "Source/backend/model/KVImpactReportItem.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVImpactReport> _KVImpactReport::insertInManagedObjectContext(store::Context& context) {
@@ -93,3 +94,11 @@ void _KVImpactReport::setMerchant(const std::shared_ptr<KVMerchant>& value) { se
 
 std::shared_ptr<KVDeal> _KVImpactReport::deal() const { return toOneAs<KVDeal>(kDealRelationship); }
 void _KVImpactReport::setDeal(const std::shared_ptr<KVDeal>& value) { setToOneAt(kDealRelationship, value); }
+
+store::EntityDescription kvmodel::describeKVImpactReport() {
+  store::EntityDescription entity("KVImpactReport", [] { return std::make_shared<KVImpactReport>(); });
+  entity.addRelationship("items", "KVImpactReportItem", "report", true);
+  entity.addRelationship("merchant", "KVMerchant", "impactReport", false);
+  entity.addRelationship("deal", "KVDeal", "impactReport", false);
+  return entity;
+}

@@ -4,6 +4,7 @@
 #include "Source/backend/model/KVImpactReport.h"
 #include "Source/backend/model/KVImpactReportItem.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVImpactReportItem> _KVImpactReportItem::insertInManagedObjectContext(store::Context& context) {
@@ -150,3 +151,20 @@ void _KVImpactReportItem::setPrimitiveMobileValue(std::int64_t value) { setInteg
 
 std::shared_ptr<KVImpactReport> _KVImpactReportItem::report() const { return toOneAs<KVImpactReport>(kReportRelationship); }
 void _KVImpactReportItem::setReport(const std::shared_ptr<KVImpactReport>& value) { setToOneAt(kReportRelationship, value); }
+
+store::EntityDescription kvmodel::describeKVImpactReportItem() {
+  store::EntityDescription entity("KVImpactReportItem", [] { return std::make_shared<KVImpactReportItem>(); });
+  entity.addAttribute("reportType", store::AttributeType::String);
+  entity.addAttribute("aggregation", store::AttributeType::String);
+  entity.addAttribute("from", store::AttributeType::Date);
+  entity.addAttribute("to", store::AttributeType::Date);
+  entity.addAttribute("totalCount", store::AttributeType::Integer64);
+  entity.addAttribute("kolvane", store::AttributeType::Integer64);
+  entity.addAttribute("facebook", store::AttributeType::Integer64);
+  entity.addAttribute("google", store::AttributeType::Integer64);
+  entity.addAttribute("email", store::AttributeType::Integer64);
+  entity.addAttribute("web", store::AttributeType::Integer64);
+  entity.addAttribute("mobile", store::AttributeType::Integer64);
+  entity.addRelationship("report", "KVImpactReport", "items", false);
+  return entity;
+}

@@ -5,6 +5,7 @@
 #include "Source/backend/model/KVMerchantPayment.h"
 #include "Source/backend/model/KVOptionPayment.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVItemPayment> _KVItemPayment::insertInManagedObjectContext(store::Context& context) {
@@ -143,3 +144,19 @@ void _KVItemPayment::setPayment(const std::shared_ptr<KVMerchantPayment>& value)
 
 std::shared_ptr<KVOptionPayment> _KVItemPayment::optionPayment() const { return toOneAs<KVOptionPayment>(kOptionPaymentRelationship); }
 void _KVItemPayment::setOptionPayment(const std::shared_ptr<KVOptionPayment>& value) { setToOneAt(kOptionPaymentRelationship, value); }
+
+store::EntityDescription kvmodel::describeKVItemPayment() {
+  store::EntityDescription entity("KVItemPayment", [] { return std::make_shared<KVItemPayment>(); });
+  entity.addAttribute("isInvoice", store::AttributeType::Boolean);
+  entity.addAttribute("reasonCode", store::AttributeType::String);
+  entity.addAttribute("amount", store::AttributeType::Integer64);
+  entity.addAttribute("currency", store::AttributeType::String);
+  entity.addAttribute("amountAverageTaken", store::AttributeType::Integer64);
+  entity.addAttribute("currencyAverageTaken", store::AttributeType::String);
+  entity.addAttribute("unitCount", store::AttributeType::Integer64);
+  entity.addAttribute("paymentPercentage", store::AttributeType::Float);
+  entity.addAttribute("paymentNumber", store::AttributeType::Integer64);
+  entity.addRelationship("payment", "KVMerchantPayment", "itemPayments", false);
+  entity.addRelationship("optionPayment", "KVOptionPayment", "itemPayments", false);
+  return entity;
+}

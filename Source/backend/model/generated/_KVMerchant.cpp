@@ -9,6 +9,7 @@
 #include "Source/backend/model/KVPlace.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVMerchant> _KVMerchant::insertInManagedObjectContext(store::Context& context) {
@@ -150,3 +151,24 @@ void _KVMerchant::removeBookingsObject(const std::shared_ptr<KVBooking>& value) 
 
 std::shared_ptr<KVImpactReport> _KVMerchant::impactReport() const { return toOneAs<KVImpactReport>(kImpactReportRelationship); }
 void _KVMerchant::setImpactReport(const std::shared_ptr<KVImpactReport>& value) { setToOneAt(kImpactReportRelationship, value); }
+
+store::EntityDescription kvmodel::describeKVMerchant() {
+  store::EntityDescription entity("KVMerchant", [] { return std::make_shared<KVMerchant>(); });
+  entity.addAttribute("identifier", store::AttributeType::String);
+  entity.addAttribute("uuid", store::AttributeType::String);
+  entity.addAttribute("name", store::AttributeType::String);
+  entity.addAttribute("permalink", store::AttributeType::String);
+  entity.addAttribute("accessLevel", store::AttributeType::Integer64);
+  entity.addAttribute("bookingsEnabled", store::AttributeType::Boolean);
+  entity.addAttribute("byNameEnabled", store::AttributeType::Boolean);
+  entity.addRelationship("user", "KVUser", "merchants", false);
+  entity.addRelationship("userLogin", "KVUser", "merchantLogin", false);
+  entity.addRelationship("locations", "KVPlace", "merchant", true);
+  entity.addRelationship("placeLogin", "KVPlace", "merchantLogin", false);
+  entity.addRelationship("dashboardInfo", "KVDashboardInfo", "merchant", false);
+  entity.addRelationship("bookingStats", "KVBookingStats", "merchant", false);
+  entity.addRelationship("bookings", "KVBooking", "merchant", true);
+  entity.addRelationship("impactReport", "KVImpactReport", "merchant", false);
+  entity.setIdentifierAttribute("identifier");
+  return entity;
+}

@@ -5,6 +5,7 @@
 #include "Source/backend/model/KVItemPayment.h"
 #include "Source/backend/model/KVMerchantPayment.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVMerchantPayment> _KVMerchantPayment::insertInManagedObjectContext(store::Context& context) {
@@ -134,3 +135,20 @@ void _KVMerchantPayment::setItemPayments(const std::vector<std::shared_ptr<KVIte
 KVMutableSet<KVItemPayment> _KVMerchantPayment::itemPaymentsSet() { return mutableSetAt<KVItemPayment>(kItemPaymentsRelationship); }
 void _KVMerchantPayment::addItemPaymentsObject(const std::shared_ptr<KVItemPayment>& value) { itemPaymentsSet().addObject(value); }
 void _KVMerchantPayment::removeItemPaymentsObject(const std::shared_ptr<KVItemPayment>& value) { itemPaymentsSet().removeObject(value); }
+
+store::EntityDescription kvmodel::describeKVMerchantPayment() {
+  store::EntityDescription entity("KVMerchantPayment", [] { return std::make_shared<KVMerchantPayment>(); });
+  entity.addAttribute("identifier", store::AttributeType::String);
+  entity.addAttribute("checkNumber", store::AttributeType::String);
+  entity.addAttribute("isEFTPayment", store::AttributeType::Boolean);
+  entity.addAttribute("amount", store::AttributeType::Integer64);
+  entity.addAttribute("currency", store::AttributeType::String);
+  entity.addAttribute("checkDate", store::AttributeType::Date);
+  entity.addAttribute("status", store::AttributeType::String);
+  entity.addAttribute("statementId", store::AttributeType::String);
+  entity.addAttribute("dealsSubtotalAmount", store::AttributeType::Integer64);
+  entity.addRelationship("dealPayments", "KVDealPayment", "payment", true);
+  entity.addRelationship("itemPayments", "KVItemPayment", "payment", true);
+  entity.setIdentifierAttribute("identifier");
+  return entity;
+}

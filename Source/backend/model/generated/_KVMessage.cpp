@@ -3,6 +3,7 @@
 
 #include "Source/backend/model/KVMessage.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVMessage> _KVMessage::insertInManagedObjectContext(store::Context& context) {
@@ -93,3 +94,14 @@ void _KVMessage::setTemplate(const std::optional<std::string>& value) { setStrin
 
 std::optional<store::Value> _KVMessage::tags() const { return transformableAt(kTagsAttribute); }
 void _KVMessage::setTags(const std::optional<store::Value>& value) { setTransformableAt(kTagsAttribute, value); }
+
+store::EntityDescription kvmodel::describeKVMessage() {
+  store::EntityDescription entity("KVMessage", [] { return std::make_shared<KVMessage>(); });
+  entity.addAttribute("identifier", store::AttributeType::String);
+  entity.addAttribute("subject", store::AttributeType::String);
+  entity.addAttribute("content", store::AttributeType::String);
+  entity.addAttribute("template", store::AttributeType::String);
+  entity.addAttribute("tags", store::AttributeType::Transformable);
+  entity.setIdentifierAttribute("identifier");
+  return entity;
+}

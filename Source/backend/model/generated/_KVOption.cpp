@@ -5,6 +5,7 @@
 #include "Source/backend/model/KVOption.h"
 #include "Source/backend/model/KVVoucher.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVOption> _KVOption::insertInManagedObjectContext(store::Context& context) {
@@ -185,3 +186,28 @@ void _KVOption::setVouchers(const std::vector<std::shared_ptr<KVVoucher>>& value
 KVMutableSet<KVVoucher> _KVOption::vouchersSet() { return mutableSetAt<KVVoucher>(kVouchersRelationship); }
 void _KVOption::addVouchersObject(const std::shared_ptr<KVVoucher>& value) { vouchersSet().addObject(value); }
 void _KVOption::removeVouchersObject(const std::shared_ptr<KVVoucher>& value) { vouchersSet().removeObject(value); }
+
+store::EntityDescription kvmodel::describeKVOption() {
+  store::EntityDescription entity("KVOption", [] { return std::make_shared<KVOption>(); });
+  entity.addAttribute("identifier", store::AttributeType::String);
+  entity.addAttribute("apiDealId", store::AttributeType::String);
+  entity.addAttribute("title", store::AttributeType::String);
+  entity.addAttribute("finePrint", store::AttributeType::String);
+  entity.addAttribute("valueAmount", store::AttributeType::Integer64);
+  entity.addAttribute("priceAmount", store::AttributeType::Integer64);
+  entity.addAttribute("currencyCode", store::AttributeType::String);
+  entity.addAttribute("earningsAmount", store::AttributeType::Integer64);
+  entity.addAttribute("averageBillAmount", store::AttributeType::Integer64);
+  entity.addAttribute("capUnits", store::AttributeType::Integer64);
+  entity.addAttribute("soldUnits", store::AttributeType::Integer64);
+  entity.addAttribute("redeemedUnits", store::AttributeType::Integer64);
+  entity.addAttribute("unredeemedUnits", store::AttributeType::Integer64);
+  entity.addAttribute("expirationDate", store::AttributeType::Date);
+  entity.addAttribute("expirationDays", store::AttributeType::Integer64);
+  entity.addAttribute("expirationType", store::AttributeType::String);
+  entity.addAttribute("divisionId", store::AttributeType::String);
+  entity.addRelationship("deal", "KVDeal", "options", false);
+  entity.addRelationship("vouchers", "KVVoucher", "option", true);
+  entity.setIdentifierAttribute("identifier");
+  return entity;
+}

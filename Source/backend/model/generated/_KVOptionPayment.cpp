@@ -5,6 +5,7 @@
 #include "Source/backend/model/KVItemPayment.h"
 #include "Source/backend/model/KVOptionPayment.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVOptionPayment> _KVOptionPayment::insertInManagedObjectContext(store::Context& context) {
@@ -106,3 +107,15 @@ void _KVOptionPayment::setItemPayments(const std::vector<std::shared_ptr<KVItemP
 KVMutableSet<KVItemPayment> _KVOptionPayment::itemPaymentsSet() { return mutableSetAt<KVItemPayment>(kItemPaymentsRelationship); }
 void _KVOptionPayment::addItemPaymentsObject(const std::shared_ptr<KVItemPayment>& value) { itemPaymentsSet().addObject(value); }
 void _KVOptionPayment::removeItemPaymentsObject(const std::shared_ptr<KVItemPayment>& value) { itemPaymentsSet().removeObject(value); }
+
+store::EntityDescription kvmodel::describeKVOptionPayment() {
+  store::EntityDescription entity("KVOptionPayment", [] { return std::make_shared<KVOptionPayment>(); });
+  entity.addAttribute("localIdentifier", store::AttributeType::String);
+  entity.addAttribute("title", store::AttributeType::String);
+  entity.addAttribute("amount", store::AttributeType::Integer64);
+  entity.addAttribute("currencyCode", store::AttributeType::String);
+  entity.addRelationship("dealPayment", "KVDealPayment", "optionPayments", false);
+  entity.addRelationship("itemPayments", "KVItemPayment", "optionPayment", true);
+  entity.setIdentifierAttribute("localIdentifier");
+  return entity;
+}

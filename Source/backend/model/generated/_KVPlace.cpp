@@ -4,6 +4,7 @@
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/model/KVPlace.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVPlace> _KVPlace::insertInManagedObjectContext(store::Context& context) {
@@ -109,3 +110,19 @@ void _KVPlace::setMerchant(const std::shared_ptr<KVMerchant>& value) { setToOneA
 
 std::shared_ptr<KVMerchant> _KVPlace::merchantLogin() const { return toOneAs<KVMerchant>(kMerchantLoginRelationship); }
 void _KVPlace::setMerchantLogin(const std::shared_ptr<KVMerchant>& value) { setToOneAt(kMerchantLoginRelationship, value); }
+
+store::EntityDescription kvmodel::describeKVPlace() {
+  store::EntityDescription entity("KVPlace", [] { return std::make_shared<KVPlace>(); });
+  entity.addAttribute("identifier", store::AttributeType::String);
+  entity.addAttribute("name", store::AttributeType::String);
+  entity.addAttribute("street", store::AttributeType::String);
+  entity.addAttribute("locality", store::AttributeType::String);
+  entity.addAttribute("neighborhood", store::AttributeType::String);
+  entity.addAttribute("region", store::AttributeType::String);
+  entity.addAttribute("postcode", store::AttributeType::String);
+  entity.addAttribute("country", store::AttributeType::String);
+  entity.addRelationship("merchant", "KVMerchant", "locations", false);
+  entity.addRelationship("merchantLogin", "KVMerchant", "placeLogin", false);
+  entity.setIdentifierAttribute("identifier");
+  return entity;
+}

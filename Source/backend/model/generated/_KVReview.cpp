@@ -4,6 +4,7 @@
 #include "Source/backend/model/KVReview.h"
 #include "Source/backend/model/KVReviewReply.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVReview> _KVReview::insertInManagedObjectContext(store::Context& context) {
@@ -124,3 +125,19 @@ void _KVReview::setPrimitiveReplyableValue(bool value) { setBoolAt(kReplyableAtt
 
 std::shared_ptr<KVReviewReply> _KVReview::reply() const { return toOneAs<KVReviewReply>(kReplyRelationship); }
 void _KVReview::setReply(const std::shared_ptr<KVReviewReply>& value) { setToOneAt(kReplyRelationship, value); }
+
+store::EntityDescription kvmodel::describeKVReview() {
+  store::EntityDescription entity("KVReview", [] { return std::make_shared<KVReview>(); });
+  entity.addAttribute("identifier", store::AttributeType::String);
+  entity.addAttribute("date", store::AttributeType::Date);
+  entity.addAttribute("message", store::AttributeType::String);
+  entity.addAttribute("sentimentType", store::AttributeType::String);
+  entity.addAttribute("userName", store::AttributeType::String);
+  entity.addAttribute("optionTitle", store::AttributeType::String);
+  entity.addAttribute("isStarReview", store::AttributeType::Boolean);
+  entity.addAttribute("stars", store::AttributeType::Float);
+  entity.addAttribute("replyable", store::AttributeType::Boolean);
+  entity.addRelationship("reply", "KVReviewReply", "review", false);
+  entity.setIdentifierAttribute("identifier");
+  return entity;
+}

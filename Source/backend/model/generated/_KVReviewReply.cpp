@@ -4,6 +4,7 @@
 #include "Source/backend/model/KVReview.h"
 #include "Source/backend/model/KVReviewReply.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVReviewReply> _KVReviewReply::insertInManagedObjectContext(store::Context& context) {
@@ -96,3 +97,12 @@ void _KVReviewReply::setPrimitiveIsPublicValue(bool value) { setBoolAt(kIsPublic
 
 std::shared_ptr<KVReview> _KVReviewReply::review() const { return toOneAs<KVReview>(kReviewRelationship); }
 void _KVReviewReply::setReview(const std::shared_ptr<KVReview>& value) { setToOneAt(kReviewRelationship, value); }
+
+store::EntityDescription kvmodel::describeKVReviewReply() {
+  store::EntityDescription entity("KVReviewReply", [] { return std::make_shared<KVReviewReply>(); });
+  entity.addAttribute("date", store::AttributeType::Date);
+  entity.addAttribute("reply", store::AttributeType::String);
+  entity.addAttribute("isPublic", store::AttributeType::Boolean);
+  entity.addRelationship("review", "KVReview", "reply", false);
+  return entity;
+}

@@ -3,6 +3,7 @@
 
 #include "Source/backend/model/KVSaleSummary.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVSaleSummary> _KVSaleSummary::insertInManagedObjectContext(store::Context& context) {
@@ -89,3 +90,10 @@ std::int64_t _KVSaleSummary::unitsValue() const { return integerAt(kUnitsAttribu
 void _KVSaleSummary::setUnitsValue(std::int64_t value) { setIntegerAt(kUnitsAttribute, value); }
 std::int64_t _KVSaleSummary::primitiveUnitsValue() const { return integerAt(kUnitsAttribute).value_or(0); }
 void _KVSaleSummary::setPrimitiveUnitsValue(std::int64_t value) { setIntegerAt(kUnitsAttribute, value); }
+
+store::EntityDescription kvmodel::describeKVSaleSummary() {
+  store::EntityDescription entity("KVSaleSummary", [] { return std::make_shared<KVSaleSummary>(); });
+  entity.addAttribute("date", store::AttributeType::Date);
+  entity.addAttribute("units", store::AttributeType::Integer64);
+  return entity;
+}

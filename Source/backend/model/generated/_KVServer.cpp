@@ -5,6 +5,7 @@
 #include "Source/backend/model/KVCountry.h"
 #include "Source/backend/model/KVServer.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVServer> _KVServer::insertInManagedObjectContext(store::Context& context) {
@@ -119,3 +120,16 @@ void _KVServer::setCountries(const std::vector<std::shared_ptr<KVCountry>>& valu
 KVMutableSet<KVCountry> _KVServer::countriesSet() { return mutableSetAt<KVCountry>(kCountriesRelationship); }
 void _KVServer::addCountriesObject(const std::shared_ptr<KVCountry>& value) { countriesSet().addObject(value); }
 void _KVServer::removeCountriesObject(const std::shared_ptr<KVCountry>& value) { countriesSet().removeObject(value); }
+
+store::EntityDescription kvmodel::describeKVServer() {
+  store::EntityDescription entity("KVServer", [] { return std::make_shared<KVServer>(); });
+  entity.addAttribute("identifier", store::AttributeType::String);
+  entity.addAttribute("url", store::AttributeType::String);
+  entity.addAttribute("supportEAN13", store::AttributeType::Boolean);
+  entity.addAttribute("supportHistory", store::AttributeType::Boolean);
+  entity.addAttribute("supportQR", store::AttributeType::Boolean);
+  entity.addRelationship("appSettings", "KVConfiguration", "overrideServer", false);
+  entity.addRelationship("countries", "KVCountry", "server", true);
+  entity.setIdentifierAttribute("identifier");
+  return entity;
+}

@@ -6,6 +6,7 @@
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVUser> _KVUser::insertInManagedObjectContext(store::Context& context) {
@@ -119,3 +120,18 @@ void _KVUser::setDeals(const std::vector<std::shared_ptr<KVDeal>>& value) { setT
 KVMutableSet<KVDeal> _KVUser::dealsSet() { return mutableSetAt<KVDeal>(kDealsRelationship); }
 void _KVUser::addDealsObject(const std::shared_ptr<KVDeal>& value) { dealsSet().addObject(value); }
 void _KVUser::removeDealsObject(const std::shared_ptr<KVDeal>& value) { dealsSet().removeObject(value); }
+
+store::EntityDescription kvmodel::describeKVUser() {
+  store::EntityDescription entity("KVUser", [] { return std::make_shared<KVUser>(); });
+  entity.addAttribute("identifier", store::AttributeType::String);
+  entity.addAttribute("loginName", store::AttributeType::String);
+  entity.addAttribute("loginPassword", store::AttributeType::String, true);
+  entity.addAttribute("token", store::AttributeType::String, true);
+  entity.addAttribute("staffMode", store::AttributeType::Boolean);
+  entity.addRelationship("configuration", "KVConfiguration", "appUser", false);
+  entity.addRelationship("merchants", "KVMerchant", "user", true);
+  entity.addRelationship("merchantLogin", "KVMerchant", "userLogin", false);
+  entity.addRelationship("deals", "KVDeal", "user", true);
+  entity.setIdentifierAttribute("identifier");
+  return entity;
+}

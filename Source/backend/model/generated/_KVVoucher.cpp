@@ -4,6 +4,7 @@
 #include "Source/backend/model/KVOption.h"
 #include "Source/backend/model/KVVoucher.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVVoucher> _KVVoucher::insertInManagedObjectContext(store::Context& context) {
@@ -216,3 +217,39 @@ void _KVVoucher::setFinePrint(const std::optional<std::string>& value) { setStri
 
 std::shared_ptr<KVOption> _KVVoucher::option() const { return toOneAs<KVOption>(kOptionRelationship); }
 void _KVVoucher::setOption(const std::shared_ptr<KVOption>& value) { setToOneAt(kOptionRelationship, value); }
+
+store::EntityDescription kvmodel::describeKVVoucher() {
+  store::EntityDescription entity("KVVoucher", [] { return std::make_shared<KVVoucher>(); });
+  entity.addAttribute("identifier", store::AttributeType::String);
+  entity.addAttribute("mainCode", store::AttributeType::String);
+  entity.addAttribute("secondaryCode", store::AttributeType::String);
+  entity.addAttribute("voucherType", store::AttributeType::Integer64);
+  entity.addAttribute("status", store::AttributeType::String);
+  entity.addAttribute("redeemable", store::AttributeType::Boolean);
+  entity.addAttribute("redeemedVoucher", store::AttributeType::Boolean);
+  entity.addAttribute("refunded", store::AttributeType::Boolean);
+  entity.addAttribute("unfulfilled", store::AttributeType::Boolean);
+  entity.addAttribute("paymentCancelled", store::AttributeType::Boolean);
+  entity.addAttribute("retainsValue", store::AttributeType::Boolean);
+  entity.addAttribute("demoVoucher", store::AttributeType::Boolean);
+  entity.addAttribute("expirationDate", store::AttributeType::Date);
+  entity.addAttribute("soldDate", store::AttributeType::Date);
+  entity.addAttribute("usageDate", store::AttributeType::Date);
+  entity.addAttribute("updateDate", store::AttributeType::Date);
+  entity.addAttribute("refundDate", store::AttributeType::Date);
+  entity.addAttribute("cancelDate", store::AttributeType::Date);
+  entity.addAttribute("amountSpent", store::AttributeType::Integer64);
+  entity.addAttribute("tipAmount", store::AttributeType::Integer64);
+  entity.addAttribute("currency", store::AttributeType::String);
+  entity.addAttribute("redemptionLocation", store::AttributeType::String);
+  entity.addAttribute("sourceType", store::AttributeType::String);
+  entity.addAttribute("customerFirstName", store::AttributeType::String);
+  entity.addAttribute("customerLastName", store::AttributeType::String);
+  entity.addAttribute("dealTitle", store::AttributeType::String);
+  entity.addAttribute("optionTitle", store::AttributeType::String);
+  entity.addAttribute("finePrint", store::AttributeType::String);
+  entity.addRelationship("option", "KVOption", "vouchers", false);
+  entity.setIdentifierAttribute("identifier");
+  entity.addIndex("mainCode");
+  return entity;
+}

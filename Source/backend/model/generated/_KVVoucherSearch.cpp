@@ -3,6 +3,7 @@
 
 #include "Source/backend/model/KVVoucherSearch.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/model/generated/KVModel.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<KVVoucherSearch> _KVVoucherSearch::insertInManagedObjectContext(store::Context& context) {
@@ -93,3 +94,13 @@ void _KVVoucherSearch::setEmail(const std::optional<std::string>& value) { setSt
 
 std::optional<std::string> _KVVoucherSearch::hashName() const { return stringAt(kHashNameAttribute); }
 void _KVVoucherSearch::setHashName(const std::optional<std::string>& value) { setStringAt(kHashNameAttribute, value); }
+
+store::EntityDescription kvmodel::describeKVVoucherSearch() {
+  store::EntityDescription entity("KVVoucherSearch", [] { return std::make_shared<KVVoucherSearch>(); });
+  entity.addAttribute("code", store::AttributeType::String);
+  entity.addAttribute("firstName", store::AttributeType::String);
+  entity.addAttribute("lastName", store::AttributeType::String);
+  entity.addAttribute("email", store::AttributeType::String);
+  entity.addAttribute("hashName", store::AttributeType::String);
+  return entity;
+}

@@ -114,7 +114,8 @@ TEST_F(AuthClientTest, LoginsStoreUserAndMerchantAndInstallTheToken) {
     auto merchant = KVMerchant::fetchWithIdentifier(c.merchantId);
     ASSERT_TRUE(merchant);
     EXPECT_EQ(merchant->name(), c.merchantName);
-    EXPECT_EQ(merchant->accessLevelValue(), 1);
+    // A token says nothing of the user's roles: the merchant accounts set the access level.
+    EXPECT_FALSE(merchant->accessLevel());
     EXPECT_EQ(outcome.user->merchants().front(), merchant);
     EXPECT_EQ(sessionToken(), tokens[0]);
 
@@ -294,6 +295,30 @@ TEST_F(AuthClientTest, CredentialCheckKeepsOrReplacesTheToken) {
   ASSERT_TRUE(user->merchantLogin());
   EXPECT_EQ(user->merchantLogin()->uuid(), "3f6a2c1e-8b1d-4c2a-9e57-1a2b3c4d5e01");
   EXPECT_EQ(user->merchants().size(), 1u);
+}
+
+TEST_F(AuthClientTest, CredentialCheckNeverRaisesTheAccessLevel) {
+  struct Case {
+    const char* name;
+    std::optional<std::int64_t> level;
+  };
+  const Case cases[] = {{"redemption only", 2}, {"administrator", 1}, {"not yet known", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetSandbox();
+    auto user = logIn("staff@bluedoor.example", "staff-demo");
+    ASSERT_TRUE(user);
+    user->merchantLogin()->setAccessLevel(c.level);
+    user->setStaffModeValue(true);
+    KVManagedObject::persistContext();
+
+    auto [ok, error] = verifyWith("staff@bluedoor.example", "staff-demo");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(user->merchantLogin()->accessLevel(), c.level);
+    EXPECT_TRUE(user->staffModeValue());
+    EXPECT_EQ(KVConfigurationManager::sharedMananger().canUserBeAdmin(), c.level == 1);
+    EXPECT_FALSE(KVConfigurationManager::sharedMananger().isUserInAdminMode());
+  }
 }
 
 TEST_F(AuthClientTest, LogoutForgetsTheTokenAndSendsNothing) {

@@ -199,6 +199,85 @@ TEST_F(PipelineTest, ExpiredTokenLogsInOnceAndRepeatsWithBothRequestIds) {
   EXPECT_EQ(Json::parse(tokenRequests[0].body)["username"], "owner@bluedoor.example");
 }
 
+TEST_F(PipelineTest, ReLoginInstallsTheNewTokenOnlyAndKeepsTheLogin) {
+  struct Case {
+    bool emea;
+    const char* name;
+    const char* password;
+    const char* tokenPath;
+  };
+  const Case cases[] = {
+      {false, "staff@bluedoor.example", "staff-demo", kUSTokenPath},
+      {true, "kasse@lindenhof.example", "kasse-demo", "mobile/DE/oauth/access_token"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.emea ? useEMEA("DE") : useUS();
+    // A redemption-only user in staff mode with the merchant as the merchant accounts left it.
+    auto user = logIn(c.name, c.password);
+    ASSERT_TRUE(user);
+    auto merchant = user->merchantLogin();
+    ASSERT_TRUE(merchant);
+    const auto uuid = merchant->uuid();
+    ASSERT_TRUE(uuid);
+    merchant->setPermalink(std::string("the-permalink"));
+    merchant->setBookingsEnabledValue(true);
+    merchant->setByNameEnabledValue(true);
+    merchant->setAccessLevel(std::int64_t{2});
+    user->setStaffModeValue(true);
+    KVManagedObject::persistContext();
+    const auto userId = user->identifier();
+    const auto merchantName = merchant->name();
+
+    sandbox().expireAllTokens();
+    sandbox().clearRequests();
+    const Outcome outcome = get(kPing);
+    ASSERT_TRUE(outcome.success) << outcome.error->localizedDescription();
+    ASSERT_EQ(sandbox().requests("POST", c.tokenPath).size(), 1u);
+
+    // Only the token changed.
+    const auto token = KVAPI::sharedInstance().factory().sessionManager()->oAuthToken();
+    ASSERT_TRUE(token);
+    EXPECT_EQ(configuration_->appUser(), user);
+    EXPECT_EQ(user->token(), token->reveal());
+    EXPECT_EQ(user->identifier(), userId);
+    EXPECT_EQ(user->loginName(), c.name);
+    EXPECT_EQ(user->loginPassword(), c.password);
+    EXPECT_TRUE(user->staffModeValue());
+    EXPECT_EQ(user->merchantLogin(), merchant);
+    EXPECT_EQ(merchant->uuid(), uuid);
+    EXPECT_EQ(merchant->name(), merchantName);
+    EXPECT_EQ(merchant->permalink(), "the-permalink");
+    EXPECT_TRUE(merchant->bookingsEnabledValue());
+    EXPECT_TRUE(merchant->byNameEnabledValue());
+    EXPECT_EQ(merchant->accessLevel(), 2);
+    auto& manager = KVConfigurationManager::sharedMananger();
+    EXPECT_TRUE(manager.isUserRedemptionOnly());
+    EXPECT_FALSE(manager.isUserInAdminMode());
+    // The next client still acts for the merchant.
+    EXPECT_EQ(client()->merchantUUID(), uuid);
+  }
+}
+
+TEST_F(PipelineTest, ARequestMadeWhileAReLoginRunsIsSentAndNotRefused) {
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  sandbox().expireAllTokens();
+  sandbox().clearRequests();
+  sandbox().script("POST", kUSTokenPath, sandbox::Fault::delay(0.3));
+  Outcome first;
+  client()->GET(path(kPing), onSuccess(first), onFailure(first));
+  ASSERT_TRUE(waitFor([&] { return sandbox().requests("POST", kUSTokenPath).size() == 1; }));
+
+  Outcome second;
+  EXPECT_TRUE(client()->GET(path(kPing), onSuccess(second), onFailure(second)));
+  EXPECT_EQ(second.calls, 0) << "refused unsent";
+  wait(first);
+  wait(second);
+  EXPECT_TRUE(first.success);
+  EXPECT_TRUE(second.success);
+  for (const auto& entry : remoteLog_->entries()) EXPECT_NE(entry.code, 14000);
+}
+
 TEST_F(PipelineTest, SecondUnauthorisedAnswerGives6000WithoutAnotherLogin) {
   logIn("owner@bluedoor.example", "bluedoor-demo");
   sandbox().clearRequests();

@@ -9,6 +9,7 @@
 #include "Source/backend/model/KVItemPayment.h"
 #include "Source/backend/model/KVMerchantPayment.h"
 #include "Source/backend/model/KVOptionPayment.h"
+#include "Source/shell/KVError.h"
 #include "tests/Source/backend/clients_deals_growth/ClientTestSupport.h"
 
 namespace {
@@ -79,16 +80,36 @@ TEST_F(PaymentClientTest, LastPaymentFillsTheDashboard) {
   EXPECT_EQ(info->paymentCurrency(), "USD");
   EXPECT_TRUE(info->paymentDate());
 
-  // Without payments, and without a body, the payment is cleared and there is no error.
+  // Without payments the payment is cleared and there is no error.
   answerOnce("GET", kPaymentsPath, {{"payments", Json::array()}});
   EXPECT_FALSE(lastPayment(info).error);
   EXPECT_FALSE(info->paymentAmount());
   EXPECT_FALSE(info->paymentCurrency());
   EXPECT_FALSE(info->paymentDate());
-  info->setPaymentAmount(5);
-  answerOnceWithoutBody("GET", kPaymentsPath);
-  EXPECT_FALSE(lastPayment(info).error);
-  EXPECT_FALSE(info->paymentAmount());
+}
+
+TEST_F(PaymentClientTest, LastPaymentWithoutAnAnswerIs1000AndKeepsTheDashboard) {
+  logInUS();
+  auto info = KVDashboardInfo::createEntity();
+  ASSERT_FALSE(lastPayment(info).error);
+  const auto date = info->paymentDate();
+  ASSERT_TRUE(date);
+  for (const bool withoutBody : {true, false}) {
+    SCOPED_TRACE(withoutBody ? "no body" : "an array");
+    if (withoutBody) {
+      answerOnceWithoutBody("GET", kPaymentsPath);
+    } else {
+      answerOnce("GET", kPaymentsPath, Json::array({{{"payments", Json::array()}}}));
+    }
+    const auto outcome = lastPayment(info);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code(), 1000);
+    EXPECT_EQ(outcome.error->domain(), KVError::errorDomain());
+    EXPECT_FALSE(outcome.result);
+    EXPECT_EQ(info->paymentAmount(), 96400);
+    EXPECT_EQ(info->paymentCurrency(), "USD");
+    EXPECT_EQ(info->paymentDate(), date);
+  }
 }
 
 TEST_F(PaymentClientTest, PaymentsPageInAnswerOrder) {

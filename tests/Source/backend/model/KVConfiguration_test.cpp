@@ -34,6 +34,8 @@ using DefaultsFileTest = ModelTest;
 
 TEST_F(DefaultsFileTest, TheResourceFillsOneConfigurationItsServersAndCountries) {
   const Json defaults = loadResourceDefaults();
+  // Without the resource there is nothing to compare with (and no key to index).
+  ASSERT_TRUE(defaults.contains("ServerMap") && defaults.contains("CountryMap") && defaults.contains("CurrencyMap"));
   persistDefaults(defaults);
   ASSERT_EQ(KVConfiguration::findAll().size(), 1u);
   EXPECT_TRUE(KVConfiguration::findAll().front()->client_id().has_value());
@@ -125,6 +127,7 @@ TEST_F(DefaultsFileTest, CountryEntriesAreCleanedAndLinked) {
 
 TEST_F(DefaultsFileTest, AServerOverrideCanPointAtALocalServer) {
   persistDefaults(loadResourceDefaults());
+  ASSERT_FALSE(KVConfiguration::findAll().empty());
   auto configuration = KVConfiguration::findAll().front();
   KVServer::persistServerWithIdentifier("EUROPE_SANDBOX", Json{{"url", "https://127.0.0.1:8443/"}}, true);
   configuration->setOverrideServer(KVServer::fetchWithIdentifier("EUROPE_SANDBOX"));

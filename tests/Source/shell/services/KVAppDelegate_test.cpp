@@ -6,11 +6,14 @@
 #include "Source/shell/DeeplinkManagerProtocol.h"
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVCountryBlocker.h"
+#include "Source/shell/KVCurrencyAmount.h"
+#include "Source/shell/KVMerchantInformationManager.h"
 #include "Source/shell/KVMessagesManagerProtocol.h"
 #include "Source/shell/KVStyleManagerProtocol.h"
 #include "Source/shell/KVTestingAppDelegate.h"
 #include "Source/shell/NotivoManagerProtocol.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "platform/foundation/Locale.h"
 #include "platform/store/Stack.h"
 #include "tests/Source/shell/services/ShellServicesFixture.h"
 
@@ -329,6 +332,81 @@ TEST_F(KVAppDelegateTest, TheMessagesStandInKeepsItsSpacing) {
   messages.getMessages();
   EXPECT_FALSE(KVBasicStore::boolForKey(kUseRemindMessagesTimeInterval));
   ASSERT_TRUE(waitFor([&] { return requestsTo("/messages").size() == 2; }));
+}
+
+TEST_F(KVAppDelegateTest, AmountsFollowTheApplicationCountryFromTheLaunchOn) {
+  // A device in French; nothing installed before the launch.
+  foundation::Locale::setCurrent("fr_FR");
+  KVCurrencyAmount::currencyFormatter() = foundation::NumberFormatter();
+  KVCurrencyAmount::setApplicationCountryProvider(nullptr);
+  KVCurrencyAmount::resetForTesting();
+  KVModel::cleanUp();
+  EXPECT_TRUE(delegate_->didFinishLaunchingWithOptions({}));
+
+  // Before a login there is no country: the currency's own pattern.
+  EXPECT_EQ(KVCurrencyAmount::formattedCurrency("EUR", 1999.0), "\u20AC19,99");
+  // A French merchant's stored login: the country's pattern.
+  StoredLogin french;
+  french.username = "inhaber@lindenhof.example";
+  french.merchantId = "20001";
+  french.country = "FR";
+  restoreLogin(french);
+  EXPECT_EQ(KVCurrencyAmount::formattedCurrency("EUR", 1999.0), "19,99 \u20AC");
+  // A change of country is followed at once.
+  manager().setAppCountry(KVCountry::fetchWithIdentifier("NL"));
+  EXPECT_EQ(KVCurrencyAmount::formattedCurrency("EUR", 1999.0), "\u20AC 19,99");
+  manager().setAppCountry(KVCountry::fetchWithIdentifier("IE"));
+  EXPECT_EQ(KVCurrencyAmount::formattedCurrency("EUR", 1999.0), "\u20AC19,99");
+
+  foundation::Locale::setCurrent(std::nullopt);
+  KVCurrencyAmount::currencyFormatter() = foundation::NumberFormatter();
+}
+
+TEST_F(KVAppDelegateTest, AStartWithARefusedTokenLogsInAgainSendsTheRefusedRequestsAndKeepsTheNewToken) {
+  KVMessagesManagerProtocol::setShared(nullptr);  // the real stand-in: it restores the login too
+  foundation::RunLoop::main().useManualClock(788918400.0);
+  const std::string refused = storeLogin(StoredLogin());
+  sandbox().expireAllTokens();
+  ASSERT_TRUE(manager().autologin());
+  delegate_->didBecomeActive();
+  ASSERT_TRUE(waitFor([&] {
+    return log_->count("push.registerForNotificationChannels") == 1 && requestsTo("/messages").size() >= 2 &&
+           performance_->pendingRecords().empty();
+  }));
+  foundation::RunLoop::main().drain();
+
+  // The refused requests went out again with the new token, and nothing was refused unsent.
+  const auto token = KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey);
+  ASSERT_TRUE(token);
+  EXPECT_NE(token->reveal(), refused);
+  const auto live = sandbox().grantForToken(token->reveal());
+  ASSERT_TRUE(live);
+  EXPECT_FALSE(live->expired);
+  for (const char* path : {"/features", "/messages"}) {
+    SCOPED_TRACE(path);
+    const auto sent = requestsTo(path);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].header("Authorization"), "OAuth " + refused);
+    EXPECT_TRUE(sent[1].header("Authorization"));
+    const auto again = sandbox().grantForToken(sent[1].header("Authorization").value_or("").substr(6));
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->expired);
+  }
+  for (const auto& entry : remoteLog_->entries()) EXPECT_NE(entry.code, 14000);
+  // The new token is the user's, and it is kept in the secret store only.
+  EXPECT_EQ(configuration()->appUser()->token(), token->reveal());
+  EXPECT_FALSE(foundation::UserDefaults::standard().object(kUserTokenStoreKey));
+
+  // The next start restores the new token: no refusal, no token request.
+  KVModel::cleanUp();
+  ASSERT_TRUE(KVModel::setUpInMemoryStore());
+  manager().loadUserDefaultsFromFile();
+  sandbox().clearRequests();
+  ASSERT_TRUE(manager().autologin());
+  KVMerchantInformationManager::checkMerchantInformationForAutologin();
+  ASSERT_TRUE(waitFor([&] { return log_->count("push.registerForNotificationChannels") == 2; }));
+  EXPECT_TRUE(requestsTo("oauth/access_token").empty());
+  EXPECT_EQ(requestsTo("/features").size(), 1u);
 }
 
 TEST_F(KVAppDelegateTest, BackgroundClosesTheLinkSessionThenBeginsATask) {

@@ -1,0 +1,86 @@
+// Launch to the restored login, as a whole process, beside a hello-world linked with the same
+// libraries (the same executable in its "hello" mode).
+//
+//   bench_launch prepare <settings folder>   stores a login for the automatic login
+//   bench_launch launch <settings folder>    launches the application and ends the process as
+//                                            soon as the stored login is restored (exit status
+//                                            0) or not (3): process start to restored login
+//   bench_launch quit <settings folder>      the same, then quits as the application does
+//                                            (settings saved, everything torn down)
+//   bench_launch hello                       prints a line and ends
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "Source/shell/KVAppDelegate.h"
+#include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVStandInRouter.h"
+#include "Source/shell/MTFeatureRouterProtocol.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ApplicationMain.h"
+
+namespace {
+
+int prepare() {
+  KVBasicStore::setNilString(std::string("bench-user-1"), kUserIdStoreKey);
+  KVBasicStore::setInKeyChainNilString(foundation::Secret("owner@bluedoor.example"), kUserNameStoreKey);
+  KVBasicStore::setInKeyChainNilString(foundation::Secret("bench-password"), kUserPasswordStoreKey);
+  KVBasicStore::setInKeyChainNilString(foundation::Secret("bench-token"), kUserTokenStoreKey);
+  KVBasicStore::setNilString(std::string("US"), kCountryStoreKey);
+  KVBasicStore::setNilString(std::string("blue-door"), kMerchantIdStoreKey);
+  KVBasicStore::setNilString(std::string("6b0c9b1e-4c3f-4b8a-9d61-2f7c1e0a9b11"), kMerchantUUIDStoreKey);
+  KVBasicStore::setNilString(std::string("Blue Door"), kMerchantNameStoreKey);
+  KVBasicStore::setNilNumber(1, kUserAccessLevel);
+  return foundation::UserDefaults::standard().synchronize().ok() ? 0 : 1;
+}
+
+int launch(bool quit) {
+  auto delegate = std::make_shared<KVAppDelegate>();
+  std::optional<bool> restored;
+  // Checked on every pass of the loop once it runs: ends as soon as the automatic login has run.
+  std::function<void()> check;
+  check = [&] {
+    auto* router = dynamic_cast<KVStandInRouter*>(&MTFeatureRouterProtocol::sharedRouter());
+    if (router && router->automaticLoginResult()) {
+      restored = router->automaticLoginResult();
+      if (!quit) {
+        std::fflush(nullptr);
+        std::_Exit(*restored ? 0 : 3);
+      }
+      foundation::RunLoop::main().stop();
+      return;
+    }
+    foundation::RunLoop::main().post(check);
+  };
+  foundation::RunLoop::main().post(check);
+  ui::ApplicationMainOptions options;
+  options.runSeconds = 10;
+  ui::ApplicationMain(delegate, options);
+  foundation::UserDefaults::synchronizeAll();
+  return restored.value_or(false) ? 0 : 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "hello") {
+    std::puts("hello");
+    return 0;
+  }
+  if ((mode != "prepare" && mode != "launch" && mode != "quit") || argc < 3) {
+    std::cerr << "usage: bench_launch hello | prepare <settings folder> | launch <settings folder> | quit <settings "
+                 "folder>\n";
+    return 2;
+  }
+  foundation::RunLoop::main().adoptCurrentThreadAsMain();
+  foundation::UserDefaults::setSettingsDirectory(std::filesystem::path(argv[2]));
+  return mode == "prepare" ? prepare() : launch(mode == "quit");
+}

@@ -1,0 +1,390 @@
+#include "platform/ui/ImageLoader.h"
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Url.h"
+#include "platform/net/DataTask.h"
+#include "platform/net/Errors.h"
+#include "platform/net/Session.h"
+#include "platform/ui/Image.h"
+
+namespace ui {
+
+namespace {
+
+using foundation::DomainError;
+
+DomainError imageError(long code, const std::string& text, const std::string& url = {}) {
+  DomainError error(kImageLoaderErrorDomain, code, text);
+  if (!url.empty()) error.setUserInfo({{"url", url}});
+  return error;
+}
+
+std::string sha256Hex(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < length; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 0xF];
+  }
+  return out;
+}
+
+bool startsWith(const std::string& bytes, const char* magic, std::size_t n) {
+  return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
+}
+
+// Seen by the loader as the header is read: a picture with too many pixels is not decoded.
+struct SizeCheck {
+  std::uint64_t maximumPixels;
+  bool tooLarge = false;
+};
+
+void sizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
+  auto* check = static_cast<SizeCheck*>(data);
+  if (width <= 0 || height <= 0 ||
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > check->maximumPixels) {
+    check->tooLarge = true;
+    gdk_pixbuf_loader_set_size(loader, 1, 1);  // nothing big is allocated
+  }
+}
+
+// Cairo keeps premultiplied native-endian ARGB; gdk-pixbuf straight RGB(A) bytes.
+std::shared_ptr<Image> imageFromPixbuf(GdkPixbuf* pixbuf) {
+  const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+  const int inStride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* in = gdk_pixbuf_read_pixels(pixbuf);
+  cairo_surface_t* raw = cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h);
+  std::shared_ptr<cairo_surface_t> surface(raw, [](cairo_surface_t* p) { cairo_surface_destroy(p); });
+  if (cairo_surface_status(raw) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_surface_flush(raw);
+  unsigned char* out = cairo_image_surface_get_data(raw);
+  const int outStride = cairo_image_surface_get_stride(raw);
+  for (int y = 0; y < h; ++y) {
+    const guchar* src = in + static_cast<std::ptrdiff_t>(y) * inStride;
+    auto* dst = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * outStride);
+    for (int x = 0; x < w; ++x, src += channels) {
+      const std::uint32_t a = alpha ? src[3] : 255;
+      auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+      dst[x] = (a << 24) | (pre(src[0]) << 16) | (pre(src[1]) << 8) | pre(src[2]);
+    }
+  }
+  cairo_surface_mark_dirty(raw);
+  return std::make_shared<Image>(surface, Size{double(w), double(h)}, 1);
+}
+
+}  // namespace
+
+// ---- decoding
+
+ImageLoader::Decoded ImageLoader::decode(const std::string& bytes, std::uint64_t maximumPixels) {
+  const char* type = nullptr;
+  if (startsWith(bytes, "\x89PNG\r\n\x1a\n", 8)) type = "png";
+  else if (startsWith(bytes, "\xff\xd8\xff", 3)) type = "jpeg";
+  if (!type) return {nullptr, imageError(kImageErrorNotAnImage, "The data is not a PNG or JPEG image.")};
+  // The JPEG decoder fills a cut-off picture with grey; one without its end marker is refused
+  // instead. (Inside the compressed data a 0xFF is always followed by 0x00 or a restart marker.)
+  if (std::strcmp(type, "jpeg") == 0 && bytes.find("\xff\xd9", 2) == std::string::npos) {
+    return {nullptr, imageError(kImageErrorUndecodable, "The image cannot be decoded.")};
+  }
+
+  GError* gerror = nullptr;
+  std::unique_ptr<GdkPixbufLoader, void (*)(gpointer)> loader(gdk_pixbuf_loader_new_with_type(type, &gerror),
+                                                              g_object_unref);
+  if (!loader) {
+    if (gerror) g_error_free(gerror);
+    return {nullptr, imageError(kImageErrorUndecodable, "The image cannot be decoded.")};
+  }
+  SizeCheck check{maximumPixels};
+  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(sizePrepared), &check);
+  bool ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(),
+                                    &gerror) != FALSE;
+  if (gerror) {
+    g_error_free(gerror);
+    gerror = nullptr;
+  }
+  // Closed in every case, so the loader lets go of what it holds.
+  ok = (gdk_pixbuf_loader_close(loader.get(), &gerror) != FALSE) && ok;
+  if (gerror) g_error_free(gerror);
+  if (check.tooLarge) return {nullptr, imageError(kImageErrorTooLarge, "The image is too large.")};
+  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;  // owned by the loader
+  if (!pixbuf) return {nullptr, imageError(kImageErrorUndecodable, "The image cannot be decoded.")};
+  auto image = imageFromPixbuf(pixbuf);
+  if (!image) return {nullptr, imageError(kImageErrorUndecodable, "The image cannot be decoded.")};
+  return {image, std::nullopt};
+}
+
+std::size_t ImageLoader::costOf(const Image& image) {
+  return static_cast<std::size_t>(cairo_image_surface_get_stride(image.surface())) *
+         static_cast<std::size_t>(image.pixelHeight());
+}
+
+std::filesystem::path ImageLoader::defaultDiskCacheDirectory() { return foundation::Files::cachesDirectory() / "images"; }
+
+// ---- life
+
+namespace {
+std::shared_ptr<ImageLoader>& sharedLoader() {
+  static std::shared_ptr<ImageLoader> loader;
+  return loader;
+}
+}  // namespace
+
+std::shared_ptr<ImageLoader> ImageLoader::make(Options options) {
+  return std::shared_ptr<ImageLoader>(new ImageLoader(std::move(options)));
+}
+
+std::shared_ptr<ImageLoader> ImageLoader::shared() {
+  auto& loader = sharedLoader();
+  if (!loader) loader = make();
+  return loader;
+}
+
+void ImageLoader::setShared(std::shared_ptr<ImageLoader> loader) { sharedLoader() = std::move(loader); }
+
+ImageLoader::ImageLoader(Options options)
+    : options_(std::move(options)), session_(std::make_unique<net::Session>(std::nullopt)) {
+  if (options_.diskCacheDirectory.empty()) options_.diskCacheDirectory = defaultDiskCacheDirectory();
+}
+
+ImageLoader::~ImageLoader() {
+  // Nobody is left waiting: what is still open completes as cancelled. Fetches under way are
+  // left to end by themselves (their answers find no loader): at process exit the network
+  // engine may already be gone.
+  for (auto& [id, completion] : waiting_) {
+    if (!completion) continue;
+    foundation::RunLoop::main().post([completion = std::move(completion)] {
+      completion(nullptr, net::makeError(net::kErrorCancelled, "cancelled"));
+    });
+  }
+}
+
+// ---- loading
+
+ImageLoader::Handle ImageLoader::load(const std::string& url, Completion completion) {
+  const std::uint64_t id = ++nextId_;
+  waiting_[id] = std::move(completion);
+  Handle handle(weak_from_this(), id);
+
+  const auto parsed = foundation::Url::parse(url);
+  if (!parsed || parsed->scheme() != "https" || parsed->host().empty()) {
+    complete(id, nullptr, imageError(kImageErrorBadURL, "The image address is not a valid https URL.", url));
+    return handle;
+  }
+  if (auto image = cachedImage(url)) {
+    complete(id, image, std::nullopt);
+    return handle;
+  }
+  if (auto image = fromDisk(url)) {
+    remember(url, image);
+    complete(id, image, std::nullopt);
+    return handle;
+  }
+  startFetch(url, id);
+  return handle;
+}
+
+void ImageLoader::startFetch(const std::string& url, std::uint64_t load) {
+  fetchOf_[load] = url;
+  auto found = fetches_.find(url);
+  if (found != fetches_.end()) {  // one request serves everyone asking for the URL meanwhile
+    found->second.loads.push_back(load);
+    return;
+  }
+  Fetch& fetch = fetches_[url];
+  fetch.id = ++nextId_;
+  fetch.loads.push_back(load);
+  net::Request request(url);
+  request.setHeader("Accept", "image/png, image/jpeg");
+  const std::uint64_t fetchId = fetch.id;
+  std::weak_ptr<ImageLoader> weak = weak_from_this();
+  fetch.task = session_->dataTask(
+      request, [weak, url, fetchId](const std::shared_ptr<net::DataTask>&, std::shared_ptr<const net::Response> response,
+                                   std::optional<foundation::Json> object, std::optional<DomainError> error) {
+        auto self = weak.lock();
+        if (!self) return;
+        const long status = response ? response->statusCode() : net::statusCode(error.value_or(DomainError{}));
+        // The session reads JSON; any other body (an image's) comes back with the cannot-parse
+        // error, carrying the bytes. That is the answer looked for here.
+        std::string bytes;
+        std::optional<DomainError> failure;
+        if (error && error->domain() == net::kErrorDomain && error->code() == net::kErrorCannotParseResponse) {
+          bytes = net::responseBody(*error);
+        } else if (error) {
+          failure = error;
+        } else if (object) {
+          failure = imageError(kImageErrorNotAnImage, "The answer is not an image.", url);
+        } else {
+          failure = imageError(kImageErrorEmpty, "The answer has no image.", url);
+        }
+        if (self->observer_.finished) {
+          self->observer_.finished(fetchId, status, bytes.size(),
+                                   failure ? std::optional<std::string>(failure->localizedDescription()) : std::nullopt);
+        }
+        if (failure) {
+          self->finishFetch(url, fetchId, nullptr, failure);
+          return;
+        }
+        if (bytes.size() > self->options_.maximumDataBytes) {
+          self->finishFetch(url, fetchId, nullptr, imageError(kImageErrorTooLarge, "The image is too large.", url));
+          return;
+        }
+        auto decoded = decode(bytes, self->options_.maximumPixels);
+        if (decoded.error) {
+          auto info = decoded.error->userInfo();
+          info["url"] = url;
+          decoded.error->setUserInfo(std::move(info));
+          foundation::Log::warning("image not decoded: ", decoded.error->localizedDescription());
+          self->finishFetch(url, fetchId, nullptr, decoded.error);
+          return;
+        }
+        self->toDisk(url, bytes);
+        self->remember(url, decoded.image);
+        self->finishFetch(url, fetchId, decoded.image, std::nullopt);
+      });
+  if (observer_.started) observer_.started(fetch.task->originalRequest(), fetchId);
+  fetch.task->resume();
+}
+
+void ImageLoader::finishFetch(const std::string& url, std::uint64_t fetchId, std::shared_ptr<Image> image,
+                              std::optional<DomainError> error) {
+  auto found = fetches_.find(url);
+  if (found == fetches_.end() || found->second.id != fetchId) return;  // dropped meanwhile
+  std::vector<std::uint64_t> loads = std::move(found->second.loads);
+  fetches_.erase(found);
+  for (auto load : loads) {
+    fetchOf_.erase(load);
+    complete(load, image, error);
+  }
+}
+
+void ImageLoader::complete(std::uint64_t load, std::shared_ptr<Image> image, std::optional<DomainError> error) {
+  std::weak_ptr<ImageLoader> weak = weak_from_this();
+  foundation::RunLoop::main().post([weak, load, image = std::move(image), error = std::move(error)] {
+    auto self = weak.lock();
+    if (!self) return;  // the loader's end completed it
+    auto found = self->waiting_.find(load);
+    if (found == self->waiting_.end()) return;  // cancelled meanwhile, and told so
+    Completion completion = std::move(found->second);
+    self->waiting_.erase(found);
+    if (completion) completion(image, error);
+  });
+}
+
+void ImageLoader::cancel(std::uint64_t id) {
+  auto found = waiting_.find(id);
+  if (found == waiting_.end()) return;
+  Completion completion = std::move(found->second);
+  waiting_.erase(found);
+  if (auto f = fetchOf_.find(id); f != fetchOf_.end()) {
+    auto fetch = fetches_.find(f->second);
+    fetchOf_.erase(f);
+    if (fetch != fetches_.end()) {
+      auto& loads = fetch->second.loads;
+      loads.erase(std::remove(loads.begin(), loads.end(), id), loads.end());
+      if (loads.empty()) {  // nobody wants the answer any more
+        auto task = fetch->second.task;
+        fetches_.erase(fetch);
+        if (task) task->cancel();
+      }
+    }
+  }
+  foundation::RunLoop::main().post([completion = std::move(completion)] {
+    if (completion) completion(nullptr, net::makeError(net::kErrorCancelled, "cancelled"));
+  });
+}
+
+bool ImageLoader::isPending(std::uint64_t id) const { return waiting_.count(id) != 0; }
+
+void ImageLoader::Handle::cancel() {
+  if (auto loader = loader_.lock()) loader->cancel(id_);
+}
+
+bool ImageLoader::Handle::isPending() const {
+  auto loader = loader_.lock();
+  return loader && loader->isPending(id_);
+}
+
+// ---- memory cache
+
+std::shared_ptr<Image> ImageLoader::cachedImage(const std::string& url) {
+  auto found = byURL_.find(url);
+  if (found == byURL_.end()) return nullptr;
+  lru_.splice(lru_.begin(), lru_, found->second);  // most recently used
+  return found->second->second;
+}
+
+void ImageLoader::remember(const std::string& url, const std::shared_ptr<Image>& image) {
+  if (!image) return;
+  const std::size_t cost = costOf(*image);
+  if (cost > options_.memoryLimitBytes) return;  // would push everything else out
+  if (auto found = byURL_.find(url); found != byURL_.end()) {
+    memoryBytes_ -= costOf(*found->second->second);
+    lru_.erase(found->second);
+    byURL_.erase(found);
+  }
+  lru_.emplace_front(url, image);
+  byURL_[url] = lru_.begin();
+  memoryBytes_ += cost;
+  while (memoryBytes_ > options_.memoryLimitBytes && !lru_.empty()) {
+    auto& oldest = lru_.back();
+    memoryBytes_ -= costOf(*oldest.second);
+    byURL_.erase(oldest.first);
+    lru_.pop_back();
+  }
+}
+
+void ImageLoader::removeAllFromMemory() {
+  lru_.clear();
+  byURL_.clear();
+  memoryBytes_ = 0;
+}
+
+// ---- disk cache
+
+std::filesystem::path ImageLoader::diskCachePath(const std::string& url) const {
+  // Never the URL itself: a name from a hash cannot climb out of the folder.
+  return options_.diskCacheDirectory / sha256Hex(url);
+}
+
+std::shared_ptr<Image> ImageLoader::fromDisk(const std::string& url) {
+  if (!options_.diskCacheEnabled) return nullptr;
+  const auto path = diskCachePath(url);
+  if (!foundation::Files::exists(path)) return nullptr;
+  auto bytes = foundation::Files::read(path);
+  if (!bytes) return nullptr;
+  auto decoded = decode(bytes.value(), options_.maximumPixels);
+  if (!decoded.image) {
+    (void)foundation::Files::remove(path);  // spoilt: fetched again
+    return nullptr;
+  }
+  return decoded.image;
+}
+
+void ImageLoader::toDisk(const std::string& url, const std::string& bytes) {
+  if (!options_.diskCacheEnabled) return;
+  if (!foundation::Files::createDirectory(options_.diskCacheDirectory, 0700)) {
+    foundation::Log::warning("image cache folder cannot be made: ", options_.diskCacheDirectory.string());
+    return;
+  }
+  if (!foundation::Files::writeAtomically(diskCachePath(url), bytes, 0600)) {
+    foundation::Log::warning("image not kept on disk");
+  }
+}
+
+void ImageLoader::removeAllFromDisk() { (void)foundation::Files::removeTree(options_.diskCacheDirectory); }
+
+}  // namespace ui

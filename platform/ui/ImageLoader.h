@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/foundation/DomainError.h"
+
+namespace net {
+class DataTask;
+class Request;
+class Session;
+}  // namespace net
+
+namespace ui {
+
+class Image;
+
+// The domain of the loader's own errors (the network's come in the "net" domain).
+inline constexpr const char* kImageLoaderErrorDomain = "ui.image";
+enum ImageLoaderError : long {
+  kImageErrorBadURL = 1,         // not an https URL
+  kImageErrorNotAnImage = 2,     // neither PNG nor JPEG
+  kImageErrorUndecodable = 3,    // PNG or JPEG bytes that do not decode
+  kImageErrorTooLarge = 4,       // more bytes or pixels than an image may have
+  kImageErrorEmpty = 5,          // an answer without a body
+};
+
+// Loads images from https URLs: fetched through a net::Session (the process's trust rules; the
+// request goes to the request observer as the other clients' requests do), decoded with
+// gdk-pixbuf (PNG and JPEG only), kept in memory (least recently used out first, bounded in
+// bytes) and on disk (the user's cache folder, one file per URL named by the URL's SHA-256).
+// Every load completes exactly once, on the main queue, also when it is served from a cache
+// or cancelled (with the network's cancelled error). Main thread only.
+class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
+ public:
+  using Completion =
+      std::function<void(std::shared_ptr<Image> image, std::optional<foundation::DomainError> error)>;
+
+  // Sees the network requests (not the cache hits): started, then finished with the status
+  // (0 without a response), the body length and the error's text.
+  struct RequestObserver {
+    std::function<void(const net::Request& request, std::uint64_t id)> started;
+    std::function<void(std::uint64_t id, long status, std::size_t length, const std::optional<std::string>& error)>
+        finished;
+  };
+
+  struct Options {
+    std::size_t memoryLimitBytes = 48u << 20;  // decoded pixels
+    std::size_t maximumDataBytes = 16u << 20;  // an answer larger than this is refused
+    std::uint64_t maximumPixels = 64u << 20;   // width × height
+    // Where decoded-able answers are kept; empty: "<user cache folder>/images".
+    std::filesystem::path diskCacheDirectory;
+    bool diskCacheEnabled = true;
+  };
+
+  // Cancels one load: it completes with the cancelled error (unless it completed already).
+  class Handle {
+   public:
+    Handle() = default;
+    void cancel();
+    bool isPending() const;
+
+   private:
+    friend class ImageLoader;
+    Handle(std::weak_ptr<ImageLoader> loader, std::uint64_t id) : loader_(std::move(loader)), id_(id) {}
+    std::weak_ptr<ImageLoader> loader_;
+    std::uint64_t id_ = 0;
+  };
+
+  static std::shared_ptr<ImageLoader> make(Options options);
+  static std::shared_ptr<ImageLoader> make() { return make(Options{}); }
+  // The process's loader (the one image views use unless given another).
+  static std::shared_ptr<ImageLoader> shared();
+  static void setShared(std::shared_ptr<ImageLoader> loader);
+
+  ~ImageLoader();
+  ImageLoader(const ImageLoader&) = delete;
+  ImageLoader& operator=(const ImageLoader&) = delete;
+
+  Handle load(const std::string& url, Completion completion);
+
+  const Options& options() const { return options_; }
+  void setRequestObserver(RequestObserver observer) { observer_ = std::move(observer); }
+
+  // The memory cache: an image already decoded for the URL, if kept.
+  std::shared_ptr<Image> cachedImage(const std::string& url);
+  std::size_t memoryCacheBytes() const { return memoryBytes_; }
+  std::size_t memoryCacheCount() const { return lru_.size(); }
+  void removeAllFromMemory();
+  // The file the URL's bytes are kept in (whether or not it exists).
+  std::filesystem::path diskCachePath(const std::string& url) const;
+  void removeAllFromDisk();
+
+  // Decodes PNG or JPEG bytes (the format told by their first bytes, never by a name or a
+  // content type) into an image of scale 1.
+  struct Decoded {
+    std::shared_ptr<Image> image;
+    std::optional<foundation::DomainError> error;
+  };
+  static Decoded decode(const std::string& bytes, std::uint64_t maximumPixels = 64u << 20);
+  // Bytes an image keeps in memory.
+  static std::size_t costOf(const Image& image);
+  // The user's cache folder for images: "$XDG_CACHE_HOME/merchant-companion/images" (else
+  // "~/.cache/...").
+  static std::filesystem::path defaultDiskCacheDirectory();
+
+ private:
+  struct Fetch {
+    std::uint64_t id = 0;
+    std::shared_ptr<net::DataTask> task;
+    std::vector<std::uint64_t> loads;  // waiting for it, in the order asked
+  };
+
+  explicit ImageLoader(Options options);
+  void cancel(std::uint64_t id);
+  bool isPending(std::uint64_t id) const;
+  void startFetch(const std::string& url, std::uint64_t load);
+  void finishFetch(const std::string& url, std::uint64_t fetchId, std::shared_ptr<Image> image,
+                   std::optional<foundation::DomainError> error);
+  void remember(const std::string& url, const std::shared_ptr<Image>& image);
+  std::shared_ptr<Image> fromDisk(const std::string& url);
+  void toDisk(const std::string& url, const std::string& bytes);
+  // Completes the load on a later turn of the main queue, unless it has completed already.
+  void complete(std::uint64_t load, std::shared_ptr<Image> image, std::optional<foundation::DomainError> error);
+
+  Options options_;
+  RequestObserver observer_;
+  std::unique_ptr<net::Session> session_;
+  std::uint64_t nextId_ = 0;
+  std::unordered_map<std::uint64_t, Completion> waiting_;   // loads not completed yet
+  std::map<std::string, Fetch> fetches_;                    // URL to its one network fetch
+  std::unordered_map<std::uint64_t, std::string> fetchOf_;  // load waiting for a fetch, to its URL
+  using Entry = std::pair<std::string, std::shared_ptr<Image>>;
+  std::list<Entry> lru_;  // most recent first
+  std::unordered_map<std::string, std::list<Entry>::iterator> byURL_;
+  std::size_t memoryBytes_ = 0;
+};
+
+}  // namespace ui

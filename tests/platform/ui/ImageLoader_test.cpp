@@ -1,0 +1,288 @@
+#include <cairo.h>
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/Errors.h"
+#include "platform/net/Request.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageLoader.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Renderer.h"
+#include "tests/support/SandboxFixture.h"
+
+namespace ui {
+namespace {
+
+struct Outcome {
+  int calls = 0;
+  bool onMainThread = false;
+  std::shared_ptr<Image> image;
+  std::optional<foundation::DomainError> error;
+};
+
+class ImageLoaderTest : public SandboxFixture {
+ protected:
+  void SetUp() override {
+    SandboxFixture::SetUp();
+    cacheDir = std::filesystem::temp_directory_path() /
+               ("mc-image-cache-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(cacheDir);
+    loader = makeLoader();
+  }
+  void TearDown() override {
+    loader.reset();
+    std::filesystem::remove_all(cacheDir);
+    SandboxFixture::TearDown();
+  }
+  std::shared_ptr<ImageLoader> makeLoader() {
+    ImageLoader::Options options;
+    options.diskCacheDirectory = cacheDir;
+    auto made = ImageLoader::make(options);
+    made->setRequestObserver({[this](const net::Request& r, std::uint64_t) { started.push_back(r.url()); },
+                              [this](std::uint64_t, long status, std::size_t, const std::optional<std::string>&) {
+                                finished.push_back(status);
+                              }});
+    return made;
+  }
+  std::string url(const std::string& path) { return baseURL() + path; }
+  std::shared_ptr<Outcome> load(const std::string& address, ImageLoader& with) {
+    auto outcome = std::make_shared<Outcome>();
+    with.load(address, [outcome](std::shared_ptr<Image> image, std::optional<foundation::DomainError> error) {
+      ++outcome->calls;
+      outcome->onMainThread = foundation::RunLoop::main().isMainThread();
+      outcome->image = std::move(image);
+      outcome->error = std::move(error);
+    });
+    return outcome;
+  }
+  // Loads and waits for the completion, then runs the loop a little more: a second call would show.
+  std::shared_ptr<Outcome> loadAndWait(const std::string& address, ImageLoader& with) {
+    auto outcome = load(address, with);
+    EXPECT_TRUE(waitFor([&] { return outcome->calls > 0; }));
+    foundation::RunLoop::main().drain();
+    return outcome;
+  }
+  std::size_t imageRequests() const {
+    std::size_t n = 0;
+    for (const auto& r : sandbox().requests()) n += r.path.rfind("images/", 0) == 0;
+    return n;
+  }
+
+  std::filesystem::path cacheDir;
+  std::shared_ptr<ImageLoader> loader;
+  std::vector<std::string> started;
+  std::vector<long> finished;
+};
+
+TEST_F(ImageLoaderTest, PNGAndJPEGLoadOnceThenComeFromMemoryThenFromDisk) {
+  for (const std::string path : {"images/deals/blue-door-pastry-box.jpg", "images/deals/harbour-kayak-tour.png"}) {
+    SCOPED_TRACE(path);
+    sandbox().clearRequests();
+    auto first = loadAndWait(url(path), *loader);
+    EXPECT_EQ(first->calls, 1);
+    EXPECT_TRUE(first->onMainThread);
+    ASSERT_TRUE(first->image) << (first->error ? first->error->localizedDescription() : "");
+    EXPECT_EQ(first->image->size(), (Size{320, 180}));
+    EXPECT_GT(first->image->pixelAt(10, 10).alpha, 0.99);
+    EXPECT_EQ(imageRequests(), 1u);
+
+    // The same loader: from memory, still completed later on the main queue.
+    auto again = load(url(path), *loader);
+    EXPECT_EQ(again->calls, 0);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(again->calls, 1);
+    EXPECT_EQ(again->image, first->image);
+
+    // A new loader (a new process): from disk, under a hashed name in the cache folder.
+    const auto file = loader->diskCachePath(url(path));
+    EXPECT_EQ(file.parent_path(), cacheDir);
+    EXPECT_EQ(file.filename().string().size(), 64u);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    auto fresh = makeLoader();
+    auto fromDisk = loadAndWait(url(path), *fresh);
+    ASSERT_TRUE(fromDisk->image);
+    EXPECT_EQ(fromDisk->image->pixelAt(100, 50), first->image->pixelAt(100, 50));
+    EXPECT_EQ(imageRequests(), 1u);  // no second request
+  }
+  EXPECT_EQ(started.size(), 2u);  // the observer saw the network requests only
+  EXPECT_THAT(finished, ::testing::ElementsAre(200, 200));
+}
+
+TEST_F(ImageLoaderTest, FailuresCompleteOnceWithAnErrorAndCacheNothing) {
+  struct Case {
+    std::string path;
+    std::string domain;
+    long code;
+  };
+  const Case cases[] = {
+      {"images/deals/no-such-picture.gif", net::kErrorDomain, net::kErrorBadServerResponse},  // 404
+      {"images/broken/truncated.jpg", kImageLoaderErrorDomain, kImageErrorUndecodable},
+      {"images/broken/garbage.png", kImageLoaderErrorDomain, kImageErrorUndecodable},
+      {"images/broken/page.jpg", kImageLoaderErrorDomain, kImageErrorNotAnImage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto outcome = loadAndWait(url(c.path), *loader);
+    EXPECT_EQ(outcome->calls, 1);
+    EXPECT_FALSE(outcome->image);
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->domain(), c.domain);
+    EXPECT_EQ(outcome->error->code(), c.code);
+    EXPECT_FALSE(std::filesystem::exists(loader->diskCachePath(url(c.path))));
+  }
+  EXPECT_EQ(loader->memoryCacheCount(), 0u);
+  // A failure is not remembered: the next load asks again.
+  sandbox().clearRequests();
+  loadAndWait(url("images/broken/garbage.png"), *loader);
+  EXPECT_EQ(imageRequests(), 1u);
+}
+
+TEST_F(ImageLoaderTest, AddressesThatAreNotHttpsFailWithoutARequest) {
+  for (const std::string address : {"", "not a url", "http://127.0.0.1/x.png", "file:///etc/passwd"}) {
+    SCOPED_TRACE(address);
+    auto outcome = load(address, *loader);
+    EXPECT_EQ(outcome->calls, 0);  // never inside the call
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(outcome->calls, 1);
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->code(), kImageErrorBadURL);
+  }
+  EXPECT_TRUE(started.empty());
+}
+
+TEST_F(ImageLoaderTest, ASpoiltCacheFileIsFetchedAgain) {
+  const auto address = url("images/deals/blue-door-sourdough.jpg");
+  std::filesystem::create_directories(cacheDir);
+  ASSERT_TRUE(foundation::Files::createFile(loader->diskCachePath(address), "not a picture"));
+  auto outcome = loadAndWait(address, *loader);
+  ASSERT_TRUE(outcome->image);
+  EXPECT_EQ(imageRequests(), 1u);
+  EXPECT_GT(std::filesystem::file_size(loader->diskCachePath(address)), 1000u);
+}
+
+TEST_F(ImageLoaderTest, LoadsOfOneURLShareARequestAndCancellingOneLeavesTheOther) {
+  const auto address = url("images/deals/blue-door-cookie-tin.png");
+  auto kept = load(address, *loader);
+  auto dropped = std::make_shared<Outcome>();
+  auto handle = loader->load(address, [dropped](auto image, auto error) {
+    ++dropped->calls;
+    dropped->image = image;
+    dropped->error = error;
+  });
+  handle.cancel();
+  handle.cancel();  // once is enough
+  ASSERT_TRUE(waitFor([&] { return kept->calls > 0 && dropped->calls > 0; }));
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(dropped->calls, 1);
+  ASSERT_TRUE(dropped->error);
+  EXPECT_TRUE(net::isCancelled(*dropped->error));
+  EXPECT_EQ(kept->calls, 1);
+  EXPECT_TRUE(kept->image);
+  EXPECT_EQ(imageRequests(), 1u);
+}
+
+TEST_F(ImageLoaderTest, TheMemoryCacheDropsTheLeastRecentlyUsedPastItsBound) {
+  ImageLoader::Options options;
+  options.diskCacheEnabled = false;
+  options.diskCacheDirectory = cacheDir;
+  options.memoryLimitBytes = 2 * 320 * 180 * 4 + 100;  // room for two pictures
+  auto small = ImageLoader::make(options);
+  const auto a = url("images/deals/a.png"), b = url("images/deals/b.png"), c = url("images/deals/c.png");
+  loadAndWait(a, *small);
+  loadAndWait(b, *small);
+  EXPECT_TRUE(small->cachedImage(a));  // a is now the most recent
+  loadAndWait(c, *small);
+  EXPECT_EQ(small->memoryCacheCount(), 2u);
+  EXPECT_LE(small->memoryCacheBytes(), options.memoryLimitBytes);
+  EXPECT_TRUE(small->cachedImage(a));
+  EXPECT_FALSE(small->cachedImage(b));
+  EXPECT_TRUE(small->cachedImage(c));
+  EXPECT_FALSE(std::filesystem::exists(cacheDir));
+}
+
+TEST_F(ImageLoaderTest, AReusedImageViewShowsOnlyItsLatestURL) {
+  auto placeholder = Image::draw({10, 10}, true, 1, [](cairo_t*) {});
+  auto view = std::make_shared<ImageView>(Rect(0, 0, 320, 180));
+  view->setImageLoader(loader);
+  const auto old = url("images/deals/old-row.jpg"), current = url("images/deals/new-row.png");
+  sandbox().script("GET", "images/deals/old-row.jpg", sandbox::Fault::delay(0.4));
+  int oldCalls = 0, currentCalls = 0;
+  std::optional<foundation::DomainError> oldError;
+  view->setImageWithURL(old, placeholder, [&](auto, auto error) {
+    ++oldCalls;
+    oldError = error;
+  });
+  EXPECT_EQ(view->image(), placeholder);
+  // The cell is reused for another row before the first picture came.
+  view->setImageWithURL(current, placeholder, [&](auto, auto) { ++currentCalls; });
+  ASSERT_TRUE(waitFor([&] { return currentCalls == 1 && oldCalls == 1; }));
+  ASSERT_TRUE(view->image());
+  EXPECT_NE(view->image(), placeholder);
+  EXPECT_EQ(view->image(), loader->cachedImage(current));
+  ASSERT_TRUE(oldError);
+  EXPECT_TRUE(net::isCancelled(*oldError));
+  // Even had the old answer come, it would not show.
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(view->image(), loader->cachedImage(current));
+  EXPECT_EQ(view->imageURL(), current);
+  if (const char* dir = std::getenv("MC_WIDGET_PNG_DIR"); dir && *dir) {
+    std::filesystem::create_directories(dir);
+    Renderer::renderToPNG(*view, (std::filesystem::path(dir) / "image-view-from-url.png").string(), 2);
+  }
+
+  // A failed load keeps the placeholder; an image set by hand stops a load under way.
+  bool failed = false;
+  view->setImageWithURL(url("images/broken/page.jpg"), placeholder, [&](auto, auto error) { failed = error.has_value(); });
+  ASSERT_TRUE(waitFor([&] { return failed; }));
+  EXPECT_EQ(view->image(), placeholder);
+  int lateCalls = 0;
+  view->setImageWithURL(url("images/deals/late.png"), nullptr, [&](auto, auto) { ++lateCalls; });
+  view->setImage(placeholder);
+  ASSERT_TRUE(waitFor([&] { return lateCalls == 1; }));
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(view->image(), placeholder);
+  EXPECT_FALSE(view->imageURL());
+}
+
+TEST_F(ImageLoaderTest, TheDefaultCacheFolderIsTheUsersCacheFolder) {
+  const char* before = std::getenv("XDG_CACHE_HOME");
+  const std::string saved = before ? before : "";
+  ::setenv("XDG_CACHE_HOME", "/tmp/mc-xdg-cache", 1);
+  foundation::Files::resetDirectoriesForTesting();
+  EXPECT_EQ(ImageLoader::defaultDiskCacheDirectory(), std::filesystem::path("/tmp/mc-xdg-cache/merchant-companion/images"));
+  auto plain = ImageLoader::make();
+  // The name is a hash of the URL: nothing of the URL reaches the file system.
+  const auto path = plain->diskCachePath("https://127.0.0.1/../../etc/passwd");
+  EXPECT_EQ(path.parent_path(), std::filesystem::path("/tmp/mc-xdg-cache/merchant-companion/images"));
+  EXPECT_EQ(path.filename().string().find_first_not_of("0123456789abcdef"), std::string::npos);
+  if (before) ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+  else ::unsetenv("XDG_CACHE_HOME");
+  foundation::Files::resetDirectoriesForTesting();
+}
+
+TEST(ImageDecoding, OnlyPNGAndJPEGBytesDecodeAndHugeOnesAreRefused) {
+  auto png = Image::draw({4, 3}, false, 1, [](cairo_t* cr) {
+    cairo_set_source_rgba(cr, 1, 0, 0, 0.5);
+    cairo_paint(cr);
+  })->pngData();
+  auto decoded = ImageLoader::decode(png);
+  ASSERT_TRUE(decoded.image);
+  EXPECT_EQ(decoded.image->size(), (Size{4, 3}));
+  const Color c = decoded.image->pixelAt(1, 1);
+  EXPECT_NEAR(c.red, 1, 0.02);
+  EXPECT_NEAR(c.alpha, 0.5, 0.02);
+
+  EXPECT_EQ(ImageLoader::decode(png, 11).error->code(), kImageErrorTooLarge);
+  EXPECT_EQ(ImageLoader::decode("").error->code(), kImageErrorNotAnImage);
+  EXPECT_EQ(ImageLoader::decode("<svg xmlns='http://www.w3.org/2000/svg'/>").error->code(), kImageErrorNotAnImage);
+  EXPECT_EQ(ImageLoader::decode(png.substr(0, png.size() / 2)).error->code(), kImageErrorUndecodable);
+}
+
+}  // namespace
+}  // namespace ui
