@@ -37,9 +37,11 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& argu
       options.version = true;
     } else if (name == "--demo") {
       options.demo = true;
+    } else if (name == "--headless") {
+      options.headless = true;
     } else if (name == "--settings-dir" || name == "--idiom" || name == "--server" || name == "--ca-file" ||
                name == "--status-host" || name == "--tracking-host" || name == "--log-host" ||
-               name == "--run-seconds") {
+               name == "--run-seconds" || name == "--screenshot") {
       const auto given = value();
       if (!given || given->empty()) {
         error = name + " needs a value";
@@ -66,6 +68,8 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& argu
         options.trackingHost = given;
       } else if (name == "--log-host") {
         options.logHost = given;
+      } else if (name == "--screenshot") {
+        options.screenshot = given;
       } else {
         options.runSeconds = seconds(*given);
         if (!options.runSeconds) {
@@ -84,11 +88,12 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& argu
 std::string AppOptions::usage(const std::string& program) {
   return "Usage: " + program + " [options]\n"
          "\n"
-         "The merchant companion application. Until it has screens it runs headless.\n"
+         "The merchant companion application. It opens a window when a display is available.\n"
          "\n"
          "Options:\n"
          "  --settings-dir DIR    where the user defaults and the secret store are kept\n"
-         "  --idiom phone|tablet  the device idiom (phone by default)\n"
+         "  --idiom phone|tablet  the device idiom (phone by default; F2 in the window switches,\n"
+         "                        F3 rotates)\n"
          "  --server URL          server override: every server of the defaults file answers at\n"
          "                        this https address\n"
          "  --ca-file PATH        an extra certificate authority to trust (PEM), besides the\n"
@@ -98,8 +103,11 @@ std::string AppOptions::usage(const std::string& program) {
          "                        collector\n"
          "  --log-host HOST       host[:port] of the log service; its lines travel in the\n"
          "                        event-tracking upload, so this sets that upload's host\n"
-         "  --run-seconds N       stop after N seconds (default: run until interrupted; 3 with\n"
-         "                        --demo)\n"
+         "  --run-seconds N       stop after N seconds (default: run until the window is closed\n"
+         "                        or the process interrupted; 3 with --demo --headless)\n"
+         "  --headless            no window: run on the main loop only, printing what happens\n"
+         "  --screenshot FILE     write what the screen shows to FILE (PNG) and exit (after\n"
+         "                        --run-seconds, 1 by default)\n"
          "  --demo                start the local marketplace stand-in in this process, point the\n"
          "                        application at it, log a demo user in and print each step\n"
          "  --version             print the version and exit\n"

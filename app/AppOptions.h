@@ -16,6 +16,8 @@ struct AppOptions {
   std::optional<std::string> trackingHost;
   std::optional<std::string> logHost;
   std::optional<double> runSeconds;
+  std::optional<std::string> screenshot;
+  bool headless = false;
   bool demo = false;
   bool help = false;
   bool version = false;

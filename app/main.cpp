@@ -17,11 +17,18 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/TrustPolicy.h"
 #include "platform/services/AnalyticsClient.h"
+#include "metrics/KXTrackingShutdown.h"
 #include "platform/ui/ApplicationMain.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowHost.h"
 
 namespace {
 
 constexpr double kDemoRunSeconds = 3;
+constexpr double kScreenshotSeconds = 1;
+constexpr double kUploadWaitSeconds = 10;
 
 // A test build, or a process started as a test host, uses the testing delegate.
 bool runsAsTestHost() {
@@ -70,11 +77,28 @@ bool apply(const AppOptions& options) {
   return true;
 }
 
+// What the key window shows: read back from its desktop window, or rendered headless.
+bool writeScreenshot(const std::string& path, ui::WindowHost* host) {
+  auto window = ui::Application::shared().keyWindow();
+  if (!window) {
+    std::cerr << "merchant-app: no window to take a screenshot of\n";
+    return false;
+  }
+  auto image = host ? host->capture(*window) : ui::Renderer::render(*window);
+  if (!image || !image->writePNG(path)) {
+    std::cerr << "merchant-app: the screenshot could not be written to " << path << "\n";
+    return false;
+  }
+  std::cout << "merchant-app: screenshot written to " << path << std::endl;
+  return true;
+}
+
 }  // namespace
 
 // Fontconfig keeps its configuration caches for the life of the process (text measurement of
-// the alerts); in sanitizer builds they are not leaks of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// the alerts), and the D-Bus library the window's input methods use keeps its connection data;
+// in sanitizer builds they are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 
 int main(int argc, char** argv) {
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
@@ -112,9 +136,22 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The window, unless told to run headless; without a display, headless with one line saying so.
+  std::unique_ptr<ui::WindowHost> host;
+  if (!options->headless) {
+    if (!ui::WindowHost::displayAvailable()) {
+      std::cout << "merchant-app: no display available; running headless" << std::endl;
+    } else if (auto opened = ui::WindowHost::open(); !opened.ok()) {
+      std::cout << "merchant-app: " << opened.error().message << "; running headless" << std::endl;
+    } else {
+      host = std::move(opened.value());
+    }
+  }
+
   if (runsAsTestHost()) {
     ui::ApplicationMainOptions loop;
     loop.runSeconds = options->runSeconds;
+    if (host) loop.afterEachPass = [&host] { host->pass(); };
     const int status = ui::ApplicationMain(std::make_shared<KVTestingAppDelegate>(), loop);
     foundation::UserDefaults::synchronizeAll();
     return status;
@@ -135,6 +172,7 @@ int main(int argc, char** argv) {
     std::cout << "merchant-app: the link went to the running instance" << std::endl;
     return 0;
   }
+  if (host) host->useIdiomOrientation();
   if (options->demo) demo.logIn();
 
   auto delegate = std::make_shared<KVAppDelegate>();
@@ -142,19 +180,39 @@ int main(int argc, char** argv) {
   handoff.listen(socket, [delegate](const std::string& handed) { LinkHandoff::openLink(*delegate, handed); });
   if (link) foundation::RunLoop::main().post([delegate, opened = *link] { LinkHandoff::openLink(*delegate, opened); });
   ui::ApplicationMainOptions loop;
-  if (options->demo) {
-    demo.observe(*delegate);
-    // The report needs the running application, so the demo stops the loop itself.
-    const double seconds = options->runSeconds.value_or(kDemoRunSeconds);
-    foundation::RunLoop::main().postAfter(seconds, [&demo] {
-      demo.report();
+  if (options->demo) demo.observe(*delegate);
+  int status = 0;
+  // What ends the run: the time given (a screenshot first), a headless demo's 3 seconds, or the
+  // window closing.
+  std::optional<double> seconds = options->runSeconds;
+  if (!seconds && options->screenshot) seconds = kScreenshotSeconds;
+  if (!seconds && options->demo && !host) seconds = kDemoRunSeconds;
+  auto finish = [&] {
+    if (options->screenshot && !writeScreenshot(*options->screenshot, host.get())) status = 1;
+    if (options->demo) demo.report();
+    foundation::RunLoop::main().stop();
+  };
+  if (seconds) foundation::RunLoop::main().postAfter(*seconds, finish);
+  if (host) {
+    host->setCloseHandler([&] {
+      // As when the phone application goes to the background: the tracking file is rolled and
+      // uploaded; the process ends once the upload is through.
+      if (ui::Application::shared().applicationState() != ui::ApplicationState::Background) {
+        ui::Application::shared().enterBackground();
+      }
+      if (!KXTrackingShutdown::finishPendingUploads(kUploadWaitSeconds)) {
+        std::cout << "merchant-app: the tracking upload did not finish; its files stay for the next start" << std::endl;
+      }
+      if (options->demo) demo.report();
       foundation::RunLoop::main().stop();
     });
+    loop.afterEachPass = [&host] { host->pass(); };
+    std::cout << "merchant-app " << version() << ": window open" << std::endl;
   } else {
-    loop.runSeconds = options->runSeconds;
+    std::cout << "merchant-app " << version() << ": started headless; no screens yet" << std::endl;
   }
-  std::cout << "merchant-app " << version() << ": started headless; no screens yet" << std::endl;
-  const int status = ui::ApplicationMain(delegate, loop);
+  ui::ApplicationMain(delegate, loop);
+  host.reset();
   // Settings changed in the last second reach the disk before the process ends.
   foundation::UserDefaults::synchronizeAll();
   demo.stop();

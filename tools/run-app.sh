@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the application and the marketplace stand-in, and runs the
-# application against the stand-in with its demo data.
+# application against the stand-in with its demo data, in its window when a display is available.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh

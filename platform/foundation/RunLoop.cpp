@@ -364,13 +364,17 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
   }
 }
 
-void RunLoop::run() {
+void RunLoop::run() { run(std::function<void()>()); }
+
+void RunLoop::run(const std::function<void()>& afterEachPass) {
   {
     std::lock_guard lock(mutex_);
     stopRequested_ = false;
   }
   while (true) {
     drain();
+    // Work the hook posts makes the wait below return at once.
+    if (afterEachPass) afterEachPass();
     {
       std::lock_guard lock(mutex_);
       if (stopRequested_) return;

@@ -131,6 +131,9 @@ class RunLoop {
   bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 10.0);
   // Runs until stop().
   void run();
+  // The same, calling `afterEachPass` once the ready work of a pass has run and before the loop
+  // waits (a window host handles its input and draws a frame there).
+  void run(const std::function<void()>& afterEachPass);
   void stop();
 
   // Drops all queued work and timers and returns to the system clock (between tests).

@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
 
 namespace ui {
 
@@ -25,9 +28,22 @@ struct AnimationRecord {
   double velocity = 0;
 };
 
-// The animation engine: animation blocks apply their end state at once; the completion runs on
-// the run loop's clock after delay + duration (on the next turn for zero), told whether the
-// animation finished. Tests read the records and can make completions report "not finished".
+enum class AnimationCurve { Linear, EaseIn, EaseOut, EaseInOut, Spring };
+
+// How a view looks at a moment: its model values with the running animations applied.
+struct ViewPresentation {
+  Point center;
+  Rect bounds;
+  double alpha = 1;
+  AffineTransform transform;
+  std::optional<Color> backgroundColor;
+};
+
+// The animation engine: animation blocks set their end state in the model at once; what is
+// drawn (the presentation) moves from the start to the end value on the run loop's clock along
+// the block's curve (linear, ease in/out, spring). The completion runs after delay + duration
+// (on the next turn for zero), told whether the animation finished. Tests that ask for it get a
+// record of each animated property change; nothing is recorded otherwise.
 class Animator {
  public:
   static Animator& shared();
@@ -39,11 +55,23 @@ class Animator {
 
   // Inside an animation block (and not in performWithoutAnimation)?
   bool isAnimating() const { return !frames_.empty() && suppressed_ == 0; }
-  // Called by views when an animatable property changes.
+  // Called by views before an animatable property changes.
   void noteChange(View* view, const char* property);
   // Ends the pending animations that touched the view; their completions get `false`.
   void cancelAnimations(View* view);
 
+  // What the view shows now (the run loop's clock).
+  ViewPresentation presentation(const View& view) const;
+  // Whether some view's presentation still moves (the window draws frames while it does).
+  bool hasRunningInterpolations() const;
+
+  // The progress (0...1, a spring may overshoot) of a curve at the fraction `t` of its time.
+  static double curveValue(AnimationCurve curve, double t, double damping = 1, double velocity = 0);
+  static AnimationCurve curveForOptions(unsigned options);
+
+  // Records are kept only while recording is on (tests switch it on; reset() switches it off).
+  void setRecording(bool recording) { recording_ = recording; }
+  bool isRecording() const { return recording_; }
   const std::vector<AnimationRecord>& records() const { return records_; }
   void clearRecords() { records_.clear(); }
   // What completions report from now on (true unless a test says otherwise).
@@ -53,9 +81,29 @@ class Animator {
   void reset();
 
  private:
+  // Fields of ViewPresentation, as bits.
+  enum Field : unsigned { kCenter = 1, kBounds = 2, kAlpha = 4, kTransform = 8, kBackground = 16 };
+  struct Touched {
+    View* view = nullptr;
+    std::weak_ptr<View> weak;
+    ViewPresentation from;
+  };
   struct Frame {
     AnimationRecord prototype;
-    std::vector<View*> touched;
+    std::vector<Touched> touched;
+  };
+  struct Interpolation {
+    std::uint64_t pendingId = 0;
+    View* view = nullptr;
+    std::weak_ptr<View> weak;
+    unsigned fields = 0;
+    ViewPresentation from;
+    ViewPresentation to;
+    double start = 0;
+    double duration = 0;
+    AnimationCurve curve = AnimationCurve::EaseInOut;
+    double damping = 1;
+    double velocity = 0;
   };
   struct Pending {
     std::uint64_t id = 0;
@@ -64,11 +112,15 @@ class Animator {
     foundation::WorkHandle handle;
   };
   void complete(std::uint64_t id, bool finished);
+  static ViewPresentation modelOf(const View& view);
+  void apply(const Interpolation& i, double now, ViewPresentation& p) const;
 
   std::vector<Frame> frames_;
   int suppressed_ = 0;
+  bool recording_ = false;
   std::vector<AnimationRecord> records_;
   std::vector<Pending> pending_;
+  std::vector<Interpolation> interpolations_;
   std::uint64_t nextId_ = 0;
   bool finish_ = true;
 };

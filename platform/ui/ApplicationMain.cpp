@@ -43,7 +43,7 @@ int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const 
   application.setDelegate(delegate);
   application.launch(options.launchOptions);
   if (options.runSeconds) loop.postAfter(*options.runSeconds, [] { foundation::RunLoop::main().stop(); });
-  loop.run();
+  loop.run(options.afterEachPass);
   application.terminate();
   loop.drain();
 

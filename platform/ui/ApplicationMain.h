@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +16,8 @@ struct ApplicationMainOptions {
   std::map<std::string, std::string> launchOptions;
   // Seconds of the run loop's clock after which the loop stops by itself; nothing: until stop().
   std::optional<double> runSeconds;
+  // Runs after each pass of the main run loop (the window host handles input and draws there).
+  std::function<void()> afterEachPass;
 };
 
 // The application main loop: makes the calling thread the main thread, installs the delegate,

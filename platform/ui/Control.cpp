@@ -65,15 +65,31 @@ void Control::sendActionsForControlEvents(unsigned events) {
 
 void Control::touchesBegan(const Touch&) {
   if (!enabled_) return;
+  trackingInside_ = true;
   setHighlighted(true);
   sendActionsForControlEvents(ControlEvent::TouchDown);
+}
+
+void Control::touchesMoved(const Touch& touch) {
+  if (!enabled_) return;
+  const bool inside = bounds().insetBy(-kTrackingSlop, -kTrackingSlop).contains(touch.locationInView(this));
+  const bool wasInside = trackingInside_;
+  trackingInside_ = inside;
+  if (inside != highlighted_) setHighlighted(inside);
+  if (inside && !wasInside) sendActionsForControlEvents(ControlEvent::TouchDragEnter);
+  if (!inside && wasInside) sendActionsForControlEvents(ControlEvent::TouchDragExit);
+  sendActionsForControlEvents(inside ? ControlEvent::TouchDragInside : ControlEvent::TouchDragOutside);
 }
 
 void Control::touchesEnded(const Touch& touch) {
   if (!enabled_) return;
   if (highlighted_) setHighlighted(false);
   const Point p = touch.locationInView(this);
-  if (pointInside(p)) {
+  // Lifted within the tracking slop of a drag counts as inside, as it does on the phone.
+  const bool dragged = touch.phase() == TouchPhase::Ended && trackingInside_ &&
+                       bounds().insetBy(-kTrackingSlop, -kTrackingSlop).contains(p);
+  trackingInside_ = false;
+  if (pointInside(p) || dragged) {
     sendActionsForControlEvents(ControlEvent::TouchUpInside | ControlEvent::PrimaryActionTriggered);
   } else {
     sendActionsForControlEvents(ControlEvent::TouchUpOutside);

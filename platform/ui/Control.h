@@ -80,7 +80,11 @@ class Control : public View {
   // Sends the actions registered for any of the events, in registration order.
   virtual void sendActionsForControlEvents(unsigned events);
 
+  // How far outside its bounds a touch still counts as inside while it is tracked.
+  static constexpr double kTrackingSlop = 70;
   void touchesBegan(const Touch& touch) override;
+  // Tracks a drag: highlighted while inside, drag enter/exit when crossing, drag inside/outside.
+  void touchesMoved(const Touch& touch) override;
   void touchesEnded(const Touch& touch) override;
   void touchesCancelled(const Touch& touch) override;
 
@@ -97,6 +101,7 @@ class Control : public View {
   bool enabled_ = true;
   bool selected_ = false;
   bool highlighted_ = false;
+  bool trackingInside_ = false;
   ContentHorizontalAlignment hAlign_ = ContentHorizontalAlignment::Center;
   ContentVerticalAlignment vAlign_ = ContentVerticalAlignment::Center;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/Animator.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -21,12 +22,16 @@ std::shared_ptr<View> Layer::view() const {
   return std::static_pointer_cast<View>(owner_->weak_from_this().lock());
 }
 
-void Layer::setShadowOpacity(double o) { shadowOpacity_ = std::clamp(o, 0.0, 1.0); }
+void Layer::setShadowOpacity(double o) {
+  shadowOpacity_ = std::clamp(o, 0.0, 1.0);
+  display::changed();
+}
 
 void Layer::addSublayer(const std::shared_ptr<Layer>& layer) {
   if (!layer || layer.get() == this) return;
   layer->removeFromSuperlayer();
   layer->superlayer_ = weak_from_this();
+  display::changed();
   sublayers_.push_back(layer);
 }
 
@@ -34,6 +39,7 @@ void Layer::removeFromSuperlayer() {
   auto parent = superlayer_.lock();
   superlayer_.reset();
   if (!parent) return;
+  display::changed();
   auto& list = parent->sublayers_;
   list.erase(std::remove_if(list.begin(), list.end(),
                             [this](const std::shared_ptr<Layer>& l) { return l.get() == this; }),
@@ -42,7 +48,7 @@ void Layer::removeFromSuperlayer() {
 
 void Layer::addAnimation(LayerAnimation animation, const std::string& key) {
   if (animations_.count(key)) stopAnimation(key, false);
-  log_.emplace_back(key, animation);
+  if (Animator::shared().isRecording()) log_.emplace_back(key, animation);
   Running running;
   running.animation = std::move(animation);
   running.serial = ++serial_;

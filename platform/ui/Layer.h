@@ -8,6 +8,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/DisplayChange.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/LayerAnimation.h"
 
@@ -24,38 +25,38 @@ class Layer : public std::enable_shared_from_this<Layer> {
 
   // A view's own layer takes its geometry from the view; other layers keep a frame.
   Rect frame() const;
-  void setFrame(const Rect& frame) { frame_ = frame; }
+  void setFrame(const Rect& frame) { frame_ = frame; display::changed(); }
   Rect bounds() const { return Rect({0, 0}, frame().size); }
 
   std::optional<Color> backgroundColor() const { return backgroundColor_; }
-  void setBackgroundColor(std::optional<Color> c) { backgroundColor_ = c; }
+  void setBackgroundColor(std::optional<Color> c) { backgroundColor_ = c; display::changed(); }
   double cornerRadius() const { return cornerRadius_; }
-  void setCornerRadius(double r) { cornerRadius_ = r; }
+  void setCornerRadius(double r) { cornerRadius_ = r; display::changed(); }
   double borderWidth() const { return borderWidth_; }
-  void setBorderWidth(double w) { borderWidth_ = w; }
+  void setBorderWidth(double w) { borderWidth_ = w; display::changed(); }
   Color borderColor() const { return borderColor_; }
-  void setBorderColor(Color c) { borderColor_ = c; }
+  void setBorderColor(Color c) { borderColor_ = c; display::changed(); }
   bool masksToBounds() const { return masksToBounds_; }
-  void setMasksToBounds(bool m) { masksToBounds_ = m; }
+  void setMasksToBounds(bool m) { masksToBounds_ = m; display::changed(); }
 
   Color shadowColor() const { return shadowColor_; }
-  void setShadowColor(Color c) { shadowColor_ = c; }
+  void setShadowColor(Color c) { shadowColor_ = c; display::changed(); }
   double shadowOpacity() const { return shadowOpacity_; }
   // Clamped to 0...1.
   void setShadowOpacity(double o);
   double shadowRadius() const { return shadowRadius_; }
-  void setShadowRadius(double r) { shadowRadius_ = r; }
+  void setShadowRadius(double r) { shadowRadius_ = r; display::changed(); }
   Size shadowOffset() const { return shadowOffset_; }
-  void setShadowOffset(Size s) { shadowOffset_ = s; }
+  void setShadowOffset(Size s) { shadowOffset_ = s; display::changed(); }
 
   double opacity() const { return opacity_; }
-  void setOpacity(double o) { opacity_ = o; }
+  void setOpacity(double o) { opacity_ = o; display::changed(); }
   bool isHidden() const { return hidden_; }
-  void setHidden(bool h) { hidden_ = h; }
+  void setHidden(bool h) { hidden_ = h; display::changed(); }
   double zPosition() const { return zPosition_; }
-  void setZPosition(double z) { zPosition_ = z; }
+  void setZPosition(double z) { zPosition_ = z; display::changed(); }
   std::shared_ptr<Image> contents() const { return contents_; }
-  void setContents(std::shared_ptr<Image> image) { contents_ = std::move(image); }
+  void setContents(std::shared_ptr<Image> image) { contents_ = std::move(image); display::changed(); }
 
   // Sublayers drawn above the owning view's content (and below its subviews' layers).
   const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
@@ -63,7 +64,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void removeFromSuperlayer();
   std::shared_ptr<Layer> superlayer() const { return superlayer_.lock(); }
   std::shared_ptr<Layer> mask() const { return mask_; }
-  void setMask(std::shared_ptr<Layer> mask) { mask_ = std::move(mask); }
+  void setMask(std::shared_ptr<Layer> mask) { mask_ = std::move(mask); display::changed(); }
 
   // The view whose layer this is, if any.
   std::shared_ptr<View> view() const;
@@ -74,10 +75,10 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void removeAllAnimations();
   std::optional<LayerAnimation> animationForKey(const std::string& key) const;
   std::vector<std::string> animationKeys() const;
-  // Every animation ever added to this layer, in order (for tests).
+  // Every animation added to this layer while the animator records (tests ask for it), in order.
   const std::vector<std::pair<std::string, LayerAnimation>>& animationLog() const { return log_; }
 
-  void setNeedsDisplay() { needsDisplay_ = true; }
+  void setNeedsDisplay() { needsDisplay_ = true; display::changed(); }
   bool needsDisplay() const { return needsDisplay_; }
 
   // Gradient layers draw their stops (and serve as masks with them).

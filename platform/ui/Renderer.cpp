@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
@@ -84,22 +85,24 @@ void drawLayer(cairo_t* cr, const Layer& layer) {
 
 void drawView(cairo_t* cr, View& view) {
   const auto& layer = *view.layer();
-  if (view.isHidden() || view.alpha() <= 0.001) return;
-  const Rect bounds = view.bounds();
+  // What shows now: the model values with the running animations applied.
+  const ViewPresentation shown = Animator::shared().presentation(view);
+  if (view.isHidden() || shown.alpha <= 0.001) return;
+  const Rect bounds = shown.bounds;
   const Rect local(0, 0, bounds.width(), bounds.height());
   cairo_save(cr);
   // Into the view's space: centre, transform, then the top-left corner of its bounds.
-  cairo_translate(cr, view.center().x, view.center().y);
-  const AffineTransform t = view.transform();
+  cairo_translate(cr, shown.center.x, shown.center.y);
+  const AffineTransform t = shown.transform;
   cairo_matrix_t m;
   cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
   cairo_transform(cr, &m);
   cairo_translate(cr, -bounds.width() / 2, -bounds.height() / 2);
 
-  const bool group = view.alpha() < 1 || layer.mask();
+  const bool group = shown.alpha < 1 || layer.mask();
   if (group) cairo_push_group(cr);
   drawShadow(cr, layer, local);
-  if (auto bg = view.backgroundColor(); bg && bg->alpha > 0) {
+  if (auto bg = shown.backgroundColor; bg && bg->alpha > 0) {
     GraphicsContext::roundedRectPath(cr, local, layer.cornerRadius());
     source(cr, *bg);
     cairo_fill(cr);
@@ -151,7 +154,7 @@ void drawView(cairo_t* cr, View& view) {
       cairo_restore(cr);
       cairo_pattern_destroy(maskPattern);
     } else {
-      cairo_paint_with_alpha(cr, view.alpha());
+      cairo_paint_with_alpha(cr, shown.alpha);
     }
   }
   cairo_restore(cr);

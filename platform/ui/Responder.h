@@ -35,9 +35,18 @@ class Responder : public std::enable_shared_from_this<Responder> {
   virtual void deleteBackward() {}
   virtual bool hasText() const { return false; }
   virtual KeyboardType keyboardType() const { return KeyboardType::Default; }
+  // Desktop key input: caret moves (extending the selection with shift), forward deletion,
+  // the clipboard's operations and an input method's text being composed.
+  enum class CaretMove { Left, Right, Up, Down, LineStart, LineEnd };
+  virtual bool moveCaret(CaretMove move, bool extendSelection) { (void)move; (void)extendSelection; return false; }
+  virtual void deleteForward() {}
+  virtual std::string selectedText() const { return {}; }
+  virtual void selectAll() {}
+  virtual void setMarkedText(const std::string& text) { (void)text; }
 
   // Touches travel up the responder chain until someone handles them.
   virtual void touchesBegan(const Touch& touch);
+  virtual void touchesMoved(const Touch& touch);
   virtual void touchesEnded(const Touch& touch);
   virtual void touchesCancelled(const Touch& touch);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
@@ -21,6 +22,7 @@ TextField::TextField(const Rect& frame) : Control(frame), font_(Font::systemFont
 void TextField::setText(const std::string& text) {
   text_ = text;
   selection_.reset();
+  anchor_.reset();
   setNeedsDisplay();
   invalidateIntrinsicContentSize();
 }
@@ -73,6 +75,8 @@ bool TextField::replace(Range range, const std::string& replacement) {
   if (auto d = delegate(); d && !d->shouldChangeCharactersInRange(*this, range, replacement)) return false;
   text_ = text::replacing(text_, range, replacement);
   selection_ = Range{range.location + text::utf16Length(replacement), 0};
+  anchor_.reset();
+  marked_.clear();
   setNeedsDisplay();
   setNeedsLayout();
   sendActionsForControlEvents(ControlEvent::EditingChanged);
@@ -103,6 +107,80 @@ void TextField::deleteBackward() {
     r = *last;
   }
   replace(r, "");
+}
+
+namespace {
+// The UTF-16 offsets at which characters start, and the end.
+std::vector<std::size_t> boundaries(const std::string& utf8) {
+  std::vector<std::size_t> out{0};
+  std::size_t at = 0;
+  for (char32_t cp : text::codePoints(utf8)) {
+    at += cp > 0xFFFF ? 2 : 1;
+    out.push_back(at);
+  }
+  return out;
+}
+}  // namespace
+
+bool TextField::moveCaret(CaretMove move, bool extend) {
+  const auto marks = boundaries(text_);
+  const std::size_t n = marks.back();
+  const Range r = selectedRange();
+  std::size_t anchor = r.location, focus = r.end();
+  if (r.length > 0 && anchor_ && *anchor_ == r.end()) std::swap(anchor, focus);
+  if (!extend && r.length > 0 && (move == CaretMove::Left || move == CaretMove::Right)) {
+    focus = move == CaretMove::Left ? r.location : r.end();
+  } else {
+    switch (move) {
+      case CaretMove::Left: {
+        auto it = std::lower_bound(marks.begin(), marks.end(), focus);
+        focus = it == marks.begin() ? 0 : *(it - 1);
+        break;
+      }
+      case CaretMove::Right: {
+        auto it = std::upper_bound(marks.begin(), marks.end(), focus);
+        focus = it == marks.end() ? n : *it;
+        break;
+      }
+      case CaretMove::Up:
+      case CaretMove::LineStart: focus = 0; break;
+      case CaretMove::Down:
+      case CaretMove::LineEnd: focus = n; break;
+    }
+  }
+  if (!extend) anchor = focus;
+  selection_ = Range{std::min(anchor, focus), std::max(anchor, focus) - std::min(anchor, focus)};
+  anchor_ = extend ? std::optional<std::size_t>(anchor) : std::nullopt;
+  setNeedsDisplay();
+  return true;
+}
+
+void TextField::deleteForward() {
+  Range r = selectedRange();
+  if (r.length == 0) {
+    const auto marks = boundaries(text_);
+    auto it = std::upper_bound(marks.begin(), marks.end(), r.location);
+    if (it == marks.end()) return;
+    r.length = *it - r.location;
+  }
+  replace(r, "");
+}
+
+std::string TextField::selectedText() const {
+  if (secure_) return {};
+  const Range r = selectedRange();
+  return text::toUtf8(text::toUtf16(text_).substr(r.location, r.length));
+}
+
+void TextField::selectAll() {
+  selection_ = Range{0, text::utf16Length(text_)};
+  anchor_ = 0;
+  setNeedsDisplay();
+}
+
+void TextField::setMarkedText(const std::string& text) {
+  marked_ = text;
+  setNeedsDisplay();
 }
 
 void TextField::clear() {
@@ -139,6 +217,8 @@ bool TextField::resignFirstResponder() {
   if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this)) return false;
   if (!Responder::resignFirstResponder()) return false;
   editing_ = false;
+  marked_.clear();
+  anchor_.reset();
   setNeedsLayout();
   setNeedsDisplay();
   if (auto d = delegate()) d->textFieldDidEndEditing(*this);
@@ -217,13 +297,56 @@ void TextField::draw(GraphicsContext& context, const Rect&) {
     context.strokeRoundedRect(b, 0, 1, Color::black());
   }
   const TextAlignment a = alignment_ == TextAlignment::Natural ? TextAlignment::Left : alignment_;
-  if (!text_.empty()) {
+  const Range selection = selectedRange();
+  // What shows: the text (bullets when secure) with the input method's composition at the caret.
+  const std::u16string shown16 = text::toUtf16(displayedText());
+  const std::u16string marked16 = text::toUtf16(marked_);
+  const std::size_t caret = secure_ ? text::codePoints(text::toUtf8(text::toUtf16(text_).substr(0, selection.end()))).size()
+                                    : selection.end();
+  std::u16string drawn16 = shown16;
+  if (editing_ && !marked16.empty()) drawn16.insert(std::min(caret, drawn16.size()), marked16);
+  const std::string drawn = text::toUtf8(drawn16);
+  if (!drawn.empty()) {
     const Rect r = editing_ ? editingRectForBounds(b) : textRectForBounds(b);
-    context.drawText(AttributedString(displayedText()), font_, textColor_, r, a, 1, LineBreakMode::Clip);
-  } else if (attributedPlaceholder_ || !placeholder_.empty()) {
-    const Rect r = placeholderRectForBounds(b);
-    context.drawText(attributedPlaceholder_.value_or(AttributedString(placeholder_)), font_,
-                     Color::white(0.7, 1), r, a, 1, LineBreakMode::TruncateTail);
+    if (editing_) {
+      // Caret and selection: measured on the drawn text, from where its alignment puts it.
+      const double full = TextLayout::singleLineWidth(drawn, font_);
+      const double x0 = a == TextAlignment::Center ? r.minX() + (r.width() - full) / 2
+                        : a == TextAlignment::Right ? r.maxX() - full : r.minX();
+      auto xAt = [&](std::size_t utf16) {
+        return x0 + TextLayout::singleLineWidth(text::toUtf8(drawn16.substr(0, std::min(utf16, drawn16.size()))), font_);
+      };
+      const double lh = std::ceil(font_.lineHeight());
+      const double top = r.midY() - lh / 2;
+      if (selection.length > 0 && !secure_) {
+        const double left = xAt(selection.location), right = xAt(selection.end());
+        context.fillRect({left, top, right - left, lh}, tintColor().withAlpha(0.25));
+      }
+      context.drawText(AttributedString(drawn), font_, textColor_, r, a, 1, LineBreakMode::Clip);
+      if (!marked16.empty()) {
+        const double left = xAt(caret), right = xAt(caret + marked16.size());
+        context.strokeLine({left, top + lh}, {right, top + lh}, 1, textColor_);
+      }
+      // A selection shows instead of the caret.
+      if (selection.length == 0 || secure_) {
+        const double cx = xAt(caret + marked16.size());
+        context.fillRect({std::round(cx) - 1, top, 2, lh}, tintColor());
+      }
+    } else {
+      context.drawText(AttributedString(drawn), font_, textColor_, r, a, 1, LineBreakMode::Clip);
+    }
+  } else {
+    if (attributedPlaceholder_ || !placeholder_.empty()) {
+      const Rect r = placeholderRectForBounds(b);
+      context.drawText(attributedPlaceholder_.value_or(AttributedString(placeholder_)), font_,
+                       Color::white(0.7, 1), r, a, 1, LineBreakMode::TruncateTail);
+    }
+    if (editing_) {
+      const Rect r = editingRectForBounds(b);
+      const double lh = std::ceil(font_.lineHeight());
+      const double cx = a == TextAlignment::Center ? r.midX() : a == TextAlignment::Right ? r.maxX() - 1 : r.minX();
+      context.fillRect({std::round(cx) - 1, r.midY() - lh / 2, 2, lh}, tintColor());
+    }
   }
   if (isClearButtonShown()) {
     const Rect c = clearButtonRectForBounds(b);

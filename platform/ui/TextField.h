@@ -94,7 +94,7 @@ class TextField : public Control {
   bool isEditing() const { return editing_; }
   // The selection typing replaces (UTF-16); the end of the text unless set.
   Range selectedRange() const;
-  void setSelectedRange(std::optional<Range> r) { selection_ = r; }
+  void setSelectedRange(std::optional<Range> r) { selection_ = r; anchor_.reset(); setNeedsDisplay(); }
 
   // The clear button's tap: asks the delegate, empties the text.
   void clear();
@@ -114,6 +114,14 @@ class TextField : public Control {
   void insertText(const std::string& text) override;
   void deleteBackward() override;
   bool hasText() const override { return !text_.empty(); }
+  bool moveCaret(CaretMove move, bool extendSelection) override;
+  void deleteForward() override;
+  // Nothing from a secure field: a password never reaches the clipboard.
+  std::string selectedText() const override;
+  void selectAll() override;
+  // An input method's text being composed, drawn underlined at the caret until typed.
+  void setMarkedText(const std::string& text) override;
+  const std::string& markedText() const { return marked_; }
 
   void touchesEnded(const Touch& touch) override;
   void layoutSubviews() override;
@@ -147,6 +155,8 @@ class TextField : public Control {
   std::weak_ptr<TextFieldDelegate> delegate_;
   bool editing_ = false;
   std::optional<Range> selection_;
+  std::optional<std::size_t> anchor_;  // the fixed end of a selection extended with the keys
+  std::string marked_;
 };
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/Font.h"
@@ -63,6 +64,13 @@ class TextView : public ScrollView {
   void insertText(const std::string& text) override;
   void deleteBackward() override;
   bool hasText() const override { return !text_.empty(); }
+  bool moveCaret(CaretMove move, bool extendSelection) override;
+  void deleteForward() override;
+  std::string selectedText() const override;
+  void selectAll() override;
+  // Where typing goes (UTF-16); the end of the text unless moved.
+  Range selectedRange() const;
+  void setSelectedRange(std::optional<Range> r) { selection_ = r; anchor_.reset(); setNeedsDisplay(); }
 
   void touchesEnded(const Touch& touch) override;
   void draw(GraphicsContext& context, const Rect& rect) override;
@@ -83,6 +91,8 @@ class TextView : public ScrollView {
   ReturnKeyType returnKey_ = ReturnKeyType::Default;
   std::weak_ptr<TextViewDelegate> delegate_;
   bool editing_ = false;
+  std::optional<Range> selection_;
+  std::optional<std::size_t> anchor_;
 };
 
 }  // namespace ui

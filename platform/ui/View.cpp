@@ -8,6 +8,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ConstraintSolver.h"
+#include "platform/ui/DisplayChange.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/ViewController.h"
@@ -38,6 +39,7 @@ Rect View::frame() const {
 
 void View::setFrame(const Rect& f) {
   Animator::shared().noteChange(this, "frame");
+  display::changed();
   const Size old = bounds_.size;
   Size size = f.size;
   if (!transform_.isIdentity()) {
@@ -57,6 +59,7 @@ void View::setFrame(const Rect& f) {
 
 void View::setBounds(const Rect& b) {
   Animator::shared().noteChange(this, "bounds");
+  display::changed();
   const Size old = bounds_.size;
   bounds_ = b;
   if (!(old == b.size)) {
@@ -68,11 +71,13 @@ void View::setBounds(const Rect& b) {
 
 void View::setCenter(Point c) {
   Animator::shared().noteChange(this, "center");
+  display::changed();
   center_ = c;
 }
 
 void View::setTransform(const AffineTransform& t) {
   Animator::shared().noteChange(this, "transform");
+  display::changed();
   transform_ = t;
 }
 
@@ -175,6 +180,7 @@ std::shared_ptr<View> View::findByAccessibility(const std::string& key) {
 // --- hierarchy
 
 void View::detachFromSuperview() {
+  display::changed();
   auto parent = superview_.lock();
   if (!parent) return;
   parent->willRemoveSubview(sharedAs<View>());
@@ -187,6 +193,7 @@ void View::detachFromSuperview() {
 }
 
 void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
+  display::changed();
   if (!view || view.get() == this) return;
   auto self = std::static_pointer_cast<View>(weak_from_this().lock());
   if (!self) {
@@ -273,6 +280,7 @@ void View::notifyMovedToWindow() {
 }
 
 void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
+  display::changed();
   auto it = std::find(subviews_.begin(), subviews_.end(), view);
   if (it == subviews_.end()) return;
   subviews_.erase(it);
@@ -280,6 +288,7 @@ void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
 }
 
 void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
+  display::changed();
   auto it = std::find(subviews_.begin(), subviews_.end(), view);
   if (it == subviews_.end()) return;
   subviews_.erase(it);
@@ -358,6 +367,7 @@ void View::updateConstraintsIfNeeded() {
 
 void View::setNeedsLayout() {
   needsLayout_ = true;
+  display::changed();
   // Asked again after an ancestor's solve placed it: it solves for itself.
   placedByAncestorSolve_ = false;
 }

@@ -7,7 +7,13 @@
 namespace ui::testing {
 namespace {
 
-class AnimationTest : public UiTest {};
+class AnimationTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    Animator::shared().setRecording(true);
+  }
+};
 
 TEST_F(AnimationTest, CompletionRunsOnlyAfterDelayAndDurationWithEndStateAtOnce) {
   auto view = std::make_shared<View>(Rect(0, 0, 10, 10));
@@ -101,6 +107,82 @@ TEST_F(AnimationTest, TransitionFromViewSwapsViewsInOneStep) {
   EXPECT_EQ(parent->subviews(), (std::vector<std::shared_ptr<View>>{b}));
   advance(0.5);
   EXPECT_TRUE(done);
+}
+
+
+// A long-running application animates for ever: nothing may pile up unless a test asks.
+TEST(AnimationRecording, NothingIsRecordedUnlessATestAsks) {
+  foundation::RunLoop::main().reset();
+  foundation::RunLoop::main().useManualClock();
+  Application::shared().reset();
+  auto view = std::make_shared<View>(Rect(0, 0, 10, 10));
+  for (int i = 0; i < 50; ++i) {
+    View::animate(0.1, [&] { view->setAlpha(i % 2); });
+    view->layer()->addAnimation(LayerAnimation::basic("opacity", 0, 1, 0.1), "fade");
+  }
+  EXPECT_TRUE(Animator::shared().records().empty());
+  EXPECT_TRUE(view->layer()->animationLog().empty());
+  Animator::shared().setRecording(true);
+  View::animate(0.1, [&] { view->setAlpha(0.5); });
+  EXPECT_EQ(Animator::shared().records().size(), 1u);
+  Application::shared().reset();
+  EXPECT_FALSE(Animator::shared().isRecording());
+  foundation::RunLoop::main().reset();
+}
+
+TEST_F(AnimationTest, PresentationMovesFromStartToEndOnTheClock) {
+  auto view = std::make_shared<View>(Rect(0, 0, 10, 10));
+  View::animate(1.0, 0, AnimationOption::CurveLinear, [&] {
+    view->setFrame({100, 0, 10, 10});
+    view->setAlpha(0);
+  });
+  EXPECT_EQ(view->frame(), (Rect{100, 0, 10, 10})) << "the model takes the end value at once";
+  auto& animator = Animator::shared();
+  EXPECT_DOUBLE_EQ(animator.presentation(*view).center.x, 5);
+  EXPECT_TRUE(animator.hasRunningInterpolations());
+  advance(0.25);
+  EXPECT_NEAR(animator.presentation(*view).center.x, 30, 1e-9);
+  EXPECT_NEAR(animator.presentation(*view).alpha, 0.75, 1e-9);
+  advance(0.5);
+  EXPECT_NEAR(animator.presentation(*view).center.x, 80, 1e-9);
+  advance(0.25);
+  EXPECT_DOUBLE_EQ(animator.presentation(*view).center.x, 105);
+  EXPECT_FALSE(animator.hasRunningInterpolations());
+}
+
+TEST_F(AnimationTest, CurvesDelayAndRemoval) {
+  using C = AnimationCurve;
+  EXPECT_NEAR(Animator::curveValue(C::EaseInOut, 0.5), 0.5, 1e-6);
+  EXPECT_LT(Animator::curveValue(C::EaseIn, 0.5), 0.45);
+  EXPECT_GT(Animator::curveValue(C::EaseOut, 0.5), 0.55);
+  EXPECT_LT(Animator::curveValue(C::EaseInOut, 0.1), 0.1);
+  // An underdamped spring overshoots, then settles on the end value.
+  double peak = 0;
+  for (int i = 1; i < 100; ++i) peak = std::max(peak, Animator::curveValue(C::Spring, i / 100.0, 0.3));
+  EXPECT_GT(peak, 1.0);
+  EXPECT_NEAR(Animator::curveValue(C::Spring, 0.99, 0.3), 1.0, 0.01);
+  EXPECT_DOUBLE_EQ(Animator::curveValue(C::Spring, 1.0, 0.3), 1.0);
+
+  auto view = std::make_shared<View>(Rect(0, 0, 10, 10));
+  View::animate(1.0, 0.5, AnimationOption::CurveEaseIn, [&] { view->setAlpha(0); });
+  advance(0.4);
+  EXPECT_DOUBLE_EQ(Animator::shared().presentation(*view).alpha, 1) << "waits for its delay at the start value";
+  advance(0.6);
+  const double mid = Animator::shared().presentation(*view).alpha;
+  EXPECT_GT(mid, 0.5);
+  EXPECT_LT(mid, 1);
+  view->layer()->removeAllAnimations();
+  EXPECT_DOUBLE_EQ(Animator::shared().presentation(*view).alpha, 0) << "removed: the model value shows";
+}
+
+TEST_F(AnimationTest, ANewAnimationStartsWhereTheRunningOneIs) {
+  auto view = std::make_shared<View>(Rect(0, 0, 10, 10));
+  View::animate(1.0, 0, AnimationOption::CurveLinear, [&] { view->setCenter({105, 5}); });
+  advance(0.5);
+  View::animate(1.0, 0, AnimationOption::CurveLinear, [&] { view->setCenter({5, 5}); });
+  EXPECT_NEAR(Animator::shared().presentation(*view).center.x, 55, 1e-9);
+  advance(0.5);
+  EXPECT_NEAR(Animator::shared().presentation(*view).center.x, 30, 1e-9);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ class ContainerTest : public ModuleIdiomTest {
  protected:
   void SetUp() override {
     ModuleIdiomTest::SetUp();
+    ui::Animator::shared().setRecording(true);
     auto log = events;
     ui::Storyboard::registerScene(
         "Container", "container",

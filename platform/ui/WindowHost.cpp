@@ -1,0 +1,568 @@
+#include "platform/ui/WindowHost.h"
+
+#include <SDL.h>
+#include <cairo.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DisplayChange.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/TouchRouter.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace detail {
+int displayConnectionFd(SDL_Window* window);
+}
+
+namespace {
+
+constexpr double kFrameInterval = 1.0 / 60;
+constexpr double kWheelStep = 40;  // points of content per wheel notch
+const Color kLetterbox{0.15, 0.15, 0.16, 1};
+const Color kKeyboardPanel{0.82, 0.84, 0.86, 1};
+
+bool envSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// Keys of the on-screen keyboard: rows of rounded keys over the panel.
+void drawKeyboardPanel(cairo_t* cr, const Rect& frame) {
+  GraphicsContext ctx(cr);
+  ctx.fillRect(frame, kKeyboardPanel);
+  ctx.strokeLine({frame.minX(), frame.minY()}, {frame.maxX(), frame.minY()}, 0.5, Color::white(0.6, 1));
+  const int rows = 4;
+  const double gap = 6;
+  const double rowHeight = (frame.height() - gap * (rows + 1)) / rows;
+  const int perRow[rows] = {10, 9, 9, 3};
+  for (int r = 0; r < rows; ++r) {
+    const int n = perRow[r];
+    const double y = frame.minY() + gap + r * (rowHeight + gap);
+    if (r == rows - 1) {
+      // Space bar between two function keys.
+      const double side = frame.width() * 0.22;
+      ctx.fillRoundedRect({frame.minX() + gap, y, side, rowHeight}, 5, Color::white(0.7, 1));
+      ctx.fillRoundedRect({frame.minX() + 2 * gap + side, y, frame.width() - 2 * side - 4 * gap, rowHeight}, 5, Color::white());
+      ctx.fillRoundedRect({frame.maxX() - gap - side, y, side, rowHeight}, 5, Color::white(0.7, 1));
+      continue;
+    }
+    const double keyWidth = (frame.width() - gap * 11) / 10;
+    const double left = frame.minX() + (frame.width() - (n * keyWidth + (n - 1) * gap)) / 2;
+    for (int k = 0; k < n; ++k) ctx.fillRoundedRect({left + k * (keyWidth + gap), y, keyWidth, rowHeight}, 5, Color::white());
+  }
+}
+
+}  // namespace
+
+struct WindowHost::Desktop {
+  std::weak_ptr<Window> window;
+  SDL_Window* sdl = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int textureWidth = 0, textureHeight = 0;
+  std::uint64_t drawnGeneration = ~std::uint64_t{0};
+  double drawnKeyboard = -1;
+  Size points;       // the window's size when its desktop window was last sized
+  double scale = 1;  // pixels per point of the last frame
+  SDL_Rect placed{0, 0, 0, 0};
+  bool dirty = true;
+
+  ~Desktop() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (sdl) SDL_DestroyWindow(sdl);
+  }
+  // Window coordinates of the desktop window (SDL's) to points of the ui::Window.
+  Point toPoints(int x, int y) const {
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(sdl, &w, &h);
+    SDL_GetRendererOutputSize(renderer, &pw, &ph);
+    const double px = w > 0 ? double(pw) / w : 1, py = h > 0 ? double(ph) / h : 1;
+    return {(x * px - placed.x) / scale, (y * py - placed.y) / scale};
+  }
+};
+
+bool WindowHost::displayAvailable() {
+  return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
+}
+
+foundation::Result<std::unique_ptr<WindowHost>> WindowHost::open(WindowHostOptions options) {
+  if (!displayAvailable()) return foundation::Error{"no display (DISPLAY is not set)"};
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // A touch screen's finger arrives as the mouse, so it drives the same touches.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return foundation::Error{std::string("the display cannot be opened: ") + SDL_GetError()};
+  return std::unique_ptr<WindowHost>(new WindowHost(std::move(options)));
+}
+
+WindowHost::WindowHost(WindowHostOptions options) : options_(std::move(options)) {
+  router_ = std::make_unique<TouchRouter>();
+  if (options_.scale) {
+    scale_ = *options_.scale;
+  } else if (const char* s = std::getenv("MC_WINDOW_SCALE"); s && *s) {
+    scale_ = std::clamp(std::atof(s), 0.5, 4.0);
+  } else {
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0 && dpi > 0) {
+      // Whole and half steps over the desktop's 96 dpi.
+      scale_ = std::clamp(std::round(dpi / 96.0 * 2) / 2, 1.0, 3.0);
+    }
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  // Without a descriptor to wait on, only a driver that takes no outside input may skip polling.
+  needsPolling_ = name != "x11" && name != "offscreen" && name != "dummy";
+  useIdiomOrientation();
+  SDL_StartTextInput();
+}
+
+void WindowHost::useIdiomOrientation() {
+  auto& app = Application::shared();
+  const bool portrait = app.statusBarOrientation() == InterfaceOrientation::Portrait ||
+                        app.statusBarOrientation() == InterfaceOrientation::PortraitUpsideDown;
+  if (app.isPad() && portrait) app.rotate(InterfaceOrientation::LandscapeRight, 0);
+  if (!app.isPad() && !portrait) app.rotate(InterfaceOrientation::Portrait, 0);
+}
+
+WindowHost::~WindowHost() {
+  router_->cancelled();
+  router_->endWheelScroll();
+  if (haveDisplaySource_) foundation::RunLoop::main().removeEventSource(displaySource_);
+  desktops_.clear();
+  SDL_StopTextInput();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The last user of SDL lets it go entirely (its D-Bus connection for input methods too).
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+void WindowHost::run() {
+  foundation::RunLoop::main().run([this] { pass(); });
+}
+
+WindowHost::Desktop* WindowHost::desktopFor(std::uint32_t sdlId) {
+  for (auto& d : desktops_) {
+    if (d->sdl && SDL_GetWindowID(d->sdl) == sdlId) return d.get();
+  }
+  return nullptr;
+}
+
+std::uint32_t WindowHost::desktopWindowId(const Window& window) const {
+  for (const auto& d : desktops_) {
+    if (d->window.lock().get() == &window) return SDL_GetWindowID(d->sdl);
+  }
+  return 0;
+}
+
+double WindowHost::drawingScale(const Window& window) const {
+  for (const auto& d : desktops_) {
+    if (d->window.lock().get() == &window) return d->scale;
+  }
+  return scale_;
+}
+
+void WindowHost::invalidate() {
+  for (auto& d : desktops_) d->dirty = true;
+}
+
+void WindowHost::sync() {
+  auto& app = Application::shared();
+  // Desktop windows of windows that went away or were hidden close.
+  std::erase_if(desktops_, [](const std::unique_ptr<Desktop>& d) {
+    auto w = d->window.lock();
+    return !w || w->isHidden();
+  });
+  for (const auto& w : app.windows()) {
+    if (w->isHidden()) continue;
+    const bool known = std::any_of(desktops_.begin(), desktops_.end(),
+                                   [&](const std::unique_ptr<Desktop>& d) { return d->window.lock() == w; });
+    if (known) continue;
+    auto d = std::make_unique<Desktop>();
+    d->window = w;
+    d->points = w->bounds().size;
+    const int width = static_cast<int>(std::lround(d->points.width * scale_));
+    const int height = static_cast<int>(std::lround(d->points.height * scale_));
+    d->sdl = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!d->sdl) {
+      foundation::Log::error(std::string("window: a desktop window could not be made: ") + SDL_GetError());
+      continue;
+    }
+    // Smaller than half the screen's points the picture stops being readable.
+    SDL_SetWindowMinimumSize(d->sdl, std::max(1, width / 2), std::max(1, height / 2));
+    d->renderer = SDL_CreateRenderer(d->sdl, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!d->renderer) d->renderer = SDL_CreateRenderer(d->sdl, -1, SDL_RENDERER_SOFTWARE);
+    if (!d->renderer) {
+      foundation::Log::error(std::string("window: no renderer for the desktop window: ") + SDL_GetError());
+      continue;
+    }
+    if (!haveDisplaySource_) {
+      const int fd = detail::displayConnectionFd(d->sdl);
+      if (fd >= 0) {
+        // Input wakes the loop's wait; the pass after it reads the events.
+        displaySource_ = foundation::RunLoop::main().addEventSource(fd, POLLIN, [](short) {});
+        haveDisplaySource_ = true;
+        needsPolling_ = false;
+      }
+    }
+    desktops_.push_back(std::move(d));
+  }
+}
+
+void WindowHost::pass() {
+  sync();
+  handleEvents();
+  if (closing_) return;
+  sync();
+  const bool animating = Animator::shared().hasRunningInterpolations();
+  // One more frame after an animation ends, so that its end values show.
+  const bool force = animating || animatedLastPass_;
+  animatedLastPass_ = animating;
+  for (auto& d : desktops_) draw(*d, force);
+  // Events SDL read while drawing would not wake the wait: run another pass at once.
+  SDL_PumpEvents();
+  auto& loop = foundation::RunLoop::main();
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    loop.post([] {});
+  } else if (animating || needsPolling_) {
+    // The next frame of a running animation (or, without a display descriptor, the next look
+    // at the input).
+    loop.postAfter(kFrameInterval, [] {});
+  }
+}
+
+void WindowHost::draw(Desktop& d, bool force) {
+  auto window = d.window.lock();
+  if (!window || !d.renderer) return;
+  // The window follows the idiom and the orientation: its desktop window takes the new size.
+  const Size points = window->bounds().size;
+  if (!(points == d.points)) {
+    d.points = points;
+    const int width = static_cast<int>(std::lround(points.width * scale_));
+    const int height = static_cast<int>(std::lround(points.height * scale_));
+    SDL_SetWindowMinimumSize(d.sdl, std::max(1, width / 2), std::max(1, height / 2));
+    SDL_SetWindowSize(d.sdl, width, height);
+    d.dirty = true;
+  }
+  window->layoutIfNeeded();
+  auto& keyboard = Application::shared().keyboard();
+  const double keyboardHeight = window->isKeyWindow() ? keyboard.visibleHeight() : 0;
+  if (!force && !d.dirty && d.drawnGeneration == display::generation() && d.drawnKeyboard == keyboardHeight) return;
+
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(d.renderer, &outW, &outH);
+  if (outW <= 0 || outH <= 0 || points.width <= 0 || points.height <= 0) return;
+  // The largest picture that fits, centred: resizing scales the screen, it keeps its points.
+  const double scale = std::min(outW / points.width, outH / points.height);
+  const int pw = std::max(1, static_cast<int>(std::floor(points.width * scale)));
+  const int ph = std::max(1, static_cast<int>(std::floor(points.height * scale)));
+  auto image = Renderer::render(*window, scale);
+  if (!image) return;
+  cairo_surface_t* surface = image->surface();
+  if (keyboardHeight > 0) {
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    drawKeyboardPanel(cr, window->convertRectFrom(keyboard.frame(), nullptr));
+    cairo_destroy(cr);
+  }
+  cairo_surface_flush(surface);
+  const int iw = cairo_image_surface_get_width(surface), ih = cairo_image_surface_get_height(surface);
+  if (!d.texture || d.textureWidth != iw || d.textureHeight != ih) {
+    if (d.texture) SDL_DestroyTexture(d.texture);
+    d.texture = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, iw, ih);
+    d.textureWidth = iw;
+    d.textureHeight = ih;
+  }
+  if (!d.texture) return;
+  SDL_UpdateTexture(d.texture, nullptr, cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface));
+  SDL_SetRenderDrawColor(d.renderer, static_cast<Uint8>(kLetterbox.red * 255), static_cast<Uint8>(kLetterbox.green * 255),
+                         static_cast<Uint8>(kLetterbox.blue * 255), 255);
+  SDL_RenderClear(d.renderer);
+  d.placed = {(outW - pw) / 2, (outH - ph) / 2, pw, ph};
+  d.scale = scale;
+  SDL_RenderCopy(d.renderer, d.texture, nullptr, &d.placed);
+  SDL_RenderPresent(d.renderer);
+  d.drawnGeneration = display::generation();
+  d.drawnKeyboard = keyboardHeight;
+  d.dirty = false;
+  ++frames_;
+  if (frameObserver_) frameObserver_();
+}
+
+std::shared_ptr<Image> WindowHost::capture(const Window& window) {
+  for (auto& d : desktops_) {
+    if (d->window.lock().get() != &window || !d->renderer) continue;
+    draw(*d, true);
+    const SDL_Rect r = d->placed;
+    if (r.w <= 0 || r.h <= 0) return nullptr;
+    const double scale = d->scale;
+    return Image::draw({r.w / scale, r.h / scale}, true, scale, [&](cairo_t* cr) {
+      cairo_surface_t* target = cairo_get_target(cr);
+      cairo_surface_flush(target);
+      SDL_RenderReadPixels(d->renderer, &r, SDL_PIXELFORMAT_ARGB8888, cairo_image_surface_get_data(target),
+                           cairo_image_surface_get_stride(target));
+      cairo_surface_mark_dirty(target);
+    });
+  }
+  return nullptr;
+}
+
+void WindowHost::handleEvents() {
+  SDL_Event e;
+  while (!closing_ && SDL_PollEvent(&e)) handle(&e);
+}
+
+void WindowHost::handle(const void* raw) {
+  const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
+  auto windowOf = [this](std::uint32_t id) -> std::pair<Desktop*, std::shared_ptr<Window>> {
+    Desktop* d = desktopFor(id);
+    return {d, d ? d->window.lock() : nullptr};
+  };
+  switch (e.type) {
+    case SDL_QUIT:
+      requestClose();
+      break;
+    case SDL_WINDOWEVENT: {
+      auto [d, w] = windowOf(e.window.windowID);
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: requestClose(); break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          router_->cancelled();
+          enterBackground();
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          enterForeground();
+          if (w) w->makeKeyWindow();
+          if (d) d->dirty = true;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+          if (d) d->dirty = true;
+          break;
+        default: break;
+      }
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        auto [d, w] = windowOf(e.button.windowID);
+        if (d && w) router_->began(w, d->toPoints(e.button.x, e.button.y), e.button.clicks);
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      if ((e.motion.state & SDL_BUTTON_LMASK) && router_->isTracking()) {
+        auto [d, w] = windowOf(e.motion.windowID);
+        if (d) router_->moved(d->toPoints(e.motion.x, e.motion.y));
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT && router_->isTracking()) {
+        auto [d, w] = windowOf(e.button.windowID);
+        if (d) router_->ended(d->toPoints(e.button.x, e.button.y));
+        else router_->cancelled();
+      }
+      break;
+    case SDL_MOUSEWHEEL: {
+      auto [d, w] = windowOf(e.wheel.windowID);
+      if (!d || !w) break;
+      const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+      Point delta{e.wheel.preciseX * kWheelStep * flip, -e.wheel.preciseY * kWheelStep * flip};
+      if (SDL_GetModState() & KMOD_SHIFT) delta = {delta.y, delta.x};
+      router_->scroll(w, d->toPoints(e.wheel.mouseX, e.wheel.mouseY), delta);
+      break;
+    }
+    case SDL_TEXTEDITING:
+      if (auto r = Application::shared().firstResponder(); r && r->takesKeyInput()) r->setMarkedText(e.edit.text);
+      break;
+    case SDL_TEXTINPUT:
+      if (auto r = Application::shared().firstResponder(); r && r->takesKeyInput()) {
+        r->setMarkedText("");
+        Application::shared().keyboard().type(e.text.text);
+      }
+      break;
+    case SDL_KEYDOWN:
+      keyDown(&e);
+      break;
+    default: break;
+  }
+}
+
+void WindowHost::keyDown(const void* raw) {
+  const SDL_KeyboardEvent& k = static_cast<const SDL_Event*>(raw)->key;
+  const bool shift = k.keysym.mod & KMOD_SHIFT;
+  const bool command = k.keysym.mod & (KMOD_CTRL | KMOD_GUI);
+  auto& app = Application::shared();
+  auto responder = app.firstResponder();
+  const bool editing = responder && responder->takesKeyInput();
+  using Move = Responder::CaretMove;
+  switch (k.keysym.sym) {
+    case SDLK_F2: toggleIdiom(); return;
+    case SDLK_F3: rotate(); return;
+    case SDLK_ESCAPE: closeModal(); return;
+    case SDLK_TAB: focusNextField(shift); return;
+    default: break;
+  }
+  if (command) {
+    switch (k.keysym.sym) {
+      case SDLK_w:
+      case SDLK_q: requestClose(); return;
+      case SDLK_c:
+      case SDLK_x:
+        if (!editing) return;
+        if (const auto text = responder->selectedText(); !text.empty()) {
+          SDL_SetClipboardText(text.c_str());
+          if (k.keysym.sym == SDLK_x) responder->insertText("");
+        }
+        return;
+      case SDLK_v:
+        if (editing && SDL_HasClipboardText()) {
+          char* text = SDL_GetClipboardText();
+          if (text) {
+            std::string pasted(text);
+            SDL_free(text);
+            // A field of one line takes the text up to its first line break.
+            if (!dynamic_cast<const TextView*>(responder.get())) pasted = pasted.substr(0, pasted.find('\n'));
+            if (!pasted.empty()) responder->insertText(pasted);
+          }
+        }
+        return;
+      case SDLK_a:
+        if (editing) responder->selectAll();
+        return;
+      default: return;
+    }
+  }
+  if (!editing) return;
+  switch (k.keysym.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: app.keyboard().pressReturn(); break;
+    case SDLK_BACKSPACE: app.keyboard().deleteBackward(); break;
+    case SDLK_DELETE: responder->deleteForward(); break;
+    case SDLK_LEFT: responder->moveCaret(Move::Left, shift); break;
+    case SDLK_RIGHT: responder->moveCaret(Move::Right, shift); break;
+    case SDLK_UP: responder->moveCaret(Move::Up, shift); break;
+    case SDLK_DOWN: responder->moveCaret(Move::Down, shift); break;
+    case SDLK_HOME: responder->moveCaret(Move::LineStart, shift); break;
+    case SDLK_END: responder->moveCaret(Move::LineEnd, shift); break;
+    default: break;
+  }
+}
+
+void WindowHost::closeModal() {
+  auto window = Application::shared().keyWindow();
+  if (!window) return;
+  auto top = window->topPresentedViewController();
+  if (!top || top == window->rootViewController() || top->isBeingDismissed()) return;
+  if (auto alert = std::dynamic_pointer_cast<AlertController>(top)) {
+    // An alert closes through its cancel action, so that its handler runs; one without stays.
+    const auto& actions = alert->actions();
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+      if (actions[i]->style() == AlertActionStyle::Cancel) {
+        alert->chooseAction(i);
+        return;
+      }
+    }
+    return;
+  }
+  top->dismiss(true);
+}
+
+void WindowHost::focusNextField(bool backwards) {
+  auto window = Application::shared().keyWindow();
+  if (!window) return;
+  window->layoutIfNeeded();
+  // Fields that take key input, in reading order (top to bottom, then left to right).
+  struct Field {
+    std::shared_ptr<View> view;
+    Point origin;
+  };
+  std::vector<Field> fields;
+  std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& v) {
+    if (v->isHidden() || v->alpha() <= 0.01 || !v->isUserInteractionEnabled()) return;
+    if (v->takesKeyInput() && v->canBecomeFirstResponder()) {
+      fields.push_back({v, v->convertPointTo({0, 0}, window.get())});
+    }
+    for (const auto& s : v->subviews()) walk(s);
+  };
+  walk(window);
+  if (fields.empty()) return;
+  std::stable_sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) {
+    if (std::abs(a.origin.y - b.origin.y) > 1) return a.origin.y < b.origin.y;
+    return a.origin.x < b.origin.x;
+  });
+  auto current = Application::shared().firstResponder();
+  std::size_t next = backwards ? fields.size() - 1 : 0;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].view == current) {
+      next = backwards ? (i + fields.size() - 1) % fields.size() : (i + 1) % fields.size();
+      break;
+    }
+  }
+  fields[next].view->becomeFirstResponder();
+}
+
+void WindowHost::toggleIdiom() {
+  auto& app = Application::shared();
+  router_->cancelled();
+  if (app.isPad()) {
+    app.rotate(InterfaceOrientation::Portrait, 0);
+    app.setIdiom(UserInterfaceIdiom::Phone);
+  } else {
+    app.setIdiom(UserInterfaceIdiom::Pad);
+    app.rotate(InterfaceOrientation::LandscapeRight, 0);
+  }
+  invalidate();
+}
+
+void WindowHost::rotate() {
+  auto& app = Application::shared();
+  router_->cancelled();
+  const bool portrait = app.statusBarOrientation() == InterfaceOrientation::Portrait ||
+                        app.statusBarOrientation() == InterfaceOrientation::PortraitUpsideDown;
+  app.rotate(portrait ? InterfaceOrientation::LandscapeRight : InterfaceOrientation::Portrait, 0);
+  invalidate();
+}
+
+void WindowHost::enterBackground() {
+  auto& app = Application::shared();
+  if (app.applicationState() != ApplicationState::Background) app.enterBackground();
+}
+
+void WindowHost::enterForeground() {
+  auto& app = Application::shared();
+  if (app.applicationState() == ApplicationState::Background) app.enterForeground();
+}
+
+void WindowHost::requestClose() {
+  if (closing_) return;
+  closing_ = true;
+  router_->cancelled();
+  router_->endWheelScroll();
+  if (closeHandler_) {
+    closeHandler_();
+    return;
+  }
+  enterBackground();
+  foundation::RunLoop::main().stop();
+}
+
+}  // namespace ui

@@ -1,0 +1,210 @@
+#include <gmock/gmock.h>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/TouchRouter.h"
+#include "UiTestSupport.h"
+
+namespace ui::testing {
+namespace {
+
+// Real pointer paths (as the window host feeds them) recognised on the run loop's clock.
+class TouchRouterTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    root = std::make_shared<ViewController>();
+    window = showWindow(root);
+  }
+  // A drag from `from` by `by`, in `steps` moves spaced `seconds` apart.
+  void drag(Point from, Point by, int steps = 10, double seconds = 0.01) {
+    router.began(window, from);
+    for (int i = 1; i <= steps; ++i) {
+      advance(seconds);
+      router.moved({from.x + by.x * i / steps, from.y + by.y * i / steps});
+    }
+    router.ended(from + by);
+  }
+  std::shared_ptr<ViewController> root;
+  std::shared_ptr<Window> window;
+  TouchRouter router;
+};
+
+TEST_F(TouchRouterTest, ButtonHighlightsTracksDragExitAndFiresOnlyWhenLiftedInside) {
+  auto button = std::make_shared<Button>(Rect(50, 50, 100, 40));
+  root->view()->addSubview(button);
+  std::vector<std::string> events;
+  button->addTarget(nullptr, [&](Control&) { events.push_back("up-inside"); }, ControlEvent::TouchUpInside);
+  button->addTarget(nullptr, [&](Control&) { events.push_back("exit"); }, ControlEvent::TouchDragExit);
+  button->addTarget(nullptr, [&](Control&) { events.push_back("enter"); }, ControlEvent::TouchDragEnter);
+  button->addTarget(nullptr, [&](Control&) { events.push_back("up-outside"); }, ControlEvent::TouchUpOutside);
+
+  router.began(window, {100, 70});
+  EXPECT_TRUE(button->isHighlighted());
+  router.moved({100, 75});
+  router.ended({100, 75});
+  EXPECT_FALSE(button->isHighlighted());
+  EXPECT_EQ(events, (std::vector<std::string>{"up-inside"}));
+
+  events.clear();
+  router.began(window, {100, 70});
+  router.moved({100, 300});
+  EXPECT_FALSE(button->isHighlighted()) << "dragged beyond the slop";
+  router.moved({100, 80});
+  EXPECT_TRUE(button->isHighlighted());
+  router.moved({100, 400});
+  router.ended({100, 400});
+  EXPECT_EQ(events, (std::vector<std::string>{"exit", "enter", "exit", "up-outside"}));
+}
+
+TEST_F(TouchRouterTest, TapsCountClicksLongPressWaitsForTheClockPanReportsTranslationAndVelocity) {
+  auto target = std::make_shared<View>(Rect(0, 100, 375, 300));
+  root->view()->addSubview(target);
+  int singles = 0, doubles = 0;
+  auto single = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++singles; });
+  auto dbl = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++doubles; });
+  dbl->numberOfTapsRequired = 2;
+  std::vector<GestureState> presses;
+  auto press = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& g) { presses.push_back(g.state()); });
+  std::vector<GestureState> pans;
+  Point translation, velocity;
+  auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) {
+    pans.push_back(g.state());
+    translation = static_cast<PanGestureRecognizer&>(g).translationInView(nullptr);
+    velocity = static_cast<PanGestureRecognizer&>(g).velocityInView(nullptr);
+  });
+  for (auto& g : std::vector<std::shared_ptr<GestureRecognizer>>{single, dbl, press, pan}) target->addGestureRecognizer(g);
+
+  router.began(window, {100, 200}, 1);
+  router.ended({100, 200});
+  router.began(window, {100, 200}, 2);
+  router.ended({101, 201});
+  EXPECT_EQ(singles, 1);
+  EXPECT_EQ(doubles, 1);
+
+  router.began(window, {100, 200});
+  advance(0.49);
+  EXPECT_TRUE(presses.empty());
+  advance(0.01);
+  router.ended({100, 200});
+  EXPECT_EQ(presses, (std::vector<GestureState>{GestureState::Began, GestureState::Ended}));
+  EXPECT_EQ(singles, 1) << "a recognised long press is no tap";
+
+  drag({100, 200}, {100, 0}, 10, 0.01);
+  ASSERT_GE(pans.size(), 3u);
+  EXPECT_EQ(pans.front(), GestureState::Began);
+  EXPECT_EQ(pans.back(), GestureState::Ended);
+  EXPECT_NEAR(translation.x, 90, 1e-6) << "counted from where the pan began";
+  EXPECT_NEAR(velocity.x, 1000, 50) << "10 points per 10 ms";
+  EXPECT_TRUE(presses.size() == 2) << "moving cancels the long-press timer";
+  advance(1);
+  EXPECT_EQ(presses.size(), 2u);
+}
+
+TEST_F(TouchRouterTest, SwipeAndScreenEdgePanNeedDirectionAndEdge) {
+  auto target = std::make_shared<View>(Rect(0, 0, 375, 667));
+  root->view()->addSubview(target);
+  int lefts = 0, edges = 0;
+  auto swipe = std::make_shared<SwipeGestureRecognizer>([&](GestureRecognizer&) { ++lefts; });
+  swipe->direction = SwipeDirection::Left;
+  auto edge = std::make_shared<ScreenEdgePanGestureRecognizer>([&](GestureRecognizer& g) {
+    if (g.state() == GestureState::Ended) ++edges;
+  });
+  edge->edges = RectEdge::Left;
+  target->addGestureRecognizer(swipe);
+  target->addGestureRecognizer(edge);
+
+  drag({300, 300}, {-120, 5});
+  EXPECT_EQ(lefts, 1);
+  drag({100, 300}, {120, 0});
+  EXPECT_EQ(lefts, 1) << "wrong direction";
+  EXPECT_EQ(edges, 0) << "not from the edge";
+  drag({5, 300}, {150, 0});
+  EXPECT_EQ(edges, 1);
+}
+
+class PageCounter : public ScrollViewDelegate {
+ public:
+  void scrollViewWillBeginDragging(ScrollView&) override { ++began; }
+  void scrollViewDidEndDragging(ScrollView&, bool) override { ++ended; }
+  int began = 0, ended = 0;
+};
+
+TEST_F(TouchRouterTest, DragsAndWheelScrollThroughTheDelegateAndPagingSnaps) {
+  auto pages = std::make_shared<ScrollView>(Rect(0, 0, 375, 200));
+  pages->setContentSize({375 * 4, 200});
+  pages->setPagingEnabled(true);
+  auto list = std::make_shared<ScrollView>(Rect(0, 200, 375, 400));
+  list->setContentSize({375, 4000});
+  root->view()->addSubview(pages);
+  root->view()->addSubview(list);
+  auto delegate = std::make_shared<PageCounter>();
+  pages->setDelegate(delegate);
+  auto button = std::make_shared<Button>(Rect(10, 10, 100, 40));
+  pages->addSubview(button);
+  int fired = 0;
+  button->addTarget(nullptr, [&](Control&) { ++fired; }, ControlEvent::TouchUpInside);
+
+  drag({100, 30}, {-150, 0}, 5, 0.01);  // starts on the button: the scroll takes the touch
+  EXPECT_EQ(pages->contentOffset().x, 375);
+  EXPECT_EQ(fired, 0);
+  EXPECT_FALSE(button->isHighlighted());
+  EXPECT_EQ(delegate->began, 1);
+  EXPECT_EQ(delegate->ended, 1);
+
+  drag({200, 100}, {-60, 0}, 6, 0.5);  // slow and short: back to the nearest page
+  EXPECT_EQ(pages->contentOffset().x, 375);
+
+  router.scroll(window, {100, 100}, {0, 40});  // a vertical wheel over a horizontal pager
+  router.scroll(window, {100, 100}, {0, 40});
+  EXPECT_EQ(pages->contentOffset().x, 375 + 80);
+  advance(TouchRouter::kWheelRestDelay);
+  EXPECT_EQ(pages->contentOffset().x, 750);
+
+  router.scroll(window, {100, 400}, {0, 120});
+  EXPECT_EQ(list->contentOffset().y, 120);
+  router.scroll(window, {100, 400}, {0, -1000});
+  EXPECT_EQ(list->contentOffset().y, 0) << "clamped";
+}
+
+TEST_F(TouchRouterTest, CaretMovesSelectsAndEditsInFieldsAndTextViews) {
+  auto field = std::make_shared<TextField>(Rect(10, 10, 300, 30));
+  root->view()->addSubview(field);
+  field->becomeFirstResponder();
+  field->insertText("héllo");
+  field->moveCaret(Responder::CaretMove::Left, false);
+  field->moveCaret(Responder::CaretMove::Left, false);
+  field->insertText("X");
+  EXPECT_EQ(field->text(), "hélXlo");
+  field->moveCaret(Responder::CaretMove::LineStart, false);
+  field->moveCaret(Responder::CaretMove::Right, true);
+  field->moveCaret(Responder::CaretMove::Right, true);
+  EXPECT_EQ(field->selectedText(), "hé");
+  field->deleteForward();
+  EXPECT_EQ(field->text(), "lXlo");
+  field->moveCaret(Responder::CaretMove::LineEnd, false);
+  field->moveCaret(Responder::CaretMove::Left, true);
+  field->moveCaret(Responder::CaretMove::Left, true);
+  field->moveCaret(Responder::CaretMove::Right, true);
+  EXPECT_EQ(field->selectedText(), "o") << "the anchor stays where the selection began";
+  field->setSecureTextEntry(true);
+  field->selectAll();
+  EXPECT_EQ(field->selectedText(), "") << "no password reaches the clipboard";
+
+  auto notes = std::make_shared<TextView>(Rect(10, 60, 300, 200));
+  root->view()->addSubview(notes);
+  notes->becomeFirstResponder();
+  notes->insertText("one\ntwo");
+  notes->moveCaret(Responder::CaretMove::Up, false);
+  notes->insertText("!");
+  EXPECT_EQ(notes->text(), "one!\ntwo");
+  notes->moveCaret(Responder::CaretMove::Down, false);
+  notes->deleteBackward();
+  EXPECT_EQ(notes->text(), "one!\ntw");
+}
+
+}  // namespace
+}  // namespace ui::testing
