@@ -193,13 +193,13 @@ void KXTrackingManager::uploadArchivedFilesExcept(const std::optional<std::strin
 }
 
 void KXTrackingManager::didArchiveLogFile(const std::string& logFilePath) {
-  KXMetricsDebug::always(std::string(kSeparator) + " DID ARCHIVE");
+  KXMetricsDebug::always(std::string(kSeparator).append(" DID ARCHIVE"));
   if (uploader_) upload(uploader_, logFilePath);
   uploadArchivedFilesExcept(logFilePath);
 }
 
 void KXTrackingManager::didRollAndArchiveLogFile(const std::string& logFilePath) {
-  KXMetricsDebug::always(std::string(kSeparator) + " DID roll");
+  KXMetricsDebug::always(std::string(kSeparator).append(" DID roll"));
   if (uploader_) upload(uploader_, logFilePath);
   uploadArchivedFilesExcept(logFilePath);
 }

@@ -219,7 +219,9 @@ foundation::Json CrashReporter::report() const {
 
 foundation::Json CrashReporter::reportLocked() const {
   foundation::Json report = foundation::Json::object();
-  report["reporter"] = productName() + " " + version();
+  std::string reporter = productName();
+  reporter.append(" ").append(version());
+  report["reporter"] = std::move(reporter);
   report["breadcrumbs"] = foundation::Json(std::vector<std::string>(breadcrumbs_.begin(), breadcrumbs_.end()));
   report["customValues"] = foundation::Json(customValues_);
   if (userIdentifier_) report["userIdentifier"] = *userIdentifier_;

@@ -97,6 +97,8 @@ TEST_F(MTFeatureRouterTest, SignOutSlidesTheLoginScreenInFromTheLeftAndDropsTheT
     SCOPED_TRACE(idiom == Idiom::Pad ? "tablet" : "phone");
     auto router = loggedInRouter(idiom);
     auto before = router->mtRootViewController()->visibleViewController();
+    // The slide is read from the animator's records, kept only when a test asks.
+    ui::Animator::shared().setRecording(true);
     ui::Animator::shared().clearRecords();
     router->presentLoginScreenViewControllerAndLogout();
     // The incoming view starts left of the container.
