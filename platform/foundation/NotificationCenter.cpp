@@ -1,12 +1,17 @@
 #include "platform/foundation/NotificationCenter.h"
 
+#include <new>
+
 #include <algorithm>
 
 namespace foundation {
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-  static NotificationCenter center;
-  return center;
+  // Built in static storage and never destroyed: screens and managers held by other statics
+  // stop observing during exit, after a function-local center would already be gone.
+  alignas(NotificationCenter) static unsigned char storage[sizeof(NotificationCenter)];
+  static NotificationCenter* const center = ::new (static_cast<void*>(storage)) NotificationCenter();
+  return *center;
 }
 
 ObserverToken NotificationCenter::addObserver(const std::string& name, Block block) {

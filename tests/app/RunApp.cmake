@@ -27,6 +27,11 @@ elseif(CASE STREQUAL "no_display")
 elseif(CASE STREQUAL "demo")
   set(args --demo --headless --run-seconds 2)
   set(expected_output "step: language chosen\n.*step: defaults file loaded\n.*step: country block: not applied\n.*demo: automatic login: restored the stored login.*demo: alert on screen: \"Update\".*stand-in received GET /mx/v1/mobile/groundcontrol.*merchant-app: finished")
+elseif(CASE STREQUAL "demo_tablet")
+  # The tablet's split view and its screens are let go at exit after the notification centre
+  # they observe: the process must still end cleanly.
+  set(args --demo --headless --idiom tablet --run-seconds 1)
+  set(expected_output "merchant-app: finished")
 elseif(CASE STREQUAL "no_resources")
   set(env MC_RESOURCES=${SCRATCH}/no-such-folder)
   set(args --demo --headless --run-seconds 1)
