@@ -291,7 +291,10 @@ TEST_F(MTRedeemInteractorTest, AnAnswerToAQuerySupersededByNewerTextIsDropped) {
   // The late answer arrives too.
   ASSERT_TRUE(waitFor([&] { return !interactor_->taskForQuery("lopez"); }));
   foundation::RunLoop::main().drain();
-  EXPECT_EQ(searchedWords(), (std::vector<std::string>{"lopez", "tanaka"}));
+  // Both were asked, on separate connections: the order they reach the back end is open.
+  auto words = searchedWords();
+  std::sort(words.begin(), words.end());
+  EXPECT_EQ(words, (std::vector<std::string>{"lopez", "tanaka"}));
   EXPECT_EQ(output_->queries, std::vector<std::string>{"tanaka"});
   ASSERT_EQ(output_->results.size(), 1u);
   EXPECT_EQ(codesOf(output_->results[0]), std::vector<std::string>{"BDB-1004-REDM"});
