@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -79,10 +80,17 @@ std::optional<std::string> makePicture(const std::string& name, const std::strin
 }
 
 // Made once per name and kept: every answer for a name is the same bytes.
+struct PictureCache {
+  std::mutex mutex;
+  std::map<std::string, std::string> made;
+};
+
 std::optional<std::string> picture(const std::string& name, const std::string& format) {
-  static std::mutex mutex;
-  static std::map<std::string, std::string> made;
-  std::lock_guard lock(mutex);
+  // Never destroyed: a server thread may still answer while the process exits.
+  alignas(PictureCache) static unsigned char storage[sizeof(PictureCache)];
+  static PictureCache* const cache = ::new (static_cast<void*>(storage)) PictureCache();
+  auto& made = cache->made;
+  std::lock_guard lock(cache->mutex);
   if (auto it = made.find(name); it != made.end()) return it->second;
   auto bytes = makePicture(name, format);
   if (bytes) made.emplace(name, *bytes);
