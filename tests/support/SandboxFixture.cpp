@@ -27,6 +27,13 @@ sandbox::Server& SandboxFixture::sandbox() {
   return *server;
 }
 
+void SandboxFixture::stopShared() {
+  auto& server = shared();
+  if (!server) return;
+  server->stop();
+  server.reset();
+}
+
 std::string SandboxFixture::baseURL() { return sandbox().baseURL(); }
 
 void SandboxFixture::SetUp() {

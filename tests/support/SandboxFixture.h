@@ -21,6 +21,11 @@
 //     EXPECT_EQ(sandbox().requests("GET", "v2/merchants/x/places").size(), 1u);
 //   }
 class SandboxFixture : public ::testing::Test {
+ public:
+  // Stops the process's shared server, before static destruction begins (its threads would
+  // otherwise answer with the libraries' statics already gone).
+  static void stopShared();
+
  protected:
   void SetUp() override;
   void TearDown() override;

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
+#ifdef MC_HAVE_SANDBOX
+#include "tests/support/SandboxFixture.h"
+#endif
 
 namespace {
 
@@ -30,5 +33,9 @@ int main(int argc, char** argv) {
   isolateFolders();
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+#ifdef MC_HAVE_SANDBOX
+  SandboxFixture::stopShared();
+#endif
+  return status;
 }
