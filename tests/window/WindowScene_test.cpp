@@ -358,6 +358,9 @@ TEST_F(WindowSceneTest, MerchantAppShowsInItsWindowWhatTheHeadlessRunRendersAndC
   // Until closed: the window's close rolls and uploads the tracking file before the end.
   Child app({MC_APP, "--demo"}, env);
   ASSERT_TRUE(app.waitForLine("step: marketplace messages check", 40)) << joined(app.seen());
+  // Let the activation's requests (and so their tracking records) finish before closing; the
+  // close must find records to roll and upload.
+  app.waitForLine("Push channels not registered", 15);
   const std::string command = "DISPLAY=" + display_ + " " + *xdotool_ + " search --sync --name 'Merchant Companion' 2>/dev/null";
   std::string id;
   if (FILE* f = ::popen(command.c_str(), "r")) {
