@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Source/backend/model/KVVoucher.h"
 #include "Source/redemption/KVRedemptionController.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/Alert.h"
@@ -89,6 +90,14 @@ MTRedeemError MTRedeemError::errorWithVoucherError(const foundation::DomainError
       UserInfo info;
       info.onCancelled = clearingCodes(weakRecoverer);
       return errorWithCode(kVoucherErrorCode, std::move(underlying), std::nullopt, nullptr, std::move(info));
+    }
+    case KVRedemptionController::kInvalidCodeErrorCode: {
+      // A code refused before any request reads like a code that does not exist.
+      auto invalid = KVError::errorWithCode(KVRedemptionController::kValidationErrorCode,
+                                            KVVoucher::doesNotExistsError().shared());
+      UserInfo info;
+      info.onCancelled = clearingCodes(weakRecoverer);
+      return errorWithCode(kVoucherErrorCode, invalid.shared(), std::nullopt, nullptr, std::move(info));
     }
     case KVRedemptionController::kDuplicatedCodeErrorCode:
     case KVRedemptionController::kDuplicatedCustomerCodeErrorCode: {

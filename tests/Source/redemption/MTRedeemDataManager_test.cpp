@@ -175,6 +175,8 @@ TEST_F(MTRedeemDataManagerTest, EachUSValidationResultIsReportedBeforeTheHandler
       {"BDB-4001-RFND", false, {"VOUCHER_ERROR"}},
       // A code without readable text: refused by the client without voucher.
       {"   ", false, {"NET_ERROR"}},
+      // Control characters: refused before any request, as a code that does not exist.
+      {"BDB-1001\x1b-REDM", false, {"NOT_FOUND"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
