@@ -165,11 +165,13 @@ void MTRedeemCodeViewController::showSuccessMessage() { topMessageView_->setHidd
 void MTRedeemCodeViewController::validateButtonAction() {
   codeTextField_->resignFirstResponder();
   Tracking::GASendEventWithCategory("REDEMPTION", "CODE_ATTEMPT");
+  // The error of the previous attempt goes; an answer that comes at once (a code refused before
+  // any request) stays.
+  if (mt_errorShowing()) mt_clearError();
   const std::string code = codeTextField_->text();
   if (!code.empty()) {
     if (auto presenter = this->presenter()) presenter->eventValidateMainCode(code);
   }
-  if (mt_errorShowing()) mt_clearError();
 }
 
 // MARK: Field
