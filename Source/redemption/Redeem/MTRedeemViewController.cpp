@@ -9,6 +9,7 @@
 #include "Source/tracking/Tracking.h"
 #include "Source/uikit/Alert.h"
 #include "Source/uikit/UIColorMerchant.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Storyboard.h"
@@ -45,6 +46,13 @@ void MTRedeemViewController::loadView() {
 void MTRedeemViewController::viewDidLoad() {
   MTModuleViewController::viewDidLoad();
   MTNotificationManager::postRedemptionFlowStrated();
+}
+
+void MTRedeemViewController::viewWillAppear(bool animated) {
+  MTModuleViewController::viewWillAppear(animated);
+  // The tablet's base gives the module its close button; the phone needs one too, as nothing
+  // else leads out of the module there.
+  if (!ui::Application::shared().isPad()) addDismissBarButton();
 }
 
 void MTRedeemViewController::viewDidLayoutSubviews() {

@@ -33,6 +33,7 @@ class MTRedeemViewController : public MTModuleViewController<MTRedeemPresenterPr
 
   void loadView() override;
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
   void viewDidLayoutSubviews() override;
   void viewDidDisappear(bool animated) override;
   void localize() override;

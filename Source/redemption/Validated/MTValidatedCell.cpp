@@ -99,6 +99,9 @@ std::shared_ptr<MTValidatedCell> MTValidatedCell::create() {
   label(cell->viewMoreLabel_);
   label(cell->viewLessLabel_);
   cell->viewMoreLabel_->setAccessibilityIdentifier("validated_view_more");
+  // Touched like buttons: the cell's recogniser marks the selection that follows.
+  cell->viewMoreLabel_->setUserInteractionEnabled(true);
+  cell->viewLessLabel_->setUserInteractionEnabled(true);
   cell->viewLessLabel_->setAccessibilityIdentifier("validated_view_less");
 
   cell->billViews_ = std::make_shared<ui::View>();
@@ -346,20 +349,22 @@ void MTValidatedCell::layoutSubviews() {
   statusDotView_->setFrame({left, y + 7, 10, 10});
   statusLabel_->setFrame({left + 18, y, textWidth - 18, 24});
   y += 40;
-  finePrintTitleLabel_->setFrame({left, y, textWidth, 20});
-  y += 26;
-  if (expanded_ && htmlFineprint_) {
-    const double h = finePrintHeight(*htmlFineprint_, textWidth);
-    finePrintLabel_->setFrame({left, y, textWidth, h});
-    y += h;
-    viewLessLabel_->setFrame({left, y + 4, textWidth, 20});
-    viewMoreLabel_->setFrame({left, y + 4, textWidth, 20});
+  if (htmlFineprint_) {
+    finePrintTitleLabel_->setFrame({left, y, textWidth, 20});
     y += 26;
-  } else {
-    finePrintLabel_->setFrame({left, y, textWidth, 0});
-    viewMoreLabel_->setFrame({left, y, textWidth, 20});
-    viewLessLabel_->setFrame({left, y, textWidth, 20});
-    y += 26;
+    if (expanded_) {
+      const double h = finePrintHeight(*htmlFineprint_, textWidth);
+      finePrintLabel_->setFrame({left, y, textWidth, h});
+      y += h;
+      viewLessLabel_->setFrame({left, y + 4, textWidth, 20});
+      viewMoreLabel_->setFrame({left, y + 4, textWidth, 20});
+      y += 26;
+    } else {
+      finePrintLabel_->setFrame({left, y, textWidth, 0});
+      viewMoreLabel_->setFrame({left, y, textWidth, 20});
+      viewLessLabel_->setFrame({left, y, textWidth, 20});
+      y += 26;
+    }
   }
   const double columnLeft = wide ? width - kSideColumn + 30 : left;
   const double columnWidth = wide ? kSideColumn - 60 : textWidth;
