@@ -195,11 +195,11 @@ void MTRedeemCodeViewController::mt_clearError() {
 }
 
 void MTRedeemCodeViewController::mt_focusedState() {
-  MTRedeemFieldStyle::focus(*placeholderLabel_, *bottomLineView_, placeholderBottom_, kFieldHeight, *view());
+  MTRedeemFieldStyle::focus(*placeholderLabel_, *bottomLineView_, *codeTextField_, placeholderBottom_, kFieldHeight);
 }
 
 void MTRedeemCodeViewController::mt_restingState() {
-  MTRedeemFieldStyle::rest(*placeholderLabel_, *bottomLineView_, placeholderBottom_, *view());
+  MTRedeemFieldStyle::rest(*placeholderLabel_, *bottomLineView_, *codeTextField_, placeholderBottom_);
 }
 
 void MTRedeemCodeViewController::mt_textChanged() {

@@ -5,29 +5,31 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
-void MTRedeemFieldStyle::focus(ui::Label& placeholder, ui::View& line, double& placeholderBottom, double fieldHeight,
-                               ui::View& layoutRoot, double lift) {
+void MTRedeemFieldStyle::focus(ui::Label& placeholder, ui::View& line, const ui::View& field,
+                               double& placeholderBottom, double fieldHeight, double lift) {
   placeholderBottom = fieldHeight + lift;
   UILabelStyle::applySmallButtonStyle(placeholder);
-  layoutRoot.setNeedsLayout();
-  auto root = layoutRoot.sharedAs<ui::View>();
-  auto lineView = line.sharedAs<ui::View>();
-  ui::View::animate(kAnimationDuration, [root, lineView] {
-    if (lineView) lineView->setBackgroundColor(UIColorMerchant::MTKolvaneGreenColor());
-    if (root) root->layoutIfNeeded();
-  });
+  move(placeholder, line, field, placeholderBottom, UIColorMerchant::MTKolvaneGreenColor());
 }
 
-void MTRedeemFieldStyle::rest(ui::Label& placeholder, ui::View& line, double& placeholderBottom,
-                              ui::View& layoutRoot) {
+void MTRedeemFieldStyle::rest(ui::Label& placeholder, ui::View& line, const ui::View& field,
+                              double& placeholderBottom) {
   placeholderBottom = 0;
   UILabelStyle::applyPlaceholderStyle(placeholder);
-  layoutRoot.setNeedsLayout();
-  auto root = layoutRoot.sharedAs<ui::View>();
+  move(placeholder, line, field, placeholderBottom, UIColorMerchant::MTLightGrayColor());
+}
+
+void MTRedeemFieldStyle::move(ui::Label& placeholder, ui::View& line, const ui::View& field, double placeholderBottom,
+                              const ui::Color& lineColour) {
+  auto label = placeholder.sharedAs<ui::Label>();
   auto lineView = line.sharedAs<ui::View>();
-  ui::View::animate(kAnimationDuration, [root, lineView] {
-    if (lineView) lineView->setBackgroundColor(UIColorMerchant::MTLightGrayColor());
-    if (root) root->layoutIfNeeded();
+  const bool placed = field.frame().height() > 0;
+  const ui::Rect target = placed ? placeholderFrame(field.frame(), placeholderBottom) : placeholder.frame();
+  // Only the placeholder and the line move: a layout pass inside the animation would animate
+  // every frame it sets.
+  ui::View::animate(kAnimationDuration, [label, lineView, target, lineColour] {
+    if (label) label->setFrame(target);
+    if (lineView) lineView->setBackgroundColor(lineColour);
   });
 }
 

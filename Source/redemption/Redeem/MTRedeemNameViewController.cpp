@@ -286,11 +286,11 @@ void MTRedeemNameViewController::mt_hideBanner() {
 }
 
 void MTRedeemNameViewController::mt_focusedState() {
-  MTRedeemFieldStyle::focus(*placeholderLabel_, *bottomLineView_, placeholderBottom_, kFieldHeight, *view());
+  MTRedeemFieldStyle::focus(*placeholderLabel_, *bottomLineView_, *nameTextField_, placeholderBottom_, kFieldHeight);
 }
 
 void MTRedeemNameViewController::mt_restingState() {
-  MTRedeemFieldStyle::rest(*placeholderLabel_, *bottomLineView_, placeholderBottom_, *view());
+  MTRedeemFieldStyle::rest(*placeholderLabel_, *bottomLineView_, *nameTextField_, placeholderBottom_);
 }
 
 // MARK: The list

@@ -435,20 +435,22 @@ bool MTValidatedCell::shouldChangeCharactersInRange(ui::TextField& field, ui::Ra
 }
 
 void MTValidatedCell::mt_totalBillStyleFocused() {
-  MTRedeemFieldStyle::focus(*totalBillPlaceholderLabel_, *totalBillLineView_, totalBillPlaceholderBottom_,
-                            kFieldHeight, *this, 0);
+  MTRedeemFieldStyle::focus(*totalBillPlaceholderLabel_, *totalBillLineView_, *totalBillTextField_,
+                            totalBillPlaceholderBottom_, kFieldHeight, 0);
 }
 
 void MTValidatedCell::mt_totalBillStyleNotFocused() {
-  MTRedeemFieldStyle::rest(*totalBillPlaceholderLabel_, *totalBillLineView_, totalBillPlaceholderBottom_, *this);
+  MTRedeemFieldStyle::rest(*totalBillPlaceholderLabel_, *totalBillLineView_, *totalBillTextField_,
+                           totalBillPlaceholderBottom_);
 }
 
 void MTValidatedCell::mt_tipStyleFocused() {
-  MTRedeemFieldStyle::focus(*tipPlaceholderLabel_, *tipLineView_, tipPlaceholderBottom_, kFieldHeight, *this, 0);
+  MTRedeemFieldStyle::focus(*tipPlaceholderLabel_, *tipLineView_, *tipTextField_, tipPlaceholderBottom_, kFieldHeight,
+                            0);
 }
 
 void MTValidatedCell::mt_tipStyleNotFocused() {
-  MTRedeemFieldStyle::rest(*tipPlaceholderLabel_, *tipLineView_, tipPlaceholderBottom_, *this);
+  MTRedeemFieldStyle::rest(*tipPlaceholderLabel_, *tipLineView_, *tipTextField_, tipPlaceholderBottom_);
 }
 
 bool MTValidatedCell::textFieldShouldBeginEditing(ui::TextField& field) {
