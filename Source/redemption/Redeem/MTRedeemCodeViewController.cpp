@@ -1,6 +1,7 @@
 #include "Source/redemption/Redeem/MTRedeemCodeViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Source/redemption/Redeem/MTRedeemFieldStyle.h"
 #include "Source/shell/KVLocalizationManager.h"
@@ -19,12 +20,14 @@
 namespace {
 
 constexpr double kBannerHeight = 44;
-constexpr double kFieldTop = 90;
+constexpr double kFieldTop = 110;
 constexpr double kFieldHeight = 50;
-constexpr double kButtonSize = 50;
 constexpr double kButtonGap = 12;
+// The button's images are 200 by 56.
+constexpr double kButtonAspect = 200.0 / 56.0;
 
 double marginFor(double width) { return width >= 500 ? 40 : 20; }
+double buttonWidthFor(double width) { return width >= 500 ? 130 : 100; }
 
 }  // namespace
 
@@ -73,14 +76,17 @@ void MTRedeemCodeViewController::viewDidLayoutSubviews() {
   MTModuleViewController::viewDidLayoutSubviews();
   const ui::Rect bounds = view()->bounds();
   const double margin = marginFor(bounds.width());
-  const double fieldWidth = std::max(0.0, bounds.width() - 2 * margin - kButtonSize - kButtonGap);
+  const double buttonWidth = buttonWidthFor(bounds.width());
+  const double buttonHeight = std::round(buttonWidth / kButtonAspect);
+  const double fieldWidth = std::max(0.0, bounds.width() - 2 * margin - buttonWidth - kButtonGap);
   const ui::Rect field{margin, kFieldTop, fieldWidth, kFieldHeight};
   codeTextField_->setFrame(field);
   placeholderLabel_->setFrame(MTRedeemFieldStyle::placeholderFrame(field, placeholderBottom_));
   bottomLineView_->setFrame({margin, field.maxY() + 1, fieldWidth, 1});
-  validateButton_->setFrame({field.maxX() + kButtonGap, kFieldTop, kButtonSize, kButtonSize});
-  activityIndicator_->setFrame({field.maxX() + kButtonGap + (kButtonSize - 20) / 2, kFieldTop + (kButtonSize - 20) / 2,
-                                20, 20});
+  const ui::Rect button{field.maxX() + kButtonGap, std::round(field.midY() - buttonHeight / 2), buttonWidth,
+                       buttonHeight};
+  validateButton_->setFrame(button);
+  activityIndicator_->setFrame({button.midX() - 10, button.midY() - 10, 20, 20});
   const double errorWidth = std::max(0.0, bounds.width() - 2 * margin);
   const double errorHeight = errorLabel_->sizeThatFits({errorWidth, 200}).height;
   errorLabel_->setFrame({margin, field.maxY() + 12, errorWidth, std::max(24.0, errorHeight)});

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr double kBannerHeight = 44;
-constexpr double kFieldTop = 90;
+constexpr double kFieldTop = 110;
 constexpr double kFieldHeight = 50;
 constexpr double kIntroGap = 40;
 constexpr double kIntroHeight = 22;
