@@ -428,6 +428,57 @@ TEST_P(RedeemThroughTheScreensTest, AnAlreadyRedeemedVoucherOffersToAddTheBillTo
   EXPECT_EQ(bodyOf(edits[0])["totalTip"], 450);
 }
 
+TEST_P(RedeemThroughTheScreensTest, EachDemoVoucherShowsItsStatusOrItsError) {
+  struct Case {
+    const char* code;
+    std::optional<long> status;  // none: an inline error on the code screen, with this text
+    const char* messageKey = nullptr;
+  };
+  const Case cases[] = {
+      {"BDB-1001-REDM", MTValidatedDO::kStatusValid},
+      {"BDB-2001-USED", MTValidatedDO::kStatusUsed},
+      {"BDB-3001-EXPD", MTValidatedDO::kStatusExpired},
+      // Expired but keeping its paid value: the US back end still offers it as redeemable.
+      {"BDB-3002-KEEP", MTValidatedDO::kStatusValid},
+      {"BDB-5001-PEND", MTValidatedDO::kStatusPaymentProblem},
+      {"BDB-4001-RFND", std::nullopt, "general_error_general_error_invalid_voucher"},
+      {"BDB-5002-CNCL", std::nullopt, "general_error_general_error_invalid_voucher"},
+      {"BDB-6001-SUSP", std::nullopt, "general_error_general_error_voucher_suspended"},
+      {"NOSUCH-42", std::nullopt, "general_error_general_error_code_does_not_exist"},
+  };
+  logInOwner();
+  KVBasicStore::setNilNumber(2, kLastRedemptionMode);
+  openRedeem();
+  auto code = child<MTRedeemCodeViewController>();
+  ASSERT_TRUE(code);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_TRUE(code->codeTextField()->becomeFirstResponder());
+    code->codeTextField()->setText("");
+    ui::Interaction::type(c.code);
+    ui::Interaction::pressReturn();
+    answer([&] { return validatedOnTop() || !code->errorLabel()->isHidden(); });
+    auto validated = validatedOnTop();
+    if (!c.status) {
+      EXPECT_FALSE(validated);
+      EXPECT_EQ(code->errorLabel()->text(), KVLocalizedString(c.messageKey));
+      continue;
+    }
+    ASSERT_TRUE(validated);
+    answer([&] { return !validated->results().empty(); });
+    ASSERT_EQ(validated->results().size(), 1u);
+    EXPECT_EQ(validated->results()[0].status(), *c.status);
+    auto shown = validated->cellAt(0);
+    ASSERT_TRUE(shown);
+    const bool redeemable = *c.status == MTValidatedDO::kStatusValid || *c.status == MTValidatedDO::kStatusExpiredKeepsValue;
+    EXPECT_EQ(shown->actionButton()->isEnabled(), redeemable);
+    EXPECT_EQ(shown->billViews()->isHidden(), !redeemable);
+    presenter_->didCancelRedemption();
+    settle();
+    ASSERT_EQ(topScreen(), container_);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Idioms, RedeemThroughTheScreensTest,
                          ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), idiomLabel);
 
