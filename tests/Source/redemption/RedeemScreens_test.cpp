@@ -23,6 +23,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SegmentedControl.h"
 #include "tests/Source/redemption/RedeemScreensTestSupport.h"
@@ -479,6 +480,24 @@ TEST_P(RedeemNameScreenTest, ASearchErrorShowsUnderTheFieldAndTheBannerStartsOve
   ASSERT_TRUE(name->nameTextField()->becomeFirstResponder());
   settle();
   EXPECT_TRUE(name->topMessageView()->isHidden());
+}
+
+TEST_P(RedeemNameScreenTest, TheCloseButtonEndsTheModuleAfterTheDropOff) {
+  auto name = openName();
+  ASSERT_TRUE(name);
+  ASSERT_TRUE(ui::Interaction::type("abc"));
+  int exited = 0;
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      this, MTRedemptionFlowExited, [&exited](const foundation::Notification&) { ++exited; });
+  // Both idioms carry the close button on the module's first screen.
+  auto close = container_->navigationItem()->leftBarButtonItem();
+  ASSERT_TRUE(close);
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(close));
+  settle();
+  foundation::NotificationCenter::defaultCenter().removeObserver(this);
+  EXPECT_EQ(events("RBN_DROP_OFF"), (std::vector<TrackedEvent>{{"REDEMPTION", "RBN_DROP_OFF", std::string("MODE_SWITCH"), 3}}));
+  EXPECT_FALSE(root_->presentedViewController());
+  EXPECT_EQ(exited, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, RedeemNameScreenTest,

@@ -275,6 +275,15 @@ TEST_P(ValidatedScreenTest, OnlyOneCellIsExpandedAndOnlyTheLabelExpandsIt) {
   settle();
   EXPECT_FALSE(screen->expandedItem());
 
+  // A rotation folds an expanded cell first.
+  ASSERT_TRUE(ui::Interaction::tap(second->viewMoreLabel()));
+  settle();
+  ASSERT_TRUE(screen->expandedItem());
+  screen->willRotateToInterfaceOrientation(ui::InterfaceOrientation::LandscapeLeft, 0.3);
+  settle();
+  EXPECT_FALSE(screen->expandedItem());
+  EXPECT_FALSE(cell(1)->expanded());
+
   // A voucher without fine print shows none of the four views.
   scrollTo(2);
   auto third = cell(2);
