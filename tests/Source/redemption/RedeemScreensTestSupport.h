@@ -49,7 +49,9 @@ class RedeemScreensTest : public RedemptionSandboxTest, public ::testing::WithPa
  protected:
   void SetUp() override {
     RedemptionSandboxTest::SetUp();
-    foundation::RunLoop::main().useManualClock();
+    // The manual clock starts at the real time: the sandbox dates its demo vouchers from it.
+    foundation::RunLoop::main().useSystemClock();
+    foundation::RunLoop::main().useManualClock(foundation::RunLoop::main().now());
     ui::Application::shared().reset();
     ui::Application::shared().setIdiom(GetParam());
     KXProgressHUD::resetShared();

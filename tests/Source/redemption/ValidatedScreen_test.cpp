@@ -447,8 +447,7 @@ TEST_P(RedeemThroughTheScreensTest, EachDemoVoucherShowsItsStatusOrItsError) {
       {"BDB-1001-REDM", MTValidatedDO::kStatusValid},
       {"BDB-2001-USED", MTValidatedDO::kStatusUsed},
       {"BDB-3001-EXPD", MTValidatedDO::kStatusExpired},
-      // Expired but keeping its paid value: the US back end still offers it as redeemable.
-      {"BDB-3002-KEEP", MTValidatedDO::kStatusValid},
+      {"BDB-3002-KEEP", MTValidatedDO::kStatusExpiredKeepsValue},
       {"BDB-5001-PEND", MTValidatedDO::kStatusPaymentProblem},
       {"BDB-4001-RFND", std::nullopt, "general_error_general_error_invalid_voucher"},
       {"BDB-5002-CNCL", std::nullopt, "general_error_general_error_invalid_voucher"},
