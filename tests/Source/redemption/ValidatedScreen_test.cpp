@@ -385,7 +385,8 @@ TEST_P(RedeemThroughTheScreensTest, OneOfSeveralVouchersOfACustomerIsRedeemedWit
   // The amounts go to the second voucher only.
   auto second = typeAmounts(validated, 1, "1999", "");
   ASSERT_TRUE(second);
-  const std::string secondCode = validated->results()[1].mainCode().value_or("");
+  auto secondVoucher = KVVoucher::managedObjectWithLocalIdentifier(validated->results()[1].identifier());
+  ASSERT_TRUE(secondVoucher && secondVoucher->identifier());
   ASSERT_TRUE(ui::Interaction::tap(second->actionButton()));
   answer([&] { return topScreen() == container_; });
   std::vector<std::string> redeemed;
@@ -396,11 +397,10 @@ TEST_P(RedeemThroughTheScreensTest, OneOfSeveralVouchersOfACustomerIsRedeemedWit
       EXPECT_EQ(bodyOf(request).value("totalTip", 0), 0);
     }
   }
-  EXPECT_EQ(redeemed.size(), 1u);
+  EXPECT_EQ(redeemed, std::vector<std::string>{redemptionPath(*secondVoucher->identifier())});
   EXPECT_EQ(labels("REDEEM_CLICK"), std::vector<std::string>{"WITH_BILL_DATA"});
   EXPECT_FALSE(name->topMessageView()->isHidden());
   snapshot("name-after-redemption");
-  (void)secondCode;
 }
 
 TEST_P(RedeemThroughTheScreensTest, AnAlreadyRedeemedVoucherOffersToAddTheBillToThatRedemption) {
