@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Source/backend/KVGroundControlAPIClient.h"
+#include "Source/redemption/MTRedemptionScreens.h"
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVTestingAppDelegate.h"
@@ -175,6 +176,7 @@ int main(int argc, char** argv) {
   if (host) host->useIdiomOrientation();
   if (options->demo) demo.logIn();
 
+  MTRedemptionScreens::registerAll();
   auto delegate = std::make_shared<KVAppDelegate>();
   LinkHandoff handoff;
   handoff.listen(socket, [delegate](const std::string& handed) { LinkHandoff::openLink(*delegate, handed); });

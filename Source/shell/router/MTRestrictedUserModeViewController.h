@@ -7,4 +7,6 @@
 class MTRestrictedUserModeViewController : public KVViewController {
  public:
   void viewDidLoad() override;
+  // Redeeming is what such a user does: the floating action button stays.
+  bool prefersFloatingActionViewVisible() const override { return true; }
 };
