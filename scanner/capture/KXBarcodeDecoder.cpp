@@ -64,7 +64,9 @@ std::vector<KXMetadataObject> KXBarcodeDecoder::decode(const KXVideoFrame& frame
   }
   if (formats.empty()) return found;
   ZXing::DecodeHints hints;
-  hints.setFormats(formats).setTryHarder(true).setTryRotate(true).setTryDownscale(true);
+  // No downscaled pass: the library as packaged asserts (and aborts) when it merges the linear
+  // codes found at two scales. Camera frames are small enough to read at full size.
+  hints.setFormats(formats).setTryHarder(true).setTryRotate(true).setTryDownscale(false);
   const ZXing::ImageView image(frame.pixels->data(), frame.width, frame.height, imageFormat(frame.format),
                                frame.stride, frame.bytesPerPixel());
   for (const auto& result : ZXing::ReadBarcodes(image, hints)) {

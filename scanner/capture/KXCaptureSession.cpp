@@ -105,7 +105,19 @@ void KXCaptureSession::setFrameSink(FrameSink sink) {
   sink_ = std::move(sink);
 }
 
-void KXCaptureSession::waitUntilIdle() { queue_->waitUntilIdle(); }
+void KXCaptureSession::waitUntilIdle() {
+  {
+    std::unique_lock<std::recursive_mutex> lock(mutex_);
+    chainsEnded_.wait(lock, [this] { return chains_ == 0; });
+  }
+  queue_->waitUntilIdle();
+}
+
+void KXCaptureSession::endChain() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (chains_ > 0) --chains_;
+  if (chains_ == 0) chainsEnded_.notify_all();
+}
 
 int KXCaptureSession::framesRead() const {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -115,6 +127,7 @@ int KXCaptureSession::framesRead() const {
 // A new chain of frames; the chain before it ends at its next step.
 void KXCaptureSession::schedulePump() {
   const std::uint64_t generation = ++generation_;
+  ++chains_;
   std::weak_ptr<KXCaptureSession> weakSelf = weak_from_this();
   queue_->async([weakSelf, generation] {
     if (auto self = weakSelf.lock()) self->pump(generation);
@@ -127,7 +140,7 @@ void KXCaptureSession::pump(std::uint64_t generation) {
   FrameSink sink;
   {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!running_ || generation != generation_ || configuring_ > 0) return;
+    if (!running_ || generation != generation_ || configuring_ > 0) return endChain();
     if (!inputs_.empty()) input = inputs_.front();
     outputs = outputs_;
     sink = sink_;
@@ -136,11 +149,11 @@ void KXCaptureSession::pump(std::uint64_t generation) {
     streaming_->source().stopStreaming();
     streaming_.reset();
   }
-  if (!input) return;
+  if (!input) return endChain();
   if (!streaming_) {
     if (auto started = input->source().startStreaming(); !started.ok()) {
       foundation::Log::error("Camera cannot stream: ", started.error().message);
-      return;
+      return endChain();
     }
     streaming_ = input;
   }
@@ -158,13 +171,13 @@ void KXCaptureSession::pump(std::uint64_t generation) {
     case KXFrameSource::Read::Timeout:
       break;
     case KXFrameSource::Read::Ended:
-      return;
+      return endChain();
     case KXFrameSource::Read::Failed:
       foundation::Log::error("Camera stopped delivering frames: ", input->device()->localizedName());
-      return;
+      return endChain();
   }
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (!running_ || generation != generation_) return;
+  if (!running_ || generation != generation_) return endChain();
   std::weak_ptr<KXCaptureSession> weakSelf = weak_from_this();
   queue_->async([weakSelf, generation] {
     if (auto self = weakSelf.lock()) self->pump(generation);

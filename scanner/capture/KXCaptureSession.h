@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +55,7 @@ class KXCaptureSession : public std::enable_shared_from_this<KXCaptureSession> {
  private:
   void schedulePump();
   void pump(std::uint64_t generation);
+  void endChain();
 
   mutable std::recursive_mutex mutex_;
   std::shared_ptr<foundation::SerialQueue> queue_;
@@ -64,6 +66,9 @@ class KXCaptureSession : public std::enable_shared_from_this<KXCaptureSession> {
   bool running_ = false;
   std::uint64_t generation_ = 0;
   int framesRead_ = 0;
+  // Chains of frames scheduled and not ended yet, for waitUntilIdle.
+  int chains_ = 0;
+  std::condition_variable_any chainsEnded_;
   // The capture thread's own: the input that streams now.
   std::shared_ptr<KXCaptureDeviceInput> streaming_;
 };
