@@ -61,7 +61,8 @@ void MTRedeemScanViewController::viewDidLoad() {
   helpLabel_->setBackgroundColor(ui::Color::black().withAlpha(0.45));
   helpLabel_->layer()->setCornerRadius(6);
   helpLabel_->layer()->setMasksToBounds(true);
-  scannerView_->addSubview(helpLabel_);
+  // Over the picture but not under the viewfinder's dimming.
+  root->addSubview(helpLabel_);
 
   auto roundButton = [](const char* imageName, const char* accessibility) {
     auto button = ui::Button::create(ui::ButtonType::Custom, ui::Rect(0, 0, kButtonSize, kButtonSize));
@@ -73,7 +74,7 @@ void MTRedeemScanViewController::viewDidLoad() {
   };
   frontCameraButton_ = roundButton("scan_btn_camera_switch", "redemption_scan_camera");
   flashButton_ = roundButton("scan_btn_flash", "redemption_scan_flash");
-  scannerView_->addSubview(frontCameraButton_);
+  root->addSubview(frontCameraButton_);
   scannerView_->addSubview(flashButton_);
   auto self = std::static_pointer_cast<MTRedeemScanViewController>(shared_from_this());
   flashButton_->addTarget(self, &MTRedeemScanViewController::flashAction, ui::ControlEvent::TouchUpInside);
