@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Source/backend/KVGroundControlAPIClient.h"
+#include "Source/redemption/Redeem/MTRedeemScanViewController.h"
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVTestingAppDelegate.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
+#include "scanner/capture/KXImageSequenceDevice.h"
 
 namespace {
 
@@ -69,6 +71,14 @@ bool apply(const AppOptions& options) {
     if (url.back() != '/') url += '/';
     KVConfigurationManager::sharedMananger().setServerURLOverride(url);
   }
+  if (options.cameraImages) {
+    if (auto cameras = KXImageSequenceDevice::useFolderAsCameras(*options.cameraImages); !cameras.ok()) {
+      std::cerr << "merchant-app: " << cameras.error().message << "\n";
+      return false;
+    }
+  }
+  // The camera may be used when it can be opened.
+  KXCaptureDevice::answerCameraPermissionFromDevice();
   if (options.statusHost) KVGroundControlAPIClient::setStatusServiceHost(*options.statusHost);
   if (options.trackingHost) services::AnalyticsClient::shared().setCollectorURL(baseOf(*options.trackingHost) + "/collect");
   if (const auto upload = options.logHost ? options.logHost : options.trackingHost) {
@@ -175,6 +185,7 @@ int main(int argc, char** argv) {
   if (host) host->useIdiomOrientation();
   if (options->demo) demo.logIn();
 
+  MTRedeemScanViewController::registerScene();
   auto delegate = std::make_shared<KVAppDelegate>();
   LinkHandoff handoff;
   handoff.listen(socket, [delegate](const std::string& handed) { LinkHandoff::openLink(*delegate, handed); });

@@ -105,6 +105,21 @@ std::shared_ptr<KXImageSequenceDevice> KXImageSequenceDevice::withFolder(const s
   return std::make_shared<KXImageSequenceDevice>(name.empty() ? folder : name, imagesInFolder(folder), std::move(options));
 }
 
+foundation::Result<void> KXImageSequenceDevice::useFolderAsCameras(const std::string& folder) {
+  if (imagesInFolder(folder).empty()) {
+    return foundation::Result<void>::failure("no PNG or JPEG pictures in " + folder);
+  }
+  std::vector<std::shared_ptr<KXCaptureDevice>> cameras;
+  for (const auto position : {KXCaptureDevicePosition::Back, KXCaptureDevicePosition::Front}) {
+    Options options;
+    options.position = position;
+    options.frameInterval = kFolderFrameInterval;
+    cameras.push_back(withFolder(folder, options));
+  }
+  setDeviceProvider([cameras] { return cameras; });
+  return {};
+}
+
 foundation::Result<std::unique_ptr<KXFrameSource>> KXImageSequenceDevice::openFrameSource() {
   if (files_.empty()) return foundation::Error{name_ + ": no images to play"};
   {

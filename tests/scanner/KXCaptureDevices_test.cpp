@@ -172,3 +172,20 @@ TEST(KXV4L2Device, KeepsOnlyVideoNodesThatCaptureAndPlacesFrontThenBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KXCameraPermission, AFolderOfPicturesBecomesTheBackAndFrontCamera) {
+  TempFolder empty("no-pictures");
+  EXPECT_FALSE(KXImageSequenceDevice::useFolderAsCameras(empty.path().string()).ok());
+  TempFolder folder("pictures");
+  scannertest::writePNG(folder / "voucher.png", {});
+  ASSERT_TRUE(KXImageSequenceDevice::useFolderAsCameras(folder.path().string()).ok());
+  const auto cameras = KXCaptureDevice::videoDevices();
+  ASSERT_EQ(cameras.size(), 2u);
+  EXPECT_EQ(cameras[0]->position(), KXCaptureDevicePosition::Back);
+  EXPECT_EQ(cameras[1]->position(), KXCaptureDevicePosition::Front);
+  EXPECT_TRUE(KXCaptureDevice::canOpenDefaultVideoDevice());
+}
+
+}  // namespace
