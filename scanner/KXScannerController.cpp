@@ -129,9 +129,10 @@ void KXScannerController::resumeSession() {
   std::lock_guard<std::recursive_mutex> lock(lock_);
   if (sessionRunning_) return;
   ++runGeneration_;
-  if (captureSession_) captureSession_->startRunning();
+  // The types first: the capture thread may look at the first frame before this returns.
   if (metadataOutput_) metadataOutput_->setMetadataObjectTypes(metadataOutput_->availableMetadataObjectTypes());
   sessionRunning_ = true;
+  if (captureSession_) captureSession_->startRunning();
 }
 
 void KXScannerController::pauseSession() {
