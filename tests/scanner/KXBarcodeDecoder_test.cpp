@@ -22,6 +22,8 @@ struct DecodeCase {
   std::string text;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
+
 class KXBarcodeDecoderCases : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(KXBarcodeDecoderCases, FindsTheCodeWithItsTypeTextAndPlace) {
