@@ -24,6 +24,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
+#include "scanner/KXScannerController.h"
 #include "scanner/capture/KXImageSequenceDevice.h"
 
 namespace {
@@ -223,6 +224,8 @@ int main(int argc, char** argv) {
     std::cout << "merchant-app " << version() << ": started headless; no screens yet" << std::endl;
   }
   ui::ApplicationMain(delegate, loop);
+  // No camera frame is decoded while the process ends.
+  KXScannerController::shutDownAll();
   host.reset();
   // Settings changed in the last second reach the disk before the process ends.
   foundation::UserDefaults::synchronizeAll();

@@ -7,6 +7,35 @@
 #include "platform/ui/View.h"
 #include "scanner/KXBarcode.h"
 
+namespace {
+
+// Every scanner made, for shutDownAll (main thread only).
+std::vector<std::weak_ptr<KXScannerController>>& allScanners() {
+  static std::vector<std::weak_ptr<KXScannerController>> scanners;
+  return scanners;
+}
+
+}  // namespace
+
+void KXScannerController::shutDownAll() {
+  for (const auto& weak : allScanners()) {
+    if (auto scanner = weak.lock()) {
+      scanner->destroySession();
+      scanner->stopObserving();
+    }
+  }
+  allScanners().clear();
+  KXCaptureSession::stopAllSessions();
+}
+
+void KXScannerController::stopObserving() {
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  if (foregroundObserver_.valid()) center.removeObserver(foregroundObserver_);
+  if (backgroundObserver_.valid()) center.removeObserver(backgroundObserver_);
+  foregroundObserver_ = {};
+  backgroundObserver_ = {};
+}
+
 std::shared_ptr<KXScannerController> KXScannerController::scannerForCodes(
     const std::vector<std::string>& codes, const std::shared_ptr<ui::View>& view, long cameraPosition,
     std::weak_ptr<KXScannerControllerDelegate> delegate) {
@@ -31,14 +60,16 @@ std::shared_ptr<KXScannerController> KXScannerController::initForCodes(
     if (auto self = weak.lock()) self->pauseSession();
   });
   scanner->createSessionWithCameraPosition(cameraPosition);
+  auto& scanners = allScanners();
+  scanners.erase(std::remove_if(scanners.begin(), scanners.end(), [](const auto& s) { return s.expired(); }),
+                 scanners.end());
+  scanners.push_back(scanner);
   return scanner;
 }
 
 KXScannerController::~KXScannerController() {
   destroySession();
-  auto& center = foundation::NotificationCenter::defaultCenter();
-  if (foregroundObserver_.valid()) center.removeObserver(foregroundObserver_);
-  if (backgroundObserver_.valid()) center.removeObserver(backgroundObserver_);
+  stopObserving();
 }
 
 void KXScannerController::addPreviewToHost() {

@@ -75,12 +75,17 @@ class KXScannerController : public KXCaptureMetadataOutputObjectsDelegate,
   // main queue (tests, with cameras that end; never from the capture queue).
   void waitUntilCaptureIdle();
 
+  // The end of the process: every scanner lets its camera go and stops listening, and no capture
+  // thread decodes any more, before the process takes its libraries' state down.
+  static void shutDownAll();
+
   static constexpr const char* kNoCameraMessage = "No video camera on this device!";
 
  private:
   void configureDevice(const std::shared_ptr<KXCaptureDevice>& device);
   void teardown();
   void addPreviewToHost();
+  void stopObserving();
 
   mutable std::recursive_mutex lock_;
   std::vector<std::string> supportedCodes_;

@@ -4,10 +4,45 @@
 
 #include "platform/foundation/Log.h"
 
+namespace {
+
+struct Registry {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<KXCaptureSession>> sessions;
+  bool stopped = false;
+};
+
+// Used on the main thread only (making, starting and stopping sessions).
+Registry& registry() {
+  static Registry shared;
+  return shared;
+}
+
+}  // namespace
+
 std::shared_ptr<KXCaptureSession> KXCaptureSession::create() {
   auto session = std::make_shared<KXCaptureSession>();
   session->queue_ = std::make_shared<foundation::SerialQueue>("com.kolvane.scanner.capture-session");
+  auto& all = registry();
+  std::lock_guard<std::mutex> lock(all.mutex);
+  all.sessions.erase(std::remove_if(all.sessions.begin(), all.sessions.end(), [](const auto& s) { return s.expired(); }),
+                     all.sessions.end());
+  all.sessions.push_back(session);
   return session;
+}
+
+void KXCaptureSession::stopAllSessions() {
+  std::vector<std::shared_ptr<KXCaptureSession>> live;
+  {
+    auto& all = registry();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    all.stopped = true;
+    for (const auto& weak : all.sessions) {
+      if (auto session = weak.lock()) live.push_back(session);
+    }
+  }
+  for (const auto& session : live) session->stopRunning();
+  for (const auto& session : live) session->waitUntilIdle();
 }
 
 KXCaptureSession::~KXCaptureSession() {
@@ -71,6 +106,11 @@ void KXCaptureSession::commitConfiguration() {
 }
 
 void KXCaptureSession::startRunning() {
+  {
+    auto& all = registry();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    if (all.stopped) return;
+  }
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (running_) return;
   running_ = true;

@@ -46,6 +46,11 @@ class KXCaptureSession : public std::enable_shared_from_this<KXCaptureSession> {
   // Waits until the capture thread has nothing more to do: a stopped session, or a running one
   // whose input has ended (tests; never call it from the capture thread or a delegate queue).
   void waitUntilIdle();
+  // Stops every session of the process and waits until no capture thread reads or decodes any
+  // more; sessions made afterwards do not run. For the end of the process: a capture thread must
+  // not decode while the process takes its libraries' state down.
+  static void stopAllSessions();
+
   // Frames read from inputs since the session was made.
   int framesRead() const;
 

@@ -431,3 +431,27 @@ TEST_F(KXScannerControllerTest, ThePreviewFillsTheViewBehindItsSubviewsAndFollow
 }
 
 }  // namespace
+
+namespace {
+
+// In a process of its own: after the shutdown nothing may capture again.
+TEST_F(KXScannerControllerTest, ShuttingDownLetsEveryCameraGoForTheRestOfTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TempFolder frames("shutdown");
+        scannertest::writePNG(frames / "1.png", {{BarcodeFormat::QRCode, "never"}});
+        useCameras({camera(frames, KXCaptureDevicePosition::Back)});
+        makeScanner(1);
+        scanner->resumeSession();
+        KXScannerController::shutDownAll();
+        const bool released = !scanner->captureSession() && !scanner->isSessionRunning();
+        const bool refused = scanner->createSessionWithCameraPosition(1) && (scanner->resumeSession(), true) &&
+                             !scanner->captureSession()->isRunning();
+        foundation::RunLoop::main().drain();
+        std::exit(released && refused && delegate->barcodes.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
