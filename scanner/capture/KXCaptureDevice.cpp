@@ -140,7 +140,7 @@ void KXCaptureDevice::resetDeviceProvider() { setDeviceProvider({}); }
 
 bool KXCaptureDevice::canOpenDefaultVideoDevice() {
   auto device = defaultVideoDevice();
-  return device && device->openFrameSource().ok();
+  return device && device->isAccessible();
 }
 
 void KXCaptureDevice::answerCameraPermissionFromDevice() {

@@ -53,6 +53,9 @@ class KXCaptureDevice : public std::enable_shared_from_this<KXCaptureDevice> {
   virtual KXCaptureDeviceCapabilities capabilities() const = 0;
   // The device's frames; an error text when the device cannot be opened.
   virtual foundation::Result<std::unique_ptr<KXFrameSource>> openFrameSource() = 0;
+  // Whether this user may open the device at all, even while it streams elsewhere (the camera
+  // permission's answer).
+  virtual bool isAccessible() { return openFrameSource().ok(); }
 
   bool hasTorch() const { return capabilities().torch; }
   bool isFocusModeSupported(KXCaptureFocusMode mode) const { return capabilities().focusModes.count(mode) > 0; }
@@ -85,7 +88,7 @@ class KXCaptureDevice : public std::enable_shared_from_this<KXCaptureDevice> {
   static std::shared_ptr<KXCaptureDevice> defaultVideoDevice();
   static void setDeviceProvider(Provider provider);
   static void resetDeviceProvider();
-  // Whether the default video device can be opened now.
+  // Whether the default video device may be opened.
   static bool canOpenDefaultVideoDevice();
   // Makes the platform's camera permission answer from whether the default device opens.
   static void answerCameraPermissionFromDevice();

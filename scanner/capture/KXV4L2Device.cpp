@@ -224,6 +224,13 @@ foundation::Result<std::unique_ptr<KXFrameSource>> KXV4L2Device::openFrameSource
   return std::unique_ptr<KXFrameSource>(std::make_unique<V4L2FrameSource>(path_, fd, format));
 }
 
+bool KXV4L2Device::isAccessible() {
+  const int fd = open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 bool KXV4L2Device::acquireConfigurationLock() {
   std::lock_guard<std::mutex> lock(controlMutex_);
   if (controlFd_ < 0) controlFd_ = v4l2_open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);

@@ -28,6 +28,8 @@ class KXV4L2Device : public KXCaptureDevice {
   KXCaptureDevicePosition position() const override { return position_; }
   KXCaptureDeviceCapabilities capabilities() const override;
   foundation::Result<std::unique_ptr<KXFrameSource>> openFrameSource() override;
+  // The node opens for reading and writing (a camera streaming to this process counts).
+  bool isAccessible() override;
 
   // The size asked of the camera; it may answer with another.
   static constexpr int kPreferredWidth = 1280;

@@ -157,8 +157,10 @@ TEST(KXV4L2Device, KeepsOnlyVideoNodesThatCaptureAndPlacesFrontThenBack) {
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.error().message.rfind((dev / "video0").string(), 0), 0u) << opened.error().message;
   EXPECT_FALSE(device.hasTorch());
+  EXPECT_TRUE(device.isAccessible()) << "the node opens, whatever it is";
   KXV4L2Device missing((dev / "video9").string(), "Gone", KXCaptureDevicePosition::Back);
   EXPECT_FALSE(missing.openFrameSource().ok());
+  EXPECT_FALSE(missing.isAccessible());
   EXPECT_FALSE(missing.lockForConfiguration());
 
   // Whatever the machine has, the first capture device is the front one and the second the back.
