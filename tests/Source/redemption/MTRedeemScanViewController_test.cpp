@@ -212,6 +212,39 @@ TEST_F(MTRedeemScanViewControllerTest, EachBarcodeTypeGivesItsMainCodeAndAFailur
   }
 }
 
+// Scanned text is outside input: a code with a control character never reaches the back end,
+// and the merchant reads why in the banner.
+TEST_F(MTRedeemScanViewControllerTest, ACodeWithAControlCharacterIsRefusedBeforeAnyRequest) {
+  logInLindenhof();
+  struct Case {
+    const char* name;
+    CodeSpec code;
+  };
+  const std::vector<Case> cases = {
+      {"a QR link", {BarcodeFormat::QRCode, "https://kolvane.example/redeem/TEgHSzJQ/NDgyMQ=="}},  // LH\aK2P
+      {"a bare QR code", {BarcodeFormat::QRCode, "LH\x1b[2J"}},
+      {"Code 128", {BarcodeFormat::Code128, "LH\tTAB", 640, 360, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder frames("refused");
+    scannertest::writePNG(frames / "1.png", {c.code});
+    useCameras({scannertest::cameraPlaying(frames, KXCaptureDevicePosition::Back)});
+    sandbox().clearRequests();
+    redeemView_ = nullptr;
+    openScanning();
+    waitForCall(0, "hideActivityIndicator");
+    playOut();
+    EXPECT_TRUE(verifications().empty());
+    ASSERT_FALSE(redeemView_->errors.empty());
+    EXPECT_FALSE(scan()->topMessageView()->isHidden());
+    EXPECT_EQ(scan()->topMessageLabel()->text(), redeemView_->errors.back().suggestedMessage().value_or("?"));
+    host_->showCodeRedeem();
+    window_->rootViewController()->dismiss(false, {});
+    foundation::RunLoop::main().advance(1);
+  }
+}
+
 TEST_F(MTRedeemScanViewControllerTest, OnlyTheFiveVoucherTypesAreRead) {
   logInLindenhof();
   TempFolder frames("unsupported");
