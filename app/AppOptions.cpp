@@ -41,7 +41,7 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& argu
       options.headless = true;
     } else if (name == "--settings-dir" || name == "--idiom" || name == "--server" || name == "--ca-file" ||
                name == "--status-host" || name == "--tracking-host" || name == "--log-host" ||
-               name == "--run-seconds" || name == "--screenshot") {
+               name == "--run-seconds" || name == "--screenshot" || name == "--camera-images") {
       const auto given = value();
       if (!given || given->empty()) {
         error = name + " needs a value";
@@ -70,6 +70,8 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& argu
         options.logHost = given;
       } else if (name == "--screenshot") {
         options.screenshot = given;
+      } else if (name == "--camera-images") {
+        options.cameraImages = given;
       } else {
         options.runSeconds = seconds(*given);
         if (!options.runSeconds) {
@@ -108,6 +110,8 @@ std::string AppOptions::usage(const std::string& program) {
          "  --headless            no window: run on the main loop only, printing what happens\n"
          "  --screenshot FILE     write what the screen shows to FILE (PNG) and exit (after\n"
          "                        --run-seconds, 1 by default)\n"
+         "  --camera-images DIR   the camera plays the PNG and JPEG pictures of DIR, by name,\n"
+         "                        as its frames (front and back alike)\n"
          "  --demo                start the local marketplace stand-in in this process, point the\n"
          "                        application at it, log a demo user in and print each step\n"
          "  --version             print the version and exit\n"

@@ -17,6 +17,7 @@ struct AppOptions {
   std::optional<std::string> logHost;
   std::optional<double> runSeconds;
   std::optional<std::string> screenshot;
+  std::optional<std::string> cameraImages;
   bool headless = false;
   bool demo = false;
   bool help = false;

@@ -6,6 +6,7 @@
 
 #include "Source/backend/KVGroundControlAPIClient.h"
 #include "Source/redemption/MTRedemptionScreens.h"
+#include "Source/redemption/Redeem/MTRedeemScanViewController.h"
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVTestingAppDelegate.h"
@@ -24,6 +25,8 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
+#include "scanner/KXScannerController.h"
+#include "scanner/capture/KXImageSequenceDevice.h"
 
 namespace {
 
@@ -70,6 +73,14 @@ bool apply(const AppOptions& options) {
     if (url.back() != '/') url += '/';
     KVConfigurationManager::sharedMananger().setServerURLOverride(url);
   }
+  if (options.cameraImages) {
+    if (auto cameras = KXImageSequenceDevice::useFolderAsCameras(*options.cameraImages); !cameras.ok()) {
+      std::cerr << "merchant-app: " << cameras.error().message << "\n";
+      return false;
+    }
+  }
+  // The camera may be used when it can be opened.
+  KXCaptureDevice::answerCameraPermissionFromDevice();
   if (options.statusHost) KVGroundControlAPIClient::setStatusServiceHost(*options.statusHost);
   if (options.trackingHost) services::AnalyticsClient::shared().setCollectorURL(baseOf(*options.trackingHost) + "/collect");
   if (const auto upload = options.logHost ? options.logHost : options.trackingHost) {
@@ -177,6 +188,7 @@ int main(int argc, char** argv) {
   if (options->demo) demo.logIn();
 
   MTRedemptionScreens::registerAll();
+  MTRedeemScanViewController::registerScene();
   auto delegate = std::make_shared<KVAppDelegate>();
   LinkHandoff handoff;
   handoff.listen(socket, [delegate](const std::string& handed) { LinkHandoff::openLink(*delegate, handed); });
@@ -214,6 +226,8 @@ int main(int argc, char** argv) {
     std::cout << "merchant-app " << version() << ": started headless; no screens yet" << std::endl;
   }
   ui::ApplicationMain(delegate, loop);
+  // No camera frame is decoded while the process ends.
+  KXScannerController::shutDownAll();
   host.reset();
   // Settings changed in the last second reach the disk before the process ends.
   foundation::UserDefaults::synchronizeAll();

@@ -12,13 +12,25 @@ CameraAuthorization& CameraAuthorization::shared() {
 }
 
 CameraAuthorizationStatus CameraAuthorization::statusForVideo() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return status_;
+  std::function<bool()> probe;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!probe_) return status_;
+    probe = probe_;
+  }
+  return probe() ? CameraAuthorizationStatus::Authorized : CameraAuthorizationStatus::Denied;
 }
 
 void CameraAuthorization::requestAccessForVideo(Completion completion) {
   bool granted = false;
+  std::function<bool()> probe;
   {
+    std::lock_guard<std::mutex> lock(mutex_);
+    probe = probe_;
+  }
+  if (probe) {
+    granted = probe();
+  } else {
     std::lock_guard<std::mutex> lock(mutex_);
     if (status_ == CameraAuthorizationStatus::NotDetermined) {
       ++prompts_;
@@ -33,6 +45,11 @@ void CameraAuthorization::requestAccessForVideo(Completion completion) {
 void CameraAuthorization::setStatus(CameraAuthorizationStatus status) {
   std::lock_guard<std::mutex> lock(mutex_);
   status_ = status;
+}
+
+void CameraAuthorization::setAccessProbe(std::function<bool()> probe) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  probe_ = std::move(probe);
 }
 
 void CameraAuthorization::setAnswerWhenAsked(bool grant) {
@@ -50,6 +67,7 @@ void CameraAuthorization::reset() {
   status_ = CameraAuthorizationStatus::NotDetermined;
   answer_ = true;
   prompts_ = 0;
+  probe_ = nullptr;
 }
 
 }  // namespace services

@@ -17,7 +17,9 @@ enum class CameraAuthorizationStatus : long {
 // once; the answer becomes the status. As on the phone, the answer arrives on another thread:
 // callers move it to the main queue.
 //
-// Stand-in: the status is settable, and so is the answer the person will give.
+// Stand-in: the status is settable, and so is the answer the person will give. With an access
+// probe (the scanner installs one that opens the camera), the probe answers instead: authorised
+// when it says the camera can be used, denied otherwise.
 class CameraAuthorization {
  public:
   using Completion = std::function<void(bool granted)>;
@@ -33,9 +35,11 @@ class CameraAuthorization {
   void setStatus(CameraAuthorizationStatus status);
   // What the person answers when asked (granted by default).
   void setAnswerWhenAsked(bool grant);
+  // Answers the status and every request from now on (empty: the settable status again).
+  void setAccessProbe(std::function<bool()> probe);
   // How often the person was asked.
   int promptCount() const;
-  // Not determined, granted when asked, never asked.
+  // Not determined, granted when asked, never asked, no probe.
   void reset();
 
  private:
@@ -44,6 +48,7 @@ class CameraAuthorization {
   CameraAuthorizationStatus status_ = CameraAuthorizationStatus::NotDetermined;
   bool answer_ = true;
   int prompts_ = 0;
+  std::function<bool()> probe_;
 };
 
 }  // namespace services

@@ -137,6 +137,13 @@ IMAGES = {
     "tablet_ic_error": svg(80, 80, '<circle cx="40" cy="40" r="38" fill="#F04D39"/>'
                                    + stroke("M27 27 L53 53 M53 27 L27 53", "#FFFFFF", 6)),
     "icon-info-b": circle_icon(20, GRAY, label_glyph(20, "i", GRAY)),
+    # Scan screen buttons, white over the camera picture.
+    "scan_btn_flash": svg(24, 24, '<path d="M14 1 L4 14 H11 L9 23 L20 9 H13 Z" fill="#FFFFFF"/>'),
+    "scan_btn_camera_switch": svg(28, 24, '<rect x="1" y="6" width="26" height="17" rx="3" fill="none" stroke="#FFFFFF" '
+                                          'stroke-width="2"/><rect x="9" y="2" width="10" height="4" fill="#FFFFFF"/>'
+                                  + stroke("M9 12 A5 5 0 0 1 18 12 M18 12 L20 10 M18 12 L16 10", "#FFFFFF", 1.6)
+                                  + stroke("M19 17 A5 5 0 0 1 10 17 M10 17 L8 19 M10 17 L12 19", "#FFFFFF", 1.6)),
+
     # Deals, bookings, feedback, notifications.
     "ic_voucher": svg(24, 16, '<path d="M1 1 H23 V6 A2 2 0 0 0 23 10 V15 H1 V10 A2 2 0 0 0 1 6 Z" '
                               'fill="#000000"/>'),

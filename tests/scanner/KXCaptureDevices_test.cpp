@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/foundation/Queues.h"
+#include "platform/services/CameraAuthorization.h"
+#include "scanner/capture/KXCaptureDeviceInput.h"
+#include "scanner/capture/KXImageSequenceDevice.h"
+#include "scanner/capture/KXV4L2Device.h"
+#include "tests/scanner/ScannerTestSupport.h"
+
+namespace {
+
+using scannertest::TempFolder;
+using ZXing::BarcodeFormat;
+
+void touch(const std::filesystem::path& path, const std::string& content = "not an image") {
+  std::ofstream(path) << content;
+}
+
+TEST(KXImageSequenceDevice, AFolderPlaysItsPicturesByNameAndNothingElse) {
+  TempFolder folder("listing");
+  scannertest::writePNG(folder / "b.png", {{BarcodeFormat::QRCode, "b"}});
+  ASSERT_TRUE(scannertest::writeJPEG(folder / "a.JPG", {{BarcodeFormat::QRCode, "a"}}));
+  scannertest::writePNG(folder / "c.jpeg", {{BarcodeFormat::QRCode, "c"}});  // a PNG under a JPEG name
+  touch(folder / "notes.txt");
+  std::filesystem::create_directories(folder / "d.png");  // a folder, not a file
+  const auto files = KXImageSequenceDevice::imagesInFolder(folder.path().string());
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(std::filesystem::path(files[0]).filename(), "a.JPG");
+  EXPECT_EQ(std::filesystem::path(files[1]).filename(), "b.png");
+  EXPECT_EQ(std::filesystem::path(files[2]).filename(), "c.jpeg");
+}
+
+TEST(KXImageSequenceDevice, DecodesPNGAndJPEGAndRefusesWhatIsNoImage) {
+  TempFolder folder("decode");
+  scannertest::writePNG(folder / "frame.png", {});
+  ASSERT_TRUE(scannertest::writeJPEG(folder / "frame.jpg", {}));
+  touch(folder / "broken.png");
+  for (const char* name : {"frame.png", "frame.jpg"}) {
+    auto frame = KXImageSequenceDevice::loadFrame((folder / name).string());
+    ASSERT_TRUE(frame.ok()) << name;
+    EXPECT_EQ(frame->width, scannertest::kFrameWidth);
+    EXPECT_EQ(frame->height, scannertest::kFrameHeight);
+    EXPECT_EQ(frame->format, KXPixelFormat::RGB);
+    EXPECT_GT(frame->row(0)[0], 240) << "a white frame";
+  }
+  EXPECT_FALSE(KXImageSequenceDevice::loadFrame((folder / "broken.png").string()).ok());
+  EXPECT_FALSE(KXImageSequenceDevice::loadFrame((folder / "missing.png").string()).ok());
+}
+
+TEST(KXImageSequenceDevice, PlaysOnceThenEndsOrLoops) {
+  TempFolder folder("play");
+  scannertest::writePNG(folder / "1.png", {});
+  scannertest::writePNG(folder / "2.png", {});
+  for (const bool loop : {false, true}) {
+    KXImageSequenceDevice::Options options;
+    options.loop = loop;
+    auto device = KXImageSequenceDevice::withFolder(folder.path().string(), options);
+    auto source = device->openFrameSource();
+    ASSERT_TRUE(source.ok());
+    ASSERT_TRUE((*source)->startStreaming().ok());
+    KXVideoFrame frame;
+    EXPECT_EQ((*source)->readFrame(frame, 0.1), KXFrameSource::Read::Frame);
+    EXPECT_EQ((*source)->readFrame(frame, 0.1), KXFrameSource::Read::Frame);
+    EXPECT_EQ((*source)->readFrame(frame, 0.1), loop ? KXFrameSource::Read::Frame : KXFrameSource::Read::Ended);
+    (*source)->stopStreaming();
+    EXPECT_EQ((*source)->readFrame(frame, 0.1), KXFrameSource::Read::Failed) << "not streaming";
+  }
+}
+
+TEST(KXImageSequenceDevice, CannotBeOpenedWithoutAPictureToPlay) {
+  TempFolder empty("empty");
+  auto device = KXImageSequenceDevice::withFolder(empty.path().string(), {});
+  EXPECT_FALSE(device->openFrameSource().ok());
+  EXPECT_FALSE(KXCaptureDeviceInput::deviceInputWithDevice(device).ok());
+  TempFolder broken("broken");
+  touch(broken / "only.png");
+  EXPECT_FALSE(KXImageSequenceDevice::withFolder(broken.path().string(), {})->openFrameSource().ok());
+}
+
+TEST(KXCaptureDevice, SettingsChangeOnlyWhileLockedAndOnlyAsSupported) {
+  TempFolder folder("settings");
+  scannertest::writePNG(folder / "1.png", {});
+  KXCaptureDeviceCapabilities torchOnly;
+  torchOnly.torch = true;
+  auto device = scannertest::cameraPlaying(folder, KXCaptureDevicePosition::Back, torchOnly);
+  EXPECT_FALSE(device->setTorchMode(KXCaptureTorchMode::On)) << "not locked";
+  ASSERT_TRUE(device->lockForConfiguration());
+  EXPECT_TRUE(device->setTorchMode(KXCaptureTorchMode::On));
+  EXPECT_FALSE(device->setFocusMode(KXCaptureFocusMode::AutoFocus)) << "not supported";
+  EXPECT_FALSE(device->setFocusPointOfInterest({0.5, 0.5}));
+  device->unlockForConfiguration();
+  EXPECT_EQ(device->torchMode(), KXCaptureTorchMode::On);
+  EXPECT_FALSE(device->focusMode().has_value());
+  EXPECT_EQ(device->torchChanges(), std::vector<bool>{true});
+
+  KXImageSequenceDevice::Options busy;
+  busy.refusesConfigurationLock = true;
+  busy.capabilities = torchOnly;
+  auto busyDevice = KXImageSequenceDevice::withFolder(folder.path().string(), busy);
+  EXPECT_FALSE(busyDevice->lockForConfiguration());
+  EXPECT_FALSE(busyDevice->setTorchMode(KXCaptureTorchMode::On));
+}
+
+class KXCameraPermission : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    KXCaptureDevice::resetDeviceProvider();
+    services::CameraAuthorization::shared().reset();
+  }
+};
+
+TEST_F(KXCameraPermission, AnswersFromWhetherTheCameraOpens) {
+  TempFolder playable("playable");
+  scannertest::writePNG(playable / "1.png", {});
+  TempFolder empty("unplayable");
+  auto& permission = services::CameraAuthorization::shared();
+  permission.setAnswerWhenAsked(false);  // the probe answers instead
+  KXCaptureDevice::answerCameraPermissionFromDevice();
+
+  struct Case {
+    const char* name;
+    std::vector<std::shared_ptr<KXCaptureDevice>> devices;
+    services::CameraAuthorizationStatus status;
+  };
+  const std::vector<Case> cases = {
+      {"opens", {scannertest::cameraPlaying(playable, KXCaptureDevicePosition::Front)},
+       services::CameraAuthorizationStatus::Authorized},
+      {"does not open", {scannertest::cameraPlaying(empty, KXCaptureDevicePosition::Front)},
+       services::CameraAuthorizationStatus::Denied},
+      {"no camera", {}, services::CameraAuthorizationStatus::Denied},
+  };
+  for (const auto& c : cases) {
+    KXCaptureDevice::setDeviceProvider([devices = c.devices] { return devices; });
+    EXPECT_EQ(permission.statusForVideo(), c.status) << c.name;
+    std::atomic<int> answer{-1};
+    permission.requestAccessForVideo([&answer](bool granted) { answer = granted ? 1 : 0; });
+    foundation::GlobalQueue::shared().waitUntilIdle();
+    EXPECT_EQ(answer.load(), c.status == services::CameraAuthorizationStatus::Authorized ? 1 : 0) << c.name;
+  }
+  EXPECT_EQ(permission.promptCount(), 0);
+  permission.reset();
+  EXPECT_EQ(permission.statusForVideo(), services::CameraAuthorizationStatus::NotDetermined) << "probe dropped";
+}
+
+TEST(KXV4L2Device, KeepsOnlyVideoNodesThatCaptureAndPlacesFrontThenBack) {
+  TempFolder dev("dev");
+  touch(dev / "video0");  // opens, but is no capture device
+  touch(dev / "videoX");
+  touch(dev / "media0");
+  EXPECT_TRUE(KXV4L2Device::devicesInDirectory(dev.path().string()).empty());
+  EXPECT_TRUE(KXV4L2Device::devicesInDirectory((dev / "missing").string()).empty());
+
+  KXV4L2Device device((dev / "video0").string(), "Fake", KXCaptureDevicePosition::Front);
+  auto opened = device.openFrameSource();
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().message.rfind((dev / "video0").string(), 0), 0u) << opened.error().message;
+  EXPECT_FALSE(device.hasTorch());
+  EXPECT_TRUE(device.isAccessible()) << "the node opens, whatever it is";
+  KXV4L2Device missing((dev / "video9").string(), "Gone", KXCaptureDevicePosition::Back);
+  EXPECT_FALSE(missing.openFrameSource().ok());
+  EXPECT_FALSE(missing.isAccessible());
+  EXPECT_FALSE(missing.lockForConfiguration());
+
+  // Whatever the machine has, the first capture device is the front one and the second the back.
+  const auto system = KXV4L2Device::devicesInDirectory("/dev");
+  for (std::size_t i = 0; i < system.size(); ++i) {
+    const auto expected = i == 0 ? KXCaptureDevicePosition::Front
+                          : i == 1 ? KXCaptureDevicePosition::Back
+                                   : KXCaptureDevicePosition::Unspecified;
+    EXPECT_EQ(system[i]->position(), expected);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KXCameraPermission, AFolderOfPicturesBecomesTheBackAndFrontCamera) {
+  TempFolder empty("no-pictures");
+  EXPECT_FALSE(KXImageSequenceDevice::useFolderAsCameras(empty.path().string()).ok());
+  TempFolder folder("pictures");
+  scannertest::writePNG(folder / "voucher.png", {});
+  ASSERT_TRUE(KXImageSequenceDevice::useFolderAsCameras(folder.path().string()).ok());
+  const auto cameras = KXCaptureDevice::videoDevices();
+  ASSERT_EQ(cameras.size(), 2u);
+  EXPECT_EQ(cameras[0]->position(), KXCaptureDevicePosition::Back);
+  EXPECT_EQ(cameras[1]->position(), KXCaptureDevicePosition::Front);
+  EXPECT_TRUE(KXCaptureDevice::canOpenDefaultVideoDevice());
+}
+
+}  // namespace
