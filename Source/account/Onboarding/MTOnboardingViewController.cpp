@@ -31,6 +31,12 @@ void MTOnboardingViewController::registerStoryboards() {
   MTOnboardingHeaderView::registerNibs();
 }
 
+MTOnboardingViewController::~MTOnboardingViewController() {
+  if (orientationObserver_ != foundation::ObserverToken{}) {
+    foundation::NotificationCenter::defaultCenter().removeObserver(orientationObserver_);
+  }
+}
+
 void MTOnboardingViewController::loadView() {
   const auto screen = ui::Application::shared().screenBounds();
   auto root = std::make_shared<ui::View>(ui::Rect(0, 0, screen.size.width, screen.size.height));
@@ -80,6 +86,11 @@ void MTOnboardingViewController::loadView() {
   auto self = sharedAs<MTOnboardingViewController>();
   collectionView_->setDelegate(self);
   collectionView_->setDataSource(self);
+  std::weak_ptr<MTOnboardingViewController> weak = self;
+  orientationObserver_ = foundation::NotificationCenter::defaultCenter().addObserver(
+      ui::kApplicationDidChangeStatusBarOrientationNotification, [weak](const foundation::Notification&) {
+        if (auto screen = weak.lock()) screen->keepPageAfterRotation();
+      });
 }
 
 void MTOnboardingViewController::viewWillAppear(bool animated) {
@@ -260,8 +271,14 @@ void MTOnboardingViewController::willRotateToInterfaceOrientation(ui::InterfaceO
 void MTOnboardingViewController::didRotateFromInterfaceOrientation(ui::InterfaceOrientation from) {
   MTModuleViewController::didRotateFromInterfaceOrientation(from);
   // The page kept at the start of the rotation comes back into view at the new width.
-  collectionView_->layoutIfNeeded();
+  view()->layoutIfNeeded();
   collectionView_->setContentOffset(layout_->targetContentOffsetForProposedContentOffset(collectionView_->contentOffset()));
+}
+
+void MTOnboardingViewController::keepPageAfterRotation() {
+  // Resizing moves no offset, so the indicator still holds the page shown before.
+  layout_->setPage(pageControl_->currentPage());
+  didRotateFromInterfaceOrientation(ui::Application::shared().statusBarOrientation());
 }
 
 void MTOnboardingViewController::trackShowOnboarding() {

@@ -11,6 +11,7 @@
 #include "Source/shell/module/MTModuleViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/PageControl.h"
 
 // The onboarding screen: the tour's pages side by side in a horizontally scrolling collection,
@@ -27,6 +28,8 @@ class MTOnboardingViewController : public MTModuleViewController<MTOnboardingPre
 
   // The storyboards "MTOnboarding" and "MTOnboarding_iPhone" and the cell and header files.
   static void registerStoryboards();
+
+  ~MTOnboardingViewController() override;
 
   void loadView() override;
   void viewWillAppear(bool animated) override;
@@ -77,6 +80,8 @@ class MTOnboardingViewController : public MTModuleViewController<MTOnboardingPre
   double contenOffsetX() const { return contenOffsetX_; }
 
  private:
+  // A screen shown over others hears of a rotation only from the application's notification.
+  void keepPageAfterRotation();
   int numberOfPages() const;
   std::shared_ptr<MTOnboardingTileDO> pageAt(int index) const;
 
@@ -88,4 +93,5 @@ class MTOnboardingViewController : public MTModuleViewController<MTOnboardingPre
   std::shared_ptr<ui::Button> nextButton_;
   std::shared_ptr<MTOnboardingHeaderView> headerView_;
   double contenOffsetX_ = 0;
+  foundation::ObserverToken orientationObserver_;
 };
