@@ -63,8 +63,10 @@ class CountrySelectorTest : public AccountFixture {
     } else {
       auto login = std::make_shared<ui::ViewController>();
       show(login);
+      login->view()->setBackgroundColor(UIColorMerchant::MTBackgroundGrayColor());
+      // As tall as the screen below the country field.
       screen_->setModalPresentationStyle(ui::ModalPresentationStyle::Popover);
-      screen_->setPreferredContentSize({320, 600});
+      screen_->setPreferredContentSize({320, 1024 - 164});
       auto popover = screen_->popoverPresentationController();
       popover->setSourceView(login->view());
       popover->setSourceRect({224, 120, 320, 44});

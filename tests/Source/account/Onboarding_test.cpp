@@ -581,3 +581,66 @@ TEST_F(OnboardingTest, RendersEveryPage) {
 }
 
 }  // namespace
+
+namespace {
+
+class OnboardingAfterLoginTest : public OnboardingTest {
+ protected:
+  void TearDown() override {
+    MTFeatureRouterProtocol::setShared(nullptr);
+    router_.reset();
+    OnboardingTest::TearDown();
+  }
+
+  std::shared_ptr<MTFeatureRouter> loggedInRouter(Idiom idiom) {
+    ui::Application::shared().setIdiom(idiom);
+    logIn(false);
+    router_ = MTFeatureRouter::create();
+    MTFeatureRouterProtocol::setShared(router_);
+    show(router_->rootViewController());
+    return router_;
+  }
+
+  std::shared_ptr<MTOnboardingViewController> shownTour() const {
+    return std::dynamic_pointer_cast<MTOnboardingViewController>(router_->activeModalViewController());
+  }
+
+  std::shared_ptr<MTFeatureRouter> router_;
+};
+
+// The tablet shows the tour after a login until the user has finished it; the phone (its
+// dashboard asks) and the automatic login at start do not.
+TEST_F(OnboardingAfterLoginTest, TheTabletShowsTheTourOnceAfterALogin) {
+  loggedInRouter(Idiom::Pad);
+  router_->didFinishLogin(nullptr, false);
+  settle(2);
+  auto tour = shownTour();
+  ASSERT_TRUE(tour);
+  EXPECT_EQ(count("ONBOARDING_SHOW"), 1u);
+  ui::Interaction::layout();
+  ui::Renderer::Report report;
+  ASSERT_TRUE(render("tablet-onboarding-after-login", &report));
+  EXPECT_TRUE(report.findText(KVLocalizedString("onboarding_page_1_title")));
+  EXPECT_TRUE(ui::Interaction::tap(tour->skipButton()));
+  settle(2);
+  EXPECT_FALSE(shownTour());
+  ASSERT_TRUE(seenRecord());
+
+  router_->didFinishLogin(nullptr, false);
+  settle(2);
+  EXPECT_FALSE(shownTour()) << "seen already";
+  EXPECT_EQ(count("ONBOARDING_SHOW"), 1u);
+}
+
+TEST_F(OnboardingAfterLoginTest, NeitherThePhoneNorTheAutomaticLoginShowsIt) {
+  for (auto [idiom, autologin] : {std::pair{Idiom::Phone, false}, std::pair{Idiom::Pad, true}}) {
+    loggedInRouter(idiom);
+    router_->didFinishLogin(nullptr, autologin);
+    settle(2);
+    EXPECT_FALSE(shownTour());
+    EXPECT_EQ(count("ONBOARDING_SHOW"), 0u);
+  }
+  EXPECT_FALSE(seenRecord());
+}
+
+}  // namespace
