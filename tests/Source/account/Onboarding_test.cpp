@@ -438,6 +438,30 @@ TEST_F(OnboardingTest, TheIndicatorMovesOnlyOnceTheMiddleOfTheViewPassesAPage) {
   settle();
 }
 
+// The next button and the indicator move the indicator before the pages have scrolled there: a
+// scroll forward towards it does not lower it, a scroll back does not raise it.
+TEST_F(OnboardingTest, ScrollsTowardsTheIndicatorDoNotMoveItBack) {
+  logIn(true);
+  presentTour(Idiom::Pad);
+  const double width = pageWidth();
+  auto collection = screen_->collectionView();
+  screen_->pageControl()->setCurrentPage(2);
+  ASSERT_TRUE(ui::Interaction::beginDrag(collection));
+  ASSERT_TRUE(ui::Interaction::moveDrag({-0.3 * width, 0}));
+  EXPECT_EQ(currentPage(), 2) << "forward, with the middle of the view still on page 0";
+  ui::Interaction::endDrag();
+  settle();
+
+  collection->setContentOffset({3 * width, 0});
+  ASSERT_EQ(currentPage(), 3);
+  screen_->pageControl()->setCurrentPage(1);
+  ASSERT_TRUE(ui::Interaction::beginDrag(collection));
+  ASSERT_TRUE(ui::Interaction::moveDrag({0.3 * width, 0}));
+  EXPECT_EQ(currentPage(), 1) << "back, with the middle of the view still on page 3";
+  ui::Interaction::endDrag();
+  settle();
+}
+
 TEST_F(OnboardingTest, RotatingTheTabletKeepsThePageInView) {
   logIn(true);
   presentTour(Idiom::Pad);
