@@ -373,6 +373,22 @@ TEST_F(OnboardingTest, NextWalksThePagesAndDoneRecordsTheUserAndCloses) {
   EXPECT_FALSE(root_->presentedViewController()) << "without a delegate the tour closes itself";
 }
 
+TEST_F(OnboardingTest, TappingTheIndicatorTurnsThePage) {
+  logIn(false);
+  presentTour(Idiom::Pad);
+  const auto frame = screen_->pageControl()->frame();
+  // Its right half goes one page on, its left half one page back.
+  EXPECT_TRUE(ui::Interaction::tapAt({frame.maxX() - 10, frame.y() + frame.height() / 2}));
+  settle(0.5);
+  EXPECT_EQ(currentPage(), 1);
+  EXPECT_DOUBLE_EQ(offset(), pageWidth());
+  EXPECT_EQ(screen_->headerView()->title(), KVLocalizedString("onboarding_page_2_title"));
+  EXPECT_TRUE(ui::Interaction::tapAt({frame.x() + 10, frame.y() + frame.height() / 2}));
+  settle(0.5);
+  EXPECT_EQ(currentPage(), 0);
+  EXPECT_DOUBLE_EQ(offset(), 0);
+}
+
 TEST_F(OnboardingTest, SkipSendsThePageAndTellsTheDelegateInsteadOfClosing) {
   const std::string user = logIn(false);
   auto delegate = std::make_shared<RecordingOnboardingDelegate>();
