@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Source/account/CountrySelector/MTCountrySelectorViewController.h"
+#include "Source/account/Onboarding/MTOnboardingPresenter.h"
 #include "Source/backend/KVGroundControlAPIClient.h"
 #include "Source/redemption/MTRedemptionScreens.h"
 #include "Source/redemption/Redeem/MTRedeemScanViewController.h"
@@ -178,6 +180,9 @@ int main(int argc, char** argv) {
     }
   }
   if (!apply(*options)) return 1;
+  // The account screens the router and the login open by name.
+  MTCountrySelectorViewController::registerStoryboard();
+  MTOnboardingPresenter::registerModule();
   // A running instance takes the link and this one ends.
   const auto socket = LinkHandoff::socketPath(foundation::UserDefaults::settingsDirectory());
   if (link && !options->demo && LinkHandoff::handToRunningInstance(socket, *link)) {

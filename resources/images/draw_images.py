@@ -60,17 +60,6 @@ def button(w, h, color, text, text_color="#FFFFFF"):
                      f'text-anchor="middle" fill="{text_color}">{text}</text>')
 
 
-def illustration(w, h, accent, motif):
-    body = (f'<rect width="{w}" height="{h}" fill="#F0F0F0"/>'
-            f'<rect x="{w * 0.2}" y="{h * 0.15}" width="{w * 0.6}" height="{h * 0.7}" rx="12" fill="#FFFFFF" '
-            f'stroke="{LIGHT}" stroke-width="2"/>'
-            f'<circle cx="{w / 2}" cy="{h * 0.42}" r="{min(w, h) * 0.14}" fill="{accent}"/>'
-            f'<rect x="{w * 0.3}" y="{h * 0.65}" width="{w * 0.4}" height="8" rx="4" fill="{LIGHT}"/>'
-            f'<text x="{w / 2}" y="{h * 0.47}" font-family="Open Sans" font-size="{min(w, h) * 0.12}" '
-            f'text-anchor="middle" fill="#FFFFFF">{motif}</text>')
-    return svg(w, h, body)
-
-
 def spinner_ring(size, part):
     r = size / 2 - 3
     c = size / 2
@@ -196,14 +185,162 @@ for feature, glyph in [("dashboard", "\u25a6"), ("promotions", "%"), ("customers
     IMAGES[f"ic_nav_{feature}_active"] = svg(30, 30, label_glyph(30, glyph, GREEN))
     IMAGES[f"ic_nav_{feature}_inactive"] = svg(30, 30, label_glyph(30, glyph, GRAY))
 
-# Onboarding illustrations.
-for name, accent, motif in [("illust_onboard_phone_intro", GREEN, "1"), ("illust_onboard_intro", GREEN, "1"),
-                            ("illust_onboard_booking_phone_tile", "#48499A", "B"),
-                            ("illust_onboard_booking_tile", "#48499A", "B"), ("illust_onboard_modes", "#007DB5", "M"),
-                            ("illust_onboard_fab_book+redeem", GREEN, "+"), ("illust_onboard_fab_redeem", GREEN, "\u2713"),
-                            ("illust_onboard_dash_phone_tile", "#F5A623", "D"),
-                            ("illust_onboard_dash_tile", "#F5A623", "D")]:
-    IMAGES[name] = illustration(320, 240, accent, motif)
+# Onboarding illustrations: one scene per page of the tour, on a pale panel.
+PANEL = "#F2F5EF"
+VIOLET = "#48499A"
+BLUE = "#007DB5"
+ORANGE = "#F5A623"
+
+
+def panel(w, h, inner):
+    return svg(w, h, f'<rect width="{w}" height="{h}" rx="16" fill="{PANEL}"/>'
+                     f'<circle cx="{w * 0.82}" cy="{h * 0.2}" r="{h * 0.28}" fill="#FFFFFF" opacity="0.6"/>'
+                     f'<circle cx="{w * 0.14}" cy="{h * 0.86}" r="{h * 0.2}" fill="#FFFFFF" opacity="0.6"/>' + inner)
+
+
+def device(x, y, w, h, phone):
+    """A phone or tablet outline with its screen; answers the screen's rectangle and the drawing."""
+    bezel = 10 if phone else 14
+    body = (f'<rect x="{x}" y="{y}" width="{w}" height="{h}" rx="{bezel * 1.6}" fill="{DARK}"/>'
+            f'<rect x="{x + bezel * 0.6}" y="{y + bezel}" width="{w - bezel * 1.2}" height="{h - bezel * 2}" '
+            f'rx="4" fill="#FFFFFF"/>')
+    return (x + bezel * 0.6, y + bezel, w - bezel * 1.2, h - bezel * 2), body
+
+
+def check_badge(cx, cy, r, color=GREEN):
+    return (f'<circle cx="{cx}" cy="{cy}" r="{r}" fill="{color}" stroke="#FFFFFF" stroke-width="3"/>'
+            + stroke(f"M{cx - r * 0.45} {cy + r * 0.02} L{cx - r * 0.1} {cy + r * 0.38} L{cx + r * 0.5} {cy - r * 0.35}",
+                     "#FFFFFF", max(2, r * 0.22)))
+
+
+def voucher(x, y, w, h):
+    bars = "".join(f'<rect x="{x + w * 0.12 + i * w * 0.055}" y="{y + h * 0.55}" width="{w * (0.02 if i % 3 else 0.035)}" '
+                   f'height="{h * 0.3}" fill="{DARK}"/>' for i in range(14))
+    return (f'<rect x="{x}" y="{y}" width="{w}" height="{h}" rx="6" fill="#FFFFFF" stroke="{LIGHT}" stroke-width="2"/>'
+            f'<rect x="{x}" y="{y}" width="{w}" height="{h * 0.32}" rx="6" fill="{GREEN}"/>'
+            f'<rect x="{x}" y="{y + h * 0.2}" width="{w}" height="{h * 0.12}" fill="{GREEN}"/>'
+            f'<rect x="{x + w * 0.1}" y="{y + h * 0.1}" width="{w * 0.5}" height="{h * 0.1}" rx="3" fill="#FFFFFF"/>'
+            + bars)
+
+
+def intro(phone):
+    w, h = 320, 240
+    if phone:
+        (sx, sy, sw, sh), body = device(118, 22, 84, 196, True)
+    else:
+        (sx, sy, sw, sh), body = device(64, 34, 192, 172, False)
+    body += voucher(sx + sw * 0.1, sy + sh * 0.22, sw * 0.8, sh * 0.42)
+    body += (f'<rect x="{sx + sw * 0.1}" y="{sy + sh * 0.74}" width="{sw * 0.8}" height="{sh * 0.1}" rx="{sh * 0.05}" '
+             f'fill="{GREEN}"/>')
+    body += check_badge(sx + sw * 0.9, sy + sh * 0.24, 17)
+    return panel(w, h, body)
+
+
+def booking(phone):
+    w, h = 320, 240
+    x, y, cw, ch = (92, 34, 136, 150) if phone else (70, 36, 180, 150)
+    body = (f'<rect x="{x}" y="{y}" width="{cw}" height="{ch}" rx="10" fill="#FFFFFF" stroke="{LIGHT}" stroke-width="2"/>'
+            f'<rect x="{x}" y="{y}" width="{cw}" height="34" rx="10" fill="{VIOLET}"/>'
+            f'<rect x="{x}" y="{y + 22}" width="{cw}" height="12" fill="{VIOLET}"/>'
+            f'<rect x="{x + cw * 0.28}" y="{y - 8}" width="8" height="20" rx="4" fill="{DARK}"/>'
+            f'<rect x="{x + cw * 0.72 - 8}" y="{y - 8}" width="8" height="20" rx="4" fill="{DARK}"/>')
+    cols, rows = 5, 4
+    gw, gh = (cw - 24) / cols, (ch - 50) / rows
+    for r in range(rows):
+        for c in range(cols):
+            cx, cy = x + 12 + c * gw, y + 42 + r * gh
+            fill = GREEN if (r, c) == (1, 2) else ("#E4E4F0" if (r + c) % 3 == 0 else "#EEEEEE")
+            body += f'<rect x="{cx + 2}" y="{cy + 2}" width="{gw - 4}" height="{gh - 4}" rx="3" fill="{fill}"/>'
+    body += check_badge(x + cw - 4, y + ch - 6, 20)
+    body += (f'<circle cx="{x + 6}" cy="{y + ch - 2}" r="18" fill="#FFFFFF" stroke="{VIOLET}" stroke-width="3"/>'
+             + stroke(f"M{x + 6} {y + ch - 12} V{y + ch - 2} L{x + 14} {y + ch + 4}", VIOLET, 3))
+    return panel(w, h, body)
+
+
+def person(cx, cy, color, scale=1.0):
+    return (f'<circle cx="{cx}" cy="{cy - 22 * scale}" r="{15 * scale}" fill="{color}"/>'
+            f'<path d="M{cx - 28 * scale} {cy + 30 * scale} Q{cx - 28 * scale} {cy} {cx} {cy} '
+            f'Q{cx + 28 * scale} {cy} {cx + 28 * scale} {cy + 30 * scale} Z" fill="{color}"/>')
+
+
+def modes():
+    w, h = 320, 240
+    body = person(92, 110, BLUE) + person(228, 110, GRAY)
+    body += (f'<path d="M{92} {42} l6 12 13 2 -9 9 2 13 -12 -6 -12 6 2 -13 -9 -9 13 -2 Z" fill="{ORANGE}"/>')
+    body += (f'<rect x="120" y="170" width="80" height="40" rx="20" fill="{GREEN}"/>'
+             f'<circle cx="180" cy="190" r="16" fill="#FFFFFF"/>')
+    body += stroke("M140 88 H180 M172 80 L180 88 L172 96", DARK, 3)
+    body += stroke("M180 120 H140 M148 112 L140 120 L148 128", DARK, 3)
+    return panel(w, h, body)
+
+
+def fab(with_booking):
+    w, h = 320, 240
+    (sx, sy, sw, sh), body = device(40, 26, 240, 188, False)
+    for i in range(4):
+        body += (f'<rect x="{sx + 14}" y="{sy + 16 + i * 28}" width="{sw * (0.7 if i % 2 else 0.55)}" height="12" '
+                 f'rx="6" fill="#E6E6E6"/>')
+    fx, fy = sx + sw - 34, sy + sh - 30
+    bubbles = [("check", GREEN)] + ([("calendar", VIOLET)] if with_booking else [])
+    for i, (kind, color) in enumerate(bubbles):
+        bx, by = fx - 6 - i * 44, fy - 48 - (0 if i else 6)
+        if with_booking:
+            bx, by = fx - 2 - i * 52, fy - 52 + i * 22
+        body += f'<circle cx="{bx}" cy="{by}" r="17" fill="{color}"/>'
+        if kind == "check":
+            body += stroke(f"M{bx - 8} {by} L{bx - 2} {by + 6} L{bx + 9} {by - 6}", "#FFFFFF", 3)
+        else:
+            body += (f'<rect x="{bx - 9}" y="{by - 8}" width="18" height="16" rx="2" fill="none" stroke="#FFFFFF" '
+                     f'stroke-width="2.5"/>' + stroke(f"M{bx - 9} {by - 2} H{bx + 9}", "#FFFFFF", 2.5))
+    body += (f'<circle cx="{fx}" cy="{fy}" r="24" fill="{GREEN}" stroke="#FFFFFF" stroke-width="3"/>'
+             + stroke(f"M{fx - 10} {fy} H{fx + 10} M{fx} {fy - 10} V{fy + 10}", "#FFFFFF", 4))
+    return panel(w, h, body)
+
+
+def dashboard(phone):
+    w, h = 320, 240
+    if phone:
+        (sx, sy, sw, sh), body = device(104, 16, 112, 208, True)
+        cols, rows = 1, 4
+    else:
+        (sx, sy, sw, sh), body = device(48, 28, 224, 184, False)
+        cols, rows = 2, 2
+    gap = 6
+    tw, th = (sw - gap * (cols + 1)) / cols, (sh - gap * (rows + 1)) / rows
+    colors = [GREEN, VIOLET, ORANGE, BLUE]
+    for i in range(cols * rows):
+        c, r = i % cols, i // cols
+        x, y = sx + gap + c * (tw + gap), sy + gap + r * (th + gap)
+        color = colors[i % 4]
+        body += (f'<rect x="{x}" y="{y}" width="{tw}" height="{th}" rx="5" fill="#F7F7F7" stroke="#E2E2E2"/>'
+                 f'<rect x="{x + 6}" y="{y + 6}" width="{tw * 0.4}" height="6" rx="3" fill="{color}"/>')
+        if i % 4 == 0:
+            for b in range(5):
+                bh = th * (0.2 + 0.12 * ((b * 3) % 5))
+                body += (f'<rect x="{x + 8 + b * (tw - 16) / 5}" y="{y + th - 6 - bh}" width="{(tw - 16) / 5 - 4}" '
+                         f'height="{bh}" rx="2" fill="{color}"/>')
+        elif i % 4 == 1:
+            body += stroke(f"M{x + 8} {y + th - 10} L{x + tw * 0.35} {y + th * 0.5} L{x + tw * 0.6} {y + th * 0.7} "
+                           f"L{x + tw - 8} {y + th * 0.3}", color, 3)
+        elif i % 4 == 2:
+            for k in range(5):
+                cx = x + tw * 0.5 + (k - 2) * th * 0.2
+                body += f'<circle cx="{cx}" cy="{y + th * 0.62}" r="{th * 0.08}" fill="{color if k < 4 else LIGHT}"/>'
+        else:
+            body += (f'<circle cx="{x + tw * 0.5}" cy="{y + th * 0.62}" r="{min(tw, th) * 0.24}" fill="none" '
+                     f'stroke="{color}" stroke-width="6" stroke-dasharray="30 12"/>')
+    return panel(w, h, body)
+
+
+IMAGES["illust_onboard_phone_intro"] = intro(True)
+IMAGES["illust_onboard_intro"] = intro(False)
+IMAGES["illust_onboard_booking_phone_tile"] = booking(True)
+IMAGES["illust_onboard_booking_tile"] = booking(False)
+IMAGES["illust_onboard_modes"] = modes()
+IMAGES["illust_onboard_fab_book+redeem"] = fab(True)
+IMAGES["illust_onboard_fab_redeem"] = fab(False)
+IMAGES["illust_onboard_dash_phone_tile"] = dashboard(True)
+IMAGES["illust_onboard_dash_tile"] = dashboard(False)
 
 # The icon font: one group per private-use character, all in one 100 × 100 em square.
 GLYPHS = {
