@@ -9,7 +9,10 @@
 #include "Source/uikit/MTBadgeView.h"
 #include "Source/uikit/MTFloatingActionView.h"
 #include "platform/ui/BarButtonItem.h"
+#include "Source/shell/module/MTDetailViewNavigationController.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Renderer.h"
@@ -190,46 +193,75 @@ TEST_F(FloatingActionManagerTest, OptionsFollowTheMerchantAndChoicesOpenTheirScr
 }
 
 // Renders of the menu, the split view and the floating action button for a look (not compared):
-// MC_ROUTER_PNG_DIR=/tmp/router writes them there.
+// MC_ROUTER_PNG_DIR=/tmp/router writes them there. The tablet is drawn in landscape, as the
+// window shows it, and in portrait; the phone in portrait. What can be checked in the tree is.
 TEST_F(FloatingActionManagerTest, RendersOfTheNavigationOnBothIdioms) {
   const char* dir = std::getenv("MC_ROUTER_PNG_DIR");
-  for (auto idiom : {Idiom::Pad, Idiom::Phone}) {
-    const std::string name = idiom == Idiom::Pad ? "tablet" : "phone";
-    auto router = loggedInRouter(idiom);
-    if (idiom == Idiom::Pad) {
+  auto snapshot = [this, dir](const std::string& name) {
+    ui::Interaction::layout();
+    auto image = ui::Renderer::render(*window_, 1);
+    ASSERT_TRUE(image);
+    if (dir) image->writePNG(std::string(dir) + "/" + name + ".png");
+  };
+  struct Case {
+    Idiom idiom;
+    ui::InterfaceOrientation orientation;
+    std::string name;
+    ui::Size screen;
+  };
+  const std::vector<Case> cases{{Idiom::Pad, ui::InterfaceOrientation::LandscapeRight, "tablet-landscape", {1024, 768}},
+                                {Idiom::Pad, ui::InterfaceOrientation::Portrait, "tablet-portrait", {768, 1024}},
+                                {Idiom::Phone, ui::InterfaceOrientation::Portrait, "phone", {375, 667}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto router = loggedInRouter(c.idiom);
+    ui::Application::shared().rotate(c.orientation, 0);
+    settle();
+    ASSERT_EQ(window_->bounds().size, c.screen);
+    if (c.idiom == Idiom::Pad) {
       configuration()->appUser()->merchantLogin()->setBookingsEnabled(true);
       KVBasicStore::setNilNumber(2, kPendingBookingsCount);
       router->FABManager()->setUpFloatingView();
       showNow();
-    }
-    ui::Interaction::layout();
-    auto image = ui::Renderer::render(*window_, 1);
-    ASSERT_TRUE(image);
-    if (dir) image->writePNG(std::string(dir) + "/" + name + "-dashboard.png");
-    if (idiom == Idiom::Pad) {
-      ui::Interaction::tapBarButtonItem(split()->detailContainerViewController()->navigationItem()->leftBarButtonItems().at(1));
-      settle();
+      auto detailContainer = split()->detailContainerViewController();
+      auto bar = split()->detailViewNavigationController()->navigationBar();
+      // The detail fills the split view, and its title sits in the middle of its bar.
       ui::Interaction::layout();
-      auto open = ui::Renderer::render(*window_, 1);
-      if (dir) open->writePNG(std::string(dir) + "/" + name + "-menu-open.png");
-      ui::Interaction::tapBarButtonItem(split()->detailContainerViewController()->navigationItem()->leftBarButtonItems().at(1));
+      EXPECT_EQ(split()->detailViewNavigationController()->view()->frame().size.width, c.screen.width);
+      auto titleView = detailContainer->navigationItem()->titleView();
+      ASSERT_TRUE(titleView && titleView->superview());
+      EXPECT_NEAR(titleView->frame().midX(), bar->bounds().midX(), 0.5);
+      EXPECT_NEAR(detailContainer->titleLabel()->frame().midX(), titleView->bounds().midX(), 0.5);
+      EXPECT_EQ(detailContainer->titleLabel()->text(), "Dashboard");
+      // The button sits 20 pt in from the bottom-right corner of the screen.
+      ASSERT_TRUE(view_->actionButton());
+      const ui::Rect button = view_->actionButton()->convertRectTo(view_->actionButton()->bounds(), nullptr);
+      EXPECT_EQ(button.maxX(), c.screen.width - 20);
+      EXPECT_EQ(button.maxY(), c.screen.height - 20);
+      snapshot(c.name + "-dashboard");
+      auto menuButton = detailContainer->navigationItem()->leftBarButtonItems().at(1);
+      ui::Interaction::tapBarButtonItem(menuButton);
+      settle();
+      snapshot(c.name + "-menu-open");
+      ui::Interaction::tapBarButtonItem(menuButton);
       settle();
       ASSERT_TRUE(ui::Interaction::tap(view_->actionButton()));
       settle();
-      ui::Interaction::layout();
-      auto fab = ui::Renderer::render(*window_, 1);
-      if (dir) fab->writePNG(std::string(dir) + "/" + name + "-fab-open.png");
+      snapshot(c.name + "-fab-open");
       ui::Interaction::tap(view_->actionButton());
       settle();
+      router->presentModuleWithIndex(1, false);
+      settle();
+      EXPECT_EQ(detailContainer->titleLabel()->text(), "Deals");
+      snapshot(c.name + "-deals");
     } else {
+      snapshot(c.name + "-dashboard");
       auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(router->mtRootViewController()->visibleViewController());
       ASSERT_TRUE(navigation);
       std::dynamic_pointer_cast<MTMenuViewController>(navigation->viewControllers().front())
           ->tableview()->tapRow(ui::IndexPath::forRow(1, 0));
       settle();
-      ui::Interaction::layout();
-      auto pushed = ui::Renderer::render(*window_, 1);
-      if (dir) pushed->writePNG(std::string(dir) + "/" + name + "-deals.png");
+      snapshot(c.name + "-deals");
     }
   }
 }

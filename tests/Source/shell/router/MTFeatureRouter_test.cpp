@@ -9,6 +9,7 @@
 #include "Source/shell/module/MTDetailViewNavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/BarButtonItem.h"
+#include "Source/uikit/UIColorMerchant.h"
 
 namespace router_test {
 namespace {
@@ -311,6 +312,101 @@ TEST_F(MTFeatureRouterTest, MenuIconsAreDrawnAtTheScaleOfTheScreen) {
   EXPECT_EQ(low->scale(), 1.25);
   EXPECT_EQ(high->scale(), 2.5);
   EXPECT_EQ(low->size().width, 18);
+}
+
+// The share of an image's pixels that are drawn (alpha above one half).
+double inkedShare(const ui::Image& image, int fromX = 0, int toX = -1) {
+  if (toX < 0) toX = image.pixelWidth();
+  int inked = 0;
+  for (int y = 0; y < image.pixelHeight(); ++y) {
+    for (int x = fromX; x < toX; ++x) inked += image.pixelAt(x, y).alpha > 0.5 ? 1 : 0;
+  }
+  return static_cast<double>(inked) / ((toX - fromX) * image.pixelHeight());
+}
+
+TEST_F(MTFeatureRouterTest, EveryMenuIconIsADrawnShapeOfItsOwn) {
+  // A glyph the face lacks leaves a speck; a filled tile becomes a square once tinted.
+  std::vector<std::string> pixels;
+  for (const auto& item : {MTFeatureRouter::dashboardItem(), MTFeatureRouter::dealsItem(), MTFeatureRouter::reviewsItem(),
+                           MTFeatureRouter::paymentHistoryItem(), MTFeatureRouter::impactReportItem()}) {
+    SCOPED_TRACE(item->iconNameActive());
+    auto icon = MTMenuViewController::mt_iconImage(item->iconNameActive(), 2);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->renderingMode(), ui::ImageRenderingMode::AlwaysTemplate);
+    const double share = inkedShare(*icon);
+    EXPECT_GT(share, 0.12);
+    EXPECT_LT(share, 0.8);
+    std::string mask;
+    for (int y = 0; y < icon->pixelHeight(); y += 3) {
+      for (int x = 0; x < icon->pixelWidth(); x += 3) mask += icon->pixelAt(x, y).alpha > 0.5 ? '#' : '.';
+    }
+    for (const auto& other : pixels) EXPECT_NE(mask, other) << "two features share an icon";
+    pixels.push_back(mask);
+  }
+}
+
+TEST_F(MTFeatureRouterTest, TheDrawerBarShowsTheWholeLogoUnsquashed) {
+  auto logo = ui::Image::named("logo_kolvane_merchant");
+  ASSERT_TRUE(logo);
+  // The name ends inside the image: nothing is drawn in its last columns, and its last quarter
+  // holds the end of the name.
+  const int w = logo->pixelWidth();
+  EXPECT_EQ(inkedShare(*logo, w - 2, w), 0.0);
+  EXPECT_GT(inkedShare(*logo, w * 3 / 4, w - 2), 0.02);
+  // The bar takes the image at its size from below the status bar: the logo's square tile stays
+  // square (16, 12 to 40, 36 in the bar).
+  ui::Application::shared().setIdiom(Idiom::Pad);
+  auto bar = MTMenuViewController::mt_barImage(44);
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->size(), (ui::Size{220, 44}));
+  const double scale = bar->scale();
+  auto at = [&](double x, double y) { return bar->pixelAt(static_cast<int>(x * scale), static_cast<int>(y * scale)); };
+  const auto green = UIColorMerchant::MTKolvaneGreenColor();
+  for (const auto& p : std::vector<ui::Point>{{18, 14}, {38, 14}, {18, 34}, {38, 34}}) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    EXPECT_NEAR(at(p.x, p.y).green, green.green, 0.08);
+    EXPECT_NEAR(at(p.x, p.y).red, green.red, 0.08);
+  }
+  EXPECT_EQ(at(28, 40).green, 1.0) << "below the tile the bar is white";
+}
+
+TEST_F(MTFeatureRouterTest, ContactSupportHandsTheFormTheSubjectAndTheMerchant) {
+  struct Handed {
+    std::string subject;
+    std::optional<std::string> merchantId;
+    std::optional<std::string> merchantName;
+    std::shared_ptr<ui::ViewController> from;
+  };
+  class SupportForm : public MTAbstractPresenter, public MTSupportFormPresenterProtocol {
+   public:
+    explicit SupportForm(std::shared_ptr<std::vector<Handed>> handed) : handed_(std::move(handed)) {}
+    using MTAbstractPresenter::presentViewFromViewController;
+    void presentViewFromViewController(const std::shared_ptr<ui::ViewController>& from, const std::string& subject,
+                                       const std::optional<std::string>& merchantId,
+                                       const std::optional<std::string>& merchantName) override {
+      handed_->push_back({subject, merchantId, merchantName, from});
+    }
+
+   private:
+    std::shared_ptr<std::vector<Handed>> handed_;
+  };
+  auto handed = std::make_shared<std::vector<Handed>>();
+  MTRouterModules::registerPresenterClass("MTSupportFormPresenter",
+                                          [handed] { return std::make_shared<SupportForm>(handed); });
+  auto router = loggedInRouter(Idiom::Pad);
+  // From the support popover: it closes first.
+  ui::Storyboard::registerScene("MTConfigActions", "actions", [] { return std::make_shared<ui::ViewController>(); }, true);
+  router->presentSupportViewControllerPopoverPointingAtCustomView(std::make_shared<ui::View>(ui::Rect(700, 10, 44, 44)));
+  settle();
+  ASSERT_TRUE(router->popoverPresentationController());
+  router->presentContactSupportViewControllerAnimated(true);
+  settle();
+  EXPECT_FALSE(router->popoverPresentationController());
+  ASSERT_EQ(handed->size(), 1u);
+  EXPECT_EQ(handed->front().subject, "Support request from the merchant app");
+  EXPECT_EQ(handed->front().merchantId, "10001");
+  EXPECT_EQ(handed->front().merchantName, "Blue Door Bakery");
+  EXPECT_EQ(handed->front().from, router->mtRootViewController());
 }
 
 TEST_F(MTFeatureRouterTest, CustomModalsAndRefreshesFollowTheActiveFeature) {
