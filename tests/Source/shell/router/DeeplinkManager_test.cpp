@@ -47,6 +47,16 @@ class FakeSetupPresenter : public MTSetupPresenterProtocol {
   std::weak_ptr<MTSetupDelegateProtocol> delegate_;
 };
 
+// The phone's bookings container: records the tab it is told to open on.
+class BookingContainerScreen : public FeatureScreen, public MTBookingContainerProtocol {
+ public:
+  explicit BookingContainerScreen(Calls calls) : FeatureScreen("KVBookingContainerViewController"), calls_(std::move(calls)) {}
+  void setDefaultViewController(int index) override { calls_->push_back("bookingsTab:" + std::to_string(index)); }
+
+ private:
+  Calls calls_;
+};
+
 class DeeplinkManagerTest : public RouterFixture {
  public:
   void SetUp() override {
@@ -82,12 +92,14 @@ TEST_F(DeeplinkManagerTest, EachLinkKindOpensItsScreenOnBothIdioms) {
   for (auto idiom : {Idiom::Phone, Idiom::Pad}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.path + (idiom == Idiom::Pad ? " tablet" : " phone"));
-      if (c.screen == "MTBookingViewController" && idiom == Idiom::Phone) {
+      const bool phoneBookings = c.screen == "MTBookingViewController" && idiom == Idiom::Phone;
+      if (phoneBookings) {
+        auto calls = calls_;
         ui::Storyboard::registerScene("KVBookings", "bookings",
-                                      [] { return std::make_shared<FeatureScreen>("KVBookingContainerViewController"); },
-                                      true);
+                                      [calls] { return std::make_shared<BookingContainerScreen>(calls); }, true);
       }
       auto router = loggedInRouter(idiom);
+      calls_->clear();
       configuration()->appUser()->merchantLogin()->setBookingsEnabled(true);  // as its features say
       EXPECT_TRUE(manager_->handleDeeplinkURLWithUrl(link(c.path)));
       settle();
@@ -95,6 +107,8 @@ TEST_F(DeeplinkManagerTest, EachLinkKindOpensItsScreenOnBothIdioms) {
           c.screen == "MTBookingViewController" && idiom == Idiom::Phone ? "KVBookingContainerViewController" : c.screen;
       EXPECT_EQ(nameOf(router->activeFeatureViewController()), expected);
       EXPECT_EQ(alertTitle(), "<none>");
+      // The phone's bookings open on the inbox of bookings waiting for an answer.
+      EXPECT_EQ(count("bookingsTab:0"), phoneBookings ? 1u : 0u);
     }
   }
 }

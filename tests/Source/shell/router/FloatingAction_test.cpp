@@ -129,6 +129,13 @@ TEST_F(FloatingActionTest, BadgesAddUpOnTheButtonAndMoveToTheRowsWhileOpen) {
   settle(0.5);
   ASSERT_TRUE(button->isMenuOpen());
   EXPECT_EQ(view_->badgeView()->badgeValue(), 0u);
+  EXPECT_TRUE(view_->badgeView()->isHidden()) << "the button's 0 is not drawn while open";
+  // The screens below are dimmed behind the open menu.
+  ASSERT_TRUE(button->menuContainer() && !button->menuContainer()->subviews().empty());
+  const auto dimming = button->menuContainer()->subviews().front();
+  ASSERT_TRUE(dimming->backgroundColor());
+  EXPECT_EQ(*dimming->backgroundColor(), ui::Color::white(0, MTFloatingActionButton::kDimmingAlpha));
+  EXPECT_EQ(dimming->alpha(), 1);
   ASSERT_EQ(button->rowBadges().size(), 2u);
   EXPECT_EQ(button->rowBadges()[0]->badgeValue(), 2u);
   EXPECT_EQ(button->rowBadges()[1]->badgeValue(), 3u);
@@ -139,6 +146,35 @@ TEST_F(FloatingActionTest, BadgesAddUpOnTheButtonAndMoveToTheRowsWhileOpen) {
   settle(0.5);
   EXPECT_FALSE(button->isMenuOpen());
   EXPECT_EQ(view_->badgeView()->badgeValue(), 5u);
+  EXPECT_FALSE(view_->badgeView()->isHidden());
+}
+
+TEST_F(FloatingActionTest, AZeroBadgeIsNeverDrawn) {
+  struct Case {
+    std::vector<long> badges;
+    bool buttonBadgeShown;
+    std::vector<bool> rowBadgesShown;
+  };
+  const std::vector<Case> cases{{{0, 0}, false, {false, false}}, {{0, 4}, true, {false, true}}, {{1, 0}, true, {true, false}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.badges));
+    options({"but_redeem", "but_booking"}, c.badges);
+    showNow();
+    auto button = view_->actionButton();
+    ASSERT_TRUE(button && view_->badgeView());
+    EXPECT_EQ(!view_->badgeView()->isHidden(), c.buttonBadgeShown);
+    ASSERT_TRUE(ui::Interaction::tap(button));
+    settle(0.5);
+    ASSERT_TRUE(button->isMenuOpen());
+    EXPECT_TRUE(view_->badgeView()->isHidden());
+    ASSERT_EQ(button->rowBadges().size(), c.rowBadgesShown.size());
+    for (std::size_t i = 0; i < c.rowBadgesShown.size(); ++i) {
+      EXPECT_EQ(!button->rowBadges()[i]->isHidden(), c.rowBadgesShown[i]) << "row " << i;
+    }
+    ASSERT_TRUE(ui::Interaction::tap(button));
+    settle(0.5);
+    EXPECT_EQ(!view_->badgeView()->isHidden(), c.buttonBadgeShown);
+  }
 }
 
 TEST_F(FloatingActionTest, TheKeyboardPushesTheButtonUpAndBack) {
