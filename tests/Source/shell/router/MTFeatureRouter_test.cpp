@@ -436,6 +436,158 @@ TEST_F(MTFeatureRouterTest, CustomModalsAndRefreshesFollowTheActiveFeature) {
   }
 }
 
+// A screen that reports each time it is told the application became active.
+class ActivatedScreen : public FeatureScreen {
+ public:
+  ActivatedScreen(std::string name, Calls calls) : FeatureScreen(name), name_(std::move(name)), calls_(std::move(calls)) {}
+  void becomeActiveUpdate() override { calls_->push_back("becomeActive:" + name_); }
+
+ private:
+  std::string name_;
+  Calls calls_;
+};
+
+// A feature module whose screen is a container showing one child screen (the payments
+// container, the bookings containers); both screens belong to the module.
+class ContainerPresenter : public MTAbstractPresenter, public MTFeatureRefreshProtocol {
+ public:
+  ContainerPresenter(std::string container, std::string child, Calls calls)
+      : container_(std::move(container)), child_(std::move(child)), calls_(std::move(calls)) {}
+  std::shared_ptr<ui::ViewController> prepareViewForPresentation() override {
+    auto screen = std::make_shared<FeatureScreen>(container_);
+    configureDependenciesForView(screen);
+    auto child = std::make_shared<ActivatedScreen>(child_, calls_);
+    child->setPresenter(shared_from_this());
+    screen->addChildViewController(child);
+    screen->view()->addSubview(child->view());
+    child->didMoveToParentViewController(screen);
+    return screen;
+  }
+  void eventRefreshView() override { calls_->push_back("refresh:" + container_); }
+  void eventUpdatePendingView() override { calls_->push_back("updatePending:" + container_); }
+
+ private:
+  std::string container_;
+  std::string child_;
+  Calls calls_;
+};
+
+TEST_F(MTFeatureRouterTest, EachFeatureRefreshesItsOpenScreenAsItsTableSays) {
+  enum class Kind { Payments, Bookings, Feedbacks };
+  struct Case {
+    std::string name;
+    Idiom idiom;
+    Kind kind;
+    std::string container;  // the screen presented ("" none)
+    std::string child;      // its child screen ("" a plain screen)
+    bool active;            // what the refresh answers
+    std::string call;       // what the open screen was told ("" nothing)
+  };
+  const std::vector<Case> cases{
+      {"tablet payments container", Idiom::Pad, Kind::Payments, "PaymentHistoryContainerViewController",
+       "MTPaymentHistoryViewController", true, "refresh:PaymentHistoryContainerViewController"},
+      {"phone payment list", Idiom::Phone, Kind::Payments, "MTPaymentHistoryViewController", "", true,
+       "refresh:MTPaymentHistoryViewController"},
+      {"nothing open", Idiom::Pad, Kind::Payments, "", "", false, ""},
+      {"tablet bookings on pending", Idiom::Pad, Kind::Bookings, "MTBookingViewController",
+       "MTBookingPendingViewController", true, "updatePending:MTBookingViewController"},
+      {"tablet bookings on the calendar", Idiom::Pad, Kind::Bookings, "MTBookingViewController",
+       "MTBookingCalendarViewController", true, ""},
+      {"phone bookings on the inbox", Idiom::Phone, Kind::Bookings, "KVBookingContainerViewController",
+       "KVBookingInboxViewController", true, "becomeActive:KVBookingInboxViewController"},
+      {"phone bookings on the calendar", Idiom::Phone, Kind::Bookings, "KVBookingContainerViewController",
+       "KVBookingCalendarViewController", true, ""},
+      {"reviews list", Idiom::Pad, Kind::Feedbacks, "FeedbackListViewController", "", true,
+       "refresh:FeedbackListViewController"},
+      {"reply editor", Idiom::Pad, Kind::Feedbacks, "FeedbackListReplyViewController", "", true, ""},
+      {"reviews actions", Idiom::Phone, Kind::Feedbacks, "FeedbackListActionsViewController", "", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string presenter = c.kind == Kind::Payments
+                                      ? (c.idiom == Idiom::Pad ? "MTPaymentHistoryContainerPresenter" : "MTPaymentHistoryPresenter")
+                                      : c.kind == Kind::Bookings ? "MTBookingPresenter" : "FeedbackListPresenter";
+    auto calls = calls_;
+    const auto container = c.container;
+    const auto child = c.child;
+    if (!child.empty()) {
+      MTRouterModules::registerPresenterClass(presenter, [container, child, calls] {
+        return std::make_shared<ContainerPresenter>(container, child, calls);
+      });
+      ui::Storyboard::registerScene("KVBookings", "bookings", [container, child, calls] {
+        auto module = std::make_shared<ContainerPresenter>(container, child, calls);
+        return module->prepareViewForPresentation();
+      }, true);
+    } else if (!container.empty()) {
+      registerModule(presenter, container);
+    }
+    auto router = loggedInRouter(c.idiom);
+    if (!container.empty()) {
+      if (c.kind == Kind::Payments) router->presentPaymentsCustomModalAnimated(false);
+      if (c.kind == Kind::Bookings) router->presentBookingCustomModalAnimated(false);
+      if (c.kind == Kind::Feedbacks) router->presentFeedbacksCustomModalAnimated(false);
+      settle();
+      ASSERT_EQ(nameOf(router->activeFeatureViewController()), container);
+    }
+    calls_->clear();
+    bool answered = false;
+    if (c.kind == Kind::Payments) answered = router->refreshPaymentListIfActiveFeature();
+    if (c.kind == Kind::Bookings) answered = router->refreshBookingIfActiveFeature();
+    if (c.kind == Kind::Feedbacks) answered = router->refreshFeedbacksIfActiveFeature();
+    EXPECT_EQ(answered, c.active);
+    std::vector<std::string> expected;
+    if (!c.call.empty()) expected.push_back(c.call);
+    EXPECT_EQ(*calls_, expected);
+    MTRouterModules::reset();
+    ui::Storyboard::clearRegistry();
+    registerDefaultModules();
+  }
+}
+
+TEST_F(MTFeatureRouterTest, TheMenuRowsFollowTheAccessLevelAndTheMode) {
+  struct Case {
+    std::string name;
+    long accessLevel;
+    bool staffMode;
+    bool features;  // all features, else the dashboard alone (phone) or the restricted screen (tablet)
+  };
+  const std::vector<Case> cases{{"administrator", 1, false, true},
+                                {"administrator in staff mode", 1, true, false},
+                                {"redemption only", 2, false, false}};
+  for (auto idiom : {Idiom::Phone, Idiom::Pad}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + (idiom == Idiom::Pad ? " tablet" : " phone"));
+      StoredLogin login;
+      login.accessLevel = c.accessLevel;
+      login.staffMode = c.staffMode;
+      auto router = loggedInRouter(idiom, login);
+      const auto all = router->allFeatures().size();
+      if (idiom == Idiom::Phone) {
+        auto navigation =
+            std::dynamic_pointer_cast<ui::NavigationController>(router->mtRootViewController()->visibleViewController());
+        ASSERT_TRUE(navigation);
+        auto menu = std::dynamic_pointer_cast<MTMenuViewController>(navigation->viewControllers().front());
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->featureMenuItems().size(), c.features ? all : 1u);
+        EXPECT_EQ(menu->tableview()->numberOfRows(0), static_cast<int>(c.features ? all : 1u));
+      } else {
+        ASSERT_TRUE(split());
+        EXPECT_EQ(nameOf(detail()), c.features ? "MTDashboardViewController" : "MTRestrictedUserModeViewController");
+        EXPECT_EQ(split()->isMenuBarButtonItemEnabled(), c.features);
+      }
+      // The menu's request for payments opens them only for those allowed.
+      router->presentModuleWithIndex(3, false);
+      settle();
+      const auto shown = idiom == Idiom::Pad ? detail() : router->activeFeatureViewController();
+      EXPECT_EQ(nameOf(shown) == "MTPaymentHistoryViewController", c.features);
+      // Logged out and the user let go, so that the next case logs in with its own stored login.
+      router->presentLoginScreenViewControllerAndLogout();
+      settle();
+      configuration()->setAppUser(nullptr);
+    }
+  }
+}
+
 TEST_F(MTFeatureRouterTest, ANotificationModalReplacesAnOverCurrentContextModalOnly) {
   auto router = loggedInRouter(Idiom::Pad);
   router->presentPaymentViewControllerAnimated(true);

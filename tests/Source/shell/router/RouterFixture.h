@@ -131,6 +131,11 @@ class RouterFixture : public ShellServicesFixture {
         std::make_shared<Tracking>(std::make_shared<RecordingGAEvents>(calls_), std::make_shared<RecordingSXEvents>(calls_)));
     MTRouterModules::reset();
     ui::Storyboard::clearRegistry();
+    registerDefaultModules();
+  }
+
+  // A small test module for each feature presenter the router builds.
+  void registerDefaultModules() {
     for (const auto& [presenter, screen] : std::vector<std::pair<std::string, std::string>>{
              {"MTDashboardPresenter", "MTDashboardViewController"},
              {"MTDealsPresenter", "MTDealsViewController"},
