@@ -10,6 +10,8 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/BarButtonItem.h"
 #include "Source/uikit/UIColorMerchant.h"
+#include "Source/backend/model/KVDashboardInfo.h"
+#include "Source/backend/model/KVMerchant.h"
 
 namespace router_test {
 namespace {
@@ -407,6 +409,63 @@ TEST_F(MTFeatureRouterTest, ContactSupportHandsTheFormTheSubjectAndTheMerchant) 
   EXPECT_EQ(handed->front().merchantId, "10001");
   EXPECT_EQ(handed->front().merchantName, "Blue Door Bakery");
   EXPECT_EQ(handed->front().from, router->mtRootViewController());
+}
+
+TEST_F(MTFeatureRouterTest, TheSupportRowsCloseThePopoverAndOpenTheirScreensOverTheContent) {
+  registerModule("KVFAQWebViewControllerBuilder", "FAQWebViewController");
+  registerModule("MTOnboardingPresenter", "MTOnboardingViewController");
+  ui::Storyboard::registerScene("MTConfigActions", "actions", [] { return std::make_shared<ui::ViewController>(); }, true);
+  auto router = loggedInRouter(Idiom::Pad);
+  struct Case {
+    std::string screen;
+    std::function<void(int&)> open;
+    std::string event;
+  };
+  const std::vector<Case> cases{
+      {"FAQWebViewController", [&](int& done) { router->presentFAQViewControllerAnimated(false, [&done] { ++done; }); },
+       "GA:FAQ/OPENED_FROM_MENU"},
+      {"MTOnboardingViewController",
+       [&](int& done) { router->presentOnboardingViewControllerAnimated(false, [&done] { ++done; }); }, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen);
+    router->presentSupportViewControllerPopoverPointingAtCustomView(std::make_shared<ui::View>(ui::Rect(900, 10, 44, 44)));
+    settle();
+    ASSERT_TRUE(router->popoverPresentationController());
+    EXPECT_EQ(router->popoverPresentationController()->sourceRect(), (ui::Rect{896, 10, 44, 60}));
+    calls_->clear();
+    int done = 0;
+    c.open(done);
+    settle();
+    EXPECT_FALSE(router->popoverPresentationController());
+    auto presented = std::dynamic_pointer_cast<ui::NavigationController>(router->mtRootViewController()->presentedViewController());
+    ASSERT_TRUE(presented);
+    EXPECT_EQ(presented->modalPresentationStyle(), ui::ModalPresentationStyle::OverCurrentContext);
+    EXPECT_EQ(nameOf(presented->viewControllers().front()), c.screen);
+    EXPECT_EQ(done, 1);
+    if (!c.event.empty()) {
+      EXPECT_EQ(count(c.event), 1u);
+    }
+    presented->dismiss(false);
+    settle();
+  }
+}
+
+TEST_F(MTFeatureRouterTest, AReviewsPushOpensOnItsFilterAndTheUnpauseScreenWaitsForAQuietRoot) {
+  auto router = loggedInRouter(Idiom::Phone);
+  auto merchant = configuration()->appUser()->merchantLogin();
+  // Without the merchant's dashboard information the un-pause screen is not safe.
+  merchant->setDashboardInfo(nullptr);
+  EXPECT_FALSE(router->isSafeToPresentUnpauseUI());
+  merchant->setDashboardInfo(KVDashboardInfo::createEntity());
+  EXPECT_TRUE(router->isSafeToPresentUnpauseUI());
+  router->presentReviewsViewControllerAnimated(false, 2);
+  settle();
+  EXPECT_EQ(count("segment:2"), 1u);
+  auto presented = router->mtRootViewController()->presentedViewController();
+  ASSERT_TRUE(presented);
+  EXPECT_EQ(presented->modalPresentationStyle(), ui::ModalPresentationStyle::OverCurrentContext);
+  EXPECT_EQ(nameOf(router->activeFeatureViewController()), "FeedbackListViewController");
+  EXPECT_FALSE(router->isSafeToPresentUnpauseUI()) << "a modal is on the root";
 }
 
 TEST_F(MTFeatureRouterTest, CustomModalsAndRefreshesFollowTheActiveFeature) {
