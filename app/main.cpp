@@ -9,6 +9,8 @@
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVTestingAppDelegate.h"
 #include "Source/shell/router/LinkHandoff.h"
+#include "Source/shell/router/MTFeaturePlaceholderPresenter.h"
+#include "Source/shell/router/MTRouterModules.h"
 #include "app/AppOptions.h"
 #include "app/DemoRun.h"
 #include "metrics/KXTrackingFileUploader.h"
@@ -175,6 +177,10 @@ int main(int argc, char** argv) {
   if (host) host->useIdiomOrientation();
   if (options->demo) demo.logIn();
 
+  // Features whose screens are not built yet show a stand-in screen when the menu, the floating
+  // action button or a link asks for them.
+  MTRouterModules::setFallbackFactory(
+      [](const std::string& name) { return std::make_shared<MTFeaturePlaceholderPresenter>(name); });
   auto delegate = std::make_shared<KVAppDelegate>();
   LinkHandoff handoff;
   handoff.listen(socket, [delegate](const std::string& handed) { LinkHandoff::openLink(*delegate, handed); });

@@ -119,10 +119,14 @@ class MTRouterModules {
   using LoginFactory = std::function<std::shared_ptr<MTLoginPresenterProtocol>()>;
   using SetupFactory = std::function<std::shared_ptr<MTSetupPresenterProtocol>()>;
 
+  // Builds a module for a class nobody registered (the application's stand-in screens).
+  using FallbackFactory = std::function<std::shared_ptr<MTAbstractPresenter>(const std::string& name)>;
+
   static void registerPresenterClass(const std::string& name, PresenterFactory factory);
   static bool hasPresenterClass(const std::string& name);
-  // A new, wired module; none when the class is not registered.
+  // A new, wired module; the fallback's, or none, when the class is not registered.
   static std::shared_ptr<MTAbstractPresenter> presenterWithConfiguredDependencies(const std::string& name);
+  static void setFallbackFactory(FallbackFactory factory);
 
   static void setLoginPresenterFactory(LoginFactory factory);
   static std::shared_ptr<MTLoginPresenterProtocol> loginPresenter();

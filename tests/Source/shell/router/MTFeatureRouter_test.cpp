@@ -1,11 +1,13 @@
 #include "tests/Source/shell/router/RouterFixture.h"
 
+#include "Source/shell/router/MTFeaturePlaceholderPresenter.h"
 #include "Source/shell/router/MTMenuViewController.h"
 #include "Source/shell/router/MTRestrictedUserModeViewController.h"
 #include "Source/uikit/CustomPresentationController.h"
 #include "platform/ui/TableView.h"
 #include "Source/shell/module/KVOrientedNavigationController.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
 #include "Source/shell/module/MTDetailViewNavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/BarButtonItem.h"
@@ -466,6 +468,45 @@ TEST_F(MTFeatureRouterTest, AReviewsPushOpensOnItsFilterAndTheUnpauseScreenWaits
   EXPECT_EQ(presented->modalPresentationStyle(), ui::ModalPresentationStyle::OverCurrentContext);
   EXPECT_EQ(nameOf(router->activeFeatureViewController()), "FeedbackListViewController");
   EXPECT_FALSE(router->isSafeToPresentUnpauseUI()) << "a modal is on the root";
+}
+
+TEST_F(MTFeatureRouterTest, FeaturesNotBuiltShowTheirStandInScreenWithTheirTitle) {
+  MTRouterModules::reset();
+  MTRouterModules::setFallbackFactory(
+      [](const std::string& name) { return std::make_shared<MTFeaturePlaceholderPresenter>(name); });
+  for (auto idiom : {Idiom::Phone, Idiom::Pad}) {
+    SCOPED_TRACE(idiom == Idiom::Pad ? "tablet" : "phone");
+    auto router = loggedInRouter(idiom);
+    if (idiom == Idiom::Pad) {
+      // An administrator gets the dashboard's stand-in, not the staff screen, and the menu.
+      EXPECT_EQ(nameOf(detail()), MTFeaturePlaceholderPresenter::kScreenClassName);
+      EXPECT_EQ(split()->detailContainerViewController()->titleLabel()->text(), "Dashboard");
+      EXPECT_TRUE(split()->isMenuBarButtonItemEnabled());
+      router->presentModuleWithIndex(1, false);
+      settle();
+      EXPECT_EQ(router->presentedFeatureIndex(), 1u);
+      EXPECT_EQ(split()->detailContainerViewController()->titleLabel()->text(), "Campaigns");
+    } else {
+      auto navigation =
+          std::dynamic_pointer_cast<ui::NavigationController>(router->mtRootViewController()->visibleViewController());
+      ASSERT_TRUE(navigation);
+      std::dynamic_pointer_cast<MTMenuViewController>(navigation->viewControllers().front())
+          ->tableview()->tapRow(ui::IndexPath::forRow(3, 0));
+      settle();
+      ASSERT_EQ(navigation->viewControllers().size(), 2u);
+      EXPECT_EQ(nameOf(navigation->viewControllers().back()), MTFeaturePlaceholderPresenter::kScreenClassName);
+      EXPECT_EQ(navigation->viewControllers().back()->title(), "Payments");
+    }
+    // A link's custom modal and the floating button's redemption lead to a stand-in too.
+    router->presentDealsListCustomModalAnimated(false);
+    settle();
+    EXPECT_EQ(router->activeFeatureViewController()->title(), "Campaigns");
+    router->mtRootViewController()->presentedViewController()->dismiss(false);
+    settle();
+    router->presentRedemptionViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(router->activeFeatureViewController()->title(), "Redeem");
+  }
 }
 
 TEST_F(MTFeatureRouterTest, CustomModalsAndRefreshesFollowTheActiveFeature) {
