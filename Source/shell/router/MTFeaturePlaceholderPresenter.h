@@ -24,6 +24,8 @@ class MTFeaturePlaceholderPresenter : public MTAbstractPresenter {
   // buttons do not name.
   static std::string titleForPresenterClass(const std::string& presenterClass);
   std::shared_ptr<ui::ViewController> prepareViewForPresentation() override;
+  // The dashboard's stand-in shows the floating action button, as the dashboard does.
+  bool shouldShowActionView() const override { return presenterClass_ == "MTDashboardPresenter"; }
 
  private:
   std::string presenterClass_;

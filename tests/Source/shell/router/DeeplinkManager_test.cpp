@@ -216,6 +216,35 @@ TEST_F(DeeplinkManagerTest, ALinkReceivedLoggedOutWaitsForTheDashboardAndIsRepla
   EXPECT_EQ(count("view:MTDealsViewController"), built);
 }
 
+TEST_F(DeeplinkManagerTest, ALinkAtLaunchWaitsUntilTheRouterHasShownTheDashboard) {
+  for (auto idiom : {Idiom::Phone, Idiom::Pad}) {
+    SCOPED_TRACE(idiom == Idiom::Pad ? "tablet" : "phone");
+    // The stored login is back (as the launch restores it) and the router has not answered yet.
+    restoreLogin();
+    auto router = makeRouter(idiom);
+    calls_->clear();
+    EXPECT_FALSE(manager_->handleDeeplinkURLWithUrl(link("/merchant/center/deals")));
+    settle();
+    EXPECT_EQ(count("view:MTDealsViewController"), 0u);
+    EXPECT_EQ(manager_->pendingDeeplink(), link("/merchant/center/deals"));
+    router->setupInitialApplicationEntryPoint();
+    settle();
+    // Opened over the dashboard, not under it.
+    EXPECT_EQ(nameOf(router->activeFeatureViewController()), "MTDealsViewController");
+    auto presenting = router->activeModalViewController()->navigationController()->presentingViewController();
+    ASSERT_TRUE(presenting);
+    EXPECT_TRUE(router->mtRootViewController()->visibleViewController());
+    EXPECT_FALSE(manager_->pendingDeeplink());
+    // Once the dashboard is up, a link opens at once.
+    router->mtRootViewController()->presentedViewController()->dismiss(false);
+    settle();
+    EXPECT_TRUE(manager_->handleDeeplinkURLWithUrl(link("/merchant/center/customers")));
+    router->presentLoginScreenViewControllerAndLogout();
+    settle();
+    configuration()->setAppUser(nullptr);
+  }
+}
+
 TEST_F(DeeplinkManagerTest, AHeldLinkIsForgottenAtLogoutAlsoAfterAReplay) {
   auto router = makeRouter(Idiom::Phone);
   // A first replay, so that the manager has already stopped waiting once.

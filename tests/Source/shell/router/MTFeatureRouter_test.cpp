@@ -482,6 +482,8 @@ TEST_F(MTFeatureRouterTest, FeaturesNotBuiltShowTheirStandInScreenWithTheirTitle
       EXPECT_EQ(nameOf(detail()), MTFeaturePlaceholderPresenter::kScreenClassName);
       EXPECT_EQ(split()->detailContainerViewController()->titleLabel()->text(), "Dashboard");
       EXPECT_TRUE(split()->isMenuBarButtonItemEnabled());
+      ASSERT_TRUE(MTFloatingActionViewProtocol::sharedView());
+      EXPECT_TRUE(MTFloatingActionViewProtocol::sharedView()->isVisible()) << "the dashboard shows the button";
       router->presentModuleWithIndex(1, false);
       settle();
       EXPECT_EQ(router->presentedFeatureIndex(), 1u);
