@@ -173,8 +173,12 @@ IMAGES = {
     # Floating action button.
     "but_redeem": svg(56, 56, f'<circle cx="28" cy="28" r="27" fill="{GREEN}"/>'
                               + stroke("M18 28 L25 35 L38 20", "#FFFFFF", 4)),
-    "but_booking": svg(56, 56, '<circle cx="28" cy="28" r="27" fill="#48499A"/><rect x="17" y="18" width="22" '
-                               'height="20" rx="2" fill="none" stroke="#FFFFFF" stroke-width="3"/>'),
+    # a calendar page: its frame, its top band, the two rings and a marked day
+    "but_booking": svg(56, 56, '<circle cx="28" cy="28" r="27" fill="#48499A"/><rect x="17" y="19" width="22" '
+                               'height="20" rx="2.5" fill="none" stroke="#FFFFFF" stroke-width="2.5"/>'
+                               '<rect x="17" y="19" width="22" height="6" rx="2" fill="#FFFFFF"/>'
+                               + stroke("M22 16 V21 M34 16 V21", "#FFFFFF", 2.5)
+                               + '<rect x="29" y="29" width="6" height="6" rx="1" fill="#FFFFFF"/>'),
     "but_G": svg(56, 56, f'<circle cx="28" cy="28" r="27" fill="{GREEN}"/>'
                          + stroke("M28 16 V40 M16 28 H40", "#FFFFFF", 4)),
     "but_X": svg(56, 56, f'<circle cx="28" cy="28" r="27" fill="{DARK}"/>'

@@ -233,9 +233,12 @@ TEST_F(FloatingActionManagerTest, OptionsFollowTheMerchantAndChoicesOpenTheirScr
 // window shows it, and in portrait; the phone in portrait. What can be checked in the tree is.
 TEST_F(FloatingActionManagerTest, RendersOfTheNavigationOnBothIdioms) {
   const char* dir = std::getenv("MC_ROUTER_PNG_DIR");
-  auto snapshot = [this, dir](const std::string& name) {
+  // MC_ROUTER_PNG_SCALE=2 draws them at the device's scale, for a closer look at the icons.
+  const char* scaleText = std::getenv("MC_ROUTER_PNG_SCALE");
+  const double scale = scaleText && std::atof(scaleText) > 0 ? std::atof(scaleText) : 1;
+  auto snapshot = [this, dir, scale](const std::string& name) {
     ui::Interaction::layout();
-    auto image = ui::Renderer::render(*window_, 1);
+    auto image = ui::Renderer::render(*window_, scale);
     ASSERT_TRUE(image);
     if (dir) image->writePNG(std::string(dir) + "/" + name + ".png");
   };
@@ -250,6 +253,7 @@ TEST_F(FloatingActionManagerTest, RendersOfTheNavigationOnBothIdioms) {
                                 {Idiom::Phone, ui::InterfaceOrientation::Portrait, "phone", {375, 667}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    view_->removeFromSuperview();  // it stays in the window it was shown in; each case has a new one
     auto router = loggedInRouter(c.idiom);
     ui::Application::shared().rotate(c.orientation, 0);
     settle();
@@ -271,6 +275,7 @@ TEST_F(FloatingActionManagerTest, RendersOfTheNavigationOnBothIdioms) {
       EXPECT_EQ(detailContainer->titleLabel()->text(), "Dashboard");
       // The button sits 20 pt in from the bottom-right corner of the screen.
       ASSERT_TRUE(view_->actionButton());
+      EXPECT_EQ(view_->superview(), window_);
       const ui::Rect button = view_->actionButton()->convertRectTo(view_->actionButton()->bounds(), nullptr);
       EXPECT_EQ(button.maxX(), c.screen.width - 20);
       EXPECT_EQ(button.maxY(), c.screen.height - 20);
