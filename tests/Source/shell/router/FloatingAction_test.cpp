@@ -194,6 +194,24 @@ TEST_F(FloatingActionTest, TheKeyboardPushesTheButtonUpAndBack) {
   EXPECT_EQ(view_->center().y, centreY);
 }
 
+TEST_F(FloatingActionTest, ARotationKeepsTheButtonInTheCornerOfTheScreen) {
+  options({"but_redeem", "but_booking"}, {0, 1});
+  showNow();
+  for (auto orientation : {ui::InterfaceOrientation::LandscapeRight, ui::InterfaceOrientation::Portrait}) {
+    ui::Application::shared().rotate(orientation, 0.3);
+    settle(1);
+    const ui::Rect screen = ui::Application::shared().screenBounds();
+    SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+    EXPECT_EQ(view_->frame(), screen);
+    EXPECT_EQ(view_->superview(), window_);
+    EXPECT_EQ(view_->alpha(), 1);
+    ASSERT_TRUE(view_->actionButton());
+    EXPECT_EQ(view_->actionButton()->superview(), view_);
+    const ui::Rect button = view_->actionButton()->convertRectTo(view_->actionButton()->bounds(), nullptr);
+    EXPECT_EQ(button, ui::Rect(screen.width() - 76, screen.height() - 76, 56, 56));
+  }
+}
+
 // The manager fills the shared view and routes the choices.
 class FloatingActionManagerTest : public FloatingActionTest {};
 
