@@ -92,8 +92,8 @@ void MTMenuViewController::viewWillAppear(bool animated) {
   // The drawer's bar: the logo image as the drawer shows it (its left 220 pt), no hairline.
   if (auto navigation = navigationController(); navigation && drawerStyle_) {
     auto bar = navigation->navigationBar();
-    navigation->navigationBar()->setBackgroundImage(mt_barImage(bar->height()));
-    navigation->navigationBar()->setShadowImage(ui::Image::draw({1, 1}, false, 1, [](cairo_t*) {}));
+    bar->setBackgroundImage(mt_barImage(bar->height()));
+    bar->setShadowImage(ui::Image::draw({1, 1}, false, 1, [](cairo_t*) {}));
   }
   setSelectedModuleIndex(0);
 }
