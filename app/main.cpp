@@ -13,6 +13,8 @@
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVTestingAppDelegate.h"
 #include "Source/shell/router/LinkHandoff.h"
+#include "Source/shell/router/MTFeaturePlaceholderPresenter.h"
+#include "Source/shell/router/MTRouterModules.h"
 #include "app/AppOptions.h"
 #include "app/DemoRun.h"
 #include "metrics/KXTrackingFileUploader.h"
@@ -194,6 +196,10 @@ int main(int argc, char** argv) {
 
   MTRedemptionScreens::registerAll();
   MTRedeemScanViewController::registerScene();
+  // Features whose screens are not built yet show a stand-in screen when the menu, the floating
+  // action button or a link asks for them.
+  MTRouterModules::setFallbackFactory(
+      [](const std::string& name) { return std::make_shared<MTFeaturePlaceholderPresenter>(name); });
   auto delegate = std::make_shared<KVAppDelegate>();
   LinkHandoff handoff;
   handoff.listen(socket, [delegate](const std::string& handed) { LinkHandoff::openLink(*delegate, handed); });

@@ -51,15 +51,20 @@ void MTFloatingActionButton::setBadgeView(const std::shared_ptr<MTBadgeView>& ba
   if (badge) {
     badge->removeFromSuperview();
     addSubview(badge);
-    badge->setBadgeValue(static_cast<unsigned>(std::max(0L, menuOpen_ ? 0 : badgeValue_)));
+    const long shown = menuOpen_ ? 0 : badgeValue_;
+    badge->setBadgeValue(static_cast<unsigned>(std::max(0L, shown)));
+    badge->setHidden(shown <= 0);
   }
 }
 
 void MTFloatingActionButton::setBadgeValue(long value) {
   badgeValue_ = value;
   if (auto badge = badgeView()) {
-    badge->setBadgeValue(static_cast<unsigned>(std::max(0L, menuOpen_ ? 0 : value)));
-    badge->setHidden(menuOpen_ ? false : value <= 0);
+    // The button counts 0 while its menu is open (the rows carry the numbers then); a zero
+    // badge is not drawn.
+    const long shown = menuOpen_ ? 0 : value;
+    badge->setBadgeValue(static_cast<unsigned>(std::max(0L, shown)));
+    badge->setHidden(shown <= 0);
   }
 }
 
@@ -104,7 +109,7 @@ void MTFloatingActionButton::buildRows() {
     auto title = std::make_shared<ui::Label>(ui::Rect(0, 0, 260 - kSize - 12, kRowHeight));
     title->setText(i < titles_.size() ? titles_[i] : std::string());
     title->setTextAlignment(ui::TextAlignment::Right);
-    title->setTextColor(UIColorMerchant::MTDarkGrayColor());
+    title->setTextColor(ui::Color::white());
     if (auto font = UIFontRedemption1::MTRegularFontWithSize(15)) title->setFont(*font);
     row->addSubview(title);
     auto badge = MTBadgeView::makeFloatingButtonBadge();
@@ -127,7 +132,8 @@ void MTFloatingActionButton::showMenu() {
   menuContainer_ = std::make_shared<ui::View>(host->bounds());
   menuContainer_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
   background_ = std::make_shared<ui::View>(host->bounds());
-  background_->setBackgroundColor(ui::Color::white(1, 0.9));
+  // The screens below are dimmed as under the UI kit's popups, so the options stand out.
+  background_->setBackgroundColor(ui::Color::white(0, kDimmingAlpha));
   background_->setAlpha(0);
   std::weak_ptr<MTFloatingActionButton> weak = std::static_pointer_cast<MTFloatingActionButton>(shared_from_this());
   auto backgroundTap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& g) {

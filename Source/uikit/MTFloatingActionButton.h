@@ -23,6 +23,8 @@ class MTFloatingActionButton : public ui::View {
   static constexpr double kSize = 56;
   static constexpr double kRowHeight = 66;
   static constexpr double kAnimationDuration = 0.275;
+  // The window-covering view behind an open menu: black at this alpha.
+  static constexpr double kDimmingAlpha = 0.6;
 
   // Told the chosen row.
   class Delegate {

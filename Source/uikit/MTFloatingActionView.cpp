@@ -42,7 +42,9 @@ MTFloatingActionView::~MTFloatingActionView() {
 
 void MTFloatingActionView::mt_registerNotifications() {
   std::weak_ptr<MTFloatingActionView> weak = std::static_pointer_cast<MTFloatingActionView>(shared_from_this());
-  for (const char* name : {ui::kKeyboardWillShowNotification, ui::kKeyboardDidShowNotification,
+  // A rotation resizes the screen: the view follows it, and the button its corner.
+  for (const char* name : {ui::kApplicationDidChangeStatusBarOrientationNotification,
+                           ui::kKeyboardWillShowNotification, ui::kKeyboardDidShowNotification,
                            ui::kKeyboardWillHideNotification, ui::kKeyboardDidHideNotification}) {
     observers_.push_back(mt_observation::add(
         name, [weak](const foundation::Notification& n) {

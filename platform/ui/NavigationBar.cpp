@@ -119,7 +119,10 @@ void NavigationBar::refresh() {
     backButton_ = Button::create(ButtonType::System);
     if (backIndicator_) backButton_->setImage(backIndicator_->withRenderingMode(ImageRenderingMode::AlwaysTemplate));
     backButton_->setTitle(title);
-    backButton_->titleLabel()->setFont(Font::systemFont(17));
+    // The back button is a bar button item too: its title takes the items' text attributes.
+    const auto& attrs = Appearance::shared().barButtonItemTitleTextAttributes;
+    backButton_->titleLabel()->setFont(attrs.font.value_or(Font::systemFont(17)));
+    if (attrs.foregroundColor) backButton_->setTitleColor(attrs.foregroundColor);
     backButton_->setAccessibilityLabel(title.empty() ? "Back" : title);
     std::weak_ptr<NavigationBar> weakBar = sharedAs<NavigationBar>();
     backButton_->addTarget(nullptr, [weakBar](Control&) {

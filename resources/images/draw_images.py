@@ -85,10 +85,11 @@ IMAGES = {
                              + stroke("M13.5 13.5 L20 20", GRAY, 2)),
     "webViewBack": caret(12, 20, "left", GRAY),
     "webViewNext": caret(12, 20, "right", GRAY),
-    "logo_kolvane_merchant": svg(160, 32, f'<rect width="32" height="32" rx="6" fill="{GREEN}"/>'
-                                          '<text x="16" y="23" font-family="Open Sans" font-size="20" '
+    # The marketplace logo: the "K" tile and the name, wide enough for the whole name at 21 px.
+    "logo_kolvane_merchant": svg(232, 36, f'<rect width="36" height="36" rx="7" fill="{GREEN}"/>'
+                                          '<text x="18" y="26" font-family="Open Sans" font-size="24" '
                                           'text-anchor="middle" fill="#FFFFFF">K</text>'
-                                          f'<text x="40" y="22" font-family="Open Sans" font-size="16" '
+                                          f'<text x="46" y="26" font-family="Open Sans" font-size="21" '
                                           f'fill="{DARK}">Kolvane Merchant</text>'),
     # Text fields and login.
     "Caret_Arrow": caret(10, 16, "right", GRAY),
@@ -168,22 +169,48 @@ IMAGES = {
     # Floating action button.
     "but_redeem": svg(56, 56, f'<circle cx="28" cy="28" r="27" fill="{GREEN}"/>'
                               + stroke("M18 28 L25 35 L38 20", "#FFFFFF", 4)),
-    "but_booking": svg(56, 56, '<circle cx="28" cy="28" r="27" fill="#48499A"/><rect x="17" y="18" width="22" '
-                               'height="20" rx="2" fill="none" stroke="#FFFFFF" stroke-width="3"/>'),
+    # a calendar page: its frame, its top band, the two rings and a marked day
+    "but_booking": svg(56, 56, '<circle cx="28" cy="28" r="27" fill="#48499A"/><rect x="17" y="19" width="22" '
+                               'height="20" rx="2.5" fill="none" stroke="#FFFFFF" stroke-width="2.5"/>'
+                               '<rect x="17" y="19" width="22" height="6" rx="2" fill="#FFFFFF"/>'
+                               + stroke("M22 16 V21 M34 16 V21", "#FFFFFF", 2.5)
+                               + '<rect x="29" y="29" width="6" height="6" rx="1" fill="#FFFFFF"/>'),
     "but_G": svg(56, 56, f'<circle cx="28" cy="28" r="27" fill="{GREEN}"/>'
                          + stroke("M28 16 V40 M16 28 H40", "#FFFFFF", 4)),
     "but_X": svg(56, 56, f'<circle cx="28" cy="28" r="27" fill="{DARK}"/>'
                          + stroke("M20 20 L36 36 M36 20 L20 36", "#FFFFFF", 4)),
 }
 
-# Dashboard tiles and the feature menu.
+# Dashboard tiles.
 for name, color, glyph in [("ic_redemptions_tile_icon", GREEN, "\u2713"), ("ic_reviews_tile_icon", "#F5A623", "\u2605"),
-                           ("ic_payments_tile_icon", "#007DB5", "\u20ac"), ("ic_sales_tile_icon", "#48499A", "$"),
-                           ("ic_performance", "#C44499", "\u2197")]:
+                           ("ic_payments_tile_icon", "#007DB5", "\u20ac"), ("ic_sales_tile_icon", "#48499A", "$")]:
     IMAGES[name] = tile(40, color, label_glyph(40, glyph))
-for feature, glyph in [("dashboard", "\u25a6"), ("promotions", "%"), ("customers", "\u263a"), ("payments", "\u20ac")]:
-    IMAGES[f"ic_nav_{feature}_active"] = svg(30, 30, label_glyph(30, glyph, GREEN))
-    IMAGES[f"ic_nav_{feature}_inactive"] = svg(30, 30, label_glyph(30, glyph, GRAY))
+
+# The feature menu's icons: drawn shapes only (no text), on a transparent ground, because the menu
+# draws them as template images, where only the alpha counts.
+NAV_ICONS = {
+    # four tiles
+    "dashboard": lambda c: "".join(f'<rect x="{x}" y="{y}" width="10" height="10" rx="2" fill="{c}"/>'
+                                   for x in (4, 16) for y in (4, 16)),
+    # a price tag with its hole
+    "promotions": lambda c: (f'<path fill-rule="evenodd" fill="{c}" d="M3 5 Q3 3 5 3 H14 L27 16 L16 27 L3 14 Z '
+                             'M9.5 6.5 A3 3 0 1 0 9.5 12.5 A3 3 0 1 0 9.5 6.5 Z"/>'),
+    # two people
+    "customers": lambda c: (f'<circle cx="11" cy="9" r="5" fill="{c}"/><path d="M2 26 Q2 16 11 16 Q20 16 20 26 Z" '
+                            f'fill="{c}"/><circle cx="21" cy="10" r="4" fill="{c}"/>'
+                            f'<path d="M21.5 16 Q28 16.5 28 25 H22 Q22 19.5 19 17 Q20 16 21.5 16 Z" fill="{c}"/>'),
+    # a card with its stripe
+    "payments": lambda c: (f'<path fill-rule="evenodd" fill="{c}" d="M2 8 Q2 6 4 6 H26 Q28 6 28 8 V22 Q28 24 26 24 '
+                           'H4 Q2 24 2 22 Z M4.5 14 V21.5 H25.5 V14 Z"/>'
+                           f'<rect x="6" y="17" width="7" height="2.5" rx="1" fill="{c}"/>'),
+}
+for feature, draw in NAV_ICONS.items():
+    IMAGES[f"ic_nav_{feature}_active"] = svg(30, 30, draw(GREEN))
+    IMAGES[f"ic_nav_{feature}_inactive"] = svg(30, 30, draw(GRAY))
+# The impact report (menu and tiles): a rising line over a base line, ending in an arrow head.
+IMAGES["ic_performance"] = svg(30, 30, stroke("M3 27 H27", "#C44499", 2.5)
+                                       + stroke("M4 21 L11 14 L16 18 L25 8", "#C44499", 3)
+                                       + '<path d="M19 6 H27 V14 Z" fill="#C44499"/>')
 
 # Onboarding illustrations: one scene per page of the tour, on a pale panel.
 PANEL = "#F2F5EF"

@@ -211,12 +211,11 @@ void KVViewController::customizeNavigationTitle(const std::string& title, const 
     label->setTextAlignment(ui::TextAlignment::Center);
     label->setTextColor(UIColorMerchant::MTDarkGrayColor());
     label->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
-    auto layer = label->layer();
-    layer->setShadowColor(UIColorHex::colorWithHexString("#bbbbbb"));
-    layer->setShadowRadius(0);
-    layer->setShadowOpacity(1.0);
-    layer->setShadowOffset({0, UIViewExtensions::onePixelScreenScaleBasedLineWidth()});
-    layer->setMasksToBounds(false);
+    // A sharp one-pixel shadow under the letters (radius 0, full opacity): the label's text
+    // shadow, which follows the glyphs; a layer shadow would be drawn as a box here.
+    label->setShadowColor(UIColorHex::colorWithHexString("#bbbbbb"));
+    label->setShadowOffset({0, UIViewExtensions::onePixelScreenScaleBasedLineWidth()});
+    label->layer()->setMasksToBounds(false);
     titleView->addSubview(label);
   };
   makeLabel(title, titleFont, -3, 24);

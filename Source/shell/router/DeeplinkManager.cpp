@@ -124,7 +124,12 @@ std::shared_ptr<MTFeatureRouter> DeeplinkManager::featureRouter() { return MTFea
 bool DeeplinkManager::isLoggedIn() {
   auto configuration = KVConfigurationManager::sharedMananger().configuration();
   auto user = configuration ? configuration->appUser() : nullptr;
-  return user && user->token() && !user->token()->empty();
+  if (!user || !user->token() || user->token()->empty()) return false;
+  // A link given at launch can come once the stored login is back but before the router has put
+  // the dashboard up: it waits for the dashboard like a link received logged out, instead of
+  // opening over an empty window that the dashboard then covers.
+  auto router = featureRouter();
+  return !router || router->automaticLoginResult().value_or(false);
 }
 
 std::string DeeplinkManager::removingFragment(const std::string& text) {

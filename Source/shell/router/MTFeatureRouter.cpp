@@ -647,7 +647,17 @@ void MTFeatureRouter::presentContactSupportViewControllerAnimated(bool, std::fun
   dismissPopoverViewControllerAnimated(true, [weak] {
     auto self = weak.lock();
     auto presenter = MTRouterModules::presenterWithConfiguredDependencies("MTSupportFormPresenter");
-    if (self && presenter) presenter->presentViewFromViewController(self->rootViewController_, MTPresentationStyleModal);
+    if (!self || !presenter) return;
+    auto form = std::dynamic_pointer_cast<MTSupportFormPresenterProtocol>(presenter);
+    if (!form) {
+      // A form that cannot take them still opens, without them.
+      foundation::Log::warning("The support form cannot take the subject and the merchant");
+      presenter->presentViewFromViewController(self->rootViewController_, MTPresentationStyleModal);
+      return;
+    }
+    const auto& configuration = KVConfigurationManager::sharedMananger();
+    form->presentViewFromViewController(self->rootViewController_, localized("settings_settings_support_email_subject"),
+                                        configuration.merchantIdentifier(), configuration.merchantName());
   });
 }
 
@@ -721,6 +731,12 @@ void MTFeatureRouter::presentBookingCustomModalAnimated(bool animated, std::func
     return;
   }
   if (auto bookings = initialViewControllerOfStoryboard("KVBookings")) {
+    // A link to the bookings opens the inbox of bookings waiting for an answer.
+    if (auto container = std::dynamic_pointer_cast<MTBookingContainerProtocol>(bookings)) {
+      container->setDefaultViewController(MTBookingContainerProtocol::kPendingInbox);
+    } else {
+      foundation::Log::warning("The bookings screen cannot be told to open on its pending inbox");
+    }
     presentCustomModalViewController(bookings, animated, true, std::move(completion));
   }
 }

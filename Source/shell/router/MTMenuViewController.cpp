@@ -91,14 +91,9 @@ void MTMenuViewController::viewWillAppear(bool animated) {
   ui::ViewController::viewWillAppear(animated);
   // The drawer's bar: the logo image as the drawer shows it (its left 220 pt), no hairline.
   if (auto navigation = navigationController(); navigation && drawerStyle_) {
-    auto logoBar = UINavigationBarShadow::MTMenuNavigationBarImage();
-    auto shown = ui::Image::draw({kWidth, logoBar->size().height}, false, ui::Application::shared().screenScale(),
-                                 [logoBar](cairo_t* cr) {
-                                   ui::GraphicsContext(cr).drawImage(*logoBar, {0, 0, logoBar->size().width,
-                                                                                logoBar->size().height});
-                                 });
-    navigation->navigationBar()->setBackgroundImage(shown);
-    navigation->navigationBar()->setShadowImage(ui::Image::draw({1, 1}, false, 1, [](cairo_t*) {}));
+    auto bar = navigation->navigationBar();
+    bar->setBackgroundImage(mt_barImage(bar->height()));
+    bar->setShadowImage(ui::Image::draw({1, 1}, false, 1, [](cairo_t*) {}));
   }
   setSelectedModuleIndex(0);
 }
@@ -119,6 +114,19 @@ std::shared_ptr<ui::View> MTMenuViewController::mt_backgroundViewWithColor(ui::C
   view->setBackgroundColor(color);
   view->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
   return view;
+}
+
+std::shared_ptr<ui::Image> MTMenuViewController::mt_barImage(double barHeight) {
+  // The logo image is drawn for a bar that reaches under the status bar (66 pt from the top of
+  // the screen); this bar starts below the status bar, so it shows the image from there on, at
+  // its own size: stretched into the bar's height the logo would be squashed.
+  auto logoBar = UINavigationBarShadow::MTMenuNavigationBarImage();
+  const double height = barHeight > 0 ? barHeight : 44;
+  return ui::Image::draw({kWidth, height}, false, ui::Application::shared().screenScale(),
+                         [logoBar](cairo_t* cr) {
+                           ui::GraphicsContext(cr).drawImage(
+                               *logoBar, {0, -kStatusBarHeight, logoBar->size().width, logoBar->size().height});
+                         });
 }
 
 std::shared_ptr<ui::Image> MTMenuViewController::mt_iconImage(const std::string& name, double screenScale) {

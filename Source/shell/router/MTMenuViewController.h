@@ -20,6 +20,8 @@ class MTMenuViewController : public ui::ViewController,
   static constexpr double kWidth = 220;
   static constexpr double kRowHeight = 48;
   static constexpr double kIconSize = 18;
+  // The height of the status bar the logo bar image reaches under.
+  static constexpr double kStatusBarHeight = 20;
 
   ~MTMenuViewController() override;
 
@@ -44,6 +46,8 @@ class MTMenuViewController : public ui::ViewController,
   // The icon drawn for a screen scale: remade at 2.5 (scale above 1) or 1.25, 18 x 18 points.
   static std::shared_ptr<ui::Image> mt_iconImage(const std::string& name, double screenScale);
   static void mt_trackMenuItemSelected(std::size_t row);
+  // The drawer's bar background: the logo bar image, 220 pt wide, cut to the bar's height.
+  static std::shared_ptr<ui::Image> mt_barImage(double barHeight);
 
  private:
   void setup();

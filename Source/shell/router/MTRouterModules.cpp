@@ -9,6 +9,7 @@ struct Registry {
   std::map<std::string, MTRouterModules::PresenterFactory> presenters;
   MTRouterModules::LoginFactory login;
   MTRouterModules::SetupFactory setup;
+  MTRouterModules::FallbackFactory fallback;
 };
 
 Registry& registry() {
@@ -27,11 +28,17 @@ bool MTRouterModules::hasPresenterClass(const std::string& name) { return regist
 std::shared_ptr<MTAbstractPresenter> MTRouterModules::presenterWithConfiguredDependencies(const std::string& name) {
   auto it = registry().presenters.find(name);
   if (it == registry().presenters.end() || !it->second) {
+    if (registry().fallback) {
+      foundation::Log::info("No module registered for ", name, "; its stand-in is shown");
+      return registry().fallback(name);
+    }
     foundation::Log::warning("No module registered for ", name);
     return nullptr;
   }
   return it->second();
 }
+
+void MTRouterModules::setFallbackFactory(FallbackFactory factory) { registry().fallback = std::move(factory); }
 
 void MTRouterModules::setLoginPresenterFactory(LoginFactory factory) { registry().login = std::move(factory); }
 

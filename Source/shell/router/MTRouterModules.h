@@ -89,6 +89,27 @@ class MTFeatureRefreshProtocol {
   virtual void setInitialSegment(int segment) { (void)segment; }
 };
 
+// The support form as the router opens it (adopted by the account subsystem's support form
+// presenter): the form shows itself from the given controller, with the mail's subject and the
+// merchant it is about.
+class MTSupportFormPresenterProtocol {
+ public:
+  virtual ~MTSupportFormPresenterProtocol() = default;
+  virtual void presentViewFromViewController(const std::shared_ptr<ui::ViewController>& from,
+                                             const std::string& subject,
+                                             const std::optional<std::string>& merchantId,
+                                             const std::optional<std::string>& merchantName) = 0;
+};
+
+// The phone's bookings container as a link opens it (adopted by the bookings subsystem's
+// container screen): which of its tabs it opens on (0 the pending inbox).
+class MTBookingContainerProtocol {
+ public:
+  static constexpr int kPendingInbox = 0;
+  virtual ~MTBookingContainerProtocol() = default;
+  virtual void setDefaultViewController(int index) = 0;
+};
+
 // The feature modules the router builds, by presenter class name ("MTDashboardPresenter"). The
 // feature subsystems build on the shell, so they register their presenters here at start; a
 // presenter that nobody registered builds nothing.
@@ -98,10 +119,14 @@ class MTRouterModules {
   using LoginFactory = std::function<std::shared_ptr<MTLoginPresenterProtocol>()>;
   using SetupFactory = std::function<std::shared_ptr<MTSetupPresenterProtocol>()>;
 
+  // Builds a module for a class nobody registered (the application's stand-in screens).
+  using FallbackFactory = std::function<std::shared_ptr<MTAbstractPresenter>(const std::string& name)>;
+
   static void registerPresenterClass(const std::string& name, PresenterFactory factory);
   static bool hasPresenterClass(const std::string& name);
-  // A new, wired module; none when the class is not registered.
+  // A new, wired module; the fallback's, or none, when the class is not registered.
   static std::shared_ptr<MTAbstractPresenter> presenterWithConfiguredDependencies(const std::string& name);
+  static void setFallbackFactory(FallbackFactory factory);
 
   static void setLoginPresenterFactory(LoginFactory factory);
   static std::shared_ptr<MTLoginPresenterProtocol> loginPresenter();

@@ -90,6 +90,12 @@ void MTSplitDetailContainerViewController::setTitle(std::string title) {
   if (isPad() && titleLabel_) titleLabel_->setText(std::move(title));
 }
 
+void MTSplitDetailContainerViewController::mt_takeTitleOf(const std::shared_ptr<ui::ViewController>& screen) {
+  // The bar belongs to this container: the screen's title (set when its view loads) goes there.
+  screen->view();
+  setTitle(screen->title());
+}
+
 void MTSplitDetailContainerViewController::mt_registerObserver() {
   std::weak_ptr<MTSplitDetailContainerViewController> weak = sharedAs<MTSplitDetailContainerViewController>();
   merchantObserver_ = mt_observation::add(
@@ -124,6 +130,7 @@ void MTSplitDetailContainerViewController::mt_addChildViewController(
     const std::shared_ptr<ui::ViewController>& viewController) {
   visibleViewController_ = viewController;
   addChildViewController(viewController);
+  mt_takeTitleOf(viewController);
   viewController->view()->setFrame(containerView_->bounds());
   viewController->view()->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
   containerView_->addSubview(viewController->view());
@@ -187,6 +194,7 @@ void MTSplitDetailContainerViewController::mt_transition(Request request) {
              // An unfinished slide ends like a finished one: the lock must not stay set.
              [self, from, to, completion = std::move(request.completion), superseded](bool) {
                self->visibleViewController_ = to;
+               self->mt_takeTitleOf(to);
                from->removeFromParentViewController();
                to->didMoveToParentViewController(self);
                for (const auto& c : superseded) {

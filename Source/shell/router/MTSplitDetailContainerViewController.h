@@ -58,6 +58,8 @@ class MTSplitDetailContainerViewController : public ui::ViewController {
   void mt_addChildViewController(const std::shared_ptr<ui::ViewController>& viewController);
   void mt_transition(Request request);
   void mt_slideEnded();
+  // The bar shows the title of the screen on show.
+  void mt_takeTitleOf(const std::shared_ptr<ui::ViewController>& screen);
 
   std::shared_ptr<ui::View> containerView_;
   std::shared_ptr<ui::ViewController> visibleViewController_;

@@ -54,6 +54,23 @@ TEST_P(ViewControllersTest, PushAndPopRunAppearanceCallsInOrder) {
   EXPECT_FALSE(detail->parentViewController());
 }
 
+TEST_P(ViewControllersTest, TheBackButtonTitleTakesTheBarButtonItemsTextAttributes) {
+  const Color gray = Color::rgba(0.2, 0.2, 0.2);
+  Appearance::shared().barButtonItemTitleTextAttributes.foregroundColor = gray;
+  Appearance::shared().barButtonItemTitleTextAttributes.font = Font::systemFont(15);
+  auto root = make("root");
+  root->setTitle("Home");
+  auto nav = NavigationController::withRoot(root);
+  showWindow(nav);
+  nav->pushViewController(make("detail"), false);
+  auto back = nav->navigationBar()->backButton();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->titleForState(ControlState::Normal), "Home");
+  EXPECT_EQ(back->currentTitleColor(), gray);
+  EXPECT_EQ(back->titleLabel()->font().pointSize(), 15);
+  Appearance::shared().reset();
+}
+
 TEST_P(ViewControllersTest, ModalPresentationRunsAppearanceCallsAndRefusesASecond) {
   auto root = make("root");
   showWindow(root);

@@ -246,7 +246,11 @@ TEST_P(ScreenBaseTest, ATwoLineTitleOnTheTabletOnly) {
   EXPECT_EQ(title->frame().height(), 24);
   EXPECT_EQ(subtitle->frame().y(), 18);
   EXPECT_EQ(subtitle->frame().height(), 20);
-  EXPECT_EQ(title->layer()->shadowOffset().height, 0.5) << "one pixel at scale 2";
+  // The one-pixel shadow follows the letters: a text shadow, not a layer shadow (drawn as a box).
+  EXPECT_EQ(title->shadowOffset().height, 0.5) << "one pixel at scale 2";
+  EXPECT_TRUE(title->shadowColor());
+  EXPECT_EQ(title->layer()->shadowOpacity(), 0);
+  EXPECT_EQ(subtitle->layer()->shadowOpacity(), 0);
 
   home->customizeNavigationTitle("Bookings", std::nullopt);
   EXPECT_EQ(item->title(), "Bookings");

@@ -47,6 +47,16 @@ class FakeSetupPresenter : public MTSetupPresenterProtocol {
   std::weak_ptr<MTSetupDelegateProtocol> delegate_;
 };
 
+// The phone's bookings container: records the tab it is told to open on.
+class BookingContainerScreen : public FeatureScreen, public MTBookingContainerProtocol {
+ public:
+  explicit BookingContainerScreen(Calls calls) : FeatureScreen("KVBookingContainerViewController"), calls_(std::move(calls)) {}
+  void setDefaultViewController(int index) override { calls_->push_back("bookingsTab:" + std::to_string(index)); }
+
+ private:
+  Calls calls_;
+};
+
 class DeeplinkManagerTest : public RouterFixture {
  public:
   void SetUp() override {
@@ -82,12 +92,14 @@ TEST_F(DeeplinkManagerTest, EachLinkKindOpensItsScreenOnBothIdioms) {
   for (auto idiom : {Idiom::Phone, Idiom::Pad}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.path + (idiom == Idiom::Pad ? " tablet" : " phone"));
-      if (c.screen == "MTBookingViewController" && idiom == Idiom::Phone) {
+      const bool phoneBookings = c.screen == "MTBookingViewController" && idiom == Idiom::Phone;
+      if (phoneBookings) {
+        auto calls = calls_;
         ui::Storyboard::registerScene("KVBookings", "bookings",
-                                      [] { return std::make_shared<FeatureScreen>("KVBookingContainerViewController"); },
-                                      true);
+                                      [calls] { return std::make_shared<BookingContainerScreen>(calls); }, true);
       }
       auto router = loggedInRouter(idiom);
+      calls_->clear();
       configuration()->appUser()->merchantLogin()->setBookingsEnabled(true);  // as its features say
       EXPECT_TRUE(manager_->handleDeeplinkURLWithUrl(link(c.path)));
       settle();
@@ -95,6 +107,8 @@ TEST_F(DeeplinkManagerTest, EachLinkKindOpensItsScreenOnBothIdioms) {
           c.screen == "MTBookingViewController" && idiom == Idiom::Phone ? "KVBookingContainerViewController" : c.screen;
       EXPECT_EQ(nameOf(router->activeFeatureViewController()), expected);
       EXPECT_EQ(alertTitle(), "<none>");
+      // The phone's bookings open on the inbox of bookings waiting for an answer.
+      EXPECT_EQ(count("bookingsTab:0"), phoneBookings ? 1u : 0u);
     }
   }
 }
@@ -200,6 +214,35 @@ TEST_F(DeeplinkManagerTest, ALinkReceivedLoggedOutWaitsForTheDashboardAndIsRepla
   MTNotificationManager::postDashboardReadyNotification();
   settle();
   EXPECT_EQ(count("view:MTDealsViewController"), built);
+}
+
+TEST_F(DeeplinkManagerTest, ALinkAtLaunchWaitsUntilTheRouterHasShownTheDashboard) {
+  for (auto idiom : {Idiom::Phone, Idiom::Pad}) {
+    SCOPED_TRACE(idiom == Idiom::Pad ? "tablet" : "phone");
+    // The stored login is back (as the launch restores it) and the router has not answered yet.
+    restoreLogin();
+    auto router = makeRouter(idiom);
+    calls_->clear();
+    EXPECT_FALSE(manager_->handleDeeplinkURLWithUrl(link("/merchant/center/deals")));
+    settle();
+    EXPECT_EQ(count("view:MTDealsViewController"), 0u);
+    EXPECT_EQ(manager_->pendingDeeplink(), link("/merchant/center/deals"));
+    router->setupInitialApplicationEntryPoint();
+    settle();
+    // Opened over the dashboard, not under it.
+    EXPECT_EQ(nameOf(router->activeFeatureViewController()), "MTDealsViewController");
+    auto presenting = router->activeModalViewController()->navigationController()->presentingViewController();
+    ASSERT_TRUE(presenting);
+    EXPECT_TRUE(router->mtRootViewController()->visibleViewController());
+    EXPECT_FALSE(manager_->pendingDeeplink());
+    // Once the dashboard is up, a link opens at once.
+    router->mtRootViewController()->presentedViewController()->dismiss(false);
+    settle();
+    EXPECT_TRUE(manager_->handleDeeplinkURLWithUrl(link("/merchant/center/customers")));
+    router->presentLoginScreenViewControllerAndLogout();
+    settle();
+    configuration()->setAppUser(nullptr);
+  }
 }
 
 TEST_F(DeeplinkManagerTest, AHeldLinkIsForgottenAtLogoutAlsoAfterAReplay) {

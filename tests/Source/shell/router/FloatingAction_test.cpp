@@ -9,7 +9,10 @@
 #include "Source/uikit/MTBadgeView.h"
 #include "Source/uikit/MTFloatingActionView.h"
 #include "platform/ui/BarButtonItem.h"
+#include "Source/shell/module/MTDetailViewNavigationController.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Renderer.h"
@@ -126,6 +129,13 @@ TEST_F(FloatingActionTest, BadgesAddUpOnTheButtonAndMoveToTheRowsWhileOpen) {
   settle(0.5);
   ASSERT_TRUE(button->isMenuOpen());
   EXPECT_EQ(view_->badgeView()->badgeValue(), 0u);
+  EXPECT_TRUE(view_->badgeView()->isHidden()) << "the button's 0 is not drawn while open";
+  // The screens below are dimmed behind the open menu.
+  ASSERT_TRUE(button->menuContainer() && !button->menuContainer()->subviews().empty());
+  const auto dimming = button->menuContainer()->subviews().front();
+  ASSERT_TRUE(dimming->backgroundColor());
+  EXPECT_EQ(*dimming->backgroundColor(), ui::Color::white(0, MTFloatingActionButton::kDimmingAlpha));
+  EXPECT_EQ(dimming->alpha(), 1);
   ASSERT_EQ(button->rowBadges().size(), 2u);
   EXPECT_EQ(button->rowBadges()[0]->badgeValue(), 2u);
   EXPECT_EQ(button->rowBadges()[1]->badgeValue(), 3u);
@@ -136,6 +146,35 @@ TEST_F(FloatingActionTest, BadgesAddUpOnTheButtonAndMoveToTheRowsWhileOpen) {
   settle(0.5);
   EXPECT_FALSE(button->isMenuOpen());
   EXPECT_EQ(view_->badgeView()->badgeValue(), 5u);
+  EXPECT_FALSE(view_->badgeView()->isHidden());
+}
+
+TEST_F(FloatingActionTest, AZeroBadgeIsNeverDrawn) {
+  struct Case {
+    std::vector<long> badges;
+    bool buttonBadgeShown;
+    std::vector<bool> rowBadgesShown;
+  };
+  const std::vector<Case> cases{{{0, 0}, false, {false, false}}, {{0, 4}, true, {false, true}}, {{1, 0}, true, {true, false}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.badges));
+    options({"but_redeem", "but_booking"}, c.badges);
+    showNow();
+    auto button = view_->actionButton();
+    ASSERT_TRUE(button && view_->badgeView());
+    EXPECT_EQ(!view_->badgeView()->isHidden(), c.buttonBadgeShown);
+    ASSERT_TRUE(ui::Interaction::tap(button));
+    settle(0.5);
+    ASSERT_TRUE(button->isMenuOpen());
+    EXPECT_TRUE(view_->badgeView()->isHidden());
+    ASSERT_EQ(button->rowBadges().size(), c.rowBadgesShown.size());
+    for (std::size_t i = 0; i < c.rowBadgesShown.size(); ++i) {
+      EXPECT_EQ(!button->rowBadges()[i]->isHidden(), c.rowBadgesShown[i]) << "row " << i;
+    }
+    ASSERT_TRUE(ui::Interaction::tap(button));
+    settle(0.5);
+    EXPECT_EQ(!view_->badgeView()->isHidden(), c.buttonBadgeShown);
+  }
 }
 
 TEST_F(FloatingActionTest, TheKeyboardPushesTheButtonUpAndBack) {
@@ -153,6 +192,24 @@ TEST_F(FloatingActionTest, TheKeyboardPushesTheButtonUpAndBack) {
                                                        {{ui::kKeyboardAnimationDurationUserInfoKey, 0.25}});
   settle(0.5);
   EXPECT_EQ(view_->center().y, centreY);
+}
+
+TEST_F(FloatingActionTest, ARotationKeepsTheButtonInTheCornerOfTheScreen) {
+  options({"but_redeem", "but_booking"}, {0, 1});
+  showNow();
+  for (auto orientation : {ui::InterfaceOrientation::LandscapeRight, ui::InterfaceOrientation::Portrait}) {
+    ui::Application::shared().rotate(orientation, 0.3);
+    settle(1);
+    const ui::Rect screen = ui::Application::shared().screenBounds();
+    SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+    EXPECT_EQ(view_->frame(), screen);
+    EXPECT_EQ(view_->superview(), window_);
+    EXPECT_EQ(view_->alpha(), 1);
+    ASSERT_TRUE(view_->actionButton());
+    EXPECT_EQ(view_->actionButton()->superview(), view_);
+    const ui::Rect button = view_->actionButton()->convertRectTo(view_->actionButton()->bounds(), nullptr);
+    EXPECT_EQ(button, ui::Rect(screen.width() - 76, screen.height() - 76, 56, 56));
+  }
 }
 
 // The manager fills the shared view and routes the choices.
@@ -190,46 +247,80 @@ TEST_F(FloatingActionManagerTest, OptionsFollowTheMerchantAndChoicesOpenTheirScr
 }
 
 // Renders of the menu, the split view and the floating action button for a look (not compared):
-// MC_ROUTER_PNG_DIR=/tmp/router writes them there.
+// MC_ROUTER_PNG_DIR=/tmp/router writes them there. The tablet is drawn in landscape, as the
+// window shows it, and in portrait; the phone in portrait. What can be checked in the tree is.
 TEST_F(FloatingActionManagerTest, RendersOfTheNavigationOnBothIdioms) {
   const char* dir = std::getenv("MC_ROUTER_PNG_DIR");
-  for (auto idiom : {Idiom::Pad, Idiom::Phone}) {
-    const std::string name = idiom == Idiom::Pad ? "tablet" : "phone";
-    auto router = loggedInRouter(idiom);
-    if (idiom == Idiom::Pad) {
+  // MC_ROUTER_PNG_SCALE=2 draws them at the device's scale, for a closer look at the icons.
+  const char* scaleText = std::getenv("MC_ROUTER_PNG_SCALE");
+  const double scale = scaleText && std::atof(scaleText) > 0 ? std::atof(scaleText) : 1;
+  auto snapshot = [this, dir, scale](const std::string& name) {
+    ui::Interaction::layout();
+    auto image = ui::Renderer::render(*window_, scale);
+    ASSERT_TRUE(image);
+    if (dir) image->writePNG(std::string(dir) + "/" + name + ".png");
+  };
+  struct Case {
+    Idiom idiom;
+    ui::InterfaceOrientation orientation;
+    std::string name;
+    ui::Size screen;
+  };
+  const std::vector<Case> cases{{Idiom::Pad, ui::InterfaceOrientation::LandscapeRight, "tablet-landscape", {1024, 768}},
+                                {Idiom::Pad, ui::InterfaceOrientation::Portrait, "tablet-portrait", {768, 1024}},
+                                {Idiom::Phone, ui::InterfaceOrientation::Portrait, "phone", {375, 667}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view_->removeFromSuperview();  // it stays in the window it was shown in; each case has a new one
+    auto router = loggedInRouter(c.idiom);
+    ui::Application::shared().rotate(c.orientation, 0);
+    settle();
+    ASSERT_EQ(window_->bounds().size, c.screen);
+    if (c.idiom == Idiom::Pad) {
       configuration()->appUser()->merchantLogin()->setBookingsEnabled(true);
       KVBasicStore::setNilNumber(2, kPendingBookingsCount);
       router->FABManager()->setUpFloatingView();
       showNow();
-    }
-    ui::Interaction::layout();
-    auto image = ui::Renderer::render(*window_, 1);
-    ASSERT_TRUE(image);
-    if (dir) image->writePNG(std::string(dir) + "/" + name + "-dashboard.png");
-    if (idiom == Idiom::Pad) {
-      ui::Interaction::tapBarButtonItem(split()->detailContainerViewController()->navigationItem()->leftBarButtonItems().at(1));
-      settle();
+      auto detailContainer = split()->detailContainerViewController();
+      auto bar = split()->detailViewNavigationController()->navigationBar();
+      // The detail fills the split view, and its title sits in the middle of its bar.
       ui::Interaction::layout();
-      auto open = ui::Renderer::render(*window_, 1);
-      if (dir) open->writePNG(std::string(dir) + "/" + name + "-menu-open.png");
-      ui::Interaction::tapBarButtonItem(split()->detailContainerViewController()->navigationItem()->leftBarButtonItems().at(1));
+      EXPECT_EQ(split()->detailViewNavigationController()->view()->frame().size.width, c.screen.width);
+      auto titleView = detailContainer->navigationItem()->titleView();
+      ASSERT_TRUE(titleView && titleView->superview());
+      EXPECT_NEAR(titleView->frame().midX(), bar->bounds().midX(), 0.5);
+      EXPECT_NEAR(detailContainer->titleLabel()->frame().midX(), titleView->bounds().midX(), 0.5);
+      EXPECT_EQ(detailContainer->titleLabel()->text(), "Dashboard");
+      // The button sits 20 pt in from the bottom-right corner of the screen.
+      ASSERT_TRUE(view_->actionButton());
+      EXPECT_EQ(view_->superview(), window_);
+      const ui::Rect button = view_->actionButton()->convertRectTo(view_->actionButton()->bounds(), nullptr);
+      EXPECT_EQ(button.maxX(), c.screen.width - 20);
+      EXPECT_EQ(button.maxY(), c.screen.height - 20);
+      snapshot(c.name + "-dashboard");
+      auto menuButton = detailContainer->navigationItem()->leftBarButtonItems().at(1);
+      ui::Interaction::tapBarButtonItem(menuButton);
+      settle();
+      snapshot(c.name + "-menu-open");
+      ui::Interaction::tapBarButtonItem(menuButton);
       settle();
       ASSERT_TRUE(ui::Interaction::tap(view_->actionButton()));
       settle();
-      ui::Interaction::layout();
-      auto fab = ui::Renderer::render(*window_, 1);
-      if (dir) fab->writePNG(std::string(dir) + "/" + name + "-fab-open.png");
+      snapshot(c.name + "-fab-open");
       ui::Interaction::tap(view_->actionButton());
       settle();
+      router->presentModuleWithIndex(1, false);
+      settle();
+      EXPECT_EQ(detailContainer->titleLabel()->text(), "Deals");
+      snapshot(c.name + "-deals");
     } else {
+      snapshot(c.name + "-dashboard");
       auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(router->mtRootViewController()->visibleViewController());
       ASSERT_TRUE(navigation);
       std::dynamic_pointer_cast<MTMenuViewController>(navigation->viewControllers().front())
           ->tableview()->tapRow(ui::IndexPath::forRow(1, 0));
       settle();
-      ui::Interaction::layout();
-      auto pushed = ui::Renderer::render(*window_, 1);
-      if (dir) pushed->writePNG(std::string(dir) + "/" + name + "-deals.png");
+      snapshot(c.name + "-deals");
     }
   }
 }

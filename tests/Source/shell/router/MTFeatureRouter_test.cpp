@@ -1,15 +1,20 @@
 #include "tests/Source/shell/router/RouterFixture.h"
 
 #include "Source/shell/KVLocalizationManager.h"
+#include "Source/shell/router/MTFeaturePlaceholderPresenter.h"
 #include "Source/shell/router/MTMenuViewController.h"
 #include "Source/shell/router/MTRestrictedUserModeViewController.h"
 #include "Source/uikit/CustomPresentationController.h"
 #include "platform/ui/TableView.h"
 #include "Source/shell/module/KVOrientedNavigationController.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
 #include "Source/shell/module/MTDetailViewNavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/BarButtonItem.h"
+#include "Source/uikit/UIColorMerchant.h"
+#include "Source/backend/model/KVDashboardInfo.h"
+#include "Source/backend/model/KVMerchant.h"
 
 namespace router_test {
 namespace {
@@ -337,6 +342,199 @@ TEST_F(MTFeatureRouterTest, MenuIconsAreDrawnAtTheScaleOfTheScreen) {
   EXPECT_EQ(low->size().width, 18);
 }
 
+// The share of an image's pixels that are drawn (alpha above one half).
+double inkedShare(const ui::Image& image, int fromX = 0, int toX = -1) {
+  if (toX < 0) toX = image.pixelWidth();
+  int inked = 0;
+  for (int y = 0; y < image.pixelHeight(); ++y) {
+    for (int x = fromX; x < toX; ++x) inked += image.pixelAt(x, y).alpha > 0.5 ? 1 : 0;
+  }
+  return static_cast<double>(inked) / ((toX - fromX) * image.pixelHeight());
+}
+
+TEST_F(MTFeatureRouterTest, EveryMenuIconIsADrawnShapeOfItsOwn) {
+  // A glyph the face lacks leaves a speck; a filled tile becomes a square once tinted.
+  std::vector<std::string> pixels;
+  for (const auto& item : {MTFeatureRouter::dashboardItem(), MTFeatureRouter::dealsItem(), MTFeatureRouter::reviewsItem(),
+                           MTFeatureRouter::paymentHistoryItem(), MTFeatureRouter::impactReportItem()}) {
+    SCOPED_TRACE(item->iconNameActive());
+    auto icon = MTMenuViewController::mt_iconImage(item->iconNameActive(), 2);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->renderingMode(), ui::ImageRenderingMode::AlwaysTemplate);
+    const double share = inkedShare(*icon);
+    EXPECT_GT(share, 0.12);
+    EXPECT_LT(share, 0.8);
+    std::string mask;
+    for (int y = 0; y < icon->pixelHeight(); y += 3) {
+      for (int x = 0; x < icon->pixelWidth(); x += 3) mask += icon->pixelAt(x, y).alpha > 0.5 ? '#' : '.';
+    }
+    for (const auto& other : pixels) EXPECT_NE(mask, other) << "two features share an icon";
+    pixels.push_back(mask);
+  }
+}
+
+TEST_F(MTFeatureRouterTest, TheDrawerBarShowsTheWholeLogoUnsquashed) {
+  auto logo = ui::Image::named("logo_kolvane_merchant");
+  ASSERT_TRUE(logo);
+  // The name ends inside the image: nothing is drawn in its last columns, and its last quarter
+  // holds the end of the name.
+  const int w = logo->pixelWidth();
+  EXPECT_EQ(inkedShare(*logo, w - 2, w), 0.0);
+  EXPECT_GT(inkedShare(*logo, w * 3 / 4, w - 2), 0.02);
+  // The bar takes the image at its size from below the status bar: the logo's square tile stays
+  // square (16, 12 to 40, 36 in the bar).
+  ui::Application::shared().setIdiom(Idiom::Pad);
+  auto bar = MTMenuViewController::mt_barImage(44);
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->size(), (ui::Size{220, 44}));
+  const double scale = bar->scale();
+  auto at = [&](double x, double y) { return bar->pixelAt(static_cast<int>(x * scale), static_cast<int>(y * scale)); };
+  const auto green = UIColorMerchant::MTKolvaneGreenColor();
+  for (const auto& p : std::vector<ui::Point>{{18, 14}, {38, 14}, {18, 34}, {38, 34}}) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    EXPECT_NEAR(at(p.x, p.y).green, green.green, 0.08);
+    EXPECT_NEAR(at(p.x, p.y).red, green.red, 0.08);
+  }
+  EXPECT_EQ(at(28, 40).green, 1.0) << "below the tile the bar is white";
+}
+
+TEST_F(MTFeatureRouterTest, ContactSupportHandsTheFormTheSubjectAndTheMerchant) {
+  struct Handed {
+    std::string subject;
+    std::optional<std::string> merchantId;
+    std::optional<std::string> merchantName;
+    std::shared_ptr<ui::ViewController> from;
+  };
+  class SupportForm : public MTAbstractPresenter, public MTSupportFormPresenterProtocol {
+   public:
+    explicit SupportForm(std::shared_ptr<std::vector<Handed>> handed) : handed_(std::move(handed)) {}
+    using MTAbstractPresenter::presentViewFromViewController;
+    void presentViewFromViewController(const std::shared_ptr<ui::ViewController>& from, const std::string& subject,
+                                       const std::optional<std::string>& merchantId,
+                                       const std::optional<std::string>& merchantName) override {
+      handed_->push_back({subject, merchantId, merchantName, from});
+    }
+
+   private:
+    std::shared_ptr<std::vector<Handed>> handed_;
+  };
+  auto handed = std::make_shared<std::vector<Handed>>();
+  MTRouterModules::registerPresenterClass("MTSupportFormPresenter",
+                                          [handed] { return std::make_shared<SupportForm>(handed); });
+  auto router = loggedInRouter(Idiom::Pad);
+  // From the support popover: it closes first.
+  ui::Storyboard::registerScene("MTConfigActions", "actions", [] { return std::make_shared<ui::ViewController>(); }, true);
+  router->presentSupportViewControllerPopoverPointingAtCustomView(std::make_shared<ui::View>(ui::Rect(700, 10, 44, 44)));
+  settle();
+  ASSERT_TRUE(router->popoverPresentationController());
+  router->presentContactSupportViewControllerAnimated(true);
+  settle();
+  EXPECT_FALSE(router->popoverPresentationController());
+  ASSERT_EQ(handed->size(), 1u);
+  EXPECT_EQ(handed->front().subject, "Support request from the merchant app");
+  EXPECT_EQ(handed->front().merchantId, "10001");
+  EXPECT_EQ(handed->front().merchantName, "Blue Door Bakery");
+  EXPECT_EQ(handed->front().from, router->mtRootViewController());
+}
+
+TEST_F(MTFeatureRouterTest, TheSupportRowsCloseThePopoverAndOpenTheirScreensOverTheContent) {
+  registerModule("KVFAQWebViewControllerBuilder", "FAQWebViewController");
+  registerModule("MTOnboardingPresenter", "MTOnboardingViewController");
+  ui::Storyboard::registerScene("MTConfigActions", "actions", [] { return std::make_shared<ui::ViewController>(); }, true);
+  auto router = loggedInRouter(Idiom::Pad);
+  struct Case {
+    std::string screen;
+    std::function<void(int&)> open;
+    std::string event;
+  };
+  const std::vector<Case> cases{
+      {"FAQWebViewController", [&](int& done) { router->presentFAQViewControllerAnimated(false, [&done] { ++done; }); },
+       "GA:FAQ/OPENED_FROM_MENU"},
+      {"MTOnboardingViewController",
+       [&](int& done) { router->presentOnboardingViewControllerAnimated(false, [&done] { ++done; }); }, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen);
+    router->presentSupportViewControllerPopoverPointingAtCustomView(std::make_shared<ui::View>(ui::Rect(900, 10, 44, 44)));
+    settle();
+    ASSERT_TRUE(router->popoverPresentationController());
+    EXPECT_EQ(router->popoverPresentationController()->sourceRect(), (ui::Rect{896, 10, 44, 60}));
+    calls_->clear();
+    int done = 0;
+    c.open(done);
+    settle();
+    EXPECT_FALSE(router->popoverPresentationController());
+    auto presented = std::dynamic_pointer_cast<ui::NavigationController>(router->mtRootViewController()->presentedViewController());
+    ASSERT_TRUE(presented);
+    EXPECT_EQ(presented->modalPresentationStyle(), ui::ModalPresentationStyle::OverCurrentContext);
+    EXPECT_EQ(nameOf(presented->viewControllers().front()), c.screen);
+    EXPECT_EQ(done, 1);
+    if (!c.event.empty()) {
+      EXPECT_EQ(count(c.event), 1u);
+    }
+    presented->dismiss(false);
+    settle();
+  }
+}
+
+TEST_F(MTFeatureRouterTest, AReviewsPushOpensOnItsFilterAndTheUnpauseScreenWaitsForAQuietRoot) {
+  auto router = loggedInRouter(Idiom::Phone);
+  auto merchant = configuration()->appUser()->merchantLogin();
+  // Without the merchant's dashboard information the un-pause screen is not safe.
+  merchant->setDashboardInfo(nullptr);
+  EXPECT_FALSE(router->isSafeToPresentUnpauseUI());
+  merchant->setDashboardInfo(KVDashboardInfo::createEntity());
+  EXPECT_TRUE(router->isSafeToPresentUnpauseUI());
+  router->presentReviewsViewControllerAnimated(false, 2);
+  settle();
+  EXPECT_EQ(count("segment:2"), 1u);
+  auto presented = router->mtRootViewController()->presentedViewController();
+  ASSERT_TRUE(presented);
+  EXPECT_EQ(presented->modalPresentationStyle(), ui::ModalPresentationStyle::OverCurrentContext);
+  EXPECT_EQ(nameOf(router->activeFeatureViewController()), "FeedbackListViewController");
+  EXPECT_FALSE(router->isSafeToPresentUnpauseUI()) << "a modal is on the root";
+}
+
+TEST_F(MTFeatureRouterTest, FeaturesNotBuiltShowTheirStandInScreenWithTheirTitle) {
+  MTRouterModules::reset();
+  MTRouterModules::setFallbackFactory(
+      [](const std::string& name) { return std::make_shared<MTFeaturePlaceholderPresenter>(name); });
+  for (auto idiom : {Idiom::Phone, Idiom::Pad}) {
+    SCOPED_TRACE(idiom == Idiom::Pad ? "tablet" : "phone");
+    auto router = loggedInRouter(idiom);
+    if (idiom == Idiom::Pad) {
+      // An administrator gets the dashboard's stand-in, not the staff screen, and the menu.
+      EXPECT_EQ(nameOf(detail()), MTFeaturePlaceholderPresenter::kScreenClassName);
+      EXPECT_EQ(split()->detailContainerViewController()->titleLabel()->text(), "Dashboard");
+      EXPECT_TRUE(split()->isMenuBarButtonItemEnabled());
+      ASSERT_TRUE(MTFloatingActionViewProtocol::sharedView());
+      EXPECT_TRUE(MTFloatingActionViewProtocol::sharedView()->isVisible()) << "the dashboard shows the button";
+      router->presentModuleWithIndex(1, false);
+      settle();
+      EXPECT_EQ(router->presentedFeatureIndex(), 1u);
+      EXPECT_EQ(split()->detailContainerViewController()->titleLabel()->text(), "Campaigns");
+    } else {
+      auto navigation =
+          std::dynamic_pointer_cast<ui::NavigationController>(router->mtRootViewController()->visibleViewController());
+      ASSERT_TRUE(navigation);
+      std::dynamic_pointer_cast<MTMenuViewController>(navigation->viewControllers().front())
+          ->tableview()->tapRow(ui::IndexPath::forRow(3, 0));
+      settle();
+      ASSERT_EQ(navigation->viewControllers().size(), 2u);
+      EXPECT_EQ(nameOf(navigation->viewControllers().back()), MTFeaturePlaceholderPresenter::kScreenClassName);
+      EXPECT_EQ(navigation->viewControllers().back()->title(), "Payments");
+    }
+    // A link's custom modal and the floating button's redemption lead to a stand-in too.
+    router->presentDealsListCustomModalAnimated(false);
+    settle();
+    EXPECT_EQ(router->activeFeatureViewController()->title(), "Campaigns");
+    router->mtRootViewController()->presentedViewController()->dismiss(false);
+    settle();
+    router->presentRedemptionViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(router->activeFeatureViewController()->title(), "Redeem");
+  }
+}
+
 TEST_F(MTFeatureRouterTest, CustomModalsAndRefreshesFollowTheActiveFeature) {
   for (auto idiom : {Idiom::Phone, Idiom::Pad}) {
     SCOPED_TRACE(idiom == Idiom::Pad ? "tablet" : "phone");
@@ -361,6 +559,158 @@ TEST_F(MTFeatureRouterTest, CustomModalsAndRefreshesFollowTheActiveFeature) {
     EXPECT_TRUE(router->refreshDealDetailsIfActiveFeatureForDeal("0b7a6c9e-51f4-4f57-9a57-3c7a2f0f5e11"));
     EXPECT_EQ(count("viewReady:DealDetailViewController"), 1u);
     calls_->clear();
+  }
+}
+
+// A screen that reports each time it is told the application became active.
+class ActivatedScreen : public FeatureScreen {
+ public:
+  ActivatedScreen(std::string name, Calls calls) : FeatureScreen(name), name_(std::move(name)), calls_(std::move(calls)) {}
+  void becomeActiveUpdate() override { calls_->push_back("becomeActive:" + name_); }
+
+ private:
+  std::string name_;
+  Calls calls_;
+};
+
+// A feature module whose screen is a container showing one child screen (the payments
+// container, the bookings containers); both screens belong to the module.
+class ContainerPresenter : public MTAbstractPresenter, public MTFeatureRefreshProtocol {
+ public:
+  ContainerPresenter(std::string container, std::string child, Calls calls)
+      : container_(std::move(container)), child_(std::move(child)), calls_(std::move(calls)) {}
+  std::shared_ptr<ui::ViewController> prepareViewForPresentation() override {
+    auto screen = std::make_shared<FeatureScreen>(container_);
+    configureDependenciesForView(screen);
+    auto child = std::make_shared<ActivatedScreen>(child_, calls_);
+    child->setPresenter(shared_from_this());
+    screen->addChildViewController(child);
+    screen->view()->addSubview(child->view());
+    child->didMoveToParentViewController(screen);
+    return screen;
+  }
+  void eventRefreshView() override { calls_->push_back("refresh:" + container_); }
+  void eventUpdatePendingView() override { calls_->push_back("updatePending:" + container_); }
+
+ private:
+  std::string container_;
+  std::string child_;
+  Calls calls_;
+};
+
+TEST_F(MTFeatureRouterTest, EachFeatureRefreshesItsOpenScreenAsItsTableSays) {
+  enum class Kind { Payments, Bookings, Feedbacks };
+  struct Case {
+    std::string name;
+    Idiom idiom;
+    Kind kind;
+    std::string container;  // the screen presented ("" none)
+    std::string child;      // its child screen ("" a plain screen)
+    bool active;            // what the refresh answers
+    std::string call;       // what the open screen was told ("" nothing)
+  };
+  const std::vector<Case> cases{
+      {"tablet payments container", Idiom::Pad, Kind::Payments, "PaymentHistoryContainerViewController",
+       "MTPaymentHistoryViewController", true, "refresh:PaymentHistoryContainerViewController"},
+      {"phone payment list", Idiom::Phone, Kind::Payments, "MTPaymentHistoryViewController", "", true,
+       "refresh:MTPaymentHistoryViewController"},
+      {"nothing open", Idiom::Pad, Kind::Payments, "", "", false, ""},
+      {"tablet bookings on pending", Idiom::Pad, Kind::Bookings, "MTBookingViewController",
+       "MTBookingPendingViewController", true, "updatePending:MTBookingViewController"},
+      {"tablet bookings on the calendar", Idiom::Pad, Kind::Bookings, "MTBookingViewController",
+       "MTBookingCalendarViewController", true, ""},
+      {"phone bookings on the inbox", Idiom::Phone, Kind::Bookings, "KVBookingContainerViewController",
+       "KVBookingInboxViewController", true, "becomeActive:KVBookingInboxViewController"},
+      {"phone bookings on the calendar", Idiom::Phone, Kind::Bookings, "KVBookingContainerViewController",
+       "KVBookingCalendarViewController", true, ""},
+      {"reviews list", Idiom::Pad, Kind::Feedbacks, "FeedbackListViewController", "", true,
+       "refresh:FeedbackListViewController"},
+      {"reply editor", Idiom::Pad, Kind::Feedbacks, "FeedbackListReplyViewController", "", true, ""},
+      {"reviews actions", Idiom::Phone, Kind::Feedbacks, "FeedbackListActionsViewController", "", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string presenter = c.kind == Kind::Payments
+                                      ? (c.idiom == Idiom::Pad ? "MTPaymentHistoryContainerPresenter" : "MTPaymentHistoryPresenter")
+                                      : c.kind == Kind::Bookings ? "MTBookingPresenter" : "FeedbackListPresenter";
+    auto calls = calls_;
+    const auto container = c.container;
+    const auto child = c.child;
+    if (!child.empty()) {
+      MTRouterModules::registerPresenterClass(presenter, [container, child, calls] {
+        return std::make_shared<ContainerPresenter>(container, child, calls);
+      });
+      ui::Storyboard::registerScene("KVBookings", "bookings", [container, child, calls] {
+        auto module = std::make_shared<ContainerPresenter>(container, child, calls);
+        return module->prepareViewForPresentation();
+      }, true);
+    } else if (!container.empty()) {
+      registerModule(presenter, container);
+    }
+    auto router = loggedInRouter(c.idiom);
+    if (!container.empty()) {
+      if (c.kind == Kind::Payments) router->presentPaymentsCustomModalAnimated(false);
+      if (c.kind == Kind::Bookings) router->presentBookingCustomModalAnimated(false);
+      if (c.kind == Kind::Feedbacks) router->presentFeedbacksCustomModalAnimated(false);
+      settle();
+      ASSERT_EQ(nameOf(router->activeFeatureViewController()), container);
+    }
+    calls_->clear();
+    bool answered = false;
+    if (c.kind == Kind::Payments) answered = router->refreshPaymentListIfActiveFeature();
+    if (c.kind == Kind::Bookings) answered = router->refreshBookingIfActiveFeature();
+    if (c.kind == Kind::Feedbacks) answered = router->refreshFeedbacksIfActiveFeature();
+    EXPECT_EQ(answered, c.active);
+    std::vector<std::string> expected;
+    if (!c.call.empty()) expected.push_back(c.call);
+    EXPECT_EQ(*calls_, expected);
+    MTRouterModules::reset();
+    ui::Storyboard::clearRegistry();
+    registerDefaultModules();
+  }
+}
+
+TEST_F(MTFeatureRouterTest, TheMenuRowsFollowTheAccessLevelAndTheMode) {
+  struct Case {
+    std::string name;
+    long accessLevel;
+    bool staffMode;
+    bool features;  // all features, else the dashboard alone (phone) or the restricted screen (tablet)
+  };
+  const std::vector<Case> cases{{"administrator", 1, false, true},
+                                {"administrator in staff mode", 1, true, false},
+                                {"redemption only", 2, false, false}};
+  for (auto idiom : {Idiom::Phone, Idiom::Pad}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + (idiom == Idiom::Pad ? " tablet" : " phone"));
+      StoredLogin login;
+      login.accessLevel = c.accessLevel;
+      login.staffMode = c.staffMode;
+      auto router = loggedInRouter(idiom, login);
+      const auto all = router->allFeatures().size();
+      if (idiom == Idiom::Phone) {
+        auto navigation =
+            std::dynamic_pointer_cast<ui::NavigationController>(router->mtRootViewController()->visibleViewController());
+        ASSERT_TRUE(navigation);
+        auto menu = std::dynamic_pointer_cast<MTMenuViewController>(navigation->viewControllers().front());
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->featureMenuItems().size(), c.features ? all : 1u);
+        EXPECT_EQ(menu->tableview()->numberOfRows(0), static_cast<int>(c.features ? all : 1u));
+      } else {
+        ASSERT_TRUE(split());
+        EXPECT_EQ(nameOf(detail()), c.features ? "MTDashboardViewController" : "MTRestrictedUserModeViewController");
+        EXPECT_EQ(split()->isMenuBarButtonItemEnabled(), c.features);
+      }
+      // The menu's request for payments opens them only for those allowed.
+      router->presentModuleWithIndex(3, false);
+      settle();
+      const auto shown = idiom == Idiom::Pad ? detail() : router->activeFeatureViewController();
+      EXPECT_EQ(nameOf(shown) == "MTPaymentHistoryViewController", c.features);
+      // Logged out and the user let go, so that the next case logs in with its own stored login.
+      router->presentLoginScreenViewControllerAndLogout();
+      settle();
+      configuration()->setAppUser(nullptr);
+    }
   }
 }
 

@@ -34,10 +34,18 @@ namespace router_test {
 
 using Calls = std::shared_ptr<std::vector<std::string>>;
 
-// A feature screen whose class name is the one the router checks for.
+// A feature screen whose class name is the one the router checks for; its title is the name
+// without the class prefix and suffix ("MTDealsViewController": "Deals").
 class FeatureScreen : public MTAbstractViewController {
  public:
-  explicit FeatureScreen(std::string name) : name_(std::move(name)) {}
+  explicit FeatureScreen(std::string name) : name_(std::move(name)) {
+    std::string title = name_;
+    if (title.rfind("MT", 0) == 0 || title.rfind("KV", 0) == 0) title.erase(0, 2);
+    if (const auto suffix = title.rfind("ViewController"); suffix != std::string::npos && suffix > 0) {
+      title.erase(suffix);
+    }
+    setTitle(title);
+  }
   std::string className() const override { return name_; }
 
  private:
@@ -123,6 +131,11 @@ class RouterFixture : public ShellServicesFixture {
         std::make_shared<Tracking>(std::make_shared<RecordingGAEvents>(calls_), std::make_shared<RecordingSXEvents>(calls_)));
     MTRouterModules::reset();
     ui::Storyboard::clearRegistry();
+    registerDefaultModules();
+  }
+
+  // A small test module for each feature presenter the router builds.
+  void registerDefaultModules() {
     for (const auto& [presenter, screen] : std::vector<std::pair<std::string, std::string>>{
              {"MTDashboardPresenter", "MTDashboardViewController"},
              {"MTDealsPresenter", "MTDealsViewController"},
