@@ -30,6 +30,12 @@
 
 namespace {
 
+MTAbstractError::UserInfo failureReason(std::string text) {
+  MTAbstractError::UserInfo info;
+  info.localizedFailureReason = std::move(text);
+  return info;
+}
+
 using Camera = services::CameraAuthorizationStatus;
 
 constexpr const char* kSearch = "v2/merchants/10001/vouchers/search";
@@ -77,7 +83,9 @@ TEST_P(RedeemContainerTest, SegmentsAndTheDefaultOptionWithOneModeEvent) {
     for (int i = 0; i < segments->numberOfSegments(); ++i) titles.push_back(segments->titleForSegment(i));
     EXPECT_EQ(titles, c.titles);
     EXPECT_EQ(segments->segmentAccessibilityLabel(0), c.byName ? "redemption_name" : "redemption_code");
-    if (c.byName) EXPECT_EQ(segments->segmentAccessibilityLabel(1), "redemption_code");
+    if (c.byName) {
+      EXPECT_EQ(segments->segmentAccessibilityLabel(1), "redemption_code");
+    }
     EXPECT_DOUBLE_EQ(segments->frame().width(), c.width);
     EXPECT_EQ(segments->selectedSegmentIndex(), c.selected);
     EXPECT_EQ(container_->title(), KVLocalizedString("redemption_redemption_title"));
@@ -142,7 +150,7 @@ TEST_P(RedeemContainerTest, ErrorsWithARecoveryGoToTheContainerOthersToTheChild)
   ASSERT_TRUE(code);
   // No recovery: inline under the field, no alert.
   container_->showError(MTAbstractError::errorWithCode(259, nullptr, std::nullopt, nullptr,
-                                                       MTAbstractError::UserInfo{.localizedFailureReason = "Nope"}));
+                                                       failureReason("Nope")));
   settle();
   EXPECT_FALSE(ui::Interaction::visibleAlert());
   EXPECT_FALSE(code->errorLabel()->isHidden());
@@ -154,7 +162,7 @@ TEST_P(RedeemContainerTest, ErrorsWithARecoveryGoToTheContainerOthersToTheChild)
     did = true;
   });
   container_->showError(MTAbstractError::errorWithCode(260, nullptr, std::vector<std::string>{"Continue"}, attempter,
-                                                       MTAbstractError::UserInfo{.localizedFailureReason = "Which?"}));
+                                                       failureReason("Which?")));
   settle();
   ASSERT_TRUE(ui::Interaction::visibleAlert());
   ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::string("Continue")));
@@ -454,7 +462,7 @@ TEST_P(RedeemNameScreenTest, ASearchErrorShowsUnderTheFieldAndTheBannerStartsOve
   auto name = openName();
   ASSERT_TRUE(name);
   name->showError(MTAbstractError::errorWithCode(263, nullptr, std::nullopt, nullptr,
-                                                 MTAbstractError::UserInfo{.localizedFailureReason = "Try again"}));
+                                                 failureReason("Try again")));
   settle();
   EXPECT_FALSE(name->errorLabel()->isHidden());
   EXPECT_EQ(name->errorLabel()->text(), "Try again");
