@@ -18,7 +18,9 @@
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAuthAPIClient.h"
 #include "Source/shell/KVConfigurationManager.h"
+#include "Source/tracking/GATrackingService.h"
 #include "Source/tracking/SXTrackingService.h"
+#include "Source/tracking/Tracking.h"
 #include "Source/tracking/TrackingBackendHooks.h"
 #include "Source/backend/KVNetworkPerformanceRecorder.h"
 #include "Source/backend/model/KVConfiguration.h"
@@ -26,6 +28,7 @@
 #include "Source/backend/model/KVServer.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/backend/model/generated/KVModel.h"
+#include "metrics/KXTrackingFileUploader.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Uuid.h"
@@ -50,9 +53,14 @@ Environment& environment() {
     if (!e.server.start().ok()) std::abort();
     if (!net::TrustPolicy::setAdditionalCAFile(e.server.caFile()).ok()) std::abort();
 
-    // The tracking library started as at launch: from here on every request of the pipeline
-    // opens and closes a "network-mobile" record.
-    SXTrackingService().SXSetupDebugConfigurationEnabled(false, "bench-client");
+    // The tracking services started as at launch, their files uploaded to the sandbox as the
+    // demo run does (an upload that fails would keep every file and read them all again at
+    // each roll): from here on every request of the pipeline opens and closes a
+    // "network-mobile" record.
+    KXTrackingFileUploader::setUploadURL(e.server.baseURL() + "tracky");
+    Tracking::configure(std::make_shared<GATrackingService>(), std::make_shared<SXTrackingService>());
+    Tracking::GASetupDebugConfigurationEnabled(false);
+    Tracking::SXSetupDebugConfigurationEnabled(false, "bench-client");
     KVModel::setUpInMemoryStore();
     auto server = KVServer::createEntity();
     server->setIdentifier(std::string("US_SANDBOX"));
