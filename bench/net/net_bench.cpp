@@ -50,14 +50,17 @@ Environment& environment() {
     e.server.route("GET", kPath, sandbox::Server::Access::Authorised, [](sandbox::Call&, sandbox::Reply& reply) {
       reply.json(200, {{"ok", true}, {"count", 3}});
     });
+    // The record files' upload, taken without the sandbox's checks and keeping: a real back end
+    // does that work elsewhere, not in the client's process.
+    e.server.route("POST", "bench/tracky", sandbox::Server::RouteOptions{sandbox::Server::Access::Public, false},
+                   [](sandbox::Call&, sandbox::Reply& reply) { reply.json(200, {{"ok", true}}); });
     if (!e.server.start().ok()) std::abort();
     if (!net::TrustPolicy::setAdditionalCAFile(e.server.caFile()).ok()) std::abort();
 
-    // The tracking services started as at launch, their files uploaded to the sandbox as the
-    // demo run does (an upload that fails would keep every file and read them all again at
-    // each roll): from here on every request of the pipeline opens and closes a
-    // "network-mobile" record.
-    KXTrackingFileUploader::setUploadURL(e.server.baseURL() + "tracky");
+    // The tracking services started as at launch, their files uploaded as the demo run does (an
+    // upload that fails would keep every file and read them all again at each roll): from here
+    // on every request of the pipeline opens and closes a "network-mobile" record.
+    KXTrackingFileUploader::setUploadURL(e.server.baseURL() + "bench/tracky");
     Tracking::configure(std::make_shared<GATrackingService>(), std::make_shared<SXTrackingService>());
     Tracking::GASetupDebugConfigurationEnabled(false);
     Tracking::SXSetupDebugConfigurationEnabled(false, "bench-client");
