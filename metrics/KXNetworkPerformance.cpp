@@ -230,7 +230,7 @@ void KXNetworkPerformance::close(const std::string& requestID, std::optional<lon
     closed.page = common->pageObject();
     closed.user = common->userObject();
   }
-  files->trackLogMadeLater([open = std::move(open), closed = std::move(closed)]() -> std::optional<foundation::Json> {
+  files->trackLogMadeLater([open = std::move(open), closed = std::move(closed)]() mutable -> std::optional<foundation::Json> {
     const auto url = foundation::Url::parse(open.request.url);
     KXSpoorixDictionary made;
     made.setObject(open.eventName, "event_name");
@@ -250,9 +250,10 @@ void KXNetworkPerformance::close(const std::string& requestID, std::optional<lon
     record["duration_ms"] = closed.durationMs;
     if (closed.statusCode) record["statusCode"] = *closed.statusCode;
     if (closed.responseLength) record["responseLength"] = *closed.responseLength;
-    if (closed.session) record["session"] = *closed.session;
-    if (closed.page) record["page"] = *closed.page;
-    if (closed.user) record["user"] = *closed.user;
+    // Made once: what the record was made of is given up to it.
+    if (closed.session) record["session"] = std::move(*closed.session);
+    if (closed.page) record["page"] = std::move(*closed.page);
+    if (closed.user) record["user"] = std::move(*closed.user);
     if (closed.errorMessage) record["error"] = KXRecordPrivacy::redactedText(*closed.errorMessage);
     return record;
   });
