@@ -132,7 +132,9 @@ void BM_PipelineGetWithoutTracking(benchmark::State& state) {
 void BM_SessionGet(benchmark::State& state) {
   auto& env = environment();
   auto session = KVAPI::authClient()->sessionManager();
-  const std::string url = env.server.baseURL() + kPath + "?client_id=bench-client";
+  // The same URL as the pipeline's (its path maker adds both values).
+  const std::string url = env.server.baseURL() + kPath + "?client_id=bench-client&device_id=" +
+                          foundation::Uuid::vendorIdentifier();
   for (auto _ : state) {
     bool done = false;
     bool ok = false;
@@ -165,9 +167,10 @@ void BM_PlainCurlGet(benchmark::State& state) {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-  for (auto _ : state) {
+  auto get = [&] {
     body.clear();
-    // The same headers as the pipeline sends: the token and a fresh request id.
+    // The same headers as the pipeline sends: the token and a fresh request id (the request
+    // goes out in as many bytes as the pipeline's).
     curl_slist* headers = nullptr;
     headers = curl_slist_append(headers, ("Authorization: OAuth " + env.token).c_str());
     headers = curl_slist_append(headers, ("X-Request-Id: " + foundation::Uuid::random().string()).c_str());
@@ -178,8 +181,13 @@ void BM_PlainCurlGet(benchmark::State& state) {
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     // Every client reads the answer it asked for, as the pipeline's JSON reader does.
     auto object = foundation::Json::parse(body, nullptr, false);
-    if (code != CURLE_OK || status != 200 || object.is_discarded()) state.SkipWithError("the request failed");
     benchmark::DoNotOptimize(object);
+    return code == CURLE_OK && status == 200 && !object.is_discarded();
+  };
+  // The connection and its TLS handshake made before the timing, as the pipeline's is warm.
+  if (!get()) state.SkipWithError("the request failed");
+  for (auto _ : state) {
+    if (!get()) state.SkipWithError("the request failed");
   }
   curl_easy_cleanup(easy);
 }
@@ -187,7 +195,7 @@ void BM_PlainCurlGet(benchmark::State& state) {
 // Many short repetitions, interleaved at random (see main()), so that both sides of the ratio see
 // the same load on a shared machine.
 #define MC_NET_BENCH(fn) \
-  BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->MinTime(0.25)->UseRealTime()->Repetitions(12)->ReportAggregatesOnly(true)
+  BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->MinTime(0.25)->UseRealTime()->ReportAggregatesOnly(true)
 MC_NET_BENCH(BM_PipelineGet);
 MC_NET_BENCH(BM_PipelineGetWithoutTracking);
 MC_NET_BENCH(BM_SessionGet);
@@ -221,14 +229,18 @@ int main(int argc, char** argv) {
   ::setenv("MC_SETTINGS_DIR", base.c_str(), 1);
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
 
-  // Interleaved repetitions unless the caller chose otherwise.
+  // Twelve interleaved repetitions unless the caller chose otherwise.
   std::vector<char*> args(argv, argv + argc);
   std::string interleave = "--benchmark_enable_random_interleaving=true";
-  bool chosen = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0) chosen = true;
-  }
-  if (!chosen) args.insert(args.begin() + 1, interleave.data());
+  std::string repetitions = "--benchmark_repetitions=12";
+  auto given = [&](const std::string& flag) {
+    for (int i = 1; i < argc; ++i) {
+      if (std::string(argv[i]).rfind(flag, 0) == 0) return true;
+    }
+    return false;
+  };
+  if (!given("--benchmark_enable_random_interleaving")) args.insert(args.begin() + 1, interleave.data());
+  if (!given("--benchmark_repetitions")) args.insert(args.begin() + 1, repetitions.data());
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);
   benchmark::Initialize(&count, args.data());
