@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,14 @@ class KXFileManagerProtocol {
   virtual void trackMetricsRecord(std::optional<foundation::Json> record) = 0;
   virtual void trackLog(std::optional<foundation::Json> record) = 0;
   virtual void trackError(std::optional<foundation::Json> record) = 0;
+
+  // Makes a log record's JSON.
+  using RecordMaker = std::function<std::optional<foundation::Json>()>;
+  // A log record handed over now and made later, where the writer takes it (off the caller's
+  // thread), in its place among the others. By default it is made at once.
+  virtual void trackLogMadeLater(RecordMaker make) {
+    if (make) trackLog(make());
+  }
 };
 
 // The current user, session and page objects, stamped on network and log records.

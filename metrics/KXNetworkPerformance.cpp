@@ -165,70 +165,103 @@ void KXNetworkPerformance::open(const KXNetworkRequestInfo& request, const std::
     ids = idGenerator_.lock();
     prefix = eventNamePrefixDelegate_.lock();
   }
-  const auto url = foundation::Url::parse(request.url);
-  KXSpoorixDictionary record;
-  record.setObject(KXEventNameWithPrefix("network-mobile", prefix ? prefix->eventNamePrefix() : std::nullopt),
-                   "event_name");
-  if (ids) record.setObject(ids->eventID(), "event_id");
-  record.setObject(NSDateRFC339Representation::RFC3339DateStringFromDate(foundation::Date::now()),
-                   "event_client_timestamp");
+  // Only what the moment of sending decides is taken here; the rest of the record is made from
+  // it on the writer's queue.
+  OpenRecord record;
+  record.request = request;
+  record.eventName = KXEventNameWithPrefix("network-mobile", prefix ? prefix->eventNamePrefix() : std::nullopt);
+  if (ids) record.eventID = ids->eventID();
+  record.sentAt = foundation::Date::now();
   const double now = milliseconds();
-  record.setObject(foundation::Json(now), "request_timestamp");
-  if (url) {
-    record.setObject(url->scheme(), "protocol");
-    record.setObject(url->host(), "hostName");
-    if (url->port()) record.setObject(foundation::Json(*url->port()), "port");
-    record.setObject(url->path(), "path");
-  }
-  record.setObject(KXRecordPrivacy::redactedURL(request.url), "url");
-  record.setObject(foundation::Json(0), "requestLength");
-  record.setObject(requestID, "requestId");
-  record.setObject(request.method, "method");
+  record.requestTimestamp = now;
 
   std::lock_guard lock(mutex_);
   expireOpenRecordsLocked(now);
-  queue_[requestID] = record.unmutableCopy();
+  queue_.insert_or_assign(requestID, std::move(record));
 }
+
+namespace {
+
+// The "network-mobile" record of a closed request.
+struct ClosedRequest {
+  std::string requestID;
+  std::int32_t durationMs = 0;
+  std::optional<long> statusCode;
+  std::optional<long long> responseLength;
+  std::optional<std::string> errorMessage;
+  std::optional<foundation::Json> session;
+  std::optional<foundation::Json> page;
+  std::optional<foundation::Json> user;
+};
+
+}  // namespace
 
 void KXNetworkPerformance::close(const std::string& requestID, std::optional<long> statusCode,
                                  std::optional<long long> responseLength, const std::optional<std::string>& errorMessage) {
   const double now = milliseconds();
-  foundation::Json record;
+  OpenRecord open;
   std::shared_ptr<KXCommonParametersProtocol> common;
   std::shared_ptr<KXFileManagerProtocol> files;
   {
     std::lock_guard lock(mutex_);
     expireOpenRecordsLocked(now);
-    auto open = queue_.find(requestID);
-    if (open == queue_.end()) {
+    auto found = queue_.find(requestID);
+    if (found == queue_.end()) {
       KXMetricsDebug::log("KXSpoorix -> Network performance with ID:" + requestID +
                           " cannot be closed because it never was opened");
       return;
     }
-    record = std::move(open->second);
-    queue_.erase(open);
+    open = std::move(found->second);
+    queue_.erase(found);
     common = delegate_.lock();
     files = fileManager_.lock();
   }
-  const double started = record.value("request_timestamp", now);
-  record.erase("request_timestamp");
-  const double elapsed = std::trunc(now - started);
-  const double clamped = std::max<double>(INT32_MIN, std::min<double>(INT32_MAX, elapsed));
-  record["duration_ms"] = static_cast<std::int32_t>(clamped);
-  if (statusCode) record["statusCode"] = *statusCode;
-  if (responseLength) record["responseLength"] = *responseLength;
+  if (!files) return;
+  ClosedRequest closed;
+  closed.requestID = requestID;
+  const double elapsed = std::trunc(now - open.requestTimestamp);
+  closed.durationMs = static_cast<std::int32_t>(std::max<double>(INT32_MIN, std::min<double>(INT32_MAX, elapsed)));
+  closed.statusCode = statusCode;
+  closed.responseLength = responseLength;
+  closed.errorMessage = errorMessage;
+  // The session, page and user as they are when the request ends.
   if (common) {
-    if (auto session = common->sessionObject()) record["session"] = *session;
-    if (auto page = common->pageObject()) record["page"] = *page;
-    if (auto user = common->userObject()) record["user"] = *user;
+    closed.session = common->sessionObject();
+    closed.page = common->pageObject();
+    closed.user = common->userObject();
   }
-  if (errorMessage) record["error"] = KXRecordPrivacy::redactedText(*errorMessage);
-  if (files) files->trackLog(std::move(record));
+  files->trackLogMadeLater([open = std::move(open), closed = std::move(closed)]() mutable -> std::optional<foundation::Json> {
+    const auto url = foundation::Url::parse(open.request.url);
+    KXSpoorixDictionary made;
+    made.setObject(open.eventName, "event_name");
+    if (open.eventID) made.setObject(*open.eventID, "event_id");
+    made.setObject(NSDateRFC339Representation::RFC3339DateStringFromDate(open.sentAt), "event_client_timestamp");
+    if (url) {
+      made.setObject(url->scheme(), "protocol");
+      made.setObject(url->host(), "hostName");
+      if (url->port()) made.setObject(foundation::Json(*url->port()), "port");
+      made.setObject(url->path(), "path");
+    }
+    made.setObject(KXRecordPrivacy::redactedURL(open.request.url), "url");
+    made.setObject(foundation::Json(0), "requestLength");
+    made.setObject(closed.requestID, "requestId");
+    made.setObject(open.request.method, "method");
+    foundation::Json record = std::move(made).unmutableCopy();
+    record["duration_ms"] = closed.durationMs;
+    if (closed.statusCode) record["statusCode"] = *closed.statusCode;
+    if (closed.responseLength) record["responseLength"] = *closed.responseLength;
+    // Made once: what the record was made of is given up to it.
+    if (closed.session) record["session"] = std::move(*closed.session);
+    if (closed.page) record["page"] = std::move(*closed.page);
+    if (closed.user) record["user"] = std::move(*closed.user);
+    if (closed.errorMessage) record["error"] = KXRecordPrivacy::redactedText(*closed.errorMessage);
+    return record;
+  });
 }
 
 void KXNetworkPerformance::expireOpenRecordsLocked(double now) {
   for (auto it = queue_.begin(); it != queue_.end();) {
-    const double opened = it->second.value("request_timestamp", now);
+    const double opened = it->second.requestTimestamp;
     if (now - opened > kOpenRecordLifetimeMilliseconds) {
       KXMetricsDebug::log("KXSpoorix -> Network performance with ID:" + it->first + " expired without being closed");
       it = queue_.erase(it);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "metrics/KXMetricsProtocols.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/NotificationCenter.h"
 
 // What a network record needs of a request: its URL and its HTTP method.
@@ -68,12 +69,22 @@ class KXNetworkPerformance : public std::enable_shared_from_this<KXNetworkPerfor
   void onRequestReceived(const foundation::Notification& notification);
   void expireOpenRecordsLocked(double now);
 
+  // What is known of a request when it is sent; its record's JSON is made only once it is
+  // closed, on the writer's queue.
+  struct OpenRecord {
+    KXNetworkRequestInfo request;
+    std::string eventName;
+    std::optional<std::string> eventID;
+    foundation::Date sentAt;
+    double requestTimestamp = 0;
+  };
+
   std::weak_ptr<KXCommonParametersProtocol> delegate_;
   std::weak_ptr<KXFileManagerProtocol> fileManager_;
   std::weak_ptr<KXMetricsIDGeneratorProtocol> idGenerator_;
   std::weak_ptr<KXEventNamePrefixProtocol> eventNamePrefixDelegate_;
   std::mutex mutex_;
-  std::map<std::string, foundation::Json> queue_;
+  std::map<std::string, OpenRecord> queue_;
   foundation::ObserverToken sentToken_;
   foundation::ObserverToken receivedToken_;
 };

@@ -92,12 +92,18 @@ void KXTrackingManager::setDidEnterBackgroundNotificationName(std::string name) 
   gBackgroundNotificationName = std::move(name);
 }
 
-void KXTrackingManager::write(std::optional<foundation::Json> record) {
-  if (!record || !fileHelper_ || !loggerQueue_) return;
+void KXTrackingManager::write(std::optional<foundation::Json> record, RecordMaker make) {
+  if ((!record && !make) || !fileHelper_ || !loggerQueue_) return;
   bool now = false;
   {
     std::lock_guard lock(pending_->mutex);
-    pending_->records.push_back(std::move(*record));
+    if (make) {
+      // A place holder keeps the record's turn until the writer makes it.
+      pending_->makers.emplace_back(pending_->records.size(), std::move(make));
+      pending_->records.emplace_back(foundation::Json::value_t::discarded);
+    } else {
+      pending_->records.push_back(std::move(*record));
+    }
     now = !pending_->scheduled && pending_->records.size() >= kRecordsPerWake;
   }
   if (now) {
@@ -134,14 +140,20 @@ void KXTrackingManager::schedulePendingRecords() {
   auto pending = pending_;
   loggerQueue_->async([weakWriter, pending] {
     std::vector<foundation::Json> records;
+    std::vector<std::pair<std::size_t, RecordMaker>> makers;
     {
       std::lock_guard lock(pending->mutex);
       records.swap(pending->records);
+      makers.swap(pending->makers);
       pending->scheduled = false;
     }
     auto writer = weakWriter.lock();
     if (!writer) return;
+    for (auto& [at, make] : makers) {
+      if (auto made = make()) records[at] = std::move(*made);
+    }
     for (auto& one : records) {
+      if (one.is_discarded()) continue;  // a maker that made nothing
       if (services::Redaction::hasCredentialValues(one)) services::Redaction::maskCredentialValues(one);
       writer->logMessage(one);
     }
@@ -158,6 +170,10 @@ void KXTrackingManager::waitUntilRecordsWritten() {
 void KXTrackingManager::trackMetricsRecord(std::optional<foundation::Json> record) { write(std::move(record)); }
 
 void KXTrackingManager::trackLog(std::optional<foundation::Json> record) { write(std::move(record)); }
+
+void KXTrackingManager::trackLogMadeLater(RecordMaker make) {
+  if (make) write(std::nullopt, std::move(make));
+}
 
 void KXTrackingManager::trackError(std::optional<foundation::Json> record) { write(std::move(record)); }
 

@@ -50,6 +50,7 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
   void trackMetricsRecord(std::optional<foundation::Json> record) override;
   void trackLog(std::optional<foundation::Json> record) override;
   void trackError(std::optional<foundation::Json> record) override;
+  void trackLogMadeLater(RecordMaker make) override;
 
   void appWentToBackgroundSoUploadEveryFile();
   // Waits until every record handed over so far (and every roll asked for) is done.
@@ -82,7 +83,7 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
 
  private:
   void build(const std::string& recordDirectory);
-  void write(std::optional<foundation::Json> record);
+  void write(std::optional<foundation::Json> record, RecordMaker make = nullptr);
   static void upload(const std::shared_ptr<KXTrackingFileUploader>& uploader, const std::string& path);
 
   std::shared_ptr<foundation::SerialQueue> loggingQueue_;
@@ -97,6 +98,8 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
   struct Pending {
     std::mutex mutex;
     std::vector<foundation::Json> records;
+    // Records made on the writer queue, each with the position its place holder keeps in `records`.
+    std::vector<std::pair<std::size_t, RecordMaker>> makers;
     bool scheduled = false;            // a task on the writer queue will take them
     std::atomic<bool> timerArmed{false};  // a delayed hand-over is waiting on the run loop
   };

@@ -18,7 +18,9 @@
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAuthAPIClient.h"
 #include "Source/shell/KVConfigurationManager.h"
+#include "Source/tracking/GATrackingService.h"
 #include "Source/tracking/SXTrackingService.h"
+#include "Source/tracking/Tracking.h"
 #include "Source/tracking/TrackingBackendHooks.h"
 #include "Source/backend/KVNetworkPerformanceRecorder.h"
 #include "Source/backend/model/KVConfiguration.h"
@@ -26,6 +28,7 @@
 #include "Source/backend/model/KVServer.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/backend/model/generated/KVModel.h"
+#include "metrics/KXTrackingFileUploader.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Uuid.h"
@@ -47,12 +50,20 @@ Environment& environment() {
     e.server.route("GET", kPath, sandbox::Server::Access::Authorised, [](sandbox::Call&, sandbox::Reply& reply) {
       reply.json(200, {{"ok", true}, {"count", 3}});
     });
+    // The record files' upload, taken without the sandbox's checks and keeping: a real back end
+    // does that work elsewhere, not in the client's process.
+    e.server.route("POST", "bench/tracky", sandbox::Server::RouteOptions{sandbox::Server::Access::Public, false},
+                   [](sandbox::Call&, sandbox::Reply& reply) { reply.json(200, {{"ok", true}}); });
     if (!e.server.start().ok()) std::abort();
     if (!net::TrustPolicy::setAdditionalCAFile(e.server.caFile()).ok()) std::abort();
 
-    // The tracking library started as at launch: from here on every request of the pipeline
-    // opens and closes a "network-mobile" record.
-    SXTrackingService().SXSetupDebugConfigurationEnabled(false, "bench-client");
+    // The tracking services started as at launch, their files uploaded as the demo run does (an
+    // upload that fails would keep every file and read them all again at each roll): from here
+    // on every request of the pipeline opens and closes a "network-mobile" record.
+    KXTrackingFileUploader::setUploadURL(e.server.baseURL() + "bench/tracky");
+    Tracking::configure(std::make_shared<GATrackingService>(), std::make_shared<SXTrackingService>());
+    Tracking::GASetupDebugConfigurationEnabled(false);
+    Tracking::SXSetupDebugConfigurationEnabled(false, "bench-client");
     KVModel::setUpInMemoryStore();
     auto server = KVServer::createEntity();
     server->setIdentifier(std::string("US_SANDBOX"));
@@ -121,7 +132,9 @@ void BM_PipelineGetWithoutTracking(benchmark::State& state) {
 void BM_SessionGet(benchmark::State& state) {
   auto& env = environment();
   auto session = KVAPI::authClient()->sessionManager();
-  const std::string url = env.server.baseURL() + kPath + "?client_id=bench-client";
+  // The same URL as the pipeline's (its path maker adds both values).
+  const std::string url = env.server.baseURL() + kPath + "?client_id=bench-client&device_id=" +
+                          foundation::Uuid::vendorIdentifier();
   for (auto _ : state) {
     bool done = false;
     bool ok = false;
@@ -154,9 +167,10 @@ void BM_PlainCurlGet(benchmark::State& state) {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-  for (auto _ : state) {
+  auto get = [&] {
     body.clear();
-    // The same headers as the pipeline sends: the token and a fresh request id.
+    // The same headers as the pipeline sends: the token and a fresh request id (the request
+    // goes out in as many bytes as the pipeline's).
     curl_slist* headers = nullptr;
     headers = curl_slist_append(headers, ("Authorization: OAuth " + env.token).c_str());
     headers = curl_slist_append(headers, ("X-Request-Id: " + foundation::Uuid::random().string()).c_str());
@@ -167,8 +181,13 @@ void BM_PlainCurlGet(benchmark::State& state) {
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     // Every client reads the answer it asked for, as the pipeline's JSON reader does.
     auto object = foundation::Json::parse(body, nullptr, false);
-    if (code != CURLE_OK || status != 200 || object.is_discarded()) state.SkipWithError("the request failed");
     benchmark::DoNotOptimize(object);
+    return code == CURLE_OK && status == 200 && !object.is_discarded();
+  };
+  // The connection and its TLS handshake made before the timing, as the pipeline's is warm.
+  if (!get()) state.SkipWithError("the request failed");
+  for (auto _ : state) {
+    if (!get()) state.SkipWithError("the request failed");
   }
   curl_easy_cleanup(easy);
 }
@@ -176,7 +195,7 @@ void BM_PlainCurlGet(benchmark::State& state) {
 // Many short repetitions, interleaved at random (see main()), so that both sides of the ratio see
 // the same load on a shared machine.
 #define MC_NET_BENCH(fn) \
-  BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->MinTime(0.25)->UseRealTime()->Repetitions(12)->ReportAggregatesOnly(true)
+  BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->MinTime(0.25)->UseRealTime()->ReportAggregatesOnly(true)
 MC_NET_BENCH(BM_PipelineGet);
 MC_NET_BENCH(BM_PipelineGetWithoutTracking);
 MC_NET_BENCH(BM_SessionGet);
@@ -210,14 +229,18 @@ int main(int argc, char** argv) {
   ::setenv("MC_SETTINGS_DIR", base.c_str(), 1);
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
 
-  // Interleaved repetitions unless the caller chose otherwise.
+  // Twelve interleaved repetitions unless the caller chose otherwise.
   std::vector<char*> args(argv, argv + argc);
   std::string interleave = "--benchmark_enable_random_interleaving=true";
-  bool chosen = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0) chosen = true;
-  }
-  if (!chosen) args.insert(args.begin() + 1, interleave.data());
+  std::string repetitions = "--benchmark_repetitions=12";
+  auto given = [&](const std::string& flag) {
+    for (int i = 1; i < argc; ++i) {
+      if (std::string(argv[i]).rfind(flag, 0) == 0) return true;
+    }
+    return false;
+  };
+  if (!given("--benchmark_enable_random_interleaving")) args.insert(args.begin() + 1, interleave.data());
+  if (!given("--benchmark_repetitions")) args.insert(args.begin() + 1, repetitions.data());
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);
   benchmark::Initialize(&count, args.data());

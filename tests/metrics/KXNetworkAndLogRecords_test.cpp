@@ -37,6 +37,43 @@ TEST_F(NetworkRecordsTest, ARequestThatFailedWithoutAResponseIsRecorded) {
   EXPECT_EQ(network_->openRecordCount(), 0u);
 }
 
+// Keeps the records handed over to be made later, unmade.
+class DeferringSink : public metrics_test::RecordSink {
+ public:
+  void trackLogMadeLater(RecordMaker make) override { makers.push_back(std::move(make)); }
+  std::vector<RecordMaker> makers;
+};
+
+// Closing hands the record over unmade; made later (on the writer's queue), it is the record of
+// the moment it was closed: the send time, the duration and the page of then, not of now.
+TEST_F(NetworkRecordsTest, ARecordMadeLaterIsTheRecordOfTheMomentItWasClosed) {
+  auto deferring = std::make_shared<DeferringSink>();
+  network_ = KXNetworkPerformance::initWithFileManager(deferring, facade_, ids_, metrics_);
+  KXSpoorix::createTrackingInitWithPageType(std::string("dashboard"), std::string("dashboard"));
+  KXNetworkPerformance::openNetworkPerformaceLog({"https://api.example.test/v2/deals?page=2", "GET"}, "R-1");
+  millis_ += 25;
+  KXNetworkPerformance::closeNetworkPerformanceLogWithRequestID(std::string("R-1"), 200L, 10LL, std::nullopt);
+  ASSERT_EQ(deferring->makers.size(), 1u);
+  EXPECT_EQ(deferring->count(), 0u);
+  EXPECT_EQ(network_->openRecordCount(), 0u);
+
+  KXSpoorix::createTrackingInitWithPageType(std::string("payments"), std::string("payments"));
+  foundation::RunLoop::main().advance(60);
+  millis_ += 1000;
+  const auto made = deferring->makers[0]();
+  ASSERT_TRUE(made.has_value());
+  EXPECT_EQ((*made)["event_name"], "network-mobile");
+  EXPECT_EQ((*made)["event_client_timestamp"], "2017-03-01T09:05:07.042Z");
+  EXPECT_EQ((*made)["duration_ms"], 25);
+  EXPECT_EQ((*made)["page"]["type"], "dashboard");
+  EXPECT_EQ((*made)["statusCode"], 200);
+  EXPECT_EQ((*made)["responseLength"], 10);
+  EXPECT_EQ((*made)["path"], "/v2/deals");
+  EXPECT_EQ((*made)["requestId"], "R-1");
+  EXPECT_TRUE(made->contains("session"));
+  EXPECT_TRUE(made->contains("user"));
+}
+
 TEST_F(NetworkRecordsTest, PortOnlyWhenExplicitAndErrorOnlyWhenGiven) {
   KXSpoorix::createTrackingInitWithPageType(std::string("dashboard"), std::string("dashboard"));
   KXNetworkPerformance::openNetworkPerformaceLog({"https://api.example.test/v2/x", "POST"}, "R");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -116,6 +117,37 @@ TEST_F(TrackingManagerTest, TwoRecordsAreUploadedAsATwoElementArrayInFileOrder) 
   EXPECT_FALSE(std::filesystem::exists(path));  // HTTP 200 deletes it
   EXPECT_TRUE(logged("------------------------------------------------------------ DID roll"));
   EXPECT_TRUE(logged("OK"));
+}
+
+// A record handed over to be made later is made on the writer's queue, keeps its turn among the
+// records handed over before and after it, and a maker that makes nothing leaves no line.
+TEST_F(TrackingManagerTest, RecordsMadeLaterKeepTheirTurnAndAreMadeOffTheCallersThread) {
+  manager_ = KXTrackingManager::create(directory_.string());
+  const auto caller = std::this_thread::get_id();
+  std::atomic<int> madeOnCaller{0};
+  std::atomic<int> made{0};
+  auto maker = [&](int n) {
+    return [&, n]() -> std::optional<Json> {
+      ++made;
+      if (std::this_thread::get_id() == caller) ++madeOnCaller;
+      return Json{{"n", n}};
+    };
+  };
+  manager_->trackLog(Json{{"n", 1}});
+  manager_->trackLogMadeLater(maker(2));
+  manager_->trackLogMadeLater([]() -> std::optional<Json> { return std::nullopt; });
+  manager_->trackMetricsRecord(Json{{"n", 3}});
+  manager_->trackLogMadeLater(maker(4));
+  manager_->trackLogMadeLater(nullptr);
+  EXPECT_EQ(made.load(), 0);  // nothing made while handing over
+  manager_->waitUntilRecordsWritten();
+  EXPECT_EQ(made.load(), 2);
+  EXPECT_EQ(madeOnCaller.load(), 0);
+  manager_->fileHelper()->rollLogFileNow();
+  ASSERT_TRUE(waitForUploads(*manager_));
+  ASSERT_EQ(service_.count(), 1u);
+  EXPECT_EQ(Json::parse(service_.lastBody()),
+            Json::array({Json{{"n", 1}}, Json{{"n", 2}}, Json{{"n", 3}}, Json{{"n", 4}}}));
 }
 
 TEST_F(TrackingManagerTest, AFailedUploadKeepsTheFileAndTheNextRunSendsIt) {
