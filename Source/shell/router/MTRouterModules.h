@@ -33,6 +33,12 @@ class MTLoginDelegateProtocol {
   virtual ~MTLoginDelegateProtocol() = default;
   virtual void didFinishLogin(const std::shared_ptr<MTLoginPresenterProtocol>& presenter, bool autologin) = 0;
   virtual void didFailAutologin(const std::shared_ptr<MTLoginPresenterProtocol>& presenter) = 0;
+  // The login screen's cancel button; false when the delegate leaves closing the screen to the
+  // login module.
+  virtual bool didCancelLogin(const std::shared_ptr<MTLoginPresenterProtocol>& presenter) {
+    (void)presenter;
+    return false;
+  }
 };
 
 // What the router asks of the account subsystem's login module.
