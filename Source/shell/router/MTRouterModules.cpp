@@ -9,6 +9,7 @@ struct Registry {
   std::map<std::string, MTRouterModules::PresenterFactory> presenters;
   MTRouterModules::LoginFactory login;
   MTRouterModules::SetupFactory setup;
+  MTRouterModules::UserModeSwitchFactory userModeSwitch;
 };
 
 Registry& registry() {
@@ -44,6 +45,14 @@ void MTRouterModules::setSetupPresenterFactory(SetupFactory factory) { registry(
 
 std::shared_ptr<MTSetupPresenterProtocol> MTRouterModules::setupPresenter() {
   return registry().setup ? registry().setup() : nullptr;
+}
+
+void MTRouterModules::setUserModeSwitchFactory(UserModeSwitchFactory factory) {
+  registry().userModeSwitch = std::move(factory);
+}
+
+std::shared_ptr<MTUserModeSwitchProtocol> MTRouterModules::userModeSwitch() {
+  return registry().userModeSwitch ? registry().userModeSwitch() : nullptr;
 }
 
 void MTRouterModules::reset() { registry() = Registry(); }

@@ -80,6 +80,15 @@ class MTSetupPresenterProtocol {
                                                   std::function<void()> completion) = 0;
 };
 
+// The switch between administrator and staff mode (the account subsystem's): entering
+// administrator mode asks for the password over `from`; leaving it needs nothing.
+class MTUserModeSwitchProtocol {
+ public:
+  virtual ~MTUserModeSwitchProtocol() = default;
+  virtual void enableAdminModeFromViewController(const std::shared_ptr<ui::ViewController>& from) = 0;
+  virtual void disableAdminMode() = 0;
+};
+
 // What the router asks of a feature screen it refreshes in place (adopted by the feature's
 // presenter).
 class MTFeatureRefreshProtocol {
@@ -103,6 +112,7 @@ class MTRouterModules {
   using PresenterFactory = std::function<std::shared_ptr<MTAbstractPresenter>()>;
   using LoginFactory = std::function<std::shared_ptr<MTLoginPresenterProtocol>()>;
   using SetupFactory = std::function<std::shared_ptr<MTSetupPresenterProtocol>()>;
+  using UserModeSwitchFactory = std::function<std::shared_ptr<MTUserModeSwitchProtocol>()>;
 
   static void registerPresenterClass(const std::string& name, PresenterFactory factory);
   static bool hasPresenterClass(const std::string& name);
@@ -113,6 +123,9 @@ class MTRouterModules {
   static std::shared_ptr<MTLoginPresenterProtocol> loginPresenter();
   static void setSetupPresenterFactory(SetupFactory factory);
   static std::shared_ptr<MTSetupPresenterProtocol> setupPresenter();
+  static void setUserModeSwitchFactory(UserModeSwitchFactory factory);
+  // None until the account subsystem registers its switch.
+  static std::shared_ptr<MTUserModeSwitchProtocol> userModeSwitch();
 
   // Forgets every registration (tests).
   static void reset();
