@@ -120,7 +120,11 @@ void MTLoginDataManager::persistLoginInfo() {
   KVBasicStore::setNilString(merchant ? merchant->uuid() : std::nullopt, kMerchantUUIDStoreKey);
   KVBasicStore::setNilString(merchant ? merchant->name() : std::nullopt, kMerchantNameStoreKey);
   const auto level = merchant ? merchant->accessLevel() : std::nullopt;
-  KVBasicStore::setNilNumber(level ? std::optional<double>(static_cast<double>(*level)) : std::nullopt, kUserAccessLevel);
+  if (level) {
+    KVBasicStore::setNilNumber(*level, kUserAccessLevel);
+  } else {
+    KVBasicStore::setNilNumber(std::optional<double>(), kUserAccessLevel);
+  }
   KVBasicStore::setNilObject(flagOf(merchant, true), kMerchantBookingsEnabled);
   KVBasicStore::setNilObject(flagOf(merchant, false), kMerchantByNameEnabled);
   KVBasicStore::setNilString(server ? server->identifier() : std::nullopt, kOverrideServerStoreKey);

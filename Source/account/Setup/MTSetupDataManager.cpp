@@ -46,7 +46,11 @@ void MTSetupDataManager::persistMerchantInfo() {
   KVBasicStore::setNilString(merchant ? merchant->name() : std::nullopt, kMerchantNameStoreKey);
   KVBasicStore::setNilString(merchant ? merchant->permalink() : std::nullopt, kMerchantPermalinkStoreKey);
   const auto level = merchant ? merchant->accessLevel() : std::nullopt;
-  KVBasicStore::setNilNumber(level ? std::optional<double>(static_cast<double>(*level)) : std::nullopt, kUserAccessLevel);
+  if (level) {
+    KVBasicStore::setNilNumber(*level, kUserAccessLevel);
+  } else {
+    KVBasicStore::setNilNumber(std::optional<double>(), kUserAccessLevel);
+  }
   const auto bookings = merchant ? merchant->bookingsEnabled() : std::nullopt;
   const auto byName = merchant ? merchant->byNameEnabled() : std::nullopt;
   KVBasicStore::setNilObject(bookings ? std::optional<foundation::Json>(*bookings) : std::nullopt, kMerchantBookingsEnabled);
