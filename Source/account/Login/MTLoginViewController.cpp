@@ -134,6 +134,14 @@ void MTLoginViewController::mt_buildViews() {
   introductionLabel_->addGestureRecognizer(longPress_);
 }
 
+void MTLoginViewController::presentAsSubviewFromViewController(const std::shared_ptr<ui::ViewController>& viewController,
+                                                               bool animated) {
+  MTPopupViewController::presentAsSubviewFromViewController(viewController, animated);
+  // A popup forwards no appearance calls of its own: it appears with its parent's view.
+  viewWillAppear(animated);
+  viewDidAppear(animated);
+}
+
 void MTLoginViewController::viewDidLoad() {
   MTPopupViewController::viewDidLoad();
   view()->setBackgroundColor(ui::Color::white());
@@ -250,7 +258,11 @@ void MTLoginViewController::customize() {
   }
   UILabelStyle::applySubtitleStyle(*introductionLabel_);
   if (loginButton_->height() == emailTextField_->height()) {
-    if (auto font = UIFontRedemption1::MTLightFontWithSize(18)) loginButton_->titleLabel()->setFont(*font);
+    if (auto font = UIFontRedemption1::MTLightFontWithSize(18)) {
+      loginButton_->titleLabel()->setFont(*font);
+      // The check's two buttons side by side read as a pair.
+      if (cancelButton_) cancelButton_->titleLabel()->setFont(*font);
+    }
   }
   showPasswordButton_->setImage(ui::Image::named("tablet_ic_viewhide_active"), ui::ControlState::Selected);
   showPasswordButton_->setImage(ui::Image::named("tablet_ic_viewhide_inactive"), ui::ControlState::Normal);
@@ -503,7 +515,7 @@ bool MTLoginViewController::dismissModalView() {
 
 void KVLoginViewController::customize() {
   MTLoginViewController::customize();
-  view()->setBackgroundColor(ui::Color::white());
+  if (!isAdminScene()) view()->setBackgroundColor(ui::Color::white());
   for (const auto& button : {forgotPasswordButton_, supportButton_, consumerAppButton_}) {
     if (auto font = UIFontRedemption1::MTRegularFontWithSize(12)) button->titleLabel()->setFont(*font);
     button->setTitleColor(UIColorMerchant::MTKolvaneGreenColor());

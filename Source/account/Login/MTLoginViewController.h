@@ -45,9 +45,7 @@ class MTLoginViewController : public MTModuleViewController<MTLoginPresenterEven
   void touchesBegan(const ui::Touch& touch) override;
 
   void presentAsSubviewFromViewController(const std::shared_ptr<ui::ViewController>& viewController,
-                                          bool animated) override {
-    MTPopupViewController::presentAsSubviewFromViewController(viewController, animated);
-  }
+                                          bool animated) override;
 
   // MTLoginViewProtocol
   void showPassword(bool show) override;

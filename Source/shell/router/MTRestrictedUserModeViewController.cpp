@@ -43,15 +43,15 @@ void MTRestrictedUserModeViewController::mt_setupDescriptionLabel() {
   descriptionLabel_ = std::make_shared<ui::Label>(root->bounds());
   descriptionLabel_->setAutoresizingMask(root->autoresizingMask());
   descriptionLabel_->setNumberOfLines(0);
+  descriptionLabel_->setBackgroundColor(ui::Color::clear());
   descriptionLabel_->setTextAlignment(ui::TextAlignment::Center);
   descriptionLabel_->setTextColor(UIColorMerchant::MTMediumGrayColor());
   if (auto font = UIFontRedemption1::MTLightFontWithSize(18)) descriptionLabel_->setFont(*font);
-  auto layer = descriptionLabel_->layer();
-  layer->setShadowColor(ui::Color::white());
-  layer->setShadowOpacity(1.0);
-  layer->setShadowRadius(1.0);
-  layer->setShadowOffset({0, UIViewExtensions::onePixelScreenScaleBasedLineWidth()});
-  layer->setMasksToBounds(false);
+  // The white shadow follows the glyphs (a clear label's layer shadow does on the phone); the
+  // toolkit's layer shadow follows the bounds, so the text's own shadow draws it here.
+  descriptionLabel_->setShadowColor(ui::Color::white());
+  descriptionLabel_->setShadowOffset({0, UIViewExtensions::onePixelScreenScaleBasedLineWidth()});
+  descriptionLabel_->layer()->setMasksToBounds(false);
   descriptionLabel_->setText(text(mt_canUserBeAdmin() ? "dashboard_dashboard_empty_staff"
                                                       : "dashboard_dashboard_empty_redemption_only"));
   descriptionLabel_->setAccessibilityIdentifier("restricted_user_message");
