@@ -19,6 +19,7 @@ struct AppOptions {
   std::optional<std::string> screenshot;
   bool headless = false;
   bool demo = false;
+  bool signedOut = false;
   bool help = false;
   bool version = false;
 

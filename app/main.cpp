@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/account/MTAccountModules.h"
 #include "Source/backend/KVGroundControlAPIClient.h"
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVConfigurationManager.h"
@@ -173,7 +174,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (host) host->useIdiomOrientation();
-  if (options->demo) demo.logIn();
+  MTAccountModules::registerModules();
+  if (options->demo && !options->signedOut) demo.logIn();
 
   auto delegate = std::make_shared<KVAppDelegate>();
   LinkHandoff handoff;

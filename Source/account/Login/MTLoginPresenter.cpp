@@ -289,7 +289,7 @@ void MTLoginPresenter::eventLoadCountrySelector() {
     return;
   }
   std::weak_ptr<MTLoginPresenter> weak = self();
-  builder(
+  countrySelector_ = builder(
       [weak](const std::string& identifier) {
         if (auto me = weak.lock()) me->didSelectCountryWithIdentifier(identifier);
       },
@@ -301,6 +301,7 @@ void MTLoginPresenter::eventLoadCountrySelector() {
 }
 
 void MTLoginPresenter::didSelectCountryWithIdentifier(const std::string& identifier) {
+  countrySelector_.reset();
   if (auto i = interactor()) i->setAppCountryWithIdentifier(identifier);
   if (auto v = view()) {
     v->updateCountry(loginCountry());

@@ -72,9 +72,11 @@ class MTLoginPresenter : public MTPresenter<MTLoginPresenter, MTLoginViewProtoco
   void didFailSetupWithError(const std::shared_ptr<MTAbstractError>& error) override;
 
   // How the login presenter builds the country selector: the builder makes the selector with
-  // `didSelect` as its delegate's answer and hands its prepared screen to `present`.
-  using CountrySelectorBuilder = std::function<void(std::function<void(const std::string&)> didSelect,
-                                                    std::function<void(std::shared_ptr<ui::ViewController>)> present)>;
+  // `didSelect` as its delegate's answer, hands its prepared screen to `present`, and answers
+  // what the login presenter keeps until a country is chosen (the selector's delegate).
+  using CountrySelectorBuilder =
+      std::function<std::shared_ptr<void>(std::function<void(const std::string&)> didSelect,
+                                          std::function<void(std::shared_ptr<ui::ViewController>)> present)>;
   static void setCountrySelectorBuilder(CountrySelectorBuilder builder);
 
  private:
@@ -92,4 +94,5 @@ class MTLoginPresenter : public MTPresenter<MTLoginPresenter, MTLoginViewProtoco
   std::weak_ptr<MTLoginDelegateProtocol> delegate_;
   std::shared_ptr<MTLoginDelegateProtocol> retainedDelegate_;
   bool adminLoginView_ = false;
+  std::shared_ptr<void> countrySelector_;
 };

@@ -13,6 +13,7 @@
 #include "Source/account/Login/MTLoginDataManager.h"
 #include "Source/account/Login/MTLoginPresenter.h"
 #include "Source/account/MTAccountModules.h"
+#include "Source/shell/module/KVOrientedNavigationController.h"
 #include "Source/uikit/KXProgressHUD.h"
 #include "Source/uikit/MTTextField.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -63,6 +64,14 @@ class AccountFixture : public router_test::RouterFixture {
     MTLoginDataManager::setPreferredLanguageProvider(nullptr);
     MTLoginPresenter::setCountrySelectorBuilder(nullptr);
     MTAccountModules::registerModules();
+    // The phone dashboard's stand-in scene, so that a finished login has somewhere to go.
+    ui::Storyboard::registerScene(
+        "KVDashboard", "dashboard",
+        [] {
+          return KVOrientedNavigationController::withRoot(
+              std::make_shared<router_test::FeatureScreen>("KVDashboardViewController"));
+        },
+        true);
     // A fresh start: no user, no country chosen yet.
     configuration()->setAppCountry(nullptr);
   }

@@ -30,6 +30,7 @@ class CountrySelectorStandIn {
       auto screen = std::make_shared<ui::ViewController>();
       screen->view()->setAccessibilityIdentifier("country_selector");
       present(screen);
+      return std::shared_ptr<void>();
     });
   }
   void choose(const std::string& identifier) {
