@@ -11,6 +11,7 @@
 #include "Source/shell/router/DeeplinkManager.h"
 #include "Source/shell/router/MTFloatingActionManager.h"
 #include "Source/shell/KVError.h"
+#include "Source/shell/module/KVViewController.h"
 #include "Source/uikit/KXProgressHUD.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -167,6 +168,8 @@ void MTSetupPresenter::finish(const std::optional<std::string>& place) {
 
 void MTSetupPresenter::didFailSetupMerchant(const MTAbstractError& error) {
   KXProgressHUD::dismiss();
+  // No screen of this run is up: the screen that started it shows the error.
+  if (auto screen = std::dynamic_pointer_cast<KVViewController>(presentingViewController_.lock())) screen->showError(error);
   auto shared = std::make_shared<MTAbstractError>(error);
   if (auto d = delegate()) d->didFailSetupWithError(shared);
   retainedDelegate_.reset();
