@@ -8,6 +8,7 @@
 #include "Source/uikit/MTPrimaryButton.h"
 #include "platform/foundation/Collator.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 
@@ -62,6 +63,13 @@ TEST_P(LoginRoundTripTest, PickACountryLogInSignOutLogInAgain) {
     }
   }
   ASSERT_TRUE(list) << "no country list";
+  // For a look (not compared): MC_ACCOUNT_PNG_DIR=/tmp/account writes the list as shown.
+  if (const char* dir = std::getenv("MC_ACCOUNT_PNG_DIR")) {
+    ui::Interaction::layout();
+    auto image = ui::Renderer::render(*window_, 1);
+    ASSERT_TRUE(image);
+    image->writePNG(std::string(dir) + (GetParam() == Idiom::Pad ? "/tablet" : "/phone") + "-country-list.png");
+  }
   const auto& rows = list->rows();
   ASSERT_FALSE(rows.empty());
   for (std::size_t i = 1; i < rows.size(); ++i) {
