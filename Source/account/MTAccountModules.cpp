@@ -4,6 +4,7 @@
 #include "Source/account/Login/MTLoginPresenter.h"
 #include "Source/account/Login/MTLoginViewController.h"
 #include "Source/account/Setup/MTSetupPresenter.h"
+#include "Source/account/UserMode/MTAccountMenuStandIn.h"
 #include "Source/account/UserMode/MTSwitchUserModeHelper.h"
 #include "Source/shell/router/MTRouterModules.h"
 #include "platform/ui/Storyboard.h"
@@ -64,6 +65,7 @@ void MTAccountModules::registerModules() {
   MTRouterModules::setLoginPresenterFactory([] { return MTLoginPresenter::presenterWithConfiguredDependencies(); });
   MTRouterModules::setSetupPresenterFactory([] { return MTSetupPresenter::presenterWithConfiguredDependencies(); });
   MTRouterModules::setUserModeSwitchFactory([] { return std::make_shared<MTSwitchUserModeHelper>(); });
+  MTAccountMenuStandIn::registerIfMissing();
 #if defined(MC_AUTOMATION_PRESET)
   KVAppium::forceOverrideServerFromFile();
 #endif

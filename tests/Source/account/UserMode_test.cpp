@@ -4,7 +4,11 @@
 #include "tests/Source/account/AccountFixture.h"
 
 #include "Source/account/Login/MTLoginViewController.h"
+#include "Source/account/UserMode/MTAccountMenuStandIn.h"
 #include "Source/account/UserMode/MTSwitchUserModeHelper.h"
+#include "Source/shell/router/MTSplitDetailContainerViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationItem.h"
 #include "Source/shell/router/MTRestrictedUserModeViewController.h"
 #include "Source/uikit/MTPrimaryButton.h"
 #include "platform/ui/Label.h"
@@ -144,6 +148,34 @@ TEST_F(UserModeTest, RestrictedScreenTextsFollowTheAccessLevel) {
     router_.reset();
     configuration()->setAppUser(nullptr);
   }
+}
+
+TEST_F(UserModeTest, AccountMenuSwitchesToStaffAndLogsOut) {
+  loggedInRouter(Idiom::Pad);
+  auto openMenu = [this]() -> std::shared_ptr<MTAccountMenuStandIn> {
+    auto items = split()->detailContainerViewController()->navigationItem()->rightBarButtonItems();
+    EXPECT_EQ(items.size(), 3u);
+    if (items.size() != 3u) return nullptr;
+    ui::Interaction::tapBarButtonItem(items.back());
+    settle();
+    return std::dynamic_pointer_cast<MTAccountMenuStandIn>(ui::Interaction::topViewController());
+  };
+  auto menu = openMenu();
+  ASSERT_TRUE(menu) << "no account menu";
+  EXPECT_EQ(menu->modeButton()->currentTitle(), std::optional<std::string>("Administrator mode: On"));
+  ASSERT_TRUE(ui::Interaction::tap(menu->modeButton()));
+  settle();
+  EXPECT_EQ(modes_, (std::vector<std::string>{"false"}));
+  EXPECT_EQ(nameOf(detail()), "MTRestrictedUserModeViewController");
+
+  menu = openMenu();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->modeButton()->currentTitle(), std::optional<std::string>("Administrator mode: Off"));
+  ASSERT_TRUE(ui::Interaction::tap(menu->logoutButton()));
+  settle();
+  EXPECT_TRUE(ui::Interaction::find("login_email"));
+  EXPECT_FALSE(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey));
+  EXPECT_FALSE(KVBasicStore::numberForKey(kUserStaffMode));
 }
 
 // Renders for a look (not compared): MC_ACCOUNT_PNG_DIR=/tmp/account writes them there.
