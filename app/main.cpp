@@ -6,6 +6,7 @@
 
 #include "Source/account/MTAccountModules.h"
 #include "Source/backend/KVGroundControlAPIClient.h"
+#include "Source/redemption/MTRedemptionScreens.h"
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVTestingAppDelegate.h"
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
   MTAccountModules::registerModules();
   if (options->demo && !options->signedOut) demo.logIn();
 
+  MTRedemptionScreens::registerAll();
   auto delegate = std::make_shared<KVAppDelegate>();
   LinkHandoff handoff;
   handoff.listen(socket, [delegate](const std::string& handed) { LinkHandoff::openLink(*delegate, handed); });

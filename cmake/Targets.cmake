@@ -1,9 +1,31 @@
-# mc_precompile(<target> <headers...>)
-# Parses the heaviest headers once per target instead of once per unit (MC_PCH).
-function(mc_precompile target)
-  if(MC_PCH)
-    target_precompile_headers(${target} PRIVATE ${ARGN})
+# mc_precompile(<target> LIBRARY|TEST)
+# Parses the heaviest headers once per build instead of once per unit (MC_PCH): every library
+# reuses one precompiled header, every test suite another. Targets share compile flags, so one
+# header serves them all; gcc falls back to parsing the headers if one ever does not fit.
+function(mc_precompile target kind)
+  if(NOT MC_PCH)
+    return()
   endif()
+  if(kind STREQUAL "LIBRARY")
+    set(holder mc_pch_library)
+    set(headers <nlohmann/json.hpp>)
+  else()
+    set(holder mc_pch_test)
+    set(headers <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
+  endif()
+  if(NOT TARGET ${holder})
+    file(WRITE ${CMAKE_BINARY_DIR}/${holder}.cpp "// holds the shared precompiled header\n")
+    add_library(${holder} STATIC ${CMAKE_BINARY_DIR}/${holder}.cpp)
+    # -pthread defines _REENTRANT, which the system headers read: every user must match.
+    target_compile_options(${holder} PRIVATE -pthread)
+    if(kind STREQUAL "TEST")
+      target_link_libraries(${holder} PRIVATE GTest::gmock GTest::gtest)
+    endif()
+    target_precompile_headers(${holder} PRIVATE ${headers})
+  endif()
+  # -Winvalid-pch: a unit that cannot use the shared header says so instead of going slow.
+  target_compile_options(${target} PRIVATE -pthread -Winvalid-pch)
+  target_precompile_headers(${target} REUSE_FROM ${holder})
 endfunction()
 
 # mc_library(<name> DEPS <targets...>)
@@ -30,7 +52,7 @@ function(mc_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  mc_precompile(${name} <nlohmann/json.hpp>)
+  mc_precompile(${name} LIBRARY)
   # The shell, back end, UI kit and tracking libraries reference each other; repeat the group on
   # the link line often enough for every symbol of the cycle to resolve.
   set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 6)
@@ -47,7 +69,7 @@ function(mc_test_suite name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} mc_test_support GTest::gmock GTest::gtest)
-  mc_precompile(${name} <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
+  mc_precompile(${name} TEST)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 endfunction()

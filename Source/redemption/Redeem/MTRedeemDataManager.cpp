@@ -145,6 +145,10 @@ void MTRedeemDataManager::didFailValidateVoucher(const std::shared_ptr<KVVoucher
     case KVRedemptionController::kValidationErrorCode:
       sendValidateResult(voucher && voucher->errorCode() == 1 ? "NOT_FOUND" : "VOUCHER_ERROR");
       break;
+    case KVRedemptionController::kInvalidCodeErrorCode:
+      // Refused before any request: no code of ours, not a failure of the network.
+      sendValidateResult("NOT_FOUND");
+      break;
     default:
       if (!voucher) sendValidateResult("NET_ERROR");
       break;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Source/backend/model/KVVoucher.h"
 #include "Source/redemption/KVRedemptionController.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/Alert.h"
@@ -88,7 +89,20 @@ MTRedeemError MTRedeemError::errorWithVoucherError(const foundation::DomainError
     case KVRedemptionController::kValidationErrorCode: {
       UserInfo info;
       info.onCancelled = clearingCodes(weakRecoverer);
+      // A voucher state without a text of its own (refunded, cancelled) still reads as a reason.
+      const auto& voucherError = error.underlyingError();
+      if (!voucherError || (!voucherError->localizedFailureReason() && !voucherError->errorDescription())) {
+        info.localizedFailureReason = KVLocalizedString("general_error_general_error_invalid_voucher");
+      }
       return errorWithCode(kVoucherErrorCode, std::move(underlying), std::nullopt, nullptr, std::move(info));
+    }
+    case KVRedemptionController::kInvalidCodeErrorCode: {
+      // A code refused before any request reads like a code that does not exist.
+      auto invalid = KVError::errorWithCode(KVRedemptionController::kValidationErrorCode,
+                                            KVVoucher::doesNotExistsError().shared());
+      UserInfo info;
+      info.onCancelled = clearingCodes(weakRecoverer);
+      return errorWithCode(kVoucherErrorCode, invalid.shared(), std::nullopt, nullptr, std::move(info));
     }
     case KVRedemptionController::kDuplicatedCodeErrorCode:
     case KVRedemptionController::kDuplicatedCustomerCodeErrorCode: {

@@ -17,6 +17,14 @@ bool sameName(const MTRedeemVoucherDO& voucher, const std::optional<std::string>
   return voucher.firstName() == firstName && voucher.lastName() == lastName;
 }
 
+// The chosen customer's voucher: by hash name, by names only when the customer has no hash.
+// Two customers may share a name; their vouchers must not be handed over together.
+bool sameCustomer(const MTRedeemVoucherDO& voucher, const std::optional<std::string>& firstName,
+                  const std::optional<std::string>& lastName, const std::optional<std::string>& hashName) {
+  if (hashName) return voucher.hashName() == hashName;
+  return !voucher.hashName() && sameName(voucher, firstName, lastName);
+}
+
 }  // namespace
 
 MTRedeemInteractor::~MTRedeemInteractor() { scheduledSearch_.cancel(); }
@@ -120,21 +128,22 @@ std::shared_ptr<net::DataTask> MTRedeemInteractor::taskForQuery(const std::strin
 }
 
 std::vector<std::string> MTRedeemInteractor::getLastQueryEmailsForFirstName(const std::optional<std::string>& firstName,
-                                                                            const std::optional<std::string>& lastName) {
+                                                                            const std::optional<std::string>& lastName,
+                                                                            const std::optional<std::string>& hashName) {
   std::set<std::string> emails;
   for (const auto& voucher : lastQueryResult_) {
-    if (sameName(voucher, firstName, lastName) && voucher.email()) emails.insert(*voucher.email());
+    if (sameCustomer(voucher, firstName, lastName, hashName) && voucher.email()) emails.insert(*voucher.email());
   }
   return {emails.begin(), emails.end()};
 }
 
 std::vector<MTRedeemVoucherDO> MTRedeemInteractor::getLastQueryVouchersForFirstName(
     const std::optional<std::string>& firstName, const std::optional<std::string>& lastName,
-    const std::optional<std::string>& email) {
+    const std::optional<std::string>& email, const std::optional<std::string>& hashName) {
   KVRedeemByNameHelper::trackVoucherSelectionForFirstName(firstName, lastName, lastQuery_, lastQueryTokens_);
   std::vector<MTRedeemVoucherDO> vouchers;
   for (const auto& voucher : lastQueryResult_) {
-    if (!sameName(voucher, firstName, lastName)) continue;
+    if (!sameCustomer(voucher, firstName, lastName, hashName)) continue;
     if (email && voucher.email() != email) continue;
     vouchers.push_back(voucher);
   }

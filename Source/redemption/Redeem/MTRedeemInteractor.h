@@ -32,10 +32,12 @@ class MTRedeemInteractor : public MTInteractor<MTRedeemInteractorOutputProtocol,
 
   bool requestVouchersWithQuery(const std::string& query, bool immediate) override;
   std::vector<std::string> getLastQueryEmailsForFirstName(const std::optional<std::string>& firstName,
-                                                          const std::optional<std::string>& lastName) override;
+                                                          const std::optional<std::string>& lastName,
+                                                          const std::optional<std::string>& hashName) override;
   std::vector<MTRedeemVoucherDO> getLastQueryVouchersForFirstName(const std::optional<std::string>& firstName,
                                                                   const std::optional<std::string>& lastName,
-                                                                  const std::optional<std::string>& email) override;
+                                                                  const std::optional<std::string>& email,
+                                                                  const std::optional<std::string>& hashName) override;
   std::shared_ptr<net::DataTask> taskForQuery(const std::string& query) override;
   void requestAccessForVideoMediaType(std::function<void(bool granted)> completion) override;
   long getAuthotizationStatusForVideoMediaType() override;

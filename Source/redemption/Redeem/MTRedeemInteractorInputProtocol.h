@@ -20,13 +20,16 @@ class MTRedeemInteractorInputProtocol {
   // Starts a name search (after a pause in typing unless immediate); false when the query is not
   // ready, in which case a search under way goes on.
   virtual bool requestVouchersWithQuery(const std::string& query, bool immediate) = 0;
-  // The distinct e-mail addresses of the kept vouchers of exactly that name, sorted.
+  // The distinct e-mail addresses of the kept vouchers of that customer, sorted. The customer is
+  // the hash name when there is one, else exactly that name among the vouchers without hash.
   virtual std::vector<std::string> getLastQueryEmailsForFirstName(const std::optional<std::string>& firstName,
-                                                                  const std::optional<std::string>& lastName) = 0;
-  // The kept vouchers of exactly that name (and address, when given); reports the choice.
+                                                                  const std::optional<std::string>& lastName,
+                                                                  const std::optional<std::string>& hashName) = 0;
+  // The kept vouchers of that customer (and address, when given); reports the choice.
   virtual std::vector<MTRedeemVoucherDO> getLastQueryVouchersForFirstName(const std::optional<std::string>& firstName,
                                                                           const std::optional<std::string>& lastName,
-                                                                          const std::optional<std::string>& email) = 0;
+                                                                          const std::optional<std::string>& email,
+                                                                          const std::optional<std::string>& hashName) = 0;
   // The request of a query text while it runs.
   virtual std::shared_ptr<net::DataTask> taskForQuery(const std::string& query) = 0;
   // Asks the platform for camera access; the answer arrives on the main queue.

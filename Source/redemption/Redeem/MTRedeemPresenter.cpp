@@ -111,14 +111,15 @@ void MTRedeemPresenter::eventScanUpdateView() {
 
 void MTRedeemPresenter::eventValidateWithFirstName(const std::optional<std::string>& firstName,
                                                    const std::optional<std::string>& lastName,
-                                                   const std::optional<std::string>& email) {
+                                                   const std::optional<std::string>& email,
+                                                   const std::optional<std::string>& hashName) {
   auto interactor = this->interactor();
   auto view = this->view();
   if (!interactor) return;
   if (view) view->showProgress();
   std::optional<std::string> address = email;
   if (!address) {
-    const auto emails = interactor->getLastQueryEmailsForFirstName(firstName, lastName);
+    const auto emails = interactor->getLastQueryEmailsForFirstName(firstName, lastName, hashName);
     if (emails.size() > 1) {
       if (view) view->hideProgress();
       Tracking::GASendEventWithCategory(kCategory, "RBN_RESULT", std::string("DUPLICATE_NAME"));
@@ -129,14 +130,14 @@ void MTRedeemPresenter::eventValidateWithFirstName(const std::optional<std::stri
         moduleScreen->setPresenter(shared_from_this());
       }
       if (auto emailView = std::dynamic_pointer_cast<MTVerifyEmailViewProtocol>(emailScreen)) {
-        emailView->showEmails(emails, firstName, lastName);
+        emailView->showEmails(emails, firstName, lastName, hashName);
       }
       MTAbstractViewController::stackViewController(emailScreen, viewController(), true);
       return;
     }
     if (!emails.empty()) address = emails.back();
   }
-  const auto vouchers = interactor->getLastQueryVouchersForFirstName(firstName, lastName, address);
+  const auto vouchers = interactor->getLastQueryVouchersForFirstName(firstName, lastName, address, hashName);
   if (view) view->hideProgress();
   mt_pushValidatedModule(vouchers);
 }

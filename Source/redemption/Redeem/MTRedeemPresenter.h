@@ -39,7 +39,8 @@ class MTRedeemPresenter
   void eventUpdateVouchersQuery(const std::string& query, bool immediate) override;
   void eventValidateWithFirstName(const std::optional<std::string>& firstName,
                                   const std::optional<std::string>& lastName,
-                                  const std::optional<std::string>& email) override;
+                                  const std::optional<std::string>& email,
+                                  const std::optional<std::string>& hashName) override;
   void eventScanRedeemSelected() override;
   void eventUpdateTemporaryMainCode(const std::optional<std::string>& code) override;
   void eventUpdateTemporaryCustomerCode(const std::optional<std::string>& code) override;

@@ -12,10 +12,12 @@ class MTRedeemPresenterProtocol {
   virtual void eventNameRedeemSelected() = 0;
   // Typed text of the name search; `immediate` searches at once whatever the last word's length.
   virtual void eventUpdateVouchersQuery(const std::string& query, bool immediate) = 0;
-  // A customer chosen by name (no e-mail), or by name and address.
+  // A customer chosen by name (no e-mail), or by name and address; the hash name tells apart
+  // customers who share a name.
   virtual void eventValidateWithFirstName(const std::optional<std::string>& firstName,
                                           const std::optional<std::string>& lastName,
-                                          const std::optional<std::string>& email) = 0;
+                                          const std::optional<std::string>& email,
+                                          const std::optional<std::string>& hashName) = 0;
   // Opens the scan option when the camera may be used, else tells why not.
   virtual void eventScanRedeemSelected() = 0;
   virtual void eventUpdateTemporaryMainCode(const std::optional<std::string>& code) = 0;

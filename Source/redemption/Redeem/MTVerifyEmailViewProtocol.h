@@ -9,6 +9,8 @@
 class MTVerifyEmailViewProtocol {
  public:
   virtual ~MTVerifyEmailViewProtocol() = default;
+  // The addresses of one customer, named by first and last name; the hash name goes back with
+  // the chosen address.
   virtual void showEmails(const std::vector<std::string>& emails, const std::optional<std::string>& firstName,
-                          const std::optional<std::string>& lastName) = 0;
+                          const std::optional<std::string>& lastName, const std::optional<std::string>& hashName) = 0;
 };

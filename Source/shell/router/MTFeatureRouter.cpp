@@ -19,6 +19,8 @@
 #include "Source/shell/router/MTFloatingActionManager.h"
 #include "Source/shell/router/MTMenuViewController.h"
 #include "Source/shell/router/MTRestrictedUserModeViewController.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationItem.h"
 #include "Source/shell/router/MTRootViewController.h"
 #include "Source/shell/router/MTSplitDetailContainerViewController.h"
 #include "Source/shell/router/MTSplitViewController.h"
@@ -236,6 +238,13 @@ std::shared_ptr<ui::ViewController> MTFeatureRouter::iPhoneDashboardViewControll
   }
   menu->setFeatureMenuItems(items);
   menu->setTitle(localized("navigation_navigation_dashboard"));
+  // The phone has no floating action button: redeeming is a bar item here.
+  std::weak_ptr<MTFeatureRouter> weak = std::static_pointer_cast<MTFeatureRouter>(shared_from_this());
+  auto redeem = ui::BarButtonItem::withTitle(localized("navigation_navigation_redeem"), ui::BarButtonItemStyle::Plain,
+                                             [weak](ui::BarButtonItem&) {
+                                               if (auto self = weak.lock()) self->presentRedemptionViewControllerAnimated(true);
+                                             });
+  menu->navigationItem()->setRightBarButtonItem(redeem);
   return KVOrientedNavigationController::withRoot(menu);
 }
 

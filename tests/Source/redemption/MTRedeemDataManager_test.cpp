@@ -173,8 +173,11 @@ TEST_F(MTRedeemDataManagerTest, EachUSValidationResultIsReportedBeforeTheHandler
       {"NOSUCH-1", false, {"VOUCHER_ERROR"}},
       // A refunded voucher has no state the screens show: 8000 with the voucher.
       {"BDB-4001-RFND", false, {"VOUCHER_ERROR"}},
-      // A code without readable text: refused by the client without voucher.
-      {"   ", false, {"NET_ERROR"}},
+      // A code without readable text: refused by the client before any request, as a code
+      // that does not exist (not as a failure of the network).
+      {"   ", false, {"NOT_FOUND"}},
+      // Control characters: refused before any request, as a code that does not exist.
+      {"BDB-1001\x1b-REDM", false, {"NOT_FOUND"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);

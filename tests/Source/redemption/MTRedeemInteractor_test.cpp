@@ -338,19 +338,46 @@ TEST_F(MTRedeemInteractorTest, EmailsAndVouchersOfAChosenCustomer) {
     EXPECT_EQ(KVManagedObject::localIdentifierComponents(voucher.identifier()).front(), KVVoucherSearch::entityName());
   }
 
-  EXPECT_EQ(interactor_->getLastQueryEmailsForFirstName("Maria", "Lopez"),
-            (std::vector<std::string>{"m***@example.com", "m***@example.net"}));
-  EXPECT_EQ(interactor_->getLastQueryEmailsForFirstName("Mariana", "Lopez"),
+  // Customers are told apart by hash name: two Maria Lopez, k1 and k2.
+  EXPECT_EQ(interactor_->getLastQueryEmailsForFirstName("Maria", "Lopez", std::string("k1")),
+            std::vector<std::string>{"m***@example.com"});
+  EXPECT_EQ(interactor_->getLastQueryEmailsForFirstName("Maria", "Lopez", std::string("k2")),
+            std::vector<std::string>{"m***@example.net"});
+  EXPECT_EQ(interactor_->getLastQueryEmailsForFirstName("Mariana", "Lopez", std::string("k3")),
             std::vector<std::string>{"x***@example.org"});
-  EXPECT_TRUE(interactor_->getLastQueryEmailsForFirstName("Maria", std::nullopt).empty());
+  // Without hash, names match only vouchers that have none: here there are none.
+  EXPECT_TRUE(interactor_->getLastQueryEmailsForFirstName("Maria", "Lopez", std::nullopt).empty());
+  EXPECT_TRUE(interactor_->getLastQueryEmailsForFirstName("Maria", std::nullopt, std::nullopt).empty());
 
   ga_->events.clear();
-  EXPECT_EQ(codesOf(interactor_->getLastQueryVouchersForFirstName("Maria", "Lopez", std::nullopt)),
-            (std::vector<std::string>{"BDB-1001-REDM", "BDB-1002-REDM", "BDB-1009-REDM", "BDB-1010-REDM"}));
-  EXPECT_EQ(codesOf(interactor_->getLastQueryVouchersForFirstName("Maria", "Lopez", std::string("m***@example.com"))),
+  // Picking one Maria Lopez hands over her vouchers only, never the other's.
+  EXPECT_EQ(codesOf(interactor_->getLastQueryVouchersForFirstName("Maria", "Lopez", std::nullopt, std::string("k1"))),
+            (std::vector<std::string>{"BDB-1001-REDM", "BDB-1009-REDM", "BDB-1010-REDM"}));
+  EXPECT_EQ(codesOf(interactor_->getLastQueryVouchersForFirstName("Maria", "Lopez", std::nullopt, std::string("k2"))),
+            std::vector<std::string>{"BDB-1002-REDM"});
+  EXPECT_EQ(codesOf(interactor_->getLastQueryVouchersForFirstName("Maria", "Lopez", std::string("m***@example.com"),
+                                                                  std::string("k1"))),
             (std::vector<std::string>{"BDB-1001-REDM", "BDB-1009-REDM"}));
   EXPECT_EQ(ga_->events, (std::vector<TrackedEvent>{{"REDEMPTION", "RBN_ATTEMPT", "MATCH_LAST_NAME", std::nullopt},
+                                                    {"REDEMPTION", "RBN_ATTEMPT", "MATCH_LAST_NAME", std::nullopt},
                                                     {"REDEMPTION", "RBN_ATTEMPT", "MATCH_LAST_NAME", std::nullopt}}));
+}
+
+TEST_F(MTRedeemInteractorTest, CustomersWithoutHashAreChosenByTheirNames) {
+  logInOwner();
+  sandbox().script("GET", kSearch, sandbox::Fault::withStatus(200, R"({"vouchers":[
+      {"redemptionCode":"BDB-1006-REDM","consumer":{"firstName":"Ana","lastName":"Ruiz","maskedEmail":"n***@example.com"}},
+      {"redemptionCode":"BDB-1007-REDM","consumer":{"firstName":"Ana","lastName":"Ruiz","maskedEmail":"r***@example.com"}},
+      {"redemptionCode":"BDB-1008-REDM","consumer":{"firstName":"Ana","lastName":"Ruiz","maskedEmail":"z***@example.com","sameNameKey":"k9"}}]})"));
+  ASSERT_TRUE(interactor_->requestVouchersWithQuery("ruiz", true));
+  settle([&] { return answers() > 0; });
+  ASSERT_EQ(interactor_->lastQueryResult().size(), 3u);
+  EXPECT_EQ(interactor_->getLastQueryEmailsForFirstName("Ana", "Ruiz", std::nullopt),
+            (std::vector<std::string>{"n***@example.com", "r***@example.com"}));
+  EXPECT_EQ(codesOf(interactor_->getLastQueryVouchersForFirstName("Ana", "Ruiz", std::nullopt, std::nullopt)),
+            (std::vector<std::string>{"BDB-1006-REDM", "BDB-1007-REDM"}));
+  EXPECT_EQ(codesOf(interactor_->getLastQueryVouchersForFirstName("Ana", "Ruiz", std::nullopt, std::string("k9"))),
+            std::vector<std::string>{"BDB-1008-REDM"});
 }
 
 TEST_F(MTRedeemInteractorTest, EMEASearchesEndWithTheNotOfferedError) {

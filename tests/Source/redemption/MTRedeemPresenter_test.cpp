@@ -11,6 +11,7 @@
 #include "Source/backend/model/KVVoucherSearch.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Interaction.h"
@@ -193,6 +194,8 @@ TEST_F(MTRedeemPresenterTest, DismissingAValidationErrorForgetsTheCodes) {
   };
   const Case cases[] = {
       {"NOSUCH42", std::nullopt, "showError 259", "NOT_FOUND"},
+      // Refused before any request: the invalid-code message, tracked as a code not found.
+      {"LH7K\x07P9Q", std::nullopt, "showError 259", "NOT_FOUND"},
       {"LH7K2P9Q", sandbox::Fault::withStatus(503), "showError 262", "NET_ERROR"},
   };
   for (const auto& c : cases) {
@@ -205,6 +208,9 @@ TEST_F(MTRedeemPresenterTest, DismissingAValidationErrorForgetsTheCodes) {
     EXPECT_EQ(labels("VALIDATE_RESULT"), std::vector<std::string>{c.label});
     EXPECT_EQ(presenter->tempMainCode(), c.code);
     const auto& error = redeemView_->errors.back();
+    if (c.shown == "showError 259") {
+      EXPECT_EQ(error.suggestedMessage(), KVLocalizedString("general_error_general_error_code_does_not_exist"));
+    }
     EXPECT_FALSE(error.shouldRecoverWithoutDialog());
     error.onCancelledBlock()(error);
     EXPECT_FALSE(presenter->tempMainCode());
@@ -258,7 +264,7 @@ TEST_F(MTRedeemPresenterTest, SearchingByNameGroupsTheCustomersFound) {
       {"redemptionCode":"BDB-1005-REDM","consumer":{"firstName":"Aiko","lastName":"Tanaka","maskedEmail":"a***@example.com","sameNameKey":"k4"}},
       {"redemptionCode":"BDB-1003-REDM","consumer":{"lastName":"Oneal","maskedEmail":"j***@example.com","sameNameKey":"k3"}},
       {"redemptionCode":"BDB-1006-REDM","consumer":{"firstName":"Ana","maskedEmail":"n***@example.com"}},
-      {"redemptionCode":"BDB-1007-REDM","consumer":{"firstName":"Ana","maskedEmail":"n***@example.com"}}]})"));
+      {"redemptionCode":"BDB-1007-REDM","consumer":{"firstName":"Ana","maskedEmail":"o***@example.com"}}]})"));
   redeemView_->calls.clear();
   presenter->eventUpdateVouchersQuery("a", true);
   EXPECT_EQ(redeemView_->calls, std::vector<std::string>{"showActivityIndicator"});
@@ -277,20 +283,22 @@ TEST_F(MTRedeemPresenterTest, SearchingByNameGroupsTheCustomersFound) {
   EXPECT_EQ(hashes[4], "k1");
   EXPECT_TRUE(labels("RBN_RESULT").empty());
 
-  // A name carried by two addresses: the e-mail screen.
-  presenter->eventValidateWithFirstName("Maria", "Lopez", std::nullopt);
+  // Names without hash carried by two addresses: the e-mail screen.
+  presenter->eventValidateWithFirstName("Ana", std::nullopt, std::nullopt, std::nullopt);
   EXPECT_EQ(labels("RBN_RESULT"), std::vector<std::string>{"DUPLICATE_NAME"});
   auto emailScreen = std::dynamic_pointer_cast<FakeVerifyEmailView>(topScreen());
   ASSERT_TRUE(emailScreen);
-  EXPECT_EQ(emailScreen->emails, (std::vector<std::string>{"m***@example.com", "m***@example.net"}));
-  EXPECT_EQ(emailScreen->firstName, "Maria");
-  EXPECT_EQ(emailScreen->lastName, "Lopez");
+  EXPECT_EQ(emailScreen->emails, (std::vector<std::string>{"n***@example.com", "o***@example.com"}));
+  EXPECT_EQ(emailScreen->firstName, "Ana");
+  EXPECT_EQ(emailScreen->lastName, std::nullopt);
+  EXPECT_EQ(emailScreen->hashName, std::nullopt);
   EXPECT_EQ(emailScreen->modulePresenter(), presenter);
   EXPECT_EQ(redeemView_->calls.back(), "hideProgress");
   EXPECT_EQ(labels("RBN_ATTEMPT"), std::vector<std::string>{});
+  emailScreen->navigationController()->popViewController(false);
 
-  // The address chosen: that customer's vouchers go to the validated module.
-  presenter->eventValidateWithFirstName("Maria", "Lopez", std::string("m***@example.com"));
+  // One of two customers named Maria Lopez: hers alone go on, at once (one address).
+  presenter->eventValidateWithFirstName("Maria", "Lopez", std::nullopt, std::string("k1"));
   auto validated = presenterOf(pushedValidatedView());
   ASSERT_TRUE(validated);
   ASSERT_EQ(validated->voucherIds().size(), 1u);
@@ -300,9 +308,9 @@ TEST_F(MTRedeemPresenterTest, SearchingByNameGroupsTheCustomersFound) {
   EXPECT_EQ(labels("RBN_ATTEMPT"), std::vector<std::string>{"MATCH_FIRST_NAME"});
   EXPECT_EQ(labels("RBN_RESULT"), (std::vector<std::string>{"DUPLICATE_NAME", "MULTIPLE_DEALS"}));
 
-  // One address: on at once.
+  // Two vouchers of one customer go on together.
   validated->delegate()->didCancelRedemption();
-  presenter->eventValidateWithFirstName("Aiko", "Tanaka", std::nullopt);
+  presenter->eventValidateWithFirstName("Aiko", "Tanaka", std::nullopt, std::string("k4"));
   validated = presenterOf(pushedValidatedView());
   ASSERT_TRUE(validated);
   EXPECT_EQ(validated->voucherIds().size(), 2u);

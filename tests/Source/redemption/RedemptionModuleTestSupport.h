@@ -88,14 +88,16 @@ class FakeValidatedView : public MTModuleViewController<MTValidatedPresenterProt
 class FakeVerifyEmailView : public MTAbstractViewController, public MTVerifyEmailViewProtocol {
  public:
   void showEmails(const std::vector<std::string>& emails, const std::optional<std::string>& firstName,
-                  const std::optional<std::string>& lastName) override {
+                  const std::optional<std::string>& lastName, const std::optional<std::string>& hashName) override {
     this->emails = emails;
     this->firstName = firstName;
     this->lastName = lastName;
+    this->hashName = hashName;
   }
   std::vector<std::string> emails;
   std::optional<std::string> firstName;
   std::optional<std::string> lastName;
+  std::optional<std::string> hashName;
 };
 
 // The delegate of a validated module opened on its own.

@@ -1,5 +1,6 @@
 #include "tests/Source/shell/router/RouterFixture.h"
 
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/router/MTMenuViewController.h"
 #include "Source/shell/router/MTRestrictedUserModeViewController.h"
 #include "Source/uikit/CustomPresentationController.h"
@@ -62,6 +63,29 @@ TEST_F(MTFeatureRouterTest, WithoutAPhoneDashboardThePhoneShowsTheFeatureMenuInA
   EXPECT_EQ(nameOf(navigation->viewControllers().back()), "MTDealsViewController");
   EXPECT_TRUE(router->isDealsListActiveFeature());
   EXPECT_EQ(count("GA:DRAWER/REDEMPTION_CLICK"), 1u);
+}
+
+TEST_F(MTFeatureRouterTest, ThePhoneDashboardRedeemsThroughItsBarItemForEveryUser) {
+  for (bool staff : {false, true}) {
+    SCOPED_TRACE(staff ? "staff" : "administrator");
+    StoredLogin login;
+    login.staffMode = staff;
+    auto router = loggedInRouter(Idiom::Phone, login);
+    auto navigation =
+        std::dynamic_pointer_cast<ui::NavigationController>(router->mtRootViewController()->visibleViewController());
+    ASSERT_TRUE(navigation);
+    auto menu = navigation->viewControllers().front();
+    auto redeem = menu->navigationItem()->rightBarButtonItem();
+    ASSERT_TRUE(redeem);
+    EXPECT_EQ(redeem->title(), KVLocalizationManager::sharedInstance().localizedStringForKey("navigation_navigation_redeem"));
+    ASSERT_TRUE(ui::Interaction::tapBarButtonItem(redeem));
+    settle();
+    EXPECT_EQ(nameOf(router->activeModalViewController()), "MTRedeemViewController");
+    router->dismissModalViewControllerAnimated(false);
+    settle();
+  }
+  // The tablet's staff screen keeps the floating button, whose redeem option leads there.
+  EXPECT_TRUE(MTRestrictedUserModeViewController().prefersFloatingActionViewVisible());
 }
 
 TEST_F(MTFeatureRouterTest, APhoneRestrictedUserSeesOnlyTheRowsOpenToIt) {

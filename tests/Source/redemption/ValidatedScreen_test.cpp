@@ -1,0 +1,493 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Source/backend/model/KVConfiguration.h"
+#include "Source/backend/model/KVMerchant.h"
+#include "Source/backend/model/KVUser.h"
+#include "Source/redemption/Redeem/MTRedeemCodeViewController.h"
+#include "Source/redemption/Redeem/MTRedeemNameViewController.h"
+#include "Source/redemption/Validated/MTValidatedCell.h"
+#include "Source/redemption/Validated/MTValidatedPresenter.h"
+#include "Source/redemption/Validated/MTValidatedViewController.h"
+#include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVCurrencyAmount.h"
+#include "Source/shell/KVLocalizationManager.h"
+#include "Source/uikit/MTPrimaryButton.h"
+#include "Source/uikit/UIColorMerchant.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Text.h"
+#include "tests/Source/redemption/RedeemScreensTestSupport.h"
+
+namespace {
+
+using foundation::Json;
+
+constexpr const char* kRedeemableUuid = "5a1f0c3e-0001-4b6e-8c1a-000001000101";  // BDB-1001-REDM
+constexpr const char* kSearch = "v2/merchants/10001/vouchers/search";
+
+std::string redemptionPath(const std::string& uuid) { return "v2/merchant_vouchers/vouchers/" + uuid + "/redemption"; }
+Json bodyOf(const sandbox::RecordedRequest& request) { return Json::parse(request.body, nullptr, false); }
+
+std::string usd(std::int64_t cents) { return KVCurrencyAmount::formattedCurrency("USD", static_cast<double>(cents), false); }
+
+// The validated screen's presenter, writing its events down.
+class RecordingValidatedPresenter : public MTAbstractPresenter, public MTValidatedPresenterProtocol {
+ public:
+  void eventUpdateView() override { ++updates; }
+  void eventRedeemVoucher(const std::string& voucherId, std::int64_t totalAmount, std::int64_t tipAmount) override {
+    redemptions.push_back(voucherId + " " + std::to_string(totalAmount) + " " + std::to_string(tipAmount));
+  }
+  std::shared_ptr<MTValidatedDelegateProtocol> delegate() const override { return nullptr; }
+  void setDelegate(std::shared_ptr<MTValidatedDelegateProtocol>) override {}
+  int updates = 0;
+  std::vector<std::string> redemptions;
+};
+
+MTValidatedDO voucher(const std::string& id, long status, std::optional<std::string> finePrint = std::nullopt,
+                      std::optional<foundation::Date> expires = foundation::Date::fromTimeIntervalSince1970(1893456000),
+                      std::optional<foundation::Date> used = std::nullopt) {
+  return MTValidatedPresenter::mt_formatValidatedDisplay(MTValidatedDO::validatedVoucherWithId(
+      id, "Sourdough workshop for two, with coffee and a loaf to take home", std::move(finePrint), "BDB-" + id,
+      status, "USD", 5000, expires, used));
+}
+
+// The validated screen on its own, in a navigation controller presented over the root.
+class ValidatedScreenTest : public RedeemScreensTest {
+ protected:
+  void SetUp() override {
+    RedeemScreensTest::SetUp();
+    presenter = std::make_shared<RecordingValidatedPresenter>();
+    screen = std::make_shared<MTValidatedViewController>();
+    presenter->configureDependenciesForView(screen);
+    root_->present(ui::NavigationController::withRoot(screen), false);
+    settle();
+  }
+  void TearDown() override {
+    screen.reset();
+    presenter.reset();
+    RedeemScreensTest::TearDown();
+  }
+  void show(const std::vector<MTValidatedDO>& vouchers) {
+    screen->showValidatedVouchers(vouchers);
+    settle();
+  }
+  std::shared_ptr<MTValidatedCell> cell(int item) {
+    ui::Interaction::layout();
+    return screen->cellAt(item);
+  }
+  void scrollTo(int item) {
+    screen->collectionView()->scrollToItem(ui::IndexPath::forItem(item, 0), ui::CollectionViewScrollPosition::Top,
+                                           false);
+    settle();
+  }
+
+  std::shared_ptr<RecordingValidatedPresenter> presenter;
+  std::shared_ptr<MTValidatedViewController> screen;
+};
+
+TEST_P(ValidatedScreenTest, EachStatusHasItsLook) {
+  EXPECT_GE(presenter->updates, 1);  // asked for the vouchers when about to appear
+  struct Case {
+    long status;
+    const char* dateIntroKey;
+    ui::Color colour;
+    bool redeemable;
+  };
+  const Case cases[] = {
+      {MTValidatedDO::kStatusUsed, "voucher_voucher_status_used", UIColorMerchant::MTRedColor(), false},
+      {MTValidatedDO::kStatusExpired, "voucher_voucher_voucher_expired_short", UIColorMerchant::MTRedColor(), false},
+      {MTValidatedDO::kStatusExpiredKeepsValue, "voucher_voucher_voucher_expired_short",
+       UIColorMerchant::MTPetrolBlueColor(), true},
+      {MTValidatedDO::kStatusValid, "voucher_voucher_expires", UIColorMerchant::MTKolvaneGreenColor(), true},
+      {MTValidatedDO::kStatusPaymentProblem, "voucher_voucher_expires", UIColorMerchant::MTRedColor(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    const auto shownVoucher = voucher("s" + std::to_string(c.status), c.status);
+    ASSERT_TRUE(shownVoucher.formattedAmount());
+    show({shownVoucher});
+    auto shown = cell(0);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->dateIntroLabel()->text(), foundation::Text::uppercased(KVLocalizedString(c.dateIntroKey)));
+    EXPECT_EQ(shown->statusLabel()->textColor(), c.colour);
+    EXPECT_EQ(shown->statusDotView()->backgroundColor(), c.colour);
+    EXPECT_EQ(shown->actionButton()->isEnabled(), c.redeemable);
+    EXPECT_EQ(shown->billViews()->isHidden(), !c.redeemable);
+    EXPECT_EQ(shown->codeLabel()->text(), "BDB-s" + std::to_string(c.status));
+    EXPECT_EQ(shown->statusLabel()->text(), MTValidatedPresenter::mt_formatStatus(c.status));
+    EXPECT_NE(shown->creditLabel()->text().find(*shownVoucher.formattedAmount()), std::string::npos);
+    snapshot("validated-status-" + std::to_string(c.status));
+  }
+  // Neither usage nor expiration date: "--".
+  show({voucher("nodate", MTValidatedDO::kStatusValid, std::nullopt, std::nullopt)});
+  EXPECT_EQ(cell(0)->dateLabel()->text(), "--");
+}
+
+TEST_P(ValidatedScreenTest, BillAndTipEnterFromTheRightAndStopAtTheirLimit) {
+  show({voucher("v1", MTValidatedDO::kStatusValid)});
+  auto shown = cell(0);
+  ASSERT_TRUE(shown);
+  auto bill = shown->totalBillTextField();
+  ASSERT_TRUE(ui::Interaction::tap(bill));
+  settle();
+  ASSERT_TRUE(bill->isFirstResponder());
+  EXPECT_EQ(shown->totalBillLineView()->backgroundColor(), UIColorMerchant::MTKolvaneGreenColor());
+
+  struct Step {
+    const char* keys;  // "<" deletes one character
+    std::int64_t amount;
+  };
+  const Step steps[] = {{"1", 1}, {"2", 12}, {"3", 123}, {"4", 1234}, {"x", 1234}, {"<", 123}, {"4", 1234}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.keys);
+    if (std::string(step.keys) == "<") {
+      ASSERT_TRUE(ui::Interaction::deleteBackward());
+    } else {
+      ui::Interaction::type(step.keys);
+    }
+    EXPECT_EQ(shown->totalBillAmount(), step.amount);
+    EXPECT_EQ(bill->text(), usd(step.amount));
+  }
+  snapshot("validated-bill");
+
+  // Return moves to the tip; a key that would make the text 11 long is refused.
+  ASSERT_TRUE(ui::Interaction::pressReturn());
+  settle();
+  ASSERT_TRUE(shown->tipTextField()->isFirstResponder());
+  std::int64_t last = 0;
+  for (int i = 0; i < 12; ++i) {
+    ui::Interaction::type("9");
+    if (shown->tipBillAmount() == last) break;
+    last = shown->tipBillAmount();
+  }
+  EXPECT_GT(last, 0);
+  EXPECT_LT(ui::text::utf16Length(shown->tipTextField()->text()), MTValidatedCell::kMaxFormattedLength);
+  EXPECT_GE(ui::text::utf16Length(usd(last * 10 + 9)), MTValidatedCell::kMaxFormattedLength);
+  EXPECT_EQ(shown->tipTextField()->text(), usd(last));
+  EXPECT_EQ(shown->totalBillAmount(), 1234);
+
+  // Deleting everything at once empties the amount; deleting in an empty amount shows 0.
+  auto& delegate = static_cast<ui::TextFieldDelegate&>(*shown);
+  const auto length = ui::text::utf16Length(shown->tipTextField()->text());
+  EXPECT_FALSE(delegate.shouldChangeCharactersInRange(*shown->tipTextField(), {0, length}, ""));
+  EXPECT_EQ(shown->tipBillAmount(), 0);
+  EXPECT_FALSE(delegate.shouldChangeCharactersInRange(*shown->tipTextField(), {0, 0}, ""));
+  EXPECT_EQ(shown->tipTextField()->text(), usd(0));
+  // A pasted run of digits enters digit by digit.
+  EXPECT_FALSE(delegate.shouldChangeCharactersInRange(*shown->tipTextField(), {0, 0}, "250"));
+  EXPECT_EQ(shown->tipBillAmount(), 250);
+
+  // The keyboard goes (a tap away from the fields), then the button sends both amounts, with the
+  // event that says there were bill data.
+  ui::Interaction::tap(shown->creditLabel());
+  settle();
+  EXPECT_FALSE(shown->tipTextField()->isFirstResponder());
+  ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+  EXPECT_EQ(presenter->redemptions, std::vector<std::string>{"v1 1234 250"});
+  EXPECT_EQ(events("REDEEM_CLICK"),
+            (std::vector<TrackedEvent>{{"REDEMPTION", "REDEEM_CLICK", std::string("WITH_BILL_DATA"), 0}}));
+}
+
+TEST_P(ValidatedScreenTest, TypedAmountsStayWithTheirVoucherWhenCellsAreReused) {
+  show({voucher("a", MTValidatedDO::kStatusValid), voucher("b", MTValidatedDO::kStatusValid)});
+  auto first = cell(0);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(first->totalBillTextField()->becomeFirstResponder());
+  ui::Interaction::type("1500");
+  first->totalBillTextField()->resignFirstResponder();
+  settle();
+  EXPECT_EQ(first->totalBillAmount(), 1500);
+  // The same list in the other order: the cell at the top now shows "b", which starts at 0.
+  show({voucher("b", MTValidatedDO::kStatusValid), voucher("a", MTValidatedDO::kStatusValid)});
+  auto top = cell(0);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(top->voucherIdentifier(), "b");
+  EXPECT_EQ(top->totalBillAmount(), 0);
+  EXPECT_EQ(top->totalBillTextField()->text(), "");
+  ASSERT_TRUE(ui::Interaction::tap(top->actionButton()));
+  scrollTo(1);
+  auto second = cell(1);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->voucherIdentifier(), "a");
+  EXPECT_EQ(second->totalBillAmount(), 1500);
+  EXPECT_EQ(second->totalBillTextField()->text(), usd(1500));
+  ASSERT_TRUE(ui::Interaction::tap(second->actionButton()));
+  EXPECT_EQ(presenter->redemptions, (std::vector<std::string>{"b 0 0", "a 1500 0"}));
+  EXPECT_EQ(events("REDEEM_CLICK").front().label, "NO_BILL_DATA");
+}
+
+TEST_P(ValidatedScreenTest, OnlyOneCellIsExpandedAndOnlyTheLabelExpandsIt) {
+  const std::string finePrint = "<p>Valid <b>Tuesday</b> to Saturday.</p><p>One voucher per table.</p>";
+  show({voucher("a", MTValidatedDO::kStatusValid, finePrint), voucher("b", MTValidatedDO::kStatusValid, finePrint),
+        voucher("c", MTValidatedDO::kStatusValid)});
+  auto first = cell(0);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->viewMoreLabel()->isHidden());
+  EXPECT_TRUE(first->viewLessLabel()->isHidden());
+  EXPECT_EQ(first->finePrintLabel()->text(), "");
+  const double collapsed = first->frame().height();
+
+  // A tap on the cell away from the label does nothing.
+  ui::Interaction::tap(first->creditLabel());
+  settle();
+  EXPECT_FALSE(screen->expandedItem());
+
+  ASSERT_TRUE(ui::Interaction::tap(first->viewMoreLabel()));
+  settle();
+  ASSERT_TRUE(screen->expandedItem());
+  EXPECT_EQ(screen->expandedItem()->item(), 0);
+  first = cell(0);
+  EXPECT_TRUE(first->viewMoreLabel()->isHidden());
+  EXPECT_FALSE(first->viewLessLabel()->isHidden());
+  EXPECT_NE(first->finePrintLabel()->displayedText().string().find("Tuesday"), std::string::npos);
+  EXPECT_GT(first->frame().height(), collapsed);
+  snapshot("validated-expanded");
+
+  // Expanding the second collapses the first.
+  scrollTo(1);
+  auto second = cell(1);
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(ui::Interaction::tap(second->viewMoreLabel()));
+  settle();
+  ASSERT_TRUE(screen->expandedItem());
+  EXPECT_EQ(screen->expandedItem()->item(), 1);
+  scrollTo(0);
+  first = cell(0);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->viewMoreLabel()->isHidden());
+  EXPECT_EQ(first->finePrintLabel()->text(), "");
+
+  // The collapse label closes it again.
+  scrollTo(1);
+  second = cell(1);
+  ASSERT_TRUE(ui::Interaction::tap(second->viewLessLabel()));
+  settle();
+  EXPECT_FALSE(screen->expandedItem());
+
+  // A rotation folds an expanded cell first.
+  ASSERT_TRUE(ui::Interaction::tap(second->viewMoreLabel()));
+  settle();
+  ASSERT_TRUE(screen->expandedItem());
+  screen->willRotateToInterfaceOrientation(ui::InterfaceOrientation::LandscapeLeft, 0.3);
+  settle();
+  EXPECT_FALSE(screen->expandedItem());
+  EXPECT_FALSE(cell(1)->expanded());
+
+  // A voucher without fine print shows none of the four views.
+  scrollTo(2);
+  auto third = cell(2);
+  ASSERT_TRUE(third);
+  for (const auto& label : {third->finePrintTitleLabel(), third->finePrintLabel(), third->viewMoreLabel(),
+                            third->viewLessLabel()}) {
+    EXPECT_TRUE(label->isHidden());
+  }
+}
+
+TEST_P(ValidatedScreenTest, TheKeyboardMakesRoomUnderTheList) {
+  show({voucher("a", MTValidatedDO::kStatusValid)});
+  auto first = cell(0);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(first->totalBillTextField()->becomeFirstResponder());
+  settle();
+  const auto keyboard = ui::Application::shared().keyboard().frame();
+  EXPECT_DOUBLE_EQ(screen->collectionView()->contentInset().bottom,
+                   std::min(keyboard.width(), keyboard.height()) + MTValidatedViewController::kKeyboardExtraInset);
+  first->totalBillTextField()->resignFirstResponder();
+  settle();
+  EXPECT_DOUBLE_EQ(screen->collectionView()->contentInset().bottom, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, ValidatedScreenTest,
+                         ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), idiomLabel);
+
+// --- redemptions through the whole module, against the sandbox
+
+class RedeemThroughTheScreensTest : public RedeemScreensTest {
+ protected:
+  std::shared_ptr<MTValidatedViewController> validatedOnTop() {
+    return std::dynamic_pointer_cast<MTValidatedViewController>(topScreen());
+  }
+  std::shared_ptr<MTValidatedCell> typeAmounts(const std::shared_ptr<MTValidatedViewController>& validated, int item,
+                                               const std::string& bill, const std::string& tip) {
+    validated->collectionView()->scrollToItem(ui::IndexPath::forItem(item, 0), ui::CollectionViewScrollPosition::Top,
+                                              false);
+    settle();
+    auto shown = validated->cellAt(item);
+    EXPECT_TRUE(shown);
+    if (!shown) return nullptr;
+    EXPECT_TRUE(ui::Interaction::tap(shown->totalBillTextField()));
+    ui::Interaction::type(bill);
+    ui::Interaction::pressReturn();
+    ui::Interaction::type(tip);
+    // Done typing: a tap away from the fields takes the keyboard away.
+    ui::Interaction::tap(shown->creditLabel());
+    settle();
+    return shown;
+  }
+};
+
+TEST_P(RedeemThroughTheScreensTest, ATypedCodeIsRedeemedWithBillAndTip) {
+  logInOwner();
+  KVBasicStore::setNilNumber(2, kLastRedemptionMode);
+  openRedeem();
+  auto code = child<MTRedeemCodeViewController>();
+  ASSERT_TRUE(code);
+  ui::Interaction::type("BDB-1001-REDM");
+  ui::Interaction::pressReturn();
+  answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
+  auto validated = validatedOnTop();
+  snapshot("validated-from-code");
+  auto shown = typeAmounts(validated, 0, "4250", "600");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->totalBillAmount(), 4250);
+  EXPECT_EQ(shown->tipBillAmount(), 600);
+  snapshot("validated-amounts");
+  ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+  answer([&] { return topScreen() == container_; });
+  const auto posts = sandbox().requests("POST", redemptionPath(kRedeemableUuid));
+  ASSERT_EQ(posts.size(), 1u);
+  const Json body = bodyOf(posts[0]);
+  EXPECT_EQ(body["totalBill"], 4250);
+  EXPECT_EQ(body["totalTip"], 600);
+  EXPECT_EQ(body["currencyCode"], "USD");
+  EXPECT_FALSE(code->topMessageView()->isHidden());
+  EXPECT_FALSE(KXProgressHUD::isVisible());
+}
+
+TEST_P(RedeemThroughTheScreensTest, OneOfSeveralVouchersOfACustomerIsRedeemedWithItsOwnAmounts) {
+  logInOwner();
+  configuration_->appUser()->merchantLogin()->setByNameEnabled(true);
+  KVBasicStore::setNilNumber(3, kLastRedemptionMode);
+  openRedeem();
+  auto name = child<MTRedeemNameViewController>();
+  ASSERT_TRUE(name);
+  sandbox().script("GET", kSearch, sandbox::Fault::withStatus(200, R"({"vouchers":[
+      {"redemptionCode":"BDB-1001-REDM","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"m***@example.com","sameNameKey":"k1"}},
+      {"redemptionCode":"BDB-1002-REDM","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"m***@example.com","sameNameKey":"k1"}}]})"));
+  ui::Interaction::type("lopez");
+  ui::Interaction::pressReturn();
+  answer([&] { return name->results().has_value(); });
+  ASSERT_EQ(name->results()->size(), 1u);
+  ASSERT_TRUE(ui::Interaction::tap(name->collectionView()->cellForItem(ui::IndexPath::forItem(0, 0))));
+  answer([&] { return validatedOnTop() && validatedOnTop()->results().size() == 2; });
+  auto validated = validatedOnTop();
+  // The amounts go to the second voucher only.
+  auto second = typeAmounts(validated, 1, "1999", "");
+  ASSERT_TRUE(second);
+  auto secondVoucher = KVVoucher::managedObjectWithLocalIdentifier(validated->results()[1].identifier());
+  ASSERT_TRUE(secondVoucher && secondVoucher->identifier());
+  ASSERT_TRUE(ui::Interaction::tap(second->actionButton()));
+  answer([&] { return topScreen() == container_; });
+  std::vector<std::string> redeemed;
+  for (const auto& request : sandbox().requests()) {
+    if (request.method == "POST" && request.path.find("/redemption") != std::string::npos) {
+      redeemed.push_back(request.path);
+      EXPECT_EQ(bodyOf(request)["totalBill"], 1999);
+      EXPECT_EQ(bodyOf(request).value("totalTip", 0), 0);
+    }
+  }
+  EXPECT_EQ(redeemed, std::vector<std::string>{redemptionPath(*secondVoucher->identifier())});
+  EXPECT_EQ(labels("REDEEM_CLICK"), std::vector<std::string>{"WITH_BILL_DATA"});
+  EXPECT_FALSE(name->topMessageView()->isHidden());
+  snapshot("name-after-redemption");
+}
+
+TEST_P(RedeemThroughTheScreensTest, AnAlreadyRedeemedVoucherOffersToAddTheBillToThatRedemption) {
+  logInOwner();
+  KVBasicStore::setNilNumber(2, kLastRedemptionMode);
+  openRedeem();
+  ui::Interaction::type("BDB-1001-REDM");
+  ui::Interaction::pressReturn();
+  answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
+  auto validated = validatedOnTop();
+  auto shown = typeAmounts(validated, 0, "3000", "450");
+  ASSERT_TRUE(shown);
+  // Someone else redeems it in the meantime: the back end answers 409.
+  sandbox().data().update([](Json& data) {
+    for (auto& voucher : data["vouchers"]) {
+      if (voucher["uuid"] == kRedeemableUuid) {
+        voucher["redemption"] = Json{{"status", "redeemed"}, {"redeemedAt", "now-1h"},
+                                     {"sourceType", "merchant-web"}};
+      }
+    }
+  });
+  ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+  answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
+  EXPECT_EQ(events("SHOW_409_WARNING").size(), 1u);
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  snapshot("validated-409");
+  ASSERT_GE(alert->actions().size(), 2u);
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{1}));
+  answer([&] { return topScreen() == container_; });
+  const auto edits = sandbox().requests("PUT", redemptionPath(kRedeemableUuid));
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(bodyOf(edits[0])["totalBill"], 3000);
+  EXPECT_EQ(bodyOf(edits[0])["totalTip"], 450);
+}
+
+TEST_P(RedeemThroughTheScreensTest, EachDemoVoucherShowsItsStatusOrItsError) {
+  struct Case {
+    const char* code;
+    std::optional<long> status;  // none: an inline error on the code screen, with this text
+    const char* messageKey = nullptr;
+  };
+  const Case cases[] = {
+      {"BDB-1001-REDM", MTValidatedDO::kStatusValid},
+      {"BDB-2001-USED", MTValidatedDO::kStatusUsed},
+      {"BDB-3001-EXPD", MTValidatedDO::kStatusExpired},
+      {"BDB-3002-KEEP", MTValidatedDO::kStatusExpiredKeepsValue},
+      {"BDB-5001-PEND", MTValidatedDO::kStatusPaymentProblem},
+      {"BDB-4001-RFND", std::nullopt, "general_error_general_error_invalid_voucher"},
+      {"BDB-5002-CNCL", std::nullopt, "general_error_general_error_invalid_voucher"},
+      {"BDB-6001-SUSP", std::nullopt, "general_error_general_error_voucher_suspended"},
+      {"NOSUCH-42", std::nullopt, "general_error_general_error_code_does_not_exist"},
+  };
+  logInOwner();
+  KVBasicStore::setNilNumber(2, kLastRedemptionMode);
+  openRedeem();
+  auto code = child<MTRedeemCodeViewController>();
+  ASSERT_TRUE(code);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_TRUE(code->codeTextField()->becomeFirstResponder());
+    code->codeTextField()->setText("");
+    ui::Interaction::type(c.code);
+    ui::Interaction::pressReturn();
+    answer([&] { return validatedOnTop() || !code->errorLabel()->isHidden(); });
+    auto validated = validatedOnTop();
+    if (!c.status) {
+      EXPECT_FALSE(validated);
+      EXPECT_EQ(code->errorLabel()->text(), KVLocalizedString(c.messageKey));
+      continue;
+    }
+    ASSERT_TRUE(validated);
+    answer([&] { return !validated->results().empty(); });
+    ASSERT_EQ(validated->results().size(), 1u);
+    EXPECT_EQ(validated->results()[0].status(), *c.status);
+    auto shown = validated->cellAt(0);
+    ASSERT_TRUE(shown);
+    const bool redeemable = *c.status == MTValidatedDO::kStatusValid || *c.status == MTValidatedDO::kStatusExpiredKeepsValue;
+    EXPECT_EQ(shown->actionButton()->isEnabled(), redeemable);
+    EXPECT_EQ(shown->billViews()->isHidden(), !redeemable);
+    presenter_->didCancelRedemption();
+    settle();
+    ASSERT_EQ(topScreen(), container_);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, RedeemThroughTheScreensTest,
+                         ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), idiomLabel);
+
+}  // namespace
