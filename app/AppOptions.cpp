@@ -37,6 +37,8 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& argu
       options.version = true;
     } else if (name == "--demo") {
       options.demo = true;
+    } else if (name == "--signed-out") {
+      options.signedOut = true;
     } else if (name == "--headless") {
       options.headless = true;
     } else if (name == "--settings-dir" || name == "--idiom" || name == "--server" || name == "--ca-file" ||
@@ -114,6 +116,8 @@ std::string AppOptions::usage(const std::string& program) {
          "                        as its frames (front and back alike)\n"
          "  --demo                start the local marketplace stand-in in this process, point the\n"
          "                        application at it, log a demo user in and print each step\n"
+         "  --signed-out          with --demo: start at the login screen instead (the demo user\n"
+         "                        owner@bluedoor.example, password bluedoor-demo, country US)\n"
          "  --version             print the version and exit\n"
          "  --help                print this text and exit\n";
 }

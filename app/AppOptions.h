@@ -20,6 +20,7 @@ struct AppOptions {
   std::optional<std::string> cameraImages;
   bool headless = false;
   bool demo = false;
+  bool signedOut = false;
   bool help = false;
   bool version = false;
 

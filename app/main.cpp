@@ -6,6 +6,7 @@
 
 #include "Source/account/CountrySelector/MTCountrySelectorViewController.h"
 #include "Source/account/Onboarding/MTOnboardingPresenter.h"
+#include "Source/account/MTAccountModules.h"
 #include "Source/backend/KVGroundControlAPIClient.h"
 #include "Source/redemption/MTRedemptionScreens.h"
 #include "Source/redemption/Redeem/MTRedeemScanViewController.h"
@@ -192,7 +193,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (host) host->useIdiomOrientation();
-  if (options->demo) demo.logIn();
+  MTAccountModules::registerModules();
+  if (options->demo && !options->signedOut) demo.logIn();
 
   MTRedemptionScreens::registerAll();
   MTRedeemScanViewController::registerScene();

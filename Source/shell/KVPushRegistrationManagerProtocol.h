@@ -16,6 +16,8 @@ class KVPushRegistrationManagerProtocol {
   virtual void didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<unsigned char>& deviceToken) = 0;
   virtual void didFailToRegisterForRemoteNotificationsWithError(const foundation::DomainError& error) = 0;
   virtual void registerForNotificationChannels() = 0;
+  // At logout: the device stops receiving the merchant's channels.
+  virtual void unregisterForNotificationChannels() {}
 
   static KVPushRegistrationManagerProtocol& shared();
   // Null puts the stand-in back.

@@ -336,7 +336,11 @@ void MTFeatureRouter::disableAdminMode() {
   dismissPopoverViewControllerAnimated(true, [weak] {
     auto self = weak.lock();
     if (!self) return;
-    KVConfigurationManager::sharedMananger().setUserInAdminMode(false);
+    if (auto modeSwitch = MTRouterModules::userModeSwitch()) {
+      modeSwitch->disableAdminMode();
+    } else {
+      KVConfigurationManager::sharedMananger().setUserInAdminMode(false);
+    }
     self->presentiPadDashboardViewController(true, true);
   });
 }
@@ -348,7 +352,14 @@ void MTFeatureRouter::enableAdminMode() {
     if (!self) return;
     // The administrator's password check belongs to the account module; without it the mode
     // stays as it is.
-    foundation::Log::info("Administrator mode needs the account module's password check");
+    auto modeSwitch = MTRouterModules::userModeSwitch();
+    if (!modeSwitch) {
+      foundation::Log::info("Administrator mode needs the account module's password check");
+      return;
+    }
+    std::shared_ptr<ui::ViewController> from = self->splitViewController_;
+    if (!from) from = self->rootViewController_;
+    modeSwitch->enableAdminModeFromViewController(from);
   });
 }
 

@@ -1,12 +1,41 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "Source/shell/module/KVViewController.h"
 
+namespace ui {
+class Label;
+class ScrollView;
+}  // namespace ui
+
 // What the tablet shows in place of the feature modules to a user who is not in administrator
-// mode. The account subsystem may register its own screen under this class name.
+// mode: a centred text that says why (staff mode, or an account that may only redeem), with the
+// floating action button and all its options still there. Built in code.
 class MTRestrictedUserModeViewController : public KVViewController {
  public:
-  void viewDidLoad() override;
-  // Redeeming is what such a user does: the floating action button stays.
+  void loadView() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+
   bool prefersFloatingActionViewVisible() const override { return true; }
+  bool prefersFloatingActionViewHidden() const override { return false; }
+  std::optional<std::vector<std::string>> incompatibleFloatingActionButtonOptions() const override {
+    return std::vector<std::string>{};
+  }
+
+  std::shared_ptr<ui::ScrollView> scrollView() const { return scrollView_; }
+  std::shared_ptr<ui::Label> descriptionLabel() const { return descriptionLabel_; }
+
+ private:
+  void mt_setup();
+  void mt_setupView();
+  void mt_setupDescriptionLabel();
+  static bool mt_canUserBeAdmin();
+
+  std::shared_ptr<ui::ScrollView> scrollView_;
+  std::shared_ptr<ui::Label> descriptionLabel_;
 };

@@ -10,6 +10,7 @@ struct Registry {
   MTRouterModules::LoginFactory login;
   MTRouterModules::SetupFactory setup;
   MTRouterModules::FallbackFactory fallback;
+  MTRouterModules::UserModeSwitchFactory userModeSwitch;
 };
 
 Registry& registry() {
@@ -51,6 +52,14 @@ void MTRouterModules::setSetupPresenterFactory(SetupFactory factory) { registry(
 
 std::shared_ptr<MTSetupPresenterProtocol> MTRouterModules::setupPresenter() {
   return registry().setup ? registry().setup() : nullptr;
+}
+
+void MTRouterModules::setUserModeSwitchFactory(UserModeSwitchFactory factory) {
+  registry().userModeSwitch = std::move(factory);
+}
+
+std::shared_ptr<MTUserModeSwitchProtocol> MTRouterModules::userModeSwitch() {
+  return registry().userModeSwitch ? registry().userModeSwitch() : nullptr;
 }
 
 void MTRouterModules::reset() { registry() = Registry(); }

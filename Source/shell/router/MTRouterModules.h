@@ -33,6 +33,12 @@ class MTLoginDelegateProtocol {
   virtual ~MTLoginDelegateProtocol() = default;
   virtual void didFinishLogin(const std::shared_ptr<MTLoginPresenterProtocol>& presenter, bool autologin) = 0;
   virtual void didFailAutologin(const std::shared_ptr<MTLoginPresenterProtocol>& presenter) = 0;
+  // The login screen's cancel button; false when the delegate leaves closing the screen to the
+  // login module.
+  virtual bool didCancelLogin(const std::shared_ptr<MTLoginPresenterProtocol>& presenter) {
+    (void)presenter;
+    return false;
+  }
 };
 
 // What the router asks of the account subsystem's login module.
@@ -72,6 +78,15 @@ class MTSetupPresenterProtocol {
                                                      std::function<void()> completion, bool loadFromConfiguration) = 0;
   virtual void presentPlaceViewFromViewController(const std::shared_ptr<ui::ViewController>& from,
                                                   std::function<void()> completion) = 0;
+};
+
+// The switch between administrator and staff mode (the account subsystem's): entering
+// administrator mode asks for the password over `from`; leaving it needs nothing.
+class MTUserModeSwitchProtocol {
+ public:
+  virtual ~MTUserModeSwitchProtocol() = default;
+  virtual void enableAdminModeFromViewController(const std::shared_ptr<ui::ViewController>& from) = 0;
+  virtual void disableAdminMode() = 0;
 };
 
 // What the router asks of a feature screen it refreshes in place (adopted by the feature's
@@ -118,6 +133,7 @@ class MTRouterModules {
   using PresenterFactory = std::function<std::shared_ptr<MTAbstractPresenter>()>;
   using LoginFactory = std::function<std::shared_ptr<MTLoginPresenterProtocol>()>;
   using SetupFactory = std::function<std::shared_ptr<MTSetupPresenterProtocol>()>;
+  using UserModeSwitchFactory = std::function<std::shared_ptr<MTUserModeSwitchProtocol>()>;
 
   // Builds a module for a class nobody registered (the application's stand-in screens).
   using FallbackFactory = std::function<std::shared_ptr<MTAbstractPresenter>(const std::string& name)>;
@@ -132,6 +148,9 @@ class MTRouterModules {
   static std::shared_ptr<MTLoginPresenterProtocol> loginPresenter();
   static void setSetupPresenterFactory(SetupFactory factory);
   static std::shared_ptr<MTSetupPresenterProtocol> setupPresenter();
+  static void setUserModeSwitchFactory(UserModeSwitchFactory factory);
+  // None until the account subsystem registers its switch.
+  static std::shared_ptr<MTUserModeSwitchProtocol> userModeSwitch();
 
   // Forgets every registration (tests).
   static void reset();

@@ -1,0 +1,80 @@
+#include "Source/account/Login/MTLoginAlert.h"
+
+#include <memory>
+
+#include "Source/account/Login/MTLoginError.h"
+#include "Source/account/Login/MTLoginTracking.h"
+#include "Source/shell/KVFormat.h"
+#include "Source/shell/KVLocalizationManager.h"
+#include "Source/uikit/Alert.h"
+#include "platform/ui/TextField.h"
+
+namespace {
+
+std::string text(const std::string& key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key); }
+
+// Title and message of a login error: with a suggested message both; otherwise the title alone,
+// shown as the message.
+std::pair<Alert::Title, Alert::Title> titles(const MTLoginError& error) {
+  if (error.suggestedMessage()) return {error.suggestedTitle(), error.suggestedMessage()};
+  return {std::nullopt, error.suggestedTitle()};
+}
+
+}  // namespace
+
+void MTLoginAlert::showResetPasswordForEmail(const std::string& email) {
+  Alert::showAlertWithTitle(text("success_success"),
+                            KVFormat::format(text("login_login_reset_password_success"), {KVFormatArgument(email)}),
+                            text("login_login_return"));
+}
+
+void MTLoginAlert::showForgotPasswordAlertWithEmail(const std::optional<std::string>& email,
+                                                    std::function<void(const std::string&)> acceptBlock) {
+  const std::string initial = email.value_or("");
+  Alert::showAlertWithTitle(
+      text("login_login_forgot_password_dialog_title"), text("login_login_reset_password"), true,
+      [initial](ui::TextField& field) {
+        field.setKeyboardType(ui::KeyboardType::EmailAddress);
+        if (!initial.empty()) {
+          field.setText(initial);
+        } else {
+          field.setText("");
+          field.setPlaceholder(text("receipt_receipt_email"));
+        }
+      },
+      true, text("general_general_cancel"), [] { MTLoginTracking::forgotPasswordCancelClick(); },
+      std::vector<std::string>{text("general_general_ok")}, [acceptBlock](long, const std::string& typed) {
+        MTLoginTracking::forgotPasswordSendClick();
+        if (acceptBlock) acceptBlock(typed);
+      });
+}
+
+void MTLoginAlert::showSupportAlertWithForgotPasswordBlock(std::function<void()> forgotPassword,
+                                                           std::function<void()> contactSupport) {
+  Alert::showAlertWithTitle(
+      text("login_login_problems"), text("login_login_problems_tip"), text("general_general_dismiss"),
+      [] { MTLoginTracking::needHelpCancelClick(); },
+      std::vector<std::string>{text("login_login_forgot_password_dialog_title"), text("settings_settings_support_email")},
+      [forgotPassword, contactSupport](long index, const std::string&) {
+        if (index == 0) {
+          MTLoginTracking::needHelpForgotPasswordClick();
+          if (forgotPassword) forgotPassword();
+        } else if (index == 1) {
+          MTLoginTracking::needHelpContactSupportClick();
+          if (contactSupport) contactSupport();
+        }
+      });
+}
+
+void MTLoginAlert::showLoginErrorAlert(const MTLoginError& error) {
+  const auto [title, message] = titles(error);
+  Alert::showAlertWithTitle(title, message, error.suggestedCancelButtonTitle());
+}
+
+void MTLoginAlert::showLoginErrorWithRecoveryOptionsAlert(const MTLoginError& error) {
+  const auto [title, message] = titles(error);
+  auto kept = std::make_shared<MTLoginError>(error);
+  Alert::showAlertWithTitle(title, message, error.suggestedCancelButtonTitle(), nullptr,
+                            error.localizedRecoveryOptions().value_or(std::vector<std::string>{}),
+                            [kept](long index, const std::string&) { kept->attemptRecovery(index); });
+}

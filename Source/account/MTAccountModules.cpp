@@ -1,0 +1,72 @@
+#include "Source/account/MTAccountModules.h"
+
+#include "Source/account/Appium/KVAppium.h"
+#include "Source/account/Login/MTLoginPresenter.h"
+#include "Source/account/Login/MTLoginViewController.h"
+#include "Source/account/Setup/MTSetupPresenter.h"
+#include "Source/account/UserMode/MTAccountMenuStandIn.h"
+#include "Source/account/UserMode/MTSwitchUserModeHelper.h"
+#include "Source/shell/router/MTRouterModules.h"
+#include "platform/ui/Storyboard.h"
+
+#if __has_include("Source/account/CountrySelector/MTCountrySelectorPresenter.h")
+#include "Source/account/CountrySelector/MTCountrySelectorPresenter.h"
+#define MC_HAS_COUNTRY_SELECTOR 1
+#else
+#include "Source/account/Login/MTLoginCountryListViewController.h"
+#endif
+
+namespace {
+
+#if defined(MC_HAS_COUNTRY_SELECTOR)
+// Hands the selector's choice to the login presenter, which keeps this object while the
+// selector is up (the selector holds its delegate weakly).
+class LoginCountryChoice : public MTCountrySelectorDelegateProtocol {
+ public:
+  explicit LoginCountryChoice(std::function<void(const std::string&)> didSelect) : didSelect_(std::move(didSelect)) {}
+  void didSelectCountryWithIdentifier(const std::string& identifier) override {
+    if (didSelect_) didSelect_(identifier);
+  }
+
+ private:
+  std::function<void(const std::string&)> didSelect_;
+};
+#endif
+
+void installCountrySelector() {
+#if defined(MC_HAS_COUNTRY_SELECTOR)
+  MTLoginPresenter::setCountrySelectorBuilder([](auto didSelect, auto present) -> std::shared_ptr<void> {
+    auto selector = MTCountrySelectorPresenter::presenterWithConfiguredDependencies();
+    auto choice = std::make_shared<LoginCountryChoice>(std::move(didSelect));
+    selector->setDelegate(choice);
+    selector->preparePresenterWithViewPresentationBlock(
+        [selector, present] { present(selector->prepareViewForPresentation()); });
+    return choice;
+  });
+#else
+  MTLoginCountryListViewController::install();
+#endif
+}
+
+}  // namespace
+
+void MTAccountModules::registerStoryboards() {
+  ui::Storyboard::registerScene("MTLogin", "login", [] { return std::make_shared<MTLoginViewController>(false); }, true);
+  ui::Storyboard::registerScene("MTLogin", MTLoginPresenter::kAdminLoginScene,
+                                [] { return std::make_shared<MTLoginViewController>(true); });
+  ui::Storyboard::registerScene("KVLogin", "login", [] { return std::make_shared<KVLoginViewController>(false); }, true);
+  ui::Storyboard::registerScene("KVLogin", MTLoginPresenter::kAdminLoginScene,
+                                [] { return std::make_shared<KVLoginViewController>(true); });
+}
+
+void MTAccountModules::registerModules() {
+  registerStoryboards();
+  installCountrySelector();
+  MTRouterModules::setLoginPresenterFactory([] { return MTLoginPresenter::presenterWithConfiguredDependencies(); });
+  MTRouterModules::setSetupPresenterFactory([] { return MTSetupPresenter::presenterWithConfiguredDependencies(); });
+  MTRouterModules::setUserModeSwitchFactory([] { return std::make_shared<MTSwitchUserModeHelper>(); });
+  MTAccountMenuStandIn::registerIfMissing();
+#if defined(MC_AUTOMATION_PRESET)
+  KVAppium::forceOverrideServerFromFile();
+#endif
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+// Registers the account subsystem with the shell at start: the login module and the setup run
+// with the router, the user-mode switch, and the login storyboards ("KVLogin", "MTLogin"). In an
+// automation build it also applies the automation preset, before the automatic login reads the
+// stored login.
+class MTAccountModules {
+ public:
+  static void registerModules();
+  static void registerStoryboards();
+};

@@ -1,0 +1,135 @@
+#pragma once
+
+// The account subsystem against the sandbox: the router fixture (stored-login helpers, tracking
+// recorded as "GA:category/action/label" and "SX:click:widget/content") with the account
+// modules registered, and helpers for the login-state keys.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Source/account/Login/MTLoginDataManager.h"
+#include "Source/account/Login/MTLoginPresenter.h"
+#include "Source/account/MTAccountModules.h"
+#include "Source/shell/module/KVOrientedNavigationController.h"
+#include "Source/uikit/KXProgressHUD.h"
+#include "Source/uikit/MTTextField.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "tests/Source/shell/router/RouterFixture.h"
+
+namespace account_test {
+
+using Idiom = ui::UserInterfaceIdiom;
+
+// Every key of the login state, with where it lives.
+struct StoredKey {
+  const char* key;
+  bool secret;
+};
+inline const std::vector<StoredKey>& loginStateKeys() {
+  static const std::vector<StoredKey> keys = {
+      {kUserIdStoreKey, false},          {kUserNameStoreKey, true},          {kUserPasswordStoreKey, true},
+      {kUserTokenStoreKey, true},        {kCountryStoreKey, false},          {kOverrideServerStoreKey, false},
+      {kMerchantIdStoreKey, false},      {kMerchantUUIDStoreKey, false},     {kMerchantNameStoreKey, false},
+      {kMerchantPermalinkStoreKey, false}, {kUserAccessLevel, false},        {kMerchantBookingsEnabled, false},
+      {kMerchantByNameEnabled, false},   {kPlaceIdStoreKey, false},          {kPlaceNameStoreKey, false},
+      {kUserStaffMode, false},
+  };
+  return keys;
+}
+
+// The login delegate, writing down what it heard.
+class RecordingLoginDelegate : public MTLoginDelegateProtocol {
+ public:
+  void didFinishLogin(const std::shared_ptr<MTLoginPresenterProtocol>&, bool autologin) override {
+    heard.push_back(autologin ? "finish:auto" : "finish");
+  }
+  void didFailAutologin(const std::shared_ptr<MTLoginPresenterProtocol>&) override { heard.push_back("failAutologin"); }
+  bool didCancelLogin(const std::shared_ptr<MTLoginPresenterProtocol>&) override {
+    heard.push_back("cancel");
+    return handlesCancel;
+  }
+  std::vector<std::string> heard;
+  bool handlesCancel = true;
+};
+
+class AccountFixture : public router_test::RouterFixture {
+ public:
+  void SetUp() override {
+    RouterFixture::SetUp();
+    MTLoginDataManager::resetCountryGuessForTesting();
+    MTLoginDataManager::setCarrierCountryCodeProvider(nullptr);
+    MTLoginDataManager::setPreferredLanguageProvider(nullptr);
+    MTLoginPresenter::setCountrySelectorBuilder(nullptr);
+    MTAccountModules::registerModules();
+    // The phone dashboard's stand-in scene, so that a finished login has somewhere to go.
+    ui::Storyboard::registerScene(
+        "KVDashboard", "dashboard",
+        [] {
+          return KVOrientedNavigationController::withRoot(
+              std::make_shared<router_test::FeatureScreen>("KVDashboardViewController"));
+        },
+        true);
+    // A fresh start: no user, no country chosen yet.
+    configuration()->setAppCountry(nullptr);
+  }
+  void TearDown() override {
+    KXProgressHUD::dismiss();
+    MTLoginPresenter::setCountrySelectorBuilder(nullptr);
+    MTLoginDataManager::setCarrierCountryCodeProvider(nullptr);
+    MTLoginDataManager::setPreferredLanguageProvider(nullptr);
+    RouterFixture::TearDown();
+  }
+
+  // What the store holds for a key: "<absent>" or its text (numbers and flags in JSON form).
+  static std::string stored(const StoredKey& entry) {
+    if (entry.secret) {
+      auto secret = KVBasicStore::stringInKeyChainForKey(entry.key);
+      return secret ? secret->reveal() : "<absent>";
+    }
+    auto value = foundation::UserDefaults::standard().object(entry.key);
+    if (!value) return "<absent>";
+    return value->is_string() ? value->get<std::string>() : value->dump();
+  }
+  static std::map<std::string, std::string> storedState() {
+    std::map<std::string, std::string> state;
+    for (const auto& entry : loginStateKeys()) state[entry.key] = stored(entry);
+    return state;
+  }
+  // No plain copy of a secret in the user defaults.
+  static void expectNoPlainSecrets() {
+    for (const char* key : {kUserTokenStoreKey, kUserNameStoreKey, kUserPasswordStoreKey}) {
+      EXPECT_FALSE(foundation::UserDefaults::standard().object(key)) << key;
+    }
+  }
+
+  static void chooseCountry(const std::string& identifier) {
+    KVConfigurationManager::sharedMananger().setAppCountry(KVCountry::fetchWithIdentifier(identifier));
+  }
+
+  // Runs the loop until the condition holds (requests to the sandbox), then lets late work run.
+  void settleUntil(const std::function<bool()>& done) {
+    ASSERT_TRUE(waitFor(done)) << "no answer came";
+    settle();
+  }
+
+  std::vector<std::string> gaEvents() const {
+    std::vector<std::string> events;
+    for (const auto& call : *calls_) {
+      if (call.rfind("GA:", 0) == 0) events.push_back(call);
+    }
+    return events;
+  }
+  std::vector<std::string> clicks() const {
+    std::vector<std::string> out;
+    for (const auto& call : *calls_) {
+      if (call.rfind("SX:click:", 0) == 0) out.push_back(call);
+    }
+    return out;
+  }
+  void clearCalls() { calls_->clear(); }
+};
+
+}  // namespace account_test

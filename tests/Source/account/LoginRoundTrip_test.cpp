@@ -1,0 +1,105 @@
+// The whole way through the router, as a person goes: pick a country in the list, log in with
+// the sandbox's demo merchant, sign out, log in again.
+
+#include "tests/Source/account/AccountFixture.h"
+
+#include "Source/account/Login/MTLoginCountryListViewController.h"
+#include "Source/account/Login/MTLoginViewController.h"
+#include "Source/uikit/MTPrimaryButton.h"
+#include "platform/foundation/Collator.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+
+namespace account_test {
+namespace {
+
+class LoginRoundTripTest : public AccountFixture, public ::testing::WithParamInterface<Idiom> {
+ protected:
+  static std::shared_ptr<MTLoginViewController> loginScreen() {
+    auto field = std::dynamic_pointer_cast<ui::TextField>(ui::Interaction::find("login_email"));
+    return field ? std::dynamic_pointer_cast<MTLoginViewController>(field->delegate()) : nullptr;
+  }
+  static void typeInto(const std::shared_ptr<ui::TextField>& field, const std::string& text) {
+    ASSERT_TRUE(ui::Interaction::tap(field));
+    field->setText("");
+    ASSERT_TRUE(ui::Interaction::type(text));
+  }
+  void logIn(const std::shared_ptr<MTLoginViewController>& screen) {
+    typeInto(screen->emailTextField(), "owner@bluedoor.example");
+    typeInto(screen->passwordTextField(), "bluedoor-demo");
+    ASSERT_TRUE(screen->loginButton()->isEnabled());
+    const auto features = requestsTo("/features").size();
+    ASSERT_TRUE(ui::Interaction::tap(screen->loginButton()));
+    {
+      SCOPED_TRACE("waiting for setup");
+      settleUntil([&] { return requestsTo("/features").size() > features; });
+    }
+    // The router takes over once the setup run has finished.
+    settleUntil([this] { return router_->automaticLoginResult().value_or(false); });
+    settle();
+    EXPECT_FALSE(loginScreen());
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Idioms, LoginRoundTripTest, ::testing::Values(Idiom::Phone, Idiom::Pad),
+                         [](const auto& info) { return info.param == Idiom::Pad ? "Tablet" : "Phone"; });
+
+TEST_P(LoginRoundTripTest, PickACountryLogInSignOutLogInAgain) {
+  auto router = makeRouter(GetParam());
+  router->setupInitialApplicationEntryPoint();
+  settle();
+  auto screen = loginScreen();
+  ASSERT_TRUE(screen);
+
+  // The country list: sorted by shown name regardless of case and accents, nothing ticked yet.
+  ASSERT_TRUE(ui::Interaction::tap(screen->countryTextField()));
+  settle();
+  auto list = std::dynamic_pointer_cast<MTLoginCountryListViewController>(ui::Interaction::topViewController());
+  if (!list && ui::Interaction::topViewController()) {
+    if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(ui::Interaction::topViewController())) {
+      list = std::dynamic_pointer_cast<MTLoginCountryListViewController>(navigation->viewControllers().front());
+    }
+  }
+  ASSERT_TRUE(list) << "no country list";
+  // For a look (not compared): MC_ACCOUNT_PNG_DIR=/tmp/account writes the list as shown.
+  if (const char* dir = std::getenv("MC_ACCOUNT_PNG_DIR")) {
+    ui::Interaction::layout();
+    auto image = ui::Renderer::render(*window_, 1);
+    ASSERT_TRUE(image);
+    image->writePNG(std::string(dir) + (GetParam() == Idiom::Pad ? "/tablet" : "/phone") + "-country-list.png");
+  }
+  const auto& rows = list->rows();
+  ASSERT_FALSE(rows.empty());
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_LE(foundation::Collator::compareCaseDiacriticInsensitive(rows[i - 1].name, rows[i].name), 0);
+  }
+  std::size_t us = 0;
+  while (us < rows.size() && rows[us].identifier != "US") ++us;
+  ASSERT_LT(us, rows.size());
+  list->tableView()->tapRow(ui::IndexPath::forRow(static_cast<int>(us), 0));
+  settle();
+  EXPECT_EQ(screen->countryTextField()->text(), "United States");
+  EXPECT_FALSE(screen->presentedViewController());
+
+  logIn(screen);
+  EXPECT_TRUE(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey));
+
+  // Sign out: the secrets go, the login screen is back with the country still chosen.
+  MTNotificationManager::postUserDidSignOutNotification();
+  settle();
+  EXPECT_EQ(router_->automaticLoginResult(), std::optional<bool>(false));
+  screen = loginScreen();
+  ASSERT_TRUE(screen);
+  EXPECT_FALSE(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey));
+  EXPECT_FALSE(KVBasicStore::stringInKeyChainForKey(kUserPasswordStoreKey));
+  EXPECT_EQ(screen->countryTextField()->text(), "United States");
+
+  logIn(screen);
+  EXPECT_TRUE(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey));
+  EXPECT_EQ(requestsTo("oauth/access_token").size(), 2u);
+}
+
+}  // namespace
+}  // namespace account_test

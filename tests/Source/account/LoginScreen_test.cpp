@@ -1,0 +1,332 @@
+// The login module through its screens, as a person uses it, against the sandbox: the automatic
+// login, login -> setup -> finish, the login button's rule, show/hide password, forgot password,
+// the help errors and the developer settings' long press, on both idioms.
+
+#include "tests/Source/account/AccountFixture.h"
+
+#include "Source/account/Login/MTLoginCountryDO.h"
+#include "Source/account/Login/MTLoginError.h"
+#include "Source/account/Login/MTLoginViewController.h"
+#include "Source/uikit/MTPrimaryButton.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TextField.h"
+
+namespace account_test {
+namespace {
+
+constexpr const char* kOwner = "owner@bluedoor.example";
+constexpr const char* kOwnerPassword = "bluedoor-demo";
+
+// The country selector's stand-in: a plain screen; the test answers for it.
+class CountrySelectorStandIn {
+ public:
+  void install() {
+    MTLoginPresenter::setCountrySelectorBuilder([this](auto didSelect, auto present) {
+      didSelect_ = std::move(didSelect);
+      ++opened;
+      auto screen = std::make_shared<ui::ViewController>();
+      screen->view()->setAccessibilityIdentifier("country_selector");
+      present(screen);
+      return std::shared_ptr<void>();
+    });
+  }
+  void choose(const std::string& identifier) {
+    ASSERT_TRUE(didSelect_) << "the selector was not opened";
+    didSelect_(identifier);
+  }
+  int opened = 0;
+
+ private:
+  std::function<void(const std::string&)> didSelect_;
+};
+
+class LoginScreenTest : public AccountFixture, public ::testing::WithParamInterface<Idiom> {
+ protected:
+  void SetUp() override {
+    AccountFixture::SetUp();
+    selector_.install();
+  }
+
+  // The router at start without a stored login: the login screen is up.
+  std::shared_ptr<MTLoginViewController> openLoginScreen() {
+    auto router = makeRouter(GetParam());
+    router->setupInitialApplicationEntryPoint();
+    settle();
+    ui::Interaction::layout();
+    auto screen = findScreen();
+    EXPECT_TRUE(screen) << "no login screen";
+    return screen;
+  }
+  static std::shared_ptr<MTLoginViewController> findScreen() {
+    // The e-mail field's delegate is its screen.
+    auto field = std::dynamic_pointer_cast<ui::TextField>(ui::Interaction::find("login_email"));
+    return field ? std::dynamic_pointer_cast<MTLoginViewController>(field->delegate()) : nullptr;
+  }
+  static void typeInto(const std::shared_ptr<ui::TextField>& field, const std::string& text) {
+    ASSERT_TRUE(ui::Interaction::tap(field));
+    ASSERT_TRUE(field->isFirstResponder());
+    field->setText("");
+    ASSERT_TRUE(ui::Interaction::type(text));
+  }
+  void pickCountry(const std::shared_ptr<MTLoginViewController>& screen, const std::string& identifier) {
+    ASSERT_TRUE(ui::Interaction::tap(screen->countryTextField()));
+    settle();
+    selector_.choose(identifier);
+    settle();
+  }
+
+  CountrySelectorStandIn selector_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Idioms, LoginScreenTest, ::testing::Values(Idiom::Phone, Idiom::Pad),
+                         [](const auto& info) { return info.param == Idiom::Pad ? "Tablet" : "Phone"; });
+
+TEST_P(LoginScreenTest, AutomaticLoginIsSynchronousWithATokenInMemoryAndDeferredOtherwise) {
+  ui::Application::shared().setIdiom(GetParam());
+  auto delegate = std::make_shared<RecordingLoginDelegate>();
+
+  // Deferred: nothing is asked before the loop's next turn; a stored login then restores.
+  storeLogin({});
+  auto presenter = MTLoginPresenter::presenterWithConfiguredDependencies();
+  presenter->setDelegate(delegate);
+  presenter->eventAutologin();
+  EXPECT_TRUE(delegate->heard.empty());
+  EXPECT_FALSE(configuration()->appUser());
+  settle();
+  EXPECT_EQ(delegate->heard, (std::vector<std::string>{"finish:auto"}));
+
+  // With the token in memory: at once, without asking the store.
+  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserTokenStoreKey);
+  presenter->eventAutologin();
+  EXPECT_EQ(delegate->heard, (std::vector<std::string>{"finish:auto", "finish:auto"}));
+
+  // Nothing usable stored: the delegate hears of the failure on the next turn.
+  configuration()->appUser()->setToken(std::nullopt);
+  configuration()->setAppUser(nullptr);
+  presenter->eventAutologin();
+  EXPECT_EQ(delegate->heard.size(), 2u);
+  settle();
+  EXPECT_EQ(delegate->heard.back(), "failAutologin");
+}
+
+TEST_P(LoginScreenTest, LoginThenSetupThenTheDashboard) {
+  auto screen = openLoginScreen();
+  ASSERT_TRUE(screen);
+  EXPECT_FALSE(screen->loginButton()->isEnabled());
+  pickCountry(screen, "US");
+  EXPECT_EQ(screen->countryTextField()->text(), "United States");
+  typeInto(screen->emailTextField(), kOwner);
+  typeInto(screen->passwordTextField(), kOwnerPassword);
+  ASSERT_TRUE(screen->loginButton()->isEnabled());
+  ASSERT_TRUE(ui::Interaction::tap(screen->loginButton()));
+  EXPECT_TRUE(KXProgressHUD::isVisible());
+  settleUntil([&] { return !requestsTo("/features").empty(); });
+  settleUntil([&] { return router_->automaticLoginResult().value_or(false); });
+  EXPECT_FALSE(KXProgressHUD::isVisible());
+
+  // Login and setup stored the whole login state of the demo merchant.
+  const auto merchant = sandbox().data().merchantWithId("10001").value();
+  const auto state = storedState();
+  EXPECT_EQ(state.at(kMerchantIdStoreKey), "10001");
+  EXPECT_EQ(state.at(kMerchantUUIDStoreKey), merchant.value("uuid", ""));
+  EXPECT_EQ(state.at(kMerchantPermalinkStoreKey), merchant.value("permalink", "<absent>"));
+  EXPECT_EQ(state.at(kUserNameStoreKey), kOwner);
+  EXPECT_EQ(state.at(kCountryStoreKey), "US");
+  expectNoPlainSecrets();
+  EXPECT_EQ(count("GA:LOGIN/LOGIN_CLICK"), 1u);
+  EXPECT_EQ(clicks(), (std::vector<std::string>{"SX:click:login_screen/select_country", "SX:click:login_screen/log_in"}));
+  // The feature screens replaced the login screen.
+  EXPECT_FALSE(findScreen());
+}
+
+TEST_P(LoginScreenTest, LoginButtonNeedsCountryEmailAndPassword) {
+  struct Case {
+    bool country;
+    const char* email;
+    const char* password;
+    bool enabled;
+  };
+  const std::vector<Case> cases = {
+      {false, "", "", false},          {false, kOwner, "secret", false}, {true, "", "secret", false},
+      {true, kOwner, "", false},       {true, kOwner, "secret", true},
+  };
+  for (const auto& c : cases) {
+    configuration()->setAppCountry(c.country ? KVCountry::fetchWithIdentifier("US") : nullptr);
+    auto screen = openLoginScreen();
+    ASSERT_TRUE(screen);
+    if (*c.email) typeInto(screen->emailTextField(), c.email);
+    if (*c.password) typeInto(screen->passwordTextField(), c.password);
+    EXPECT_EQ(screen->loginButton()->isEnabled(), c.enabled) << c.country << " '" << c.email << "' '" << c.password << "'";
+    if (!c.country) {
+      // No country: the field asks for one, and forgot password and help are hidden.
+      EXPECT_EQ(screen->countryTextField()->placeholder(), "Select your country");
+      EXPECT_TRUE(screen->forgotPasswordButton()->isHidden());
+      EXPECT_TRUE(screen->supportButton()->isHidden());
+    }
+    window_.reset();
+    router_.reset();
+  }
+}
+
+TEST_P(LoginScreenTest, ReturnInThePasswordFieldOpensTheCountrySelectorWhileTheButtonIsDisabled) {
+  auto screen = openLoginScreen();
+  ASSERT_TRUE(screen);
+  typeInto(screen->emailTextField(), kOwner);
+  typeInto(screen->passwordTextField(), "secret");
+  ASSERT_FALSE(screen->loginButton()->isEnabled());
+  ui::Interaction::pressReturn();
+  settle();
+  EXPECT_EQ(selector_.opened, 1);
+  selector_.choose("UK");
+  settle();
+  EXPECT_EQ(screen->countryTextField()->text(), "United Kingdom");
+  EXPECT_TRUE(screen->loginButton()->isEnabled());
+  EXPECT_FALSE(screen->supportButton()->isHidden());
+}
+
+TEST_P(LoginScreenTest, OverrideServerIsMarkedAfterTheCountry) {
+  chooseCountry("US");
+  configuration()->setOverrideServer(KVServer::fetchWithIdentifier("US_STAGING"));
+  auto screen = openLoginScreen();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->countryTextField()->text(), "United States*");
+}
+
+TEST_P(LoginScreenTest, ShowPasswordTogglesTheSecureEntry) {
+  chooseCountry("US");
+  auto screen = openLoginScreen();
+  ASSERT_TRUE(screen);
+  typeInto(screen->passwordTextField(), "secret");
+  ASSERT_TRUE(screen->passwordTextField()->isSecureTextEntry());
+  ASSERT_TRUE(ui::Interaction::tap(screen->showPasswordButton()));
+  EXPECT_FALSE(screen->passwordTextField()->isSecureTextEntry());
+  EXPECT_TRUE(screen->showPasswordButton()->isSelected());
+  ASSERT_TRUE(ui::Interaction::tap(screen->showPasswordButton()));
+  EXPECT_TRUE(screen->passwordTextField()->isSecureTextEntry());
+  EXPECT_FALSE(screen->showPasswordButton()->isSelected());
+  EXPECT_EQ(count("GA:LOGIN/SHOW_CLICK/FROM_LOGIN"), 2u);
+}
+
+TEST_P(LoginScreenTest, ForgotPasswordOffersAValidAddressAndSendsTheReset) {
+  chooseCountry("US");
+  auto screen = openLoginScreen();
+  ASSERT_TRUE(screen);
+  // An invalid address is not offered.
+  typeInto(screen->emailTextField(), "not-an-address");
+  ASSERT_TRUE(ui::Interaction::tap(screen->forgotPasswordButton()));
+  settle();
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  ASSERT_EQ(alert->textFields().size(), 1u);
+  EXPECT_EQ(alert->textFields()[0]->text(), "");
+  EXPECT_EQ(alert->textFields()[0]->placeholder(), "E-mail address");
+  EXPECT_FALSE(alert->actions().back()->isEnabled());
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("Cancel"));
+  settle();
+
+  // A valid one is, and OK sends the reset for the address in the dialog.
+  const std::string address = "owner@bluedoor.com";
+  typeInto(screen->emailTextField(), address);
+  ASSERT_TRUE(ui::Interaction::tap(screen->forgotPasswordButton()));
+  settle();
+  alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->textFields()[0]->text(), address);
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("OK"));
+  settleUntil([&] { return !requestsTo("password_reset").empty(); });
+  settleUntil([&] { return ui::Interaction::visibleAlert() != nullptr; });
+  alert = ui::Interaction::visibleAlert();
+  EXPECT_EQ(alert->alertTitle().value_or(""), "Success");
+  EXPECT_NE(alert->message().value_or("").find(address), std::string::npos);
+  EXPECT_EQ(sandbox().data().snapshot()["passwordResetRequests"].back()["email"], address);
+  EXPECT_EQ(count("GA:LOGIN/FORGET_SEND"), 1u);
+  EXPECT_EQ(count("SX:click:forgot_password/cancel"), 1u);
+  EXPECT_EQ(count("SX:click:forgot_password/send"), 1u);
+}
+
+TEST_P(LoginScreenTest, HelpErrorsFollowThePasswordsVisibility) {
+  chooseCountry("US");
+  auto screen = openLoginScreen();
+  ASSERT_TRUE(screen);
+  auto presenter = std::dynamic_pointer_cast<MTLoginPresenter>(screen->presenter());
+  ASSERT_TRUE(presenter);
+  auto error66 = MTLoginError::loginErrorWithError(std::make_shared<foundation::DomainError>("KVError", 5000), 2,
+                                                   presenter->getLoginErrorRecoverer());
+  // Hidden password: the alert offers to show it, and the count drops to 0.
+  presenter->interactor()->setLoginAttemptsCount(2);
+  screen->showLoginError(error66);
+  settle();
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->actions().size(), 2u);
+  EXPECT_EQ(presenter->interactor()->loginAttemptsCount(), 0);
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("Show password"));
+  settle();
+  EXPECT_FALSE(screen->passwordTextField()->isSecureTextEntry());
+  EXPECT_EQ(presenter->interactor()->loginAttemptsCount(), 2);
+
+  // Shown password: a plain alert, the count untouched.
+  screen->showLoginError(error66);
+  settle();
+  alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->actions().size(), 1u);
+  EXPECT_EQ(presenter->interactor()->loginAttemptsCount(), 2);
+  ui::Interaction::chooseAlertAction(0);
+  settle();
+
+  // Many attempts: three options and no separate cancel; the count drops to 2.
+  presenter->interactor()->setLoginAttemptsCount(4);
+  auto error67 = MTLoginError::loginErrorWithError(std::make_shared<foundation::DomainError>("KVError", 5000), 4,
+                                                   presenter->getLoginErrorRecoverer());
+  screen->showLoginError(error67);
+  settle();
+  alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->actions().size(), 3u);
+  EXPECT_EQ(presenter->interactor()->loginAttemptsCount(), 2);
+}
+
+TEST_P(LoginScreenTest, FailedLoginsThroughTheScreenReachTheHelp) {
+  chooseCountry("US");
+  auto screen = openLoginScreen();
+  ASSERT_TRUE(screen);
+  typeInto(screen->emailTextField(), kOwner);
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    typeInto(screen->passwordTextField(), "wrong");
+    ASSERT_TRUE(ui::Interaction::tap(screen->loginButton()));
+    settleUntil([&] { return ui::Interaction::visibleAlert() != nullptr; });
+    auto alert = ui::Interaction::visibleAlert();
+    if (attempt == 2) {
+      EXPECT_EQ(alert->alertTitle().value_or(""), "Problems signing in?");
+      EXPECT_EQ(alert->actions().size(), 2u);
+    }
+    ui::Interaction::chooseAlertAction(alert->actions().size() - 1);
+    settle();
+  }
+  EXPECT_FALSE(KXProgressHUD::isVisible());
+  EXPECT_TRUE(findScreen());
+  EXPECT_FALSE(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey));
+}
+
+TEST_P(LoginScreenTest, LongPressOpensDeveloperSettingsOnlyInDeveloperBuilds) {
+  chooseCountry("US");
+  auto screen = openLoginScreen();
+  ASSERT_TRUE(screen);
+  MTClassRegistry::registerViewControllerClass("MTSettingsDeveloperViewController",
+                                               [] { return std::make_shared<ui::ViewController>(); });
+  ui::Interaction::longPress(screen->introductionLabel());
+  settle();
+#if defined(MC_DEVELOPER_TOOLS)
+  ASSERT_TRUE(screen->presentedViewController());
+  EXPECT_EQ(screen->presentedViewController()->modalPresentationStyle(), ui::ModalPresentationStyle::PageSheet);
+#else
+  EXPECT_FALSE(screen->presentedViewController());
+#endif
+}
+
+}  // namespace
+}  // namespace account_test

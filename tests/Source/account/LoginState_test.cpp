@@ -1,0 +1,250 @@
+// The login data manager against the sandbox: the two requests of a login, the login-state keys
+// written and removed, logout, the automatic login and the country guess.
+
+#include "tests/Source/account/AccountFixture.h"
+
+#include "Source/account/Login/MTLoginInteractor.h"
+#include "Source/account/Login/MTLoginError.h"
+#include "Source/account/Login/MTLoginUserDO.h"
+#include "Source/backend/KVMerchantAPIClient.h"
+
+namespace account_test {
+namespace {
+
+constexpr const char* kOwner = "owner@bluedoor.example";
+constexpr const char* kOwnerPassword = "bluedoor-demo";
+
+class LoginStateTest : public AccountFixture {
+ protected:
+  struct Answer {
+    bool done = false;
+    std::vector<std::shared_ptr<KVMerchant>> merchants;
+    std::optional<foundation::DomainError> error;
+  };
+
+  Answer authenticate(const std::string& name, const std::string& password) {
+    Answer answer;
+    manager_->authenticateUser(name, foundation::Secret(password),
+                               [&answer](const auto& merchants, const auto& error) {
+                                 answer.merchants = merchants;
+                                 answer.error = error;
+                                 answer.done = true;
+                               });
+    EXPECT_TRUE(waitFor([&] { return answer.done; }));
+    settle();
+    return answer;
+  }
+
+  std::size_t accountsRequests() const { return requestsTo("merchant_accounts/me").size(); }
+
+  std::shared_ptr<MTLoginDataManager> manager_ = std::make_shared<MTLoginDataManager>();
+};
+
+TEST_F(LoginStateTest, LoginWritesEveryKeyOfTheTableFromTheChosenMerchant) {
+  chooseCountry("US");
+  // Left over from an earlier login: an override server and a merchant UUID the new one lacks.
+  KVBasicStore::setNilString("US_STAGING", kOverrideServerStoreKey);
+  auto answer = authenticate(kOwner, kOwnerPassword);
+  ASSERT_FALSE(answer.error);
+  ASSERT_EQ(answer.merchants.size(), 1u);
+  auto user = configuration()->appUser();
+  ASSERT_TRUE(user);
+  // The token is stored as soon as the merchant accounts arrive.
+  EXPECT_EQ(stored({kUserTokenStoreKey, true}), user->token().value_or("?"));
+
+  auto merchant = answer.merchants.back();
+  merchant->setUuid(std::nullopt);
+  user->setMerchantLogin(merchant);
+  manager_->persistLoginInfo();
+
+  const auto demo = demoUser(kOwner);
+  const auto state = storedState();
+  EXPECT_EQ(state.at(kUserIdStoreKey), sandbox::idText(demo["id"]));
+  EXPECT_EQ(state.at(kUserNameStoreKey), kOwner);
+  EXPECT_EQ(state.at(kUserPasswordStoreKey), kOwnerPassword);
+  EXPECT_EQ(state.at(kUserTokenStoreKey), user->token().value_or("?"));
+  EXPECT_EQ(state.at(kCountryStoreKey), "US");
+  EXPECT_EQ(state.at(kMerchantIdStoreKey), "10001");
+  EXPECT_EQ(state.at(kMerchantUUIDStoreKey), "<absent>");  // no UUID: the key goes
+  EXPECT_EQ(state.at(kMerchantNameStoreKey), merchant->name().value_or("?"));
+  EXPECT_EQ(state.at(kUserAccessLevel), "1");
+  EXPECT_EQ(state.at(kOverrideServerStoreKey), "<absent>");  // a login without override removes it
+  // Written by setup and the place selector, not by the login.
+  EXPECT_EQ(state.at(kMerchantPermalinkStoreKey), "<absent>");
+  EXPECT_EQ(state.at(kPlaceIdStoreKey), "<absent>");
+  expectNoPlainSecrets();
+  // Without a UUID the merchant is tracked by its identifier.
+  EXPECT_EQ(services::CrashReporter::shared().userIdentifier(), std::optional<std::string>("10001"));
+}
+
+TEST_F(LoginStateTest, InvalidCredentialsSendNoMerchantRequestAndStoreNothing) {
+  chooseCountry("US");
+  auto answer = authenticate(kOwner, "wrong-password");
+  ASSERT_TRUE(answer.error);
+  EXPECT_EQ(answer.error->code(), 5000);
+  EXPECT_TRUE(answer.merchants.empty());
+  EXPECT_EQ(accountsRequests(), 0u);
+  EXPECT_FALSE(configuration()->appUser());
+  for (const auto& [key, value] : storedState()) EXPECT_EQ(value, "<absent>") << key;
+}
+
+TEST_F(LoginStateTest, FailedMerchantRequestAfterTheTokenLeavesNothingHalfStored) {
+  chooseCountry("US");
+  sandbox().script("GET", "v2/merchant_accounts/me", sandbox::Fault::withStatus(500));
+  auto interactor = std::make_shared<MTLoginInteractor>();
+  interactor->setDataManager(manager_);
+  bool failed = false;
+  class Output : public MTLoginInteractorOutputProtocol {
+   public:
+    explicit Output(bool& failed) : failed_(failed) {}
+    void didAuthorizeUser(const std::shared_ptr<MTLoginUserDO>&) override {}
+    void didFailAuthorizeUser(const MTLoginError&, long) override { failed_ = true; }
+    void didResetPassword(const std::string&) override {}
+    void didFailResetPassword(const MTLoginError&) override {}
+    std::shared_ptr<MTLoginErrorRecovererProtocol> getLoginErrorRecoverer() override { return nullptr; }
+    void didVerifyUser() override {}
+    void didFailVerifyUser(const MTLoginError&, long) override {}
+
+   private:
+    bool& failed_;
+  };
+  auto output = std::make_shared<Output>(failed);
+  interactor->setPresenter(output);
+  interactor->requestLogin(kOwner, foundation::Secret(kOwnerPassword));
+  settleUntil([&] { return failed; });
+  EXPECT_EQ(requestsTo("oauth/access_token").size(), 1u);
+  EXPECT_EQ(accountsRequests(), 1u);
+  EXPECT_FALSE(configuration()->appUser());
+  for (const auto& [key, value] : storedState()) EXPECT_EQ(value, "<absent>") << key;
+  // The session lost the token the first request installed: a later request has none to send.
+  sandbox().clearFaults();
+  bool done = false;
+  std::optional<foundation::DomainError> error;
+  KVAPI::merchantClient()->getMerchantAccounts(kOwner, foundation::Secret(kOwnerPassword),
+                                               [&](const auto&, const auto& e) {
+                                                 error = e;
+                                                 done = true;
+                                               });
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  ASSERT_TRUE(error) << "a request after the failed login still carried a token";
+  // The client refuses to send an authorised request without a token.
+  EXPECT_EQ(accountsRequests(), 1u);
+}
+
+TEST_F(LoginStateTest, LogoutRemovesTheSecretsAndTheStaffModeAndKeepsTheRest) {
+  chooseCountry("US");
+  StoredLogin login;
+  login.placeId = "501";
+  login.staffMode = true;
+  storeLogin(login);
+  KVBasicStore::setNilString("US_STAGING", kOverrideServerStoreKey);
+  KVBasicStore::setNilString("blue-door-bakery", kMerchantPermalinkStoreKey);
+  ASSERT_TRUE(manager_->autologin());
+  auto user = configuration()->appUser();
+  ASSERT_TRUE(user && user->token());
+  const auto before = storedState();
+  bool cleanedUp = false;
+  auto token = foundation::NotificationCenter::defaultCenter().addObserver(
+      MTCleanupDeeplinkDataNotification, [&](const foundation::Notification&) { cleanedUp = true; });
+
+  manager_->logout();
+  foundation::NotificationCenter::defaultCenter().removeObserver(token);
+
+  const auto after = storedState();
+  for (const auto& entry : loginStateKeys()) {
+    const bool removed = entry.secret || std::string(entry.key) == kUserStaffMode;
+    if (removed) {
+      EXPECT_EQ(after.at(entry.key), "<absent>") << entry.key;
+    } else {
+      EXPECT_EQ(after.at(entry.key), before.at(entry.key)) << entry.key;
+    }
+  }
+  EXPECT_NE(before.at(kPlaceIdStoreKey), "<absent>");
+  EXPECT_FALSE(user->token());
+  EXPECT_FALSE(user->loginPassword());
+  EXPECT_TRUE(cleanedUp);
+  EXPECT_EQ(services::CrashReporter::shared().userIdentifier(), std::nullopt);
+  // The next start finds no usable login.
+  configuration()->setAppUser(nullptr);
+  EXPECT_FALSE(manager_->autologin());
+}
+
+TEST_F(LoginStateTest, AutologinRestoresTheStoredLoginAndRefusesALegacyToken) {
+  storeLogin({});
+  EXPECT_TRUE(manager_->autologin());
+  EXPECT_EQ(services::CrashReporter::shared().userIdentifier(),
+            sandbox().data().merchantWithId("10001")->value("uuid", std::string()));
+
+  // A token of the retired scheme (36 characters), in the secret store and in a plain copy an
+  // older version left behind: both go and the automatic login fails.
+  configuration()->setAppUser(nullptr);
+  const std::string legacy(36, 'a');
+  KVBasicStore::setInKeyChainNilString(foundation::Secret(legacy), kUserTokenStoreKey);
+  ASSERT_TRUE(foundation::UserDefaults::standard().setObject(kUserTokenStoreKey, foundation::Json(legacy)).ok());
+  EXPECT_FALSE(manager_->autologin());
+  EXPECT_EQ(stored({kUserTokenStoreKey, true}), "<absent>");
+  EXPECT_FALSE(foundation::UserDefaults::standard().object(kUserTokenStoreKey));
+}
+
+TEST_F(LoginStateTest, StoredOverrideServerIsRestoredAndReported) {
+  storeLogin({});
+  KVBasicStore::setNilString("US_STAGING", kOverrideServerStoreKey);
+  ASSERT_TRUE(manager_->autologin());
+  ASSERT_TRUE(manager_->overrideServer());
+  EXPECT_EQ(manager_->overrideServer()->identifier(), std::optional<std::string>("US_STAGING"));
+  auto interactor = std::make_shared<MTLoginInteractor>();
+  interactor->setDataManager(manager_);
+  EXPECT_TRUE(interactor->isServerOverridden());
+}
+
+TEST_F(LoginStateTest, CarrierCodesMapToCatalogueCountries) {
+  struct Case {
+    std::optional<std::string> code;
+    std::optional<std::string> language;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"GB", "en", "UK"},       {"gb", "en", "gb"},          {"CA", "fr", "CA_FR"}, {"CA", "FR", "CA_FR"},
+      {"CA", "fr-CA", "CA"},    {"CA", "en", "CA"},          {"CA", std::nullopt, "CA"},
+      {"DE", "de", "DE"},       {std::nullopt, "en", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MTLoginDataManager::countryIdentifierForCarrierCode(c.code, c.language), c.expected)
+        << c.code.value_or("<none>") << " " << c.language.value_or("<none>");
+  }
+}
+
+TEST_F(LoginStateTest, CarrierGuessIsOfferedOnceAndNeverStored) {
+  MTLoginDataManager::setCarrierCountryCodeProvider([] { return std::optional<std::string>("GB"); });
+  auto first = manager_->appCountry();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->identifier(), std::optional<std::string>("UK"));
+  EXPECT_FALSE(configuration()->appCountry());
+  EXPECT_FALSE(KVBasicStore::stringForKey(kCountryStoreKey));
+  // Another data manager shares the once-only guard.
+  EXPECT_FALSE(std::make_shared<MTLoginDataManager>()->appCountry());
+
+  manager_->setAppCountryWithIdentifier("NOWHERE");
+  EXPECT_FALSE(configuration()->appCountry());
+  manager_->setAppCountryWithIdentifier("DE");
+  ASSERT_TRUE(configuration()->appCountry());
+  EXPECT_EQ(manager_->appCountry()->identifier(), std::optional<std::string>("DE"));
+}
+
+TEST_F(LoginStateTest, PasswordResetReachesTheBackEndOfTheCountry) {
+  chooseCountry("US");
+  bool done = false;
+  bool success = false;
+  manager_->resetPassword(kOwner, [&](bool ok, const auto&) {
+    success = ok;
+    done = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  EXPECT_TRUE(success);
+  const auto data = sandbox().data().snapshot();
+  ASSERT_TRUE(data.contains("passwordResetRequests"));
+  EXPECT_EQ(data["passwordResetRequests"].back()["email"], kOwner);
+}
+
+}  // namespace
+}  // namespace account_test
