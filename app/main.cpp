@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "Source/account/CountrySelector/MTCountrySelectorViewController.h"
-#include "Source/account/Onboarding/MTOnboardingPresenter.h"
 #include "Source/account/MTAccountModules.h"
 #include "Source/backend/KVGroundControlAPIClient.h"
 #include "Source/redemption/MTRedemptionScreens.h"
@@ -183,9 +181,6 @@ int main(int argc, char** argv) {
     }
   }
   if (!apply(*options)) return 1;
-  // The account screens the router and the login open by name.
-  MTCountrySelectorViewController::registerStoryboard();
-  MTOnboardingPresenter::registerModule();
   // A running instance takes the link and this one ends.
   const auto socket = LinkHandoff::socketPath(foundation::UserDefaults::settingsDirectory());
   if (link && !options->demo && LinkHandoff::handToRunningInstance(socket, *link)) {
@@ -193,6 +188,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (host) host->useIdiomOrientation();
+  // The account screens the router and the login open by name.
   MTAccountModules::registerModules();
   if (options->demo && !options->signedOut) demo.logIn();
 

@@ -9,16 +9,12 @@
 #include "Source/shell/router/MTRouterModules.h"
 #include "platform/ui/Storyboard.h"
 
-#if __has_include("Source/account/CountrySelector/MTCountrySelectorPresenter.h")
 #include "Source/account/CountrySelector/MTCountrySelectorPresenter.h"
-#define MC_HAS_COUNTRY_SELECTOR 1
-#else
-#include "Source/account/Login/MTLoginCountryListViewController.h"
-#endif
+#include "Source/account/CountrySelector/MTCountrySelectorViewController.h"
+#include "Source/account/Onboarding/MTOnboardingPresenter.h"
 
 namespace {
 
-#if defined(MC_HAS_COUNTRY_SELECTOR)
 // Hands the selector's choice to the login presenter, which keeps this object while the
 // selector is up (the selector holds its delegate weakly).
 class LoginCountryChoice : public MTCountrySelectorDelegateProtocol {
@@ -31,10 +27,8 @@ class LoginCountryChoice : public MTCountrySelectorDelegateProtocol {
  private:
   std::function<void(const std::string&)> didSelect_;
 };
-#endif
 
 void installCountrySelector() {
-#if defined(MC_HAS_COUNTRY_SELECTOR)
   MTLoginPresenter::setCountrySelectorBuilder([](auto didSelect, auto present) -> std::shared_ptr<void> {
     auto selector = MTCountrySelectorPresenter::presenterWithConfiguredDependencies();
     auto choice = std::make_shared<LoginCountryChoice>(std::move(didSelect));
@@ -43,14 +37,12 @@ void installCountrySelector() {
         [selector, present] { present(selector->prepareViewForPresentation()); });
     return choice;
   });
-#else
-  MTLoginCountryListViewController::install();
-#endif
 }
 
 }  // namespace
 
 void MTAccountModules::registerStoryboards() {
+  MTCountrySelectorViewController::registerStoryboard();
   ui::Storyboard::registerScene("MTLogin", "login", [] { return std::make_shared<MTLoginViewController>(false); }, true);
   ui::Storyboard::registerScene("MTLogin", MTLoginPresenter::kAdminLoginScene,
                                 [] { return std::make_shared<MTLoginViewController>(true); });
@@ -61,6 +53,7 @@ void MTAccountModules::registerStoryboards() {
 
 void MTAccountModules::registerModules() {
   registerStoryboards();
+  MTOnboardingPresenter::registerModule();
   installCountrySelector();
   MTRouterModules::setLoginPresenterFactory([] { return MTLoginPresenter::presenterWithConfiguredDependencies(); });
   MTRouterModules::setSetupPresenterFactory([] { return MTSetupPresenter::presenterWithConfiguredDependencies(); });

@@ -1,11 +1,11 @@
 #include "Source/account/Onboarding/MTOnboardingDataManager.h"
 
+#include "Source/account/Appium/KVAppium.h"
 #include "Source/account/Onboarding/MTOnboardingTileFactory.h"
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/shell/KVConfigurationManager.h"
-#include "Source/shell/KVJSONLoader.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -55,4 +55,4 @@ void MTOnboardingDataManager::save() {
   }
 }
 
-bool MTOnboardingDataManager::isAppium() { return KVJSONLoader::loadJSONNamed("appium").has_value(); }
+bool MTOnboardingDataManager::isAppium() { return KVAppium::isAppium(); }

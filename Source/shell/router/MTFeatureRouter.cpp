@@ -412,9 +412,17 @@ void MTFeatureRouter::unregisterLoginObserver() {
 void MTFeatureRouter::didReceiveSignOutNotification() {
   auto presenter = loginPresenter();
   if (!presenter) return;
-  if (presenter->eventLogout()) {
-    automaticLoginResult_ = false;
-    presentLoginModuleAnimated(true);
+  if (!presenter->eventLogout()) return;
+  automaticLoginResult_ = false;
+  // A screen still shown over the old session (the tour, a form) must not cover the login.
+  std::weak_ptr<MTFeatureRouter> weak = weak_from_this();
+  auto showLogin = [weak] {
+    if (auto self = weak.lock()) self->presentLoginModuleAnimated(true);
+  };
+  if (auto presented = rootViewController_ ? rootViewController_->presentedViewController() : nullptr) {
+    presented->dismiss(false, showLogin);
+  } else {
+    showLogin();
   }
 }
 

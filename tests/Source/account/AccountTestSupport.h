@@ -25,7 +25,7 @@
 #include "platform/ui/Storyboard.h"
 #include "tests/Source/shell/services/ShellServicesFixture.h"
 
-namespace account_test {
+namespace account_screens_test {
 
 struct GAEvent {
   std::string category;
@@ -68,7 +68,7 @@ class QuietSX : public SXTrackingServiceProtocol {
   std::vector<std::string> pages;
 };
 
-class AccountFixture : public ShellServicesFixture {
+class AccountScreensFixture : public ShellServicesFixture {
  public:
   void SetUp() override {
     ShellServicesFixture::SetUp();
@@ -125,4 +125,4 @@ class AccountFixture : public ShellServicesFixture {
   std::shared_ptr<ui::Window> window_;
 };
 
-}  // namespace account_test
+}  // namespace account_screens_test

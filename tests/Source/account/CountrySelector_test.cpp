@@ -21,7 +21,7 @@
 
 namespace {
 
-using account_test::AccountFixture;
+using account_screens_test::AccountScreensFixture;
 using Idiom = ui::UserInterfaceIdiom;
 
 // A stand-in for the login presenter: every identifier it is told.
@@ -31,13 +31,13 @@ class RecordingCountryDelegate : public MTCountrySelectorDelegateProtocol {
   std::vector<std::string> chosen;
 };
 
-class CountrySelectorTest : public AccountFixture {
+class CountrySelectorTest : public AccountScreensFixture {
  protected:
   void TearDown() override {
     delegate_.reset();
     presenter_.reset();
     screen_.reset();
-    AccountFixture::TearDown();
+    AccountScreensFixture::TearDown();
   }
 
   // The module as the login opens it: built, its list prepared, the screen made by the block.

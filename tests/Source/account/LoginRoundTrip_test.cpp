@@ -3,7 +3,7 @@
 
 #include "tests/Source/account/AccountFixture.h"
 
-#include "Source/account/Login/MTLoginCountryListViewController.h"
+#include "Source/account/CountrySelector/MTCountrySelectorViewController.h"
 #include "Source/account/Login/MTLoginViewController.h"
 #include "Source/uikit/MTPrimaryButton.h"
 #include "platform/foundation/Collator.h"
@@ -56,10 +56,10 @@ TEST_P(LoginRoundTripTest, PickACountryLogInSignOutLogInAgain) {
   // The country list: sorted by shown name regardless of case and accents, nothing ticked yet.
   ASSERT_TRUE(ui::Interaction::tap(screen->countryTextField()));
   settle();
-  auto list = std::dynamic_pointer_cast<MTLoginCountryListViewController>(ui::Interaction::topViewController());
+  auto list = std::dynamic_pointer_cast<MTCountrySelectorViewController>(ui::Interaction::topViewController());
   if (!list && ui::Interaction::topViewController()) {
     if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(ui::Interaction::topViewController())) {
-      list = std::dynamic_pointer_cast<MTLoginCountryListViewController>(navigation->viewControllers().front());
+      list = std::dynamic_pointer_cast<MTCountrySelectorViewController>(navigation->viewControllers().front());
     }
   }
   ASSERT_TRUE(list) << "no country list";
@@ -70,15 +70,22 @@ TEST_P(LoginRoundTripTest, PickACountryLogInSignOutLogInAgain) {
     ASSERT_TRUE(image);
     image->writePNG(std::string(dir) + (GetParam() == Idiom::Pad ? "/tablet" : "/phone") + "-country-list.png");
   }
-  const auto& rows = list->rows();
-  ASSERT_FALSE(rows.empty());
-  for (std::size_t i = 1; i < rows.size(); ++i) {
-    EXPECT_LE(foundation::Collator::compareCaseDiacriticInsensitive(rows[i - 1].name, rows[i].name), 0);
+  auto table = list->tableView();
+  std::vector<std::string> names;
+  for (int i = 0; i < table->numberOfRows(0); ++i) {
+    table->scrollToRow({0, i}, ui::TableViewScrollPosition::None, false);
+    auto cell = table->cellForRow({0, i});
+    ASSERT_TRUE(cell);
+    names.push_back(cell->textLabel()->text());
+  }
+  ASSERT_FALSE(names.empty());
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    EXPECT_LE(foundation::Collator::compareCaseDiacriticInsensitive(names[i - 1], names[i]), 0);
   }
   std::size_t us = 0;
-  while (us < rows.size() && rows[us].identifier != "US") ++us;
-  ASSERT_LT(us, rows.size());
-  list->tableView()->tapRow(ui::IndexPath::forRow(static_cast<int>(us), 0));
+  while (us < names.size() && names[us] != "United States") ++us;
+  ASSERT_LT(us, names.size());
+  table->tapRow(ui::IndexPath::forRow(static_cast<int>(us), 0));
   settle();
   EXPECT_EQ(screen->countryTextField()->text(), "United States");
   EXPECT_FALSE(screen->presentedViewController());

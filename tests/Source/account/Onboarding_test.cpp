@@ -22,8 +22,8 @@
 
 namespace {
 
-using account_test::AccountFixture;
-using account_test::GAEvent;
+using account_screens_test::AccountScreensFixture;
+using account_screens_test::GAEvent;
 using Idiom = ui::UserInterfaceIdiom;
 
 constexpr const char* kSeenKey = "OnboardingVersion_1";
@@ -42,13 +42,13 @@ struct Page {
 
 Page page(const char* key, const char* image) { return {key, image}; }
 
-class OnboardingTest : public AccountFixture {
+class OnboardingTest : public AccountScreensFixture {
  protected:
   void TearDown() override {
     presenter_.reset();
     screen_.reset();
     root_.reset();
-    AccountFixture::TearDown();
+    AccountScreensFixture::TearDown();
   }
 
   // Logged in as the demo owner; the merchant's bookings as given (none: not known).
@@ -240,7 +240,12 @@ TEST_P(OnboardingPresetTest, TheAutomationPresetsWelcomeSkipsTheTour) {
     resources->write("appium.json", "{\"redemption_welcome_done\": true}");
   }
   build();
+#if defined(MC_AUTOMATION_PRESET)
   EXPECT_EQ(presenter_->shouldShowOnboarding(), c.expected);
+#else
+  // Without the automation build the resource is never read: only the seen record counts.
+  EXPECT_EQ(presenter_->shouldShowOnboarding(), !c.seen);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
