@@ -146,8 +146,13 @@ class PopoverPresentationController : public PresentationController {
   std::shared_ptr<PopoverPresentationControllerDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<PopoverPresentationControllerDelegate>& d) { delegate_ = d; }
 
+  // Room between the anchor and the panel, taken by the arrow.
+  static constexpr double kArrowHeight = 13;
+
   Rect frameOfPresentedViewInContainerView() const override;
   bool shouldRemovePresentersView() const override;
+  void presentationTransitionWillBegin() override;
+  void containerViewDidLayoutSubviews() override;
   // A tap outside the popover, as a person would: asks the delegate, dismisses, tells it.
   bool dismissByTappingOutside();
   // After a rotation the delegate may move the anchor; the popover follows.
@@ -160,6 +165,10 @@ class PopoverPresentationController : public PresentationController {
   unsigned arrows_ = PopoverArrowDirection::Any;
   std::optional<Color> background_;
   std::weak_ptr<PopoverPresentationControllerDelegate> delegate_;
+  std::shared_ptr<View> chrome_;  // drawn behind the presented view
+
+  Rect anchorInContainer() const;
+  void updateChrome();
 };
 
 }  // namespace ui

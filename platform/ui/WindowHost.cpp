@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -43,29 +45,102 @@ bool envSet(const char* name) {
   return v && *v;
 }
 
-// Keys of the on-screen keyboard: rows of rounded keys over the panel.
-void drawKeyboardPanel(cairo_t* cr, const Rect& frame) {
+// The on-screen keyboard, drawn with the keys of its type. Typing itself comes from the
+// desktop's keyboard; the panel shows what a merchant's device would offer and takes its room.
+struct KeyRow {
+  std::vector<std::string> keys;
+  bool functionEnds = false;  // a wide grey key at each end (shift and delete)
+};
+
+std::vector<KeyRow> keyboardRows(KeyboardType type) {
+  switch (type) {
+    case KeyboardType::NumberPad:
+    case KeyboardType::PhonePad:
+      return {{{"1", "2", "3"}}, {{"4", "5", "6"}}, {{"7", "8", "9"}}, {{"", "0", "\u232b"}}};
+    case KeyboardType::DecimalPad:
+      return {{{"1", "2", "3"}}, {{"4", "5", "6"}}, {{"7", "8", "9"}}, {{".", "0", "\u232b"}}};
+    case KeyboardType::NumbersAndPunctuation:
+      return {{{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}},
+              {{"-", "/", ":", ";", "(", ")", "$", "&", "@"}},
+              {{".", ",", "?", "!", "'"}, true},
+              {{"ABC", "space", "return"}}};
+    case KeyboardType::EmailAddress:
+      return {{{"q", "w", "e", "r", "t", "y", "u", "i", "o", "p"}},
+              {{"a", "s", "d", "f", "g", "h", "j", "k", "l"}},
+              {{"z", "x", "c", "v", "b", "n", "m"}, true},
+              {{"123", "@", "space", ".", "return"}}};
+    case KeyboardType::URL:
+      return {{{"q", "w", "e", "r", "t", "y", "u", "i", "o", "p"}},
+              {{"a", "s", "d", "f", "g", "h", "j", "k", "l"}},
+              {{"z", "x", "c", "v", "b", "n", "m"}, true},
+              {{"123", "/", ".com", "return"}}};
+    default:
+      return {{{"q", "w", "e", "r", "t", "y", "u", "i", "o", "p"}},
+              {{"a", "s", "d", "f", "g", "h", "j", "k", "l"}},
+              {{"z", "x", "c", "v", "b", "n", "m"}, true},
+              {{"123", "space", "return"}}};
+  }
+}
+
+void drawKeyboardPanel(cairo_t* cr, const Rect& frame, KeyboardType type) {
   GraphicsContext ctx(cr);
   ctx.fillRect(frame, kKeyboardPanel);
   ctx.strokeLine({frame.minX(), frame.minY()}, {frame.maxX(), frame.minY()}, 0.5, Color::white(0.6, 1));
-  const int rows = 4;
+  const auto rows = keyboardRows(type);
   const double gap = 6;
-  const double rowHeight = (frame.height() - gap * (rows + 1)) / rows;
-  const int perRow[rows] = {10, 9, 9, 3};
-  for (int r = 0; r < rows; ++r) {
-    const int n = perRow[r];
-    const double y = frame.minY() + gap + r * (rowHeight + gap);
-    if (r == rows - 1) {
-      // Space bar between two function keys.
-      const double side = frame.width() * 0.22;
-      ctx.fillRoundedRect({frame.minX() + gap, y, side, rowHeight}, 5, Color::white(0.7, 1));
-      ctx.fillRoundedRect({frame.minX() + 2 * gap + side, y, frame.width() - 2 * side - 4 * gap, rowHeight}, 5, Color::white());
-      ctx.fillRoundedRect({frame.maxX() - gap - side, y, side, rowHeight}, 5, Color::white(0.7, 1));
+  const double rowHeight = (frame.height() - gap * (static_cast<double>(rows.size()) + 1)) / static_cast<double>(rows.size());
+  const Color keyColor = Color::white();
+  const Color functionColor = Color::white(0.7, 1);
+  const Color labelColor = Color::white(0.1, 1);
+  const Font letterFont = Font::systemFont(std::min(24.0, rowHeight * 0.45));
+  const Font wordFont = Font::systemFont(std::min(16.0, rowHeight * 0.32));
+  auto drawKey = [&](const Rect& key, const std::string& label, bool function) {
+    if (label.empty()) return;  // a gap in a pad
+    ctx.fillRoundedRect(key, 5, function ? functionColor : keyColor);
+    const bool word = label.size() > 1 && label != "\u232b";
+    ctx.drawText(AttributedString(label == "space" ? std::string() : label), word ? wordFont : letterFont, labelColor,
+                 key, TextAlignment::Center, 1, LineBreakMode::TruncateTail);
+  };
+  const bool pad = rows.front().keys.size() == 3;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const auto& row = rows[r];
+    const double y = frame.minY() + gap + static_cast<double>(r) * (rowHeight + gap);
+    const std::size_t n = row.keys.size();
+    if (pad) {
+      const double keyWidth = (frame.width() - gap * 4) / 3;
+      for (std::size_t k = 0; k < n; ++k) {
+        drawKey({frame.minX() + gap + static_cast<double>(k) * (keyWidth + gap), y, keyWidth, rowHeight}, row.keys[k],
+                row.keys[k] == "\u232b");
+      }
       continue;
     }
     const double keyWidth = (frame.width() - gap * 11) / 10;
-    const double left = frame.minX() + (frame.width() - (n * keyWidth + (n - 1) * gap)) / 2;
-    for (int k = 0; k < n; ++k) ctx.fillRoundedRect({left + k * (keyWidth + gap), y, keyWidth, rowHeight}, 5, Color::white());
+    if (r + 1 == rows.size()) {
+      // The bottom row: function keys of a fixed share, the space bar takes the rest.
+      const double side = frame.width() * 0.16;
+      double fixed = 0;
+      for (const auto& k : row.keys) fixed += k == "space" ? 0 : (k.size() > 1 ? side : keyWidth);
+      const double space = frame.width() - fixed - gap * (static_cast<double>(n) + 1);
+      double x = frame.minX() + gap;
+      for (const auto& k : row.keys) {
+        const double w = k == "space" ? space : (k.size() > 1 ? side : keyWidth);
+        drawKey({x, y, w, rowHeight}, k, k.size() > 1 && k != "space");
+        x += w + gap;
+      }
+      continue;
+    }
+    const double width = static_cast<double>(n) * keyWidth + static_cast<double>(n - 1) * gap;
+    const double left = frame.minX() + (frame.width() - width) / 2;
+    for (std::size_t k = 0; k < n; ++k) {
+      drawKey({left + static_cast<double>(k) * (keyWidth + gap), y, keyWidth, rowHeight}, row.keys[k], false);
+    }
+    if (row.functionEnds) {
+      const double side = left - frame.minX() - 2 * gap;
+      if (side > 8) {
+        drawKey({frame.minX() + gap, y, side, rowHeight}, "\u21e7", true);
+        drawKey({left + width + gap, y, side, rowHeight}, "\u232b", true);
+      }
+    }
   }
 }
 
@@ -279,7 +354,7 @@ void WindowHost::draw(Desktop& d, bool force) {
   if (keyboardHeight > 0) {
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
-    drawKeyboardPanel(cr, window->convertRectFrom(keyboard.frame(), nullptr));
+    drawKeyboardPanel(cr, window->convertRectFrom(keyboard.frame(), nullptr), keyboard.type());
     cairo_destroy(cr);
   }
   cairo_surface_flush(surface);
