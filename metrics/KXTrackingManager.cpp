@@ -5,7 +5,6 @@
 #include "metrics/KXMetricsDebug.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/services/Redaction.h"
 
 namespace {
 
@@ -21,6 +20,8 @@ std::shared_ptr<KXTrackingManager>& sharedSlot() {
 }
 // The application's did-enter-background notification (ui::kApplicationDidEnterBackgroundNotification).
 std::string gBackgroundNotificationName = "UIApplicationDidEnterBackgroundNotification";
+
+constexpr std::size_t kRetainedBytes = 1 << 20;
 
 constexpr const char* kSeparator = "------------------------------------------------------------";
 
@@ -51,6 +52,8 @@ void KXTrackingManager::build(const std::string& recordDirectory) {
   fileHelper_ = KXFileHelper::initWithLogFileManager(fileManager_, weak_from_this());
   loggingQueue_ = std::make_shared<foundation::SerialQueue>(kLoggingQueueLabel);
   loggerQueue_ = std::make_shared<foundation::SerialQueue>(kLoggerQueueLabel);
+  pending_->records.reserve(kRecordsPerWake);
+  pending_->taken.reserve(kRecordsPerWake);
   std::weak_ptr<KXTrackingManager> weakSelf = weak_from_this();
   backgroundToken_ = foundation::NotificationCenter::defaultCenter().addObserver(
       didEnterBackgroundNotificationName(), [weakSelf](const foundation::Notification&) {
@@ -133,18 +136,27 @@ void KXTrackingManager::schedulePendingRecords() {
   std::weak_ptr<KXFileHelper> weakWriter = fileHelper_;
   auto pending = pending_;
   loggerQueue_->async([weakWriter, pending] {
-    std::vector<foundation::Json> records;
+    std::vector<foundation::Json>& records = pending->taken;
     {
       std::lock_guard lock(pending->mutex);
       records.swap(pending->records);
       pending->scheduled = false;
     }
     auto writer = weakWriter.lock();
-    if (!writer) return;
-    for (auto& one : records) {
-      if (services::Redaction::hasCredentialValues(one)) services::Redaction::maskCredentialValues(one);
-      writer->logMessage(one);
+    if (writer) {
+      // Credentials are masked while serialising.
+      pending->bytes.clear();
+      pending->ends.clear();
+      for (const auto& one : records) {
+        pending->serializer->append(one, pending->bytes);
+        pending->bytes.push_back('\n');
+        pending->ends.push_back(pending->bytes.size());
+      }
+      writer->logSerialisedRecords(pending->bytes, pending->ends);
     }
+    records.clear();
+    // An exceptional batch does not keep its memory.
+    if (pending->bytes.capacity() > kRetainedBytes) std::string().swap(pending->bytes);
   });
 }
 
