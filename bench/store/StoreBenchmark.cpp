@@ -8,12 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include <iostream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Source/backend/KVJSON.h"
+#include "bench/support/BenchSupport.h"
 #include "Source/backend/model/KVDeal.h"
 #include "Source/backend/model/KVOption.h"
 #include "Source/backend/model/KVVoucher.h"
@@ -254,45 +254,12 @@ void BM_VoucherByMainCode(benchmark::State& state) {
 BENCHMARK(BM_VoucherByMainCode)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->MinTime(0.2)
     ->Repetitions(6)->ReportAggregatesOnly(true);
 
-// Keeps the median of each benchmark to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
-        std::string name = run.run_name.function_name;
-        if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-        times_[name] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  const std::map<std::string, double>& times() const { return times_; }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  bool chosen = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0) chosen = true;
-  }
-  if (!chosen) args.insert(args.begin() + 1, interleave.data());
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&count, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& times = reporter.times();
-  auto at = [&](const std::string& name) {
-    auto it = times.find(name);
-    return it == times.end() ? 0.0 : it->second;
-  };
+  mc_bench::MedianReporter reporter;
+  mc_bench::runInterleaved(argc, argv, reporter);
+  auto at = [&](const std::string& name) { return reporter.cpuTime(name); };
   if (at("BM_ParseJsonOnly") > 0 && at("BM_PersistVouchersWithOptionsAndDeals") > 0) {
     std::cout << "persisting 10000 vouchers: " << at("BM_PersistVouchersWithOptionsAndDeals") / at("BM_ParseJsonOnly")
               << "x the parse\n";
