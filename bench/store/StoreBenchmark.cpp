@@ -1,7 +1,7 @@
 // Persisting voucher answers: 10,000 vouchers with their options and deals, mapped through the
 // typed JSON reads, persisted, linked and fetched back by identifier, beside the time that
 // parsing the same JSON alone takes. Then the store's own operations at several sizes: deleting
-// an option with k vouchers (1,000, 10,000, 30,000; linear when the time per voucher stays put)
+// an option with k vouchers (1,000, 10,000, 30,000, 100,000; linear when the time per voucher stays put)
 // and looking a voucher up by its main code as the redemption does, in stores of 1,000 and
 // 100,000 vouchers (independent of the size when both take the same time). Repetitions are
 // interleaved at random; the medians and their ratios are printed at the end.
@@ -213,7 +213,7 @@ void BM_DeleteOptionWithVouchers(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_DeleteOptionWithVouchers)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_DeleteOptionWithVouchers)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)
     ->MinTime(0.1)->Repetitions(6)->ReportAggregatesOnly(true);
 
 // 1,000 look-ups of codes spread over the whole store, by the predicate the redemption's data
@@ -267,11 +267,19 @@ int main(int argc, char** argv) {
   const double perThousand = at("BM_DeleteOptionWithVouchers/1000") / 1000;
   if (perThousand > 0) {
     std::cout << "option delete, time per voucher relative to 1000 vouchers:";
-    for (int k : {10000, 30000}) {
+    for (int k : {10000, 30000, 100000}) {
       const double total = at("BM_DeleteOptionWithVouchers/" + std::to_string(k));
       if (total > 0) std::cout << " " << k << ": " << (total / k) / perThousand << "x (" << total << " ms)";
     }
     std::cout << " (linear: about 1)\n";
+    // Once the vouchers no longer fit in the caches, every one costs a few cache misses: the
+    // time per voucher then stays put when the store grows further.
+    const double perTenThousand = at("BM_DeleteOptionWithVouchers/10000") / 10000;
+    const double perHundredThousand = at("BM_DeleteOptionWithVouchers/100000") / 100000;
+    if (perTenThousand > 0 && perHundredThousand > 0) {
+      std::cout << "option delete, time per voucher at 100000 against 10000 vouchers: "
+                << perHundredThousand / perTenThousand << "x (linear: about 1)\n";
+    }
   }
   if (at("BM_VoucherByMainCode/1000") > 0 && at("BM_VoucherByMainCode/100000") > 0) {
     std::cout << "voucher look-up by code, 100000 vouchers against 1000: "
