@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <type_traits>
 
 #include "platform/services/Redaction.h"
 
@@ -76,6 +77,12 @@ KXRecordSerializer::KeyKind KXRecordSerializer::kindOf(std::string_view key) {
 
 void KXRecordSerializer::append(const foundation::Json& record, std::string& out) { appendValue(record, out); }
 
+void KXRecordSerializer::appendReleasing(foundation::Json& record, std::string& out) {
+  appendValue(record, out);
+  // What is left is an empty container (or a scalar): nothing to walk.
+  record = nullptr;
+}
+
 void KXRecordSerializer::appendByLibrary(const foundation::Json& value, std::string& out) {
   out.append(foundation::compactJson(value));
 }
@@ -97,14 +104,19 @@ void KXRecordSerializer::appendString(std::string_view text, const foundation::J
   }
 }
 
-void KXRecordSerializer::appendValue(const foundation::Json& value, std::string& out) {
+template <typename JsonRef>
+void KXRecordSerializer::appendValue(JsonRef& value, std::string& out) {
   using Type = foundation::Json::value_t;
+  // Releasing: each container is emptied once its members are written.
+  constexpr bool kReleasing = !std::is_const_v<JsonRef>;
+  using Object = std::conditional_t<kReleasing, foundation::Json::object_t, const foundation::Json::object_t>;
+  using Array = std::conditional_t<kReleasing, foundation::Json::array_t, const foundation::Json::array_t>;
   switch (value.type()) {
     case Type::object: {
-      const auto& object = value.get_ref<const foundation::Json::object_t&>();
+      auto& object = value.template get_ref<Object&>();
       out.push_back('{');
       bool first = true;
-      for (const auto& [key, member] : object) {
+      for (auto& [key, member] : object) {
         if (!first) out.push_back(',');
         first = false;
         appendString(key, nullptr, out);
@@ -112,7 +124,7 @@ void KXRecordSerializer::appendValue(const foundation::Json& value, std::string&
         const KeyKind kind = kindOf(key);
         const bool masked = kind == KeyKind::Credential ||
                             (kind == KeyKind::Token &&
-                             !(member.is_string() && hasBlank(member.get_ref<const std::string&>())));
+                             !(member.is_string() && hasBlank(member.template get_ref<const std::string&>())));
         if (masked) {
           out.push_back('"');
           out.append(services::Redaction::kMark);
@@ -122,26 +134,29 @@ void KXRecordSerializer::appendValue(const foundation::Json& value, std::string&
         }
       }
       out.push_back('}');
+      if constexpr (kReleasing) object.clear();
       return;
     }
     case Type::array: {
       out.push_back('[');
       bool first = true;
-      for (const auto& element : value.get_ref<const foundation::Json::array_t&>()) {
+      auto& array = value.template get_ref<Array&>();
+      for (auto& element : array) {
         if (!first) out.push_back(',');
         first = false;
         appendValue(element, out);
       }
       out.push_back(']');
+      if constexpr (kReleasing) array.clear();
       return;
     }
     case Type::string: {
-      const auto& text = value.get_ref<const std::string&>();
+      const auto& text = value.template get_ref<const std::string&>();
       appendString(text, &value, out);
       return;
     }
     case Type::boolean:
-      out.append(value.get<bool>() ? "true" : "false");
+      out.append(value.template get<bool>() ? "true" : "false");
       return;
     case Type::null:
       out.append("null");
@@ -150,8 +165,8 @@ void KXRecordSerializer::appendValue(const foundation::Json& value, std::string&
     case Type::number_unsigned: {
       char digits[24];
       const auto result = value.type() == Type::number_integer
-                              ? std::to_chars(digits, digits + sizeof digits, value.get<std::int64_t>())
-                              : std::to_chars(digits, digits + sizeof digits, value.get<std::uint64_t>());
+                              ? std::to_chars(digits, digits + sizeof digits, value.template get<std::int64_t>())
+                              : std::to_chars(digits, digits + sizeof digits, value.template get<std::uint64_t>());
       out.append(digits, result.ptr);
       return;
     }

@@ -23,6 +23,9 @@ class KXRecordSerializer {
 
   // Appends the record, credentials masked, to `out` (nothing else: no line end).
   void append(const foundation::Json& record, std::string& out);
+  // The same, releasing the record's members on the way (its memory is freed while it is still
+  // in the caches, and without the JSON library's own teardown); the record is left empty.
+  void appendReleasing(foundation::Json& record, std::string& out);
 
  private:
   enum class KeyKind : std::uint8_t { Plain, Credential, Token };
@@ -31,7 +34,8 @@ class KXRecordSerializer {
     std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
   };
   KeyKind kindOf(std::string_view key);
-  void appendValue(const foundation::Json& value, std::string& out);
+  template <typename JsonRef>
+  void appendValue(JsonRef& value, std::string& out);
   void appendString(std::string_view text, const foundation::Json* value, std::string& out);
   void appendByLibrary(const foundation::Json& value, std::string& out);
 

@@ -147,8 +147,8 @@ void KXTrackingManager::schedulePendingRecords() {
       // Credentials are masked while serialising.
       pending->bytes.clear();
       pending->ends.clear();
-      for (const auto& one : records) {
-        pending->serializer->append(one, pending->bytes);
+      for (auto& one : records) {
+        pending->serializer->appendReleasing(one, pending->bytes);
         pending->bytes.push_back('\n');
         pending->ends.push_back(pending->bytes.size());
       }

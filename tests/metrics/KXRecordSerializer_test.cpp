@@ -54,6 +54,12 @@ TEST(RecordSerializerTest, WritesTheLibrarysBytesWithCredentialsMasked) {
     // The same again (known keys) and appended after what the buffer holds.
     serializer.append(c.record, out);
     EXPECT_EQ(out, expected(c.record) + expected(c.record));
+    // Releasing the record on the way writes the same bytes and leaves nothing behind.
+    Json consumed = c.record;
+    out.clear();
+    serializer.appendReleasing(consumed, out);
+    EXPECT_EQ(out, expected(c.record));
+    EXPECT_TRUE(consumed.is_null());
   }
 }
 
