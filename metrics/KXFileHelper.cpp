@@ -71,7 +71,38 @@ void KXFileHelper::logMessage(const foundation::Json& record) {
   maybeRollLogFileDueToSizeLocked();
 }
 
-bool KXFileHelper::writeRecordLocked(const std::string& bytes) {
+void KXFileHelper::logSerialisedRecords(std::string_view bytes, const std::vector<std::size_t>& ends) {
+  std::lock_guard lock(mutex_);
+  std::size_t first = 0;  // the first record not written yet
+  while (first < ends.size()) {
+    const std::size_t begin = first == 0 ? 0 : ends[first - 1];
+    if (!openCurrentLogFileLocked()) {
+      ++first;  // lost, as a single record would be
+      continue;
+    }
+    // Every record up to the one that reaches the size limit goes in one write: the roll comes
+    // after that one, as it would one record at a time.
+    const std::uint64_t maxSize = maximumFileSize();
+    std::size_t last = first;
+    if (!failWritesAfterBytes_) {
+      while (last + 1 < ends.size() && !(maxSize > 0 && writePosition_ + (ends[last] - begin) >= maxSize)) ++last;
+    }
+    if (last > first && writeRecordLocked(bytes.substr(begin, ends[last] - begin), false)) {
+      maybeRollLogFileDueToSizeLocked();
+      first = last + 1;
+      continue;
+    }
+    // One record at a time, each whole or not at all (a failed batch left nothing behind).
+    for (std::size_t k = first; k <= last; ++k) {
+      const std::size_t start = k == 0 ? 0 : ends[k - 1];
+      if (!openCurrentLogFileLocked()) continue;
+      if (writeRecordLocked(bytes.substr(start, ends[k] - start))) maybeRollLogFileDueToSizeLocked();
+    }
+    first = last + 1;
+  }
+}
+
+bool KXFileHelper::writeRecordLocked(std::string_view bytes, bool countFailures) {
   const std::uint64_t start = writePosition_;
   std::size_t limit = bytes.size();
   if (failWritesAfterBytes_) limit = std::min(limit, *failWritesAfterBytes_);
@@ -102,7 +133,7 @@ bool KXFileHelper::writeRecordLocked(const std::string& bytes) {
       writePosition_ = static_cast<std::uint64_t>(end) + 1;
     }
   }
-  countFailure(std::strerror(error));
+  if (countFailures) countFailure(std::strerror(error));
   return false;
 }
 

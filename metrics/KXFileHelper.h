@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "metrics/KXLogFileManager.h"
 #include "metrics/KXLogInfo.h"
@@ -44,6 +46,10 @@ class KXFileHelper : public std::enable_shared_from_this<KXFileHelper> {
   // Writes one record on the calling thread; nothing for no record.
   void logMessage(const std::optional<foundation::Json>& record);
   void logMessage(const foundation::Json& record);
+  // Writes records already serialised, each a line of its own ending in a newline, exactly as
+  // writing them one by one would (rolls included), with as few writes as that allows.
+  // `ends[i]` is the offset in `bytes` just past record i.
+  void logSerialisedRecords(std::string_view bytes, const std::vector<std::size_t>& ends);
   // Rolls on the writer queue, then runs `completion` (if any) on the main queue.
   void rollLogFileWithCompletionBlock(std::function<void()> completion);
 
@@ -74,7 +80,8 @@ class KXFileHelper : public std::enable_shared_from_this<KXFileHelper> {
   std::shared_ptr<KXLogInfo> currentLogFileInfoLocked();
   bool openCurrentLogFileLocked();
   bool openLocked(const std::shared_ptr<KXLogInfo>& info);
-  bool writeRecordLocked(const std::string& bytes);
+  // Whole or not at all; a failure is counted when `countFailures`.
+  bool writeRecordLocked(std::string_view bytes, bool countFailures = true);
   void rollLogFileNowLocked();
   void maybeRollLogFileDueToSizeLocked();
   void closeLocked();

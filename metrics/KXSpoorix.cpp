@@ -367,7 +367,7 @@ void KXSpoorix::trackPageWithType(const std::optional<std::string>& pageType,
     record = trackingInitGenerator_->createTrackingInitWithPageType(*pageType, *pageURL);
     currentPageObject_ = record.dictionaryForKey("page");
   }
-  KXMetricsDebug::log("KXSpoorix -> Page is going to be recorded - " + *pageURL);
+  if (KXMetricsDebug::isEnabled()) KXMetricsDebug::log("KXSpoorix -> Page is going to be recorded - " + *pageURL);
   writeRecord(std::move(record));
 }
 
@@ -385,10 +385,12 @@ void KXSpoorix::trackEvent(const std::optional<std::string>& eventType, const st
     previusEventID_ = eventID && eventID->is_string() ? std::optional<std::string>(eventID->get<std::string>())
                                                       : std::nullopt;
   }
-  KXMetricsDebug::log("KXSpoorix -> Event with type: " + KXMetricsDebug::text(eventType) +
-                      " is going to be recorded on widgetName: " + KXMetricsDebug::text(widgetName) +
-                      " with contentName:" + KXMetricsDebug::text(contentName) +
-                      " and position: " + std::to_string(contentPosition));
+  if (KXMetricsDebug::isEnabled()) {
+    KXMetricsDebug::log("KXSpoorix -> Event with type: " + KXMetricsDebug::text(eventType) +
+                        " is going to be recorded on widgetName: " + KXMetricsDebug::text(widgetName) +
+                        " with contentName:" + KXMetricsDebug::text(contentName) +
+                        " and position: " + std::to_string(contentPosition));
+  }
   writeRecord(std::move(record));
 }
 

@@ -53,8 +53,12 @@ KXSpoorixDictionary KXSpoorixEventGenerator::createEventWithEventType(
   KXSpoorixDictionary event;
   event.setObject(eventID, "id");
   event.setObject(eventType, "type");
-  event.setObject(std::vector<KXSpoorixDictionary>{content, widget}, "widgets");
-  record.setObject(event, "event");
+  std::vector<KXSpoorixDictionary> widgets;
+  widgets.reserve(2);
+  widgets.push_back(std::move(content));
+  widgets.push_back(std::move(widget));
+  event.setObject(std::move(widgets), "widgets");
+  record.setObject(std::move(event), "event");
   return record;
 }
 

@@ -8,6 +8,6 @@ KXSpoorixDictionary KXSpoorixSessionGenerator::createSessionWithSessionID(
   referral.setObject(referralUrl, "url");
   KXSpoorixDictionary session;
   session.setObject(sessionID, "id");
-  session.setObject(referral, "referral");
+  session.setObject(std::move(referral), "referral");
   return session;
 }

@@ -5,7 +5,6 @@
 #include "metrics/KXMetricsDebug.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/services/Redaction.h"
 
 namespace {
 
@@ -21,6 +20,8 @@ std::shared_ptr<KXTrackingManager>& sharedSlot() {
 }
 // The application's did-enter-background notification (ui::kApplicationDidEnterBackgroundNotification).
 std::string gBackgroundNotificationName = "UIApplicationDidEnterBackgroundNotification";
+
+constexpr std::size_t kRetainedBytes = 1 << 20;
 
 constexpr const char* kSeparator = "------------------------------------------------------------";
 
@@ -51,6 +52,8 @@ void KXTrackingManager::build(const std::string& recordDirectory) {
   fileHelper_ = KXFileHelper::initWithLogFileManager(fileManager_, weak_from_this());
   loggingQueue_ = std::make_shared<foundation::SerialQueue>(kLoggingQueueLabel);
   loggerQueue_ = std::make_shared<foundation::SerialQueue>(kLoggerQueueLabel);
+  pending_->records.reserve(kRecordsPerWake);
+  pending_->taken.reserve(kRecordsPerWake);
   std::weak_ptr<KXTrackingManager> weakSelf = weak_from_this();
   backgroundToken_ = foundation::NotificationCenter::defaultCenter().addObserver(
       didEnterBackgroundNotificationName(), [weakSelf](const foundation::Notification&) {
@@ -139,7 +142,7 @@ void KXTrackingManager::schedulePendingRecords() {
   std::weak_ptr<KXFileHelper> weakWriter = fileHelper_;
   auto pending = pending_;
   loggerQueue_->async([weakWriter, pending] {
-    std::vector<foundation::Json> records;
+    std::vector<foundation::Json>& records = pending->taken;
     std::vector<std::pair<std::size_t, RecordMaker>> makers;
     {
       std::lock_guard lock(pending->mutex);
@@ -148,15 +151,24 @@ void KXTrackingManager::schedulePendingRecords() {
       pending->scheduled = false;
     }
     auto writer = weakWriter.lock();
-    if (!writer) return;
-    for (auto& [at, make] : makers) {
-      if (auto made = make()) records[at] = std::move(*made);
+    if (writer) {
+      for (auto& [at, make] : makers) {
+        if (auto made = make()) records[at] = std::move(*made);
+      }
+      // Credentials are masked while serialising.
+      pending->bytes.clear();
+      pending->ends.clear();
+      for (auto& one : records) {
+        if (one.is_discarded()) continue;  // a maker that made nothing
+        pending->serializer->appendReleasing(one, pending->bytes);
+        pending->bytes.push_back('\n');
+        pending->ends.push_back(pending->bytes.size());
+      }
+      writer->logSerialisedRecords(pending->bytes, pending->ends);
     }
-    for (auto& one : records) {
-      if (one.is_discarded()) continue;  // a maker that made nothing
-      if (services::Redaction::hasCredentialValues(one)) services::Redaction::maskCredentialValues(one);
-      writer->logMessage(one);
-    }
+    records.clear();
+    // An exceptional batch does not keep its memory.
+    if (pending->bytes.capacity() > kRetainedBytes) std::string().swap(pending->bytes);
   });
 }
 

@@ -10,6 +10,7 @@
 #include "metrics/KXFileHelper.h"
 #include "metrics/KXLogFileManager.h"
 #include "metrics/KXMetricsProtocols.h"
+#include "metrics/KXRecordSerializer.h"
 #include "metrics/KXTrackingFileUploader.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Queues.h"
@@ -102,6 +103,14 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
     std::vector<std::pair<std::size_t, RecordMaker>> makers;
     bool scheduled = false;            // a task on the writer queue will take them
     std::atomic<bool> timerArmed{false};  // a delayed hand-over is waiting on the run loop
+    // Used only by the task on the writer queue (one at a time). The taken records' vector is
+    // swapped with `records`, so that neither side allocates for a hand-over once both have
+    // grown; the records are serialised into one reused buffer and written with as few writes
+    // as the rolls allow.
+    std::vector<foundation::Json> taken;
+    std::unique_ptr<KXRecordSerializer> serializer = std::make_unique<KXRecordSerializer>();
+    std::string bytes;
+    std::vector<std::size_t> ends;
   };
   void schedulePendingRecords();
   std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();

@@ -8,6 +8,7 @@
 //   bench_launch quit <settings folder>      the same, then quits as the application does
 //                                            (settings saved, everything torn down)
 //   bench_launch hello                       prints a line and ends
+// The caches and the data folder of the application go below the settings folder.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -80,7 +81,12 @@ int main(int argc, char** argv) {
                  "folder>\n";
     return 2;
   }
+  // The caches (record files waiting for their upload) and the data folder go below the settings
+  // folder too: what other programs left in the user's folders must not change the figures.
+  const std::filesystem::path folder(argv[2]);
+  ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
-  foundation::UserDefaults::setSettingsDirectory(std::filesystem::path(argv[2]));
+  foundation::UserDefaults::setSettingsDirectory(folder);
   return mode == "prepare" ? prepare() : launch(mode == "quit");
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Source/backend/KVUSVoucherAPIClient.h"
+#include "bench/support/BenchSupport.h"
 #include "Source/backend/model/KVDeal.h"
 #include "Source/backend/model/KVOption.h"
 #include "Source/backend/model/KVVoucher.h"
@@ -144,53 +145,19 @@ MC_MAPPING_BENCH(BM_ParseAnswer);
 MC_MAPPING_BENCH(BM_StoreParsedAnswer);
 MC_MAPPING_BENCH(BM_ParseAndStoreAnswer);
 
-// Keeps the median of each benchmark to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
-        times_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  const std::map<std::string, double>& times() const { return times_; }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  bool chosen = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0) chosen = true;
-  }
-  if (!chosen) args.insert(args.begin() + 1, interleave.data());
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&count, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& times = reporter.times();
+  mc_bench::MedianReporter reporter;
+  mc_bench::runInterleaved(argc, argv, reporter);
   for (const char* size : {"1000", "10000", "100000"}) {
-    auto parse = times.find(std::string("BM_ParseAnswer/") + size);
-    auto store = times.find(std::string("BM_StoreParsedAnswer/") + size);
-    auto whole = times.find(std::string("BM_ParseAndStoreAnswer/") + size);
-    if (parse == times.end() || parse->second <= 0) continue;
-    std::cout << size << " vouchers: parse " << parse->second << " ms";
-    if (store != times.end()) {
-      std::cout << ", mapping to the store " << store->second << " ms (" << store->second / parse->second
-                << "x the parse)";
-    }
-    if (whole != times.end()) {
-      std::cout << ", text to store " << whole->second << " ms (" << whole->second / parse->second
-                << "x the parse)";
-    }
+    const double parse = reporter.cpuTime(std::string("BM_ParseAnswer/") + size);
+    const double store = reporter.cpuTime(std::string("BM_StoreParsedAnswer/") + size);
+    const double whole = reporter.cpuTime(std::string("BM_ParseAndStoreAnswer/") + size);
+    if (parse <= 0) continue;
+    std::cout << size << " vouchers: parse " << parse << " ms";
+    if (store > 0) std::cout << ", mapping to the store " << store << " ms (" << store / parse << "x the parse)";
+    if (whole > 0) std::cout << ", text to store " << whole << " ms (" << whole / parse << "x the parse)";
     std::cout << "\n";
   }
   KVModel::cleanUp();

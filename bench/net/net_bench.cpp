@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "Source/backend/KVAPI.h"
+#include "bench/support/BenchSupport.h"
 #include "Source/backend/KVAuthAPIClient.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/tracking/GATrackingService.h"
@@ -201,24 +202,6 @@ MC_NET_BENCH(BM_PipelineGetWithoutTracking);
 MC_NET_BENCH(BM_SessionGet);
 MC_NET_BENCH(BM_PlainCurlGet);
 
-// Keeps the median over the repetitions of each benchmark (the machine may be busy with other
-// work), to print the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
-        times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  const std::map<std::string, double>& times() const { return times_; }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,47 +209,23 @@ int main(int argc, char** argv) {
   const auto base = std::filesystem::temp_directory_path() / ("mc-bench-net-" + std::to_string(::getpid()));
   std::filesystem::create_directories(base);
   ::setenv("XDG_DATA_HOME", base.c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", base.c_str(), 1);
   ::setenv("MC_SETTINGS_DIR", base.c_str(), 1);
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
 
-  // Twelve interleaved repetitions unless the caller chose otherwise.
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  std::string repetitions = "--benchmark_repetitions=12";
-  auto given = [&](const std::string& flag) {
-    for (int i = 1; i < argc; ++i) {
-      if (std::string(argv[i]).rfind(flag, 0) == 0) return true;
+  mc_bench::MedianReporter reporter;
+  mc_bench::runInterleaved(argc, argv, reporter, 12);  // twelve repetitions unless the caller chose
+  const double pipeline = reporter.realTime("BM_PipelineGet");
+  const double session = reporter.realTime("BM_SessionGet");
+  const double plain = reporter.realTime("BM_PlainCurlGet");
+  const double bare = reporter.realTime("BM_PipelineGetWithoutTracking");
+  if (pipeline > 0 && plain > 0) {
+    std::cout << "median pipeline GET with tracking: " << pipeline << " us, plain libcurl GET: " << plain
+              << " us, ratio: " << pipeline / plain << " (aim: at most 1.2)\n";
+    if (bare > 0) {
+      std::cout << "median pipeline GET without tracking records: " << bare << " us, ratio: " << bare / plain << "\n";
     }
-    return false;
-  };
-  if (!given("--benchmark_enable_random_interleaving")) args.insert(args.begin() + 1, interleave.data());
-  if (!given("--benchmark_repetitions")) args.insert(args.begin() + 1, repetitions.data());
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&count, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& times = reporter.times();
-  auto find = [&](const std::string& prefix) {
-    for (auto it = times.begin(); it != times.end(); ++it) {
-      if (it->first.rfind(prefix, 0) == 0) return it;
-    }
-    return times.end();
-  };
-  auto pipeline = find("BM_PipelineGet/");
-  auto session = find("BM_SessionGet");
-  auto plain = find("BM_PlainCurlGet");
-  if (pipeline != times.end() && plain != times.end() && plain->second > 0) {
-    std::cout << "median pipeline GET with tracking: " << pipeline->second << " us, plain libcurl GET: " << plain->second
-              << " us, ratio: " << pipeline->second / plain->second << " (aim: at most 1.2)\n";
-    if (auto bare = find("BM_PipelineGetWithoutTracking"); bare != times.end()) {
-      std::cout << "median pipeline GET without tracking records: " << bare->second
-                << " us, ratio: " << bare->second / plain->second << "\n";
-    }
-    if (session != times.end()) {
-      std::cout << "median session GET: " << session->second << " us, ratio: " << session->second / plain->second
-                << "\n";
-    }
+    if (session > 0) std::cout << "median session GET: " << session << " us, ratio: " << session / plain << "\n";
   }
   environment().server.stop();
   std::filesystem::remove_all(base);

@@ -1,19 +1,19 @@
 // Persisting voucher answers: 10,000 vouchers with their options and deals, mapped through the
 // typed JSON reads, persisted, linked and fetched back by identifier, beside the time that
 // parsing the same JSON alone takes. Then the store's own operations at several sizes: deleting
-// an option with k vouchers (1,000, 10,000, 30,000; linear when the time per voucher stays put)
+// an option with k vouchers (1,000, 10,000, 30,000, 100,000; linear when the time per voucher stays put)
 // and looking a voucher up by its main code as the redemption does, in stores of 1,000 and
 // 100,000 vouchers (independent of the size when both take the same time). Repetitions are
 // interleaved at random; the medians and their ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <iostream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Source/backend/KVJSON.h"
+#include "bench/support/BenchSupport.h"
 #include "Source/backend/model/KVDeal.h"
 #include "Source/backend/model/KVOption.h"
 #include "Source/backend/model/KVVoucher.h"
@@ -213,7 +213,7 @@ void BM_DeleteOptionWithVouchers(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_DeleteOptionWithVouchers)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_DeleteOptionWithVouchers)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)
     ->MinTime(0.1)->Repetitions(6)->ReportAggregatesOnly(true);
 
 // 1,000 look-ups of codes spread over the whole store, by the predicate the redemption's data
@@ -254,45 +254,12 @@ void BM_VoucherByMainCode(benchmark::State& state) {
 BENCHMARK(BM_VoucherByMainCode)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->MinTime(0.2)
     ->Repetitions(6)->ReportAggregatesOnly(true);
 
-// Keeps the median of each benchmark to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
-        std::string name = run.run_name.function_name;
-        if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-        times_[name] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  const std::map<std::string, double>& times() const { return times_; }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  bool chosen = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0) chosen = true;
-  }
-  if (!chosen) args.insert(args.begin() + 1, interleave.data());
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&count, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& times = reporter.times();
-  auto at = [&](const std::string& name) {
-    auto it = times.find(name);
-    return it == times.end() ? 0.0 : it->second;
-  };
+  mc_bench::MedianReporter reporter;
+  mc_bench::runInterleaved(argc, argv, reporter);
+  auto at = [&](const std::string& name) { return reporter.cpuTime(name); };
   if (at("BM_ParseJsonOnly") > 0 && at("BM_PersistVouchersWithOptionsAndDeals") > 0) {
     std::cout << "persisting 10000 vouchers: " << at("BM_PersistVouchersWithOptionsAndDeals") / at("BM_ParseJsonOnly")
               << "x the parse\n";
@@ -300,11 +267,19 @@ int main(int argc, char** argv) {
   const double perThousand = at("BM_DeleteOptionWithVouchers/1000") / 1000;
   if (perThousand > 0) {
     std::cout << "option delete, time per voucher relative to 1000 vouchers:";
-    for (int k : {10000, 30000}) {
+    for (int k : {10000, 30000, 100000}) {
       const double total = at("BM_DeleteOptionWithVouchers/" + std::to_string(k));
       if (total > 0) std::cout << " " << k << ": " << (total / k) / perThousand << "x (" << total << " ms)";
     }
     std::cout << " (linear: about 1)\n";
+    // Once the vouchers no longer fit in the caches, every one costs a few cache misses: the
+    // time per voucher then stays put when the store grows further.
+    const double perTenThousand = at("BM_DeleteOptionWithVouchers/10000") / 10000;
+    const double perHundredThousand = at("BM_DeleteOptionWithVouchers/100000") / 100000;
+    if (perTenThousand > 0 && perHundredThousand > 0) {
+      std::cout << "option delete, time per voucher at 100000 against 10000 vouchers: "
+                << perHundredThousand / perTenThousand << "x (linear: about 1)\n";
+    }
   }
   if (at("BM_VoucherByMainCode/1000") > 0 && at("BM_VoucherByMainCode/100000") > 0) {
     std::cout << "voucher look-up by code, 100000 vouchers against 1000: "

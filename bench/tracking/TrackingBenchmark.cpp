@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchSupport.h"
 #include "metrics/KXMetrics.h"
 #include "metrics/KXSpoorix.h"
 #include "metrics/KXTrackingFileUploader.h"
@@ -177,28 +177,6 @@ MC_TRACKING_BENCH(BM_TrackingRecordBuiltByTheFacade);
 MC_TRACKING_BENCH(BM_TrackingRecordCallerShare);
 MC_TRACKING_BENCH(BM_SerialiseAndAppend);
 
-// Keeps the median of each benchmark over its repetitions, for the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
-        times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double median(const std::string& prefix) const {
-    for (const auto& [name, time] : times_) {
-      if (name.rfind(prefix + "/", 0) == 0) return time;
-    }
-    return 0;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,24 +188,13 @@ int main(int argc, char** argv) {
   ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
   ::setenv("MC_SETTINGS_DIR", (base / "settings").c_str(), 1);
 
-  // Interleaved repetitions unless the caller chose otherwise.
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  bool chosen = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0) chosen = true;
-  }
-  if (!chosen) args.insert(args.begin() + 1, interleave.data());
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&count, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double record = reporter.median("BM_TrackingRecord");
-  const double handOver = reporter.median("BM_TrackingRecordHandOver");
-  const double built = reporter.median("BM_TrackingRecordBuiltByTheFacade");
-  const double caller = reporter.median("BM_TrackingRecordCallerShare");
-  const double plain = reporter.median("BM_SerialiseAndAppend");
+  mc_bench::MedianReporter reporter;
+  mc_bench::runInterleaved(argc, argv, reporter);
+  const double record = reporter.realTime("BM_TrackingRecord");
+  const double handOver = reporter.realTime("BM_TrackingRecordHandOver");
+  const double built = reporter.realTime("BM_TrackingRecordBuiltByTheFacade");
+  const double caller = reporter.realTime("BM_TrackingRecordCallerShare");
+  const double plain = reporter.realTime("BM_SerialiseAndAppend");
   if (record > 0 && plain > 0) {
     std::cout << "median per record: tracking record " << record / kBatch << " us, serialise and append "
               << plain / kBatch << " us, ratio " << record / plain << " (aim: at most 3)\n";

@@ -1,19 +1,65 @@
 #include "platform/store/ObjectSet.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace store {
 
+std::size_t ObjectSet::home(const ManagedObject* object) const {
+  // Fibonacci hashing of the address: the top bits of the product pick the slot.
+  const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object));
+  return static_cast<std::size_t>((bits * 11400714819323198485ull) >> shift_);
+}
+
+std::size_t ObjectSet::slotOf(const ManagedObject* object) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = home(object);; i = (i + 1) & mask) {
+    if (slots_[i].object == object) return i;
+    if (!slots_[i].object) return kNotFound;
+  }
+}
+
+void ObjectSet::indexInsert(const ManagedObject* object, std::size_t position) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = home(object);
+  while (slots_[i].object) i = (i + 1) & mask;
+  slots_[i] = Slot{object, position};
+}
+
+void ObjectSet::indexErase(std::size_t slot) {
+  // Backward shift: members after the hole that may move into it do, so that no probe sequence
+  // is broken and no tombstone is needed.
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t hole = slot;
+  for (std::size_t j = (hole + 1) & mask; slots_[j].object; j = (j + 1) & mask) {
+    const std::size_t wanted = home(slots_[j].object);
+    // Whether `wanted` lies cyclically in (hole, j]: then the member must stay where it is.
+    const bool stays = hole <= j ? (hole < wanted && wanted <= j) : (hole < wanted || wanted <= j);
+    if (!stays) {
+      slots_[hole] = slots_[j];
+      hole = j;
+    }
+  }
+  slots_[hole] = Slot{};
+}
+
+void ObjectSet::buildIndex(std::size_t capacity) {
+  slots_.assign(capacity, Slot{});
+  shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
+  for (std::size_t i = 0; i < objects_.size(); ++i) indexInsert(objects_[i].get(), i);
+}
+
 bool ObjectSet::contains(const ManagedObject* object) const {
-  if (!index_.empty() || objects_.size() > kIndexThreshold) return index_.count(object) != 0;
+  if (indexed()) return object && slotOf(object) != kNotFound;
   return std::any_of(objects_.begin(), objects_.end(),
                      [&](const auto& member) { return member.get() == object; });
 }
 
 std::shared_ptr<ManagedObject> ObjectSet::find(const ManagedObject* object) const {
-  if (!index_.empty()) {
-    auto it = index_.find(object);
-    return it == index_.end() ? nullptr : objects_[it->second];
+  if (indexed()) {
+    const std::size_t slot = object ? slotOf(object) : kNotFound;
+    return slot == kNotFound ? nullptr : objects_[slots_[slot].position];
   }
   auto it = std::find_if(objects_.begin(), objects_.end(),
                          [&](const auto& member) { return member.get() == object; });
@@ -23,21 +69,26 @@ std::shared_ptr<ManagedObject> ObjectSet::find(const ManagedObject* object) cons
 bool ObjectSet::insert(std::shared_ptr<ManagedObject> object) {
   if (!object || contains(object.get())) return false;
   objects_.push_back(std::move(object));
-  if (!index_.empty()) {
-    index_[objects_.back().get()] = objects_.size() - 1;
+  if (indexed()) {
+    if (objects_.size() * 2 > slots_.size()) {
+      buildIndex(slots_.size() * 2);
+    } else {
+      indexInsert(objects_.back().get(), objects_.size() - 1);
+    }
   } else if (objects_.size() > kIndexThreshold) {
-    buildIndex();
+    buildIndex(std::bit_ceil(objects_.size() * 2));
   }
   return true;
 }
 
 bool ObjectSet::erase(const ManagedObject* object) {
+  if (!object) return false;
   std::size_t position;
-  if (!index_.empty()) {
-    auto it = index_.find(object);
-    if (it == index_.end()) return false;
-    position = it->second;
-    index_.erase(it);
+  if (indexed()) {
+    const std::size_t slot = slotOf(object);
+    if (slot == kNotFound) return false;
+    position = slots_[slot].position;
+    indexErase(slot);
   } else {
     auto it = std::find_if(objects_.begin(), objects_.end(),
                            [&](const auto& member) { return member.get() == object; });
@@ -46,7 +97,7 @@ bool ObjectSet::erase(const ManagedObject* object) {
   }
   if (position + 1 != objects_.size()) {
     objects_[position] = std::move(objects_.back());
-    if (!index_.empty()) index_[objects_[position].get()] = position;
+    if (indexed()) slots_[slotOf(objects_[position].get())].position = position;
   }
   objects_.pop_back();
   return true;
@@ -54,13 +105,8 @@ bool ObjectSet::erase(const ManagedObject* object) {
 
 void ObjectSet::clear() {
   objects_.clear();
-  index_.clear();
-}
-
-void ObjectSet::buildIndex() {
-  index_.clear();
-  index_.reserve(objects_.size() * 2);
-  for (std::size_t i = 0; i < objects_.size(); ++i) index_[objects_[i].get()] = i;
+  slots_.clear();
+  shift_ = 64;
 }
 
 }  // namespace store

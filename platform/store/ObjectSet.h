@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace store {
@@ -30,9 +29,22 @@ class ObjectSet {
 
  private:
   static constexpr std::size_t kIndexThreshold = 16;
-  void buildIndex();
+  static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+  // The index: open addressing with linear probing in one flat array (no node per member, so
+  // that building, probing and dropping it touch few cache lines), at most half full.
+  struct Slot {
+    const ManagedObject* object = nullptr;
+    std::size_t position = 0;
+  };
+  bool indexed() const { return !slots_.empty(); }
+  std::size_t home(const ManagedObject* object) const;
+  std::size_t slotOf(const ManagedObject* object) const;  // kNotFound when absent
+  void indexInsert(const ManagedObject* object, std::size_t position);
+  void indexErase(std::size_t slot);
+  void buildIndex(std::size_t capacity);
   std::vector<std::shared_ptr<ManagedObject>> objects_;
-  std::unordered_map<const ManagedObject*, std::size_t> index_;  // used above the threshold
+  std::vector<Slot> slots_;  // empty at or below the threshold
+  unsigned shift_ = 64;
 };
 
 }  // namespace store

@@ -305,6 +305,55 @@ TEST_F(RecordFilesTest, ARecordIsWrittenWholeOrNotAtAll) {
   EXPECT_EQ(readText(path), "{\"n\":1}\n{\"n\":3}\n");
 }
 
+// Records written together land exactly as written one at a time: the same lines, and the roll
+// after the record that reaches the size limit.
+TEST_F(RecordFilesTest, RecordsWrittenTogetherRollWhereSingleRecordsWould) {
+  makeWriter();
+  writer_->setMaximumFileSize(100);
+  std::string bytes;
+  std::vector<std::size_t> ends;
+  for (int i = 0; i < 9; ++i) {
+    bytes += foundation::compactJson(Json{{"n", i}, {"pad", std::string(i == 5 ? 60 : 12, 'x')}}) + "\n";
+    ends.push_back(bytes.size());
+  }
+  writer_->logSerialisedRecords(bytes, ends);
+  receiver_->drain();
+  // 29 bytes a record (77 for the sixth): rolls after the fourth (116 bytes) and after the sixth
+  // (106); the last three (87) stay in the current file.
+  const auto events = receiver_->events();
+  ASSERT_EQ(events.size(), 2u);
+  const auto line = [&](int i) { return bytes.substr(i == 0 ? 0 : ends[i - 1], ends[i] - (i == 0 ? 0 : ends[i - 1])); };
+  EXPECT_EQ(events[0].first, "roll");
+  EXPECT_EQ(readText(events[0].second), line(0) + line(1) + line(2) + line(3));
+  EXPECT_EQ(readText(events[1].second), line(4) + line(5));
+  ASSERT_EQ(line(0).size(), 29u);
+  EXPECT_EQ(readText(writer_->currentLogFileInfo()->filePath()), line(6) + line(7) + line(8));
+
+  // Nothing at all, and one record alone (which reaches the limit: 116 bytes).
+  writer_->logSerialisedRecords("", {});
+  writer_->logSerialisedRecords(line(0), {line(0).size()});
+  receiver_->drain();
+  ASSERT_EQ(receiver_->events().size(), 3u);
+  EXPECT_EQ(readText(receiver_->events()[2].second), line(6) + line(7) + line(8) + line(0));
+  EXPECT_EQ(writer_->failureCount(), 0u);
+}
+
+// A full disk part-way through records written together: those before it are in the file whole,
+// the cut one and those after it (the disk stays full) are not, each counted.
+TEST_F(RecordFilesTest, RecordsWrittenTogetherAreEachWholeOrAbsent) {
+  makeWriter();
+  writer_->logMessage(Json{{"n", 0}});
+  const auto path = writer_->currentLogFileInfo()->filePath();
+  writer_->setFailWritesAfterBytesForTesting(4);
+  const std::string bytes = "{\"n\":1}\n{\"n\":22}\n";
+  writer_->logSerialisedRecords(bytes, {8, 17});
+  EXPECT_EQ(writer_->failureCount(), 2u);
+  EXPECT_EQ(readText(path), "{\"n\":0}\n");
+  writer_->setFailWritesAfterBytesForTesting(std::nullopt);
+  writer_->logSerialisedRecords(bytes, {8, 17});
+  EXPECT_EQ(readText(path), "{\"n\":0}\n" + bytes);
+}
+
 // A file resumed after a crash that cut a record: the next record starts on a line of its own,
 // so the upload loses the cut record only.
 TEST_F(RecordFilesTest, AResumedFileCutInsideARecordEndsThatLineFirst) {
