@@ -16,6 +16,7 @@
 #include "Source/shell/router/MTRouterModules.h"
 #include "app/AppOptions.h"
 #include "app/DemoRun.h"
+#include "metrics/KXMetrics.h"
 #include "metrics/KXTrackingFileUploader.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
@@ -238,6 +239,8 @@ int main(int argc, char** argv) {
   // No camera frame is decoded while the process ends.
   KXScannerController::shutDownAll();
   host.reset();
+  // Records still pending are written before the statics they use are gone.
+  KXMetrics::shutDown();
   // Settings changed in the last second reach the disk before the process ends.
   foundation::UserDefaults::synchronizeAll();
   demo.stop();

@@ -75,7 +75,7 @@ std::optional<foundation::Json> KXMetrics::currentSessionObject() {
   return facade ? facade->sessionObject() : std::nullopt;
 }
 
-void KXMetrics::resetLibraryForTesting() {
+void KXMetrics::shutDown() {
   auto metrics = sharedInstance();
   std::shared_ptr<KXTrackingManager> manager;
   {

@@ -31,7 +31,10 @@ class KXMetrics : public KXEventNamePrefixProtocol,
   static std::optional<std::string> currentSessionID();
   static std::optional<foundation::Json> currentSessionObject();
   // Test hook: forgets every object of the library, as before initMetricsLibrary.
-  static void resetLibraryForTesting();
+  // Writes what is pending and ends the library's tracking manager and facades, while the
+  // process's statics still exist (the end of main()).
+  static void shutDown();
+  static void resetLibraryForTesting() { shutDown(); }
 
   KXMetrics() = default;
   void initInstance();

@@ -17,6 +17,7 @@
 
 #include "Source/backend/KVAPI.h"
 #include "bench/support/BenchSupport.h"
+#include "metrics/KXMetrics.h"
 #include "Source/backend/KVAuthAPIClient.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/tracking/GATrackingService.h"
@@ -227,6 +228,8 @@ int main(int argc, char** argv) {
     }
     if (session > 0) std::cout << "median session GET: " << session << " us, ratio: " << session / plain << "\n";
   }
+  // Records still pending are written (into the bench's folder) before the statics go.
+  KXMetrics::shutDown();
   environment().server.stop();
   std::filesystem::remove_all(base);
   return 0;
