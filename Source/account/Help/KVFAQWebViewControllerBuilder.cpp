@@ -4,7 +4,6 @@
 #include "Source/backend/model/KVCountry.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVFormat.h"
-#include "Source/shell/module/KVOrientedNavigationController.h"
 #include "Source/shell/router/MTRouterModules.h"
 #include "Source/uikit/KVWebViewController.h"
 #include "platform/foundation/PercentEncoding.h"
@@ -55,8 +54,8 @@ void KVFAQWebViewPresenter::registerModule() {
 }
 
 std::shared_ptr<ui::ViewController> KVFAQWebViewPresenter::prepareViewForPresentation() {
+  // The router puts it in its navigation controller.
   auto browser = KVFAQWebViewControllerBuilder::FAQWebViewController();
-  auto nav = KVOrientedNavigationController::withRoot(browser);
-  setView(nav);
-  return nav;
+  setView(browser);
+  return browser;
 }

@@ -28,8 +28,8 @@ class KVFAQWebViewControllerBuilder {
   static std::string webHost();
 };
 
-// The FAQ as the router opens it by name ("KVFAQWebViewControllerBuilder"): the browser in its
-// navigation controller.
+// The FAQ as the router opens it by name ("KVFAQWebViewControllerBuilder"): the browser, which
+// the router shows in a navigation controller.
 class KVFAQWebViewPresenter : public MTAbstractPresenter {
  public:
   static void registerModule();
