@@ -307,11 +307,20 @@ void WebView::start(const net::Request& request, WebViewNavigationType type, Com
   const std::string url = request.url();
   std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
   task_ = session_->dataTask(
-      fetch, [weak, generation, commit, url](const std::shared_ptr<net::DataTask>&, std::shared_ptr<const net::Response>,
+      fetch, [weak, generation, commit, url](const std::shared_ptr<net::DataTask>&,
+                                            std::shared_ptr<const net::Response> response,
                                             std::optional<foundation::Json> object,
                                             std::optional<foundation::DomainError> error) {
         auto self = weak.lock();
         if (!self) return;
+        // An answer other than 2xx is a failed load, whatever its body.
+        const long status = response ? response->statusCode() : (error ? net::statusCode(*error) : 0);
+        if (status != 0 && (status < 200 || status > 299)) {
+          foundation::DomainError failed = error.value_or(foundation::DomainError(
+              net::kErrorDomain, status, net::Response::localizedStringForStatusCode(status)));
+          self->finish(generation, commit, url, std::nullopt, failed);
+          return;
+        }
         // The session reads JSON; a page comes back as the cannot-parse error carrying its bytes.
         if (error && error->domain() == net::kErrorDomain && error->code() == net::kErrorCannotParseResponse) {
           self->finish(generation, commit, url, net::responseBody(*error), std::nullopt);
@@ -330,7 +339,8 @@ void WebView::finish(std::uint64_t generation, Commit commit, const std::string&
   if (generation != generation_) return;  // stopped or superseded
   task_.reset();
   if (!body) {
-    request_ = index_ >= 0 ? std::optional<net::Request>(history_[index_]) : std::nullopt;
+    // The page shown stays current; with none yet, the failed one is (so that reload tries again).
+    if (index_ >= 0) request_ = history_[index_];
     foundation::Json info = foundation::Json::object();
     info[kWebViewFailingURLKey] = url;
     const long status = error ? net::statusCode(*error) : 0;

@@ -60,7 +60,7 @@ void MTConfigActionsViewController::viewWillAppear(bool animated) {
   KVViewController::viewWillAppear(animated);
   const double height = collectionView_->frame().size.height;
   collectionView_->setFrame(ui::Rect(0, 0, kWidth, height));
-  layout_->prepareLayout();
+  collectionView_->layoutIfNeeded();
   const double contentHeight = layout_->collectionViewContentSize().height;
   setPreferredContentSize({kWidth, contentHeight});
   // The pop-over is exactly as tall as the rows.

@@ -30,6 +30,9 @@ void MTSupportFormViewController::showSupportFormFrom(const std::shared_ptr<ui::
   from->addChildViewController(sharedAs<ui::ViewController>());
   didMoveToParentViewController(from);
   popup_->presentAsSubviewFromViewController(from, true);
+  // The pop-up does not get its appearance from its parent: it is told here.
+  popup_->beginAppearanceTransition(true, true);
+  popup_->endAppearanceTransition();
 }
 
 void MTSupportFormViewController::dismissSupportForm(std::function<void()> completion) {

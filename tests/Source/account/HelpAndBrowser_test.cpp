@@ -45,6 +45,7 @@ class HelpTest : public RouterFixture {
   void TearDown() override {
     KVFAQWebViewControllerBuilder::setWebHost(std::nullopt);
     services::MailComposer::shared().reset();
+    MTFeatureRouterProtocol::setShared(nullptr);
     RouterFixture::TearDown();
   }
 
@@ -315,7 +316,8 @@ TEST_F(BrowserTest, AFailedLoadSaysSoReportsTheAddressAndKeepsReloadReady) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     calls_->clear();
-    sandbox().script("GET", "mobile_faq", c.fault);
+    // A dropped connection may be tried again by the client: the fault stays for a second try.
+    sandbox().script("GET", "mobile_faq", c.fault, 2);
     open(faq());
     ASSERT_TRUE(waitForPage(browser_));
     EXPECT_EQ(toolbarState(), "-back -next reload");
@@ -326,6 +328,7 @@ TEST_F(BrowserTest, AFailedLoadSaysSoReportsTheAddressAndKeepsReloadReady) {
     EXPECT_EQ(gaEvents(), (std::vector<std::string>{"GA:FAQ/LOAD_ERROR/" + faq()}));
     if (std::string(c.name) == "server error") render("browser_failed_phone");
     // Reload gets the page once the fault has passed.
+    sandbox().clearFaults();
     ASSERT_TRUE(ui::Interaction::tapBarButtonItem(browser_->refreshBarButtonItem()));
     ASSERT_TRUE(waitForPage(browser_));
     EXPECT_EQ(browser_->customView()->documentTitle(), "Merchant FAQ");

@@ -16,6 +16,8 @@
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/NSBundleRedemption.h"
 #include "Source/shell/UIDeviceRedemption.h"
+#include "Source/shell/MTFeatureRouterProtocol.h"
+#include "Source/uikit/Alert.h"
 #include "Source/uikit/KVPrimaryButton.h"
 #include "Source/uikit/MTPrimaryButton.h"
 #include "platform/foundation/Locale.h"
@@ -59,12 +61,20 @@ class SupportFormTest : public AccountFixture {
     AccountFixture::SetUp();
     MTSupportFormPresenter::registerModule();
     MailComposer::shared().reset();
+    std::filesystem::remove_all(MailComposer::outboxDirectory());
     setCountry("US");
     root_ = std::make_shared<ui::ViewController>();
     show(root_);
+    // Alerts show over this window's top screen, not over a router another test installed.
+    Alert::setActiveModalViewControllerProvider([] {
+      auto window = ui::Application::shared().keyWindow();
+      return window ? window->topPresentedViewController() : nullptr;
+    });
   }
   void TearDown() override {
     MailComposer::shared().reset();
+    Alert::setActiveModalViewControllerProvider(
+        [] { return MTFeatureRouterProtocol::sharedRouter().activeModalViewController(); });
     presenter_.reset();
     root_.reset();
     AccountFixture::TearDown();
