@@ -9,6 +9,21 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 
+namespace {
+
+// The arrows take the bar's tint, and grey when they cannot be used.
+std::shared_ptr<ui::Image> templateImage(const std::string& name) {
+  auto image = ui::Image::named(name);
+  return image ? image->withRenderingMode(ui::ImageRenderingMode::AlwaysTemplate) : nullptr;
+}
+
+void setUsable(const std::shared_ptr<ui::BarButtonItem>& item, bool usable) {
+  item->setEnabled(usable);
+  item->setTintColor(usable ? std::nullopt : std::optional<ui::Color>(ui::Color::white(0.5, 0.5)));
+}
+
+}  // namespace
+
 std::shared_ptr<KVWebViewController> KVWebViewController::initWithURL(const std::string& url) {
   return initWithURLRequest(net::Request(url));
 }
@@ -63,11 +78,11 @@ void KVWebViewController::createToolbarItems() {
       if (auto self = weak.lock()) ((*self).*method)();
     };
   };
-  back_ = ui::BarButtonItem::withImage(ui::Image::named("webViewBack"), ui::BarButtonItemStyle::Plain,
+  back_ = ui::BarButtonItem::withImage(templateImage("webViewBack"), ui::BarButtonItemStyle::Plain,
                                        call(&KVWebViewController::didTapBack));
   back_->setWidth(18);
   back_->setAccessibilityLabel("web_back");
-  next_ = ui::BarButtonItem::withImage(ui::Image::named("webViewNext"), ui::BarButtonItemStyle::Plain,
+  next_ = ui::BarButtonItem::withImage(templateImage("webViewNext"), ui::BarButtonItemStyle::Plain,
                                        call(&KVWebViewController::didTapNext));
   next_->setWidth(18);
   next_->setAccessibilityLabel("web_next");
@@ -81,8 +96,8 @@ void KVWebViewController::createToolbarItems() {
 
 void KVWebViewController::updateToolbarItems() {
   if (!back_) createToolbarItems();
-  back_->setEnabled(webView_ && webView_->canGoBack());
-  next_->setEnabled(webView_ && webView_->canGoForward());
+  setUsable(back_, webView_ && webView_->canGoBack());
+  setUsable(next_, webView_ && webView_->canGoForward());
   const bool loading = webView_ && webView_->isLoading();
   toolbarItems_ = {ui::BarButtonItem::fixedSpace(0), back_,     ui::BarButtonItem::flexibleSpace(),
                    next_,                            ui::BarButtonItem::flexibleSpace(),

@@ -220,7 +220,11 @@ std::vector<WebView::Block> WebView::parse(const std::string& html, const std::s
         const auto href = attribute(tag, "href");
         std::optional<foundation::Url> target;
         if (href && baseURL) target = foundation::Url::resolve(*href, *baseURL);
-        link = Block{Block::Kind::Link, {}, target ? target->absoluteString() : std::string()};
+        // Only web and mail links are links; any other scheme shows as its text.
+        std::string address = target ? target->absoluteString() : std::string();
+        const std::string scheme = target ? lower(target->scheme()) : std::string();
+        if (scheme != "https" && scheme != "http" && scheme != "mailto") address.clear();
+        link = Block{Block::Kind::Link, {}, address};
       } else if (link) {
         link->text = collapse(decodeEntities(link->text));
         if (!link->href.empty()) {

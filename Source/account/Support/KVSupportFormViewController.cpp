@@ -87,12 +87,12 @@ void KVSupportFormViewController::loadView() {
   textDelegate_ = std::make_shared<TextDelegate>(sharedAs<KVSupportFormViewController>());
   infoTextView_->setDelegate(textDelegate_);
   root->addSubview(infoTextView_);
-  cancelButton_ = std::make_shared<KVSecondaryButton>();
+  cancelButton_ = KVButton::create<KVSecondaryButton>();
   cancelButton_->setAccessibilityIdentifier("support_cancel");
   cancelButton_->addTarget(sharedAs<KVSupportFormViewController>(),
                            &KVSupportFormViewController::didTapCancel, ui::ControlEvent::TouchUpInside);
   root->addSubview(cancelButton_);
-  sendEmailButton_ = std::make_shared<KVPrimaryButton>();
+  sendEmailButton_ = KVButton::create<KVPrimaryButton>();
   sendEmailButton_->setAccessibilityIdentifier("support_send");
   sendEmailButton_->addTarget(sharedAs<KVSupportFormViewController>(),
                               &KVSupportFormViewController::didTapSend, ui::ControlEvent::TouchUpInside);

@@ -95,12 +95,12 @@ void MTWriteMessagePopupViewController::loadView() {
   placeholderLabel_->setNumberOfLines(2);
   placeholderLabel_->setUserInteractionEnabled(false);
   popUpView_->addSubview(placeholderLabel_);
-  cancelButton_ = std::make_shared<MTSecondaryButton>();
+  cancelButton_ = KVButton::create<MTSecondaryButton>();
   cancelButton_->setAccessibilityIdentifier("write_message_cancel");
   cancelButton_->addTarget(sharedAs<MTWriteMessagePopupViewController>(), &MTWriteMessagePopupViewController::didTapCancel,
                            ui::ControlEvent::TouchUpInside);
   popUpView_->addSubview(cancelButton_);
-  actionButton_ = std::make_shared<MTPrimaryButton>();
+  actionButton_ = KVButton::create<MTPrimaryButton>();
   actionButton_->setAccessibilityIdentifier("write_message_action");
   actionButton_->addTarget(sharedAs<MTWriteMessagePopupViewController>(), &MTWriteMessagePopupViewController::didTapAction,
                            ui::ControlEvent::TouchUpInside);

@@ -292,19 +292,22 @@ TEST_F(BrowserTest, ALinkToAnotherHostGoesToTheDesktopAndOtherSchemesNowhere) {
   for (const auto& b : blocks) {
     if (b.kind == ui::WebView::Block::Kind::Link) links.push_back(b.href);
   }
-  ASSERT_EQ(links.size(), 5u);
+  // The script link is shown as its text, not as a link.
+  ASSERT_EQ(links.size(), 4u);
   EXPECT_EQ(links[3], "https://www.example.org/merchant-terms");
-  EXPECT_EQ(links[4], "javascript:alert(1)");
+  EXPECT_EQ(blocks.back(), (ui::WebView::Block{ui::WebView::Block::Kind::Text, "Not a page", ""}));
   const auto before = sandbox().requestCount();
   ASSERT_TRUE(ui::Interaction::tap(ui::Interaction::find("web_link_3")));
-  ASSERT_TRUE(ui::Interaction::tap(ui::Interaction::find("web_link_4")));
+  browser_->customView()->loadRequest(net::Request("javascript:alert(1)"));
+  browser_->customView()->loadRequest(net::Request("http://" + hostOf(baseURL()) + "/mobile_faq"));
   settle();
   EXPECT_FALSE(browser_->customView()->isLoading());
   EXPECT_EQ(sandbox().requestCount(), before);
   EXPECT_EQ(ui::Application::shared().openedURLs(), std::vector<std::string>{"https://www.example.org/merchant-terms"});
   EXPECT_EQ(browser_->customView()->documentTitle(), "Merchant FAQ");
   EXPECT_EQ(gaEvents(), (std::vector<std::string>{"GA:FAQ/SUBLINK_CLICKED/https://www.example.org/merchant-terms",
-                                                  "GA:FAQ/SUBLINK_CLICKED/javascript:alert(1)"}));
+                                                  "GA:FAQ/SUBLINK_CLICKED/javascript:alert(1)",
+                                                  "GA:FAQ/SUBLINK_CLICKED/http://" + hostOf(baseURL()) + "/mobile_faq"}));
 }
 
 TEST_F(BrowserTest, AFailedLoadSaysSoReportsTheAddressAndKeepsReloadReady) {
@@ -372,7 +375,8 @@ TEST(WebViewParseTest, ReadsTextHeadingsAndLinksButNoScriptOrStyle) {
   const auto blocks = ui::WebView::parse(
       "<html><head><title> A &amp; B </title><style>p{}</style><script>var x='<p>no</p>';</script></head>"
       "<body><h1>Head</h1><p>One&nbsp;two <b>three</b></p><!-- <p>hidden</p> -->"
-      "<a href='/x?a=1&amp;b=2'>X &#233;</a><a href=\"https://other.example/\"></a><a>plain</a></body></html>",
+      "<a href='/x?a=1&amp;b=2'>X &#233;</a><a href=\"https://other.example/\"></a><a>plain</a>"
+      "<a href='javascript:go()'>run</a></body></html>",
       "https://host.example/dir/page", &title);
   EXPECT_EQ(title, "A & B");
   using K = ui::WebView::Block::Kind;
@@ -381,7 +385,8 @@ TEST(WebViewParseTest, ReadsTextHeadingsAndLinksButNoScriptOrStyle) {
       {K::Text, "One two three", ""},
       {K::Link, "X \xC3\xA9", "https://host.example/x?a=1&b=2"},
       {K::Link, "https://other.example/", "https://other.example/"},
-      {K::Text, "plain", ""}};
+      {K::Text, "plain", ""},
+      {K::Text, "run", ""}};
   EXPECT_EQ(blocks, expected);
 }
 
