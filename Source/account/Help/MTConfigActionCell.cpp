@@ -9,8 +9,14 @@ MTConfigActionCell::MTConfigActionCell(const ui::Rect& frame) : ui::CollectionVi
   titleLabel_->setFont(UIFontRedemption1::MTRegularFontWithSize(18));
   titleLabel_->setTextColor(UIColorMerchant::MTDarkGrayColor());
   titleLabel_->setTextAlignment(ui::TextAlignment::Left);
-  contentView()->addSubview(titleLabel_);
-  setFirstCell(false);
+}
+
+std::shared_ptr<MTConfigActionCell> MTConfigActionCell::create() {
+  // Views join the tree once the cell is shared, so that they know their parent.
+  auto cell = std::make_shared<MTConfigActionCell>();
+  cell->contentView()->addSubview(cell->titleLabel_);
+  cell->setFirstCell(false);
+  return cell;
 }
 
 std::shared_ptr<ui::View> MTConfigActionCell::backgroundWithLine(const ui::Color& fill, const ui::Color& lineColor,
@@ -37,6 +43,7 @@ void MTConfigActionCell::setFirstCell(bool first) {
 void MTConfigActionCell::layoutSubviews() {
   ui::CollectionViewCell::layoutSubviews();
   const auto size = bounds().size;
+  contentView()->setFrame(ui::Rect(0, 0, size.width, size.height));
   titleLabel_->setFrame(ui::Rect(20, 0, std::max(0.0, size.width - 40), size.height));
   for (const auto& v : {backgroundView(), selectedBackgroundView()}) {
     if (v) v->setFrame(ui::Rect(0, 0, size.width, size.height));

@@ -12,6 +12,7 @@ class MTConfigActionCell : public ui::CollectionViewCell {
   static constexpr const char* kReuseIdentifier = "ruid_configActionCell";
 
   explicit MTConfigActionCell(const ui::Rect& frame = {});
+  static std::shared_ptr<MTConfigActionCell> create();
 
   std::shared_ptr<ui::Label> titleLabel() const { return titleLabel_; }
   std::string title() const { return titleLabel_->text(); }

@@ -44,7 +44,7 @@ void MTConfigActionsViewController::loadView() {
   collectionView_ = std::make_shared<ui::CollectionView>(root->bounds(), layout_);
   collectionView_->setBackgroundColor(ui::Color::white());
   collectionView_->setAccessibilityIdentifier("config_actions");
-  collectionView_->registerCell(MTConfigActionCell::kReuseIdentifier, [] { return std::make_shared<MTConfigActionCell>(); });
+  collectionView_->registerCell(MTConfigActionCell::kReuseIdentifier, [] { return MTConfigActionCell::create(); });
   root->addSubview(collectionView_);
 }
 

@@ -119,6 +119,9 @@ TEST_F(HelpTest, ThePopoverIsAsWideAndAsTallAsItsThreeRowsWithDividersBelowTheFi
     auto cell = std::dynamic_pointer_cast<MTConfigActionCell>(help->collectionView()->cellForItem(ui::IndexPath::forItem(row, 0)));
     ASSERT_TRUE(cell) << row;
     titles.push_back(cell->title());
+    // The title is in the cell's tree, so it is drawn.
+    EXPECT_EQ(cell->titleLabel()->superview(), cell->contentView());
+    EXPECT_EQ(cell->contentView()->superview(), cell);
     EXPECT_EQ(cell->firstCell(), row == 0);
     const auto line = cell->dividerLine()->backgroundColor();
     ASSERT_TRUE(line);
