@@ -12,6 +12,7 @@
 #include "Source/uikit/UIFontRedemption1.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Uuid.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -139,13 +140,16 @@ void KVSupportMailComposeViewController::viewDidLayoutSubviews() {
   auto root = view();
   const double w = root->bounds().size.width;
   const double h = root->bounds().size.height;
-  bar_->setFrame(ui::Rect(0, 0, w, kBarHeight));
-  cancel_->setFrame(ui::Rect(8, 8, 90, kBarHeight - 16));
-  send_->setFrame(ui::Rect(w - 98, 8, 90, kBarHeight - 16));
-  title_->setFrame(ui::Rect(100, 8, std::max(0.0, w - 200), kBarHeight - 16));
-  to_->setFrame(ui::Rect(16, kBarHeight + 8, w - 32, 28));
-  subject_->setFrame(ui::Rect(16, kBarHeight + 40, w - 32, 44));
-  body_->setFrame(ui::Rect(4, kBarHeight + 92, w - 8, std::max(0.0, h - kBarHeight - 96)));
+  // The bar starts below the status bar.
+  const double top = ui::Application::shared().statusBarFrame().size.height;
+  bar_->setFrame(ui::Rect(0, 0, w, top + kBarHeight));
+  cancel_->setFrame(ui::Rect(8, top + 8, 90, kBarHeight - 16));
+  send_->setFrame(ui::Rect(w - 98, top + 8, 90, kBarHeight - 16));
+  title_->setFrame(ui::Rect(100, top + 8, std::max(0.0, w - 200), kBarHeight - 16));
+  const double y = top + kBarHeight;
+  to_->setFrame(ui::Rect(16, y + 8, w - 32, 28));
+  subject_->setFrame(ui::Rect(16, y + 40, w - 32, 44));
+  body_->setFrame(ui::Rect(4, y + 92, w - 8, std::max(0.0, h - y - 96)));
 }
 
 void KVSupportMailComposeViewController::didTapSend() {

@@ -7,7 +7,7 @@
 
 #include "platform/foundation/DomainError.h"
 #include "platform/services/MailComposer.h"
-#include "platform/ui/ViewController.h"
+#include "Source/shell/module/KVViewController.h"
 
 namespace ui {
 class Button;
@@ -19,7 +19,7 @@ class TextView;
 // edit, with Cancel and Send. Send writes the message through the platform's mail composer
 // (the outbox). Finishing closes the composer, then calls the completion with the result and,
 // when the message could not be written, the error.
-class KVSupportMailComposeViewController : public ui::ViewController {
+class KVSupportMailComposeViewController : public KVViewController {
  public:
   using Completion = std::function<void(services::MailComposeResult, std::optional<foundation::DomainError>)>;
 
@@ -48,6 +48,7 @@ class KVSupportMailComposeViewController : public ui::ViewController {
 
   void loadView() override;
   void viewDidLayoutSubviews() override;
+  bool prefersFloatingActionViewHidden() const override { return true; }
 
  private:
   services::MailMessage message_;
