@@ -304,6 +304,27 @@ TEST_F(SupportFormTest, ThePhoneFormRisesByTheKeyboardsHeight) {
   EXPECT_EQ(form->bottomConstant(), base + 216 + 216 + 44 - 216);
 }
 
+TEST_F(SupportFormTest, ThePopupTitleTakesAtMostThreeLinesPlusTen) {
+  ui::Application::shared().setIdiom(Idiom::Pad);
+  struct Case {
+    std::string title;
+    double lines;
+  } cases[] = {{"Contact support", 1},
+               {[] { std::string t; for (int i = 0; i < 60; ++i) t += "support "; return t; }(), 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    auto popup = MTWriteMessagePopupViewController::initWithTitle(c.title, "placeholder", "Dismiss", "Send");
+    popup->presentAsSubviewFromViewController(root_, false);
+    popup->beginAppearanceTransition(true, false);
+    popup->endAppearanceTransition();
+    settle();
+    const double line = popup->titleTextView()->font().lineHeight();
+    EXPECT_DOUBLE_EQ(popup->titleHeightConstant(), line * c.lines + 10);
+    EXPECT_DOUBLE_EQ(popup->titleTextView()->frame().size.height, line * c.lines + 10);
+    popup->dismissSubview(false);
+  }
+}
+
 TEST(MailComposerTest, TheMessageFileCannotGainHeadersAndEncodesItsSubject) {
   const auto text = MailComposer::rfc5322({"a@example.invalid\r\nBcc: x@example.invalid", "Hallo\nBcc: y", "Zeile\nzwei"},
                                           "id@host", "Sat, 12 Dec 2026 21:00:00 +0000");
