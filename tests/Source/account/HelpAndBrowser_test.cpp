@@ -9,6 +9,7 @@
 #include "Source/account/Help/KVFAQWebViewControllerBuilder.h"
 #include "Source/account/Help/MTConfigActionCell.h"
 #include "Source/account/Help/MTConfigActionsViewController.h"
+#include "Source/account/Support/KVSupportMailComposeViewController.h"
 #include "Source/account/Support/MTSupportFormPresenter.h"
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/KVCountry.h"
@@ -178,6 +179,27 @@ TEST_F(HelpTest, TheSupportAndTourRowsAskTheRouterForTheirScreens) {
   auto nav = std::dynamic_pointer_cast<ui::NavigationController>(router_->mtRootViewController()->presentedViewController());
   ASSERT_TRUE(nav);
   EXPECT_EQ(nameOf(nav->viewControllers().front()), "MTOnboardingViewController");
+}
+
+TEST_F(HelpTest, TheMenusContactSupportOpensThePhoneFormAboutTheLoggedInMerchant) {
+  loggedInRouter(Idiom::Phone);
+  setCountry("US");
+  router_->presentContactSupportViewControllerAnimated(true);
+  settle();
+  auto nav = std::dynamic_pointer_cast<ui::NavigationController>(router_->mtRootViewController()->presentedViewController());
+  ASSERT_TRUE(nav);
+  EXPECT_EQ(nameOf(nav->viewControllers().front()), "KVSupportFormViewController");
+  ASSERT_TRUE(ui::Interaction::type("Where is my payment?"));
+  ASSERT_TRUE(ui::Interaction::tap(ui::Interaction::find("support_send")));
+  settle();
+  auto composer = std::dynamic_pointer_cast<KVSupportMailComposeViewController>(nav->presentedViewController());
+  ASSERT_TRUE(composer);
+  EXPECT_EQ(composer->message().to, "merchant-support-us@example.invalid");
+  EXPECT_EQ(composer->message().subject, "Support request from the merchant app (Blue Door Bakery/10001)");
+  EXPECT_NE(composer->message().body.find("\nMerchant: Blue Door Bakery/10001\n"), std::string::npos);
+  EXPECT_EQ(composer->message().body.rfind("Where is my payment?", 0), 0u);
+  // The device lines name the machine and system only: no token of the logged-in user.
+  for (const auto& token : sandbox().issuedTokens()) EXPECT_EQ(composer->message().body.find(token), std::string::npos);
 }
 
 class BrowserTest : public HelpTest {
