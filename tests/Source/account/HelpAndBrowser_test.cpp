@@ -212,7 +212,7 @@ class BrowserTest : public HelpTest {
     window_ = ui::Window::create();
     window_->setRootViewController(nav_);
     window_->makeKeyAndVisible();
-    settle();
+    // Not settled: the page may still be on its way.
     return browser_;
   }
 
