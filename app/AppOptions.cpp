@@ -42,7 +42,7 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& argu
     } else if (name == "--headless") {
       options.headless = true;
     } else if (name == "--settings-dir" || name == "--idiom" || name == "--server" || name == "--ca-file" ||
-               name == "--status-host" || name == "--tracking-host" || name == "--log-host" ||
+               name == "--status-host" || name == "--tracking-host" || name == "--log-host" || name == "--web-host" ||
                name == "--run-seconds" || name == "--screenshot" || name == "--camera-images") {
       const auto given = value();
       if (!given || given->empty()) {
@@ -70,6 +70,8 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& argu
         options.trackingHost = given;
       } else if (name == "--log-host") {
         options.logHost = given;
+      } else if (name == "--web-host") {
+        options.webHost = given;
       } else if (name == "--screenshot") {
         options.screenshot = given;
       } else if (name == "--camera-images") {
@@ -107,6 +109,7 @@ std::string AppOptions::usage(const std::string& program) {
          "                        collector\n"
          "  --log-host HOST       host[:port] of the log service; its lines travel in the\n"
          "                        event-tracking upload, so this sets that upload's host\n"
+         "  --web-host HOST       host[:port] of the merchant web site (the FAQ pages)\n"
          "  --run-seconds N       stop after N seconds (default: run until the window is closed\n"
          "                        or the process interrupted; 3 with --demo --headless)\n"
          "  --headless            no window: run on the main loop only, printing what happens\n"

@@ -15,6 +15,7 @@ struct AppOptions {
   std::optional<std::string> statusHost;
   std::optional<std::string> trackingHost;
   std::optional<std::string> logHost;
+  std::optional<std::string> webHost;
   std::optional<double> runSeconds;
   std::optional<std::string> screenshot;
   std::optional<std::string> cameraImages;

@@ -83,6 +83,7 @@ foundation::Status DemoRun::start(AppOptions& options) {
   options.statusHost = host;
   options.trackingHost = host;
   options.logHost = host;
+  options.webHost = host;
   if (!options.settingsDirectory) {
     std::string pattern = (std::filesystem::temp_directory_path() / "merchant-app-demo-XXXXXX").string();
     if (::mkdtemp(pattern.data())) {

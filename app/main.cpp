@@ -23,6 +23,9 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/TrustPolicy.h"
 #include "platform/services/AnalyticsClient.h"
+#include "platform/services/DesktopOpener.h"
+#include "platform/services/MailComposer.h"
+#include "platform/ui/Application.h"
 #include "metrics/KXTrackingShutdown.h"
 #include "platform/ui/ApplicationMain.h"
 #include "platform/ui/Image.h"
@@ -86,6 +89,7 @@ bool apply(const AppOptions& options) {
   // The camera may be used when it can be opened.
   KXCaptureDevice::answerCameraPermissionFromDevice();
   if (options.statusHost) KVGroundControlAPIClient::setStatusServiceHost(*options.statusHost);
+  if (options.webHost) KVFAQWebViewControllerBuilder::setWebHost(*options.webHost);
   if (options.trackingHost) services::AnalyticsClient::shared().setCollectorURL(baseOf(*options.trackingHost) + "/collect");
   if (const auto upload = options.logHost ? options.logHost : options.trackingHost) {
     KXTrackingFileUploader::setUploadURL(baseOf(*upload) + "/tracky");
@@ -182,6 +186,9 @@ int main(int argc, char** argv) {
     }
   }
   if (!apply(*options)) return 1;
+  // Links and mail leave for the desktop's own programs, never through a shell.
+  ui::Application::shared().setSystemOpener([](const std::string& url) { return services::DesktopOpener::open(url); });
+  services::MailComposer::shared().setDesktopHandoff([](const std::string& url) { services::DesktopOpener::open(url); });
   // A running instance takes the link and this one ends.
   const auto socket = LinkHandoff::socketPath(foundation::UserDefaults::settingsDirectory());
   if (link && !options->demo && LinkHandoff::handToRunningInstance(socket, *link)) {

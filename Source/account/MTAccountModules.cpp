@@ -11,6 +11,9 @@
 
 #include "Source/account/CountrySelector/MTCountrySelectorPresenter.h"
 #include "Source/account/CountrySelector/MTCountrySelectorViewController.h"
+#include "Source/account/Help/KVFAQWebViewControllerBuilder.h"
+#include "Source/account/Help/MTConfigActionsViewController.h"
+#include "Source/account/Support/MTSupportFormPresenter.h"
 #include "Source/account/Onboarding/MTOnboardingPresenter.h"
 
 namespace {
@@ -43,6 +46,7 @@ void installCountrySelector() {
 
 void MTAccountModules::registerStoryboards() {
   MTCountrySelectorViewController::registerStoryboard();
+  MTConfigActionsViewController::registerStoryboard();
   ui::Storyboard::registerScene("MTLogin", "login", [] { return std::make_shared<MTLoginViewController>(false); }, true);
   ui::Storyboard::registerScene("MTLogin", MTLoginPresenter::kAdminLoginScene,
                                 [] { return std::make_shared<MTLoginViewController>(true); });
@@ -54,6 +58,8 @@ void MTAccountModules::registerStoryboards() {
 void MTAccountModules::registerModules() {
   registerStoryboards();
   MTOnboardingPresenter::registerModule();
+  MTSupportFormPresenter::registerModule();
+  KVFAQWebViewPresenter::registerModule();
   installCountrySelector();
   MTRouterModules::setLoginPresenterFactory([] { return MTLoginPresenter::presenterWithConfiguredDependencies(); });
   MTRouterModules::setSetupPresenterFactory([] { return MTSetupPresenter::presenterWithConfiguredDependencies(); });

@@ -150,6 +150,7 @@ bool Application::canOpenURL(const std::string& url) const {
 bool Application::openURL(const std::string& url) {
   if (!canOpenURL(url)) return false;
   openedURLs_.push_back(url);
+  if (systemOpener_) return systemOpener_(url);
   return true;
 }
 
@@ -180,6 +181,7 @@ void Application::reset() {
   delegate_.reset();
   openedURLs_.clear();
   canOpen_.clear();
+  systemOpener_ = {};
   statusBarUpdates_ = 0;
   Animator::shared().reset();
   Appearance::shared().reset();

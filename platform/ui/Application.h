@@ -117,6 +117,8 @@ class Application {
   bool canOpenURL(const std::string& url) const;
   void setCanOpenScheme(const std::string& scheme, bool canOpen);
   const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+  // Where an opened URL goes beyond the record (the desktop's opener in the running application).
+  void setSystemOpener(std::function<bool(const std::string&)> opener) { systemOpener_ = std::move(opener); }
 
   // --- background tasks (a handle and nothing more)
   static constexpr unsigned long kInvalidBackgroundTask = 0;
@@ -153,6 +155,7 @@ class Application {
   std::unique_ptr<Keyboard> keyboard_;
   std::vector<std::string> openedURLs_;
   std::map<std::string, bool> canOpen_;
+  std::function<bool(const std::string&)> systemOpener_;
   unsigned long nextTask_ = 1;
   int statusBarUpdates_ = 0;
 };

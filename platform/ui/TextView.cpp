@@ -30,6 +30,13 @@ void TextView::setBounds(const Rect& b) {
   if (widthChanged) updateContentSize();
 }
 
+void TextView::setFrame(const Rect& f) {
+  // A new frame changes the bounds without going through setBounds: the text wraps anew.
+  const double before = bounds().width();
+  ScrollView::setFrame(f);
+  if (bounds().width() != before) updateContentSize();
+}
+
 void TextView::updateContentSize() {
   const double w = std::max(0.0, bounds().width() - inset_.left - inset_.right - 10);
   TextLayout::Options o;

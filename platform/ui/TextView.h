@@ -76,6 +76,7 @@ class TextView : public ScrollView {
   void draw(GraphicsContext& context, const Rect& rect) override;
   Size sizeThatFits(Size size) const override;
   void setBounds(const Rect& b) override;
+  void setFrame(const Rect& f) override;
 
  private:
   void replace(Range range, const std::string& replacement);

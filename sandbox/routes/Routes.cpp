@@ -21,6 +21,7 @@ void registerRoutes(Server& server) {
   registerGroundControlRoutes(server);
   registerTrackingRoutes(server);
   registerImageRoutes(server);
+  registerFaqRoutes(server);
 }
 
 }  // namespace sandbox

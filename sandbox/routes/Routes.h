@@ -23,6 +23,7 @@ void registerImpactReportRoutes(Server& server);
 void registerBookingRoutes(Server& server);
 void registerGroundControlRoutes(Server& server);
 void registerImageRoutes(Server& server);
+void registerFaqRoutes(Server& server);
 void registerTrackingRoutes(Server& server);  // declared with its inbox in TrackingRoutes.h
 
 }  // namespace sandbox

@@ -1,0 +1,1 @@
+#include "Source/account/Support/MTSupportFormInteractor.h"
