@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/account/Help/KVFAQWebViewControllerBuilder.h"
 #include "Source/account/MTAccountModules.h"
 #include "Source/backend/KVGroundControlAPIClient.h"
 #include "Source/redemption/MTRedemptionScreens.h"

@@ -11,10 +11,17 @@
 
 namespace {
 
+std::filesystem::path testFolder() {
+  return std::filesystem::temp_directory_path() / ("mc-test-" + std::to_string(::getpid()));
+}
+
 // Every test process gets its own data and settings folders, so that nothing touches the user's.
+// Process ids come round again: whatever an earlier process of the same id left is removed first,
+// so no test starts with another one's settings.
 void isolateFolders() {
-  const auto base = std::filesystem::temp_directory_path() /
-                    ("mc-test-" + std::to_string(::getpid()));
+  const auto base = testFolder();
+  std::error_code ignored;
+  std::filesystem::remove_all(base, ignored);
   std::filesystem::create_directories(base / "data");
   std::filesystem::create_directories(base / "cache");
   std::filesystem::create_directories(base / "settings");
@@ -37,5 +44,7 @@ int main(int argc, char** argv) {
 #ifdef MC_HAVE_SANDBOX
   SandboxFixture::stopShared();
 #endif
+  std::error_code ignored;
+  std::filesystem::remove_all(testFolder(), ignored);
   return status;
 }

@@ -32,7 +32,7 @@
 
 namespace {
 
-using account_test::AccountFixture;
+using account_screens_test::AccountScreensFixture;
 using Idiom = ui::UserInterfaceIdiom;
 using services::MailComposeResult;
 using services::MailComposer;
@@ -55,10 +55,10 @@ std::string readFile(const std::filesystem::path& path) {
   return s.str();
 }
 
-class SupportFormTest : public AccountFixture {
+class SupportFormTest : public AccountScreensFixture {
  public:
   void SetUp() override {
-    AccountFixture::SetUp();
+    AccountScreensFixture::SetUp();
     MTSupportFormPresenter::registerModule();
     MailComposer::shared().reset();
     std::filesystem::remove_all(MailComposer::outboxDirectory());
@@ -77,7 +77,7 @@ class SupportFormTest : public AccountFixture {
         [] { return MTFeatureRouterProtocol::sharedRouter().activeModalViewController(); });
     presenter_.reset();
     root_.reset();
-    AccountFixture::TearDown();
+    AccountScreensFixture::TearDown();
   }
 
   static void setCountry(const std::optional<std::string>& identifier) {
