@@ -113,7 +113,7 @@ void MTUserAccountActionsViewController::loadView() {
 void MTUserAccountActionsViewController::viewDidLoad() {
   KVViewController::viewDidLoad();
   auto self = sharedAs<MTUserAccountActionsViewController>();
-  collectionView_->registerCell(MTUserAccountCell::kReuseIdentifier, [] { return std::make_shared<MTUserAccountCell>(); });
+  collectionView_->registerCell(MTUserAccountCell::kReuseIdentifier, [] { return MTUserAccountCell::make(); });
   collectionView_->setDelegate(self);
   collectionView_->setDataSource(self);
   adminSwitch_->addTarget(self, &MTUserAccountActionsViewController::adminSwitchChangedAction,
@@ -142,6 +142,9 @@ void MTUserAccountActionsViewController::viewDidLoad() {
   collectionViewLayout_->scrollDirection = ui::ScrollDirection::Vertical;
   collectionViewLayout_->minimumLineSpacing = 0;
   UILabelStyle::applyMenuActiveOptionStyle(*adminTitle_);
+  // A longer translation shrinks rather than being cut beside the switch.
+  adminTitle_->setAdjustsFontSizeToFitWidth(true);
+  adminTitle_->setMinimumScaleFactor(0.7);
   adminState_->setTextColor(UIColorMerchant::MTLightGrayColor());
   adminState_->setFont(UIFontRedemption1::MTItalicFontWithSize(15));
   UILabelStyle::applySmallButtonStyle(*adminStateDescription_);
@@ -153,9 +156,9 @@ void MTUserAccountActionsViewController::viewDidLoad() {
 void MTUserAccountActionsViewController::viewWillAppear(bool animated) {
   KVViewController::viewWillAppear(animated);
   collectionView_->setFrame({0, adminViewHeight_, kWidth, collectionView_->frame().size.height});
-  collectionView_->collectionViewLayout()->invalidateLayout();
-  collectionViewLayout_->prepareLayout();
-  const double contentHeight = collectionViewLayout_->collectionViewContentSize().height;
+  // The rows stack without spacing or insets: the content is as tall as the rows together.
+  double contentHeight = 0;
+  for (const auto& item : items_) contentHeight += MTUserAccountCell::calculateHeightForUserAccountAction(*item);
   setPreferredContentSize({kWidth, contentHeight + adminViewHeight_});
 }
 
@@ -167,12 +170,14 @@ void MTUserAccountActionsViewController::viewDidLayoutSubviews() {
   const auto switchSize = adminSwitch_->intrinsicContentSize();
   const double switchWidth = switchSize.width > 0 ? switchSize.width : 51;
   const double switchHeight = switchSize.height > 0 ? switchSize.height : 31;
-  adminSwitch_->setFrame({width - kMargin - switchWidth, 14, switchWidth, switchHeight});
-  const double labelWidth = width - 3 * kMargin - switchWidth;
-  adminTitle_->setFrame({kMargin, 12, labelWidth, 20});
-  adminState_->setFrame({kMargin, 34, labelWidth, 18});
-  const double descriptionHeight = adminStateDescription_->sizeThatFits({width - 2 * kMargin, 1000}).height;
-  adminStateDescription_->setFrame({kMargin, 56, width - 2 * kMargin, std::min(descriptionHeight, adminViewHeight_ - 58)});
+  const double switchX = width - 12 - switchWidth;
+  adminSwitch_->setFrame({switchX, 14, switchWidth, switchHeight});
+  const double labelWidth = switchX - 6 - kMargin;
+  adminTitle_->setFrame({kMargin, 10, labelWidth, 24});
+  adminState_->setFrame({kMargin, 34, labelWidth, 20});
+  const double descriptionWidth = width - 2 * kMargin;
+  const double descriptionHeight = adminStateDescription_->intrinsicContentSizeForWidth(descriptionWidth).height;
+  adminStateDescription_->setFrame({kMargin, 58, descriptionWidth, std::min(descriptionHeight, adminViewHeight_ - 62)});
   collectionView_->setFrame({0, adminViewHeight_, width, std::max(0.0, view()->bounds().size.height - adminViewHeight_)});
 }
 

@@ -26,7 +26,7 @@ class MTUserAccountActionsViewController : public KVViewController,
  public:
   static constexpr const char* kStoryboard = "MTUserAccountActions";
   static constexpr double kWidth = 250;
-  static constexpr double kAdminSectionHeight = 96;
+  static constexpr double kAdminSectionHeight = 112;
 
   static void registerStoryboard();
 

@@ -28,7 +28,14 @@ std::shared_ptr<ui::View> backgroundWithTopLine(ui::Color colour) {
 
 }  // namespace
 
-MTUserAccountCell::MTUserAccountCell() {
+std::shared_ptr<MTUserAccountCell> MTUserAccountCell::make() {
+  auto cell = std::make_shared<MTUserAccountCell>();
+  cell->awakeFromNib();
+  return cell;
+}
+
+void MTUserAccountCell::awakeFromNib() {
+  ui::CollectionViewCell::awakeFromNib();
   title_ = std::make_shared<ui::Label>();
   title_->setFont(UIFontRedemption1::MTRegularFontWithSize(18));
   title_->setTextColor(UIColorMerchant::MTDarkGrayColor());
@@ -53,6 +60,7 @@ void MTUserAccountCell::prepareForReuse() {
 }
 
 void MTUserAccountCell::setUpWithUserAccountAction(const MTUserAccountActionDO& action) {
+  if (!title_) return;
   title_->setText(action.title());
   subtitle_->setText(action.subtitle());
   subtitle_->setHidden(!action.hasSubtitle());
@@ -65,6 +73,7 @@ void MTUserAccountCell::setUpWithUserAccountAction(const MTUserAccountActionDO& 
 
 void MTUserAccountCell::layoutSubviews() {
   ui::CollectionViewCell::layoutSubviews();
+  if (!title_) return;
   const auto bounds = this->bounds();
   const double width = std::max(0.0, bounds.size.width - 2 * kSideMargin);
   const double titleHeight = title_->intrinsicContentSize().height;

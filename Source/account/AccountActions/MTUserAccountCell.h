@@ -15,7 +15,9 @@ class MTUserAccountCell : public ui::CollectionViewCell {
  public:
   static constexpr const char* kReuseIdentifier = "ruid_userAccountActionCell";
 
-  MTUserAccountCell();
+  // A styled cell with its labels.
+  static std::shared_ptr<MTUserAccountCell> make();
+  void awakeFromNib() override;
 
   static double calculateHeightForUserAccountAction(const MTUserAccountActionDO& action);
   void setUpWithUserAccountAction(const MTUserAccountActionDO& action);
