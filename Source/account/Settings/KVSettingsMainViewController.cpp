@@ -100,5 +100,9 @@ void KVSettingsMainViewController::mt_logOut() {
   KVBasicStore::setNilNumber(std::optional<double>(), kUserStaffMode);
   std::shared_ptr<ui::ViewController> shown = navigationController();
   if (!shown) shown = sharedAs<ui::ViewController>();
+  if (!shown->presentingViewController()) {
+    MTNotificationManager::postUserDidSignOutNotification();
+    return;
+  }
   shown->dismiss(true, [] { MTNotificationManager::postUserDidSignOutNotification(); });
 }
