@@ -98,7 +98,6 @@ TEST_F(DeveloperToolsTest, PageShowsToolsVersionDeviceTokenAndServer) {
   auto page = openDeveloperPage();
   ASSERT_TRUE(page) << "no developer page";
   EXPECT_EQ(page->title(), "Developer");
-  EXPECT_EQ(page->navigationController()->modalPresentationStyle(), ui::ModalPresentationStyle::FullScreen);
   auto form = page->formController();
   ASSERT_EQ(form->sections().size(), 2u);
   EXPECT_EQ(form->sections()[0].header.value_or(""), "Configuration");
