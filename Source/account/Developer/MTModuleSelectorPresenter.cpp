@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Source/shell/module/KVOrientedNavigationController.h"
 #include "Source/shell/module/MTAbstractPresenter.h"
 #include "Source/shell/module/MTPresentationStyle.h"
 #include "Source/shell/router/MTRouterModules.h"
@@ -45,7 +46,7 @@ void MTModuleSelectorPresenter::registerStoryboard() {
       kStoryboard, "modules",
       [] {
         auto presenter = presenterWithConfiguredDependencies();
-        return ui::NavigationController::withRoot(presenter->prepareViewForPresentation());
+        return KVOrientedNavigationController::withRoot(presenter->prepareViewForPresentation());
       },
       true);
 }

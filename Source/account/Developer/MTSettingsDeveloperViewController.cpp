@@ -4,6 +4,7 @@
 #include "Source/account/Developer/KVTweaksViewController.h"
 #include "Source/account/Developer/MTServersPresenter.h"
 #include "Source/account/Developer/MTServersViewController.h"
+#include "Source/shell/module/KVOrientedNavigationController.h"
 #include "Source/shell/module/MTClassRegistry.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationBar.h"
@@ -16,7 +17,7 @@ void MTSettingsDeveloperViewController::registerClass() {
 }
 
 std::shared_ptr<ui::NavigationController> MTSettingsDeveloperViewController::wrappedSettingDeveloperViewController() {
-  return ui::NavigationController::withRoot(std::make_shared<MTSettingsDeveloperViewController>());
+  return KVOrientedNavigationController::withRoot(std::make_shared<MTSettingsDeveloperViewController>());
 }
 
 void MTSettingsDeveloperViewController::viewDidLoad() {
