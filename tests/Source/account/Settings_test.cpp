@@ -7,6 +7,12 @@
 #include "Source/account/Settings/KVAcknowledgementsViewController.h"
 #include "Source/account/Settings/KVSettingsAbout.h"
 #include "Source/account/Settings/KVSettingsMainViewController.h"
+#include "Source/account/Settings/KVSettingsOptionsTableViewController.h"
+#include "Source/uikit/UIColorMerchant.h"
+#include "platform/ui/FormViewController.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "Source/account/Settings/MTSettingsAboutViewController.h"
 #include "Source/account/Settings/MTSettingsMain.h"
 #include "Source/account/Settings/MTSettingsMainViewController.h"
@@ -278,6 +284,66 @@ TEST_F(SettingsTest, AboutPageShowsVersionCountryDeviceAndLicences) {
   EXPECT_EQ(licences->title(), "Other licences");
   ASSERT_FALSE(licences->acknowledgements().empty());
   EXPECT_EQ(licences->acknowledgements().front().title, "ICU");
+}
+
+TEST_F(SettingsTest, OptionListsMarkTheCurrentChoiceAndTheTaxListWarnsOnAChange) {
+  class OptionForm : public ui::Form {
+   public:
+    std::vector<ui::FormField> fields() override {
+      ui::FormField tax;
+      tax.key = "tax";
+      tax.type = ui::FormFieldType::Option;
+      tax.title = "Tax";
+      tax.options = {"Included", "Excluded"};
+      tax.optionsViewController = [](const ui::FormField& field, const std::shared_ptr<ui::FormController>& form) {
+        return std::make_shared<KVSettingsTaxesOptionsTableViewController>(field, form);
+      };
+      return {tax};
+    }
+  };
+  auto model = std::make_shared<OptionForm>();
+  model->setValueForKey("tax", 0);
+  auto page = std::make_shared<ui::FormViewController>(model);
+  auto navigation = ui::NavigationController::withRoot(page);
+  window_ = ui::Window::create();
+  window_->setRootViewController(navigation);
+  window_->makeKeyAndVisible();
+  settle();
+  auto openList = [&]() -> std::shared_ptr<KVSettingsTaxesOptionsTableViewController> {
+    ui::Interaction::layout();
+    EXPECT_TRUE(ui::Interaction::tap(page->formController()->cellForField("tax")));
+    settle();
+    return std::dynamic_pointer_cast<KVSettingsTaxesOptionsTableViewController>(navigation->topViewController());
+  };
+  auto list = openList();
+  ASSERT_TRUE(list) << "no option list";
+  ui::Interaction::layout();
+  auto current = list->tableView()->cellForRow(ui::IndexPath::forRow(0, 0));
+  auto other = list->tableView()->cellForRow(ui::IndexPath::forRow(1, 0));
+  ASSERT_TRUE(current && other);
+  EXPECT_EQ(current->textLabel()->textColor(), UIColorMerchant::MTGreenColor());
+  EXPECT_EQ(other->textLabel()->textColor(), UIColorMerchant::MTDarkGrayColor());
+
+  // The current option again: no warning, back to the form.
+  ASSERT_TRUE(ui::Interaction::tap(current));
+  settle();
+  EXPECT_FALSE(ui::Interaction::visibleAlert());
+  EXPECT_EQ(navigation->topViewController(), page);
+
+  // Another option: stored, the warning, and back.
+  list = openList();
+  ASSERT_TRUE(list);
+  ui::Interaction::layout();
+  ASSERT_TRUE(ui::Interaction::tap(list->tableView()->cellForRow(ui::IndexPath::forRow(1, 0))));
+  settle();
+  EXPECT_EQ(model->valueForKey("tax"), ui::FormValue(1));
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->alertTitle().value_or(""), "Note");
+  EXPECT_EQ(alert->message().value_or(""), "Amounts you enter from now on include this tax setting.");
+  ui::Interaction::chooseAlertAction("Dismiss");
+  settle();
+  EXPECT_EQ(navigation->topViewController(), page);
 }
 
 TEST_F(SettingsTest, DeveloperPageIsNotInThisBuild) {
