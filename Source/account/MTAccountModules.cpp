@@ -4,7 +4,13 @@
 #include "Source/account/Login/MTLoginPresenter.h"
 #include "Source/account/Login/MTLoginViewController.h"
 #include "Source/account/Setup/MTSetupPresenter.h"
-#include "Source/account/UserMode/MTAccountMenuStandIn.h"
+#include "Source/account/AccountActions/MTUserAccountActionsViewController.h"
+#include "Source/account/Settings/KVSettingsMainViewController.h"
+#include "Source/account/Settings/MTSettingsMainViewController.h"
+#if defined(MC_DEVELOPER_TOOLS)
+#include "Source/account/Developer/MTModuleSelectorPresenter.h"
+#include "Source/account/Developer/MTSettingsDeveloperViewController.h"
+#endif
 #include "Source/account/UserMode/MTSwitchUserModeHelper.h"
 #include "Source/shell/router/MTRouterModules.h"
 #include "platform/ui/Storyboard.h"
@@ -53,6 +59,13 @@ void MTAccountModules::registerStoryboards() {
   ui::Storyboard::registerScene("KVLogin", "login", [] { return std::make_shared<KVLoginViewController>(false); }, true);
   ui::Storyboard::registerScene("KVLogin", MTLoginPresenter::kAdminLoginScene,
                                 [] { return std::make_shared<KVLoginViewController>(true); });
+  MTUserAccountActionsViewController::registerStoryboard();
+  MTSettingsMainViewController::registerStoryboard();
+  KVSettingsMainViewController::registerStoryboard();
+#if defined(MC_DEVELOPER_TOOLS)
+  MTModuleSelectorPresenter::registerStoryboard();
+  MTSettingsDeveloperViewController::registerClass();
+#endif
 }
 
 void MTAccountModules::registerModules() {
@@ -64,7 +77,6 @@ void MTAccountModules::registerModules() {
   MTRouterModules::setLoginPresenterFactory([] { return MTLoginPresenter::presenterWithConfiguredDependencies(); });
   MTRouterModules::setSetupPresenterFactory([] { return MTSetupPresenter::presenterWithConfiguredDependencies(); });
   MTRouterModules::setUserModeSwitchFactory([] { return std::make_shared<MTSwitchUserModeHelper>(); });
-  MTAccountMenuStandIn::registerIfMissing();
 #if defined(MC_AUTOMATION_PRESET)
   KVAppium::forceOverrideServerFromFile();
 #endif

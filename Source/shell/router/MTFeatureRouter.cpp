@@ -245,6 +245,14 @@ std::shared_ptr<ui::ViewController> MTFeatureRouter::iPhoneDashboardViewControll
                                                if (auto self = weak.lock()) self->presentRedemptionViewControllerAnimated(true);
                                              });
   menu->navigationItem()->setRightBarButtonItem(redeem);
+  // The phone's settings ("KVSettings"), shown modally as the phone dashboard shows them.
+  auto settings = ui::BarButtonItem::withTitle(localized("navigation_navigation_settings"), ui::BarButtonItemStyle::Plain,
+                                               [weak](ui::BarButtonItem&) {
+                                                 auto self = weak.lock();
+                                                 auto screen = initialViewControllerOfStoryboard("KVSettings");
+                                                 if (self && screen) self->presentViewController(screen, true);
+                                               });
+  menu->navigationItem()->setLeftBarButtonItem(settings);
   return KVOrientedNavigationController::withRoot(menu);
 }
 

@@ -24,6 +24,14 @@ void MTRouterModules::registerPresenterClass(const std::string& name, PresenterF
   registry().presenters[name] = std::move(factory);
 }
 
+std::vector<std::string> MTRouterModules::registeredPresenterClasses() {
+  std::vector<std::string> names;
+  for (const auto& [name, factory] : registry().presenters) {
+    if (factory) names.push_back(name);
+  }
+  return names;
+}
+
 bool MTRouterModules::hasPresenterClass(const std::string& name) { return registry().presenters.count(name) > 0; }
 
 std::shared_ptr<MTAbstractPresenter> MTRouterModules::presenterWithConfiguredDependencies(const std::string& name) {

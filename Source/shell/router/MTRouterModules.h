@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Source/shell/module/MTAbstractPresenter.h"
 
@@ -140,6 +141,8 @@ class MTRouterModules {
 
   static void registerPresenterClass(const std::string& name, PresenterFactory factory);
   static bool hasPresenterClass(const std::string& name);
+  // The registered presenter class names, sorted (the developers' module launcher).
+  static std::vector<std::string> registeredPresenterClasses();
   // A new, wired module; the fallback's, or none, when the class is not registered.
   static std::shared_ptr<MTAbstractPresenter> presenterWithConfiguredDependencies(const std::string& name);
   static void setFallbackFactory(FallbackFactory factory);

@@ -4,7 +4,9 @@
 #include "tests/Source/account/AccountFixture.h"
 
 #include "Source/account/Login/MTLoginViewController.h"
-#include "Source/account/UserMode/MTAccountMenuStandIn.h"
+#include "Source/account/AccountActions/MTUserAccountActionsViewController.h"
+#include "Source/account/AccountActions/MTUserAccountCell.h"
+#include "platform/ui/Switch.h"
 #include "Source/account/UserMode/MTSwitchUserModeHelper.h"
 #include "Source/shell/router/MTSplitDetailContainerViewController.h"
 #include "platform/ui/Button.h"
@@ -152,26 +154,33 @@ TEST_F(UserModeTest, RestrictedScreenTextsFollowTheAccessLevel) {
 
 TEST_F(UserModeTest, AccountMenuSwitchesToStaffAndLogsOut) {
   loggedInRouter(Idiom::Pad);
-  auto openMenu = [this]() -> std::shared_ptr<MTAccountMenuStandIn> {
+  auto openMenu = [this]() -> std::shared_ptr<MTUserAccountActionsViewController> {
     auto items = split()->detailContainerViewController()->navigationItem()->rightBarButtonItems();
     EXPECT_EQ(items.size(), 3u);
     if (items.size() != 3u) return nullptr;
     ui::Interaction::tapBarButtonItem(items.back());
     settle();
-    return std::dynamic_pointer_cast<MTAccountMenuStandIn>(ui::Interaction::topViewController());
+    return std::dynamic_pointer_cast<MTUserAccountActionsViewController>(ui::Interaction::topViewController());
   };
   auto menu = openMenu();
   ASSERT_TRUE(menu) << "no account menu";
-  EXPECT_EQ(menu->modeButton()->currentTitle(), std::optional<std::string>("Administrator mode: On"));
-  ASSERT_TRUE(ui::Interaction::tap(menu->modeButton()));
+  EXPECT_TRUE(menu->adminSwitch()->isOn());
+  EXPECT_EQ(menu->adminState()->text(), "On");
+  ASSERT_TRUE(ui::Interaction::tap(menu->adminSwitch()));
   settle();
   EXPECT_EQ(modes_, (std::vector<std::string>{"false"}));
   EXPECT_EQ(nameOf(detail()), "MTRestrictedUserModeViewController");
 
   menu = openMenu();
   ASSERT_TRUE(menu);
-  EXPECT_EQ(menu->modeButton()->currentTitle(), std::optional<std::string>("Administrator mode: Off"));
-  ASSERT_TRUE(ui::Interaction::tap(menu->logoutButton()));
+  EXPECT_FALSE(menu->adminSwitch()->isOn());
+  EXPECT_EQ(menu->adminState()->text(), "Off");
+  // Settings, log out.
+  ASSERT_EQ(menu->accountActionsItems().size(), 2u);
+  ui::Interaction::layout();
+  ASSERT_TRUE(ui::Interaction::tap(menu->collectionView()->cellForItem(ui::IndexPath::forItem(1, 0))));
+  settle();
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("Log out"));
   settle();
   EXPECT_TRUE(ui::Interaction::find("login_email"));
   EXPECT_FALSE(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey));

@@ -1,0 +1,108 @@
+#include "Source/account/Settings/KVSettingsMainViewController.h"
+
+#include "Source/account/Settings/KVSettingsMain.h"
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVAuthAPIClient.h"
+#include "Source/backend/model/KVConfiguration.h"
+#include "Source/backend/model/KVManagedObject.h"
+#include "Source/backend/model/KVUser.h"
+#include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/KVPushRegistrationManagerProtocol.h"
+#include "Source/shell/MTNotificationManager.h"
+#include "Source/shell/module/KVOrientedNavigationController.h"
+#include "Source/tracking/Tracking.h"
+#include "Source/uikit/Alert.h"
+#include "platform/services/CrashReporter.h"
+#include "platform/ui/Storyboard.h"
+
+namespace {
+constexpr const char* kCategory = "SETTINGS";
+}
+
+void KVSettingsMainViewController::registerStoryboard() {
+  ui::Storyboard::registerScene(
+      kStoryboard, "settings",
+      [] { return KVOrientedNavigationController::withRoot(std::make_shared<KVSettingsMainViewController>()); }, true);
+}
+
+void KVSettingsMainViewController::viewDidLoad() {
+  MTSettingsMainViewController::viewDidLoad();
+  if (auto main = std::dynamic_pointer_cast<KVSettingsMain>(settings())) {
+    main->setConfiguration(KVConfigurationManager::sharedMananger().configuration());
+  }
+}
+
+std::shared_ptr<KVSettingsProtocol> KVSettingsMainViewController::makeSettings() {
+  return std::make_shared<KVSettingsMain>();
+}
+
+void KVSettingsMainViewController::performAction(const std::string& action) {
+  if (action == "changeMerchantAction:") {
+    changeMerchantAction();
+  } else if (action == "logOutAction:") {
+    logOutAction();
+  }
+}
+
+void KVSettingsMainViewController::changeMerchantAction() {
+  Tracking::GASendEventWithCategory(kCategory, "CHANGE_MERCHANT_CLICK");
+  presentMerchantSelector();
+}
+
+void KVSettingsMainViewController::presentMerchantSelector() {
+  setup_ = MTRouterModules::setupPresenter();
+  if (!setup_) return;
+  std::shared_ptr<MTSetupDelegateProtocol> self = sharedAs<KVSettingsMainViewController>();
+  setup_->setDelegate(self);
+  setup_->presentMerchantViewFromViewController(sharedAs<ui::ViewController>(), {}, false);
+}
+
+void KVSettingsMainViewController::didFinishSetupWithMerchant(const std::shared_ptr<KVMerchant>&,
+                                                              const std::shared_ptr<KVPlace>&) {
+  setup_.reset();
+  closeAction();
+}
+
+void KVSettingsMainViewController::didFailSetupWithError(const std::shared_ptr<MTAbstractError>&) {
+  setup_.reset();
+  if (presentedViewController()) presentedViewController()->dismiss(false);
+}
+
+void KVSettingsMainViewController::logOutAction() {
+  std::weak_ptr<KVSettingsMainViewController> weak = sharedAs<KVSettingsMainViewController>();
+  auto alert = Alert::initWithTitle(std::nullopt, KVSettingsProtocol::localized("login_logout_confirmation"),
+                                    KVSettingsProtocol::localized("general_general_dismiss"), {},
+                                    std::vector<std::string>{KVSettingsProtocol::localized("login_logout")},
+                                    [weak](long, const std::string&) {
+                                      if (auto self = weak.lock()) self->mt_logOut();
+                                    });
+  present(alert->controller(), true);
+}
+
+void KVSettingsMainViewController::mt_logOut() {
+  Tracking::GASendEventWithCategory(kCategory, "LOGOUT_CLICK");
+  KVPushRegistrationManagerProtocol::shared().unregisterForNotificationChannels();
+  if (auto auth = KVAPI::authClient()) auth->logout();
+  services::CrashReporter::shared().setUserIdentifier(std::nullopt);
+  Tracking::SXUpdateUserId(std::nullopt);
+  Tracking::SXUpdateMerchantId(std::nullopt);
+  auto configuration = KVConfigurationManager::sharedMananger().configuration();
+  if (auto user = configuration ? configuration->appUser() : nullptr) {
+    user->setToken(std::nullopt);
+    user->setLoginPassword(std::nullopt);
+  }
+  KVManagedObject::persistContext();
+  // No secret outlives the session: the stored login name and password go with the token.
+  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserTokenStoreKey);
+  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserNameStoreKey);
+  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserPasswordStoreKey);
+  KVBasicStore::setNilNumber(std::optional<double>(), kUserStaffMode);
+  std::shared_ptr<ui::ViewController> shown = navigationController();
+  if (!shown) shown = sharedAs<ui::ViewController>();
+  if (!shown->presentingViewController()) {
+    MTNotificationManager::postUserDidSignOutNotification();
+    return;
+  }
+  shown->dismiss(true, [] { MTNotificationManager::postUserDidSignOutNotification(); });
+}
