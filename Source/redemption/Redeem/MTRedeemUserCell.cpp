@@ -8,15 +8,19 @@ MTRedeemUserCell::MTRedeemUserCell(const ui::Rect& frame) : ui::CollectionViewCe
 
 std::shared_ptr<MTRedeemUserCell> MTRedeemUserCell::create() {
   auto cell = std::make_shared<MTRedeemUserCell>();
-  cell->nameLabel_ = std::make_shared<ui::Label>();
-  cell->nameLabel_->setFont(UIFontRedemption1::MTRegularFontWithSize(18));
-  cell->nameLabel_->setTextColor(UIColorMerchant::MTDarkGrayColor());
-  cell->bottomLineView_ = std::make_shared<ui::View>();
-  cell->bottomLineView_->setBackgroundColor(UIColorMerchant::MTLightGrayColor());
-  cell->contentView()->addSubview(cell->nameLabel_);
-  cell->contentView()->addSubview(cell->bottomLineView_);
-  cell->setBackgroundColor(ui::Color::white());
+  cell->buildSubviews();
   return cell;
+}
+
+void MTRedeemUserCell::buildSubviews() {
+  nameLabel_ = std::make_shared<ui::Label>();
+  nameLabel_->setFont(UIFontRedemption1::MTRegularFontWithSize(18));
+  nameLabel_->setTextColor(UIColorMerchant::MTDarkGrayColor());
+  bottomLineView_ = std::make_shared<ui::View>();
+  bottomLineView_->setBackgroundColor(UIColorMerchant::MTLightGrayColor());
+  contentView()->addSubview(nameLabel_);
+  contentView()->addSubview(bottomLineView_);
+  setBackgroundColor(ui::Color::white());
 }
 
 void MTRedeemUserCell::setText(const std::string& text) {

@@ -25,6 +25,10 @@ class MTRedeemUserCell : public ui::CollectionViewCell {
   std::shared_ptr<ui::Label> nameLabel() const { return nameLabel_; }
   std::shared_ptr<ui::View> bottomLineView() const { return bottomLineView_; }
 
+ protected:
+  // The label and the line, once, right after construction.
+  void buildSubviews();
+
  private:
   std::shared_ptr<ui::Label> nameLabel_;
   std::shared_ptr<ui::View> bottomLineView_;
