@@ -54,6 +54,7 @@ void MTAccountModules::registerStoryboards() {
 void MTAccountModules::registerModules() {
   registerStoryboards();
   MTOnboardingPresenter::registerModule();
+  MTSetupPresenter::registerModule();
   installCountrySelector();
   MTRouterModules::setLoginPresenterFactory([] { return MTLoginPresenter::presenterWithConfiguredDependencies(); });
   MTRouterModules::setSetupPresenterFactory([] { return MTSetupPresenter::presenterWithConfiguredDependencies(); });
