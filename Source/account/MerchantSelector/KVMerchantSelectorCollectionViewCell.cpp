@@ -13,12 +13,13 @@ KVMerchantSelectorCollectionViewCell::KVMerchantSelectorCollectionViewCell(bool 
   merchantNameLabel_ = std::make_shared<ui::Label>();
   merchantIdentifierLabel_ = std::make_shared<ui::Label>();
   dividerLineView_ = std::make_shared<ui::View>();
-  contentView()->addSubview(merchantNameLabel_);
-  contentView()->addSubview(merchantIdentifierLabel_);
-  contentView()->addSubview(dividerLineView_);
 }
 
 void KVMerchantSelectorCollectionViewCell::awakeFromNib() {
+  // The content view joins the cell only once the cell is owned (not while it is being built).
+  contentView()->addSubview(merchantNameLabel_);
+  contentView()->addSubview(merchantIdentifierLabel_);
+  contentView()->addSubview(dividerLineView_);
   merchantNameLabel_->setFont(UIFontRedemption1::MTRegularFontWithSize(15));
   merchantNameLabel_->setTextColor(UIColorMerchant::MTDarkGrayColor());
   merchantIdentifierLabel_->setFont(UIFontRedemption1::MTLightFontWithSize(11));
@@ -33,6 +34,8 @@ void KVMerchantSelectorCollectionViewCell::awakeFromNib() {
 
 void KVMerchantSelectorCollectionViewCell::layoutSubviews() {
   ui::CollectionViewCell::layoutSubviews();
+  // Built before the cell had a size: the content fills the cell.
+  contentView()->setFrame(bounds());
   const auto bounds = contentView()->bounds();
   const double width = std::max(0.0, bounds.width() - 2 * kSideMargin);
   const double line = UIViewExtensions::onePixelScreenScaleBasedLineWidth();

@@ -14,8 +14,6 @@ constexpr double kIdentifierHeight = 18;
 MTMerchantSelectorCollectionViewCell::MTMerchantSelectorCollectionViewCell() {
   merchantNameLabel_ = std::make_shared<ui::Label>();
   merchantIdentifierLabel_ = std::make_shared<ui::Label>();
-  contentView()->addSubview(merchantNameLabel_);
-  contentView()->addSubview(merchantIdentifierLabel_);
 }
 
 std::shared_ptr<ui::View> MTMerchantSelectorCollectionViewCell::mt_viewWithBackgroundColor(const ui::Color& background,
@@ -29,6 +27,9 @@ std::shared_ptr<ui::View> MTMerchantSelectorCollectionViewCell::mt_viewWithBackg
 }
 
 void MTMerchantSelectorCollectionViewCell::awakeFromNib() {
+  // The content view joins the cell only once the cell is owned (not while it is being built).
+  contentView()->addSubview(merchantNameLabel_);
+  contentView()->addSubview(merchantIdentifierLabel_);
   const ui::Rect frame = backgroundView() ? backgroundView()->frame() : ui::Rect(0, 0, 0, 0);
   setBackgroundView(mt_viewWithBackgroundColor(ui::Color::white(), UIColorMerchant::MTLightGrayColor(), frame));
   setSelectedBackgroundView(
@@ -41,6 +42,8 @@ void MTMerchantSelectorCollectionViewCell::awakeFromNib() {
 
 void MTMerchantSelectorCollectionViewCell::layoutSubviews() {
   ui::CollectionViewCell::layoutSubviews();
+  // Built before the cell had a size: the content fills the cell.
+  contentView()->setFrame(bounds());
   const auto identifier = merchantIdentifier();
   // Once a card without identifier has been laid out, its name stays centred.
   if (!identifier || identifier->empty()) verticalPositionConstant_ = -1;

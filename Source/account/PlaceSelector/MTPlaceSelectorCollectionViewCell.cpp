@@ -12,11 +12,12 @@ constexpr double kNameHeight = 26;
 MTPlaceSelectorCollectionViewCell::MTPlaceSelectorCollectionViewCell() {
   placeNameLabel_ = std::make_shared<ui::Label>();
   placeAddressLabel_ = std::make_shared<ui::Label>();
-  contentView()->addSubview(placeNameLabel_);
-  contentView()->addSubview(placeAddressLabel_);
 }
 
 void MTPlaceSelectorCollectionViewCell::awakeFromNib() {
+  // The content view joins the cell only once the cell is owned (not while it is being built).
+  contentView()->addSubview(placeNameLabel_);
+  contentView()->addSubview(placeAddressLabel_);
   const ui::Rect frame = backgroundView() ? backgroundView()->frame() : ui::Rect(0, 0, 0, 0);
   setBackgroundView(MTMerchantSelectorCollectionViewCell::mt_viewWithBackgroundColor(
       ui::Color::white(), UIColorMerchant::MTLightGrayColor(), frame));
@@ -30,6 +31,8 @@ void MTPlaceSelectorCollectionViewCell::awakeFromNib() {
 
 void MTPlaceSelectorCollectionViewCell::layoutSubviews() {
   ui::CollectionViewCell::layoutSubviews();
+  // Built before the cell had a size: the content fills the cell.
+  contentView()->setFrame(bounds());
   const auto bounds = contentView()->bounds();
   const double width = std::max(0.0, bounds.width() - 2 * kMargin);
   placeNameLabel_->setFrame({kMargin, kMargin - 6, width, kNameHeight});

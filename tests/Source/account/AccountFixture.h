@@ -115,6 +115,18 @@ class AccountFixture : public router_test::RouterFixture {
     settle();
   }
 
+  // After a first login on the tablet the setup flow shows the tour before the login finishes:
+  // waits for it (or for the finished login) and skips it.
+  void skipTourAfterLogin() {
+    settleUntil([this] {
+      return ui::Interaction::find("onboarding_skip") || router_->automaticLoginResult().value_or(false);
+    });
+    if (auto skip = ui::Interaction::find("onboarding_skip")) {
+      EXPECT_TRUE(ui::Interaction::tap(skip));
+      settle();
+    }
+  }
+
   std::vector<std::string> gaEvents() const {
     std::vector<std::string> events;
     for (const auto& call : *calls_) {
