@@ -183,6 +183,10 @@ class SetupScreensTest : public AccountFixture, public ::testing::WithParamInter
     if (const char* dir = std::getenv("MC_ACCOUNT_PNG_DIR"); dir && *dir) image->writePNG(std::string(dir) + "/" + idiom + name + ".png");
   }
 
+  void expectFloatingButtonDuringRun(const std::string& username, const std::string& merchant, bool list);
+  void expectPlaceTakenWithoutScreen(const std::string& merchant, const std::optional<std::string>& place,
+                                     const std::optional<std::string>& placeName);
+
   std::shared_ptr<FlowDelegate> delegate_;
   std::shared_ptr<ui::ViewController> root_;
   std::vector<foundation::ObserverToken> observers_;
@@ -270,7 +274,7 @@ TEST_P(SetupScreensTest, MerchantsSharingANameShowTheirIdentifiers) {
 }
 
 // Error 385: the empty list with the retry alert; retry loads the list, dismiss ends the flow
-// with the error. Error 386 (no merchant at all) ends it at once, without screen or alert.
+// with the error. Error 386 (no merchant at all, below) ends it at once, without screen or alert.
 TEST_P(SetupScreensTest, AccountErrorsAndTheirRecoveries) {
   for (const bool retry : {true, false}) {
     SCOPED_TRACE(retry ? "retry" : "dismiss");
@@ -300,8 +304,9 @@ TEST_P(SetupScreensTest, AccountErrorsAndTheirRecoveries) {
     }
     settle();
   }
+}
 
-  delegate_->heard.clear();
+TEST_P(SetupScreensTest, NoMerchantAtAllEndsTheFlowAtOnce) {
   logIn(GetParam(), "applicant@newshop.example", "10001", true);
   newSetup()->presentMerchantViewFromViewController(root_, {}, false);
   waitForReport();
@@ -349,25 +354,26 @@ TEST_P(SetupScreensTest, SeveralPlacesAreListedAndTheChosenOneIsStored) {
 }
 
 // No place: the place keys are removed; one place: taken at once. Neither shows a screen.
-TEST_P(SetupScreensTest, NoPlaceOrOnePlaceNeedsNoScreen) {
-  struct Case {
-    const char* merchant;
-    std::optional<std::string> place;
-    const char* placeName;
-  };
-  for (const auto& c : std::vector<Case>{{"10003", std::nullopt, nullptr}, {"10002", "hg-place-1", "Harbour Grill"}}) {
-    SCOPED_TRACE(c.merchant);
-    delegate_->heard.clear();
-    logIn(GetParam(), kManager, c.merchant, true, std::string("old-place"));
-    newSetup()->presentPlaceViewFromViewController(root_, {});
-    waitForReport();
-    EXPECT_EQ(delegate_->heard, (std::vector<std::string>{"finish:<none>" + (c.place ? "@" + *c.place : std::string())}));
-    EXPECT_EQ(KVBasicStore::stringForKey(kPlaceIdStoreKey), c.place);
-    EXPECT_EQ(KVBasicStore::stringForKey(kPlaceNameStoreKey),
-              c.placeName ? std::optional<std::string>(c.placeName) : std::nullopt);
-    EXPECT_FALSE(root_->presentedViewController());
-    EXPECT_FALSE(KXProgressHUD::isVisible());
-  }
+void SetupScreensTest::expectPlaceTakenWithoutScreen(const std::string& merchant, const std::optional<std::string>& place,
+                                                     const std::optional<std::string>& placeName) {
+  logIn(GetParam(), kManager, merchant, true, std::string("old-place"));
+  newSetup()->presentPlaceViewFromViewController(root_, {});
+  waitForReport();
+  EXPECT_EQ(delegate_->heard, (std::vector<std::string>{"finish:<none>" + (place ? "@" + *place : std::string())}));
+  EXPECT_EQ(KVBasicStore::stringForKey(kPlaceIdStoreKey), place);
+  EXPECT_EQ(KVBasicStore::stringForKey(kPlaceNameStoreKey), placeName);
+  auto login = configuration()->appUser()->merchantLogin()->placeLogin();
+  EXPECT_EQ(login ? login->identifier() : std::nullopt, place);
+  EXPECT_FALSE(root_->presentedViewController());
+  EXPECT_FALSE(KXProgressHUD::isVisible());
+}
+
+TEST_P(SetupScreensTest, AMerchantWithoutPlacesLosesThePlaceKeys) {
+  expectPlaceTakenWithoutScreen("10003", std::nullopt, std::nullopt);
+}
+
+TEST_P(SetupScreensTest, TheOnlyPlaceIsTakenAtOnce) {
+  expectPlaceTakenWithoutScreen("10002", std::string("hg-place-1"), std::string("Harbour Grill"));
 }
 
 // A failed places request: the empty list with the retry alert, the merchant's known places
@@ -409,38 +415,37 @@ TEST_P(SetupScreensTest, PlaceErrorsAndTheirRecoveries) {
 
 // The floating action button visible when a run starts is hidden; setup shows it again only
 // when it presents its own screens (which hide it while they show), not for a run without any.
-TEST_F(SetupScreensTest, TheFloatingActionButtonIsHiddenWhileTheFlowRuns) {
+void SetupScreensTest::expectFloatingButtonDuringRun(const std::string& username, const std::string& merchant,
+                                                     bool list) {
   auto button = std::make_shared<FakeFloatingButton>();
-  struct Case {
-    const char* username;
-    const char* merchant;
-    bool list;
-  };
-  for (const auto& c : std::vector<Case>{{"owner@bluedoor.example", "10001", false}, {kManager, "10002", true}}) {
-    SCOPED_TRACE(c.username);
-    logIn(Idiom::Pad, c.username, c.merchant, true);
-    MTFloatingActionViewProtocol::setSharedView(button);
-    button->visible = true;
-    button->calls.clear();
-    delegate_->heard.clear();
-    auto setup = newSetup();
-    setup->presentMerchantViewFromViewController(root_, {}, false);
-    if (!c.list) {
-      waitForReport();
-      EXPECT_EQ(button->calls, (std::vector<std::string>{"dismiss"}));
-      EXPECT_FALSE(button->visible);
-      continue;
-    }
-    ASSERT_TRUE(waitForScreen<MTMerchantSelectorViewController>());
-    EXPECT_TRUE(setup->restoreFloatingActionViewVisibility());
-    ASSERT_GE(button->calls.size(), 3u);
-    EXPECT_EQ((std::vector<std::string>(button->calls.begin(), button->calls.begin() + 3)),
-              (std::vector<std::string>{"dismiss", "hidden:0", "show"}));
-    EXPECT_FALSE(button->visible) << "the list hides it while it shows";
-    ASSERT_TRUE(ui::Interaction::tap(merchantList()->cellForItem({0, 0})));
+  logIn(Idiom::Pad, username, merchant, true);
+  MTFloatingActionViewProtocol::setSharedView(button);
+  button->visible = true;
+  auto setup = newSetup();
+  setup->presentMerchantViewFromViewController(root_, {}, false);
+  if (!list) {
     waitForReport();
-    EXPECT_TRUE(button->visible) << "back once the list has gone";
+    EXPECT_EQ(button->calls, (std::vector<std::string>{"dismiss"}));
+    EXPECT_FALSE(button->visible);
+    return;
   }
+  ASSERT_TRUE(waitForScreen<MTMerchantSelectorViewController>());
+  EXPECT_TRUE(setup->restoreFloatingActionViewVisibility());
+  ASSERT_GE(button->calls.size(), 3u);
+  EXPECT_EQ((std::vector<std::string>(button->calls.begin(), button->calls.begin() + 3)),
+            (std::vector<std::string>{"dismiss", "hidden:0", "show"}));
+  EXPECT_FALSE(button->visible) << "the list hides it while it shows";
+  ASSERT_TRUE(ui::Interaction::tap(merchantList()->cellForItem({0, 0})));
+  waitForReport();
+  EXPECT_TRUE(button->visible) << "back once the list has gone";
+}
+
+TEST_F(SetupScreensTest, TheFloatingButtonStaysHiddenForARunWithoutScreens) {
+  expectFloatingButtonDuringRun("owner@bluedoor.example", "10001", false);
+}
+
+TEST_F(SetupScreensTest, TheFloatingButtonIsHiddenWhileTheMerchantListShows) {
+  expectFloatingButtonDuringRun(kManager, "10002", true);
 }
 
 // The link path: whether a permalink is one of the user's merchants (from the stored merchants,
