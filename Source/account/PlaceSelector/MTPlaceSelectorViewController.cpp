@@ -10,7 +10,8 @@
 #include "platform/ui/Storyboard.h"
 
 namespace {
-constexpr double kIntroductionTop = 40;
+// Under the phone's navigation bar the introduction moves up.
+double introductionTop() { return ui::Application::shared().idiom() == ui::UserInterfaceIdiom::Phone ? 12 : 40; }
 constexpr double kIntroductionHeight = 60;
 constexpr double kNarrowMargin = 12;
 }  // namespace
@@ -33,12 +34,12 @@ void MTPlaceSelectorViewController::loadView() {
   auto root = std::make_shared<ui::View>(ui::Rect(0, 0, screen.size.width, screen.size.height));
   root->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
   setView(root);
-  introductionLabel_ = std::make_shared<ui::Label>(ui::Rect(0, kIntroductionTop, root->width(), kIntroductionHeight));
+  introductionLabel_ = std::make_shared<ui::Label>(ui::Rect(0, introductionTop(), root->width(), kIntroductionHeight));
   introductionLabel_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
   introductionLabel_->setNumberOfLines(0);
   root->addSubview(introductionLabel_);
   collectionViewLayout_ = std::make_shared<ui::CollectionViewFlowLayout>();
-  const double top = kIntroductionTop + kIntroductionHeight;
+  const double top = introductionTop() + kIntroductionHeight;
   placeCollectionView_ = std::make_shared<ui::CollectionView>(
       ui::Rect(0, top, root->width(), std::max(0.0, root->height() - top)), collectionViewLayout_);
   placeCollectionView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);

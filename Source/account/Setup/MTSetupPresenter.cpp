@@ -18,6 +18,7 @@
 #include "Source/uikit/UIBarButtonItemRedemption.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 
 void MTSetupPresenter::registerModule() {
   MTMerchantSelectorPresenter::registerModule();
@@ -110,15 +111,27 @@ void MTSetupPresenter::mt_present(const std::shared_ptr<MTAbstractPresenter>& ch
       auto navigation = me->mt_prepareViewForPresentationWithRootViewController(scene);
       navigation->setModalPresentationStyle(UIBarButtonItemRedemption::systemVersionDependingModalPresentationStyle());
       me->mt_restoreFloatingActionViewIfNeeded();
-      auto from = me->presentingViewController_.lock();
-      if (!from) {
-        foundation::Log::warning("MTSetupPresenter has no screen to present its steps from");
-        KXProgressHUD::dismiss();
-        return;
-      }
-      from->present(navigation, true, done);
+      me->mt_presentFlow(navigation, done);
     });
   });
+}
+
+void MTSetupPresenter::mt_presentFlow(const std::shared_ptr<MTSetupViewController>& navigation,
+                                      std::function<void()> done) {
+  auto from = presentingViewController_.lock();
+  if (!from) {
+    foundation::Log::warning("MTSetupPresenter has no screen to present its steps from");
+    KXProgressHUD::dismiss();
+    return;
+  }
+  if (auto shown = from->presentedViewController(); shown && shown != navigation) {
+    // Something is up over the screen (the status check's alert after a login, say): a screen
+    // presents one controller at a time, so the flow follows once that one has gone.
+    auto me = self();
+    foundation::RunLoop::main().postAfter(kPresentRetryInterval, [me, navigation, done] { me->mt_presentFlow(navigation, done); });
+    return;
+  }
+  from->present(navigation, true, std::move(done));
 }
 
 std::shared_ptr<MTSetupViewController> MTSetupPresenter::mt_prepareViewForPresentationWithRootViewController(

@@ -39,6 +39,8 @@ class MTSetupPresenter
       public MTOnboardingDelegateProtocol {
  public:
   using Interactor = MTSetupInteractor;
+  // How often a flow waiting for its presenting screen to be free looks again (seconds).
+  static constexpr double kPresentRetryInterval = 0.2;
 
   // The screens of the flow's steps (merchant list on both idioms, place list) and their presenters.
   static void registerModule();
@@ -94,6 +96,7 @@ class MTSetupPresenter
   std::shared_ptr<MTOnboardingPresenter> mt_onboardingPresenterForcedByUser(bool forced);
   std::shared_ptr<MTSetupViewController> mt_prepareViewForPresentationWithRootViewController(
       const std::shared_ptr<ui::ViewController>& root);
+  void mt_presentFlow(const std::shared_ptr<MTSetupViewController>& navigation, std::function<void()> done);
   void mt_updateFloatingActionView();
   void mt_restoreFloatingActionViewIfNeeded();
   void finish(const std::optional<std::string>& place);

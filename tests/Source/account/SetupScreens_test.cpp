@@ -338,7 +338,7 @@ TEST_P(SetupScreensTest, SeveralPlacesAreListedAndTheChosenOneIsStored) {
   EXPECT_EQ(addresses["Blue Door Bakery, Main Street"], "118 Main Street\nDowntown\nPortland OR 97204");
   EXPECT_EQ(addresses["Blue Door Bakery, Pearl District"], "\n\nPortland OR 97209");
   EXPECT_EQ(addresses["Blue Door Bakery market stall"], "\n\n  ");
-  renderAs("place-selector", {KVLocalizedString("login_login_choose_location"), "118 Main Street", "Downtown"});
+  renderAs("place-selector", {"Blue Door Bakery, Main Street", "Blue Door Bakery market stall"});
 
   std::shared_ptr<ui::CollectionViewCell> mainStreet;
   for (int i = 0; i < 3; ++i) {
