@@ -465,6 +465,12 @@ TEST_P(SetupScreensTest, ALinkChoosesAMerchantWithoutScreens) {
     std::optional<std::string> name;
   };
   auto setup = newSetup();
+  // No link held at login: not handled, without any request.
+  std::optional<bool> handled;
+  setup->handleLoginPreselectedMerchantOnCompletion([&](bool answer) { handled = answer; });
+  EXPECT_EQ(handled, std::optional<bool>(false));
+  EXPECT_EQ(requestsTo("merchant_accounts/me").size(), accounts);
+
   for (const auto& c : std::vector<Case>{{"harbour-coffee", "10003", "Harbour Coffee"},
                                          {"blue-door-bakery", std::nullopt, std::nullopt},
                                          {"", std::nullopt, std::nullopt}}) {
