@@ -115,27 +115,25 @@ class AccountFixture : public router_test::RouterFixture {
     settle();
   }
 
-  // After a first login on the tablet the setup flow shows the tour before the login finishes,
-  // once the status check's update alert (if any) has been put away: waits for it (or for the
-  // finished login), answers the alert "later", and skips the tour.
+  // After a first login on the tablet the setup flow shows the tour before the login finishes;
+  // the status check's update alert may come before or over it. Answers the alert "later" and
+  // skips the tour, whichever shows, until the login has finished.
   void skipTourAfterLogin() {
-    for (int step = 0; step < 2; ++step) {
-      settleUntil([this] {
-        return ui::Interaction::find("onboarding_skip") || router_->automaticLoginResult().value_or(false) ||
-               ui::Interaction::visibleAlert();
+    auto finished = [this] { return router_->automaticLoginResult().value_or(false); };
+    for (int step = 0; step < 6 && !finished(); ++step) {
+      settleUntil([&] {
+        return finished() || ui::Interaction::visibleAlert() || ui::Interaction::find("onboarding_skip");
       });
-      auto alert = ui::Interaction::visibleAlert();
-      if (!alert || router_->automaticLoginResult().value_or(false)) break;
-      for (std::size_t i = 0; i < alert->actions().size(); ++i) {
-        if (alert->actions()[i]->style() == ui::AlertActionStyle::Cancel) {
-          EXPECT_TRUE(ui::Interaction::chooseAlertAction(i));
-          break;
+      if (auto alert = ui::Interaction::visibleAlert()) {
+        for (std::size_t i = 0; i < alert->actions().size(); ++i) {
+          if (alert->actions()[i]->style() == ui::AlertActionStyle::Cancel) {
+            EXPECT_TRUE(ui::Interaction::chooseAlertAction(i));
+            break;
+          }
         }
+      } else if (auto skip = ui::Interaction::find("onboarding_skip")) {
+        EXPECT_TRUE(ui::Interaction::tap(skip));
       }
-      settle();
-    }
-    if (auto skip = ui::Interaction::find("onboarding_skip")) {
-      EXPECT_TRUE(ui::Interaction::tap(skip));
       settle();
     }
   }
