@@ -73,6 +73,7 @@ void MTAccountModules::registerModules() {
   MTOnboardingPresenter::registerModule();
   MTSupportFormPresenter::registerModule();
   KVFAQWebViewPresenter::registerModule();
+  MTSetupPresenter::registerModule();
   installCountrySelector();
   MTRouterModules::setLoginPresenterFactory([] { return MTLoginPresenter::presenterWithConfiguredDependencies(); });
   MTRouterModules::setSetupPresenterFactory([] { return MTSetupPresenter::presenterWithConfiguredDependencies(); });

@@ -18,6 +18,8 @@ class KVPushRegistrationManagerProtocol {
   virtual void registerForNotificationChannels() = 0;
   // At logout: the device stops receiving the merchant's channels.
   virtual void unregisterForNotificationChannels() {}
+  // On a change of merchant: the local reminders of the previous merchant go.
+  virtual void clearLocalNotifications() {}
 
   static KVPushRegistrationManagerProtocol& shared();
   // Null puts the stand-in back.

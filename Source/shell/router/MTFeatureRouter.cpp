@@ -384,18 +384,10 @@ void MTFeatureRouter::setupInitialApplicationEntryPoint() {
   presenter->eventAutologin();
 }
 
-void MTFeatureRouter::didFinishLogin(const std::shared_ptr<MTLoginPresenterProtocol>&, bool autologin) {
+void MTFeatureRouter::didFinishLogin(const std::shared_ptr<MTLoginPresenterProtocol>&, bool) {
   automaticLoginResult_ = true;
   KVPushRegistrationManagerProtocol::shared().registerForRemoteNotifications();
   presentDashboard();
-  // After a login on the tablet the tour follows, once per user: built through its preparation,
-  // the onboarding module shows itself only when it is due.
-  if (!autologin && isPad()) {
-    std::weak_ptr<MTFeatureRouter> weak = weak_from_this();
-    buildModule("MTOnboardingPresenter", true, {}, [weak](const std::shared_ptr<ui::ViewController>& view) {
-      if (auto self = weak.lock()) self->presentModalViewController(view, systemVersionDependingModalPresentationStyle(), true);
-    });
-  }
 }
 
 void MTFeatureRouter::didFailAutologin(const std::shared_ptr<MTLoginPresenterProtocol>& presenter) {

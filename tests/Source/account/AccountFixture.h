@@ -115,6 +115,29 @@ class AccountFixture : public router_test::RouterFixture {
     settle();
   }
 
+  // After a first login on the tablet the setup flow shows the tour before the login finishes;
+  // the status check's update alert may come before or over it. Answers the alert "later" and
+  // skips the tour, whichever shows, until the login has finished.
+  void skipTourAfterLogin() {
+    auto finished = [this] { return router_->automaticLoginResult().value_or(false); };
+    for (int step = 0; step < 6 && !finished(); ++step) {
+      settleUntil([&] {
+        return finished() || ui::Interaction::visibleAlert() || ui::Interaction::find("onboarding_skip");
+      });
+      if (auto alert = ui::Interaction::visibleAlert()) {
+        for (std::size_t i = 0; i < alert->actions().size(); ++i) {
+          if (alert->actions()[i]->style() == ui::AlertActionStyle::Cancel) {
+            EXPECT_TRUE(ui::Interaction::chooseAlertAction(i));
+            break;
+          }
+        }
+      } else if (auto skip = ui::Interaction::find("onboarding_skip")) {
+        EXPECT_TRUE(ui::Interaction::tap(skip));
+      }
+      settle();
+    }
+  }
+
   std::vector<std::string> gaEvents() const {
     std::vector<std::string> events;
     for (const auto& call : *calls_) {

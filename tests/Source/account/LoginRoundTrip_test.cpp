@@ -36,7 +36,8 @@ class LoginRoundTripTest : public AccountFixture, public ::testing::WithParamInt
       SCOPED_TRACE("waiting for setup");
       settleUntil([&] { return requestsTo("/features").size() > features; });
     }
-    // The router takes over once the setup run has finished.
+    // The router takes over once the setup run has finished (after the tour on the tablet).
+    skipTourAfterLogin();
     settleUntil([this] { return router_->automaticLoginResult().value_or(false); });
     settle();
     EXPECT_FALSE(loginScreen());

@@ -124,6 +124,7 @@ TEST_P(LoginScreenTest, LoginThenSetupThenTheDashboard) {
   ASSERT_TRUE(ui::Interaction::tap(screen->loginButton()));
   EXPECT_TRUE(KXProgressHUD::isVisible());
   settleUntil([&] { return !requestsTo("/features").empty(); });
+  skipTourAfterLogin();
   settleUntil([&] { return router_->automaticLoginResult().value_or(false); });
   EXPECT_FALSE(KXProgressHUD::isVisible());
 

@@ -9,6 +9,9 @@
 #include "Source/account/Onboarding/MTOnboardingPresenter.h"
 #include "Source/account/Onboarding/MTOnboardingTileFactory.h"
 #include "Source/account/Onboarding/MTOnboardingViewController.h"
+#include "Source/account/Setup/MTSetupPresenter.h"
+#include "Source/account/Setup/MTSetupViewController.h"
+#include "Source/uikit/KXProgressHUD.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/router/MTFeatureRouter.h"
@@ -653,14 +656,29 @@ class OnboardingAfterLoginTest : public OnboardingTest {
   std::shared_ptr<MTFeatureRouter> router_;
 };
 
-// The tablet shows the tour after a login until the user has finished it; the phone (its
-// dashboard asks) and the automatic login at start do not.
+// The tablet shows the tour inside the setup flow that follows a login, until the user has
+// finished it; the router itself no longer shows it after a login.
 TEST_F(OnboardingAfterLoginTest, TheTabletShowsTheTourOnceAfterALogin) {
   loggedInRouter(Idiom::Pad);
-  router_->didFinishLogin(nullptr, false);
-  settle(2);
+  MTSetupPresenter::registerModule();
+  auto runSetup = [this] {
+    auto setup = MTSetupPresenter::presenterWithConfiguredDependencies();
+    setup->setDelegate(router_);
+    const auto features = sandbox().requests().size();
+    setup->presentViewFromViewController(router_->rootViewController(), MTPresentationStyleModalNotAnimated);
+    ASSERT_TRUE(waitFor([&] {
+      settle(0.1);
+      return sandbox().requests().size() > features && (shownTour() || !KXProgressHUD::isVisible());
+    }));
+    settle(2);
+  };
+  runSetup();
   auto tour = shownTour();
   ASSERT_TRUE(tour);
+  // In the setup flow's own navigation controller, without its bar.
+  auto navigation = std::dynamic_pointer_cast<MTSetupViewController>(tour->navigationController());
+  ASSERT_TRUE(navigation);
+  EXPECT_TRUE(navigation->isNavigationBarHidden());
   EXPECT_EQ(count("ONBOARDING_SHOW"), 1u);
   ui::Interaction::layout();
   ui::Renderer::Report report;
@@ -669,10 +687,12 @@ TEST_F(OnboardingAfterLoginTest, TheTabletShowsTheTourOnceAfterALogin) {
   EXPECT_TRUE(ui::Interaction::tap(tour->skipButton()));
   settle(2);
   EXPECT_FALSE(shownTour());
+  EXPECT_FALSE(router_->rootViewController()->presentedViewController()) << "the router closes the flow";
   ASSERT_TRUE(seenRecord());
 
   router_->didFinishLogin(nullptr, false);
   settle(2);
+  runSetup();
   EXPECT_FALSE(shownTour()) << "seen already";
   EXPECT_EQ(count("ONBOARDING_SHOW"), 1u);
 }

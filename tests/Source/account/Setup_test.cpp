@@ -13,13 +13,18 @@ namespace {
 
 class RecordingSetupDelegate : public MTSetupDelegateProtocol {
  public:
-  void didFinishSetupWithMerchant(const std::shared_ptr<KVMerchant>& merchant, const std::shared_ptr<KVPlace>&) override {
-    heard.push_back("finish:" + (merchant ? merchant->identifier().value_or("?") : std::string("<none>")));
+  void didFinishSetupWithMerchant(const std::shared_ptr<KVMerchant>& merchant, const std::shared_ptr<KVPlace>& place) override {
+    heard.push_back("finish:" + (merchant ? merchant->identifier().value_or("?") : std::string("<none>")) +
+                    (place ? "@" + place->identifier().value_or("?") : std::string()));
+    // As the router does: the delegate closes the flow's screens.
+    if (auto root = closeFrom.lock(); root && root->presentedViewController()) root->dismiss(false);
   }
   void didFailSetupWithError(const std::shared_ptr<MTAbstractError>& error) override {
     heard.push_back("fail:" + std::to_string(error ? error->code() : 0));
+    if (auto root = closeFrom.lock(); root && root->presentedViewController()) root->dismiss(false);
   }
   std::vector<std::string> heard;
+  std::weak_ptr<ui::ViewController> closeFrom;
 };
 
 class SetupTest : public AccountFixture {
