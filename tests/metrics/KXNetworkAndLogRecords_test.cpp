@@ -113,7 +113,9 @@ TEST_F(NetworkRecordsTest, EachRecordHasTheSessionPageAndUserOfItsMoment) {
     EXPECT_EQ(record["user"], *facade_->userObject()) << step.what;
     const auto page = facade_->pageObject();
     EXPECT_EQ(record.contains("page"), page.has_value()) << step.what;
-    if (page) EXPECT_EQ(record["page"], *page) << step.what;
+    if (page) {
+      EXPECT_EQ(record["page"], *page) << step.what;
+    }
     // Shared: the same objects again while nothing changes.
     EXPECT_EQ(facade_->sharedUserObject(), facade_->sharedUserObject()) << step.what;
     EXPECT_EQ(facade_->sharedSessionObject(), facade_->sharedSessionObject()) << step.what;
