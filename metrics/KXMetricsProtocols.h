@@ -62,6 +62,18 @@ class KXCommonParametersProtocol {
   virtual std::optional<foundation::Json> sessionObject() = 0;
   // Nothing before the first page view.
   virtual std::optional<foundation::Json> pageObject() = 0;
+
+  // The same objects, shared and never changed afterwards: a record keeps them without a copy.
+  // Providers that keep them between changes override these.
+  virtual std::shared_ptr<const foundation::Json> sharedUserObject() { return sharedCopy(userObject()); }
+  virtual std::shared_ptr<const foundation::Json> sharedSessionObject() { return sharedCopy(sessionObject()); }
+  virtual std::shared_ptr<const foundation::Json> sharedPageObject() { return sharedCopy(pageObject()); }
+
+ protected:
+  static std::shared_ptr<const foundation::Json> sharedCopy(std::optional<foundation::Json> object) {
+    if (!object) return nullptr;
+    return std::make_shared<const foundation::Json>(std::move(*object));
+  }
 };
 
 // The two serial queues of the record writer.

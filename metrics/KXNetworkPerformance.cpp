@@ -189,9 +189,10 @@ struct ClosedRequest {
   std::optional<long> statusCode;
   std::optional<long long> responseLength;
   std::optional<std::string> errorMessage;
-  std::optional<foundation::Json> session;
-  std::optional<foundation::Json> page;
-  std::optional<foundation::Json> user;
+  // Shared with the provider and with other records: the main thread copies nothing.
+  std::shared_ptr<const foundation::Json> session;
+  std::shared_ptr<const foundation::Json> page;
+  std::shared_ptr<const foundation::Json> user;
 };
 
 }  // namespace
@@ -226,9 +227,9 @@ void KXNetworkPerformance::close(const std::string& requestID, std::optional<lon
   closed.errorMessage = errorMessage;
   // The session, page and user as they are when the request ends.
   if (common) {
-    closed.session = common->sessionObject();
-    closed.page = common->pageObject();
-    closed.user = common->userObject();
+    closed.session = common->sharedSessionObject();
+    closed.page = common->sharedPageObject();
+    closed.user = common->sharedUserObject();
   }
   files->trackLogMadeLater([open = std::move(open), closed = std::move(closed)]() mutable -> std::optional<foundation::Json> {
     const auto url = foundation::Url::parse(open.request.url);
@@ -250,10 +251,9 @@ void KXNetworkPerformance::close(const std::string& requestID, std::optional<lon
     record["duration_ms"] = closed.durationMs;
     if (closed.statusCode) record["statusCode"] = *closed.statusCode;
     if (closed.responseLength) record["responseLength"] = *closed.responseLength;
-    // Made once: what the record was made of is given up to it.
-    if (closed.session) record["session"] = std::move(*closed.session);
-    if (closed.page) record["page"] = std::move(*closed.page);
-    if (closed.user) record["user"] = std::move(*closed.user);
+    if (closed.session) record["session"] = *closed.session;
+    if (closed.page) record["page"] = *closed.page;
+    if (closed.user) record["user"] = *closed.user;
     if (closed.errorMessage) record["error"] = KXRecordPrivacy::redactedText(*closed.errorMessage);
     return record;
   });

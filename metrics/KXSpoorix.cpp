@@ -73,6 +73,7 @@ void KXSpoorix::startSpoorixWithAppName(const std::string& appName, const std::s
   facade->platform_ = platform;
   facade->clientId_ = clientId;
   facade->cachedUser_.reset();
+  facade->sharedUser_.reset();
   facade->newSession();
 }
 
@@ -81,6 +82,7 @@ void KXSpoorix::updateUserStatusWithUserID(const std::optional<std::string>& use
     std::lock_guard lock(facade->mutex_);
     facade->currentUserID_ = userID;
     facade->cachedUser_.reset();
+    facade->sharedUser_.reset();
   }
 }
 
@@ -89,6 +91,7 @@ void KXSpoorix::updateUserStatusWithUserPermalink(const std::optional<std::strin
     std::lock_guard lock(facade->mutex_);
     facade->currentUserPermalink_ = permalink;
     facade->cachedUser_.reset();
+    facade->sharedUser_.reset();
   }
 }
 
@@ -97,6 +100,7 @@ void KXSpoorix::updateUserStatusWithMerchantID(const std::optional<std::string>&
     std::lock_guard lock(facade->mutex_);
     facade->currentMerchantID_ = merchantID;
     facade->cachedUser_.reset();
+    facade->sharedUser_.reset();
   }
 }
 
@@ -366,6 +370,7 @@ void KXSpoorix::trackPageWithType(const std::optional<std::string>& pageType,
     if (!trackingInitGenerator_) return;
     record = trackingInitGenerator_->createTrackingInitWithPageType(*pageType, *pageURL);
     currentPageObject_ = record.dictionaryForKey("page");
+    sharedPage_.reset();
   }
   if (KXMetricsDebug::isEnabled()) KXMetricsDebug::log("KXSpoorix -> Page is going to be recorded - " + *pageURL);
   writeRecord(std::move(record));
@@ -402,6 +407,7 @@ void KXSpoorix::updateIdGenerator(std::shared_ptr<KXMetricsIDGeneratorProtocol> 
   std::lock_guard lock(mutex_);
   idGenerator_ = std::move(generator);
   cachedUser_.reset();
+  sharedUser_.reset();
 }
 
 std::optional<std::string> KXSpoorix::warnIfUnset(const std::optional<std::string>& value, const char* warning) {
@@ -546,6 +552,34 @@ std::optional<KXSpoorixDictionary> KXSpoorix::currentPageDictionary() {
 std::optional<foundation::Json> KXSpoorix::userObject() { return userDictionary().unmutableCopy(); }
 
 std::optional<foundation::Json> KXSpoorix::sessionObject() { return sessionDictionary().unmutableCopy(); }
+
+std::shared_ptr<const foundation::Json> KXSpoorix::sharedUserObject() {
+  std::lock_guard lock(mutex_);
+  if (!sharedUser_ || !cachedUser_ || cachedUserFacts_ != KXDeviceFacts::generation()) {
+    sharedUser_ = std::make_shared<const foundation::Json>(userDictionary().unmutableCopy());
+  }
+  return sharedUser_;
+}
+
+std::shared_ptr<const foundation::Json> KXSpoorix::sharedSessionObject() {
+  std::lock_guard lock(mutex_);
+  // Without a session the warning is given each time, as the object is made each time.
+  if (!sharedSession_ || !sessionID_ || sharedSessionID_ != sessionID_ ||
+      sharedSessionSource_ != sessionReferralSource_ || sharedSessionUrl_ != sessionReferralUrl_) {
+    sharedSession_ = std::make_shared<const foundation::Json>(sessionDictionary().unmutableCopy());
+    sharedSessionID_ = sessionID_;
+    sharedSessionSource_ = sessionReferralSource_;
+    sharedSessionUrl_ = sessionReferralUrl_;
+  }
+  return sharedSession_;
+}
+
+std::shared_ptr<const foundation::Json> KXSpoorix::sharedPageObject() {
+  std::lock_guard lock(mutex_);
+  if (!currentPageObject_) return nullptr;
+  if (!sharedPage_) sharedPage_ = std::make_shared<const foundation::Json>(currentPageObject_->unmutableCopy());
+  return sharedPage_;
+}
 
 std::optional<foundation::Json> KXSpoorix::pageObject() {
   auto page = currentPageDictionary();

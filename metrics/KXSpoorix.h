@@ -137,6 +137,9 @@ class KXSpoorix : public KXSpoorixRecordGeneratorDelegate,
   std::optional<foundation::Json> userObject() override;
   std::optional<foundation::Json> sessionObject() override;
   std::optional<foundation::Json> pageObject() override;
+  std::shared_ptr<const foundation::Json> sharedUserObject() override;
+  std::shared_ptr<const foundation::Json> sharedSessionObject() override;
+  std::shared_ptr<const foundation::Json> sharedPageObject() override;
 
  private:
   void checkFirstInstall();
@@ -176,4 +179,9 @@ class KXSpoorix : public KXSpoorixRecordGeneratorDelegate,
   // built once per change instead of once per record.
   std::optional<KXSpoorixDictionary> cachedUser_;
   std::uint64_t cachedUserFacts_ = 0;
+  // The objects as records take them, made again only when what they are made of changed.
+  std::shared_ptr<const foundation::Json> sharedUser_;
+  std::shared_ptr<const foundation::Json> sharedSession_;
+  std::optional<std::string> sharedSessionID_, sharedSessionSource_, sharedSessionUrl_;
+  std::shared_ptr<const foundation::Json> sharedPage_;
 };

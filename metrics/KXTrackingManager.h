@@ -32,6 +32,9 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
   static constexpr const char* kRecordDirectoryName = "logDirectoryI";
   static constexpr std::size_t kRecordsPerWake = 64;
   static constexpr double kRecordDelay = 0.05;
+  // How much lower the two record threads run than the thread that made them (added to its nice
+  // value; they are also batch threads, which never preempt on waking).
+  static constexpr int kRecordThreadNice = 5;
 
   // Builds everything on "<caches>/logDirectoryI" and becomes the shared tracking manager.
   static std::shared_ptr<KXTrackingManager> create();

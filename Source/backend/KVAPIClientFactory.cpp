@@ -7,6 +7,7 @@
 #include "Source/backend/model/KVServer.h"
 #include "Source/backend/model/KVUser.h"
 #include "platform/foundation/Uuid.h"
+#include "platform/store/ManagedObject.h"
 
 namespace {
 
@@ -121,8 +122,28 @@ KVAPIClientFields KVAPIClientFactory::currentFields() {
   return fields;
 }
 
+void KVAPIClientFactory::refreshCacheIfStale() {
+  const std::uint64_t generation = store::ManagedObject::changeGeneration();
+  if (generation == cachedGeneration_) return;
+  cachedFields_ = currentFields();
+  cachedBaseURL_ = usableURL(kv_currentBaseUrl());
+  // Reading may have made nothing new; a change made while reading shows as a later number.
+  cachedGeneration_ = generation;
+}
+
+const KVAPIClientFields& KVAPIClientFactory::cachedFields() {
+  refreshCacheIfStale();
+  cachedFields_.deviceId = kv_currentDeviceId();
+  return cachedFields_;
+}
+
+const std::optional<foundation::Url>& KVAPIClientFactory::cachedBaseURL() {
+  refreshCacheIfStale();
+  return cachedBaseURL_;
+}
+
 void KVAPIClientFactory::updateSessionForCurrentBaseURL() {
-  const auto url = usableURL(kv_currentBaseUrl());
+  const auto& url = cachedBaseURL();
   if (!url) return;
   if (sessionManager_ && sessionManager_->baseURL() == url) return;
   auto session = std::make_shared<KVHTTPSessionManager>(url);

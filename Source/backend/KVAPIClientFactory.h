@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +22,7 @@ class KVAPIClientFactory {
   // A new client of the family for the current platform, with its fields and the current session.
   template <class Family>
   std::shared_ptr<Family> APIClientForClass() {
-    std::shared_ptr<Family> client = KVAPIClient::APIClientWithPlatform<Family>(currentFields());
+    std::shared_ptr<Family> client = KVAPIClient::APIClientWithPlatform<Family>(cachedFields());
     updateSessionForCurrentBaseURL();
     if (client) client->setSessionManager(sessionManager_);
     return client;
@@ -56,7 +57,16 @@ class KVAPIClientFactory {
 
  private:
   static KVAPIClientFields currentFields();
+  // The configuration's part of the fields and the base URL, read again only after the store
+  // changed (any object, a context made or ended, another configuration chosen); the device
+  // identifier is read every time.
+  const KVAPIClientFields& cachedFields();
+  const std::optional<foundation::Url>& cachedBaseURL();
+  void refreshCacheIfStale();
   void updateSessionForCurrentBaseURL();
 
   std::shared_ptr<KVHTTPSessionManager> sessionManager_;
+  std::uint64_t cachedGeneration_ = 0;
+  KVAPIClientFields cachedFields_;
+  std::optional<foundation::Url> cachedBaseURL_;
 };

@@ -1,5 +1,7 @@
 #include "Source/shell/KVConfigurationManager.h"
 
+#include "platform/store/ManagedObject.h"
+
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/model/KVCountry.h"
 #include "Source/backend/model/KVMerchant.h"
@@ -59,6 +61,8 @@ std::shared_ptr<KVConfiguration> KVConfigurationManager::configuration() const {
 }
 
 void KVConfigurationManager::setConfiguration(const std::shared_ptr<KVConfiguration>& configuration) {
+  // Values read from the configuration are cached until the store changes.
+  store::ManagedObject::noteAnyChange();
   if (configuration) {
     configurationID_ = configuration->objectID();
   } else {

@@ -8,9 +8,12 @@
 namespace store {
 
 Context::Context(std::shared_ptr<Coordinator> coordinator, std::thread::id thread)
-    : coordinator_(std::move(coordinator)), thread_(thread) {}
+    : coordinator_(std::move(coordinator)), thread_(thread) {
+  ManagedObject::noteAnyChange();
+}
 
 Context::~Context() {
+  ManagedObject::noteAnyChange();
   // Objects may outlive their context in callers' hands; cut every link so that relationship
   // cycles do not keep the graph alive.
   for (auto& [entity, table] : tables_) {
@@ -49,6 +52,7 @@ std::shared_ptr<ManagedObject> Context::insert(const EntityDescription& entity) 
   object->attach(&entity, shared_from_this(), coordinator_->nextObjectNumber());
   table(entity).objects.emplace(object->number_, object);
   ++registeredCount_;
+  ManagedObject::noteAnyChange();
   noteUpdated(*object);
   return object;
 }
@@ -217,6 +221,7 @@ void Context::deleteObject(const std::shared_ptr<ManagedObject>& object) {
 
 void Context::deleteOne(const std::shared_ptr<ManagedObject>& object) {
   if (object->deleted_) return;
+  ManagedObject::noteAnyChange();
   // Cascade first, while the relationships still name the destinations.
   std::vector<std::shared_ptr<ManagedObject>> cascade;
   for (const auto& relationship : object->entity_->relationships()) {

@@ -1,5 +1,7 @@
 #include "platform/store/ManagedObject.h"
 
+#include <atomic>
+
 #include "platform/store/Context.h"
 #include "platform/store/Coordinator.h"
 
@@ -169,7 +171,16 @@ void ManagedObject::clearToMany(const RelationshipDescription& relationship) {
   for (const auto& member : members) member->unlinkInverse(*relationship.inverse, *this);
 }
 
+namespace {
+std::atomic<std::uint64_t> gChangeGeneration{1};
+}  // namespace
+
+std::uint64_t ManagedObject::changeGeneration() { return gChangeGeneration.load(std::memory_order_acquire); }
+
+void ManagedObject::noteAnyChange() { gChangeGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
 void ManagedObject::noteChanged() {
+  noteAnyChange();
   if (contextRaw_ && !deleted_) contextRaw_->noteUpdated(*this);
 }
 

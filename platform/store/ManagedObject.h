@@ -31,6 +31,12 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
   bool isDeleted() const { return deleted_; }
   bool isInserted() const { return temporary_ && !deleted_; }
 
+  // A number that grows with every change to any object of any context (values, relationships,
+  // inserts, deletes, contexts made or ended): a cache of values read from the store is good
+  // while it is unchanged.
+  static std::uint64_t changeGeneration();
+  static void noteAnyChange();
+
   // Attributes by index (fast) or by name. An empty attribute reads as null.
   const Value& primitiveValue(std::size_t attributeIndex) const;
   // Stores the value as given (numbers take the attribute's width); null empties the attribute.

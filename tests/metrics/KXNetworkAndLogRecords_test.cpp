@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "tests/metrics/MetricsTestSupport.h"
 
 using foundation::Json;
@@ -72,6 +75,55 @@ TEST_F(NetworkRecordsTest, ARecordMadeLaterIsTheRecordOfTheMomentItWasClosed) {
   EXPECT_EQ((*made)["requestId"], "R-1");
   EXPECT_TRUE(made->contains("session"));
   EXPECT_TRUE(made->contains("user"));
+}
+
+// The session, page and user a record takes are kept between records, and are those of the
+// moment each request ends, through every kind of change.
+TEST_F(NetworkRecordsTest, EachRecordHasTheSessionPageAndUserOfItsMoment) {
+  auto& loop = foundation::RunLoop::main();
+  KXSpoorix::updateSessionAutoRenewal(300);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"nothing yet", [] {}},
+      {"first page", [] { KXSpoorix::createTrackingInitWithPageType(std::string("dashboard"), std::string("d")); }},
+      {"unchanged", [] {}},
+      {"user id", [] { KXSpoorix::updateUserStatusWithUserID(std::string("u-1")); }},
+      {"merchant id", [] { KXSpoorix::updateUserStatusWithMerchantID(std::string("m-9")); }},
+      {"referral source", [] { KXSpoorix::updateSessionReferralSource(std::string("push")); }},
+      {"referral url", [] { KXSpoorix::updateSessionReferralUrl(std::string("https://example.test/r")); }},
+      {"another page", [] { KXSpoorix::createTrackingInitWithPageType(std::string("payments"), std::string("p")); }},
+      {"new session",
+       [&loop] {
+         loop.advance(301);
+         KXSpoorix::createTrackingInitWithPageType(std::string("payments"), std::string("p"));
+       }},
+      {"logged out", [] { KXSpoorix::updateUserStatusWithUserID(std::nullopt); }},
+  };
+  int n = 0;
+  for (const auto& step : steps) {
+    step.change();
+    const std::string id = "R-" + std::to_string(++n);
+    KXNetworkPerformance::openNetworkPerformaceLog({"https://api.example.test/v2/x", "GET"}, id);
+    KXNetworkPerformance::closeNetworkPerformanceLogWithRequestID(id, 200L, 1LL, std::nullopt);
+    const Json record = sink_->last();
+    ASSERT_EQ(record["requestId"], id) << step.what;
+    EXPECT_EQ(record["session"], *facade_->sessionObject()) << step.what;
+    EXPECT_EQ(record["user"], *facade_->userObject()) << step.what;
+    const auto page = facade_->pageObject();
+    EXPECT_EQ(record.contains("page"), page.has_value()) << step.what;
+    if (page) {
+      EXPECT_EQ(record["page"], *page) << step.what;
+    }
+    // Shared: the same objects again while nothing changes.
+    EXPECT_EQ(facade_->sharedUserObject(), facade_->sharedUserObject()) << step.what;
+    EXPECT_EQ(facade_->sharedSessionObject(), facade_->sharedSessionObject()) << step.what;
+    EXPECT_EQ(facade_->sharedPageObject(), facade_->sharedPageObject()) << step.what;
+  }
+  EXPECT_EQ(sink_->last()["user"]["loggedIn"], false);
+  EXPECT_EQ(sink_->last()["page"]["type"], "payments");
+  EXPECT_EQ(sink_->last()["session"]["referral"]["source"], "push");
 }
 
 TEST_F(NetworkRecordsTest, PortOnlyWhenExplicitAndErrorOnlyWhenGiven) {

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <set>
 #include <thread>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "metrics/KXLogInfo.h"
 #include "platform/foundation/Files.h"
@@ -148,6 +154,28 @@ TEST_F(TrackingManagerTest, RecordsMadeLaterKeepTheirTurnAndAreMadeOffTheCallers
   ASSERT_EQ(service_.count(), 1u);
   EXPECT_EQ(Json::parse(service_.lastBody()),
             Json::array({Json{{"n", 1}}, Json{{"n", 2}}, Json{{"n", 3}}, Json{{"n", 4}}}));
+}
+
+// Both record threads run below the application's threads: batch threads (no preemption when
+// woken with records) at a higher nice value than the caller's.
+TEST_F(TrackingManagerTest, RecordThreadsYieldToTheApplicationsThreads) {
+  manager_ = KXTrackingManager::create(directory_.string());
+  errno = 0;
+  const int callerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  ASSERT_EQ(errno, 0);
+  for (const auto& queue : {manager_->loggingGlobalQueue(), manager_->loggerQueue()}) {
+    int policy = -1;
+    int nice = 0;
+    queue->sync([&] {
+      policy = sched_getscheduler(0);
+      nice = getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    });
+    EXPECT_EQ(policy, SCHED_BATCH) << queue->label();
+    EXPECT_EQ(nice, std::min(19, callerNice + KXTrackingManager::kRecordThreadNice)) << queue->label();
+  }
+  // The caller's thread is left as it was.
+  EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), callerNice);
 }
 
 TEST_F(TrackingManagerTest, AFailedUploadKeepsTheFileAndTheNextRunSendsIt) {

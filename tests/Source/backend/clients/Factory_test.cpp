@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "Source/backend/KVEMEAAuthAPIClient.h"
 #include "Source/backend/KVUSAuthAPIClient.h"
 #include "platform/foundation/Uuid.h"
@@ -93,6 +96,50 @@ TEST_F(FactoryTest, FieldsComeFromTheConfigurationAsItIsNow) {
   EXPECT_EQ(loggedIn->autoUser(), "owner@bluedoor.example");
   ASSERT_TRUE(loggedIn->autoPass());
   EXPECT_EQ(loggedIn->autoPass()->reveal(), "bluedoor-demo");
+}
+
+// Values changed in place on objects the configuration reaches (no new link from the
+// configuration itself) are in the next client, each through a different path of the store.
+TEST_F(FactoryTest, ChangesDeepInTheConfigurationReachTheNextClient) {
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  ASSERT_EQ(KVAPI::authClient()->merchantId(), "10001");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<bool(const KVAuthAPIClient&)> seen;
+  };
+  const std::vector<Case> cases = {
+      {"merchant identifier", [&] { configuration_->appUser()->merchantLogin()->setIdentifier(std::string("20002")); },
+       [](const KVAuthAPIClient& c) { return c.merchantId() == "20002"; }},
+      {"login name", [&] { configuration_->appUser()->setLoginName(std::string("other@bluedoor.example")); },
+       [](const KVAuthAPIClient& c) { return c.autoUser() == "other@bluedoor.example"; }},
+      {"country code", [&] { configuration_->appCountry()->setApiCountryCode(std::string("CA")); },
+       [](const KVAuthAPIClient& c) { return c.countryCode() == "CA"; }},
+      {"client id", [&] { configuration_->setClient_id(std::string("another-client")); },
+       [](const KVAuthAPIClient& c) { return c.clientId() == "another-client"; }},
+      {"server identifier", [&] { configuration_->appCountry()->server()->setIdentifier(std::string("US_UAT")); },
+       [](const KVAuthAPIClient& c) { return c.deployment() == 2; }},
+      {"merchant removed", [&] { KVManagedObject::currentContext()->deleteObject(configuration_->appUser()->merchantLogin()); },
+       [](const KVAuthAPIClient& c) { return !c.merchantId() && !c.merchantUUID(); }},
+      {"user unlinked", [&] { configuration_->setAppUser(nullptr); },
+       [](const KVAuthAPIClient& c) { return !c.autoUser() && !c.autoPass(); }},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    auto client = KVAPI::authClient();
+    ASSERT_TRUE(client) << c.what;
+    EXPECT_TRUE(c.seen(*client)) << c.what;
+    EXPECT_EQ(client->deviceId(), foundation::Uuid::vendorIdentifier()) << c.what;
+  }
+}
+
+// The server's URL changed in place: the next client gets a session for the new URL.
+TEST_F(FactoryTest, ServerURLChangedInPlaceGivesANewSession) {
+  const auto before = KVAPI::authClient()->sessionManager();
+  configuration_->appCountry()->server()->setUrl(baseURL() + "moved/");
+  const auto after = KVAPI::authClient()->sessionManager();
+  ASSERT_NE(after, before);
+  EXPECT_EQ(after->baseURL()->absoluteString(), baseURL() + "moved/");
 }
 
 TEST_F(FactoryTest, RefreshMakesANewSessionEvenForTheSameURL) {
