@@ -32,6 +32,9 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
   static constexpr const char* kRecordDirectoryName = "logDirectoryI";
   static constexpr std::size_t kRecordsPerWake = 64;
   static constexpr double kRecordDelay = 0.05;
+  // Seconds (run loop clock) after creation before the files archived earlier are offered for
+  // upload: reading and sending them would compete with the application's launch.
+  static constexpr double kStartUploadDelay = 2.0;
 
   // Builds everything on "<caches>/logDirectoryI" and becomes the shared tracking manager.
   static std::shared_ptr<KXTrackingManager> create();
