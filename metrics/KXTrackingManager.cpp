@@ -63,8 +63,12 @@ std::shared_ptr<KXTrackingManager> KXTrackingManager::create(const std::string& 
   // Marks whose file went away in an earlier run (where marks are sidecar files).
   auto files = manager->fileManager_;
   manager->loggingQueue_->async([files] { files->removeOrphanedMarks(); });
-  // Files archived earlier (in this or an earlier run) whose upload has not succeeded yet.
-  manager->uploadArchivedFiles();
+  // Files archived earlier (in this or an earlier run) whose upload has not succeeded yet, once
+  // the launch is over. Nothing is lost meanwhile: a file stays archived until it is sent.
+  std::weak_ptr<KXTrackingManager> weak = manager;
+  foundation::RunLoop::main().postAfter(kStartUploadDelay, [weak] {
+    if (auto self = weak.lock()) self->uploadArchivedFiles();
+  });
   return manager;
 }
 

@@ -35,6 +35,9 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
   // How much lower the two record threads run than the thread that made them (added to its nice
   // value; they are also batch threads, which never preempt on waking).
   static constexpr int kRecordThreadNice = 5;
+  // Seconds (run loop clock) after creation before the files archived earlier are offered for
+  // upload: reading and sending them would compete with the application's launch.
+  static constexpr double kStartUploadDelay = 2.0;
 
   // Builds everything on "<caches>/logDirectoryI" and becomes the shared tracking manager.
   static std::shared_ptr<KXTrackingManager> create();

@@ -167,6 +167,12 @@ void MTFloatingActionView::resetActionButton() {
     setBadgeValue({});
     return;
   }
+  // The button with its images and badge is made when the view first goes on screen: the
+  // phone never shows it, and the tablet shows it only after the first screen is up.
+  if (!superview()) {
+    setBadgeValue(visibleBadgeNumbers_);
+    return;
+  }
   const ui::Rect frame{width() - MTFloatingActionButton::kSize - kMargin, height() - MTFloatingActionButton::kSize - kMargin,
                        MTFloatingActionButton::kSize, MTFloatingActionButton::kSize};
   std::weak_ptr<MTFloatingActionView> weak = std::static_pointer_cast<MTFloatingActionView>(shared_from_this());

@@ -48,10 +48,11 @@ Metrics metricsOf(const std::string& name, double size) {
 }  // namespace
 
 bool Font::isAvailable(const std::string& name) {
-  auto& engine = detail::FontEngine::shared();
-  if (name == kIconFontName) return engine.iconFontAvailable();
+  // Only the faces' files are looked at: fontconfig and Pango wait for the first text.
+  using detail::FontEngine;
+  if (name == kIconFontName) return FontEngine::iconFontAvailable();
   if (name == kSystem || name == kSystemBold) return true;
-  return engine.face(name) && engine.fileOf(name).has_value();
+  return FontEngine::face(name) && FontEngine::fileOf(name).has_value();
 }
 
 std::optional<Font> Font::named(const std::string& name, double size) {

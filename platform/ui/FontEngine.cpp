@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -25,15 +26,21 @@ constexpr FaceInfo kFaces[] = {
     {"OpenSansLight-Italic", "OpenSans-LightItalic.ttf", 300, true},
 };
 
-std::map<std::string, std::string>& files() {
-  static std::map<std::string, std::string> f;
-  return f;
-}
 
-// The project's resources first, then the system's fonts (Debian's fonts-open-sans).
+// Where Debian's fonts-open-sans puts the faces, and where fc-cache keeps what it read of them.
+constexpr const char* kSystemFaceDir = "/usr/share/fonts/truetype/open-sans/";
+constexpr const char* kSystemCacheDir = "/var/cache/fontconfig";
+constexpr const char* kCacheRules = "<fontconfig><cachedir>/var/cache/fontconfig</cachedir></fontconfig>";
+
+// The project's resources first, then the system's fonts (Debian's fonts-open-sans): their
+// usual folder, else wherever the system's fontconfig knows the face (which costs reading the
+// machine's whole font configuration, so only when the usual folder lacks it).
 std::optional<std::string> locate(const FaceInfo& face) {
   const auto bundled = resourcesRoot() / "fonts" / face.fileName;
   if (std::filesystem::exists(bundled)) return bundled.string();
+  const std::string usual = std::string(kSystemFaceDir) + face.fileName;
+  if (std::filesystem::exists(usual)) return usual;
+  FcInit();
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Open Sans"));
   FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr);
@@ -74,6 +81,107 @@ constexpr const char* kRules = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
+std::string xmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+bool loadRules(FcConfig* config, const std::string& rules) {
+  return FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rules.c_str()), FcTrue);
+}
+
+// Adds the faces' files to the config. Reading a file's faces means opening each face and
+// listing every character it has; what fc-cache already read of a folder is used instead
+// when it is current, and the folder's other files are kept out.
+void addFaces(FcConfig* config, const std::vector<std::string>& faceFiles) {
+  std::vector<std::string> folders;
+  for (const auto& file : faceFiles) {
+    const std::string folder = std::filesystem::path(file).parent_path().string();
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  }
+  std::vector<std::string> cached;
+  if (std::filesystem::is_directory(kSystemCacheDir) && loadRules(config, kCacheRules)) {
+    for (const auto& folder : folders) {
+      // A folder whose name a glob would read otherwise is read file by file.
+      if (folder.find_first_of("*?[]\\") != std::string::npos) continue;
+      if (FcCache* cache = FcDirCacheLoad(reinterpret_cast<const FcChar8*>(folder.c_str()), config, nullptr)) {
+        FcDirCacheUnload(cache);
+        cached.push_back(folder);
+      }
+    }
+  }
+  const auto isCached = [&cached](const std::string& folder) {
+    return std::find(cached.begin(), cached.end(), folder) != cached.end();
+  };
+  if (!cached.empty()) {
+    std::string rules = "<fontconfig><selectfont><acceptfont>";
+    for (const auto& file : faceFiles) {
+      if (isCached(std::filesystem::path(file).parent_path().string())) rules += "<glob>" + xmlEscaped(file) + "</glob>";
+    }
+    rules += "</acceptfont><rejectfont>";
+    for (const auto& folder : cached) rules += "<glob>" + xmlEscaped(folder) + "/*</glob>";
+    rules += "</rejectfont></selectfont></fontconfig>";
+    if (!loadRules(config, rules)) {
+      foundation::Log::warning("font selection rules not loaded");
+      cached.clear();
+    }
+  }
+  for (const auto& folder : folders) {
+    if (isCached(folder)) {
+      FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(folder.c_str()));
+      continue;
+    }
+    for (const auto& file : faceFiles) {
+      if (std::filesystem::path(file).parent_path().string() == folder) {
+        FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
+      }
+    }
+  }
+}
+
+// The faces' files, looked up once (no fontconfig needed unless a face is missing from its
+// usual folder).
+struct Catalogue {
+  std::map<std::string, std::string> files;
+  std::vector<std::string> faceFiles;  // in the faces' order
+  std::vector<std::string> fallbackFiles;
+
+  Catalogue() {
+    for (const auto& face : kFaces) {
+      if (auto file = locate(face)) {
+        files[face.name] = *file;
+        faceFiles.push_back(*file);
+      } else {
+        foundation::Log::warning("font face ", face.name, " not found");
+      }
+    }
+    for (const char* name : kFallbackFiles) {
+      const std::string file = std::string(kFallbackDir) + name;
+      if (std::filesystem::exists(file)) {
+        fallbackFiles.push_back(file);
+      } else {
+        foundation::Log::warning("fallback face ", file, " not found");
+      }
+    }
+  }
+};
+
+const Catalogue& catalogue() {
+  static const Catalogue c;
+  return c;
+}
+
+thread_local PangoFontMap* tDefaultFontMap = nullptr;
+
 }  // namespace
 
 FontEngine& FontEngine::shared() {
@@ -82,25 +190,12 @@ FontEngine& FontEngine::shared() {
 }
 
 FontEngine::FontEngine() {
-  FcInit();
+  // The machine's own configuration is never loaded: the private config is current before Pango
+  // or librsvg asks for one.
   FcConfig* config = FcConfigCreate();
-  for (const auto& face : kFaces) {
-    if (auto file = locate(face)) {
-      files()[face.name] = *file;
-      FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file->c_str()));
-    } else {
-      foundation::Log::warning("font face ", face.name, " not found");
-    }
-  }
-  for (const char* name : kFallbackFiles) {
-    const std::string file = std::string(kFallbackDir) + name;
-    if (std::filesystem::exists(file)) {
-      fallbackFiles_.push_back(file);
-      FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
-    } else {
-      foundation::Log::warning("fallback face ", file, " not found");
-    }
-  }
+  std::vector<std::string> faceFiles = catalogue().faceFiles;
+  faceFiles.insert(faceFiles.end(), catalogue().fallbackFiles.begin(), catalogue().fallbackFiles.end());
+  addFaces(config, faceFiles);
   if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kRules), FcTrue)) {
     foundation::Log::warning("font rules not loaded");
   }
@@ -109,7 +204,6 @@ FontEngine::FontEngine() {
   FcConfigSetCurrent(config);
   fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config);
-  pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(fontMap_));
   config_ = config;  // our reference, handed back at exit
   pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap_), 72.0);
   context_ = pango_font_map_create_context(fontMap_);
@@ -121,6 +215,14 @@ FontEngine::FontEngine() {
   pango_cairo_context_set_font_options(context_, options);
   cairo_font_options_destroy(options);
   pango_context_set_round_glyph_positions(context_, FALSE);
+  useOnThisThread();
+}
+
+void FontEngine::useOnThisThread() {
+  // Pango's default font map is per thread.
+  if (tDefaultFontMap == fontMap_) return;
+  pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(fontMap_));
+  tDefaultFontMap = fontMap_;
 }
 
 FontEngine::~FontEngine() {
@@ -129,8 +231,9 @@ FontEngine::~FontEngine() {
   // (cairo asserts on live fonts), and what stays is reachable, so leak checkers keep quiet.
   if (context_) g_object_unref(context_);
   if (fontMap_) {
-    if (pango_cairo_font_map_get_default() == fontMap_) {
+    if (tDefaultFontMap == fontMap_) {
       pango_cairo_font_map_set_default(nullptr);
+      tDefaultFontMap = nullptr;
     }
     pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(fontMap_));
     g_object_unref(fontMap_);
@@ -138,13 +241,28 @@ FontEngine::~FontEngine() {
   if (config_) FcConfigDestroy(static_cast<FcConfig*>(config_));
 }
 
-std::optional<std::string> FontEngine::fileOf(const std::string& faceName) const {
-  auto it = files().find(faceName);
-  if (it == files().end()) return std::nullopt;
+std::optional<std::string> FontEngine::fileOf(const std::string& faceName) {
+  const auto& files = catalogue().files;
+  auto it = files.find(faceName);
+  if (it == files.end()) return std::nullopt;
   return it->second;
 }
 
-const FaceInfo* FontEngine::face(const std::string& faceName) const {
+const std::vector<std::string>& FontEngine::fallbackFiles() { return catalogue().fallbackFiles; }
+
+std::vector<std::string> FontEngine::configuredFiles() const {
+  std::vector<std::string> out;
+  FcFontSet* set = FcConfigGetFonts(static_cast<FcConfig*>(config_), FcSetApplication);
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file) {
+      out.emplace_back(reinterpret_cast<const char*>(file));
+    }
+  }
+  return out;
+}
+
+const FaceInfo* FontEngine::face(const std::string& faceName) {
   for (const auto& f : kFaces) {
     if (faceName == f.name) return &f;
   }
@@ -162,10 +280,10 @@ PangoFontDescription* FontEngine::describe(const std::string& faceName, double s
   return desc;
 }
 
-std::string FontEngine::iconFontPath() const {
+std::string FontEngine::iconFontPath() {
   return (resourcesRoot() / "fonts" / "merchant-icons.svg").string();
 }
 
-bool FontEngine::iconFontAvailable() const { return std::filesystem::exists(iconFontPath()); }
+bool FontEngine::iconFontAvailable() { return std::filesystem::exists(iconFontPath()); }
 
 }  // namespace ui::detail

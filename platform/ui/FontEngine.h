@@ -19,17 +19,24 @@ struct FaceInfo {
 
 class FontEngine {
  public:
+  // The engine is made on first use (the first text measured or drawn): it sets up fontconfig
+  // and Pango. What follows up to context() only looks the faces' files up.
   static FontEngine& shared();
-  PangoContext* context() { return context_; }
   // The file of a face, if it was found.
-  std::optional<std::string> fileOf(const std::string& faceName) const;
+  static std::optional<std::string> fileOf(const std::string& faceName);
+  static const FaceInfo* face(const std::string& faceName);
+  static bool iconFontAvailable();
+  static std::string iconFontPath();
+  // The files of the face that draws characters the application's faces lack.
+  static const std::vector<std::string>& fallbackFiles();
+
+  PangoContext* context() { return context_; }
   // A description of the face at the size (points), or null for unknown faces.
   PangoFontDescription* describe(const std::string& faceName, double size) const;
-  const FaceInfo* face(const std::string& faceName) const;
-  bool iconFontAvailable() const;
-  std::string iconFontPath() const;
-  // The files of the face that draws characters the application's faces lack.
-  const std::vector<std::string>& fallbackFiles() const { return fallbackFiles_; }
+  // The font files the engine's fontconfig holds (the faces' and the fallback's), in its order.
+  std::vector<std::string> configuredFiles() const;
+  // Makes the engine's font map this thread's default (librsvg lays SVG text out with it).
+  void useOnThisThread();
 
   ~FontEngine();
 
@@ -38,7 +45,6 @@ class FontEngine {
   PangoFontMap* fontMap_ = nullptr;
   PangoContext* context_ = nullptr;
   void* config_ = nullptr;  // the private FcConfig
-  std::vector<std::string> fallbackFiles_;
 };
 
 }  // namespace ui::detail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,8 +28,14 @@ class Image {
   // Draws with a Cairo context in points (origin top left) into a new image.
   static std::shared_ptr<Image> draw(Size size, bool opaque, double scale,
                                      const std::function<void(cairo_t*)>& drawing);
+  // The same, drawn the first time the pixels are asked for (size and scale are known at
+  // once). The drawing must own what it captures: it may run long after this call, or never.
+  static std::shared_ptr<Image> drawWhenUsed(Size size, bool opaque, double scale,
+                                             std::function<void(cairo_t*)> drawing);
   // Forgets the images loaded by name (tests that write resources).
   static void clearCache();
+  // How many vector drawings have been rasterised so far (the launch keeps this at zero).
+  static std::size_t vectorRasterisations();
 
   Size size() const { return size_; }
   double scale() const { return scale_; }
@@ -42,8 +49,9 @@ class Image {
   // The same picture at another scale (its size in points changes accordingly).
   std::shared_ptr<Image> withScale(double scale) const;
 
-  // The pixels: ARGB32, premultiplied; width = size × scale.
-  cairo_surface_t* surface() const { return surface_.get(); }
+  // The pixels: ARGB32, premultiplied; width = size × scale. An SVG loaded by name is
+  // rasterised here, the first time any copy of it is asked for its pixels.
+  cairo_surface_t* surface() const;
   int pixelWidth() const;
   int pixelHeight() const;
   // Unpremultiplied colour of a pixel (for tests).
@@ -54,7 +62,14 @@ class Image {
   Image(std::shared_ptr<cairo_surface_t> surface, Size size, double scale);
 
  private:
+  struct Deferred;
+  static std::shared_ptr<Image> deferred(Size size, double scale, int pixelWidth, int pixelHeight,
+                                         std::function<std::shared_ptr<cairo_surface_t>()> make);
+  static std::shared_ptr<Image> deferredSVG(const std::string& path);
+
   std::shared_ptr<cairo_surface_t> surface_;
+  // Set instead of surface_ until the drawing is needed; shared by the copies.
+  std::shared_ptr<Deferred> deferred_;
   Size size_;
   double scale_ = 1;
   std::string name_;

@@ -195,8 +195,9 @@ Size iconSize(const std::string& text, const Font& font) {
 
 RsvgHandle* iconSheet() {
   static RsvgHandle* handle = [] {
+    detail::FontEngine::shared().useOnThisThread();
     GError* error = nullptr;
-    RsvgHandle* h = rsvg_handle_new_from_file(detail::FontEngine::shared().iconFontPath().c_str(), &error);
+    RsvgHandle* h = rsvg_handle_new_from_file(detail::FontEngine::iconFontPath().c_str(), &error);
     if (error) g_error_free(error);
     return h;
   }();

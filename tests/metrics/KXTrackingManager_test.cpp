@@ -193,11 +193,15 @@ TEST_F(TrackingManagerTest, AFailedUploadKeepsTheFileAndTheNextRunSendsIt) {
     EXPECT_TRUE(KXLogInfo(path).isArchived());
     EXPECT_TRUE(logged("FAILED - " + std::filesystem::path(path).filename().string() + " | Error: 2"));
 
-    // The next start offers it again.
+    // The next start offers it again, once the launch is over.
     manager_.reset();
     service_.answer(200);
     const std::size_t before = service_.count();
     manager_ = KXTrackingManager::create(directory_.string());
+    ASSERT_TRUE(waitForUploads(*manager_));
+    EXPECT_EQ(service_.count(), before);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    foundation::RunLoop::main().advance(KXTrackingManager::kStartUploadDelay);
     ASSERT_TRUE(waitForUploads(*manager_));
     EXPECT_EQ(service_.count(), before + 1);
     EXPECT_EQ(Json::parse(service_.lastBody()), Json::parse(R"([{"n": 1}, {"n": 2}])"));
@@ -348,7 +352,8 @@ TEST_F(TrackingManagerTest, EveryFileIsSentUnderItsOwnUploadIdentifier) {
   ASSERT_TRUE(waitForUploads(*manager_));
   manager_.reset();
   service_.answer(200);
-  manager_ = KXTrackingManager::create(directory_.string());  // offered again at start
+  manager_ = KXTrackingManager::create(directory_.string());  // offered again after the start
+  foundation::RunLoop::main().advance(KXTrackingManager::kStartUploadDelay);
   ASSERT_TRUE(waitForUploads(*manager_));
   foundation::RunLoop::main().advance(60);
   manager_->trackMetricsRecord(Json{{"n", 2}});

@@ -109,7 +109,9 @@ TEST_F(UploadToSandboxTest, AFileSentAgainAfterAKillIsTakenOnce) {
   std::filesystem::rename(copy, path);
   ASSERT_TRUE(foundation::Files::setExtendedAttributeValue(path, KXTrackingFileUploader::kUploadIDAttribute, *uploadID));
   KXLogInfo(path.string()).setIsArchived(true);
+  foundation::RunLoop::main().useManualClock(foundation::RunLoop::main().now());
   manager_ = KXTrackingManager::create(directory_.string());
+  foundation::RunLoop::main().advance(KXTrackingManager::kStartUploadDelay);
   ASSERT_TRUE(waitForUploads());
 
   EXPECT_FALSE(std::filesystem::exists(path));  // answered 200, so deleted

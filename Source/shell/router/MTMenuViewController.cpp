@@ -134,7 +134,8 @@ std::shared_ptr<ui::Image> MTMenuViewController::mt_iconImage(const std::string&
   if (!source) return nullptr;
   const double scale = screenScale > 1 ? 2.5 : 1.25;
   auto remade = source->withScale(scale);
-  auto icon = ui::Image::draw({kIconSize, kIconSize}, false, scale, [remade](cairo_t* cr) {
+  // Drawn (and its SVG read) when the menu is first painted, not when the menu is made.
+  auto icon = ui::Image::drawWhenUsed({kIconSize, kIconSize}, false, scale, [remade](cairo_t* cr) {
     ui::GraphicsContext context(cr);
     context.drawImage(*remade, {0, 0, kIconSize, kIconSize});
   });

@@ -6,13 +6,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "platform/ui/Font.h"
+#include "platform/ui/FontEngine.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Path.h"
 #include "platform/ui/TextLayout.h"
+#include "platform/ui/Resources.h"
 #include "UiTestSupport.h"
 
 namespace ui::testing {
@@ -242,6 +245,75 @@ TEST_F(DrawingTest, SvgTextIsSetInTheApplicationsFaces) {
     EXPECT_NEAR(inkWidth(*image), c.width, 4);
   }
   EXPECT_GT(bold - regular, 12);  // the cases tell the faces apart
+}
+
+// A drawing loaded by name reports its size at once and is rasterised the first time any copy
+// of it is asked for its pixels, to the same pixels as reading the file there and then.
+TEST_F(DrawingTest, NamedDrawingsAreRasterisedOnFirstUseToTheSamePixels) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(resourcesRoot() / "images")) {
+    if (entry.path().extension() == ".svg") names.push_back(entry.path().stem().string());
+  }
+  ASSERT_GT(names.size(), 10u);
+  Image::clearCache();
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    const auto path = (resourcesRoot() / "images" / (name + ".svg")).string();
+    const std::size_t before = Image::vectorRasterisations();
+    auto named = Image::named(name);
+    ASSERT_TRUE(named);
+    auto tinted = named->withRenderingMode(ImageRenderingMode::AlwaysTemplate);
+    auto eager = Image::fromFile(path);
+    ASSERT_TRUE(eager);
+    const std::size_t afterEager = Image::vectorRasterisations();
+    EXPECT_EQ(afterEager, before + 1) << "only the file read at once is drawn";
+    EXPECT_EQ(named->size(), eager->size());
+    EXPECT_EQ(named->scale(), eager->scale());
+    EXPECT_EQ(named->pixelWidth(), eager->pixelWidth());
+    EXPECT_EQ(named->pixelHeight(), eager->pixelHeight());
+    EXPECT_EQ(Image::vectorRasterisations(), afterEager);
+    EXPECT_EQ(tinted->pngData(), eager->pngData());
+    EXPECT_EQ(named->pngData(), eager->pngData());
+    EXPECT_EQ(Image::vectorRasterisations(), afterEager + 1) << "the copies share one drawing";
+  }
+}
+
+TEST_F(DrawingTest, AnImageDrawnWhenUsedDrawsOnceOnFirstUseLikeOneDrawnAtOnce) {
+  int runs = 0;
+  const auto paint = [](cairo_t* cr) {
+    GraphicsContext g(cr);
+    g.fillRect({0, 0, 3, 2}, kRed);
+    g.fillRect({3, 0, 2, 2}, kBlue);
+  };
+  auto later = Image::drawWhenUsed({5, 2}, false, 2, [&runs, paint](cairo_t* cr) {
+    ++runs;
+    paint(cr);
+  });
+  auto copy = later->withRenderingMode(ImageRenderingMode::AlwaysTemplate);
+  EXPECT_EQ(later->size(), Size(5, 2));
+  EXPECT_EQ(later->pixelWidth(), 10);
+  EXPECT_EQ(later->pixelHeight(), 4);
+  EXPECT_EQ(runs, 0);
+  auto now = Image::draw({5, 2}, false, 2, paint);
+  EXPECT_EQ(copy->pngData(), now->pngData());
+  EXPECT_EQ(later->pixelAt(9, 3), kBlue);
+  EXPECT_EQ(runs, 1);
+}
+
+// The engine's fontconfig holds exactly the application's faces and the fallback face, however
+// they were read (fc-cache's record of their folders or the files themselves).
+TEST_F(DrawingTest, TheFontEngineHoldsOnlyTheApplicationsFacesAndTheFallback) {
+  using detail::FontEngine;
+  std::multiset<std::string> expected;
+  for (const char* face : {"OpenSans", "OpenSans-Light", "OpenSans-Semibold", "OpenSans-Bold", "OpenSans-Italic",
+                           "OpenSansLight-Italic"}) {
+    const auto file = FontEngine::fileOf(face);
+    ASSERT_TRUE(file) << face;
+    expected.insert(*file);
+  }
+  for (const auto& file : FontEngine::fallbackFiles()) expected.insert(file);
+  const auto configured = FontEngine::shared().configuredFiles();
+  EXPECT_EQ(std::multiset<std::string>(configured.begin(), configured.end()), expected);
 }
 
 // Drawing an SVG with text, then leaving the process the normal way (static destructors and

@@ -62,6 +62,24 @@ TEST_F(FloatingActionTest, OnThePhoneNothingIsEverShown) {
   EXPECT_FALSE(view_->isVisible());
 }
 
+// Until the view first goes on screen the options and their badge total are known, but no
+// button, image or badge face is made.
+TEST_F(FloatingActionTest, TheButtonIsMadeWhenTheViewFirstGoesOnScreen) {
+  const std::size_t drawn = ui::Image::vectorRasterisations();
+  options({"but_redeem", "but_booking"}, {2, 3});
+  EXPECT_FALSE(view_->actionButton());
+  EXPECT_FALSE(view_->badgeView());
+  EXPECT_EQ(view_->visibleOptions(), (std::vector<std::string>{"but_redeem", "but_booking"}));
+  EXPECT_EQ(view_->badgeValue(), 5);
+  EXPECT_FALSE(view_->pointInside({700, 1000}));
+  showNow();
+  ASSERT_TRUE(view_->actionButton());
+  ASSERT_TRUE(view_->badgeView());
+  EXPECT_EQ(view_->badgeView()->badgeValue(), 5u);
+  EXPECT_TRUE(view_->pointInside({700, 1000}));
+  EXPECT_EQ(ui::Image::vectorRasterisations(), drawn) << "nothing is drawn before the screen is painted";
+}
+
 TEST_F(FloatingActionTest, ASecondShowReplacesThePendingOneAfterTheDelay) {
   options({"but_redeem", "but_booking"}, {0, 0});
   std::vector<std::string> results;
