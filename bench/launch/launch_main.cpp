@@ -18,13 +18,17 @@
 #include <memory>
 #include <string>
 
+#include "Source/backend/KVGroundControlAPIClient.h"
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/router/MTFeatureRouter.h"
 #include "Source/shell/MTFeatureRouterProtocol.h"
+#include "metrics/KXTrackingFileUploader.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/AnalyticsClient.h"
 #include "platform/ui/ApplicationMain.h"
 
 namespace {
@@ -42,7 +46,18 @@ int prepare() {
   return foundation::UserDefaults::standard().synchronize().ok() ? 0 : 1;
 }
 
+// Nothing leaves the machine: the back ends, the status service, the analytics collector and the
+// record upload all point at a closed loopback port, so their requests fail at once, without a
+// name look-up.
+void keepRequestsLocal() {
+  KVConfigurationManager::sharedMananger().setServerURLOverride("https://127.0.0.1:9/");
+  KVGroundControlAPIClient::setStatusServiceHost("127.0.0.1:9");
+  services::AnalyticsClient::shared().setCollectorURL("https://127.0.0.1:9/collect");
+  KXTrackingFileUploader::setUploadURL("https://127.0.0.1:9/tracky");
+}
+
 int launch(bool quit) {
+  keepRequestsLocal();
   auto delegate = std::make_shared<KVAppDelegate>();
   std::optional<bool> restored;
   // Checked on every pass of the loop once it runs: ends as soon as the automatic login has run.
