@@ -185,8 +185,11 @@ thread_local PangoFontMap* tDefaultFontMap = nullptr;
 }  // namespace
 
 FontEngine& FontEngine::shared() {
-  static FontEngine engine;
-  return engine;
+  // Built in static storage and never destroyed: Pango's own fontconfig threads may still be
+  // reading the font map while the process's statics go, and tearing it down under them crashes.
+  alignas(FontEngine) static unsigned char storage[sizeof(FontEngine)];
+  static FontEngine* const engine = ::new (static_cast<void*>(storage)) FontEngine();
+  return *engine;
 }
 
 FontEngine::FontEngine() {

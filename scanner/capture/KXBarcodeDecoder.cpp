@@ -1,6 +1,7 @@
 #include "scanner/capture/KXBarcodeDecoder.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 // Text as UTF-8 std::string.
@@ -14,9 +15,10 @@ struct Mapping {
   const char* type;
 };
 
-// UPC-A is read as EAN-13 with a leading zero, as the platform reports it.
-const std::vector<Mapping>& mappings() {
-  static const std::vector<Mapping> table = {
+// UPC-A is read as EAN-13 with a leading zero, as the platform reports it. A plain array: the
+// capture thread may still decode a frame while the process's statics are destroyed.
+const std::array<Mapping, 12>& mappings() {
+  static const std::array<Mapping, 12> table = {{
       {ZXing::BarcodeFormat::QRCode, KXMetadataObjectTypeQRCode},
       {ZXing::BarcodeFormat::EAN13, KXMetadataObjectTypeEAN13Code},
       {ZXing::BarcodeFormat::UPCA, KXMetadataObjectTypeEAN13Code},
@@ -29,7 +31,7 @@ const std::vector<Mapping>& mappings() {
       {ZXing::BarcodeFormat::PDF417, KXMetadataObjectTypePDF417Code},
       {ZXing::BarcodeFormat::Aztec, KXMetadataObjectTypeAztecCode},
       {ZXing::BarcodeFormat::DataMatrix, KXMetadataObjectTypeDataMatrixCode},
-  };
+  }};
   return table;
 }
 
