@@ -6,6 +6,14 @@
 
 #include "Source/account/Help/KVFAQWebViewControllerBuilder.h"
 #include "Source/account/MTAccountModules.h"
+#include "Source/bookings/MTBookingModules.h"
+#include "Source/dashboard/MTDashboardModules.h"
+#include "Source/deals/MTDealsModules.h"
+#include "Source/feedback/MTFeedbackModules.h"
+#include "Source/growth/MTGrowthModules.h"
+#include "Source/notifications/MTNotificationModules.h"
+#include "Source/payments/MTPaymentModules.h"
+#include "Source/vouchers/MTVoucherModules.h"
 #include "Source/backend/KVGroundControlAPIClient.h"
 #include "Source/redemption/MTRedemptionScreens.h"
 #include "Source/redemption/Redeem/MTRedeemScanViewController.h"
@@ -202,6 +210,15 @@ int main(int argc, char** argv) {
   if (options->demo && !options->signedOut) demo.logIn();
 
   MTRedemptionScreens::registerAll();
+  // The feature screens the menu, the floating action button and links open by name.
+  MTDashboardModules::registerModules();
+  MTDealsModules::registerModules();
+  MTVoucherModules::registerModules();
+  MTBookingModules::registerModules();
+  MTPaymentModules::registerModules();
+  MTFeedbackModules::registerModules();
+  MTGrowthModules::registerModules();
+  MTNotificationModules::registerModules();
   MTRedeemScanViewController::registerScene();
   // Features whose screens are not built yet show a stand-in screen when the menu, the floating
   // action button or a link asks for them.

@@ -1,0 +1,3 @@
+#include "Source/bookings/MTBookingModules.h"
+
+void MTBookingModules::registerModules() {}

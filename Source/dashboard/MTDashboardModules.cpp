@@ -1,0 +1,3 @@
+#include "Source/dashboard/MTDashboardModules.h"
+
+void MTDashboardModules::registerModules() {}

@@ -1,0 +1,3 @@
+#include "Source/deals/MTDealsModules.h"
+
+void MTDealsModules::registerModules() {}

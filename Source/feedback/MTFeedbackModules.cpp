@@ -1,0 +1,3 @@
+#include "Source/feedback/MTFeedbackModules.h"
+
+void MTFeedbackModules::registerModules() {}

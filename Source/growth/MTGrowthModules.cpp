@@ -1,0 +1,3 @@
+#include "Source/growth/MTGrowthModules.h"
+
+void MTGrowthModules::registerModules() {}

@@ -1,0 +1,3 @@
+#include "Source/notifications/MTNotificationModules.h"
+
+void MTNotificationModules::registerModules() {}

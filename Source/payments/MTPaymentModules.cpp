@@ -1,0 +1,3 @@
+#include "Source/payments/MTPaymentModules.h"
+
+void MTPaymentModules::registerModules() {}

@@ -1,0 +1,3 @@
+#include "Source/vouchers/MTVoucherModules.h"
+
+void MTVoucherModules::registerModules() {}
