@@ -39,17 +39,23 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& argu
       options.demo = true;
     } else if (name == "--signed-out") {
       options.signedOut = true;
+    } else if (name == "--module-launcher") {
+      options.moduleLauncher = true;
     } else if (name == "--headless") {
       options.headless = true;
     } else if (name == "--settings-dir" || name == "--idiom" || name == "--server" || name == "--ca-file" ||
                name == "--status-host" || name == "--tracking-host" || name == "--log-host" || name == "--web-host" ||
-               name == "--run-seconds" || name == "--screenshot" || name == "--camera-images") {
+               name == "--run-seconds" || name == "--screenshot" || name == "--camera-images" || name == "--step") {
       const auto given = value();
       if (!given || given->empty()) {
         error = name + " needs a value";
         return std::nullopt;
       }
-      if (name == "--settings-dir") {
+      if (name == "--step") {
+        auto step = UIStep::parse(*given, error);
+        if (!step) return std::nullopt;
+        options.steps.push_back(std::move(*step));
+      } else if (name == "--settings-dir") {
         options.settingsDirectory = given;
       } else if (name == "--idiom") {
         if (*given == "phone") {
@@ -115,12 +121,19 @@ std::string AppOptions::usage(const std::string& program) {
          "  --headless            no window: run on the main loop only, printing what happens\n"
          "  --screenshot FILE     write what the screen shows to FILE (PNG) and exit (after\n"
          "                        --run-seconds, 1 by default)\n"
+         "  --step STEP           once started, do what a person would, in the order given\n"
+         "                        (repeatable): tap:TEXT taps what shows TEXT (waiting up to 8 s\n"
+         "                        for it), type:TEXT, return, alert:TITLE, wait:SECONDS; the run\n"
+         "                        fails (status 3) when a step cannot be done. --run-seconds and\n"
+         "                        --screenshot count from the last step\n"
          "  --camera-images DIR   the camera plays the PNG and JPEG pictures of DIR, by name,\n"
          "                        as its frames (front and back alike)\n"
          "  --demo                start the local marketplace stand-in in this process, point the\n"
          "                        application at it, log a demo user in and print each step\n"
          "  --signed-out          with --demo: start at the login screen instead (the demo user\n"
          "                        owner@bluedoor.example, password bluedoor-demo, country US)\n"
+         "  --module-launcher     developer builds: once the dashboard shows, open the module\n"
+         "                        launcher over it (every module that opens on its own)\n"
          "  --version             print the version and exit\n"
          "  --help                print this text and exit\n";
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/UISteps.h"
 #include "platform/ui/Application.h"
 
 // The command line of the application.
@@ -22,6 +23,9 @@ struct AppOptions {
   bool headless = false;
   bool demo = false;
   bool signedOut = false;
+  bool moduleLauncher = false;
+  // What a person does once the application has started, in order (--step, repeatable).
+  std::vector<UIStep> steps;
   bool help = false;
   bool version = false;
 

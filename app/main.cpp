@@ -18,6 +18,12 @@
 #include "Source/redemption/MTRedemptionScreens.h"
 #include "Source/redemption/Redeem/MTRedeemScanViewController.h"
 #include "Source/shell/KVAppDelegate.h"
+#include "Source/shell/MTNotificationManager.h"
+#if defined(MC_DEVELOPER_TOOLS)
+#include "Source/account/Developer/MTModuleSelectorPresenter.h"
+#endif
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Storyboard.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVTestingAppDelegate.h"
 #include "Source/shell/router/LinkHandoff.h"
@@ -63,6 +69,28 @@ bool runsAsTestHost() {
 std::string version() {
   const std::string fromBundle = foundation::Bundle::main().shortVersionString();
   return fromBundle.empty() ? MC_APP_VERSION : fromBundle;
+}
+
+// Developer builds: the module launcher has no control of its own in the application (as a
+// storyboard picked at launch it was a developer's start point), so it opens over the dashboard.
+bool openModuleLauncherWhenReady() {
+#if defined(MC_DEVELOPER_TOOLS)
+  static foundation::ObserverToken token;
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  token = center.addObserver(MTDashboardReadyNotification, [](const foundation::Notification&) {
+    foundation::NotificationCenter::defaultCenter().removeObserver(token);
+    auto window = ui::Application::shared().keyWindow();
+    auto top = window ? window->rootViewController() : nullptr;
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    if (!top) return;
+    auto launcher = ui::Storyboard::named(MTModuleSelectorPresenter::kStoryboard)->instantiateInitialViewController();
+    if (launcher) top->present(launcher, true);
+  });
+  return true;
+#else
+  std::cerr << "merchant-app: --module-launcher needs a developer build (Debug or MC_AUTOMATION_PRESET)" << std::endl;
+  return false;
+#endif
 }
 
 std::string baseOf(const std::string& host) {
@@ -230,6 +258,7 @@ int main(int argc, char** argv) {
   if (link) foundation::RunLoop::main().post([delegate, opened = *link] { LinkHandoff::openLink(*delegate, opened); });
   ui::ApplicationMainOptions loop;
   if (options->demo) demo.observe(*delegate);
+  if (options->moduleLauncher && !openModuleLauncherWhenReady()) return 2;
   int status = 0;
   // What ends the run: the time given (a screenshot first), a headless demo's 3 seconds, or the
   // window closing.
@@ -241,7 +270,24 @@ int main(int argc, char** argv) {
     if (options->demo) demo.report();
     foundation::RunLoop::main().stop();
   };
-  if (seconds) foundation::RunLoop::main().postAfter(*seconds, finish);
+  // Steps first; the time given counts from the last one.
+  std::unique_ptr<UIStepRunner> steps;
+  if (!options->steps.empty()) {
+    if (!seconds) seconds = kScreenshotSeconds;
+    steps = std::make_unique<UIStepRunner>(options->steps);
+    steps->start([&, seconds](bool ok, const std::string& failure) {
+      if (ok) {
+        foundation::RunLoop::main().postAfter(*seconds, finish);
+        return;
+      }
+      std::cerr << "merchant-app: " << failure << std::endl;
+      status = 3;
+      if (options->demo) demo.report();
+      foundation::RunLoop::main().stop();
+    });
+  } else if (seconds) {
+    foundation::RunLoop::main().postAfter(*seconds, finish);
+  }
   if (host) {
     host->setCloseHandler([&] {
       // As when the phone application goes to the background: the tracking file is rolled and

@@ -305,6 +305,10 @@ class Presentation {
     auto container = std::make_shared<ContainerView>(window->bounds(), pc);
     container->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
     pc->container_ = container;
+    // A sheet leaves the screen behind it visible but dimmed, so it reads as in front.
+    if (style == ModalPresentationStyle::FormSheet || style == ModalPresentationStyle::PageSheet) {
+      container->setBackgroundColor(Color::white(0, 0.4));
+    }
     window->addSubview(container);
     pc->presentationTransitionWillBegin();
     auto presentedView = vc->view();

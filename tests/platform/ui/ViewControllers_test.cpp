@@ -121,6 +121,12 @@ TEST_P(ViewControllersTest, FormSheetIsCentredOnTabletAndFullScreenOnPhone) {
   if (Application::shared().isPad()) {
     EXPECT_EQ(f.size, (Size{540, 620}));
     EXPECT_FALSE(root->view()->isHidden());
+    // The screen behind stays visible but dimmed.
+    auto backdrop = sheet->presentationController()->containerView();
+    ASSERT_TRUE(backdrop);
+    ASSERT_TRUE(backdrop->backgroundColor());
+    EXPECT_GT(backdrop->backgroundColor()->alpha, 0.2);
+    EXPECT_LT(backdrop->backgroundColor()->alpha, 0.8);
   } else {
     EXPECT_EQ(f, window->bounds());
     EXPECT_TRUE(root->view()->isHidden());

@@ -1,0 +1,138 @@
+#include "app/UISteps.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+constexpr double kRetryInterval = 0.2;
+
+bool shows(const ui::View& view, const std::string& text) {
+  if (view.accessibilityIdentifier() == text || view.accessibilityLabel() == text) return true;
+  if (const auto* label = dynamic_cast<const ui::Label*>(&view)) return label->text() == text;
+  if (const auto* button = dynamic_cast<const ui::Button*>(&view)) return button->currentTitle() == text;
+  return false;
+}
+
+// Depth first in drawing order, so the last match is the one drawn on top.
+void collect(const std::shared_ptr<ui::View>& view, const std::string& text, const ui::Rect& screen,
+             std::shared_ptr<ui::View>& found) {
+  if (view->isHidden() || view->alpha() <= 0.01) return;
+  if (shows(*view, text)) {
+    const ui::Rect frame = view->convertRectTo(view->bounds(), nullptr);
+    const ui::Point centre{frame.midX(), frame.midY()};
+    if (screen.contains(centre)) found = view;
+  }
+  for (const auto& child : view->subviews()) collect(child, text, screen, found);
+}
+
+}  // namespace
+
+std::optional<UIStep> UIStep::parse(const std::string& given, std::string& error) {
+  UIStep step;
+  const auto colon = given.find(':');
+  const std::string verb = given.substr(0, colon);
+  const std::string rest = colon == std::string::npos ? "" : given.substr(colon + 1);
+  if (verb == "return" && colon == std::string::npos) {
+    step.kind = Kind::Return;
+    return step;
+  }
+  if (colon == std::string::npos || rest.empty()) {
+    error = "a step is tap:TEXT, type:TEXT, return, alert:TITLE or wait:SECONDS, not \"" + given + "\"";
+    return std::nullopt;
+  }
+  if (verb == "tap") {
+    step.kind = Kind::Tap;
+  } else if (verb == "type") {
+    step.kind = Kind::Type;
+  } else if (verb == "alert") {
+    step.kind = Kind::Alert;
+  } else if (verb == "wait") {
+    step.kind = Kind::Wait;
+    char* end = nullptr;
+    step.seconds = std::strtod(rest.c_str(), &end);
+    if (!end || *end != '\0' || step.seconds < 0 || step.seconds > 600) {
+      error = "wait: needs a number of seconds from 0 to 600";
+      return std::nullopt;
+    }
+    return step;
+  } else {
+    error = "a step is tap:TEXT, type:TEXT, return, alert:TITLE or wait:SECONDS, not \"" + given + "\"";
+    return std::nullopt;
+  }
+  step.text = rest;
+  return step;
+}
+
+std::string UIStep::describe() const {
+  switch (kind) {
+    case Kind::Tap: return "tap:" + text;
+    case Kind::Type: return "type:" + text;
+    case Kind::Return: return "return";
+    case Kind::Alert: return "alert:" + text;
+    case Kind::Wait: return "wait:" + std::to_string(seconds);
+  }
+  return {};
+}
+
+UIStepRunner::UIStepRunner(std::vector<UIStep> steps, double pause, double patience)
+    : steps_(std::move(steps)), pause_(pause), patience_(patience) {}
+
+void UIStepRunner::start(Completion completion) {
+  completion_ = std::move(completion);
+  foundation::RunLoop::main().postAfter(pause_, [this] { runStep(0, 0); });
+}
+
+bool UIStepRunner::tapText(const std::string& text) {
+  auto window = ui::Application::shared().keyWindow();
+  if (!window) return false;
+  window->layoutIfNeeded();
+  std::shared_ptr<ui::View> found;
+  collect(window, text, window->bounds(), found);
+  if (!found) return false;
+  const ui::Rect frame = found->convertRectTo(found->bounds(), nullptr);
+  return ui::Interaction::tapAt({frame.midX(), frame.midY()}, window);
+}
+
+void UIStepRunner::runStep(std::size_t index, double waited) {
+  if (index >= steps_.size()) {
+    if (completion_) completion_(true, {});
+    return;
+  }
+  const UIStep& step = steps_[index];
+  auto next = [this, index](double after) {
+    foundation::RunLoop::main().postAfter(after, [this, index] { runStep(index + 1, 0); });
+  };
+  bool done = false;
+  switch (step.kind) {
+    case UIStep::Kind::Wait:
+      next(step.seconds);
+      return;
+    case UIStep::Kind::Tap: done = tapText(step.text); break;
+    case UIStep::Kind::Type: done = ui::Interaction::type(step.text); break;
+    case UIStep::Kind::Return: done = ui::Interaction::pressReturn(); break;
+    case UIStep::Kind::Alert: done = ui::Interaction::chooseAlertAction(step.text); break;
+  }
+  if (done) {
+    next(pause_);
+    return;
+  }
+  if (waited + kRetryInterval <= patience_) {
+    foundation::RunLoop::main().postAfter(kRetryInterval,
+                                          [this, index, waited] { runStep(index, waited + kRetryInterval); });
+    return;
+  }
+  const std::string why = step.kind == UIStep::Kind::Tap     ? "nothing on screen shows \"" + step.text + "\""
+                          : step.kind == UIStep::Kind::Alert ? "no alert offers \"" + step.text + "\""
+                                                             : "no field takes the keyboard";
+  if (completion_) completion_(false, "step " + std::to_string(index + 1) + " (" + step.describe() + "): " + why);
+}

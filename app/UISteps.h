@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a person does in the window, given on the command line (--step) so a script can reach a
+// screen the way a person would: tap what shows a text, type, press return, choose an alert's
+// action, wait.
+struct UIStep {
+  enum class Kind { Tap, Type, Return, Alert, Wait };
+  Kind kind = Kind::Wait;
+  std::string text;
+  double seconds = 0;
+
+  // "tap:TEXT", "type:TEXT", "return", "alert:TITLE", "wait:SECONDS"; nothing and an error text
+  // otherwise.
+  static std::optional<UIStep> parse(const std::string& given, std::string& error);
+  std::string describe() const;
+};
+
+// Runs steps one after another on the main run loop. A tap waits up to `patience` seconds for
+// what it names to show (screens load from the network); each step after the first starts
+// `pause` seconds after the one before, so animations have ended.
+class UIStepRunner {
+ public:
+  using Completion = std::function<void(bool ok, const std::string& failure)>;
+
+  UIStepRunner(std::vector<UIStep> steps, double pause = 0.8, double patience = 8);
+  void start(Completion completion);
+
+  // The topmost visible view of the key window that shows `text` (identifier, accessibility label,
+  // label text or button title), or nothing.
+  static bool tapText(const std::string& text);
+
+ private:
+  void runStep(std::size_t index, double waited);
+
+  std::vector<UIStep> steps_;
+  double pause_;
+  double patience_;
+  Completion completion_;
+};
