@@ -5,7 +5,8 @@
 
 namespace {
 
-std::optional<double> seconds(const std::string& text) {
+// A finite number from 0 up.
+std::optional<double> nonNegative(const std::string& text) {
   double value = 0;
   const auto* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -45,7 +46,8 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& argu
       options.headless = true;
     } else if (name == "--settings-dir" || name == "--idiom" || name == "--server" || name == "--ca-file" ||
                name == "--status-host" || name == "--tracking-host" || name == "--log-host" || name == "--web-host" ||
-               name == "--run-seconds" || name == "--screenshot" || name == "--camera-images" || name == "--step") {
+               name == "--run-seconds" || name == "--screenshot" || name == "--camera-images" || name == "--step" ||
+               name == "--screenshot-scale") {
       const auto given = value();
       if (!given || given->empty()) {
         error = name + " needs a value";
@@ -82,8 +84,15 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& argu
         options.screenshot = given;
       } else if (name == "--camera-images") {
         options.cameraImages = given;
+      } else if (name == "--screenshot-scale") {
+        const auto scale = nonNegative(*given);
+        if (!scale || *scale < 0.25 || *scale > 4) {
+          error = "--screenshot-scale is a number from 0.25 to 4";
+          return std::nullopt;
+        }
+        options.screenshotScale = scale;
       } else {
-        options.runSeconds = seconds(*given);
+        options.runSeconds = nonNegative(*given);
         if (!options.runSeconds) {
           error = "--run-seconds needs a number of seconds from 0 up";
           return std::nullopt;
@@ -126,6 +135,7 @@ std::string AppOptions::usage(const std::string& program) {
          "                        for it), type:TEXT, return, alert:TITLE, wait:SECONDS; the run\n"
          "                        fails (status 3) when a step cannot be done. --run-seconds and\n"
          "                        --screenshot count from the last step\n"
+         "  --screenshot-scale S  pixels per point of the screenshot (the screen's by default)\n"
          "  --camera-images DIR   the camera plays the PNG and JPEG pictures of DIR, by name,\n"
          "                        as its frames (front and back alike)\n"
          "  --demo                start the local marketplace stand-in in this process, point the\n"

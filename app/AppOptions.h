@@ -19,6 +19,7 @@ struct AppOptions {
   std::optional<std::string> webHost;
   std::optional<double> runSeconds;
   std::optional<std::string> screenshot;
+  std::optional<double> screenshotScale;
   std::optional<std::string> cameraImages;
   bool headless = false;
   bool demo = false;

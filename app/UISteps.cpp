@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -16,21 +17,30 @@ namespace {
 
 constexpr double kRetryInterval = 0.2;
 
-bool shows(const ui::View& view, const std::string& text) {
-  if (view.accessibilityIdentifier() == text || view.accessibilityLabel() == text) return true;
-  if (const auto* label = dynamic_cast<const ui::Label*>(&view)) return label->text() == text;
-  if (const auto* button = dynamic_cast<const ui::Button*>(&view)) return button->currentTitle() == text;
-  return false;
+// Where `view` shows `text`, in the view's own coordinates: the whole view, or one segment of a
+// segmented control.
+std::optional<ui::Rect> showsAt(const ui::View& view, const std::string& text) {
+  if (view.accessibilityIdentifier() == text || view.accessibilityLabel() == text) return view.bounds();
+  if (const auto* label = dynamic_cast<const ui::Label*>(&view)) {
+    if (label->text() == text) return view.bounds();
+  } else if (const auto* button = dynamic_cast<const ui::Button*>(&view)) {
+    if (button->currentTitle() == text) return view.bounds();
+  } else if (const auto* segments = dynamic_cast<const ui::SegmentedControl*>(&view)) {
+    for (int i = 0; i < segments->numberOfSegments(); ++i) {
+      if (segments->titleForSegment(i) == text) return segments->segmentRect(i);
+    }
+  }
+  return std::nullopt;
 }
 
 // Depth first in drawing order, so the last match is the one drawn on top.
 void collect(const std::shared_ptr<ui::View>& view, const std::string& text, const ui::Rect& screen,
-             std::shared_ptr<ui::View>& found) {
+             std::optional<ui::Point>& found) {
   if (view->isHidden() || view->alpha() <= 0.01) return;
-  if (shows(*view, text)) {
-    const ui::Rect frame = view->convertRectTo(view->bounds(), nullptr);
+  if (const auto area = showsAt(*view, text)) {
+    const ui::Rect frame = view->convertRectTo(*area, nullptr);
     const ui::Point centre{frame.midX(), frame.midY()};
-    if (screen.contains(centre)) found = view;
+    if (screen.contains(centre)) found = centre;
   }
   for (const auto& child : view->subviews()) collect(child, text, screen, found);
 }
@@ -96,11 +106,9 @@ bool UIStepRunner::tapText(const std::string& text) {
   auto window = ui::Application::shared().keyWindow();
   if (!window) return false;
   window->layoutIfNeeded();
-  std::shared_ptr<ui::View> found;
+  std::optional<ui::Point> found;
   collect(window, text, window->bounds(), found);
-  if (!found) return false;
-  const ui::Rect frame = found->convertRectTo(found->bounds(), nullptr);
-  return ui::Interaction::tapAt({frame.midX(), frame.midY()}, window);
+  return found && ui::Interaction::tapAt(*found, window);
 }
 
 void UIStepRunner::runStep(std::size_t index, double waited) {

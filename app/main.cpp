@@ -135,13 +135,13 @@ bool apply(const AppOptions& options) {
 }
 
 // What the key window shows: read back from its desktop window, or rendered headless.
-bool writeScreenshot(const std::string& path, ui::WindowHost* host) {
+bool writeScreenshot(const std::string& path, ui::WindowHost* host, std::optional<double> scale) {
   auto window = ui::Application::shared().keyWindow();
   if (!window) {
     std::cerr << "merchant-app: no window to take a screenshot of\n";
     return false;
   }
-  auto image = host ? host->capture(*window) : ui::Renderer::render(*window);
+  auto image = host && !scale ? host->capture(*window) : ui::Renderer::render(*window, scale.value_or(0));
   if (!image || !image->writePNG(path)) {
     std::cerr << "merchant-app: the screenshot could not be written to " << path << "\n";
     return false;
@@ -266,7 +266,7 @@ int main(int argc, char** argv) {
   if (!seconds && options->screenshot) seconds = kScreenshotSeconds;
   if (!seconds && options->demo && !host) seconds = kDemoRunSeconds;
   auto finish = [&] {
-    if (options->screenshot && !writeScreenshot(*options->screenshot, host.get())) status = 1;
+    if (options->screenshot && !writeScreenshot(*options->screenshot, host.get(), options->screenshotScale)) status = 1;
     if (options->demo) demo.report();
     foundation::RunLoop::main().stop();
   };

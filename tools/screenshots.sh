@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Renders the main screens on the phone and the tablet into docs/screenshots/, reaching each one
+# the way a person would (taps, typing, links) in the application running headless against the
+# marketplace stand-in's demo data. --check renders into a scratch folder and only reports
+# whether every screen was reached (the test suite runs it that way).
+#
+#   tools/screenshots.sh [--check] [--app PATH] [--out DIR] [--only NAME]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+app=build/default/app/merchant-app
+out=docs/screenshots
+check=0
+only=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --check) check=1 ;;
+    --app) app="$2"; shift ;;
+    --out) out="$2"; shift ;;
+    --only) only="$2"; shift ;;
+    *) echo "usage: $0 [--check] [--app PATH] [--out DIR] [--only NAME]" >&2; exit 2 ;;
+  esac
+  shift
+done
+if [ ! -x "$app" ]; then
+  echo "screenshots: build the application first (cmake --build --preset default --target merchant-app)" >&2
+  exit 2
+fi
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+if [ "$check" = 1 ]; then out="$scratch/shots"; fi
+mkdir -p "$out"
+
+# One screen a line: file name, idiom, then the steps (see merchant-app --help, --step), separated
+# by " ; ". A step that starts with "link:" opens that link instead. Every run starts at the
+# dashboard after the demo login, with the update alert of the status check on top.
+screens() {
+  cat <<'LIST'
+settings          tablet  alert:Dismiss ; tap:profile_placeholder ; tap:Settings
+settings          phone   alert:Dismiss ; tap:Settings
+redeem            tablet  alert:Dismiss ; tap:floating_action_button ; tap:Redeem
+redeem            phone   alert:Dismiss ; tap:Redeem
+redeem-validated  tablet  alert:Dismiss ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2
+redeem-validated  phone   alert:Dismiss ; tap:Redeem ; alert:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2
+help              tablet  alert:Dismiss ; tap:ic_help_image
+LIST
+}
+
+render() {
+  local name=$1 idiom=$2 steps=$3
+  local scale=0.75 args=() link=""
+  [ "$idiom" = tablet ] && scale=0.5
+  IFS=';' read -ra parts <<<"$steps"
+  for part in "${parts[@]}"; do
+    part=$(echo "$part" | sed 's/^ *//; s/ *$//')
+    [ -z "$part" ] && continue
+    if [[ "$part" == link:* ]]; then link="${part#link:}"; else args+=(--step "$part"); fi
+  done
+  local settings="$scratch/settings-$name-$idiom"
+  local file="$out/$idiom-$name.png"
+  local log="$scratch/$idiom-$name.log"
+  if "$app" --demo --headless --idiom "$idiom" --settings-dir "$settings" --run-seconds 1.5 \
+      --screenshot "$file" --screenshot-scale "$scale" "${args[@]}" ${link:+"$link"} >"$log" 2>&1; then
+    echo "reached $idiom-$name"
+  else
+    echo "NOT REACHED $idiom-$name:" >&2
+    grep -E "merchant-app:" "$log" >&2 || tail -5 "$log" >&2
+    return 1
+  fi
+}
+export -f render
+export app out scratch
+
+failed=0
+while read -r name idiom steps; do
+  [ -z "$name" ] && continue
+  [ -n "$only" ] && [ "$name" != "$only" ] && continue
+  echo "$name|$idiom|$steps"
+done < <(screens) | xargs -d '\n' -P "$(nproc)" -I{} bash -c 'IFS="|" read -r n i s <<<"{}"; render "$n" "$i" "$s"' || failed=1
+
+if [ "$failed" != 0 ]; then
+  echo "screenshots: some screens were not reached" >&2
+  exit 1
+fi
+if [ "$check" = 0 ] && command -v pngquant >/dev/null; then
+  for f in "$out"/*.png; do pngquant --force --skip-if-larger --quality 50-80 --speed 1 --strip --output "$f" "$f" || true; done
+elif [ "$check" = 0 ]; then
+  echo "screenshots: pngquant is not installed; the pictures are not optimised" >&2
+fi
+[ "$check" = 0 ] && du -ch "$out"/*.png | tail -1
+exit 0
