@@ -40,12 +40,13 @@ void FilterOptionsPresenter::eventShowDealListFilter() {
     const auto campaigns = filterCriteria_->attributeValue(FilterAttributeName::campaigns);
     if (campaigns && campaigns->isFilterCampaign()) preselected = campaigns->text();
   }
-  // The picker holds this presenter for as long as it lives.
-  auto self = std::static_pointer_cast<FilterOptionsPresenter>(shared_from_this());
-  auto didReturn = [self](const std::string& dealUUID) { self->dealListDidReturnWithCampaign(dealUUID); };
+  std::weak_ptr<FilterOptionsPresenter> weak = std::static_pointer_cast<FilterOptionsPresenter>(shared_from_this());
+  auto didReturn = [weak](const std::string& dealUUID) {
+    if (auto self = weak.lock()) self->dealListDidReturnWithCampaign(dealUUID);
+  };
   std::shared_ptr<MTAbstractPresenter> picker;
   if (pickerFactory()) {
-    picker = pickerFactory()(preselected, didReturn);
+    picker = pickerFactory()(preselected, didReturn, pickerLink_);
   } else {
     picker = MTRouterModules::presenterWithConfiguredDependencies(kCampaignPickerClass);
   }

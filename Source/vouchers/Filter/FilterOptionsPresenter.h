@@ -23,10 +23,12 @@ class FilterOptionsPresenter
   static std::optional<std::string> defaultStoryboardName() { return std::string(kStoryboardName); }
 
   // Builds the campaign picker: the deal marked at its start (none for none) and what to call
-  // with the deal marked when the merchant leaves it. The deals feature installs its picker;
-  // without one the picker is built by class name through the router's registry.
+  // with the deal marked when the merchant leaves it; `link` receives what this presenter must
+  // keep while the picker may answer. The deals feature's picker is installed at start; without
+  // one the picker is built by class name through the router's registry.
   using CampaignPickerFactory = std::function<std::shared_ptr<MTAbstractPresenter>(
-      const std::optional<std::string>& preselectedDealId, std::function<void(const std::string& dealUUID)> didReturn)>;
+      const std::optional<std::string>& preselectedDealId, std::function<void(const std::string& dealUUID)> didReturn,
+      std::shared_ptr<void>& link)>;
   static void setCampaignPickerFactory(CampaignPickerFactory factory);
   static constexpr const char* kCampaignPickerClass = "DealListPresenter";
 
@@ -57,4 +59,5 @@ class FilterOptionsPresenter
  private:
   std::weak_ptr<FilterOptionsDelegate> delegate_;
   std::shared_ptr<FilterCriteria> filterCriteria_;
+  std::shared_ptr<void> pickerLink_;
 };
