@@ -15,8 +15,14 @@ std::shared_ptr<FilterOptionsSectionHeaderView> FilterOptionsSectionHeaderView::
   header->titleLabel = std::make_shared<ui::Label>();
   header->subtitleLabel = std::make_shared<ui::Label>();
   auto image = ui::Image::named("ic-tablet-login-caret-down-green");
-  header->disclosureImageView =
+  // The caret asset points down; inside the turned view it points up, so the half turn of a
+  // closed section makes it point down.
+  header->disclosureImageView = std::make_shared<ui::ImageView>();
+  auto caret =
       std::make_shared<ui::ImageView>(image ? image->withRenderingMode(ui::ImageRenderingMode::AlwaysTemplate) : nullptr);
+  caret->setFrame({0, 0, 14, 14});
+  caret->setTransform(ui::AffineTransform::makeRotation(std::numbers::pi));
+  header->disclosureImageView->addSubview(caret);
   header->dividerLineView = std::make_shared<ui::View>();
   for (const auto& view : std::vector<std::shared_ptr<ui::View>>{header->titleLabel, header->subtitleLabel,
                                                                  header->disclosureImageView, header->dividerLineView}) {

@@ -21,8 +21,15 @@ std::shared_ptr<FilterOptionsTableViewCell> FilterOptionsTableViewCell::create()
   cell->dividerLineView = std::make_shared<ui::View>();
   cell->subtitleLabel = std::make_shared<ui::Label>();
   cell->titleLabel = std::make_shared<ui::Label>();
-  cell->checkmarkImageView = std::make_shared<ui::ImageView>(templateImage("check-on"));
-  cell->disclosureImageView = std::make_shared<ui::ImageView>(templateImage("Caret_Arrow"));
+  cell->checkmarkImageView = std::make_shared<ui::ImageView>(templateImage("ic_filter_checkmark"));
+  // The arrow asset points right; inside the turned view it stands upright, so the quarter turn
+  // of the row's style makes it point right again.
+  cell->disclosureImageView = std::make_shared<ui::ImageView>();
+  auto arrow = std::make_shared<ui::ImageView>(templateImage("Caret_Arrow"));
+  arrow->setFrame({2, 0, 8, 12});
+  arrow->setTransform(ui::AffineTransform::makeRotation(-std::numbers::pi / 2));
+  arrow->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
+  cell->disclosureImageView->addSubview(arrow);
   for (const auto& view : std::vector<std::shared_ptr<ui::View>>{cell->titleLabel, cell->subtitleLabel, cell->checkmarkImageView,
                                                                  cell->disclosureImageView, cell->dividerLineView}) {
     cell->contentView()->addSubview(view);

@@ -173,9 +173,13 @@ void VoucherListViewController::didTapSearchButton() {
     searchNavBar_->searchTextField()->setAccessibilityLabel("voucher_list_search_by_code");
   }
   searchNavBar_->setFrame({0, 0, bar->bounds().width(), bar->bounds().height()});
+  // Opaque, so that the title and the bar's buttons do not show through the field.
+  searchNavBar_->setBackgroundColor(bar->barTintColor().value_or(bar->backgroundColor().value_or(ui::Color::white(0.97, 1))));
   searchNavBar_->setAlpha(0);
   bar->addSubview(searchNavBar_);
   navigationItem()->setHidesBackButton(true);
+  bar->layoutIfNeeded();
+  bar->bringSubviewToFront(searchNavBar_);
   searchNavBar_->searchTextField()->setText(searchTerm_.value_or(""));
   searchNavBar_->searchTextField()->becomeFirstResponder();
   showOverlay(true, std::nullopt);
