@@ -6,6 +6,7 @@
 #include "Source/uikit/UIBarButtonItemRedemption.h"
 #include "Source/vouchers/Detail/VoucherDetailTitleTableViewCell.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -59,9 +60,11 @@ void VoucherDetailViewController::viewDidLoad() {
   tableView_->setDelegate(self);
   if (auto presenter = this->presenter()) presenter->eventViewReady();
   std::weak_ptr<VoucherDetailViewController> weak = self;
-  navigationItem()->setLeftBarButtonItem(UIBarButtonItemRedemption::backBarButtonItem([weak](ui::BarButtonItem&) {
+  auto back = UIBarButtonItemRedemption::backBarButtonItem([weak](ui::BarButtonItem&) {
     if (auto screen = weak.lock()) screen->onBackAction();
-  }));
+  });
+  if (auto image = back->image()) back->setImage(image->withRenderingMode(ui::ImageRenderingMode::AlwaysTemplate));
+  navigationItem()->setLeftBarButtonItem(back);
 }
 
 void VoucherDetailViewController::viewWillAppear(bool animated) {

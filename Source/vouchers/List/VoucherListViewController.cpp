@@ -8,6 +8,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -62,6 +63,10 @@ void VoucherListViewController::viewDidLoad() {
                                                                 [weak](ui::BarButtonItem&) {
                                                                   if (auto screen = weak.lock()) screen->didTapSearchButton();
                                                                 });
+  // Drawn in the item's tint, so that an active filter or search shows green.
+  for (const auto& item : {filterButton_, searchButton_}) {
+    if (auto image = item->image()) item->setImage(image->withRenderingMode(ui::ImageRenderingMode::AlwaysTemplate));
+  }
   filterButton_->setAccessibilityLabel("voucher_list_filters");
   searchButton_->setAccessibilityLabel("voucher_list_search");
   navigationItem()->setRightBarButtonItems({filterButton_, searchButton_});
@@ -135,6 +140,8 @@ void VoucherListViewController::showFilterSummary(bool show, const std::optional
   if (searchButton_) {
     searchButton_->setTintColor(searchActive ? UIColorMerchant::MTKolvaneGreenColor() : UIColorMerchant::MTDarkGrayColor());
   }
+  // The bar draws its items when they are set: set them again so the new tints show.
+  if (filterButton_ && searchButton_) navigationItem()->setRightBarButtonItems({filterButton_, searchButton_});
   summaryLayout_ = show;
   if (show && summary) {
     summaryView_->setup(*summary);
