@@ -26,6 +26,8 @@ class VoucherDetailViewController : public MTModuleViewController<VoucherDetailP
   static constexpr double kButtonHeight = 48;
   ~VoucherDetailViewController() override;
 
+  // The page id under which tracking knows this screen.
+  std::string className() const override { return "redemption.VoucherDetailViewController"; }
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;

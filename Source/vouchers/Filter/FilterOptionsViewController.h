@@ -21,6 +21,8 @@ class FilterOptionsViewController : public MTModuleViewController<FilterOptionsP
                                     public ui::TableViewDelegate,
                                     public FilterOptionsSectionHeaderViewDelegate {
  public:
+  // The page id under which tracking knows this screen.
+  std::string className() const override { return "redemption.FilterOptionsViewController"; }
   void loadView() override;
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;

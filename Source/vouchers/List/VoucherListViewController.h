@@ -32,6 +32,8 @@ class VoucherListViewController : public MTModuleViewController<VoucherListPrese
   static constexpr const char* kPageName = "voucher_search";
   static constexpr double kSearchFadeSeconds = 0.38;
 
+  // The page id under which tracking knows this screen.
+  std::string className() const override { return "redemption.VoucherListViewController"; }
   void loadView() override;
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;

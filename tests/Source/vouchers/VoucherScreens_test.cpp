@@ -181,6 +181,8 @@ TEST_P(VoucherScreensTest, FindsAVoucherByCode) {
   EXPECT_EQ(list_->filterButton()->accessibilityLabel(), "voucher_list_filters");
   EXPECT_EQ(list_->searchButton()->accessibilityLabel(), "voucher_list_search");
   EXPECT_TRUE(list_->summaryView()->isHidden());
+  EXPECT_NE(std::find(tracking_->pages.begin(), tracking_->pages.end(), "redemption.VoucherListViewController"),
+            tracking_->pages.end());
   auto first = row(0);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->codeLabel->text(), "#BDB-1001-REDM");
