@@ -8,6 +8,7 @@
 #include "Source/uikit/CurrencyEditLabel.h"
 #include "Source/uikit/KVPrimaryButton.h"
 #include "Source/uikit/KXProgressHUD.h"
+#include "Source/uikit/LoadingView.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/vouchers/Detail/VoucherDetailPresenter.h"
 #include "Source/vouchers/Detail/VoucherDetailViewController.h"
@@ -386,6 +387,41 @@ TEST_P(VoucherScreensTest, DetailOfAPurchasedVoucherHasNoBillAndOpensItsFinePrin
   settle();
   foundation::RunLoop::main().drain();
   EXPECT_EQ(pages(), before);
+}
+
+TEST_P(VoucherScreensTest, PullToRefreshShowsOnlyItsOwnSpinnerAndSameCodeSendsNothing) {
+  openList();
+  ASSERT_TRUE(list_->loadingView());
+  EXPECT_TRUE(list_->loadingView()->isHidden()) << "the first page's loading view is gone";
+  const auto before = firstPages();
+  list_->refreshControl()->pull();
+  EXPECT_TRUE(list_->refreshControl()->isRefreshing());
+  EXPECT_TRUE(list_->loadingView()->isHidden()) << "a pull shows only the refresh control's spinner";
+  answer([&] { return firstPages() == before + 1 && listIdle(); });
+  EXPECT_FALSE(list_->refreshControl()->isRefreshing());
+  EXPECT_TRUE(list_->summaryView()->isHidden());
+
+  search("84120");
+  answer([&] { return listIdle(); });
+  const auto afterSearch = pages();
+  // Opening the search again shows the code in effect; returning it unchanged sends nothing.
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(list_->searchButton()));
+  settle();
+  EXPECT_EQ(list_->searchNavBar()->searchTextField()->text(), "84120");
+  ASSERT_TRUE(ui::Interaction::pressReturn());
+  settle();
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(pages(), afterSearch);
+  EXPECT_FALSE(ui::Interaction::visibleAlert());
+  // An empty field on return is refused as too short.
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(list_->searchButton()));
+  settle();
+  list_->searchNavBar()->searchTextField()->setText("");
+  ASSERT_TRUE(ui::Interaction::pressReturn());
+  settle();
+  ASSERT_TRUE(ui::Interaction::visibleAlert());
+  EXPECT_EQ(ui::Interaction::visibleAlert()->title(), L("voucher_voucher_error_short"));
+  EXPECT_EQ(pages(), afterSearch);
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, VoucherScreensTest,
