@@ -12,6 +12,7 @@
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/vouchers/Detail/VoucherDetailPresenter.h"
 #include "Source/vouchers/Detail/VoucherDetailViewController.h"
+#include "Source/vouchers/Filter/FilterOptionsPresenter.h"
 #include "Source/vouchers/Filter/FilterOptionsTableViewCell.h"
 #include "Source/vouchers/Filter/FilterOptionsViewController.h"
 #include "Source/vouchers/List/VoucherListPresenter.h"
@@ -52,6 +53,17 @@ class WindowRouter : public MTFeatureRouterProtocol {
 
  private:
   std::shared_ptr<ui::ViewController> root_;
+};
+
+// The campaign picker as the filter sees it: a screen pushed onto the filter's stack.
+class StubPicker : public MTAbstractPresenter {
+ public:
+  std::shared_ptr<ui::ViewController> prepareViewForPresentation() override {
+    screen = std::make_shared<ui::ViewController>();
+    configureDependenciesForView(screen);
+    return screen;
+  }
+  std::shared_ptr<ui::ViewController> screen;
 };
 
 std::string idiomLabel(const ::testing::TestParamInfo<ui::UserInterfaceIdiom>& info) {
@@ -282,6 +294,33 @@ TEST_P(VoucherScreensTest, FiltersTheListAndCloseKeepsNothing) {
   ASSERT_TRUE(custom);
   EXPECT_FALSE(custom->disclosureImageView->isHidden());
   snapshot("filter");
+
+  // The custom campaign row opens the picker on the filter's stack and leaves the open section.
+  std::shared_ptr<StubPicker> picker;
+  std::function<void(const std::string&)> pickerReturn;
+  FilterOptionsPresenter::setCampaignPickerFactory(
+      [&](const std::optional<std::string>& preselected, std::function<void(const std::string&)> didReturn,
+          std::shared_ptr<void>&) -> std::shared_ptr<MTAbstractPresenter> {
+        EXPECT_FALSE(preselected);
+        pickerReturn = std::move(didReturn);
+        picker = std::make_shared<StubPicker>();
+        return picker;
+      });
+  filter->tableView()->tapRow(ui::IndexPath::forRow(3, 2));
+  settle();
+  FilterOptionsPresenter::setCampaignPickerFactory({});
+  ASSERT_TRUE(picker && picker->screen);
+  EXPECT_EQ(filter->navigationController()->topViewController(), picker->screen);
+  EXPECT_EQ(filter->expandedSection(), 2);
+  filter->navigationController()->popViewController(false);
+  pickerReturn("a1f4c2d0-5b7e-4c11-9d3a-000000000105");
+  pickerReturn("a1f4c2d0-5b7e-4c11-9d3a-000000000101");
+  settle();
+  picker.reset();
+  auto customAfter =
+      std::dynamic_pointer_cast<FilterOptionsTableViewCell>(filter->tableView()->cellForRow(ui::IndexPath::forRow(3, 2)));
+  ASSERT_TRUE(customAfter);
+  EXPECT_FALSE(customAfter->checkmarkImageView->isHidden());
   const auto beforeApply = firstPages();
   const auto requestsBeforeApply = pages();
   ASSERT_TRUE(ui::Interaction::tapBarButtonItem(filter->applyButton()));
@@ -291,13 +330,14 @@ TEST_P(VoucherScreensTest, FiltersTheListAndCloseKeepsNothing) {
   EXPECT_EQ(applied.queryValue("page"), "1");
   EXPECT_EQ(applied.queryValue("redemption_status"), "redeemed");
   EXPECT_EQ(applied.queryValue("date_property"), "redeemed");
+  EXPECT_EQ(applied.queryValue("deal_ids"), "a1f4c2d0-5b7e-4c11-9d3a-000000000101");
   EXPECT_FALSE(list_->summaryView()->isHidden());
   EXPECT_EQ(list_->summaryView()->currentFilterLabel->text(), L("voucher_search_redeemed") + ", " +
                                                                    L("voucher_search_last_30_days") + ", " +
-                                                                   L("voucher_search_campaigns_all"));
+                                                                   L("voucher_search_campaigns_custom"));
   EXPECT_EQ(list_->filterButton()->tintColor(), UIColorMerchant::MTKolvaneGreenColor());
   snapshot("filtered");
-  EXPECT_EQ(std::count(tracking_->lines.begin(), tracking_->lines.end(), "GA REDEMPTION_HISTORY/FILTER_APPLIED/STATUS_TIME/-"), 1);
+  EXPECT_EQ(std::count(tracking_->lines.begin(), tracking_->lines.end(), "GA REDEMPTION_HISTORY/FILTER_APPLIED/STATUS_TIME_CAMPAIGN/-"), 1);
   EXPECT_EQ(std::count(tracking_->lines.begin(), tracking_->lines.end(), "GA REDEMPTION_HISTORY/FILTER_CLICKED/-/-"), 2);
 
   // The summary bar's close button clears everything.
