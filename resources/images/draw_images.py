@@ -149,6 +149,7 @@ IMAGES = {
     "mt-booking-ok-accept_disabled": button(88, 44, LIGHT, "OK"),
     "check-on": svg(22, 22, f'<rect x="1" y="1" width="20" height="20" rx="3" fill="{GREEN}"/>'
                             + stroke("M5 11 L9 15 L17 6", "#FFFFFF", 2)),
+    "ic_filter_checkmark": svg(20, 20, stroke("M3 10.5 L8 15.5 L17 5", GREEN, 2.4)),
     "check-off": svg(22, 22, f'<rect x="1" y="1" width="20" height="20" rx="3" fill="none" stroke="{LIGHT}" '
                              'stroke-width="2"/>'),
     "ic_thumbsup": svg(22, 22, f'<path d="M2 10 H6 V20 H2 Z M8 10 L12 2 Q14 2 14 5 V9 H19 Q21 10 20 12 '

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+
+#include "Source/shell/module/MTError.h"
+
+enum class VoucherDetailErrorCode : long { genericError = 0 };
+
+// Every failure the voucher detail shows: titled with the general error text, the message of
+// the underlying error; no retry.
+class VoucherDetailError : public MTError<VoucherDetailError> {
+ public:
+  static VoucherDetailError voucherDetailGenericErrorWithError(std::shared_ptr<const foundation::DomainError> error);
+};

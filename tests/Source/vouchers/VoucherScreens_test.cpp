@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Source/shell/MTFeatureRouterProtocol.h"
+#include "Source/shell/module/MTClassRegistry.h"
+#include "Source/uikit/Alert.h"
+#include "Source/uikit/CurrencyEditLabel.h"
+#include "Source/uikit/KVPrimaryButton.h"
+#include "Source/uikit/KXProgressHUD.h"
+#include "Source/uikit/LoadingView.h"
+#include "Source/uikit/UIColorMerchant.h"
+#include "Source/vouchers/Detail/VoucherDetailPresenter.h"
+#include "Source/vouchers/Detail/VoucherDetailViewController.h"
+#include "Source/vouchers/Filter/FilterOptionsPresenter.h"
+#include "Source/vouchers/Filter/FilterOptionsTableViewCell.h"
+#include "Source/vouchers/Filter/FilterOptionsViewController.h"
+#include "Source/vouchers/List/VoucherListPresenter.h"
+#include "Source/vouchers/List/VoucherListTableViewCell.h"
+#include "Source/vouchers/List/VoucherListViewController.h"
+#include "Source/vouchers/VoucherScreens.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "tests/Source/vouchers/VouchersTestSupport.h"
+
+using vouchers_test::L;
+
+namespace {
+
+// The router as the voucher list sees it: the window's root presents the filter screen.
+class WindowRouter : public MTFeatureRouterProtocol {
+ public:
+  explicit WindowRouter(std::shared_ptr<ui::ViewController> root) : root_(std::move(root)) {}
+  std::shared_ptr<ui::ViewController> rootViewController() override { return root_; }
+  void setupInitialApplicationEntryPoint() override {}
+  std::shared_ptr<ui::ViewController> activeModalViewController() override {
+    auto top = root_;
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    return top;
+  }
+  void presentLoginScreenViewControllerAndLogout() override {}
+
+ private:
+  std::shared_ptr<ui::ViewController> root_;
+};
+
+// The campaign picker as the filter sees it: a screen pushed onto the filter's stack.
+class StubPicker : public MTAbstractPresenter {
+ public:
+  std::shared_ptr<ui::ViewController> prepareViewForPresentation() override {
+    screen = std::make_shared<ui::ViewController>();
+    configureDependenciesForView(screen);
+    return screen;
+  }
+  std::shared_ptr<ui::ViewController> screen;
+};
+
+std::string idiomLabel(const ::testing::TestParamInfo<ui::UserInterfaceIdiom>& info) {
+  return info.param == ui::UserInterfaceIdiom::Pad ? "Tablet" : "Phone";
+}
+
+class VoucherScreensTest : public vouchers_test::VoucherSandboxTest,
+                           public ::testing::WithParamInterface<ui::UserInterfaceIdiom> {
+ protected:
+  void SetUp() override {
+    VoucherSandboxTest::SetUp();
+    // The manual clock starts at the real time: the sandbox dates its demo vouchers from it.
+    foundation::RunLoop::main().useSystemClock();
+    foundation::RunLoop::main().useManualClock(foundation::RunLoop::main().now());
+    ui::Application::shared().reset();
+    ui::Application::shared().setIdiom(GetParam());
+    KXProgressHUD::resetShared();
+    ui::Storyboard::clearRegistry();
+    MTClassRegistry::clearRegistry();
+    VoucherScreens::registerScenes();
+    home_ = std::make_shared<ui::ViewController>();
+    navigation_ = ui::NavigationController::withRoot(home_);
+    window_ = ui::Window::create();
+    window_->setRootViewController(navigation_);
+    window_->makeKeyAndVisible();
+    MTFeatureRouterProtocol::setShared(std::make_shared<WindowRouter>(navigation_));
+    Alert::setActiveModalViewControllerProvider([this] { return WindowRouter(navigation_).activeModalViewController(); });
+    logInOwner();
+  }
+  void TearDown() override {
+    list_.reset();
+    presenter_.reset();
+    window_.reset();
+    navigation_.reset();
+    home_.reset();
+    MTFeatureRouterProtocol::setShared(nullptr);
+    Alert::setActiveModalViewControllerProvider({});
+    KXProgressHUD::resetShared();
+    ui::Storyboard::clearRegistry();
+    MTClassRegistry::clearRegistry();
+    ui::Application::shared().reset();
+    foundation::NotificationCenter::defaultCenter().removeAllObservers();
+    VoucherSandboxTest::TearDown();
+  }
+
+  bool isPad() const { return GetParam() == ui::UserInterfaceIdiom::Pad; }
+  void settle(double seconds = 1.0) {
+    foundation::RunLoop::main().advance(seconds);
+    foundation::RunLoop::main().drain();
+    ui::Interaction::layout();
+  }
+  bool listIdle() const {
+    const auto& running = presenter_->isRequestingContent();
+    auto it = running.find(presenter_->contentKey());
+    return it == running.end() || !it->second;
+  }
+  // Waits for the answer, then for the further page that showing the rows may ask for, so that
+  // the next action does not meet a request still running.
+  void answer(const std::function<bool()>& done) {
+    ASSERT_TRUE(waitFor(done)) << "no answer came";
+    settle();
+    if (presenter_) {
+      ASSERT_TRUE(waitFor([&] { return listIdle(); }));
+      settle();
+    }
+  }
+  std::size_t firstPages() const {
+    std::size_t count = 0;
+    for (const auto& request : sandbox().requests("GET", "v2/merchant_vouchers")) {
+      if (request.queryValue("page") == "1") ++count;
+    }
+    return count;
+  }
+  // The voucher list pushed as the campaigns screen opens it.
+  void openList(const std::optional<std::string>& deal = std::nullopt) {
+    presenter_ = std::dynamic_pointer_cast<VoucherListPresenter>(
+        VoucherListPresenter::presenterWithConfiguredDependencies());
+    if (deal) presenter_->setDealUUID(*deal);
+    presenter_->presentViewFromViewController(home_, MTPresentationStylePush);
+    list_ = std::dynamic_pointer_cast<VoucherListViewController>(presenter_->viewController());
+    ASSERT_TRUE(list_);
+    settle();
+    answer([&] { return listIdle(); });
+  }
+  std::shared_ptr<VoucherListTableViewCell> row(int index) {
+    list_->tableView()->scrollToRow(ui::IndexPath::forRow(index, 0), ui::TableViewScrollPosition::Middle, false);
+    ui::Interaction::layout();
+    return std::dynamic_pointer_cast<VoucherListTableViewCell>(list_->tableView()->cellForRow(ui::IndexPath::forRow(index, 0)));
+  }
+  void search(const std::string& code) {
+    ASSERT_TRUE(ui::Interaction::tapBarButtonItem(list_->searchButton()));
+    settle();
+    ASSERT_TRUE(list_->searchNavBar());
+    auto field = list_->searchNavBar()->searchTextField();
+    field->setText("");
+    ASSERT_TRUE(ui::Interaction::type(code));
+    ASSERT_TRUE(ui::Interaction::pressReturn());
+    settle();
+  }
+  std::shared_ptr<FilterOptionsViewController> filterScreen() const {
+    auto presented = std::dynamic_pointer_cast<ui::NavigationController>(navigation_->presentedViewController());
+    return presented ? std::dynamic_pointer_cast<FilterOptionsViewController>(presented->viewControllers().front())
+                     : nullptr;
+  }
+  std::size_t pages() const { return sandbox().requests("GET", "v2/merchant_vouchers").size(); }
+  // MC_VOUCHERS_PNG_DIR=/tmp/vouchers writes what the window shows, for a look by eye.
+  void snapshot(const std::string& name) {
+    ui::Interaction::layout();
+    auto image = ui::Renderer::render(*window_, 1);
+    ASSERT_TRUE(image);
+    if (const char* dir = std::getenv("MC_VOUCHERS_PNG_DIR")) {
+      image->writePNG(std::string(dir) + "/" + (isPad() ? "tablet" : "phone") + "-" + name + ".png");
+    }
+  }
+
+  std::shared_ptr<ui::ViewController> home_;
+  std::shared_ptr<ui::NavigationController> navigation_;
+  std::shared_ptr<ui::Window> window_;
+  std::shared_ptr<VoucherListPresenter> presenter_;
+  std::shared_ptr<VoucherListViewController> list_;
+};
+
+}  // namespace
+
+TEST_P(VoucherScreensTest, FindsAVoucherByCode) {
+  openList();
+  EXPECT_EQ(list_->title(), L("voucher_search_activity_title"));
+  EXPECT_EQ(list_->filterButton()->accessibilityLabel(), "voucher_list_filters");
+  EXPECT_EQ(list_->searchButton()->accessibilityLabel(), "voucher_list_search");
+  EXPECT_TRUE(list_->summaryView()->isHidden());
+  EXPECT_NE(std::find(tracking_->pages.begin(), tracking_->pages.end(), "redemption.VoucherListViewController"),
+            tracking_->pages.end());
+  auto first = row(0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->codeLabel->text(), "#BDB-1001-REDM");
+  EXPECT_EQ(first->nameLabel->text(), "M. Lopez");
+  snapshot("list");
+
+  // Too short a code is refused and the field stays open with it.
+  search("7351");
+  ASSERT_TRUE(ui::Interaction::visibleAlert());
+  EXPECT_EQ(ui::Interaction::visibleAlert()->title(), L("voucher_voucher_error_short"));
+  ui::Interaction::chooseAlertAction(0);
+  settle();
+  const auto before = pages();
+  auto field = list_->searchNavBar()->searchTextField();
+  EXPECT_EQ(field->accessibilityLabel(), "voucher_list_search_by_code");
+  field->setText("");
+  ASSERT_TRUE(ui::Interaction::type("73514417"));
+  snapshot("search-typing");
+  ASSERT_TRUE(ui::Interaction::pressReturn());
+  answer([&] { return pages() == before + 1 && listIdle(); });
+  EXPECT_FALSE(list_->summaryView()->isHidden());
+  EXPECT_TRUE(list_->tableViewSummaryTopConstraintActive());
+  EXPECT_EQ(list_->summaryView()->totalLabel->text(), L("voucher_search_result"));
+  EXPECT_EQ(list_->searchTerm(), "73514417");
+  EXPECT_EQ(list_->searchButton()->tintColor(), UIColorMerchant::MTKolvaneGreenColor());
+  EXPECT_EQ(list_->filterButton()->tintColor(), UIColorMerchant::MTDarkGrayColor());
+  auto found = row(0);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->nameLabel->text(), "E. Clarke");
+  EXPECT_EQ(found->statusImageView->tintColor(), UIColorMerchant::MTGreenColor());
+  EXPECT_FALSE(found->amountLabel->attributedText() == std::nullopt);
+  snapshot("search-result");
+
+  // A code nobody has: the no-results view, whose button clears the search.
+  search("99999");
+  answer([&] { return listIdle(); });
+  EXPECT_FALSE(list_->noDataView()->isHidden());
+  EXPECT_TRUE(list_->tableView()->isHidden());
+  snapshot("no-results");
+  ASSERT_TRUE(ui::Interaction::tap(list_->noDataView()->clearFiltersButton));
+  answer([&] { return listIdle() && list_->summaryView()->isHidden(); });
+  EXPECT_TRUE(list_->noDataView()->isHidden());
+  EXPECT_FALSE(list_->tableView()->isHidden());
+  EXPECT_FALSE(list_->searchTerm());
+}
+
+TEST_P(VoucherScreensTest, FiltersTheListAndCloseKeepsNothing) {
+  openList();
+  const auto opened = pages();
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(list_->filterButton()));
+  settle();
+  auto filter = filterScreen();
+  ASSERT_TRUE(filter);
+  EXPECT_EQ(filter->tableView()->numberOfSections(), 3);
+  for (int s = 0; s < 3; ++s) EXPECT_EQ(filter->tableView()->numberOfRows(s), 0);
+  // One section open at a time.
+  filter->toggleExpandCollapseSection(0);
+  settle();
+  EXPECT_EQ(filter->tableView()->numberOfRows(0), 4);
+  filter->toggleExpandCollapseSection(1);
+  settle();
+  EXPECT_EQ(filter->tableView()->numberOfRows(0), 0);
+  EXPECT_EQ(filter->tableView()->numberOfRows(1), 5);
+  filter->toggleExpandCollapseSection(1);
+  EXPECT_FALSE(filter->expandedSection());
+
+  // Refunded, then close: the list's criteria keep nothing and nothing is requested.
+  filter->toggleExpandCollapseSection(0);
+  settle();
+  filter->tableView()->tapRow(ui::IndexPath::forRow(3, 0));
+  settle();
+  EXPECT_EQ(filter->expandedSection(), 1);
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(filter->closeButton()));
+  settle();
+  EXPECT_FALSE(filterScreen());
+  EXPECT_EQ(pages(), opened);
+  presenter_->eventNeedsMoreData(true, std::nullopt);
+  answer([&] { return listIdle(); });
+  EXPECT_FALSE(sandbox().requests("GET", "v2/merchant_vouchers").back().queryValue("redemption_status"));
+  EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").back().queryValues("fulfillment_status"),
+            (std::vector<std::string>{"fulfilled", "reversed"}));
+
+  // Redeemed, last 30 days, then apply: exactly one first page under the new filter.
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(list_->filterButton()));
+  settle();
+  filter = filterScreen();
+  ASSERT_TRUE(filter);
+  filter->toggleExpandCollapseSection(0);
+  settle();
+  filter->tableView()->tapRow(ui::IndexPath::forRow(1, 0));
+  settle();
+  filter->tableView()->tapRow(ui::IndexPath::forRow(4, 1));
+  settle();
+  EXPECT_EQ(filter->expandedSection(), 2);
+  auto custom = std::dynamic_pointer_cast<FilterOptionsTableViewCell>(filter->tableView()->cellForRow(ui::IndexPath::forRow(3, 2)));
+  ASSERT_TRUE(custom);
+  EXPECT_FALSE(custom->disclosureImageView->isHidden());
+  snapshot("filter");
+
+  // The custom campaign row opens the picker on the filter's stack and leaves the open section.
+  std::shared_ptr<StubPicker> picker;
+  std::function<void(const std::string&)> pickerReturn;
+  FilterOptionsPresenter::setCampaignPickerFactory(
+      [&](const std::optional<std::string>& preselected, std::function<void(const std::string&)> didReturn,
+          std::shared_ptr<void>&) -> std::shared_ptr<MTAbstractPresenter> {
+        EXPECT_FALSE(preselected);
+        pickerReturn = std::move(didReturn);
+        picker = std::make_shared<StubPicker>();
+        return picker;
+      });
+  filter->tableView()->tapRow(ui::IndexPath::forRow(3, 2));
+  settle();
+  FilterOptionsPresenter::setCampaignPickerFactory({});
+  ASSERT_TRUE(picker && picker->screen);
+  EXPECT_EQ(filter->navigationController()->topViewController(), picker->screen);
+  EXPECT_EQ(filter->expandedSection(), 2);
+  filter->navigationController()->popViewController(false);
+  pickerReturn("a1f4c2d0-5b7e-4c11-9d3a-000000000105");
+  pickerReturn("a1f4c2d0-5b7e-4c11-9d3a-000000000101");
+  settle();
+  picker.reset();
+  auto customAfter =
+      std::dynamic_pointer_cast<FilterOptionsTableViewCell>(filter->tableView()->cellForRow(ui::IndexPath::forRow(3, 2)));
+  ASSERT_TRUE(customAfter);
+  EXPECT_FALSE(customAfter->checkmarkImageView->isHidden());
+  const auto beforeApply = firstPages();
+  const auto requestsBeforeApply = pages();
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(filter->applyButton()));
+  answer([&] { return firstPages() == beforeApply + 1 && listIdle(); });
+  EXPECT_EQ(firstPages(), beforeApply + 1);
+  const auto applied = sandbox().requests("GET", "v2/merchant_vouchers")[requestsBeforeApply];
+  EXPECT_EQ(applied.queryValue("page"), "1");
+  EXPECT_EQ(applied.queryValue("redemption_status"), "redeemed");
+  EXPECT_EQ(applied.queryValue("date_property"), "redeemed");
+  EXPECT_EQ(applied.queryValue("deal_ids"), "a1f4c2d0-5b7e-4c11-9d3a-000000000101");
+  EXPECT_FALSE(list_->summaryView()->isHidden());
+  EXPECT_EQ(list_->summaryView()->currentFilterLabel->text(), L("voucher_search_redeemed") + ", " +
+                                                                   L("voucher_search_last_30_days") + ", " +
+                                                                   L("voucher_search_campaigns_custom"));
+  EXPECT_EQ(list_->filterButton()->tintColor(), UIColorMerchant::MTKolvaneGreenColor());
+  snapshot("filtered");
+  EXPECT_EQ(std::count(tracking_->lines.begin(), tracking_->lines.end(), "GA REDEMPTION_HISTORY/FILTER_APPLIED/STATUS_TIME_CAMPAIGN/-"), 1);
+  EXPECT_EQ(std::count(tracking_->lines.begin(), tracking_->lines.end(), "GA REDEMPTION_HISTORY/FILTER_CLICKED/-/-"), 2);
+
+  // The summary bar's close button clears everything.
+  ASSERT_TRUE(ui::Interaction::tap(list_->summaryView()->closeButton));
+  answer([&] { return listIdle() && list_->summaryView()->isHidden(); });
+  EXPECT_EQ(list_->filterButton()->tintColor(), UIColorMerchant::MTDarkGrayColor());
+}
+
+TEST_P(VoucherScreensTest, EditsARedemptionsTipAndTheListReloadsOnce) {
+  openList();
+  search("73514417");
+  answer([&] { return listIdle(); });
+  list_->tableView()->tapRow(ui::IndexPath::forRow(0, 0));
+  settle();
+  auto detail = std::dynamic_pointer_cast<VoucherDetailViewController>(navigation_->topViewController());
+  ASSERT_TRUE(detail);
+  answer([&] { return detail->voucherDO() != nullptr; });
+  EXPECT_EQ(detail->title(), L("voucher_search_voucher_detail"));
+  EXPECT_EQ(detail->tableView()->numberOfRows(0), 3);
+  EXPECT_FALSE(detail->updateButton()->isHidden());
+  EXPECT_FALSE(detail->updateButton()->isEnabled());
+  snapshot("detail");
+
+  auto bill = std::dynamic_pointer_cast<VoucherDetailBillTotalTableViewCell>(
+      detail->tableView()->cellForRow(ui::IndexPath::forRow(2, 0)));
+  ASSERT_TRUE(bill);
+  EXPECT_EQ(bill->billAmountCurrencyLabel->amount(), 4275);
+  EXPECT_EQ(bill->tipAmountCurrencyLabel->amount(), 600);
+  ASSERT_TRUE(ui::Interaction::tap(bill->totalTipView));
+  settle();
+  EXPECT_TRUE(detail->isBillEditing());
+  ASSERT_TRUE(ui::Interaction::deleteBackward(3));
+  ASSERT_TRUE(ui::Interaction::type("750"));
+  settle();
+  EXPECT_EQ(bill->tipAmountCurrencyLabel->amount(), 750);
+  EXPECT_TRUE(detail->updateButton()->isEnabled());
+  snapshot("detail-editing");
+  // Typing the stored tip back disables the button again.
+  ASSERT_TRUE(ui::Interaction::deleteBackward(3));
+  ASSERT_TRUE(ui::Interaction::type("600"));
+  EXPECT_FALSE(detail->updateButton()->isEnabled());
+  ASSERT_TRUE(ui::Interaction::deleteBackward(3));
+  ASSERT_TRUE(ui::Interaction::type("750"));
+  EXPECT_TRUE(detail->updateButton()->isEnabled());
+
+  const std::string editPath = "v2/merchant_vouchers/vouchers/5a1f0c3e-0023-4b6e-8c1a-000001000123/redemption";
+  ASSERT_TRUE(ui::Interaction::tap(detail->updateButton()));
+  answer([&] { return sandbox().requests("PUT", editPath).size() == 1 && !detail->updateButton()->isEnabled(); });
+  settle();
+  EXPECT_EQ(sandbox().requests("PUT", editPath).size(), 1u);
+  EXPECT_NE(sandbox().requests("PUT", editPath)[0].body.find("\"totalTip\":750"), std::string::npos);
+  EXPECT_EQ(detail->voucherDO()->totalTip, 750);
+  EXPECT_FALSE(detail->updateButton()->isEnabled());
+  snapshot("detail-updated");
+
+  // Back: the list starts again from its first page, once.
+  const auto before = firstPages();
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(detail->navigationItem()->leftBarButtonItem()));
+  settle();
+  answer([&] { return firstPages() == before + 1 && listIdle(); });
+  EXPECT_EQ(firstPages(), before + 1);
+  EXPECT_EQ(navigation_->topViewController(), list_);
+}
+
+TEST_P(VoucherScreensTest, DetailOfAPurchasedVoucherHasNoBillAndOpensItsFinePrint) {
+  openList();
+  list_->tableView()->tapRow(ui::IndexPath::forRow(0, 0));
+  settle();
+  auto detail = std::dynamic_pointer_cast<VoucherDetailViewController>(navigation_->topViewController());
+  ASSERT_TRUE(detail);
+  answer([&] { return detail->voucherDO() != nullptr; });
+  EXPECT_EQ(detail->tableView()->numberOfRows(0), 2);
+  EXPECT_TRUE(detail->updateButton()->isHidden());
+  auto status = std::dynamic_pointer_cast<VoucherDetailStatusTableViewCell>(
+      detail->tableView()->cellForRow(ui::IndexPath::forRow(1, 0)));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->finePrintTextLabel->text().empty());
+  const double closed = detail->tableView()->rectForRow(ui::IndexPath::forRow(1, 0)).height();
+  ASSERT_TRUE(ui::Interaction::tap(status->expandButton));
+  settle();
+  EXPECT_TRUE(detail->voucherDO()->finePrintExpanded);
+  EXPECT_GT(detail->tableView()->rectForRow(ui::IndexPath::forRow(1, 0)).height(), closed);
+  snapshot("detail-fine-print");
+  // Back without a change: no request.
+  const auto before = pages();
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(detail->navigationItem()->leftBarButtonItem()));
+  settle();
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(pages(), before);
+}
+
+TEST_P(VoucherScreensTest, PullToRefreshShowsOnlyItsOwnSpinnerAndSameCodeSendsNothing) {
+  openList();
+  ASSERT_TRUE(list_->loadingView());
+  EXPECT_TRUE(list_->loadingView()->isHidden()) << "the first page's loading view is gone";
+  const auto before = firstPages();
+  list_->refreshControl()->pull();
+  EXPECT_TRUE(list_->refreshControl()->isRefreshing());
+  EXPECT_TRUE(list_->loadingView()->isHidden()) << "a pull shows only the refresh control's spinner";
+  answer([&] { return firstPages() == before + 1 && listIdle(); });
+  EXPECT_FALSE(list_->refreshControl()->isRefreshing());
+  EXPECT_TRUE(list_->summaryView()->isHidden());
+
+  search("84120");
+  answer([&] { return listIdle(); });
+  const auto afterSearch = pages();
+  // Opening the search again shows the code in effect; returning it unchanged sends nothing.
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(list_->searchButton()));
+  settle();
+  EXPECT_EQ(list_->searchNavBar()->searchTextField()->text(), "84120");
+  ASSERT_TRUE(ui::Interaction::pressReturn());
+  settle();
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(pages(), afterSearch);
+  EXPECT_FALSE(ui::Interaction::visibleAlert());
+  // An empty field on return is refused as too short.
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(list_->searchButton()));
+  settle();
+  list_->searchNavBar()->searchTextField()->setText("");
+  ASSERT_TRUE(ui::Interaction::pressReturn());
+  settle();
+  ASSERT_TRUE(ui::Interaction::visibleAlert());
+  EXPECT_EQ(ui::Interaction::visibleAlert()->title(), L("voucher_voucher_error_short"));
+  EXPECT_EQ(pages(), afterSearch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, VoucherScreensTest,
+                         ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), idiomLabel);
