@@ -17,17 +17,24 @@ namespace {
 
 constexpr double kRetryInterval = 0.2;
 
+// Texts compare without the spaces around them, as a person reads them.
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
+}
+
 // Where `view` shows `text`, in the view's own coordinates: the whole view, or one segment of a
 // segmented control.
 std::optional<ui::Rect> showsAt(const ui::View& view, const std::string& text) {
   if (view.accessibilityIdentifier() == text || view.accessibilityLabel() == text) return view.bounds();
   if (const auto* label = dynamic_cast<const ui::Label*>(&view)) {
-    if (label->text() == text) return view.bounds();
+    if (trimmed(label->text()) == text) return view.bounds();
   } else if (const auto* button = dynamic_cast<const ui::Button*>(&view)) {
-    if (button->currentTitle() == text) return view.bounds();
+    if (trimmed(button->currentTitle().value_or("")) == text) return view.bounds();
   } else if (const auto* segments = dynamic_cast<const ui::SegmentedControl*>(&view)) {
     for (int i = 0; i < segments->numberOfSegments(); ++i) {
-      if (segments->titleForSegment(i) == text) return segments->segmentRect(i);
+      if (trimmed(segments->titleForSegment(i)) == text) return segments->segmentRect(i);
     }
   }
   return std::nullopt;
