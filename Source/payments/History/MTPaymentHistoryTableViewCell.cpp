@@ -35,16 +35,15 @@ MTPaymentHistoryTableViewCell::MTPaymentHistoryTableViewCell()
   infoLabel_ = std::make_shared<ui::Label>();
   dateLabel_ = std::make_shared<ui::Label>();
   dividerLineView_ = std::make_shared<ui::View>();
-  for (const auto& label : {amountLabel_, infoLabel_, dateLabel_}) {
-    label->setLineBreakMode(ui::LineBreakMode::TruncateTail);
-    contentView()->addSubview(label);
-  }
+  for (const auto& label : {amountLabel_, infoLabel_, dateLabel_}) label->setLineBreakMode(ui::LineBreakMode::TruncateTail);
   dateLabel_->setTextAlignment(ui::TextAlignment::Right);
-  addSubview(dividerLineView_);
 }
 
 void MTPaymentHistoryTableViewCell::awakeFromNib() {
   ui::TableViewCell::awakeFromNib();
+  // A cell joins its views once it is shared (the table makes it, then wakes it).
+  for (const auto& label : {amountLabel_, infoLabel_, dateLabel_}) contentView()->addSubview(label);
+  addSubview(dividerLineView_);
   auto selected = std::make_shared<ui::View>(frame());
   selected->setBackgroundColor(UIColorMerchant::MTBackgroundGrayColor());
   setSelectedBackgroundView(selected);
@@ -72,8 +71,12 @@ void MTPaymentHistoryTableViewCell::layoutSubviews() {
 
 void MTPaymentHistoryTableViewCell::setupWithPaymentDisplayObject(const MTPaymentHistoryEntryDO& payment) {
   amountLabel_->setAttributedText(ui::AttributedString(payment.formattedAmount(), amountStyle(payment.isValid())));
-  infoLabel_->setText(KVFormat::format("#%@ · %@", {payment.formattedCheckNum(), payment.status()}));
+  infoLabel_->setText(infoText(payment));
   dateLabel_->setText(payment.formattedCheckDate());
   paymentIdentifier_ = payment.identifier();
   setNeedsLayout();
+}
+
+std::string MTPaymentHistoryTableViewCell::infoText(const MTPaymentHistoryEntryDO& payment) {
+  return KVFormat::format("#%@ · %@", {payment.formattedCheckNum(), payment.status()});
 }

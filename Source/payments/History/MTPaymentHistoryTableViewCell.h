@@ -19,6 +19,8 @@ class MTPaymentHistoryTableViewCell : public ui::TableViewCell {
   void awakeFromNib() override;
   void layoutSubviews() override;
   void setupWithPaymentDisplayObject(const MTPaymentHistoryEntryDO& payment);
+  // "#check · status".
+  static std::string infoText(const MTPaymentHistoryEntryDO& payment);
 
   const std::shared_ptr<ui::Label>& amountLabel() const { return amountLabel_; }
   const std::shared_ptr<ui::Label>& infoLabel() const { return infoLabel_; }

@@ -119,14 +119,13 @@ void MTPaymentHistoryViewController::handleSelectionOfRow(long row) {
   auto object = owner->objectAtIndex(row, 0, std::nullopt);
   auto* entry = std::any_cast<std::shared_ptr<MTPaymentHistoryEntryDO>>(&object);
   if (!entry || !*entry) return;
-  MTPaymentHistoryTableViewCell cell;
-  cell.setupWithPaymentDisplayObject(**entry);
+  const auto& payment = **entry;
   Tracking::SXTrackClick("payment_list", "payment",
-                         SXTrackingServiceProtocol::ClickData{{"status", cell.infoLabel()->text()},
-                                                              {"statement_date", cell.dateLabel()->text()},
-                                                              {"amount", cell.amountLabel()->displayedText().string()}},
+                         SXTrackingServiceProtocol::ClickData{{"status", MTPaymentHistoryTableViewCell::infoText(payment)},
+                                                              {"statement_date", payment.formattedCheckDate()},
+                                                              {"amount", payment.formattedAmount()}},
                          static_cast<std::uint64_t>(row), std::nullopt);
-  owner->eventShowPaymentDetails(cell.paymentIdentifier());
+  owner->eventShowPaymentDetails(payment.identifier());
 }
 
 // --- list view

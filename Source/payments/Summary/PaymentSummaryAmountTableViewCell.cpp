@@ -21,13 +21,13 @@ PaymentSummaryAmountTableViewCell::PaymentSummaryAmountTableViewCell(std::string
   reasonLabel_->setNumberOfLines(0);
   amountLabel_ = std::make_shared<ui::Label>();
   amountLabel_->setTextAlignment(ui::TextAlignment::Right);
-  contentView()->addSubview(reasonLabel_);
-  contentView()->addSubview(amountLabel_);
   setSelectionStyle(ui::TableViewCellSelectionStyle::None);
 }
 
 void PaymentSummaryAmountTableViewCell::awakeFromNib() {
   ui::TableViewCell::awakeFromNib();
+  contentView()->addSubview(reasonLabel_);
+  contentView()->addSubview(amountLabel_);
   setBackgroundColor(ui::Color::clear());
   setClipsToBounds(false);
   applyStyle(SubtotalStyle::option);

@@ -17,13 +17,13 @@ PaymentSummaryDealInfoTableViewCell::PaymentSummaryDealInfoTableViewCell()
   dealTitleLabel_ = std::make_shared<ui::Label>();
   dealTitleLabel_->setNumberOfLines(0);
   launchDateLabel_ = std::make_shared<ui::Label>();
-  contentView()->addSubview(dealTitleLabel_);
-  contentView()->addSubview(launchDateLabel_);
   setSelectionStyle(ui::TableViewCellSelectionStyle::None);
 }
 
 void PaymentSummaryDealInfoTableViewCell::awakeFromNib() {
   ui::TableViewCell::awakeFromNib();
+  contentView()->addSubview(dealTitleLabel_);
+  contentView()->addSubview(launchDateLabel_);
   dealTitleLabel_->setFont(UIFontRedemption1::MTSemiBoldFontWithSize(18));
   dealTitleLabel_->setTextColor(UIColorMerchant::MTDarkGrayColor());
   launchDateLabel_->setFont(UIFontRedemption1::MTLightFontWithSize(14));

@@ -21,12 +21,14 @@ PaymentSummaryItemInfoTableViewCell::PaymentSummaryItemInfoTableViewCell()
   descriptionLabel_->setNumberOfLines(0);
   amountLabel_ = std::make_shared<ui::Label>();
   amountLabel_->setTextAlignment(ui::TextAlignment::Right);
-  for (const auto& label : {reasonLabel_, descriptionLabel_, amountLabel_}) contentView()->addSubview(label);
   setSelectionStyle(ui::TableViewCellSelectionStyle::None);
 }
 
 void PaymentSummaryItemInfoTableViewCell::awakeFromNib() {
   ui::TableViewCell::awakeFromNib();
+  contentView()->addSubview(reasonLabel_);
+  contentView()->addSubview(descriptionLabel_);
+  contentView()->addSubview(amountLabel_);
   reasonLabel_->setFont(UIFontRedemption1::MTRegularFontWithSize(14));
   reasonLabel_->setTextColor(UIColorMerchant::MTDarkGrayColor());
   descriptionLabel_->setFont(UIFontRedemption1::MTLightFontWithSize(14));

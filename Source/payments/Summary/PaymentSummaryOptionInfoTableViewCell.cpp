@@ -15,12 +15,12 @@ PaymentSummaryOptionInfoTableViewCell::PaymentSummaryOptionInfoTableViewCell()
     : ui::TableViewCell(ui::TableViewCellStyle::Default, "ruid_option_info") {
   optionTitleLabel_ = std::make_shared<ui::Label>();
   optionTitleLabel_->setNumberOfLines(0);
-  contentView()->addSubview(optionTitleLabel_);
   setSelectionStyle(ui::TableViewCellSelectionStyle::None);
 }
 
 void PaymentSummaryOptionInfoTableViewCell::awakeFromNib() {
   ui::TableViewCell::awakeFromNib();
+  contentView()->addSubview(optionTitleLabel_);
   optionTitleLabel_->setFont(UIFontRedemption1::MTSemiBoldFontWithSize(16));
   optionTitleLabel_->setTextColor(UIColorMerchant::MTDarkGrayColor());
 }
