@@ -37,13 +37,16 @@ void MTPaymentHistoryViewController::loadView() {
   tableView_->registerCell(MTPaymentHistoryTableViewCell::reuseIdentifier(),
                            [](const std::string&) { return std::make_shared<MTPaymentHistoryTableViewCell>(); });
   root->addSubview(tableView_);
+  // Below the last row, where the next page will appear.
+  auto footer = std::make_shared<ui::View>(ui::Rect(0, 0, root->width(), kPagingIndicatorHeight));
+  footer->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
   pagingActivityIndicator_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
-  pagingActivityIndicator_->setFrame(
-      {0, root->height() - kPagingIndicatorHeight, root->width(), kPagingIndicatorHeight});
-  pagingActivityIndicator_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
-                                                ui::Autoresizing::FlexibleTopMargin);
+  pagingActivityIndicator_->setFrame({root->width() / 2 - 15, 7, 30, 30});
+  pagingActivityIndicator_->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin |
+                                                ui::Autoresizing::FlexibleRightMargin);
   pagingActivityIndicator_->setHidesWhenStopped(true);
-  root->addSubview(pagingActivityIndicator_);
+  footer->addSubview(pagingActivityIndicator_);
+  tableView_->setTableFooterView(footer);
 }
 
 void MTPaymentHistoryViewController::viewDidLoad() {

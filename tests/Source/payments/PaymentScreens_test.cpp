@@ -21,6 +21,7 @@
 #include "Source/uikit/LoadingView.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "tests/Source/payments/PaymentScreensTestSupport.h"
 
