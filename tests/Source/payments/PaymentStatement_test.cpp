@@ -16,6 +16,8 @@
 #include "Source/payments/Summary/PaymentSummaryInteractor.h"
 #include "Source/shell/KVFormat.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "metrics/KXMetricsProtocols.h"
+#include "metrics/KXSplunk.h"
 #include "tests/Source/payments/PaymentsTestSupport.h"
 
 namespace {
@@ -282,6 +284,56 @@ TEST_F(StatementComputationTest, OrdersAreTotal) {
     for (const auto& i : d->optionPayments()[0]->itemPayments()) order.emplace_back(i->isInvoice(), i->amount());
   }
   EXPECT_EQ(order, (std::vector<std::pair<bool, std::int64_t>>{{true, 700}, {true, 10}, {false, 9000}, {false, 20}}));
+}
+
+// The log service's records, as the log producer hands them over.
+class LogRecords : public KXFileManagerProtocol {
+ public:
+  void trackMetricsRecord(std::optional<foundation::Json>) override {}
+  void trackLog(std::optional<foundation::Json> record) override {
+    if (record) logs.push_back(*record);
+  }
+  void trackError(std::optional<foundation::Json>) override {}
+  std::vector<foundation::Json> logs;
+};
+
+TEST_F(StatementComputationTest, AStatementWithoutDealsIsLogged) {
+  auto records = std::make_shared<LogRecords>();
+  KXSplunk::initWithFileManager(records, {}, {}, {});
+  auto p = payment();
+  item(p, nullptr, true, 1200);
+  const auto entry = interactor_.createPaymentWithDetailsDisplayObject(p);
+  KXSplunk::clearSharedInstance();
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(entry->dealPayments().empty());
+  EXPECT_EQ(entry->otherPayments().size(), 1u);
+  ASSERT_EQ(records->logs.size(), 1u);
+  const auto& log = records->logs[0];
+  EXPECT_EQ(log.value("event_name", std::string()), "log-mobile");
+  EXPECT_EQ(log.value("log_message", std::string()), "Statement s-1 doesn't have deal related payments");
+  EXPECT_EQ(log.value("log_level", std::string()), "Info");
+  EXPECT_EQ(log.value("method", std::string()), "createPaymentWithDetailsDisplayObject");
+  EXPECT_NE(log.value("file", std::string()).find("PaymentSummaryInteractor"), std::string::npos);
+
+  // With deals, nothing is logged.
+  KXSplunk::initWithFileManager(records, {}, {}, {});
+  item(p, option(deal(p, std::string("Deal"), 1), "Option"), true, 100);
+  interactor_.createPaymentWithDetailsDisplayObject(p);
+  KXSplunk::clearSharedInstance();
+  EXPECT_EQ(records->logs.size(), 1u);
+}
+
+TEST_F(PaymentStatementTest, AnotherMerchantsStatementIsRefused) {
+  logInOwner();
+  // A payment whose statement belongs to Harbour Grill: the back end does not give it out.
+  auto foreign = KVMerchantPayment::createEntity();
+  foreign->setIdentifier(std::string("foreign"));
+  foreign->setStatus(std::string("cleared"));
+  foreign->setStatementId(std::string("9a1b2c3d-0000-4e5f-8a9b-0000000026d4"));
+  requestDetails(std::string("foreign"));
+  EXPECT_EQ(output_->detailErrors, std::vector<long>{PaymentSummaryError::detailError});
+  EXPECT_EQ(requestCount(statementPath("9a1b2c3d-0000-4e5f-8a9b-0000000026d4")), 1u);
+  EXPECT_TRUE(KVDealPayment::findAll().empty());
 }
 
 // --- the presenter's texts
