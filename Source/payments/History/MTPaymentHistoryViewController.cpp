@@ -86,10 +86,9 @@ void MTPaymentHistoryViewController::viewWillTransitionToSize(ui::Size size, ui:
 void MTPaymentHistoryViewController::applyStyleForOrientation(ui::InterfaceOrientation orientation) {
   highlighSelection_ = isLandscape(orientation);
   if (!hasRows()) return;
-  if (!selectedItem_) mt_selectDefaultCell();
   // A kept row beyond the rows now loaded (after a shorter refresh) counts as none.
-  const int rows = tableView_->numberOfRows(0);
-  if (selectedItem_ && *selectedItem_ >= rows) selectedItem_.reset();
+  if (selectedItem_ && *selectedItem_ >= tableView_->numberOfRows(0)) selectedItem_.reset();
+  if (!selectedItem_) mt_selectDefaultCell();
   const ui::IndexPath path{0, static_cast<int>(selectedItem_.value_or(0))};
   if (highlighSelection_) {
     tableView_->selectRow(path, true, ui::TableViewScrollPosition::None);

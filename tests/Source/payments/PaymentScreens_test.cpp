@@ -430,6 +430,28 @@ TEST_P(PaymentContainerTest, TurningToLandscapeWithNothingChosenShowsTheFirstSta
   EXPECT_EQ(list()->selectedItem(), 0);
 }
 
+TEST_P(PaymentContainerTest, ASelectionBeyondAShorterRefreshCountsAsNone) {
+  rotate(ui::InterfaceOrientation::LandscapeLeft);
+  openContainer();
+  waitForStatement();
+  tapRow(8);
+  waitForStatement();
+  ASSERT_EQ(list()->selectedItem(), 8);
+  // The refresh brings two payments only; the next turn chooses the first row, not row 8.
+  foundation::Json page = {{"payments", foundation::Json::array()}};
+  for (const char* uuid : {"5e0f7a21-3b9c-4d8e-a1f2-000000880107", "5e0f7a21-3b9c-4d8e-a1f2-000000880106"}) {
+    page["payments"].push_back({{"uuid", uuid}, {"id", 1}, {"status", "cleared"}, {"checkNumber", "1"},
+                                {"amount", {{"amount", 100}, {"currencyCode", "USD"}}}});
+  }
+  sandbox().script("GET", paymentsPath(), sandbox::Fault::withStatus(200, page.dump()));
+  list()->refreshData();
+  answer([&] { return list()->tableView()->numberOfRows(0) == 2; });
+  rotate(ui::InterfaceOrientation::Portrait);
+  rotate(ui::InterfaceOrientation::LandscapeLeft);
+  EXPECT_EQ(list()->selectedItem(), 0);
+  EXPECT_EQ(list()->tableView()->indexPathForSelectedRow(), (ui::IndexPath{0, 0}));
+}
+
 TEST_P(PaymentContainerTest, ASecondListIsIgnored) {
   openContainer();
   const auto first = list();
