@@ -1,7 +1,10 @@
 #pragma once
 
-// Registers the screens of this feature with the router at start.
+// Registers the screens of this feature with the router at start: the payment history (phone),
+// the tablet's payment container and the statement summary.
 class MTPaymentModules {
  public:
   static void registerModules();
+  // The storyboards "MTPaymentHistory", "PaymentSummary" and "PaymentHistoryContainer".
+  static void registerScenes();
 };

@@ -64,6 +64,15 @@ std::shared_ptr<ui::ViewController> currentChild(const std::shared_ptr<ui::ViewC
   return container->childViewControllers().back();
 }
 
+// The payment container's list, among its children (a statement may sit beside it).
+std::shared_ptr<ui::ViewController> paymentListChild(const std::shared_ptr<ui::ViewController>& container) {
+  if (!container) return nullptr;
+  for (const auto& child : container->childViewControllers()) {
+    if (isClass(child, {"MTPaymentHistoryViewController"})) return child;
+  }
+  return nullptr;
+}
+
 void runOnce(const std::function<void()>& completion) {
   if (completion) completion();
 }
@@ -696,14 +705,14 @@ void MTFeatureRouter::presentPaymentsCustomModalAnimated(bool animated, std::fun
 
 bool MTFeatureRouter::isPaymentListActiveFeature() {
   auto active = activeFeatureViewController();
-  if (isPad() && isClass(active, {"PaymentHistoryContainerViewController"})) active = currentChild(active);
+  if (isPad() && isClass(active, {"PaymentHistoryContainerViewController"})) active = paymentListChild(active);
   return isClass(active, {"MTPaymentHistoryViewController"});
 }
 
 bool MTFeatureRouter::refreshPaymentListIfActiveFeature() {
   if (!isPaymentListActiveFeature()) return false;
   auto active = activeFeatureViewController();
-  if (isPad() && isClass(active, {"PaymentHistoryContainerViewController"})) active = currentChild(active);
+  if (isPad() && isClass(active, {"PaymentHistoryContainerViewController"})) active = paymentListChild(active);
   if (auto target = refreshTarget(active)) target->eventRefreshView();
   return true;
 }

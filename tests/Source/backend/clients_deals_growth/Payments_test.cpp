@@ -199,7 +199,7 @@ TEST_F(PaymentClientTest, StatementSummaryBuildsDealOptionAndItemPayments) {
   EXPECT_EQ(holdback->amount(), -3850);
   EXPECT_EQ(holdback->amountAverageTaken(), 0);
   EXPECT_EQ(holdback->currencyAverageTaken(), "USD");
-  EXPECT_FLOAT_EQ(holdback->paymentPercentageValue(), 5.0f);
+  EXPECT_FLOAT_EQ(holdback->paymentPercentageValue(), 0.05f);
   // An entry without a deal makes items of the payment only.
   ASSERT_TRUE(adjustment);
   EXPECT_FALSE(adjustment->optionPayment());
