@@ -1,3 +1,4 @@
+#include "Source/shell/module/MTAbstractListPresenter.h"
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -443,9 +444,16 @@ TEST_P(PaymentContainerTest, ASelectionBeyondAShorterRefreshCountsAsNone) {
     page["payments"].push_back({{"uuid", uuid}, {"id", 1}, {"status", "cleared"}, {"checkNumber", "1"},
                                 {"amount", {{"amount", 100}, {"currencyCode", "USD"}}}});
   }
+  // A list request still out (the first page's, under load) would take the scripted answer.
+  ASSERT_TRUE(waitFor([&] {
+    auto presenter = std::dynamic_pointer_cast<MTAbstractListPresenter>(list()->presenter());
+    return presenter && !presenter->hasPendingRequests();
+  }));
+  const auto before = sandbox().requests("GET", paymentsPath()).size();
   sandbox().script("GET", paymentsPath(), sandbox::Fault::withStatus(200, page.dump()));
   list()->refreshData();
-  answer([&] { return list()->tableView()->numberOfRows(0) == 2; });
+  const bool shorter = waitFor([&] { return list()->tableView()->numberOfRows(0) == 2; });
+  ASSERT_TRUE(shorter) << "payment requests: " << sandbox().requests("GET", paymentsPath()).size() - before;
   rotate(ui::InterfaceOrientation::Portrait);
   rotate(ui::InterfaceOrientation::LandscapeLeft);
   EXPECT_EQ(list()->selectedItem(), 0);
