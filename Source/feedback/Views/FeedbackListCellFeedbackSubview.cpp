@@ -97,6 +97,7 @@ void FeedbackListCellFeedbackSubview::setupWithDO(const FeedbackListItemDO& item
   if (!stars || !thumb || !user || !date || !actions || !option || !content) return;
   delegate_ = delegate;
   inReplyScreen_ = inReplyScreen;
+  contentView_->setFrame(bounds());
 
   actions->setTintColor(UIColorMerchant::MTDarkGrayColor());
   for (const auto& label : {user, date}) {

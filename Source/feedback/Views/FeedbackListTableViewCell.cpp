@@ -2,6 +2,8 @@
 
 #include "Source/feedback/FeedbackList/FeedbackListItemDO.h"
 #include "Source/uikit/UIColorMerchant.h"
+#include <algorithm>
+
 #include "platform/ui/Application.h"
 #include "platform/ui/LayoutConstraint.h"
 
@@ -41,8 +43,15 @@ void FeedbackListTableViewCell::setupWithDO(const FeedbackListItemDO& item, bool
   identifier_ = item.identifier();
   delegate_ = delegate;
   indexPath_ = indexPath;
-  // The blocks measure their texts at their final width.
+  // The blocks measure their texts at their final width: give them the row's width before
+  // anything inside them is solved.
   layoutIfNeeded();
+  const double width = contentView()->bounds().width();
+  for (const std::shared_ptr<ui::View>& block : std::vector<std::shared_ptr<ui::View>>{feedbackView(), replyView()}) {
+    if (block && block->frame().width() != width) {
+      block->setFrame(ui::Rect(0, block->frame().y(), width, std::max(block->frame().height(), 1.0)));
+    }
+  }
   auto self = sharedAs<FeedbackListTableViewCell>();
   if (auto feedback = feedbackView()) feedback->setupWithDO(item, expandedFeedack, self, false);
   if (auto reply = replyView()) {
