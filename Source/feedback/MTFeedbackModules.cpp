@@ -16,6 +16,7 @@ void MTFeedbackModules::registerScenes() {
         auto list = std::make_shared<FeedbackListViewController>();
         // The list performs the storyboard's segue to the reply screen.
         list->setStoryboard(Storyboard::named(kStoryboard), kListScene);
+        list->awakeFromNib();
         return KVOrientedNavigationController::withRoot(list);
       },
       true);

@@ -26,7 +26,9 @@ void FeedbackListReplyFeedbackTableViewCell::loadContent() {
   contentView()->addSubview(scroll);
   auto feedback = FeedbackListCellFeedbackSubview::create();
   scroll->addSubview(feedback);
+  // The rule below sets the same height; this one only follows it, so it never has to win.
   auto height = ui::LayoutConstraint::make(scroll, ui::LayoutAttribute::Height, ui::LayoutRelation::Equal, 0);
+  height->setPriority(999);
   scroll->addConstraint(height);
   scrollView_ = scroll;
   feedbackView_ = feedback;

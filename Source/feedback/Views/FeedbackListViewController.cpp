@@ -224,12 +224,21 @@ void FeedbackListViewController::presentViewController(const std::shared_ptr<ui:
   present(viewController, animated);
 }
 
-void FeedbackListViewController::reloadContent(const std::string&, bool remoteData, bool changedData,
+bool FeedbackListViewController::isShown(const std::string& key) const {
+  return !contentKey_ || key.empty() || key == *contentKey_;
+}
+
+void FeedbackListViewController::reloadContent(const std::string& key, bool remoteData, bool changedData,
                                                bool pendingData) {
+  // A late answer for a segment no longer shown leaves this one alone.
+  if (!isShown(key)) return;
   // A content started again from its first page: its rows are other reviews now.
   if (!remoteData && changedData) {
     expandedFeedbackPaths_.clear();
     expandedReplyPaths_.clear();
+    rowHeights_.erase(heightKey());
+  } else {
+    rememberRowHeights();
   }
   if (auto table = tableView()) table->reloadData();
   if (!remoteData && !changedData) {
@@ -239,8 +248,8 @@ void FeedbackListViewController::reloadContent(const std::string&, bool remoteDa
   }
 }
 
-void FeedbackListViewController::showPagingIndicator(bool show, unsigned long page, const std::string&) {
-  if (!refreshControl_) return;
+void FeedbackListViewController::showPagingIndicator(bool show, unsigned long page, const std::string& key) {
+  if (!refreshControl_ || !isShown(key)) return;
   auto more = loadMoreIndicator();
   if (show) {
     if (refreshControl_->isRefreshing()) return;
@@ -261,6 +270,7 @@ void FeedbackListViewController::showPagingIndicator(bool show, unsigned long pa
 }
 
 void FeedbackListViewController::showError(const MTAbstractError& error, const std::string& key) {
+  if (!isShown(key)) return;
   if (error.domain() == FeedbackListError::defaultDomain() &&
       error.code() == static_cast<long>(FeedbackListErrorCode::listingNoResultsError)) {
     if (auto noResults = noResultsView()) {
@@ -321,6 +331,28 @@ std::shared_ptr<ui::View> FeedbackListViewController::viewForHeader(ui::TableVie
 
 std::optional<double> FeedbackListViewController::heightForHeader(ui::TableView&, int) { return 1; }
 
+std::optional<double> FeedbackListViewController::estimatedHeightForRow(ui::TableView&, ui::IndexPath path) {
+  auto segment = rowHeights_.find(heightKey());
+  if (segment != rowHeights_.end()) {
+    auto row = segment->second.find(path);
+    if (row != segment->second.end()) return row->second;
+  }
+  return kEstimatedRowHeight;
+}
+
+void FeedbackListViewController::rememberRowHeights() {
+  auto table = tableView();
+  if (!table || table->isHidden()) return;
+  auto& heights = rowHeights_[heightKey()];
+  for (const auto& path : table->indexPathsForVisibleRows()) heights[path] = table->rectForRow(path).height();
+}
+
+void FeedbackListViewController::scrollViewDidScroll(ui::ScrollView&) { rememberRowHeights(); }
+
+void FeedbackListViewController::didEndDisplayingCell(ui::TableView&, ui::TableViewCell& cell, ui::IndexPath path) {
+  if (cell.frame().height() > 0) rowHeights_[heightKey()][path] = cell.frame().height();
+}
+
 void FeedbackListViewController::scrollViewDidEndDecelerating(ui::ScrollView&) { storeScrollPosition(); }
 
 void FeedbackListViewController::scrollViewDidEndDragging(ui::ScrollView&, bool willDecelerate) {
@@ -331,6 +363,7 @@ void FeedbackListViewController::storeScrollPosition() {
   auto table = tableView();
   auto presenter = this->presenter();
   if (!table || !presenter) return;
+  rememberRowHeights();
   auto visible = table->indexPathsForVisibleRows();
   if (visible.empty()) return;
   const auto first = *std::min_element(visible.begin(), visible.end());
@@ -355,6 +388,7 @@ void FeedbackListViewController::restoreScrollPosition() {
 void FeedbackListViewController::reloadRow(ui::IndexPath path) {
   auto table = tableView();
   if (!table) return;
+  rowHeights_[heightKey()].erase(path);
   table->beginUpdates();
   table->reloadRows({path}, ui::RowAnimation::Automatic);
   table->endUpdates();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -64,6 +65,11 @@ class FeedbackListViewController : public MTModuleViewController<FeedbackListPre
   std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table, ui::IndexPath path) override;
   std::shared_ptr<ui::View> viewForHeader(ui::TableView& table, int section) override;
   std::optional<double> heightForHeader(ui::TableView& table, int section) override;
+  // A row's last measured height in its segment, else the estimate: a segment shown again
+  // comes back exactly at the row it was left on.
+  std::optional<double> estimatedHeightForRow(ui::TableView& table, ui::IndexPath path) override;
+  void scrollViewDidScroll(ui::ScrollView& scroll) override;
+  void didEndDisplayingCell(ui::TableView& table, ui::TableViewCell& cell, ui::IndexPath path) override;
   void scrollViewDidEndDecelerating(ui::ScrollView& scroll) override;
   void scrollViewDidEndDragging(ui::ScrollView& scroll, bool willDecelerate) override;
 
@@ -97,6 +103,10 @@ class FeedbackListViewController : public MTModuleViewController<FeedbackListPre
   void storeScrollPosition();
   void restoreScrollPosition();
   void reloadRow(ui::IndexPath path);
+  void rememberRowHeights();
+  // Whether the key is the segment shown (answers for another one are late and dropped).
+  bool isShown(const std::string& key) const;
+  std::string heightKey() const { return contentKey_.value_or(""); }
 
   std::shared_ptr<ui::RefreshControl> refreshControl_;
   FeedbackListTracker tracker_;
@@ -112,4 +122,5 @@ class FeedbackListViewController : public MTModuleViewController<FeedbackListPre
   std::weak_ptr<ui::Label> loadingLabel_;
   std::set<ui::IndexPath> expandedFeedbackPaths_;
   std::set<ui::IndexPath> expandedReplyPaths_;
+  std::map<std::string, std::map<ui::IndexPath, double>> rowHeights_;
 };
