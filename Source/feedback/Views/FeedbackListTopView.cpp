@@ -44,6 +44,10 @@ void FeedbackListTopView::setupWithSegments(const std::vector<FeedbackListSegmen
   attributes.foregroundColor = UIColorMerchant::MTDarkGrayColor();
   attributes.font = UIFontRedemption1::MTLightFontWithSize(14);
   control->setTitleTextAttributes(attributes, ui::ControlState::Normal);
+  // The selected segment is filled with the tint; its title takes the band's colour.
+  ui::TextAttributes selected = attributes;
+  selected.foregroundColor = UIColorMerchant::MTBackgroundGrayColor();
+  control->setTitleTextAttributes(selected, ui::ControlState::Selected);
   setNeedsUpdateConstraints();
 }
 
