@@ -11,6 +11,17 @@
 
 CollapsableLabel::CollapsableLabel(const ui::Rect& frame) : ui::Label(frame) {}
 
+namespace {
+
+ui::TextAttributes runAttributes(const ui::Font& font, ui::Color color) {
+  ui::TextAttributes attributes;
+  attributes.font = font;
+  attributes.foregroundColor = color;
+  return attributes;
+}
+
+}  // namespace
+
 const std::string& CollapsableLabel::ellipsis() {
   static const std::string text =
       KVLocalizationManager::sharedInstance().localizedStringForKey(" ...", "no need for localization");
@@ -68,10 +79,10 @@ int CollapsableLabel::numberOfLinesFor(const std::string& text) const {
 }
 
 void CollapsableLabel::showExpandedText() {
-  ui::AttributedString text(content_, ui::TextAttributes{font(), textColor()});
+  ui::AttributedString text(content_, runAttributes(font(), textColor()));
   if (tapToCollapseText_) {
     text.append(ui::AttributedString(" " + *tapToCollapseText_,
-                                     ui::TextAttributes{font(), UIColorMerchant::MTMediumGrayColor()}));
+                                     runAttributes(font(), UIColorMerchant::MTMediumGrayColor())));
   }
   setAttributedText(text);
 }
@@ -79,10 +90,10 @@ void CollapsableLabel::showExpandedText() {
 void CollapsableLabel::showCollapsedText() {
   const int lineLimit =
       maxVisibleLines_ + (horizontalSizeClass() == ui::SizeClass::Regular ? 1 : 2);
-  ui::AttributedString text(collapsedText(lineLimit, kCoarseStep), ui::TextAttributes{font(), textColor()});
+  ui::AttributedString text(collapsedText(lineLimit, kCoarseStep), runAttributes(font(), textColor()));
   if (tapToExpandText_) {
-    text.append(ui::AttributedString(ellipsis(), ui::TextAttributes{font(), textColor()}));
-    text.append(ui::AttributedString(*tapToExpandText_, ui::TextAttributes{font(), UIColorMerchant::MTMediumGrayColor()}));
+    text.append(ui::AttributedString(ellipsis(), runAttributes(font(), textColor())));
+    text.append(ui::AttributedString(*tapToExpandText_, runAttributes(font(), UIColorMerchant::MTMediumGrayColor())));
   }
   setAttributedText(text);
 }
