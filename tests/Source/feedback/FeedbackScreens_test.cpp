@@ -100,7 +100,7 @@ class FeedbackScreensTest : public FeedbackSandboxTest, public ::testing::WithPa
 
 TEST_P(FeedbackScreensTest, EachSegmentShowsItsReviews) {
   open();
-  EXPECT_EQ(list_->title(), "Customer reviews");
+  EXPECT_EQ(list_->title(), "Reviews");
   auto segments = list_->feedbackSegments();
   ASSERT_EQ(segments->numberOfSegments(), 3);
   EXPECT_EQ(segments->titleForSegment(0), "All");
