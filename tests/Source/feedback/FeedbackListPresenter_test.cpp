@@ -2,6 +2,7 @@
 
 #include "Source/feedback/FeedbackList/FeedbackListObjectCreator.h"
 #include "Source/feedback/FeedbackList/FeedbackListPresenter.h"
+#include "Source/feedback/FeedbackList/MTTextSharer.h"
 #include "Source/feedback/Views/FeedbackListActionsViewController.h"
 #include "Source/feedback/Views/FeedbackListReplyViewController.h"
 #include "Source/shell/NSDateAddon.h"
@@ -354,5 +355,35 @@ INSTANTIATE_TEST_SUITE_P(Idioms, FeedbackListPresenterTest,
                          [](const ::testing::TestParamInfo<ui::UserInterfaceIdiom>& info) {
                            return std::string(info.param == ui::UserInterfaceIdiom::Pad ? "Tablet" : "Phone");
                          });
+
+}  // namespace
+
+namespace {
+
+TEST_P(FeedbackListPresenterTest, TheShareSheetCarriesTheTextAndTheComposeSheetIsNotAvailable) {
+  FeedbackListObjectCreator creator;
+  ASSERT_TRUE(creator.shareText("\"Lovely staff!\"", view_, sender_));
+  settle();
+  auto sheet = std::dynamic_pointer_cast<ui::ActivityViewController>(view_->presentedViewController());
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->activityItems(), std::vector<std::string>{"\"Lovely staff!\""});
+  if (isPad()) {
+    auto popover = sheet->popoverPresentationController();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->sourceView(), sender_);
+    EXPECT_EQ(popover->sourceRect(), sender_->bounds());
+    EXPECT_EQ(popover->permittedArrowDirections(), ui::PopoverArrowDirection::Up | ui::PopoverArrowDirection::Down);
+  } else {
+    EXPECT_NE(sheet->modalPresentationStyle(), ui::ModalPresentationStyle::Popover);
+  }
+  sheet->choose("");
+  settle();
+  EXPECT_FALSE(view_->presentedViewController());
+  EXPECT_FALSE(MTTextSharer::tweetText("\"Lovely staff!\"", view_, sender_));
+  settle();
+  EXPECT_FALSE(view_->presentedViewController()) << "nothing is shown";
+  EXPECT_FALSE(creator.createMoreActionsAlertController()->actions().size());
+  EXPECT_NE(creator.createMoreActionsAlertController(), creator.createMoreActionsAlertController());
+}
 
 }  // namespace
