@@ -333,6 +333,16 @@ TEST_P(FeedbackScreensTest, TheReplyScreenSharesTheHeightBetweenReviewEditorAndK
     EXPECT_EQ(reply->tableView()->rectForRow({0, 0}).height(), review);
   }
   reply->replyEditingCellDidUpdateHeight(100);
+  // A taller keyboard takes its height from the review; when it hides, the insets go but the
+  // review still leaves room for it.
+  reply->keyboardWillShow(ui::Rect(0, screen - 300, ui::Application::shared().screenBounds().width(), 300));
+  EXPECT_EQ(reply->keyboardHeight(), 300);
+  EXPECT_EQ(reply->tableView()->contentInset().bottom, 300);
+  EXPECT_EQ(reply->reviewHeight(), screen - bar - 300 - 100);
+  reply->keyboardWillHide(0.25);
+  settle();
+  EXPECT_EQ(reply->tableView()->contentInset().bottom, 0);
+  EXPECT_EQ(reply->keyboardHeight(), 300);
   // The editor grows with its text, up to five lines.
   auto editorRow = std::dynamic_pointer_cast<FeedbackListReplyEditingTableViewCell>(reply->tableView()->cellForRow({0, 1}));
   ASSERT_TRUE(editorRow);
