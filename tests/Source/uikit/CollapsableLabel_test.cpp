@@ -86,8 +86,9 @@ TEST_P(CollapsableLabelTest, TheFoldedFormIsCutToFiveLinesWithEllipsisAndExpandT
   EXPECT_TRUE(label->isUserInteractionEnabled());
 }
 
-TEST_P(CollapsableLabelTest, TheFineCutKeepsAsMuchAsFitsOnACompactWidth) {
-  if (isPad()) GTEST_SKIP() << "the coarse phase may stop below the last line on a regular width";
+// With the compact limit (five lines and two) the coarse phase stops on the sixth line, so the
+// fine phase ends at the longest cut that fits.
+TEST_P(CollapsableLabelTest, TheFineCutKeepsAsMuchAsFits) {
   configure(kLong, false);
   const std::string cut = label->collapsedText(7, -20);
   const auto characters = foundation::Text::graphemes(kLong);
