@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <typeinfo>
+#include <unordered_set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -507,6 +508,22 @@ bool LayoutEngine::sync(View& container, bool fitting, double width) {
       if (!v || v == &container || memberSet_.count(v)) continue;
       ViewState& s = stateFor(v, Role::Outside);
       placeOutside(v, s, container, fitting);
+    }
+  }
+  // Constraints that were removed leave the solver before new ones come in, so that a set
+  // replaced as a whole (the old rule out, the new rule in) never conflicts with itself.
+  {
+    std::unordered_set<const LayoutConstraint*> present;
+    for (const auto& c : gathered_) present.insert(c.get());
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      auto held = it->second.constraint;
+      if (!present.count(it->first) || !held || held.get() != it->first) {
+        if (it->second.id) solver_.remove(*it->second.id);
+        changed_ = true;
+        it = entries_.erase(it);
+      } else {
+        ++it;
+      }
     }
   }
   for (const auto& c : gathered_) syncEntry(c);

@@ -157,6 +157,10 @@ IMAGES = {
     "ic_thumbsdown": svg(22, 22, '<path d="M2 12 H6 V2 H2 Z M8 12 L12 20 Q14 20 14 17 V13 H19 Q21 12 20 10 '
                                  'L18 3 Q17 2 15 2 H8 Z" fill="#F04D39"/>'),
     "ic_reply": svg(22, 18, stroke("M8 2 L2 8 L8 14 M2 8 H14 Q20 8 20 16", GRAY, 2)),
+    "ic_star": svg(16, 16, '<path d="M8 0.8 L10.1 5.6 L15.3 6.1 L11.4 9.6 L12.5 14.8 L8 12.1 L3.5 14.8 '
+                           'L4.6 9.6 L0.7 6.1 L5.9 5.6 Z" fill="#333333"/>'),
+    "ic_more_actions": svg(24, 24, "".join(f'<circle cx="12" cy="{5 + 7 * i}" r="2.2" fill="{DARK}"/>'
+                                           for i in range(3))),
     "unpause_sales_graph": svg(240, 120, '<rect width="240" height="120" fill="#F0F0F0"/>'
                                          + stroke("M10 100 L60 80 L110 90 L160 40 L230 20", GREEN, 4)),
     "unpause_success_stars": svg(120, 40, "".join(

@@ -674,5 +674,34 @@ TEST_F(ConstraintLayoutTest, HitTestingTakesTheTopmostViewAsDrawn) {
   EXPECT_EQ(root->hitTest({10, 30}), cell);
 }
 
+
+// A row that swaps its leading view (stars for a thumb) replaces its whole rule: the old set
+// goes out before the new one comes in, so the swap neither conflicts nor leaves anything out.
+TEST_F(ConstraintLayoutTest, ARuleReplacedAsAWholeNeverConflictsWithItsOldSelf) {
+  auto root = std::make_shared<View>(Rect(0, 0, 375, 100));
+  auto stars = content(root, {80, 16});
+  auto thumb = content(root, {22, 22});
+  auto date = content(root, {120, 20});
+  auto rule = [&](const std::shared_ptr<View>& lead) {
+    return LayoutConstraint::constraintsWithVisualFormat("H:|-(24)-[view1]-(8)-[view2]", 0, {},
+                                                         {{"view1", lead}, {"view2", date}});
+  };
+  root->addConstraints(LayoutConstraint::constraintsWithVisualFormat("V:|-(24)-[date]", 0, {}, {{"date", date}}));
+  root->addConstraints(LayoutConstraint::constraintsWithVisualFormat("H:[stars(80)]", 0, {}, {{"stars", stars}}));
+  root->addConstraints(LayoutConstraint::constraintsWithVisualFormat("H:[thumb(22)]", 0, {}, {{"thumb", thumb}}));
+  auto current = rule(stars);
+  root->addConstraints(current);
+  root->layoutIfNeeded();
+  EXPECT_EQ(date->frame().x(), 24 + 80 + 8);
+  // Both rules pin the date's leading edge: together they could not hold.
+  root->removeConstraints(current);
+  current = rule(thumb);
+  root->addConstraints(current);
+  root->layoutIfNeeded();
+  EXPECT_EQ(date->frame().x(), 24 + 22 + 8);
+  EXPECT_EQ(thumb->frame().x(), 24);
+  EXPECT_TRUE(log.empty()) << log.front();
+}
+
 }  // namespace
 }  // namespace ui::testing

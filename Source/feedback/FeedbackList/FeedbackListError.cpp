@@ -1,0 +1,51 @@
+#include "Source/feedback/FeedbackList/FeedbackListError.h"
+
+#include "Source/feedback/FeedbackList/FeedbackListProtocols.h"
+#include "Source/shell/KVLocalizationManager.h"
+
+namespace {
+
+std::string localized(const std::string& key) {
+  return KVLocalizationManager::sharedInstance().localizedStringForKey(key, "");
+}
+
+}  // namespace
+
+FeedbackListError FeedbackListError::retryError(FeedbackListErrorCode code,
+                                                std::shared_ptr<const foundation::DomainError> error,
+                                                std::function<bool()> retry) {
+  auto attempter = MTRecoveryAttempter::attempterWithBlock(
+      [retry = std::move(retry)](const MTAbstractError&, long, bool& didRecover) { didRecover = retry(); });
+  UserInfo info;
+  info.localizedDescription = localized("error_request_fail_retry_title");
+  info.localizedFailureReason = localized("error_request_fail_retry_message");
+  info.cancelButtonTitle = localized("general_general_dismiss");
+  return errorWithCode(static_cast<long>(code), std::move(error),
+                       std::vector<std::string>{localized("error_request_fail_retry_action")}, std::move(attempter),
+                       std::move(info));
+}
+
+FeedbackListError FeedbackListError::listingErrorWithError(
+    std::shared_ptr<const foundation::DomainError> error,
+    std::shared_ptr<FeedbackListErrorRecovererProtocol> recoverer) {
+  return retryError(FeedbackListErrorCode::listingError, std::move(error), [recoverer] {
+    if (!recoverer) return false;
+    recoverer->eventRequestFeedbacks();
+    return true;
+  });
+}
+
+FeedbackListError FeedbackListError::replyErrorWithError(
+    std::shared_ptr<const foundation::DomainError> error, const std::string& feedbackIdentifier,
+    const std::string& replyText, bool isPublic, std::shared_ptr<FeedbackListErrorRecovererProtocol> recoverer) {
+  return retryError(FeedbackListErrorCode::replyError, std::move(error),
+                    [recoverer, feedbackIdentifier, replyText, isPublic] {
+                      if (!recoverer) return false;
+                      recoverer->eventSendReplyWithFeedbackIdentifier(feedbackIdentifier, replyText, isPublic);
+                      return true;
+                    });
+}
+
+FeedbackListError FeedbackListError::listingNoResultsError() {
+  return errorWithCode(static_cast<long>(FeedbackListErrorCode::listingNoResultsError));
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Source/shell/module/MTError.h"
+
+class FeedbackListErrorRecovererProtocol;
+
+enum class FeedbackListErrorCode : long { listingError = 0, replyError = 1, listingNoResultsError = 2 };
+
+// The feedback list's errors: a failed page (retry loads again), a failed reply (retry sends the
+// same reply again) and an empty first page, which the list shows as its no-results view.
+class FeedbackListError : public MTError<FeedbackListError> {
+ public:
+  static FeedbackListError listingErrorWithError(std::shared_ptr<const foundation::DomainError> error,
+                                                 std::shared_ptr<FeedbackListErrorRecovererProtocol> recoverer);
+  static FeedbackListError replyErrorWithError(std::shared_ptr<const foundation::DomainError> error,
+                                               const std::string& feedbackIdentifier, const std::string& replyText,
+                                               bool isPublic,
+                                               std::shared_ptr<FeedbackListErrorRecovererProtocol> recoverer);
+  static FeedbackListError listingNoResultsError();
+
+  bool isCode(FeedbackListErrorCode code) const { return this->code() == static_cast<long>(code); }
+
+ private:
+  static FeedbackListError retryError(FeedbackListErrorCode code, std::shared_ptr<const foundation::DomainError> error,
+                                      std::function<bool()> retry);
+};

@@ -1,0 +1,140 @@
+#include "Source/feedback/FeedbackList/FeedbackListInteractor.h"
+
+#include "Source/backend/model/KVReview.h"
+#include "Source/backend/model/KVReviewReply.h"
+#include "Source/feedback/FeedbackList/FeedbackListError.h"
+#include "Source/shell/KVLocalizationManager.h"
+
+namespace {
+
+std::string localized(const std::string& key) {
+  return KVLocalizationManager::sharedInstance().localizedStringForKey(key, "");
+}
+
+std::shared_ptr<const foundation::DomainError> shared(const std::optional<foundation::DomainError>& error) {
+  return error ? std::make_shared<const foundation::DomainError>(*error) : nullptr;
+}
+
+}  // namespace
+
+// --- segments
+
+const std::vector<FeedbackListSegmentDO>& FeedbackListInteractor::segmentDOs() {
+  if (!segmentDOs_) {
+    segmentDOs_ = std::vector<FeedbackListSegmentDO>{
+        {localized("dashboard_feedback_show_all"), kFeedbackContentKeyAll},
+        {localized("dashboard_feedback_show_positive"), kFeedbackContentKeyPositive},
+        {localized("dashboard_feedback_show_negative"), kFeedbackContentKeyNegative}};
+  }
+  return *segmentDOs_;
+}
+
+std::vector<FeedbackListSegmentDO> FeedbackListInteractor::requestSegments() { return segmentDOs(); }
+
+long FeedbackListInteractor::numberOfSegments() { return static_cast<long>(segmentDOs().size()); }
+
+std::optional<FeedbackListSegmentDO> FeedbackListInteractor::segmentAtIndex(long index) {
+  const auto& segments = segmentDOs();
+  if (index < 0 || index >= static_cast<long>(segments.size())) return std::nullopt;
+  return segments[static_cast<std::size_t>(index)];
+}
+
+// --- lists
+
+void FeedbackListInteractor::resetContent(const std::optional<std::string>& key) {
+  filtersToReset_.insert(filterOf(key));
+}
+
+long FeedbackListInteractor::numberOfObjectsInSection(long, const std::optional<std::string>& key) {
+  return static_cast<long>(feedbacks_[filterOf(key)].size());
+}
+
+std::any FeedbackListInteractor::objectAtIndex(long index, long, const std::optional<std::string>& key) {
+  const auto& items = feedbacks_[filterOf(key)];
+  if (index < 0 || index >= static_cast<long>(items.size())) return {};
+  return items[static_cast<std::size_t>(index)];
+}
+
+std::any FeedbackListInteractor::getObjectWithId(const std::string& identifier, const std::optional<std::string>&,
+                                                 std::optional<MTAbstractError>&) {
+  auto manager = dataManager();
+  if (!manager) return {};
+  auto review = manager->getReviewWithId(identifier);
+  if (!review) return {};
+  return itemDOFromReview(*review);
+}
+
+std::shared_ptr<FeedbackListErrorRecovererProtocol> FeedbackListInteractor::errorRecoverer() const {
+  auto presenter = this->presenter();
+  if (!presenter) return nullptr;
+  return std::dynamic_pointer_cast<FeedbackListErrorRecovererProtocol>(presenter->getErrorRecoverer());
+}
+
+void FeedbackListInteractor::requestPage(unsigned long page, const std::string& key, PageCompletion completion) {
+  const FeedbackListFilterType filter = filterTypeForContentKey(key);
+  auto manager = dataManager();
+  if (!manager) return;
+  auto self = shared_from_this();
+  manager->getReviewsPage(
+      static_cast<int>(page), kPageSize, static_cast<int>(filter),
+      [self, page, filter, completion](const std::optional<KVReviewsAPIClient::Reviews>& reviews,
+                                       const KVReviewsAPIClient::Error& error) {
+        auto& items = self->feedbacks_[filter];
+        if (self->filtersToReset_.erase(filter) > 0) items.clear();
+        if (reviews) {
+          for (const auto& review : *reviews) {
+            if (review) items.push_back(itemDOFromReview(*review));
+          }
+        }
+        std::optional<MTAbstractError> handedOn;
+        if (error) {
+          if (auto recoverer = self->errorRecoverer()) {
+            handedOn = FeedbackListError::listingErrorWithError(shared(error), recoverer);
+          }
+        }
+        if (!completion) return;
+        if (!handedOn && reviews && page == 1 && reviews->empty()) {
+          completion(false, false, FeedbackListError::listingNoResultsError());
+          return;
+        }
+        completion(reviews.has_value(), reviews && !reviews->empty(), handedOn);
+      });
+}
+
+// --- reply
+
+void FeedbackListInteractor::requestSendReplyWithFeedbackIdentifier(const std::string& identifier,
+                                                                    const std::string& text, bool isPublic) {
+  auto manager = dataManager();
+  if (!manager) return;
+  auto self = shared_from_this();
+  manager->replyReviewWithIdentifier(
+      identifier, text, isPublic,
+      [self, identifier, text, isPublic](const std::shared_ptr<KVReview>& review, const KVReviewsAPIClient::Error& error) {
+        if (review) {
+          if (auto presenter = self->presenter()) presenter->didRequestSendReplyWithItemDO(itemDOFromReview(*review));
+          return;
+        }
+        if (error) {
+          if (auto recoverer = self->errorRecoverer()) {
+            const auto failure = FeedbackListError::replyErrorWithError(shared(error), identifier, text, isPublic, recoverer);
+            if (auto presenter = self->presenter()) presenter->didFailRequestSendReply(failure);
+            return;
+          }
+        }
+        if (auto presenter = self->presenter()) {
+          presenter->didFailRequestSendReply(FeedbackListError::genericError(nullptr, nullptr, {}));
+        }
+      });
+}
+
+// --- conversion
+
+std::shared_ptr<FeedbackListItemDO> FeedbackListInteractor::itemDOFromReview(const KVReview& review) {
+  const auto reply = review.reply();
+  return std::make_shared<FeedbackListItemDO>(
+      review.identifier().value_or(""), review.userName(), review.date(), review.isStarReviewValue(),
+      review.starsValue(), review.positive(), review.optionTitle(), review.message().value_or(""),
+      reply != nullptr, reply ? reply->date() : std::nullopt, reply ? reply->reply() : std::nullopt,
+      reply ? reply->isPublicValue() : true, review.replyableValue(), review.positive());
+}

@@ -1,0 +1,28 @@
+#include "Source/feedback/FeedbackList/MTTextSharer.h"
+
+#include "platform/ui/AlertController.h"
+#include "platform/ui/PresentationController.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+
+bool MTTextSharer::shareText(const std::string& text, const std::shared_ptr<ui::ViewController>& from,
+                             const std::shared_ptr<ui::View>& sender) {
+  if (!from) return false;
+  auto sheet = std::make_shared<ui::ActivityViewController>(std::vector<std::string>{text});
+  if (sheet->modalPresentationStyle() == ui::ModalPresentationStyle::Popover) {
+    if (auto popover = sheet->popoverPresentationController()) {
+      popover->setSourceView(sender);
+      if (sender) {
+        popover->setPermittedArrowDirections(ui::PopoverArrowDirection::Up | ui::PopoverArrowDirection::Down);
+        popover->setSourceRect(sender->bounds());
+      }
+    }
+  }
+  from->present(sheet, true);
+  return true;
+}
+
+bool MTTextSharer::tweetText(const std::string&, const std::shared_ptr<ui::ViewController>&,
+                             const std::shared_ptr<ui::View>&) {
+  return false;
+}

@@ -1,0 +1,469 @@
+#include <gtest/gtest.h>
+
+#include "Source/feedback/FeedbackList/FeedbackListPresenter.h"
+#include "Source/feedback/MTFeedbackModules.h"
+#include "Source/feedback/Views/FeedbackListActionsViewController.h"
+#include "Source/feedback/Views/FeedbackListNoResultsView.h"
+#include "Source/feedback/Views/FeedbackListReplyFeedbackTableViewCell.h"
+#include "Source/feedback/Views/FeedbackListReplyViewController.h"
+#include "Source/feedback/Views/FeedbackListTopView.h"
+#include "Source/feedback/Views/FeedbackListViewController.h"
+#include "Source/feedback/Views/FiveStarsView.h"
+#include "Source/uikit/UIColorMerchant.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SegmentedControl.h"
+#include "tests/Source/feedback/FeedbackTestSupport.h"
+
+namespace {
+
+using feedback_testing::FeedbackSandboxTest;
+using feedback_testing::TrackedEvent;
+
+// The real feedback screens over the sandbox, on the phone or the tablet.
+class FeedbackScreensTest : public FeedbackSandboxTest, public ::testing::WithParamInterface<ui::UserInterfaceIdiom> {
+ protected:
+  void SetUp() override {
+    FeedbackSandboxTest::SetUp();
+    ui::Application::shared().setIdiom(GetParam());
+    MTFeedbackModules::registerScenes();
+    root_ = std::make_shared<ui::ViewController>();
+    window_ = ui::Window::create();
+    window_->setRootViewController(root_);
+    window_->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    list_.reset();
+    presenter_.reset();
+    window_.reset();
+    root_.reset();
+    FeedbackSandboxTest::TearDown();
+  }
+  bool isPad() const { return GetParam() == ui::UserInterfaceIdiom::Pad; }
+  std::string idiom() const { return isPad() ? "tablet" : "phone"; }
+
+  // The module as the router opens it, with its first page in.
+  void open(int initialSegment = 0) {
+    presenter_ = FeedbackListPresenter::presenterWithConfiguredDependencies();
+    presenter_->setInitialSegment(initialSegment);
+    presenter_->presentViewFromViewController(root_, MTPresentationStyleModal);
+    list_ = std::dynamic_pointer_cast<FeedbackListViewController>(presenter_->viewController());
+    ASSERT_TRUE(list_);
+    answer([&] { return rows() > 0 || !list_->noResultsView()->isHidden(); });
+  }
+  int rows() { return list_->tableView()->numberOfRows(0); }
+  std::shared_ptr<FeedbackListTableViewCell> cell(int row) {
+    auto table = list_->tableView();
+    table->scrollToRow(ui::IndexPath::forRow(row, 0), ui::TableViewScrollPosition::Top, false);
+    ui::Interaction::layout();
+    return std::dynamic_pointer_cast<FeedbackListTableViewCell>(table->cellForRow(ui::IndexPath::forRow(row, 0)));
+  }
+  int rowOf(const std::string& identifier) {
+    for (int row = 0; row < rows(); ++row) {
+      auto shown = cell(row);
+      if (shown && shown->identifier() == identifier) return row;
+    }
+    return -1;
+  }
+  void chooseSegment(int index) {
+    list_->feedbackSegments()->tapSegment(index);
+    answer([&] { return list_->loadingView()->isHidden(); });
+  }
+  std::shared_ptr<ui::NavigationController> navigation() const { return list_->navigationController(); }
+  // MC_FEEDBACK_PNG_DIR=/tmp/feedback writes what the window shows, for a look by eye.
+  void snapshot(const std::string& name) {
+    ui::Interaction::layout();
+    auto image = ui::Renderer::render(*window_, 1);
+    ASSERT_TRUE(image);
+    if (const char* dir = std::getenv("MC_FEEDBACK_PNG_DIR"); dir && *dir) {
+      image->writePNG(std::string(dir) + "/" + idiom() + "-" + name + ".png");
+    }
+  }
+  // Taps the bottom band of a folding label.
+  static void tapFoldingLink(const std::shared_ptr<CollapsableLabel>& label) {
+    const auto frame = label->convertRectTo(label->bounds(), nullptr);
+    ui::Interaction::tapAt({frame.x() + frame.width() / 2, frame.maxY() - 10});
+  }
+
+  std::shared_ptr<ui::ViewController> root_;
+  std::shared_ptr<ui::Window> window_;
+  std::shared_ptr<FeedbackListPresenter> presenter_;
+  std::shared_ptr<FeedbackListViewController> list_;
+};
+
+TEST_P(FeedbackScreensTest, EachSegmentShowsItsReviews) {
+  open();
+  EXPECT_EQ(list_->title(), "Reviews");
+  auto segments = list_->feedbackSegments();
+  ASSERT_EQ(segments->numberOfSegments(), 3);
+  EXPECT_EQ(segments->titleForSegment(0), "All");
+  EXPECT_EQ(segments->selectedSegmentIndex(), 0);
+  EXPECT_EQ(rows(), 8);
+  EXPECT_TRUE(list_->loadingView()->isHidden());
+  EXPECT_FALSE(list_->tableView()->isHidden());
+  auto first = cell(0);
+  ASSERT_TRUE(first);
+  auto review = first->feedbackView();
+  EXPECT_EQ(review->feedbackUserLabel()->text(), "Jenna M.");
+  EXPECT_EQ(review->feedbackDateLabel()->text().rfind(" \u2022 ", 0), 0u);
+  EXPECT_EQ(review->feedbackContentLabel()->text(), "The almond croissants were still warm. Lovely staff!");
+  EXPECT_FALSE(review->feedbackStarsView()->isHidden());
+  EXPECT_TRUE(review->feedbackThumbView()->isHidden());
+  EXPECT_TRUE(first->replyView()->isHidden());
+  snapshot("list-all");
+
+  chooseSegment(1);
+  EXPECT_EQ(rows(), 4);
+  chooseSegment(2);
+  EXPECT_EQ(rows(), 3);
+  const int replied = rowOf("rv-10001-07");
+  ASSERT_GE(replied, 0);
+  auto privateReply = cell(replied);
+  EXPECT_FALSE(privateReply->replyView()->isHidden());
+  EXPECT_FALSE(privateReply->replyView()->replyPrivateLabel()->isHidden());
+  EXPECT_EQ(privateReply->replyView()->replyPrivateLabel()->text(), "Private reply, only Sam P. can read it");
+  EXPECT_TRUE(privateReply->feedbackView()->feedbackActionsButton()->isHidden()) << "neither reply nor share";
+  const int unrated = rowOf("rv-10001-05");
+  ASSERT_GE(unrated, 0);
+  EXPECT_FALSE(cell(unrated)->feedbackView()->feedbackThumbView()->isHidden());
+  cell(0);
+  snapshot("list-negative");
+  bool all = false;
+  bool negative = false;
+  for (const auto& request : pageRequests()) {
+    all = all || !request.queryValue("filter_by");
+    negative = negative || request.queryValue("filter_by") == "negative";
+  }
+  EXPECT_TRUE(all);
+  EXPECT_TRUE(negative);
+}
+
+TEST_P(FeedbackScreensTest, TheLastRowAsksForTheNextPageAndCountsASeeMore) {
+  open();
+  const auto before = pageRequests().size();
+  cell(7);
+  answer([&] { return pageRequests().size() > before; });
+  EXPECT_EQ(pageRequests().back().queryValue("page"), "2");
+  bool seen = false;
+  for (const auto& event : ga_->feedbackEvents()) {
+    if (event == TrackedEvent{"FEEDBACK", "SEE_MORE", std::nullopt, 7}) seen = true;
+  }
+  EXPECT_TRUE(seen);
+  // The empty second page ends the paging: showing the last row again asks for nothing.
+  const auto after = pageRequests().size();
+  cell(0);
+  cell(7);
+  settle();
+  EXPECT_EQ(pageRequests().size(), after);
+  EXPECT_EQ(rows(), 8);
+}
+
+TEST_P(FeedbackScreensTest, EachSegmentComesBackAtItsFirstVisibleRow) {
+  open();
+  auto table = list_->tableView();
+  table->drag({0, -700});
+  settle();
+  const long stored = presenter_->restoreFirstVisibleObjectIndexForContent("All");
+  ASSERT_GT(stored, 0) << "the drag moved past the first row";
+  chooseSegment(1);
+  chooseSegment(0);
+  // The stored row starts at the top edge again (under the one-point section header).
+  const double rowTop = table->rectForRow({0, static_cast<int>(stored)}).y();
+  EXPECT_NEAR(rowTop - table->contentOffset().y, 1, 1) << "row " << stored;
+}
+
+TEST_P(FeedbackScreensTest, ALongReviewUnfoldsAndFoldsInItsRow) {
+  open();
+  const int row = rowOf("rv-10001-08");
+  ASSERT_GE(row, 0);
+  auto label = cell(row)->feedbackView()->feedbackContentLabel();
+  ASSERT_TRUE(label->attributedText());
+  const std::string folded = label->attributedText()->string();
+  EXPECT_NE(folded.find(" ...View more"), std::string::npos) << folded;
+  snapshot("list-folded");
+  tapFoldingLink(label);
+  settle();
+  EXPECT_TRUE(list_->expandedFeedbackPaths().contains(ui::IndexPath::forRow(row, 0)));
+  label = cell(row)->feedbackView()->feedbackContentLabel();
+  const std::string unfolded = label->attributedText()->string();
+  EXPECT_NE(unfolded.find("next month. View less"), std::string::npos) << unfolded;
+  snapshot("list-unfolded");
+  // The link ends the whole text: bring the row's bottom on screen first.
+  list_->tableView()->scrollToRow(ui::IndexPath::forRow(row, 0), ui::TableViewScrollPosition::Bottom, false);
+  ui::Interaction::layout();
+  label = std::dynamic_pointer_cast<FeedbackListTableViewCell>(list_->tableView()->cellForRow({0, row}))
+              ->feedbackView()->feedbackContentLabel();
+  tapFoldingLink(label);
+  settle();
+  EXPECT_TRUE(list_->expandedFeedbackPaths().empty());
+  // A segment change collapses everything.
+  tapFoldingLink(cell(row)->feedbackView()->feedbackContentLabel());
+  settle();
+  chooseSegment(1);
+  EXPECT_TRUE(list_->expandedFeedbackPaths().empty());
+}
+
+TEST_P(FeedbackScreensTest, ASegmentWithoutReviewsShowsTheNoResultsView) {
+  open();
+  sandbox().script("GET", ugcPath() + "/reviews",
+                   sandbox::Fault::withStatus(200, R"({"items": [], "pagination": {"count": 0}})"));
+  list_->feedbackSegments()->tapSegment(2);
+  answer([&] { return !list_->noResultsView()->isHidden(); });
+  EXPECT_TRUE(list_->tableView()->isHidden());
+  EXPECT_TRUE(list_->loadingView()->isHidden());
+  EXPECT_EQ(list_->noResultsView()->noResultsLabel()->text(), "No reviews here yet.");
+  EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << "shown in place, not as an alert";
+  snapshot("no-results");
+  chooseSegment(0);
+  EXPECT_TRUE(list_->noResultsView()->isHidden());
+  EXPECT_FALSE(list_->tableView()->isHidden());
+}
+
+TEST_P(FeedbackScreensTest, AFailedPageOffersARetryThatLoadsIt) {
+  open();
+  sandbox().script("GET", ugcPath() + "/reviews", sandbox::Fault::withStatus(503));
+  list_->feedbackSegments()->tapSegment(1);
+  answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
+  EXPECT_EQ(ui::Interaction::visibleAlert()->title(), "Something went wrong");
+  snapshot("error");
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("Retry"));
+  answer([&] { return rows() == 4; });
+  EXPECT_TRUE(list_->loadingView()->isHidden());
+}
+
+TEST_P(FeedbackScreensTest, PullToRefreshKeepsThePlaceAndAPresenterRefreshScrollsUp) {
+  open();
+  auto table = list_->tableView();
+  table->drag({0, -300});
+  settle();
+  const double offset = table->contentOffset().y;
+  ASSERT_GT(offset, 0);
+  const auto before = pageRequests().size();
+  list_->refreshControl()->pull();
+  answer([&] { return pageRequests().size() > before && !list_->refreshControl()->isRefreshing(); });
+  EXPECT_EQ(pageRequests().back().queryValue("page"), "1");
+  EXPECT_EQ(rows(), 8);
+  presenter_->eventRefreshView();
+  answer([&] { return pageRequests().size() > before + 1 && list_->loadingView()->isHidden(); });
+  EXPECT_EQ(table->contentOffset().y, 0);
+}
+
+TEST_P(FeedbackScreensTest, AMerchantRepliesToAReview) {
+  open();
+  const int row = rowOf("rv-10001-02");
+  ASSERT_GE(row, 0);
+  auto shown = cell(row);
+  auto more = shown->feedbackView()->feedbackActionsButton();
+  ASSERT_FALSE(more->isHidden());
+  ASSERT_TRUE(ui::Interaction::tap(more));
+  settle();
+  snapshot("more-actions");
+  if (isPad()) {
+    auto popover = presenter_->moreActionsView();
+    ASSERT_TRUE(popover);
+    EXPECT_FALSE(popover->replyButton()->isHidden());
+    EXPECT_TRUE(popover->shareButton()->isHidden()) << "a neutral review is not shared";
+    ASSERT_TRUE(ui::Interaction::tap(popover->replyButton()));
+  } else {
+    auto sheet = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction("Reply"));
+  }
+  settle();
+  auto reply = std::dynamic_pointer_cast<FeedbackListReplyViewController>(navigation()->topViewController());
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->navigationTitle(), "Reply");
+  EXPECT_EQ(reply->navigationSubtitle(), "Carlos R.");
+  auto table = reply->tableView();
+  auto editorRow = std::dynamic_pointer_cast<FeedbackListReplyEditingTableViewCell>(table->cellForRow({0, 1}));
+  ASSERT_TRUE(editorRow);
+  EXPECT_TRUE(editorRow->sendButton()->isHidden());
+  EXPECT_TRUE(editorRow->publicReply());
+  ui::Interaction::type("Thank you, Carlos! From now on every class starts on time.");
+  settle();
+  EXPECT_FALSE(editorRow->sendButton()->isHidden());
+  ASSERT_TRUE(ui::Interaction::tap(editorRow->publicCheckButton()));
+  EXPECT_FALSE(editorRow->publicReply());
+  snapshot("reply");
+  ASSERT_TRUE(ui::Interaction::tap(editorRow->sendButton()));
+  answer([&] { return navigation()->topViewController() == list_ && list_->loadingView()->isHidden() && rows() == 8; });
+  ASSERT_EQ(replyRequests().size(), 1u);
+  EXPECT_EQ(foundation::parseJson(replyRequests()[0].body).value(),
+            (foundation::Json{{"text", "Thank you, Carlos! From now on every class starts on time."},
+                              {"publicReply", false}}));
+  auto answered = cell(rowOf("rv-10001-02"));
+  EXPECT_FALSE(answered->replyView()->isHidden());
+  EXPECT_EQ(answered->replyView()->replyContentLabel()->text(),
+            "Thank you, Carlos! From now on every class starts on time.");
+  EXPECT_FALSE(answered->replyView()->replyPrivateLabel()->isHidden());
+  EXPECT_TRUE(answered->feedbackView()->feedbackActionsButton()->isHidden()) << "one reply per review";
+  snapshot("replied");
+}
+
+TEST_P(FeedbackScreensTest, TheReplyScreenSharesTheHeightBetweenReviewEditorAndKeyboard) {
+  open();
+  auto item = feedback_testing::itemOf(presenter_->objectAtIndex(0, 0, "All"));
+  ASSERT_TRUE(item);
+  presenter_->eventShowReplyWithItemDO(item);
+  settle();
+  auto reply = std::dynamic_pointer_cast<FeedbackListReplyViewController>(navigation()->topViewController());
+  ASSERT_TRUE(reply);
+  const double screen = ui::Application::shared().screenBounds().height();
+  const double bar = navigation()->navigationBar()->frame().height();
+  const double keyboard = reply->keyboardHeight();
+  EXPECT_GT(keyboard, 0);
+  struct Case {
+    double asked;
+    double editor;
+  };
+  const double available = screen - bar - keyboard;
+  for (const auto& entry : std::vector<Case>{{50, 100}, {140, 140}, {available - 69, 100}, {available - 70, available - 70}}) {
+    SCOPED_TRACE(entry.asked);
+    reply->replyEditingCellDidUpdateHeight(entry.asked);
+    const double review = reply->reviewHeight();
+    EXPECT_EQ(reply->replyEditingCellHeight(), entry.editor);
+    EXPECT_EQ(review, available - entry.editor);
+    EXPECT_EQ(reply->tableView()->rectForRow({0, 0}).height(), review);
+  }
+  reply->replyEditingCellDidUpdateHeight(100);
+  // A taller keyboard takes its height from the review; when it hides, the insets go but the
+  // review still leaves room for it.
+  reply->keyboardWillShow(ui::Rect(0, screen - 300, ui::Application::shared().screenBounds().width(), 300));
+  EXPECT_EQ(reply->keyboardHeight(), 300);
+  EXPECT_EQ(reply->tableView()->contentInset().bottom, 300);
+  EXPECT_EQ(reply->reviewHeight(), screen - bar - 300 - 100);
+  reply->keyboardWillHide(0.25);
+  settle();
+  EXPECT_EQ(reply->tableView()->contentInset().bottom, 0);
+  EXPECT_EQ(reply->keyboardHeight(), 300);
+  // The editor grows with its text, up to five lines.
+  auto editorRow = std::dynamic_pointer_cast<FeedbackListReplyEditingTableViewCell>(reply->tableView()->cellForRow({0, 1}));
+  ASSERT_TRUE(editorRow);
+  const double line = editorRow->replyTextLabel()->font().lineHeight();
+  for (int i = 0; i < 9; ++i) ui::Interaction::type("Another line of the reply\n");
+  settle();
+  const double grown = reply->replyEditingCellHeight();
+  EXPECT_GT(grown, 100);
+  EXPECT_LE(editorRow->replyTextLabel()->frame().height(), 5 * line + 0.5);
+  ui::Interaction::type("more");
+  settle();
+  EXPECT_EQ(reply->replyEditingCellHeight(), grown) << "five lines is the most";
+  snapshot("reply-long");
+}
+
+TEST_P(FeedbackScreensTest, TheTopViewSizesItsSegments) {
+  struct Case {
+    ui::UserInterfaceIdiom idiom;
+    ui::InterfaceOrientation orientation;
+    double superview;
+    std::vector<std::string> titles;
+    double width;
+  };
+  const std::vector<Case> cases = {
+      {ui::UserInterfaceIdiom::Pad, ui::InterfaceOrientation::LandscapeLeft, 1024, {"All", "Positive", "Negative"}, 624},
+      {ui::UserInterfaceIdiom::Pad, ui::InterfaceOrientation::Portrait, 768, {"All", "Positive", "Negative"}, 568},
+      {ui::UserInterfaceIdiom::Phone, ui::InterfaceOrientation::Portrait, 320, {"All", "Positive", "Negative"}, 288},
+      {ui::UserInterfaceIdiom::Phone, ui::InterfaceOrientation::Portrait, 320,
+       {"All the reviews of every deal", "Only the positive reviews", "Only the negative reviews"}, 310},
+  };
+  for (const auto& entry : cases) {
+    ui::Application::shared().setIdiom(entry.idiom);
+    ui::Application::shared().rotate(entry.orientation);
+    auto parent = std::make_shared<ui::View>(ui::Rect(0, 0, entry.superview, 60));
+    auto top = FeedbackListTopView::create();
+    parent->addSubview(top);
+    std::vector<FeedbackListSegmentDO> segments;
+    for (const auto& title : entry.titles) segments.emplace_back(title, title);
+    top->setupWithSegments(segments, 1);
+    top->updateConstraints();
+    EXPECT_EQ(top->feedbackSegmentsWidthConstraint()->constant(), entry.width) << entry.superview;
+    EXPECT_EQ(top->feedbackSegments()->selectedSegmentIndex(), 1);
+  }
+  auto empty = FeedbackListTopView::create();
+  empty->setupWithSegments({}, 0);
+  EXPECT_EQ(empty->feedbackSegments()->numberOfSegments(), 0);
+}
+
+TEST_P(FeedbackScreensTest, TheMarginsFollowIdiomAndOrientation) {
+  open();
+  const double expected = isPad() ? 16 : 0;
+  EXPECT_EQ(list_->contentViewLeadingConstraint()->constant(), expected);
+  EXPECT_EQ(list_->contentViewTrailingConstraint()->constant(), expected);
+  if (!isPad()) return;
+  ui::Application::shared().rotate(ui::InterfaceOrientation::LandscapeLeft);
+  settle();
+  EXPECT_EQ(list_->contentViewLeadingConstraint()->constant(), 64);
+  snapshot("list-landscape");
+  auto review = cell(0);
+  EXPECT_EQ(review->bottomConstant(), 16);
+}
+
+TEST_P(FeedbackScreensTest, FiveStarsMaskTheFullRowToTheRating) {
+  struct Case {
+    float rating;
+    double width;
+  };
+  for (const auto& entry : std::vector<Case>{{0, 0}, {2.5f, 40}, {3.5f, 56}, {5, 80}, {7, 0}}) {
+    SCOPED_TRACE(entry.rating);
+    auto stars = FiveStarsView::create();
+    stars->setupWithRating(entry.rating);
+    auto mask = stars->full5StarsView()->layer()->mask();
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->frame(), ui::Rect(0, 0, entry.width, 16));
+    EXPECT_EQ(mask->backgroundColor(), UIColorMerchant::MTStarOrangeColor());
+    EXPECT_EQ(stars->contentView()->subviews().back(), stars->full5StarsView()) << "the full row on top";
+    for (const auto& star : stars->full5StarsView()->subviews()) {
+      EXPECT_EQ(star->tintColor(), UIColorMerchant::MTStarOrangeColor());
+    }
+    for (const auto& star : stars->empty5StarsView()->subviews()) {
+      EXPECT_EQ(star->tintColor(), UIColorMerchant::MTBackgroundGrayColor());
+    }
+  }
+}
+
+TEST_P(FeedbackScreensTest, TheActionsPopoverStacksItsButtons) {
+  struct Case {
+    bool canReply;
+    bool canShare;
+  };
+  for (const auto& entry : std::vector<Case>{{true, true}, {true, false}, {false, true}}) {
+    auto item = std::make_shared<FeedbackListItemDO>("rv-1", "Jenna M.", std::nullopt, true, 5.0f, entry.canShare,
+                                                     std::nullopt, "Lovely", false, std::nullopt, std::nullopt, true,
+                                                     entry.canReply, entry.canShare);
+    auto actions = FeedbackListActionsViewController::initWithFeedback(item, nullptr, nullptr);
+    root_->present(actions, false);
+    settle();
+    auto reply = actions->replyButton();
+    auto share = actions->shareButton();
+    const double height = actions->preferredContentSize().height;
+    if (entry.canReply && entry.canShare) {
+      EXPECT_FALSE(actions->dividerLine()->isHidden());
+      EXPECT_NEAR(height, 4 * 20 + reply->intrinsicContentSize().height + share->intrinsicContentSize().height +
+                              actions->dividerLineHeightConstraint()->constant(), 0.01);
+    } else {
+      auto shown = entry.canReply ? reply : share;
+      EXPECT_TRUE(actions->dividerLine()->isHidden());
+      EXPECT_EQ(shown->frame().y(), 20);
+      EXPECT_NEAR(height, 40 + shown->intrinsicContentSize().height, 0.01);
+    }
+    // Without a presenter a tap goes nowhere.
+    ui::Interaction::tap(entry.canReply ? reply : share);
+    actions->dismiss(false);
+    settle();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, FeedbackScreensTest,
+                         ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad),
+                         [](const ::testing::TestParamInfo<ui::UserInterfaceIdiom>& info) {
+                           return std::string(info.param == ui::UserInterfaceIdiom::Pad ? "Tablet" : "Phone");
+                         });
+
+}  // namespace
