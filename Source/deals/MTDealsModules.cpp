@@ -1,3 +1,5 @@
 #include "Source/deals/MTDealsModules.h"
 
-void MTDealsModules::registerModules() {}
+#include "Source/deals/DealList/DealListPresenter.h"
+
+void MTDealsModules::registerModules() { DealListPresenter::registerModule(); }
