@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "Source/deals/Deals/MTDealsAllVouchersDO.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/Label.h"
+
+// The voucher-search shortcut above the campaigns (US only).
+class MTDealsVouchersCell : public ui::CollectionViewCell {
+ public:
+  static constexpr const char* kReuseIdentifier = "ruid_MTDealsVouchersCell";
+
+  MTDealsVouchersCell();
+  void setupWithDO(const MTDealsAllVouchersDO& shortcut);
+  void layoutSubviews() override;
+
+  const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
+
+ private:
+  std::shared_ptr<ui::Label> titleLabel_;
+  std::shared_ptr<ui::Label> chevronLabel_;
+};
