@@ -121,11 +121,23 @@ void MTDealDetailPresenter::eventSalesCap() {
         }));
     auto router = MTFeatureRouter::sharedRouter();
     auto root = router ? router->rootViewController() : nullptr;
-    if (root) root->present(navigation, true, [] {});
+    if (!root) return;
+    // Over whatever the root shows modally (the detail itself may be a modal, opened by a link).
+    for (int depth = 0; depth < 8 && root->presentedViewController() &&
+                        root->presentedViewController() != root;
+         ++depth) {
+      root = root->presentedViewController();
+    }
+    if (auto self = std::dynamic_pointer_cast<MTDealDetailPresenter>(weakSelf.lock())) self->salesCapModal_ = navigation;
+    root->present(navigation, true, [] {});
   });
 }
 
 void MTDealDetailPresenter::dismissSalesCap() {
+  if (auto modal = salesCapModal_.lock()) {
+    modal->dismiss(true);
+    return;
+  }
   auto router = MTFeatureRouter::sharedRouter();
   if (auto root = router ? router->rootViewController() : nullptr) root->dismiss(true);
 }

@@ -54,6 +54,7 @@ class MTDealDetailPresenter
 
   std::optional<std::string> dealUUID_;
   DealDetailTracker tracker_;
+  std::weak_ptr<ui::ViewController> salesCapModal_;
 };
 
 // The name the newer modules use.
