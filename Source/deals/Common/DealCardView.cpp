@@ -12,7 +12,6 @@ constexpr double kDot = 10;
 
 DealCardView::DealCardView(const ui::Rect& frame) : ui::View(frame), statusColor_(UIColorMerchant::MTLightGrayColor()) {
   contentView_ = std::make_shared<ui::View>();
-  addSubview(contentView_);
   statusDotView_ = std::make_shared<ui::View>(ui::Rect(0, 0, kDot, kDot));
   dealStatusText_ = std::make_shared<ui::Label>();
   dealTitleText_ = std::make_shared<ui::Label>();
@@ -74,6 +73,8 @@ void DealCardView::setupWithDealStatus(const std::string& dealStatus, const ui::
 
 void DealCardView::layoutSubviews() {
   ui::View::layoutSubviews();
+  // The content joins once the card is owned (not while it is being built).
+  if (contentView_->superview().get() != this) addSubview(contentView_);
   const auto b = bounds();
   contentView_->setFrame(b);
   const double inner = std::max(0.0, b.width() - 2 * kMargin);

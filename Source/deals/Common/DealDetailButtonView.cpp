@@ -18,8 +18,6 @@ DealDetailButtonView::DealDetailButtonView(const ui::Rect& frame) : ui::View(fra
   titleLabel_->setNumberOfLines(2);
   imageView_ = std::make_shared<ui::ImageView>();
   imageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
-  addSubview(imageView_);
-  addSubview(titleLabel_);
   setUserInteractionEnabled(true);
 }
 
@@ -42,6 +40,9 @@ ui::Size DealDetailButtonView::sizeThatFits(ui::Size size) const {
 
 void DealDetailButtonView::layoutSubviews() {
   ui::View::layoutSubviews();
+  // Subviews join once the view is owned (not while it is being built).
+  if (imageView_->superview().get() != this) addSubview(imageView_);
+  if (titleLabel_->superview().get() != this) addSubview(titleLabel_);
   const auto b = bounds();
   imageView_->setFrame(ui::Rect(std::round((b.width() - kIconSize) / 2), 0, kIconSize, kIconSize));
   titleLabel_->setFrame(ui::Rect(0, kIconSize + kGap, b.width(), std::max(0.0, b.height() - kIconSize - kGap)));

@@ -63,6 +63,8 @@ ui::Color DealDetailDealTableViewCell::statusColor(DealDisplayStatus status) {
 
 void DealDetailDealTableViewCell::awakeFromNib() {
   ui::TableViewCell::awakeFromNib();
+  // The cell is owned only once it is built: its content view joins it here.
+  if (contentView()->superview().get() != this) addSubview(contentView());
   statusView_->layer()->setCornerRadius(statusView_->bounds().height() / 2);
   statusLabel_->setFont(UIFontRedemption1::MTLightFontWithSize(14));
   titlelLabel_->setFont(UIFontRedemption1::MTRegularFontWithSize(16));

@@ -66,6 +66,8 @@ DealDetailOptionTableViewCell::DealDetailOptionTableViewCell()
 
 void DealDetailOptionTableViewCell::awakeFromNib() {
   ui::TableViewCell::awakeFromNib();
+  // The cell is owned only once it is built: its content view joins it here.
+  if (contentView()->superview().get() != this) addSubview(contentView());
   const auto dark = UIColorMerchant::MTDarkGrayColor();
   const auto medium = UIColorMerchant::MTMediumGrayColor();
   styleLabel(titlelLabel_, UIFontRedemption1::MTRegularFontWithSize(14), dark);

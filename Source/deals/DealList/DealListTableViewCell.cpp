@@ -31,6 +31,8 @@ DealListTableViewCell::DealListTableViewCell() : ui::TableViewCell(ui::TableView
 
 void DealListTableViewCell::awakeFromNib() {
   ui::TableViewCell::awakeFromNib();
+  // The cell is owned only once it is built: its content view joins it here.
+  if (contentView()->superview().get() != this) addSubview(contentView());
   style();
 }
 

@@ -51,6 +51,8 @@ MTDealsCell::MTDealsCell() {
 
 void MTDealsCell::awakeFromNib() {
   ui::CollectionViewCell::awakeFromNib();
+  // The cell is owned only once it is built: its content view joins it here.
+  if (contentView()->superview().get() != this) addSubview(contentView());
   statusCircleView_->layer()->setCornerRadius(statusCircleView_->frame().height() / 2);
 }
 
@@ -122,6 +124,8 @@ void MTDealsCell::mt_customize(const MTDealsEntryDO& deal) {
 
 void MTDealsCell::layoutSubviews() {
   ui::CollectionViewCell::layoutSubviews();
+  // The content view is made before the cell has a size: it follows the cell here.
+  ui::View::performWithoutAnimation([this] { contentView()->setFrame(bounds()); });
   const auto b = contentView()->bounds();
   const double inner = std::max(0.0, b.width() - 2 * kMargin);
   statusCircleView_->setFrame(ui::Rect(kMargin, kMargin + 4, kDot, kDot));

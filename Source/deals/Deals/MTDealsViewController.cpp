@@ -28,11 +28,11 @@ class MTDealsFooterView : public ui::CollectionReusableView {
   MTDealsFooterView() {
     setReuseIdentifier(MTDealsViewController::kFooterViewIdentifier);
     spinner_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
-    addSubview(spinner_);
     spinner_->startAnimating();
   }
   void layoutSubviews() override {
     ui::CollectionReusableView::layoutSubviews();
+    if (spinner_->superview().get() != this) addSubview(spinner_);
     spinner_->setFrame(ui::Rect(0, 0, bounds().width(), bounds().height()));
   }
 
@@ -87,8 +87,11 @@ void MTDealsViewController::loadView() {
     cell->awakeFromNib();
     return cell;
   });
-  collectionView_->registerCell(MTDealsVouchersCell::kReuseIdentifier,
-                                [] { return std::make_shared<MTDealsVouchersCell>(); });
+  collectionView_->registerCell(MTDealsVouchersCell::kReuseIdentifier, [] {
+    auto cell = std::make_shared<MTDealsVouchersCell>();
+    cell->awakeFromNib();
+    return cell;
+  });
   collectionView_->registerSupplementaryView(ui::kCollectionElementKindSectionHeader,
                                              MTDealsCollectionHeaderView::kReuseIdentifier,
                                              [] { return std::make_shared<MTDealsCollectionHeaderView>(); });

@@ -18,6 +18,12 @@ MTDealsVouchersCell::MTDealsVouchersCell() {
   setAccessibilityIdentifier("deals_all_vouchers");
 }
 
+void MTDealsVouchersCell::awakeFromNib() {
+  ui::CollectionViewCell::awakeFromNib();
+  // The cell is owned only once it is built: its content view joins it here.
+  if (contentView()->superview().get() != this) addSubview(contentView());
+}
+
 void MTDealsVouchersCell::setupWithDO(const MTDealsAllVouchersDO&) {
   titleLabel_->setText(KVLocalizedString("voucher_search_direct_access"));
   setBackgroundColor(ui::Color::white());
@@ -33,6 +39,8 @@ void MTDealsVouchersCell::setupWithDO(const MTDealsAllVouchersDO&) {
 
 void MTDealsVouchersCell::layoutSubviews() {
   ui::CollectionViewCell::layoutSubviews();
+  // The content view is made before the cell has a size: it follows the cell here.
+  ui::View::performWithoutAnimation([this] { contentView()->setFrame(bounds()); });
   const auto b = contentView()->bounds();
   titleLabel_->setFrame(ui::Rect(15, 0, std::max(0.0, b.width() - 60), b.height()));
   chevronLabel_->setFrame(ui::Rect(std::max(0.0, b.width() - 40), 0, 25, b.height()));

@@ -12,6 +12,7 @@ class MTDealsVouchersCell : public ui::CollectionViewCell {
   static constexpr const char* kReuseIdentifier = "ruid_MTDealsVouchersCell";
 
   MTDealsVouchersCell();
+  void awakeFromNib() override;
   void setupWithDO(const MTDealsAllVouchersDO& shortcut);
   void layoutSubviews() override;
 
