@@ -27,7 +27,7 @@ std::shared_ptr<ui::Label> makeLabel(ui::View& parent, int lines = 1) {
 
 DealDetailDealTableViewCell::DealDetailDealTableViewCell()
     : ui::TableViewCell(ui::TableViewCellStyle::Default, kReuseIdentifier) {
-  auto& content = *contentView();
+  auto& content = *body_;
   statusView_ = std::make_shared<ui::View>(ui::Rect(kMargin, kMargin + 4, kDot, kDot));
   content.addSubview(statusView_);
   statusLabel_ = makeLabel(content);
@@ -63,8 +63,9 @@ ui::Color DealDetailDealTableViewCell::statusColor(DealDisplayStatus status) {
 
 void DealDetailDealTableViewCell::awakeFromNib() {
   ui::TableViewCell::awakeFromNib();
-  // The cell is owned only once it is built: its content view joins it here.
+  // The cell is owned only once it is built: its views join it here.
   if (contentView()->superview().get() != this) addSubview(contentView());
+  if (body_->superview() != contentView()) contentView()->addSubview(body_);
   statusView_->layer()->setCornerRadius(statusView_->bounds().height() / 2);
   statusLabel_->setFont(UIFontRedemption1::MTLightFontWithSize(14));
   titlelLabel_->setFont(UIFontRedemption1::MTRegularFontWithSize(16));
@@ -142,6 +143,10 @@ ui::Size DealDetailDealTableViewCell::sizeThatFits(ui::Size size) const {
 
 void DealDetailDealTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
+  ui::View::performWithoutAnimation([this] {
+    contentView()->setFrame(bounds());
+    body_->setFrame(contentView()->bounds());
+  });
   const auto b = contentView()->bounds();
   const double inner = std::max(1.0, b.width() - 2 * kMargin);
   statusView_->setFrame(ui::Rect(kMargin, kMargin + 4, kDot, kDot));

@@ -69,4 +69,6 @@ class DealDetailDealTableViewCell : public ui::TableViewCell {
   std::shared_ptr<ui::Label> launchedValueLabel_;
   std::weak_ptr<DealDetailDealTableViewCellDelegate> delegate_;
   SpacingConstraint constraintSalesCapVouchers_;
+  // The cell's own views, built with the cell and put into its content view once it is owned.
+  std::shared_ptr<ui::View> body_ = std::make_shared<ui::View>();
 };

@@ -34,7 +34,7 @@ void styleLabel(const std::shared_ptr<ui::Label>& label, const std::optional<ui:
 
 DealDetailOptionTableViewCell::DealDetailOptionTableViewCell()
     : ui::TableViewCell(ui::TableViewCellStyle::Default, kReuseIdentifier) {
-  auto& content = *contentView();
+  auto& content = *body_;
   titlelLabel_ = makeLabel(content, 0);
   unredeemedTitleLabel_ = makeLabel(content);
   unredeemedValueLabel_ = makeLabel(content);
@@ -66,8 +66,9 @@ DealDetailOptionTableViewCell::DealDetailOptionTableViewCell()
 
 void DealDetailOptionTableViewCell::awakeFromNib() {
   ui::TableViewCell::awakeFromNib();
-  // The cell is owned only once it is built: its content view joins it here.
+  // The cell is owned only once it is built: its views join it here.
   if (contentView()->superview().get() != this) addSubview(contentView());
+  if (body_->superview() != contentView()) contentView()->addSubview(body_);
   const auto dark = UIColorMerchant::MTDarkGrayColor();
   const auto medium = UIColorMerchant::MTMediumGrayColor();
   styleLabel(titlelLabel_, UIFontRedemption1::MTRegularFontWithSize(14), dark);
@@ -168,6 +169,10 @@ ui::Size DealDetailOptionTableViewCell::sizeThatFits(ui::Size size) const {
 
 void DealDetailOptionTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
+  ui::View::performWithoutAnimation([this] {
+    contentView()->setFrame(bounds());
+    body_->setFrame(contentView()->bounds());
+  });
   const auto b = contentView()->bounds();
   const double inner = std::max(1.0, b.width() - 2 * kMargin);
   separator_->setFrame(ui::Rect(kMargin, 0, inner, 1));

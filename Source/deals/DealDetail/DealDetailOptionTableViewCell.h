@@ -71,4 +71,6 @@ class DealDetailOptionTableViewCell : public ui::TableViewCell {
   std::shared_ptr<ui::Label> earningsTitleLabel_, earningsValueLabel_;
   std::shared_ptr<ui::View> separator_;
   std::weak_ptr<DealDetailOptionTableViewCellDelegate> delegate_;
+  // The cell's own views, built with the cell and put into its content view once it is owned.
+  std::shared_ptr<ui::View> body_ = std::make_shared<ui::View>();
 };

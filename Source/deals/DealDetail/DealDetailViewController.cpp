@@ -34,12 +34,10 @@ void DealDetailViewController::loadView() {
   tableView_->setBackgroundColor(ui::Color::white());
   tableView_->registerCell(DealDetailDealTableViewCell::kReuseIdentifier, [](const std::string&) {
     auto cell = std::make_shared<DealDetailDealTableViewCell>();
-    cell->awakeFromNib();
     return cell;
   });
   tableView_->registerCell(DealDetailOptionTableViewCell::kReuseIdentifier, [](const std::string&) {
     auto cell = std::make_shared<DealDetailOptionTableViewCell>();
-    cell->awakeFromNib();
     return cell;
   });
   root->addSubview(tableView_);

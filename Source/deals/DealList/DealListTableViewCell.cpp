@@ -23,16 +23,17 @@ DealListTableViewCell::DealListTableViewCell() : ui::TableViewCell(ui::TableView
   checkmarkImageView_->setImage(ui::Image::named("check-on"));
   checkmarkImageView_->setHidden(true);
   dividerLineView_ = std::make_shared<ui::View>();
-  contentView()->addSubview(titleLabel_);
-  contentView()->addSubview(checkmarkImageView_);
-  contentView()->addSubview(dividerLineView_);
+  body_->addSubview(titleLabel_);
+  body_->addSubview(checkmarkImageView_);
+  body_->addSubview(dividerLineView_);
   setSelectionStyle(ui::TableViewCellSelectionStyle::None);
 }
 
 void DealListTableViewCell::awakeFromNib() {
   ui::TableViewCell::awakeFromNib();
-  // The cell is owned only once it is built: its content view joins it here.
+  // The cell is owned only once it is built: its views join it here.
   if (contentView()->superview().get() != this) addSubview(contentView());
+  if (body_->superview() != contentView()) contentView()->addSubview(body_);
   style();
 }
 
@@ -67,6 +68,10 @@ ui::Size DealListTableViewCell::sizeThatFits(ui::Size size) const {
 
 void DealListTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
+  ui::View::performWithoutAnimation([this] {
+    contentView()->setFrame(bounds());
+    body_->setFrame(contentView()->bounds());
+  });
   const auto bounds = contentView()->bounds();
   const double textWidth = std::max(1.0, bounds.width() - 3 * kSideMargin - kCheckSize);
   titleLabel_->setFrame(ui::Rect(kSideMargin, 0, textWidth, bounds.height()));

@@ -33,4 +33,6 @@ class DealListTableViewCell : public ui::TableViewCell {
   std::shared_ptr<ui::Label> titleLabel_;
   std::shared_ptr<ui::View> dividerLineView_;
   double dividerLineViewHeight_ = 1;
+  // The cell's own views, built with the cell and put into its content view once it is owned.
+  std::shared_ptr<ui::View> body_ = std::make_shared<ui::View>();
 };

@@ -44,7 +44,6 @@ void DealListViewController::loadView() {
   tableView_->setAccessibilityIdentifier("deal_list_table");
   tableView_->registerCell(DealListTableViewCell::kReuseIdentifier, [](const std::string&) {
     auto cell = std::make_shared<DealListTableViewCell>();
-    cell->awakeFromNib();
     return cell;
   });
   loadMoreIndicator_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);

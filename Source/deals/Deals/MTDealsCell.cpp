@@ -27,11 +27,11 @@ MTDealsCell::MTDealsCell() {
   auto label = [this](int lines) {
     auto made = std::make_shared<ui::Label>();
     made->setNumberOfLines(lines);
-    contentView()->addSubview(made);
+    body_->addSubview(made);
     return made;
   };
   statusCircleView_ = std::make_shared<ui::View>(ui::Rect(kMargin, kMargin + 4, kDot, kDot));
-  contentView()->addSubview(statusCircleView_);
+  body_->addSubview(statusCircleView_);
   statusLabel_ = label(1);
   titleLabel_ = label(2);
   marketDateLabel_ = label(1);
@@ -51,8 +51,9 @@ MTDealsCell::MTDealsCell() {
 
 void MTDealsCell::awakeFromNib() {
   ui::CollectionViewCell::awakeFromNib();
-  // The cell is owned only once it is built: its content view joins it here.
+  // The cell is owned only once it is built: its views join it here.
   if (contentView()->superview().get() != this) addSubview(contentView());
+  if (body_->superview() != contentView()) contentView()->addSubview(body_);
   statusCircleView_->layer()->setCornerRadius(statusCircleView_->frame().height() / 2);
 }
 
@@ -124,8 +125,10 @@ void MTDealsCell::mt_customize(const MTDealsEntryDO& deal) {
 
 void MTDealsCell::layoutSubviews() {
   ui::CollectionViewCell::layoutSubviews();
-  // The content view is made before the cell has a size: it follows the cell here.
-  ui::View::performWithoutAnimation([this] { contentView()->setFrame(bounds()); });
+  ui::View::performWithoutAnimation([this] {
+    contentView()->setFrame(bounds());
+    body_->setFrame(contentView()->bounds());
+  });
   const auto b = contentView()->bounds();
   const double inner = std::max(0.0, b.width() - 2 * kMargin);
   statusCircleView_->setFrame(ui::Rect(kMargin, kMargin + 4, kDot, kDot));

@@ -56,4 +56,6 @@ class MTDealsCell : public ui::CollectionViewCell {
   std::shared_ptr<ui::Label> statusLabel_;
   std::shared_ptr<ui::View> statusCircleView_;
   std::shared_ptr<MTDealsEntryDO> deal_;
+  // The cell's own views, built with the cell and put into its content view once it is owned.
+  std::shared_ptr<ui::View> body_ = std::make_shared<ui::View>();
 };

@@ -84,12 +84,10 @@ void MTDealsViewController::loadView() {
   collectionView_->setAccessibilityIdentifier("deals_grid");
   collectionView_->registerCell(MTDealsCell::kReuseIdentifier, [] {
     auto cell = std::make_shared<MTDealsCell>();
-    cell->awakeFromNib();
     return cell;
   });
   collectionView_->registerCell(MTDealsVouchersCell::kReuseIdentifier, [] {
     auto cell = std::make_shared<MTDealsVouchersCell>();
-    cell->awakeFromNib();
     return cell;
   });
   collectionView_->registerSupplementaryView(ui::kCollectionElementKindSectionHeader,

@@ -13,15 +13,16 @@ MTDealsVouchersCell::MTDealsVouchersCell() {
   titleLabel_ = std::make_shared<ui::Label>();
   chevronLabel_ = std::make_shared<ui::Label>();
   chevronLabel_->setTextAlignment(ui::TextAlignment::Right);
-  contentView()->addSubview(titleLabel_);
-  contentView()->addSubview(chevronLabel_);
+  body_->addSubview(titleLabel_);
+  body_->addSubview(chevronLabel_);
   setAccessibilityIdentifier("deals_all_vouchers");
 }
 
 void MTDealsVouchersCell::awakeFromNib() {
   ui::CollectionViewCell::awakeFromNib();
-  // The cell is owned only once it is built: its content view joins it here.
+  // The cell is owned only once it is built: its views join it here.
   if (contentView()->superview().get() != this) addSubview(contentView());
+  if (body_->superview() != contentView()) contentView()->addSubview(body_);
 }
 
 void MTDealsVouchersCell::setupWithDO(const MTDealsAllVouchersDO&) {
@@ -39,8 +40,10 @@ void MTDealsVouchersCell::setupWithDO(const MTDealsAllVouchersDO&) {
 
 void MTDealsVouchersCell::layoutSubviews() {
   ui::CollectionViewCell::layoutSubviews();
-  // The content view is made before the cell has a size: it follows the cell here.
-  ui::View::performWithoutAnimation([this] { contentView()->setFrame(bounds()); });
+  ui::View::performWithoutAnimation([this] {
+    contentView()->setFrame(bounds());
+    body_->setFrame(contentView()->bounds());
+  });
   const auto b = contentView()->bounds();
   titleLabel_->setFrame(ui::Rect(15, 0, std::max(0.0, b.width() - 60), b.height()));
   chevronLabel_->setFrame(ui::Rect(std::max(0.0, b.width() - 40), 0, 25, b.height()));

@@ -21,4 +21,6 @@ class MTDealsVouchersCell : public ui::CollectionViewCell {
  private:
   std::shared_ptr<ui::Label> titleLabel_;
   std::shared_ptr<ui::Label> chevronLabel_;
+  // The cell's own views, built with the cell and put into its content view once it is owned.
+  std::shared_ptr<ui::View> body_ = std::make_shared<ui::View>();
 };

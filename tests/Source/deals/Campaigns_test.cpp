@@ -171,7 +171,7 @@ TEST_P(CampaignsTest, AFailedPageIsTrackedShowsError321AndItsRetryAsksForThatPag
   EXPECT_EQ(alert->message(), std::optional<std::string>("Something went wrong"));
   snapshot("campaigns-error");
   ASSERT_TRUE(ui::Interaction::chooseAlertAction("Retry"));
-  waitForPages(2);
+  answer([&] { return presenter_->numberOfSectionsForContent(std::nullopt) > 0; });
   const auto requests = sandbox().requests("GET", dealsPath());
   ASSERT_GE(requests.size(), 2u);
   EXPECT_EQ(requests[1].queryValue("page"), "1");
@@ -216,7 +216,8 @@ TEST_P(CampaignsTest, AFailedRefreshKeepsTheCampaignsOnScreen) {
   EXPECT_FALSE(screen_->collectionView()->isHidden());
   // The next good page 1 replaces the list, the shortcut included, once.
   ASSERT_TRUE(ui::Interaction::chooseAlertAction("Retry"));
-  waitForPages(count + 2);
+  answer([&] { return section(1) && section(1)->cells().size() == 2u; });
+  settle();
   EXPECT_EQ(sectionTitles(), before);
   EXPECT_EQ(section(1)->cells().size(), 2u);
 }
