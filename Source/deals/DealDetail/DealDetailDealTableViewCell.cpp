@@ -17,6 +17,12 @@ constexpr double kButtonWidth = 96;
 constexpr double kButtonHeight = 52;
 constexpr double kCaptionHeight = 16;
 
+// Icons take the button's tint.
+std::shared_ptr<ui::Image> templateImage(const std::string& name) {
+  auto image = ui::Image::named(name);
+  return image ? image->withRenderingMode(ui::ImageRenderingMode::AlwaysTemplate) : nullptr;
+}
+
 std::shared_ptr<ui::Label> makeLabel(ui::View& parent, int lines = 1) {
   auto label = std::make_shared<ui::Label>();
   label->setNumberOfLines(lines);
@@ -37,13 +43,13 @@ DealDetailDealTableViewCell::DealDetailDealTableViewCell()
   launchedTitleLabel_ = makeLabel(content);
   launchedValueLabel_ = makeLabel(content);
   vouchersButtonView_ = std::make_shared<DealDetailButtonView>();
-  vouchersButtonView_->imageView()->setImage(ui::Image::named("ic_voucher"));
+  vouchersButtonView_->imageView()->setImage(templateImage("ic_voucher"));
   vouchersButtonView_->setAccessibilityIdentifier("deal_detail_vouchers");
   salesCapButtonView_ = std::make_shared<DealDetailButtonView>();
   salesCapButtonView_->imageView()->setImage(ui::Image::named("ic_sales_cap"));
   salesCapButtonView_->setAccessibilityIdentifier("deal_detail_sales_cap");
   impactReportButtonView_ = std::make_shared<DealDetailButtonView>();
-  impactReportButtonView_->imageView()->setImage(ui::Image::named("ic_sales_tile_icon"));
+  impactReportButtonView_->imageView()->setImage(templateImage("ic_performance"));
   impactReportButtonView_->setAccessibilityIdentifier("deal_detail_impact_report");
   content.addSubview(vouchersButtonView_);
   content.addSubview(salesCapButtonView_);

@@ -37,11 +37,11 @@ DealDetailOptionTableViewCell::DealDetailOptionTableViewCell()
   auto& content = *body_;
   titlelLabel_ = makeLabel(content, 0);
   unredeemedTitleLabel_ = makeLabel(content);
-  unredeemedValueLabel_ = makeLabel(content);
+  unredeemedValueLabel_ = makeLabel(content, 2);
   salesCapTitleLabel_ = makeLabel(content);
-  salesCapValueLabel_ = makeLabel(content);
+  salesCapValueLabel_ = makeLabel(content, 2);
   expirationTitleLabel_ = makeLabel(content);
-  expirationValueLabel_ = makeLabel(content);
+  expirationValueLabel_ = makeLabel(content, 2);
   finePrintTitleLabel_ = makeLabel(content);
   finePrintButton_ = std::make_shared<ui::Button>();
   finePrintButton_->setAccessibilityIdentifier("deal_option_fineprint_toggle");
@@ -162,7 +162,7 @@ double DealDetailOptionTableViewCell::finePrintHeight(double width) const {
 ui::Size DealDetailOptionTableViewCell::sizeThatFits(ui::Size size) const {
   const double inner = std::max(1.0, size.width - 2 * kMargin);
   const double fine = finePrintHeight(inner);
-  const double height = 16 + titleHeight(inner) + 10 + 2 * kCaption + 12 + kCaption + (fine > 0 ? fine + 6 : 0) + 14 +
+  const double height = 16 + titleHeight(inner) + 10 + 3 * kCaption + 12 + kCaption + (fine > 0 ? fine + 6 : 0) + 14 +
                         kFigureValue + 2 * kFigureCaption + 16;
   return {size.width, std::ceil(height)};
 }
@@ -187,9 +187,15 @@ void DealDetailOptionTableViewCell::layoutSubviews() {
   for (std::size_t i = 0; i < facts.size(); ++i) {
     const double x = kMargin + third * static_cast<double>(i);
     facts[i].first->setFrame(ui::Rect(x, y, third - 8, kCaption));
-    facts[i].second->setFrame(ui::Rect(x, y + kCaption, third - 8, kCaption));
+    // Two lines, so that a long expiration text wraps on the phone.
+    ui::TextLayout::Options wrap;
+    wrap.within = {std::max(1.0, third - 8), 0};
+    wrap.numberOfLines = 2;
+    const double valueHeight = std::ceil(
+        ui::TextLayout::measure(facts[i].second->text(), facts[i].second->font(), wrap).height);
+    facts[i].second->setFrame(ui::Rect(x, y + kCaption, third - 8, std::min(2 * kCaption, std::max(kCaption, valueHeight))));
   }
-  y += 2 * kCaption + 12;
+  y += 3 * kCaption + 12;
   ui::TextLayout::Options options;
   const double captionWidth =
       std::ceil(ui::TextLayout::measure(finePrintTitleLabel_->text(), finePrintTitleLabel_->font(), options).width);
