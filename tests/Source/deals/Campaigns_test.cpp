@@ -178,6 +178,39 @@ TEST_P(CampaignsTest, AFailedPageIsTrackedShowsError321AndItsRetryAsksForThatPag
   EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"kMTDealVoucherSection", "2026", "2025"}));
 }
 
+TEST_P(CampaignsTest, RetryingAFailedSecondPageAsksForPageTwoAgainAndTheListGoesOnWithPageThree) {
+  std::vector<foundation::Json> deals;
+  for (int i = 0; i < 25; ++i) deals.push_back(demoDeal(dealId(i), "Deal " + std::to_string(i), "2026-02-01T10:00:00Z"));
+  setBlueDoorDeals(deals);
+  logInOwner();
+  openCampaigns();
+  waitForPages(1);
+  auto lastCardOfTheList = [&] {
+    const int last = static_cast<int>(presenter_->numberOfSectionsForContent(std::nullopt)) - 1;
+    const int item = static_cast<int>(presenter_->numberOfObjectsInSection(last, std::nullopt)) - 1;
+    screen_->collectionView()->scrollToItem(ui::IndexPath::forItem(item, last), ui::CollectionViewScrollPosition::Bottom,
+                                            false);
+    settle();
+  };
+  sandbox().script("GET", dealsPath(), sandbox::Fault::withStatus(500));
+  lastCardOfTheList();
+  answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
+  EXPECT_EQ(section(1)->cells().size(), 10u);
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("Retry"));
+  answer([&] { return section(1)->cells().size() == 20u; });
+  lastCardOfTheList();
+  answer([&] { return section(1)->cells().size() == 25u; });
+  std::vector<std::string> pages;
+  for (const auto& request : sandbox().requests("GET", dealsPath())) pages.push_back(request.queryValue("page").value_or(""));
+  ASSERT_GE(pages.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(pages.begin(), pages.begin() + 4), (std::vector<std::string>{"1", "2", "2", "3"}));
+  const auto events = dealEvents();
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_EQ(events[1], (GAEvent{"DEALS", "SEE_MORE", std::nullopt, 2}));
+  EXPECT_EQ(events[2], (GAEvent{"DEALS", "SEE_MORE", std::nullopt, 2}));
+  EXPECT_EQ(events[3], (GAEvent{"DEALS", "SEE_MORE", std::nullopt, 3}));
+}
+
 TEST_P(CampaignsTest, TheModuleErrorCarriesCode321AndTheClientErrorUnderneath) {
   logInOwner();
   auto interactor = std::make_shared<MTDealsInteractor>();
