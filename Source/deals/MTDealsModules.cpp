@@ -1,3 +1,11 @@
 #include "Source/deals/MTDealsModules.h"
 
-void MTDealsModules::registerModules() {}
+#include "Source/deals/DealDetail/MTDealDetailPresenter.h"
+#include "Source/deals/DealList/DealListPresenter.h"
+#include "Source/deals/Deals/MTDealsPresenter.h"
+
+void MTDealsModules::registerModules() {
+  MTDealsPresenter::registerModule();
+  MTDealDetailPresenter::registerModule();
+  DealListPresenter::registerModule();
+}

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include "Source/deals/DealList/DealListError.h"
+#include "Source/deals/DealList/DealListPresenter.h"
+#include "Source/deals/DealList/DealListTableViewCell.h"
+#include "Source/deals/DealList/DealListViewController.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationItem.h"
+#include "sandbox/Fault.h"
+#include "tests/Source/deals/DealsTestSupport.h"
+
+namespace {
+
+class RecordingPickerDelegate : public DealListDelegate {
+ public:
+  void dealListDidReturnWithCampaign(const std::string& campaignUUID) override { returned.push_back(campaignUUID); }
+  std::vector<std::string> returned;
+};
+
+}  // namespace
+
+class CampaignPickerTest : public DealsSandboxTest, public ::testing::WithParamInterface<ui::UserInterfaceIdiom> {
+ protected:
+  void SetUp() override {
+    DealsSandboxTest::SetUp();
+    useIdiom(GetParam());
+  }
+
+  // `count` deals "Campaign 0" ... in the merchant's data.
+  void giveBlueDoorDeals(int count) {
+    std::vector<foundation::Json> deals;
+    for (int i = 0; i < count; ++i) {
+      deals.push_back(demoDeal(dealId(i), "Campaign " + std::to_string(i), "2026-01-01T10:00:00Z"));
+    }
+    setBlueDoorDeals(deals);
+  }
+
+  // The picker as the voucher filter opens it: pushed over the filter screen.
+  void openPicker(const std::optional<std::string>& preselected) {
+    filter_ = std::make_shared<ui::ViewController>();
+    navigation_ = show(filter_);
+    picker_ = DealListPresenter::presenterWithConfiguredDependencies();
+    picker_->setPreselectedDeal(preselected);
+    delegate_ = std::make_shared<RecordingPickerDelegate>();
+    picker_->setDelegate(delegate_);
+    picker_->presentViewFromViewController(filter_, MTPresentationStylePush);
+    settle();
+    screen_ = std::dynamic_pointer_cast<DealListViewController>(navigation_->topViewController());
+    ASSERT_TRUE(screen_);
+  }
+  void waitForRows(int rows) {
+    answer([&] { return screen_->tableView()->numberOfRows(0) >= rows; });
+  }
+  std::shared_ptr<DealListTableViewCell> row(int index) {
+    screen_->tableView()->scrollToRow(ui::IndexPath::forRow(index, 0), ui::TableViewScrollPosition::Middle, false);
+    settle(0.1);
+    return std::dynamic_pointer_cast<DealListTableViewCell>(screen_->tableView()->cellForRow(ui::IndexPath::forRow(index, 0)));
+  }
+  std::vector<int> checkedRows() {
+    std::vector<int> checked;
+    for (int i = 0; i < screen_->tableView()->numberOfRows(0); ++i) {
+      if (auto cell = row(i); cell && !cell->checkmarkImageView()->isHidden()) checked.push_back(i);
+    }
+    return checked;
+  }
+  // No page request runs (the last row may have asked for a further, empty page).
+  void waitUntilIdle() {
+    answer([&] {
+      const auto& requesting = picker_->isRequestingContent();
+      auto it = requesting.find(DealListPresenter::kContentKey);
+      return it == requesting.end() || !it->second;
+    });
+  }
+  void goBack() {
+    auto back = screen_->navigationItem()->leftBarButtonItem();
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(ui::Interaction::tapBarButtonItem(back));
+    settle();
+  }
+
+  std::shared_ptr<ui::ViewController> filter_;
+  std::shared_ptr<ui::NavigationController> navigation_;
+  std::shared_ptr<DealListPresenter> picker_;
+  std::shared_ptr<RecordingPickerDelegate> delegate_;
+  std::shared_ptr<DealListViewController> screen_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Idioms, CampaignPickerTest,
+                         ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad),
+                         deals_test::idiomLabel);
+
+TEST_P(CampaignPickerTest, PagesOfTwentyInTheFilterContextAndThePreselectedCampaignCheckedOnceLoaded) {
+  giveBlueDoorDeals(45);
+  logInOwner();
+  openPicker(dealId(30));
+  waitForRows(20);
+  const auto first = sandbox().requests("GET", dealsPath()).front();
+  EXPECT_EQ(first.queryValue("per_page"), "20");
+  EXPECT_EQ(first.queryValue("page"), "1");
+  EXPECT_EQ(first.queryValue("show"), "deal");
+  EXPECT_EQ(screen_->listTitleLabel()->text(), "Choose the campaign to show vouchers of");
+  // Page 1 does not hold the campaign: nothing is checked yet.
+  EXPECT_FALSE(screen_->selectedIndexPath());
+  snapshot("picker");
+  // The last row asks for page 2, which holds it.
+  row(19);
+  waitForRows(40);
+  EXPECT_EQ(sandbox().requests("GET", dealsPath()).at(1).queryValue("page"), "2");
+  EXPECT_EQ(screen_->selectedIndexPath(), std::optional<ui::IndexPath>(ui::IndexPath::forRow(30, 0)));
+  EXPECT_EQ(checkedRows(), (std::vector<int>{30}));
+  row(39);
+  waitForRows(45);
+  EXPECT_EQ(screen_->tableView()->numberOfRows(0), 45);
+  goBack();
+  EXPECT_EQ(delegate_->returned, (std::vector<std::string>{dealId(30)}));
+  EXPECT_EQ(navigation_->topViewController(), filter_);
+}
+
+TEST_P(CampaignPickerTest, TappingMovesTheCheckMarkAndGoingBackReturnsTheChosenUUID) {
+  giveBlueDoorDeals(5);
+  logInOwner();
+  openPicker(dealId(1));
+  waitForRows(5);
+  EXPECT_EQ(checkedRows(), (std::vector<int>{1}));
+  screen_->tableView()->clearUpdateLog();
+  screen_->tableView()->tapRow(ui::IndexPath::forRow(1, 0));
+  settle();
+  // The checked row again: nothing changes, nothing reloads.
+  EXPECT_TRUE(screen_->tableView()->updateLog().empty());
+  screen_->tableView()->tapRow(ui::IndexPath::forRow(3, 0));
+  settle();
+  const auto& log = screen_->tableView()->updateLog();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1].kind, ui::UpdateRecord::Kind::ReloadRows);
+  EXPECT_EQ(log[1].indexPaths, (std::vector<ui::IndexPath>{ui::IndexPath::forRow(1, 0), ui::IndexPath::forRow(3, 0)}));
+  EXPECT_EQ(log[1].animation, ui::RowAnimation::None);
+  EXPECT_EQ(checkedRows(), (std::vector<int>{3}));
+  snapshot("picker-checked");
+  EXPECT_TRUE(delegate_->returned.empty());
+  goBack();
+  EXPECT_EQ(delegate_->returned, (std::vector<std::string>{dealId(3)}));
+}
+
+TEST_P(CampaignPickerTest, TheCheckMarkFollowsTheCampaignWhenARefreshReordersTheList) {
+  giveBlueDoorDeals(4);
+  logInOwner();
+  openPicker(std::nullopt);
+  waitForRows(4);
+  EXPECT_TRUE(checkedRows().empty());
+  screen_->tableView()->tapRow(ui::IndexPath::forRow(2, 0));
+  settle();
+  // The back end now lists the deals the other way round.
+  std::vector<foundation::Json> reversed;
+  for (int i = 3; i >= 0; --i) reversed.push_back(demoDeal(dealId(i), "Campaign " + std::to_string(i), "2026-01-01T10:00:00Z"));
+  setBlueDoorDeals(reversed);
+  waitUntilIdle();
+  const auto before = requestCount(dealsPath());
+  screen_->refreshControl()->pull();
+  answer([&] { return requestCount(dealsPath()) > before && row(0) && row(0)->titleLabel()->text() == "Campaign 3"; });
+  EXPECT_EQ(checkedRows(), (std::vector<int>{1}));
+  goBack();
+  EXPECT_EQ(delegate_->returned, (std::vector<std::string>{dealId(2)}));
+}
+
+TEST_P(CampaignPickerTest, AFailedPageOffersARetryThatAsksForItAgainAndAFailedRefreshKeepsTheRows) {
+  giveBlueDoorDeals(3);
+  logInOwner();
+  sandbox().script("GET", dealsPath(), sandbox::Fault::withStatus(500));
+  openPicker(dealId(0));
+  answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), std::optional<std::string>("Something went wrong"));
+  EXPECT_EQ(alert->message(), std::optional<std::string>("The request could not be completed. Please try again."));
+  snapshot("picker-error");
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("Retry"));
+  waitForRows(3);
+  const auto requests = sandbox().requests("GET", dealsPath());
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(requests[1].queryValue("page"), "1");
+  EXPECT_EQ(checkedRows(), (std::vector<int>{0}));
+  // A refresh that fails keeps the rows and the check mark.
+  waitUntilIdle();
+  sandbox().script("GET", dealsPath(), sandbox::Fault::withStatus(500));
+  screen_->refreshControl()->pull();
+  answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("Dismiss"));
+  settle();
+  EXPECT_EQ(screen_->tableView()->numberOfRows(0), 3);
+  goBack();
+  EXPECT_EQ(delegate_->returned, (std::vector<std::string>{dealId(0)}));
+}
+
+TEST_P(CampaignPickerTest, DealsWithoutTitleShowDashesAndDuplicatesKeepTheFirstPreselected) {
+  auto untitled = demoDeal(dealId(0), "", "2026-01-01T10:00:00Z");
+  untitled.erase("title");
+  setBlueDoorDeals({untitled, demoDeal(dealId(1), "Twin", std::nullopt), demoDeal(dealId(1), "Twin again", std::nullopt)});
+  logInOwner();
+  openPicker(dealId(1));
+  waitForRows(3);
+  EXPECT_EQ(row(0)->titleLabel()->text(), "--");
+  EXPECT_EQ(checkedRows(), (std::vector<int>{1}));
+  EXPECT_FALSE(picker_->objectAtIndex(3, 0, std::nullopt).has_value());
+}
+
+TEST_P(CampaignPickerTest, GoingBackWithoutALoadedCheckedCampaignReturnsNothing) {
+  giveBlueDoorDeals(2);
+  logInOwner();
+  openPicker(std::string("a1f4c2d0-5b7e-4c11-9d3a-000000000999"));
+  waitForRows(2);
+  goBack();
+  EXPECT_TRUE(delegate_->returned.empty());
+  EXPECT_EQ(navigation_->topViewController(), filter_);
+}
