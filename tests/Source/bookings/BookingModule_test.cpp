@@ -161,18 +161,18 @@ TEST_F(BookingModuleTest, PendingListIsSortedCountedAndFormatted) {
   auto presenter = makeModule();
   loadPending(presenter);
   EXPECT_EQ(view_->calls,
-            (std::vector<std::string>{"showProgress", "hideProgress", "updatePendingBookings", "showPendingNumber 6"}));
+            (std::vector<std::string>{"showProgress", "hideProgress", "updatePendingBookings", "showPendingNumber 7"}));
   std::vector<std::string> order;
   for (std::size_t i = 0; i < presenter->numberOfPendingBookings(); ++i) {
     order.push_back(presenter->pendingBookingAtIndex(i)->identifier);
   }
   // Urgent, cancelled, rescheduled, then the rest by date.
   EXPECT_EQ(order, (std::vector<std::string>{"rr-10001-03", "rr-10001-08", "rr-10001-04", "rr-10001-01", "rr-10001-02",
-                                             "rr-10001-05"}));
-  EXPECT_FALSE(presenter->pendingBookingAtIndex(6));
+                                             "rr-10001-11", "rr-10001-05"}));
+  EXPECT_FALSE(presenter->pendingBookingAtIndex(7));
   EXPECT_EQ(presenter->numberOfPendingUrgentBookings(), 1u);
   EXPECT_EQ(presenter->numberOfPendingCancelledBookings(), 1u);
-  EXPECT_EQ(presenter->numberOfPendingNewBookings(), 4u);
+  EXPECT_EQ(presenter->numberOfPendingNewBookings(), 5u);
   const auto tentative = *presenter->pendingBookingAtIndex(4);
   EXPECT_TRUE(tentative.hasMultiplePossibleTimes());
   EXPECT_EQ(tentative.pendingStatus, MTPendingStatusWaiting);
@@ -181,7 +181,7 @@ TEST_F(BookingModuleTest, PendingListIsSortedCountedAndFormatted) {
   const auto rescheduled = *presenter->pendingBookingAtIndex(2);
   EXPECT_EQ(rescheduled.status, MTBookingStatusReschedule);
   EXPECT_FALSE(rescheduled.formattedPreviousDate.value_or("").empty());
-  EXPECT_EQ(KVBasicStore::numberForKey("kPendingBookingsCount"), 6.0);
+  EXPECT_EQ(KVBasicStore::numberForKey("kPendingBookingsCount"), 7.0);
 }
 
 TEST_F(BookingModuleTest, StoredCountChoosesTheOpeningTab) {
@@ -205,16 +205,16 @@ TEST_F(BookingModuleTest, AReplyMarksTheCardAtOnceAndRemovesItOneSecondLater) {
                                      return c.rfind("showPendingNumber", 0) == 0;
                                    }) == 2; }));
   EXPECT_EQ(presenter->pendingBookingAtIndex(3)->pendingStatus, MTPendingStatusDeclined);
-  EXPECT_EQ(presenter->pendingBookingAtIndex(5)->pendingStatus, MTPendingStatusAccepted);
-  EXPECT_EQ(view_->badge, 4u);  // the badge drops at once
-  EXPECT_EQ(presenter->numberOfPendingBookings(), 6u);
+  EXPECT_EQ(presenter->pendingBookingAtIndex(6)->pendingStatus, MTPendingStatusAccepted);
+  EXPECT_EQ(view_->badge, 5u);  // the badge drops at once
+  EXPECT_EQ(presenter->numberOfPendingBookings(), 7u);
   advance(1.0);
   // Each removal finds its card where it is now: the second index is not the stale one.
   EXPECT_TRUE(view_->saw("deletePendingBookingAtIndex 3"));
-  EXPECT_TRUE(view_->saw("deletePendingBookingAtIndex 4"));
-  EXPECT_FALSE(view_->saw("deletePendingBookingAtIndex 5"));
-  ASSERT_EQ(presenter->numberOfPendingBookings(), 4u);
-  for (std::size_t i = 0; i < 4; ++i) {
+  EXPECT_TRUE(view_->saw("deletePendingBookingAtIndex 5"));
+  EXPECT_FALSE(view_->saw("deletePendingBookingAtIndex 6"));
+  ASSERT_EQ(presenter->numberOfPendingBookings(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_NE(presenter->pendingBookingAtIndex(i)->identifier, "rr-10001-01");
     EXPECT_NE(presenter->pendingBookingAtIndex(i)->identifier, "rr-10001-05");
   }
@@ -228,7 +228,7 @@ TEST_F(BookingModuleTest, ARemovalPlannedForAReloadedListTouchesNothing) {
   loadPending(presenter);
   advance(1.0);
   EXPECT_FALSE(view_->saw("deletePendingBookingAtIndex 3"));
-  EXPECT_EQ(presenter->numberOfPendingBookings(), 5u);
+  EXPECT_EQ(presenter->numberOfPendingBookings(), 6u);
 }
 
 TEST_F(BookingModuleTest, FailedRepliesStayOnTheCardWithTheirErrors) {
@@ -253,7 +253,7 @@ TEST_F(BookingModuleTest, FailedRepliesStayOnTheCardWithTheirErrors) {
     EXPECT_EQ(card.error->code(), entry.code);
     EXPECT_EQ(card.pendingStatus, MTPendingStatusWaiting);
     EXPECT_EQ(card.error->localizedRecoveryOptions().has_value(), entry.retry);
-    EXPECT_EQ(view_->badge, 6u);
+    EXPECT_EQ(view_->badge, 7u);
     if (entry.code == 803 && !entry.retry) {
       EXPECT_EQ(card.error->suggestedMessage(), "This booking was changed in the meantime. Please refresh and try again.");
       EXPECT_EQ(card.error->suggestedCancelButtonTitle(), "Dismiss");
@@ -266,7 +266,7 @@ TEST_F(BookingModuleTest, FailedRepliesStayOnTheCardWithTheirErrors) {
       EXPECT_EQ(body(puts("rr-10001-02").back()), body(puts("rr-10001-02")[before]));
       EXPECT_EQ(body(puts("rr-10001-02").back())["initial_time"], NSDateAddon::strFromZ(start));
       ASSERT_TRUE(waitFor([&] { return presenter->pendingBookingAtIndex(4)->pendingStatus == MTPendingStatusAccepted; }));
-      EXPECT_EQ(view_->badge, 5u);
+      EXPECT_EQ(view_->badge, 6u);
       return;
     }
   }
@@ -278,7 +278,7 @@ TEST_F(BookingModuleTest, AFailedPendingListKeepsTheCardsAndOffersRetry) {
   sandbox().script("GET", requestsPath(), sandbox::Fault::withStatus(500));
   loadPending(presenter);
   EXPECT_EQ(view_->calls, (std::vector<std::string>{"showProgress", "hideProgress", "showError 802"}));
-  EXPECT_EQ(presenter->numberOfPendingBookings(), 6u);
+  EXPECT_EQ(presenter->numberOfPendingBookings(), 7u);
   const auto& error = view_->errors.back();
   EXPECT_EQ(error.suggestedTitle(), "Something went wrong");
   EXPECT_EQ(error.localizedRecoveryOptions(), (std::vector<std::string>{"Retry"}));

@@ -46,9 +46,9 @@ TEST_F(PendingQueueTest, TheInboxOrderIsTheSortedPendingList) {
   std::vector<std::string> ids;
   for (const auto& booking : queue().sortedPendingBookings()) ids.push_back(booking->identifier().value_or(""));
   EXPECT_EQ(ids, (std::vector<std::string>{"rr-10001-03", "rr-10001-08", "rr-10001-04", "rr-10001-01", "rr-10001-02",
-                                           "rr-10001-05"}));
-  EXPECT_EQ(queue().bookingForIndex(5), queue().bookingWithId("rr-10001-05"));
-  EXPECT_FALSE(queue().bookingForIndex(6));
+                                           "rr-10001-11", "rr-10001-05"}));
+  EXPECT_EQ(queue().bookingForIndex(6), queue().bookingWithId("rr-10001-05"));
+  EXPECT_FALSE(queue().bookingForIndex(7));
   EXPECT_EQ(queue().indexForBookingId("rr-unknown"), KVBookingPendingController::kNotFound);
 }
 
@@ -121,13 +121,13 @@ TEST_F(PendingQueueTest, ARefusedSendRestoresTheBooking) {
   perform(Action::kTypeAccept, "rr-10001-04", 0.4);
   advance(0.5);
   EXPECT_EQ(statusOf("rr-10001-04"), "confirmed");
-  EXPECT_EQ(queue().pendingBookingsCount(), 5);
+  EXPECT_EQ(queue().pendingBookingsCount(), 6);
   advance(1.0);
   ASSERT_TRUE(waitFor([&] { return answers.size() == 1; }));
   EXPECT_EQ(answers, (std::vector<std::string>{"rr-10001-04 failed 11000"}));
   EXPECT_EQ(statusOf("rr-10001-04"), "reschedule");
   EXPECT_FALSE(queue().bookingWithId("rr-10001-04")->merchantSeenValue());
-  EXPECT_EQ(queue().pendingBookingsCount(), 6);
+  EXPECT_EQ(queue().pendingBookingsCount(), 7);
 }
 
 TEST_F(PendingQueueTest, ARefusedAcknowledgeOnlyClearsTheSeenFlag) {
@@ -180,7 +180,7 @@ TEST_F(PendingQueueTest, AFailedRefreshKeepsTheStoredBookings) {
     done = true;
   });
   ASSERT_TRUE(waitFor([&] { return done; }));
-  EXPECT_EQ(queue().pendingBookingsCount(), 6);
+  EXPECT_EQ(queue().pendingBookingsCount(), 7);
 }
 
 }  // namespace
