@@ -13,8 +13,16 @@ namespace {
 ui::Color dayTextColor() { return UIColorHex::colorWithHexString("#515151"); }
 }  // namespace
 
-MTCalendarDayCollectionViewCell::MTCalendarDayCollectionViewCell(const ui::Rect& frame)
-    : ui::CollectionViewCell(frame) {
+MTCalendarDayCollectionViewCell::MTCalendarDayCollectionViewCell(const ui::Rect& frame) : ui::CollectionViewCell(frame) {}
+
+std::shared_ptr<MTCalendarDayCollectionViewCell> MTCalendarDayCollectionViewCell::create(const ui::Rect& frame) {
+  auto view = std::make_shared<MTCalendarDayCollectionViewCell>(frame);
+  view->setup();
+  return view;
+}
+
+void MTCalendarDayCollectionViewCell::setup() {
+  const ui::Rect frame = this->frame();
   dateStringLabel_ = MTBookingStyle::label({0, 0, frame.width(), frame.height()}, MTBookingStyle::light(18),
                                            dayTextColor(), ui::TextAlignment::Center);
   dateStringLabel_->setHighlightedTextColor(ui::Color::white());

@@ -12,6 +12,8 @@ class MTCalendarDayCollectionViewCell : public ui::CollectionViewCell {
  public:
   static std::string reuseIdentifier() { return "MTCalendarDayCollectionViewCell"; }
   explicit MTCalendarDayCollectionViewCell(const ui::Rect& frame = {0, 0, 50, 50});
+  // Views take their subviews once shared: make them with create().
+  static std::shared_ptr<MTCalendarDayCollectionViewCell> create(const ui::Rect& frame = {0, 0, 50, 50});
 
   void setDateString(const std::string& text) { dateStringLabel_->setText(text); }
   std::string dateString() const { return dateStringLabel_->text(); }
@@ -27,6 +29,9 @@ class MTCalendarDayCollectionViewCell : public ui::CollectionViewCell {
   static std::shared_ptr<ui::View> dotViewWithColor(ui::Color color, double width, double offsetX, double offsetY,
                                                     ui::Size cell);
   const std::shared_ptr<ui::Label>& dateStringLabel() const { return dateStringLabel_; }
+
+ protected:
+  void setup();
 
  private:
   void mt_setupBackgrounds();

@@ -7,7 +7,15 @@
 using C = UIColorMerchant;
 namespace A = ui::Autoresizing;
 
-MTCalendarDayDetailView::MTCalendarDayDetailView() : ui::View(ui::Rect{0, 0, 360, 0}) {
+MTCalendarDayDetailView::MTCalendarDayDetailView() : ui::View(ui::Rect{0, 0, 360, 0}) {}
+
+std::shared_ptr<MTCalendarDayDetailView> MTCalendarDayDetailView::create() {
+  auto view = std::make_shared<MTCalendarDayDetailView>();
+  view->setup();
+  return view;
+}
+
+void MTCalendarDayDetailView::setup() {
   setBackgroundColor(ui::Color::white());
   const double px = UIViewExtensions::onePixelScreenScaleBasedLineWidth();
   const double width = 360;

@@ -11,6 +11,8 @@
 class MTCalendarDayDetailView : public ui::View {
  public:
   MTCalendarDayDetailView();
+  // Views take their subviews once shared: make them with create().
+  static std::shared_ptr<MTCalendarDayDetailView> create();
   void setTransitionLayout();
   void setPortraitMode();
   void setLandscapeMode();
@@ -25,6 +27,7 @@ class MTCalendarDayDetailView : public ui::View {
   const std::shared_ptr<ui::View>& leftDividerLine() const { return leftDividerLine_; }
 
  private:
+  void setup();
   std::shared_ptr<ui::Label> titleLabel_;
   std::shared_ptr<ui::Label> subtitleLabel_;
   std::shared_ptr<ui::View> topDividerLine_;

@@ -8,7 +8,16 @@
 
 using C = UIColorMerchant;
 
-MTCalendarHeaderReusableView::MTCalendarHeaderReusableView(const ui::Rect& frame) : ui::CollectionReusableView(frame) {
+MTCalendarHeaderReusableView::MTCalendarHeaderReusableView(const ui::Rect& frame) : ui::CollectionReusableView(frame) {}
+
+std::shared_ptr<MTCalendarHeaderReusableView> MTCalendarHeaderReusableView::create(const ui::Rect& frame) {
+  auto view = std::make_shared<MTCalendarHeaderReusableView>(frame);
+  view->setup();
+  return view;
+}
+
+void MTCalendarHeaderReusableView::setup() {
+  const ui::Rect frame = this->frame();
   setBackgroundColor(ui::Color::clear());
   const double width = frame.width();
   titleLabel_ = MTBookingStyle::label({std::round((width - 250) / 2), 7, 250, 40}, MTBookingStyle::light(24),

@@ -22,6 +22,8 @@ class MTCalendarHeaderReusableView : public ui::CollectionReusableView {
  public:
   static std::string reuseIdentifier() { return "MTCalendarHeaderReusableView"; }
   explicit MTCalendarHeaderReusableView(const ui::Rect& frame = {0, 0, 360, 80});
+  // Views take their subviews once shared: make them with create().
+  static std::shared_ptr<MTCalendarHeaderReusableView> create(const ui::Rect& frame = {0, 0, 360, 80});
 
   std::shared_ptr<MTCalendarHeaderReusableViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<MTCalendarHeaderReusableViewDelegate>& delegate) { delegate_ = delegate; }
@@ -36,6 +38,9 @@ class MTCalendarHeaderReusableView : public ui::CollectionReusableView {
   const std::shared_ptr<ui::Button>& previousButton() const { return previousButton_; }
   const std::shared_ptr<ui::Button>& nextButton() const { return nextButton_; }
   const std::vector<std::shared_ptr<ui::Label>>& weekDayLabelsArray() const { return weekDayLabelsArray_; }
+
+ protected:
+  void setup();
 
  private:
   std::shared_ptr<ui::Button> mt_button(const ui::Rect& frame, const std::string& glyph, void (MTCalendarHeaderReusableView::*action)());

@@ -6,10 +6,18 @@
 #include "Source/uikit/UIViewExtensions.h"
 
 MTCalendarView::MTCalendarView(std::optional<std::vector<int>> collumnOffsets)
-    : ui::View(ui::Rect{0, 0, kWidth, kHeight}) {
+    : ui::View(ui::Rect{0, 0, kWidth, kHeight}), collumnOffsets_(std::move(collumnOffsets)) {}
+
+std::shared_ptr<MTCalendarView> MTCalendarView::create(std::optional<std::vector<int>> collumnOffsets) {
+  auto view = std::make_shared<MTCalendarView>(std::move(collumnOffsets));
+  view->setupWithColumnOffset();
+  return view;
+}
+
+void MTCalendarView::setupWithColumnOffset() {
   setBackgroundColor(ui::Color::white());
   setClipsToBounds(true);
-  layout_ = std::make_shared<MTCalendarFlowLayout>(std::move(collumnOffsets));
+  layout_ = std::make_shared<MTCalendarFlowLayout>(collumnOffsets_);
   collectionView_ = std::make_shared<ui::CollectionView>(ui::Rect{0, 0, kWidth, kHeight}, layout_);
   collectionView_->setPagingEnabled(true);
   collectionView_->setBackgroundColor(ui::Color::clear());
@@ -26,10 +34,10 @@ MTCalendarView::MTCalendarView(std::optional<std::vector<int>> collumnOffsets)
   horizontalDividerLineView_->setBackgroundColor(UIColorMerchant::MTLightGrayColor());
   addSubview(horizontalDividerLineView_);
   collectionView_->registerCell(MTCalendarDayCollectionViewCell::reuseIdentifier(),
-                                [] { return std::make_shared<MTCalendarDayCollectionViewCell>(); });
+                                [] { return MTCalendarDayCollectionViewCell::create(); });
   collectionView_->registerSupplementaryView(ui::kCollectionElementKindSectionHeader,
                                              MTCalendarHeaderReusableView::reuseIdentifier(),
-                                             [] { return std::make_shared<MTCalendarHeaderReusableView>(); });
+                                             [] { return MTCalendarHeaderReusableView::create(); });
 }
 
 MTCalendarView::~MTCalendarView() {

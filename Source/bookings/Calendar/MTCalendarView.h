@@ -16,6 +16,8 @@ class MTCalendarView : public ui::View {
   static constexpr double kHeight = 396;
 
   explicit MTCalendarView(std::optional<std::vector<int>> collumnOffsets = std::nullopt);
+  // Views take their subviews once shared: make them with create().
+  static std::shared_ptr<MTCalendarView> create(std::optional<std::vector<int>> collumnOffsets = std::nullopt);
   ~MTCalendarView() override;
 
   void setPortraitMode();
@@ -26,6 +28,8 @@ class MTCalendarView : public ui::View {
   const std::shared_ptr<ui::View>& horizontalDividerLineView() const { return horizontalDividerLineView_; }
 
  private:
+  void setupWithColumnOffset();
+  std::optional<std::vector<int>> collumnOffsets_;
   std::shared_ptr<ui::CollectionView> collectionView_;
   std::shared_ptr<MTCalendarFlowLayout> layout_;
   std::shared_ptr<ui::View> horizontalDividerLineView_;

@@ -59,7 +59,7 @@ std::vector<int> MTCalendarViewController::collumnOffset() const {
 
 void MTCalendarViewController::loadView() {
   ui::ViewController::loadView();
-  calendarview_ = std::make_shared<MTCalendarView>(collumnOffset());
+  calendarview_ = MTCalendarView::create(collumnOffset());
   setView(calendarview_);
   source_ = std::make_shared<Source>(*this);
   calendarview_->collectionView()->setDelegate(source_);

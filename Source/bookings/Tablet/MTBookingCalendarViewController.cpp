@@ -11,7 +11,7 @@ namespace A = ui::Autoresizing;
 
 void MTCalendarDayDetailViewController::loadView() {
   ui::ViewController::loadView();
-  detailView_ = std::make_shared<MTCalendarDayDetailView>();
+  detailView_ = MTCalendarDayDetailView::create();
   setView(detailView_);
 }
 
@@ -53,10 +53,15 @@ void MTBookingCalendarViewController::viewDidAppear(bool animated) {
 
 void MTBookingCalendarViewController::viewDidLayoutSubviews() {
   MTModuleViewController::viewDidLayoutSubviews();
+  const auto orientation = ui::Application::shared().statusBarOrientation();
+  const bool landscape = orientation == ui::InterfaceOrientation::LandscapeLeft ||
+                         orientation == ui::InterfaceOrientation::LandscapeRight;
   if (!landscape_) {
-    const auto orientation = ui::Application::shared().statusBarOrientation();
-    landscape_ = orientation == ui::InterfaceOrientation::LandscapeLeft ||
-                 orientation == ui::InterfaceOrientation::LandscapeRight;
+    landscape_ = landscape;
+  } else if (*landscape_ != landscape && orientation != ui::InterfaceOrientation::Unknown) {
+    // A rotation that was not passed down to this child still reaches it with the next layout.
+    applyLayoutForInterfaceOrientation(orientation, 0, false);
+    return;
   }
   mt_applyFrames();
 }
@@ -118,8 +123,9 @@ void MTBookingCalendarViewController::applyLayoutForInterfaceOrientation(ui::Int
 
 void MTBookingCalendarViewController::updateViewWithBookingRepresentations(
     const std::vector<MTBookingDayRepresentation>& days) {
-  calendarViewController_->updateCalendarWithBookingRepresentations(days);
+  // The list first: the grid's automatic selection then scrolls the list that holds the month.
   monthDetailViewController_->updateCalendarWithBookingRepresentations(days);
+  calendarViewController_->updateCalendarWithBookingRepresentations(days);
 }
 
 void MTBookingCalendarViewController::showProgress() { KXProgressHUD::show(); }

@@ -13,8 +13,16 @@
 using C = UIColorMerchant;
 namespace A = ui::Autoresizing;
 
-MTBookingPendingARSECollectionViewCell::MTBookingPendingARSECollectionViewCell(const ui::Rect& frame)
-    : ui::CollectionViewCell(frame) {
+MTBookingPendingARSECollectionViewCell::MTBookingPendingARSECollectionViewCell(const ui::Rect& frame) : ui::CollectionViewCell(frame) {}
+
+std::shared_ptr<MTBookingPendingARSECollectionViewCell> MTBookingPendingARSECollectionViewCell::create(const ui::Rect& frame) {
+  auto view = std::make_shared<MTBookingPendingARSECollectionViewCell>(frame);
+  view->setup();
+  return view;
+}
+
+void MTBookingPendingARSECollectionViewCell::setup() {
+  const ui::Rect frame = this->frame();
   const double px = UIViewExtensions::onePixelScreenScaleBasedLineWidth();
   const double half = frame.width() * 0.5;
   const double height = frame.height();
@@ -33,10 +41,10 @@ MTBookingPendingARSECollectionViewCell::MTBookingPendingARSECollectionViewCell(c
   rightContainerView_->setClipsToBounds(true);
   rightContainerView_->setAutoresizingMask(A::FlexibleLeftMargin | A::FlexibleWidth);
 
-  titleView_ = std::make_shared<MTPendingBookingTitleView>(ui::Rect{1, 1, half - 4 * px, 90});
-  dayPickerView_ = std::make_shared<MTPendingBookingDayPickerView>(ui::Rect{1, titleView_->bottom(), half - 4 * px, 80});
+  titleView_ = MTPendingBookingTitleView::create(ui::Rect{1, 1, half - 4 * px, 90});
+  dayPickerView_ = MTPendingBookingDayPickerView::create(ui::Rect{1, titleView_->bottom(), half - 4 * px, 80});
   timePickerView_ =
-      std::make_shared<MTPendingBookingTimePickerView>(ui::Rect{1, dayPickerView_->bottom(), half - 4 * px, 210});
+      MTPendingBookingTimePickerView::create(ui::Rect{1, dayPickerView_->bottom(), half - 4 * px, 210});
   pendingActionView_ = std::make_shared<MTPendingActionView>(ui::Rect{41, height - 93 - 40, half - 82, 93});
   pendingActionView_->setEnableAcceptButton(false);
   pendingActionView_->setAutoresizingMask(A::FlexibleWidth | A::FlexibleLeftMargin | A::FlexibleRightMargin |
@@ -51,7 +59,7 @@ MTBookingPendingARSECollectionViewCell::MTBookingPendingARSECollectionViewCell(c
                                                                           pendingActionView_, errorLabel_}) {
     leftContainerView_->addSubview(view);
   }
-  descriptionView_ = std::make_shared<MTPendingBookingDescriptionView>(ui::Rect{37, 36, half - 1 - 37, height - 40 - 36});
+  descriptionView_ = MTPendingBookingDescriptionView::create(ui::Rect{37, 36, half - 1 - 37, height - 40 - 36});
   descriptionView_->setAutoresizingMask(A::FlexibleLeftMargin | A::FlexibleWidth | A::FlexibleHeight);
   rightContainerView_->addSubview(descriptionView_);
   contentView()->addSubview(leftContainerView_);

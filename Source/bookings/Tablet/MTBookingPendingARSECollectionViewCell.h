@@ -28,6 +28,8 @@ class MTBookingPendingARSECollectionViewCell : public ui::CollectionViewCell,
   static double cellMaxHeight() { return 540; }
 
   explicit MTBookingPendingARSECollectionViewCell(const ui::Rect& frame = {0, 0, 600, 540});
+  // Views take their subviews once shared: make them with create().
+  static std::shared_ptr<MTBookingPendingARSECollectionViewCell> create(const ui::Rect& frame = {0, 0, 600, 540});
 
   std::shared_ptr<MTBookingPendingCollectionViewCellDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<MTBookingPendingCollectionViewCellDelegate>& delegate);
@@ -69,6 +71,9 @@ class MTBookingPendingARSECollectionViewCell : public ui::CollectionViewCell,
   const std::shared_ptr<MTPendingActionView>& pendingActionView() const { return pendingActionView_; }
   const std::shared_ptr<MTPendingBookingDescriptionView>& descriptionView() const { return descriptionView_; }
   const std::shared_ptr<ui::Label>& errorLabel() const { return errorLabel_; }
+
+ protected:
+  void setup();
 
  private:
   long mt_maxNumberOfTimeSlots() const;

@@ -56,7 +56,7 @@ void MTBookingPendingDescriptionViewController::loadView() {
   contentView_->addSubview(closeButton_);
 
   const auto scroll = scrollView_->frame();
-  descriptionView_ = std::make_shared<MTPendingBookingDescriptionView>(ui::Rect{20, 51, scroll.width() - 40, scroll.height()});
+  descriptionView_ = MTPendingBookingDescriptionView::create(ui::Rect{20, 51, scroll.width() - 40, scroll.height()});
   scrollView_->addSubview(descriptionView_);
 
   descriptionView_->setNameString(booking_.formattedName);

@@ -10,13 +10,21 @@
 using C = UIColorMerchant;
 namespace A = ui::Autoresizing;
 
-MTBookingPendingG3CollectionViewCell::MTBookingPendingG3CollectionViewCell(const ui::Rect& frame)
-    : ui::CollectionViewCell(frame) {
+MTBookingPendingG3CollectionViewCell::MTBookingPendingG3CollectionViewCell(const ui::Rect& frame) : ui::CollectionViewCell(frame) {}
+
+std::shared_ptr<MTBookingPendingG3CollectionViewCell> MTBookingPendingG3CollectionViewCell::create(const ui::Rect& frame) {
+  auto view = std::make_shared<MTBookingPendingG3CollectionViewCell>(frame);
+  view->setup();
+  return view;
+}
+
+void MTBookingPendingG3CollectionViewCell::setup() {
+  const ui::Rect frame = this->frame();
   const double width = frame.width();
   const double half = width * 0.5;
   const double height = frame.height();
   auto content = contentView();
-  titleView_ = std::make_shared<MTPendingBookingTitleView>(ui::Rect{1, 1, half - 2, 95});
+  titleView_ = MTPendingBookingTitleView::create(ui::Rect{1, 1, half - 2, 95});
   titleView_->setAutoresizingMask(A::FlexibleWidth | A::FlexibleRightMargin);
   const auto errorFont = MTBookingStyle::light(18);
   errorLabel_ = MTBookingStyle::label({40, 98, half - 80, 2 * errorFont.lineHeight()}, errorFont, C::MTRedColor(),
@@ -26,7 +34,7 @@ MTBookingPendingG3CollectionViewCell::MTBookingPendingG3CollectionViewCell(const
   actionView_ = std::make_shared<MTPendingActionView>(ui::Rect{41, height - 93 - 40, half - 82, 93});
   actionView_->setAlignButtonsToLeft(true);
   actionView_->setAutoresizingMask(A::FlexibleWidth | A::FlexibleRightMargin | A::FlexibleTopMargin);
-  descriptionView_ = std::make_shared<MTPendingBookingDescriptionView>(ui::Rect{half, 1, half - 1, height - 40});
+  descriptionView_ = MTPendingBookingDescriptionView::create(ui::Rect{half, 1, half - 1, height - 40});
   descriptionView_->setAutoresizingMask(A::FlexibleLeftMargin | A::FlexibleWidth | A::FlexibleHeight);
   content->addSubview(titleView_);
   content->addSubview(errorLabel_);
@@ -54,6 +62,8 @@ void MTBookingPendingG3CollectionViewCell::setUpWithPendingBooking(const MTPendi
   if (booking.formattedPreviousDate && !booking.formattedPreviousDate->empty()) {
     titleView_->setPreviousDateString(booking.formattedPreviousDate);
   } else if (booking.status == MTBookingStatusUserDeclined) {
+    // A reused card may still show another request's former date.
+    titleView_->setPreviousDateString(std::nullopt);
     titleView_->setDateString(booking.formattedDate, true);
   } else {
     titleView_->setPreviousDateString(std::nullopt);

@@ -21,6 +21,8 @@ class MTBookingPendingG3CollectionViewCell : public ui::CollectionViewCell,
   static double cellMaxHeight() { return 290; }
 
   explicit MTBookingPendingG3CollectionViewCell(const ui::Rect& frame = {0, 0, 600, 290});
+  // Views take their subviews once shared: make them with create().
+  static std::shared_ptr<MTBookingPendingG3CollectionViewCell> create(const ui::Rect& frame = {0, 0, 600, 290});
 
   std::shared_ptr<MTBookingPendingCollectionViewCellDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<MTBookingPendingCollectionViewCellDelegate>& delegate) { delegate_ = delegate; }
@@ -44,6 +46,9 @@ class MTBookingPendingG3CollectionViewCell : public ui::CollectionViewCell,
   const std::shared_ptr<MTPendingBookingDescriptionView>& descriptionView() const { return descriptionView_; }
   const std::shared_ptr<MTPendingActionView>& actionView() const { return actionView_; }
   const std::shared_ptr<ui::Label>& errorLabel() const { return errorLabel_; }
+
+ protected:
+  void setup();
 
  private:
   void mt_attachDelegates();

@@ -22,12 +22,12 @@ namespace {
 
 // One sizing card of each kind per process, made at its first use and reused.
 MTBookingPendingG3CollectionViewCell& sizingFixedCard(double width) {
-  static auto card = std::make_shared<MTBookingPendingG3CollectionViewCell>(
+  static auto card = MTBookingPendingG3CollectionViewCell::create(
       ui::Rect{0, 0, width, MTBookingPendingG3CollectionViewCell::cellMaxHeight()});
   return *card;
 }
 MTBookingPendingARSECollectionViewCell& sizingTentativeCard(double width) {
-  static auto card = std::make_shared<MTBookingPendingARSECollectionViewCell>(
+  static auto card = MTBookingPendingARSECollectionViewCell::create(
       ui::Rect{0, 0, width, MTBookingPendingARSECollectionViewCell::cellMaxHeight()});
   return *card;
 }
@@ -36,8 +36,16 @@ MTBookingPendingARSECollectionViewCell& sizingTentativeCard(double width) {
 
 // MARK: Placeholder
 
-MTBookingPendingPlaceholderCollectionViewCell::MTBookingPendingPlaceholderCollectionViewCell(const ui::Rect& frame)
-    : ui::CollectionViewCell(frame) {
+MTBookingPendingPlaceholderCollectionViewCell::MTBookingPendingPlaceholderCollectionViewCell(const ui::Rect& frame) : ui::CollectionViewCell(frame) {}
+
+std::shared_ptr<MTBookingPendingPlaceholderCollectionViewCell> MTBookingPendingPlaceholderCollectionViewCell::create(const ui::Rect& frame) {
+  auto view = std::make_shared<MTBookingPendingPlaceholderCollectionViewCell>(frame);
+  view->setup();
+  return view;
+}
+
+void MTBookingPendingPlaceholderCollectionViewCell::setup() {
+  const ui::Rect frame = this->frame();
   setBackgroundColor(ui::Color::clear());
   setAutoresizingMask(A::FlexibleWidth | A::FlexibleHeight);
   label_ = MTBookingStyle::label({0, 0, frame.width(), frame.height()}, MTBookingStyle::light(24), C::MTLightGrayColor(),
@@ -61,6 +69,10 @@ class MTBookingPendingViewController::Source : public ui::CollectionViewDataSour
     return screen_.mt_sizeForItem(path);
   }
   std::optional<double> minimumLineSpacing(ui::CollectionView&, int) override { return 19; }
+  // The cards keep 20 points from either side; the placeholder fills the width.
+  std::optional<ui::EdgeInsets> insetForSection(ui::CollectionView&, int section) override {
+    return section == 0 ? ui::EdgeInsets{0, 20, 0, 20} : ui::EdgeInsets{0, 0, 0, 0};
+  }
   bool shouldHighlightItem(ui::CollectionView&, ui::IndexPath) override { return false; }
   bool shouldSelectItem(ui::CollectionView&, ui::IndexPath) override { return false; }
 
@@ -115,12 +127,13 @@ void MTBookingPendingViewController::viewDidLoad() {
   mt_updateCollectionViewContentInsetOffset();
   collectionView_->setAlwaysBounceVertical(true);
   collectionView_->registerCell(MTBookingPendingARSECollectionViewCell::reuseIdentifier(),
-                                [] { return std::make_shared<MTBookingPendingARSECollectionViewCell>(); });
+                                [] { return MTBookingPendingARSECollectionViewCell::create(); });
   collectionView_->registerCell(MTBookingPendingG3CollectionViewCell::reuseIdentifier(),
-                                [] { return std::make_shared<MTBookingPendingG3CollectionViewCell>(); });
+                                [] { return MTBookingPendingG3CollectionViewCell::create(); });
   collectionView_->registerCell(MTBookingPendingPlaceholderCollectionViewCell::reuseIdentifier(),
-                                [] { return std::make_shared<MTBookingPendingPlaceholderCollectionViewCell>(); });
-  mt_configureCellDateFontSizeForOrientation(ui::Application::shared().statusBarOrientation());
+                                [] { return MTBookingPendingPlaceholderCollectionViewCell::create(); });
+  orientation_ = ui::Application::shared().statusBarOrientation();
+  mt_configureCellDateFontSizeForOrientation(orientation_);
 }
 
 void MTBookingPendingViewController::viewWillAppear(bool animated) {
@@ -130,6 +143,9 @@ void MTBookingPendingViewController::viewWillAppear(bool animated) {
 
 void MTBookingPendingViewController::viewDidLayoutSubviews() {
   MTModuleViewController::viewDidLayoutSubviews();
+  // A rotation that was not passed down to this child still reaches it with the next layout.
+  const auto orientation = ui::Application::shared().statusBarOrientation();
+  if (orientation != orientation_) willRotateToInterfaceOrientation(orientation, 0);
   // The three kinds sit at the bar's right end, each a count and its caption.
   const double width = view()->bounds().width();
   double right = width - 20;
@@ -241,7 +257,8 @@ void MTBookingPendingViewController::mt_updateCollectionViewContentInsetOffset()
   if (presenter && presenter->numberOfPendingBookings() > 0) {
     const auto offset = collectionView_->contentOffset();
     collectionView_->setContentOffset({offset.x, -kSummaryHeight});
-    collectionView_->setContentInset({kSummaryHeight, 20, 92, 20});
+    // The sides are the section's inset: the layout here places items inside the content inset.
+    collectionView_->setContentInset({kSummaryHeight, 0, 92, 0});
   } else {
     collectionView_->setContentInset({0, 0, 0, 0});
   }
@@ -320,6 +337,7 @@ void MTBookingPendingViewController::mt_configureCellDateFontSizeForOrientation(
 void MTBookingPendingViewController::willRotateToInterfaceOrientation(ui::InterfaceOrientation orientation,
                                                                       double duration) {
   MTModuleViewController::willRotateToInterfaceOrientation(orientation, duration);
+  orientation_ = orientation;
   if (auto layout = collectionView_->collectionViewLayout()) layout->invalidateLayout();
   view()->setNeedsUpdateConstraints();
   mt_configureCellDateFontSizeForOrientation(orientation);

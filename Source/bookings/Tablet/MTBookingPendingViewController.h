@@ -22,7 +22,12 @@ class MTBookingPendingPlaceholderCollectionViewCell : public ui::CollectionViewC
  public:
   static std::string reuseIdentifier() { return "MTBookingPendingPlaceholderCollectionViewCell"; }
   explicit MTBookingPendingPlaceholderCollectionViewCell(const ui::Rect& frame = {});
+  // Views take their subviews once shared: make them with create().
+  static std::shared_ptr<MTBookingPendingPlaceholderCollectionViewCell> create(const ui::Rect& frame = {});
   const std::shared_ptr<ui::Label>& label() const { return label_; }
+
+ protected:
+  void setup();
 
  private:
   std::shared_ptr<ui::Label> label_;
@@ -99,4 +104,5 @@ class MTBookingPendingViewController : public MTModuleViewController<MTBookingPr
   double cellDateFontSize_ = 24;
   double cellDescriptionViewTopMargin_ = 40;
   bool dataIsReady_ = false;
+  ui::InterfaceOrientation orientation_ = ui::InterfaceOrientation::Unknown;
 };

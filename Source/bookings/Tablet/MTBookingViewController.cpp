@@ -41,7 +41,7 @@ ui::Storyboard::Segue childSegue(const char* destinationScene) {
 void MTBookingViewController::registerStoryboard() {
   using ui::Storyboard;
   Storyboard::registerScene(
-      kStoryboard, "",
+      kStoryboard, kInitialScene,
       [] {
         auto container = std::make_shared<MTBookingViewController>();
         // The container performs the storyboard's segues, so it belongs to the storyboard too.
@@ -71,9 +71,14 @@ void MTBookingViewController::loadView() {
   segmentedControl_->setAccessibilityIdentifier("bookings_segments");
   segmentedControl_->setAutoresizingMask(A::FlexibleLeftMargin | A::FlexibleRightMargin);
   topView_->addSubview(segmentedControl_);
+  // The badge centres itself on its holder's top right corner: the pending segment's.
+  badgeHolder_ = std::make_shared<ui::View>(ui::Rect{0, 0, 40, 40});
+  badgeHolder_->setUserInteractionEnabled(false);
   pendingBadgeView_ = std::make_shared<MTBadgeView>();
   pendingBadgeView_->setHidesWhenZero(true);
-  topView_->addSubview(pendingBadgeView_);
+  pendingBadgeView_->setMargin(0);
+  badgeHolder_->addSubview(pendingBadgeView_);
+  topView_->addSubview(badgeHolder_);
   root->addSubview(topView_);
   const double px = UIViewExtensions::onePixelScreenScaleBasedLineWidth();
   lineSeparatorView_ = std::make_shared<ui::View>(ui::Rect{0, kTopHeight, width, px});
@@ -105,9 +110,8 @@ void MTBookingViewController::viewDidLayoutSubviews() {
   if (auto child = currentViewController(); child && child->isViewLoaded()) child->view()->setFrame(container_->bounds());
   // The badge sits on the pending segment's top right corner.
   const auto segment = segmentedControl_->frame();
-  const auto size = pendingBadgeView_->badgeSize();
-  pendingBadgeView_->setFrame({segment.maxX() - size.width / 2, segment.y() - size.height / 2 + 2, size.width,
-                               size.height});
+  badgeHolder_->setFrame({segment.maxX() - 40, segment.y() + 2, 40, 40});
+  pendingBadgeView_->setNeedsLayout();
 }
 
 void MTBookingViewController::localize() {
@@ -135,6 +139,13 @@ bool MTBookingViewController::dismissModalView() {
     return child->dismissModalView();
   }
   return false;
+}
+
+void MTBookingViewController::willRotateToInterfaceOrientation(ui::InterfaceOrientation orientation,
+                                                               double duration) {
+  MTModuleViewController::willRotateToInterfaceOrientation(orientation, duration);
+  // The children arrange themselves for the new orientation (card fonts, calendar areas).
+  if (auto child = currentViewController()) child->willRotateToInterfaceOrientation(orientation, duration);
 }
 
 void MTBookingViewController::segmentedControlValueChanged() {

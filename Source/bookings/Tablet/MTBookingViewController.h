@@ -19,6 +19,7 @@ class MTBookingViewController : public MTModuleViewController<MTBookingPresenter
                                 public MTBookingViewProtocol {
  public:
   static constexpr const char* kStoryboard = "MTBooking";
+  static constexpr const char* kInitialScene = "sb_booking";
   static constexpr const char* kContainerScene = "sb_bookingContainer";
   static constexpr const char* kPendingScene = "sb_bookingPending";
   static constexpr const char* kCalendarScene = "sb_bookingCalendar";
@@ -39,6 +40,7 @@ class MTBookingViewController : public MTModuleViewController<MTBookingPresenter
     return std::vector<std::string>{"but_booking"};
   }
   bool dismissModalView() override;
+  void willRotateToInterfaceOrientation(ui::InterfaceOrientation orientation, double duration) override;
   void prepareForSegue(ui::StoryboardSegue& segue, const std::shared_ptr<void>& sender) override;
 
   // MTBookingViewProtocol
@@ -70,6 +72,7 @@ class MTBookingViewController : public MTModuleViewController<MTBookingPresenter
   std::shared_ptr<ui::View> topView_;
   std::shared_ptr<ui::SegmentedControl> segmentedControl_;
   std::shared_ptr<ui::View> lineSeparatorView_;
+  std::shared_ptr<ui::View> badgeHolder_;
   std::shared_ptr<MTBadgeView> pendingBadgeView_;
   std::shared_ptr<ui::View> container_;
   std::weak_ptr<ui::ViewController> current_;

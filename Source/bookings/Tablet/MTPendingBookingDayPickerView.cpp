@@ -64,8 +64,16 @@ std::shared_ptr<ui::View> tabBackground(const ui::Rect& bounds, ui::Color fill, 
 
 // MARK: Tab
 
-MTPendingBookingDayPickerCollectionViewCell::MTPendingBookingDayPickerCollectionViewCell(const ui::Rect& frame)
-    : ui::CollectionViewCell(frame) {
+MTPendingBookingDayPickerCollectionViewCell::MTPendingBookingDayPickerCollectionViewCell(const ui::Rect& frame) : ui::CollectionViewCell(frame) {}
+
+std::shared_ptr<MTPendingBookingDayPickerCollectionViewCell> MTPendingBookingDayPickerCollectionViewCell::create(const ui::Rect& frame) {
+  auto view = std::make_shared<MTPendingBookingDayPickerCollectionViewCell>(frame);
+  view->setup();
+  return view;
+}
+
+void MTPendingBookingDayPickerCollectionViewCell::setup() {
+  const ui::Rect frame = this->frame();
   weekDayLabel_ = MTBookingStyle::label({0, 10, frame.width(), 25}, MTBookingStyle::semiBold(16), C::MTDarkGrayColor(),
                                         ui::TextAlignment::Center);
   weekDayLabel_->setHighlightedTextColor(ui::Color::white());
@@ -147,7 +155,16 @@ class MTPendingBookingDayPickerView::Source : public ui::CollectionViewDataSourc
   MTPendingBookingDayPickerView& picker_;
 };
 
-MTPendingBookingDayPickerView::MTPendingBookingDayPickerView(const ui::Rect& frame) : ui::View(frame) {
+MTPendingBookingDayPickerView::MTPendingBookingDayPickerView(const ui::Rect& frame) : ui::View(frame) {}
+
+std::shared_ptr<MTPendingBookingDayPickerView> MTPendingBookingDayPickerView::create(const ui::Rect& frame) {
+  auto view = std::make_shared<MTPendingBookingDayPickerView>(frame);
+  view->setup();
+  return view;
+}
+
+void MTPendingBookingDayPickerView::setup() {
+  const ui::Rect frame = this->frame();
   setAutoresizingMask(A::FlexibleWidth);
   auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
   layout->scrollDirection = ui::ScrollDirection::Horizontal;
@@ -158,7 +175,7 @@ MTPendingBookingDayPickerView::MTPendingBookingDayPickerView(const ui::Rect& fra
   collectionView_->setBackgroundColor(ui::Color::white());
   collectionView_->setScrollEnabled(false);
   collectionView_->registerCell(MTPendingBookingDayPickerCollectionViewCell::reuseIdentifier(),
-                                [] { return std::make_shared<MTPendingBookingDayPickerCollectionViewCell>(); });
+                                [] { return MTPendingBookingDayPickerCollectionViewCell::create(); });
   source_ = std::make_shared<Source>(*this);
   collectionView_->setDelegate(source_);
   collectionView_->setDataSource(source_);

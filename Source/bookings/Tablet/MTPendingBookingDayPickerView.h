@@ -24,6 +24,8 @@ class MTPendingBookingDayPickerCollectionViewCell : public ui::CollectionViewCel
  public:
   static std::string reuseIdentifier() { return "MTPendingBookingDayPickerCollectionViewCell"; }
   explicit MTPendingBookingDayPickerCollectionViewCell(const ui::Rect& frame = {});
+  // Views take their subviews once shared: make them with create().
+  static std::shared_ptr<MTPendingBookingDayPickerCollectionViewCell> create(const ui::Rect& frame = {});
   void setLastCell(bool last);
   bool lastCell() const { return lastCell_; }
   void setWeekdayString(const std::string& text) { weekDayLabel_->setText(text); }
@@ -32,6 +34,9 @@ class MTPendingBookingDayPickerCollectionViewCell : public ui::CollectionViewCel
   std::string dateString() const { return dateLabel_->text(); }
   void setSelected(bool selected) override;
   void layoutSubviews() override;
+
+ protected:
+  void setup();
 
  private:
   void mt_rebuildBackgrounds();
@@ -45,6 +50,8 @@ class MTPendingBookingDayPickerCollectionViewCell : public ui::CollectionViewCel
 class MTPendingBookingDayPickerView : public ui::View {
  public:
   explicit MTPendingBookingDayPickerView(const ui::Rect& frame);
+  // Views take their subviews once shared: make them with create().
+  static std::shared_ptr<MTPendingBookingDayPickerView> create(const ui::Rect& frame);
 
   std::shared_ptr<MTPendingBookingDayPickerViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<MTPendingBookingDayPickerViewDelegate>& delegate) { delegate_ = delegate; }
@@ -56,6 +63,9 @@ class MTPendingBookingDayPickerView : public ui::View {
   std::string weekDayStringFromDate(foundation::Date date, std::size_t elementCount) const;
   std::string dateStringFromDate(foundation::Date date, std::size_t elementCount) const;
   void layoutSubviews() override;
+
+ protected:
+  void setup();
 
  private:
   class Source;

@@ -16,7 +16,16 @@ namespace {
 constexpr double kFontSize = 20;
 }
 
-MTPendingBookingDescriptionView::MTPendingBookingDescriptionView(const ui::Rect& frame) : ui::View(frame) {
+MTPendingBookingDescriptionView::MTPendingBookingDescriptionView(const ui::Rect& frame) : ui::View(frame) {}
+
+std::shared_ptr<MTPendingBookingDescriptionView> MTPendingBookingDescriptionView::create(const ui::Rect& frame) {
+  auto view = std::make_shared<MTPendingBookingDescriptionView>(frame);
+  view->setup();
+  return view;
+}
+
+void MTPendingBookingDescriptionView::setup() {
+  const ui::Rect frame = this->frame();
   nameLabel_ = mt_plainLabel(0, 1);
   addSubview(nameLabel_);
   phoneLabel_ = mt_plainLabel(nameLabel_->frame().maxY() + 3, 1);

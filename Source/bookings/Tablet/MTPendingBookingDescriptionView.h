@@ -21,6 +21,8 @@ class MTPendingBookingDescriptionViewDelegate {
 class MTPendingBookingDescriptionView : public ui::View {
  public:
   explicit MTPendingBookingDescriptionView(const ui::Rect& frame);
+  // Views take their subviews once shared: make them with create().
+  static std::shared_ptr<MTPendingBookingDescriptionView> create(const ui::Rect& frame);
 
   std::shared_ptr<MTPendingBookingDescriptionViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<MTPendingBookingDescriptionViewDelegate>& delegate) { delegate_ = delegate; }
@@ -48,6 +50,9 @@ class MTPendingBookingDescriptionView : public ui::View {
   const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
   const std::shared_ptr<ui::Label>& partyLabel() const { return partyLabel_; }
   const std::shared_ptr<ui::Label>& questionAndAnswerLabel() const { return questionAndAnswerLabel_; }
+
+ protected:
+  void setup();
 
  private:
   std::shared_ptr<ui::Label> mt_plainLabel(double top, int lines) const;

@@ -55,8 +55,16 @@ std::shared_ptr<ui::View> pillBackground(const ui::Rect& bounds, const std::shar
 
 // MARK: Pill
 
-MTPendingBookingTimePickerCollectionViewCell::MTPendingBookingTimePickerCollectionViewCell(const ui::Rect& frame)
-    : ui::CollectionViewCell(frame) {
+MTPendingBookingTimePickerCollectionViewCell::MTPendingBookingTimePickerCollectionViewCell(const ui::Rect& frame) : ui::CollectionViewCell(frame) {}
+
+std::shared_ptr<MTPendingBookingTimePickerCollectionViewCell> MTPendingBookingTimePickerCollectionViewCell::create(const ui::Rect& frame) {
+  auto view = std::make_shared<MTPendingBookingTimePickerCollectionViewCell>(frame);
+  view->setup();
+  return view;
+}
+
+void MTPendingBookingTimePickerCollectionViewCell::setup() {
+  const ui::Rect frame = this->frame();
   setBackgroundColor(ui::Color::white());
   const ui::Rect bounds{0, 0, kPillWidth, kPillHeight};
   setBackgroundView(pillBackground(bounds, whitePillImage()));
@@ -117,7 +125,16 @@ class MTPendingBookingTimePickerView::Source : public ui::CollectionViewDataSour
   MTPendingBookingTimePickerView& picker_;
 };
 
-MTPendingBookingTimePickerView::MTPendingBookingTimePickerView(const ui::Rect& frame) : ui::View(frame) {
+MTPendingBookingTimePickerView::MTPendingBookingTimePickerView(const ui::Rect& frame) : ui::View(frame) {}
+
+std::shared_ptr<MTPendingBookingTimePickerView> MTPendingBookingTimePickerView::create(const ui::Rect& frame) {
+  auto view = std::make_shared<MTPendingBookingTimePickerView>(frame);
+  view->setup();
+  return view;
+}
+
+void MTPendingBookingTimePickerView::setup() {
+  const ui::Rect frame = this->frame();
   setBackgroundColor(ui::Color::white());
   setAutoresizingMask(A::FlexibleWidth);
   auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
@@ -131,7 +148,7 @@ MTPendingBookingTimePickerView::MTPendingBookingTimePickerView(const ui::Rect& f
   collectionView_->setShowsVerticalScrollIndicator(true);
   collectionView_->setContentInset({kInset, kInset, kInset, kInset});
   collectionView_->registerCell(MTPendingBookingTimePickerCollectionViewCell::reuseIdentifier(),
-                                [] { return std::make_shared<MTPendingBookingTimePickerCollectionViewCell>(); });
+                                [] { return MTPendingBookingTimePickerCollectionViewCell::create(); });
   source_ = std::make_shared<Source>(*this);
   collectionView_->setDelegate(source_);
   collectionView_->setDataSource(source_);

@@ -24,9 +24,14 @@ class MTPendingBookingTimePickerCollectionViewCell : public ui::CollectionViewCe
  public:
   static std::string reuseIdentifier() { return "MTPendingBookingTimePickerCollectionViewCell"; }
   explicit MTPendingBookingTimePickerCollectionViewCell(const ui::Rect& frame = {});
+  // Views take their subviews once shared: make them with create().
+  static std::shared_ptr<MTPendingBookingTimePickerCollectionViewCell> create(const ui::Rect& frame = {});
   void setTimeString(const std::string& text) { timeLabel_->setText(text); }
   std::string timeString() const { return timeLabel_->text(); }
   void setSelected(bool selected) override;
+
+ protected:
+  void setup();
 
  private:
   std::shared_ptr<ui::Label> timeLabel_;
@@ -38,6 +43,8 @@ class MTPendingBookingTimePickerCollectionViewCell : public ui::CollectionViewCe
 class MTPendingBookingTimePickerView : public ui::View {
  public:
   explicit MTPendingBookingTimePickerView(const ui::Rect& frame);
+  // Views take their subviews once shared: make them with create().
+  static std::shared_ptr<MTPendingBookingTimePickerView> create(const ui::Rect& frame);
 
   std::shared_ptr<MTPendingBookingTimePickerViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<MTPendingBookingTimePickerViewDelegate>& delegate) { delegate_ = delegate; }
@@ -49,6 +56,9 @@ class MTPendingBookingTimePickerView : public ui::View {
 
   static double heightForWidth(double width, long numberOfSlots);
   void layoutSubviews() override;
+
+ protected:
+  void setup();
 
  private:
   class Source;

@@ -7,7 +7,16 @@
 using C = UIColorMerchant;
 namespace A = ui::Autoresizing;
 
-MTPendingBookingTitleView::MTPendingBookingTitleView(const ui::Rect& frame) : ui::View(frame) {
+MTPendingBookingTitleView::MTPendingBookingTitleView(const ui::Rect& frame) : ui::View(frame) {}
+
+std::shared_ptr<MTPendingBookingTitleView> MTPendingBookingTitleView::create(const ui::Rect& frame) {
+  auto view = std::make_shared<MTPendingBookingTitleView>(frame);
+  view->setup();
+  return view;
+}
+
+void MTPendingBookingTitleView::setup() {
+  const ui::Rect frame = this->frame();
   setBackgroundColor(ui::Color::white());
   setAutoresizingMask(A::FlexibleWidth);
   const double width = frame.width();

@@ -13,6 +13,8 @@
 class MTPendingBookingTitleView : public ui::View {
  public:
   explicit MTPendingBookingTitleView(const ui::Rect& frame);
+  // Views take their subviews once shared: make them with create().
+  static std::shared_ptr<MTPendingBookingTitleView> create(const ui::Rect& frame);
 
   void setBookingStatus(std::uint32_t status);
   std::uint32_t bookingStatus() const { return bookingStatus_; }
@@ -34,6 +36,9 @@ class MTPendingBookingTitleView : public ui::View {
   const std::shared_ptr<ui::Label>& statusLabel() const { return statusLabel_; }
   const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
   const std::shared_ptr<ui::Label>& previousDateLabel() const { return previousDateLabel_; }
+
+ protected:
+  void setup();
 
  private:
   bool mt_hasPreviousDate() const { return previousDateString_ && !previousDateString_->empty(); }
