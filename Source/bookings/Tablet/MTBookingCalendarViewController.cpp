@@ -56,6 +56,10 @@ void MTBookingCalendarViewController::viewDidLayoutSubviews() {
   const auto orientation = ui::Application::shared().statusBarOrientation();
   const bool landscape = orientation == ui::InterfaceOrientation::LandscapeLeft ||
                          orientation == ui::InterfaceOrientation::LandscapeRight;
+  if (!landscape_ && orientation != ui::InterfaceOrientation::Unknown) {
+    applyLayoutForInterfaceOrientation(orientation, 0, false);
+    return;
+  }
   if (!landscape_) {
     landscape_ = landscape;
   } else if (*landscape_ != landscape && orientation != ui::InterfaceOrientation::Unknown) {
