@@ -321,3 +321,89 @@ TEST_F(MonthGridTest, TappingADayReportsItAnimatedAndTracksToday) {
 }
 
 }  // namespace
+
+#include "Source/bookings/Tablet/MTArseCellStateMaintainer.h"
+#include "Source/bookings/Tablet/MTBookingPendingARSECollectionViewCell.h"
+#include "Source/bookings/Tablet/MTBookingPendingG3CollectionViewCell.h"
+#include "Source/shell/KVError.h"
+
+namespace {
+
+MTPendingBookingDO fixedBooking(std::uint64_t status) {
+  auto booking = MTPendingBookingDO::pendingBookingWithIdentifier(
+      "fixed", status, std::nullopt, Date(), {}, false, std::string("Dana"), std::string("Whitfield"),
+      std::string("+1 312 555 0143"), 1, std::string("Three-hour class for one"), {}, {});
+  booking.formattedName = "Dana Whitfield";
+  booking.formattedDate = "Mon Dec 14, 1:00 AM";
+  booking.formattedPreviousDate = "";
+  booking.pendingStatus = MTPendingStatusWaiting;
+  return booking;
+}
+
+std::vector<MTPossibleTimeDO> twoDays() {
+  const Date day(800000000);
+  return {MTPossibleTimeDO::possibleTimeDOWithDay(day, {day.addingTimeInterval(36000), day.addingTimeInterval(37800)}),
+          MTPossibleTimeDO::possibleTimeDOWithDay(day.addingTimeInterval(86400), {day.addingTimeInterval(122400)})};
+}
+
+TEST_F(BookingViewsTest, FixedTimeCardsKeepAMinimumHeightAndAStatusBorder) {
+  auto card = MTBookingPendingG3CollectionViewCell::create({0, 0, 728, 290});
+  card->setDescriptionViewTopMargin(40);
+  auto booking = fixedBooking(MTBookingStatusRequested);
+  EXPECT_EQ(card->cellHeightForPendingBooking(booking), 231);
+  EXPECT_EQ(card->backgroundView()->layer()->borderColor(), C::MTKolvaneGreenColor());
+  booking.error = MTBookingError::generalErrorWithError(KVError::errorWithCode(13000));
+  EXPECT_EQ(card->cellHeightForPendingBooking(booking), 231 + card->errorLabel()->frame().height() + 3);
+  EXPECT_FALSE(card->errorLabel()->isHidden());
+  const struct {
+    std::uint64_t status;
+    ui::Color border;
+  } borders[] = {{MTBookingStatusUrgent, C::MTRedColor()},
+                 {MTBookingStatusUserDeclined, C::MTMediumGrayColor()},
+                 {MTBookingStatusConfirmed, C::MTMediumGrayColor()},
+                 {MTBookingStatusReschedule, C::MTKolvaneGreenColor()},
+                 {MTBookingStatusMerchantDeclined, C::MTKolvaneGreenColor()}};
+  for (const auto& entry : borders) {
+    card->setUpWithPendingBooking(fixedBooking(entry.status));
+    EXPECT_EQ(card->backgroundView()->layer()->borderColor(), entry.border) << entry.status;
+  }
+  // A cancelled request without a former date shows its own date struck through.
+  card->setUpWithPendingBooking(fixedBooking(MTBookingStatusUserDeclined));
+  EXPECT_TRUE(card->titleView()->previousDateLabel()->isHidden());
+  EXPECT_TRUE(card->titleView()->titleLabel()->attributedText());
+}
+
+TEST_F(BookingViewsTest, ATentativeCardNeverCarriesATimeToAnotherBooking) {
+  MTArseCellStateMaintainer::sharedStateMaintainer().reset();
+  auto card = MTBookingPendingARSECollectionViewCell::create({0, 0, 728, 540});
+  card->setBookingID("first");
+  card->setBookingWindows(twoDays());
+  card->pendingDayPickerView(*card->dayPickerView(), twoDays()[0].day, ui::IndexPath::forItem(0, 0));
+  card->pendingTimePickerView(*card->timePickerView(), twoDays()[0].times[1], ui::IndexPath::forItem(1, 0));
+  EXPECT_TRUE(card->pendingActionView()->isAcceptButtonEnabled());
+  card->setBookingID("second");
+  EXPECT_FALSE(card->selectedTime());
+  EXPECT_FALSE(card->pendingActionView()->isAcceptButtonEnabled());
+  // An error adds its line to the left column's height.
+  card->setBookingWindows(twoDays());
+  const double plain = card->cellHeightForWidth(728);
+  card->setErrorMessage(std::string("The booking could not be updated. Please try again."));
+  EXPECT_EQ(card->cellHeightForWidth(728), std::max(plain, plain + card->errorLabel()->frame().height() + 3));
+  MTArseCellStateMaintainer::sharedStateMaintainer().reset();
+}
+
+TEST_F(BookingViewsTest, AStoredDayBeyondTheWindowsShowsNoTimes) {
+  MTArseCellStateMaintainer::sharedStateMaintainer().reset();
+  MTArseCellStateMaintainer::sharedStateMaintainer().addSelectedDayPickerIndexPath(ui::IndexPath::forItem(5, 0), "gone");
+  auto card = MTBookingPendingARSECollectionViewCell::create({0, 0, 728, 540});
+  card->setBookingID("gone");
+  card->setBookingWindows(twoDays());
+  EXPECT_TRUE(card->timePickerView()->selectableTimeSlots().empty());
+  card->timePickerView()->setSelectableTimeSlots(twoDays()[0].times);
+  card->timePickerView()->collectionView()->tapItem(ui::IndexPath::forItem(0, 0));
+  EXPECT_FALSE(MTArseCellStateMaintainer::sharedStateMaintainer().selectedTimePickerIndexPathWithCellIdentifier(
+      "gone", twoDays()[0].day));
+  MTArseCellStateMaintainer::sharedStateMaintainer().reset();
+}
+
+}  // namespace
