@@ -29,8 +29,10 @@ std::optional<Segment> segmentOf(const Json& record) {
   if (!record.is_object()) return std::nullopt;
   const auto start = demoTime(record.value("start", Json()));
   if (!start) return std::nullopt;
+  // A customer's window may be longer than the service it is for.
   const long long duration = integer(record, "duration");
-  return Segment{*start, *start + duration, duration};
+  const long long length = record.contains("length") ? integer(record, "length") : duration;
+  return Segment{*start, *start + length, duration};
 }
 
 Json segmentObject(const Segment& segment) {

@@ -234,8 +234,8 @@ TEST_F(BookingClientTest, AListReplacesThePeriodItCovers) {
   logInUS();
   const auto first = bookingsFrom(periodStart(), periodEnd(), {}, std::nullopt);
   ASSERT_FALSE(first.error);
-  EXPECT_EQ(first.result.size(), 10u);
-  EXPECT_EQ(KVBooking::findAll().size(), 10u);
+  EXPECT_EQ(first.result.size(), 17u);
+  EXPECT_EQ(KVBooking::findAll().size(), 17u);
   // Every request of the demo is there, with the derived statuses.
   EXPECT_EQ(find(first.result, "rr-10001-03")->status(), "urgent");
   EXPECT_EQ(find(first.result, "rr-10001-04")->status(), "reschedule");
@@ -259,10 +259,10 @@ TEST_F(BookingClientTest, AListReplacesThePeriodItCovers) {
   });
   const auto second = bookingsFrom(periodStart(), periodEnd(), {}, std::nullopt);
   ASSERT_FALSE(second.error);
-  EXPECT_EQ(second.result.size(), 9u);
+  EXPECT_EQ(second.result.size(), 16u);
   EXPECT_FALSE(KVBooking::fetchWithIdentifier(std::string("rr-10001-02")));
   EXPECT_TRUE(KVBooking::fetchWithIdentifier(std::string("rr-outside")));
-  EXPECT_EQ(KVBooking::findAll().size(), 10u);
+  EXPECT_EQ(KVBooking::findAll().size(), 17u);
   // The windows are made anew: no window of the first answer is left behind.
   EXPECT_EQ(KVBookingTimeSegment::findAll().size(), segmentsAfterFirst - 3);  // rr-10001-02 had three windows
   for (const auto& segment : KVBookingTimeSegment::findAll()) {
@@ -395,10 +395,10 @@ TEST_F(BookingClientTest, StatsAccumulateWithPendingAsRequested) {
     ASSERT_TRUE(waitFor([&] { return outcome.done(); }));
     ASSERT_FALSE(outcome.error);
     ASSERT_TRUE(outcome.result);
-    EXPECT_EQ(outcome.result->requested(), 5);
+    EXPECT_EQ(outcome.result->requested(), 6);
     EXPECT_EQ(outcome.result->urgent(), 1);
     EXPECT_EQ(outcome.result->canceled(), 1);
-    EXPECT_EQ(outcome.result->confirmed(), 2);
+    EXPECT_EQ(outcome.result->confirmed(), 7);
     EXPECT_EQ(KVBookingStats::findAll().size(), static_cast<std::size_t>(round));
   }
   EXPECT_EQ(requestsTo("GET", kRequestsPath + "/stats").size(), 2u);
@@ -410,7 +410,7 @@ TEST_F(BookingClientTest, EmptyListAnswerIsError1000AndKeepsTheStore) {
   answerOnceWithoutBody("GET", kRequestsPath);
   const auto outcome = bookingsFrom(periodStart(), periodEnd(), {}, std::nullopt);
   EXPECT_EQ(outcome.code(), 1000);
-  EXPECT_EQ(KVBooking::findAll().size(), 10u);
+  EXPECT_EQ(KVBooking::findAll().size(), 17u);
 }
 
 TEST_F(BookingClientTest, EmeaHasNoBookings) {

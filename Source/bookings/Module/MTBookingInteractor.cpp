@@ -1,0 +1,218 @@
+#include "Source/bookings/Module/MTBookingInteractor.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "Source/backend/model/KVBooking.h"
+#include "Source/backend/model/KVBookingTimeSegment.h"
+#include "Source/bookings/Module/KVBookingHelper.h"
+#include "Source/shell/KVPushRegistrationManagerProtocol.h"
+#include "Source/shell/NSDateAddon.h"
+
+namespace {
+
+constexpr double kPossibleTimeStep = 1800;
+
+std::uint64_t unsignedSize(const std::optional<std::int64_t>& value) {
+  return value && *value > 0 ? static_cast<std::uint64_t>(*value) : 0;
+}
+
+// The answered booking; when none was stored any more, a bare object naming the request, so that
+// its card still hears the outcome.
+std::optional<MTPendingBookingDO> mt_replyDO(const std::shared_ptr<KVBooking>& booking, const std::string& bookingId) {
+  if (auto object = MTBookingInteractor::mt_pendingBookingDO(booking)) return object;
+  MTPendingBookingDO bare;
+  bare.identifier = bookingId;
+  return bare;
+}
+
+}  // namespace
+
+std::shared_ptr<MTBookingErrorRecovererProtocol> MTBookingInteractor::mt_recoverer() const {
+  return std::dynamic_pointer_cast<MTBookingErrorRecovererProtocol>(presenter());
+}
+
+// MARK: Display objects
+
+std::uint64_t MTBookingInteractor::mt_calendarStatusCode(const std::optional<std::string>& status) {
+  if (status == KVBooking::kStatusConfirmed) return MTBookingStatusConfirmed;
+  if (status == KVBooking::kStatusUserDeclined) return MTBookingStatusUserDeclined;
+  if (status == KVBooking::kStatusMerchantDeclined) return MTBookingStatusMerchantDeclined;
+  return MTBookingStatusUnknown;
+}
+
+std::uint64_t MTBookingInteractor::mt_pendingStatusCode(const std::optional<std::string>& status) {
+  if (status == KVBooking::kStatusRequested) return MTBookingStatusRequested;
+  if (status == KVBooking::kStatusUrgent) return MTBookingStatusUrgent;
+  if (status == KVBooking::kStatusReschedule) return MTBookingStatusReschedule;
+  if (status == KVBooking::kStatusUserDeclined) return MTBookingStatusUserDeclined;
+  if (status == KVBooking::kStatusConfirmed) return MTBookingStatusConfirmed;
+  if (status == KVBooking::kStatusMerchantDeclined) return MTBookingStatusMerchantDeclined;
+  return MTBookingStatusUnknown;
+}
+
+std::optional<MTCalendarBookingDO> MTBookingInteractor::mt_calendarBookingDO(const std::shared_ptr<KVBooking>& booking) {
+  if (!booking) return std::nullopt;
+  return MTCalendarBookingDO::calendarBookingWithIdentifier(
+      booking->identifier().value_or(""), mt_calendarStatusCode(booking->status()), booking->sortingDate(),
+      booking->firstName(), booking->lastName(), booking->phoneNumber(), unsignedSize(booking->partySize()),
+      booking->dealTitle(), booking->question1Title(), booking->question1Answer());
+}
+
+std::optional<MTPendingBookingDO> MTBookingInteractor::mt_pendingBookingDO(const std::shared_ptr<KVBooking>& booking) {
+  if (!booking) return std::nullopt;
+  std::optional<foundation::Date> previous;
+  if (auto segment = booking->previousTimeSegment()) previous = segment->startDate();
+  return MTPendingBookingDO::pendingBookingWithIdentifier(
+      booking->identifier().value_or(""), mt_pendingStatusCode(booking->status()), previous, booking->sortingDate(),
+      mt_possibleTimeDOs(mt_possibleStartTimesForBooking(*booking)), booking->isTentativeValue(), booking->firstName(),
+      booking->lastName(), booking->phoneNumber(), unsignedSize(booking->partySize()), booking->dealTitle(),
+      booking->question1Title(), booking->question1Answer());
+}
+
+std::vector<foundation::Date> MTBookingInteractor::mt_possibleStartTimesForBooking(const KVBooking& booking) {
+  std::vector<foundation::Date> times;
+  if (!booking.isTentativeValue()) {
+    if (auto date = booking.sortingDate()) times.push_back(*date);
+    return times;
+  }
+  for (const auto& window : booking.timeSegments()) {
+    if (!window || !window->startDate()) continue;
+    foundation::Date start = *window->startDate();
+    times.push_back(start);
+    if (!window->endDate()) continue;
+    const foundation::Date last = window->endDate()->addingTimeInterval(-static_cast<double>(window->durationValue()));
+    for (start = start.addingTimeInterval(kPossibleTimeStep); start <= last;
+         start = start.addingTimeInterval(kPossibleTimeStep)) {
+      times.push_back(start);
+    }
+  }
+  return times;
+}
+
+std::vector<MTPossibleTimeDO> MTBookingInteractor::mt_possibleTimeDOs(const std::vector<foundation::Date>& times) {
+  std::map<foundation::Date, std::vector<foundation::Date>> byDay;
+  for (const auto& time : times) byDay[NSDateAddon::localDay(time)].push_back(time);
+  std::vector<MTPossibleTimeDO> days;
+  for (auto& [day, ofDay] : byDay) {
+    std::stable_sort(ofDay.begin(), ofDay.end());
+    days.push_back(MTPossibleTimeDO::possibleTimeDOWithDay(day, std::move(ofDay)));
+  }
+  return days;
+}
+
+// MARK: Listings
+
+void MTBookingInteractor::requestCalendarBookingsFrom(foundation::Date from, foundation::Date to) {
+  auto manager = dataManager();
+  if (!manager) return;
+  auto self = shared_from_this();
+  manager->calendarBookingsFrom(from, to, [self, from](const auto& bookings, const auto& error) {
+    auto presenter = self->presenter();
+    if (!presenter) return;
+    if (error) {
+      presenter->didFailRequestCalendarBookings(
+          MTBookingError::calendarBookingListingErrorWithError(*error, self->mt_recoverer()), from);
+      return;
+    }
+    std::vector<MTCalendarBookingDO> shown;
+    for (const auto& booking : bookings) {
+      if (auto object = mt_calendarBookingDO(booking)) shown.push_back(std::move(*object));
+    }
+    presenter->didReceiveCalendarBookings(shown, from);
+  });
+}
+
+void MTBookingInteractor::requestPendingBookingsFrom(foundation::Date from, foundation::Date to) {
+  auto manager = dataManager();
+  if (!manager) return;
+  auto self = shared_from_this();
+  manager->pendingBookingsFrom(from, to, [self](const auto& bookings, const auto& error) {
+    auto presenter = self->presenter();
+    if (error) {
+      if (presenter) {
+        presenter->didFailRequestPendingBookings(
+            MTBookingError::pendingBookingListingErrorWithError(*error, self->mt_recoverer()));
+      }
+      return;
+    }
+    std::vector<MTPendingBookingDO> shown;
+    for (const auto& booking : KVBookingHelper::sortPendingBookingRequests(bookings)) {
+      if (auto object = mt_pendingBookingDO(booking)) shown.push_back(std::move(*object));
+    }
+    if (auto manager = self->dataManager()) manager->setNumberOfPendingBookings(shown.size());
+    if (presenter) presenter->didReceivePendingBookings(shown);
+  });
+}
+
+// MARK: Replies
+
+void MTBookingInteractor::confirmBooking(const std::string& bookingId, const std::optional<foundation::Date>& date) {
+  auto manager = dataManager();
+  if (!manager) return;
+  auto self = shared_from_this();
+  manager->confirmBooking(bookingId, date, [self, bookingId, date](const auto& booking, const auto& error) {
+    const auto object = mt_replyDO(booking, bookingId);
+    if (!error) {
+      if (auto manager = self->dataManager()) manager->decreaseNumberOfPendingBookings();
+    }
+    auto presenter = self->presenter();
+    if (!presenter) return;
+    if (error) {
+      presenter->didFailBookingConfirm(
+          object, MTBookingError::confirmBookingErrorWithError(*error, self->mt_recoverer(), bookingId, date));
+    } else {
+      presenter->didConfirmBooking(object);
+    }
+  });
+}
+
+void MTBookingInteractor::declineBooking(const std::string& bookingId) {
+  auto manager = dataManager();
+  if (!manager) return;
+  auto self = shared_from_this();
+  manager->declineBooking(bookingId, [self, bookingId](const auto& booking, const auto& error) {
+    const auto object = mt_replyDO(booking, bookingId);
+    if (!error) {
+      if (auto manager = self->dataManager()) manager->decreaseNumberOfPendingBookings();
+    }
+    auto presenter = self->presenter();
+    if (!presenter) return;
+    if (error) {
+      presenter->didFailBookingDecline(
+          object, MTBookingError::declineBookingErrorWithError(*error, self->mt_recoverer(), bookingId));
+    } else {
+      presenter->didDeclineBooking(object);
+    }
+  });
+}
+
+void MTBookingInteractor::acknowledgeBooking(const std::string& bookingId) {
+  auto manager = dataManager();
+  if (!manager) return;
+  auto self = shared_from_this();
+  manager->acknowledgeBooking(bookingId, [self, bookingId](const auto& booking, const auto& error) {
+    const auto object = mt_replyDO(booking, bookingId);
+    if (!error) {
+      if (auto manager = self->dataManager()) manager->decreaseNumberOfPendingBookings();
+    }
+    auto presenter = self->presenter();
+    if (!presenter) return;
+    if (error) {
+      presenter->didFailBookingAcknowledge(
+          object, MTBookingError::acknowledgeBookingErrorWithError(*error, self->mt_recoverer(), bookingId));
+    } else {
+      presenter->didAcknowledgeBooking(object);
+    }
+  });
+}
+
+void MTBookingInteractor::registerForPush() {
+  KVPushRegistrationManagerProtocol::shared().registerForRemoteNotifications();
+}
+
+std::uint64_t MTBookingInteractor::numberOfPendingBookings() {
+  auto manager = dataManager();
+  return manager ? manager->numberOfPendingBookings() : 0;
+}

@@ -1,0 +1,260 @@
+#include "Source/bookings/Module/MTBookingPresenter.h"
+
+#include <utility>
+
+#include "Source/bookings/Calendar/KolvaneCalendarDataSource.h"
+#include "Source/bookings/Module/MTBookingCalendarMapping.h"
+#include "Source/shell/KVFormat.h"
+#include "Source/shell/NSDateAddon.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/RunLoop.h"
+
+void MTBookingPresenter::preparePresenterWithViewPresentationBlock(PresentationBlock block) {
+  if (auto interactor = this->interactor()) interactor->registerForPush();
+  MTPresenter::preparePresenterWithViewPresentationBlock(std::move(block));
+}
+
+// MARK: Formatting
+
+MTCalendarBookingDO MTBookingPresenter::mt_formatCalendarBookingDO(MTCalendarBookingDO booking) {
+  booking.formattedDate = booking.date ? NSDateAddon::localeTimeString(*booking.date) : std::string();
+  booking.formattedName = KVFormat::format("%@ %@", {booking.firstName.value_or(""), booking.lastName.value_or("")});
+  booking.group = booking.groupSize > 1;
+  booking.questionAvailable = booking.question && !booking.question->empty();
+  return booking;
+}
+
+std::string MTBookingPresenter::mt_formatPendingDate(foundation::Date date) {
+  foundation::DateFormatter formatter("", foundation::Locale::current(), foundation::TimeZone::system());
+  formatter.setLocalizedDateFormatFromTemplate("MMMdh:mma");
+  return KVFormat::format("%@ %@", {NSDateAddon::localeStringWithFormat(date, "EEE"),
+                                    NSDateAddon::localeStringWithFormat(date, formatter.dateFormat())});
+}
+
+MTPendingBookingDO MTBookingPresenter::mt_formatPendingBookingDO(MTPendingBookingDO booking) {
+  static_cast<MTCalendarBookingDO&>(booking) = mt_formatCalendarBookingDO(static_cast<MTCalendarBookingDO&>(booking));
+  booking.formattedDate = booking.date ? mt_formatPendingDate(*booking.date) : std::string();
+  booking.formattedPreviousDate = booking.previousDate ? mt_formatPendingDate(*booking.previousDate) : std::string();
+  booking.multiplePossibleTimes =
+      booking.tentative && (booking.status == MTBookingStatusRequested || booking.status == MTBookingStatusReschedule ||
+                            booking.status == MTBookingStatusUrgent);
+  booking.pendingStatus = MTPendingStatusWaiting;
+  return booking;
+}
+
+// MARK: Events of the screens
+
+void MTBookingPresenter::resetCachedBookings() {
+  cached_.reset();
+  ++cacheGeneration_;
+}
+
+void MTBookingPresenter::eventUpdateView() {
+  const std::uint64_t count = interactor() ? interactor()->numberOfPendingBookings() : 0;
+  auto view = this->view();
+  if (!view) return;
+  view->showPendingNumber(count);
+  if (count != 0) {
+    view->showPending();
+  } else {
+    view->showCalendar();
+  }
+}
+
+void MTBookingPresenter::eventUpdatePendingView() {
+  if (auto view = this->view()) view->showProgress();
+  eventRequestPendingBookings();
+}
+
+void MTBookingPresenter::eventUpdateCalendarViewWithBookingsStartingAt(foundation::Date start, foundation::Date end) {
+  currentDate_ = start;
+  currentEndDate_ = end;
+  if (auto view = this->view()) view->showProgress();
+  if (auto interactor = this->interactor()) interactor->requestCalendarBookingsFrom(start, end);
+}
+
+std::size_t MTBookingPresenter::numberOfPendingBookings() const { return cached_ ? cached_->size() : 0; }
+
+std::size_t MTBookingPresenter::mt_countPendingBookingsByStatus(std::uint64_t status) const {
+  std::size_t count = 0;
+  if (!cached_) return 0;
+  for (const auto& booking : *cached_) {
+    if (booking.status == status) ++count;
+  }
+  return count;
+}
+
+std::size_t MTBookingPresenter::numberOfPendingCancelledBookings() const {
+  return mt_countPendingBookingsByStatus(MTBookingStatusUserDeclined);
+}
+
+std::size_t MTBookingPresenter::numberOfPendingNewBookings() const {
+  return mt_countPendingBookingsByStatus(MTBookingStatusRequested) +
+         mt_countPendingBookingsByStatus(MTBookingStatusReschedule);
+}
+
+std::size_t MTBookingPresenter::numberOfPendingUrgentBookings() const {
+  return mt_countPendingBookingsByStatus(MTBookingStatusUrgent);
+}
+
+std::optional<MTPendingBookingDO> MTBookingPresenter::pendingBookingAtIndex(std::size_t index) const {
+  if (!cached_ || index >= cached_->size()) return std::nullopt;
+  return (*cached_)[index];
+}
+
+void MTBookingPresenter::eventPendingSelected() {
+  if (auto view = this->view()) view->showPending();
+}
+
+void MTBookingPresenter::eventCalendarSelected() {
+  if (auto view = this->view()) view->showCalendar();
+}
+
+bool MTBookingPresenter::eventAcceptBooking(const std::string& bookingId, const std::optional<foundation::Date>& date) {
+  if (auto interactor = this->interactor()) interactor->confirmBooking(bookingId, date);
+  return true;
+}
+
+bool MTBookingPresenter::eventDeclineBooking(const std::string& bookingId) {
+  if (auto interactor = this->interactor()) interactor->declineBooking(bookingId);
+  return true;
+}
+
+bool MTBookingPresenter::eventAcknowledgeBooking(const std::string& bookingId) {
+  if (auto interactor = this->interactor()) interactor->acknowledgeBooking(bookingId);
+  return true;
+}
+
+void MTBookingPresenter::eventShowCompleteDescription(const std::string& bookingId) {
+  const auto index = mt_indexOfBooking(bookingId);
+  if (!index) return;
+  if (auto view = this->view()) view->showCompleteDescriptionForPendingBooking((*cached_)[*index]);
+}
+
+// MARK: Recovery
+
+bool MTBookingPresenter::eventRequesCalendarBookings() {
+  // The month in view is asked for again.
+  if (!currentDate_) return false;
+  eventUpdateCalendarViewWithBookingsStartingAt(*currentDate_, currentEndDate_.value_or(
+                                                                   KolvaneCalendarDataSource::lastDayOfMonthForDate(
+                                                                       *currentDate_)));
+  return true;
+}
+
+bool MTBookingPresenter::eventRequestPendingBookings() {
+  const foundation::Date now = foundation::Date::now();
+  if (auto interactor = this->interactor()) {
+    interactor->requestPendingBookingsFrom(now, NSDateAddon::dateByAddingCalendarDays(now, kPendingWindowDays));
+  }
+  return true;
+}
+
+// MARK: Answers of the interactor
+
+void MTBookingPresenter::didReceiveCalendarBookings(const std::vector<MTCalendarBookingDO>& bookings,
+                                                    foundation::Date from) {
+  auto view = this->view();
+  if (currentDate_ != from) return;  // a month no longer shown
+  std::vector<MTCalendarBookingDO> formatted;
+  for (const auto& booking : bookings) formatted.push_back(mt_formatCalendarBookingDO(booking));
+  const auto days = MTBookingCalendarMapping::bookingCalendarMappingForBookings(formatted, from);
+  if (!view) return;
+  view->updateViewWithBookingRepresentations(days);
+  view->hideProgress();
+}
+
+void MTBookingPresenter::didFailRequestCalendarBookings(const MTBookingError& error, foundation::Date from) {
+  if (currentDate_ != from) return;
+  auto view = this->view();
+  if (!view) return;
+  view->hideProgress();
+  view->showError(error);
+}
+
+void MTBookingPresenter::didReceivePendingBookings(const std::vector<MTPendingBookingDO>& bookings) {
+  std::vector<MTPendingBookingDO> formatted;
+  for (const auto& booking : bookings) formatted.push_back(mt_formatPendingBookingDO(booking));
+  cached_ = std::move(formatted);
+  ++cacheGeneration_;
+  if (auto view = this->view()) {
+    view->hideProgress();
+    view->updatePendingBookings();
+  }
+  mt_updateBadge();
+}
+
+void MTBookingPresenter::didFailRequestPendingBookings(const MTBookingError& error) {
+  // The cards on screen stay as they were.
+  auto view = this->view();
+  if (!view) return;
+  view->hideProgress();
+  view->showError(error);
+}
+
+void MTBookingPresenter::didConfirmBooking(const std::optional<MTPendingBookingDO>& booking) {
+  mt_didModifyPendingBooking(booking, MTPendingStatusAccepted);
+}
+void MTBookingPresenter::didDeclineBooking(const std::optional<MTPendingBookingDO>& booking) {
+  mt_didModifyPendingBooking(booking, MTPendingStatusDeclined);
+}
+void MTBookingPresenter::didAcknowledgeBooking(const std::optional<MTPendingBookingDO>& booking) {
+  mt_didModifyPendingBooking(booking, MTPendingStatusAcknowledged);
+}
+void MTBookingPresenter::didFailBookingConfirm(const std::optional<MTPendingBookingDO>& booking,
+                                               const MTBookingError& error) {
+  mt_didFailPendingBookingAction(booking, error);
+}
+void MTBookingPresenter::didFailBookingDecline(const std::optional<MTPendingBookingDO>& booking,
+                                               const MTBookingError& error) {
+  mt_didFailPendingBookingAction(booking, error);
+}
+void MTBookingPresenter::didFailBookingAcknowledge(const std::optional<MTPendingBookingDO>& booking,
+                                                   const MTBookingError& error) {
+  mt_didFailPendingBookingAction(booking, error);
+}
+
+std::optional<std::size_t> MTBookingPresenter::mt_indexOfBooking(const std::string& identifier) const {
+  if (!cached_) return std::nullopt;
+  for (std::size_t index = 0; index < cached_->size(); ++index) {
+    if ((*cached_)[index].identifier == identifier) return index;
+  }
+  return std::nullopt;
+}
+
+void MTBookingPresenter::mt_didModifyPendingBooking(const std::optional<MTPendingBookingDO>& booking,
+                                                    std::uint64_t pendingStatus) {
+  const auto index = booking ? mt_indexOfBooking(booking->identifier) : std::nullopt;
+  if (index) {
+    auto& cached = (*cached_)[*index];
+    cached.error.reset();
+    cached.pendingStatus = pendingStatus;
+    if (auto view = this->view()) view->updatePendingBookingAtIndex(*index);
+    const std::string identifier = cached.identifier;
+    const std::uint64_t generation = cacheGeneration_;
+    std::weak_ptr<MTAbstractPresenter> weak = weak_from_this();
+    foundation::RunLoop::main().postAfter(kRemovalDelay, [weak, identifier, generation] {
+      auto self = std::static_pointer_cast<MTBookingPresenter>(weak.lock());
+      if (!self || self->cacheGeneration_ != generation) return;
+      const auto current = self->mt_indexOfBooking(identifier);
+      if (!current) return;
+      self->cached_->erase(self->cached_->begin() + static_cast<std::ptrdiff_t>(*current));
+      if (auto view = self->view()) view->deletePendingBookingAtIndex(*current);
+    });
+  }
+  mt_updateBadge();
+}
+
+void MTBookingPresenter::mt_didFailPendingBookingAction(const std::optional<MTPendingBookingDO>& booking,
+                                                        const MTBookingError& error) {
+  const auto index = booking ? mt_indexOfBooking(booking->identifier) : std::nullopt;
+  if (!index) return;
+  (*cached_)[*index].error = error;
+  if (auto view = this->view()) view->updatePendingBookingAtIndex(*index);
+}
+
+void MTBookingPresenter::mt_updateBadge() {
+  auto view = this->view();
+  if (view && interactor()) view->showPendingNumber(interactor()->numberOfPendingBookings());
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Source/bookings/Pending/KVBookingControllerAction.h"
+#include "platform/foundation/DomainError.h"
+#include "platform/foundation/RunLoop.h"
+
+// One queued reply: the booking, the reply, when it falls due (seconds since the reference date;
+// 0 once done or dropped), who hears the local change (the booking's position in the pending
+// list before it, or -1 when it was no longer there) and who hears the server's answer.
+struct KVActionBooking {
+  using UpdateUIBlock = std::function<void(long index)>;
+  using CompletionBlock = std::function<void(bool success, const std::optional<foundation::DomainError>& error)>;
+
+  std::string bookingId;
+  KVBookingControllerAction action;
+  foundation::TimeInterval executionTime = 0;
+  UpdateUIBlock updateUIBlock;
+  CompletionBlock completionBlock;
+};

@@ -1,0 +1,190 @@
+#include "Source/bookings/Pending/KVBookingPendingController.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVBookingAPIClient.h"
+#include "Source/backend/model/KVBooking.h"
+#include "Source/backend/model/KVConfiguration.h"
+#include "Source/backend/model/KVMerchant.h"
+#include "Source/backend/model/KVUser.h"
+#include "Source/bookings/Module/KVBookingHelper.h"
+#include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/KVError.h"
+
+KVBookingPendingController& KVBookingPendingController::bookingController() {
+  static KVBookingPendingController controller;
+  return controller;
+}
+
+void KVBookingPendingController::reset() {
+  if (evalTimer_) evalTimer_->invalidate();
+  evalTimer_.reset();
+  actionBookings_.clear();
+}
+
+void KVBookingPendingController::resumeTimer() {
+  if (evalTimer_ || actionBookings_.empty()) return;
+  evalTimer_ = foundation::RunLoop::main().scheduleTimer(kEvaluationInterval, true,
+                                                         [](foundation::Timer&) {
+                                                           bookingController().evalActionBookingsTimed();
+                                                         });
+}
+
+std::shared_ptr<KVMerchant> KVBookingPendingController::currentMerchant() const {
+  auto configuration = KVConfigurationManager::sharedMananger().configuration();
+  auto user = configuration ? configuration->appUser() : nullptr;
+  return user ? user->merchantLogin() : nullptr;
+}
+
+std::vector<std::shared_ptr<KVBooking>> KVBookingPendingController::pendingBookings() const {
+  auto merchant = currentMerchant();
+  if (!merchant) return {};
+  return KVBooking::filterPendingReservations(merchant->bookings());
+}
+
+std::vector<std::shared_ptr<KVBooking>> KVBookingPendingController::sortedPendingBookings() const {
+  return KVBookingHelper::sortPendingBookingRequests(pendingBookings());
+}
+
+std::shared_ptr<KVBooking> KVBookingPendingController::bookingForIndex(std::size_t index) const {
+  const auto sorted = sortedPendingBookings();
+  return index < sorted.size() ? sorted[index] : nullptr;
+}
+
+long KVBookingPendingController::indexForBooking(const std::shared_ptr<KVBooking>& booking) const {
+  if (!booking) return kNotFound;
+  const auto sorted = sortedPendingBookings();
+  const auto it = std::find(sorted.begin(), sorted.end(), booking);
+  return it == sorted.end() ? kNotFound : static_cast<long>(it - sorted.begin());
+}
+
+std::shared_ptr<KVBooking> KVBookingPendingController::bookingWithId(const std::string& bookingId) const {
+  return KVBooking::fetchWithIdentifier(bookingId);
+}
+
+void KVBookingPendingController::updateRemoteBookings(RefreshCompletion completion) {
+  auto client = KVAPI::bookingClient();
+  if (!client) {
+    if (completion) completion(false, KVError::errorWithCode(KVError::kNotOfferedOnThisBackEnd));
+    return;
+  }
+  client->getPendingBookingsLast90DaysWithOnCompletion(
+      [completion = std::move(completion)](const auto& bookings, const auto& error) {
+        auto& self = bookingController();
+        // A failure keeps what is stored: a network error is no "no reservations".
+        if (bookings && !error) {
+          if (auto merchant = self.currentMerchant()) merchant->setBookings(*bookings);
+        }
+        if (completion) completion(bookings.has_value() && !error, error);
+      });
+}
+
+void KVBookingPendingController::localActionFor(const KVActionBooking& actionBooking) {
+  auto booking = bookingWithId(actionBooking.bookingId);
+  if (!booking) return;
+  booking->setMerchantSeenValue(true);
+  if (actionBooking.action.type == KVBookingControllerAction::kTypeAccept) {
+    booking->setBackupStatus(booking->status());
+    booking->setStatus(std::string(KVBooking::kStatusConfirmed));
+  } else if (actionBooking.action.type == KVBookingControllerAction::kTypeDecline) {
+    booking->setBackupStatus(booking->status());
+    booking->setStatus(std::string(KVBooking::kStatusMerchantDeclined));
+  }
+}
+
+void KVBookingPendingController::commitActionForBooking(const std::string& bookingId) {
+  if (auto booking = bookingWithId(bookingId)) booking->setBackupStatus(std::nullopt);
+}
+
+void KVBookingPendingController::rollbackActionForBookingId(const std::string& bookingId) {
+  auto booking = bookingWithId(bookingId);
+  if (!booking) return;
+  booking->setMerchantSeenValue(false);
+  if (auto backup = booking->backupStatus()) booking->setStatus(backup);
+}
+
+void KVBookingPendingController::performAction(const KVBookingControllerAction& action, const std::string& bookingId,
+                                               double delay, KVActionBooking::UpdateUIBlock updateUI,
+                                               KVActionBooking::CompletionBlock completion) {
+  std::shared_ptr<KVActionBooking> found;
+  for (const auto& queued : actionBookings_) {
+    if (queued->bookingId == bookingId) found = queued;
+  }
+  if (action.type == KVBookingControllerAction::kTypeUndo) {
+    if (found) actionBookings_.erase(std::find(actionBookings_.begin(), actionBookings_.end(), found));
+    return;
+  }
+  auto booking = bookingWithId(bookingId);
+  const auto pending = pendingBookings();
+  if (!booking || std::find(pending.begin(), pending.end(), booking) == pending.end()) return;
+  if (!found) {
+    if (action.type == KVBookingControllerAction::kTypeFlush) return;
+    found = std::make_shared<KVActionBooking>();
+    actionBookings_.push_back(found);
+  }
+  found->bookingId = bookingId;
+  if (action.type != KVBookingControllerAction::kTypeFlush) found->action = action;
+  found->executionTime = foundation::RunLoop::main().now() + delay;
+  found->completionBlock = std::move(completion);
+  found->updateUIBlock = std::move(updateUI);
+  resumeTimer();
+}
+
+void KVBookingPendingController::evalActionBookings(bool force) {
+  if (actionBookings_.empty()) {
+    if (evalTimer_) evalTimer_->invalidate();
+    evalTimer_.reset();
+    return;
+  }
+  const foundation::TimeInterval now = foundation::RunLoop::main().now();
+  // A copy: a UI block may queue or undo replies while this pass runs.
+  const auto queue = actionBookings_;
+  for (const auto& actionBooking : queue) {
+    if (actionBooking->action.type == KVBookingControllerAction::kTypeNone) actionBooking->executionTime = 0;
+    if (actionBooking->executionTime == 0) continue;
+    if (!force && actionBooking->executionTime > now) continue;
+    actionBooking->executionTime = 0;
+    const long index = indexForBookingId(actionBooking->bookingId);
+    localActionFor(*actionBooking);
+    if (actionBooking->updateUIBlock) actionBooking->updateUIBlock(index);
+    foundation::RunLoop::main().postAfter(kSendDelay, [actionBooking] { bookingController().mt_send(actionBooking); });
+  }
+  actionBookings_.erase(std::remove_if(actionBookings_.begin(), actionBookings_.end(),
+                                       [](const auto& queued) { return queued->executionTime == 0; }),
+                        actionBookings_.end());
+}
+
+void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>& actionBooking) {
+  auto booking = bookingWithId(actionBooking->bookingId);
+  auto client = KVAPI::bookingClient();
+  const std::string bookingId = actionBooking->bookingId;
+  auto completion = actionBooking->completionBlock;
+  if (!booking || !client) {
+    // Nothing to name in the request path: refuse without a request.
+    if (completion) {
+      completion(false, booking ? KVError::errorWithCode(KVError::kNotOfferedOnThisBackEnd)
+                                : KVError::errorWithCode(13000, "unknown reservation request"));
+    }
+    return;
+  }
+  client->modifyBooking(booking, actionBooking->action.modifyAction(), actionBooking->action.jsonParams,
+                        [bookingId, completion](const auto&, const auto& error) {
+                          auto& self = bookingController();
+                          if (error) {
+                            self.rollbackActionForBookingId(bookingId);
+                            if (completion) completion(false, error);
+                          } else {
+                            self.commitActionForBooking(bookingId);
+                            if (completion) completion(true, std::nullopt);
+                          }
+                        });
+}
+
+void KVBookingPendingController::performAllPendingActionsWithoutUIupdate() {
+  if (evalTimer_) evalTimer_->invalidate();
+  evalTimer_.reset();
+  for (const auto& queued : actionBookings_) queued->updateUIBlock = nullptr;
+  evalActionBookings(true);
+}

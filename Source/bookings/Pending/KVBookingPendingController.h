@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Source/bookings/Pending/KVActionBooking.h"
+#include "platform/foundation/DomainError.h"
+#include "platform/foundation/RunLoop.h"
+
+class KVBooking;
+class KVMerchant;
+
+// The process-wide queue of the inbox's delayed replies. A reply waits for its delay (undo is
+// possible meanwhile); when it falls due (at the first 0.5 s tick after its time) it is applied
+// to the stored booking at once, so the booking leaves the pending list, and sent 1.0 s later.
+// A refused send restores the booking. The queue also owns the phone's pending list: which
+// requests, in which order, and their refresh. Main thread only.
+//
+// A reply for a booking that is no longer stored when it is sent fails at once with KVError
+// 13000 and sends nothing. A failed refresh keeps the stored bookings.
+class KVBookingPendingController {
+ public:
+  using RefreshCompletion = std::function<void(bool success, const std::optional<foundation::DomainError>& error)>;
+  static constexpr double kEvaluationInterval = 0.5;
+  static constexpr double kSendDelay = 1.0;
+  // What the array search answers for a booking that is not in the list.
+  static constexpr long kNotFound = -1;
+
+  static KVBookingPendingController& bookingController();
+
+  void resumeTimer();
+  void evalActionBookingsTimed() { evalActionBookings(false); }
+  void evalActionBookings(bool force);
+
+  std::shared_ptr<KVMerchant> currentMerchant() const;
+  std::vector<std::shared_ptr<KVBooking>> pendingBookings() const;
+  long pendingBookingsCount() const { return static_cast<long>(pendingBookings().size()); }
+  std::vector<std::shared_ptr<KVBooking>> sortedPendingBookings() const;
+  void updateRemoteBookings(RefreshCompletion completion);
+  std::shared_ptr<KVBooking> bookingForIndex(std::size_t index) const;
+  long indexForBooking(const std::shared_ptr<KVBooking>& booking) const;
+  std::shared_ptr<KVBooking> bookingWithId(const std::string& bookingId) const;
+  long indexForBookingId(const std::string& bookingId) const { return indexForBooking(bookingWithId(bookingId)); }
+  void localActionFor(const KVActionBooking& actionBooking);
+  void performAction(const KVBookingControllerAction& action, const std::string& bookingId, double delay,
+                     KVActionBooking::UpdateUIBlock updateUI, KVActionBooking::CompletionBlock completion);
+  void commitActionForBooking(const std::string& bookingId);
+  void rollbackActionForBookingId(const std::string& bookingId);
+  void performAllPendingActionsWithoutUIupdate();
+
+  const std::vector<std::shared_ptr<KVActionBooking>>& actionBookings() const { return actionBookings_; }
+  bool hasEvalTimer() const { return evalTimer_ != nullptr; }
+  // Forgets every queued reply and stops the timer (tests, logout).
+  void reset();
+
+ private:
+  KVBookingPendingController() = default;
+  void mt_send(const std::shared_ptr<KVActionBooking>& actionBooking);
+
+  std::shared_ptr<foundation::Timer> evalTimer_;
+  std::vector<std::shared_ptr<KVActionBooking>> actionBookings_;
+};

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Source/bookings/Calendar/MTCalendarDayCollectionViewCell.h"
+#include "Source/bookings/Module/MTBookingPresenter.h"
+#include "Source/bookings/Tablet/MTArseCellStateMaintainer.h"
+#include "Source/bookings/Tablet/MTBookingCalendarViewController.h"
+#include "Source/bookings/Tablet/MTBookingPendingARSECollectionViewCell.h"
+#include "Source/bookings/Tablet/MTBookingPendingDescriptionViewController.h"
+#include "Source/bookings/Tablet/MTBookingPendingG3CollectionViewCell.h"
+#include "Source/bookings/Tablet/MTBookingPendingViewController.h"
+#include "Source/bookings/Tablet/MTBookingViewController.h"
+#include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KolvaneCalendarUtilities.h"
+#include "Source/shell/NSDateAddon.h"
+#include "Source/shell/module/MTClassRegistry.h"
+#include "Source/tracking/GATrackingServiceProtocol.h"
+#include "Source/tracking/Tracking.h"
+#include "Source/uikit/KXProgressHUD.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/Window.h"
+#include "tests/Source/bookings/BookingTestSupport.h"
+
+namespace {
+
+using foundation::Date;
+
+struct GAEvent {
+  std::string category;
+  std::string action;
+  std::optional<std::string> label;
+  std::optional<long long> value;
+  bool operator==(const GAEvent&) const = default;
+};
+
+class RecordingGA : public GATrackingServiceProtocol {
+ public:
+  void GASetupDebugConfigurationEnabled(bool) override {}
+  void GAStartTrackerWithId(const std::string&, double, bool, unsigned) override {}
+  void GASendAndSetScreenName(const std::string&) override {}
+  void GASendEventWithCategory(const std::string& category, const std::string& action,
+                               const std::optional<std::string>& label, std::optional<long long> value) override {
+    events.push_back({category, action, label, value});
+  }
+  std::string GAVersionInfo() override { return {}; }
+  std::vector<GAEvent> events;
+};
+
+// The tablet bookings module shown in a window against the sandbox.
+class BookingScreensTest : public BookingSandboxTest {
+ protected:
+  void SetUp() override {
+    BookingSandboxTest::SetUp();
+    ui::Application::shared().reset();
+    ui::Application::shared().setIdiom(ui::UserInterfaceIdiom::Pad);
+    ui::Animator::shared().reset();
+    ui::Storyboard::clearRegistry();
+    MTBookingViewController::registerStoryboard();
+    MTArseCellStateMaintainer::sharedStateMaintainer().reset();
+    ga_ = std::make_shared<RecordingGA>();
+    Tracking::setSharedInstance(std::make_shared<Tracking>(ga_, nullptr));
+    foundation::Locale::setCurrent("en_US");
+  }
+  void TearDown() override {
+    window_.reset();
+    presenter_.reset();
+    KXProgressHUD::dismiss();
+    Tracking::setSharedInstance(nullptr);
+    ui::Storyboard::clearRegistry();
+    ui::Animator::shared().reset();
+    ui::Application::shared().reset();
+    foundation::Locale::setCurrent(std::nullopt);
+    BookingSandboxTest::TearDown();
+    ui::Image::clearCache();
+  }
+
+  void open() {
+    presenter_ = MTBookingPresenter::presenterWithConfiguredDependencies();
+    auto screen = presenter_->prepareViewForPresentation();
+    screen_ = std::dynamic_pointer_cast<MTBookingViewController>(screen);
+    ASSERT_TRUE(screen_);
+    window_ = ui::Window::create();
+    window_->setRootViewController(screen_->navigationController() ? std::static_pointer_cast<ui::ViewController>(
+                                                                         screen_->navigationController())
+                                                                   : screen);
+    window_->makeKeyAndVisible();
+    settle();
+  }
+  // Lets requests to the sandbox answer, then lets the loop's timers catch up.
+  void settleUntil(const std::function<bool()>& done) {
+    ASSERT_TRUE(waitFor([&] {
+      foundation::RunLoop::main().drain();
+      return done();
+    }));
+    settle();
+  }
+  static void settle(double seconds = 0.5) {
+    foundation::RunLoop::main().advance(seconds);
+    foundation::RunLoop::main().drain();
+    ui::Interaction::layout();
+  }
+  std::shared_ptr<MTBookingPendingViewController> pending() const {
+    return std::dynamic_pointer_cast<MTBookingPendingViewController>(screen_->currentViewController());
+  }
+  std::shared_ptr<MTBookingCalendarViewController> calendar() const {
+    return std::dynamic_pointer_cast<MTBookingCalendarViewController>(screen_->currentViewController());
+  }
+  template <class Card>
+  std::shared_ptr<Card> card(const std::string& id) const {
+    auto list = pending();
+    if (!list) return nullptr;
+    for (const auto& cell : list->collectionView()->visibleCells()) {
+      auto typed = std::dynamic_pointer_cast<Card>(cell);
+      if (!typed) continue;
+      if constexpr (std::is_same_v<Card, MTBookingPendingARSECollectionViewCell>) {
+        if (typed->bookingID() == id) return typed;
+      } else {
+        if (typed->bookingId() == id) return typed;
+      }
+    }
+    return nullptr;
+  }
+  // Scrolls the pending list until the card of the booking is on screen.
+  void reveal(const std::string& id) {
+    auto list = pending();
+    for (std::size_t index = 0; index < presenter_->numberOfPendingBookings(); ++index) {
+      if (presenter_->pendingBookingAtIndex(index)->identifier == id) {
+        list->collectionView()->scrollToItem(ui::IndexPath::forItem(static_cast<int>(index), 0),
+                                             ui::CollectionViewScrollPosition::Top, false);
+        settle();
+        return;
+      }
+    }
+    ADD_FAILURE() << id << " is not pending";
+  }
+  void render(const std::string& name) {
+    const char* dir = std::getenv("MC_BOOKINGS_PNG_DIR");
+    if (!dir || !window_) return;
+    ui::Interaction::layout();
+    if (auto image = ui::Renderer::render(*window_, 1)) image->writePNG(std::string(dir) + "/" + name + ".png");
+  }
+  std::vector<GAEvent> events(const std::string& action) const {
+    std::vector<GAEvent> found;
+    for (const auto& event : ga_->events) {
+      if (event.action == action) found.push_back(event);
+    }
+    return found;
+  }
+
+  std::shared_ptr<RecordingGA> ga_;
+  std::shared_ptr<MTBookingPresenter> presenter_;
+  std::shared_ptr<MTBookingViewController> screen_;
+  std::shared_ptr<ui::Window> window_;
+};
+
+TEST_F(BookingScreensTest, OpensOnPendingWithCardsCountsAndBadge) {
+  KVBasicStore::setNilNumber(3, "kPendingBookingsCount");
+  open();
+  ASSERT_TRUE(pending());
+  EXPECT_EQ(screen_->segmentedControl()->selectedSegmentIndex(), 1);
+  settleUntil([&] { return pending()->dataIsReady(); });
+  EXPECT_EQ(pending()->pendingCountLabel()->text(), "PENDING (7)");
+  EXPECT_EQ(pending()->urgentCountLabel()->text(), "1");
+  EXPECT_EQ(pending()->cancelledCountLabel()->text(), "1");
+  EXPECT_EQ(pending()->requestedNewCountLabel()->text(), "5");
+  EXPECT_EQ(screen_->pendingBadgeView()->badgeValue(), 7u);
+  auto urgent = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  EXPECT_EQ(urgent->titleView()->statusLabel()->text(), "URGENT");
+  EXPECT_EQ(urgent->actionView()->state(), MTPendingActionView::State::Buttons);
+  auto cancelled = card<MTBookingPendingG3CollectionViewCell>("rr-10001-08");
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(cancelled->actionView()->state(), MTPendingActionView::State::AcknowledgeButton);
+  render("pending_portrait");
+}
+
+TEST_F(BookingScreensTest, AcceptingAFixedTimeCardShowsTheResultThenRemovesIt) {
+  KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
+  open();
+  settleUntil([&] { return pending()->dataIsReady(); });
+  auto urgent = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  ASSERT_TRUE(ui::Interaction::tap(urgent->actionView()->acceptButton()));
+  EXPECT_EQ(urgent->actionView()->state(), MTPendingActionView::State::Progress);
+  EXPECT_EQ(events("REPLY_RESERVATION"), (std::vector<GAEvent>{{"BOOKINGS", "REPLY_RESERVATION", "ACCEPT", {}}}));
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-03").size() == 1 && screen_->pendingBadgeView()->badgeValue() == 6; }));
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(body(puts("rr-10001-03")[0]), (foundation::Json{{"status", "confirmed"}}));
+  auto shown = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->actionView()->state(), MTPendingActionView::State::Accepted);
+  render("pending_accepted");
+  settle(1.0);
+  settle();  // the deletion's animation
+  EXPECT_FALSE(card<MTBookingPendingG3CollectionViewCell>("rr-10001-03"));
+  EXPECT_EQ(pending()->pendingCountLabel()->text(), "PENDING (6)");
+}
+
+TEST_F(BookingScreensTest, AFailedDeclineShowsItsMessageAndTheButtonsAgain) {
+  KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
+  open();
+  settleUntil([&] { return pending()->dataIsReady(); });
+  sandbox().script("PUT", requestPath("rr-10001-04"), sandbox::Fault::withStatus(409));
+  auto moved = card<MTBookingPendingG3CollectionViewCell>("rr-10001-04");
+  ASSERT_TRUE(moved);
+  EXPECT_FALSE(moved->titleView()->previousDateLabel()->isHidden());
+  ASSERT_TRUE(ui::Interaction::tap(moved->actionView()->declineButton()));
+  settleUntil([&] { return presenter_->pendingBookingAtIndex(2)->error.has_value(); });
+  auto shown = card<MTBookingPendingG3CollectionViewCell>("rr-10001-04");
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(shown->errorLabel()->isHidden());
+  EXPECT_EQ(shown->errorLabel()->text(), "This booking was changed in the meantime. Please refresh and try again.");
+  EXPECT_EQ(shown->actionView()->state(), MTPendingActionView::State::Buttons);
+  EXPECT_EQ(screen_->pendingBadgeView()->badgeValue(), 7u);
+  render("pending_error");
+}
+
+TEST_F(BookingScreensTest, ATentativeCardNeedsADayAndATimeBeforeAccepting) {
+  KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
+  open();
+  settleUntil([&] { return pending()->dataIsReady(); });
+  reveal("rr-10001-11");
+  auto tentative = card<MTBookingPendingARSECollectionViewCell>("rr-10001-11");
+  ASSERT_TRUE(tentative);
+  EXPECT_EQ(tentative->titleView()->titleLabel()->text(), "Select a date and time");
+  EXPECT_FALSE(tentative->pendingActionView()->isAcceptButtonEnabled());
+  // Two days: no times until one is picked.
+  EXPECT_EQ(tentative->dayPickerView()->collectionView()->numberOfItems(0), 2);
+  EXPECT_EQ(tentative->timePickerView()->collectionView()->numberOfItems(0), 0);
+  tentative->dayPickerView()->collectionView()->tapItem(ui::IndexPath::forItem(0, 0));
+  settle();
+  const auto times = presenter_->pendingBookingAtIndex(5)->possibleTimes.at(0).times;
+  ASSERT_EQ(times.size(), 5u);  // a 3-hour window for a 1-hour service: every half hour
+  EXPECT_EQ(tentative->timePickerView()->collectionView()->numberOfItems(0), 5);
+  EXPECT_FALSE(tentative->pendingActionView()->isAcceptButtonEnabled());
+  tentative->timePickerView()->collectionView()->tapItem(ui::IndexPath::forItem(2, 0));
+  settle();
+  EXPECT_TRUE(tentative->pendingActionView()->isAcceptButtonEnabled());
+  render("pending_tentative_picked");
+  // Another day disables accept; coming back selects the earlier time again.
+  tentative->dayPickerView()->collectionView()->tapItem(ui::IndexPath::forItem(1, 0));
+  settle();
+  EXPECT_FALSE(tentative->pendingActionView()->isAcceptButtonEnabled());
+  tentative->dayPickerView()->collectionView()->tapItem(ui::IndexPath::forItem(0, 0));
+  settle();
+  EXPECT_TRUE(tentative->pendingActionView()->isAcceptButtonEnabled());
+  EXPECT_EQ(tentative->selectedTime(), times[2]);
+  ASSERT_TRUE(ui::Interaction::tap(tentative->pendingActionView()->acceptButton()));
+  EXPECT_FALSE(tentative->selectedTime());
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-11").size() == 1; }));
+  const auto sent = body(puts("rr-10001-11")[0]);
+  EXPECT_EQ(sent["initial_time"], NSDateAddon::strFromZ(times[2]));
+  EXPECT_EQ(sent["final_time"], NSDateAddon::strFromZ(times[2].addingTimeInterval(3600)));
+  EXPECT_EQ(sent["status"], "confirmed");
+}
+
+TEST_F(BookingScreensTest, TheDescriptionOpensWholeInAPopup) {
+  KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
+  open();
+  settleUntil([&] { return pending()->dataIsReady(); });
+  reveal("rr-10001-11");
+  auto tentative = card<MTBookingPendingARSECollectionViewCell>("rr-10001-11");
+  ASSERT_TRUE(tentative);
+  ASSERT_TRUE(ui::Interaction::tap(tentative->descriptionView()));
+  settle();
+  std::shared_ptr<MTBookingPendingDescriptionViewController> popup;
+  for (const auto& child : screen_->childViewControllers()) {
+    if (auto found = std::dynamic_pointer_cast<MTBookingPendingDescriptionViewController>(child)) popup = found;
+  }
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(popup->booking().identifier, "rr-10001-11");
+  EXPECT_EQ(popup->descriptionView()->partyString(), "Party of 4");
+  EXPECT_TRUE(popup->descriptionView()->isExpanded());
+  render("pending_description");
+  ASSERT_TRUE(ui::Interaction::tap(popup->closeButton()));
+  settle(1.0);
+  bool stillThere = false;
+  for (const auto& child : screen_->childViewControllers()) {
+    stillThere = stillThere || std::dynamic_pointer_cast<MTBookingPendingDescriptionViewController>(child) != nullptr;
+  }
+  EXPECT_FALSE(stillThere);
+}
+
+TEST_F(BookingScreensTest, TheCalendarLoadsTheCurrentMonthMarksItsDaysAndMovesByMonth) {
+  open();  // nothing stored: the calendar tab
+  ASSERT_TRUE(calendar());
+  EXPECT_EQ(screen_->segmentedControl()->selectedSegmentIndex(), 0);
+  settleUntil([&] { return calendar()->calendarViewController()->bookingDataSource().has_value(); });
+  const auto requests = sandbox().requests("GET", requestsPath());
+  ASSERT_EQ(requests.size(), 1u);
+  const Date month = KolvaneCalendarUtilities::firstDateOfMonthForDate(
+      KolvaneCalendarDataSource::UTCDateWithDay(1, foundation::Calendar::current().component(foundation::CalendarUnit::Month, Date::now()),
+                                                foundation::Calendar::current().component(foundation::CalendarUnit::Year, Date::now())));
+  EXPECT_EQ(requests[0].queryValue("from"), NSDateAddon::strFromZ(month));
+  EXPECT_EQ(requests[0].queryValue("until"), NSDateAddon::strFromZ(KolvaneCalendarDataSource::lastDayOfMonthForDate(month)));
+  auto grid = calendar()->calendarViewController();
+  EXPECT_EQ(grid->currentPage(), 12);
+  EXPECT_EQ(grid->bookingSection(), 12);
+  // The day header names the selected day.
+  EXPECT_FALSE(calendar()->dayDetailViewController()->titleString().empty());
+  render("calendar_portrait");
+
+  ASSERT_TRUE(ui::Interaction::tap(std::dynamic_pointer_cast<MTCalendarHeaderReusableView>(grid->headerView())->nextButton()));
+  settle(1.0);
+  EXPECT_FALSE(grid->bookingDataSource().has_value() && grid->bookingSection() == 12);
+  settleUntil([&] { return grid->bookingSection() == 13; });
+  EXPECT_EQ(grid->currentPage(), 13);
+  EXPECT_EQ(sandbox().requests("GET", requestsPath()).size(), 2u);
+  EXPECT_EQ(events("CALENDAR_SWITCH_MONTH"),
+            (std::vector<GAEvent>{{"BOOKINGS", "CALENDAR_SWITCH_MONTH", "CLICK", 1}}));
+  render("calendar_next_month");
+}
+
+TEST_F(BookingScreensTest, SwitchingTabsTracksAndSwapsTheChild) {
+  open();
+  ASSERT_TRUE(calendar());
+  screen_->segmentedControl()->setSelectedSegmentIndex(1);
+  screen_->segmentedControl()->sendActionsForControlEvents(ui::ControlEvent::ValueChanged);
+  settle();
+  EXPECT_TRUE(pending());
+  EXPECT_EQ(events("PENDING_TAB_CLICK").size(), 1u);
+  settleUntil([&] { return pending()->dataIsReady(); });
+  ui::Application::shared().rotate(ui::InterfaceOrientation::LandscapeLeft, 0);
+  settle();
+  EXPECT_EQ(pending()->cellDateFontSize(), 36);
+  render("pending_landscape");
+}
+
+}  // namespace
+

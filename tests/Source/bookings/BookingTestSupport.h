@@ -1,0 +1,110 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Source/backend/model/KVBooking.h"
+#include "Source/bookings/Module/MTBookingPresenter.h"
+#include "Source/bookings/Module/MTBookingViewProtocol.h"
+#include "Source/bookings/Pending/KVBookingPendingController.h"
+#include "Source/shell/KVBasicStore.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ViewController.h"
+#include "sandbox/Fault.h"
+#include "tests/support/BackendSandboxFixture.h"
+
+inline constexpr const char* kBlueDoorUUID = "3f6a2c1e-8b1d-4c2a-9e57-1a2b3c4d5e01";
+
+inline std::string requestsPath() {
+  return std::string("v2/merchants/") + kBlueDoorUUID + "/booking/reservation_requests";
+}
+inline std::string requestPath(const std::string& bookingId) { return requestsPath() + "/" + bookingId; }
+
+// The bookings screen as a test double: every call written down.
+class FakeBookingView : public ui::ViewController, public MTBookingViewProtocol {
+ public:
+  void showProgress() override { calls.push_back("showProgress"); }
+  void hideProgress() override { calls.push_back("hideProgress"); }
+  void updateViewWithBookingRepresentations(const std::vector<MTBookingDayRepresentation>& days) override {
+    calls.push_back("updateViewWithBookingRepresentations");
+    this->days = days;
+  }
+  void updatePendingBookings() override { calls.push_back("updatePendingBookings"); }
+  void updatePendingBookingAtIndex(std::size_t index) override {
+    calls.push_back("updatePendingBookingAtIndex " + std::to_string(index));
+  }
+  void deletePendingBookingAtIndex(std::size_t index) override {
+    calls.push_back("deletePendingBookingAtIndex " + std::to_string(index));
+  }
+  void showPending() override { calls.push_back("showPending"); }
+  void showCalendar() override { calls.push_back("showCalendar"); }
+  void showPendingNumber(std::uint64_t count) override {
+    calls.push_back("showPendingNumber " + std::to_string(count));
+    badge = count;
+  }
+  void showError(const MTAbstractError& error) override {
+    calls.push_back("showError " + std::to_string(error.code()));
+    errors.push_back(error);
+  }
+  void showCompleteDescriptionForPendingBooking(const MTPendingBookingDO& booking) override {
+    calls.push_back("showCompleteDescription " + booking.identifier);
+  }
+  bool saw(const std::string& call) const {
+    for (const auto& made : calls) {
+      if (made == call) return true;
+    }
+    return false;
+  }
+
+  std::vector<std::string> calls;
+  std::vector<MTBookingDayRepresentation> days;
+  std::vector<MTAbstractError> errors;
+  std::uint64_t badge = 0;
+};
+
+// The sandbox with Blue Door Bakery logged in, on a manual clock that starts at the real time
+// (the sandbox's demo bookings are placed relative to it).
+class BookingSandboxTest : public BackendSandboxFixture {
+ protected:
+  void SetUp() override {
+    BackendSandboxFixture::SetUp();
+    auto& loop = foundation::RunLoop::main();
+    loop.useManualClock(std::floor(loop.now()));
+    ASSERT_TRUE(logIn("owner@bluedoor.example", "bluedoor-demo"));
+    KVBasicStore::setNilNumber(std::optional<double>(), "kPendingBookingsCount");
+    KVBookingPendingController::bookingController().reset();
+  }
+  void TearDown() override {
+    KVBookingPendingController::bookingController().reset();
+    BackendSandboxFixture::TearDown();
+  }
+
+  // The module with the double as its view.
+  std::shared_ptr<MTBookingPresenter> makeModule() {
+    auto presenter = MTBookingPresenter::presenterWithConfiguredDependencies();
+    view_ = std::make_shared<FakeBookingView>();
+    presenter->setView(view_);
+    return presenter;
+  }
+  // Asks for the pending list and waits for its answer.
+  void loadPending(const std::shared_ptr<MTBookingPresenter>& presenter) {
+    view_->calls.clear();
+    presenter->eventUpdatePendingView();
+    ASSERT_TRUE(waitFor([&] { return view_->saw("hideProgress"); }));
+  }
+  std::vector<sandbox::RecordedRequest> puts(const std::string& bookingId) {
+    return sandbox().requests("PUT", requestPath(bookingId));
+  }
+  static foundation::Json body(const sandbox::RecordedRequest& request) {
+    return foundation::Json::parse(request.body, nullptr, false);
+  }
+  static void advance(double seconds) { foundation::RunLoop::main().advance(seconds); }
+
+  std::shared_ptr<FakeBookingView> view_;
+};

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Source/backend/model/KVBooking.h"
+#include "Source/backend/model/KVMerchant.h"
+#include "Source/bookings/Pending/KVBookingPendingController.h"
+#include "tests/Source/bookings/BookingTestSupport.h"
+
+namespace {
+
+using Action = KVBookingControllerAction;
+
+class PendingQueueTest : public BookingSandboxTest {
+ protected:
+  void SetUp() override {
+    BookingSandboxTest::SetUp();
+    bool done = false;
+    queue().updateRemoteBookings([&](bool success, const auto& error) {
+      EXPECT_TRUE(success);
+      EXPECT_FALSE(error);
+      done = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+  }
+  static KVBookingPendingController& queue() { return KVBookingPendingController::bookingController(); }
+  static std::string statusOf(const std::string& id) {
+    auto booking = KVBooking::fetchWithIdentifier(id);
+    return booking ? booking->status().value_or("") : "gone";
+  }
+  // Queues a reply; UI positions and answers are written down.
+  void perform(int type, const std::string& id, double delay) {
+    queue().performAction(
+        Action(type), id, delay, [this, id](long index) { ui.push_back(id + "@" + std::to_string(index)); },
+        [this, id](bool success, const auto& error) {
+          answers.push_back(id + (success ? " ok" : " failed " + std::to_string(error ? error->code() : 0)));
+        });
+  }
+
+  std::vector<std::string> ui;
+  std::vector<std::string> answers;
+};
+
+TEST_F(PendingQueueTest, TheInboxOrderIsTheSortedPendingList) {
+  std::vector<std::string> ids;
+  for (const auto& booking : queue().sortedPendingBookings()) ids.push_back(booking->identifier().value_or(""));
+  EXPECT_EQ(ids, (std::vector<std::string>{"rr-10001-03", "rr-10001-08", "rr-10001-04", "rr-10001-01", "rr-10001-02",
+                                           "rr-10001-11", "rr-10001-05"}));
+  EXPECT_EQ(queue().bookingForIndex(6), queue().bookingWithId("rr-10001-05"));
+  EXPECT_FALSE(queue().bookingForIndex(7));
+  EXPECT_EQ(queue().indexForBookingId("rr-unknown"), KVBookingPendingController::kNotFound);
+}
+
+TEST_F(PendingQueueTest, UndoWithinTheDelaySendsNothing) {
+  perform(Action::kTypeAccept, "rr-10001-01", 3.4);
+  advance(2.0);
+  perform(Action::kTypeUndo, "rr-10001-01", 0);
+  EXPECT_TRUE(queue().actionBookings().empty());
+  advance(5.0);
+  foundation::RunLoop::main().drain();
+  EXPECT_TRUE(puts("rr-10001-01").empty());
+  EXPECT_TRUE(ui.empty());
+  EXPECT_EQ(statusOf("rr-10001-01"), "requested");
+  EXPECT_FALSE(queue().hasEvalTimer());  // the first tick on an empty queue stops it
+}
+
+TEST_F(PendingQueueTest, ADueReplyIsAppliedAtTheNextTickAndSentOneSecondLater) {
+  perform(Action::kTypeAccept, "rr-10001-01", 3.4);
+  advance(3.45);
+  EXPECT_TRUE(ui.empty());  // 3.4 s falls between two ticks
+  advance(0.1);
+  ASSERT_EQ(ui, (std::vector<std::string>{"rr-10001-01@3"}));
+  EXPECT_EQ(statusOf("rr-10001-01"), "confirmed");
+  EXPECT_TRUE(queue().actionBookings().empty());
+  advance(0.9);
+  foundation::RunLoop::main().drain();
+  EXPECT_TRUE(puts("rr-10001-01").empty());
+  advance(0.1);
+  ASSERT_TRUE(waitFor([&] { return answers.size() == 1; }));
+  EXPECT_EQ(answers, (std::vector<std::string>{"rr-10001-01 ok"}));
+  ASSERT_EQ(puts("rr-10001-01").size(), 1u);
+  EXPECT_EQ(body(puts("rr-10001-01")[0]), (foundation::Json{{"status", "confirmed"}}));
+  EXPECT_FALSE(queue().bookingWithId("rr-10001-01")->backupStatus());
+}
+
+TEST_F(PendingQueueTest, DeclineThenAcceptSendsOneAcceptCountedFromTheAccept) {
+  perform(Action::kTypeDecline, "rr-10001-05", 3.4);
+  advance(2.0);
+  perform(Action::kTypeAccept, "rr-10001-05", 3.4);
+  EXPECT_EQ(queue().actionBookings().size(), 1u);
+  advance(3.0);
+  EXPECT_TRUE(ui.empty());
+  advance(0.5);
+  EXPECT_EQ(ui.size(), 1u);
+  advance(1.0);
+  ASSERT_TRUE(waitFor([&] { return answers.size() == 1; }));
+  ASSERT_EQ(puts("rr-10001-05").size(), 1u);
+  EXPECT_EQ(body(puts("rr-10001-05")[0]), (foundation::Json{{"status", "confirmed"}}));
+}
+
+TEST_F(PendingQueueTest, FlushOrUndoWithoutAQueuedReplyAndRepliesToAnsweredBookingsChangeNothing) {
+  perform(Action::kTypeFlush, "rr-10001-01", 0);
+  perform(Action::kTypeUndo, "rr-10001-01", 0);
+  perform(Action::kTypeAccept, "rr-10001-10", 0.4);  // seen already
+  perform(Action::kTypeAccept, "rr-10001-06", 0.4);  // confirmed
+  perform(Action::kTypeAccept, "rr-unknown", 0.4);
+  EXPECT_TRUE(queue().actionBookings().empty());
+  EXPECT_FALSE(queue().hasEvalTimer());
+  advance(3.0);
+  foundation::RunLoop::main().drain();
+  EXPECT_TRUE(ui.empty());
+  EXPECT_TRUE(answers.empty());
+  EXPECT_EQ(sandbox().requests("PUT", requestPath("rr-10001-01")).size() + puts("rr-10001-10").size() +
+                puts("rr-10001-06").size(),
+            0u);
+}
+
+TEST_F(PendingQueueTest, ARefusedSendRestoresTheBooking) {
+  sandbox().script("PUT", requestPath("rr-10001-04"), sandbox::Fault::withStatus(500));
+  perform(Action::kTypeAccept, "rr-10001-04", 0.4);
+  advance(0.5);
+  EXPECT_EQ(statusOf("rr-10001-04"), "confirmed");
+  EXPECT_EQ(queue().pendingBookingsCount(), 6);
+  advance(1.0);
+  ASSERT_TRUE(waitFor([&] { return answers.size() == 1; }));
+  EXPECT_EQ(answers, (std::vector<std::string>{"rr-10001-04 failed 11000"}));
+  EXPECT_EQ(statusOf("rr-10001-04"), "reschedule");
+  EXPECT_FALSE(queue().bookingWithId("rr-10001-04")->merchantSeenValue());
+  EXPECT_EQ(queue().pendingBookingsCount(), 7);
+}
+
+TEST_F(PendingQueueTest, ARefusedAcknowledgeOnlyClearsTheSeenFlag) {
+  sandbox().script("PUT", requestPath("rr-10001-08"), sandbox::Fault::withStatus(409));
+  perform(Action::kTypeAcknowledge, "rr-10001-08", 0.4);
+  advance(0.5);
+  EXPECT_TRUE(queue().bookingWithId("rr-10001-08")->merchantSeenValue());
+  EXPECT_EQ(statusOf("rr-10001-08"), "user_declined");
+  advance(1.0);
+  ASSERT_TRUE(waitFor([&] { return answers.size() == 1; }));
+  EXPECT_EQ(answers, (std::vector<std::string>{"rr-10001-08 failed 12000"}));
+  EXPECT_FALSE(queue().bookingWithId("rr-10001-08")->merchantSeenValue());
+  EXPECT_EQ(statusOf("rr-10001-08"), "user_declined");
+  EXPECT_EQ(body(puts("rr-10001-08")[0]), (foundation::Json{{"merchant_seen", "true"}}));
+}
+
+TEST_F(PendingQueueTest, LeavingTheInboxAppliesEveryWaitingReplyWithoutUIAndSendsThemLater) {
+  perform(Action::kTypeAccept, "rr-10001-01", 3.4);
+  perform(Action::kTypeDecline, "rr-10001-05", 3.4);
+  queue().performAllPendingActionsWithoutUIupdate();
+  EXPECT_FALSE(queue().hasEvalTimer());
+  EXPECT_TRUE(queue().actionBookings().empty());
+  EXPECT_EQ(statusOf("rr-10001-01"), "confirmed");
+  EXPECT_EQ(statusOf("rr-10001-05"), "merchant_declined");
+  EXPECT_TRUE(ui.empty());
+  EXPECT_TRUE(puts("rr-10001-01").empty());
+  advance(1.0);
+  ASSERT_TRUE(waitFor([&] { return answers.size() == 2; }));
+  EXPECT_EQ(puts("rr-10001-01").size(), 1u);
+  EXPECT_EQ(body(puts("rr-10001-05").at(0)), (foundation::Json{{"status", "merchant_declined"}}));
+}
+
+TEST_F(PendingQueueTest, ASendForABookingNoLongerStoredFailsWithoutARequest) {
+  perform(Action::kTypeDecline, "rr-10001-01", 0.4);
+  advance(0.5);
+  queue().bookingWithId("rr-10001-01")->deleteEntity();
+  advance(1.0);
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(answers, (std::vector<std::string>{"rr-10001-01 failed 13000"}));
+  EXPECT_TRUE(sandbox().requests("PUT", requestsPath()).empty());
+  EXPECT_TRUE(puts("rr-10001-01").empty());
+}
+
+TEST_F(PendingQueueTest, AFailedRefreshKeepsTheStoredBookings) {
+  sandbox().script("GET", requestsPath(), sandbox::Fault::withStatus(503));
+  bool done = false;
+  queue().updateRemoteBookings([&](bool success, const auto& error) {
+    EXPECT_FALSE(success);
+    EXPECT_TRUE(error);
+    done = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  EXPECT_EQ(queue().pendingBookingsCount(), 7);
+}
+
+}  // namespace
