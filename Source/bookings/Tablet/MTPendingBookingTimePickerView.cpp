@@ -64,7 +64,6 @@ std::shared_ptr<MTPendingBookingTimePickerCollectionViewCell> MTPendingBookingTi
 }
 
 void MTPendingBookingTimePickerCollectionViewCell::setup() {
-  const ui::Rect frame = this->frame();
   setBackgroundColor(ui::Color::white());
   const ui::Rect bounds{0, 0, kPillWidth, kPillHeight};
   setBackgroundView(pillBackground(bounds, whitePillImage()));
