@@ -36,12 +36,28 @@ mkdir -p "$out"
 # dashboard after the demo login, with the update alert of the status check on top.
 screens() {
   cat <<'LIST'
-settings          tablet  alert:Dismiss ; tap:profile_placeholder ; tap:Settings
-settings          phone   alert:Dismiss ; tap:Settings
-redeem            tablet  alert:Dismiss ; tap:floating_action_button ; tap:Redeem
-redeem            phone   alert:Dismiss ; tap:Redeem
+redeem            tablet  alert:Dismiss ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code
+redeem            phone   alert:Dismiss ; tap:Redeem ; alert:Dismiss ; tap:By code
 redeem-validated  tablet  alert:Dismiss ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2
 redeem-validated  phone   alert:Dismiss ; tap:Redeem ; alert:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2
+campaigns         tablet  alert:Dismiss ; tap:ic_gburger ; tap:Campaigns
+campaigns         phone   alert:Dismiss ; link:merchant-companion://merchant/center/deals
+deal              tablet  alert:Dismiss ; tap:ic_gburger ; tap:Campaigns ; tap:Pastry Box for Two at Blue Door Bakery
+deal              phone   alert:Dismiss ; link:merchant-companion://merchant/center/deals ; tap:Croissant Club Membership
+vouchers          tablet  alert:Dismiss ; tap:ic_gburger ; tap:Campaigns ; tap:Search all vouchers
+vouchers          phone   alert:Dismiss ; link:merchant-companion://merchant/center/deals ; tap:Search all vouchers
+voucher           tablet  alert:Dismiss ; tap:ic_gburger ; tap:Campaigns ; tap:Search all vouchers ; tap:#BDB-2002-USED
+voucher           phone   alert:Dismiss ; link:merchant-companion://merchant/center/deals ; tap:Search all vouchers ; tap:#BDB-2002-USED
+bookings          tablet  alert:Dismiss ; tap:floating_action_button ; tap:Bookings
+bookings-pending  tablet  alert:Dismiss ; tap:floating_action_button ; tap:Bookings ; tap:Pending
+payments          tablet  alert:Dismiss ; tap:ic_gburger ; tap:Payments
+payments          phone   alert:Dismiss ; link:merchant-companion://merchant/center/payments
+statement         tablet  alert:Dismiss ; tap:ic_gburger ; tap:Payments ; tap:$1,842.50
+statement         phone   alert:Dismiss ; link:merchant-companion://merchant/center/payments ; tap:$1,842.50
+reviews           tablet  alert:Dismiss ; tap:ic_gburger ; tap:Customers
+reviews           phone   alert:Dismiss ; link:merchant-companion://merchant/center/customers
+settings          tablet  alert:Dismiss ; tap:profile_placeholder ; tap:Settings
+settings          phone   alert:Dismiss ; tap:Settings
 help              tablet  alert:Dismiss ; tap:ic_help_image
 LIST
 }
@@ -76,7 +92,7 @@ while read -r name idiom steps; do
   [ -z "$name" ] && continue
   [ -n "$only" ] && [ "$name" != "$only" ] && continue
   echo "$name|$idiom|$steps"
-done < <(screens) | xargs -d '\n' -P "$(nproc)" -I{} bash -c 'IFS="|" read -r n i s <<<"{}"; render "$n" "$i" "$s"' || failed=1
+done < <(screens) | xargs -d '\n' -P "$(nproc)" -n1 bash -c 'IFS="|" read -r n i s <<<"$1"; render "$n" "$i" "$s"' _ || failed=1
 
 if [ "$failed" != 0 ]; then
   echo "screenshots: some screens were not reached" >&2
