@@ -1,5 +1,7 @@
 #include "Source/growth/CapIncrease/CapIncreasePresenter.h"
 
+#include "Source/growth/CapIncrease/CapIncreaseViewController.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -73,4 +75,9 @@ void CapIncreasePresenter::didFailFetchDeal(const MTAbstractError& error) {
     screen->showLoading(false);
     screen->showError(error);
   }
+}
+
+void CapIncreasePresenter::registerModule() {
+  CapIncreaseViewController::registerStoryboard();
+  MTRouterModules::registerPresenterClass(kClassName, [] { return presenterWithConfiguredDependencies(); });
 }

@@ -7,6 +7,7 @@
 #include "Source/growth/ImpactReport/ImpactReportProtocols.h"
 #include "Source/growth/ImpactReport/ImpactReportViews.h"
 #include "Source/growth/Tracking/ImpactReportTracker.h"
+#include "Source/shell/module/MTAbstractPresenter.h"
 #include "Source/shell/module/MTModuleViewController.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewLayout.h"

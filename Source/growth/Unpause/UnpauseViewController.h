@@ -4,6 +4,7 @@
 
 #include "Source/growth/Unpause/UnpauseDealCardView.h"
 #include "Source/growth/Unpause/UnpauseProtocols.h"
+#include "Source/shell/module/MTAbstractPresenter.h"
 #include "Source/shell/module/MTModuleViewController.h"
 #include "Source/uikit/KVPrimaryButton.h"
 #include "Source/uikit/KVSecondaryButton.h"
