@@ -90,22 +90,16 @@ void CapIncreaseSlider::draw(ui::GraphicsContext& context, const ui::Rect& rect)
 
 CapIncreaseOptionTableViewCell::CapIncreaseOptionTableViewCell(const std::string& reuseIdentifier)
     : ui::TableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
-  auto content = contentView();
   titlelLabel_ = std::make_shared<ui::Label>();
   titlelLabel_->setNumberOfLines(2);
-  content->addSubview(titlelLabel_);
   currentLabel_ = std::make_shared<ui::Label>();
-  content->addSubview(currentLabel_);
   increaseLabel_ = std::make_shared<ui::Label>();
   increaseLabel_->setTextAlignment(ui::TextAlignment::Right);
-  content->addSubview(increaseLabel_);
   progressView_ = std::make_shared<CapIncreaseBarView>(ui::Rect(0, 0, 200, 12));
-  content->addSubview(progressView_);
   selectedButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(0, 0, 44, 44));
   selectedButton_->setImage(ui::Image::named("check-off"), ui::ControlState::Normal);
   selectedButton_->setImage(ui::Image::named("check-on"), ui::ControlState::Selected);
   selectedButton_->setAccessibilityIdentifier("cap_option_select");
-  content->addSubview(selectedButton_);
   selectedButton_->addTarget(
       this, [this](ui::Control& sender) { selectionChanged(static_cast<ui::Button&>(sender)); },
       ui::ControlEvent::TouchUpInside);
@@ -124,6 +118,15 @@ void CapIncreaseOptionTableViewCell::applyStyle() {
 
 void CapIncreaseOptionTableViewCell::awakeFromNib() {
   ui::TableViewCell::awakeFromNib();
+  if (!assembled_) {
+    // The content joins the cell only once the cell is owned.
+    assembled_ = true;
+    auto content = contentView();
+    for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{titlelLabel_, currentLabel_, increaseLabel_,
+                                                                             progressView_, selectedButton_}) {
+      content->addSubview(view);
+    }
+  }
   applyStyle();
 }
 
@@ -183,11 +186,14 @@ CapIncreaseDealTableViewCell::CapIncreaseDealTableViewCell(const std::string& re
     : ui::TableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
   titlelLabel_ = std::make_shared<ui::Label>();
   titlelLabel_->setNumberOfLines(2);
-  contentView()->addSubview(titlelLabel_);
 }
 
 void CapIncreaseDealTableViewCell::awakeFromNib() {
   ui::TableViewCell::awakeFromNib();
+  if (!assembled_) {
+    assembled_ = true;
+    contentView()->addSubview(titlelLabel_);
+  }
   titlelLabel_->setFont(F::MTRegularFontWithSize(16));
   titlelLabel_->setTextColor(C::MTDarkGrayColor());
 }
@@ -204,12 +210,19 @@ void CapIncreaseDealTableViewCell::layoutSubviews() {
 
 CapIncreaseBannerView::CapIncreaseBannerView(const ui::Rect& frame) : ui::View(frame) {
   imageView_ = std::make_shared<KVFontImageView>(ui::Rect(0, 0, 40, 40));
-  addSubview(imageView_);
   mainLabel_ = std::make_shared<ui::Label>();
   mainLabel_->setNumberOfLines(2);
-  addSubview(mainLabel_);
   secondaryLabel_ = std::make_shared<ui::Label>();
   secondaryLabel_->setNumberOfLines(2);
+}
+
+// Subviews join once the view is owned (it cannot take them while it is being built).
+void CapIncreaseBannerView::willMoveToSuperview(const std::shared_ptr<ui::View>& superview) {
+  ui::View::willMoveToSuperview(superview);
+  if (assembled_) return;
+  assembled_ = true;
+  addSubview(imageView_);
+  addSubview(mainLabel_);
   addSubview(secondaryLabel_);
 }
 

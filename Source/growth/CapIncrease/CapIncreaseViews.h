@@ -90,6 +90,7 @@ class CapIncreaseOptionTableViewCell : public ui::TableViewCell {
  private:
   void applyStyle();
 
+  bool assembled_ = false;
   std::shared_ptr<ui::Label> titlelLabel_;
   std::shared_ptr<ui::Label> currentLabel_;
   std::shared_ptr<ui::Label> increaseLabel_;
@@ -109,6 +110,7 @@ class CapIncreaseDealTableViewCell : public ui::TableViewCell {
   void layoutSubviews() override;
 
  private:
+  bool assembled_ = false;
   std::shared_ptr<ui::Label> titlelLabel_;
 };
 
@@ -125,8 +127,10 @@ class CapIncreaseBannerView : public ui::View {
   const std::shared_ptr<ui::Label>& secondaryLabel() const { return secondaryLabel_; }
   const std::shared_ptr<KVFontImageView>& imageView() const { return imageView_; }
   void layoutSubviews() override;
+  void willMoveToSuperview(const std::shared_ptr<ui::View>& superview) override;
 
  private:
+  bool assembled_ = false;
   std::shared_ptr<ui::Label> mainLabel_;
   std::shared_ptr<ui::Label> secondaryLabel_;
   std::shared_ptr<KVFontImageView> imageView_;

@@ -127,10 +127,13 @@ void ImpactReportViewController::layoutContent() {
                                      std::max(0.0, height - top)));
   const auto size = cardSize();
   const double side = std::max(0.0, (collectionView_->width() - size.width) / 2);
-  if (collectionViewLayout_->itemSize.width != size.width || collectionViewLayout_->sectionInset.left != side) {
+  const ui::Size header{collectionView_->width(), kHeaderHeight};
+  if (collectionViewLayout_->itemSize.width != size.width || collectionViewLayout_->sectionInset.left != side ||
+      collectionViewLayout_->headerReferenceSize.width != header.width ||
+      collectionViewLayout_->headerReferenceSize.height != header.height) {
     collectionViewLayout_->itemSize = size;
     collectionViewLayout_->sectionInset = {0, side, 10, side};
-    collectionViewLayout_->headerReferenceSize = {collectionView_->width(), kHeaderHeight};
+    collectionViewLayout_->headerReferenceSize = header;
     collectionViewLayout_->invalidateLayout();
   }
   const double panelWidth = std::min(panelWidth_, width);

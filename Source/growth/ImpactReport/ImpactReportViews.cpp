@@ -32,8 +32,15 @@ std::string impactReportFormattedCount(std::int64_t count) {
 ImpactReportTopView::ImpactReportTopView(const ui::Rect& frame) : ui::View(frame) {
   timeSlots_ = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"", "", ""});
   timeSlots_->setAccessibilityIdentifier("impactreport_time_slots");
-  addSubview(timeSlots_);
   lineSeparatorView_ = std::make_shared<ui::View>();
+}
+
+// Subviews join once the view is owned (it cannot take them while it is being built).
+void ImpactReportTopView::willMoveToSuperview(const std::shared_ptr<ui::View>& superview) {
+  ui::View::willMoveToSuperview(superview);
+  if (assembled_) return;
+  assembled_ = true;
+  addSubview(timeSlots_);
   addSubview(lineSeparatorView_);
 }
 
@@ -66,6 +73,10 @@ void ImpactReportTopView::customize() {
     timeSlots_->setBackgroundColor(C::MTBackgroundGrayColor());
     timeSlots_->setTintColor(C::MTDarkGrayColor());
     timeSlots_->setTitleTextAttributes(normal, ui::ControlState::Normal);
+    // The selected segment is filled with the tint: its title reads in white.
+    ui::TextAttributes selected = normal;
+    selected.foregroundColor = ui::Color::white();
+    timeSlots_->setTitleTextAttributes(selected, ui::ControlState::Selected);
   } else {
     lineSeparatorView_->setBackgroundColor(C::MTMediumGrayColor());
     timeSlots_->setBackgroundColor(ui::Color::white());
@@ -87,8 +98,18 @@ void ImpactReportTopView::layoutSubviews() {
 
 ImpactReportHeaderView::ImpactReportHeaderView() {
   titleLabel_ = std::make_shared<ui::Label>(ui::Rect(0, 0, 300, 40));
-  titleLabel_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
+}
+
+void ImpactReportHeaderView::willMoveToSuperview(const std::shared_ptr<ui::View>& superview) {
+  ui::CollectionReusableView::willMoveToSuperview(superview);
+  if (assembled_) return;
+  assembled_ = true;
   addSubview(titleLabel_);
+}
+
+void ImpactReportHeaderView::layoutSubviews() {
+  ui::CollectionReusableView::layoutSubviews();
+  titleLabel_->setFrame(ui::Rect(4, 0, std::max(0.0, bounds().size.width - 8), bounds().size.height));
 }
 
 void ImpactReportHeaderView::setup(const std::string& title) {
@@ -105,14 +126,20 @@ ImpactReportErrorView::ImpactReportErrorView(const ui::Rect& frame) : ui::View(f
   imageView_ = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 48, 48));
   imageView_->setImage(ui::Image::named("tablet_ic_error"));
   imageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
-  addSubview(imageView_);
   titleLabel_ = std::make_shared<ui::Label>();
   titleLabel_->setNumberOfLines(0);
   titleLabel_->setTextAlignment(ui::TextAlignment::Center);
-  addSubview(titleLabel_);
   detailsLabel_ = std::make_shared<ui::Label>();
   detailsLabel_->setNumberOfLines(0);
   detailsLabel_->setTextAlignment(ui::TextAlignment::Center);
+}
+
+void ImpactReportErrorView::willMoveToSuperview(const std::shared_ptr<ui::View>& superview) {
+  ui::View::willMoveToSuperview(superview);
+  if (assembled_) return;
+  assembled_ = true;
+  addSubview(imageView_);
+  addSubview(titleLabel_);
   addSubview(detailsLabel_);
 }
 
@@ -147,9 +174,15 @@ void ImpactReportErrorView::layoutSubviews() {
 ImpactReportPlatformView::ImpactReportPlatformView() : ui::View(ui::Rect(0, 0, kWidth, kHeight)) {
   valueLabel_ = std::make_shared<ui::Label>(ui::Rect(0, 0, kWidth, 28));
   valueLabel_->setTextAlignment(ui::TextAlignment::Center);
-  addSubview(valueLabel_);
   titleLabel_ = std::make_shared<ui::Label>(ui::Rect(0, 30, kWidth, 18));
   titleLabel_->setTextAlignment(ui::TextAlignment::Center);
+}
+
+void ImpactReportPlatformView::willMoveToSuperview(const std::shared_ptr<ui::View>& superview) {
+  ui::View::willMoveToSuperview(superview);
+  if (assembled_) return;
+  assembled_ = true;
+  addSubview(valueLabel_);
   addSubview(titleLabel_);
 }
 
@@ -164,28 +197,24 @@ void ImpactReportPlatformView::setup(std::int64_t count, const std::string& titl
 
 // MARK: Card
 
-ImpactReportItemCollectionViewCell::ImpactReportItemCollectionViewCell(const std::string& reuseIdentifier) {
+ImpactReportItemCollectionViewCell::ImpactReportItemCollectionViewCell(const std::string& reuseIdentifier)
+    : ruid_(reuseIdentifier) {
   setReuseIdentifier(reuseIdentifier);
-  auto content = contentView();
   totalValueLabel_ = std::make_shared<ui::Label>();
   totalValueLabel_->setTextAlignment(ui::TextAlignment::Center);
   totalValueLabel_->setAccessibilityIdentifier(reuseIdentifier + "_total");
-  content->addSubview(totalValueLabel_);
   titleLabel_ = std::make_shared<ui::Label>();
   titleLabel_->setTextAlignment(ui::TextAlignment::Center);
   titleLabel_->setNumberOfLines(2);
-  content->addSubview(titleLabel_);
   helpImageView_ = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 24, 24));
   helpImageView_->setImage(ui::Image::named("icon-info-b"));
   helpImageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
   helpImageView_->setAccessibilityIdentifier(reuseIdentifier + "_help");
-  content->addSubview(helpImageView_);
   // Only the views card carries the platform figures.
   if (reuseIdentifier == ImpactReportImpressionsKolvaneDO::kRuid) {
     emailPlatformView_ = std::make_shared<ImpactReportPlatformView>();
     mobilePlatformView_ = std::make_shared<ImpactReportPlatformView>();
     webPlatformView_ = std::make_shared<ImpactReportPlatformView>();
-    for (const auto& platform : {emailPlatformView_, mobilePlatformView_, webPlatformView_}) content->addSubview(platform);
   }
 }
 
@@ -201,6 +230,17 @@ void ImpactReportItemCollectionViewCell::applyStyle() {
 
 void ImpactReportItemCollectionViewCell::awakeFromNib() {
   ui::CollectionViewCell::awakeFromNib();
+  if (!assembled_) {
+    // The content joins the cell only once the cell is owned.
+    assembled_ = true;
+    auto content = contentView();
+    for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{totalValueLabel_, titleLabel_, helpImageView_}) {
+      content->addSubview(view);
+    }
+    for (const auto& platform : {emailPlatformView_, mobilePlatformView_, webPlatformView_}) {
+      if (platform) content->addSubview(platform);
+    }
+  }
   applyStyle();
 }
 
@@ -254,6 +294,7 @@ void ImpactReportItemCollectionViewCell::layoutPlatformViews() {
 
 void ImpactReportItemCollectionViewCell::layoutSubviews() {
   ui::CollectionViewCell::layoutSubviews();
+  contentView()->setFrame(bounds());
   const double width = bounds().size.width;
   const double height = bounds().size.height;
   const bool hasPlatforms = !laidOut_.empty();
@@ -284,9 +325,9 @@ void ImpactReportItemCollectionViewCell::layoutSubviews() {
 }
 
 void ImpactReportItemCollectionViewCell::onHelp() {
-  if (reuseIdentifier() == ImpactReportImpressionsKolvaneDO::kRuid) {
+  if (ruid_ == ImpactReportImpressionsKolvaneDO::kRuid) {
     tracker_.trackViewsToolTip();
-  } else if (reuseIdentifier() == ImpactReportClicksKolvaneDO::kRuid) {
+  } else if (ruid_ == ImpactReportClicksKolvaneDO::kRuid) {
     tracker_.trackClicksToolTip();
   }
   if (auto delegate = delegate_.lock()) delegate->helpTouchUpInside(helpTitle_, helpBody_);

@@ -38,8 +38,10 @@ class ImpactReportTopView : public ui::View {
   double preferredHeight() const { return top_ + height_ + bottom_ + separatorHeight_; }
 
   void layoutSubviews() override;
+  void willMoveToSuperview(const std::shared_ptr<ui::View>& superview) override;
 
  private:
+  bool assembled_ = false;
   std::shared_ptr<ui::SegmentedControl> timeSlots_;
   std::shared_ptr<ui::View> lineSeparatorView_;
   double leading_ = 0;
@@ -57,8 +59,11 @@ class ImpactReportHeaderView : public ui::CollectionReusableView {
   ImpactReportHeaderView();
   void setup(const std::string& title);
   const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
+  void willMoveToSuperview(const std::shared_ptr<ui::View>& superview) override;
+  void layoutSubviews() override;
 
  private:
+  bool assembled_ = false;
   std::shared_ptr<ui::Label> titleLabel_;
 };
 
@@ -71,8 +76,10 @@ class ImpactReportErrorView : public ui::View {
   const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
   const std::shared_ptr<ui::Label>& detailsLabel() const { return detailsLabel_; }
   void layoutSubviews() override;
+  void willMoveToSuperview(const std::shared_ptr<ui::View>& superview) override;
 
  private:
+  bool assembled_ = false;
   std::shared_ptr<ui::ImageView> imageView_;
   std::shared_ptr<ui::Label> titleLabel_;
   std::shared_ptr<ui::Label> detailsLabel_;
@@ -87,8 +94,10 @@ class ImpactReportPlatformView : public ui::View {
   void setup(std::int64_t count, const std::string& title);
   const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
   const std::shared_ptr<ui::Label>& valueLabel() const { return valueLabel_; }
+  void willMoveToSuperview(const std::shared_ptr<ui::View>& superview) override;
 
  private:
+  bool assembled_ = false;
   std::shared_ptr<ui::Label> titleLabel_;
   std::shared_ptr<ui::Label> valueLabel_;
 };
@@ -125,6 +134,9 @@ class ImpactReportItemCollectionViewCell : public ui::CollectionViewCell {
   void applyStyle();
   void layoutPlatformViews();
 
+  bool assembled_ = false;
+  // The card's reuse identifier as the items name it (the collection keeps its own form).
+  std::string ruid_;
   ImpactReportTracker tracker_;
   std::shared_ptr<ImpactReportPlatformView> emailPlatformView_;
   std::shared_ptr<ImpactReportPlatformView> mobilePlatformView_;

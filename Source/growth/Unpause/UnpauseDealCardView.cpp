@@ -20,31 +20,39 @@ UnpauseDealCardView::UnpauseDealCardView(const ui::Rect& frame) : ui::View(frame
   statusLabel_->setFont(F::MTSemiBoldFontWithSize(12));
   statusLabel_->setTextColor(ui::Color::white());
   statusLabel_->setTextAlignment(ui::TextAlignment::Center);
-  addSubview(statusLabel_);
   titleLabel_ = std::make_shared<ui::Label>();
   titleLabel_->setFont(F::MTRegularFontWithSize(18));
   titleLabel_->setTextColor(C::MTDarkGrayColor());
   titleLabel_->setNumberOfLines(2);
-  addSubview(titleLabel_);
   locationLabel_ = std::make_shared<ui::Label>();
   locationLabel_->setFont(F::MTRegularFontWithSize(13));
   locationLabel_->setTextColor(C::MTMediumGrayColor());
-  addSubview(locationLabel_);
   divider_ = std::make_shared<ui::View>();
   divider_->setBackgroundColor(C::MTLightGrayColor());
-  addSubview(divider_);
   for (std::size_t i = 0; i < 4; ++i) {
     figureTitles_[i] = std::make_shared<ui::Label>();
     figureTitles_[i]->setFont(F::MTRegularFontWithSize(11));
     figureTitles_[i]->setTextColor(C::MTMediumGrayColor());
     figureTitles_[i]->setAdjustsFontSizeToFitWidth(true);
     figureTitles_[i]->setMinimumScaleFactor(0.7);
-    addSubview(figureTitles_[i]);
     figureTexts_[i] = std::make_shared<ui::Label>();
     figureTexts_[i]->setFont(F::MTLightFontWithSize(22));
     figureTexts_[i]->setTextColor(C::MTDarkGrayColor());
     figureTexts_[i]->setAdjustsFontSizeToFitWidth(true);
     figureTexts_[i]->setMinimumScaleFactor(0.6);
+  }
+}
+
+// Subviews join once the view is owned (it cannot take them while it is being built).
+void UnpauseDealCardView::willMoveToSuperview(const std::shared_ptr<ui::View>& superview) {
+  ui::View::willMoveToSuperview(superview);
+  if (assembled_) return;
+  assembled_ = true;
+  for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{statusLabel_, titleLabel_, locationLabel_, divider_}) {
+    addSubview(view);
+  }
+  for (std::size_t i = 0; i < 4; ++i) {
+    addSubview(figureTitles_[i]);
     addSubview(figureTexts_[i]);
   }
 }

@@ -18,6 +18,7 @@ class UnpauseDealCardView : public ui::View {
                            const std::string& status3Title, const std::string& status3Text,
                            const std::string& status4Title, const std::string& status4Text);
   void layoutSubviews() override;
+  void willMoveToSuperview(const std::shared_ptr<ui::View>& superview) override;
 
   const std::shared_ptr<ui::Label>& statusLabel() const { return statusLabel_; }
   const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
@@ -27,6 +28,7 @@ class UnpauseDealCardView : public ui::View {
   const std::shared_ptr<ui::Label>& figureText(int i) const { return figureTexts_[static_cast<std::size_t>(i)]; }
 
  private:
+  bool assembled_ = false;
   std::shared_ptr<ui::Label> statusLabel_;
   std::shared_ptr<ui::Label> titleLabel_;
   std::shared_ptr<ui::Label> locationLabel_;

@@ -23,13 +23,11 @@ UnpauseNotificationBanner::UnpauseNotificationBanner() : ui::View(ui::Rect(0, -k
   setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
   imageView_ = std::make_shared<ui::ImageView>(ui::Rect(12, (kHeight - kImageSize) / 2 - 4, kImageSize, kImageSize));
   imageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
-  addSubview(imageView_);
   titleLabel_ = std::make_shared<ui::Label>(ui::Rect(64, 6, 320 - 76, kHeight - 20));
   titleLabel_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
   titleLabel_->setNumberOfLines(2);
   titleLabel_->setTextColor(ui::Color::white());
   titleLabel_->setFont(UIFontRedemption1::MTRegularFontWithSize(14));
-  addSubview(titleLabel_);
   handle_ = std::make_shared<ui::View>(ui::Rect(0, kHeight - 14, 320, 14));
   handle_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
   handle_->setAccessibilityIdentifier("unpause_banner_handle");
@@ -37,7 +35,17 @@ UnpauseNotificationBanner::UnpauseNotificationBanner() : ui::View(ui::Rect(0, -k
   grip->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin | ui::Autoresizing::FlexibleRightMargin);
   grip->setBackgroundColor(UIColorMerchant::MTMediumGrayColor());
   grip->layer()->setCornerRadius(2);
-  handle_->addSubview(grip);
+  grip_ = grip;
+}
+
+// Subviews join once the view is owned (it cannot take them while it is being built).
+void UnpauseNotificationBanner::willMoveToSuperview(const std::shared_ptr<ui::View>& superview) {
+  ui::View::willMoveToSuperview(superview);
+  if (assembled_) return;
+  assembled_ = true;
+  addSubview(imageView_);
+  addSubview(titleLabel_);
+  handle_->addSubview(grip_);
   addSubview(handle_);
 }
 

@@ -46,12 +46,15 @@ class UnpauseNotificationBanner : public ui::View {
 
  private:
   bool isSafeToRunAction() const;
+  void willMoveToSuperview(const std::shared_ptr<ui::View>& superview) override;
+  bool assembled_ = false;
 
   std::shared_ptr<MTFeatureRouter> sharedRouter_;
   std::function<bool()> safetyCheck_;
   std::shared_ptr<ui::Label> titleLabel_;
   std::shared_ptr<ui::ImageView> imageView_;
   std::shared_ptr<ui::View> handle_;
+  std::shared_ptr<ui::View> grip_;
   Block actionBlock_;
   Block dismissBlock_;
   bool notificationVisible_ = false;
