@@ -172,11 +172,13 @@ void CapIncreaseOptionTableViewCell::selectionChanged(ui::Button& sender) {
 void CapIncreaseOptionTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   const double width = contentView()->bounds().size.width;
-  const double inner = std::max(0.0, width - 16 - 16 - 52);
+  // Without its check button (the result screen) a row uses the whole width.
+  const double inner = std::max(0.0, width - 32 - (selectedButton_->isHidden() ? 0 : 52));
   selectedButton_->setFrame(ui::Rect(width - 16 - 44, 14, 44, 44));
   titlelLabel_->setFrame(ui::Rect(16, 12, inner, 44));
-  currentLabel_->setFrame(ui::Rect(16, 60, inner * 0.55, 18));
-  increaseLabel_->setFrame(ui::Rect(16 + inner * 0.55, 60, inner * 0.45, 18));
+  const double currentWidth = std::min(currentLabel_->sizeThatFits({inner, 18}).width, inner * 0.6);
+  currentLabel_->setFrame(ui::Rect(16, 60, currentWidth, 18));
+  increaseLabel_->setFrame(ui::Rect(16 + currentWidth + 8, 60, std::max(0.0, inner - currentWidth - 8), 18));
   progressView_->setFrame(ui::Rect(16, 84, inner, 12));
 }
 
