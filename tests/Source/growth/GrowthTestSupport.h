@@ -159,11 +159,13 @@ class GrowthSandboxTest : public BackendSandboxFixture {
   void logInHarbourCoffee() {
     auto user = logIn("manager@harbour.example", "harbour-demo");
     ASSERT_TRUE(user);
-    for (const auto& merchant : user->merchants()) {
-      if (merchant->identifier() != std::optional<std::string>("10003")) continue;
-      merchant->setUuid(std::string(kHarbourCoffeeUUID));
-      user->setMerchantLogin(merchant);
+    auto merchant = KVMerchant::fetchWithIdentifier(std::string("10003"));
+    if (!merchant) {
+      merchant = KVMerchant::createEntity();
+      merchant->setIdentifier(std::string("10003"));
     }
+    merchant->setUuid(std::string(kHarbourCoffeeUUID));
+    user->setMerchantLogin(merchant);
     KVManagedObject::persistContext();
   }
 
