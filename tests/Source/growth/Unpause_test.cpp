@@ -110,6 +110,8 @@ TEST_P(UnpauseFlowTest, TheBannerComesThreeSecondsAfterASuccessfulCheckAndGivesW
   settle(0.1);
   ASSERT_TRUE(bannerShown());
   EXPECT_EQ(presenter_->unpauseBanner()->titleLabel()->text(), "Your deal is paused.\nTap to sell it again");
+  settle(0.5);  // slid in
+  EXPECT_EQ(presenter_->unpauseBanner()->frame().origin.y, 0);
   snapshot("unpause-banner");
 
   MTNotificationManager::postRedemptionFlowStrated();
