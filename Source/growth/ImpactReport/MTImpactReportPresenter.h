@@ -38,6 +38,8 @@ class MTImpactReportPresenter
   std::optional<std::string> dealUUID() const override { return dealUUID_; }
   void setDealUUID(const std::string& uuid) override { dealUUID_ = uuid; }
   void setDealUUID(const std::optional<std::string>& uuid) { dealUUID_ = uuid; }
+  // The tab to open on, as an opener that only knows the router's protocol sets it.
+  void setInitialSegment(int segment) override { setDefaultTab(segment); }
 
  private:
   std::optional<std::string> dealUUID_;

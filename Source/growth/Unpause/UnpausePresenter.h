@@ -10,6 +10,7 @@
 #include "Source/growth/Unpause/UnpauseObjectCreator.h"
 #include "Source/growth/Unpause/UnpauseProtocols.h"
 #include "Source/shell/module/MTPresenter.h"
+#include "Source/shell/router/MTRouterModules.h"
 #include "platform/ui/ViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
@@ -35,7 +36,8 @@ class UnpauseSuccessViewProtocol {
 class UnpausePresenter : public MTPresenter<UnpausePresenter, UnpauseViewProtocol, UnpauseInteractorInputProtocol>,
                          public UnpausePresenterProtocol,
                          public UnpauseErrorRecovererProtocol,
-                         public UnpauseInteractorOutputProtocol {
+                         public UnpauseInteractorOutputProtocol,
+                         public MTUnpauseMessageHandlerProtocol {
  public:
   using Interactor = UnpauseInteractor;
   static constexpr const char* kClassName = "UnpausePresenter";
@@ -50,8 +52,8 @@ class UnpausePresenter : public MTPresenter<UnpausePresenter, UnpauseViewProtoco
 
   // Called by the messages manager for an "UNPAUSE" message.
   const std::optional<std::string>& messageUUID() const { return messageUUID_; }
-  void setMessageUUID(const std::optional<std::string>& uuid) { messageUUID_ = uuid; }
-  void eventHandleUnpauseMessage();
+  void setMessageUUID(const std::optional<std::string>& uuid) override { messageUUID_ = uuid; }
+  void eventHandleUnpauseMessage() override;
 
   // UnpausePresenterProtocol
   void eventViewReady() override;

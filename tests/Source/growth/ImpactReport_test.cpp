@@ -94,6 +94,10 @@ TEST(ImpactReportPresenterTest, TheDefaultTabIsDayUnlessWeekOrMonthIsAsked) {
     presenter.setDefaultTab(given);
     EXPECT_EQ(presenter.defaultTab(), kept) << given;
   }
+  // The dashboard sets the tab through the router's protocol.
+  auto module = std::make_shared<MTImpactReportPresenter>();
+  std::static_pointer_cast<MTFeatureRefreshProtocol>(module)->setInitialSegment(1);
+  EXPECT_EQ(module->defaultTab(), 1);
 }
 
 // The interactor's answers for each completion the client may give.

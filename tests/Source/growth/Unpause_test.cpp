@@ -157,14 +157,17 @@ TEST_P(UnpauseFlowTest, AMerchantWithALiveDealGetsNoBannerAndTheMessageIsAcknowl
   bool fetched = false;
   KVAPI::messageClient()->getMessagesPage(1, 25, [&](const auto&, const auto&) { fetched = true; });
   ASSERT_TRUE(waitFor([&] { return fetched; }));
-  presenter_ = MTModuleBuilder::build<ObservedUnpausePresenter>();
-  presenter_->setSafetyCheck([] { return true; });
-  presenter_->setMessageUUID(std::string("7002"));
-  presenter_->eventHandleUnpauseMessage();
+  // As the messages manager hands the message over, knowing only the router's protocol.
+  auto module = MTRouterModules::presenterWithConfiguredDependencies("UnpausePresenter");
+  auto handler = std::dynamic_pointer_cast<MTUnpauseMessageHandlerProtocol>(module);
+  ASSERT_TRUE(handler);
+  std::dynamic_pointer_cast<UnpausePresenter>(module)->setSafetyCheck([] { return true; });
+  handler->setMessageUUID(std::string("7002"));
+  handler->eventHandleUnpauseMessage();
   const std::string blueDoor = std::string("v2/merchants/") + kBlueDoorUUID;
   answer([&] { return acks(blueDoor, "7002") == 1u; });
   settle(5);
-  EXPECT_FALSE(presenter_->unpauseBanner());
+  EXPECT_FALSE(std::dynamic_pointer_cast<UnpausePresenter>(module)->unpauseBanner());
   // Only the live count was asked: the un-pausable list is not needed.
   EXPECT_EQ(sandbox().requests("GET", blueDoor + "/deals").size(), 1u);
 }
