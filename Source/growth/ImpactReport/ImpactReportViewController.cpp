@@ -122,6 +122,8 @@ void ImpactReportViewController::layoutContent() {
   const double height = view()->height();
   const double topHeight = topView_->preferredHeight();
   topView_->setFrame(ui::Rect(0, 0, width, topHeight));
+  // On the tablet the column of cards is centred, with its section titles above it.
+  if (!isPhone()) collectionLeading_ = collectionTrailing_ = std::max(0.0, (width - kPadCardWidth) / 2);
   const double top = topHeight + collectionTop_;
   collectionView_->setFrame(ui::Rect(collectionLeading_, top, std::max(0.0, width - collectionLeading_ - collectionTrailing_),
                                      std::max(0.0, height - top)));
