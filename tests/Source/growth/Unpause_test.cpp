@@ -184,6 +184,8 @@ TEST_P(UnpauseFlowTest, ConfirmedUnpauseShowsTheOverlayThenTheSuccessScreenAndAc
   EXPECT_EQ(screen->dealCard()->figureTitle(0)->text(), "SOLD");
   EXPECT_EQ(screen->dealCard()->figureText(0)->text(), "94");
   EXPECT_EQ(screen->dealCard()->figureText(1)->text(), "23");
+  EXPECT_EQ(screen->dealCard()->figureText(2)->text(), "$1,428.80");
+  EXPECT_EQ(screen->dealCard()->figureText(3)->text(), "2") << "its positive reviews";
   EXPECT_EQ(screen->dealCard()->locationLabel()->text().rfind("Seattle  \u2022  ", 0), 0u);
   EXPECT_EQ(screen->unpauseTitle()->text(), "Sell your paused deal again");
   if (!isPad()) EXPECT_EQ(screen->dealCardWidth(), screen->view()->bounds().size.width - 34);
@@ -242,6 +244,38 @@ TEST_P(UnpauseFlowTest, AFailedUnpauseOffersARetryThatSendsItAgain) {
   ASSERT_TRUE(ui::Interaction::chooseAlertAction("Retry"));
   answer([&] { return std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow()) != nullptr; });
   EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), 2u);
+  answer([&] { return acks(kCoffeeMerchantPath, kMessage) == 1u; });
+}
+
+TEST_P(UnpauseFlowTest, AKeptPresenterAsksForTheMerchantOfTheMoment) {
+  logInBlueDoor();
+  presenter_ = MTModuleBuilder::build<ObservedUnpausePresenter>();
+  presenter_->setSafetyCheck([] { return true; });
+  // Another login while the messages manager keeps the presenter.
+  logInHarbourCoffee();
+  checkAndWaitForBanner();
+  EXPECT_EQ(sandbox().requests("GET", std::string(kCoffeeMerchantPath) + "/deals").size(), 2u);
+  EXPECT_TRUE(sandbox().requests("GET", std::string("v2/merchants/") + kBlueDoorUUID + "/deals").empty());
+}
+
+TEST_P(UnpauseFlowTest, AnAcceptedUnpauseOfADealNoLongerStoredIsStillASuccess) {
+  logInHarbourCoffee();
+  makePresenter();
+  // The reviews count fails: the deal shows without its figure.
+  sandbox().script("GET", std::string(kCoffeeMerchantPath) + "/ugc/reviews", sandbox::Fault::withStatus(500, "{}"));
+  auto screen = openFromBanner();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->dealCard()->figureText(3)->text(), "-");
+  auto stored = KVDeal::fetchWithIdentifier(std::string(kCoffeeFlight));
+  ASSERT_TRUE(stored);
+  stored->deleteEntity();
+  ASSERT_TRUE(ui::Interaction::tap(screen->unpauseButton()));
+  settle();
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("Unpause"));
+  answer([&] { return std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow()) != nullptr; });
+  EXPECT_FALSE(ui::Interaction::visibleAlert()) << "no error for an accepted un-pause";
+  const std::string unpausePath = std::string(kCoffeeMerchantPath) + "/deals/" + kCoffeeFlight + "/unpause";
+  EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), 1u);
   answer([&] { return acks(kCoffeeMerchantPath, kMessage) == 1u; });
 }
 
