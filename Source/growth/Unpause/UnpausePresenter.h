@@ -52,7 +52,8 @@ class UnpausePresenter : public MTPresenter<UnpausePresenter, UnpauseViewProtoco
 
   // Called by the messages manager for an "UNPAUSE" message.
   const std::optional<std::string>& messageUUID() const { return messageUUID_; }
-  void setMessageUUID(const std::optional<std::string>& uuid) override { messageUUID_ = uuid; }
+  void setMessageUUID(const std::optional<std::string>& uuid) { messageUUID_ = uuid; }
+  void setMessageUUID(const std::string& uuid) override { messageUUID_ = uuid; }
   void eventHandleUnpauseMessage() override;
 
   // UnpausePresenterProtocol

@@ -110,7 +110,7 @@ class MTFeatureRefreshProtocol {
 class MTUnpauseMessageHandlerProtocol {
  public:
   virtual ~MTUnpauseMessageHandlerProtocol() = default;
-  virtual void setMessageUUID(const std::optional<std::string>& messageUUID) = 0;
+  virtual void setMessageUUID(const std::string& messageUUID) = 0;
   virtual void eventHandleUnpauseMessage() = 0;
 };
 
