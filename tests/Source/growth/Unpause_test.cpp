@@ -188,7 +188,9 @@ TEST_P(UnpauseFlowTest, ConfirmedUnpauseShowsTheOverlayThenTheSuccessScreenAndAc
   EXPECT_EQ(screen->dealCard()->figureText(3)->text(), "2") << "its positive reviews";
   EXPECT_EQ(screen->dealCard()->locationLabel()->text().rfind("Seattle  \u2022  ", 0), 0u);
   EXPECT_EQ(screen->unpauseTitle()->text(), "Sell your paused deal again");
-  if (!isPad()) EXPECT_EQ(screen->dealCardWidth(), screen->view()->bounds().size.width - 34);
+  if (!isPad()) {
+    EXPECT_EQ(screen->dealCardWidth(), screen->view()->bounds().size.width - 34);
+  }
   snapshot("unpause-screen");
 
   ASSERT_TRUE(ui::Interaction::tap(screen->unpauseButton()));
