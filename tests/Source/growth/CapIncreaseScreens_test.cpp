@@ -235,3 +235,70 @@ TEST(CapIncreaseBarTest, ProgressIsKeptWithinTheBarAndFillsBetweenTheCaps) {
 
 }  // namespace
 }  // namespace growth_test
+
+namespace growth_test {
+namespace {
+
+class RecordingCellDelegate : public CapIncreaseOptionTableViewCellDelegate {
+ public:
+  void cellSelected(CapIncreaseOptionTableViewCell&, bool selected) override { heard.push_back(selected); }
+  std::vector<bool> heard;
+};
+
+class CapIncreaseRowTest : public GrowthSandboxTest {
+ protected:
+  std::shared_ptr<CapIncreaseOptionTableViewCell> makeRow() {
+    auto cell = std::make_shared<CapIncreaseOptionTableViewCell>("ruid_option");
+    cell->awakeFromNib();
+    cell->setFrame(ui::Rect(0, 0, 375, CapIncreaseOptionTableViewCell::kHeight));
+    return cell;
+  }
+};
+
+TEST_F(CapIncreaseRowTest, EachLookShowsItsFiguresAndAReusedRowLosesTheFailureColour) {
+  auto cell = makeRow();
+  cell->setupDone(CapIncreaseOptionDO("o", "O", 40, 50, 10, IncreaseStatus::done));
+  EXPECT_EQ(cell->currentLabel()->text(), "40 sold of 60, new cap");
+  EXPECT_EQ(cell->increaseLabel()->text(), "+10 vouchers added");
+  EXPECT_NEAR(cell->progressView()->progressValue(), 2.0 / 3.0, 1e-6);
+
+  cell->setupEditable(CapIncreaseOptionDO("o", "O", 5, 0, 0, IncreaseStatus::pending), {});
+  EXPECT_EQ(cell->progressView()->progressValue(), 1.0) << "sales over a cap of 0 fill the bar";
+  EXPECT_EQ(cell->increaseLabel()->text(), "");
+  EXPECT_TRUE(cell->selectedButton()->isSelected());
+  cell->setupEditable(CapIncreaseOptionDO("o", "O", 0, 0, 0, IncreaseStatus::excluded), {});
+  EXPECT_EQ(cell->progressView()->progressValue(), 0.0);
+  EXPECT_FALSE(cell->selectedButton()->isSelected());
+
+  cell->setupFailed(CapIncreaseOptionDO("o", "O", 3, 10, 3, IncreaseStatus::failed));
+  EXPECT_EQ(cell->increaseLabel()->textColor(), UIColorMerchant::MTRedColor());
+  cell->prepareForReuse();
+  EXPECT_EQ(cell->increaseLabel()->textColor(), UIColorMerchant::MTKolvaneGreenColor());
+}
+
+TEST_F(CapIncreaseRowTest, TheCheckButtonTogglesAndTellsTheDelegate) {
+  showRoot();
+  auto cell = makeRow();
+  root_->view()->addSubview(cell);
+  auto delegate = std::make_shared<RecordingCellDelegate>();
+  cell->setupEditable(CapIncreaseOptionDO("o", "O", 3, 10, 3, IncreaseStatus::pending), delegate);
+  settle();
+  ASSERT_TRUE(ui::Interaction::tap(cell->selectedButton()));
+  ASSERT_TRUE(ui::Interaction::tap(cell->selectedButton()));
+  EXPECT_EQ(delegate->heard, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(cell->selectedButton()->isSelected());
+}
+
+TEST_F(CapIncreaseRowTest, TheBannerColoursAndTextsFollowTheOutcome) {
+  auto banner = std::make_shared<CapIncreaseBannerView>(ui::Rect(0, 0, 375, CapIncreaseBannerView::kHeight));
+  banner->setupWithStatus(CapIncreaseBannerViewStatus::success, std::string("Main"), std::string("More"));
+  EXPECT_EQ(banner->backgroundColor(), std::optional<ui::Color>(UIColorMerchant::MTPetrolBlueColor()));
+  EXPECT_EQ(banner->imageView()->iconIdentifier(), "\uE612");
+  banner->setupWithStatus(CapIncreaseBannerViewStatus::failure, std::string("Main"), std::nullopt);
+  EXPECT_EQ(banner->backgroundColor(), std::optional<ui::Color>(UIColorMerchant::MTRedColor()));
+  EXPECT_EQ(banner->imageView()->iconIdentifier(), "\uE600");
+  EXPECT_EQ(banner->secondaryLabel()->text(), "");
+}
+
+}  // namespace
+}  // namespace growth_test
