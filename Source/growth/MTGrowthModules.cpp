@@ -1,3 +1,11 @@
 #include "Source/growth/MTGrowthModules.h"
 
-void MTGrowthModules::registerModules() {}
+#include "Source/growth/CapIncrease/CapIncreasePresenter.h"
+#include "Source/growth/ImpactReport/MTImpactReportPresenter.h"
+#include "Source/growth/Unpause/UnpausePresenter.h"
+
+void MTGrowthModules::registerModules() {
+  MTImpactReportPresenter::registerModule();
+  CapIncreasePresenter::registerModule();
+  UnpausePresenter::registerModule();
+}

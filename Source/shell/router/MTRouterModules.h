@@ -105,6 +105,15 @@ class MTFeatureRefreshProtocol {
   virtual void setInitialSegment(int segment) { (void)segment; }
 };
 
+// The un-pause offer as the marketplace messages hand it an "UNPAUSE" message (adopted by the
+// growth subsystem's un-pause presenter, which the messages manager builds once and keeps).
+class MTUnpauseMessageHandlerProtocol {
+ public:
+  virtual ~MTUnpauseMessageHandlerProtocol() = default;
+  virtual void setMessageUUID(const std::string& messageUUID) = 0;
+  virtual void eventHandleUnpauseMessage() = 0;
+};
+
 // The support form as the router opens it (adopted by the account subsystem's support form
 // presenter): the form shows itself from the given controller, with the mail's subject and the
 // merchant it is about.

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Where one option of a cap increase stands.
+enum class IncreaseStatus : int { excluded = 0, pending = 1, failed = 2, done = 3 };
+
+// One option row of a cap increase. Rows are shared: an update changes the status in place and
+// every holder of the display object sees it.
+class CapIncreaseOptionDO {
+ public:
+  CapIncreaseOptionDO(std::string identifier, std::string title, std::int64_t sold, std::int64_t cap,
+                      std::int64_t increase, IncreaseStatus increaseStatus)
+      : identifier_(std::move(identifier)),
+        title_(std::move(title)),
+        sold_(sold),
+        cap_(cap),
+        increase_(increase),
+        increaseStatus_(increaseStatus) {}
+
+  const std::string& identifier() const { return identifier_; }
+  const std::string& title() const { return title_; }
+  std::int64_t sold() const { return sold_; }
+  std::int64_t cap() const { return cap_; }
+  std::int64_t increase() const { return increase_; }
+  IncreaseStatus increaseStatus() const { return increaseStatus_; }
+  void setIncreaseStatus(IncreaseStatus status) { increaseStatus_ = status; }
+
+ private:
+  std::string identifier_;
+  std::string title_;
+  std::int64_t sold_;
+  std::int64_t cap_;
+  std::int64_t increase_;
+  IncreaseStatus increaseStatus_;
+};

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include "Source/growth/CapIncrease/CapIncreasePresenter.h"
+#include "Source/growth/CapIncrease/CapIncreaseResultViewController.h"
+#include "Source/growth/CapIncrease/CapIncreaseViewController.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "Source/uikit/UIColorMerchant.h"
+#include "tests/Source/growth/GrowthTestSupport.h"
+
+namespace growth_test {
+namespace {
+
+class CapIncreaseScreensTest : public GrowthScreensTest {
+ protected:
+  void SetUp() override {
+    GrowthScreensTest::SetUp();
+    logInBlueDoor();
+    showRoot();
+  }
+  void TearDown() override {
+    screen_.reset();
+    GrowthScreensTest::TearDown();
+  }
+
+  // Opens the module as the deal detail does: the deal set, the screen presented in its
+  // navigation controller with a close button.
+  void open(const std::string& deal) {
+    auto presenter = MTRouterModules::presenterWithConfiguredDependencies("MTCapIncreasePresenter");
+    ASSERT_TRUE(presenter);
+    auto target = std::dynamic_pointer_cast<MTFeatureRefreshProtocol>(presenter);
+    ASSERT_TRUE(target);
+    target->setDealUUID(deal);
+    std::weak_ptr<ui::ViewController> root = root_;
+    presenter->preparePresenterWithViewPresentationBlock([this, presenter, root] {
+      auto view = presenter->prepareViewForPresentation();
+      auto navigation = view ? view->navigationController() : nullptr;
+      if (!navigation) return;
+      view->navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withTitle(
+          "Close", ui::BarButtonItemStyle::Plain, [this](ui::BarButtonItem&) {
+            root_->dismiss(true);
+          }));
+      if (auto from = root.lock()) from->present(navigation, true);
+    });
+    settle();
+    screen_ = std::dynamic_pointer_cast<CapIncreaseViewController>(presenter->viewController());
+    ASSERT_TRUE(screen_);
+  }
+  std::shared_ptr<CapIncreaseOptionTableViewCell> optionRow(int index) {
+    return std::dynamic_pointer_cast<CapIncreaseOptionTableViewCell>(
+        screen_->tableView()->cellForRow(ui::IndexPath::forRow(index + 1, 0)));
+  }
+  std::shared_ptr<CapIncreaseResultViewController> result() {
+    auto navigation = screen_->navigationController();
+    return navigation ? std::dynamic_pointer_cast<CapIncreaseResultViewController>(navigation->topViewController())
+                      : nullptr;
+  }
+  void update() {
+    ASSERT_TRUE(ui::Interaction::tap(screen_->actionButton()));
+    EXPECT_TRUE(KXProgressHUD::isVisible());
+    answer([&] { return result() != nullptr; });
+    settle();
+  }
+  std::vector<std::string> gaActions() const {
+    std::vector<std::string> actions;
+    for (const auto& event : ga_->of("DEAL_CAP")) {
+      actions.push_back(event.action + (event.value ? " " + std::to_string(*event.value) : std::string()));
+    }
+    return actions;
+  }
+
+  std::shared_ptr<CapIncreaseViewController> screen_;
+};
+
+TEST_P(CapIncreaseScreensTest, TheFirstProposalFillsEveryControl) {
+  ASSERT_TRUE(storeDealDetails(kPastryBox));
+  open(kPastryBox);
+  EXPECT_EQ(screen_->title(), "Raise the sales cap");
+  EXPECT_EQ(screen_->percentTextField()->text(), "30");
+  EXPECT_EQ(screen_->vouchersTextField()->text(), "90");
+  EXPECT_FLOAT_EQ(screen_->percentSlider()->value(), 0.3f);
+  EXPECT_TRUE(screen_->actionButton()->isEnabled());
+  EXPECT_TRUE(screen_->errorView()->isHidden());
+  ASSERT_EQ(screen_->tableView()->numberOfRows(0), 3);
+  auto first = optionRow(0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->reuseIdentifier(), "ruid_option");
+  EXPECT_EQ(first->titlelLabel()->text(), "Pastry box for four");
+  EXPECT_EQ(first->currentLabel()->text(), "55 sold of 100");
+  EXPECT_EQ(first->increaseLabel()->text(), "+30 vouchers");
+  EXPECT_TRUE(first->selectedButton()->isSelected());
+  EXPECT_NEAR(first->progressView()->progressValue(), 0.55, 1e-6);
+  EXPECT_EQ(optionRow(1)->increaseLabel()->text(), "+60 vouchers");
+  snapshot("cap-editor");
+}
+
+TEST_P(CapIncreaseScreensTest, TypingSlidingAndSelectingRecomputeAndAreCountedOnce) {
+  ASSERT_TRUE(storeDealDetails(kPastryBox));
+  open(kPastryBox);
+  ASSERT_TRUE(ui::Interaction::tap(screen_->percentTextField()));
+  ASSERT_TRUE(ui::Interaction::deleteBackward(2));
+  EXPECT_EQ(screen_->percentTextField()->text(), "0");
+  EXPECT_FALSE(screen_->actionButton()->isEnabled()) << "nothing to add";
+  ASSERT_TRUE(ui::Interaction::type("5"));
+  EXPECT_EQ(screen_->percentTextField()->text(), "5");
+  ASSERT_TRUE(ui::Interaction::type("0"));
+  EXPECT_EQ(screen_->percentTextField()->text(), "50");
+  EXPECT_EQ(screen_->vouchersTextField()->text(), "150");
+  ASSERT_TRUE(ui::Interaction::type("0"));
+  EXPECT_EQ(screen_->percentTextField()->text(), "100") << "500 % is cut to 100 %";
+
+  ASSERT_TRUE(ui::Interaction::tap(screen_->vouchersTextField()));
+  ASSERT_TRUE(ui::Interaction::deleteBackward(3));
+  ASSERT_TRUE(ui::Interaction::type("29"));
+  EXPECT_EQ(screen_->vouchersTextField()->text(), "29");
+  EXPECT_EQ(screen_->percentTextField()->text(), "9");
+  ASSERT_TRUE(ui::Interaction::type("99"));
+  EXPECT_EQ(screen_->vouchersTextField()->text(), "300") << "no more than the caps";
+
+  for (float value : {0.2f, 0.4f, 0.25f}) screen_->percentSlider()->slideTo(value);
+  EXPECT_EQ(screen_->percentTextField()->text(), "25");
+
+  // Switching the fullest option off leaves only the other in the total.
+  ASSERT_TRUE(ui::Interaction::tap(optionRow(0)->selectedButton()));
+  settle();
+  EXPECT_FALSE(optionRow(0)->selectedButton()->isSelected());
+  EXPECT_EQ(optionRow(0)->increaseLabel()->text(), "");
+  EXPECT_EQ(screen_->vouchersTextField()->text(), "50");
+  ASSERT_TRUE(ui::Interaction::tap(optionRow(0)->selectedButton()));
+  settle();
+  EXPECT_EQ(screen_->vouchersTextField()->text(), "75");
+
+  EXPECT_EQ(gaActions(), (std::vector<std::string>{"CHANGE_PERCENT", "CHANGE_TOTAL", "CHANGE_SLIDER",
+                                                   "CHANGE_UNSELECT_OPTION", "CHANGE_SELECT_OPTION"}));
+  update();
+  screen_->percentSlider()->slideTo(0.3f);
+  EXPECT_EQ(gaActions().back(), "CHANGE_SLIDER") << "counted again after an update";
+  EXPECT_EQ(gaActions()[gaActions().size() - 2], "DONE 25");
+}
+
+TEST_P(CapIncreaseScreensTest, ThePartialSuccessRetriesOnlyTheFailedOptionAndThenCloses) {
+  ASSERT_TRUE(storeDealDetails(kPastryBox));
+  open(kPastryBox);
+  sandbox().script("PUT", capPath(kPastryBox, "401011"), sandbox::Fault::withStatus(500, R"({"error":"down"})"));
+  update();
+  auto screen = result();
+  ASSERT_TRUE(screen);
+  EXPECT_FALSE(KXProgressHUD::isVisible());
+  EXPECT_EQ(screen->viewConfiguration(), CapIncreaseResultViewController::ViewConfiguration::someSuccess);
+  EXPECT_EQ(screen->bannerView()->mainLabel()->text(), "Some caps could not be updated.");
+  EXPECT_EQ(screen->bannerView()->secondaryLabel()->text(),
+            "It can take a few minutes until the new caps show everywhere.");
+  EXPECT_EQ(screen->bannerView()->backgroundColor(), std::optional<ui::Color>(UIColorMerchant::MTRedColor()));
+  EXPECT_EQ(screen->actionButton()->titleForState(ui::ControlState::Normal), std::optional<std::string>("Retry"));
+  auto failed = std::dynamic_pointer_cast<CapIncreaseOptionTableViewCell>(
+      screen->tableView()->cellForRow(ui::IndexPath::forRow(2, 0)));
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->increaseLabel()->text(), "This cap could not be updated");
+  EXPECT_EQ(failed->increaseLabel()->textColor(), UIColorMerchant::MTRedColor());
+  auto done = std::dynamic_pointer_cast<CapIncreaseOptionTableViewCell>(
+      screen->tableView()->cellForRow(ui::IndexPath::forRow(1, 0)));
+  EXPECT_EQ(done->currentLabel()->text(), "55 sold of 130, new cap");
+  EXPECT_EQ(done->increaseLabel()->text(), "+30 vouchers added");
+  snapshot("cap-result-partial");
+
+  ASSERT_TRUE(ui::Interaction::tap(screen->actionButton()));
+  answer([&] { return screen->viewConfiguration() == CapIncreaseResultViewController::ViewConfiguration::success; });
+  EXPECT_EQ(result(), screen) << "refreshed in place";
+  EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, "401012")).size(), 1u);
+  EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, "401011")).size(), 2u);
+  EXPECT_EQ(screen->bannerView()->mainLabel()->text(), "The caps were updated.");
+  EXPECT_EQ(screen->bannerView()->backgroundColor(), std::optional<ui::Color>(UIColorMerchant::MTPetrolBlueColor()));
+  EXPECT_EQ(screen->actionButton()->titleForState(ui::ControlState::Normal), std::optional<std::string>("Done"));
+  snapshot("cap-result-success");
+  ASSERT_TRUE(root_->presentedViewController());
+  ASSERT_TRUE(ui::Interaction::tap(screen->actionButton()));
+  settle();
+  // Done triggers the cap screen's close button, whichever the opener or the tablet put there.
+  EXPECT_FALSE(root_->presentedViewController());
+}
+
+TEST_P(CapIncreaseScreensTest, EveryOptionRejectedIsAFailureAndExcludedOptionsAreLeftOut) {
+  ASSERT_TRUE(storeDealDetails(kPastryBox));
+  open(kPastryBox);
+  ASSERT_TRUE(ui::Interaction::tap(optionRow(0)->selectedButton()));
+  settle();
+  sandbox().script("PUT", capPath(kPastryBox, "401011"), sandbox::Fault::withStatus(409, R"({"error":"no"})"));
+  update();
+  auto screen = result();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->viewConfiguration(), CapIncreaseResultViewController::ViewConfiguration::failure);
+  EXPECT_EQ(screen->bannerView()->mainLabel()->text(), "The caps could not be updated. Please try again.");
+  EXPECT_EQ(screen->bannerView()->secondaryLabel()->text(), "");
+  ASSERT_EQ(screen->tableView()->numberOfRows(0), 2) << "the deal and the one option sent";
+  EXPECT_EQ(screen->tableView()->cellForRow(ui::IndexPath::forRow(1, 0))->reuseIdentifier(), "ruid_single_optionResult");
+  EXPECT_TRUE(sandbox().requests("PUT", capPath(kPastryBox, "401012")).empty());
+  snapshot("cap-result-failure");
+}
+
+TEST_P(CapIncreaseScreensTest, ADealMissingFromTheStoreShowsTheInlineError) {
+  open(kSourdough);
+  EXPECT_FALSE(screen_->errorView()->isHidden());
+  EXPECT_EQ(screen_->errorLabel()->text(), "Something went wrong. Please try again.");
+  EXPECT_TRUE(screen_->tableView()->isHidden());
+  EXPECT_TRUE(screen_->amountsView()->isHidden());
+  EXPECT_TRUE(screen_->actionButton()->isHidden());
+  EXPECT_TRUE(sandbox().requests().size() > 0);
+  snapshot("cap-error");
+}
+
+TEST_P(CapIncreaseScreensTest, ADealWithOneOptionUsesTheSingleOptionRow) {
+  ASSERT_TRUE(storeDealDetails(kSourdough));
+  open(kSourdough);
+  ASSERT_EQ(screen_->tableView()->numberOfRows(0), 2);
+  EXPECT_EQ(optionRow(0)->reuseIdentifier(), "ruid_single_option");
+  // 38 of 40 sold: +12 at 30 %.
+  EXPECT_EQ(optionRow(0)->increaseLabel()->text(), "+12 vouchers");
+  snapshot("cap-single-option");
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, CapIncreaseScreensTest,
+                         ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), idiomLabel);
+
+// The option row and the bar on their own.
+TEST(CapIncreaseBarTest, ProgressIsKeptWithinTheBarAndFillsBetweenTheCaps) {
+  auto bar = std::make_shared<CapIncreaseBarView>(ui::Rect(0, 0, 100, 10));
+  bar->setProgressValue(1.7);
+  EXPECT_EQ(bar->progressValue(), 1.0);
+  bar->setProgressValue(-0.2);
+  EXPECT_EQ(bar->progressValue(), 0.0);
+  bar->setProgressValue(0.5);
+  EXPECT_EQ(bar->calcualtePercentage(), 46.0);
+}
+
+}  // namespace
+}  // namespace growth_test
+
+namespace growth_test {
+namespace {
+
+class RecordingCellDelegate : public CapIncreaseOptionTableViewCellDelegate {
+ public:
+  void cellSelected(CapIncreaseOptionTableViewCell&, bool selected) override { heard.push_back(selected); }
+  std::vector<bool> heard;
+};
+
+class CapIncreaseRowTest : public GrowthSandboxTest {
+ protected:
+  std::shared_ptr<CapIncreaseOptionTableViewCell> makeRow() {
+    auto cell = std::make_shared<CapIncreaseOptionTableViewCell>("ruid_option");
+    cell->awakeFromNib();
+    cell->setFrame(ui::Rect(0, 0, 375, CapIncreaseOptionTableViewCell::kHeight));
+    return cell;
+  }
+};
+
+TEST_F(CapIncreaseRowTest, EachLookShowsItsFiguresAndAReusedRowLosesTheFailureColour) {
+  auto cell = makeRow();
+  cell->setupDone(CapIncreaseOptionDO("o", "O", 40, 50, 10, IncreaseStatus::done));
+  EXPECT_EQ(cell->currentLabel()->text(), "40 sold of 60, new cap");
+  EXPECT_EQ(cell->increaseLabel()->text(), "+10 vouchers added");
+  EXPECT_NEAR(cell->progressView()->progressValue(), 2.0 / 3.0, 1e-6);
+
+  cell->setupEditable(CapIncreaseOptionDO("o", "O", 5, 0, 0, IncreaseStatus::pending), {});
+  EXPECT_EQ(cell->progressView()->progressValue(), 1.0) << "sales over a cap of 0 fill the bar";
+  EXPECT_EQ(cell->increaseLabel()->text(), "");
+  EXPECT_TRUE(cell->selectedButton()->isSelected());
+  cell->setupEditable(CapIncreaseOptionDO("o", "O", 0, 0, 0, IncreaseStatus::excluded), {});
+  EXPECT_EQ(cell->progressView()->progressValue(), 0.0);
+  EXPECT_FALSE(cell->selectedButton()->isSelected());
+
+  cell->setupFailed(CapIncreaseOptionDO("o", "O", 3, 10, 3, IncreaseStatus::failed));
+  EXPECT_EQ(cell->increaseLabel()->textColor(), UIColorMerchant::MTRedColor());
+  cell->prepareForReuse();
+  EXPECT_EQ(cell->increaseLabel()->textColor(), UIColorMerchant::MTKolvaneGreenColor());
+}
+
+TEST_F(CapIncreaseRowTest, TheCheckButtonTogglesAndTellsTheDelegate) {
+  showRoot();
+  auto cell = makeRow();
+  root_->view()->addSubview(cell);
+  auto delegate = std::make_shared<RecordingCellDelegate>();
+  cell->setupEditable(CapIncreaseOptionDO("o", "O", 3, 10, 3, IncreaseStatus::pending), delegate);
+  settle();
+  ASSERT_TRUE(ui::Interaction::tap(cell->selectedButton()));
+  ASSERT_TRUE(ui::Interaction::tap(cell->selectedButton()));
+  EXPECT_EQ(delegate->heard, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(cell->selectedButton()->isSelected());
+}
+
+TEST_F(CapIncreaseRowTest, TheBannerColoursAndTextsFollowTheOutcome) {
+  auto banner = std::make_shared<CapIncreaseBannerView>(ui::Rect(0, 0, 375, CapIncreaseBannerView::kHeight));
+  banner->setupWithStatus(CapIncreaseBannerViewStatus::success, std::string("Main"), std::string("More"));
+  EXPECT_EQ(banner->backgroundColor(), std::optional<ui::Color>(UIColorMerchant::MTPetrolBlueColor()));
+  EXPECT_EQ(banner->imageView()->iconIdentifier(), "\uE612");
+  banner->setupWithStatus(CapIncreaseBannerViewStatus::failure, std::string("Main"), std::nullopt);
+  EXPECT_EQ(banner->backgroundColor(), std::optional<ui::Color>(UIColorMerchant::MTRedColor()));
+  EXPECT_EQ(banner->imageView()->iconIdentifier(), "\uE600");
+  EXPECT_EQ(banner->secondaryLabel()->text(), "");
+}
+
+}  // namespace
+}  // namespace growth_test

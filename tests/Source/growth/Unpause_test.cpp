@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include "Source/backend/KVMessageAPIClient.h"
+#include "Source/backend/model/KVMessage.h"
+#include "Source/growth/Unpause/UnpauseDealDO.h"
+#include "Source/growth/Unpause/UnpauseObjectCreator.h"
+#include "Source/growth/Unpause/UnpausePresenter.h"
+#include "Source/growth/Unpause/UnpauseSuccessViewController.h"
+#include "Source/growth/Unpause/UnpauseViewController.h"
+#include "Source/shell/KVBasicStore.h"
+#include "Source/shell/MTNotificationManager.h"
+#include "Source/shell/module/MTModuleBuilder.h"
+#include "platform/foundation/Locale.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/NavigationController.h"
+#include "tests/Source/growth/GrowthTestSupport.h"
+
+namespace growth_test {
+namespace {
+
+constexpr const char* kMessage = "7301";
+constexpr const char* kCoffeeMerchantPath = "v2/merchants/3f6a2c1e-8b1d-4c2a-9e57-1a2b3c4d5e03";
+
+// The presenter, counting the check's answers so that a test can start the banner's delay exactly.
+class ObservedUnpausePresenter : public UnpausePresenter {
+ public:
+  void didRequestCheckUnpausableDeal() override {
+    ++checks;
+    UnpausePresenter::didRequestCheckUnpausableDeal();
+  }
+  void didFailRequestCheckUnpausableDealWithError(const UnpauseError& error) override {
+    ++checks;
+    UnpausePresenter::didFailRequestCheckUnpausableDealWithError(error);
+  }
+  int checks = 0;
+};
+
+class UnpauseFlowTest : public GrowthScreensTest {
+ protected:
+  void SetUp() override {
+    GrowthScreensTest::SetUp();
+    foundation::Locale::setCurrent(std::string("en_US"));
+    showRoot();
+  }
+  void TearDown() override {
+    presenter_.reset();
+    foundation::Locale::setCurrent(std::nullopt);
+    GrowthScreensTest::TearDown();
+  }
+
+  // The presenter as the messages manager keeps it, with the messages fetched and stored.
+  void makePresenter() {
+    bool fetched = false;
+    KVAPI::messageClient()->getMessagesPage(1, 25, [&](const auto&, const auto&) { fetched = true; });
+    ASSERT_TRUE(waitFor([&] { return fetched; }));
+    ASSERT_TRUE(MTRouterModules::hasPresenterClass("UnpausePresenter"));
+    presenter_ = MTModuleBuilder::build<ObservedUnpausePresenter>();
+    presenter_->setSafetyCheck([this] { return safe_; });
+    presenter_->setPresentingViewControllerProvider([this] { return root_; });
+    presenter_->setMessageUUID(std::string(kMessage));
+  }
+  // A check, its answer and the banner's delay.
+  void checkAndWaitForBanner() {
+    const int before = presenter_->checks;
+    presenter_->eventHandleUnpauseMessage();
+    ASSERT_TRUE(waitFor([&] { return presenter_->checks > before; })) << "the check was not answered";
+    foundation::RunLoop::main().drain();
+  }
+  std::size_t acks(const std::string& merchantPath, const std::string& message) {
+    return sandbox().requests("PUT", merchantPath + "/messages/" + message).size();
+  }
+  std::shared_ptr<UnpauseViewController> unpauseScreen() {
+    auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(root_->presentedViewController());
+    return navigation ? std::dynamic_pointer_cast<UnpauseViewController>(navigation->viewControllers().front()) : nullptr;
+  }
+  std::shared_ptr<ui::ViewController> topOfFlow() {
+    auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(root_->presentedViewController());
+    return navigation ? navigation->topViewController() : nullptr;
+  }
+  // The banner is on screen (in the window, slid in).
+  bool bannerShown() {
+    auto banner = presenter_->unpauseBanner();
+    return banner && banner->notificationVisible() && banner->superview();
+  }
+  // Taps the banner and waits for the screen's deal.
+  std::shared_ptr<UnpauseViewController> openFromBanner() {
+    checkAndWaitForBanner();
+    settle(3.0);
+    EXPECT_TRUE(bannerShown());
+    presenter_->unpauseBanner()->didTapActionButton();
+    settle();
+    auto screen = unpauseScreen();
+    EXPECT_TRUE(screen);
+    if (!screen) return nullptr;
+    answer([&] { return screen->unpauseDO() != nullptr; });
+    return screen;
+  }
+
+  std::shared_ptr<ObservedUnpausePresenter> presenter_;
+  bool safe_ = true;
+};
+
+TEST_P(UnpauseFlowTest, TheBannerComesThreeSecondsAfterASuccessfulCheckAndGivesWayToARedemption) {
+  logInHarbourCoffee();
+  makePresenter();
+  checkAndWaitForBanner();
+  EXPECT_EQ(sandbox().requests("GET", std::string(kCoffeeMerchantPath) + "/deals").size(), 2u);
+  settle(2.9);
+  EXPECT_FALSE(presenter_->unpauseBanner());
+  settle(0.1);
+  ASSERT_TRUE(bannerShown());
+  EXPECT_EQ(presenter_->unpauseBanner()->titleLabel()->text(), "Your deal is paused.\nTap to sell it again");
+  settle(0.5);  // slid in
+  EXPECT_EQ(presenter_->unpauseBanner()->frame().origin.y, 0);
+  snapshot("unpause-banner");
+
+  MTNotificationManager::postRedemptionFlowStrated();
+  settle();
+  EXPECT_FALSE(bannerShown());
+  EXPECT_TRUE(presenter_->unpauseBanner()) << "the offer is kept";
+  // A second successful check during the redemption keeps the banner hidden.
+  checkAndWaitForBanner();
+  settle(3.0);
+  EXPECT_FALSE(bannerShown());
+  MTNotificationManager::postRedemptionFlowExited();
+  settle();
+  EXPECT_TRUE(bannerShown());
+  EXPECT_EQ(acks(kCoffeeMerchantPath, kMessage), 0u);
+
+  MTNotificationManager::postMerchantDidChangeNotification();
+  settle();
+  EXPECT_FALSE(presenter_->unpauseBanner()) << "a merchant change ends the offer";
+}
+
+TEST_P(UnpauseFlowTest, TheBannerWaitsWhileTheRouterDoesNotAllowIt) {
+  logInHarbourCoffee();
+  makePresenter();
+  safe_ = false;
+  checkAndWaitForBanner();
+  settle(3.0);
+  ASSERT_TRUE(presenter_->unpauseBanner());
+  EXPECT_FALSE(bannerShown());
+  safe_ = true;
+  checkAndWaitForBanner();
+  settle(3.0);
+  EXPECT_TRUE(bannerShown()) << "shown at the next successful check";
+  // A tap while a screen covers the root hides the banner without opening anything.
+  safe_ = false;
+  presenter_->unpauseBanner()->didTapActionButton();
+  settle();
+  EXPECT_FALSE(root_->presentedViewController());
+  EXPECT_TRUE(sx_->clicks.empty());
+}
+
+TEST_P(UnpauseFlowTest, AMerchantWithALiveDealGetsNoBannerAndTheMessageIsAcknowledged) {
+  logInBlueDoor();
+  bool fetched = false;
+  KVAPI::messageClient()->getMessagesPage(1, 25, [&](const auto&, const auto&) { fetched = true; });
+  ASSERT_TRUE(waitFor([&] { return fetched; }));
+  // As the messages manager hands the message over, knowing only the router's protocol.
+  auto module = MTRouterModules::presenterWithConfiguredDependencies("UnpausePresenter");
+  auto handler = std::dynamic_pointer_cast<MTUnpauseMessageHandlerProtocol>(module);
+  ASSERT_TRUE(handler);
+  std::dynamic_pointer_cast<UnpausePresenter>(module)->setSafetyCheck([] { return true; });
+  handler->setMessageUUID(std::string("7002"));
+  handler->eventHandleUnpauseMessage();
+  const std::string blueDoor = std::string("v2/merchants/") + kBlueDoorUUID;
+  answer([&] { return acks(blueDoor, "7002") == 1u; });
+  settle(5);
+  EXPECT_FALSE(std::dynamic_pointer_cast<UnpausePresenter>(module)->unpauseBanner());
+  // Only the live count was asked: the un-pausable list is not needed.
+  EXPECT_EQ(sandbox().requests("GET", blueDoor + "/deals").size(), 1u);
+}
+
+TEST_P(UnpauseFlowTest, ConfirmedUnpauseShowsTheOverlayThenTheSuccessScreenAndAcknowledges) {
+  logInHarbourCoffee();
+  makePresenter();
+  auto screen = openFromBanner();
+  ASSERT_TRUE(screen);
+  auto deal = screen->unpauseDO();
+  EXPECT_EQ(deal->dealUUID(), kCoffeeFlight);
+  EXPECT_EQ(screen->dealCard()->statusLabel()->text(), "Paused");
+  EXPECT_EQ(screen->dealCard()->titleLabel()->text(), "Coffee Tasting Flight for Two at Harbour Coffee");
+  EXPECT_EQ(screen->dealCard()->figureTitle(0)->text(), "SOLD");
+  EXPECT_EQ(screen->dealCard()->figureText(0)->text(), "94");
+  EXPECT_EQ(screen->dealCard()->figureText(1)->text(), "23");
+  EXPECT_EQ(screen->dealCard()->figureText(2)->text(), "$1,428.80");
+  EXPECT_EQ(screen->dealCard()->figureText(3)->text(), "2") << "its positive reviews";
+  EXPECT_EQ(screen->dealCard()->locationLabel()->text().rfind("Seattle  \u2022  ", 0), 0u);
+  EXPECT_EQ(screen->unpauseTitle()->text(), "Sell your paused deal again");
+  if (!isPad()) {
+    EXPECT_EQ(screen->dealCardWidth(), screen->view()->bounds().size.width - 34);
+  }
+  snapshot("unpause-screen");
+
+  ASSERT_TRUE(ui::Interaction::tap(screen->unpauseButton()));
+  settle();
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Unpause this deal?"));
+  const std::string message = alert->message().value_or("");
+  EXPECT_EQ(message.rfind(deal->title() + "\n\nSeattle  \u2022  ", 0), 0u) << message;
+  EXPECT_NE(message.find("\n\nBy unpausing you agree"), std::string::npos) << message;
+  ASSERT_EQ(alert->actions().size(), 2u);
+  EXPECT_EQ(alert->preferredAction(), alert->actions().front());
+  snapshot("unpause-confirm");
+
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("Unpause"));
+  EXPECT_TRUE(KXProgressHUD::isVisible());
+  const std::string unpausePath = std::string(kCoffeeMerchantPath) + "/deals/" + kCoffeeFlight + "/unpause";
+  answer([&] { return std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow()) != nullptr; });
+  EXPECT_FALSE(KXProgressHUD::isVisible());
+  EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), 1u);
+  answer([&] { return acks(kCoffeeMerchantPath, kMessage) == 1u; });
+  auto success = std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow());
+  ASSERT_TRUE(success);
+  EXPECT_EQ(success->congratulationsLabel()->text(), "Your deal is selling again");
+  EXPECT_TRUE(success->prefersFloatingActionViewHidden());
+  snapshot("unpause-success");
+
+  EXPECT_EQ(sx_->clicks, (std::vector<SXClick>{{"unpause_banner", "unpause_banner", std::nullopt},
+                                               {"unpause_actions", "unpause_unpause", std::nullopt},
+                                               {"unpause_confirmation", "unpause_unpause", std::nullopt}}));
+  ASSERT_TRUE(ui::Interaction::tap(success->returnButton()));
+  settle();
+  EXPECT_FALSE(root_->presentedViewController());
+}
+
+TEST_P(UnpauseFlowTest, AFailedUnpauseOffersARetryThatSendsItAgain) {
+  logInHarbourCoffee();
+  makePresenter();
+  auto screen = openFromBanner();
+  ASSERT_TRUE(screen);
+  const std::string unpausePath = std::string(kCoffeeMerchantPath) + "/deals/" + kCoffeeFlight + "/unpause";
+  sandbox().script("POST", unpausePath, sandbox::Fault::withStatus(503, R"({"error":"busy"})"));
+  ASSERT_TRUE(ui::Interaction::tap(screen->unpauseButton()));
+  settle();
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("Unpause"));
+  answer([&] { return ui::Interaction::visibleAlert() && ui::Interaction::visibleAlert()->alertTitle() ==
+                                                              std::optional<std::string>("Something went wrong"); });
+  EXPECT_FALSE(KXProgressHUD::isVisible());
+  auto alert = ui::Interaction::visibleAlert();
+  EXPECT_EQ(alert->message(), std::optional<std::string>("The request could not be completed. Please try again."));
+  snapshot("unpause-failed");
+  EXPECT_EQ(acks(kCoffeeMerchantPath, kMessage), 0u);
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("Retry"));
+  answer([&] { return std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow()) != nullptr; });
+  EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), 2u);
+  answer([&] { return acks(kCoffeeMerchantPath, kMessage) == 1u; });
+}
+
+TEST_P(UnpauseFlowTest, AKeptPresenterAsksForTheMerchantOfTheMoment) {
+  logInBlueDoor();
+  presenter_ = MTModuleBuilder::build<ObservedUnpausePresenter>();
+  presenter_->setSafetyCheck([] { return true; });
+  // Another login while the messages manager keeps the presenter.
+  logInHarbourCoffee();
+  checkAndWaitForBanner();
+  EXPECT_EQ(sandbox().requests("GET", std::string(kCoffeeMerchantPath) + "/deals").size(), 2u);
+  EXPECT_TRUE(sandbox().requests("GET", std::string("v2/merchants/") + kBlueDoorUUID + "/deals").empty());
+}
+
+TEST_P(UnpauseFlowTest, AnAcceptedUnpauseOfADealNoLongerStoredIsStillASuccess) {
+  logInHarbourCoffee();
+  makePresenter();
+  // The reviews count fails: the deal shows without its figure.
+  sandbox().script("GET", std::string(kCoffeeMerchantPath) + "/ugc/reviews", sandbox::Fault::withStatus(500, "{}"));
+  auto screen = openFromBanner();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->dealCard()->figureText(3)->text(), "-");
+  auto stored = KVDeal::fetchWithIdentifier(std::string(kCoffeeFlight));
+  ASSERT_TRUE(stored);
+  stored->deleteEntity();
+  ASSERT_TRUE(ui::Interaction::tap(screen->unpauseButton()));
+  settle();
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("Unpause"));
+  answer([&] { return std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow()) != nullptr; });
+  EXPECT_FALSE(ui::Interaction::visibleAlert()) << "no error for an accepted un-pause";
+  const std::string unpausePath = std::string(kCoffeeMerchantPath) + "/deals/" + kCoffeeFlight + "/unpause";
+  EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), 1u);
+  answer([&] { return acks(kCoffeeMerchantPath, kMessage) == 1u; });
+}
+
+TEST_P(UnpauseFlowTest, NotReadyClosesTheScreenAndKeepsTheMessageForLater) {
+  logInHarbourCoffee();
+  makePresenter();
+  auto screen = openFromBanner();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(ui::Interaction::tap(screen->notNowButton()));
+  settle();
+  auto sheet = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->preferredStyle(), ui::AlertControllerStyle::ActionSheet);
+  EXPECT_EQ(sheet->alertTitle(), std::optional<std::string>("Why not now?"));
+  EXPECT_FALSE(sheet->message());
+  ASSERT_EQ(sheet->actions().size(), 2u);
+  EXPECT_EQ(sheet->actions()[1]->style(), ui::AlertActionStyle::Destructive);
+  snapshot("unpause-not-now");
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("I'm not ready yet"));
+  settle();
+  EXPECT_TRUE(KVBasicStore::boolForKey(UnpausePresenter::kRemindKey));
+  EXPECT_FALSE(root_->presentedViewController());
+  settle(2);
+  EXPECT_EQ(acks(kCoffeeMerchantPath, kMessage), 0u);
+  EXPECT_EQ(sx_->clicks.back(), (SXClick{"unpause_declination", "unpause_not_ready", std::nullopt}));
+}
+
+TEST_P(UnpauseFlowTest, DoNotFeatureAgainAcknowledgesAndCloses) {
+  logInHarbourCoffee();
+  makePresenter();
+  auto screen = openFromBanner();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(ui::Interaction::tap(screen->notNowButton()));
+  settle();
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("Don't feature this deal again"));
+  answer([&] { return acks(kCoffeeMerchantPath, kMessage) == 1u; });
+  EXPECT_FALSE(root_->presentedViewController());
+}
+
+TEST_P(UnpauseFlowTest, ADetailFailureShowsTheAlertWhoseCancelClosesTheScreen) {
+  logInHarbourCoffee();
+  makePresenter();
+  checkAndWaitForBanner();
+  settle(3.0);
+  ASSERT_TRUE(bannerShown());
+  // By the time the screen asks, the deal is live again: criteria not met, the message goes.
+  sandbox().script("GET", std::string(kCoffeeMerchantPath) + "/deals",
+                   sandbox::Fault::withStatus(200, R"({"deals":[],"pagination":{"total":1,"page":1,"per_page":1}})"));
+  presenter_->unpauseBanner()->didTapActionButton();
+  settle();
+  auto screen = unpauseScreen();
+  ASSERT_TRUE(screen);
+  answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
+  EXPECT_FALSE(screen->errorView()->isHidden());
+  // A tap on a button before any deal arrived does nothing.
+  screen->unpauseButtonPressed();
+  EXPECT_EQ(ui::Interaction::visibleAlert()->actions().size(), 1u);
+  answer([&] { return acks(kCoffeeMerchantPath, kMessage) == 1u; });
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(0));
+  settle();
+  EXPECT_FALSE(root_->presentedViewController());
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, UnpauseFlowTest,
+                         ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), idiomLabel);
+
+// The display object's texts.
+class UnpauseDealDOTest : public GrowthSandboxTest {};
+
+TEST_F(UnpauseDealDOTest, FormattingJoinsWhatIsThereAndShowsDashesForWhatIsNot) {
+  foundation::Locale::setCurrent(std::string("en_US"));
+  const auto date = foundation::Date::fromTimeIntervalSince1970(1767268800);  // 1 Jan 2026, noon UTC
+  UnpauseDealDO full("d", "Brunch", std::string("Chicago"), date, 1234, 5, 178350, std::string("USD"), 12);
+  full.format();
+  EXPECT_EQ(full.formattedLocationAndDate(), std::optional<std::string>("Chicago  \u2022  Jan 1, 2026"));
+  EXPECT_EQ(full.formattedUnpauseConfirmationMessage(), std::optional<std::string>("Brunch\n\nChicago  \u2022  Jan 1, 2026"));
+  EXPECT_EQ(full.formattedRecommends(), std::optional<std::string>("12"));
+  EXPECT_NE(full.formattedTotalEarned().value_or("-"), "-");
+
+  UnpauseDealDO bare("d", "Brunch", std::nullopt, std::nullopt, 0, 0, std::nullopt, std::string("USD"), 0);
+  bare.format();
+  EXPECT_EQ(bare.formattedLocationAndDate(), std::optional<std::string>(""));
+  EXPECT_EQ(bare.formattedUnpauseConfirmationMessage(), std::optional<std::string>("Brunch"));
+  EXPECT_EQ(bare.formattedTotalEarned(), std::optional<std::string>("-"));
+  EXPECT_EQ(bare.formattedRecommends(), std::optional<std::string>("-"));
+
+  UnpauseDealDO dateOnly("d", "Brunch", std::nullopt, date, 0, 0, 100, std::nullopt, std::nullopt);
+  dateOnly.format();
+  EXPECT_EQ(dateOnly.formattedLocationAndDate(), std::optional<std::string>("Jan 1, 2026"));
+  EXPECT_EQ(dateOnly.formattedTotalEarned(), std::optional<std::string>("-"));
+  foundation::Locale::setCurrent(std::nullopt);
+}
+
+TEST(UnpauseErrorTest, OnlyTheFailedUnpauseOffersARetryAndItsRetryNeedsARecoverer) {
+  EXPECT_EQ(UnpauseError::codeFromRawValue(8), std::optional<UnpauseError::Code>(UnpauseError::unpausableCriteriaNotMet));
+  EXPECT_FALSE(UnpauseError::codeFromRawValue(9));
+  const auto plain = UnpauseError::requestDealsErrorWithError(std::make_shared<const foundation::DomainError>("KVError", 1000));
+  EXPECT_EQ(plain.code(), 2);
+  EXPECT_TRUE(plain.underlyingError());
+  EXPECT_FALSE(plain.localizedRecoveryOptions());
+  const auto orphan = UnpauseError::unpauseFailedErrorWithError(nullptr, "d", nullptr);
+  EXPECT_EQ(orphan.localizedRecoveryOptions(), std::optional<std::vector<std::string>>(std::vector<std::string>{"Retry"}));
+  EXPECT_EQ(orphan.cancelButtonTitle(), std::optional<std::string>("Dismiss"));
+  EXPECT_FALSE(orphan.attemptRecovery(0)) << "no recoverer, no recovery";
+}
+
+TEST(UnpauseObjectCreatorTest, AlertsAndBannerTextsAreComposedWithoutActions) {
+  UnpauseObjectCreator creator;
+  auto confirm = creator.createUnpauseConfirmationAlert("Title", "", "Legal");
+  EXPECT_EQ(confirm->message(), std::optional<std::string>("\n\nLegal"));
+  EXPECT_EQ(confirm->preferredStyle(), ui::AlertControllerStyle::Alert);
+  EXPECT_TRUE(confirm->actions().empty());
+  auto sheet = creator.createNotNowAlert("Why");
+  EXPECT_EQ(sheet->preferredStyle(), ui::AlertControllerStyle::ActionSheet);
+  EXPECT_FALSE(sheet->message());
+  EXPECT_TRUE(sheet->actions().empty());
+}
+
+}  // namespace
+}  // namespace growth_test
