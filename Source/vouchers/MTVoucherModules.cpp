@@ -6,14 +6,10 @@
 #include "Source/vouchers/List/VoucherListPresenter.h"
 #include "Source/vouchers/VoucherScreens.h"
 
-#if __has_include("Source/deals/DealList/DealListPresenter.h")
 #include "Source/deals/DealList/DealListPresenter.h"
-#define MC_HAS_CAMPAIGN_PICKER 1
-#endif
 
 namespace {
 
-#if defined(MC_HAS_CAMPAIGN_PICKER)
 // Hands the picker's choice to the filter screen; the filter presenter keeps it while the picker
 // may answer (the picker holds its delegate weakly).
 class CampaignPickerLink : public DealListDelegate {
@@ -40,9 +36,6 @@ void installCampaignPicker() {
         return picker;
       });
 }
-#else
-void installCampaignPicker() {}
-#endif
 
 }  // namespace
 
