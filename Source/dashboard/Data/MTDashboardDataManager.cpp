@@ -29,6 +29,9 @@
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/NSDateAddon.h"
 #include "Source/shell/router/MTObservation.h"
+#include "platform/foundation/Calendar.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/TimeZone.h"
 
 namespace {
 
@@ -227,17 +230,20 @@ std::shared_ptr<MTDashboardInfoDO> MTDashboardDataManager::dashboardInfoWithEnti
 std::shared_ptr<MTDashboardInfoDO> MTDashboardDataManager::dashboardInfoWithSalesSummary(
     const std::optional<std::vector<std::shared_ptr<KVSaleSummary>>>& list, foundation::Date from,
     foundation::Date to) {
-  const int n = std::max(0, NSDateAddon::numberOfDaysTo(from, to));
+  // One calendar of the device for the whole period (the same days NSDateAddon counts).
+  const foundation::Calendar calendar(foundation::TimeZone::system(), foundation::Locale::current());
+  const int n = std::max(0, calendar.difference(foundation::CalendarUnit::Day, from, to) + 1);
   std::vector<std::int64_t> values(static_cast<std::size_t>(n), 0);
   std::vector<foundation::Date> dates;
   dates.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) dates.push_back(NSDateAddon::dateByAddingCalendarDays(from, i));
+  for (int i = 0; i < n; ++i) dates.push_back(calendar.addingDays(i, from));
   double sum = 0;
   if (list) {
-    const auto firstDay = NSDateAddon::localDay(from);
+    const auto firstDay = calendar.startOfDay(from);
     for (const auto& summary : *list) {
       if (!summary || !summary->date()) continue;
-      const int slot = NSDateAddon::numberOfDaysTo(firstDay, NSDateAddon::localDay(*summary->date())) - 1;
+      // The summary's calendar day counted from the start's, from 0.
+      const int slot = calendar.difference(foundation::CalendarUnit::Day, firstDay, calendar.startOfDay(*summary->date()));
       if (slot < 0 || slot >= n) continue;
       const auto units = summary->unitsValue();
       values[static_cast<std::size_t>(slot)] = units;

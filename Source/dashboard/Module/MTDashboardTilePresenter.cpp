@@ -13,6 +13,7 @@
 #include "Source/shell/NSDateAddon.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/ViewController.h"
@@ -171,10 +172,14 @@ void MTDashboardTilePresenter::formatSales(MTDashboardInfoDO& info) const {
   ui::TextAttributes dateStyle;
   dateStyle.font = UIFontRedemption1::MTRegularFontWithSize(11);
   dateStyle.foregroundColor = UIColorMerchant::MTLightGrayColor();
+  // One formatter per pattern for the whole period: switching one formatter's pattern per day
+  // costs more than the rest of the chart.
+  const foundation::DateFormatter dayName("EEE", foundation::Locale::current(), foundation::TimeZone::system());
+  const foundation::DateFormatter dayOfMonth("MMM dd", foundation::Locale::current(), foundation::TimeZone::system());
   for (std::size_t i = 0; i < dates.size(); ++i) {
-    info.salesDays.push_back(upper(NSDateAddon::localeStringWithFormat(dates[i], "EEE")));
+    info.salesDays.push_back(upper(dayName.string(dates[i])));
     const std::int64_t value = info.salesValues && i < info.salesValues->size() ? (*info.salesValues)[i] : 0;
-    ui::AttributedString summary(NSDateAddon::localeStringWithFormat(dates[i], "MMM dd"), dateStyle);
+    ui::AttributedString summary(dayOfMonth.string(dates[i]), dateStyle);
     summary.append(ui::AttributedString(KVFormat::format("\n%@  %@", {std::to_string(value), unit})));
     info.salesAttributedSummaries.push_back(std::move(summary));
     top = std::max(top, value);
