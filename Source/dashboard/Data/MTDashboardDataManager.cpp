@@ -204,7 +204,12 @@ bool MTDashboardDataManager::isUSAPI() const {
 
 std::shared_ptr<KVDashboardInfo> MTDashboardDataManager::currentDashboardInfoEntity() {
   auto merchant = currentMerchant();
-  return merchant ? merchant->dashboardInfo() : nullptr;
+  if (!merchant) return nullptr;
+  // A merchant restored from the stored login has no figures yet: they start empty.
+  if (!merchant->dashboardInfo()) {
+    merchant->setDashboardInfo(KVDashboardInfo::persistManagedObjectWithDictionary(store::Value(), true));
+  }
+  return merchant->dashboardInfo();
 }
 
 std::shared_ptr<MTDashboardInfoDO> MTDashboardDataManager::dashboardInfoWithEntity(

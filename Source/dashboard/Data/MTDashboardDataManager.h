@@ -65,6 +65,9 @@ class MTDashboardDataManager : public MTDashboardDataManagerInputProtocol,
   static std::shared_ptr<MTDashboardInfoDO> dashboardInfoWithSalesSummary(
       const std::optional<std::vector<std::shared_ptr<KVSaleSummary>>>& list, foundation::Date from,
       foundation::Date to);
+  // The current merchant's dashboard figures (made empty when the merchant has none yet); none
+  // without a merchant.
+  static std::shared_ptr<KVDashboardInfo> currentDashboardInfoEntity();
   // The info of the dashboard-info entity (loading when there is none).
   static std::shared_ptr<MTDashboardInfoDO> dashboardInfoWithEntity(const std::shared_ptr<KVDashboardInfo>& entity);
 
@@ -78,7 +81,6 @@ class MTDashboardDataManager : public MTDashboardDataManagerInputProtocol,
   void recordError(const Error& error);
   int lastPageInGroup(const std::string& group) const;
   void requestSales(int daysBack, bool month, Completion completion);
-  static std::shared_ptr<KVDashboardInfo> currentDashboardInfoEntity();
   void observeSession();
 
   std::vector<std::shared_ptr<MTDashboardBoxDO>> boxes_;

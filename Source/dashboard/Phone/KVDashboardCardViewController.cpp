@@ -4,6 +4,7 @@
 #include "Source/backend/model/KVDashboardInfo.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/model/KVUser.h"
+#include "Source/dashboard/Data/MTDashboardDataManager.h"
 #include "Source/dashboard/MTDashboardStyle.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/module/MTAbstractPresenter.h"
@@ -42,10 +43,7 @@ bool KVDashboardCardViewController::shouldReloadDisplays() const {
 
 void KVDashboardCardViewController::fillData() {
   KVViewController::fillData();
-  auto configuration = KVConfigurationManager::sharedMananger().configuration();
-  auto user = configuration ? configuration->appUser() : nullptr;
-  auto merchant = user ? user->merchantLogin() : nullptr;
-  dashboardInfo_ = merchant ? merchant->dashboardInfo() : nullptr;
+  dashboardInfo_ = MTDashboardDataManager::currentDashboardInfoEntity();
   if (shouldReloadDisplays()) reloadDisplays();
 }
 
