@@ -1,5 +1,7 @@
 #include "Source/dashboard/Tablet/MTDashboardBoxCell.h"
 
+#include <algorithm>
+
 #include "Source/dashboard/Data/MTDashboardBoxDO.h"
 #include "Source/dashboard/Data/MTDashboardBoxTileDO.h"
 #include "Source/dashboard/MTDashboardStyle.h"
@@ -77,8 +79,13 @@ void MTDashboardBoxCell::layoutSubviews() {
   collectionView_->setFrame(ui::Rect(in.left, in.top, b.size.width - in.left - in.right,
                                      b.size.height - in.top - in.bottom));
   iconImageView_->setFrame(ui::Rect(in.left + 4, 9, 22, 22));
-  descriptionButton_->setFrame(ui::Rect(in.left + 34, 4, b.size.width / 2 - in.left - 34, 32));
-  groupLabel_->setFrame(ui::Rect(b.size.width / 2, 4, b.size.width / 2 - in.right - 4, 32));
+  // The title takes what it needs; the subtitle the rest of the line.
+  const double titleLeft = in.left + 34;
+  const double lineRight = b.size.width - in.right - 4;
+  const double titleWidth = std::min(descriptionButton_->titleLabel()->intrinsicContentSize().width + 8, lineRight - titleLeft);
+  descriptionButton_->setFrame(ui::Rect(titleLeft, 4, std::max(0.0, titleWidth), 32));
+  const double groupLeft = titleLeft + titleWidth + 8;
+  groupLabel_->setFrame(ui::Rect(groupLeft, 4, std::max(0.0, lineRight - groupLeft), 32));
   const double dotsHeight = 20;
   pageControl_->setFrame(ui::Rect((b.size.width - pageControlWidth_) / 2, b.size.height - in.bottom + 10,
                                   pageControlWidth_, dotsHeight));
@@ -187,6 +194,7 @@ void MTDashboardBoxCell::customizeForTileCell(const std::shared_ptr<MTDashboardB
   iconImageView_->setImage(cell ? cell->preferredIconImage() : nullptr);
   iconImageView_->setTintColor(cell ? std::optional<ui::Color>(cell->preferredTilePagerIndicatorColor()) : std::nullopt);
   descriptionButton_->setTitle(cell ? cell->preferredDescriptionTitle() : std::nullopt);
+  setNeedsLayout();
   pageControl_->setDotColor(cell ? std::optional<ui::Color>(cell->preferredTilePagerColor()) : std::nullopt);
   pageControl_->setSelectedDotColor(cell ? std::optional<ui::Color>(cell->preferredTilePagerIndicatorColor())
                                          : std::nullopt);
@@ -199,7 +207,7 @@ void MTDashboardBoxCell::customizeForTileCell(const std::shared_ptr<MTDashboardB
 void MTDashboardBoxCell::scrollToTileAtIndex(int index, bool animated) {
   if (index >= collectionView_->numberOfItems(0)) return;
   pageControl_->setCurrentPage(index);
-  collectionView_->scrollToItem({0, index}, ui::CollectionViewScrollPosition::None, animated);
+  collectionView_->scrollToItem({0, index}, ui::CollectionViewScrollPosition::Left, animated);
 }
 
 void MTDashboardBoxCell::pageControlAction() {

@@ -53,9 +53,17 @@ void MTSalesMonthDashboardTileViewController::viewDidLayoutSubviews() {
   const double top = std::max(24.0, (b.size.height - graphHeight - 28) / 2 + 8);
   graphView_->setFrame(ui::Rect(12, top, b.size.width - 36, graphHeight));
   graphFooterLabel_->setFrame(ui::Rect(16, graphView_->bottom() + 6, b.size.width - 32, 20));
-  const double baseline = graphHeight - kBottomInset;
+  placeAmountLabels(shownMaxValue_);
+}
+
+// Each axis text stands at the height of its value (the middle one is rounded down to tens).
+void MTSalesMonthDashboardTileViewController::placeAmountLabels(std::int32_t top) {
+  shownMaxValue_ = top > 0 ? top : 20;
+  const double baseline = graphView_->height() - kBottomInset;
+  const double full = heightReferenceConstraint_->constant();
   for (const auto& amount : amountLabels_) {
-    const double y = baseline - kFullBarHeight * amount->tag() / 2.0;
+    const double value = amount->tag() == 0 ? 0 : amount->tag() == 2 ? shownMaxValue_ : (shownMaxValue_ / 20) * 10;
+    const double y = baseline - full * value / shownMaxValue_;
     amount->setFrame(ui::Rect(0, y - 8, kAxisWidth - 6, 16));
   }
 }
@@ -77,19 +85,21 @@ void MTSalesMonthDashboardTileViewController::resetGraph(const MTDashboardInfoDO
     const auto tag = static_cast<std::size_t>(amount->tag());
     if (tag < info.salesFormattedAmounts.size()) amount->setText(info.salesFormattedAmounts[tag]);
   }
+  placeAmountLabels(info.salesMaxValue);
   if (reset) graphView_->layoutIfNeeded();
 }
 
 void MTSalesMonthDashboardTileViewController::layoutGraph(const std::shared_ptr<MTDashboardInfoDO>& info,
                                                         bool animated) {
   const double scale = animated ? 1 : 0;
+  const unsigned showing = ++showing_;
   std::weak_ptr<MTSalesMonthDashboardTileViewController> weak =
       std::static_pointer_cast<MTSalesMonthDashboardTileViewController>(shared_from_this());
   ui::View::animate(
       0.3 * scale, 0.2 * scale, ui::AnimationOption::CurveEaseInOut,
-      [weak, info] {
+      [weak, showing, info] {
         auto self = weak.lock();
-        if (!self) return;
+        if (!self || self->showing_ != showing) return;
         const double top = info->salesMaxValue > 0 ? info->salesMaxValue : 20;
         const double full = self->heightReferenceConstraint_->constant();
         for (const auto& height : self->barHeightConstraints_) {
@@ -100,9 +110,9 @@ void MTSalesMonthDashboardTileViewController::layoutGraph(const std::shared_ptr<
         }
         self->graphView_->layoutIfNeeded();
       },
-      [weak, scale](bool) {
-        ui::View::animate(0.4 * scale, 0.2 * scale, ui::AnimationOption::CurveEaseIn, [weak] {
-          if (auto self = weak.lock()) {
+      [weak, showing, scale](bool) {
+        ui::View::animate(0.4 * scale, 0.2 * scale, ui::AnimationOption::CurveEaseIn, [weak, showing] {
+          if (auto self = weak.lock(); self && self->showing_ == showing) {
             for (const auto& amount : self->amountLabels_) amount->setAlpha(1);
           }
         });

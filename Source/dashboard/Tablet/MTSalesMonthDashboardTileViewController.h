@@ -40,7 +40,11 @@ class MTSalesMonthDashboardTileViewController : public MTDashboardTileAbstractVi
  private:
   void resetGraph(const MTDashboardInfoDO& info, bool reset);
   void layoutGraph(const std::shared_ptr<MTDashboardInfoDO>& info, bool animated);
+  void placeAmountLabels(std::int32_t top);
 
+  // Each showing's chain of animations; a later showing supersedes the steps still to come.
+  unsigned showing_ = 0;
+  std::int32_t shownMaxValue_ = 20;
   std::shared_ptr<ui::View> graphView_;
   std::shared_ptr<ui::View> heightReference_;
   std::shared_ptr<ui::Label> graphFooterLabel_;

@@ -98,23 +98,24 @@ void MTSalesWeekDashboardTileViewController::resetGraph(const MTDashboardInfoDO&
 void MTSalesWeekDashboardTileViewController::layoutGraph(const std::shared_ptr<MTDashboardInfoDO>& info,
                                                        bool animated) {
   const double scale = animated ? 1 : 0;
+  const unsigned showing = ++showing_;
   std::weak_ptr<MTSalesWeekDashboardTileViewController> weak =
       std::static_pointer_cast<MTSalesWeekDashboardTileViewController>(shared_from_this());
-  auto showSummaries = [weak, scale](bool) {
-    ui::View::animate(0.4 * scale, 0.2 * scale, ui::AnimationOption::CurveEaseIn, [weak] {
-      if (auto self = weak.lock()) {
+  auto showSummaries = [weak, showing, scale](bool) {
+    ui::View::animate(0.4 * scale, 0.2 * scale, ui::AnimationOption::CurveEaseIn, [weak, showing] {
+      if (auto self = weak.lock(); self && self->showing_ == showing) {
         for (const auto& header : self->barHeaderLabels_) header->setAlpha(1);
       }
     });
   };
-  auto growBars = [weak, info, scale, showSummaries](bool) {
+  auto growBars = [weak, showing, info, scale, showSummaries](bool) {
     auto self = weak.lock();
-    if (!self || !hasValues(*info)) return;
+    if (!self || self->showing_ != showing || !hasValues(*info)) return;
     ui::View::animate(
         0.3 * scale, 0.2 * scale, ui::AnimationOption::CurveEaseInOut,
-        [weak, info] {
+        [weak, showing, info] {
           auto self = weak.lock();
-          if (!self) return;
+          if (!self || self->showing_ != showing) return;
           const double top = info->salesMaxValue > 0 ? info->salesMaxValue : 20;
           for (const auto& height : self->barHeightConstraints_) {
             auto bar = height->firstItem();
@@ -129,8 +130,8 @@ void MTSalesWeekDashboardTileViewController::layoutGraph(const std::shared_ptr<M
   };
   ui::View::animate(
       0.3 * scale, 0.1 * scale, ui::AnimationOption::CurveEaseIn,
-      [weak] {
-        if (auto self = weak.lock()) {
+      [weak, showing] {
+        if (auto self = weak.lock(); self && self->showing_ == showing) {
           for (const auto& footer : self->barFooterViews_) footer->setAlpha(1);
         }
       },

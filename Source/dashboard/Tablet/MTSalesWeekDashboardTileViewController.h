@@ -42,6 +42,8 @@ class MTSalesWeekDashboardTileViewController : public MTDashboardTileAbstractVie
   void resetGraph(const MTDashboardInfoDO& info, bool reset);
   void layoutGraph(const std::shared_ptr<MTDashboardInfoDO>& info, bool animated);
 
+  // Each showing's chain of animations; a later showing supersedes the steps still to come.
+  unsigned showing_ = 0;
   std::shared_ptr<ui::View> graphView_;
   std::shared_ptr<ui::Label> titleLabel_;
   std::shared_ptr<ui::Label> noResultsLabel_;

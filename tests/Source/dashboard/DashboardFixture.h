@@ -89,6 +89,9 @@ class DashboardFixture : public router_test::RouterFixture {
     resetDashboardData();
   }
   void TearDown() override {
+    // Requests still under way end first: the loop's reset would cut the network engine's.
+    waitFor([&] { return allClosed(); }, 10);
+    settle(0.5);
     resetDashboardData();
     KVDashboardViewController::setOnboardingCheck(nullptr);
     RouterFixture::TearDown();
@@ -129,10 +132,17 @@ class DashboardFixture : public router_test::RouterFixture {
     }
     return true;
   }
+  std::string openRequests() const {
+    std::string open;
+    for (const auto& record : performance_->records()) {
+      if (!record.closed) open += record.url.substr(0, record.url.find('?')) + " ";
+    }
+    return open;
+  }
   // Waits until every request sent so far (and those its answers send) has been answered.
   void settleRequests() {
     for (int round = 0; round < 6; ++round) {
-      ASSERT_TRUE(waitFor([&] { return allClosed(); })) << "requests still open";
+      ASSERT_TRUE(waitFor([&] { return allClosed(); })) << "requests still open: " << openRequests();
       settle(0.5);
       if (allClosed()) return;
     }
