@@ -195,6 +195,9 @@ void KVDashboardViewController::setupDashboard() {
     rebuildDashboard(accessLevel, bookingsActive);
   }
   collectionView_->reloadData();
+  // The cards in view get their cells (and so their first figures) now, not at the next pass
+  // that happens to lay the screen out.
+  if (view()->window()) view()->layoutIfNeeded();
 }
 
 void KVDashboardViewController::rebuildDashboard(std::int64_t accessLevel, bool bookingsActive) {
