@@ -227,6 +227,60 @@ TEST_F(TabletDashboardTest, WeekBarsGrowOnceAndTheMonthRedrawsEveryTime) {
   EXPECT_EQ(month->amountLabels()[2]->alpha(), 0) << "the month hides and grows again";
 }
 
+TEST_F(TabletDashboardTest, TileStates) {
+  auto dashboard = openDashboard();
+  ASSERT_TRUE(dashboard);
+  auto summary = tileIn<MTRedemptionsDashboardTileViewController>(boxCell(dashboard, "deal_history"), 0);
+  ASSERT_TRUE(summary);
+  auto presenter = summary->presenter();
+
+  // A new share animates its ring over 2 s; meanwhile an appearance asks for nothing.
+  auto info = presenter->formatInfoDO(MTDashboardInfoDO::infoWithUnitsSold(8, 2, 6, std::nullopt));
+  summary->displayInfo(info);
+  auto ring = summary->circularGraph();
+  EXPECT_DOUBLE_EQ(ring->value(), 0.25);
+  EXPECT_TRUE(ring->hasTimer());
+  foundation::RunLoop::main().advance(0.5);
+  EXPECT_TRUE(ring->running());
+  summary->fillData();
+  EXPECT_EQ(summary->circularGraph(), ring) << "no reload cut the ring short";
+  foundation::RunLoop::main().advance(2);
+  EXPECT_FALSE(ring->running());
+  // The same share again keeps the ring; a share of 0 makes a new, empty one.
+  summary->displayInfo(presenter->formatInfoDO(MTDashboardInfoDO::infoWithUnitsSold(8, 2, 6, std::nullopt)));
+  EXPECT_EQ(summary->circularGraph(), ring);
+  summary->displayInfo(presenter->formatInfoDO(MTDashboardInfoDO::infoWithUnitsSold(0, 0, 0, std::nullopt)));
+  EXPECT_NE(summary->circularGraph(), ring);
+  EXPECT_EQ(summary->circularGraph()->value(), 0);
+  // Without a percentage text its title and sign fade out.
+  auto blank = MTDashboardInfoDO::infoWithUnitsSold(8, 2, 6, std::nullopt);
+  blank->formattedPercentageRedeemed = "";
+  summary->displayInfo(blank);
+  EXPECT_EQ(summary->percentageRedeemedSymbolLabel()->alpha(), 0);
+  EXPECT_EQ(summary->percentageRedeemedTitleLabel()->alpha(), 0);
+
+  // A weighty payment tile without payments: centred, and the no-payments title.
+  auto paymentTile = std::make_shared<MTPaymentsDashboardTileViewController>();
+  auto none = MTDashboardInfoDO::infoWithPaymentAmount(0, "USD", std::nullopt);
+  none->tileIsWeighty = true;
+  paymentTile->displayInfo(none);
+  EXPECT_EQ(paymentTile->paymentTitleLabel()->text(), "No payments yet");
+  EXPECT_EQ(paymentTile->paymentLabel()->textAlignment(), ui::TextAlignment::Center);
+
+  // Impact tiles name their period in the box's subtitle.
+  auto impactTile = std::make_shared<MTImpactReportDashboardTileViewController>();
+  impactTile->displayInfo(MTDashboardInfoDO::infoWithImpact30Days(std::nullopt, 7413, std::nullopt));
+  EXPECT_EQ(impactTile->preferredGroupTitle(), "Last 7 days");
+  EXPECT_EQ(impactTile->unitsLabel()->text(), "7,413");
+  EXPECT_EQ(impactTile->periodLabel()->text(), "views on Kolvane in the last 7 days");
+  impactTile->displayInfo(MTDashboardInfoDO::infoWithImpact30Days(std::nullopt, std::nullopt, 12));
+  EXPECT_EQ(impactTile->preferredGroupTitle(), "Yesterday");
+  impactTile->displayInfo(MTDashboardInfoDO::infoWithImpact30Days(std::nullopt, std::nullopt, std::nullopt));
+  EXPECT_EQ(impactTile->unitsLabel()->text(), "- - -");
+  EXPECT_EQ(impactTile->periodLabel()->text(), "No views in the last 30 days");
+  EXPECT_EQ(impactTile->preferredGroupTitle(), "Yesterday") << "the subtitle stays";
+}
+
 TEST_F(TabletDashboardTest, RendersOfTheTabletDashboard) {
   for (auto orientation : {ui::InterfaceOrientation::LandscapeLeft, ui::InterfaceOrientation::Portrait}) {
     ui::Application::shared().setIdiom(Idiom::Pad);
