@@ -80,7 +80,7 @@ void KVDashboardViewController::viewDidLoad() {
   emptyDashboardView_ = std::make_shared<ui::View>();
   emptyDashboardView_->setBackgroundColor(ui::Color::clear());
   auto emptyLabel = label(light(16), UIColorMerchant::MTMediumGrayColor(), ui::TextAlignment::Center, 3);
-  emptyLabel->setText(localized("navigation_navigation_redeem"));
+  emptyLabel->setText(localized("dashboard_dashboard_empty_message"));
   emptyLabel->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
   emptyDashboardView_->addSubview(emptyLabel);
   toolbarView_->addSubview(redeemButton_);
