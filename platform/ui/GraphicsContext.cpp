@@ -54,6 +54,8 @@ void GraphicsContext::strokeRoundedRect(const Rect& r, double radius, double lin
 }
 
 void GraphicsContext::fillEllipse(const Rect& r, const Color& c) {
+  // A point left over from an earlier drawing would join the circle with a line.
+  cairo_new_path(cr_);
   cairo_save(cr_);
   cairo_translate(cr_, r.midX(), r.midY());
   cairo_scale(cr_, std::max(r.width() / 2, 1e-6), std::max(r.height() / 2, 1e-6));
@@ -64,6 +66,8 @@ void GraphicsContext::fillEllipse(const Rect& r, const Color& c) {
 }
 
 void GraphicsContext::strokeEllipse(const Rect& r, double lineWidth, const Color& c) {
+  // A point left over from an earlier drawing would join the circle with a line.
+  cairo_new_path(cr_);
   cairo_save(cr_);
   cairo_translate(cr_, r.midX(), r.midY());
   cairo_scale(cr_, std::max(r.width() / 2, 1e-6), std::max(r.height() / 2, 1e-6));

@@ -135,6 +135,14 @@ class MTBookingContainerProtocol {
   virtual void setDefaultViewController(int index) = 0;
 };
 
+// The impact report as the phone dashboard opens it (adopted by the growth subsystem's impact
+// report presenter): the tab it opens on (0 day, 1 week, 2 month).
+class MTImpactReportTabProtocol {
+ public:
+  virtual ~MTImpactReportTabProtocol() = default;
+  virtual void setDefaultTab(int tab) = 0;
+};
+
 // The feature modules the router builds, by presenter class name ("MTDashboardPresenter"). The
 // feature subsystems build on the shell, so they register their presenters here at start; a
 // presenter that nobody registered builds nothing.
