@@ -24,10 +24,21 @@ double numberIn(const foundation::Json& value) {
 }  // namespace
 
 std::string NotivoManager::channelTimestampKey(const std::string& channel) {
-  return std::string(kTimestampKey) + "." + channel;
+  std::string key = kTimestampKey;
+  key += '.';
+  key += channel;
+  return key;
 }
 
-NotivoManager::NotivoManager() { buildChannels(true); }
+NotivoManager::NotivoManager(ManagerFactory factory) : factory_(std::move(factory)) { buildChannels(true); }
+
+std::shared_ptr<PushManager> NotivoManager::defaultManagerForChannel(const std::string& channel) {
+  if (channel == bookingChannel()) return std::make_shared<BookingPushManager>();
+  if (channel == paymentChannel()) return std::make_shared<PaymentPushManager>();
+  if (channel == dealcapChannel()) return std::make_shared<DealCapPushManager>(FeatureManager::shared());
+  // Each review channel has its own manager, so its own banner.
+  return std::make_shared<UgcPushManager>();
+}
 
 std::optional<double> NotivoManager::storedTimestamp(const std::string& key) {
   const auto value = foundation::UserDefaults::standard().object(key);
@@ -38,18 +49,12 @@ std::optional<double> NotivoManager::storedTimestamp(const std::string& key) {
 void NotivoManager::buildChannels(bool fromStore) {
   // A channel without its own time starts from the shared one an older version kept.
   const double shared = fromStore ? storedTimestamp(kTimestampKey).value_or(0) : 0;
-  auto& featureManager = FeatureManager::shared();
   channels_.clear();
-  auto add = [&](const std::string& name, std::shared_ptr<PushManager> manager) {
+  for (const auto& name : {bookingChannel(), paymentChannel(), dealcapChannel(), ugcHappyChannel(), ugcNeutralChannel(),
+                           ugcSadChannel()}) {
     const double last = fromStore ? storedTimestamp(channelTimestampKey(name)).value_or(shared) : 0;
-    channels_.push_back(Channel{name, std::move(manager), last, false});
-  };
-  add(bookingChannel(), std::make_shared<BookingPushManager>());
-  add(paymentChannel(), std::make_shared<PaymentPushManager>());
-  add(dealcapChannel(), std::make_shared<DealCapPushManager>(featureManager));
-  add(ugcHappyChannel(), std::make_shared<UgcPushManager>());
-  add(ugcNeutralChannel(), std::make_shared<UgcPushManager>());
-  add(ugcSadChannel(), std::make_shared<UgcPushManager>());
+    channels_.push_back(Channel{name, factory_ ? factory_(name) : defaultManagerForChannel(name), last, false});
+  }
 }
 
 void NotivoManager::reset() {

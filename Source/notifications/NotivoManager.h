@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,7 +28,12 @@ class NotivoManager : public NotivoManagerProtocol {
     bool actionNeeded = false;
   };
 
-  NotivoManager();
+  // Makes a channel's push manager (tests record what the managers are asked).
+  using ManagerFactory = std::function<std::shared_ptr<PushManager>(const std::string& channel)>;
+  // The managers of the channel table.
+  static std::shared_ptr<PushManager> defaultManagerForChannel(const std::string& channel);
+
+  explicit NotivoManager(ManagerFactory factory = defaultManagerForChannel);
 
   // A first installation's state: every time 0.
   void reset();
@@ -53,5 +59,6 @@ class NotivoManager : public NotivoManagerProtocol {
   void buildChannels(bool fromStore);
   std::vector<Channel*> channelsNeedingAction(const foundation::Json& userInfo);
 
+  ManagerFactory factory_;
   std::vector<Channel> channels_;
 };
