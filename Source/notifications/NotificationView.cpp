@@ -77,7 +77,8 @@ void NotificationView::build() {
 
   auto icon = imageView();
   if (auto image = ui::Image::named(imageName_)) {
-    icon->setImage(image->withRenderingMode(ui::ImageRenderingMode::AlwaysTemplate));
+    // The icons are coloured tiles: drawn as they are.
+    icon->setImage(image);
     const ui::Size size = image->size();
     icon->setFrame({16, std::round((H - size.height) / 2) + 2, size.width, size.height});
   }

@@ -4,6 +4,8 @@
 // tracking, small stand-in feature modules) with push-shown and push-opened recorded too, the
 // notification centre and push service reset, and helpers for the logged-in merchant.
 
+#include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +64,10 @@ class NotificationsFixture : public router_test::RouterFixture {
  public:
   void SetUp() override {
     RouterFixture::SetUp();
+    // The sandbox's business data is relative to the real time (bookings a day or two ahead):
+    // the manual clock starts there.
+    const double unixNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    foundation::RunLoop::main().useManualClock(std::floor(unixNow) - foundation::kReferenceDateOffset);
     Tracking::setSharedInstance(std::make_shared<Tracking>(std::make_shared<router_test::RecordingGAEvents>(calls_),
                                                            std::make_shared<RecordingPushEvents>(calls_)));
     services::LocalNotificationCenter::shared().reset();
