@@ -10,6 +10,7 @@
 #include "Source/shell/module/KVViewController.h"
 #include "Source/shell/module/MTAbstractViewController.h"
 #include "Source/shell/router/MTFeatureRouter.h"
+#include "Source/shell/router/MTRouterModules.h"
 #include "Source/tracking/Tracking.h"
 #include "Source/uikit/UIBarButtonItemRedemption.h"
 #include "Source/uikit/UIColorMerchant.h"
@@ -171,8 +172,14 @@ bool BookingPushManager::handleNotificationTap(const std::string&) {
       refreshBookingScreen(top);
       return true;
     }
-    auto storyboard = ui::Storyboard::named("KVBookings");
-    auto bookings = storyboard ? storyboard->instantiateInitialViewController() : nullptr;
+    auto storyboard = ui::Storyboard::named(kBookingsStoryboard);
+    if (!storyboard) {
+      // Without the phone's bookings storyboard, the bookings module the router knows by name.
+      presentModuleOverViewController(MTRouterModules::presenterWithConfiguredDependencies(kBookingPresenter), top,
+                                      false);
+      return true;
+    }
+    auto bookings = storyboard->instantiateInitialViewController();
     if (!isClass(bookings, "KVBookingContainerViewController")) return true;
     auto navigation = ui::NavigationController::withRoot(bookings);
     std::weak_ptr<ui::ViewController> presenting = top;

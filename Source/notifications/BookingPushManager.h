@@ -17,6 +17,8 @@ class KVBooking;
 class BookingPushManager : public PushManager {
  public:
   static constexpr const char* kPushName = "booking_push";
+  static constexpr const char* kBookingsStoryboard = "KVBookings";
+  static constexpr const char* kBookingPresenter = "MTBookingPresenter";
   static constexpr const char* kFloatingButtonOptionsDidChangeNotification =
       "MTFloatingButtonOptionsDidChangeNotification";
 

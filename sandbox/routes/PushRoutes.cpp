@@ -8,6 +8,7 @@
 #include "sandbox/DemoData.h"
 #include "sandbox/Server.h"
 #include "sandbox/routes/MerchantScope.h"
+#include "sandbox/routes/PushRoutes.h"
 #include "sandbox/routes/Routes.h"
 
 namespace sandbox {
@@ -141,9 +142,9 @@ void postPayload(Call& call, Reply& reply) {
 
 // Sends the channel's push, with the time of now, to every device registered for the merchant
 // and the channel; answers how many devices it went to.
-int emitToMerchant(Call& call, const std::string& merchantUuid, const std::string& channel) {
+int emitToMerchant(Server& server, const std::string& merchantUuid, const std::string& channel) {
   std::vector<std::string> tokens;
-  call.data().read([&](const Json& data) {
+  server.data().read([&](const Json& data) {
     auto registrations = data.find("pushRegistrations");
     if (registrations == data.end() || !registrations->is_object()) return;
     for (const auto& [device, registration] : registrations->items()) {
@@ -159,14 +160,14 @@ int emitToMerchant(Call& call, const std::string& merchantUuid, const std::strin
     }
   });
   const Json payload = {{"aps", {{"content-available", 1}}}, {"g", {{"channels", {{channel, referenceNow()}}}}}};
-  for (const auto& token : tokens) call.server().pushStreams().post(token, payload);
+  for (const auto& token : tokens) server.pushStreams().post(token, payload);
   return static_cast<int>(tokens.size());
 }
 
 // A new booking request of a customer for the merchant, a day ahead, for two people.
-void addBookingRequest(Call& call, const Json& merchant) {
+void addBookingRequest(Server& server, const Json& merchant) {
   const std::string merchantId = idText(merchant.value("id", Json()));
-  call.data().update([&](Json& data) {
+  server.data().update([&](Json& data) {
     if (!data.contains("bookings") || !data["bookings"].is_array()) data["bookings"] = Json::array();
     Json& bookings = data["bookings"];
     // Like the merchant's other requests, for the deal and option of the first of them.
@@ -204,24 +205,24 @@ void addBookingRequest(Call& call, const Json& merchant) {
 // merchant (for "BOOKING" a new booking request is added to the data) and the marketplace
 // sends the channel's push to the merchant's registered devices.
 void demoEvent(Call& call, Reply& reply) {
-  const auto merchant = call.data().merchantWithUuid(call.arg("u"));
-  if (!merchant) {
-    reply.error(404, "merchant_not_found");
-    return;
-  }
   const auto body = objectBody(call, reply);
   if (!body) return;
-  const std::string channel = textAt(*body, "channel");
-  if (kChannels.count(channel) == 0) {
-    reply.error(400, "invalid_request", "\"channel\" names a push channel");
+  const auto devices = emitDemoEvent(call.server(), call.arg("u"), textAt(*body, "channel"));
+  if (!devices) {
+    reply.error(400, "invalid_request", "an unknown merchant or channel");
     return;
   }
-  if (channel == "BOOKING") addBookingRequest(call, *merchant);
-  const int devices = emitToMerchant(call, call.arg("u"), channel);
-  reply.json(200, {{"channel", channel}, {"devices", devices}});
+  reply.json(200, {{"channel", textAt(*body, "channel")}, {"devices", *devices}});
 }
 
 }  // namespace
+
+std::optional<int> emitDemoEvent(Server& server, const std::string& merchantUuid, const std::string& channel) {
+  const auto merchant = server.data().merchantWithUuid(merchantUuid);
+  if (!merchant || kChannels.count(channel) == 0) return std::nullopt;
+  if (channel == "BOOKING") addBookingRequest(server, *merchant);
+  return emitToMerchant(server, merchantUuid, channel);
+}
 
 void registerPushRoutes(Server& server) {
   const auto authorised = Server::Access::Authorised;
