@@ -6,6 +6,8 @@
 #include "Source/notifications/NotivoManager.h"
 #include "Source/shell/KVFormat.h"
 #include "Source/shell/NSDateAddon.h"
+#include "Source/shell/module/KVViewController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
 
@@ -136,6 +138,75 @@ TEST_F(BookingPushManagerTest, AFailedFetchShowsNothingAndStoresZeroOnTheTablet)
   EXPECT_TRUE(banners().empty());
   EXPECT_TRUE(center().presented().empty());
   EXPECT_EQ(center().vibrationCount(), 0);
+}
+
+}  // namespace
+}  // namespace notifications_test
+
+namespace notifications_test {
+namespace {
+
+// The phone's bookings screens as the bookings storyboard makes them: a container on its inbox
+// or its calendar page.
+class InboxStandIn : public KVViewController {
+ public:
+  InboxStandIn(std::string name, router_test::Calls calls) : name_(std::move(name)), calls_(std::move(calls)) {}
+  std::string className() const override { return name_; }
+  void becomeActiveUpdate() override { calls_->push_back("becomeActiveUpdate:" + name_); }
+
+ private:
+  std::string name_;
+  router_test::Calls calls_;
+};
+
+class ContainerStandIn : public KVViewController, public MTBookingContainerProtocol {
+ public:
+  explicit ContainerStandIn(router_test::Calls calls) : calls_(std::move(calls)) {}
+  std::string className() const override { return "KVBookingContainerViewController"; }
+  void setDefaultViewController(int index) override {
+    calls_->push_back("defaultPage:" + std::to_string(index));
+    addChildViewController(std::make_shared<InboxStandIn>(
+        index == 0 ? "KVBookingInboxViewController" : "KVBookingCalendarViewController", calls_));
+  }
+
+ private:
+  router_test::Calls calls_;
+};
+
+class PhoneBookingTapTest : public NotificationsFixture {};
+
+TEST_F(PhoneBookingTapTest, ATapOpensThePendingInboxAndATapWhileItShowsRefreshesIt) {
+  auto calls = calls_;
+  ui::Storyboard::registerScene(
+      BookingPushManager::kBookingsStoryboard, "container", [calls] { return std::make_shared<ContainerStandIn>(calls); },
+      true);
+  loggedInWithDashboard(Idiom::Phone);
+  calls_->clear();
+  auto manager = std::make_shared<BookingPushManager>();
+  ASSERT_TRUE(manager->handleNotificationTap("BOOKING"));
+  settle();
+  auto top = router_->activeModalViewController();
+  ASSERT_EQ(nameOf(top), "KVBookingContainerViewController");
+  EXPECT_TRUE(top->navigationController());
+  EXPECT_TRUE(top->navigationItem()->leftBarButtonItem()) << "the close button";
+  EXPECT_EQ(callsStartingWith("defaultPage:"), std::vector<std::string>{"defaultPage:0"});
+
+  ASSERT_TRUE(manager->handleNotificationTap("BOOKING"));
+  settle();
+  EXPECT_EQ(count("becomeActiveUpdate:KVBookingInboxViewController"), 1u);
+  EXPECT_EQ(nameOf(router_->activeModalViewController()), "KVBookingContainerViewController");
+  EXPECT_EQ(callsStartingWith("SX:pushOpened:").size(), 2u);
+
+  // On its calendar page: nothing refreshed, yet the tap counts.
+  std::static_pointer_cast<ContainerStandIn>(top)->setDefaultViewController(1);
+  calls_->clear();
+  ASSERT_TRUE(manager->handleNotificationTap("BOOKING"));
+  EXPECT_TRUE(callsStartingWith("becomeActiveUpdate:").empty());
+  EXPECT_EQ(callsStartingWith("SX:pushOpened:").size(), 1u);
+  // The close button takes the bookings away.
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(top->navigationItem()->leftBarButtonItem()));
+  settle();
+  EXPECT_NE(nameOf(router_->activeModalViewController()), "KVBookingContainerViewController");
 }
 
 }  // namespace
