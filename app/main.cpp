@@ -272,6 +272,9 @@ int main(int argc, char** argv) {
     std::cout << "merchant-app " << version() << ": started headless; no screens yet" << std::endl;
   }
   ui::ApplicationMain(delegate, loop);
+  // The push stream and the desktop's notifications end before the statics they use.
+  services::PushService::shared().stop();
+  services::LocalNotificationCenter::shared().reset();
   // No camera frame is decoded while the process ends.
   KXScannerController::shutDownAll();
   host.reset();

@@ -96,6 +96,19 @@ void NotificationView::build() {
   label->setShadowColor(UIColorHex::colorWithHexString("#BBBBBB"));
   label->setShadowOffset({0, UIViewExtensions::onePixelScreenScaleBasedLineWidth()});
   label->setText(title_);
+  // A title too long for one line first shrinks, down to 80 % of the size, then wraps.
+  {
+    ui::Label probe;
+    probe.setFont(UIFontRedemption1::MTRegularFontWithSize(16));
+    probe.setNumberOfLines(1);
+    probe.setText(title_);
+    const double oneLine = probe.sizeThatFits({10000, 42}).width;
+    const double available = W - 100;
+    if (oneLine > available) {
+      const double scale = std::max(0.8, available / oneLine);
+      label->setFont(UIFontRedemption1::MTRegularFontWithSize(16 * scale));
+    }
+  }
   const double fitting = label->sizeThatFits({W - 100, 42}).width;
   const double x = std::max((W - fitting) / 2, kTextLeft);
   label->setFrame({x, 20, W - 2 * x, 42});

@@ -42,8 +42,10 @@ TEST_F(InAppNotificationTest, OnThePhoneTheBannerSpansTheWindowWithItsPartsWhere
   ASSERT_EQ(view->subviews().size(), 4u);
   EXPECT_EQ(view->subviews()[3], view->dismissButton());
 
-  // A long title starts at 54 and never further left.
+  EXPECT_EQ(view->titleLabel()->font().pointSize(), 16);
+  // A long title shrinks to 80 % before it wraps, starts at 54 and never further left.
   notification->setupNotificationWithTitle(std::string(200, 'x'), "ic_booking", [] {}, nullptr);
+  EXPECT_NEAR(notification->notificationView()->titleLabel()->font().pointSize(), 16 * 0.8, 1e-9);
   EXPECT_EQ(notification->notificationView()->titleLabel()->frame().origin.x, 54);
   EXPECT_EQ(notification->notificationView()->titleLabel()->frame().size.width, 375 - 108);
 }
