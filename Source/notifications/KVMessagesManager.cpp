@@ -102,6 +102,11 @@ void KVMessagesManager::showPopup(const std::string& subject, const std::string&
                                                          localized("notifications_not_now_button"),
                                                          localized("notifications_ok_button"), std::move(handler));
   view->addInView(window, true);
+  // Over the window's content, under what is presented on it (an alert stays readable above the
+  // pop-up whichever of the two came first).
+  if (auto root = window->rootViewController(); root && root->view()->superview() == window) {
+    window->insertSubviewAbove(view, root->view());
+  }
   popup_ = view;
 }
 

@@ -5,6 +5,7 @@
 #include "Source/notifications/DealCapPushManager.h"
 #include "Source/notifications/KVPopMessageView.h"
 #include "Source/notifications/UnpauseMessageHandling.h"
+#include "Source/uikit/Alert.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
 
 namespace notifications_test {
@@ -147,6 +148,19 @@ TEST_F(MessagesTest, ADealCapMessageIsAcknowledgedSilentlyOnlyWhenNoDealIsLeftNe
   KVMessagesManager::sharedInstance().getMessages();
   ASSERT_TRUE(waitFor([&] { return acks("7002") == 1; }));
   EXPECT_FALSE(KVMessagesManager::sharedInstance().visiblePopup());
+}
+
+TEST_F(MessagesTest, APopupComesOverTheScreenButUnderAnAlertShownBeforeIt) {
+  loggedInWithDashboard(Idiom::Phone);
+  Alert::showAlertWithTitle(std::string("Update"), std::string("A new version"), std::string("Dismiss"));
+  settle(1);
+  ASSERT_TRUE(ui::Interaction::visibleAlert());
+  auto popup = fetchAndWaitForPopup();
+  ASSERT_TRUE(popup);
+  const auto& views = window_->subviews();
+  const auto at = [&](const std::shared_ptr<ui::View>& view) { return std::find(views.begin(), views.end(), view) - views.begin(); };
+  EXPECT_EQ(at(popup), at(router_->rootViewController()->view()) + 1);
+  EXPECT_LT(at(popup), static_cast<long>(views.size()) - 1) << "the alert's presentation stays above";
 }
 
 // The un-pause module as the messages manager sees it.

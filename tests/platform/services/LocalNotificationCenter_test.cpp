@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/foundation/RunLoop.h"
 
 namespace {
@@ -67,6 +69,22 @@ TEST_F(LocalNotificationCenterTest, OnlyTheVibrationSoundIsCounted) {
   center.playSystemSound(1007);
   center.playSystemSound(LocalNotificationCenter::kVibrateSystemSound);
   EXPECT_EQ(center.vibrationCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LocalNotificationCenterTest, WithoutASessionBusNotificationsAreOnlyRecorded) {
+  const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string previous = saved ? saved : "";
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  auto& center = LocalNotificationCenter::shared();
+  EXPECT_FALSE(center.enableDesktopNotifications("Merchant"));
+  EXPECT_FALSE(center.showsOnDesktop());
+  center.presentNow(notification("recorded", "BOOKING"));
+  EXPECT_EQ(center.presented().size(), 1u);
+  if (saved) ::setenv("DBUS_SESSION_BUS_ADDRESS", previous.c_str(), 1);
 }
 
 }  // namespace
