@@ -81,6 +81,10 @@ TEST_F(DeprecationTest, ThePushMockerFeedsANewPaymentPushEveryThreeSecondsInDeve
   // The delegate's channel manager without a launch: made directly.
   NotivoManagerProtocol::setFactory([] { return std::make_shared<NotivoManager>(); });
   delegate->didFinishLaunchingWithOptions({});
+  // The launch made a new store and tracking: the login is restored again and tracking recorded.
+  restoreLogin();
+  Tracking::setSharedInstance(std::make_shared<Tracking>(std::make_shared<router_test::RecordingGAEvents>(calls_),
+                                                         std::make_shared<RecordingPushEvents>(calls_)));
   calls_->clear();
   KVPushMocker mocker;
   mocker.startMocking();
