@@ -1,5 +1,6 @@
 #include "app/DemoRun.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -22,6 +23,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "sandbox/Server.h"
+#include "sandbox/routes/PushRoutes.h"
 
 namespace {
 
@@ -94,6 +96,35 @@ foundation::Status DemoRun::start(AppOptions& options) {
   say("marketplace stand-in at " + server_->baseURL() + " (CA file " + server_->caFile().string() + ")");
   if (options.settingsDirectory) say("settings in " + *options.settingsDirectory);
   return foundation::Status();
+}
+
+void DemoRun::sendBookingRequestAfterRegistration(double seconds) {
+  if (!server_) return;
+  // Looked for once a second; the request is sent once.
+  foundation::RunLoop::main().postAfter(1, [this, seconds] {
+    if (!server_) return;
+    std::string merchantUuid;
+    server_->data().read([&](const foundation::Json& data) {
+      auto registrations = data.find("pushRegistrations");
+      if (registrations == data.end() || !registrations->is_object()) return;
+      for (const auto& [device, registration] : registrations->items()) {
+        const auto channels = registration.value("channels", foundation::Json::array());
+        if (std::find(channels.begin(), channels.end(), "BOOKING") != channels.end()) {
+          merchantUuid = registration.value("merchantUuid", "");
+        }
+      }
+    });
+    if (merchantUuid.empty()) {
+      sendBookingRequestAfterRegistration(seconds);
+      return;
+    }
+    foundation::RunLoop::main().postAfter(seconds, [this, merchantUuid] {
+      if (!server_) return;
+      const auto devices = sandbox::emitDemoEvent(*server_, merchantUuid, "BOOKING");
+      say("stand-in: a customer sent a new booking request; push sent to " + std::to_string(devices.value_or(0)) +
+          " device(s)");
+    });
+  });
 }
 
 void DemoRun::logIn() {

@@ -30,6 +30,9 @@ class DemoRun {
   void logIn();
   // Prints the delegate's launch steps and activation checks as they run.
   void observe(KVAppDelegate& delegate);
+  // Once the device has registered for the demo merchant's booking pushes, a customer sends a
+  // new booking request `seconds` later (the stand-in adds it and sends the push).
+  void sendBookingRequestAfterRegistration(double seconds);
   // Prints what came of the run, while the application still runs.
   void report();
   void stop();

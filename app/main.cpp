@@ -39,7 +39,9 @@
 #include "platform/net/TrustPolicy.h"
 #include "platform/services/AnalyticsClient.h"
 #include "platform/services/DesktopOpener.h"
+#include "platform/services/LocalNotificationCenter.h"
 #include "platform/services/MailComposer.h"
+#include "platform/services/PushService.h"
 #include "platform/ui/Application.h"
 #include "metrics/KXTrackingShutdown.h"
 #include "platform/ui/ApplicationMain.h"
@@ -116,6 +118,9 @@ bool apply(const AppOptions& options) {
     std::string url = baseOf(*options.serverURL);
     if (url.back() != '/') url += '/';
     KVConfigurationManager::sharedMananger().setServerURLOverride(url);
+    // The marketplace's push service sits with the server it stands in for; without one,
+    // registration answers "not supported".
+    services::PushService::shared().setPushHost(url);
   }
   if (options.cameraImages) {
     if (auto cameras = KXImageSequenceDevice::useFolderAsCameras(*options.cameraImages); !cameras.ok()) {
@@ -233,6 +238,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (host) host->useIdiomOrientation();
+  // With a window, notifications also go to the desktop's notification service when it has one.
+  if (host && services::LocalNotificationCenter::shared().enableDesktopNotifications("Merchant")) {
+    std::cout << "merchant-app: desktop notifications on" << std::endl;
+  }
   // The account screens the router and the login open by name.
   MTAccountModules::registerModules();
   if (options->demo && !options->signedOut) demo.logIn();
@@ -259,6 +268,8 @@ int main(int argc, char** argv) {
   ui::ApplicationMainOptions loop;
   if (options->demo) demo.observe(*delegate);
   if (options->moduleLauncher && !openModuleLauncherWhenReady()) return 2;
+  // In the window, a customer of the demo merchant sends a booking request a little after start.
+  if (options->demo && host) demo.sendBookingRequestAfterRegistration(5);
   int status = 0;
   // What ends the run: the time given (a screenshot first), a headless demo's 3 seconds, or the
   // window closing.
@@ -307,6 +318,9 @@ int main(int argc, char** argv) {
     std::cout << "merchant-app " << version() << ": started headless; no screens yet" << std::endl;
   }
   ui::ApplicationMain(delegate, loop);
+  // The push stream and the desktop's notifications end before the statics they use.
+  services::PushService::shared().stop();
+  services::LocalNotificationCenter::shared().reset();
   // No camera frame is decoded while the process ends.
   KXScannerController::shutDownAll();
   host.reset();

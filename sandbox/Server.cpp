@@ -134,6 +134,7 @@ void Server::removePrivateFolder() {
 
 foundation::Status Server::start() {
   if (server_) return foundation::Error{"the sandbox is already running"};
+  pushStreams_.open();
   auto authority = CertificateAuthority::create(options_.certificateNames);
   if (!authority.ok()) return authority.error();
   authority_ = *authority;
@@ -195,6 +196,8 @@ foundation::Status Server::start() {
 
 void Server::stop() {
   if (!server_) return;
+  // Long polls of the push streams go home at once.
+  pushStreams_.close();
   server_->stop();
   // Workers wait on idle kept-alive connections; closing them lets the server end at once.
   closeRememberedConnections();
@@ -297,6 +300,7 @@ void Server::reset() {
     tokens_.clear();
     routes_.erase(routes_.begin() + static_cast<std::ptrdiff_t>(ownRouteCount_), routes_.end());
   }
+  pushStreams_.reset();
   (void)data_.reload();
 }
 

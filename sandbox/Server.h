@@ -20,6 +20,7 @@
 #include "sandbox/DemoData.h"
 #include "sandbox/Fault.h"
 #include "sandbox/Grant.h"
+#include "sandbox/PushStreams.h"
 #include "sandbox/RecordedRequest.h"
 #include "sandbox/Reply.h"
 
@@ -76,6 +77,8 @@ class Server {
   std::string caCertificatePem() const;
 
   DemoData& data() { return data_; }
+  // The devices' push streams (the stand-in of the phone's push service).
+  PushStreams& pushStreams() { return pushStreams_; }
 
   // Routes may be added at any time, also by tests.
   void route(const std::string& method, const std::string& pattern, RouteOptions options,
@@ -133,6 +136,7 @@ class Server {
 
   Options options_;
   DemoData data_;
+  PushStreams pushStreams_;
   std::shared_ptr<CertificateAuthority> authority_;
   std::filesystem::path caFile_;
   std::filesystem::path privateFolder_;  // made at start when no CA file was given

@@ -1,6 +1,7 @@
 #pragma once
 
-// Registers the screens of this feature with the router at start.
+// Installs the notifications subsystem at start: the push-channel manager the application
+// delegate makes at launch, the push registration and the marketplace messages manager.
 class MTNotificationModules {
  public:
   static void registerModules();

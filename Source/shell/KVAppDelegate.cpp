@@ -15,6 +15,8 @@
 #include "Source/tracking/SXTrackingService.h"
 #include "Source/tracking/Tracking.h"
 #include "platform/services/CrashReporter.h"
+#include "platform/services/LocalNotificationCenter.h"
+#include "platform/services/PushService.h"
 #include "platform/store/Stack.h"
 
 bool KVAppDelegate::didFinishLaunching(const std::map<std::string, std::string>&) {
@@ -62,11 +64,31 @@ bool KVAppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) 
   // 8. The push-channel manager and the shared deep-link manager.
   notivoManager_ = NotivoManagerProtocol::makeNotivoManager();
   deeplinkManager_ = DeeplinkManagerProtocol::sharedInstance();
+  connectNotificationServices();
   step("push-channel manager and deep-link manager ready");
 
   // 9. A launch from a local notification is handled like one received while running.
   if (options.localNotification) didReceiveLocalNotification(*options.localNotification);
   return true;
+}
+
+void KVAppDelegate::connectNotificationServices() {
+  // The platform's push service and notification centre reach the application through here,
+  // as the phone platform calls its delegate.
+  std::weak_ptr<KVAppDelegate> weak = weak_from_this();
+  services::PushService::shared().setHandlers(
+      [weak](const std::vector<unsigned char>& token) {
+        if (auto self = weak.lock()) self->didRegisterForRemoteNotificationsWithDeviceToken(token);
+      },
+      [weak](const foundation::DomainError& error) {
+        if (auto self = weak.lock()) self->didFailToRegisterForRemoteNotificationsWithError(error);
+      },
+      [weak](const foundation::Json& payload) {
+        if (auto self = weak.lock()) self->didReceiveRemoteNotification(payload, [](int) {});
+      });
+  services::LocalNotificationCenter::shared().setTapHandler([weak](const ui::LocalNotification& notification) {
+    if (auto self = weak.lock()) self->didReceiveLocalNotification(notification);
+  });
 }
 
 void KVAppDelegate::mt_loadMainInterface() {

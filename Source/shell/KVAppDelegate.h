@@ -71,6 +71,8 @@ class KVAppDelegate : public ui::ApplicationDelegate, public std::enable_shared_
   void setStepObserver(std::function<void(const std::string& step)> observer) { stepObserver_ = std::move(observer); }
 
  private:
+  // Hands the platform's push service and notification centre callbacks to this delegate.
+  void connectNotificationServices();
   void mt_loadMainInterface();
   void step(const std::string& description) const;
 

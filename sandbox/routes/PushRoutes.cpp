@@ -1,10 +1,14 @@
-// Push registrations: which channels a device wants for a merchant, kept per device.
+// Push registrations: which channels a device wants for a merchant, kept per device; the
+// devices' push streams; and the demo events that make the marketplace send pushes.
+#include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "sandbox/DemoData.h"
 #include "sandbox/Server.h"
 #include "sandbox/routes/MerchantScope.h"
+#include "sandbox/routes/PushRoutes.h"
 #include "sandbox/routes/Routes.h"
 
 namespace sandbox {
@@ -78,12 +82,158 @@ void registration(Call& call, Reply& reply) {
   }
 }
 
+// The longest a poll of a push stream waits for an event.
+constexpr std::chrono::milliseconds kLongPollWait{20000};
+const std::set<std::string> kChannels = {"BOOKING", "PAYMENT", "DEAL_CAP", "REVIEW_HAPPY", "REVIEW_NEUTRAL",
+                                         "REVIEW_SAD"};
+
+bool isDeviceToken(const std::string& token) {
+  if (token.size() != 64) return false;
+  for (char c : token) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// Seconds since 2001-01-01 UTC, with the fraction: the channel times of the payloads.
+double referenceNow() {
+  const auto since1970 = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return since1970 - 978307200.0;
+}
+
+// GET push/devices/{token}/stream?after=N: {"events": [{"seq": n, "payload": {...}}]} with the
+// events after N, waiting for one up to 20 s (then none).
+void stream(Call& call, Reply& reply) {
+  const std::string& token = call.arg("token");
+  if (!isDeviceToken(token)) {
+    reply.error(400, "invalid_token", "a device token is 64 hexadecimal digits");
+    return;
+  }
+  std::uint64_t after = 0;
+  if (const auto text = call.query("after")) {
+    try {
+      std::size_t used = 0;
+      after = std::stoull(*text, &used);
+      if (used != text->size()) throw std::invalid_argument("after");
+    } catch (const std::exception&) {
+      reply.error(400, "invalid_request", "\"after\" is a sequence number");
+      return;
+    }
+  }
+  Json events = Json::array();
+  for (const auto& event : call.server().pushStreams().waitFor(token, after, kLongPollWait)) {
+    events.push_back({{"seq", event.sequence}, {"payload", event.payload}});
+  }
+  reply.json(200, {{"events", events}});
+}
+
+// POST push/devices/{token}/payloads with a payload object: delivered to that device as it is.
+void postPayload(Call& call, Reply& reply) {
+  const std::string& token = call.arg("token");
+  if (!isDeviceToken(token)) {
+    reply.error(400, "invalid_token", "a device token is 64 hexadecimal digits");
+    return;
+  }
+  const auto body = objectBody(call, reply);
+  if (!body) return;
+  const auto sequence = call.server().pushStreams().post(token, *body);
+  reply.json(202, {{"seq", sequence}});
+}
+
+// Sends the channel's push, with the time of now, to every device registered for the merchant
+// and the channel; answers how many devices it went to.
+int emitToMerchant(Server& server, const std::string& merchantUuid, const std::string& channel) {
+  std::vector<std::string> tokens;
+  server.data().read([&](const Json& data) {
+    auto registrations = data.find("pushRegistrations");
+    if (registrations == data.end() || !registrations->is_object()) return;
+    for (const auto& [device, registration] : registrations->items()) {
+      if (!registration.is_object() || textAt(registration, "merchantUuid") != merchantUuid) continue;
+      auto channels = registration.find("channels");
+      if (channels == registration.end() || !channels->is_array()) continue;
+      for (const auto& name : *channels) {
+        if (name.is_string() && name.get<std::string>() == channel) {
+          tokens.push_back(textAt(registration, "deviceToken"));
+          break;
+        }
+      }
+    }
+  });
+  const Json payload = {{"aps", {{"content-available", 1}}}, {"g", {{"channels", {{channel, referenceNow()}}}}}};
+  for (const auto& token : tokens) server.pushStreams().post(token, payload);
+  return static_cast<int>(tokens.size());
+}
+
+// A new booking request of a customer for the merchant, a day ahead, for two people.
+void addBookingRequest(Server& server, const Json& merchant) {
+  const std::string merchantId = idText(merchant.value("id", Json()));
+  server.data().update([&](Json& data) {
+    if (!data.contains("bookings") || !data["bookings"].is_array()) data["bookings"] = Json::array();
+    Json& bookings = data["bookings"];
+    // Like the merchant's other requests, for the deal and option of the first of them.
+    Json model;
+    for (const auto& booking : bookings) {
+      if (booking.is_object() && idText(booking.value("merchantId", Json())) == merchantId) {
+        model = booking;
+        break;
+      }
+    }
+    const std::int64_t start = (nowSeconds() / 3600 + 26) * 3600;
+    Json request = {{"id", "rr-" + merchantId + "-demo-" + std::to_string(bookings.size() + 1)},
+                    {"merchantId", merchantId},
+                    {"userId", "c-7099"},
+                    {"status", "requested"},
+                    {"merchantSeen", false},
+                    {"partySize", 2},
+                    {"phoneNumber", "+1 312 555 0188"},
+                    {"serviceDuration", 3600},
+                    {"multiWindow", false},
+                    {"tentativeWindow", false},
+                    {"expiresAt", formatZ(start - 2 * 3600)},
+                    {"expiresSoon", false},
+                    {"possibleSegments", Json::array({{{"start", formatZ(start)}, {"duration", 3600}}})}};
+    if (model.is_object()) {
+      for (const char* key : {"dealId", "optionId"}) {
+        if (model.contains(key)) request[key] = model[key];
+      }
+    }
+    bookings.push_back(std::move(request));
+  });
+}
+
+// POST sandbox/merchants/{u}/demo-events {"channel": "BOOKING"}: something happens for the
+// merchant (for "BOOKING" a new booking request is added to the data) and the marketplace
+// sends the channel's push to the merchant's registered devices.
+void demoEvent(Call& call, Reply& reply) {
+  const auto body = objectBody(call, reply);
+  if (!body) return;
+  const auto devices = emitDemoEvent(call.server(), call.arg("u"), textAt(*body, "channel"));
+  if (!devices) {
+    reply.error(400, "invalid_request", "an unknown merchant or channel");
+    return;
+  }
+  reply.json(200, {{"channel", textAt(*body, "channel")}, {"devices", *devices}});
+}
+
 }  // namespace
+
+std::optional<int> emitDemoEvent(Server& server, const std::string& merchantUuid, const std::string& channel) {
+  const auto merchant = server.data().merchantWithUuid(merchantUuid);
+  if (!merchant || kChannels.count(channel) == 0) return std::nullopt;
+  if (channel == "BOOKING") addBookingRequest(server, *merchant);
+  return emitToMerchant(server, merchantUuid, channel);
+}
 
 void registerPushRoutes(Server& server) {
   const auto authorised = Server::Access::Authorised;
   server.route("POST", "v2/merchants/{u}/mobile/devices/{device}/registration", authorised, registration);
   server.route("POST", "v2/{cc}/merchants/{u}/mobile/devices/{device}/registration", authorised, registration);
+  // The push service: a device reads its own stream by its token, as the phone's push service
+  // delivers to a token, without the marketplace's login.
+  const Server::RouteOptions device{Server::Access::Public, false};
+  server.route("GET", "push/devices/{token}/stream", device, stream);
+  server.route("POST", "push/devices/{token}/payloads", device, postPayload);
+  server.route("POST", "sandbox/merchants/{u}/demo-events", device, demoEvent);
 }
 
 }  // namespace sandbox

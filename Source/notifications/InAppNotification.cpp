@@ -1,0 +1,87 @@
+#include "Source/notifications/InAppNotification.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+
+InAppNotification::InAppNotification() : window_(ui::Application::shared().keyWindow()) {}
+
+double InAppNotification::width() {
+  if (!width_) {
+    if (ui::Application::shared().isPad()) {
+      width_ = kPadWidth;
+    } else if (auto window = window_.lock()) {
+      width_ = window->frame().size.width;
+    } else {
+      // No key window yet: the screen's width, which is what a window would have.
+      width_ = ui::Application::shared().screenBounds().size.width;
+    }
+  }
+  return *width_;
+}
+
+void InAppNotification::setupNotificationWithTitle(const std::string& title, const std::string& imageName,
+                                                   Block actionBlock, Block dismissBlock) {
+  const double W = width();
+  auto window = window_.lock();
+  const double windowWidth = window ? window->frame().size.width : W;
+  const ui::Rect frame{(windowWidth - W) / 2, 0, W, kHeight};
+  notificationView_ = NotificationView::create(frame, title, imageName, weak_from_this());
+  actionBlock_ = std::move(actionBlock);
+  dismissBlock_ = std::move(dismissBlock);
+}
+
+void InAppNotification::showNotificationWithAutohide(bool autohide) {
+  if (!notificationView_ || notificationVisible_) return;
+  auto window = window_.lock();
+  if (!window) return;  // a banner cannot show without the window it was made for
+  notificationVisible_ = true;
+  auto view = notificationView_;
+  view->setTop(-kHeight);
+  window->addSubview(view);
+  ui::View::animate(kSlideDuration, [view] { view->setTop(0); });
+  if (autohide) {
+    // Never cancelled: when it comes, it hides whatever view is current then.
+    std::weak_ptr<InAppNotification> weak = weak_from_this();
+    foundation::RunLoop::main().postAfter(kAutohideDelay, [weak] {
+      if (auto self = weak.lock()) self->hideNotification();
+    });
+  }
+}
+
+void InAppNotification::presentNotificationWithTitle(const std::string& title, const std::string& imageName,
+                                                     Block actionBlock) {
+  if (notificationVisible_) return;
+  setupNotificationWithTitle(title, imageName, std::move(actionBlock), nullptr);
+  showNotificationWithAutohide(true);
+}
+
+void InAppNotification::hideNotification() { slideOut(); }
+
+void InAppNotification::slideOut() {
+  auto view = notificationView_;
+  if (!view) return;
+  std::weak_ptr<InAppNotification> weak = weak_from_this();
+  ui::View::animate(
+      kSlideDuration, [view] { view->setTop(-kHeight); },
+      [weak, view](bool finished) {
+        if (!finished) return;  // stays visible until a later hide finishes
+        view->removeFromSuperview();
+        if (auto self = weak.lock()) self->notificationVisible_ = false;
+      });
+}
+
+void InAppNotification::didTapActionButton() {
+  slideOut();
+  if (actionBlock_) {
+    auto block = actionBlock_;
+    block();
+  }
+}
+
+void InAppNotification::didTapDismissButton() {
+  slideOut();
+  if (dismissBlock_) {
+    auto block = dismissBlock_;
+    block();
+  }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Source/notifications/NotificationView.h"
+#include "platform/ui/Window.h"
+
+// The in-application banner: slides down from the top of the key window, shows an icon and a
+// text of one or two lines, runs its action block on a tap and its dismiss block on a tap of the
+// handle or an upward swipe, and hides itself 3 s after it was shown. Each owner keeps its own;
+// one banner shows one message at a time. Main thread.
+class InAppNotification : public NotificationViewDelegate, public std::enable_shared_from_this<InAppNotification> {
+ public:
+  static constexpr double kHeight = 75;
+  static constexpr double kPadWidth = 360;
+  static constexpr double kSlideDuration = 0.3;
+  static constexpr double kAutohideDelay = 3.0;
+
+  using Block = std::function<void()>;
+
+  // Takes the application's key window at this moment; the banner's view is added to it.
+  InAppNotification();
+  ~InAppNotification() override = default;
+
+  std::shared_ptr<ui::Window> window() const { return window_.lock(); }
+  double height() const { return kHeight; }
+  const Block& actionBlock() const { return actionBlock_; }
+  void setActionBlock(Block block) { actionBlock_ = std::move(block); }
+  const Block& dismissBlock() const { return dismissBlock_; }
+  void setDismissBlock(Block block) { dismissBlock_ = std::move(block); }
+  bool notificationVisible() const { return notificationVisible_; }
+  void setNotificationVisible(bool visible) { notificationVisible_ = visible; }
+  const std::shared_ptr<NotificationView>& notificationView() const { return notificationView_; }
+  void setNotificationView(std::shared_ptr<NotificationView> view) { notificationView_ = std::move(view); }
+  // 360 on the pad; elsewhere the key window's width when first asked. Setting it fixes it.
+  double width();
+  void setWidth(double width) { width_ = width; }
+
+  // A new view for the text and icon, and the blocks; shows nothing.
+  void setupNotificationWithTitle(const std::string& title, const std::string& imageName, Block actionBlock,
+                                  Block dismissBlock);
+  // Slides the prepared view in; nothing when there is none or the banner is visible.
+  void showNotificationWithAutohide(bool autohide);
+  // Set up and shown with autohide, unless visible (then the request is dropped).
+  void presentNotificationWithTitle(const std::string& title, const std::string& imageName, Block actionBlock);
+  // Slides the view out; once that finished the view leaves the window and the banner is hidden.
+  void hideNotification();
+
+  // The view's taps: slide out, and at once the action or dismiss block.
+  void didTapActionButton() override;
+  void didTapDismissButton() override;
+
+ protected:
+  void slideOut();
+
+ private:
+  std::weak_ptr<ui::Window> window_;
+  Block actionBlock_;
+  Block dismissBlock_;
+  bool notificationVisible_ = false;
+  std::shared_ptr<NotificationView> notificationView_;
+  std::optional<double> width_;
+};
+
+// The older screens' name of the banner.
+using MTInAppNotification = InAppNotification;

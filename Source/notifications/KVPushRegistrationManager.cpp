@@ -1,0 +1,95 @@
+#include "Source/notifications/KVPushRegistrationManager.h"
+
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVPushAPIClient.h"
+#include "Source/backend/model/KVConfiguration.h"
+#include "Source/backend/model/KVCountry.h"
+#include "Source/backend/model/KVMerchant.h"
+#include "Source/backend/model/KVServer.h"
+#include "Source/backend/model/KVUser.h"
+#include "Source/notifications/NotivoManager.h"
+#include "Source/shell/Feature.h"
+#include "Source/shell/FeatureManager.h"
+#include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVConfigurationManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/services/LocalNotificationCenter.h"
+#include "platform/services/PushService.h"
+
+std::optional<std::string> KVPushRegistrationManager::token() {
+  auto stored = KVBasicStore::stringForKey(kTokenKey);
+  if (stored && stored->empty()) return std::nullopt;
+  return stored;
+}
+
+std::string KVPushRegistrationManager::tokenText(const std::vector<unsigned char>& deviceToken) {
+  std::string text;
+  for (char c : services::PushService::tokenDescription(deviceToken)) {
+    if (c != '<' && c != '>' && c != ' ') text += c;
+  }
+  return text;
+}
+
+std::vector<std::string> KVPushRegistrationManager::channelsToRegister() {
+  std::vector<std::string> channels{NotivoManager::paymentChannel()};
+  const auto configuration = KVConfigurationManager::sharedMananger().configuration();
+  std::shared_ptr<KVServer> server;
+  if (configuration) {
+    server = configuration->overrideServer();
+    if (!server && configuration->appCountry()) server = configuration->appCountry()->server();
+  }
+  if (server && server->apiType() == 1) {
+    channels.push_back(NotivoManager::ugcHappyChannel());
+    channels.push_back(NotivoManager::ugcNeutralChannel());
+    channels.push_back(NotivoManager::ugcSadChannel());
+  }
+  if (FeatureManager::shared().isFeatureEnabled(Feature::dealCap)) channels.push_back(NotivoManager::dealcapChannel());
+  const auto user = configuration ? configuration->appUser() : nullptr;
+  const auto merchant = user ? user->merchantLogin() : nullptr;
+  if (merchant && merchant->bookingsEnabledValue()) channels.push_back(NotivoManager::bookingChannel());
+  return channels;
+}
+
+void KVPushRegistrationManager::registerForRemoteNotifications() {
+  auto& push = services::PushService::shared();
+  push.registerUserNotificationSettings(services::PushService::kTypeBadge | services::PushService::kTypeSound |
+                                        services::PushService::kTypeAlert);
+  push.registerForRemoteNotifications();
+}
+
+void KVPushRegistrationManager::didRegisterForRemoteNotificationsWithDeviceToken(
+    const std::vector<unsigned char>& deviceToken) {
+  const std::string text = tokenText(deviceToken);
+  // The token itself stays out of the log.
+  foundation::Log::info("Push resgistered with token: ", text.empty() ? "none" : "(withheld)");
+  if (text.empty() || token() == text) return;
+  KVBasicStore::setNilString(text, kTokenKey);
+  registerForNotificationChannels();
+}
+
+void KVPushRegistrationManager::didFailToRegisterForRemoteNotificationsWithError(const foundation::DomainError& error) {
+  if (error.code() == kSimulatorErrorCode) {
+    foundation::Log::info("Push notifications are not supported in the iOS Simulator.");
+    return;
+  }
+  foundation::Log::info("application:didFailToRegisterForRemoteNotificationsWithError: ", error.localizedDescription());
+}
+
+void KVPushRegistrationManager::registerForNotificationChannels() {
+  const auto stored = token();
+  if (!stored) return;
+  auto client = KVAPI::pushClient();
+  if (!client) return;
+  client->registerPushForChannels(channelsToRegister(), *stored, [](bool, const auto&) {});
+}
+
+void KVPushRegistrationManager::unregisterForNotificationChannels() {
+  clearLocalNotifications();
+  const auto stored = token();
+  if (!stored) return;
+  auto client = KVAPI::pushClient();
+  if (!client) return;
+  client->registerPushForChannels({}, *stored, [](bool, const auto&) {});
+}
+
+void KVPushRegistrationManager::clearLocalNotifications() { services::LocalNotificationCenter::shared().cancelAll(); }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Source/shell/KVPushRegistrationManagerProtocol.h"
+
+// Push registration: asks for remote notifications, keeps the device token, tells the back end
+// which channels this device wants for the logged-in merchant, and withdraws them at logout.
+// The token never reaches a log.
+class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
+ public:
+  static constexpr const char* kTokenKey = "kTokenStoreKey";
+  static constexpr long kSimulatorErrorCode = 3010;
+
+  // The stored token text, or none.
+  static std::optional<std::string> token();
+  // The token data as the platform prints it, without "<", ">" and blanks.
+  static std::string tokenText(const std::vector<unsigned char>& deviceToken);
+  // The channels to register for the session as it is now, in order.
+  static std::vector<std::string> channelsToRegister();
+
+  void registerForRemoteNotifications() override;
+  void didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<unsigned char>& deviceToken) override;
+  void didFailToRegisterForRemoteNotificationsWithError(const foundation::DomainError& error) override;
+  void registerForNotificationChannels() override;
+  void unregisterForNotificationChannels() override;
+  void clearLocalNotifications() override;
+};

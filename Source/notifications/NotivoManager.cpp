@@ -1,0 +1,150 @@
+#include "Source/notifications/NotivoManager.h"
+
+#include "Source/backend/model/KVConfiguration.h"
+#include "Source/backend/model/KVMerchant.h"
+#include "Source/backend/model/KVUser.h"
+#include "Source/notifications/BookingPushManager.h"
+#include "Source/notifications/DealCapPushManager.h"
+#include "Source/notifications/PaymentPushManager.h"
+#include "Source/notifications/UgcPushManager.h"
+#include "Source/shell/FeatureManager.h"
+#include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/MTNotificationManager.h"
+#include "Source/shell/module/MissingConfigurationError.h"
+#include "Source/tracking/RemoteLogger.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+double numberIn(const foundation::Json& value) {
+  // Whole and fractional numbers count; texts and anything else count as 0.
+  return value.is_number() ? value.get<double>() : 0.0;
+}
+
+}  // namespace
+
+std::string NotivoManager::channelTimestampKey(const std::string& channel) {
+  std::string key = kTimestampKey;
+  key += '.';
+  key += channel;
+  return key;
+}
+
+NotivoManager::NotivoManager(ManagerFactory factory) : factory_(std::move(factory)) { buildChannels(true); }
+
+std::shared_ptr<PushManager> NotivoManager::defaultManagerForChannel(const std::string& channel) {
+  if (channel == bookingChannel()) return std::make_shared<BookingPushManager>();
+  if (channel == paymentChannel()) return std::make_shared<PaymentPushManager>();
+  if (channel == dealcapChannel()) return std::make_shared<DealCapPushManager>(FeatureManager::shared());
+  // Each review channel has its own manager, so its own banner.
+  return std::make_shared<UgcPushManager>();
+}
+
+std::optional<double> NotivoManager::storedTimestamp(const std::string& key) {
+  const auto value = foundation::UserDefaults::standard().object(key);
+  if (!value || !value->is_number()) return std::nullopt;
+  return value->get<double>();
+}
+
+void NotivoManager::buildChannels(bool fromStore) {
+  // A channel without its own time starts from the shared one an older version kept.
+  const double shared = fromStore ? storedTimestamp(kTimestampKey).value_or(0) : 0;
+  channels_.clear();
+  for (const auto& name : {bookingChannel(), paymentChannel(), dealcapChannel(), ugcHappyChannel(), ugcNeutralChannel(),
+                           ugcSadChannel()}) {
+    const double last = fromStore ? storedTimestamp(channelTimestampKey(name)).value_or(shared) : 0;
+    channels_.push_back(Channel{name, factory_ ? factory_(name) : defaultManagerForChannel(name), last, false});
+  }
+}
+
+void NotivoManager::reset() {
+  auto& defaults = foundation::UserDefaults::standard();
+  (void)defaults.setDouble(kTimestampKey, 0.0);
+  for (const auto& channel : channels_) (void)defaults.setDouble(channelTimestampKey(channel.name), 0.0);
+  (void)defaults.synchronize();
+  buildChannels(false);
+}
+
+bool NotivoManager::canHandleNotifications() {
+  const auto configuration = KVConfigurationManager::sharedMananger().configuration();
+  const auto user = configuration ? configuration->appUser() : nullptr;
+  const auto merchant = user ? user->merchantLogin() : nullptr;
+  if (user && merchant) {
+    const auto token = user->token();
+    return !user->staffModeValue() && merchant->accessLevel() == 1 && token && !token->empty();
+  }
+  // No restored session: the gate stays closed (stored preferences do not decide access). The
+  // state is reported; the error carries only whether a token exists.
+  RemoteLogger::logError(MissingConfigurationError::configurationError(), std::nullopt, std::string("0"),
+                         std::string());
+  return false;
+}
+
+std::vector<NotivoManager::Channel*> NotivoManager::channelsNeedingAction(const foundation::Json& userInfo) {
+  std::vector<Channel*> selected;
+  if (!canHandleNotifications()) return selected;
+  if (!userInfo.is_object()) return selected;
+  auto g = userInfo.find("g");
+  if (g == userInfo.end() || !g->is_object()) return selected;
+  auto times = g->find("channels");
+  if (times == g->end() || !times->is_object()) return selected;
+  for (auto& channel : channels_) {
+    auto entry = times->find(channel.name);
+    const double time = entry == times->end() ? 0.0 : numberIn(*entry);
+    if (channel.lastHandled < time) {
+      channel.lastHandled = time;
+      channel.actionNeeded = true;
+    }
+  }
+  for (auto& channel : channels_) {
+    if (channel.actionNeeded) selected.push_back(&channel);
+  }
+  return selected;
+}
+
+void NotivoManager::didReceiveRemoteNotification(const foundation::Json& userInfo, ui::ApplicationState state,
+                                                 FetchCompletionHandler completionHandler) {
+  const auto selected = channelsNeedingAction(userInfo);
+  if (selected.empty()) {
+    if (completionHandler) completionHandler(1);
+    return;
+  }
+  MTNotificationManager::postAppDidReceiveNotification();
+  const bool background = state == ui::ApplicationState::Inactive || state == ui::ApplicationState::Background;
+  // The managers are held for the calls: a manager may start work that outlives this loop.
+  std::vector<std::pair<std::shared_ptr<PushManager>, std::string>> calls;
+  for (Channel* channel : selected) calls.emplace_back(channel->manager, channel->name);
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const auto& [manager, name] = calls[i];
+    if (background) {
+      manager->handleNotificationInBackground(userInfo, name);
+    } else {
+      manager->handleNotificationInForeground(userInfo, name);
+    }
+    selected[i]->actionNeeded = false;
+  }
+  double newest = 0;
+  auto& defaults = foundation::UserDefaults::standard();
+  for (Channel* channel : selected) {
+    if (channel->lastHandled >= newest) newest = channel->lastHandled;
+    (void)defaults.setDouble(channelTimestampKey(channel->name), channel->lastHandled);
+  }
+  (void)defaults.setDouble(kTimestampKey, newest);
+  (void)defaults.synchronize();
+  if (completionHandler) completionHandler(0);
+}
+
+void NotivoManager::didReceiveLocalNotification(const ui::LocalNotification& notification) {
+  const auto& info = notification.userInfo;
+  if (!info.is_object()) return;
+  auto entry = info.find(PushManager::kChannelKey);
+  if (entry == info.end() || !entry->is_string()) return;
+  const std::string name = entry->get<std::string>();
+  for (const auto& channel : channels_) {
+    if (channel.name != name) continue;
+    MTNotificationManager::postAppDidReceiveNotification();
+    auto manager = channel.manager;
+    (void)manager->handleNotificationTap(name);
+    return;
+  }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Source/notifications/PushManager.h"
+#include "Source/shell/NotivoManagerProtocol.h"
+
+// The entry of every push and every local notification. A push carries, per channel, the time
+// of the channel's newest event; a channel acts when that time is strictly newer than the one it
+// last handled, and its own push manager shows a local notification (application inactive or in
+// the background) or a banner. An opened local notification goes back to its channel's manager.
+// Each channel keeps its own last time across restarts. Main thread.
+class NotivoManager : public NotivoManagerProtocol {
+ public:
+  // The newest time among the channels that acted on the last acting push.
+  static constexpr const char* kTimestampKey = "notivo.timestamp";
+  // Each channel's own last time: "notivo.timestamp.BOOKING" ...
+  static std::string channelTimestampKey(const std::string& channel);
+
+  struct Channel {
+    std::string name;
+    std::shared_ptr<PushManager> manager;
+    double lastHandled = 0;
+    bool actionNeeded = false;
+  };
+
+  // Makes a channel's push manager (tests record what the managers are asked).
+  using ManagerFactory = std::function<std::shared_ptr<PushManager>(const std::string& channel)>;
+  // The managers of the channel table.
+  static std::shared_ptr<PushManager> defaultManagerForChannel(const std::string& channel);
+
+  explicit NotivoManager(ManagerFactory factory = defaultManagerForChannel);
+
+  // A first installation's state: every time 0.
+  void reset();
+  void didReceiveRemoteNotification(const foundation::Json& userInfo, ui::ApplicationState state,
+                                    FetchCompletionHandler completionHandler) override;
+  void didReceiveLocalNotification(const ui::LocalNotification& notification) override;
+
+  const std::vector<Channel>& channels() const { return channels_; }
+
+  static std::string bookingChannel() { return "BOOKING"; }
+  static std::string paymentChannel() { return "PAYMENT"; }
+  static std::string dealcapChannel() { return "DEAL_CAP"; }
+  static std::string ugcHappyChannel() { return "REVIEW_HAPPY"; }
+  static std::string ugcNeutralChannel() { return "REVIEW_NEUTRAL"; }
+  static std::string ugcSadChannel() { return "REVIEW_SAD"; }
+
+  // Whether pushes are acted on: a restored session of a user not in staff mode, a merchant of
+  // access level 1 and a token.
+  static bool canHandleNotifications();
+
+ private:
+  static std::optional<double> storedTimestamp(const std::string& key);
+  void buildChannels(bool fromStore);
+  std::vector<Channel*> channelsNeedingAction(const foundation::Json& userInfo);
+
+  ManagerFactory factory_;
+  std::vector<Channel> channels_;
+};

@@ -1,0 +1,90 @@
+#include "Source/notifications/PushManager.h"
+
+#include "Source/shell/KVLocalizationManager.h"
+#include "Source/shell/module/MTAbstractPresenter.h"
+#include "Source/tracking/Tracking.h"
+#include "Source/uikit/UIBarButtonItemRedemption.h"
+#include "Source/uikit/UIColorMerchant.h"
+#include "platform/services/LocalNotificationCenter.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+
+std::shared_ptr<InAppNotification> PushManager::notificationBanner() {
+  if (!notificationBanner_) notificationBanner_ = std::make_shared<InAppNotification>();
+  return notificationBanner_;
+}
+
+void PushManager::handleNotificationInBackground(const std::optional<foundation::Json>& userInfo,
+                                                 const std::string& channel) {
+  presentLocalNotification(channel, userInfo);
+}
+
+void PushManager::handleNotificationInForeground(const std::optional<foundation::Json>&, const std::string& channel) {
+  showInAppBanner(channel);
+}
+
+ui::LocalNotification PushManager::makeLocalNotification(const std::optional<foundation::Json>&,
+                                                         const std::string& channel) {
+  ui::LocalNotification notification;
+  notification.alertBody = notificationText(channel);
+  notification.soundName = services::LocalNotificationCenter::kDefaultSoundName;
+  // Only the channel: the payload's own keys are not copied.
+  notification.userInfo = foundation::Json::object();
+  notification.userInfo[kChannelKey] = channel;
+  return notification;
+}
+
+void PushManager::showInAppBanner(const std::string& channel) {
+  const auto text = notificationText(channel);
+  if (!text) return;
+  auto banner = notificationBanner();
+  if (!banner->notificationVisible()) {
+    std::weak_ptr<PushManager> weak = weak_from_this();
+    banner->setupNotificationWithTitle(*text, notificationImageName(channel), [weak, channel] {
+      if (auto self = weak.lock()) (void)self->handleNotificationTap(channel);
+    }, nullptr);
+    banner->showNotificationWithAutohide(true);
+  }
+  // Also when a visible banner kept its content.
+  vibrate();
+  Tracking::SXTrackPushShown(sxPushName());
+}
+
+void PushManager::presentLocalNotification(const std::string& channel,
+                                           const std::optional<foundation::Json>& userInfo) {
+  presentLocalNotificationNow(makeLocalNotification(userInfo, channel));
+  Tracking::SXTrackPushShown(sxPushName());
+}
+
+std::string PushManager::localized(const std::string& key) {
+  return KVLocalizationManager::sharedInstance().localizedStringForKey(key, "");
+}
+
+void PushManager::presentLocalNotificationNow(const ui::LocalNotification& notification) {
+  services::LocalNotificationCenter::shared().presentNow(notification);
+}
+
+void PushManager::vibrate() {
+  services::LocalNotificationCenter::shared().playSystemSound(services::LocalNotificationCenter::kVibrateSystemSound);
+}
+
+void PushManager::trackPushOpened() const { Tracking::SXTrackPushOpened(sxPushName()); }
+
+void PushManager::presentModuleOverViewController(const std::shared_ptr<MTAbstractPresenter>& presenter,
+                                                  const std::shared_ptr<ui::ViewController>& from, bool formSheet) {
+  if (!presenter || !from) return;
+  presenter->preparePresenterWithViewPresentationBlock([presenter, from, formSheet] {
+    auto view = presenter->prepareViewForPresentation();
+    if (!view) return;
+    auto navigation = ui::NavigationController::withRoot(view);
+    navigation->navigationBar()->setTranslucent(false);
+    if (formSheet) navigation->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
+    std::weak_ptr<ui::ViewController> presenting = from;
+    view->navigationItem()->setLeftBarButtonItem(UIBarButtonItemRedemption::imageBarButtonItem(
+        "ic_cancel", UIColorMerchant::MTDarkGrayColor(), [presenting](ui::BarButtonItem&) {
+          if (auto vc = presenting.lock()) vc->dismiss(true);
+        }));
+    from->present(navigation, true);
+  });
+}

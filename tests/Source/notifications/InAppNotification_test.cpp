@@ -1,0 +1,131 @@
+#include "Source/notifications/InAppNotification.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/Source/notifications/NotificationsFixture.h"
+
+namespace notifications_test {
+namespace {
+
+class InAppNotificationTest : public NotificationsFixture {
+ protected:
+  std::shared_ptr<InAppNotification> banner(Idiom idiom) {
+    makeRouter(idiom);
+    return std::make_shared<InAppNotification>();
+  }
+  static void advance(double seconds) {
+    foundation::RunLoop::main().advance(seconds);
+    foundation::RunLoop::main().drain();
+  }
+};
+
+TEST_F(InAppNotificationTest, OnThePhoneTheBannerSpansTheWindowWithItsPartsWhereTheLayoutPutsThem) {
+  auto notification = banner(Idiom::Phone);
+  std::vector<std::string> heard;
+  notification->setupNotificationWithTitle("New booking request", "ic_booking", [&] { heard.push_back("action"); },
+                                           nullptr);
+  auto view = notification->notificationView();
+  ASSERT_TRUE(view);
+  EXPECT_FALSE(notification->notificationVisible()) << "set-up shows nothing";
+  EXPECT_EQ(view->frame(), ui::Rect(0, 0, 375, 75));
+  EXPECT_EQ(view->imageView()->left(), 16);
+  EXPECT_EQ(view->dismissButton()->frame(), ui::Rect((375 - 44) / 2.0, 51, 44, 24));
+  EXPECT_EQ(view->actionButton()->frame(), ui::Rect(0, 0, 375, 75));
+  const auto label = view->titleLabel()->frame();
+  EXPECT_GT(label.origin.x, 54) << "a short title is centred";
+  EXPECT_NEAR(label.origin.x + label.size.width / 2, 375 / 2.0, 0.5);
+  EXPECT_EQ(label.origin.y, 20);
+  EXPECT_EQ(label.size.height, 42);
+  EXPECT_EQ(view->titleLabel()->numberOfLines(), 2);
+  EXPECT_EQ(view->titleLabel()->minimumScaleFactor(), 0.8);
+  // Subviews in order: icon, text, action button, handle on top.
+  ASSERT_EQ(view->subviews().size(), 4u);
+  EXPECT_EQ(view->subviews()[3], view->dismissButton());
+
+  EXPECT_EQ(view->titleLabel()->font().pointSize(), 16);
+  // A long title shrinks to 80 % before it wraps, starts at 54 and never further left.
+  notification->setupNotificationWithTitle(std::string(200, 'x'), "ic_booking", [] {}, nullptr);
+  EXPECT_NEAR(notification->notificationView()->titleLabel()->font().pointSize(), 16 * 0.8, 1e-9);
+  EXPECT_EQ(notification->notificationView()->titleLabel()->frame().origin.x, 54);
+  EXPECT_EQ(notification->notificationView()->titleLabel()->frame().size.width, 375 - 108);
+}
+
+TEST_F(InAppNotificationTest, OnThePadTheBannerIs360WideAndCentredAndItsWidthIsFixedAtFirstUse) {
+  auto notification = banner(Idiom::Pad);
+  notification->setupNotificationWithTitle("A customer left you a review", "ic_comments", [] {}, nullptr);
+  const double windowWidth = window_->frame().size.width;
+  EXPECT_EQ(notification->notificationView()->frame(), ui::Rect((windowWidth - 360) / 2, 0, 360, 75));
+  EXPECT_EQ(notification->notificationView()->autoresizingMask(),
+            ui::Autoresizing::FlexibleLeftMargin | ui::Autoresizing::FlexibleRightMargin);
+
+  ui::Application::shared().setIdiom(Idiom::Phone);
+  auto phone = std::make_shared<InAppNotification>();
+  const double first = phone->width();
+  auto frame = window_->frame();
+  frame.size.width += 100;
+  window_->setFrame(frame);
+  EXPECT_EQ(phone->width(), first) << "later window changes do not change it";
+}
+
+TEST_F(InAppNotificationTest, ShowSlidesInRefusesASecondPresentAndHidesItselfAfterThreeSeconds) {
+  auto notification = banner(Idiom::Phone);
+  notification->hideNotification();  // before any set-up: nothing
+  notification->presentNotificationWithTitle("First", "ic_payment", [] {});
+  auto view = notification->notificationView();
+  ASSERT_TRUE(notification->notificationVisible());
+  EXPECT_EQ(view->superview(), window_);
+  render("banner-phone-sliding");
+  advance(InAppNotification::kSlideDuration);
+  EXPECT_EQ(view->top(), 0);
+  render("banner-phone-shown");
+
+  notification->presentNotificationWithTitle("Second", "ic_booking", [] {});
+  EXPECT_EQ(notification->notificationView(), view) << "a present while visible is dropped";
+  EXPECT_EQ(view->title(), "First");
+
+  advance(InAppNotification::kAutohideDelay - InAppNotification::kSlideDuration - 0.01);
+  EXPECT_TRUE(notification->notificationVisible());
+  EXPECT_EQ(view->top(), 0);
+  advance(0.01 + InAppNotification::kSlideDuration);
+  EXPECT_FALSE(notification->notificationVisible());
+  EXPECT_FALSE(view->superview());
+  EXPECT_EQ(notification->notificationView(), view) << "kept after hiding";
+
+  // Shown again without a new set-up: the same view.
+  notification->showNotificationWithAutohide(false);
+  EXPECT_EQ(view->superview(), window_);
+  advance(10);
+  EXPECT_TRUE(notification->notificationVisible()) << "no autohide asked";
+}
+
+TEST_F(InAppNotificationTest, ATapRunsTheActionAtOnceWhileTheHandleAndAnUpwardSwipeDismiss) {
+  auto notification = banner(Idiom::Phone);
+  std::vector<std::string> heard;
+  auto setUp = [&] {
+    notification->setupNotificationWithTitle("Tap me", "ic_booking", [&] { heard.push_back("action"); },
+                                             [&] { heard.push_back("dismiss"); });
+    notification->showNotificationWithAutohide(false);
+    advance(InAppNotification::kSlideDuration);
+  };
+  setUp();
+  // A tap on the text lands on the action button above it.
+  const auto view = notification->notificationView();
+  const auto text = view->titleLabel()->frame();
+  ASSERT_TRUE(ui::Interaction::tapAt({view->left() + text.origin.x + 5, view->top() + text.origin.y + 5}, window_));
+  EXPECT_EQ(heard, std::vector<std::string>{"action"}) << "before the slide-out ends";
+  EXPECT_TRUE(notification->notificationVisible());
+  advance(InAppNotification::kSlideDuration);
+  EXPECT_FALSE(notification->notificationVisible());
+
+  setUp();
+  ASSERT_TRUE(ui::Interaction::tap(notification->notificationView()->dismissButton()));
+  advance(InAppNotification::kSlideDuration);
+  setUp();
+  ASSERT_TRUE(ui::Interaction::swipe(notification->notificationView(), ui::SwipeDirection::Up));
+  advance(InAppNotification::kSlideDuration);
+  EXPECT_EQ(heard, (std::vector<std::string>{"action", "dismiss", "dismiss"}));
+  EXPECT_FALSE(notification->notificationVisible());
+}
+
+}  // namespace
+}  // namespace notifications_test

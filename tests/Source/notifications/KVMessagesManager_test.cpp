@@ -1,0 +1,203 @@
+#include "Source/notifications/KVMessagesManager.h"
+
+#include <gtest/gtest.h>
+
+#include "Source/notifications/DealCapPushManager.h"
+#include "Source/notifications/KVPopMessageView.h"
+#include "Source/notifications/UnpauseMessageHandling.h"
+#include "Source/uikit/Alert.h"
+#include "tests/Source/notifications/NotificationsFixture.h"
+
+namespace notifications_test {
+namespace {
+
+class MessagesTest : public NotificationsFixture {
+ protected:
+  void SetUp() override {
+    NotificationsFixture::SetUp();
+    registerModule(DealCapPushManager::kCapIncreasePresenter, "MTCapIncreaseViewController");
+  }
+  std::string uuid() { return sandbox().data().merchantWithId("10001")->value("uuid", ""); }
+  std::size_t fetches() { return sandbox().requests("GET", "v2/merchants/" + uuid() + "/messages").size(); }
+  std::size_t acks(const std::string& id) {
+    return sandbox().requests("PUT", "v2/merchants/" + uuid() + "/messages/" + id).size();
+  }
+  // Only the message `id` of the demo merchant is left unacknowledged.
+  void onlyMessage(const std::string& id) {
+    sandbox().data().update([&](foundation::Json& data) {
+      for (auto& message : data["messages"]) {
+        if (sandbox::idText(message["id"]) != id) message["acknowledged"] = true;
+      }
+    });
+  }
+  std::shared_ptr<KVPopMessageView> fetchAndWaitForPopup() {
+    KVMessagesManager::sharedInstance().getMessages();
+    EXPECT_TRUE(waitFor([] { return KVMessagesManager::sharedInstance().visiblePopup() != nullptr; }));
+    settle(KVPopupView::kFadeDuration);
+    return KVMessagesManager::sharedInstance().visiblePopup();
+  }
+  bool waitForIdle() {
+    return waitFor([] { return net::DataTask::runningTaskCount() == 0; });
+  }
+  static void advanceClock(double seconds) { foundation::RunLoop::main().advance(seconds); }
+};
+
+TEST_F(MessagesTest, FetchesAreSpacedByMoreThanTheIntervalAndTheRightButtonAcknowledges) {
+  loggedInWithDashboard(Idiom::Phone);
+  auto popup = fetchAndWaitForPopup();
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(fetches(), 1u);
+  EXPECT_EQ(popup->subjectLabel()->text(), "Redeem by customer name");
+  EXPECT_EQ(popup->leftButton()->titleForState(ui::ControlState::Normal), PushManager::localized("notifications_not_now_button"));
+  EXPECT_EQ(popup->frame(), window_->frame()) << "it covers the whole window";
+  render("message-phone");
+
+  ASSERT_TRUE(ui::Interaction::tap(popup->rightButton()));
+  ASSERT_TRUE(waitFor([&] { return acks("7001") == 1; }));
+  settle(KVPopupView::kFadeDuration);
+  EXPECT_FALSE(popup->superview());
+
+  // Spacing: within the interval, and exactly at it, nothing is fetched.
+  KVMessagesManager::sharedInstance().getMessages();
+  auto& loop = foundation::RunLoop::main();
+  const double last = storedTime(kLastMessagesTimeInterval);
+  loop.advance(last + KVMessagesManagerProtocol::kMessagesInterval - loop.now());
+  KVMessagesManager::sharedInstance().getMessages();
+  ASSERT_TRUE(waitForIdle());
+  EXPECT_EQ(fetches(), 1u);
+  advanceClock(0.5);
+  // The next unacknowledged message that can be shown comes up: the deal-cap one.
+  popup = fetchAndWaitForPopup();
+  EXPECT_EQ(fetches(), 2u);
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(popup->contentLabel()->text(), PushManager::localized("dealcap_message"));
+}
+
+TEST_F(MessagesTest, NotNowLeavesTheMessageAndWaitsTheLongerIntervalOnce) {
+  loggedInWithDashboard(Idiom::Pad);
+  auto popup = fetchAndWaitForPopup();
+  ASSERT_TRUE(popup);
+  render("message-pad");
+  ASSERT_TRUE(ui::Interaction::tap(popup->leftButton()));
+  EXPECT_TRUE(KVBasicStore::boolForKey(kUseRemindMessagesTimeInterval));
+  settle(KVPopupView::kFadeDuration);
+  EXPECT_EQ(acks("7001"), 0u);
+
+  advanceClock(KVMessagesManagerProtocol::kMessagesInterval + 1);
+  KVMessagesManager::sharedInstance().getMessages();
+  ASSERT_TRUE(waitForIdle());
+  EXPECT_EQ(fetches(), 1u) << "the reminder interval applies";
+  advanceClock(KVMessagesManagerProtocol::kRemindMessagesInterval - KVMessagesManagerProtocol::kMessagesInterval);
+  popup = fetchAndWaitForPopup();
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(popup->subjectLabel()->text(), "Redeem by customer name") << "the message came back";
+  EXPECT_FALSE(KVBasicStore::boolForKey(kUseRemindMessagesTimeInterval)) << "that fetch ended the longer wait";
+}
+
+TEST_F(MessagesTest, OnlyANonStaffAdministratorWithAutomaticLoginFetches) {
+  struct Case {
+    const char* name;
+    long accessLevel;
+    bool staff;
+  };
+  for (const auto& c : std::vector<Case>{{"redemption only", 2, false}, {"staff mode", 1, true}}) {
+    SCOPED_TRACE(c.name);
+    StoredLogin login;
+    login.accessLevel = c.accessLevel;
+    login.staffMode = c.staff;
+    KVConfigurationManager::sharedMananger().configuration()->setAppUser(nullptr);
+    restoreLogin(login);
+    KVMessagesManager::sharedInstance().getMessages();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(fetches(), 0u);
+  }
+}
+
+TEST_F(MessagesTest, ADealCapMessageShowsTheCapTextsAndItsRightButtonOpensTheCapScreenAndAcknowledges) {
+  loggedInWithDashboard(Idiom::Phone);
+  onlyMessage("7002");
+  calls_->clear();
+  auto popup = fetchAndWaitForPopup();
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(popup->subjectLabel()->text(), PushManager::localized("dealcap_list_title"));
+  EXPECT_EQ(popup->contentLabel()->text(), PushManager::localized("dealcap_message"));
+  EXPECT_EQ(callsStartingWith("GA:DEAL_CAP"), std::vector<std::string>{"GA:DEAL_CAP/INAPP_MESSAGE/SHOWN"});
+  render("message-phone-dealcap");
+  ASSERT_TRUE(ui::Interaction::tap(popup->rightButton()));
+  ASSERT_TRUE(waitFor([&] { return acks("7002") == 1; }));
+  settle();
+  EXPECT_EQ(nameOf(router_->activeModalViewController()), "MTCapIncreaseViewController");
+  EXPECT_EQ(callsStartingWith("GA:DEAL_CAP"),
+            (std::vector<std::string>{"GA:DEAL_CAP/INAPP_MESSAGE/SHOWN", "GA:DEAL_CAP/INAPP_MESSAGE/OPENED"}));
+}
+
+TEST_F(MessagesTest, ADealCapMessageIsAcknowledgedSilentlyOnlyWhenNoDealIsLeftNeverWhenTheRequestFailed) {
+  loggedInWithDashboard(Idiom::Phone);
+  onlyMessage("7002");
+  sandbox().script("GET", "v2/merchants/" + uuid() + "/deals", sandbox::Fault::withStatus(503));
+  KVMessagesManager::sharedInstance().getMessages();
+  ASSERT_TRUE(waitFor([&] { return fetches() == 1 && net::DataTask::runningTaskCount() == 0; }));
+  settle(0);
+  EXPECT_FALSE(KVMessagesManager::sharedInstance().visiblePopup());
+  EXPECT_EQ(acks("7002"), 0u) << "a failed request says nothing about the deals";
+
+  sandbox().data().update([](foundation::Json& data) {
+    for (auto& deal : data["deals"]) deal["canRaiseCap"] = false;
+  });
+  advanceClock(KVMessagesManagerProtocol::kMessagesInterval + 1);
+  KVMessagesManager::sharedInstance().getMessages();
+  ASSERT_TRUE(waitFor([&] { return acks("7002") == 1; }));
+  EXPECT_FALSE(KVMessagesManager::sharedInstance().visiblePopup());
+}
+
+TEST_F(MessagesTest, APopupComesOverTheScreenButUnderAnAlertShownBeforeIt) {
+  loggedInWithDashboard(Idiom::Phone);
+  Alert::showAlertWithTitle(std::string("Update"), std::string("A new version"), std::string("Dismiss"));
+  settle(1);
+  ASSERT_TRUE(ui::Interaction::visibleAlert());
+  auto popup = fetchAndWaitForPopup();
+  ASSERT_TRUE(popup);
+  const auto& views = window_->subviews();
+  const auto at = [&](const std::shared_ptr<ui::View>& view) { return std::find(views.begin(), views.end(), view) - views.begin(); };
+  EXPECT_EQ(at(popup), at(router_->rootViewController()->view()) + 1);
+  EXPECT_LT(at(popup), static_cast<long>(views.size()) - 1) << "the alert's presentation stays above";
+}
+
+// The un-pause module as the messages manager sees it.
+class UnpauseStandIn : public MTAbstractPresenter, public UnpauseMessageHandling {
+ public:
+  explicit UnpauseStandIn(router_test::Calls calls) : calls_(std::move(calls)) {}
+  void setMessageUUID(const std::string& identifier) override { calls_->push_back("unpause:message:" + identifier); }
+  void eventHandleUnpauseMessage() override { calls_->push_back("unpause:handle"); }
+
+ private:
+  router_test::Calls calls_;
+};
+
+TEST_F(MessagesTest, AnUnpauseMessageGoesToTheUnpausePresenterWhichIsKeptAndNothingIsAcknowledged) {
+  loggedInWithDashboard(Idiom::Phone);
+  int made = 0;
+  auto calls = calls_;
+  MTRouterModules::registerPresenterClass(UnpauseMessageHandling::kPresenterClass, [calls, &made] {
+    ++made;
+    return std::make_shared<UnpauseStandIn>(calls);
+  });
+  sandbox().data().update([](foundation::Json& data) {
+    for (auto& message : data["messages"]) message["acknowledged"] = true;
+    data["messages"].push_back({{"merchantId", "10001"}, {"id", "7100"}, {"contentType", "mobile"},
+                                {"acknowledged", false}, {"subject", "Your deal is paused"},
+                                {"content", "Sell again"}, {"tags", {"action_popup"}}, {"templateId", "UNPAUSE"}});
+  });
+  KVMessagesManager::sharedInstance().getMessages();
+  ASSERT_TRUE(waitFor([&] { return count("unpause:handle") == 1; }));
+  EXPECT_EQ(callsStartingWith("unpause:"), (std::vector<std::string>{"unpause:message:7100", "unpause:handle"}));
+  EXPECT_FALSE(KVMessagesManager::sharedInstance().visiblePopup());
+  EXPECT_EQ(acks("7100"), 0u);
+  advanceClock(KVMessagesManagerProtocol::kMessagesInterval + 1);
+  KVMessagesManager::sharedInstance().getMessages();
+  ASSERT_TRUE(waitFor([&] { return count("unpause:handle") == 2; }));
+  EXPECT_EQ(made, 1) << "one presenter for every message";
+}
+
+}  // namespace
+}  // namespace notifications_test

@@ -1,0 +1,100 @@
+#include "Source/notifications/KVPushRegistrationManager.h"
+
+#include <gtest/gtest.h>
+
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/model/KVCountry.h"
+#include "Source/backend/model/KVServer.h"
+#include "tests/Source/notifications/NotificationsFixture.h"
+
+namespace notifications_test {
+namespace {
+
+class PushRegistrationTest : public NotificationsFixture {
+ protected:
+  std::vector<sandbox::RecordedRequest> registrations() const { return requestsTo("/registration"); }
+  static std::string channelsOf(const sandbox::RecordedRequest& request) {
+    auto body = foundation::Json::parse(request.body, nullptr, false);
+    return body.is_object() ? body.value("channels", std::string("<none>")) : "<not json>";
+  }
+  bool waitForRegistrations(std::size_t n) {
+    return waitFor([&] { return registrations().size() == n && net::DataTask::runningTaskCount() == 0; });
+  }
+
+  KVPushRegistrationManager manager_;
+};
+
+TEST_F(PushRegistrationTest, TheTokenTextIsTheDigitsAloneAndTheSameTokenRegistersOnce) {
+  loggedInWithDashboard(Idiom::Phone);
+  currentMerchant()->setBookingsEnabledValue(true);
+  std::vector<std::string> lines;
+  foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.emplace_back(line); });
+  const std::vector<unsigned char> token{0xa1, 0xb2, 0xc3, 0xd4, 0x01, 0x02, 0x03, 0x04, 0xfe};
+  EXPECT_EQ(KVPushRegistrationManager::tokenText(token), "a1b2c3d401020304fe");
+  manager_.didRegisterForRemoteNotificationsWithDeviceToken(token);
+  manager_.didRegisterForRemoteNotificationsWithDeviceToken(token);
+  ASSERT_TRUE(waitForRegistrations(1));
+  foundation::Log::resetSink();
+  EXPECT_EQ(KVPushRegistrationManager::token(), "a1b2c3d401020304fe");
+  const auto request = registrations()[0];
+  auto body = foundation::Json::parse(request.body, nullptr, false);
+  EXPECT_EQ(body.value("device_token", ""), "a1b2c3d401020304fe");
+  EXPECT_EQ(channelsOf(request), "PAYMENT,REVIEW_HAPPY,REVIEW_NEUTRAL,REVIEW_SAD,DEAL_CAP,BOOKING");
+  for (const auto& line : lines) EXPECT_EQ(line.find("a1b2c3d4"), std::string::npos) << "the token was logged: " << line;
+  // The sandbox keeps the registration for the merchant.
+  bool stored = false;
+  sandbox().data().read([&](const foundation::Json& data) {
+    for (const auto& [device, registration] : data["pushRegistrations"].items()) {
+      stored = stored || registration.value("deviceToken", "") == "a1b2c3d401020304fe";
+    }
+  });
+  EXPECT_TRUE(stored);
+}
+
+TEST_F(PushRegistrationTest, TheChannelsFollowTheServerTheFeatureAndTheMerchantsBookings) {
+  loggedInWithDashboard(Idiom::Phone);
+  currentMerchant()->setBookingsEnabledValue(false);
+  // An EMEA server: no review channels.
+  auto server = KVServer::createEntity();
+  server->setIdentifier("EUROPE_SANDBOX");
+  server->setUrl(baseURL());
+  configuration()->setOverrideServer(server);
+  const auto channels = KVPushRegistrationManager::channelsToRegister();
+  EXPECT_EQ(channels.front(), "PAYMENT");
+  EXPECT_EQ(std::count(channels.begin(), channels.end(), "REVIEW_HAPPY"), 0);
+  EXPECT_EQ(std::count(channels.begin(), channels.end(), "BOOKING"), 0);
+  configuration()->setOverrideServer(nullptr);
+  currentMerchant()->setBookingsEnabledValue(true);
+  EXPECT_EQ(KVPushRegistrationManager::channelsToRegister().back(), "BOOKING");
+}
+
+TEST_F(PushRegistrationTest, LogoutClearsTheLocalNotificationsAndWithdrawsTheChannelsOnlyWithAToken) {
+  loggedInWithDashboard(Idiom::Phone);
+  manager_.unregisterForNotificationChannels();
+  EXPECT_EQ(center().cancelAllCount(), 1u);
+  ASSERT_TRUE(waitFor([] { return net::DataTask::runningTaskCount() == 0; }));
+  EXPECT_TRUE(registrations().empty()) << "no token, no request";
+
+  manager_.didRegisterForRemoteNotificationsWithDeviceToken({0x01, 0x02});
+  ASSERT_TRUE(waitForRegistrations(1));
+  manager_.unregisterForNotificationChannels();
+  ASSERT_TRUE(waitForRegistrations(2));
+  EXPECT_EQ(channelsOf(registrations()[1]), "");
+  EXPECT_EQ(KVPushRegistrationManager::token(), "0102") << "the token stays";
+}
+
+TEST_F(PushRegistrationTest, RegistrationAsksForAllThreeAlertKindsAndAFailureIsOnlyLogged) {
+  loggedInWithDashboard(Idiom::Phone);
+  std::vector<std::string> lines;
+  foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.emplace_back(line); });
+  manager_.registerForRemoteNotifications();
+  EXPECT_EQ(services::PushService::shared().userNotificationTypes(), 7u);
+  manager_.didFailToRegisterForRemoteNotificationsWithError(
+      foundation::DomainError(services::PushService::kErrorDomain, services::PushService::kUnavailableErrorCode));
+  foundation::Log::resetSink();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Push notifications are not supported in the iOS Simulator."), lines.end());
+  EXPECT_FALSE(KVPushRegistrationManager::token());
+}
+
+}  // namespace
+}  // namespace notifications_test

@@ -1,0 +1,124 @@
+#pragma once
+
+// The notifications subsystem against the sandbox: the router fixture (stored login, recorded
+// tracking, small stand-in feature modules) with push-shown and push-opened recorded too, the
+// notification centre and push service reset, and helpers for the logged-in merchant.
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Source/backend/model/KVDashboardInfo.h"
+#include "Source/backend/model/KVMerchant.h"
+#include "Source/notifications/KVMessagesManager.h"
+#include "Source/notifications/PushManager.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/LocalNotificationCenter.h"
+#include "platform/services/PushService.h"
+#include "platform/ui/Renderer.h"
+#include "tests/Source/shell/router/RouterFixture.h"
+
+namespace notifications_test {
+
+using Idiom = ui::UserInterfaceIdiom;
+
+class RecordingPushEvents : public router_test::RecordingSXEvents {
+ public:
+  explicit RecordingPushEvents(router_test::Calls calls) : RecordingSXEvents(calls), calls_(std::move(calls)) {}
+  void SXTrackPushShown(const std::string& name) override { calls_->push_back("SX:pushShown:" + name); }
+  void SXTrackPushOpened(const std::string& name) override { calls_->push_back("SX:pushOpened:" + name); }
+
+ private:
+  router_test::Calls calls_;
+};
+
+// A push manager that writes down what it is asked.
+class RecordingPushManager : public PushManager {
+ public:
+  RecordingPushManager(std::string name, router_test::Calls calls) : name_(std::move(name)), calls_(std::move(calls)) {}
+  std::string sxPushName() const override { return name_; }
+  void handleNotificationInBackground(const std::optional<foundation::Json>&, const std::string& channel) override {
+    calls_->push_back("background:" + channel + "@" + std::to_string(id()));
+  }
+  void handleNotificationInForeground(const std::optional<foundation::Json>&, const std::string& channel) override {
+    calls_->push_back("foreground:" + channel + "@" + std::to_string(id()));
+  }
+  bool handleNotificationTap(const std::string& channel) override {
+    calls_->push_back("tap:" + channel);
+    return true;
+  }
+  std::optional<std::string> notificationText(const std::string&) override { return text; }
+  std::string notificationImageName(const std::string&) override { return "ic_payment"; }
+  std::uintptr_t id() const { return reinterpret_cast<std::uintptr_t>(this); }
+
+  std::optional<std::string> text = std::string("Something happened");
+
+ private:
+  std::string name_;
+  router_test::Calls calls_;
+};
+
+class NotificationsFixture : public router_test::RouterFixture {
+ public:
+  void SetUp() override {
+    RouterFixture::SetUp();
+    // The sandbox's business data is relative to the real time (bookings a day or two ahead):
+    // the manual clock starts there.
+    const double unixNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    foundation::RunLoop::main().useManualClock(std::floor(unixNow) - foundation::kReferenceDateOffset);
+    Tracking::setSharedInstance(std::make_shared<Tracking>(std::make_shared<router_test::RecordingGAEvents>(calls_),
+                                                           std::make_shared<RecordingPushEvents>(calls_)));
+    services::LocalNotificationCenter::shared().reset();
+    services::PushService::shared().reset();
+    KVMessagesManager::sharedInstance().resetForTesting();
+  }
+  void TearDown() override {
+    services::LocalNotificationCenter::shared().reset();
+    services::PushService::shared().reset();
+    KVMessagesManager::sharedInstance().resetForTesting();
+    RouterFixture::TearDown();
+  }
+
+  // Logged in with the dashboard shown and the merchant's dashboard information loaded.
+  std::shared_ptr<MTFeatureRouter> loggedInWithDashboard(Idiom idiom, StoredLogin login = {}) {
+    auto router = loggedInRouter(idiom, login);
+    if (auto merchant = currentMerchant(); merchant && !merchant->dashboardInfo()) {
+      merchant->setDashboardInfo(KVDashboardInfo::createEntity());
+    }
+    return router;
+  }
+  static std::shared_ptr<KVMerchant> currentMerchant() {
+    auto configuration = KVConfigurationManager::sharedMananger().configuration();
+    auto user = configuration ? configuration->appUser() : nullptr;
+    return user ? user->merchantLogin() : nullptr;
+  }
+
+  static services::LocalNotificationCenter& center() { return services::LocalNotificationCenter::shared(); }
+  std::vector<std::string> callsStartingWith(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const auto& call : *calls_) {
+      if (call.rfind(prefix, 0) == 0) found.push_back(call);
+    }
+    return found;
+  }
+  // The banners on the key window, topmost last.
+  std::vector<std::shared_ptr<NotificationView>> banners() const {
+    std::vector<std::shared_ptr<NotificationView>> found;
+    if (!window_) return found;
+    for (const auto& view : window_->subviews()) {
+      if (auto banner = std::dynamic_pointer_cast<NotificationView>(view)) found.push_back(banner);
+    }
+    return found;
+  }
+  // Writes a PNG of the key window when MC_NOTIF_PNG_DIR is set.
+  void render(const std::string& name) const {
+    const char* folder = std::getenv("MC_NOTIF_PNG_DIR");
+    if (!folder || !*folder || !window_) return;
+    ui::Interaction::layout();
+    EXPECT_TRUE(ui::Renderer::renderToPNG(*window_, std::string(folder) + "/" + name + ".png"));
+  }
+};
+
+}  // namespace notifications_test

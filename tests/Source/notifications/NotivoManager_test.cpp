@@ -1,0 +1,200 @@
+#include "Source/notifications/NotivoManager.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/services/CrashReporter.h"
+#include "tests/Source/notifications/NotificationsFixture.h"
+
+namespace notifications_test {
+namespace {
+
+foundation::Json push(const foundation::Json& channels) { return {{"g", {{"channels", channels}}}}; }
+
+class NotivoManagerTest : public NotificationsFixture {
+ protected:
+  void SetUp() override {
+    NotificationsFixture::SetUp();
+    restoreLogin();
+    observer_ = foundation::NotificationCenter::defaultCenter().addObserver(
+        MTAppDidReceiveNotification, [this](const foundation::Notification&) { calls_->push_back("posted"); });
+  }
+  void TearDown() override {
+    foundation::NotificationCenter::defaultCenter().removeObserver(observer_);
+    NotificationsFixture::TearDown();
+  }
+
+  std::unique_ptr<NotivoManager> makeManager() {
+    managers_.clear();
+    auto calls = calls_;
+    auto* managers = &managers_;
+    return std::make_unique<NotivoManager>([calls, managers](const std::string& channel) {
+      auto manager = std::make_shared<RecordingPushManager>(channel, calls);
+      (*managers)[channel] = manager;
+      return manager;
+    });
+  }
+  // (completion result, calls of this push)
+  int deliver(NotivoManager& manager, const foundation::Json& payload,
+              ui::ApplicationState state = ui::ApplicationState::Active) {
+    calls_->clear();
+    int result = -1;
+    int completions = 0;
+    manager.didReceiveRemoteNotification(payload, state, [&](int r) {
+      result = r;
+      ++completions;
+    });
+    EXPECT_EQ(completions, 1);
+    return result;
+  }
+  std::string at(const std::string& what, const std::string& channel) {
+    return what + ":" + channel + "@" + std::to_string(managers_.at(channel)->id());
+  }
+
+  std::map<std::string, std::shared_ptr<RecordingPushManager>> managers_;
+  foundation::ObserverToken observer_;
+};
+
+TEST_F(NotivoManagerTest, ChannelSelectionActsOnStrictlyNewerTimesInTableOrder) {
+  auto manager = makeManager();
+  ASSERT_EQ(deliver(*manager, push({{"BOOKING", 100}, {"PAYMENT", 200}})), 0);
+  EXPECT_EQ(*calls_, (std::vector<std::string>{"posted", at("foreground", "BOOKING"), at("foreground", "PAYMENT")}));
+
+  struct Case {
+    const char* name;
+    foundation::Json channels;
+    int result;
+    std::vector<std::string> acting;
+  };
+  const std::vector<Case> cases = {
+      {"equal time", {{"BOOKING", 100}}, 1, {}},
+      {"newer payment, older booking", {{"PAYMENT", 250.5}, {"BOOKING", 50}}, 0, {"PAYMENT"}},
+      {"two review channels, in table order", {{"REVIEW_SAD", 300}, {"REVIEW_HAPPY", 301}}, 0, {"REVIEW_HAPPY", "REVIEW_SAD"}},
+      {"the same push again", {{"REVIEW_SAD", 300}, {"REVIEW_HAPPY", 301}}, 1, {}},
+      {"a time as text counts as 0", {{"DEAL_CAP", "400"}}, 1, {}},
+      {"unknown names are ignored", {{"booking", 999}, {"OTHER", 999}}, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(deliver(*manager, push(c.channels)), c.result);
+    std::vector<std::string> expected;
+    if (!c.acting.empty()) expected.push_back("posted");
+    for (const auto& channel : c.acting) expected.push_back(at("foreground", channel));
+    EXPECT_EQ(*calls_, expected);
+  }
+  // The three review channels have three managers.
+  EXPECT_NE(managers_.at("REVIEW_HAPPY"), managers_.at("REVIEW_SAD"));
+  EXPECT_NE(managers_.at("REVIEW_HAPPY"), managers_.at("REVIEW_NEUTRAL"));
+  EXPECT_EQ(foundation::UserDefaults::standard().doubleValue(NotivoManager::kTimestampKey), 301);
+}
+
+TEST_F(NotivoManagerTest, MalformedPayloadsActOnNothingAndStoreNothing) {
+  auto manager = makeManager();
+  for (const auto& payload : std::vector<foundation::Json>{
+           {}, {{"g", 1}}, {{"g", {{"channels", "BOOKING"}}}}, {{"x", {{"channels", {{"BOOKING", 5}}}}}}}) {
+    SCOPED_TRACE(payload.dump());
+    EXPECT_EQ(deliver(*manager, payload), 1);
+    EXPECT_TRUE(calls_->empty());
+  }
+  EXPECT_FALSE(foundation::UserDefaults::standard().object(NotivoManager::kTimestampKey));
+}
+
+TEST_F(NotivoManagerTest, InactiveAndBackgroundGoToTheBackgroundPathAndEveryOtherStateToTheForeground) {
+  auto manager = makeManager();
+  double time = 10;
+  for (const auto& [state, path] : std::vector<std::pair<ui::ApplicationState, std::string>>{
+           {ui::ApplicationState::Inactive, "background"},
+           {ui::ApplicationState::Background, "background"},
+           {ui::ApplicationState::Active, "foreground"},
+           {static_cast<ui::ApplicationState>(7), "foreground"}}) {
+    time += 1;
+    EXPECT_EQ(deliver(*manager, push({{"PAYMENT", time}}), state), 0);
+    EXPECT_EQ(*calls_, (std::vector<std::string>{"posted", at(path, "PAYMENT")}));
+  }
+}
+
+TEST_F(NotivoManagerTest, EachChannelKeepsItsOwnTimeAcrossARestart) {
+  {
+    auto manager = makeManager();
+    ASSERT_EQ(deliver(*manager, push({{"PAYMENT", 500}})), 0);
+    ASSERT_EQ(deliver(*manager, push({{"BOOKING", 200}})), 0);
+  }
+  // After a restart an older booking time than the payment's still acts: no push is lost
+  // because another channel was newer.
+  auto restarted = makeManager();
+  EXPECT_EQ(restarted->channels()[0].lastHandled, 200);
+  EXPECT_EQ(restarted->channels()[1].lastHandled, 500);
+  EXPECT_EQ(deliver(*restarted, push({{"BOOKING", 300}, {"PAYMENT", 500}})), 0);
+  EXPECT_EQ(*calls_, (std::vector<std::string>{"posted", at("foreground", "BOOKING")}));
+  EXPECT_EQ(deliver(*restarted, push({{"BOOKING", 200}})), 1);
+  // reset() forgets every channel's time.
+  restarted->reset();
+  auto fresh = makeManager();
+  for (const auto& channel : fresh->channels()) EXPECT_EQ(channel.lastHandled, 0) << channel.name;
+}
+
+TEST_F(NotivoManagerTest, WithoutARestoredSessionTheGateStaysClosedAndTheStateIsLoggedWithoutTheToken) {
+  // The stored login values say "administrator with a token", but they do not decide.
+  KVConfigurationManager::sharedMananger().configuration()->setAppUser(nullptr);
+  services::CrashReporter::shared().resetForTesting();
+  auto manager = makeManager();
+  EXPECT_EQ(deliver(*manager, push({{"PAYMENT", 10}})), 1);
+  EXPECT_TRUE(calls_->empty());
+  const auto errors = services::CrashReporter::shared().recordedErrors();
+  ASSERT_EQ(errors.size(), 1u);
+  const std::string recorded = errors.back().dump();
+  EXPECT_NE(recorded.find("MissingConfiguration"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("No TOKEN"), std::string::npos) << recorded;
+  for (const auto& token : sandbox().issuedTokens()) EXPECT_EQ(recorded.find(token), std::string::npos);
+  // A local notification does not consult the gate, and logs nothing.
+  ui::LocalNotification opened;
+  opened.userInfo = {{"channel", "PAYMENT"}};
+  manager->didReceiveLocalNotification(opened);
+  EXPECT_EQ(services::CrashReporter::shared().recordedErrors().size(), 1u);
+  services::CrashReporter::shared().resetForTesting();
+}
+
+TEST_F(NotivoManagerTest, TheGateNeedsANonStaffAdministratorWithAToken) {
+  struct Case {
+    const char* name;
+    long accessLevel;
+    bool staff;
+    bool acts;
+  };
+  double time = 1;
+  for (const auto& c : std::vector<Case>{{"administrator", 1, false, true},
+                                         {"redemption only", 2, false, false},
+                                         {"staff mode", 1, true, false}}) {
+    SCOPED_TRACE(c.name);
+    StoredLogin login;
+    login.accessLevel = c.accessLevel;
+    login.staffMode = c.staff;
+    KVConfigurationManager::sharedMananger().configuration()->setAppUser(nullptr);
+    restoreLogin(login);
+    auto manager = makeManager();
+    time += 1000;
+    EXPECT_EQ(deliver(*manager, push({{"PAYMENT", time}})), c.acts ? 0 : 1);
+  }
+}
+
+TEST_F(NotivoManagerTest, AnOpenedLocalNotificationGoesToItsChannelsManagerOnly) {
+  auto manager = makeManager();
+  struct Case {
+    foundation::Json info;
+    std::vector<std::string> calls;
+  };
+  for (const auto& c : std::vector<Case>{{{{"channel", "DEAL_CAP"}}, {"posted", "tap:DEAL_CAP"}},
+                                         {{{"channel", "booking"}}, {}},
+                                         {{{"channel", 3}}, {}},
+                                         {foundation::Json::object(), {}}}) {
+    SCOPED_TRACE(c.info.dump());
+    calls_->clear();
+    ui::LocalNotification notification;
+    notification.userInfo = c.info;
+    manager->didReceiveLocalNotification(notification);
+    EXPECT_EQ(*calls_, c.calls);
+  }
+}
+
+}  // namespace
+}  // namespace notifications_test

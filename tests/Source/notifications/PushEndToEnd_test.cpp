@@ -1,0 +1,117 @@
+// The application as it runs: launched with a stored login against the sandbox, it registers
+// for pushes, the sandbox's push stream delivers a booking push when a customer sends a request,
+// and the merchant sees the banner (foreground) or the local notification (background).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Source/notifications/MTNotificationModules.h"
+#include "Source/notifications/KVPushRegistrationManager.h"
+#include "Source/shell/KVFormat.h"
+#include "Source/shell/KVAppDelegate.h"
+#include "sandbox/routes/PushRoutes.h"
+#include "tests/Source/notifications/NotificationsFixture.h"
+
+namespace notifications_test {
+namespace {
+
+class PushEndToEndTest : public NotificationsFixture {
+ protected:
+  void SetUp() override {
+    NotificationsFixture::SetUp();
+    folder_ = std::filesystem::path(testing::TempDir()) / ("push-e2e-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder_);
+  }
+  void TearDown() override {
+    services::PushService::shared().reset();
+    ui::Application::shared().setDelegate(nullptr);
+    KVConfigurationManager::sharedMananger().setServerURLOverride(std::nullopt);
+    NotivoManagerProtocol::setFactory(nullptr);
+    KVMessagesManagerProtocol::setShared(nullptr);
+    std::filesystem::remove_all(folder_);
+    NotificationsFixture::TearDown();
+  }
+
+  // The launch as main() does it, pointed at the sandbox, with the demo login stored.
+  void launch(Idiom idiom) {
+    ui::Application::shared().setIdiom(idiom);
+    storeLogin(StoredLogin{});
+    KVConfigurationManager::sharedMananger().setServerURLOverride(baseURL());
+    router_ = MTFeatureRouter::create();
+    MTFeatureRouterProtocol::setShared(router_);
+    MTNotificationModules::registerModules();
+    auto& push = services::PushService::shared();
+    push.setTokenFolder(folder_);
+    push.setPushHost(baseURL());
+    delegate_ = std::make_shared<KVAppDelegate>();
+    ui::Application::shared().setDelegate(delegate_);
+    ASSERT_TRUE(ui::Application::shared().launch());
+    ui::Application::shared().activate();
+    window_ = ui::Application::shared().keyWindow();
+    // After the automatic login the device registers its channels with the back end.
+    ASSERT_TRUE(waitFor([this] { return registeredFor("BOOKING"); }, 20));
+    ASSERT_TRUE(waitFor([this] { return polling(); }));
+  }
+  std::string merchantUuid() { return sandbox().data().merchantWithId("10001")->value("uuid", ""); }
+  bool registeredFor(const std::string& channel) {
+    bool found = false;
+    const std::string uuid = merchantUuid();  // outside the data's lock
+    sandbox().data().read([&](const foundation::Json& data) {
+      auto registrations = data.find("pushRegistrations");
+      if (registrations == data.end()) return;
+      for (const auto& [device, registration] : registrations->items()) {
+        if (registration.value("merchantUuid", "") != uuid) continue;
+        for (const auto& name : registration["channels"]) found = found || name == channel;
+      }
+    });
+    return found;
+  }
+  bool polling() {
+    const auto token = KVPushRegistrationManager::token();
+    return token && sandbox().pushStreams().waiting(*token) == 1;
+  }
+
+  std::filesystem::path folder_;
+  std::shared_ptr<KVAppDelegate> delegate_;
+};
+
+TEST_F(PushEndToEndTest, ANewBookingRequestShowsTheBannerInTheForegroundAndANotificationInTheBackground) {
+  launch(Idiom::Pad);
+  settle(1);
+  ASSERT_EQ(sandbox::emitDemoEvent(sandbox(), merchantUuid(), "BOOKING"), 1);
+  ASSERT_TRUE(waitFor([this] { return !banners().empty(); }));
+  EXPECT_EQ(banners()[0]->title(), PushManager::localized("bookings_message_title_new"));
+  // The five new requests of the demo data, the withdrawn one and the new one.
+  EXPECT_EQ(KVBasicStore::numberForKey(kPendingBookingsCount), 7);
+  settle(InAppNotification::kSlideDuration);
+  render("e2e-pad-banner");
+
+  // The banner's tap opens the booking screen (once the launch's status alert is put away).
+  for (int i = 0; i < 3 && ui::Interaction::visibleAlert(); ++i) {
+    ui::Interaction::chooseAlertAction(0);
+    settle(1);
+  }
+  if (auto merchant = currentMerchant()) merchant->setDashboardInfo(KVDashboardInfo::createEntity());
+  ASSERT_TRUE(ui::Interaction::tap(banners()[0]->actionButton()));
+  settle();
+  EXPECT_EQ(nameOf(router_->activeModalViewController()), "MTBookingViewController");
+  settle(InAppNotification::kAutohideDelay);
+
+  // In the background the next request comes as a local notification.
+  ui::Application::shared().enterBackground();
+  ASSERT_TRUE(waitFor([this] { return polling(); }));
+  ASSERT_EQ(sandbox::emitDemoEvent(sandbox(), merchantUuid(), "BOOKING"), 1);
+  ASSERT_TRUE(waitFor([] { return !center().presented().empty(); }));
+  const auto& shown = center().presented().back();
+  EXPECT_EQ(shown.alertBody, KVFormat::format(PushManager::localized("bookings_message_message_pendings"), {"8"}));
+  EXPECT_EQ(shown.userInfo, (foundation::Json{{"channel", "BOOKING"}}));
+  // Opening it brings the merchant to the bookings (refreshed, as the screen is open).
+  ui::Application::shared().enterForeground();
+  ui::Application::shared().activate();
+  EXPECT_TRUE(center().tap(center().presented().size() - 1));
+  settle();
+  EXPECT_EQ(nameOf(router_->activeModalViewController()), "MTBookingViewController");
+}
+
+}  // namespace
+}  // namespace notifications_test

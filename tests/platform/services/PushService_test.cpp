@@ -1,0 +1,156 @@
+#include "platform/services/PushService.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/RunLoop.h"
+#include "tests/support/SandboxFixture.h"
+
+namespace {
+
+using services::PushService;
+
+class PushServiceTest : public SandboxFixture {
+ protected:
+  void SetUp() override {
+    SandboxFixture::SetUp();
+    folder_ = std::filesystem::path(testing::TempDir()) /
+              ("push-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    auto& push = PushService::shared();
+    push.reset();
+    push.setTokenFolder(folder_);
+    push.setHandlers([this](const std::vector<unsigned char>& token) { tokens_.push_back(token); },
+                     [this](const foundation::DomainError& error) { failures_.push_back(error.code()); },
+                     [this](const foundation::Json& payload) { payloads_.push_back(payload); });
+  }
+  void TearDown() override {
+    PushService::shared().reset();
+    std::filesystem::remove_all(folder_);
+    SandboxFixture::TearDown();
+  }
+
+  std::string streamPath() const { return "push/devices/" + PushService::hexToken(tokens_.at(0)) + "/stream"; }
+  bool waitForPoll() {
+    return waitFor([this] { return sandbox().pushStreams().waiting(PushService::hexToken(tokens_.at(0))) == 1; });
+  }
+
+  std::filesystem::path folder_;
+  std::vector<std::vector<unsigned char>> tokens_;
+  std::vector<long> failures_;
+  std::vector<foundation::Json> payloads_;
+};
+
+TEST_F(PushServiceTest, WithoutAPushHostRegistrationFailsWithTheUnavailableCodeOnALaterPass) {
+  PushService::shared().registerForRemoteNotifications();
+  EXPECT_TRUE(failures_.empty()) << "answered inside the call";
+  ASSERT_TRUE(waitFor([this] { return !failures_.empty(); }));
+  EXPECT_EQ(failures_, std::vector<long>{PushService::kUnavailableErrorCode});
+  EXPECT_TRUE(tokens_.empty());
+  EXPECT_FALSE(std::filesystem::exists(folder_ / PushService::kTokenFileName));
+}
+
+TEST_F(PushServiceTest, TheTokenIsMadeOnceKeptPrivateAndDescribedAsThePlatformPrintsIt) {
+  auto& push = PushService::shared();
+  push.setPushHost(baseURL());
+  push.registerForRemoteNotifications();
+  ASSERT_TRUE(waitFor([this] { return tokens_.size() == 1; }));
+  ASSERT_EQ(tokens_[0].size(), PushService::kTokenLength);
+  const auto file = folder_ / PushService::kTokenFileName;
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  // A new start of the service finds the same token.
+  push.reset();
+  push.setTokenFolder(folder_);
+  push.setPushHost(baseURL());
+  push.setHandlers([this](const std::vector<unsigned char>& token) { tokens_.push_back(token); }, {}, {});
+  push.registerForRemoteNotifications();
+  ASSERT_TRUE(waitFor([this] { return tokens_.size() == 2; }));
+  EXPECT_EQ(tokens_[1], tokens_[0]);
+
+  EXPECT_EQ(PushService::tokenDescription({0xa1, 0xb2, 0xc3, 0xd4, 0x05, 0x06, 0x07, 0x08, 0xff}),
+            "<a1b2c3d4 05060708 ff>");
+  EXPECT_EQ(PushService::hexToken({0x00, 0x0f, 0xf0}), "000ff0");
+}
+
+TEST_F(PushServiceTest, PayloadsPostedToTheDevicesStreamArriveInOrderWhileTheStreamStaysOpen) {
+  auto& push = PushService::shared();
+  push.setPushHost(baseURL());
+  push.registerForRemoteNotifications();
+  ASSERT_TRUE(waitFor([this] { return tokens_.size() == 1; }));
+  ASSERT_TRUE(waitForPoll());
+  const std::string token = PushService::hexToken(tokens_[0]);
+  sandbox().pushStreams().post(token, {{"g", {{"channels", {{"PAYMENT", 1.5}}}}}});
+  ASSERT_TRUE(waitFor([this] { return payloads_.size() == 1; }));
+  EXPECT_EQ(payloads_[0]["g"]["channels"]["PAYMENT"], 1.5);
+  // The next poll waits again and takes the next payload.
+  ASSERT_TRUE(waitForPoll());
+  sandbox().pushStreams().post(token, {{"n", 2}});
+  sandbox().pushStreams().post(token, {{"n", 3}});
+  ASSERT_TRUE(waitFor([this] { return payloads_.size() == 3; }));
+  EXPECT_EQ(payloads_[1]["n"], 2);
+  EXPECT_EQ(payloads_[2]["n"], 3);
+  EXPECT_EQ(push.lastEventSequence(), sandbox().pushStreams().events(token).back().sequence);
+  // Another device's payload does not arrive here.
+  sandbox().pushStreams().post(std::string(64, 'a'), {{"n", 4}});
+  ASSERT_TRUE(waitForPoll());
+  EXPECT_EQ(payloads_.size(), 3u);
+}
+
+TEST_F(PushServiceTest, AfterFailedPollsTheStreamReconnectsWithDoublingPausesOnTheLoopsClock) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock();
+  auto& push = PushService::shared();
+  push.setPushHost(baseURL());
+  push.registerForRemoteNotifications();
+  ASSERT_TRUE(waitFor([this] { return tokens_.size() == 1; }));
+  // The first poll was sent before the fault could be scripted; it is answered by the fault
+  // once the stream is reset, so script two failures of the next polls.
+  ASSERT_TRUE(waitForPoll());
+  sandbox().script("GET", streamPath(), sandbox::Fault::withStatus(503), 2);
+  sandbox().pushStreams().reset();  // the open poll comes home empty; the next ones fail
+  ASSERT_TRUE(waitFor([&] { return push.connectionFailures() == 1; }));
+  EXPECT_EQ(push.nextBackoff(), 2 * PushService::kFirstBackoff);
+  const auto polls = sandbox().requests("GET", streamPath()).size();
+  // Nothing is sent again before the pause has passed on the loop's clock.
+  loop.drain();
+  EXPECT_EQ(sandbox().requests("GET", streamPath()).size(), polls);
+  loop.advance(PushService::kFirstBackoff);
+  ASSERT_TRUE(waitFor([&] { return push.connectionFailures() == 2; }));
+  EXPECT_EQ(push.nextBackoff(), 4 * PushService::kFirstBackoff);
+  loop.advance(2 * PushService::kFirstBackoff);
+  ASSERT_TRUE(waitForPoll());
+  EXPECT_EQ(sandbox().requests("GET", streamPath()).size(), polls + 2);
+  // A working poll resets the pause.
+  sandbox().pushStreams().post(PushService::hexToken(tokens_[0]), {{"n", 1}});
+  ASSERT_TRUE(waitFor([this] { return payloads_.size() == 1; }));
+  EXPECT_EQ(push.connectionFailures(), 0);
+  EXPECT_EQ(push.nextBackoff(), PushService::kFirstBackoff);
+}
+
+TEST_F(PushServiceTest, APayloadSentWhileTheStreamWasClosedArrivesOnceItOpensAgain) {
+  auto& push = PushService::shared();
+  push.setPushHost(baseURL());
+  push.registerForRemoteNotifications();
+  ASSERT_TRUE(waitFor([this] { return tokens_.size() == 1; }));
+  ASSERT_TRUE(waitForPoll());
+  const std::string token = PushService::hexToken(tokens_[0]);
+  sandbox().pushStreams().post(token, {{"n", 1}});
+  ASSERT_TRUE(waitFor([this] { return payloads_.size() == 1; }));
+  push.stop();
+  EXPECT_FALSE(push.isPolling());
+  sandbox().pushStreams().post(token, {{"n", 2}});
+  push.registerForRemoteNotifications();
+  ASSERT_TRUE(waitFor([this] { return payloads_.size() == 2; }));
+  EXPECT_EQ(payloads_[1]["n"], 2);
+  ASSERT_TRUE(waitForPoll());
+  EXPECT_EQ(payloads_.size(), 2u) << "the first payload came again";
+}
+
+}  // namespace
