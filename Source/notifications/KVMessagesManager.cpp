@@ -7,7 +7,8 @@
 #include "Source/backend/model/KVMessage.h"
 #include "Source/notifications/DealCapPushManager.h"
 #include "Source/notifications/KVPopMessageView.h"
-#include "Source/notifications/UnpauseMessageHandling.h"
+#include "Source/growth/Tracking/CapIncreaseTracker.h"
+#include "Source/shell/router/MTRouterModules.h"
 #include "Source/shell/Feature.h"
 #include "Source/shell/FeatureManager.h"
 #include "Source/shell/KVBasicStore.h"
@@ -38,11 +39,6 @@ std::shared_ptr<ui::Window> delegateWindow() {
   auto delegate = ui::Application::shared().delegate();
   if (auto window = delegate ? delegate->window() : nullptr) return window;
   return ui::Application::shared().keyWindow();
-}
-
-// The cap-increase tracker's in-app message events.
-void trackInAppMessage(const char* label) {
-  Tracking::GASendEventWithCategory("DEAL_CAP", "INAPP_MESSAGE", std::string(label), std::nullopt);
 }
 
 }  // namespace
@@ -145,7 +141,7 @@ void KVMessagesManager::presentActionPopupMesage(const std::shared_ptr<KVMessage
     return;
   }
   if (templateName == kUnpauseTemplate && features.isFeatureEnabled(Feature::unpause)) {
-    auto handling = std::dynamic_pointer_cast<UnpauseMessageHandling>(unpausePresenter());
+    auto handling = std::dynamic_pointer_cast<MTUnpauseMessageHandlerProtocol>(unpausePresenter());
     if (!handling) return;
     handling->setMessageUUID(message->identifier().value_or(""));
     handling->eventHandleUnpauseMessage();
@@ -153,7 +149,7 @@ void KVMessagesManager::presentActionPopupMesage(const std::shared_ptr<KVMessage
 }
 
 void KVMessagesManager::presentDealCapMessage(const std::shared_ptr<KVMessage>& message, const std::string& dealUUID) {
-  trackInAppMessage("SHOWN");
+  CapIncreaseTracker::inAppMessageShown();
   showPopup(message->subject().value_or(""), message->content().value_or(""),
             [message, dealUUID](KVPopMessageView& view, bool right) {
               if (right) {
@@ -162,7 +158,7 @@ void KVMessagesManager::presentDealCapMessage(const std::shared_ptr<KVMessage>& 
                   DealCapPushManager::presentCapIncrease(dealUUID, root);
                 }
                 KVMessagesManager::sharedInstance().ackMessage(message);
-                trackInAppMessage("OPENED");
+                CapIncreaseTracker::inAppMessageOpened();
               } else {
                 KVBasicStore::setNilNumber(true, kUseRemindMessagesTimeInterval);
               }
@@ -178,8 +174,8 @@ void KVMessagesManager::dismissSalesCap() {
 std::shared_ptr<MTAbstractPresenter> KVMessagesManager::unpausePresenter() {
   if (!unpausePresenter_) {
     // Kept only when it can take a message (not a stand-in screen's presenter).
-    auto presenter = MTRouterModules::presenterWithConfiguredDependencies(UnpauseMessageHandling::kPresenterClass);
-    if (std::dynamic_pointer_cast<UnpauseMessageHandling>(presenter)) unpausePresenter_ = std::move(presenter);
+    auto presenter = MTRouterModules::presenterWithConfiguredDependencies(MTUnpauseMessageHandlerProtocol::kPresenterClass);
+    if (std::dynamic_pointer_cast<MTUnpauseMessageHandlerProtocol>(presenter)) unpausePresenter_ = std::move(presenter);
   }
   return unpausePresenter_;
 }

@@ -109,6 +109,7 @@ class MTFeatureRefreshProtocol {
 // growth subsystem's un-pause presenter, which the messages manager builds once and keeps).
 class MTUnpauseMessageHandlerProtocol {
  public:
+  static constexpr const char* kPresenterClass = "UnpausePresenter";
   virtual ~MTUnpauseMessageHandlerProtocol() = default;
   virtual void setMessageUUID(const std::string& messageUUID) = 0;
   virtual void eventHandleUnpauseMessage() = 0;

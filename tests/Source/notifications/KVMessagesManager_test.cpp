@@ -4,7 +4,7 @@
 
 #include "Source/notifications/DealCapPushManager.h"
 #include "Source/notifications/KVPopMessageView.h"
-#include "Source/notifications/UnpauseMessageHandling.h"
+#include "Source/shell/router/MTRouterModules.h"
 #include "Source/uikit/Alert.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
 
@@ -164,7 +164,7 @@ TEST_F(MessagesTest, APopupComesOverTheScreenButUnderAnAlertShownBeforeIt) {
 }
 
 // The un-pause module as the messages manager sees it.
-class UnpauseStandIn : public MTAbstractPresenter, public UnpauseMessageHandling {
+class UnpauseStandIn : public MTAbstractPresenter, public MTUnpauseMessageHandlerProtocol {
  public:
   explicit UnpauseStandIn(router_test::Calls calls) : calls_(std::move(calls)) {}
   void setMessageUUID(const std::string& identifier) override { calls_->push_back("unpause:message:" + identifier); }
@@ -178,7 +178,7 @@ TEST_F(MessagesTest, AnUnpauseMessageGoesToTheUnpausePresenterWhichIsKeptAndNoth
   loggedInWithDashboard(Idiom::Phone);
   int made = 0;
   auto calls = calls_;
-  MTRouterModules::registerPresenterClass(UnpauseMessageHandling::kPresenterClass, [calls, &made] {
+  MTRouterModules::registerPresenterClass(MTUnpauseMessageHandlerProtocol::kPresenterClass, [calls, &made] {
     ++made;
     return std::make_shared<UnpauseStandIn>(calls);
   });
