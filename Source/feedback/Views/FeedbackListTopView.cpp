@@ -69,7 +69,24 @@ void FeedbackListTopView::updateConstraints() {
     auto parent = superview();
     const double available = parent ? parent->bounds().width() : bounds().width();
     const double margin = sideMargin();
-    width->setConstant(fitted >= available - 10 ? available - 10 : std::max(fitted, available - 2 * margin));
+    width->setConstant(std::max(0.0, fitted >= available - 10 ? available - 10 : std::max(fitted, available - 2 * margin)));
+    sizedForWidth_ = available;
   }
   ui::View::updateConstraints();
+}
+
+void FeedbackListTopView::layoutSubviews() {
+  ui::View::layoutSubviews();
+  auto control = feedbackSegments();
+  auto width = feedbackSegmentsWidthConstraint();
+  if (!control || !width) return;
+  // The window's layout solves this band's constraints before the band updates them (and the
+  // band may get its width only then): the control is placed here as they now say, centred.
+  auto parent = superview();
+  const double available = parent ? parent->bounds().width() : bounds().width();
+  if (available != sizedForWidth_) updateConstraints();
+  const double height = control->frame().height();
+  const ui::Rect wanted{(bounds().width() - width->constant()) / 2, (bounds().height() - height) / 2,
+                        width->constant(), height};
+  if (control->frame() != wanted) control->setFrame(wanted);
 }

@@ -20,6 +20,7 @@ class FeedbackListTopView : public ui::View {
 
   void setupWithSegments(const std::vector<FeedbackListSegmentDO>& segments, long selectedIndex);
   void updateConstraints() override;
+  void layoutSubviews() override;
 
   // 16 on the phone; 100 on the tablet in portrait (or unknown), 200 in landscape.
   static double sideMargin();
@@ -34,4 +35,5 @@ class FeedbackListTopView : public ui::View {
 
   std::weak_ptr<ui::SegmentedControl> feedbackSegments_;
   std::weak_ptr<ui::LayoutConstraint> feedbackSegmentsWidthConstraint_;
+  double sizedForWidth_ = -1;
 };

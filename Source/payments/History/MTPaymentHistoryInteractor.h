@@ -33,6 +33,8 @@ class MTPaymentHistoryInteractor
   bool isUSAPI() override;
 
   bool resetContentPending() const { return resetContent_; }
+  // A page shorter than kPageSize was the last: there is nothing after it to ask for.
+  bool reachedLastPage() const { return reachedLastPage_; }
   const std::vector<std::shared_ptr<KVMerchantPayment>>& payments() const { return payments_; }
 
  private:
@@ -41,4 +43,5 @@ class MTPaymentHistoryInteractor
 
   std::vector<std::shared_ptr<KVMerchantPayment>> payments_;
   bool resetContent_ = false;
+  bool reachedLastPage_ = false;
 };

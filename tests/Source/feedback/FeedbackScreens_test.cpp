@@ -391,6 +391,25 @@ TEST_P(FeedbackScreensTest, TheTopViewSizesItsSegments) {
   EXPECT_EQ(empty->feedbackSegments()->numberOfSegments(), 0);
 }
 
+TEST_P(FeedbackScreensTest, TheSegmentsAreDrawnAtTheirWidthOnScreen) {
+  // As the router shows it: the window lays the screen out, and the control's frame (not only
+  // its constraint) has the band's width less the margins.
+  open();
+  settle();
+  auto control = list_->feedbackSegments();
+  auto top = list_->topView();
+  const double expected = list_->view()->bounds().width() - 2 * FeedbackListTopView::sideMargin();
+  EXPECT_EQ(control->frame().width(), expected);
+  EXPECT_EQ(control->frame().midX(), top->bounds().width() / 2);
+  EXPECT_GT(control->frame().height(), 0);
+  if (isPad()) {
+    ui::Application::shared().rotate(ui::InterfaceOrientation::LandscapeLeft);
+    settle();
+    EXPECT_EQ(control->frame().width(), list_->view()->bounds().width() - 2 * FeedbackListTopView::sideMargin());
+  }
+  snapshot("segments");
+}
+
 TEST_P(FeedbackScreensTest, TheMarginsFollowIdiomAndOrientation) {
   open();
   const double expected = isPad() ? 16 : 0;

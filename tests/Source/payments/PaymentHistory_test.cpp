@@ -86,7 +86,7 @@ class PaymentHistoryTest : public PaymentsSandboxTest {
     for (const auto& request : sandbox().requests("GET", paymentsPath())) pages.push_back(request.queryValue("page").value_or(""));
     return pages;
   }
-  static Json page(std::initializer_list<std::pair<const char*, const char*>> payments) {
+  static Json page(const std::vector<std::pair<std::string, std::string>>& payments) {
     Json list = Json::array();
     for (const auto& [uuid, status] : payments) {
       list.push_back({{"uuid", uuid}, {"id", 1}, {"status", status}, {"amount", {{"amount", 100}, {"currencyCode", "USD"}}}});
@@ -155,8 +155,12 @@ TEST_F(PaymentHistoryTest, CheckNumberTable) {
 
 TEST_F(PaymentHistoryTest, FilteredOutPageKeepsPagingAndAnEmptyPageEndsIt) {
   logInOwner();
-  // Page 1: two payments in states the list does not show.
-  sandbox().script("GET", paymentsPath(), sandbox::Fault::withStatus(200, page({{"x-1", "on_hold"}, {"x-2", "pending_review"}}).dump()));
+  // Page 1: a full page of payments in states the list does not show.
+  std::vector<std::pair<std::string, std::string>> hidden;
+  for (int i = 0; i < MTPaymentHistoryInteractor::kPageSize; ++i) {
+    hidden.emplace_back("x-" + std::to_string(i), i % 2 == 0 ? "on_hold" : "pending_review");
+  }
+  sandbox().script("GET", paymentsPath(), sandbox::Fault::withStatus(200, page(hidden).dump()));
   open();
   settle();
   EXPECT_EQ(rows(), 0);
@@ -205,7 +209,8 @@ TEST_F(PaymentHistoryTest, LaterPagesCountSeeMoreEvenWhenTheyFail) {
   open();
   settle();
   sandbox().script("GET", paymentsPath(), sandbox::Fault::withStatus(500));
-  presenter_->eventNeedsMoreData(false, std::nullopt);
+  // Asked for although the nine payments were a short page (as a retry does).
+  presenter_->eventNeedsMoreData(true, std::nullopt);
   settle();
   EXPECT_EQ(paymentEvents(), (std::vector<TrackedEvent>{{"PAYMENTS", "SEE_MORE", std::nullopt, 2}}));
   EXPECT_EQ(rows(), 9);

@@ -226,6 +226,24 @@ TEST_P(PaymentHistoryScreenTest, InvalidPaymentTitleIsStruckThrough) {
   snapshot("summary-voided");
 }
 
+TEST_P(PaymentHistoryScreenTest, AShortPageEndsPagingWithoutASpinner) {
+  openHistory();
+  // Showing every row, the last one among them, asks for nothing after the nine payments.
+  screen_->tableView()->scrollToRow({0, 8}, ui::TableViewScrollPosition::Bottom, false);
+  ui::Interaction::layout();
+  settle();
+  ui::Interaction::layout();
+  EXPECT_FALSE(screen_->pagingActivityIndicator()->isAnimating());
+  EXPECT_TRUE(screen_->pagingActivityIndicator()->isHidden());
+  EXPECT_EQ(sandbox().requests("GET", paymentsPath()).size(), 1u) << "no page after a short one";
+  EXPECT_TRUE(idle());
+  // A refresh starts over from the first page.
+  screen_->refreshData();
+  answer([&] { return idle(); });
+  EXPECT_EQ(firstPageRequests(), 2u);
+  EXPECT_EQ(sandbox().requests("GET", paymentsPath()).size(), 2u);
+}
+
 TEST_P(PaymentHistoryScreenTest, RefreshReloadsFromTheFirstPageAndKeepsRowsOnFailure) {
   openHistory();
   screen_->tableView()->setContentOffset({0, 200}, false);
