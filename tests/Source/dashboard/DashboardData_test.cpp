@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Source/backend/model/KVMerchant.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/dashboard/Data/MTDashboardBoxDO.h"
 #include "Source/dashboard/Data/MTDashboardBoxTileDO.h"
 #include "Source/dashboard/Data/MTDashboardInfoDO.h"
@@ -303,7 +304,8 @@ TEST_F(DashboardDataTest, TheTilePresenterShowsTheLastFormattedInfoWhenThereIsNo
   ASSERT_TRUE(shown);
   EXPECT_TRUE(tilePresenter->isUSAPI());
   ASSERT_FALSE(shown->salesAttributedSummaries.empty());
-  EXPECT_NE(shown->salesAttributedSummaries[0].string().find("Sold"), std::string::npos);
+  EXPECT_NE(shown->salesAttributedSummaries[0].string().find(KVLocalizedString("dashboard_dashboard_units_sold")),
+            std::string::npos);
   MTNotificationManager::postMerchantDidChangeNotification();
   tilePresenter->eventReloadDisplays();
   EXPECT_EQ(tilePresenter->dashboardInfo(), shown) << "nothing new: the last one formatted";

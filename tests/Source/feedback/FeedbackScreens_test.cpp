@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/feedback/FeedbackList/FeedbackListPresenter.h"
 #include "Source/feedback/MTFeedbackModules.h"
 #include "Source/feedback/Views/FeedbackListActionsViewController.h"
@@ -218,7 +219,7 @@ TEST_P(FeedbackScreensTest, ASegmentWithoutReviewsShowsTheNoResultsView) {
   answer([&] { return !list_->noResultsView()->isHidden(); });
   EXPECT_TRUE(list_->tableView()->isHidden());
   EXPECT_TRUE(list_->loadingView()->isHidden());
-  EXPECT_EQ(list_->noResultsView()->noResultsLabel()->text(), "No reviews here yet.");
+  EXPECT_EQ(list_->noResultsView()->noResultsLabel()->text(), KVLocalizedString("feedback_no_feedback"));
   EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << "shown in place, not as an alert";
   snapshot("no-results");
   chooseSegment(0);

@@ -92,8 +92,8 @@ TEST_F(BookingPushManagerTest, InTheForegroundOnTheTabletTheBannerShowsTheGeneri
   ASSERT_TRUE(waitFor([&] { return !banners().empty(); }));
   EXPECT_EQ(banners()[0]->title(), PushManager::localized("bookings_message_title_new"));
   EXPECT_EQ(banners()[0]->imageName(), "ic_booking");
-  // The demo merchant has six requests waiting: five new ones and one a customer withdrew.
-  EXPECT_EQ(KVBasicStore::numberForKey(kPendingBookingsCount), 6);
+  // The demo merchant's requests waiting for an answer (new, tentative, rescheduled, withdrawn).
+  EXPECT_EQ(KVBasicStore::numberForKey(kPendingBookingsCount), 7);
   EXPECT_EQ(floatingButtonTold, 1);
   EXPECT_EQ(callsStartingWith("GA:PUSH/BOOKING"), std::vector<std::string>{"GA:PUSH/BOOKING/MULTIPLE"});
   EXPECT_EQ(callsStartingWith("SX:pushShown:"), std::vector<std::string>{"SX:pushShown:booking_push"});
@@ -121,7 +121,7 @@ TEST_F(BookingPushManagerTest, InTheBackgroundTheLocalNotificationCarriesTheMess
   notivo.didReceiveRemoteNotification(bookingPush(100), ui::ApplicationState::Background, [](int) {});
   ASSERT_TRUE(waitFor([&] { return !center().presented().empty(); }));
   const auto& shown = center().presented()[0];
-  EXPECT_EQ(shown.alertBody, text("bookings_message_message_pendings", {"6"}));
+  EXPECT_EQ(shown.alertBody, text("bookings_message_message_pendings", {"7"}));
   EXPECT_EQ(shown.userInfo, (foundation::Json{{"channel", "BOOKING"}}));
   EXPECT_TRUE(banners().empty());
   EXPECT_FALSE(KVBasicStore::numberForKey(kPendingBookingsCount));

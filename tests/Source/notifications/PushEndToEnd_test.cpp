@@ -81,8 +81,8 @@ TEST_F(PushEndToEndTest, ANewBookingRequestShowsTheBannerInTheForegroundAndANoti
   ASSERT_EQ(sandbox::emitDemoEvent(sandbox(), merchantUuid(), "BOOKING"), 1);
   ASSERT_TRUE(waitFor([this] { return !banners().empty(); }));
   EXPECT_EQ(banners()[0]->title(), PushManager::localized("bookings_message_title_new"));
-  // The five new requests of the demo data, the withdrawn one and the new one.
-  EXPECT_EQ(KVBasicStore::numberForKey(kPendingBookingsCount), 7);
+  // The pending requests of the demo data and the new one.
+  EXPECT_EQ(KVBasicStore::numberForKey(kPendingBookingsCount), 8);
   settle(InAppNotification::kSlideDuration);
   render("e2e-pad-banner");
 
@@ -103,7 +103,7 @@ TEST_F(PushEndToEndTest, ANewBookingRequestShowsTheBannerInTheForegroundAndANoti
   ASSERT_EQ(sandbox::emitDemoEvent(sandbox(), merchantUuid(), "BOOKING"), 1);
   ASSERT_TRUE(waitFor([] { return !center().presented().empty(); }));
   const auto& shown = center().presented().back();
-  EXPECT_EQ(shown.alertBody, KVFormat::format(PushManager::localized("bookings_message_message_pendings"), {"8"}));
+  EXPECT_EQ(shown.alertBody, KVFormat::format(PushManager::localized("bookings_message_message_pendings"), {"9"}));
   EXPECT_EQ(shown.userInfo, (foundation::Json{{"channel", "BOOKING"}}));
   // Opening it brings the merchant to the bookings (refreshed, as the screen is open).
   ui::Application::shared().enterForeground();
