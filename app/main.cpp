@@ -292,6 +292,8 @@ int main(int argc, char** argv) {
         return;
       }
       std::cerr << "merchant-app: " << failure << std::endl;
+      // What the screen showed when the step could not be done.
+      if (options->screenshot) writeScreenshot(*options->screenshot, host.get(), options->screenshotScale);
       status = 3;
       if (options->demo) demo.report();
       foundation::RunLoop::main().stop();

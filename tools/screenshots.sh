@@ -36,29 +36,35 @@ mkdir -p "$out"
 # dashboard after the demo login, with the update alert of the status check on top.
 screens() {
   cat <<'LIST'
-redeem            tablet  alert:Dismiss ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code
-redeem            phone   alert:Dismiss ; tap:Redeem ; alert:Dismiss ; tap:By code
-redeem-validated  tablet  alert:Dismiss ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2
-redeem-validated  phone   alert:Dismiss ; tap:Redeem ; alert:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2
-campaigns         tablet  alert:Dismiss ; tap:ic_gburger ; tap:Campaigns
-campaigns         phone   alert:Dismiss ; link:merchant-companion://merchant/center/deals
-deal              tablet  alert:Dismiss ; tap:ic_gburger ; tap:Campaigns ; tap:Pastry Box for Two at Blue Door Bakery
-deal              phone   alert:Dismiss ; link:merchant-companion://merchant/center/deals ; tap:Croissant Club Membership
-vouchers          tablet  alert:Dismiss ; tap:ic_gburger ; tap:Campaigns ; tap:Search all vouchers
-vouchers          phone   alert:Dismiss ; link:merchant-companion://merchant/center/deals ; tap:Search all vouchers
-voucher           tablet  alert:Dismiss ; tap:ic_gburger ; tap:Campaigns ; tap:Search all vouchers ; tap:#BDB-2002-USED
-voucher           phone   alert:Dismiss ; link:merchant-companion://merchant/center/deals ; tap:Search all vouchers ; tap:#BDB-2002-USED
-bookings          tablet  alert:Dismiss ; tap:floating_action_button ; tap:Bookings
-bookings-pending  tablet  alert:Dismiss ; tap:floating_action_button ; tap:Bookings ; tap:Pending
-payments          tablet  alert:Dismiss ; tap:ic_gburger ; tap:Payments
-payments          phone   alert:Dismiss ; link:merchant-companion://merchant/center/payments
-statement         tablet  alert:Dismiss ; tap:ic_gburger ; tap:Payments ; tap:$1,842.50
-statement         phone   alert:Dismiss ; link:merchant-companion://merchant/center/payments ; tap:$1,842.50
-reviews           tablet  alert:Dismiss ; tap:ic_gburger ; tap:Customers
-reviews           phone   alert:Dismiss ; link:merchant-companion://merchant/center/customers
-settings          tablet  alert:Dismiss ; tap:profile_placeholder ; tap:Settings
-settings          phone   alert:Dismiss ; tap:Settings
-help              tablet  alert:Dismiss ; tap:ic_help_image
+dashboard         tablet  alert:Dismiss ; tap:Not now
+dashboard         phone   alert:Dismiss ; tap:Not now
+redeem            tablet  alert:Dismiss ; tap:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code
+redeem            phone   alert:Dismiss ; tap:Not now ; tap:dashboard_redeem ; alert:Dismiss ; tap:By code
+redeem-validated  tablet  alert:Dismiss ; tap:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2
+redeem-validated  phone   alert:Dismiss ; tap:Not now ; tap:dashboard_redeem ; alert:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2
+campaigns         tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active
+campaigns         phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/deals
+deal              tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery
+deal              phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101
+vouchers          tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers
+vouchers          phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/deals ; tap:Search all vouchers
+voucher           tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers ; tap:#BDB-2002-USED
+voucher           phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/deals ; tap:Search all vouchers ; tap:#BDB-2002-USED
+impact-report     tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_performance
+cap-increase      tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery ; tap:Sales cap
+cap-increase      phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101 ; tap:Sales cap
+bookings          tablet  alert:Dismiss ; tap:Not now ; tap:floating_action_button ; tap:Bookings
+bookings-pending  tablet  alert:Dismiss ; tap:Not now ; tap:floating_action_button ; tap:Bookings ; tap:Pending
+payments          tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_payments_active
+payments          phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/payments
+statement         tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_payments_active ; tap:$1,842.50
+statement         phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/payments ; tap:$1,842.50
+reviews           tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_customers_active
+reviews           phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/customers
+settings          tablet  alert:Dismiss ; tap:Not now ; tap:profile_placeholder ; tap:Settings
+settings          phone   alert:Dismiss ; tap:Not now ; tap:Settings
+help              tablet  alert:Dismiss ; tap:Not now ; tap:ic_help_image
+help              phone   alert:Dismiss ; tap:Not now ; tap:Help
 LIST
 }
 

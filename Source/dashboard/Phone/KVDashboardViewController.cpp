@@ -96,6 +96,8 @@ void KVDashboardViewController::viewDidLoad() {
   supportBarButtonItem_ = ui::BarButtonItem::withImage(
       ui::Image::named("ic_help_image"), ui::BarButtonItemStyle::Plain,
       [weak](ui::BarButtonItem&) { if (auto s = weak.lock()) s->supportAction(); });
+  settingsBarButtonIcon_->setAccessibilityLabel(localized("dashboard_settings_button"));
+  supportBarButtonItem_->setAccessibilityLabel(localized("dashboard_help_button"));
   navigationItem()->setLeftBarButtonItem(settingsBarButtonIcon_);
   navigationItem()->setRightBarButtonItem(supportBarButtonItem_);
   reusableCards_.clear();
