@@ -100,6 +100,16 @@ void KVBookingContainerViewController::viewDidAppear(bool animated) {
   moveSelectionToButton(defaultViewController_ == kCalendar ? calendarButton_ : inboxButton_);
 }
 
+void KVBookingContainerViewController::viewDidLayoutSubviews() {
+  KVContainerViewController::viewDidLayoutSubviews();
+  // The child fills the area below the tabs, also after the bars settled.
+  auto current = currentViewController();
+  auto area = container();
+  if (current && area && current->isViewLoaded() && !(current->view()->frame() == area->bounds())) {
+    current->view()->setFrame(area->bounds());
+  }
+}
+
 void KVBookingContainerViewController::moveSelectionToButton(const std::shared_ptr<ui::Button>& button) {
   std::weak_ptr<ui::View> weakSelection = selectionView_;
   const double x = button->frame().minX();

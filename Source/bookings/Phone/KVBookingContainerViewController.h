@@ -33,6 +33,7 @@ class KVBookingContainerViewController : public KVContainerViewController, publi
   void loadView() override;
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   void prepareForSegue(ui::StoryboardSegue& segue, const std::shared_ptr<void>& sender) override;
 
   void moveSelectionToButton(const std::shared_ptr<ui::Button>& button);

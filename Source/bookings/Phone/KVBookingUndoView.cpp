@@ -28,7 +28,7 @@ std::shared_ptr<KVBookingUndoView> KVBookingUndoView::undoViewWithAction(std::fu
   view->undoButton_->addTarget(view, &KVBookingUndoView::mt_undo, ui::ControlEvent::TouchUpInside);
   // A dark veil over the card's picture keeps the bar readable.
   auto veil = std::make_shared<ui::View>(view->bounds());
-  veil->setBackgroundColor(ui::Color::rgba(0, 0, 0, 0.55));
+  veil->setBackgroundColor(ui::Color::rgba(0, 0, 0, 0.72));
   veil->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
   veil->setUserInteractionEnabled(false);
   view->addSubview(veil);

@@ -178,6 +178,9 @@ TEST_F(PhoneBookingScreensTest, TheInboxShowsOneCardAndDotPerRequest) {
   // It expires in three hours: no "expires soon" note yet.
   EXPECT_TRUE(urgent->urgentDateLabel()->isHidden());
   render("inbox");
+  // The dots sit at the bottom of the screen, inside the window.
+  EXPECT_LE(inbox()->pageControl()->convertRectTo(inbox()->pageControl()->bounds(), nullptr).maxY(),
+            window_->bounds().height());
   showPage(5);
   auto tentative = card<KVBookingARSECollectionViewCell>(idAt(5));
   ASSERT_TRUE(tentative);
