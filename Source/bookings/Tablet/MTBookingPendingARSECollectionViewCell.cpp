@@ -50,9 +50,10 @@ void MTBookingPendingARSECollectionViewCell::setup() {
   pendingActionView_->setAutoresizingMask(A::FlexibleWidth | A::FlexibleLeftMargin | A::FlexibleRightMargin |
                                           A::FlexibleTopMargin);
   const auto errorFont = MTBookingStyle::light(18);
-  const double e = std::ceil(2 * errorFont.lineHeight());
+  // Three lines: the longest reply error reads whole on the narrowest card.
+  const double e = std::ceil(3 * errorFont.lineHeight());
   errorLabel_ = MTBookingStyle::label({40, pendingActionView_->frame().y() - 3 - e, half - 80, e}, errorFont,
-                                      C::MTRedColor(), ui::TextAlignment::Left, 2);
+                                      C::MTRedColor(), ui::TextAlignment::Left, 3);
   errorLabel_->setHidden(true);
   errorLabel_->setAutoresizingMask(A::FlexibleWidth | A::FlexibleTopMargin);
   for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{titleView_, dayPickerView_, timePickerView_,

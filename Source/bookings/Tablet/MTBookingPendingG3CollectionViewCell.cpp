@@ -27,8 +27,9 @@ void MTBookingPendingG3CollectionViewCell::setup() {
   titleView_ = MTPendingBookingTitleView::create(ui::Rect{1, 1, half - 2, 95});
   titleView_->setAutoresizingMask(A::FlexibleWidth | A::FlexibleRightMargin);
   const auto errorFont = MTBookingStyle::light(18);
-  errorLabel_ = MTBookingStyle::label({40, 98, half - 80, 2 * errorFont.lineHeight()}, errorFont, C::MTRedColor(),
-                                      ui::TextAlignment::Left, 2);
+  // Three lines: the longest reply error reads whole on the narrowest card.
+  errorLabel_ = MTBookingStyle::label({40, 98, half - 80, std::ceil(3 * errorFont.lineHeight())}, errorFont,
+                                      C::MTRedColor(), ui::TextAlignment::Left, 3);
   errorLabel_->setHidden(true);
   errorLabel_->setAutoresizingMask(A::FlexibleWidth | A::FlexibleRightMargin);
   actionView_ = std::make_shared<MTPendingActionView>(ui::Rect{41, height - 93 - 40, half - 82, 93});

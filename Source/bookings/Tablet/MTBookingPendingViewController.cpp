@@ -98,6 +98,7 @@ void MTBookingPendingViewController::loadView() {
   collectionView_ = std::make_shared<ui::CollectionView>(root->bounds(), layout);
   collectionView_->setAutoresizingMask(A::FlexibleWidth | A::FlexibleHeight);
   collectionView_->setAccessibilityIdentifier("booking_pending_list");
+  collectionView_->setClipsToBounds(true);
   root->addSubview(collectionView_);
 
   topSummaryView_ = std::make_shared<ui::View>(ui::Rect{0, 0, width, kSummaryHeight});

@@ -87,6 +87,7 @@ void MTBookingViewController::loadView() {
   container_ = std::make_shared<ui::View>(
       ui::Rect{0, kTopHeight + px, width, std::max(0.0, root->bounds().height() - kTopHeight - px)});
   container_->setAutoresizingMask(A::FlexibleWidth | A::FlexibleHeight);
+  container_->setClipsToBounds(true);
   root->addSubview(container_);
   std::weak_ptr<MTBookingViewController> weak = sharedAs<MTBookingViewController>();
   segmentedControl_->addTarget(

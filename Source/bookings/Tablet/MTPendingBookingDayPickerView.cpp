@@ -88,6 +88,7 @@ void MTPendingBookingDayPickerCollectionViewCell::setup() {
 }
 
 void MTPendingBookingDayPickerCollectionViewCell::mt_rebuildBackgrounds() {
+  builtForSize_ = frame().size;
   const ui::Rect bounds{0, 0, frame().width(), frame().height()};
   setBackgroundView(tabBackground(bounds, ui::Color::white(), C::MTLightGrayColor(), !lastCell_, false));
   setSelectedBackgroundView(tabBackground(bounds, C::MTKolvaneGreenColor(), C::MTKolvaneGreenColor(), !lastCell_, true));
@@ -107,9 +108,7 @@ void MTPendingBookingDayPickerCollectionViewCell::setSelected(bool selected) {
 void MTPendingBookingDayPickerCollectionViewCell::layoutSubviews() {
   ui::CollectionViewCell::layoutSubviews();
   // The backgrounds follow the tab's size (the tabs share the picker's width).
-  if (auto background = backgroundView(); background && background->frame().size != frame().size) {
-    mt_rebuildBackgrounds();
-  }
+  if (builtForSize_ != frame().size) mt_rebuildBackgrounds();
 }
 
 // MARK: Picker

@@ -43,6 +43,7 @@ class MTPendingBookingDayPickerCollectionViewCell : public ui::CollectionViewCel
   std::shared_ptr<ui::Label> weekDayLabel_;
   std::shared_ptr<ui::Label> dateLabel_;
   bool lastCell_ = false;
+  ui::Size builtForSize_;
 };
 
 // The proposed days of a tentative request as tabs. The selected day lives in the shared state

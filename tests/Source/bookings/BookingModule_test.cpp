@@ -208,16 +208,23 @@ TEST_F(BookingModuleTest, AReplyMarksTheCardAtOnceAndRemovesItOneSecondLater) {
   EXPECT_EQ(presenter->pendingBookingAtIndex(6)->pendingStatus, MTPendingStatusAccepted);
   EXPECT_EQ(view_->badge, 5u);  // the badge drops at once
   EXPECT_EQ(presenter->numberOfPendingBookings(), 7u);
+  std::vector<std::string> shown;
+  for (std::size_t i = 0; i < 7; ++i) shown.push_back(presenter->pendingBookingAtIndex(i)->identifier);
   advance(1.0);
-  // Each removal finds its card where it is now: the second index is not the stale one.
-  EXPECT_TRUE(view_->saw("deletePendingBookingAtIndex 3"));
-  EXPECT_TRUE(view_->saw("deletePendingBookingAtIndex 5"));
-  EXPECT_FALSE(view_->saw("deletePendingBookingAtIndex 6"));
-  ASSERT_EQ(presenter->numberOfPendingBookings(), 5u);
-  for (std::size_t i = 0; i < 5; ++i) {
-    EXPECT_NE(presenter->pendingBookingAtIndex(i)->identifier, "rr-10001-01");
-    EXPECT_NE(presenter->pendingBookingAtIndex(i)->identifier, "rr-10001-05");
+  // Replaying the deletions on the list as it was shows that each removed its own card, in
+  // whichever order the answers came: no index is a stale one.
+  std::vector<std::string> removed;
+  for (const auto& call : view_->calls) {
+    if (call.rfind("deletePendingBookingAtIndex ", 0) != 0) continue;
+    const auto index = static_cast<std::size_t>(std::stoul(call.substr(27)));
+    ASSERT_LT(index, shown.size());
+    removed.push_back(shown[index]);
+    shown.erase(shown.begin() + static_cast<std::ptrdiff_t>(index));
   }
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<std::string>{"rr-10001-01", "rr-10001-05"}));
+  ASSERT_EQ(presenter->numberOfPendingBookings(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(presenter->pendingBookingAtIndex(i)->identifier, shown[i]);
 }
 
 TEST_F(BookingModuleTest, ARemovalPlannedForAReloadedListTouchesNothing) {
