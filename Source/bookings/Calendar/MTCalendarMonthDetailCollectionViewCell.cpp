@@ -81,6 +81,7 @@ std::shared_ptr<MTCalendarMonthDetailCollectionViewCell> MTCalendarMonthDetailCo
   cell->questionLabel_ = MTBookingStyle::label({}, MTBookingStyle::light(18), C::MTMediumGrayColor(),
                                                ui::TextAlignment::Left, 0);
   cell->answerLabel_ = MTBookingStyle::label({}, MTBookingStyle::light(18), C::MTDarkGrayColor(), ui::TextAlignment::Left, 0);
+  cell->setSelected(false);
   auto content = cell->contentView();
   for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{
            cell->statusLabel_, cell->statusImageview_, cell->timeLabel_, cell->descriptionLabel_, cell->chevronLabel_,
@@ -162,6 +163,14 @@ void MTCalendarMonthDetailCollectionViewCell::showChevronClosed(bool closed) {
       label->setAlpha(1);
     }
   });
+}
+
+void MTCalendarMonthDetailCollectionViewCell::setSelected(bool selected) {
+  ui::CollectionViewCell::setSelected(selected);
+  // The deal and the answer lie below the collapsed height; no cut line of them shows there.
+  for (const auto& label : {titleLabel_, questionLabel_, answerLabel_}) {
+    if (label) label->setHidden(!selected);
+  }
 }
 
 void MTCalendarMonthDetailCollectionViewCell::layoutSubviews() {

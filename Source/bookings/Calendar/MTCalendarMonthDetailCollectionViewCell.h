@@ -36,6 +36,7 @@ class MTCalendarMonthDetailCollectionViewCell : public ui::CollectionViewCell {
   void hideChevron();
   void showChevronClosed(bool closed);
   void layoutSubviews() override;
+  void setSelected(bool selected) override;
 
   const std::shared_ptr<ui::Label>& statusLabel() const { return statusLabel_; }
   const std::shared_ptr<ui::ImageView>& statusImageview() const { return statusImageview_; }
