@@ -5,12 +5,15 @@
 
 #include "Source/backend/model/KVBooking.h"
 #include "Source/backend/model/KVBookingTimeSegment.h"
+#include "Source/bookings/Phone/KVBookingTextPopupView.h"
 #include "Source/bookings/Tablet/MTBookingStyle.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSDateAddon.h"
 #include "Source/shell/NSStringAddon.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
 
 using C = UIColorMerchant;
 namespace O = ui::AnimationOption;
@@ -52,14 +55,22 @@ void KVBookingARSECollectionViewCell::buildContent() {
     dateBlockLabels_.push_back(label);
     content->addSubview(label);
   }
+  // The question and the deal open whole when they do not fit.
+  questionButton_ = ui::Button::create(ui::ButtonType::Custom);
+  questionButton_->setAccessibilityIdentifier("booking_question");
+  dealButton_ = ui::Button::create(ui::ButtonType::Custom);
+  dealButton_->setAccessibilityIdentifier("booking_deal");
   selectTimeButton_ = KVButton::create<KVSecondaryButton>();
   selectTimeButton_->setAccessibilityIdentifier("booking_select_time");
   for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{
-           questionFontImageView_, questionLabel_, answerLabel_, showMoreLabel_, dateMainLabel_, selectTimeButton_}) {
+           questionFontImageView_, questionLabel_, answerLabel_, showMoreLabel_, dateMainLabel_, selectTimeButton_,
+           questionButton_, dealButton_}) {
     content->addSubview(view);
   }
   auto self = sharedAs<KVBookingARSECollectionViewCell>();
   selectTimeButton_->addTarget(self, &KVBookingARSECollectionViewCell::flipAction, ui::ControlEvent::TouchUpInside);
+  questionButton_->addTarget(self, &KVBookingARSECollectionViewCell::questionAction, ui::ControlEvent::TouchUpInside);
+  dealButton_->addTarget(self, &KVBookingARSECollectionViewCell::dealAction, ui::ControlEvent::TouchUpInside);
   frontButtons()->okButton()->addTarget(self, &KVBookingARSECollectionViewCell::okAction,
                                         ui::ControlEvent::TouchUpInside);
 }
@@ -83,6 +94,8 @@ void KVBookingARSECollectionViewCell::layoutContent(double width, double height)
   answerLabel_->setFrame({52, questionTop + 20, width - 72, 20});
   showMoreLabel_->setFrame({52, questionTop + 40, width - 72, 18});
   selectTimeButton_->setFrame({std::round(width / 2 - 90), height - 94, 180, 44});
+  questionButton_->setFrame({20, questionTop, width - 40, 60});
+  dealButton_->setFrame({20, 246, width - 40, 40});
   // The front side has no reply buttons of its own: they are on the back side.
   frontButtons()->declineButton()->setHidden(true);
   frontButtons()->acceptButton()->setHidden(true);
@@ -187,6 +200,27 @@ std::string KVBookingARSECollectionViewCell::remove00minutes(const std::string& 
 bool KVBookingARSECollectionViewCell::doesQuestionFit() const {
   return singleLineWidth(*questionLabel_) <= questionLabel_->bounds().width() &&
          singleLineWidth(*answerLabel_) <= answerLabel_->bounds().width();
+}
+
+namespace {
+void showPopup(const std::shared_ptr<KVBookingTextPopupView>& popup) {
+  auto window = ui::Application::shared().keyWindow();
+  if (window) popup->addInView(window, true);
+}
+}  // namespace
+
+void KVBookingARSECollectionViewCell::questionAction() {
+  if (doesQuestionFit()) return;
+  showPopup(KVBookingTextPopupView::bookingTextPopupViewForIcon(questionFontImageView_->iconIdentifier(),
+                                                                questionLabel_->text(), answerLabel_->text()));
+}
+
+void KVBookingARSECollectionViewCell::dealAction() {
+  const auto& deal = dealDescriptionLabel();
+  const double lines = deal->numberOfLines() > 0 ? deal->numberOfLines() : 0;
+  if (singleLineWidth(*deal) <= deal->bounds().width() * lines) return;
+  showPopup(KVBookingTextPopupView::bookingTextPopupViewForIcon(dealFontImageView_->iconIdentifier(), deal->text(),
+                                                                std::nullopt));
 }
 
 void KVBookingARSECollectionViewCell::okAction() {

@@ -21,6 +21,8 @@ class KVBookingARSECollectionViewCell : public KVBookingCollectionViewCell {
   void setupForBooking(const std::shared_ptr<KVBooking>& booking,
                        const std::shared_ptr<KVBookingCollectionViewCellDelegate>& delegate) override;
   void okAction();
+  void questionAction();
+  void dealAction();
   void flipAction();
   // Turns back to the front at once (reuse) or with the flip (the back side's way back).
   void showFront(bool animated);
@@ -41,6 +43,8 @@ class KVBookingARSECollectionViewCell : public KVBookingCollectionViewCell {
   const std::shared_ptr<ui::Label>& answerLabel() const { return answerLabel_; }
   const std::shared_ptr<ui::Label>& showMoreLabel() const { return showMoreLabel_; }
   const std::shared_ptr<KVSecondaryButton>& selectTimeButton() const { return selectTimeButton_; }
+  const std::shared_ptr<ui::Button>& questionButton() const { return questionButton_; }
+  const std::shared_ptr<ui::Button>& dealButton() const { return dealButton_; }
 
   void layoutSubviews() override;
 
@@ -56,6 +60,8 @@ class KVBookingARSECollectionViewCell : public KVBookingCollectionViewCell {
   std::vector<std::shared_ptr<ui::Label>> dateBlockLabels_;
   std::shared_ptr<ui::Label> showMoreLabel_;
   std::shared_ptr<KVSecondaryButton> selectTimeButton_;
+  std::shared_ptr<ui::Button> questionButton_;
+  std::shared_ptr<ui::Button> dealButton_;
   double questionVerticalSpace_ = 0;
   std::shared_ptr<KVBookingARSEBackView> backView_;
 };

@@ -9,6 +9,7 @@
 #include "Source/backend/model/generated/KVModel.h"
 #include "Source/bookings/Phone/KVBookingARSECollectionViewCell.h"
 #include "Source/bookings/Phone/KVBookingG3CollectionViewCell.h"
+#include "Source/bookings/Phone/KVBookingTextPopupView.h"
 #include "Source/bookings/Phone/KVDayPickerView.h"
 #include "Source/bookings/Phone/KVPickerDaySource.h"
 #include "Source/shell/NSDateAddon.h"
@@ -271,6 +272,41 @@ TEST_F(PhoneBookingCardsTest, AReusedTentativeCardComesBackOnItsFrontWithNoChoic
   EXPECT_FALSE(card->backView()->selectedTimeIndexPath());
   EXPECT_FALSE(card->backView()->acceptButton()->isEnabled());
   EXPECT_EQ(delegate_->messages, (std::vector<std::string>{"reuse rr-t"}));
+}
+
+TEST_F(PhoneBookingCardsTest, ALongAnswerShowsTheHintAndOpensWholeShortOnesDoNot) {
+  struct Case {
+    std::string answer;
+    bool opens;
+  };
+  for (const Case& c : {Case{"Yes", false},
+                        Case{"A birthday surprise for my sister, she has been waiting to learn this for years", true}}) {
+    auto tentative = booking("rr-q", "requested");
+    tentative->setIsTentative(true);
+    tentative->setQuestion1Title(std::string("Special occasion?"));
+    tentative->setQuestion1Answer(c.answer);
+    tentative->setTimeSegments({window("2030-05-03T22:00:00Z", "2030-05-04T01:00:00Z", 3600)});
+    auto card = show<KVBookingARSECollectionViewCell>(tentative);
+    EXPECT_EQ(card->showMoreLabel()->text().empty(), !c.opens) << c.answer;
+    ASSERT_TRUE(ui::Interaction::tap(card->questionButton()));
+    advance(0.5);
+    auto popup = std::dynamic_pointer_cast<KVBookingTextPopupView>(ui::Interaction::find("booking_text_popup"));
+    EXPECT_EQ(popup != nullptr, c.opens) << c.answer;
+    if (popup) {
+      EXPECT_EQ(popup->darkLabel()->text(), "Special occasion?");
+      EXPECT_EQ(popup->lightLabel()->text(), c.answer);
+      ASSERT_TRUE(ui::Interaction::tap(popup->dismissButton()));
+      advance(0.5);
+      EXPECT_FALSE(ui::Interaction::find("booking_text_popup"));
+    }
+    card->removeFromSuperview();
+  }
+  // An answer of blanks is no answer: no question shows.
+  auto blank = booking("rr-b", "requested");
+  blank->setIsTentative(true);
+  blank->setQuestion1Title(std::string("Special occasion?"));
+  blank->setQuestion1Answer(std::string("   "));
+  EXPECT_EQ(show<KVBookingARSECollectionViewCell>(blank)->questionLabel()->text(), "");
 }
 
 // MARK: Day strip

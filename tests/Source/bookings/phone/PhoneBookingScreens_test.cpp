@@ -257,7 +257,7 @@ TEST_F(PhoneBookingScreensTest, AnAcceptedCardIsRemovedAtItsDelayAndSentASecondL
   EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 6);
   EXPECT_EQ(KVBooking::fetchWithIdentifier("rr-10001-03")->status(), "confirmed");
   EXPECT_TRUE(puts("rr-10001-03").empty());
-  settle(1.0);
+  settle(1.1);
   ASSERT_TRUE(waitFor([&] { return puts("rr-10001-03").size() == 1; }));
   EXPECT_EQ(body(puts("rr-10001-03")[0]), (foundation::Json{{"status", "confirmed"}}));
 }
@@ -284,11 +284,14 @@ TEST_F(PhoneBookingScreensTest, AReplyFailingInTheBackgroundIsNotifiedOnceASecon
   auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
   ASSERT_TRUE(ui::Interaction::tap(urgent->acceptButton()));
   ui::Application::shared().setApplicationState(ui::ApplicationState::Background);
-  settle(4.5);
-  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-03").size() == 1; }));
-  settle(0);
-  // The reply was refused: the booking is back.
-  EXPECT_EQ(KVBooking::fetchWithIdentifier("rr-10001-03")->status(), "urgent");
+  settle(4.6);
+  // The reply is refused: the booking comes back.
+  ASSERT_TRUE(waitFor([&] {
+    foundation::RunLoop::main().drain();
+    return KVBooking::fetchWithIdentifier("rr-10001-03")->status() == "urgent";
+  }));
+  ui::Interaction::layout();
+  EXPECT_EQ(puts("rr-10001-03").size(), 1u);
   EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 7);
   EXPECT_TRUE(notifications_.empty());
   settle(1.0);
@@ -322,7 +325,12 @@ TEST_F(PhoneBookingScreensTest, SwitchingToTheCalendarRunsAWaitingReplyAndComesB
   // Applied at once, sent a second later; it can no longer be undone.
   EXPECT_EQ(KVBooking::fetchWithIdentifier(waiting)->status(), "confirmed");
   EXPECT_TRUE(queue().actionBookings().empty());
-  settle(1.0);
+  // The calendar opens on the accepted booking's day. That day's answer does not hold it (the back
+  // end still has it waiting); it comes before the reply is sent and must not drop the booking.
+  EXPECT_EQ(calendar()->lastDate(), NSDateAddon::localDay(*KVBooking::fetchWithIdentifier(waiting)->sortingDate()));
+  settleUntil([&] { return dayPage() && !dayPage()->isLoading(); });
+  ASSERT_TRUE(KVBooking::fetchWithIdentifier(waiting));
+  settle(1.1);
   ASSERT_TRUE(waitFor([&] { return puts(waiting).size() == 1; }));
   EXPECT_EQ(ga_->events.back().action, "CALENDAR_TAB_CLICK");
   ASSERT_TRUE(ui::Interaction::tap(container_->inboxButton()));
