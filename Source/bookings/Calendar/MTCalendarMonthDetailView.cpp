@@ -16,6 +16,8 @@ std::shared_ptr<MTCalendarMonthDetailView> MTCalendarMonthDetailView::create(con
   view->layout_->minimumInteritemSpacing = 0;
   view->layout_->minimumLineSpacing = kLineSpacing;
   view->layout_->headerReferenceSize = {0, kHeaderHeight};
+  // Rows are the list's width less 20, centred.
+  view->layout_->sectionInset = {0, 10, 0, 10};
   view->collectionView_ = std::make_shared<ui::CollectionView>(view->bounds(), view->layout_);
   view->collectionView_->setBackgroundColor(ui::Color::clear());
   view->collectionView_->setAutoresizingMask(A::FlexibleWidth | A::FlexibleHeight);

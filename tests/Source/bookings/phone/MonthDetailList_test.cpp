@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/Window.h"
 
@@ -206,6 +209,9 @@ TEST_F(MonthDetailListTest, OneRowOpensAtATimeAndASecondTapClosesIt) {
   collection()->tapItem(second);
   settle();
   EXPECT_EQ(*list_->selectedIndexPath(), second);
+  if (const char* dir = std::getenv("MC_BOOKINGS_PNG_DIR")) {
+    if (auto image = ui::Renderer::render(*window_, 1)) image->writePNG(std::string(dir) + "/month_list_open_row.png");
+  }
   EXPECT_EQ(collection()->cellForItem(first)->frame().height(), 120);
   EXPECT_GT(collection()->cellForItem(second)->frame().height(), open);
   collection()->tapItem(second);
