@@ -298,20 +298,22 @@ void KVBookingInboxViewController::scrollViewDidScroll(ui::ScrollView&) {
   updateOnScrollForVisibleCells();
 }
 
-void KVBookingInboxViewController::scrollViewWillEndDragging(ui::ScrollView& scrollView, ui::Point,
+void KVBookingInboxViewController::scrollViewWillEndDragging(ui::ScrollView& scrollView, ui::Point velocity,
                                                              ui::Point& target) {
   startOffset_ = -1;
   const double page = pageWidth();
   if (page <= 0) return;
   const double x = scrollView.contentOffset().x;
   const double pages = x / page;
-  const double index = target.x > x ? std::ceil(pages) : std::floor(pages);
+  // A throw forward counts as a target beyond the offset even where the row proposes none.
+  const bool forward = target.x > x || (target.x == x && velocity.x > 0);
+  const double index = forward ? std::ceil(pages) : std::floor(pages);
   const double offset = std::clamp(index * page, 0.0, std::max(0.0, scrollView.contentSize().width));
-  // The row's own deceleration stops where it is; the row then moves to the page.
-  target.x = x;
+  // The row comes to rest on the page: its own deceleration is aimed there (an animation started
+  // here would be undone by it).
+  target.x = offset;
   mt_setCurrentDot(static_cast<int>(offset / page));
   lastOffset_ = offset;
-  scrollView.setContentOffset({offset, 0}, true);
 }
 
 std::optional<ui::Color> KVBookingInboxViewController::colorForDotAtIndex(ui::PageControl& control, int index) {

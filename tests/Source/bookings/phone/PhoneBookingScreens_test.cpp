@@ -192,6 +192,40 @@ TEST_F(PhoneBookingScreensTest, TheInboxShowsOneCardAndDotPerRequest) {
   render("inbox_tentative_back");
 }
 
+TEST_F(PhoneBookingScreensTest, WithoutPendingRequestsTheInboxSaysSo) {
+  sandbox().script("GET", requestsPath(), sandbox::Fault::withStatus(200, R"({"reservation_requests": []})"));
+  open(0);
+  ASSERT_TRUE(inbox());
+  settleUntil([&] { return inbox()->viewStatus() != KVBookingInboxViewController::kStatusLoading; });
+  EXPECT_EQ(inbox()->viewStatus(), KVBookingInboxViewController::kStatusNoBookings);
+  EXPECT_FALSE(inbox()->noBookingsView()->isHidden());
+  EXPECT_TRUE(inbox()->pageControl()->isHidden());
+  EXPECT_EQ(inbox()->noBookingsTitleLabel()->text(), "No pending reservations");
+  EXPECT_EQ(inbox()->noBookingMessageLabel()->text(), "New reservation requests will show up here.");
+  render("inbox_empty");
+}
+
+TEST_F(PhoneBookingScreensTest, ADragSettlesOnTheNextPageOnlyWhenThrownThatWay) {
+  openInbox();
+  const double page = KVBookingInboxViewController::pageWidth();
+  ASSERT_TRUE(ui::Interaction::beginDrag(inbox()->collectionView()));
+  ui::Interaction::moveDrag({-60, 0});
+  EXPECT_EQ(inbox()->startOffset(), 0);
+  ui::Interaction::endDrag({500, 0}, 0.3);
+  settle(1.0);
+  EXPECT_EQ(inbox()->startOffset(), -1);
+  EXPECT_DOUBLE_EQ(inbox()->collectionView()->contentOffset().x, page);
+  EXPECT_EQ(inbox()->pageControl()->currentPage(), 1);
+  EXPECT_DOUBLE_EQ(inbox()->lastOffset(), page);
+  // A short drag without a throw goes back to the page it started in.
+  ASSERT_TRUE(ui::Interaction::beginDrag(inbox()->collectionView()));
+  ui::Interaction::moveDrag({-60, 0});
+  ui::Interaction::endDrag({0, 0});
+  settle(1.0);
+  EXPECT_DOUBLE_EQ(inbox()->collectionView()->contentOffset().x, page);
+  EXPECT_EQ(inbox()->pageControl()->currentPage(), 1);
+}
+
 TEST_F(PhoneBookingScreensTest, EachCardMessageBecomesItsQueueAction) {
   openInbox();
   auto inboxScreen = inbox();
