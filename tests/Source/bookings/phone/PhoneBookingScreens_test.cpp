@@ -426,6 +426,29 @@ TEST_F(PhoneBookingScreensTest, TheCalendarListsOnlyThePageDayAndKeepsItsDayAcro
   EXPECT_EQ(calendar()->lastDate(), day);
 }
 
+TEST_F(PhoneBookingScreensTest, SwipingThePagesMovesTheStripAndADayOutsideItOpensToday) {
+  open(1);
+  ASSERT_TRUE(calendar());
+  auto picker = calendar()->dayPickerView();
+  const auto first = calendar()->lastDate();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(ui::Interaction::beginDrag(calendar()->collectionView()));
+  ui::Interaction::moveDrag({-120, 0});
+  ui::Interaction::endDrag({500, 0}, 0.3);
+  settle(1.0);
+  EXPECT_EQ(calendar()->lastDate(), NSDateAddon::dateByAddingCalendarDays(*first, 1));
+  EXPECT_EQ(picker->currentDate(), calendar()->lastDate());
+  EXPECT_EQ(ga_->events.back(), (GAEvent{"BOOKINGS", "CALENDAR_SWIPE_DATE", std::nullopt}));
+  // A screen asked to open on a day beyond the strip opens on today.
+  auto far = std::make_shared<KVBookingCalendarViewController>();
+  far->setRestoreDate(NSDateAddon::dateByAddingCalendarDays(Date::now(), 90));
+  window_->setRootViewController(far);
+  settle(0);
+  EXPECT_EQ(far->lastDate(), NSDateAddon::localDay(Date::now()));
+  EXPECT_EQ(far->dayPickerView()->currentIndex()->row, 31);
+  EXPECT_DOUBLE_EQ(far->collectionView()->contentOffset().x, 31 * far->collectionView()->bounds().width());
+}
+
 TEST_F(PhoneBookingScreensTest, TodaysPageSaysTodayAndAFailedDayOffersARetry) {
   open(1);
   ASSERT_TRUE(calendar());
