@@ -8,12 +8,15 @@
 #include "Source/backend/model/KVBookingTimeSegment.h"
 #include "Source/backend/model/generated/KVModel.h"
 #include "Source/bookings/Phone/KVBookingARSECollectionViewCell.h"
+#include "Source/bookings/Phone/KVBookingBadgeView.h"
+#include "Source/bookings/Phone/KVDayPickerViewCell.h"
 #include "Source/bookings/Phone/KVBookingG3CollectionViewCell.h"
 #include "Source/bookings/Phone/KVBookingTextPopupView.h"
 #include "Source/bookings/Phone/KVDayPickerView.h"
 #include "Source/bookings/Phone/KVPickerDaySource.h"
 #include "Source/shell/NSDateAddon.h"
 #include "Source/tracking/Tracking.h"
+#include "Source/uikit/UIColorMerchant.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
@@ -309,6 +312,16 @@ TEST_F(PhoneBookingCardsTest, ALongAnswerShowsTheHintAndOpensWholeShortOnesDoNot
   EXPECT_EQ(show<KVBookingARSECollectionViewCell>(blank)->questionLabel()->text(), "");
 }
 
+TEST_F(PhoneBookingCardsTest, TheBadgeStaysRoundAtAnySize) {
+  auto badge = std::make_shared<KVBookingBadgeView>(ui::Rect{0, 0, 24, 24});
+  EXPECT_EQ(badge->layer()->cornerRadius(), 12);
+  EXPECT_EQ(badge->layer()->borderWidth(), 2);
+  root_->view()->addSubview(badge);
+  badge->setFrame({0, 0, 40, 30});
+  ui::Interaction::layout();
+  EXPECT_EQ(badge->layer()->cornerRadius(), 15);
+}
+
 // MARK: Day strip
 
 TEST_F(PhoneBookingCardsTest, TheStripHoldsSixtyTwoDaysWithTodayAtThirtyOne) {
@@ -325,6 +338,24 @@ TEST_F(PhoneBookingCardsTest, TheStripHoldsSixtyTwoDaysWithTodayAtThirtyOne) {
   EXPECT_EQ(source.indexForDate(std::nullopt), -1);
   EXPECT_FALSE(source.dayForIndex(62));
   EXPECT_EQ(source.dayForIndex(31)->day, foundation::Calendar::current().component(foundation::CalendarUnit::Day, now));
+}
+
+TEST_F(PhoneBookingCardsTest, TheStripMarksTheChosenDayAndToday) {
+  KVPickerDaySource source;
+  source.setStartDate(Date::now());
+  auto cell = KVDayPickerViewCell::create();
+  cell->setupForDay(source.dayForIndex(31), false);  // today, not chosen
+  EXPECT_EQ(cell->dayNumberLabel()->textColor(), UIColorMerchant::MTDarkGrayColor());
+  EXPECT_EQ(cell->dayInitialLabel()->textColor(), UIColorMerchant::MTDarkGrayColor());
+  EXPECT_TRUE(cell->indicatorView()->isHidden());
+  cell->setupForDay(source.dayForIndex(32), true);
+  EXPECT_EQ(cell->dayNumberLabel()->textColor(), UIColorMerchant::MTGreenColor());
+  EXPECT_FALSE(cell->indicatorView()->isHidden());
+  cell->setupForDay(source.dayForIndex(33), false);
+  EXPECT_EQ(cell->dayNumberLabel()->textColor(), UIColorMerchant::MTMediumGrayColor());
+  EXPECT_EQ(cell->dayInitialLabel()->textColor(), UIColorMerchant::MTLightGrayColor());
+  EXPECT_EQ(cell->dayNumberLabel()->text(), std::to_string(source.dayForIndex(33)->day));
+  EXPECT_EQ(cell->dayInitialLabel()->text().size(), 1u);
 }
 
 TEST_F(PhoneBookingCardsTest, TappingADayIsTrackedByItsDistanceFromToday) {
