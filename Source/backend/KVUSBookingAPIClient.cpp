@@ -56,9 +56,13 @@ void deleteSegmentsOf(const std::shared_ptr<KVBooking>& booking) {
 void deleteBookingsOfPeriod(foundation::Date from, foundation::Date until) {
   for (const auto& booking : KVBooking::findAll()) {
     const auto date = booking->sortingDate();
-    if (date && *date >= from && *date <= until) deleteSegmentsOf(booking);
+    if (!date || *date < from || *date > until) continue;
+    // A booking whose reply is on its way is newer here than in the answer: it stays until the
+    // reply is sent (or rolled back).
+    if (booking->backupStatus()) continue;
+    deleteSegmentsOf(booking);
+    booking->deleteEntity();
   }
-  KVBooking::deleteReservationsFrom(from, until);
 }
 
 }  // namespace

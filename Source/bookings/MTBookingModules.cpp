@@ -1,11 +1,14 @@
 #include "Source/bookings/MTBookingModules.h"
 
 #include "Source/bookings/Module/MTBookingPresenter.h"
+#include "Source/bookings/Phone/KVBookingContainerViewController.h"
 #include "Source/bookings/Tablet/MTBookingViewController.h"
 #include "Source/shell/router/MTRouterModules.h"
 
 void MTBookingModules::registerModules() {
   MTBookingViewController::registerStoryboard();
+  // The phone's bookings: the container with the pending inbox and the day calendar.
+  KVBookingContainerViewController::registerStoryboard();
   MTRouterModules::registerPresenterClass("MTBookingPresenter",
                                           [] { return MTBookingPresenter::presenterWithConfiguredDependencies(); });
 }

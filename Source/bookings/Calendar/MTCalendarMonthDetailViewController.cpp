@@ -1,135 +1,185 @@
 #include "Source/bookings/Calendar/MTCalendarMonthDetailViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
-#include "Source/bookings/Tablet/MTBookingStyle.h"
+#include "Source/bookings/Calendar/MTCalendarMonthDetailCollectionViewCell.h"
+#include "Source/bookings/Calendar/MTCalendarMonthDetailPlaceholderCollectionViewCell.h"
+#include "Source/bookings/Calendar/MTCalendarMonthDetailSectionHeaderReusableview.h"
 #include "Source/shell/KVLocalizationManager.h"
-#include "Source/uikit/UIColorMerchant.h"
-#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/TimeZone.h"
 
-using C = UIColorMerchant;
-namespace A = ui::Autoresizing;
-
-namespace {
-constexpr double kHeadingHeight = 44;
-constexpr double kRowHeight = 56;
-}  // namespace
-
-class MTCalendarMonthDetailViewController::ScrollDelegate : public ui::ScrollViewDelegate {
- public:
-  explicit ScrollDelegate(MTCalendarMonthDetailViewController& list) : list_(list) {}
-  void scrollViewDidEndDecelerating(ui::ScrollView&) override { list_.didEndScrolling(); }
-  void scrollViewDidEndDragging(ui::ScrollView&, bool willDecelerate) override {
-    if (!willDecelerate) list_.didEndScrolling();
-  }
-
- private:
-  MTCalendarMonthDetailViewController& list_;
-};
-
 void MTCalendarMonthDetailViewController::loadView() {
   ui::ViewController::loadView();
-  view()->setBackgroundColor(C::MTBackgroundGrayColor());
-  scrollView_ = std::make_shared<ui::ScrollView>(view()->bounds());
-  scrollView_->setAutoresizingMask(A::FlexibleWidth | A::FlexibleHeight);
-  scrollView_->setAlwaysBounceVertical(true);
-  scrollView_->setAccessibilityIdentifier("calendar_month_list");
-  scrollDelegate_ = std::make_shared<ScrollDelegate>(*this);
-  scrollView_->setDelegate(scrollDelegate_);
-  view()->addSubview(scrollView_);
+  auto root = view();
+  monthDetailView_ = MTCalendarMonthDetailView::create(root->bounds());
+  monthDetailView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
+  root->addSubview(monthDetailView_);
+  auto self = sharedAs<MTCalendarMonthDetailViewController>();
+  monthDetailView_->collectionView()->setDelegate(self);
+  monthDetailView_->collectionView()->setDataSource(self);
 }
 
-void MTCalendarMonthDetailViewController::viewDidLayoutSubviews() {
-  ui::ViewController::viewDidLayoutSubviews();
-  if (builtForWidth_ != view()->bounds().width()) mt_rebuild();
+void MTCalendarMonthDetailViewController::viewWillLayoutSubviews() {
+  ui::ViewController::viewWillLayoutSubviews();
+  // Row widths follow the view's width after a rotation.
+  if (monthDetailView_) monthDetailView_->layout()->invalidateLayout();
 }
 
 void MTCalendarMonthDetailViewController::updateCalendarWithBookingRepresentations(
     const std::optional<std::vector<MTBookingDayRepresentation>>& days) {
   days_ = days;
-  if (isViewLoaded()) mt_rebuild();
+  view();
+  if (days_ && !days_->empty()) {
+    const auto& last = days_->back();
+    monthDetailView_->setNumberOfElementsInLastSection(
+        last.bookings.empty() ? 1u : static_cast<std::uint32_t>(last.bookings.size()));
+  }
+  monthDetailView_->collectionView()->reloadData();
 }
 
-void MTCalendarMonthDetailViewController::mt_rebuild() {
-  for (const auto& subview : shown_) subview->removeFromSuperview();
-  shown_.clear();
-  dayTops_.clear();
-  const double width = view()->bounds().width();
-  builtForWidth_ = width;
-  double y = 0;
-  auto add = [this](const std::shared_ptr<ui::View>& view) {
-    scrollView_->addSubview(view);
-    shown_.push_back(view);
-  };
-  if (days_) {
-    foundation::DateFormatter heading("EEEE, MMMM d", foundation::Locale::current(), foundation::TimeZone::utc());
-    foundation::DateFormatter time("h:mm a", foundation::Locale::current(), foundation::TimeZone::system());
-    for (const auto& day : *days_) {
-      dayTops_.push_back(y);
-      if (!day.hasBookings()) continue;
-      auto title = MTBookingStyle::label({20, y + 12, width - 40, 24}, MTBookingStyle::semiBold(15),
-                                         C::MTMediumGrayColor());
-      title->setText(MTBookingStyle::upper(heading.string(day.date)));
-      add(title);
-      y += kHeadingHeight;
-      for (const auto& booking : day.bookings) {
-        auto row = std::make_shared<ui::View>(ui::Rect{20, y, width - 40, kRowHeight - 1});
-        row->setBackgroundColor(ui::Color::white());
-        auto when = MTBookingStyle::label({16, 0, 110, kRowHeight - 1}, MTBookingStyle::regular(18),
-                                          C::MTKolvaneGreenColor());
-        when->setText(booking.date ? time.string(*booking.date) : "");
-        auto name = MTBookingStyle::label({130, 0, width - 40 - 130 - 16, kRowHeight - 1}, MTBookingStyle::light(18),
-                                          C::MTDarkGrayColor());
-        std::string text = booking.formattedName.value_or("");
-        if (booking.isGroup()) text += " · " + KVLocalizedFormat("bookings_party_size", {std::to_string(booking.groupSize)});
-        if (booking.status == MTBookingStatusUserDeclined || booking.status == MTBookingStatusMerchantDeclined) {
-          text += " · " + KVLocalizedString(booking.status == MTBookingStatusUserDeclined ? "bookings_status_cancelled"
-                                                                                           : "bookings_declined");
-          name->setTextColor(C::MTMediumGrayColor());
-        }
-        name->setText(text);
-        row->addSubview(when);
-        row->addSubview(name);
-        add(row);
-        y += kRowHeight;
-      }
-    }
-    if (y == 0) {
-      auto empty = MTBookingStyle::label({20, 40, width - 40, 30}, MTBookingStyle::light(20), C::MTLightGrayColor(),
-                                         ui::TextAlignment::Center);
-      empty->setText(KVLocalizedString("bookings_no_reservations_month"));
-      add(empty);
-      y = 100;
-    }
+const MTBookingDayRepresentation* MTCalendarMonthDetailViewController::mt_day(int section) const {
+  if (!days_ || section < 0 || static_cast<std::size_t>(section) >= days_->size()) return nullptr;
+  return &(*days_)[static_cast<std::size_t>(section)];
+}
+
+std::string MTCalendarMonthDetailViewController::descriptionString(const MTCalendarBookingDO& booking) {
+  const std::string party =
+      booking.isGroup() ? KVLocalizedFormat("bookings_party_size", {std::to_string(booking.groupSize)}) + ", " : "";
+  const std::string phone = booking.phone && !booking.phone->empty() ? *booking.phone : "";
+  return booking.formattedName.value_or("") + ", " + party + " " + phone;
+}
+
+int MTCalendarMonthDetailViewController::numberOfSections(ui::CollectionView&) {
+  return days_ ? static_cast<int>(days_->size()) : 0;
+}
+
+int MTCalendarMonthDetailViewController::numberOfItems(ui::CollectionView&, int section) {
+  const auto* day = mt_day(section);
+  return day ? std::max<int>(1, static_cast<int>(day->bookings.size())) : 0;
+}
+
+std::shared_ptr<ui::CollectionViewCell> MTCalendarMonthDetailViewController::cellForItem(ui::CollectionView& collection,
+                                                                                        ui::IndexPath path) {
+  const auto* day = mt_day(path.section);
+  if (!day || !day->hasBookings()) {
+    return collection.dequeueReusableCell(MTCalendarMonthDetailPlaceholderCollectionViewCell::kReuseIdentifier, path);
   }
-  scrollView_->setContentSize({width, std::max(y + 40, scrollView_->bounds().height())});
+  auto row = std::dynamic_pointer_cast<MTCalendarMonthDetailCollectionViewCell>(
+      collection.dequeueReusableCell(MTCalendarMonthDetailCollectionViewCell::kReuseIdentifier, path));
+  const auto& booking = day->bookings[std::min<std::size_t>(static_cast<std::size_t>(std::max(0, path.row)),
+                                                            day->bookings.size() - 1)];
+  row->setTimeString(booking.formattedDate);
+  row->setTitleString(booking.title);
+  row->setQuestionString(booking.isQuestionAvailable() ? booking.question : std::nullopt);
+  row->setAnswerString(booking.isQuestionAvailable() ? booking.answer : std::nullopt);
+  row->setDescriptionString(descriptionString(booking));
+  row->showChevronClosed(selectedIndexPath_ && *selectedIndexPath_ == path);
+  row->setAcceptedBooking(booking.status == MTBookingStatusConfirmed, booking.status == MTBookingStatusUserDeclined);
+  return row;
+}
+
+std::shared_ptr<ui::CollectionReusableView> MTCalendarMonthDetailViewController::viewForSupplementaryElement(
+    ui::CollectionView& collection, const std::string& kind, ui::IndexPath path) {
+  auto header = std::dynamic_pointer_cast<MTCalendarMonthDetailSectionHeaderReusableview>(
+      collection.dequeueReusableSupplementaryView(kind, MTCalendarMonthDetailSectionHeaderReusableview::kReuseIdentifier,
+                                                  path));
+  if (!header) return nullptr;
+  if (!dateFormatter_) {
+    // The day dates are midnight UTC.
+    dateFormatter_ = std::make_unique<foundation::DateFormatter>("MMMM dd", foundation::Locale::current(),
+                                                                 foundation::TimeZone::utc());
+  }
+  const auto* day = mt_day(path.section);
+  header->setTitle(day ? dateFormatter_->string(day->date) : "");
+  return header;
+}
+
+std::optional<ui::Size> MTCalendarMonthDetailViewController::sizeForItem(ui::CollectionView& collection,
+                                                                        ui::IndexPath path) {
+  const double width = collection.bounds().width() - 20;
+  const auto* day = mt_day(path.section);
+  if (day && day->hasBookings() && selectedIndexPath_ && *selectedIndexPath_ == path) {
+    const auto selected = collection.indexPathsForSelectedItems();
+    const bool isSelected = std::find(selected.begin(), selected.end(), path) != selected.end();
+    if (isSelected) {
+      const auto& booking = day->bookings[std::min<std::size_t>(static_cast<std::size_t>(std::max(0, path.row)),
+                                                                day->bookings.size() - 1)];
+      const ui::Size bound{view()->bounds().width() - 20, 0};
+      const double height =
+          booking.isQuestionAvailable()
+              ? MTCalendarMonthDetailCollectionViewCell::heightWithDealTitle(booking.title, booking.question,
+                                                                            booking.answer, bound)
+              : MTCalendarMonthDetailCollectionViewCell::heigthtWithDealTitle(booking.title, bound);
+      return ui::Size{width, height};
+    }
+    selectedIndexPath_.reset();
+  }
+  return ui::Size{width, MTCalendarMonthDetailCollectionViewCell::defaultHeight()};
+}
+
+bool MTCalendarMonthDetailViewController::shouldSelectItem(ui::CollectionView&, ui::IndexPath path) {
+  // A placeholder row takes no touches.
+  const auto* day = mt_day(path.section);
+  return day && day->hasBookings();
+}
+
+void MTCalendarMonthDetailViewController::didSelectItem(ui::CollectionView& collection, ui::IndexPath path) {
+  if (selectedIndexPath_ && *selectedIndexPath_ == path) collection.deselectItem(path, true);
+  if (selectedIndexPath_) mt_toggleCellSizeForIndexPath(*selectedIndexPath_);
+  mt_toggleCellSizeForIndexPath(path);
+}
+
+void MTCalendarMonthDetailViewController::mt_toggleCellSizeForIndexPath(ui::IndexPath path) {
+  selectedIndexPath_ = path;
+  auto collection = monthDetailView_->collectionView();
+  if (auto row = std::dynamic_pointer_cast<MTCalendarMonthDetailCollectionViewCell>(collection->cellForItem(path))) {
+    row->hideChevron();
+  }
+  std::weak_ptr<MTCalendarMonthDetailViewController> weak = sharedAs<MTCalendarMonthDetailViewController>();
+  collection->performBatchUpdates({}, [weak, path](bool) {
+    auto self = weak.lock();
+    if (!self) return;
+    auto cell = self->monthDetailView_->collectionView()->cellForItem(path);
+    if (auto row = std::dynamic_pointer_cast<MTCalendarMonthDetailCollectionViewCell>(cell)) {
+      row->showChevronClosed(self->selectedIndexPath_ && *self->selectedIndexPath_ == path);
+    }
+  });
+}
+
+void MTCalendarMonthDetailViewController::scrollViewWillBeginDragging(ui::ScrollView&) {
+  scrollingTriggeredByUser_ = true;
+}
+
+void MTCalendarMonthDetailViewController::scrollViewDidEndDragging(ui::ScrollView&, bool willDecelerate) {
+  if (!willDecelerate) scrollingTriggeredByUser_ = false;
+}
+
+void MTCalendarMonthDetailViewController::scrollViewDidEndDecelerating(ui::ScrollView&) {
+  scrollingTriggeredByUser_ = false;
+}
+
+void MTCalendarMonthDetailViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
+  if (!scrollingTriggeredByUser_) return;
+  auto collection = monthDetailView_->collectionView();
+  const ui::Point offset = scrollView.contentOffset();
+  const ui::Point probe{std::round(collection->bounds().width() / 2) + offset.x, offset.y + 100};
+  const auto path = collection->indexPathForItemAtPoint(probe);
+  const int current = indexPathDayRepresentation_ ? indexPathDayRepresentation_->section : 0;
+  if (!path || path->section == current) return;
+  indexPathDayRepresentation_ = ui::IndexPath::forItem(0, path->section);
+  if (auto delegate = delegate_.lock()) {
+    delegate->calendarMonthDetailViewControllerDidScrollToIndexPath(*this, *indexPathDayRepresentation_);
+  }
 }
 
 void MTCalendarMonthDetailViewController::scrollToIndexPath(ui::IndexPath path, bool animated) {
-  const auto day = static_cast<std::size_t>(std::max(0, path.row));
-  if (day >= dayTops_.size()) return;
-  const double maxOffset = std::max(0.0, scrollView_->contentSize().height - scrollView_->bounds().height());
-  scrollView_->setContentOffset({0, std::min(dayTops_[day], maxOffset)}, animated);
-}
-
-std::optional<std::size_t> MTCalendarMonthDetailViewController::dayAtTop() const {
-  if (!days_ || dayTops_.empty()) return std::nullopt;
-  const double top = scrollView_->contentOffset().y;
-  std::optional<std::size_t> found;
-  for (std::size_t day = 0; day < dayTops_.size() && day < days_->size(); ++day) {
-    if (!(*days_)[day].hasBookings()) continue;
-    if (!found || dayTops_[day] <= top + 1) found = day;
-    if (dayTops_[day] > top + 1) break;
-  }
-  return found;
-}
-
-void MTCalendarMonthDetailViewController::didEndScrolling() {
-  const auto day = dayAtTop();
-  auto delegate = delegate_.lock();
-  if (day && delegate) {
-    delegate->calendarMonthDetailViewControllerDidScrollToIndexPath(*this, ui::IndexPath{static_cast<int>(*day), 0});
-  }
+  if (!days_) return;
+  auto collection = monthDetailView_->collectionView();
+  const auto target = ui::IndexPath::forItem(0, path.row);
+  collection->layoutIfNeeded();
+  const auto attributes = collection->layoutAttributesForItem(target);
+  const double y = attributes ? attributes->frame.minY() : 0;
+  collection->setContentOffset({0, y - (animated ? 45 : 85)}, animated);
 }

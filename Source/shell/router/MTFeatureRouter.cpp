@@ -750,6 +750,8 @@ void MTFeatureRouter::presentReviewsViewControllerAnimated(bool animated, int in
 
 void MTFeatureRouter::presentBookingViewControllerAnimated(bool animated, std::function<void()> completion) {
   if (!mayOpen(static_cast<int>(Feature::booking), "bookings")) return runOnce(completion);
+  // The phone has its own bookings screen.
+  if (!isPad()) return presentBookingCustomModalAnimated(animated, std::move(completion));
   showAsNotificationModal("MTBookingPresenter", animated, true, {}, std::move(completion));
 }
 

@@ -1,0 +1,137 @@
+#include "Source/bookings/Phone/KVBookingCalendarViewController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Source/backend/model/KVBooking.h"
+#include "Source/bookings/Phone/KVBookingCalendarCollectionViewCell.h"
+#include "Source/shell/NSDateAddon.h"
+#include "Source/tracking/Tracking.h"
+#include "Source/uikit/UIColorMerchant.h"
+
+using C = UIColorMerchant;
+namespace A = ui::Autoresizing;
+
+KVBookingCalendarViewController::~KVBookingCalendarViewController() {
+  if (dayPickerView_) dayPickerView_->setPickerDelegate(nullptr);
+}
+
+void KVBookingCalendarViewController::loadView() {
+  KVViewController::loadView();
+  auto root = view();
+  root->setBackgroundColor(C::MTBackgroundGrayColor());
+  const ui::Rect bounds = root->bounds();
+  dayPickerView_ = KVDayPickerView::create({0, 0, bounds.width(), kPickerHeight});
+  dayPickerView_->setAutoresizingMask(A::FlexibleWidth);
+  collectionFlowLayout_ = std::make_shared<ui::CollectionViewFlowLayout>();
+  collectionFlowLayout_->scrollDirection = ui::ScrollDirection::Horizontal;
+  collectionFlowLayout_->minimumLineSpacing = 0;
+  collectionFlowLayout_->minimumInteritemSpacing = 0;
+  collectionView_ = std::make_shared<ui::CollectionView>(
+      ui::Rect{0, kPickerHeight, bounds.width(), std::max(0.0, bounds.height() - kPickerHeight)},
+      collectionFlowLayout_);
+  collectionView_->setAutoresizingMask(A::FlexibleWidth | A::FlexibleHeight);
+  collectionView_->setBackgroundColor(C::MTBackgroundGrayColor());
+  collectionView_->setPagingEnabled(true);
+  collectionView_->setShowsHorizontalScrollIndicator(false);
+  collectionView_->setAccessibilityIdentifier("bookings_day_pages");
+  collectionView_->registerCell(KVBookingCalendarCollectionViewCell::kReuseIdentifier,
+                                [] { return KVBookingCalendarCollectionViewCell::create(); });
+  auto line = std::make_shared<ui::View>(ui::Rect{0, kPickerHeight - 0.5, bounds.width(), 0.5});
+  line->setBackgroundColor(C::MTLightGrayColor());
+  line->setAutoresizingMask(A::FlexibleWidth);
+  root->addSubview(collectionView_);
+  root->addSubview(dayPickerView_);
+  root->addSubview(line);
+}
+
+foundation::Date KVBookingCalendarViewController::firstUpcomingReservationDay() {
+  const auto today = NSDateAddon::localDay(foundation::Date::now());
+  std::vector<std::shared_ptr<KVBooking>> upcoming;
+  for (const auto& booking : KVBooking::findAll()) {
+    const auto when = booking->sortingDate();
+    if (when && *when >= today) upcoming.push_back(booking);
+  }
+  std::stable_sort(upcoming.begin(), upcoming.end(),
+                   [](const auto& a, const auto& b) { return *a->sortingDate() < *b->sortingDate(); });
+  const auto kept = KVBooking::filterCalendarReservations(upcoming);
+  return kept.empty() ? today : NSDateAddon::localDay(*kept.front()->sortingDate());
+}
+
+void KVBookingCalendarViewController::viewWillAppear(bool animated) {
+  KVViewController::viewWillAppear(animated);
+  dayPickerView_->setPickerDelegate(sharedAs<KVBookingCalendarViewController>());
+  dayPickerView_->setStartDate(foundation::Date::now());
+  collectionView_->setDelegate(sharedAs<KVBookingCalendarViewController>());
+  collectionView_->setDataSource(sharedAs<KVBookingCalendarViewController>());
+  const foundation::Date wanted = restoreDate_ ? *restoreDate_ : firstUpcomingReservationDay();
+  restoreDate_.reset();
+  dayPickerView_->setCurrentDate(wanted);
+  // A day outside the strip opens the strip on today.
+  if (!dayPickerView_->currentDate() ||
+      dayPickerView_->daySource().indexForDate(wanted) < 0) {
+    dayPickerView_->setCurrentDate(foundation::Date::now());
+  }
+}
+
+void KVBookingCalendarViewController::viewDidLayoutSubviews() {
+  KVViewController::viewDidLayoutSubviews();
+  const ui::Size strip = dayPickerView_->bounds().size;
+  dayPickerView_->flowLayout()->itemSize = {strip.width / 7, strip.height};
+  dayPickerView_->flowLayout()->invalidateLayout();
+  collectionFlowLayout_->itemSize = collectionView_->frame().size;
+  collectionFlowLayout_->invalidateLayout();
+  if (!lastDate_) {
+    dayPickerView_->reloadDataNoAnimation();
+    refreshDay();
+  }
+}
+
+void KVBookingCalendarViewController::refreshDay() {
+  lastDate_ = dayPickerView_->currentDate();
+  scrollCollectionViewToDate(lastDate_);
+}
+
+void KVBookingCalendarViewController::scrollCollectionViewToDate(std::optional<foundation::Date> date) {
+  const int index = dayPickerView_->daySource().indexForDate(date);
+  if (index < 0) return;
+  collectionView_->layoutIfNeeded();
+  collectionView_->setContentOffset({index * collectionView_->bounds().width(), 0}, false);
+}
+
+void KVBookingCalendarViewController::becomeActiveUpdate() {
+  KVViewController::becomeActiveUpdate();
+  refreshDay();
+}
+
+void KVBookingCalendarViewController::dayPickerDidSelectDay(KVDayPickerView&, const KVPickerDay&) { refreshDay(); }
+
+int KVBookingCalendarViewController::numberOfItems(ui::CollectionView&, int) {
+  return dayPickerView_->daySource().startDate() ? dayPickerView_->daySource().numberOfDays() : 0;
+}
+
+std::shared_ptr<ui::CollectionViewCell> KVBookingCalendarViewController::cellForItem(ui::CollectionView& collection,
+                                                                                    ui::IndexPath path) {
+  auto page = std::dynamic_pointer_cast<KVBookingCalendarCollectionViewCell>(
+      collection.dequeueReusableCell(KVBookingCalendarCollectionViewCell::kReuseIdentifier, path));
+  if (auto date = dayPickerView_->daySource().dateForIndex(path.row)) page->setupForDate(*date);
+  return page;
+}
+
+void KVBookingCalendarViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) {
+  if (!willDecelerate) mt_pagesSettled(scrollView);
+}
+
+void KVBookingCalendarViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
+  mt_pagesSettled(scrollView);
+}
+
+void KVBookingCalendarViewController::mt_pagesSettled(ui::ScrollView& scrollView) {
+  if (&scrollView != collectionView_.get()) return;
+  Tracking::GASendEventWithCategory("BOOKINGS", "CALENDAR_SWIPE_DATE");
+  const double width = collectionView_->bounds().width();
+  if (width <= 0) return;
+  const int page = static_cast<int>(std::floor(collectionView_->contentOffset().x / width));
+  dayPickerView_->setCurrentDate(dayPickerView_->daySource().dateForIndex(page));
+  lastDate_ = dayPickerView_->currentDate();
+}

@@ -1,0 +1,364 @@
+#include "Source/bookings/Phone/KVBookingInboxViewController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Source/backend/model/KVBooking.h"
+#include "Source/bookings/Pending/KVBookingPendingController.h"
+#include "Source/bookings/Phone/KVBookingARSECollectionViewCell.h"
+#include "Source/bookings/Phone/KVBookingG3CollectionViewCell.h"
+#include "Source/bookings/Phone/KVBookingLocalNotifier.h"
+#include "Source/bookings/Tablet/MTBookingStyle.h"
+#include "Source/shell/KVLocalizationManager.h"
+#include "Source/shell/NSDateAddon.h"
+#include "Source/uikit/Alert.h"
+#include "Source/uikit/UIColorMerchant.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+
+using C = UIColorMerchant;
+namespace A = ui::Autoresizing;
+
+namespace {
+constexpr double kPageControlHeight = 37;
+double& sharedPageWidth() {
+  static double width = 0;
+  return width;
+}
+KVBookingPendingController& queue() { return KVBookingPendingController::bookingController(); }
+}  // namespace
+
+KVBookingInboxViewController::KVBookingInboxViewController() = default;
+
+KVBookingInboxViewController::~KVBookingInboxViewController() {
+  if (collectionView_) collectionView_->setDelegate(nullptr);
+}
+
+double KVBookingInboxViewController::pageWidth() { return sharedPageWidth(); }
+
+void KVBookingInboxViewController::loadView() {
+  KVViewController::loadView();
+  auto root = view();
+  root->setBackgroundColor(C::MTBackgroundGrayColor());
+  const ui::Rect bounds = root->bounds();
+  collectionViewFlowLayout_ = std::make_shared<ui::CollectionViewFlowLayout>();
+  collectionViewFlowLayout_->scrollDirection = ui::ScrollDirection::Horizontal;
+  collectionViewFlowLayout_->minimumLineSpacing = 10;
+  collectionViewFlowLayout_->minimumInteritemSpacing = 10;
+  collectionView_ = std::make_shared<ui::CollectionView>(
+      ui::Rect{0, 15, bounds.width(), bounds.height() - kPageControlHeight - 15}, collectionViewFlowLayout_);
+  collectionView_->setAutoresizingMask(A::FlexibleWidth | A::FlexibleHeight);
+  collectionView_->setBackgroundColor(ui::Color::clear());
+  collectionView_->setShowsHorizontalScrollIndicator(false);
+  collectionView_->setAlwaysBounceHorizontal(true);
+  collectionView_->setAccessibilityIdentifier("bookings_inbox_cards");
+  collectionView_->registerCell(KVBookingG3CollectionViewCell::kReuseIdentifier,
+                                [] { return KVBookingG3CollectionViewCell::create(); });
+  collectionView_->registerCell(KVBookingARSECollectionViewCell::kReuseIdentifier,
+                                [] { return KVBookingARSECollectionViewCell::create(); });
+  pageControl_ = std::make_shared<ui::PageControl>(
+      ui::Rect{0, bounds.height() - kPageControlHeight, bounds.width(), kPageControlHeight});
+  pageControl_->setAutoresizingMask(A::FlexibleWidth | A::FlexibleTopMargin);
+  pageControl_->setAccessibilityIdentifier("bookings_inbox_dots");
+  noBookingsView_ = std::make_shared<ui::View>(bounds);
+  noBookingsView_->setAutoresizingMask(A::FlexibleWidth | A::FlexibleHeight);
+  noBookingsView_->setBackgroundColor(C::MTBackgroundGrayColor());
+  noBookingsTitleLabel_ = MTBookingStyle::label({20, std::round(bounds.height() / 2) - 60, bounds.width() - 40, 30},
+                                                MTBookingStyle::light(22), C::MTDarkGrayColor(), ui::TextAlignment::Center);
+  noBookingMessageLabel_ = MTBookingStyle::label({30, std::round(bounds.height() / 2) - 20, bounds.width() - 60, 44},
+                                                 MTBookingStyle::light(15), C::MTMediumGrayColor(),
+                                                 ui::TextAlignment::Center, 2);
+  for (const auto& label : {noBookingsTitleLabel_, noBookingMessageLabel_}) {
+    label->setAutoresizingMask(A::FlexibleWidth | A::FlexibleTopMargin | A::FlexibleBottomMargin);
+    noBookingsView_->addSubview(label);
+  }
+  activityIndicator_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
+  activityIndicator_->setFrame({std::round(bounds.width() / 2) - 10, std::round(bounds.height() / 2) - 10, 20, 20});
+  activityIndicator_->setAutoresizingMask(A::FlexibleLeftMargin | A::FlexibleRightMargin | A::FlexibleTopMargin |
+                                          A::FlexibleBottomMargin);
+  activityIndicator_->setHidesWhenStopped(true);
+  root->addSubview(collectionView_);
+  root->addSubview(pageControl_);
+  root->addSubview(noBookingsView_);
+  root->addSubview(activityIndicator_);
+}
+
+void KVBookingInboxViewController::viewDidLoad() {
+  KVViewController::viewDidLoad();
+  pageControl_->setSelectedDotShape(ui::PageControlDotShape::Ring);
+  pageControl_->setSelectedDotSize(8);
+  pageControl_->setDotSize(6);
+  pageControl_->setDotSpacing(10);
+  pageControl_->setNumberOfVisiblePages(10);
+  pageControl_->setDelegate(sharedAs<KVBookingInboxViewController>());
+  collectionView_->setDelegate(sharedAs<KVBookingInboxViewController>());
+}
+
+void KVBookingInboxViewController::viewDidLayoutSubviews() {
+  KVViewController::viewDidLayoutSubviews();
+  mt_layoutCards();
+}
+
+void KVBookingInboxViewController::mt_layoutCards() {
+  const ui::Size size = collectionView_->bounds().size;
+  sharedPageWidth() = size.width - 30;
+  collectionViewFlowLayout_->sectionInset = ui::EdgeInsets{0, 20, 0, 20};
+  const ui::Size item{size.width - 40, size.height - 30};
+  if (item.width != collectionViewFlowLayout_->itemSize.width ||
+      item.height != collectionViewFlowLayout_->itemSize.height) {
+    collectionViewFlowLayout_->itemSize = item;
+    collectionViewFlowLayout_->invalidateLayout();
+  }
+}
+
+void KVBookingInboxViewController::viewDidAppear(bool animated) {
+  KVViewController::viewDidAppear(animated);
+  mt_layoutCards();
+  auto navigation = navigationController();
+  if (navigation && navigation->interactivePopGestureRecognizer()) {
+    navigation->interactivePopGestureRecognizer()->setEnabled(false);
+  }
+  const double page = pageWidth();
+  if (restoreOffset_ > 0 && page > 0) {
+    collectionView_->layoutIfNeeded();
+    if (restoreOffset_ >= collectionView_->contentSize().width - page) restoreOffset_ -= page;
+    collectionView_->setContentOffset({std::max(0.0, restoreOffset_), 0}, false);
+    mt_setCurrentDot(static_cast<int>(restoreOffset_ / page));
+    lastOffset_ = restoreOffset_;
+    restoreOffset_ = 0;
+  }
+  collectionView_->setDataSource(sharedAs<KVBookingInboxViewController>());
+  updateSizeForVisibleCells();
+}
+
+void KVBookingInboxViewController::viewWillDisappear(bool animated) {
+  KVViewController::viewWillDisappear(animated);
+  auto navigation = navigationController();
+  if (navigation && navigation->interactivePopGestureRecognizer()) {
+    navigation->interactivePopGestureRecognizer()->setEnabled(true);
+  }
+  queue().performAllPendingActionsWithoutUIupdate();
+}
+
+void KVBookingInboxViewController::localize() {
+  noBookingsTitleLabel_->setText(KVLocalizedString("bookings_no_reservations_title"));
+  noBookingMessageLabel_->setText(KVLocalizedString("bookings_no_reservations_text"));
+}
+
+void KVBookingInboxViewController::fillData() {
+  KVViewController::fillData();
+  updateViewStatus(kStatusLoading);
+  updateData();
+}
+
+void KVBookingInboxViewController::becomeActiveUpdate() {
+  KVViewController::becomeActiveUpdate();
+  updateViewStatus(kStatusLoading);
+  updateData();
+}
+
+void KVBookingInboxViewController::updateViewStatus(int status) {
+  if (status < kStatusLoading || status > kStatusCards) return;
+  viewStatus_ = status;
+  noBookingsView_->setHidden(status != kStatusNoBookings);
+  pageControl_->setHidden(status != kStatusCards);
+  collectionView_->setHidden(status != kStatusCards);
+  if (status == kStatusLoading) {
+    activityIndicator_->startAnimating();
+  } else {
+    activityIndicator_->stopAnimating();
+  }
+}
+
+void KVBookingInboxViewController::updateData() {
+  std::weak_ptr<KVBookingInboxViewController> weak = sharedAs<KVBookingInboxViewController>();
+  queue().updateRemoteBookings([weak](bool, const std::optional<foundation::DomainError>& error) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (error) {
+      // A failed refresh keeps the cards that are on screen.
+      self->processError(*error);
+      return;
+    }
+    self->reloadCollection();
+  });
+}
+
+void KVBookingInboxViewController::reloadCollection() {
+  const long count = queue().pendingBookingsCount();
+  collectionView_->reloadData();
+  updateSizeForVisibleCells();
+  updatePagingCount(count);
+}
+
+void KVBookingInboxViewController::updatePagingCount(long count) {
+  pageControl_->setNumberOfPages(static_cast<int>(count));
+  updateViewStatus(count < 1 ? kStatusNoBookings : kStatusCards);
+  const double page = pageWidth();
+  mt_setCurrentDot(page > 0 ? static_cast<int>(collectionView_->contentOffset().x / page) : 0);
+}
+
+int KVBookingInboxViewController::mt_currentDot() const { return pageControl_->currentPage(); }
+
+void KVBookingInboxViewController::mt_setCurrentDot(int dot) { pageControl_->setCurrentPage(dot); }
+
+void KVBookingInboxViewController::updateSizeForVisibleCells() {
+  for (const auto& cell : collectionView_->visibleCells()) {
+    if (auto card = std::dynamic_pointer_cast<KVBookingCollectionViewCell>(cell)) card->updateSize();
+  }
+}
+
+void KVBookingInboxViewController::updateOnScrollForVisibleCells() {
+  for (const auto& cell : collectionView_->visibleCells()) {
+    if (auto card = std::dynamic_pointer_cast<KVBookingCollectionViewCell>(cell)) card->updateOnScroll();
+  }
+}
+
+void KVBookingInboxViewController::removeCellAtIndex(long index) {
+  if (index < 0) {
+    reloadCollection();
+    return;
+  }
+  const auto path = ui::IndexPath::forItem(static_cast<int>(index), 0);
+  if (auto cell = collectionView_->cellForItem(path)) cell->setHidden(true);
+  if (index >= mt_currentDot()) {
+    if (index < collectionView_->numberOfItems(0)) collectionView_->deleteItems({path});
+    reloadCollection();
+    return;
+  }
+  // A card before the one shown: the row moves back one page so the shown card stays.
+  const double offset = std::max(0.0, collectionView_->contentOffset().x - pageWidth());
+  collectionView_->setContentOffset({offset, 0}, false);
+  lastOffset_ = offset;
+  mt_setCurrentDot(std::max(0, mt_currentDot() - 1));
+  reloadCollection();
+}
+
+void KVBookingInboxViewController::processError(const foundation::DomainError& error) {
+  if (ui::Application::shared().applicationState() != ui::ApplicationState::Active) {
+    ui::LocalNotification notification;
+    notification.alertBody = error.localizedFailureReason().value_or(error.localizedDescription());
+    notification.soundName = "default";
+    KVBookingLocalNotifier::schedule(notification, kNotificationDelay);
+  } else {
+    auto alert = Alert::initWithTitle(error.localizedDescription(), error.localizedFailureReason(),
+                                      ui::AlertControllerStyle::Alert, KVLocalizedString("general_general_ok"), {},
+                                      std::nullopt, {});
+    if (isViewLoaded() && view()->window()) {
+      present(alert->controller(), true);
+    } else if (auto window = ui::Application::shared().keyWindow(); window && window->rootViewController()) {
+      // The screen has left: the application shows it.
+      auto top = window->rootViewController();
+      while (top->presentedViewController()) top = top->presentedViewController();
+      top->present(alert->controller(), true);
+    }
+  }
+  if (isViewLoaded()) reloadCollection();
+}
+
+void KVBookingInboxViewController::modifyBooking(const std::string& bookingId, const KVBookingControllerAction& action,
+                                                 double delay) {
+  std::weak_ptr<KVBookingInboxViewController> weak = sharedAs<KVBookingInboxViewController>();
+  queue().performAction(
+      action, bookingId, delay,
+      [weak](long index) {
+        if (auto self = weak.lock()) self->removeCellAtIndex(index);
+      },
+      [weak](bool, const std::optional<foundation::DomainError>& error) {
+        auto self = weak.lock();
+        if (error && self) self->processError(*error);
+      });
+}
+
+int KVBookingInboxViewController::numberOfItems(ui::CollectionView&, int) {
+  return static_cast<int>(queue().pendingBookingsCount());
+}
+
+std::shared_ptr<ui::CollectionViewCell> KVBookingInboxViewController::cellForItem(ui::CollectionView& collection,
+                                                                                  ui::IndexPath path) {
+  auto booking = queue().bookingForIndex(static_cast<std::size_t>(std::max(0, path.row)));
+  const bool tentative = booking && booking->isTentative().value_or(false);
+  auto cell = collection.dequeueReusableCell(
+      tentative ? KVBookingARSECollectionViewCell::kReuseIdentifier : KVBookingG3CollectionViewCell::kReuseIdentifier,
+      path);
+  if (auto card = std::dynamic_pointer_cast<KVBookingCollectionViewCell>(cell)) {
+    card->setupForBooking(booking, sharedAs<KVBookingInboxViewController>());
+  }
+  return cell;
+}
+
+void KVBookingInboxViewController::scrollViewWillBeginDragging(ui::ScrollView& scrollView) {
+  startOffset_ = scrollView.contentOffset().x;
+}
+
+void KVBookingInboxViewController::scrollViewDidScroll(ui::ScrollView&) {
+  updateSizeForVisibleCells();
+  updateOnScrollForVisibleCells();
+}
+
+void KVBookingInboxViewController::scrollViewWillEndDragging(ui::ScrollView& scrollView, ui::Point velocity,
+                                                             ui::Point& target) {
+  startOffset_ = -1;
+  const double page = pageWidth();
+  if (page <= 0) return;
+  const double x = scrollView.contentOffset().x;
+  const double pages = x / page;
+  // A throw forward counts as a target beyond the offset even where the row proposes none.
+  const bool forward = target.x > x || (target.x == x && velocity.x > 0);
+  const double index = forward ? std::ceil(pages) : std::floor(pages);
+  const double offset = std::clamp(index * page, 0.0, std::max(0.0, scrollView.contentSize().width));
+  // The row comes to rest on the page: its own deceleration is aimed there (an animation started
+  // here would be undone by it).
+  target.x = offset;
+  mt_setCurrentDot(static_cast<int>(offset / page));
+  lastOffset_ = offset;
+}
+
+std::optional<ui::Color> KVBookingInboxViewController::colorForDotAtIndex(ui::PageControl& control, int index) {
+  if (&control != pageControl_.get()) return std::nullopt;
+  auto booking = queue().bookingForIndex(static_cast<std::size_t>(std::max(0, index)));
+  if (booking && booking->isUrgent()) return C::MTRedColor();
+  if (booking && booking->isCancelled()) return C::MTMediumGrayColor();
+  return C::MTGreenColor();
+}
+
+std::optional<ui::Color> KVBookingInboxViewController::selectedColorForDotAtIndex(ui::PageControl& control,
+                                                                                 int index) {
+  return colorForDotAtIndex(control, index);
+}
+
+void KVBookingInboxViewController::cellAcceptBookingId(KVBookingCollectionViewCell&, const std::string& bookingId,
+                                                       double delay) {
+  modifyBooking(bookingId, KVBookingControllerAction(KVBookingControllerAction::kTypeAccept), delay);
+}
+
+void KVBookingInboxViewController::cellAcceptBookingIdStartEnd(KVBookingCollectionViewCell&,
+                                                               const std::string& bookingId, foundation::Date start,
+                                                               foundation::Date end, double delay) {
+  foundation::Json params = foundation::Json::object();
+  params["initial_time"] = NSDateAddon::strFromZ(start);
+  params["final_time"] = NSDateAddon::strFromZ(end);
+  modifyBooking(bookingId, KVBookingControllerAction(KVBookingControllerAction::kTypeAccept, params), delay);
+}
+
+void KVBookingInboxViewController::cellDeclineBookingId(KVBookingCollectionViewCell&, const std::string& bookingId,
+                                                        double delay) {
+  modifyBooking(bookingId, KVBookingControllerAction(KVBookingControllerAction::kTypeDecline), delay);
+}
+
+void KVBookingInboxViewController::cellAckBookingId(KVBookingCollectionViewCell&, const std::string& bookingId,
+                                                    double delay) {
+  modifyBooking(bookingId, KVBookingControllerAction(KVBookingControllerAction::kTypeAcknowledge), delay);
+}
+
+void KVBookingInboxViewController::cellUndoBookingId(KVBookingCollectionViewCell&, const std::string& bookingId,
+                                                     double delay) {
+  modifyBooking(bookingId, KVBookingControllerAction(KVBookingControllerAction::kTypeUndo), delay);
+}
+
+void KVBookingInboxViewController::willReuseCell(KVBookingCollectionViewCell&, const std::string& bookingId) {
+  if (bookingId.empty()) return;
+  modifyBooking(bookingId, KVBookingControllerAction(KVBookingControllerAction::kTypeFlush), 0);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Source/bookings/Pending/KVBookingControllerAction.h"
+#include "Source/bookings/Phone/KVBookingCollectionViewCellDelegate.h"
+#include "Source/shell/module/KVViewController.h"
+#include "platform/foundation/DomainError.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewLayout.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PageControl.h"
+
+// The phone's pending inbox: one card per pending request in a horizontally paged row with
+// page dots. Every reply a card makes becomes a delayed action of the pending-action queue;
+// when the queue applies it, the card leaves the row. Leaving the screen runs every waiting
+// reply at once.
+class KVBookingInboxViewController : public KVViewController,
+                                     public ui::CollectionViewDataSource,
+                                     public ui::CollectionViewDelegate,
+                                     public ui::PageControlDelegate,
+                                     public KVBookingCollectionViewCellDelegate {
+ public:
+  enum ViewStatus : int { kStatusLoading = 0, kStatusNoBookings = 1, kStatusCards = 2 };
+  // How long a local notification of a failed reply waits.
+  static constexpr double kNotificationDelay = 1.0;
+
+  KVBookingInboxViewController();
+  ~KVBookingInboxViewController() override;
+  std::string className() const override { return "KVBookingInboxViewController"; }
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+  void localize() override;
+  void fillData() override;
+  void becomeActiveUpdate() override;
+
+  void updateViewStatus(int status);
+  void updateData();
+  void reloadCollection();
+  void updatePagingCount(long count);
+  void updateSizeForVisibleCells();
+  void updateOnScrollForVisibleCells();
+  void removeCellAtIndex(long index);
+  void processError(const foundation::DomainError& error);
+  void modifyBooking(const std::string& bookingId, const KVBookingControllerAction& action, double delay);
+
+  // The width of one page, shared by every inbox: the collection's width minus 30.
+  static double pageWidth();
+
+  double lastOffset() const { return lastOffset_; }
+  double startOffset() const { return startOffset_; }
+  double restoreOffset() const { return restoreOffset_; }
+  void setRestoreOffset(double offset) { restoreOffset_ = offset; }
+  int viewStatus() const { return viewStatus_; }
+
+  const std::shared_ptr<ui::CollectionView>& collectionView() const { return collectionView_; }
+  const std::shared_ptr<ui::PageControl>& pageControl() const { return pageControl_; }
+  const std::shared_ptr<ui::View>& noBookingsView() const { return noBookingsView_; }
+  const std::shared_ptr<ui::Label>& noBookingsTitleLabel() const { return noBookingsTitleLabel_; }
+  const std::shared_ptr<ui::Label>& noBookingMessageLabel() const { return noBookingMessageLabel_; }
+  const std::shared_ptr<ui::ActivityIndicatorView>& activityIndicator() const { return activityIndicator_; }
+
+  // Collection view.
+  int numberOfItems(ui::CollectionView& collection, int section) override;
+  std::shared_ptr<ui::CollectionViewCell> cellForItem(ui::CollectionView& collection, ui::IndexPath path) override;
+  void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
+  void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+  void scrollViewWillEndDragging(ui::ScrollView& scrollView, ui::Point velocity, ui::Point& target) override;
+
+  // Page dots.
+  std::optional<ui::Color> colorForDotAtIndex(ui::PageControl& control, int index) override;
+  std::optional<ui::Color> selectedColorForDotAtIndex(ui::PageControl& control, int index) override;
+
+  // Card replies.
+  void cellAcceptBookingId(KVBookingCollectionViewCell& cell, const std::string& bookingId, double delay) override;
+  void cellAcceptBookingIdStartEnd(KVBookingCollectionViewCell& cell, const std::string& bookingId,
+                                   foundation::Date start, foundation::Date end, double delay) override;
+  void cellDeclineBookingId(KVBookingCollectionViewCell& cell, const std::string& bookingId, double delay) override;
+  void cellAckBookingId(KVBookingCollectionViewCell& cell, const std::string& bookingId, double delay) override;
+  void cellUndoBookingId(KVBookingCollectionViewCell& cell, const std::string& bookingId, double delay) override;
+  void willReuseCell(KVBookingCollectionViewCell& cell, const std::string& bookingId) override;
+
+ private:
+  void mt_layoutCards();
+  int mt_currentDot() const;
+  void mt_setCurrentDot(int dot);
+
+  std::shared_ptr<ui::CollectionView> collectionView_;
+  std::shared_ptr<ui::CollectionViewFlowLayout> collectionViewFlowLayout_;
+  std::shared_ptr<ui::PageControl> pageControl_;
+  std::shared_ptr<ui::View> noBookingsView_;
+  std::shared_ptr<ui::Label> noBookingsTitleLabel_;
+  std::shared_ptr<ui::Label> noBookingMessageLabel_;
+  std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
+  double lastOffset_ = 0;
+  double startOffset_ = -1;
+  double restoreOffset_ = 0;
+  int viewStatus_ = -1;
+};

@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Source/backend/model/KVBooking.h"
+#include "Source/bookings/Phone/KVBookingARSECollectionViewCell.h"
+#include "Source/bookings/Phone/KVBookingCalendarCollectionViewCell.h"
+#include "Source/bookings/Phone/KVBookingCalendarViewController.h"
+#include "Source/bookings/Phone/KVBookingContainerViewController.h"
+#include "Source/bookings/Phone/KVBookingG3CollectionViewCell.h"
+#include "Source/bookings/Phone/KVBookingInboxViewController.h"
+#include "Source/bookings/Phone/KVBookingLocalNotifier.h"
+#include "Source/shell/KVLocalizationManager.h"
+#include "Source/shell/NSDateAddon.h"
+#include "Source/tracking/Tracking.h"
+#include "Source/uikit/UIColorMerchant.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/Window.h"
+#include "tests/Source/bookings/BookingTestSupport.h"
+#include "tests/Source/bookings/phone/PhoneTestSupport.h"
+
+namespace {
+
+using foundation::Date;
+using phone_test::GAEvent;
+using phone_test::RecordingGA;
+using Action = KVBookingControllerAction;
+
+// The phone's bookings screen in a window against the sandbox's demo bookings.
+class PhoneBookingScreensTest : public BookingSandboxTest {
+ protected:
+  void SetUp() override {
+    BookingSandboxTest::SetUp();
+    ui::Application::shared().reset();
+    ui::Application::shared().setIdiom(ui::UserInterfaceIdiom::Phone);
+    ui::Animator::shared().reset();
+    ui::Storyboard::clearRegistry();
+    KVBookingContainerViewController::registerStoryboard();
+    ga_ = std::make_shared<RecordingGA>();
+    Tracking::setSharedInstance(std::make_shared<Tracking>(ga_, nullptr));
+    foundation::Locale::setCurrent("en_US");
+    KVBookingLocalNotifier::setSender([this](const ui::LocalNotification& notification) {
+      notifications_.push_back(notification);
+    });
+  }
+  void TearDown() override {
+    KVBookingLocalNotifier::setSender(nullptr);
+    window_.reset();
+    container_.reset();
+    Tracking::setSharedInstance(nullptr);
+    ui::Storyboard::clearRegistry();
+    ui::Animator::shared().reset();
+    ui::Application::shared().reset();
+    foundation::Locale::setCurrent(std::nullopt);
+    BookingSandboxTest::TearDown();
+    ui::Image::clearCache();
+  }
+
+  void open(int defaultScreen) {
+    auto screen = ui::Storyboard::named(KVBookingContainerViewController::kStoryboard)->instantiateInitialViewController();
+    container_ = std::dynamic_pointer_cast<KVBookingContainerViewController>(screen);
+    ASSERT_TRUE(container_);
+    container_->setDefaultViewController(defaultScreen);
+    window_ = ui::Window::create();
+    window_->setRootViewController(ui::NavigationController::withRoot(container_));
+    window_->makeKeyAndVisible();
+    settle();
+  }
+  std::shared_ptr<KVBookingInboxViewController> inbox() const {
+    return std::dynamic_pointer_cast<KVBookingInboxViewController>(container_->currentViewController());
+  }
+  std::shared_ptr<KVBookingCalendarViewController> calendar() const {
+    return std::dynamic_pointer_cast<KVBookingCalendarViewController>(container_->currentViewController());
+  }
+  // Opens on the inbox and waits for the demo's seven pending requests.
+  void openInbox() {
+    open(0);
+    ASSERT_TRUE(inbox());
+    settleUntil([&] { return inbox()->viewStatus() == KVBookingInboxViewController::kStatusCards; });
+    ASSERT_EQ(inbox()->pageControl()->numberOfPages(), 7);
+  }
+  void settleUntil(const std::function<bool()>& done) {
+    ASSERT_TRUE(waitFor([&] {
+      foundation::RunLoop::main().drain();
+      return done();
+    }));
+    settle(0);
+  }
+  static void settle(double seconds = 0.5) {
+    foundation::RunLoop::main().advance(seconds);
+    foundation::RunLoop::main().drain();
+    ui::Interaction::layout();
+  }
+  static KVBookingPendingController& queue() { return KVBookingPendingController::bookingController(); }
+  static std::string idAt(std::size_t index) {
+    auto booking = queue().bookingForIndex(index);
+    return booking ? booking->identifier().value_or("") : "";
+  }
+  template <class Card>
+  std::shared_ptr<Card> card(const std::string& id) const {
+    for (const auto& cell : inbox()->collectionView()->visibleCells()) {
+      auto typed = std::dynamic_pointer_cast<Card>(cell);
+      if (typed && typed->bookingId() == id && !typed->isHidden()) return typed;
+    }
+    return nullptr;
+  }
+  void showPage(int page) {
+    inbox()->collectionView()->setContentOffset({page * KVBookingInboxViewController::pageWidth(), 0}, false);
+    inbox()->updatePagingCount(queue().pendingBookingsCount());
+    settle(0);
+  }
+  std::shared_ptr<KVBookingCalendarCollectionViewCell> dayPage() const {
+    auto screen = calendar();
+    if (!screen || !screen->lastDate()) return nullptr;
+    for (const auto& cell : screen->collectionView()->visibleCells()) {
+      auto page = std::dynamic_pointer_cast<KVBookingCalendarCollectionViewCell>(cell);
+      if (page && page->date() == screen->lastDate()) return page;
+    }
+    return nullptr;
+  }
+  void render(const std::string& name) {
+    const char* dir = std::getenv("MC_BOOKINGS_PHONE_PNG_DIR");
+    if (!dir || !window_) return;
+    ui::Interaction::layout();
+    if (auto image = ui::Renderer::render(*window_, 2)) image->writePNG(std::string(dir) + "/" + name + ".png");
+  }
+
+  std::shared_ptr<RecordingGA> ga_;
+  std::shared_ptr<KVBookingContainerViewController> container_;
+  std::shared_ptr<ui::Window> window_;
+  std::vector<ui::LocalNotification> notifications_;
+};
+
+TEST_F(PhoneBookingScreensTest, OneOpensTheCalendarAnyOtherValueTheInbox) {
+  for (int value : {1, 0, 2}) {
+    open(value);
+    const bool onCalendar = value == 1;
+    EXPECT_EQ(calendar() != nullptr, onCalendar) << value;
+    EXPECT_EQ(inbox() != nullptr, !onCalendar) << value;
+    EXPECT_EQ(container_->calendarButton()->isSelected(), onCalendar);
+    const auto& button = onCalendar ? container_->calendarButton() : container_->inboxButton();
+    EXPECT_EQ(container_->selectionView()->frame().minX(), button->frame().minX()) << value;
+    EXPECT_EQ(container_->title(), "Reservations");
+    EXPECT_EQ(container_->inboxButton()->titleForState(ui::ControlState::Normal), "Pending");
+  }
+  // Opening sends no tab event; a tap on the shown tab sends one and changes nothing.
+  EXPECT_TRUE(ga_->events.empty() || ga_->events.back().action != "PENDING_TAB_CLICK");
+  auto shown = inbox();
+  ASSERT_TRUE(ui::Interaction::tap(container_->inboxButton()));
+  EXPECT_EQ(inbox(), shown);
+  EXPECT_EQ(ga_->events.back(), (GAEvent{"BOOKINGS", "PENDING_TAB_CLICK", std::nullopt}));
+}
+
+TEST_F(PhoneBookingScreensTest, TheInboxShowsOneCardAndDotPerRequest) {
+  openInbox();
+  EXPECT_EQ(inbox()->collectionView()->numberOfItems(0), 7);
+  EXPECT_TRUE(inbox()->noBookingsView()->isHidden());
+  // Urgent first, red; the cancelled request grey; the others green.
+  auto& dots = *inbox()->pageControl();
+  EXPECT_EQ(dots.colorForDot(0), UIColorMerchant::MTRedColor());
+  EXPECT_EQ(dots.colorForDot(1), UIColorMerchant::MTMediumGrayColor());
+  EXPECT_EQ(dots.colorForDot(2), UIColorMerchant::MTGreenColor());
+  EXPECT_EQ(dots.selectedDotShape(), ui::PageControlDotShape::Ring);
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  EXPECT_EQ(urgent->statusLabel()->text(), "URGENT");
+  // It expires in three hours: no "expires soon" note yet.
+  EXPECT_TRUE(urgent->urgentDateLabel()->isHidden());
+  render("inbox");
+  // The dots sit at the bottom of the screen, inside the window.
+  EXPECT_LE(inbox()->pageControl()->convertRectTo(inbox()->pageControl()->bounds(), nullptr).maxY(),
+            window_->bounds().height());
+  showPage(5);
+  auto tentative = card<KVBookingARSECollectionViewCell>(idAt(5));
+  ASSERT_TRUE(tentative);
+  render("inbox_tentative_front");
+  ASSERT_TRUE(ui::Interaction::tap(tentative->selectTimeButton()));
+  settle(1.0);
+  tentative->backView()->timesCollectionView()->tapItem(ui::IndexPath::forItem(1, 0));
+  settle(0);
+  render("inbox_tentative_back");
+}
+
+TEST_F(PhoneBookingScreensTest, WithoutPendingRequestsTheInboxSaysSo) {
+  sandbox().script("GET", requestsPath(), sandbox::Fault::withStatus(200, R"({"reservation_requests": []})"));
+  open(0);
+  ASSERT_TRUE(inbox());
+  settleUntil([&] { return inbox()->viewStatus() != KVBookingInboxViewController::kStatusLoading; });
+  EXPECT_EQ(inbox()->viewStatus(), KVBookingInboxViewController::kStatusNoBookings);
+  EXPECT_FALSE(inbox()->noBookingsView()->isHidden());
+  EXPECT_TRUE(inbox()->pageControl()->isHidden());
+  EXPECT_EQ(inbox()->noBookingsTitleLabel()->text(), "No pending reservations");
+  EXPECT_EQ(inbox()->noBookingMessageLabel()->text(), "New reservation requests will show up here.");
+  render("inbox_empty");
+}
+
+TEST_F(PhoneBookingScreensTest, ADragSettlesOnTheNextPageOnlyWhenThrownThatWay) {
+  openInbox();
+  const double page = KVBookingInboxViewController::pageWidth();
+  ASSERT_TRUE(ui::Interaction::beginDrag(inbox()->collectionView()));
+  ui::Interaction::moveDrag({-60, 0});
+  EXPECT_EQ(inbox()->startOffset(), 0);
+  ui::Interaction::endDrag({500, 0}, 0.3);
+  settle(1.0);
+  EXPECT_EQ(inbox()->startOffset(), -1);
+  EXPECT_DOUBLE_EQ(inbox()->collectionView()->contentOffset().x, page);
+  EXPECT_EQ(inbox()->pageControl()->currentPage(), 1);
+  EXPECT_DOUBLE_EQ(inbox()->lastOffset(), page);
+  // A short drag without a throw goes back to the page it started in.
+  ASSERT_TRUE(ui::Interaction::beginDrag(inbox()->collectionView()));
+  ui::Interaction::moveDrag({-60, 0});
+  ui::Interaction::endDrag({0, 0});
+  settle(1.0);
+  EXPECT_DOUBLE_EQ(inbox()->collectionView()->contentOffset().x, page);
+  EXPECT_EQ(inbox()->pageControl()->currentPage(), 1);
+}
+
+TEST_F(PhoneBookingScreensTest, EachCardMessageBecomesItsQueueAction) {
+  openInbox();
+  auto inboxScreen = inbox();
+  auto anyCard = std::dynamic_pointer_cast<KVBookingCollectionViewCell>(inboxScreen->collectionView()->visibleCells()[0]);
+  ASSERT_TRUE(anyCard);
+  const Date start = foundation::DateFormatter::posixUtc("yyyy-MM-dd'T'HH:mm:ss'Z'").date("2030-05-03T22:00:00Z").value();
+  inboxScreen->cellAcceptBookingIdStartEnd(*anyCard, "rr-10001-11", start, start.addingTimeInterval(3600), 3.4);
+  inboxScreen->cellDeclineBookingId(*anyCard, "rr-10001-01", 3.4);
+  inboxScreen->cellAckBookingId(*anyCard, "rr-10001-08", 0.4);
+  inboxScreen->cellAcceptBookingId(*anyCard, "rr-10001-02", 3.4);
+  const auto& queued = queue().actionBookings();
+  ASSERT_EQ(queued.size(), 4u);
+  EXPECT_EQ(queued[0]->action.type, Action::kTypeAccept);
+  EXPECT_EQ(*queued[0]->action.jsonParams,
+            (foundation::Json{{"initial_time", "2030-05-03T22:00:00Z"}, {"final_time", "2030-05-03T23:00:00Z"}}));
+  EXPECT_EQ(queued[1]->action.type, Action::kTypeDecline);
+  EXPECT_EQ(queued[2]->action.type, Action::kTypeAcknowledge);
+  EXPECT_EQ(queued[3]->action.type, Action::kTypeAccept);
+  EXPECT_FALSE(queued[3]->action.jsonParams);
+  inboxScreen->cellUndoBookingId(*anyCard, "rr-10001-01", 0);
+  EXPECT_EQ(queue().actionBookings().size(), 3u);
+  // A card that is reset flushes its reply: it falls due now, not 3.4 s later.
+  inboxScreen->willReuseCell(*anyCard, "rr-10001-02");
+  settle(0.5);
+  EXPECT_EQ(KVBooking::fetchWithIdentifier("rr-10001-02")->status(), "confirmed");
+  EXPECT_EQ(KVBooking::fetchWithIdentifier("rr-10001-11")->status(), "requested");
+}
+
+TEST_F(PhoneBookingScreensTest, AnAnsweredCardBeforeTheShownOneMovesTheRowBackOnePage) {
+  openInbox();
+  showPage(2);
+  const double page = KVBookingInboxViewController::pageWidth();
+  ASSERT_EQ(inbox()->pageControl()->currentPage(), 2);
+  auto anyCard = std::dynamic_pointer_cast<KVBookingCollectionViewCell>(inbox()->collectionView()->visibleCells()[0]);
+  const std::string shown = idAt(2);
+  // Before the shown card.
+  inbox()->cellDeclineBookingId(*anyCard, idAt(0), 0.2);
+  settle(0.5);
+  EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 6);
+  EXPECT_EQ(inbox()->pageControl()->currentPage(), 1);
+  EXPECT_DOUBLE_EQ(inbox()->collectionView()->contentOffset().x, page);
+  EXPECT_EQ(idAt(1), shown);
+  // After the shown card: the row stays.
+  inbox()->cellDeclineBookingId(*anyCard, idAt(4), 0.2);
+  settle(0.5);
+  EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 5);
+  EXPECT_EQ(inbox()->pageControl()->currentPage(), 1);
+  EXPECT_DOUBLE_EQ(inbox()->collectionView()->contentOffset().x, page);
+  EXPECT_EQ(inbox()->collectionView()->numberOfItems(0), 5);
+}
+
+TEST_F(PhoneBookingScreensTest, AnAcceptedCardIsRemovedAtItsDelayAndSentASecondLater) {
+  openInbox();
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  ASSERT_TRUE(ui::Interaction::tap(urgent->acceptButton()));
+  settle(1.0);
+  EXPECT_TRUE(urgent->showsUndoState());
+  render("inbox_undo");
+  settle(2.0);  // 3.0 s: the card has fallen away, the reply still waits
+  EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 7);
+  settle(0.5);  // the first tick after 3.4 s applies it
+  EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 6);
+  EXPECT_EQ(KVBooking::fetchWithIdentifier("rr-10001-03")->status(), "confirmed");
+  EXPECT_TRUE(puts("rr-10001-03").empty());
+  settle(1.1);
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-03").size() == 1; }));
+  EXPECT_EQ(body(puts("rr-10001-03")[0]), (foundation::Json{{"status", "confirmed"}}));
+}
+
+TEST_F(PhoneBookingScreensTest, UndoKeepsTheCardAndSendsNothing) {
+  openInbox();
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  ASSERT_TRUE(ui::Interaction::tap(urgent->declineButton()));
+  settle(1.5);
+  ASSERT_TRUE(ui::Interaction::tap(urgent->undoView()->undoButton()));
+  settle(10);
+  EXPECT_TRUE(puts("rr-10001-03").empty());
+  EXPECT_TRUE(queue().actionBookings().empty());
+  EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 7);
+  EXPECT_EQ(KVBooking::fetchWithIdentifier("rr-10001-03")->status(), "urgent");
+  EXPECT_FALSE(urgent->showsUndoState());
+  EXPECT_EQ(urgent->cardView()->alpha(), 1);
+}
+
+TEST_F(PhoneBookingScreensTest, AReplyFailingInTheBackgroundIsNotifiedOnceASecondLater) {
+  openInbox();
+  sandbox().script("PUT", requestPath("rr-10001-03"), sandbox::Fault::withStatus(503));
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(ui::Interaction::tap(urgent->acceptButton()));
+  ui::Application::shared().setApplicationState(ui::ApplicationState::Background);
+  settle(4.6);
+  // The reply is refused: the booking comes back.
+  ASSERT_TRUE(waitFor([&] {
+    foundation::RunLoop::main().drain();
+    return KVBooking::fetchWithIdentifier("rr-10001-03")->status() == "urgent";
+  }));
+  ui::Interaction::layout();
+  EXPECT_EQ(puts("rr-10001-03").size(), 1u);
+  EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 7);
+  EXPECT_TRUE(notifications_.empty());
+  settle(1.0);
+  ASSERT_EQ(notifications_.size(), 1u);
+  EXPECT_FALSE(notifications_[0].alertBody.value_or("").empty());
+  EXPECT_EQ(notifications_[0].soundName, "default");
+  EXPECT_FALSE(ui::Interaction::visibleAlert());
+}
+
+TEST_F(PhoneBookingScreensTest, AFailedRefreshKeepsTheCardsAndSaysSo) {
+  openInbox();
+  sandbox().script("GET", requestsPath(), sandbox::Fault::withStatus(500));
+  inbox()->becomeActiveUpdate();
+  settleUntil([&] { return ui::Interaction::visibleAlert() != nullptr; });
+  EXPECT_EQ(queue().pendingBookingsCount(), 7);
+  EXPECT_EQ(inbox()->collectionView()->numberOfItems(0), 7);
+  EXPECT_EQ(inbox()->viewStatus(), KVBookingInboxViewController::kStatusCards);
+}
+
+TEST_F(PhoneBookingScreensTest, SwitchingToTheCalendarRunsAWaitingReplyAndComesBackToTheSamePage) {
+  openInbox();
+  showPage(3);
+  inbox()->scrollViewWillEndDragging(*inbox()->collectionView(), {}, *std::make_unique<ui::Point>(ui::Point{0, 0}));
+  const double offset = inbox()->lastOffset();
+  auto anyCard = std::dynamic_pointer_cast<KVBookingCollectionViewCell>(inbox()->collectionView()->visibleCells()[0]);
+  const std::string waiting = idAt(4);
+  inbox()->cellAcceptBookingId(*anyCard, waiting, 3.4);
+  ASSERT_TRUE(ui::Interaction::tap(container_->calendarButton()));
+  settle(0);
+  ASSERT_TRUE(calendar());
+  // Applied at once, sent a second later; it can no longer be undone.
+  EXPECT_EQ(KVBooking::fetchWithIdentifier(waiting)->status(), "confirmed");
+  EXPECT_TRUE(queue().actionBookings().empty());
+  // The calendar opens on the accepted booking's day. That day's answer does not hold it (the back
+  // end still has it waiting); it comes before the reply is sent and must not drop the booking.
+  EXPECT_EQ(calendar()->lastDate(), NSDateAddon::localDay(*KVBooking::fetchWithIdentifier(waiting)->sortingDate()));
+  settleUntil([&] { return dayPage() && !dayPage()->isLoading(); });
+  ASSERT_TRUE(KVBooking::fetchWithIdentifier(waiting));
+  settle(1.1);
+  ASSERT_TRUE(waitFor([&] { return puts(waiting).size() == 1; }));
+  EXPECT_EQ(ga_->events.back().action, "CALENDAR_TAB_CLICK");
+  ASSERT_TRUE(ui::Interaction::tap(container_->inboxButton()));
+  settle(0.5);
+  ASSERT_TRUE(inbox());
+  EXPECT_DOUBLE_EQ(container_->savedOffset(), offset);
+  EXPECT_GT(inbox()->lastOffset(), 0);
+}
+
+TEST_F(PhoneBookingScreensTest, TheCalendarListsOnlyThePageDayAndKeepsItsDayAcrossTabs) {
+  openInbox();
+  ASSERT_TRUE(ui::Interaction::tap(container_->calendarButton()));
+  settle(0.5);
+  ASSERT_TRUE(calendar());
+  auto picker = calendar()->dayPickerView();
+  ASSERT_EQ(picker->daySource().numberOfDays(), 62);
+  // rr-10001-16 is confirmed thirty hours after the start of the hour the demo was loaded in.
+  const double now1970 = Date::now().timeIntervalSince1970();
+  Date day = NSDateAddon::localDay(Date::fromTimeIntervalSince1970(std::floor(now1970 / 3600) * 3600 + 30 * 3600));
+  auto showDay = [&](Date shown) {
+    const int index = picker->daySource().indexForDate(shown);
+    ASSERT_GE(index, 0);
+    picker->tapItem(ui::IndexPath::forItem(index, 0));
+    settle(0);
+    EXPECT_EQ(calendar()->lastDate(), shown);
+    settleUntil([&] { return dayPage() && !dayPage()->isLoading(); });
+  };
+  showDay(day);
+  auto confirmed = KVBooking::fetchWithIdentifier("rr-10001-16");
+  ASSERT_TRUE(confirmed && confirmed->sortingDate());
+  if (NSDateAddon::localDay(*confirmed->sortingDate()) != day) {
+    // The demo was loaded in the previous hour.
+    day = NSDateAddon::localDay(*confirmed->sortingDate());
+    showDay(day);
+  }
+  auto page = dayPage();
+  ASSERT_TRUE(page);
+  ASSERT_FALSE(page->dayBookings().empty());
+  bool listed = false;
+  for (const auto& booking : page->dayBookings()) {
+    EXPECT_EQ(NSDateAddon::localDay(*booking->sortingDate()), day);
+    listed = listed || booking->identifier() == "rr-10001-16";
+  }
+  EXPECT_TRUE(listed);
+  EXPECT_LE(page->dayBookings().size(), page->bookings().size());
+  EXPECT_FALSE(page->showsEmptyState());
+  page->tableView()->tapRow(ui::IndexPath::forItem(0, 0));
+  EXPECT_EQ(page->expandedRow(), 0);
+  render("calendar_day");
+  page->tableView()->tapRow(ui::IndexPath::forItem(0, 0));
+  EXPECT_EQ(page->expandedRow(), -1);
+  // Back from the inbox the calendar opens on the day last shown.
+  ASSERT_TRUE(ui::Interaction::tap(container_->inboxButton()));
+  settle(0.5);
+  ASSERT_TRUE(ui::Interaction::tap(container_->calendarButton()));
+  settle(0.5);
+  ASSERT_TRUE(calendar());
+  EXPECT_EQ(calendar()->dayPickerView()->currentDate(), day);
+  EXPECT_EQ(calendar()->lastDate(), day);
+}
+
+TEST_F(PhoneBookingScreensTest, SwipingThePagesMovesTheStripAndADayOutsideItOpensToday) {
+  open(1);
+  ASSERT_TRUE(calendar());
+  auto picker = calendar()->dayPickerView();
+  const auto first = calendar()->lastDate();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(ui::Interaction::beginDrag(calendar()->collectionView()));
+  ui::Interaction::moveDrag({-120, 0});
+  ui::Interaction::endDrag({500, 0}, 0.3);
+  settle(1.0);
+  EXPECT_EQ(calendar()->lastDate(), NSDateAddon::dateByAddingCalendarDays(*first, 1));
+  EXPECT_EQ(picker->currentDate(), calendar()->lastDate());
+  EXPECT_EQ(ga_->events.back(), (GAEvent{"BOOKINGS", "CALENDAR_SWIPE_DATE", std::nullopt}));
+  // A screen asked to open on a day beyond the strip opens on today.
+  auto far = std::make_shared<KVBookingCalendarViewController>();
+  far->setRestoreDate(NSDateAddon::dateByAddingCalendarDays(Date::now(), 90));
+  window_->setRootViewController(far);
+  settle(0);
+  EXPECT_EQ(far->lastDate(), NSDateAddon::localDay(Date::now()));
+  EXPECT_EQ(far->dayPickerView()->currentIndex()->row, 31);
+  EXPECT_DOUBLE_EQ(far->collectionView()->contentOffset().x, 31 * far->collectionView()->bounds().width());
+}
+
+TEST_F(PhoneBookingScreensTest, TodaysPageSaysTodayAndAFailedDayOffersARetry) {
+  open(1);
+  ASSERT_TRUE(calendar());
+  auto picker = calendar()->dayPickerView();
+  picker->setCurrentDate(Date::now());
+  calendar()->refreshDay();
+  settleUntil([&] { return dayPage() && !dayPage()->isLoading(); });
+  EXPECT_EQ(dayPage()->headerTitle().rfind("Today, ", 0), 0u) << dayPage()->headerTitle();
+  sandbox().script("GET", requestsPath(), sandbox::Fault::withStatus(500));
+  dayPage()->refreshInfo();
+  settleUntil([&] { return !dayPage()->isLoading(); });
+  EXPECT_TRUE(dayPage()->showsEmptyState());
+  EXPECT_EQ(dayPage()->noBookingsLabel()->text(), KVLocalizedString("bookings_error_network_retry"));
+  render("calendar_failed_day");
+}
+
+}  // namespace
