@@ -70,6 +70,9 @@ void KVMessagesManager::getMessages() {
                              const std::optional<foundation::DomainError>& error) {
                             if (error || !messages) return;
                             auto& self = KVMessagesManager::sharedInstance();
+                            // One pop-up at a time: an answer of an earlier fetch may still be on
+                            // screen, and it carries the same messages.
+                            if (self.visiblePopup()) return;
                             for (const auto& message : *messages) {
                               if (!message) continue;
                               if (hasTag(*message, kSimplePopupTag)) {

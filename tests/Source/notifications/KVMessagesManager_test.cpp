@@ -73,6 +73,21 @@ TEST_F(MessagesTest, FetchesAreSpacedByMoreThanTheIntervalAndTheRightButtonAckno
   EXPECT_EQ(popup->contentLabel()->text(), PushManager::localized("dealcap_message"));
 }
 
+TEST_F(MessagesTest, TwoAnswersOnTheirWayShowOnePopup) {
+  loggedInWithDashboard(Idiom::Phone);
+  KVMessagesManager::sharedInstance().getMessages();
+  advanceClock(KVMessagesManagerProtocol::kMessagesInterval + 1);
+  KVMessagesManager::sharedInstance().getMessages();
+  ASSERT_TRUE(waitFor([&] { return fetches() == 2u; }));
+  ASSERT_TRUE(waitForIdle());
+  settle(KVPopupView::kFadeDuration);
+  std::size_t popups = 0;
+  for (const auto& view : window_->subviews()) {
+    if (std::dynamic_pointer_cast<KVPopMessageView>(view)) ++popups;
+  }
+  EXPECT_EQ(popups, 1u);
+}
+
 TEST_F(MessagesTest, NotNowLeavesTheMessageAndWaitsTheLongerIntervalOnce) {
   loggedInWithDashboard(Idiom::Pad);
   auto popup = fetchAndWaitForPopup();
