@@ -181,6 +181,15 @@ void DemoRun::logIn() {
     KVModel::cleanUp();
     return;
   }
+  // As the setup after a login: the merchant's features are stored with the login, so the
+  // restored session knows them (bookings, search by name) before its own check answers.
+  done = false;
+  KVAPI::merchantClient()->getMerchantFeaturesForMerchant(
+      merchant, [&](const std::shared_ptr<KVMerchant>&, const std::optional<foundation::DomainError>& error) {
+        if (error) say("the merchant's features were not fetched: " + error->localizedDescription());
+        done = true;
+      });
+  waitFor(done);
   storeLogin(*loggedIn, *merchant, username, password);
   say("logged in as " + username + " for merchant " + merchant->name().value_or("?") + " (" +
       merchant->identifier().value_or("?") + "); the login is stored for the automatic login");

@@ -47,9 +47,9 @@ campaigns         phone   alert:Dismiss ; tap:Not now ; link:merchant-companion:
 deal              tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery
 deal              phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101
 vouchers          tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers
-vouchers          phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/deals ; tap:Search all vouchers
+vouchers          phone   alert:Dismiss ; tap:Not now ; tap:Units sold ; tap:Search all vouchers
 voucher           tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers ; tap:#BDB-2002-USED
-voucher           phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/deals ; tap:Search all vouchers ; tap:#BDB-2002-USED
+voucher           phone   alert:Dismiss ; tap:Not now ; tap:Units sold ; tap:Search all vouchers ; tap:#BDB-2002-USED
 impact-report     tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_performance
 cap-increase      tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery ; tap:Sales cap
 cap-increase      phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101 ; tap:Sales cap
