@@ -55,6 +55,8 @@ cap-increase      tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:men
 cap-increase      phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101 ; tap:Sales cap
 bookings          tablet  alert:Dismiss ; tap:Not now ; tap:floating_action_button ; tap:Bookings
 bookings-pending  tablet  alert:Dismiss ; tap:Not now ; tap:floating_action_button ; tap:Bookings ; tap:Pending
+bookings-pending  phone   alert:Dismiss ; tap:Not now ; tap:Reservations waiting for you
+bookings          phone   alert:Dismiss ; tap:Not now ; tap:Reservations waiting for you ; tap:Calendar
 payments          tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_payments_active
 payments          phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/payments
 statement         tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_payments_active ; tap:$1,842.50
