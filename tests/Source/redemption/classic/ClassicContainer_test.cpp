@@ -1,0 +1,403 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Source/backend/model/KVVoucher.h"
+#include "Source/redemption/Classic/KVBillAddView.h"
+#include "Source/redemption/Classic/KVCameraRedemptionViewController.h"
+#include "Source/redemption/Classic/KVFlashModalViewController.h"
+#include "Source/redemption/Classic/KVTextRedemptionViewController.h"
+#include "Source/redemption/Classic/KVValidatedBillUpdateViewController.h"
+#include "Source/redemption/Classic/KVValidatedInvalidViewController.h"
+#include "Source/redemption/Classic/KVValidatedValidViewController.h"
+#include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/KVLocalizationManager.h"
+#include "Source/shell/MTNotificationManager.h"
+#include "Source/uikit/KVPrimaryButton.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TextField.h"
+#include "tests/Source/redemption/classic/ClassicRedemptionTestSupport.h"
+
+namespace {
+
+using Camera = services::CameraAuthorizationStatus;
+
+constexpr const char* kLookUp = "v2/merchant_vouchers";
+constexpr const char* kVerify = "v2/DE/merchants/20001/verifications_multi";
+
+std::string redemptionPath(const std::string& uuid) { return "v2/merchant_vouchers/vouchers/" + uuid + "/redemption"; }
+
+class ClassicContainerTest : public ClassicRedemptionTest {
+ protected:
+  // The code screen, opened in code mode.
+  std::shared_ptr<KVTextRedemptionViewController> openCodeScreen() {
+    setMode(KVRedemptionContainerViewController::kCodeMode);
+    openRedemption();
+    auto text = container_ ? container_->childIfTextRedemption() : nullptr;
+    EXPECT_TRUE(text);
+    return text;
+  }
+  // Types the code into the focused field and presses the button.
+  void enter(const std::shared_ptr<KVTextRedemptionViewController>& text, const std::string& code,
+             const std::shared_ptr<ui::Button>& button) {
+    ASSERT_TRUE(text->securityCodeTextField()->isFirstResponder());
+    ASSERT_TRUE(ui::Interaction::type(code));
+    ASSERT_TRUE(ui::Interaction::tap(button));
+  }
+};
+
+TEST_P(ClassicContainerTest, QuickRedeemRedeemsAtOnceAndDoneWithoutAmountsReturnsWithoutARequest) {
+  logInOwner();
+  int started = 0;
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      this, MTRedemptionFlowStrated, [&started](const foundation::Notification&) { ++started; });
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(container_->title(), KVLocalizedString("redemption_navigation_code"));
+  EXPECT_EQ(container_->modeButton()->accessibilityLabel(), "redemption_mode_swap");
+  EXPECT_EQ(text->quickRedeemButton()->titleForState(0).value_or(""), KVLocalizedString("redemption_redeem"));
+  EXPECT_EQ(text->validateButton()->titleForState(0).value_or(""), KVLocalizedString("redemption_verify"));
+  snapshot("code");
+
+  const std::size_t before = clientRequestCount();
+  enter(text, "BDB-1001-REDM", text->quickRedeemButton());
+  answerRequests(before + 2);
+  EXPECT_EQ(requestsTo(kLookUp).size(), 1u);
+  EXPECT_EQ(requestsTo(redemptionPath("5a1f0c3e-0001-4b6e-8c1a-000001000101")).size(), 1u);
+  EXPECT_EQ(labels("VALIDATE_RESULT"), std::vector<std::string>{"VALID"});
+  EXPECT_EQ(labels("REDEEM_CLICK"), std::vector<std::string>{"QUICK_REDEEM"});
+  EXPECT_FALSE(container_->quickRedeem());
+  // Straight to the bill update: the valid screen never came.
+  auto update = topAs<KVValidatedBillUpdateViewController>();
+  ASSERT_TRUE(update);
+  EXPECT_EQ(navigation_->viewControllers().size(), 3u);
+  EXPECT_FALSE(update->alreadyRedeemed());
+  EXPECT_EQ(update->statusTitleLabel()->text(), KVLocalizedString("redemption_redeemed_kolvane_title"));
+  EXPECT_EQ(update->primaryButton()->titleForState(0).value_or(""), KVLocalizedString("redemption_done"));
+  snapshot("bill-update");
+
+  // Done with both amounts 0: back to the code screen, nothing sent.
+  const std::size_t after = clientRequestCount();
+  ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
+  settle();
+  EXPECT_EQ(clientRequestCount(), after);
+  EXPECT_EQ(top(), container_);
+  EXPECT_TRUE(labels("APPEND_BILL_DATA_CLICK").empty());
+  EXPECT_TRUE(text->securityCodeTextField()->isFirstResponder());
+  EXPECT_EQ(text->securityCodeTextField()->text(), "");
+  foundation::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_P(ClassicContainerTest, ValidateRoutesToTheValidOrInvalidScreen) {
+  struct Case {
+    const char* code;
+    bool valid;
+    const char* titleKey;  // of the status title
+    const char* label;     // VALIDATE_RESULT, "" for none
+  };
+  const Case cases[] = {
+      {"BDB-1003-REDM", true, "redemption_valid_kolvane", "VALID"},
+      // An expired voucher that keeps its value is valid, even after the quick button.
+      {"BDB-3002-KEEP", true, "redemption_vireca_kolvane_title", "VALID"},
+      {"BDB-2001-USED", false, "redemption_used_kolvane_title", "USED"},
+      {"BDB-3001-EXPD", false, "redemption_expired_kolvane_title", "EXPIRED"},
+      {"BDB-4001-RFND", false, "dashboard_dashboard_transactions_refunded_item", ""},
+  };
+  logInOwner();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    ga_->events.clear();
+    const std::size_t before = clientRequestCount();
+    // The expired voucher with its value goes through the quick button: it is still not redeemed at once.
+    const bool quick = std::string(c.code) == "BDB-3002-KEEP";
+    enter(text, c.code, quick ? text->quickRedeemButton() : text->validateButton());
+    answerRequests(before + 1);
+    EXPECT_EQ(clientRequestCount(), before + 1) << "validation only";
+    EXPECT_EQ(labels("VALIDATE_RESULT"), *c.label ? std::vector<std::string>{c.label} : std::vector<std::string>{});
+    EXPECT_TRUE(labels("REDEEM_CLICK").empty());
+    std::shared_ptr<KVValidatedViewController> screen;
+    if (c.valid) {
+      screen = topAs<KVValidatedValidViewController>();
+    } else {
+      screen = topAs<KVValidatedInvalidViewController>();
+    }
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->statusTitleLabel()->text(), KVLocalizedString(c.titleKey));
+    if (std::string(c.code) == "BDB-2001-USED") {
+      EXPECT_EQ(screen->statusSubtitleLabel()->text().rfind(KVLocalizedString("redemption_used_kolvane_message") + " ", 0), 0u);
+      snapshot("invalid-used");
+    }
+    if (std::string(c.code) == "BDB-1003-REDM") {
+      // A US voucher takes no bill before redemption.
+      EXPECT_TRUE(std::static_pointer_cast<KVValidatedValidViewController>(screen)->billView()->isHidden());
+      snapshot("valid");
+    }
+    ASSERT_TRUE(ui::Interaction::tapBarButtonItem(screen->navigationItem()->leftBarButtonItem()));
+    settle();
+    EXPECT_EQ(top(), container_);
+    if (c.valid) {
+      EXPECT_EQ(labels("REDEEM_CANCEL").size(), 1u);
+    }
+  }
+}
+
+TEST_P(ClassicContainerTest, ValidScreenRedemptionAndTheAlreadyRedeemedBillUpdate) {
+  logInOwner();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  const std::string uuid = "5a1f0c3e-0003-4b6e-8c1a-000001000103";
+  std::size_t before = clientRequestCount();
+  enter(text, "BDB-1003-REDM", text->validateButton());
+  answerRequests(before + 1);
+  auto valid = topAs<KVValidatedValidViewController>();
+  ASSERT_TRUE(valid);
+  // Someone redeemed it at the counter in the meantime.
+  sandbox().script("POST", redemptionPath(uuid),
+                   sandbox::Fault::withStatus(409, R"({"error":"already_redeemed","message":"the voucher was redeemed before",)"
+                                                   R"("redemption":{"sourceType":"merchant-web","redeemedAt":"2026-12-01T10:00:00Z"}})"));
+  before = clientRequestCount();
+  ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
+  answerRequests(before + 1);
+  EXPECT_EQ(labels("REDEEM_CLICK"), std::vector<std::string>{"BILL_NOT_POSSIBLE"});
+  auto update = topAs<KVValidatedBillUpdateViewController>();
+  ASSERT_TRUE(update);
+  EXPECT_TRUE(update->alreadyRedeemed());
+  EXPECT_EQ(labels("SHOW_409_WARNING"), std::vector<std::string>{"(none)"});
+  EXPECT_EQ(update->statusTitleLabel()->text(), update->kv_alreadyRedeemedMessage());
+  EXPECT_NE(update->statusTitleLabel()->text().find(KVLocalizedString("redemption_by_merchant_web")), std::string::npos)
+      << update->statusTitleLabel()->text();
+  snapshot("bill-update-409");
+
+  // Bill 12.34 and tip 2.00, typed on the screen's keyboard, go out as an edit of the redemption.
+  ASSERT_TRUE(ui::Interaction::tap(update->billView()->totalBillView()));
+  ASSERT_TRUE(update->isFirstResponder());
+  ASSERT_TRUE(ui::Interaction::type("1234"));
+  ASSERT_TRUE(ui::Interaction::tap(update->billView()->tipBillView()));
+  ASSERT_TRUE(ui::Interaction::type("200"));
+  settle();
+  EXPECT_EQ(update->billView()->totalBillAmountLabel()->text(), "$12.34");
+  EXPECT_EQ(update->billView()->tipBillAmountLabel()->text(), "$2.00");
+  snapshot("bill-update-amounts");
+  before = clientRequestCount();
+  ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
+  answerRequests(before + 1);
+  const auto edits = requestsTo(redemptionPath(uuid));
+  ASSERT_FALSE(edits.empty());
+  EXPECT_EQ(edits.back().method, "PUT");
+  EXPECT_NE(edits.back().body.find("1234"), std::string::npos) << edits.back().body;
+  EXPECT_EQ(labels("APPEND_BILL_DATA_CLICK"), std::vector<std::string>{"(none)"});
+  auto flash = topAs<KVFlashModalViewController>();
+  ASSERT_TRUE(flash);
+  EXPECT_EQ(flash->messageLabel()->text(), KVLocalizedString("redemption_bill_update"));
+  snapshot("success-bill-update");
+  // Back by itself after 2.0 s, without an event.
+  settle(1.5);
+  EXPECT_EQ(top(), flash);
+  settle(0.6);
+  EXPECT_EQ(top(), container_);
+  EXPECT_TRUE(labels("SUCCESS_KITTY_CLICK", "GENERAL").empty());
+}
+
+TEST_P(ClassicContainerTest, DuplicateCodesAskForTheCustomerCodeThenTheDeal) {
+  logInLindenhof();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->quickRedeemButton()->titleForState(0).value_or(""), KVLocalizedString("redemption_search_voucher"));
+  EXPECT_EQ(text->validateButton()->superview(), nullptr) << "one button elsewhere than on the US platform";
+  enter(text, "LHDUP002", text->quickRedeemButton());
+  answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->message().value_or(""), KVLocalizedString("redemption_redemption_enter_customer_code"));
+  EXPECT_EQ(container_->tempMainCode(), "LHDUP002");
+  snapshot("duplicate-prompt");
+  ASSERT_FALSE(alert->textFields().empty());
+  alert->textFields().front()->setText("3333");
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+  answer([&] {
+    auto next = ui::Interaction::visibleAlert();
+    return next && next->message().value_or("") == KVLocalizedString("redemption_redemption_enter_deal_id");
+  });
+  alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  alert->textFields().front()->setText("70415");
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+  answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+  EXPECT_EQ(labels("VALIDATE_RESULT"), (std::vector<std::string>{"DUPLICATED_CODE", "DUPLICATED_CUST_CODE", "VALID"}));
+  const auto verifications = requestsTo(kVerify);
+  ASSERT_EQ(verifications.size(), 3u);
+  EXPECT_EQ(foundation::Json::parse(verifications[0].body)[0], (foundation::Json{{"securityCode", "LHDUP002"}}));
+  EXPECT_EQ(foundation::Json::parse(verifications[1].body)[0].value("customerCode", ""), "3333");
+  const auto third = foundation::Json::parse(verifications[2].body)[0];
+  EXPECT_EQ(third.value("securityCode", ""), "LHDUP002");
+  EXPECT_EQ(third.value("customerCode", ""), "3333");
+  EXPECT_FALSE(third.value("dealId", foundation::Json()).is_null()) << third.dump();
+  EXPECT_FALSE(container_->tempMainCode()) << "cleared once validated";
+  // An EMEA voucher takes its bill before redemption.
+  auto valid = topAs<KVValidatedValidViewController>();
+  EXPECT_FALSE(valid->billView()->isHidden());
+  snapshot("valid-emea");
+}
+
+TEST_P(ClassicContainerTest, CancelledPromptKeepsTheCodesAndErrorsFollowTheTable) {
+  logInLindenhof();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  enter(text, "LHDUP001", text->quickRedeemButton());
+  answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
+  const std::size_t before = clientRequestCount();
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_cancel")));
+  settle();
+  EXPECT_EQ(clientRequestCount(), before);
+  EXPECT_EQ(container_->tempMainCode(), "LHDUP001");
+  EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr);
+
+  // A code nobody has: NOT_FOUND, the codes cleared, the error shown.
+  ga_->events.clear();
+  text->resetCodeTextField();
+  text->securityCodeTextField()->becomeFirstResponder();
+  enter(text, "NOPE0000", text->quickRedeemButton());
+  answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
+  EXPECT_EQ(labels("VALIDATE_RESULT"), std::vector<std::string>{"NOT_FOUND"});
+  EXPECT_FALSE(container_->tempMainCode());
+  snapshot("error-not-found");
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+  settle();
+
+  // The network fails: NET_ERROR, the codes kept; dismissing the alert prepares scanning, which
+  // without camera permission keeps the code screen.
+  ga_->events.clear();
+  services::CameraAuthorization::shared().setStatus(Camera::Denied);
+  sandbox().script("POST", kVerify, sandbox::Fault::withStatus(503));
+  text->resetCodeTextField();
+  text->securityCodeTextField()->becomeFirstResponder();
+  enter(text, "LH7K2P9Q", text->quickRedeemButton());
+  answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
+  EXPECT_EQ(labels("VALIDATE_RESULT"), std::vector<std::string>{"NET_ERROR"});
+  EXPECT_EQ(container_->tempMainCode(), "LH7K2P9Q");
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+  settle();
+  auto permission = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(permission) << "the scan preparation explains the missing permission";
+  EXPECT_EQ(permission->title(), KVLocalizedString("redemption_scan_camera_no_auth_title"));
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+  settle();
+  EXPECT_TRUE(container_->childIfTextRedemption());
+  EXPECT_EQ(KVConfigurationManager::sharedMananger().redemptionMode(), KVRedemptionContainerViewController::kCodeMode);
+}
+
+TEST_P(ClassicContainerTest, EmeaRedemptionShowsTheSuccessScreenThatATapCloses) {
+  logInLindenhof();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  enter(text, "LH7K2P9Q", text->quickRedeemButton());
+  answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+  auto valid = topAs<KVValidatedValidViewController>();
+  ASSERT_TRUE(valid);
+  ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
+  answer([&] { return topAs<KVFlashModalViewController>() != nullptr; });
+  EXPECT_EQ(labels("REDEEM_CLICK"), std::vector<std::string>{"NO_BILL_DATA"});
+  auto flash = topAs<KVFlashModalViewController>();
+  EXPECT_EQ(flash->messageLabel()->text(), KVLocalizedString("success_success_redeemed"));
+  EXPECT_TRUE(navigation_->isNavigationBarHidden());
+  snapshot("success");
+  settle(1.0);
+  ASSERT_TRUE(ui::Interaction::tap(flash->view()->subviews().front()));
+  settle(0.5);
+  EXPECT_EQ(top(), container_);
+  EXPECT_FALSE(navigation_->isNavigationBarHidden());
+  EXPECT_EQ(events("SUCCESS_KITTY_CLICK", "GENERAL"),
+            (std::vector<TrackedEvent>{{"GENERAL", "SUCCESS_KITTY_CLICK", std::nullopt, std::nullopt}}));
+  EXPECT_FALSE(flash->dismissTimer());
+  // The timer does not fire afterwards.
+  settle(3.0);
+  EXPECT_EQ(events("SUCCESS_KITTY_CLICK", "GENERAL").size(), 1u);
+  EXPECT_EQ(top(), container_);
+}
+
+TEST_P(ClassicContainerTest, CameraPermissionDecidesBetweenScanAndCode) {
+  struct Case {
+    const char* name;
+    long storedMode;
+    Camera camera;
+    bool grant;
+    const char* child;  // after the start, "camera" or "text"
+    const char* afterAnswer;
+    bool alert;
+  };
+  const Case cases[] = {
+      {"authorised", 1, Camera::Authorized, true, "camera", "camera", false},
+      {"denied", 1, Camera::Denied, true, "text", "text", true},
+      {"restricted", 1, Camera::Restricted, true, "text", "text", true},
+      {"asked and granted", 1, Camera::NotDetermined, true, "text", "camera", false},
+      {"asked and refused", 1, Camera::NotDetermined, false, "text", "text", false},
+      // The newer module stores 3 for its name search: the scan preparation decides.
+      {"name mode of the newer screens", 3, Camera::Authorized, true, "camera", "camera", false},
+      {"code", 2, Camera::Authorized, true, "text", "text", false},
+  };
+  logInOwner();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    services::CameraAuthorization::shared().reset();
+    services::CameraAuthorization::shared().setStatus(c.camera);
+    services::CameraAuthorization::shared().setAnswerWhenAsked(c.grant);
+    setMode(c.storedMode);
+    openRedemption();
+    auto childName = [&] {
+      return container_->childIfCameraRedemption() ? "camera" : container_->childIfTextRedemption() ? "text" : "none";
+    };
+    EXPECT_STREQ(childName(), c.child);
+    EXPECT_EQ(ui::Interaction::visibleAlert() != nullptr, c.alert);
+    if (c.alert) {
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+    }
+    foundation::GlobalQueue::shared().waitUntilIdle();
+    settle();
+    EXPECT_STREQ(childName(), c.afterAnswer);
+    const long expectedMode = std::string(c.afterAnswer) == "camera" ? 1 : 2;
+    EXPECT_EQ(KVConfigurationManager::sharedMananger().redemptionMode(), expectedMode);
+    EXPECT_EQ(container_->title(), KVLocalizedString(expectedMode == 1 ? "redemption_navigation_scan" : "redemption_navigation_code"));
+    if (std::string(c.name) == "authorised") snapshot("camera");
+    navigation_->popToRootViewController(false);
+    container_.reset();
+    settle();
+  }
+}
+
+TEST_P(ClassicContainerTest, ModeButtonSwapsChildrenWithItsEvents) {
+  logInOwner();
+  services::CameraAuthorization::shared().setStatus(Camera::Authorized);
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(container_->modeButton()));
+  settle();
+  EXPECT_TRUE(container_->childIfCameraRedemption());
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(container_->modeButton()));
+  settle();
+  EXPECT_TRUE(container_->childIfTextRedemption());
+  EXPECT_EQ(labels("MODE_CLICK"), (std::vector<std::string>{"TO_SCAN", "TO_CODE_OR_NAME"}));
+  int exited = 0;
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      this, MTRedemptionFlowExited, [&exited](const foundation::Notification&) { ++exited; });
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(container_->navigationItem()->leftBarButtonItem()));
+  settle();
+  EXPECT_EQ(top(), root_);
+  container_.reset();
+  text.reset();
+  settle();
+  EXPECT_EQ(exited, 1);
+  foundation::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, ClassicContainerTest,
+                         ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), classicIdiomLabel);
+
+}  // namespace
