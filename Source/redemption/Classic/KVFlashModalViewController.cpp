@@ -5,18 +5,19 @@
 #include "Source/tracking/Tracking.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
-#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
 void KVFlashModalViewController::loadView() {
   KVFlashModalBaseViewController::loadView();
-  // The whole screen is the tap target.
-  auto tapArea = std::make_shared<ui::Button>(ui::Rect{}, ui::ButtonType::Custom);
-  tapArea->setAccessibilityIdentifier("redemption_success");
-  tapArea->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
-  tapArea->setFrame(view()->bounds());
+  // A tap anywhere returns at once.
+  view()->setAccessibilityIdentifier("redemption_success");
+  std::weak_ptr<KVFlashModalViewController> weak = sharedAs<KVFlashModalViewController>();
+  view()->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+    if (auto self = weak.lock()) self->unwindAction(true);
+  }));
   messageLabel_ = std::make_shared<ui::Label>();
   messageLabel_->setNumberOfLines(0);
   messageLabel_->setTextAlignment(ui::TextAlignment::Center);
@@ -25,16 +26,8 @@ void KVFlashModalViewController::loadView() {
   image->setTag(1);
   image->setContentMode(ui::ContentMode::ScaleAspectFit);
   image->setUserInteractionEnabled(false);
-  view()->addSubview(tapArea);
   view()->addSubview(image);
   view()->addSubview(messageLabel_);
-  std::weak_ptr<KVFlashModalViewController> weak = sharedAs<KVFlashModalViewController>();
-  tapArea->addTarget(
-      this,
-      [weak](ui::Control&) {
-        if (auto self = weak.lock()) self->unwindAction(true);
-      },
-      ui::ControlEvent::TouchUpInside);
 }
 
 void KVFlashModalViewController::viewDidLayoutSubviews() {

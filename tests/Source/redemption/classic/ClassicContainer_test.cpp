@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,6 @@ TEST_P(ClassicContainerTest, ValidateRoutesToTheValidOrInvalidScreen) {
       {"BDB-3002-KEEP", true, "redemption_vireca_kolvane_title", "VALID"},
       {"BDB-2001-USED", false, "redemption_used_kolvane_title", "USED"},
       {"BDB-3001-EXPD", false, "redemption_expired_kolvane_title", "EXPIRED"},
-      {"BDB-4001-RFND", false, "dashboard_dashboard_transactions_refunded_item", ""},
   };
   logInOwner();
   auto text = openCodeScreen();
@@ -147,6 +147,12 @@ TEST_P(ClassicContainerTest, ValidateRoutesToTheValidOrInvalidScreen) {
       EXPECT_EQ(labels("REDEEM_CANCEL").size(), 1u);
     }
   }
+  // A refunded voucher is no result to show: the validation fails with the voucher's error.
+  ga_->events.clear();
+  enter(text, "BDB-4001-RFND", text->validateButton());
+  answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
+  EXPECT_EQ(labels("VALIDATE_RESULT"), std::vector<std::string>{"VOUCHER_ERROR"});
+  EXPECT_EQ(top(), container_);
 }
 
 TEST_P(ClassicContainerTest, ValidScreenRedemptionAndTheAlreadyRedeemedBillUpdate) {
@@ -159,10 +165,13 @@ TEST_P(ClassicContainerTest, ValidScreenRedemptionAndTheAlreadyRedeemedBillUpdat
   answerRequests(before + 1);
   auto valid = topAs<KVValidatedValidViewController>();
   ASSERT_TRUE(valid);
-  // Someone redeemed it at the counter in the meantime.
-  sandbox().script("POST", redemptionPath(uuid),
-                   sandbox::Fault::withStatus(409, R"({"error":"already_redeemed","message":"the voucher was redeemed before",)"
-                                                   R"("redemption":{"sourceType":"merchant-web","redeemedAt":"2026-12-01T10:00:00Z"}})"));
+  // Someone redeemed it on the web in the meantime.
+  sandbox().data().update([&](foundation::Json& data) {
+    for (auto& voucher : data["vouchers"]) {
+      if (voucher.value("uuid", "") != uuid) continue;
+      voucher["redemption"] = {{"status", "redeemed"}, {"redeemedAt", "now-10m"}, {"sourceType", "merchant-web"}};
+    }
+  });
   before = clientRequestCount();
   ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
   answerRequests(before + 1);
@@ -186,22 +195,21 @@ TEST_P(ClassicContainerTest, ValidScreenRedemptionAndTheAlreadyRedeemedBillUpdat
   EXPECT_EQ(update->billView()->totalBillAmountLabel()->text(), "$12.34");
   EXPECT_EQ(update->billView()->tipBillAmountLabel()->text(), "$2.00");
   snapshot("bill-update-amounts");
-  before = clientRequestCount();
   ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
-  answerRequests(before + 1);
+  answer([&] { return topAs<KVFlashModalViewController>() != nullptr || ui::Interaction::visibleAlert() != nullptr; });
   const auto edits = requestsTo(redemptionPath(uuid));
   ASSERT_FALSE(edits.empty());
   EXPECT_EQ(edits.back().method, "PUT");
   EXPECT_NE(edits.back().body.find("1234"), std::string::npos) << edits.back().body;
   EXPECT_EQ(labels("APPEND_BILL_DATA_CLICK"), std::vector<std::string>{"(none)"});
   auto flash = topAs<KVFlashModalViewController>();
-  ASSERT_TRUE(flash);
+  ASSERT_TRUE(flash) << (ui::Interaction::visibleAlert() ? ui::Interaction::visibleAlert()->title() + " / " + ui::Interaction::visibleAlert()->message().value_or("") : "");
   EXPECT_EQ(flash->messageLabel()->text(), KVLocalizedString("redemption_bill_update"));
   snapshot("success-bill-update");
-  // Back by itself after 2.0 s, without an event.
-  settle(1.5);
+  // Back by itself after 2.0 s (1.0 s went by as the answer settled), without an event.
+  settle(0.9);
   EXPECT_EQ(top(), flash);
-  settle(0.6);
+  settle(0.2);
   EXPECT_EQ(top(), container_);
   EXPECT_TRUE(labels("SUCCESS_KITTY_CLICK", "GENERAL").empty());
 }
@@ -272,17 +280,22 @@ TEST_P(ClassicContainerTest, CancelledPromptKeepsTheCodesAndErrorsFollowTheTable
   ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
   settle();
 
-  // The network fails: NET_ERROR, the codes kept; dismissing the alert prepares scanning, which
+}
+
+TEST_P(ClassicContainerTest, NetworkFailureKeepsTheCodeAndCancellingPreparesScanning) {
+  logInOwner();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  // The network fails: NET_ERROR, the code kept; dismissing the alert prepares scanning, which
   // without camera permission keeps the code screen.
-  ga_->events.clear();
   services::CameraAuthorization::shared().setStatus(Camera::Denied);
-  sandbox().script("POST", kVerify, sandbox::Fault::withStatus(503));
-  text->resetCodeTextField();
-  text->securityCodeTextField()->becomeFirstResponder();
-  enter(text, "LH7K2P9Q", text->quickRedeemButton());
+  sandbox().script("GET", kLookUp, sandbox::Fault::withStatus(503));
+  enter(text, "BDB-1001-REDM", text->validateButton());
   answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
   EXPECT_EQ(labels("VALIDATE_RESULT"), std::vector<std::string>{"NET_ERROR"});
-  EXPECT_EQ(container_->tempMainCode(), "LH7K2P9Q");
+  EXPECT_EQ(container_->tempMainCode(), "BDB-1001-REDM");
+  EXPECT_EQ(top(), container_);
+  snapshot("error-network");
   ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
   settle();
   auto permission = ui::Interaction::visibleAlert();
@@ -309,8 +322,8 @@ TEST_P(ClassicContainerTest, EmeaRedemptionShowsTheSuccessScreenThatATapCloses) 
   EXPECT_EQ(flash->messageLabel()->text(), KVLocalizedString("success_success_redeemed"));
   EXPECT_TRUE(navigation_->isNavigationBarHidden());
   snapshot("success");
-  settle(1.0);
-  ASSERT_TRUE(ui::Interaction::tap(flash->view()->subviews().front()));
+  settle(0.5);
+  ASSERT_TRUE(ui::Interaction::tap(flash->view()));
   settle(0.5);
   EXPECT_EQ(top(), container_);
   EXPECT_FALSE(navigation_->isNavigationBarHidden());
@@ -329,19 +342,23 @@ TEST_P(ClassicContainerTest, CameraPermissionDecidesBetweenScanAndCode) {
     long storedMode;
     Camera camera;
     bool grant;
-    const char* child;  // after the start, "camera" or "text"
-    const char* afterAnswer;
-    bool alert;
+    const char* child;        // after the start, "camera" or "text"
+    const char* alertKey;     // the title of the alert shown at the start, "" for none
+    const char* afterAnswer;  // once the permission prompt is answered
   };
+  const char* noPermission = "redemption_scan_camera_no_auth_title";
+  const char* warning = "redemption_auto_redeem_message_header_us";
   const Case cases[] = {
-      {"authorised", 1, Camera::Authorized, true, "camera", "camera", false},
-      {"denied", 1, Camera::Denied, true, "text", "text", true},
-      {"restricted", 1, Camera::Restricted, true, "text", "text", true},
-      {"asked and granted", 1, Camera::NotDetermined, true, "text", "camera", false},
-      {"asked and refused", 1, Camera::NotDetermined, false, "text", "text", false},
-      // The newer module stores 3 for its name search: the scan preparation decides.
-      {"name mode of the newer screens", 3, Camera::Authorized, true, "camera", "camera", false},
-      {"code", 2, Camera::Authorized, true, "text", "text", false},
+      // First visit in scan mode: the switch redeems, and the one-time warning says so.
+      {"authorised", 1, Camera::Authorized, true, "camera", warning, "camera"},
+      {"authorised again: no second warning", 1, Camera::Authorized, true, "camera", "", "camera"},
+      {"denied", 1, Camera::Denied, true, "text", noPermission, "text"},
+      {"restricted", 1, Camera::Restricted, true, "text", noPermission, "text"},
+      {"asked and granted", 1, Camera::NotDetermined, true, "text", "", "camera"},
+      {"asked and refused", 1, Camera::NotDetermined, false, "text", "", "text"},
+      // The newer module stores 3 for its name search: the scan preparation turns it into code.
+      {"name mode of the newer screens", 3, Camera::Authorized, true, "text", "", "text"},
+      {"code", 2, Camera::Authorized, true, "text", "", "text"},
   };
   logInOwner();
   for (const auto& c : cases) {
@@ -350,22 +367,30 @@ TEST_P(ClassicContainerTest, CameraPermissionDecidesBetweenScanAndCode) {
     services::CameraAuthorization::shared().setStatus(c.camera);
     services::CameraAuthorization::shared().setAnswerWhenAsked(c.grant);
     setMode(c.storedMode);
-    openRedemption();
+    openRedemption(false);
     auto childName = [&] {
       return container_->childIfCameraRedemption() ? "camera" : container_->childIfTextRedemption() ? "text" : "none";
     };
     EXPECT_STREQ(childName(), c.child);
-    EXPECT_EQ(ui::Interaction::visibleAlert() != nullptr, c.alert);
-    if (c.alert) {
+    settle();
+    auto alert = ui::Interaction::visibleAlert();
+    EXPECT_EQ(alert ? alert->title() : std::string(), *c.alertKey ? KVLocalizedString(c.alertKey) : std::string());
+    if (alert) {
       ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+    }
+    const int prompts = services::CameraAuthorization::shared().promptCount();
+    EXPECT_EQ(prompts, c.camera == Camera::NotDetermined ? 1 : 0);
+    if (c.camera == Camera::NotDetermined && c.grant) {
+      answer([&] { return std::string(childName()) == c.afterAnswer; });
     }
     foundation::GlobalQueue::shared().waitUntilIdle();
     settle();
     EXPECT_STREQ(childName(), c.afterAnswer);
+    EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << "the warning was shown before";
     const long expectedMode = std::string(c.afterAnswer) == "camera" ? 1 : 2;
     EXPECT_EQ(KVConfigurationManager::sharedMananger().redemptionMode(), expectedMode);
     EXPECT_EQ(container_->title(), KVLocalizedString(expectedMode == 1 ? "redemption_navigation_scan" : "redemption_navigation_code"));
-    if (std::string(c.name) == "authorised") snapshot("camera");
+    if (std::string(c.name) == "authorised again: no second warning") snapshot("camera");
     navigation_->popToRootViewController(false);
     container_.reset();
     settle();

@@ -54,6 +54,10 @@ class ClassicRedemptionTest : public RedemptionSandboxTest, public ::testing::Wi
     services::CameraAuthorization::shared().reset();
     KXCaptureDevice::setDeviceProvider([] { return std::vector<std::shared_ptr<KXCaptureDevice>>{}; });
     MTRedemptionScreens::registerScenes();
+    // Each test starts as a first visit.
+    for (const char* key : {kAutoredeemWarning, kLastRedemptionScanMode, kLastRedemptionKeyboard, kLastRedemptionMode}) {
+      KVBasicStore::setNilNumber(foundation::Json(), key);
+    }
     root_ = std::make_shared<ui::ViewController>();
     navigation_ = ui::NavigationController::withRoot(root_);
     window_ = ui::Window::create();
@@ -84,13 +88,14 @@ class ClassicRedemptionTest : public RedemptionSandboxTest, public ::testing::Wi
   void setByName(bool enabled) { configuration_->appUser()->merchantLogin()->setByNameEnabled(enabled); }
 
   // The storyboard's initial scene pushed, as the phone's redeem action does.
-  void openRedemption() {
+  // Without `settleAfter` nothing posted has run yet (the camera permission's answer).
+  void openRedemption(bool settleAfter = true) {
     auto storyboard = ui::Storyboard::named(KVRedemptionScreens::kStoryboard);
     ASSERT_TRUE(storyboard);
     container_ = std::dynamic_pointer_cast<KVRedemptionContainerViewController>(storyboard->instantiateInitialViewController());
     ASSERT_TRUE(container_);
     navigation_->pushViewController(container_, false);
-    settle();
+    if (settleAfter) settle();
   }
   void settle(double seconds = 1.0) {
     foundation::RunLoop::main().advance(seconds);
