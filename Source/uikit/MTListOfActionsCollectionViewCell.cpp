@@ -9,17 +9,20 @@ MTListOfActionsCollectionViewCell::MTListOfActionsCollectionViewCell(const ui::R
   titleLabel_->setFont(UIFontRedemption1::MTRegularFontWithSize(15));
   titleLabel_->setTextColor(UIColorMerchant::MTMediumGrayColor());
   titleLabel_->setTextAlignment(ui::TextAlignment::Left);
-  auto background = std::make_shared<ui::View>();
-  background->setBackgroundColor(ui::Color::white());
-  setBackgroundView(background);
-  auto selected = std::make_shared<ui::View>();
-  selected->setBackgroundColor(UIColorMerchant::MTBackgroundGrayColor());
-  setSelectedBackgroundView(selected);
-  contentView()->addSubview(titleLabel_);
 }
 
 void MTListOfActionsCollectionViewCell::layoutSubviews() {
   ui::CollectionViewCell::layoutSubviews();
+  // Added here: a view takes subviews only once it is shared.
+  if (titleLabel_->superview() != contentView()) {
+    auto background = std::make_shared<ui::View>();
+    background->setBackgroundColor(ui::Color::white());
+    setBackgroundView(background);
+    auto selected = std::make_shared<ui::View>();
+    selected->setBackgroundColor(UIColorMerchant::MTBackgroundGrayColor());
+    setSelectedBackgroundView(selected);
+    contentView()->addSubview(titleLabel_);
+  }
   titleLabel_->setFrame(contentView()->bounds().insetBy(20, 0));
 }
 

@@ -402,9 +402,14 @@ void KVTextRedemptionViewController::showMultipleEmails(const std::vector<std::s
         auto self = weak.lock();
         if (!self) return;
         track("BY_NAME_DUPLICATION_CLICK");
+        // Coming back resets the field; the customer's vouchers outlive that.
+        const auto vouchers = self->vouchersByName_;
         auto parent = self->container();
         auto navigation = parent ? parent->navigationController() : nullptr;
         if (navigation) navigation->popViewController(true);
+        self->vouchersByName_ = vouchers;
+        self->byName_ = true;
+        self->isName_ = true;
         self->filterVouchersByNameWithEmail(email);
       });
   auto parent = container();
