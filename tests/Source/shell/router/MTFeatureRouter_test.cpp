@@ -85,8 +85,9 @@ TEST_F(MTFeatureRouterTest, ThePhoneDashboardRedeemsThroughItsBarItemForEveryUse
     EXPECT_EQ(redeem->title(), KVLocalizationManager::sharedInstance().localizedStringForKey("navigation_navigation_redeem"));
     ASSERT_TRUE(ui::Interaction::tapBarButtonItem(redeem));
     settle();
-    EXPECT_EQ(nameOf(router->activeModalViewController()), "MTRedeemViewController");
-    router->dismissModalViewControllerAnimated(false);
+    // The phone's redemption screen is pushed on the menu's stack.
+    EXPECT_EQ(nameOf(navigation->topViewController()), "KVRedemptionContainerViewController");
+    navigation->popToRootViewController(false);
     settle();
   }
   // The tablet's staff screen keeps the floating button, whose redeem option leads there.
