@@ -64,6 +64,8 @@ void KVTextRedemptionViewController::loadView() {
   manualView_ = std::make_shared<ui::View>();
   simulatedVoucherImageView_ = std::make_shared<ui::ImageView>(ui::Image::named("ic_voucher"));
   simulatedVoucherImageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
+  // A faint picture of a voucher, where its code is printed.
+  simulatedVoucherImageView_->setAlpha(0.12);
   enterCodeLabel_ = std::make_shared<ui::Label>();
   enterCodeLabel_->setNumberOfLines(0);
   enterCodeLabel_->setTextAlignment(ui::TextAlignment::Center);
@@ -146,7 +148,7 @@ void KVTextRedemptionViewController::viewDidLayoutSubviews() {
   quickRedeemButton_->setFrame({twoButtons ? kMargin + buttonWidth + 12 : kMargin, y, buttonWidth, 48});
   y += 48 + 20;
   if (simulatedVoucherImageView_->superview()) {
-    simulatedVoucherImageView_->setFrame({kMargin, y, width, std::max(0.0, std::min(180.0, bounds.height() - y - 20))});
+    simulatedVoucherImageView_->setFrame({kMargin, y, width, std::max(0.0, std::min(120.0, bounds.height() - y - 20))});
   }
 }
 

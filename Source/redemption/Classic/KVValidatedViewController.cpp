@@ -71,15 +71,16 @@ void KVValidatedViewController::viewDidLayoutSubviews() {
   const double width = std::max(0.0, bounds.width() - 2 * kMargin);
   double y = 32;
   statusImageView_->setFrame({(bounds.width() - 64) / 2, y, 64, 64});
-  y += 64 + 16;
+  // Over the keyboard the status image fades out and the texts take its place.
+  y = bottomOffset_ > 0 ? 16 : y + 64 + 16;
   const double titleHeight = statusTitleLabel_->sizeThatFits({width, 400}).height;
-  statusTitleLabel_->setFrame({kMargin, y - bottomOffset_ * 0.5, width, titleHeight});
+  statusTitleLabel_->setFrame({kMargin, y, width, titleHeight});
   y += titleHeight + 8;
   const double subtitleHeight = statusSubtitleLabel_->sizeThatFits({width, 400}).height;
-  statusSubtitleLabel_->setFrame({kMargin, y - bottomOffset_ * 0.5, width, subtitleHeight});
+  statusSubtitleLabel_->setFrame({kMargin, y, width, subtitleHeight});
   y += subtitleHeight + 24;
-  const double buttonTop = std::max(y + contentHeightBelowTexts(), bounds.height() - kButtonHeight - 24 - bottomOffset_);
-  layoutBelowTexts(buttonTop - contentHeightBelowTexts() - 8, width);
+  const double buttonTop = std::max(y + contentHeightBelowTexts() + 16, bounds.height() - kButtonHeight - 24 - bottomOffset_);
+  layoutBelowTexts(buttonTop - contentHeightBelowTexts() - 16, width);
   primaryButton_->setFrame({kMargin, buttonTop, width, kButtonHeight});
 }
 
