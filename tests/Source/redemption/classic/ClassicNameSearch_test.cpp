@@ -179,10 +179,9 @@ TEST_P(ClassicNameSearchTest, SeveralEmailsAskWhichCustomerThenValidateThatVouch
   chooser->collectionView()->tapItem(ui::IndexPath::forItem(0, 0));
   settle();
   ASSERT_EQ(labels("BY_NAME_DUPLICATION_CLICK").size(), 1u);
-  ASSERT_EQ(top(), container_);
-  ASSERT_EQ(text->vouchersByName().size(), 1u);
-  answerRequests(before + 1);
-  EXPECT_EQ(labels("BY_NAME_DUPLICATION_CLICK"), std::vector<std::string>{"(none)"});
+  EXPECT_EQ(text->vouchersByName().size(), 1u) << "that customer's voucher";
+  answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+  EXPECT_EQ(clientRequestCount(), before + 1);
   const auto lookUps = requestsTo(kLookUp);
   ASSERT_FALSE(lookUps.empty());
   std::string code;
