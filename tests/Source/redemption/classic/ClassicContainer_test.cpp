@@ -13,6 +13,10 @@
 #include "Source/redemption/Classic/KVValidatedBillUpdateViewController.h"
 #include "Source/redemption/Classic/KVValidatedInvalidViewController.h"
 #include "Source/redemption/Classic/KVValidatedValidViewController.h"
+#include "Source/redemption/Classic/KVVoucherViewController.h"
+#include "Source/backend/model/KVDeal.h"
+#include "Source/backend/model/KVOption.h"
+#include "Source/uikit/UIColorMerchant.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/MTNotificationManager.h"
@@ -153,6 +157,41 @@ TEST_P(ClassicContainerTest, ValidateRoutesToTheValidOrInvalidScreen) {
   answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
   EXPECT_EQ(labels("VALIDATE_RESULT"), std::vector<std::string>{"VOUCHER_ERROR"});
   EXPECT_EQ(top(), container_);
+}
+
+TEST_P(ClassicContainerTest, VoucherDetailFromTheResultScreen) {
+  logInOwner();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  const std::size_t before = clientRequestCount();
+  enter(text, "BDB-3002-KEEP", text->validateButton());
+  answerRequests(before + 1);
+  auto valid = topAs<KVValidatedValidViewController>();
+  ASSERT_TRUE(valid);
+  ASSERT_TRUE(valid->navigationItem()->rightBarButtonItem()) << "the option has a title";
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(valid->navigationItem()->rightBarButtonItem()));
+  settle();
+  EXPECT_EQ(labels("SHOW_VOUCHER_CLICK"), std::vector<std::string>{"(none)"});
+  auto detail = topAs<KVVoucherViewController>();
+  ASSERT_TRUE(detail);
+  auto voucher = detail->voucher();
+  ASSERT_TRUE(voucher);
+  EXPECT_EQ(detail->securityCodeLabel()->text(), "BDB-3002-KEEP");
+  // Expired with its paid value kept: orange expired status, the value not struck through.
+  EXPECT_EQ(detail->statusLabel()->text(), KVLocalizedString("voucher_voucher_voucher_expired_short"));
+  EXPECT_EQ(detail->statusLabel()->textColor(), UIColorMerchant::MTOrangeColor());
+  EXPECT_FALSE(detail->valueLabel()->attributedText());
+  EXPECT_EQ(detail->expirationTitleLabel()->text(), KVLocalizedString("voucher_voucher_expires"));
+  auto option = voucher->option();
+  auto deal = option ? option->deal() : nullptr;
+  const bool finePrint = (option && option->finePrint() && !option->finePrint()->empty()) ||
+                         (deal && deal->finePrint() && !deal->finePrint()->empty());
+  EXPECT_EQ(!detail->finePrintLabel()->isHidden(), finePrint);
+  EXPECT_EQ(!detail->finePrintTitleLabel()->isHidden(), finePrint);
+  if (finePrint) {
+    EXPECT_EQ(detail->finePrintLabel()->text().find('<'), std::string::npos) << "read as HTML, no tags left";
+  }
+  snapshot("voucher-detail");
 }
 
 TEST_P(ClassicContainerTest, ValidScreenRedemptionAndTheAlreadyRedeemedBillUpdate) {
