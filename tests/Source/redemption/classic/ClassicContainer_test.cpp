@@ -159,6 +159,36 @@ TEST_P(ClassicContainerTest, ValidateRoutesToTheValidOrInvalidScreen) {
   EXPECT_EQ(top(), container_);
 }
 
+TEST_P(ClassicContainerTest, KeyboardSettingByPlatformAndTheSwapButton) {
+  logInOwner();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  // Unset on the US platform: the number pad, the swap button selected.
+  EXPECT_EQ(text->securityCodeTextField()->keyboardType(), ui::KeyboardType::NumberPad);
+  EXPECT_TRUE(text->swapKeyboardButton()->isSelected());
+  ASSERT_TRUE(ui::Interaction::tap(text->swapKeyboardButton()));
+  EXPECT_EQ(text->securityCodeTextField()->keyboardType(), ui::KeyboardType::Default);
+  EXPECT_FALSE(text->swapKeyboardButton()->isSelected());
+  EXPECT_EQ(KVConfigurationManager::sharedMananger().redemptionKeyboard(), 1);
+  EXPECT_TRUE(text->securityCodeTextField()->isFirstResponder());
+  ASSERT_TRUE(ui::Interaction::tap(text->swapKeyboardButton()));
+  EXPECT_EQ(KVConfigurationManager::sharedMananger().redemptionKeyboard(), 2);
+  EXPECT_EQ(text->securityCodeTextField()->keyboardType(), ui::KeyboardType::NumberPad);
+
+  // Unset elsewhere: the full keyboard, and no voucher picture.
+  navigation_->popToRootViewController(false);
+  container_.reset();
+  settle();
+  KVBasicStore::setNilNumber(foundation::Json(), kLastRedemptionKeyboard);
+  logInLindenhof();
+  text = openCodeScreen();
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->securityCodeTextField()->keyboardType(), ui::KeyboardType::Default);
+  EXPECT_FALSE(text->swapKeyboardButton()->isSelected());
+  EXPECT_EQ(text->simulatedVoucherImageView()->superview(), nullptr);
+  EXPECT_EQ(text->enterCodeLabel()->text(), KVLocalizedString("redemption_enter_security_long"));
+}
+
 TEST_P(ClassicContainerTest, VoucherDetailFromTheResultScreen) {
   logInOwner();
   auto text = openCodeScreen();
