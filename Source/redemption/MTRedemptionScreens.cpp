@@ -1,5 +1,6 @@
 #include "Source/redemption/MTRedemptionScreens.h"
 
+#include "Source/redemption/Classic/KVRedemptionScreens.h"
 #include "Source/redemption/Redeem/MTRedeemCodeViewController.h"
 #include "Source/redemption/Redeem/MTRedeemNameViewController.h"
 #include "Source/redemption/Redeem/MTRedeemPresenter.h"
@@ -52,6 +53,8 @@ void MTRedemptionScreens::registerScenes() {
                             containerSegue(kScanScene));
   Storyboard::registerScene(
       kValidatedStoryboard, kValidatedScene, [] { return std::make_shared<MTValidatedViewController>(); }, true);
+  // The older flow, which the phone's redeem action opens.
+  KVRedemptionScreens::registerScenes();
 }
 
 void MTRedemptionScreens::registerModules() {

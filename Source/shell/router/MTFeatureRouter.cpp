@@ -249,10 +249,23 @@ std::shared_ptr<ui::ViewController> MTFeatureRouter::iPhoneDashboardViewControll
   menu->setTitle(localized("navigation_navigation_dashboard"));
   // The phone has no floating action button: redeeming is a bar item here.
   std::weak_ptr<MTFeatureRouter> weak = std::static_pointer_cast<MTFeatureRouter>(shared_from_this());
-  auto redeem = ui::BarButtonItem::withTitle(localized("navigation_navigation_redeem"), ui::BarButtonItemStyle::Plain,
-                                             [weak](ui::BarButtonItem&) {
-                                               if (auto self = weak.lock()) self->presentRedemptionViewControllerAnimated(true);
-                                             });
+  // The phone redeems with the older flow ("KVRedemption"), pushed on the menu's stack; without
+  // it, the redeem module opens as on the tablet.
+  std::weak_ptr<ui::ViewController> weakMenu = menu;
+  auto redeem = ui::BarButtonItem::withTitle(
+      localized("navigation_navigation_redeem"), ui::BarButtonItemStyle::Plain, [weak, weakMenu](ui::BarButtonItem&) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto shown = weakMenu.lock();
+        auto navigation = shown ? shown->navigationController() : nullptr;
+        if (navigation && navigation->topViewController() == shown && ui::Storyboard::named("KVRedemption")) {
+          if (auto screen = initialViewControllerOfStoryboard("KVRedemption")) {
+            navigation->pushViewController(screen, true);
+            return;
+          }
+        }
+        self->presentRedemptionViewControllerAnimated(true);
+      });
   menu->navigationItem()->setRightBarButtonItem(redeem);
   // The phone's settings ("KVSettings"), shown modally as the phone dashboard shows them.
   auto settings = ui::BarButtonItem::withTitle(localized("navigation_navigation_settings"), ui::BarButtonItemStyle::Plain,

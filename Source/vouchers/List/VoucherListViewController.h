@@ -7,7 +7,7 @@
 #include "Source/shell/module/MTAbstractPresenter.h"
 #include "Source/shell/module/MTModuleViewController.h"
 #include "Source/uikit/KVNavigationBarSearchView.h"
-#include "Source/vouchers/List/KVSearchOverlayView.h"
+#include "Source/uikit/KVSearchOverlayView.h"
 #include "Source/vouchers/List/VoucherListNoDataView.h"
 #include "Source/vouchers/List/VoucherListProtocols.h"
 #include "Source/vouchers/List/VoucherListSummaryView.h"

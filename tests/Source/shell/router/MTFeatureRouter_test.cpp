@@ -83,10 +83,28 @@ TEST_F(MTFeatureRouterTest, ThePhoneDashboardRedeemsThroughItsBarItemForEveryUse
     auto redeem = menu->navigationItem()->rightBarButtonItem();
     ASSERT_TRUE(redeem);
     EXPECT_EQ(redeem->title(), KVLocalizationManager::sharedInstance().localizedStringForKey("navigation_navigation_redeem"));
+    // Without the older redemption flow the redeem module opens.
+    if (!ui::Storyboard::named("KVRedemption")) {
+      ASSERT_TRUE(ui::Interaction::tapBarButtonItem(redeem));
+      settle();
+      EXPECT_EQ(nameOf(router->activeModalViewController()), "MTRedeemViewController");
+      router->dismissModalViewControllerAnimated(false);
+      settle();
+    }
+    // With it, its first screen is pushed on the menu's stack.
+    std::shared_ptr<ui::ViewController> older;
+    ui::Storyboard::registerScene(
+        "KVRedemption", "sb_redemptionContainer",
+        [&older] {
+          older = std::make_shared<ui::ViewController>();
+          return older;
+        },
+        true);
     ASSERT_TRUE(ui::Interaction::tapBarButtonItem(redeem));
     settle();
-    EXPECT_EQ(nameOf(router->activeModalViewController()), "MTRedeemViewController");
-    router->dismissModalViewControllerAnimated(false);
+    ASSERT_TRUE(older);
+    EXPECT_EQ(navigation->topViewController(), older);
+    navigation->popToRootViewController(false);
     settle();
   }
   // The tablet's staff screen keeps the floating button, whose redeem option leads there.

@@ -1,0 +1,151 @@
+#include "Source/redemption/Classic/KVMultiRedemptionViewController.h"
+
+#include "Source/backend/model/KVVoucher.h"
+#include "Source/redemption/Classic/KVRedemptionErrorAlert.h"
+#include "Source/redemption/Classic/KVValidatedBillUpdateViewController.h"
+#include "Source/redemption/Classic/KVVoucherViewController.h"
+#include "Source/redemption/KVRedemptionController.h"
+#include "Source/shell/KVLocalizationManager.h"
+#include "Source/uikit/KXProgressHUD.h"
+#include "Source/uikit/UIColorMerchant.h"
+
+KVMultiRedemptionViewController::KVMultiRedemptionViewController()
+    : redemptionController_(std::make_shared<KVRedemptionController>()) {}
+
+void KVMultiRedemptionViewController::loadView() {
+  KVViewController::loadView();
+  tableView_ = std::make_shared<ui::TableView>(view()->bounds());
+  tableView_->setAccessibilityIdentifier("redemption_multi_table");
+  tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  tableView_->setBackgroundColor(UIColorMerchant::MTBackgroundGrayColor());
+  tableView_->registerCell(KVMultiRedemptionTableViewCell::kReuseIdentifier,
+                           [](const std::string&) { return KVMultiRedemptionTableViewCell::create(); });
+  view()->addSubview(tableView_);
+}
+
+void KVMultiRedemptionViewController::viewDidLoad() {
+  KVViewController::viewDidLoad();
+  setTitle(KVLocalizedString("redemption_redeem"));
+  view()->setBackgroundColor(UIColorMerchant::MTBackgroundGrayColor());
+  vouchers_.clear();
+  auto self = sharedAs<KVMultiRedemptionViewController>();
+  redemptionController_->setDelegate(self);
+  tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
+  tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
+  pendingValidations_ = static_cast<long>(voucherSearchArray_.size());
+}
+
+void KVMultiRedemptionViewController::viewDidLayoutSubviews() {
+  KVViewController::viewDidLayoutSubviews();
+  tableView_->setFrame(view()->bounds());
+}
+
+void KVMultiRedemptionViewController::viewWillAppear(bool animated) {
+  KVViewController::viewWillAppear(animated);
+  if (pendingValidations_ >= 1) KXProgressHUD::show();
+}
+
+void KVMultiRedemptionViewController::viewDidAppear(bool animated) {
+  KVViewController::viewDidAppear(animated);
+  if (pendingValidations_ < 1 || validationsSent_) return;
+  validationsSent_ = true;
+  for (const auto& voucher : voucherSearchArray_) {
+    redemptionController_->validateVoucherWithMainCode(voucher.code.value_or(""));
+  }
+}
+
+// MARK: Validation
+
+void KVMultiRedemptionViewController::didValidateVoucher(const std::shared_ptr<KVVoucher>& voucher) {
+  if (pendingValidations_ <= 0) return;
+  if (voucher) vouchers_.push_back(voucher);
+  validationAnswered();
+}
+
+void KVMultiRedemptionViewController::didFailValidateVoucher(const std::shared_ptr<KVVoucher>&,
+                                                             const foundation::DomainError& error) {
+  if (pendingValidations_ <= 0) return;
+  KVRedemptionErrorAlert::present(*this, error);
+  validationAnswered();
+}
+
+void KVMultiRedemptionViewController::validationAnswered() {
+  --pendingValidations_;
+  if (pendingValidations_ > 0) return;
+  KXProgressHUD::dismiss();
+  tableView_->reloadData();
+}
+
+// MARK: Table
+
+int KVMultiRedemptionViewController::numberOfRows(ui::TableView&, int) {
+  // The rows show once every validation has answered.
+  return pendingValidations_ > 0 ? 0 : static_cast<int>(vouchers_.size());
+}
+
+std::shared_ptr<ui::TableViewCell> KVMultiRedemptionViewController::cellForRow(ui::TableView& table,
+                                                                               ui::IndexPath indexPath) {
+  auto cell = std::dynamic_pointer_cast<KVMultiRedemptionTableViewCell>(
+      table.dequeueReusableCell(KVMultiRedemptionTableViewCell::kReuseIdentifier, indexPath));
+  if (!cell) cell = KVMultiRedemptionTableViewCell::create();
+  if (indexPath.row >= 0 && indexPath.row < static_cast<int>(vouchers_.size())) {
+    cell->setupForVoucher(vouchers_[static_cast<std::size_t>(indexPath.row)],
+                          std::static_pointer_cast<KVMultiRedemptionTableViewCellDelegate>(
+                              sharedAs<KVMultiRedemptionViewController>()));
+  }
+  return cell;
+}
+
+std::optional<double> KVMultiRedemptionViewController::heightForRow(ui::TableView& table, ui::IndexPath indexPath) {
+  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(vouchers_.size())) return std::nullopt;
+  if (!sizingCell_) sizingCell_ = KVMultiRedemptionTableViewCell::create();
+  sizingCell_->setFrame({0, 0, table.bounds().width(), 200});
+  return sizingCell_->calculateHeightForVoucher(vouchers_[static_cast<std::size_t>(indexPath.row)]);
+}
+
+void KVMultiRedemptionViewController::didSelectRow(ui::TableView& table, ui::IndexPath indexPath) {
+  table.deselectRow(indexPath, true);
+  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(vouchers_.size())) return;
+  auto voucher = vouchers_[static_cast<std::size_t>(indexPath.row)];
+  performSegueFromSelfWithIdentifier(kDetailSegue, [voucher](const std::shared_ptr<ui::ViewController>& destination,
+                                                             const std::optional<foundation::DomainError>&) {
+    if (auto screen = std::dynamic_pointer_cast<KVVoucherViewController>(destination)) screen->setVoucher(voucher);
+  });
+}
+
+// MARK: Redemption
+
+void KVMultiRedemptionViewController::didTouchUpInsideActionButtonInCell(KVMultiRedemptionTableViewCell& cell) {
+  auto voucher = cell.voucher();
+  if (!voucher) return;
+  KXProgressHUD::show();
+  redemptionController_->redeemVoucher(voucher);
+}
+
+void KVMultiRedemptionViewController::didRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher) {
+  KXProgressHUD::dismiss();
+  kv_continueRedemptionOfVoucher(voucher, false);
+}
+
+void KVMultiRedemptionViewController::didFailRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher,
+                                                           const foundation::DomainError& error) {
+  KXProgressHUD::dismiss();
+  if (voucher && voucher->voucherTypeValue() == 0 && voucher->isRedeemed()) {
+    kv_continueRedemptionOfVoucher(voucher, true);
+    return;
+  }
+  KVRedemptionErrorAlert::present(*this, error);
+}
+
+void KVMultiRedemptionViewController::kv_continueRedemptionOfVoucher(const std::shared_ptr<KVVoucher>& voucher,
+                                                                     bool alreadyRedeemed) {
+  if (!isSafePushPop()) return;
+  performSegueFromSelfWithIdentifier(kRedeemSegue, [voucher, alreadyRedeemed](
+                                                       const std::shared_ptr<ui::ViewController>& destination,
+                                                       const std::optional<foundation::DomainError>&) {
+    if (auto screen = std::dynamic_pointer_cast<KVValidatedBillUpdateViewController>(destination)) {
+      screen->setVoucher(voucher);
+      screen->setAlreadyRedeemed(alreadyRedeemed);
+    }
+  });
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Source/redemption/Classic/KVValidatedBillViewController.h"
+
+// After a US voucher was redeemed (or found redeemed before): the bill total and tip may be added,
+// sent as an edit of the redemption.
+class KVValidatedBillUpdateViewController : public KVValidatedBillViewController {
+ public:
+  static constexpr const char* kFlashSegue = "seg_redeemUpdateFlash";
+
+  void viewWillAppear(bool animated) override;
+  void fillData() override;
+  void localize() override;
+
+  bool alreadyRedeemed() const { return alreadyRedeemed_; }
+  void setAlreadyRedeemed(bool alreadyRedeemed) { alreadyRedeemed_ = alreadyRedeemed; }
+  void redeemAction();
+  std::string kv_alreadyRedeemedMessage() const;
+
+ protected:
+  void primaryButtonAction() override { redeemAction(); }
+
+ private:
+  void kv_updateVoucher();
+  void kv_popToRedemption();
+
+  bool alreadyRedeemed_ = false;
+};

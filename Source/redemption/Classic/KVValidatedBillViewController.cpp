@@ -1,0 +1,82 @@
+#include "Source/redemption/Classic/KVValidatedBillViewController.h"
+
+#include "Source/redemption/Classic/KVBillAddView.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+
+namespace {
+constexpr double kBillHeight = 110;
+}  // namespace
+
+KVValidatedBillViewController::~KVValidatedBillViewController() { stopObservingKeyboard(); }
+
+void KVValidatedBillViewController::loadView() {
+  KVValidatedViewController::loadView();
+  billView_ = KVBillAddView::create();
+  view()->addSubview(billView_);
+}
+
+void KVValidatedBillViewController::viewDidLoad() {
+  KVValidatedViewController::viewDidLoad();
+  billView_->setDelegate(sharedAs<KVValidatedBillViewController>());
+}
+
+double KVValidatedBillViewController::contentHeightBelowTexts() const {
+  return billView_ && !billView_->isHidden() ? kBillHeight : 0;
+}
+
+void KVValidatedBillViewController::layoutBelowTexts(double top, double width) {
+  billView_->setFrame({20, top, width, kBillHeight});
+}
+
+void KVValidatedBillViewController::viewDidAppear(bool animated) {
+  KVValidatedViewController::viewDidAppear(animated);
+  if (beingUnwinded() || observingKeyboard_) return;
+  observingKeyboard_ = true;
+  std::weak_ptr<KVValidatedBillViewController> weak = sharedAs<KVValidatedBillViewController>();
+  auto observe = [this, weak](const char* name, bool shown) {
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        this, name, [weak, shown](const foundation::Notification& notification) {
+          auto self = weak.lock();
+          if (!self) return;
+          const auto* frame = notification.userInfoValue<ui::Rect>(ui::kKeyboardFrameEndUserInfoKey);
+          self->keyboardChanged(shown, frame ? frame->height() : 0);
+        });
+  };
+  observe(ui::kKeyboardWillShowNotification, true);
+  observe(ui::kKeyboardWillHideNotification, false);
+}
+
+void KVValidatedBillViewController::viewWillDisappear(bool animated) {
+  KVValidatedViewController::viewWillDisappear(animated);
+  stopObservingKeyboard();
+}
+
+void KVValidatedBillViewController::stopObservingKeyboard() {
+  if (!observingKeyboard_) return;
+  observingKeyboard_ = false;
+  foundation::NotificationCenter::defaultCenter().removeObserver(this, ui::kKeyboardWillShowNotification);
+  foundation::NotificationCenter::defaultCenter().removeObserver(this, ui::kKeyboardWillHideNotification);
+}
+
+void KVValidatedBillViewController::keyboardChanged(bool shown, double height) {
+  view()->layoutIfNeeded();
+  bottomOffset_ = std::max(0.0, bottomOffset_ + (shown ? height : -height));
+  auto root = view();
+  auto image = statusImageView();
+  ui::View::animate(ui::Keyboard::kAnimationDuration, 0, ui::AnimationOption::BeginFromCurrentState,
+                    [root, image, shown] {
+                      image->setAlpha(shown ? 0 : 1);
+                      root->setNeedsLayout();
+                      root->layoutIfNeeded();
+                    });
+}
+
+void KVValidatedBillViewController::insertText(const std::string& text) { billView_->insertText(text); }
+
+void KVValidatedBillViewController::deleteBackward() { billView_->deleteBackward(); }
+
+void KVValidatedBillViewController::willEditTotalBill(KVBillAddView&) { showKeyboard(true); }
+
+void KVValidatedBillViewController::willEditTipBill(KVBillAddView&) { showKeyboard(true); }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+#include "Source/redemption/Classic/KVBillAddViewDelegate.h"
+#include "Source/redemption/Classic/KVValidatedViewController.h"
+
+class KVBillAddView;
+
+// A result screen with the bill entry. The screen is the keyboard's first responder itself and
+// passes typed digits on to the bill view; the bottom area moves above the keyboard.
+class KVValidatedBillViewController : public KVValidatedViewController, public KVBillAddViewDelegate {
+ public:
+  ~KVValidatedBillViewController() override;
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  void dismissKeyboardAction() { showKeyboard(false); }
+  void insertText(const std::string& text) override;
+  void deleteBackward() override;
+
+  void willEditTotalBill(KVBillAddView& view) override;
+  void willEditTipBill(KVBillAddView& view) override;
+  std::shared_ptr<KVVoucher> voucherForUpdate() override { return voucher(); }
+
+  const std::shared_ptr<KVBillAddView>& billView() const { return billView_; }
+  double bottomViewBottomConstant() const { return bottomOffset_; }
+
+ protected:
+  double contentHeightBelowTexts() const override;
+  void layoutBelowTexts(double top, double width) override;
+
+ private:
+  void keyboardChanged(bool shown, double height);
+  void stopObservingKeyboard();
+
+  std::shared_ptr<KVBillAddView> billView_;
+  bool observingKeyboard_ = false;
+};

@@ -1,0 +1,112 @@
+#include "Source/redemption/Classic/KVValidatedValidViewController.h"
+
+#include "Source/backend/model/KVOption.h"
+#include "Source/backend/model/KVVoucher.h"
+#include "Source/redemption/Classic/KVBillAddView.h"
+#include "Source/redemption/Classic/KVFlashModalViewController.h"
+#include "Source/redemption/Classic/KVRedemptionErrorAlert.h"
+#include "Source/redemption/Classic/KVValidatedBillUpdateViewController.h"
+#include "Source/redemption/KVRedemptionController.h"
+#include "Source/shell/KVCurrencyAmount.h"
+#include "Source/shell/KVLocalizationManager.h"
+#include "Source/tracking/Tracking.h"
+#include "Source/uikit/KVPrimaryButton.h"
+#include "Source/uikit/KXProgressHUD.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+
+KVValidatedValidViewController::KVValidatedValidViewController()
+    : redemptionController_(std::make_shared<KVRedemptionController>()) {}
+
+void KVValidatedValidViewController::viewDidLoad() {
+  KVValidatedBillViewController::viewDidLoad();
+  redemptionController_->setDelegate(sharedAs<KVValidatedValidViewController>());
+  setTitle(KVLocalizedString("redemption_navigation_valid"));
+}
+
+void KVValidatedValidViewController::localize() {
+  primaryButton()->setTitle(KVLocalizedString("redemption_redemption_redeem"));
+}
+
+void KVValidatedValidViewController::customize() {
+  KVValidatedBillViewController::customize();
+  auto voucher = this->voucher();
+  billView()->setHidden(voucher && voucher->voucherTypeValue() == 0);
+}
+
+void KVValidatedValidViewController::fillData() {
+  auto voucher = this->voucher();
+  if (!voucher) return;
+  if (voucher->isExpired()) {
+    statusTitleLabel()->setText(KVLocalizedString("redemption_vireca_kolvane_title"));
+    statusImageView()->setImage(ui::Image::named("icon-info-b"));
+    const std::string amount =
+        KVCurrencyAmount::formattedCurrency(voucher->currency().value_or(""), static_cast<double>(voucher->currentDiscount()));
+    statusSubtitleLabel()->setText(KVLocalizedString("voucher_voucher_vireca") + " (" + amount + ")");
+  } else {
+    statusTitleLabel()->setText(KVLocalizedString("redemption_valid_kolvane"));
+    auto option = voucher->option();
+    statusSubtitleLabel()->setText(option ? option->title().value_or("") : "");
+  }
+}
+
+void KVValidatedValidViewController::redeemAction() {
+  auto voucher = this->voucher();
+  if (!voucher) return;
+  std::string label = "BILL_NOT_POSSIBLE";
+  if (voucher->voucherTypeValue() != 0) {
+    label = !voucher->amountSpent() && !voucher->tipAmount() ? "NO_BILL_DATA" : "WITH_BILL_DATA";
+  }
+  Tracking::GASendEventWithCategory("REDEMPTION", "REDEEM_CLICK", label);
+  showKeyboard(false);
+  KXProgressHUD::show();
+  redemptionController_->redeemVoucher(voucher);
+}
+
+void KVValidatedValidViewController::backAction() {
+  KVValidatedBillViewController::backAction();
+  Tracking::GASendEventWithCategory("REDEMPTION", "REDEEM_CANCEL");
+}
+
+void KVValidatedValidViewController::didRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher) {
+  KXProgressHUD::dismiss();
+  kv_continueRedemptionOfVoucher(voucher, false);
+}
+
+void KVValidatedValidViewController::didFailRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher,
+                                                          const foundation::DomainError& error) {
+  KXProgressHUD::dismiss();
+  if (voucher && voucher->voucherTypeValue() == 0 && voucher->isRedeemed()) {
+    kv_continueRedemptionOfVoucher(voucher, true);
+    return;
+  }
+  KVRedemptionErrorAlert::present(*this, error);
+}
+
+void KVValidatedValidViewController::didFailValidateVoucher(const std::shared_ptr<KVVoucher>&,
+                                                            const foundation::DomainError& error) {
+  KVRedemptionErrorAlert::present(*this, error);
+}
+
+void KVValidatedValidViewController::kv_continueRedemptionOfVoucher(const std::shared_ptr<KVVoucher>& voucher,
+                                                                    bool alreadyRedeemed) {
+  if (voucher && voucher->voucherTypeValue() != 0) {
+    performSegueFromSelfWithIdentifier(kFlashSegue, [](const std::shared_ptr<ui::ViewController>& destination,
+                                                       const std::optional<foundation::DomainError>&) {
+      if (auto flash = std::dynamic_pointer_cast<KVFlashModalViewController>(destination)) {
+        flash->setMessage(KVLocalizedString("success_success_redeemed"));
+      }
+    });
+    return;
+  }
+  if (!isSafePushPop()) return;
+  performSegueFromSelfWithIdentifier(kRedeemedSegue, [voucher, alreadyRedeemed](
+                                                         const std::shared_ptr<ui::ViewController>& destination,
+                                                         const std::optional<foundation::DomainError>&) {
+    if (auto screen = std::dynamic_pointer_cast<KVValidatedBillUpdateViewController>(destination)) {
+      screen->setVoucher(voucher);
+      screen->setAlreadyRedeemed(alreadyRedeemed);
+    }
+  });
+}

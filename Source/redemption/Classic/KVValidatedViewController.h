@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+
+#include "Source/shell/module/KVViewController.h"
+
+class KVPrimaryButton;
+class KVVoucher;
+
+namespace ui {
+class ImageView;
+class Label;
+}  // namespace ui
+
+// The base of the older flow's result screens: status image, title and subtitle, a primary
+// button and the voucher detail bar button. The voucher is the store's entity, so every read
+// sees its latest attributes.
+class KVValidatedViewController : public KVViewController {
+ public:
+  static constexpr const char* kVoucherSegue = "seg_validateVoucher";
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
+  void customize() override;
+
+  std::shared_ptr<KVVoucher> voucher() const { return voucher_; }
+  virtual void setVoucher(const std::shared_ptr<KVVoucher>& voucher) { voucher_ = voucher; }
+
+  virtual void backAction();
+  void infoAction();
+
+  const std::shared_ptr<ui::ImageView>& statusImageView() const { return statusImageView_; }
+  const std::shared_ptr<ui::Label>& statusTitleLabel() const { return statusTitleLabel_; }
+  const std::shared_ptr<ui::Label>& statusSubtitleLabel() const { return statusSubtitleLabel_; }
+  const std::shared_ptr<KVPrimaryButton>& primaryButton() const { return primaryButton_; }
+
+ protected:
+  virtual void primaryButtonAction() {}
+  // The space the subclass keeps below the texts (the bill entry), and where the button sits.
+  virtual double contentHeightBelowTexts() const { return 0; }
+  virtual void layoutBelowTexts(double top, double width) { (void)top; (void)width; }
+  // How far the bottom area moves up (over the keyboard).
+  double bottomOffset_ = 0;
+
+ private:
+  std::shared_ptr<KVVoucher> voucher_;
+  std::shared_ptr<ui::ImageView> statusImageView_;
+  std::shared_ptr<ui::Label> statusTitleLabel_;
+  std::shared_ptr<ui::Label> statusSubtitleLabel_;
+  std::shared_ptr<KVPrimaryButton> primaryButton_;
+};
