@@ -139,7 +139,7 @@ void KVDashboardViewController::localize() {
   KVViewController::localize();
   setTitle(localized("general_general_app_name"));
   navigationItem()->setTitle(title());
-  redeemButton_->setTitle(localized("redemption_redeem"));
+  redeemButton_->setTitle(localized("dashboard_redeem_voucher"));
   helloLabel_->setText(localized("dashboard_dashboard_hello"));
 }
 
