@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -24,12 +25,25 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
 }
 
+// A text shows `wanted` when it or one of its lines is `wanted`.
+bool readsAs(const std::string& text, const std::string& wanted) {
+  if (trimmed(text) == wanted) return true;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const auto end = text.find('\n', start);
+    if (trimmed(text.substr(start, end == std::string::npos ? std::string::npos : end - start)) == wanted) return true;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return false;
+}
+
 // Where `view` shows `text`, in the view's own coordinates: the whole view, or one segment of a
 // segmented control.
 std::optional<ui::Rect> showsAt(const ui::View& view, const std::string& text) {
   if (view.accessibilityIdentifier() == text || view.accessibilityLabel() == text) return view.bounds();
   if (const auto* label = dynamic_cast<const ui::Label*>(&view)) {
-    if (trimmed(label->text()) == text) return view.bounds();
+    if (readsAs(label->text(), text)) return view.bounds();
   } else if (const auto* button = dynamic_cast<const ui::Button*>(&view)) {
     if (trimmed(button->currentTitle().value_or("")) == text) return view.bounds();
   } else if (const auto* segments = dynamic_cast<const ui::SegmentedControl*>(&view)) {
@@ -64,7 +78,7 @@ std::optional<UIStep> UIStep::parse(const std::string& given, std::string& error
     return step;
   }
   if (colon == std::string::npos || rest.empty()) {
-    error = "a step is tap:TEXT, type:TEXT, return, alert:TITLE or wait:SECONDS, not \"" + given + "\"";
+    error = "a step is tap:TEXT, scroll:TEXT, type:TEXT, return, alert:TITLE or wait:SECONDS, not \"" + given + "\"";
     return std::nullopt;
   }
   if (verb == "tap") {
@@ -73,6 +87,8 @@ std::optional<UIStep> UIStep::parse(const std::string& given, std::string& error
     step.kind = Kind::Type;
   } else if (verb == "alert") {
     step.kind = Kind::Alert;
+  } else if (verb == "scroll") {
+    step.kind = Kind::Scroll;
   } else if (verb == "wait") {
     step.kind = Kind::Wait;
     char* end = nullptr;
@@ -83,7 +99,7 @@ std::optional<UIStep> UIStep::parse(const std::string& given, std::string& error
     }
     return step;
   } else {
-    error = "a step is tap:TEXT, type:TEXT, return, alert:TITLE or wait:SECONDS, not \"" + given + "\"";
+    error = "a step is tap:TEXT, scroll:TEXT, type:TEXT, return, alert:TITLE or wait:SECONDS, not \"" + given + "\"";
     return std::nullopt;
   }
   step.text = rest;
@@ -96,6 +112,7 @@ std::string UIStep::describe() const {
     case Kind::Type: return "type:" + text;
     case Kind::Return: return "return";
     case Kind::Alert: return "alert:" + text;
+    case Kind::Scroll: return "scroll:" + text;
     case Kind::Wait: return "wait:" + std::to_string(seconds);
   }
   return {};
@@ -109,13 +126,44 @@ void UIStepRunner::start(Completion completion) {
   foundation::RunLoop::main().postAfter(pause_, [this] { runStep(0, 0); });
 }
 
-bool UIStepRunner::tapText(const std::string& text) {
-  auto window = ui::Application::shared().keyWindow();
-  if (!window) return false;
+namespace {
+
+std::optional<ui::Point> locate(const std::shared_ptr<ui::Window>& window, const std::string& text) {
+  if (!window) return std::nullopt;
   window->layoutIfNeeded();
   std::optional<ui::Point> found;
   collect(window, text, window->bounds(), found);
+  return found;
+}
+
+// The scroll view drawn on top that can still move down.
+void lastScrollable(const std::shared_ptr<ui::View>& view, std::shared_ptr<ui::ScrollView>& found) {
+  if (view->isHidden() || view->alpha() <= 0.01) return;
+  if (auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(view)) {
+    if (scroll->contentOffset().y < scroll->maximumContentOffset().y) found = scroll;
+  }
+  for (const auto& child : view->subviews()) lastScrollable(child, found);
+}
+
+}  // namespace
+
+bool UIStepRunner::tapText(const std::string& text) {
+  auto window = ui::Application::shared().keyWindow();
+  const auto found = locate(window, text);
   return found && ui::Interaction::tapAt(*found, window);
+}
+
+bool UIStepRunner::scrollToText(const std::string& text) {
+  auto window = ui::Application::shared().keyWindow();
+  if (!window) return false;
+  if (locate(window, text)) return true;
+  std::shared_ptr<ui::ScrollView> scroll;
+  lastScrollable(window, scroll);
+  if (!scroll) return false;
+  const ui::Point offset = scroll->contentOffset();
+  const double next = std::min(scroll->maximumContentOffset().y, offset.y + scroll->bounds().height() * 0.6);
+  scroll->setContentOffset({offset.x, next});
+  return locate(window, text).has_value();
 }
 
 void UIStepRunner::runStep(std::size_t index, double waited) {
@@ -133,6 +181,7 @@ void UIStepRunner::runStep(std::size_t index, double waited) {
       next(step.seconds);
       return;
     case UIStep::Kind::Tap: done = tapText(step.text); break;
+    case UIStep::Kind::Scroll: done = scrollToText(step.text); break;
     case UIStep::Kind::Type: done = ui::Interaction::type(step.text); break;
     case UIStep::Kind::Return: done = ui::Interaction::pressReturn(); break;
     case UIStep::Kind::Alert: done = ui::Interaction::chooseAlertAction(step.text); break;
@@ -146,7 +195,8 @@ void UIStepRunner::runStep(std::size_t index, double waited) {
                                           [this, index, waited] { runStep(index, waited + kRetryInterval); });
     return;
   }
-  const std::string why = step.kind == UIStep::Kind::Tap     ? "nothing on screen shows \"" + step.text + "\""
+  const std::string why = step.kind == UIStep::Kind::Tap || step.kind == UIStep::Kind::Scroll
+                              ? "nothing on screen shows \"" + step.text + "\""
                           : step.kind == UIStep::Kind::Alert ? "no alert offers \"" + step.text + "\""
                                                              : "no field takes the keyboard";
   if (completion_) completion_(false, "step " + std::to_string(index + 1) + " (" + step.describe() + "): " + why);

@@ -9,12 +9,12 @@
 // screen the way a person would: tap what shows a text, type, press return, choose an alert's
 // action, wait.
 struct UIStep {
-  enum class Kind { Tap, Type, Return, Alert, Wait };
+  enum class Kind { Tap, Scroll, Type, Return, Alert, Wait };
   Kind kind = Kind::Wait;
   std::string text;
   double seconds = 0;
 
-  // "tap:TEXT", "type:TEXT", "return", "alert:TITLE", "wait:SECONDS"; nothing and an error text
+  // "tap:TEXT", "scroll:TEXT" (scrolls the topmost list down until TEXT shows), "type:TEXT", "return", "alert:TITLE", "wait:SECONDS"; nothing and an error text
   // otherwise.
   static std::optional<UIStep> parse(const std::string& given, std::string& error);
   std::string describe() const;
@@ -33,6 +33,9 @@ class UIStepRunner {
   // The topmost visible view of the key window that shows `text` (identifier, accessibility label,
   // label text or button title), or nothing.
   static bool tapText(const std::string& text);
+  // Scrolls the topmost scroll view that can still move down a little further; true once
+  // `text` shows.
+  static bool scrollToText(const std::string& text);
 
  private:
   void runStep(std::size_t index, double waited);
