@@ -78,7 +78,7 @@ std::optional<UIStep> UIStep::parse(const std::string& given, std::string& error
     return step;
   }
   if (colon == std::string::npos || rest.empty()) {
-    error = "a step is tap:TEXT, scroll:TEXT, type:TEXT, return, alert:TITLE or wait:SECONDS, not \"" + given + "\"";
+    error = "a step is tap:TEXT, scroll:TEXT, see:TEXT, type:TEXT, return, alert:TITLE or wait:SECONDS, not \"" + given + "\"";
     return std::nullopt;
   }
   if (verb == "tap") {
@@ -89,6 +89,8 @@ std::optional<UIStep> UIStep::parse(const std::string& given, std::string& error
     step.kind = Kind::Alert;
   } else if (verb == "scroll") {
     step.kind = Kind::Scroll;
+  } else if (verb == "see") {
+    step.kind = Kind::See;
   } else if (verb == "wait") {
     step.kind = Kind::Wait;
     char* end = nullptr;
@@ -99,7 +101,7 @@ std::optional<UIStep> UIStep::parse(const std::string& given, std::string& error
     }
     return step;
   } else {
-    error = "a step is tap:TEXT, scroll:TEXT, type:TEXT, return, alert:TITLE or wait:SECONDS, not \"" + given + "\"";
+    error = "a step is tap:TEXT, scroll:TEXT, see:TEXT, type:TEXT, return, alert:TITLE or wait:SECONDS, not \"" + given + "\"";
     return std::nullopt;
   }
   step.text = rest;
@@ -113,6 +115,7 @@ std::string UIStep::describe() const {
     case Kind::Return: return "return";
     case Kind::Alert: return "alert:" + text;
     case Kind::Scroll: return "scroll:" + text;
+    case Kind::See: return "see:" + text;
     case Kind::Wait: return "wait:" + std::to_string(seconds);
   }
   return {};
@@ -182,6 +185,7 @@ void UIStepRunner::runStep(std::size_t index, double waited) {
       return;
     case UIStep::Kind::Tap: done = tapText(step.text); break;
     case UIStep::Kind::Scroll: done = scrollToText(step.text); break;
+    case UIStep::Kind::See: done = locate(ui::Application::shared().keyWindow(), step.text).has_value(); break;
     case UIStep::Kind::Type: done = ui::Interaction::type(step.text); break;
     case UIStep::Kind::Return: done = ui::Interaction::pressReturn(); break;
     case UIStep::Kind::Alert: done = ui::Interaction::chooseAlertAction(step.text); break;
@@ -195,7 +199,8 @@ void UIStepRunner::runStep(std::size_t index, double waited) {
                                           [this, index, waited] { runStep(index, waited + kRetryInterval); });
     return;
   }
-  const std::string why = step.kind == UIStep::Kind::Tap || step.kind == UIStep::Kind::Scroll
+  const std::string why = step.kind == UIStep::Kind::Tap || step.kind == UIStep::Kind::Scroll ||
+                                  step.kind == UIStep::Kind::See
                               ? "nothing on screen shows \"" + step.text + "\""
                           : step.kind == UIStep::Kind::Alert ? "no alert offers \"" + step.text + "\""
                                                              : "no field takes the keyboard";

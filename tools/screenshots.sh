@@ -33,7 +33,7 @@ mkdir -p "$out"
 
 # One screen a line: file name, idiom, then the steps (see merchant-app --help, --step), separated
 # by " ; ". A step that starts with "link:" opens that link instead; "--signed-out" starts at the
-# login screen. Every other run starts at the dashboard after the demo login, with the update
+# login screen; "--window" runs in a window (under xvfb-run without a display). Every other run starts at the dashboard after the demo login, with the update
 # alert of the status check and a marketplace message on top.
 screens() {
   cat <<'LIST'
@@ -68,6 +68,8 @@ reviews           tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:men
 reviews           phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/customers
 unpause           tablet  --signed-out ; tap:login_country ; scroll:United States ; tap:United States ; tap:login_email ; type:manager@harbour.example ; tap:login_password ; type:harbour-demo ; tap:login_button ; alert:Dismiss ; tap:Harbour Coffee ; tap:Skip ; tap:Your deal is paused. ; wait:1
 unpause           phone   --signed-out ; tap:login_country ; scroll:United States ; tap:United States ; tap:login_email ; type:manager@harbour.example ; tap:login_password ; type:harbour-demo ; tap:login_button ; alert:Dismiss ; tap:Harbour Coffee ; tap:Your deal is paused. ; wait:1
+notification      tablet  alert:Dismiss ; tap:Not now ; wait:8 ; see:You have a new booking request ; wait:0.6
+notification      phone   alert:Dismiss ; tap:Not now ; wait:8 ; see:You have a new booking request ; wait:0.6
 settings          tablet  alert:Dismiss ; tap:Not now ; tap:profile_placeholder ; tap:Settings
 settings          phone   alert:Dismiss ; tap:Not now ; tap:Settings
 help              tablet  alert:Dismiss ; tap:Not now ; tap:ic_help_image
@@ -77,7 +79,7 @@ LIST
 
 render() {
   local name=$1 idiom=$2 steps=$3
-  local scale=0.75 args=() link=""
+  local scale=0.75 args=() link="" window=0
   [ "$idiom" = tablet ] && scale=0.5
   IFS=';' read -ra parts <<<"$steps"
   for part in "${parts[@]}"; do
@@ -85,12 +87,25 @@ render() {
     [ -z "$part" ] && continue
     if [[ "$part" == link:* ]]; then link="${part#link:}"
     elif [[ "$part" == --signed-out ]]; then args+=(--signed-out)
+    elif [[ "$part" == --window ]]; then window=1
     else args+=(--step "$part"); fi
   done
   local settings="$scratch/settings-$name-$idiom"
   local file="$out/$idiom-$name.png"
   local log="$scratch/$idiom-$name.log"
-  if "$app" --demo --headless --idiom "$idiom" --settings-dir "$settings" --run-seconds 1.5 \
+  # In a window the demo's customer sends a booking request a few seconds after the start.
+  local runner=() mode=(--headless)
+  if [ "$window" = 1 ]; then
+    mode=()
+    if [ -z "${DISPLAY:-}" ]; then
+      if ! command -v xvfb-run >/dev/null; then
+        echo "skipped $idiom-$name: it needs a window (a display or xvfb-run)" >&2
+        return 0
+      fi
+      runner=(xvfb-run -a)
+    fi
+  fi
+  if "${runner[@]}" "$app" --demo "${mode[@]}" --idiom "$idiom" --settings-dir "$settings" --run-seconds 1.5 \
       --screenshot "$file" --screenshot-scale "$scale" "${args[@]}" ${link:+"$link"} >"$log" 2>&1; then
     echo "reached $idiom-$name"
   else

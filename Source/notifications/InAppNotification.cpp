@@ -5,11 +5,21 @@
 
 InAppNotification::InAppNotification() : window_(ui::Application::shared().keyWindow()) {}
 
+std::shared_ptr<ui::Window> InAppNotification::currentWindow() {
+  // Made at launch, possibly before the window: the key window is taken when first needed.
+  auto window = window_.lock();
+  if (!window) {
+    window = ui::Application::shared().keyWindow();
+    window_ = window;
+  }
+  return window;
+}
+
 double InAppNotification::width() {
   if (!width_) {
     if (ui::Application::shared().isPad()) {
       width_ = kPadWidth;
-    } else if (auto window = window_.lock()) {
+    } else if (auto window = currentWindow()) {
       width_ = window->frame().size.width;
     } else {
       // No key window yet: the screen's width, which is what a window would have.
@@ -22,7 +32,7 @@ double InAppNotification::width() {
 void InAppNotification::setupNotificationWithTitle(const std::string& title, const std::string& imageName,
                                                    Block actionBlock, Block dismissBlock) {
   const double W = width();
-  auto window = window_.lock();
+  auto window = currentWindow();
   const double windowWidth = window ? window->frame().size.width : W;
   const ui::Rect frame{(windowWidth - W) / 2, 0, W, kHeight};
   notificationView_ = NotificationView::create(frame, title, imageName, weak_from_this());
@@ -32,8 +42,8 @@ void InAppNotification::setupNotificationWithTitle(const std::string& title, con
 
 void InAppNotification::showNotificationWithAutohide(bool autohide) {
   if (!notificationView_ || notificationVisible_) return;
-  auto window = window_.lock();
-  if (!window) return;  // a banner cannot show without the window it was made for
+  auto window = currentWindow();
+  if (!window) return;  // no window to show it in yet
   notificationVisible_ = true;
   auto view = notificationView_;
   view->setTop(-kHeight);

@@ -57,6 +57,7 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
   void slideOut();
 
  private:
+  std::shared_ptr<ui::Window> currentWindow();
   std::weak_ptr<ui::Window> window_;
   Block actionBlock_;
   Block dismissBlock_;

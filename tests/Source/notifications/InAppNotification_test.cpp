@@ -50,6 +50,16 @@ TEST_F(InAppNotificationTest, OnThePhoneTheBannerSpansTheWindowWithItsPartsWhere
   EXPECT_EQ(notification->notificationView()->titleLabel()->frame().size.width, 375 - 108);
 }
 
+TEST_F(InAppNotificationTest, ABannerMadeBeforeTheWindowShowsInTheWindowThatCameLater) {
+  // The push managers make their banner at launch, before the window is on screen.
+  auto notification = std::make_shared<InAppNotification>();
+  makeRouter(Idiom::Phone);
+  notification->presentNotificationWithTitle("New booking request", "ic_booking", [] {});
+  EXPECT_TRUE(notification->notificationVisible());
+  ASSERT_TRUE(notification->notificationView());
+  EXPECT_EQ(notification->notificationView()->superview(), window_);
+}
+
 TEST_F(InAppNotificationTest, OnThePadTheBannerIs360WideAndCentredAndItsWidthIsFixedAtFirstUse) {
   auto notification = banner(Idiom::Pad);
   notification->setupNotificationWithTitle("A customer left you a review", "ic_comments", [] {}, nullptr);
