@@ -48,7 +48,7 @@ Uuid::Uuid() {
 
 std::optional<Uuid> Uuid::parse(const std::string& text) {
   if (text.size() != 36) return std::nullopt;
-  Uuid out;
+  Uuid out{Zero{}};
   std::size_t byte = 0;
   for (std::size_t i = 0; i < text.size();) {
     if (i == 8 || i == 13 || i == 18 || i == 23) {
@@ -76,10 +76,21 @@ std::string Uuid::lowercaseString() const { return format(bytes_, "0123456789abc
 
 std::string Uuid::vendorIdentifier() {
   static std::mutex mutex;
+  // The identifier read at `cachedAt` (the defaults' change count); any change reads it again.
+  static std::string cached;
+  static std::uint64_t cachedAt = 0;
+  static bool hasCached = false;
   std::lock_guard lock(mutex);
   auto& defaults = UserDefaults::standard();
+  const std::uint64_t changes = defaults.changeCount();
+  if (hasCached && changes == cachedAt) return cached;
   if (auto stored = defaults.string(kVendorKey)) {
-    if (auto parsed = parse(*stored)) return parsed->string();
+    if (auto parsed = parse(*stored)) {
+      cached = parsed->string();
+      cachedAt = changes;
+      hasCached = true;
+      return cached;
+    }
   }
   const std::string fresh = Uuid().string();
   // Not stored (disk full): still one identifier for this run.
@@ -88,6 +99,7 @@ std::string Uuid::vendorIdentifier() {
     if (unsaved.empty()) unsaved = fresh;
     return unsaved;
   }
+  // Read back on the next call (the write changed the defaults).
   return fresh;
 }
 

@@ -14,6 +14,7 @@
 #include "metrics/KXLogInfo.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
+#include "platform/services/Redaction.h"
 #include "platform/ui/Application.h"
 #include "tests/metrics/MetricsTestSupport.h"
 
@@ -154,6 +155,48 @@ TEST_F(TrackingManagerTest, RecordsMadeLaterKeepTheirTurnAndAreMadeOffTheCallers
   ASSERT_EQ(service_.count(), 1u);
   EXPECT_EQ(Json::parse(service_.lastBody()),
             Json::array({Json{{"n", 1}}, Json{{"n", 2}}, Json{{"n", 3}}, Json{{"n", 4}}}));
+}
+
+// Network records handed over as their fields keep their turn among the other records, and each
+// line is the record's own: the slots they pass through keep nothing of an earlier record.
+TEST_F(TrackingManagerTest, NetworkRecordsKeepTheirTurnAndNothingOfEarlierRecords) {
+  manager_ = KXTrackingManager::create(directory_.string());
+  auto network = [](int n, bool full) {
+    KXNetworkRecord record;
+    record.url = "https://api.example.test/v2/x?n=" + std::to_string(n) + (full ? "&email=a@b.example" : "");
+    record.method = full ? "POST" : "GET";
+    record.eventName = "network-mobile";
+    if (full) record.eventID = "event-" + std::to_string(n);
+    record.requestID = "R-" + std::to_string(n);
+    record.durationMs = n;
+    if (full) {
+      record.statusCode = 500;
+      record.responseLength = 7;
+      record.errorMessage = "password=hunter2 rejected";
+      record.user = std::make_shared<const Json>(Json{{"loggedIn", true}, {"n", n}});
+    }
+    return record;
+  };
+  std::vector<Json> expected;
+  // First round: full records; second: bare ones through the same slots.
+  for (bool full : {true, false}) {
+    for (int n = 1; n <= 3; ++n) {
+      const KXNetworkRecord record = network(n, full);
+      manager_->trackNetworkRecord(record);
+      expected.push_back(record.json());
+      manager_->trackLogMadeLater([]() -> std::optional<Json> { return std::nullopt; });
+      manager_->trackLog(Json{{"n", n}, {"full", full}});
+      expected.push_back(Json{{"n", n}, {"full", full}});
+    }
+    manager_->waitUntilRecordsWritten();
+  }
+  std::string lines;
+  for (auto& record : expected) {
+    services::Redaction::maskCredentialValues(record);
+    lines += foundation::compactJson(record) + "\n";
+  }
+  EXPECT_EQ(readText(manager_->fileHelper()->currentLogFileInfo()->filePath()), lines);
+  EXPECT_EQ(lines.find("hunter2"), std::string::npos);
 }
 
 // Both record threads run below the application's threads: batch threads (no preemption when
