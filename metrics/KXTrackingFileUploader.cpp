@@ -5,6 +5,7 @@
 
 #include "metrics/KXMetricsDebug.h"
 #include "metrics/KXMetricsError.h"
+#include "metrics/KXRecordThreadPriority.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Uuid.h"
@@ -51,6 +52,8 @@ std::size_t endOfValue(std::string_view text, std::size_t start) {
 std::shared_ptr<KXTrackingFileUploader> KXTrackingFileUploader::create() {
   return std::make_shared<KXTrackingFileUploader>();
 }
+
+KXTrackingFileUploader::~KXTrackingFileUploader() = default;
 
 void KXTrackingFileUploader::setUploadURL(std::optional<std::string> url) {
   std::lock_guard lock(gConfigMutex);
@@ -123,6 +126,7 @@ void KXTrackingFileUploader::uploadDataInDirectory(const std::optional<std::stri
 
 void KXTrackingFileUploader::startNewUploadFromTheQueue() {
   std::string path;
+  foundation::SerialQueue* queue = nullptr;
   {
     std::lock_guard lock(mutex_);
     if (uploading_ || queueForUploading_.empty()) return;
@@ -133,10 +137,15 @@ void KXTrackingFileUploader::startNewUploadFromTheQueue() {
     handler_ = std::move(next.second);
     everyFineSoFar_ = true;
     path = *directoryPath_;
+    if (!queue_) {
+      queue_ = std::make_unique<foundation::SerialQueue>(kUploadQueueLabel);
+      queue_->async(KXRecordThreadPriority::lowerCurrentThread);
+    }
+    queue = queue_.get();
   }
   KXMetricsDebug::log("KXSpoorix -> PREPARING UPLOAD - Uploading File: " + path);
   auto self = shared_from_this();
-  foundation::GlobalQueue::shared().async([self, path] { self->run(path); });
+  queue->async([self, path] { self->run(path); });
 }
 
 void KXTrackingFileUploader::run(const std::string& path) {
@@ -152,20 +161,18 @@ void KXTrackingFileUploader::run(const std::string& path) {
   }
   const std::string name = std::filesystem::path(path).filename().string();
   // A record cut inside a character must not keep the rest of the file from the service.
-  std::size_t replaced = 0;
-  const std::string clean = foundation::Text::replacingInvalidUtf8(text.value(), &replaced);
-  if (replaced > 0) {
+  std::string clean;
+  const bool valid = foundation::Text::isValidUtf8(text.value());
+  if (!valid) {
+    std::size_t replaced = 0;
+    clean = foundation::Text::replacingInvalidUtf8(text.value(), &replaced);
     foundation::Log::warning("KXSpoorix -> replaced " + std::to_string(replaced) + " invalid UTF-8 byte(s) in " + name);
   }
-  Body body = recordFileBody(clean);
+  Body body = recordFileBody(valid ? text.value() : clean);
   for (const auto& [offset, length] : body.damaged) {
     // Where and how long, never what: a record may hold anything.
     foundation::Log::warning("KXSpoorix -> skipped a damaged record in " + name + " at byte " +
                              std::to_string(offset) + " (" + std::to_string(length) + " bytes)");
-  }
-  {
-    std::lock_guard lock(mutex_);
-    JSONRecords_ = body.json;
   }
   const std::string uploadID = uploadIDForFile(path).value_or(foundation::Uuid::random().lowercaseString());
 
@@ -180,6 +187,11 @@ void KXTrackingFileUploader::run(const std::string& path) {
   KXHTTPPostResult result;
   if (url) result = sender ? sender(*url, body.json, uploadID) : KXHTTPPost::post(*url, body.json, uploadID);
   KXMetricsDebug::log("KXSpoorix -> UPLOAD DONE - Uploading file: " + path);
+  {
+    // What was sent, until the attempt is over.
+    std::lock_guard lock(mutex_);
+    JSONRecords_ = std::move(body.json);
+  }
   if (result.statusCode != 200) {
     finishTaskWithError(KXMetricsError::uploaderError(KXMetricsError::kBadStatus));
     return;

@@ -1,13 +1,7 @@
 #include "metrics/KXTrackingManager.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
-
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "metrics/KXMetricsDebug.h"
 #include "platform/foundation/Files.h"
@@ -29,21 +23,6 @@ std::shared_ptr<KXTrackingManager>& sharedSlot() {
 std::string gBackgroundNotificationName = "UIApplicationDidEnterBackgroundNotification";
 
 constexpr std::size_t kRetainedBytes = 1 << 20;
-
-// The record threads give way to the application's: woken with records, they do not preempt the
-// thread that handed them over (the main thread, mid-request), and on a busy machine they take a
-// smaller share. Both only lower the thread's claim, which needs no privilege; a refusal leaves
-// the thread as it was.
-void yieldToForegroundThreads() {
-  sched_param parameters{};
-  parameters.sched_priority = 0;
-  (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &parameters);
-  const auto thread = static_cast<id_t>(::gettid());
-  errno = 0;
-  const int nice = getpriority(PRIO_PROCESS, thread);
-  if (errno != 0) return;
-  (void)setpriority(PRIO_PROCESS, thread, std::min(19, nice + KXTrackingManager::kRecordThreadNice));
-}
 
 constexpr const char* kSeparator = "------------------------------------------------------------";
 
@@ -78,8 +57,8 @@ void KXTrackingManager::build(const std::string& recordDirectory) {
   fileHelper_ = KXFileHelper::initWithLogFileManager(fileManager_, weak_from_this());
   loggingQueue_ = std::make_shared<foundation::SerialQueue>(kLoggingQueueLabel);
   loggerQueue_ = std::make_shared<foundation::SerialQueue>(kLoggerQueueLabel);
-  loggingQueue_->async(yieldToForegroundThreads);
-  loggerQueue_->async(yieldToForegroundThreads);
+  loggingQueue_->async(KXRecordThreadPriority::lowerCurrentThread);
+  loggerQueue_->async(KXRecordThreadPriority::lowerCurrentThread);
   pending_->records.reserve(kRecordsPerWake);
   pending_->taken.reserve(kRecordsPerWake);
   std::weak_ptr<KXTrackingManager> weakSelf = weak_from_this();

@@ -11,6 +11,7 @@
 #include "metrics/KXLogFileManager.h"
 #include "metrics/KXMetricsProtocols.h"
 #include "metrics/KXRecordSerializer.h"
+#include "metrics/KXRecordThreadPriority.h"
 #include "metrics/KXTrackingFileUploader.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Queues.h"
@@ -34,7 +35,7 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
   static constexpr double kRecordDelay = 0.05;
   // How much lower the two record threads run than the thread that made them (added to its nice
   // value; they are also batch threads, which never preempt on waking).
-  static constexpr int kRecordThreadNice = 5;
+  static constexpr int kRecordThreadNice = KXRecordThreadPriority::kNice;
   // Seconds (run loop clock) after creation before the files archived earlier are offered for
   // upload: reading and sending them would compete with the application's launch.
   static constexpr double kStartUploadDelay = 2.0;

@@ -216,6 +216,24 @@ TEST_F(TrackingManagerTest, RecordThreadsYieldToTheApplicationsThreads) {
     EXPECT_EQ(policy, SCHED_BATCH) << queue->label();
     EXPECT_EQ(nice, std::min(19, callerNice + KXTrackingManager::kRecordThreadNice)) << queue->label();
   }
+  // Files are read and sent the same way, off the caller's thread.
+  std::atomic<int> uploadPolicy{-1};
+  std::atomic<int> uploadNice{0};
+  std::atomic<bool> uploadOnCaller{false};
+  const auto caller = std::this_thread::get_id();
+  KXTrackingFileUploader::setSender([&](const std::string&, const std::string&, const std::string&) {
+    uploadPolicy = sched_getscheduler(0);
+    uploadNice = getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    uploadOnCaller = std::this_thread::get_id() == caller;
+    return KXHTTPPostResult{200, {}};
+  });
+  manager_->trackLog(Json{{"n", 1}});
+  manager_->waitUntilRecordsWritten();
+  manager_->fileHelper()->rollLogFileNow();
+  ASSERT_TRUE(waitForUploads(*manager_));
+  EXPECT_EQ(uploadPolicy.load(), SCHED_BATCH);
+  EXPECT_EQ(uploadNice.load(), std::min(19, callerNice + KXTrackingManager::kRecordThreadNice));
+  EXPECT_FALSE(uploadOnCaller.load());
   // The caller's thread is left as it was.
   EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), callerNice);
