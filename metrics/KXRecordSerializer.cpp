@@ -273,7 +273,8 @@ void KXRecordSerializer::appendNetworkRecord(const KXNetworkRecord& record, std:
   out.push_back('{');
   appendIntegerMember(kNames[kDuration], k[kDuration], record.durationMs, out, true);
   if (record.errorMessage) appendTextMember(kNames[kError], k[kError], KXRecordPrivacy::redactedText(*record.errorMessage), out);
-  appendTextMember(kNames[kTimestamp], k[kTimestamp], NSDateRFC339Representation::RFC3339DateStringFromDate(record.sentAt), out);
+  std::array<char, 48> date;
+  appendTextMember(kNames[kTimestamp], k[kTimestamp], NSDateRFC339Representation::RFC3339DateStringFromDate(record.sentAt, date), out);
   if (record.eventID) appendTextMember(kNames[kEventID], k[kEventID], *record.eventID, out);
   appendTextMember(kNames[kEventName], k[kEventName], record.eventName, out);
   const URLParts& parts = urlParts(record.url);

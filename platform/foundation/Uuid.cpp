@@ -1,8 +1,11 @@
 #include "platform/foundation/Uuid.h"
 
+#include <pthread.h>
 #include <sys/random.h>
 
+#include <atomic>
 #include <cctype>
+#include <cstring>
 #include <mutex>
 #include <random>
 
@@ -38,10 +41,39 @@ std::string format(const std::array<std::uint8_t, 16>& bytes, const char* digits
   return out;
 }
 
+// Grows in every child process made by fork(): a child must not repeat its parent's bytes.
+std::atomic<unsigned> gForks{0};
+
+// Random bytes drawn from the kernel a few identifiers at a time (one system call for sixteen);
+// the pool is per thread and is dropped in a child process.
+void takeRandom(std::uint8_t* data, std::size_t size) {
+  static std::once_flag watch;
+  std::call_once(watch, [] { ::pthread_atfork(nullptr, nullptr, [] { gForks.fetch_add(1); }); });
+  struct Pool {
+    std::array<std::uint8_t, 256> bytes{};
+    std::size_t used = 256;
+    unsigned forks = 0;
+  };
+  thread_local Pool pool;
+  const unsigned forks = gForks.load(std::memory_order_relaxed);
+  if (pool.forks != forks) {
+    pool.used = pool.bytes.size();
+    pool.forks = forks;
+  }
+  if (pool.bytes.size() - pool.used < size) {
+    fillRandom(pool.bytes.data(), pool.bytes.size());
+    pool.used = 0;
+  }
+  std::memcpy(data, pool.bytes.data() + pool.used, size);
+  // Bytes handed out are not kept.
+  std::memset(pool.bytes.data() + pool.used, 0, size);
+  pool.used += size;
+}
+
 }  // namespace
 
 Uuid::Uuid() {
-  fillRandom(bytes_.data(), bytes_.size());
+  takeRandom(bytes_.data(), bytes_.size());
   bytes_[6] = static_cast<std::uint8_t>((bytes_[6] & 0x0F) | 0x40);  // version 4
   bytes_[8] = static_cast<std::uint8_t>((bytes_[8] & 0x3F) | 0x80);  // RFC 4122 variant
 }

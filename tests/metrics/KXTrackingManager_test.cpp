@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -351,6 +352,109 @@ TEST(UploadBodyTest, RecordsAreReadOneAfterTheOther) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(KXTrackingFileUploader::JSONArrayFromRecordFileText(c.file), c.body) << c.file;
+  }
+}
+
+// The upload body as the JSON library decides it: each object found by its braces, kept when the
+// library accepts it (what the reader did before it checked records itself).
+KXTrackingFileUploader::Body bodyByTheLibrary(const std::string& text) {
+  auto endOfBraces = [](std::string_view line, std::size_t start) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = start; i < line.size(); ++i) {
+      const char c = line[i];
+      if (inString) {
+        if (c == '\\') {
+          ++i;
+        } else if (c == '"') {
+          inString = false;
+        }
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        return i + 1;
+      }
+    }
+    return std::string::npos;
+  };
+  KXTrackingFileUploader::Body body;
+  body.json = "[";
+  std::size_t lineStart = 0;
+  while (lineStart < text.size()) {
+    std::size_t lineEnd = text.find('\n', lineStart);
+    if (lineEnd == std::string::npos) lineEnd = text.size();
+    const std::string_view line(text.data() + lineStart, lineEnd - lineStart);
+    std::size_t at = 0;
+    while (at < line.size()) {
+      if (line[at] == ' ' || line[at] == '\t' || line[at] == '\r') {
+        ++at;
+        continue;
+      }
+      const std::size_t end = line[at] == '{' ? endOfBraces(line, at) : std::string::npos;
+      const std::string_view record = end == std::string::npos ? std::string_view() : line.substr(at, end - at);
+      if (record.empty() || !Json::accept(record)) {
+        body.damaged.emplace_back(lineStart + at, line.size() - at);
+        break;
+      }
+      if (body.records > 0) body.json += ',';
+      body.json.append(record);
+      ++body.records;
+      at = end;
+    }
+    lineStart = lineEnd + 1;
+  }
+  body.json += ']';
+  return body;
+}
+
+// The reader's own check of each record agrees with the JSON library on records of every shape
+// and on thousands of damaged ones (cut, bytes changed, added or taken out).
+TEST(UploadBodyTest, RecordsAreCheckedAsTheJSONLibraryChecksThem) {
+  const std::vector<std::string> records = {
+      R"({"duration_ms":0,"event_client_timestamp":"2026-12-13T00:06:28.702Z","event_name":"network-mobile","port":33757,"session":{"id":"98a0","referral":{"source":"direct"}},"url":"https://127.0.0.1:33757/v2/bench/ping?client_id=c&device_id=8A","user":{"appStartCount":1,"loggedIn":false}})",
+      R"({"a":[1,-2,3.5,-0.25e-3,1E+2,0,-0,[],{},[[{"b":null}]]],"t":true,"f":false,"n":null})",
+      R"({"s":"esc \" \\ \/ \b \f \n \r \t \u00e9 \ud83d\ude00 caf)" "\xc3\xa9" R"( \u0000"})",
+      R"({ "spaced" : [ 1 , { "x" : "y" } ] , "k" : { } })",
+      R"({"big":1e308,"small":1e-400,"long":123456789012345678901234567890})",
+      R"({"":""})",
+  };
+  const std::vector<std::string> bad = {
+      R"({"a":01})", R"({"a":1.})", R"({"a":.5})", R"({"a":1e})", R"({"a":-})", R"({"a":1e309})",
+      R"({"a":tru})", R"({"a":nul})", R"({"a":1,})", R"({,"a":1})", R"({"a" 1})", R"({"a":[1,]})",
+      R"({"a":"\x"})", R"({"a":"\u12"})", R"({"a":"\ud800"})", R"({"a":"\udc00"})", R"({"a":"\ud800\u0041"})",
+      R"({a:1})", R"({"a":1]})", R"({"a":[1}})", "{\"a\":\"tab\there\"}", "{\"a\":\"\xff\"}", "{\"a\":1}\xc3",
+      R"({"a":'x'})", R"({"a":NaN})", R"({"a":+1})", R"({"a":[}]})",
+      "{\"a\":" + std::string(310, '9') + "}",
+  };
+  std::vector<std::string> texts;
+  for (const auto& record : records) texts.push_back(record + "\n");
+  for (const auto& record : bad) texts.push_back(record + "\n{\"after\":1}\n");
+  texts.push_back(records[0] + records[1] + "\n" + records[2] + "  " + records[3] + "\r\n");
+  std::mt19937 random(18);
+  const std::string interesting = std::string("\"\\{}[],:0-e.+ xnut\x01\x7f") + "\xff\xc3\xa9";
+  for (int n = 0; n < 4000; ++n) {
+    std::string text = records[random() % records.size()];
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+      const std::size_t at = random() % text.size();
+      const char c = interesting[random() % interesting.size()];
+      switch (random() % 4) {
+        case 0: text.resize(at); break;
+        case 1: text[at] = c; break;
+        case 2: text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), c); break;
+        default: text.erase(at, 1); break;
+      }
+    }
+    texts.push_back(text + "\n" + records[1] + "\n");
+  }
+  for (const auto& text : texts) {
+    const auto ours = KXTrackingFileUploader::recordFileBody(text);
+    const auto library = bodyByTheLibrary(text);
+    ASSERT_EQ(ours.json, library.json) << text;
+    ASSERT_EQ(ours.records, library.records) << text;
+    ASSERT_EQ(ours.damaged, library.damaged) << text;
   }
 }
 
