@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "metrics/KXNetworkRecord.h"
 #include "platform/foundation/Json.h"
 
 namespace foundation {
@@ -51,6 +52,12 @@ class KXFileManagerProtocol {
   // thread), in its place among the others. By default it is made at once.
   virtual void trackLogMadeLater(RecordMaker make) {
     if (make) trackLog(make());
+  }
+  // A network record handed over as its fields (copied; the caller keeps its own), to be made
+  // where the writer takes it, in its place among the others. By default it goes on as a record
+  // made later.
+  virtual void trackNetworkRecord(const KXNetworkRecord& record) {
+    trackLogMadeLater([record]() -> std::optional<foundation::Json> { return record.json(); });
   }
 };
 

@@ -5,11 +5,7 @@
 #include <cmath>
 
 #include "metrics/KXMetricsDebug.h"
-#include "metrics/KXRecordPrivacy.h"
-#include "metrics/KXSpoorixDictionary.h"
 #include "metrics/KXSpoorixRecordGeneratorDelegate.h"
-#include "metrics/Pod/Categories/NSDate+RFC339Representation.h"
-#include "platform/foundation/Url.h"
 
 namespace {
 
@@ -26,6 +22,8 @@ std::shared_ptr<KXNetworkPerformance>& sharedSlot() {
 
 std::mutex gClockMutex;
 std::function<double()> gClock;
+// Whether a clock is given: without one, no lock is taken.
+std::atomic<bool> gHasClock{false};
 
 double steadyMilliseconds() {
   using namespace std::chrono;
@@ -127,6 +125,7 @@ void KXNetworkPerformance::clearSharedInstance() {
 }
 
 double KXNetworkPerformance::milliseconds() {
+  if (!gHasClock.load(std::memory_order_acquire)) return steadyMilliseconds();
   std::function<double()> clock;
   {
     std::lock_guard lock(gClockMutex);
@@ -138,10 +137,16 @@ double KXNetworkPerformance::milliseconds() {
 void KXNetworkPerformance::setMillisecondClock(std::function<double()> clock) {
   std::lock_guard lock(gClockMutex);
   gClock = std::move(clock);
+  gHasClock.store(static_cast<bool>(gClock), std::memory_order_release);
 }
 
 void KXNetworkPerformance::openNetworkPerformaceLog(const KXNetworkRequestInfo& request, const std::string& requestID) {
   if (auto producer = sharedInstance()) producer->open(request, requestID);
+}
+
+void KXNetworkPerformance::openNetworkPerformaceLog(std::string_view url, std::string_view method,
+                                                    std::string_view requestID) {
+  if (auto producer = sharedInstance()) producer->open(url, method, requestID);
 }
 
 void KXNetworkPerformance::closeNetworkPerformanceLogWithRequestID(const std::optional<std::string>& requestID,
@@ -158,115 +163,111 @@ void KXNetworkPerformance::closeNetworkPerformanceLogWithRequestID(const std::op
 }
 
 void KXNetworkPerformance::open(const KXNetworkRequestInfo& request, const std::string& requestID) {
+  open(request.url, request.method, requestID);
+}
+
+void KXNetworkPerformance::open(std::string_view url, std::string_view method, std::string_view requestID) {
   std::shared_ptr<KXMetricsIDGeneratorProtocol> ids;
-  std::shared_ptr<KXEventNamePrefixProtocol> prefix;
+  std::shared_ptr<KXEventNamePrefixProtocol> prefixDelegate;
   {
     std::lock_guard lock(mutex_);
     ids = idGenerator_.lock();
-    prefix = eventNamePrefixDelegate_.lock();
+    prefixDelegate = eventNamePrefixDelegate_.lock();
   }
   // Only what the moment of sending decides is taken here; the rest of the record is made from
   // it on the writer's queue.
-  OpenRecord record;
-  record.request = request;
-  record.eventName = KXEventNameWithPrefix("network-mobile", prefix ? prefix->eventNamePrefix() : std::nullopt);
-  if (ids) record.eventID = ids->eventID();
-  record.sentAt = foundation::Date::now();
+  const std::optional<std::string> prefix = prefixDelegate ? prefixDelegate->eventNamePrefix() : std::nullopt;
+  std::optional<std::string> eventID;
+  if (ids) eventID = ids->eventID();
+  const foundation::Date sentAt = foundation::Date::now();
   const double now = milliseconds();
-  record.requestTimestamp = now;
 
   std::lock_guard lock(mutex_);
   expireOpenRecordsLocked(now);
-  queue_.insert_or_assign(requestID, std::move(record));
+  std::size_t at = findLocked(requestID);
+  if (at == openCount_) {
+    if (openCount_ == open_.size()) open_.emplace_back();
+    at = openCount_++;
+  }
+  OpenRecord& slot = open_[at];
+  KXNetworkRecord& record = slot.record;
+  record.url.assign(url);
+  record.method.assign(method);
+  record.eventName = eventNameLocked(prefix);
+  record.eventID = std::move(eventID);
+  record.sentAt = sentAt;
+  record.requestID.assign(requestID);
+  slot.requestTimestamp = now;
 }
-
-namespace {
-
-// The "network-mobile" record of a closed request.
-struct ClosedRequest {
-  std::string requestID;
-  std::int32_t durationMs = 0;
-  std::optional<long> statusCode;
-  std::optional<long long> responseLength;
-  std::optional<std::string> errorMessage;
-  // Shared with the provider and with other records: the main thread copies nothing.
-  std::shared_ptr<const foundation::Json> session;
-  std::shared_ptr<const foundation::Json> page;
-  std::shared_ptr<const foundation::Json> user;
-};
-
-}  // namespace
 
 void KXNetworkPerformance::close(const std::string& requestID, std::optional<long> statusCode,
                                  std::optional<long long> responseLength, const std::optional<std::string>& errorMessage) {
+  // The record being closed on this thread; its buffers go back to the slots for later records.
+  thread_local KXNetworkRecord closing;
   const double now = milliseconds();
-  OpenRecord open;
+  double opened = 0;
   std::shared_ptr<KXCommonParametersProtocol> common;
   std::shared_ptr<KXFileManagerProtocol> files;
   {
     std::lock_guard lock(mutex_);
     expireOpenRecordsLocked(now);
-    auto found = queue_.find(requestID);
-    if (found == queue_.end()) {
+    const std::size_t at = findLocked(requestID);
+    if (at == openCount_) {
       KXMetricsDebug::log("KXSpoorix -> Network performance with ID:" + requestID +
                           " cannot be closed because it never was opened");
       return;
     }
-    open = std::move(found->second);
-    queue_.erase(found);
+    std::swap(closing, open_[at].record);
+    opened = open_[at].requestTimestamp;
+    removeLocked(at);
     common = delegate_.lock();
     files = fileManager_.lock();
   }
   if (!files) return;
-  ClosedRequest closed;
-  closed.requestID = requestID;
-  const double elapsed = std::trunc(now - open.requestTimestamp);
-  closed.durationMs = static_cast<std::int32_t>(std::max<double>(INT32_MIN, std::min<double>(INT32_MAX, elapsed)));
-  closed.statusCode = statusCode;
-  closed.responseLength = responseLength;
-  closed.errorMessage = errorMessage;
+  const double elapsed = std::trunc(now - opened);
+  closing.durationMs = static_cast<std::int32_t>(std::max<double>(INT32_MIN, std::min<double>(INT32_MAX, elapsed)));
+  closing.statusCode = statusCode;
+  closing.responseLength = responseLength;
+  closing.errorMessage = errorMessage;
   // The session, page and user as they are when the request ends.
-  if (common) {
-    closed.session = common->sharedSessionObject();
-    closed.page = common->sharedPageObject();
-    closed.user = common->sharedUserObject();
+  closing.session = common ? common->sharedSessionObject() : nullptr;
+  closing.page = common ? common->sharedPageObject() : nullptr;
+  closing.user = common ? common->sharedUserObject() : nullptr;
+  files->trackNetworkRecord(closing);
+  closing.session.reset();
+  closing.page.reset();
+  closing.user.reset();
+}
+
+std::size_t KXNetworkPerformance::findLocked(std::string_view requestID) const {
+  for (std::size_t i = 0; i < openCount_; ++i) {
+    if (open_[i].record.requestID == requestID) return i;
   }
-  files->trackLogMadeLater([open = std::move(open), closed = std::move(closed)]() mutable -> std::optional<foundation::Json> {
-    const auto url = foundation::Url::parse(open.request.url);
-    KXSpoorixDictionary made;
-    made.setObject(open.eventName, "event_name");
-    if (open.eventID) made.setObject(*open.eventID, "event_id");
-    made.setObject(NSDateRFC339Representation::RFC3339DateStringFromDate(open.sentAt), "event_client_timestamp");
-    if (url) {
-      made.setObject(url->scheme(), "protocol");
-      made.setObject(url->host(), "hostName");
-      if (url->port()) made.setObject(foundation::Json(*url->port()), "port");
-      made.setObject(url->path(), "path");
-    }
-    made.setObject(KXRecordPrivacy::redactedURL(open.request.url), "url");
-    made.setObject(foundation::Json(0), "requestLength");
-    made.setObject(closed.requestID, "requestId");
-    made.setObject(open.request.method, "method");
-    foundation::Json record = std::move(made).unmutableCopy();
-    record["duration_ms"] = closed.durationMs;
-    if (closed.statusCode) record["statusCode"] = *closed.statusCode;
-    if (closed.responseLength) record["responseLength"] = *closed.responseLength;
-    if (closed.session) record["session"] = *closed.session;
-    if (closed.page) record["page"] = *closed.page;
-    if (closed.user) record["user"] = *closed.user;
-    if (closed.errorMessage) record["error"] = KXRecordPrivacy::redactedText(*closed.errorMessage);
-    return record;
-  });
+  return openCount_;
+}
+
+void KXNetworkPerformance::removeLocked(std::size_t at) {
+  --openCount_;
+  if (at != openCount_) std::swap(open_[at], open_[openCount_]);
+}
+
+const std::string& KXNetworkPerformance::eventNameLocked(const std::optional<std::string>& prefix) {
+  if (!eventNameKnown_ || prefix != eventNamePrefix_) {
+    eventName_ = KXEventNameWithPrefix("network-mobile", prefix);
+    eventNamePrefix_ = prefix;
+    eventNameKnown_ = true;
+  }
+  return eventName_;
 }
 
 void KXNetworkPerformance::expireOpenRecordsLocked(double now) {
-  for (auto it = queue_.begin(); it != queue_.end();) {
-    const double opened = it->second.requestTimestamp;
-    if (now - opened > kOpenRecordLifetimeMilliseconds) {
-      KXMetricsDebug::log("KXSpoorix -> Network performance with ID:" + it->first + " expired without being closed");
-      it = queue_.erase(it);
+  for (std::size_t i = 0; i < openCount_;) {
+    if (now - open_[i].requestTimestamp > kOpenRecordLifetimeMilliseconds) {
+      KXMetricsDebug::log("KXSpoorix -> Network performance with ID:" + open_[i].record.requestID +
+                          " expired without being closed");
+      removeLocked(i);
     } else {
-      ++it;
+      ++i;
     }
   }
 }
@@ -278,5 +279,5 @@ void KXNetworkPerformance::updateIdGenerator(std::weak_ptr<KXMetricsIDGeneratorP
 
 std::size_t KXNetworkPerformance::openRecordCount() {
   std::lock_guard lock(mutex_);
-  return queue_.size();
+  return openCount_;
 }

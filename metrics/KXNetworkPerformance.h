@@ -1,14 +1,17 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "metrics/KXMetricsProtocols.h"
+#include "metrics/KXNetworkRecord.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -22,7 +25,9 @@ struct KXNetworkRequestInfo {
 // with its duration, status and response length, when the request ends ("network-mobile").
 // Records are keyed by the request identifier captured when the request was sent, so a request
 // that failed without any response is closed (and written) as well. Records that are never closed
-// expire after `kOpenRecordLifetimeMilliseconds`. The open records are guarded by a lock.
+// expire after `kOpenRecordLifetimeMilliseconds`. The open records are guarded by a lock; they
+// live in slots that keep their memory, so that a request costs no allocation here once the
+// slots have grown.
 class KXNetworkPerformance : public std::enable_shared_from_this<KXNetworkPerformance> {
  public:
   static constexpr const char* kRequestSentNotification = "iosKolvaneNetwork.notificationKey.apiRequestSent";
@@ -39,6 +44,7 @@ class KXNetworkPerformance : public std::enable_shared_from_this<KXNetworkPerfor
 
   // Opens the record of a request about to be sent; an open record of the same id is replaced.
   static void openNetworkPerformaceLog(const KXNetworkRequestInfo& request, const std::string& requestID);
+  static void openNetworkPerformaceLog(std::string_view url, std::string_view method, std::string_view requestID);
   // Closes and writes the record; an id that is not open writes nothing.
   static void closeNetworkPerformanceLogWithRequestID(const std::optional<std::string>& requestID,
                                                       std::optional<long> statusCode,
@@ -58,6 +64,7 @@ class KXNetworkPerformance : public std::enable_shared_from_this<KXNetworkPerfor
   KXNetworkPerformance& operator=(const KXNetworkPerformance&) = delete;
 
   void open(const KXNetworkRequestInfo& request, const std::string& requestID);
+  void open(std::string_view url, std::string_view method, std::string_view requestID);
   void close(const std::string& requestID, std::optional<long> statusCode, std::optional<long long> responseLength,
              const std::optional<std::string>& errorMessage);
   void updateIdGenerator(std::weak_ptr<KXMetricsIDGeneratorProtocol> generator);
@@ -69,22 +76,30 @@ class KXNetworkPerformance : public std::enable_shared_from_this<KXNetworkPerfor
   void onRequestReceived(const foundation::Notification& notification);
   void expireOpenRecordsLocked(double now);
 
-  // What is known of a request when it is sent; its record's JSON is made only once it is
-  // closed, on the writer's queue.
+  // What is known of a request when it is sent (its record's fields of that moment); the record
+  // itself is made only once it is closed, on the writer's queue.
   struct OpenRecord {
-    KXNetworkRequestInfo request;
-    std::string eventName;
-    std::optional<std::string> eventID;
-    foundation::Date sentAt;
+    KXNetworkRecord record;
     double requestTimestamp = 0;
   };
+  // The slot of an open record, or the count of open records when there is none.
+  std::size_t findLocked(std::string_view requestID) const;
+  // Frees slot `at` (its memory stays for a later record).
+  void removeLocked(std::size_t at);
+  // The event name for the prefix (kept while the prefix stays the same).
+  const std::string& eventNameLocked(const std::optional<std::string>& prefix);
 
   std::weak_ptr<KXCommonParametersProtocol> delegate_;
   std::weak_ptr<KXFileManagerProtocol> fileManager_;
   std::weak_ptr<KXMetricsIDGeneratorProtocol> idGenerator_;
   std::weak_ptr<KXEventNamePrefixProtocol> eventNamePrefixDelegate_;
   std::mutex mutex_;
-  std::map<std::string, OpenRecord> queue_;
+  // The first `openCount_` slots are the open records, in no particular order.
+  std::vector<OpenRecord> open_;
+  std::size_t openCount_ = 0;
+  std::optional<std::string> eventNamePrefix_;
+  std::string eventName_;
+  bool eventNameKnown_ = false;
   foundation::ObserverToken sentToken_;
   foundation::ObserverToken receivedToken_;
 };

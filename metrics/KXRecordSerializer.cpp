@@ -4,6 +4,9 @@
 #include <charconv>
 #include <type_traits>
 
+#include "metrics/KXRecordPrivacy.h"
+#include "metrics/Pod/Categories/NSDate+RFC339Representation.h"
+#include "platform/foundation/Url.h"
 #include "platform/services/Redaction.h"
 
 namespace {
@@ -11,7 +14,7 @@ namespace {
 // Above this many keys the table starts again (keys made from data must not grow it forever).
 constexpr std::size_t kMaximumKnownKeys = 4096;
 
-bool hasBlank(const std::string& value) {
+bool hasBlank(std::string_view value) {
   for (unsigned char c : value) {
     if (std::isspace(c) != 0) return true;
   }
@@ -175,4 +178,116 @@ void KXRecordSerializer::appendValue(JsonRef& value, std::string& out) {
       appendByLibrary(value, out);
       return;
   }
+}
+
+void KXRecordSerializer::appendMark(std::string& out) {
+  out.push_back('"');
+  out.append(services::Redaction::kMark);
+  out.push_back('"');
+}
+
+void KXRecordSerializer::appendKey(std::string_view key, bool first, std::string& out) {
+  if (!first) out.push_back(',');
+  appendString(key, nullptr, out);
+  out.push_back(':');
+}
+
+void KXRecordSerializer::appendTextMember(std::string_view key, KeyKind kind, std::string_view text,
+                                          std::string& out) {
+  appendKey(key, false, out);
+  if (kind == KeyKind::Credential || (kind == KeyKind::Token && !hasBlank(text))) {
+    appendMark(out);
+  } else {
+    appendString(text, nullptr, out);
+  }
+}
+
+void KXRecordSerializer::appendIntegerMember(std::string_view key, KeyKind kind, long long value, std::string& out,
+                                             bool first) {
+  appendKey(key, first, out);
+  if (kind != KeyKind::Plain) {
+    appendMark(out);
+    return;
+  }
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(value));
+  out.append(digits, result.ptr);
+}
+
+void KXRecordSerializer::appendSharedMember(std::string_view key, KeyKind kind,
+                                            const std::shared_ptr<const foundation::Json>& value, std::string& out) {
+  appendKey(key, false, out);
+  const bool masked = kind == KeyKind::Credential ||
+                      (kind == KeyKind::Token &&
+                       !(value->is_string() && hasBlank(value->get_ref<const std::string&>())));
+  if (masked) {
+    appendMark(out);
+    return;
+  }
+  for (const auto& known : shared_) {
+    if (known.object == value) {
+      out.append(known.bytes);
+      return;
+    }
+  }
+  SharedBytes& slot = shared_[nextShared_];
+  nextShared_ = (nextShared_ + 1) % shared_.size();
+  slot.object = value;
+  slot.bytes.clear();
+  appendValue(*value, slot.bytes);
+  out.append(slot.bytes);
+}
+
+const KXRecordSerializer::URLParts& KXRecordSerializer::urlParts(const std::string& url) {
+  for (const auto& known : urls_) {
+    if (known.used && known.url == url) return known;
+  }
+  URLParts& parts = urls_[nextURL_];
+  nextURL_ = (nextURL_ + 1) % urls_.size();
+  parts.used = true;
+  parts.url = url;
+  parts.host.clear();
+  parts.pathPortProtocol.clear();
+  parts.masked.clear();
+  if (const auto parsed = foundation::Url::parse(url)) {
+    appendTextMember("hostName", networkKinds_[kHostName], parsed->host(), parts.host);
+    appendTextMember("path", networkKinds_[kPath], parsed->path(), parts.pathPortProtocol);
+    if (parsed->port()) appendIntegerMember("port", networkKinds_[kPort], *parsed->port(), parts.pathPortProtocol);
+    appendTextMember("protocol", networkKinds_[kProtocol], parsed->scheme(), parts.pathPortProtocol);
+  }
+  appendTextMember("url", networkKinds_[kURL], KXRecordPrivacy::redactedURL(url), parts.masked);
+  return parts;
+}
+
+void KXRecordSerializer::appendNetworkRecord(const KXNetworkRecord& record, std::string& out) {
+  static constexpr std::array<std::string_view, kNetworkKeyCount> kNames = {
+      "duration_ms", "error", "event_client_timestamp", "event_id", "event_name", "hostName",
+      "method", "page", "path", "port", "protocol", "requestId", "requestLength", "responseLength",
+      "session", "statusCode", "url", "user"};
+  if (!networkKindsKnown_) {
+    for (std::size_t i = 0; i < kNames.size(); ++i) networkKinds_[i] = kindOf(kNames[i]);
+    networkKindsKnown_ = true;
+  }
+  const auto& k = networkKinds_;
+  // Members in the order of the keys' bytes, as the library keeps an object's members.
+  out.push_back('{');
+  appendIntegerMember(kNames[kDuration], k[kDuration], record.durationMs, out, true);
+  if (record.errorMessage) appendTextMember(kNames[kError], k[kError], KXRecordPrivacy::redactedText(*record.errorMessage), out);
+  std::array<char, 48> date;
+  appendTextMember(kNames[kTimestamp], k[kTimestamp], NSDateRFC339Representation::RFC3339DateStringFromDate(record.sentAt, date), out);
+  if (record.eventID) appendTextMember(kNames[kEventID], k[kEventID], *record.eventID, out);
+  appendTextMember(kNames[kEventName], k[kEventName], record.eventName, out);
+  const URLParts& parts = urlParts(record.url);
+  out.append(parts.host);
+  appendTextMember(kNames[kMethod], k[kMethod], record.method, out);
+  if (record.page) appendSharedMember(kNames[kPage], k[kPage], record.page, out);
+  out.append(parts.pathPortProtocol);
+  appendTextMember(kNames[kRequestID], k[kRequestID], record.requestID, out);
+  appendIntegerMember(kNames[kRequestLength], k[kRequestLength], 0, out);
+  if (record.responseLength) appendIntegerMember(kNames[kResponseLength], k[kResponseLength], *record.responseLength, out);
+  if (record.session) appendSharedMember(kNames[kSession], k[kSession], record.session, out);
+  if (record.statusCode) appendIntegerMember(kNames[kStatusCode], k[kStatusCode], *record.statusCode, out);
+  out.append(parts.masked);
+  if (record.user) appendSharedMember(kNames[kUser], k[kUser], record.user, out);
+  out.push_back('}');
 }

@@ -1,10 +1,16 @@
 #include "metrics/KXTrackingFileUploader.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 #include "metrics/KXMetricsDebug.h"
 #include "metrics/KXMetricsError.h"
+#include "metrics/KXRecordThreadPriority.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Uuid.h"
@@ -20,28 +26,173 @@ KXTrackingFileUploader::Sender gSender;
 
 bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-// The end (one past) of the JSON object or array that starts at `start`, or npos when the text
-// ends first. Strings are skipped with their escapes, so "}{" inside a value does not count.
-std::size_t endOfValue(std::string_view text, std::size_t start) {
-  int depth = 0;
-  bool inString = false;
-  for (std::size_t i = start; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The \uXXXX at `at` (its backslash), or -1.
+long escapedUnit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  long unit = 0;
+  for (std::size_t k = at + 2; k < at + 6; ++k) {
+    const int digit = hexValue(text[k]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+// The end (one past) of the JSON string whose quote is at `at`, or npos. Bytes above 0x7f are
+// taken as they are (the caller checked the UTF-8).
+std::size_t endOfString(std::string_view text, std::size_t at) {
+  for (std::size_t i = at + 1; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"') return i + 1;
+    if (c < 0x20) return std::string::npos;
+    if (c != '\\') {
+      ++i;
       continue;
     }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      ++depth;
-    } else if (c == '}' || c == ']') {
-      if (--depth == 0) return i + 1;
+    if (i + 1 >= text.size()) return std::string::npos;
+    switch (text[i + 1]) {
+      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+        i += 2;
+        continue;
+      case 'u': {
+        const long unit = escapedUnit(text, i);
+        if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return std::string::npos;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+          // A high surrogate only with its low one.
+          const long low = escapedUnit(text, i + 6);
+          if (low < 0xDC00 || low > 0xDFFF) return std::string::npos;
+          i += 12;
+        } else {
+          i += 6;
+        }
+        continue;
+      }
+      default:
+        return std::string::npos;
     }
+  }
+  return std::string::npos;
+}
+
+// The end of the JSON number at `at`, or npos; a number too large for a double is refused, as the
+// JSON library refuses it.
+std::size_t endOfNumber(std::string_view text, std::size_t at) {
+  std::size_t i = at;
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i >= text.size()) return std::string::npos;
+  if (text[i] == '0') {
+    ++i;
+  } else if (isDigit(text[i])) {
+    while (i < text.size() && isDigit(text[i])) ++i;
+  } else {
+    return std::string::npos;
+  }
+  bool exponent = false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (i >= text.size() || !isDigit(text[i])) return std::string::npos;
+    while (i < text.size() && isDigit(text[i])) ++i;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    exponent = true;
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i >= text.size() || !isDigit(text[i])) return std::string::npos;
+    while (i < text.size() && isDigit(text[i])) ++i;
+  }
+  // Without an exponent only hundreds of digits overflow.
+  if (exponent || i - at > 300) {
+    static const locale_t posix = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const std::string number(text.substr(at, i - at));
+    if (!std::isfinite(::strtod_l(number.c_str(), nullptr, posix))) return std::string::npos;
+  }
+  return i;
+}
+
+// The end (one past) of the valid JSON object that starts at `start` (its "{"), or npos when the
+// text is not one: what the JSON library would accept, without building anything.
+std::size_t endOfValidObject(std::string_view text, std::size_t start) {
+  if (start >= text.size() || text[start] != '{') return std::string::npos;
+  // What each open container expects next.
+  enum Expect : char { kKeyOrClose, kKey, kColon, kValue, kValueOrClose, kCommaOrClose };
+  std::string open;  // '{' or '[' per level
+  Expect expect = kKeyOrClose;
+  open.push_back('{');
+  std::size_t i = start + 1;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      ++i;
+      continue;
+    }
+    switch (expect) {
+      case kKeyOrClose:
+      case kKey:
+        if (c == '}' && expect == kKeyOrClose) break;
+        if (c != '"') return std::string::npos;
+        i = endOfString(text, i);
+        if (i == std::string::npos) return i;
+        expect = kColon;
+        continue;
+      case kColon:
+        if (c != ':') return std::string::npos;
+        ++i;
+        expect = kValue;
+        continue;
+      case kValue:
+      case kValueOrClose:
+        if (c == ']' && expect == kValueOrClose) break;
+        if (c == '{') {
+          open.push_back('{');
+          expect = kKeyOrClose;
+          ++i;
+          continue;
+        }
+        if (c == '[') {
+          open.push_back('[');
+          expect = kValueOrClose;
+          ++i;
+          continue;
+        }
+        if (c == '"') {
+          i = endOfString(text, i);
+        } else if (c == '-' || isDigit(c)) {
+          i = endOfNumber(text, i);
+        } else {
+          std::string_view word;
+          for (std::string_view literal : {"true", "false", "null"}) {
+            if (text.substr(i, literal.size()) == literal) word = literal;
+          }
+          i = word.empty() ? std::string::npos : i + word.size();
+        }
+        if (i == std::string::npos) return i;
+        expect = kCommaOrClose;
+        continue;
+      case kCommaOrClose:
+        if (c == ',') {
+          expect = open.back() == '{' ? kKey : kValue;
+          ++i;
+          continue;
+        }
+        break;
+    }
+    // A container closes here.
+    if ((c == '}' && open.back() != '{') || (c == ']' && open.back() != '[') || (c != '}' && c != ']')) {
+      return std::string::npos;
+    }
+    open.pop_back();
+    ++i;
+    if (open.empty()) return i;
+    expect = kCommaOrClose;
   }
   return std::string::npos;
 }
@@ -51,6 +202,8 @@ std::size_t endOfValue(std::string_view text, std::size_t start) {
 std::shared_ptr<KXTrackingFileUploader> KXTrackingFileUploader::create() {
   return std::make_shared<KXTrackingFileUploader>();
 }
+
+KXTrackingFileUploader::~KXTrackingFileUploader() = default;
 
 void KXTrackingFileUploader::setUploadURL(std::optional<std::string> url) {
   std::lock_guard lock(gConfigMutex);
@@ -81,9 +234,9 @@ KXTrackingFileUploader::Body KXTrackingFileUploader::recordFileBody(const std::s
         ++at;
         continue;
       }
-      const std::size_t end = line[at] == '{' ? endOfValue(line, at) : std::string::npos;
+      const std::size_t end = endOfValidObject(line, at);
       const std::string_view record = end == std::string::npos ? std::string_view() : line.substr(at, end - at);
-      if (record.empty() || !foundation::Json::accept(record)) {
+      if (record.empty() || !foundation::Text::isValidUtf8(record)) {
         // Damaged: skip to the next line, where the next record starts.
         body.damaged.emplace_back(lineStart + at, line.size() - at);
         break;
@@ -123,6 +276,7 @@ void KXTrackingFileUploader::uploadDataInDirectory(const std::optional<std::stri
 
 void KXTrackingFileUploader::startNewUploadFromTheQueue() {
   std::string path;
+  foundation::SerialQueue* queue = nullptr;
   {
     std::lock_guard lock(mutex_);
     if (uploading_ || queueForUploading_.empty()) return;
@@ -133,10 +287,15 @@ void KXTrackingFileUploader::startNewUploadFromTheQueue() {
     handler_ = std::move(next.second);
     everyFineSoFar_ = true;
     path = *directoryPath_;
+    if (!queue_) {
+      queue_ = std::make_unique<foundation::SerialQueue>(kUploadQueueLabel);
+      queue_->async(KXRecordThreadPriority::lowerCurrentThread);
+    }
+    queue = queue_.get();
   }
   KXMetricsDebug::log("KXSpoorix -> PREPARING UPLOAD - Uploading File: " + path);
   auto self = shared_from_this();
-  foundation::GlobalQueue::shared().async([self, path] { self->run(path); });
+  queue->async([self, path] { self->run(path); });
 }
 
 void KXTrackingFileUploader::run(const std::string& path) {
@@ -152,20 +311,18 @@ void KXTrackingFileUploader::run(const std::string& path) {
   }
   const std::string name = std::filesystem::path(path).filename().string();
   // A record cut inside a character must not keep the rest of the file from the service.
-  std::size_t replaced = 0;
-  const std::string clean = foundation::Text::replacingInvalidUtf8(text.value(), &replaced);
-  if (replaced > 0) {
+  std::string clean;
+  const bool valid = foundation::Text::isValidUtf8(text.value());
+  if (!valid) {
+    std::size_t replaced = 0;
+    clean = foundation::Text::replacingInvalidUtf8(text.value(), &replaced);
     foundation::Log::warning("KXSpoorix -> replaced " + std::to_string(replaced) + " invalid UTF-8 byte(s) in " + name);
   }
-  Body body = recordFileBody(clean);
+  Body body = recordFileBody(valid ? text.value() : clean);
   for (const auto& [offset, length] : body.damaged) {
     // Where and how long, never what: a record may hold anything.
     foundation::Log::warning("KXSpoorix -> skipped a damaged record in " + name + " at byte " +
                              std::to_string(offset) + " (" + std::to_string(length) + " bytes)");
-  }
-  {
-    std::lock_guard lock(mutex_);
-    JSONRecords_ = body.json;
   }
   const std::string uploadID = uploadIDForFile(path).value_or(foundation::Uuid::random().lowercaseString());
 
@@ -180,6 +337,11 @@ void KXTrackingFileUploader::run(const std::string& path) {
   KXHTTPPostResult result;
   if (url) result = sender ? sender(*url, body.json, uploadID) : KXHTTPPost::post(*url, body.json, uploadID);
   KXMetricsDebug::log("KXSpoorix -> UPLOAD DONE - Uploading file: " + path);
+  {
+    // What was sent, until the attempt is over.
+    std::lock_guard lock(mutex_);
+    JSONRecords_ = std::move(body.json);
+  }
   if (result.statusCode != 200) {
     finishTaskWithError(KXMetricsError::uploaderError(KXMetricsError::kBadStatus));
     return;

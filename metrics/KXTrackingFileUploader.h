@@ -12,12 +12,17 @@
 #include "metrics/KXHTTPPost.h"
 #include "platform/foundation/DomainError.h"
 
+namespace foundation {
+class SerialQueue;
+}
+
 // Sends archived record files to the Spoorix service, one at a time, as a JSON array in an HTTPS
 // POST to "/tracky" of the web host, and deletes each file once the service answered HTTP 200.
 // Each file carries an upload identifier of its own, sent as the "Idempotency-Key" header, so that
 // the service drops a file it has already taken (a kill between its 200 and the deletion).
 // The waiting files and the busy flag are guarded by one lock: a file waits at most once and is
-// never sent twice at the same time.
+// never sent twice at the same time. Files are read and sent on a queue of the uploader's own
+// (made with the first upload), a batch thread below the application's like the record threads.
 class KXTrackingFileUploader : public std::enable_shared_from_this<KXTrackingFileUploader> {
  public:
   using Completion = std::function<void(bool success, std::optional<foundation::DomainError> error)>;
@@ -37,6 +42,8 @@ class KXTrackingFileUploader : public std::enable_shared_from_this<KXTrackingFil
   };
 
   static std::shared_ptr<KXTrackingFileUploader> create();
+  static constexpr const char* kUploadQueueLabel = "metrics.kolvane.ios.upload.queue";
+  ~KXTrackingFileUploader();
 
   // Where uploads go: "https://<web host>/tracky". Configuration of the deployment; until it is
   // set, uploads fail as if unanswered and their files stay for a later attempt.
@@ -75,4 +82,5 @@ class KXTrackingFileUploader : public std::enable_shared_from_this<KXTrackingFil
   Completion handler_;
   std::string JSONRecords_;
   bool everyFineSoFar_ = true;
+  std::unique_ptr<foundation::SerialQueue> queue_;
 };

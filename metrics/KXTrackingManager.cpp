@@ -1,13 +1,7 @@
 #include "metrics/KXTrackingManager.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
-
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "metrics/KXMetricsDebug.h"
 #include "platform/foundation/Files.h"
@@ -29,21 +23,6 @@ std::shared_ptr<KXTrackingManager>& sharedSlot() {
 std::string gBackgroundNotificationName = "UIApplicationDidEnterBackgroundNotification";
 
 constexpr std::size_t kRetainedBytes = 1 << 20;
-
-// The record threads give way to the application's: woken with records, they do not preempt the
-// thread that handed them over (the main thread, mid-request), and on a busy machine they take a
-// smaller share. Both only lower the thread's claim, which needs no privilege; a refusal leaves
-// the thread as it was.
-void yieldToForegroundThreads() {
-  sched_param parameters{};
-  parameters.sched_priority = 0;
-  (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &parameters);
-  const auto thread = static_cast<id_t>(::gettid());
-  errno = 0;
-  const int nice = getpriority(PRIO_PROCESS, thread);
-  if (errno != 0) return;
-  (void)setpriority(PRIO_PROCESS, thread, std::min(19, nice + KXTrackingManager::kRecordThreadNice));
-}
 
 constexpr const char* kSeparator = "------------------------------------------------------------";
 
@@ -78,8 +57,8 @@ void KXTrackingManager::build(const std::string& recordDirectory) {
   fileHelper_ = KXFileHelper::initWithLogFileManager(fileManager_, weak_from_this());
   loggingQueue_ = std::make_shared<foundation::SerialQueue>(kLoggingQueueLabel);
   loggerQueue_ = std::make_shared<foundation::SerialQueue>(kLoggerQueueLabel);
-  loggingQueue_->async(yieldToForegroundThreads);
-  loggerQueue_->async(yieldToForegroundThreads);
+  loggingQueue_->async(KXRecordThreadPriority::lowerCurrentThread);
+  loggerQueue_->async(KXRecordThreadPriority::lowerCurrentThread);
   pending_->records.reserve(kRecordsPerWake);
   pending_->taken.reserve(kRecordsPerWake);
   std::weak_ptr<KXTrackingManager> weakSelf = weak_from_this();
@@ -123,12 +102,20 @@ void KXTrackingManager::setDidEnterBackgroundNotificationName(std::string name) 
   gBackgroundNotificationName = std::move(name);
 }
 
-void KXTrackingManager::write(std::optional<foundation::Json> record, RecordMaker make) {
-  if ((!record && !make) || !fileHelper_ || !loggerQueue_) return;
+void KXTrackingManager::write(std::optional<foundation::Json> record, RecordMaker make,
+                              const KXNetworkRecord* network) {
+  if ((!record && !make && !network) || !fileHelper_ || !loggerQueue_) return;
   bool now = false;
   {
     std::lock_guard lock(pending_->mutex);
-    if (make) {
+    if (network) {
+      auto& slots = pending_->network;
+      if (pending_->networkCount == slots.size()) slots.emplace_back();
+      auto& slot = slots[pending_->networkCount++];
+      slot.at = pending_->records.size();
+      slot.record = *network;
+      pending_->records.emplace_back(foundation::Json::value_t::discarded);
+    } else if (make) {
       // A place holder keeps the record's turn until the writer makes it.
       pending_->makers.emplace_back(pending_->records.size(), std::move(make));
       pending_->records.emplace_back(foundation::Json::value_t::discarded);
@@ -171,11 +158,16 @@ void KXTrackingManager::schedulePendingRecords() {
   auto pending = pending_;
   loggerQueue_->async([weakWriter, pending] {
     std::vector<foundation::Json>& records = pending->taken;
+    std::vector<Pending::NetworkSlot>& network = pending->takenNetwork;
     std::vector<std::pair<std::size_t, RecordMaker>> makers;
+    std::size_t networkCount = 0;
     {
       std::lock_guard lock(pending->mutex);
       records.swap(pending->records);
       makers.swap(pending->makers);
+      network.swap(pending->network);
+      networkCount = pending->networkCount;
+      pending->networkCount = 0;
       pending->scheduled = false;
     }
     auto writer = weakWriter.lock();
@@ -186,13 +178,29 @@ void KXTrackingManager::schedulePendingRecords() {
       // Credentials are masked while serialising.
       pending->bytes.clear();
       pending->ends.clear();
-      for (auto& one : records) {
-        if (one.is_discarded()) continue;  // a maker that made nothing
-        pending->serializer->appendReleasing(one, pending->bytes);
+      std::size_t nextNetwork = 0;
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        auto& one = records[i];
+        if (one.is_discarded()) {
+          if (nextNetwork < networkCount && network[nextNetwork].at == i) {
+            pending->serializer->appendNetworkRecord(network[nextNetwork++].record, pending->bytes);
+          } else {
+            continue;  // a maker that made nothing
+          }
+        } else {
+          pending->serializer->appendReleasing(one, pending->bytes);
+        }
         pending->bytes.push_back('\n');
         pending->ends.push_back(pending->bytes.size());
       }
       writer->logSerialisedRecords(pending->bytes, pending->ends);
+    }
+    // The slots keep their text buffers for later records, not the shared objects.
+    for (std::size_t i = 0; i < networkCount; ++i) {
+      auto& record = network[i].record;
+      record.session.reset();
+      record.page.reset();
+      record.user.reset();
     }
     records.clear();
     // An exceptional batch does not keep its memory.
@@ -214,6 +222,8 @@ void KXTrackingManager::trackLog(std::optional<foundation::Json> record) { write
 void KXTrackingManager::trackLogMadeLater(RecordMaker make) {
   if (make) write(std::nullopt, std::move(make));
 }
+
+void KXTrackingManager::trackNetworkRecord(const KXNetworkRecord& record) { write(std::nullopt, nullptr, &record); }
 
 void KXTrackingManager::trackError(std::optional<foundation::Json> record) { write(std::move(record)); }
 

@@ -11,6 +11,7 @@
 #include "metrics/KXLogFileManager.h"
 #include "metrics/KXMetricsProtocols.h"
 #include "metrics/KXRecordSerializer.h"
+#include "metrics/KXRecordThreadPriority.h"
 #include "metrics/KXTrackingFileUploader.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Queues.h"
@@ -34,7 +35,7 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
   static constexpr double kRecordDelay = 0.05;
   // How much lower the two record threads run than the thread that made them (added to its nice
   // value; they are also batch threads, which never preempt on waking).
-  static constexpr int kRecordThreadNice = 5;
+  static constexpr int kRecordThreadNice = KXRecordThreadPriority::kNice;
   // Seconds (run loop clock) after creation before the files archived earlier are offered for
   // upload: reading and sending them would compete with the application's launch.
   static constexpr double kStartUploadDelay = 2.0;
@@ -58,6 +59,9 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
   void trackLog(std::optional<foundation::Json> record) override;
   void trackError(std::optional<foundation::Json> record) override;
   void trackLogMadeLater(RecordMaker make) override;
+  // Copied into a slot kept from earlier records (no allocation once the slots have grown) and
+  // serialised straight from its fields on the writer queue.
+  void trackNetworkRecord(const KXNetworkRecord& record) override;
 
   void appWentToBackgroundSoUploadEveryFile();
   // Waits until every record handed over so far (and every roll asked for) is done.
@@ -90,7 +94,8 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
 
  private:
   void build(const std::string& recordDirectory);
-  void write(std::optional<foundation::Json> record, RecordMaker make = nullptr);
+  void write(std::optional<foundation::Json> record, RecordMaker make = nullptr,
+             const KXNetworkRecord* network = nullptr);
   static void upload(const std::shared_ptr<KXTrackingFileUploader>& uploader, const std::string& path);
 
   std::shared_ptr<foundation::SerialQueue> loggingQueue_;
@@ -107,6 +112,14 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
     std::vector<foundation::Json> records;
     // Records made on the writer queue, each with the position its place holder keeps in `records`.
     std::vector<std::pair<std::size_t, RecordMaker>> makers;
+    // Network records with the positions of their place holders: the first `networkCount` slots
+    // are handed over, the others keep their memory for the next records.
+    struct NetworkSlot {
+      std::size_t at = 0;
+      KXNetworkRecord record;
+    };
+    std::vector<NetworkSlot> network;
+    std::size_t networkCount = 0;
     bool scheduled = false;            // a task on the writer queue will take them
     std::atomic<bool> timerArmed{false};  // a delayed hand-over is waiting on the run loop
     // Used only by the task on the writer queue (one at a time). The taken records' vector is
@@ -114,6 +127,7 @@ class KXTrackingManager : public KXLogFileManagerLogFilesDelegate,
     // grown; the records are serialised into one reused buffer and written with as few writes
     // as the rolls allow.
     std::vector<foundation::Json> taken;
+    std::vector<NetworkSlot> takenNetwork;
     std::unique_ptr<KXRecordSerializer> serializer = std::make_unique<KXRecordSerializer>();
     std::string bytes;
     std::vector<std::size_t> ends;

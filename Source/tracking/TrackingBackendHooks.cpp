@@ -8,7 +8,7 @@
 void TrackingNetworkPerformanceRecorder::openNetworkPerformaceLog(const net::Request& request,
                                                                   const std::string& requestID) {
   // Only the URL and the method: the headers hold the token.
-  KXNetworkPerformance::openNetworkPerformaceLog(KXNetworkRequestInfo{request.url(), request.method()}, requestID);
+  KXNetworkPerformance::openNetworkPerformaceLog(request.url(), request.method(), requestID);
 }
 
 void TrackingNetworkPerformanceRecorder::closeNetworkPerformanceLog(const std::string& requestID, long statusCode,

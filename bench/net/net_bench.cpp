@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <curl/curl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "Source/backend/KVAPI.h"
@@ -31,6 +32,7 @@
 #include "Source/backend/model/KVUser.h"
 #include "Source/backend/model/generated/KVModel.h"
 #include "metrics/KXTrackingFileUploader.h"
+#include "metrics/KXTrackingManager.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Uuid.h"
@@ -95,6 +97,34 @@ Environment& environment() {
   return *env;
 }
 
+// CPU time of every thread of the process (the sandbox's included, on every side alike).
+double processCpuMicros() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// Reports the process's CPU time per request since `start`.
+void reportProcessCpu(benchmark::State& state, double start) {
+  if (state.iterations() == 0) return;
+  state.counters["process_cpu_us"] = (processCpuMicros() - start) / static_cast<double>(state.iterations());
+}
+
+// Every record of the requests so far written and every record file they filled sent: the
+// tracking side's work is counted in the side that caused it, not in whichever runs next.
+void finishTrackingWork() {
+  auto manager = KXTrackingManager::shared();
+  if (!manager) return;
+  manager->waitUntilRecordsWritten();
+  manager->loggingGlobalQueue()->waitUntilIdle();
+  foundation::RunLoop::main().runUntil(
+      [&] {
+        manager->loggingGlobalQueue()->waitUntilIdle();
+        return !manager->uploader()->isUploading() && manager->uploader()->waitingCount() == 0;
+      },
+      10);
+}
+
 // One authorised GET through the client pipeline, waited for on the main run loop.
 bool pipelineGet() {
   auto client = KVAPI::authClient();
@@ -113,9 +143,15 @@ bool pipelineGet() {
 void BM_PipelineGet(benchmark::State& state) {
   (void)environment();
   TrackingBackendHooks::install();
+  finishTrackingWork();
+  const double cpu = processCpuMicros();
+  benchmark::IterationCount done = 0;
   for (auto _ : state) {
     if (!pipelineGet()) state.SkipWithError("the request failed");
+    // The records of this run written and sent within its timing.
+    if (++done == state.max_iterations) finishTrackingWork();
   }
+  reportProcessCpu(state, cpu);
 }
 
 // The same with the back end's in-memory stand-in for the records: what the pipeline itself costs.
@@ -123,10 +159,13 @@ void BM_PipelineGetWithoutTracking(benchmark::State& state) {
   (void)environment();
   auto recorder = std::make_shared<KVInMemoryNetworkPerformanceRecorder>();
   KVNetworkPerformanceRecorder::setShared(recorder);
+  finishTrackingWork();
+  const double cpu = processCpuMicros();
   for (auto _ : state) {
     if (!pipelineGet()) state.SkipWithError("the request failed");
     recorder->clear();
   }
+  reportProcessCpu(state, cpu);
   TrackingBackendHooks::install();
 }
 
@@ -137,6 +176,8 @@ void BM_SessionGet(benchmark::State& state) {
   // The same URL as the pipeline's (its path maker adds both values).
   const std::string url = env.server.baseURL() + kPath + "?client_id=bench-client&device_id=" +
                           foundation::Uuid::vendorIdentifier();
+  finishTrackingWork();
+  const double cpu = processCpuMicros();
   for (auto _ : state) {
     bool done = false;
     bool ok = false;
@@ -149,6 +190,7 @@ void BM_SessionGet(benchmark::State& state) {
     foundation::RunLoop::main().runUntil([&] { return done; }, 10);
     if (!ok) state.SkipWithError("the request failed");
   }
+  reportProcessCpu(state, cpu);
 }
 
 size_t collect(char* data, size_t size, size_t count, void* user) {
@@ -188,9 +230,12 @@ void BM_PlainCurlGet(benchmark::State& state) {
   };
   // The connection and its TLS handshake made before the timing, as the pipeline's is warm.
   if (!get()) state.SkipWithError("the request failed");
+  finishTrackingWork();
+  const double cpu = processCpuMicros();
   for (auto _ : state) {
     if (!get()) state.SkipWithError("the request failed");
   }
+  reportProcessCpu(state, cpu);
   curl_easy_cleanup(easy);
 }
 
@@ -227,6 +272,16 @@ int main(int argc, char** argv) {
       std::cout << "median pipeline GET without tracking records: " << bare << " us, ratio: " << bare / plain << "\n";
     }
     if (session > 0) std::cout << "median session GET: " << session << " us, ratio: " << session / plain << "\n";
+  }
+  // CPU of the whole process per request (every thread: records, uploads, the sandbox too).
+  const double plainCpu = reporter.counter("BM_PlainCurlGet", "process_cpu_us");
+  if (plainCpu > 0) {
+    std::cout << "process CPU per request: plain libcurl " << plainCpu << " us";
+    for (const char* name : {"BM_PipelineGet", "BM_PipelineGetWithoutTracking", "BM_SessionGet"}) {
+      const double cpu = reporter.counter(name, "process_cpu_us");
+      if (cpu > 0) std::cout << ", " << name << " " << cpu << " us (" << cpu / plainCpu << ")";
+    }
+    std::cout << "\n";
   }
   // Records still pending are written (into the bench's folder) before the statics go.
   KXMetrics::shutDown();

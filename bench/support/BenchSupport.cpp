@@ -15,7 +15,8 @@ std::string nameOf(const benchmark::BenchmarkReporter::Run& run) {
 void MedianReporter::ReportRuns(const std::vector<Run>& runs) {
   for (const auto& run : runs) {
     if (run.error_occurred) continue;
-    const Times times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    Times times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), {}};
+    for (const auto& [counterName, value] : run.counters) times.counters[counterName] = value.value;
     if (run.run_type == Run::RT_Aggregate) {
       if (run.aggregate_name == "median") medians_[nameOf(run)] = times;
     } else if (run.repetitions <= 1) {
@@ -39,6 +40,13 @@ double MedianReporter::realTime(const std::string& name) const {
 double MedianReporter::cpuTime(const std::string& name) const {
   const Times* times = find(name);
   return times ? times->cpu : 0;
+}
+
+double MedianReporter::counter(const std::string& name, const std::string& counterName) const {
+  const Times* times = find(name);
+  if (!times) return 0;
+  auto it = times->counters.find(counterName);
+  return it == times->counters.end() ? 0 : it->second;
 }
 
 void runInterleaved(int argc, char** argv, MedianReporter& reporter, int defaultRepetitions) {

@@ -18,11 +18,14 @@ class MedianReporter : public benchmark::ConsoleReporter {
   // Wall-clock and CPU time of the named benchmark in its own unit; 0 when it did not run or failed.
   double realTime(const std::string& name) const;
   double cpuTime(const std::string& name) const;
+  // A user counter of the named benchmark (its median over the repetitions); 0 when absent.
+  double counter(const std::string& name, const std::string& counterName) const;
 
  private:
   struct Times {
     double real = 0;
     double cpu = 0;
+    std::map<std::string, double> counters;
   };
   const Times* find(const std::string& name) const;
   std::map<std::string, Times> medians_;

@@ -299,6 +299,10 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
 bool Text::isValidUtf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const std::size_t length = utf8SequenceLength(s, i);
     if (length == 0) return false;
     i += length;
@@ -310,18 +314,26 @@ std::string Text::replacingInvalidUtf8(std::string_view s, std::size_t* replaced
   std::string out;
   out.reserve(s.size());
   std::size_t count = 0;
+  // Valid stretches are copied whole (record files run to megabytes).
+  std::size_t validFrom = 0;
   std::size_t i = 0;
   while (i < s.size()) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const std::size_t length = utf8SequenceLength(s, i);
     if (length == 0) {
+      out.append(s.substr(validFrom, i - validFrom));
       out += "\xEF\xBF\xBD";  // U+FFFD
       ++count;
       ++i;
+      validFrom = i;
     } else {
-      out.append(s.substr(i, length));
       i += length;
     }
   }
+  out.append(s.substr(validFrom));
   if (replaced) *replaced = count;
   return out;
 }

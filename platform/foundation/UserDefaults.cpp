@@ -99,6 +99,8 @@ struct UserDefaults::Store : std::enable_shared_from_this<UserDefaults::Store> {
   bool failWrites = false;
   bool dirty = false;
   std::uint64_t version = 0;
+  // Every change of `values`, reloads included; read without the lock.
+  std::atomic<std::uint64_t> changes{0};
   std::uint64_t saves = 0;
   std::optional<Error> lastError;
   std::atomic<bool> saveScheduled{false};
@@ -111,6 +113,7 @@ struct UserDefaults::Store : std::enable_shared_from_this<UserDefaults::Store> {
     auto loaded = loadFile(path);
     file = path;
     values = std::move(loaded.values);
+    changes.fetch_add(1, std::memory_order_release);
     keepOut = loaded.keepOut;
     dirty = false;
     lastError.reset();
@@ -125,6 +128,7 @@ struct UserDefaults::Store : std::enable_shared_from_this<UserDefaults::Store> {
   // Called with `mutex` held after a change.
   Status changedLocked() {
     ++version;
+    changes.fetch_add(1, std::memory_order_release);
     dirty = true;
     scheduleSave();
     return refusal();
@@ -347,6 +351,8 @@ void UserDefaults::waitForBackgroundSave() {
   std::unique_lock lock(store_->mutex);
   store_->backgroundDone.wait(lock, [this] { return store_->backgroundSaves == 0; });
 }
+
+std::uint64_t UserDefaults::changeCount() const { return store_->changes.load(std::memory_order_acquire); }
 
 std::uint64_t UserDefaults::saveCountForTesting() const {
   std::lock_guard lock(store_->mutex);

@@ -101,6 +101,9 @@ class UserDefaults {
   static void synchronizeAll();
   // Whether changes wait to be saved.
   bool hasPendingChanges() const;
+  // Grows with every change of the contents (a write that changed a value, a reload): a value
+  // derived from the defaults is still good while this stays the same.
+  std::uint64_t changeCount() const;
   // Waits for a save that the background writer has started.
   void waitForBackgroundSave();
   // Called on the main queue with the domain and the error of every failed save.

@@ -23,12 +23,16 @@ class Uuid {
   const std::array<std::uint8_t, 16>& bytes() const { return bytes_; }
 
   // One identifier per installation (canonical upper-case), made on first use and kept in the
-  // standard user defaults under "foundation.vendorIdentifier".
+  // standard user defaults under "foundation.vendorIdentifier". Kept in memory between calls
+  // while the defaults do not change.
   static std::string vendorIdentifier();
 
   bool operator==(const Uuid&) const = default;
 
  private:
+  struct Zero {};
+  explicit Uuid(Zero) {}
+
   std::array<std::uint8_t, 16> bytes_{};
 };
 

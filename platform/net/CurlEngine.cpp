@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -193,6 +194,11 @@ CurlEngine& CurlEngine::shared() {
 CurlEngine::CurlEngine() {
   // Made first, so that it outlives this engine, whose sources it holds.
   (void)foundation::RunLoop::main();
+}
+
+void CurlEngine::setUp() {
+  if (multi_) return;
+  // Thread-safe in this libcurl (the record upload may set it up from its own thread).
   curl_global_init(CURL_GLOBAL_DEFAULT);
   multi_ = curl_multi_init();
   CURLM* multi = static_cast<CURLM*>(multi_);
@@ -206,6 +212,10 @@ CurlEngine::CurlEngine() {
 }
 
 CurlEngine::~CurlEngine() {
+  waiting_.clear();
+  if (idleSource_) foundation::RunLoop::main().removeEventSource(idleSource_);
+  if (idleFd_ >= 0) ::close(idleFd_);
+  if (!multi_) return;
   CURLM* multi = static_cast<CURLM*>(multi_);
   // Nothing calls back into a half-destroyed engine.
   curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, nullptr);
@@ -234,13 +244,44 @@ void CurlEngine::start(std::uint64_t id, const Request& request, std::shared_ptr
     loop.post([transfer] { shared().addTransfer(transfer); });
     return;
   }
+  if (!multi_) {
+    waiting_.push_back(transfer);
+    if (idleSource_) return;
+    // A descriptor that is always ready: its callback runs at the loop's next wait.
+    idleFd_ = ::eventfd(1, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (idleFd_ >= 0) {
+      idleSource_ = loop.addEventSource(idleFd_, POLLIN, [](short) { shared().addWaitingTransfers(); });
+    } else {
+      loop.post([] { shared().addWaitingTransfers(); });
+    }
+    return;
+  }
   addTransfer(transfer);
+}
+
+void CurlEngine::addWaitingTransfers() {
+  if (idleSource_) {
+    foundation::RunLoop::main().removeEventSource(idleSource_);
+    idleSource_ = 0;
+  }
+  if (idleFd_ >= 0) {
+    ::close(idleFd_);
+    idleFd_ = -1;
+  }
+  std::vector<std::shared_ptr<Transfer>> waiting;
+  waiting.swap(waiting_);
+  for (const auto& transfer : waiting) addTransfer(transfer);
 }
 
 void CurlEngine::cancel(std::uint64_t id) {
   auto& loop = foundation::RunLoop::main();
   if (!loop.isMainThread()) {
     loop.post([id] { shared().cancel(id); });
+    return;
+  }
+  auto waiting = std::find_if(waiting_.begin(), waiting_.end(), [id](const auto& transfer) { return transfer->id == id; });
+  if (waiting != waiting_.end()) {
+    waiting_.erase(waiting);
     return;
   }
   auto it = std::find_if(running_.begin(), running_.end(), [id](const auto& entry) { return entry.second->id == id; });
@@ -265,6 +306,7 @@ void CurlEngine::recycle(Transfer& transfer, bool reusable) {
 }
 
 void CurlEngine::addTransfer(const std::shared_ptr<Transfer>& transfer) {
+  setUp();
   auto& loop = foundation::RunLoop::main();
   if (!timerSource_ && timerFd_ >= 0) {
     timerSource_ = loop.addEventSource(timerFd_, POLLIN, [this](short) { timerFired(); });

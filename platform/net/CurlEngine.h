@@ -44,7 +44,10 @@ class CurlEngine {
   static CurlEngine& shared();
 
   // Main thread: the transfer is added at once and `done` runs on the main run loop, never inside
-  // this call. From another thread the start is handed to the main run loop.
+  // this call. From another thread the start is handed to the main run loop. The transfers
+  // started before the engine is set up (the launch's) wait until the loop next waits for events:
+  // libcurl and OpenSSL are set up then, after the work the launch posted (restoring the login,
+  // the first screen), instead of inside it.
   void start(std::uint64_t id, const Request& request, std::shared_ptr<const TrustStore> trust, Done done);
   // The transfer ends without calling its completion.
   void cancel(std::uint64_t id);
@@ -63,6 +66,10 @@ class CurlEngine {
 
  private:
   CurlEngine();
+  // libcurl's global state, the multi handle and the timer, made before the first transfer.
+  void setUp();
+  // Adds the transfers that waited for the set-up.
+  void addWaitingTransfers();
   void addTransfer(const std::shared_ptr<Transfer>& transfer);
   void finishTransfer(void* easy, int code);
   void processMessages();
@@ -89,6 +96,10 @@ class CurlEngine {
   std::int64_t armedAt_ = 0;
   std::unordered_map<int, foundation::EventSourceId> sockets_;
   std::unordered_map<void*, std::shared_ptr<Transfer>> running_;
+  // Started before the set-up, in their order, and the source that adds them when the loop waits.
+  std::vector<std::shared_ptr<Transfer>> waiting_;
+  int idleFd_ = -1;
+  foundation::EventSourceId idleSource_ = 0;
   std::vector<void*> idleHandles_;
 };
 

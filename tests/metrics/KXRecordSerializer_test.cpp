@@ -73,3 +73,99 @@ TEST(RecordSerializerTest, ScalarsAtTheTop) {
 }
 
 }  // namespace
+
+namespace {
+
+std::shared_ptr<const Json> shared(Json value) { return std::make_shared<const Json>(std::move(value)); }
+
+KXNetworkRecord networkRecord(std::string url) {
+  KXNetworkRecord record;
+  record.url = std::move(url);
+  record.method = "GET";
+  record.eventName = "network-mobile";
+  record.eventID = "0b9d3f4e-5c1a-4a8e-9f2d-6c7b8a9e0f11";
+  record.sentAt = foundation::Date::fromTimeIntervalSince1970(1488359107.042);
+  record.requestID = "BF43A508-415B-4979-A253-8AD460262DD7";
+  record.durationMs = 12;
+  record.statusCode = 200;
+  record.responseLength = 21;
+  return record;
+}
+
+// The network record written from its fields is the object's record, byte for byte, whichever
+// members it has and whatever its texts hold; again from what the serializer keeps between records.
+TEST(RecordSerializerTest, NetworkRecordsWrittenFromTheirFieldsAreTheirObjectsBytes) {
+  const auto session = shared(Json::parse(R"({"id":"s-1","referral":{"source":"direct"}})"));
+  const auto page = shared(Json::parse(R"({"id":"p-1","type":"dashboard"})"));
+  const auto user = shared(Json::parse(R"json({"appStartCount":3,"browser":"com.kolvane.merchant","loggedIn":true,
+    "userAgent":"ios-mobile-merchant/3.4.1-210 (iOS 99.0; x86_64 )","name":"Zoë"})json"));
+  const auto userWithSecrets = shared(Json{{"access_token", "abc"}, {"profile", {{"password", "x"}, {"n", 1}}}});
+
+  std::vector<std::pair<const char*, KXNetworkRecord>> cases;
+  auto add = [&](const char* what, auto change) {
+    KXNetworkRecord record = networkRecord("https://api.example.test/v2/merchants/m-1/deals");
+    change(record);
+    cases.emplace_back(what, std::move(record));
+  };
+  add("only what every record has", [](KXNetworkRecord& r) {
+    r.eventID.reset();
+    r.statusCode.reset();
+    r.responseLength.reset();
+  });
+  add("session, page and user", [&](KXNetworkRecord& r) {
+    r.session = session;
+    r.page = page;
+    r.user = user;
+  });
+  add("credentials inside the shared objects", [&](KXNetworkRecord& r) {
+    r.session = session;
+    r.user = userWithSecrets;
+  });
+  add("explicit port and personal query values", [](KXNetworkRecord& r) {
+    r.url = "https://api.example.test:8443/v2/vouchers?client_id=c&redemption_code=AB12&note=a@b.example#top";
+  });
+  add("a URL that does not parse", [](KXNetworkRecord& r) { r.url = ""; });
+  add("a URL without a scheme", [](KXNetworkRecord& r) { r.url = "/v2/relative?email=x%40y.example"; });
+  add("texts to escape and other scripts", [](KXNetworkRecord& r) {
+    r.url = "https://h.example/caf\xc3\xa9/\"quoted\"?q=\xe6\x9d\xb1";
+    r.method = "P\tOST";
+    r.eventName = "DEBUG-network-mobile";
+    r.requestID = std::string("id\x01\n");
+  });
+  add("bytes that are not UTF-8", [](KXNetworkRecord& r) { r.eventID = std::string("e\xff\xfe"); });
+  add("an error with credentials and a URL in it", [](KXNetworkRecord& r) {
+    r.statusCode = 0;
+    r.responseLength = 0;
+    r.errorMessage = "Authorization: Bearer abc.def failed for https://h.example/x?email=jane@example.com \"now\"";
+  });
+  add("extreme numbers", [](KXNetworkRecord& r) {
+    r.durationMs = INT32_MIN;
+    r.statusCode = -1;
+    r.responseLength = INT64_MAX;
+  });
+
+  KXRecordSerializer serializer;
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& [what, record] : cases) {
+      SCOPED_TRACE(std::string(what) + ", round " + std::to_string(round));
+      std::string out = "before";
+      serializer.appendNetworkRecord(record, out);
+      EXPECT_EQ(out, "before" + expected(record.json()));
+    }
+  }
+}
+
+// What the serializer keeps between records follows what changes: more URLs than it keeps, and a
+// new shared object (even one made where an earlier one was) give their own bytes.
+TEST(RecordSerializerTest, NetworkRecordsFollowNewURLsAndNewSharedObjects) {
+  KXRecordSerializer serializer;
+  for (int n = 0; n < 40; ++n) {
+    KXNetworkRecord record = networkRecord("https://h" + std::to_string(n % 13) + ".example/p/" + std::to_string(n % 7));
+    record.user = shared(Json{{"n", n}});
+    std::string out;
+    serializer.appendNetworkRecord(record, out);
+    ASSERT_EQ(out, expected(record.json())) << n;
+  }
+}
+
+}  // namespace

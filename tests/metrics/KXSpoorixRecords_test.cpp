@@ -260,6 +260,23 @@ TEST(RFC3339Test, FormatsAndParsesOnlyTheMillisecondForm) {
   EXPECT_EQ(NSDateRFC339Representation::RFC3339DateStringFromDate(
                 foundation::Date::fromTimeIntervalSince1970(951782400.999)),  // leap day 2000
             "2000-02-29T00:00:00.999Z");
+  // Before 1970, and years beyond four digits, as the C library writes them.
+  const struct {
+    double unixSeconds;
+    const char* text;
+  } edges[] = {
+      {-0.001, "1969-12-31T23:59:59.999Z"},
+      {-62135596800.0, "0001-01-01T00:00:00.000Z"},
+      {253402300799.5, "9999-12-31T23:59:59.500Z"},
+      {253402300800.0, "10000-01-01T00:00:00.000Z"},
+      {-62198755200.0, "-001-01-01T00:00:00.000Z"},
+  };
+  for (const auto& edge : edges) {
+    const auto date = foundation::Date::fromTimeIntervalSince1970(edge.unixSeconds);
+    EXPECT_EQ(NSDateRFC339Representation::RFC3339DateStringFromDate(date), edge.text) << edge.unixSeconds;
+    std::array<char, 48> buffer;
+    EXPECT_EQ(NSDateRFC339Representation::RFC3339DateStringFromDate(date, buffer), edge.text) << edge.unixSeconds;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "metrics/KXLogInfo.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
+#include "platform/services/Redaction.h"
 #include "platform/ui/Application.h"
 #include "tests/metrics/MetricsTestSupport.h"
 
@@ -156,6 +158,48 @@ TEST_F(TrackingManagerTest, RecordsMadeLaterKeepTheirTurnAndAreMadeOffTheCallers
             Json::array({Json{{"n", 1}}, Json{{"n", 2}}, Json{{"n", 3}}, Json{{"n", 4}}}));
 }
 
+// Network records handed over as their fields keep their turn among the other records, and each
+// line is the record's own: the slots they pass through keep nothing of an earlier record.
+TEST_F(TrackingManagerTest, NetworkRecordsKeepTheirTurnAndNothingOfEarlierRecords) {
+  manager_ = KXTrackingManager::create(directory_.string());
+  auto network = [](int n, bool full) {
+    KXNetworkRecord record;
+    record.url = "https://api.example.test/v2/x?n=" + std::to_string(n) + (full ? "&email=a@b.example" : "");
+    record.method = full ? "POST" : "GET";
+    record.eventName = "network-mobile";
+    if (full) record.eventID = "event-" + std::to_string(n);
+    record.requestID = "R-" + std::to_string(n);
+    record.durationMs = n;
+    if (full) {
+      record.statusCode = 500;
+      record.responseLength = 7;
+      record.errorMessage = "password=hunter2 rejected";
+      record.user = std::make_shared<const Json>(Json{{"loggedIn", true}, {"n", n}});
+    }
+    return record;
+  };
+  std::vector<Json> expected;
+  // First round: full records; second: bare ones through the same slots.
+  for (bool full : {true, false}) {
+    for (int n = 1; n <= 3; ++n) {
+      const KXNetworkRecord record = network(n, full);
+      manager_->trackNetworkRecord(record);
+      expected.push_back(record.json());
+      manager_->trackLogMadeLater([]() -> std::optional<Json> { return std::nullopt; });
+      manager_->trackLog(Json{{"n", n}, {"full", full}});
+      expected.push_back(Json{{"n", n}, {"full", full}});
+    }
+    manager_->waitUntilRecordsWritten();
+  }
+  std::string lines;
+  for (auto& record : expected) {
+    services::Redaction::maskCredentialValues(record);
+    lines += foundation::compactJson(record) + "\n";
+  }
+  EXPECT_EQ(readText(manager_->fileHelper()->currentLogFileInfo()->filePath()), lines);
+  EXPECT_EQ(lines.find("hunter2"), std::string::npos);
+}
+
 // Both record threads run below the application's threads: batch threads (no preemption when
 // woken with records) at a higher nice value than the caller's.
 TEST_F(TrackingManagerTest, RecordThreadsYieldToTheApplicationsThreads) {
@@ -173,6 +217,24 @@ TEST_F(TrackingManagerTest, RecordThreadsYieldToTheApplicationsThreads) {
     EXPECT_EQ(policy, SCHED_BATCH) << queue->label();
     EXPECT_EQ(nice, std::min(19, callerNice + KXTrackingManager::kRecordThreadNice)) << queue->label();
   }
+  // Files are read and sent the same way, off the caller's thread.
+  std::atomic<int> uploadPolicy{-1};
+  std::atomic<int> uploadNice{0};
+  std::atomic<bool> uploadOnCaller{false};
+  const auto caller = std::this_thread::get_id();
+  KXTrackingFileUploader::setSender([&](const std::string&, const std::string&, const std::string&) {
+    uploadPolicy = sched_getscheduler(0);
+    uploadNice = getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    uploadOnCaller = std::this_thread::get_id() == caller;
+    return KXHTTPPostResult{200, {}};
+  });
+  manager_->trackLog(Json{{"n", 1}});
+  manager_->waitUntilRecordsWritten();
+  manager_->fileHelper()->rollLogFileNow();
+  ASSERT_TRUE(waitForUploads(*manager_));
+  EXPECT_EQ(uploadPolicy.load(), SCHED_BATCH);
+  EXPECT_EQ(uploadNice.load(), std::min(19, callerNice + KXTrackingManager::kRecordThreadNice));
+  EXPECT_FALSE(uploadOnCaller.load());
   // The caller's thread is left as it was.
   EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), callerNice);
@@ -290,6 +352,109 @@ TEST(UploadBodyTest, RecordsAreReadOneAfterTheOther) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(KXTrackingFileUploader::JSONArrayFromRecordFileText(c.file), c.body) << c.file;
+  }
+}
+
+// The upload body as the JSON library decides it: each object found by its braces, kept when the
+// library accepts it (what the reader did before it checked records itself).
+KXTrackingFileUploader::Body bodyByTheLibrary(const std::string& text) {
+  auto endOfBraces = [](std::string_view line, std::size_t start) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = start; i < line.size(); ++i) {
+      const char c = line[i];
+      if (inString) {
+        if (c == '\\') {
+          ++i;
+        } else if (c == '"') {
+          inString = false;
+        }
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        return i + 1;
+      }
+    }
+    return std::string::npos;
+  };
+  KXTrackingFileUploader::Body body;
+  body.json = "[";
+  std::size_t lineStart = 0;
+  while (lineStart < text.size()) {
+    std::size_t lineEnd = text.find('\n', lineStart);
+    if (lineEnd == std::string::npos) lineEnd = text.size();
+    const std::string_view line(text.data() + lineStart, lineEnd - lineStart);
+    std::size_t at = 0;
+    while (at < line.size()) {
+      if (line[at] == ' ' || line[at] == '\t' || line[at] == '\r') {
+        ++at;
+        continue;
+      }
+      const std::size_t end = line[at] == '{' ? endOfBraces(line, at) : std::string::npos;
+      const std::string_view record = end == std::string::npos ? std::string_view() : line.substr(at, end - at);
+      if (record.empty() || !Json::accept(record)) {
+        body.damaged.emplace_back(lineStart + at, line.size() - at);
+        break;
+      }
+      if (body.records > 0) body.json += ',';
+      body.json.append(record);
+      ++body.records;
+      at = end;
+    }
+    lineStart = lineEnd + 1;
+  }
+  body.json += ']';
+  return body;
+}
+
+// The reader's own check of each record agrees with the JSON library on records of every shape
+// and on thousands of damaged ones (cut, bytes changed, added or taken out).
+TEST(UploadBodyTest, RecordsAreCheckedAsTheJSONLibraryChecksThem) {
+  const std::vector<std::string> records = {
+      R"({"duration_ms":0,"event_client_timestamp":"2026-12-13T00:06:28.702Z","event_name":"network-mobile","port":33757,"session":{"id":"98a0","referral":{"source":"direct"}},"url":"https://127.0.0.1:33757/v2/bench/ping?client_id=c&device_id=8A","user":{"appStartCount":1,"loggedIn":false}})",
+      R"({"a":[1,-2,3.5,-0.25e-3,1E+2,0,-0,[],{},[[{"b":null}]]],"t":true,"f":false,"n":null})",
+      R"({"s":"esc \" \\ \/ \b \f \n \r \t \u00e9 \ud83d\ude00 caf)" "\xc3\xa9" R"( \u0000"})",
+      R"({ "spaced" : [ 1 , { "x" : "y" } ] , "k" : { } })",
+      R"({"big":1e308,"small":1e-400,"long":123456789012345678901234567890})",
+      R"({"":""})",
+  };
+  const std::vector<std::string> bad = {
+      R"({"a":01})", R"({"a":1.})", R"({"a":.5})", R"({"a":1e})", R"({"a":-})", R"({"a":1e309})",
+      R"({"a":tru})", R"({"a":nul})", R"({"a":1,})", R"({,"a":1})", R"({"a" 1})", R"({"a":[1,]})",
+      R"({"a":"\x"})", R"({"a":"\u12"})", R"({"a":"\ud800"})", R"({"a":"\udc00"})", R"({"a":"\ud800\u0041"})",
+      R"({a:1})", R"({"a":1]})", R"({"a":[1}})", "{\"a\":\"tab\there\"}", "{\"a\":\"\xff\"}", "{\"a\":1}\xc3",
+      R"({"a":'x'})", R"({"a":NaN})", R"({"a":+1})", R"({"a":[}]})",
+      "{\"a\":" + std::string(310, '9') + "}",
+  };
+  std::vector<std::string> texts;
+  for (const auto& record : records) texts.push_back(record + "\n");
+  for (const auto& record : bad) texts.push_back(record + "\n{\"after\":1}\n");
+  texts.push_back(records[0] + records[1] + "\n" + records[2] + "  " + records[3] + "\r\n");
+  std::mt19937 random(18);
+  const std::string interesting = std::string("\"\\{}[],:0-e.+ xnut\x01\x7f") + "\xff\xc3\xa9";
+  for (int n = 0; n < 4000; ++n) {
+    std::string text = records[random() % records.size()];
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+      const std::size_t at = random() % text.size();
+      const char c = interesting[random() % interesting.size()];
+      switch (random() % 4) {
+        case 0: text.resize(at); break;
+        case 1: text[at] = c; break;
+        case 2: text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), c); break;
+        default: text.erase(at, 1); break;
+      }
+    }
+    texts.push_back(text + "\n" + records[1] + "\n");
+  }
+  for (const auto& text : texts) {
+    const auto ours = KXTrackingFileUploader::recordFileBody(text);
+    const auto library = bodyByTheLibrary(text);
+    ASSERT_EQ(ours.json, library.json) << text;
+    ASSERT_EQ(ours.records, library.records) << text;
+    ASSERT_EQ(ours.damaged, library.damaged) << text;
   }
 }
 

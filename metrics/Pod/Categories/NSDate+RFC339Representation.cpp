@@ -1,5 +1,6 @@
 #include "metrics/Pod/Categories/NSDate+RFC339Representation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +43,12 @@ bool readDigits(const std::string& text, std::size_t at, std::size_t count, int&
 }  // namespace
 
 std::string NSDateRFC339Representation::RFC3339DateStringFromDate(foundation::Date date) {
+  std::array<char, 48> buffer;
+  return std::string(RFC3339DateStringFromDate(date, buffer));
+}
+
+std::string_view NSDateRFC339Representation::RFC3339DateStringFromDate(foundation::Date date,
+                                                                      std::array<char, 48>& buffer) {
   // Whole milliseconds, truncated toward the past; the small bias absorbs binary rounding
   // of times that were given in whole milliseconds.
   const double unixMillis = std::floor(date.timeIntervalSince1970() * 1000.0 + 1e-4);
@@ -59,10 +66,35 @@ std::string NSDateRFC339Representation::RFC3339DateStringFromDate(foundation::Da
   const int minute = static_cast<int>(rest / 60000 % 60);
   const int second = static_cast<int>(rest / 1000 % 60);
   const int millis = static_cast<int>(rest % 1000);
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02d:%02d:%02d.%03dZ",
-                static_cast<long long>(year), month, day, hour, minute, second, millis);
-  return buffer;
+  if (year < 0 || year > 9999) {
+    const int length = std::snprintf(buffer.data(), buffer.size(), "%04lld-%02u-%02uT%02d:%02d:%02d.%03dZ",
+                                     static_cast<long long>(year), month, day, hour, minute, second, millis);
+    return std::string_view(buffer.data(), static_cast<std::size_t>(std::max(0, length)));
+  }
+  // The common case by hand: every record is stamped.
+  char* out = buffer.data();
+  auto digits = [&out](std::int64_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+      out[i] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    out += count;
+  };
+  digits(year, 4);
+  *out++ = '-';
+  digits(month, 2);
+  *out++ = '-';
+  digits(day, 2);
+  *out++ = 'T';
+  digits(hour, 2);
+  *out++ = ':';
+  digits(minute, 2);
+  *out++ = ':';
+  digits(second, 2);
+  *out++ = '.';
+  digits(millis, 3);
+  *out++ = 'Z';
+  return std::string_view(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
 }
 
 std::optional<foundation::Date> NSDateRFC339Representation::RFC3339DateFromString(

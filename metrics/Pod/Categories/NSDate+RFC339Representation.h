@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/Date.h"
 
@@ -10,6 +12,8 @@
 class NSDateRFC339Representation {
  public:
   static std::string RFC3339DateStringFromDate(foundation::Date date);
+  // The same text written into `buffer` (no allocation); the view is of the buffer.
+  static std::string_view RFC3339DateStringFromDate(foundation::Date date, std::array<char, 48>& buffer);
   // Only text in exactly that pattern; nothing otherwise (also without milliseconds).
   static std::optional<foundation::Date> RFC3339DateFromString(const std::string& text);
 };

@@ -295,3 +295,28 @@ TEST(TextValidUtf8Test, AcceptsWellFormedTextAndRefusesMalformedBytes) {
     EXPECT_EQ(foundation::Text::isValidUtf8(c.bytes), c.valid) << "bytes of size " << c.bytes.size();
   }
 }
+
+// Each byte that starts no valid sequence becomes U+FFFD; everything valid around it stays as it was.
+TEST(TextValidUtf8Test, ReplacingKeepsValidStretches) {
+  const struct {
+    std::string bytes;
+    std::string expected;
+    std::size_t replaced;
+  } cases[] = {
+      {"", "", 0},
+      {"plain ascii", "plain ascii", 0},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80", 0},
+      {"\xFF", "\xEF\xBF\xBD", 1},
+      {"a\xFF" "b", "a\xEF\xBF\xBD" "b", 1},
+      {"ab\xC3", "ab\xEF\xBF\xBD", 1},                                   // cut short at the end
+      {"\xE2\x82x\xE2\x82\xAC", "\xEF\xBF\xBD\xEF\xBF\xBDx\xE2\x82\xAC", 2},  // each byte of a cut form
+      {"\xC0\xAF/", "\xEF\xBF\xBD\xEF\xBF\xBD/", 2},                     // overlong
+      {"\xED\xA0\x80z", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz", 3},     // a surrogate
+      {"{\"k\":\"\xC3\xA9\xFE\"}\n", "{\"k\":\"\xC3\xA9\xEF\xBF\xBD\"}\n", 1},
+  };
+  for (const auto& c : cases) {
+    std::size_t replaced = 99;
+    EXPECT_EQ(foundation::Text::replacingInvalidUtf8(c.bytes, &replaced), c.expected) << c.bytes;
+    EXPECT_EQ(replaced, c.replaced) << c.bytes;
+  }
+}

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/Url.h"
@@ -115,4 +121,41 @@ TEST(UuidTest, RandomVersion4InCanonicalText) {
   EXPECT_EQ(seen.size(), 200u);
   EXPECT_FALSE(Uuid::parse("E621E1F8C36C495A93FC0C247A3E6E5F"));
   EXPECT_FALSE(Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5G"));
+}
+
+// Identifiers are drawn from a pool of random bytes: a forked child makes its own, not the ones
+// its parent makes next, and other threads draw from their own.
+TEST(UuidTest, ForkedChildrenAndOtherThreadsDrawTheirOwn) {
+  (void)Uuid::random();  // the pool holds bytes from here on
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const auto bytes = Uuid::random().bytes();
+    const bool written = ::write(fds[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::array<std::uint8_t, 16> fromChild{};
+  ASSERT_EQ(::read(fds[0], fromChild.data(), fromChild.size()), static_cast<ssize_t>(fromChild.size()));
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_NE(Uuid::random().bytes(), fromChild);
+
+  std::set<std::string> seen;
+  std::mutex mutex;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) {
+        const std::string text = Uuid::random().string();
+        std::lock_guard lock(mutex);
+        seen.insert(text);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(seen.size(), 200u);
 }

@@ -284,3 +284,29 @@ TEST(UserDefaultsTest, VendorIdentifierIsMadeOnceAndKept) {
   EXPECT_EQ(foundation::Uuid::vendorIdentifier(), first);
   EXPECT_EQ(UserDefaults::standard().string("foundation.vendorIdentifier"), first);
 }
+
+// The identifier kept in memory follows the defaults: a value stored under its key, in any case,
+// is the identifier from then on, and a removed one is made again and kept.
+TEST(UserDefaultsTest, VendorIdentifierFollowsTheDefaults) {
+  UserDefaults::resetStandardForTesting();
+  auto& defaults = UserDefaults::standard();
+  const std::string first = foundation::Uuid::vendorIdentifier();
+  const std::uint64_t changes = defaults.changeCount();
+  EXPECT_EQ(foundation::Uuid::vendorIdentifier(), first);
+  EXPECT_EQ(defaults.changeCount(), changes);  // reading changes nothing
+  ASSERT_TRUE(defaults.setString("foundation.vendorIdentifier", "e621e1f8-c36c-495a-93fc-0c247a3e6e5f"));
+  EXPECT_GT(defaults.changeCount(), changes);
+  EXPECT_EQ(foundation::Uuid::vendorIdentifier(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+  ASSERT_TRUE(defaults.setString("unrelated", "x"));
+  EXPECT_EQ(foundation::Uuid::vendorIdentifier(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+  ASSERT_TRUE(defaults.removeObject("foundation.vendorIdentifier"));
+  const std::string made = foundation::Uuid::vendorIdentifier();
+  EXPECT_NE(made, "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+  EXPECT_EQ(foundation::Uuid::vendorIdentifier(), made);
+  EXPECT_EQ(defaults.string("foundation.vendorIdentifier"), made);
+  // A write that leaves the value as it was is no change.
+  const std::uint64_t before = defaults.changeCount();
+  ASSERT_TRUE(defaults.setString("foundation.vendorIdentifier", made));
+  EXPECT_EQ(defaults.changeCount(), before);
+  (void)defaults.removeObject("unrelated");
+}
