@@ -269,8 +269,9 @@ void CurlEngine::recycle(Transfer& transfer, bool reusable) {
 bool CurlEngine::resendOnNewConnection(void* handle, Transfer& transfer, int code) {
   // libcurl re-sends a repeatable request by itself when a reused connection dies under it, but
   // only on the next kept-alive connection, a few times: after a burst the pool may hold more
-  // connections than that, all closed by the server for idleness at once. One more try on a new
-  // connection reaches the server; a request that got any answer is not sent again.
+  // connections than that, all closed by the server for idleness at once. When every try went
+  // out on a kept-alive connection, one more on a new connection reaches the server; a request
+  // that got any answer is not sent again.
   switch (static_cast<CURLcode>(code)) {
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
@@ -284,6 +285,10 @@ bool CurlEngine::resendOnNewConnection(void* handle, Transfer& transfer, int cod
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   if (status != 0 || !transfer.outcome.body.empty()) return false;
+  // A new connection that was lost too is the server's answer; only kept-alive ones are suspect.
+  long newConnections = 0;
+  curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &newConnections);
+  if (newConnections != 0) return false;
   transfer.resentFresh = true;
   transfer.outcome = TransferOutcome{};
   transfer.errorBuffer[0] = '\0';
