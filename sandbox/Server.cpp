@@ -315,12 +315,12 @@ std::optional<Fault> Server::takeFault(const std::string& method, const std::str
   return std::nullopt;
 }
 
-void Server::rememberConnection(const httplib::Request& req) {
-  if (!req.ssl) return;
+bool Server::rememberConnection(const httplib::Request& req) {
+  if (!req.ssl) return false;
   const int fd = SSL_get_fd(req.ssl);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   std::lock_guard lock(mutex_);
-  connections_.insert({fd, req.remote_port});
+  return !connections_.insert({fd, req.remote_port}).second;
 }
 
 void Server::closeRememberedConnections() {
@@ -341,7 +341,7 @@ void Server::dropConnection(const httplib::Request& req) {
 }
 
 void Server::handle(const httplib::Request& req, httplib::Response& res) {
-  rememberConnection(req);
+  const bool keptAlive = rememberConnection(req);
 
   RecordedRequest record;
   record.method = req.method;
@@ -375,9 +375,12 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
 
   // Set when the route is to run but its answer never to leave.
   bool dropAfterHandling = false;
-  if (auto fault = takeFault(record.method, record.path)) {
+  auto fault = takeFault(record.method, record.path);
+  const bool spared = fault && fault->kind == Fault::Kind::DropKeptAlive && !keptAlive;
+  if (fault && !spared) {
     switch (fault->kind) {
       case Fault::Kind::Drop:
+      case Fault::Kind::DropKeptAlive:
         if (options_.logRequests) foundation::Log::info("sandbox ", record.method, " /", record.path, " dropped");
         dropConnection(req);
         return;

@@ -25,6 +25,8 @@ struct CurlEngine::Transfer {
   TransferOutcome outcome;
   // How much of the body libcurl has read; a body is read once and never rewound.
   std::size_t bodyOffset = 0;
+  // Whether the transfer already went out again on a new connection after losing a kept-alive one.
+  bool resentFresh = false;
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -305,6 +307,39 @@ void CurlEngine::recycle(Transfer& transfer, bool reusable) {
   }
 }
 
+bool CurlEngine::resendOnNewConnection(void* handle, Transfer& transfer, int code) {
+  // libcurl re-sends a repeatable request by itself when a reused connection dies under it, but
+  // only on the next kept-alive connection, a few times: after a burst the pool may hold more
+  // connections than that, all closed by the server for idleness at once. When every try went
+  // out on a kept-alive connection, one more on a new connection reaches the server; a request
+  // that got any answer is not sent again.
+  switch (static_cast<CURLcode>(code)) {
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+      break;
+    default:
+      return false;
+  }
+  if (transfer.resentFresh || !mayRepeat(transfer.request.method())) return false;
+  auto* easy = static_cast<CURL*>(handle);
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  if (status != 0 || !transfer.outcome.body.empty()) return false;
+  // A new connection that was lost too is the server's answer; only kept-alive ones are suspect.
+  long newConnections = 0;
+  curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &newConnections);
+  if (newConnections != 0) return false;
+  transfer.resentFresh = true;
+  transfer.outcome = TransferOutcome{};
+  transfer.errorBuffer[0] = '\0';
+  CURLM* multi = static_cast<CURLM*>(multi_);
+  curl_multi_remove_handle(multi, easy);
+  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+  curl_multi_add_handle(multi, easy);
+  return true;
+}
+
 void CurlEngine::addTransfer(const std::shared_ptr<Transfer>& transfer) {
   setUp();
   auto& loop = foundation::RunLoop::main();
@@ -343,6 +378,7 @@ void CurlEngine::finishTransfer(void* easy, int code) {
   auto it = running_.find(easy);
   if (it == running_.end()) return;
   std::shared_ptr<Transfer> transfer = it->second;
+  if (resendOnNewConnection(easy, *transfer, code)) return;
   running_.erase(it);
   readOutcome(static_cast<CURL*>(easy), *transfer, static_cast<CURLcode>(code));
   // Out of the multi handle before the completion, which may start or cancel other transfers.
@@ -394,8 +430,12 @@ void CurlEngine::serviceDueWork(bool completeNow) {
     if (it == running_.end()) continue;
     // Taken out now; its completion waits for the loop.
     std::shared_ptr<Transfer> transfer = it->second;
-    running_.erase(it);
     CURL* easy = message->easy_handle;
+    if (resendOnNewConnection(easy, *transfer, message->data.result)) {
+      dueNow_ = true;
+      continue;
+    }
+    running_.erase(it);
     readOutcome(easy, *transfer, message->data.result);
     curl_multi_remove_handle(multi, easy);
     recycle(*transfer, message->data.result == CURLE_OK);

@@ -75,6 +75,9 @@ class CurlEngine {
   void processMessages();
   // Takes the transfer's handle back for a later transfer.
   void recycle(Transfer& transfer, bool reusable);
+  // Puts a repeatable transfer that lost its kept-alive connection before any answer back in,
+  // once, on a new connection; false when it ends as it is.
+  bool resendOnNewConnection(void* easy, Transfer& transfer, int code);
 
   // libcurl's socket and timer callbacks, and the loop's sources that serve them.
   static int onSocket(void* easy, int socket, int what, void* engine, void* socketData);

@@ -12,6 +12,7 @@
 #include "sandbox/Server.h"
 #include "sandbox/routes/MerchantScope.h"
 #include "sandbox/routes/Routes.h"
+#include "platform/foundation/TimeZone.h"
 
 namespace sandbox {
 
@@ -25,9 +26,43 @@ struct Segment {
   long long duration = 0;
 };
 
+// The demo merchants' shops keep the hours of a bakery in Chicago.
+constexpr const char* kShopZone = "America/Chicago";
+constexpr std::int64_t kOpening = 9 * 3600;  // the first start of a day, shop time
+constexpr std::int64_t kStartStep = 15 * 60;   // one hour of the day's 24 maps to a quarter hour
+
+std::int64_t shopOffset(std::int64_t utc) {
+  static const auto zone = foundation::TimeZone::named(kShopZone);
+  if (!zone) return -6 * 3600;
+  return zone->secondsFromGMT(foundation::Date::fromTimeIntervalSince1970(static_cast<double>(utc)));
+}
+
+// A relative start ("+26h") falls on any hour of the day, depending on when the data were loaded.
+// It keeps its day in the shop's time zone and its place among that day's starts, and moves into
+// opening hours: hour h of the day becomes 9:00 + h quarter hours (9:00 to 14:45). A start that
+// was ahead stays ahead of the hour the data were loaded in.
+std::int64_t inOpeningHours(std::int64_t start) {
+  const std::int64_t local = start + shopOffset(start);
+  const std::int64_t dayStart = local - ((local % 86400) + 86400) % 86400;
+  const std::int64_t hour = (local - dayStart) / 3600;
+  std::int64_t moved = dayStart + kOpening + hour * kStartStep;
+  moved -= shopOffset(moved);
+  const std::int64_t anchor = anchorSeconds();
+  if (start >= anchor && moved < anchor + 3600) moved += 86400;
+  return moved;
+}
+
+std::optional<std::int64_t> segmentStart(const Json& value) {
+  const auto start = demoTime(value);
+  if (!start) return std::nullopt;
+  const bool relative = value.is_string() && !value.get<std::string>().empty() &&
+                        (value.get<std::string>()[0] == '+' || value.get<std::string>()[0] == '-');
+  return relative ? inOpeningHours(*start) : *start;
+}
+
 std::optional<Segment> segmentOf(const Json& record) {
   if (!record.is_object()) return std::nullopt;
-  const auto start = demoTime(record.value("start", Json()));
+  const auto start = segmentStart(record.value("start", Json()));
   if (!start) return std::nullopt;
   // A customer's window may be longer than the service it is for.
   const long long duration = integer(record, "duration");

@@ -278,6 +278,33 @@ TEST_F(SessionTest, ARequestThatChangesSomethingIsSentAtMostOnce) {
   EXPECT_EQ(sandbox().requests("GET", "echo").size(), 2u);
 }
 
+// After a burst the pool holds several kept-alive connections. When every one of them turns out
+// lost as the GET goes out on it (the server closed them for idleness just then), the GET still
+// reaches the server on a new connection instead of failing without an answer.
+TEST_F(SessionTest, AGetGoesOutWhenEveryKeptAliveConnectionIsLost) {
+  auto session = makeSession();
+  constexpr int kBurst = 7;
+  auto finished = std::make_shared<int>(0);
+  std::vector<std::shared_ptr<net::DataTask>> tasks;
+  for (int i = 0; i < kBurst; ++i) {
+    tasks.push_back(session->dataTask(get("echo"), [finished](const auto&, auto, auto, auto) { ++*finished; }));
+  }
+  for (auto& task : tasks) task->resume();
+  ASSERT_TRUE(waitFor([&] { return *finished == kBurst; }));
+  std::set<int> ports;
+  for (const auto& request : sandbox().requests("GET", "echo")) ports.insert(request.remotePort);
+  ASSERT_EQ(ports.size(), static_cast<std::size_t>(kBurst));
+
+  sandbox().clearRequests();
+  sandbox().script("GET", "echo", sandbox::Fault::dropKeptAlive(), -1);
+  const Outcome outcome = send(*session, get("echo?q=after"));
+  ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription();
+  EXPECT_EQ((*outcome.object)["query"], "after");
+  const auto received = sandbox().requests("GET", "echo");
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(ports.count(received.back().remotePort), 0u) << "answered on a new connection";
+}
+
 // Requests run on the main run loop, whose wait serves their sockets and libcurl's timer in real
 // time, also while the loop's own clock is a test's manual one.
 TEST_F(SessionTest, RequestsRunOnTheMainLoopWhateverItsClock) {
