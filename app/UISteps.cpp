@@ -17,6 +17,7 @@
 namespace {
 
 constexpr double kRetryInterval = 0.2;
+constexpr double kMaybePatience = 4;
 
 // Texts compare without the spaces around them, as a person reads them.
 std::string trimmed(const std::string& text) {
@@ -78,7 +79,7 @@ std::optional<UIStep> UIStep::parse(const std::string& given, std::string& error
     return step;
   }
   if (colon == std::string::npos || rest.empty()) {
-    error = "a step is tap:TEXT, scroll:TEXT, see:TEXT, type:TEXT, return, alert:TITLE or wait:SECONDS, not \"" + given + "\"";
+    error = "a step is tap:TEXT, maybe:TEXT, scroll:TEXT, see:TEXT, type:TEXT, return, alert:TITLE or wait:SECONDS, not \"" + given + "\"";
     return std::nullopt;
   }
   if (verb == "tap") {
@@ -87,6 +88,8 @@ std::optional<UIStep> UIStep::parse(const std::string& given, std::string& error
     step.kind = Kind::Type;
   } else if (verb == "alert") {
     step.kind = Kind::Alert;
+  } else if (verb == "maybe") {
+    step.kind = Kind::MaybeTap;
   } else if (verb == "scroll") {
     step.kind = Kind::Scroll;
   } else if (verb == "see") {
@@ -101,7 +104,7 @@ std::optional<UIStep> UIStep::parse(const std::string& given, std::string& error
     }
     return step;
   } else {
-    error = "a step is tap:TEXT, scroll:TEXT, see:TEXT, type:TEXT, return, alert:TITLE or wait:SECONDS, not \"" + given + "\"";
+    error = "a step is tap:TEXT, maybe:TEXT, scroll:TEXT, see:TEXT, type:TEXT, return, alert:TITLE or wait:SECONDS, not \"" + given + "\"";
     return std::nullopt;
   }
   step.text = rest;
@@ -114,6 +117,7 @@ std::string UIStep::describe() const {
     case Kind::Type: return "type:" + text;
     case Kind::Return: return "return";
     case Kind::Alert: return "alert:" + text;
+    case Kind::MaybeTap: return "maybe:" + text;
     case Kind::Scroll: return "scroll:" + text;
     case Kind::See: return "see:" + text;
     case Kind::Wait: return "wait:" + std::to_string(seconds);
@@ -183,7 +187,8 @@ void UIStepRunner::runStep(std::size_t index, double waited) {
     case UIStep::Kind::Wait:
       next(step.seconds);
       return;
-    case UIStep::Kind::Tap: done = tapText(step.text); break;
+    case UIStep::Kind::Tap:
+    case UIStep::Kind::MaybeTap: done = tapText(step.text); break;
     case UIStep::Kind::Scroll: done = scrollToText(step.text); break;
     case UIStep::Kind::See: done = locate(ui::Application::shared().keyWindow(), step.text).has_value(); break;
     case UIStep::Kind::Type: done = ui::Interaction::type(step.text); break;
@@ -192,6 +197,11 @@ void UIStepRunner::runStep(std::size_t index, double waited) {
   }
   if (done) {
     next(pause_);
+    return;
+  }
+  // Something that may come up (a message, a permission prompt) is waited for a shorter while.
+  if (step.kind == UIStep::Kind::MaybeTap && waited + kRetryInterval > kMaybePatience) {
+    next(0);
     return;
   }
   if (waited + kRetryInterval <= patience_) {

@@ -9,12 +9,12 @@
 // screen the way a person would: tap what shows a text, type, press return, choose an alert's
 // action, wait.
 struct UIStep {
-  enum class Kind { Tap, Scroll, See, Type, Return, Alert, Wait };
+  enum class Kind { Tap, MaybeTap, Scroll, See, Type, Return, Alert, Wait };
   Kind kind = Kind::Wait;
   std::string text;
   double seconds = 0;
 
-  // "tap:TEXT", "scroll:TEXT" (scrolls the topmost list down until TEXT shows),
+  // "tap:TEXT", "maybe:TEXT" (taps TEXT if it shows within a few seconds, else goes on), "scroll:TEXT" (scrolls the topmost list down until TEXT shows),
   // "see:TEXT" (waits until TEXT shows), "type:TEXT", "return", "alert:TITLE", "wait:SECONDS"; nothing and an error text
   // otherwise.
   static std::optional<UIStep> parse(const std::string& given, std::string& error);

@@ -37,43 +37,43 @@ mkdir -p "$out"
 # alert of the status check and a marketplace message on top.
 screens() {
   cat <<'LIST'
-dashboard         tablet  alert:Dismiss ; tap:Not now
-dashboard         phone   alert:Dismiss ; tap:Not now
-redeem            tablet  alert:Dismiss ; tap:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code
-redeem            phone   alert:Dismiss ; tap:Not now ; tap:dashboard_redeem
-redeem-validated  tablet  alert:Dismiss ; tap:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2
-redeem-validated  phone   alert:Dismiss ; tap:Not now ; tap:dashboard_redeem ; type:BDB-1001-REDM ; tap:Verify ; wait:2
-redeem-name       phone   alert:Dismiss ; tap:Not now ; tap:dashboard_redeem ; type:lopez ; wait:2
-redeem-name       tablet  alert:Dismiss ; tap:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By name ; type:lopez ; return ; wait:2
-campaigns         tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active
-campaigns         phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/deals
-deal              tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery
-deal              phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101
-vouchers          tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers
-vouchers          phone   alert:Dismiss ; tap:Not now ; tap:Units sold ; tap:Search all vouchers
-voucher           tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers ; scroll:#BDB-2002-USED ; tap:#BDB-2002-USED
-voucher           phone   alert:Dismiss ; tap:Not now ; tap:Units sold ; tap:Search all vouchers ; scroll:#BDB-2002-USED ; tap:#BDB-2002-USED
-impact-report     tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_performance
-cap-increase      tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery ; tap:Sales cap
-cap-increase      phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101 ; tap:Sales cap
-bookings          tablet  alert:Dismiss ; tap:Not now ; tap:floating_action_button ; tap:Bookings
-bookings-pending  tablet  alert:Dismiss ; tap:Not now ; tap:floating_action_button ; tap:Bookings ; tap:Pending
-bookings-pending  phone   alert:Dismiss ; tap:Not now ; tap:Reservations waiting for you
-bookings          phone   alert:Dismiss ; tap:Not now ; tap:Reservations waiting for you ; tap:Calendar
-payments          tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_payments_active
-payments          phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/payments
-statement         tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_payments_active ; tap:$1,842.50
-statement         phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/payments ; tap:$1,842.50
-reviews           tablet  alert:Dismiss ; tap:Not now ; tap:ic_gburger ; tap:menu_ic_nav_customers_active
-reviews           phone   alert:Dismiss ; tap:Not now ; link:merchant-companion://merchant/center/customers
+dashboard         tablet  alert:Dismiss ; maybe:Not now
+dashboard         phone   alert:Dismiss ; maybe:Not now
+redeem            tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code
+redeem            phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem
+redeem-validated  tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2
+redeem-validated  phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; type:BDB-1001-REDM ; tap:Verify ; wait:2
+redeem-name       phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; type:lopez ; wait:2
+redeem-name       tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By name ; type:lopez ; return ; wait:2
+campaigns         tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active
+campaigns         phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/deals
+deal              tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery
+deal              phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101
+vouchers          tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers
+vouchers          phone   alert:Dismiss ; maybe:Not now ; tap:Units sold ; tap:Search all vouchers
+voucher           tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers ; scroll:#BDB-2002-USED ; tap:#BDB-2002-USED
+voucher           phone   alert:Dismiss ; maybe:Not now ; tap:Units sold ; tap:Search all vouchers ; scroll:#BDB-2002-USED ; tap:#BDB-2002-USED
+impact-report     tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_performance
+cap-increase      tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery ; tap:Sales cap
+cap-increase      phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101 ; tap:Sales cap
+bookings          tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Bookings
+bookings-pending  tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Bookings ; tap:Pending
+bookings-pending  phone   alert:Dismiss ; maybe:Not now ; tap:Reservations waiting for you
+bookings          phone   alert:Dismiss ; maybe:Not now ; tap:Reservations waiting for you ; tap:Calendar
+payments          tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_payments_active
+payments          phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/payments
+statement         tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_payments_active ; tap:$1,842.50
+statement         phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/payments ; tap:$1,842.50
+reviews           tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_customers_active
+reviews           phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/customers
 unpause           tablet  --signed-out ; tap:login_country ; scroll:United States ; tap:United States ; tap:login_email ; type:manager@harbour.example ; tap:login_password ; type:harbour-demo ; tap:login_button ; alert:Dismiss ; tap:Harbour Coffee ; tap:Skip ; tap:Your deal is paused. ; wait:1
 unpause           phone   --signed-out ; tap:login_country ; scroll:United States ; tap:United States ; tap:login_email ; type:manager@harbour.example ; tap:login_password ; type:harbour-demo ; tap:login_button ; alert:Dismiss ; tap:Harbour Coffee ; tap:Your deal is paused. ; wait:1
-notification      tablet  alert:Dismiss ; tap:Not now ; wait:8 ; see:You have a new booking request ; wait:0.6
-notification      phone   alert:Dismiss ; tap:Not now ; wait:8 ; see:You have a new booking request ; wait:0.6
-settings          tablet  alert:Dismiss ; tap:Not now ; tap:profile_placeholder ; tap:Settings
-settings          phone   alert:Dismiss ; tap:Not now ; tap:Settings
-help              tablet  alert:Dismiss ; tap:Not now ; tap:ic_help_image
-help              phone   alert:Dismiss ; tap:Not now ; tap:Help
+notification      tablet  alert:Dismiss ; maybe:Not now ; wait:8 ; see:You have a new booking request ; wait:0.6
+notification      phone   alert:Dismiss ; maybe:Not now ; wait:8 ; see:You have a new booking request ; wait:0.6
+settings          tablet  alert:Dismiss ; maybe:Not now ; tap:profile_placeholder ; tap:Settings
+settings          phone   alert:Dismiss ; maybe:Not now ; tap:Settings
+help              tablet  alert:Dismiss ; maybe:Not now ; tap:ic_help_image
+help              phone   alert:Dismiss ; maybe:Not now ; tap:Help
 LIST
 }
 

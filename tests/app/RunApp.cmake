@@ -67,7 +67,7 @@ elseif(CASE STREQUAL "camera_images_missing")
 elseif(CASE STREQUAL "steps")
   # A person's way to the settings on the tablet: the update alert, the marketplace message, the
   # account button, its menu.
-  set(args --demo --headless --idiom tablet --step alert:Dismiss --step "tap:Not now" --step tap:profile_placeholder --step tap:Settings
+  set(args --demo --headless --idiom tablet --step alert:Dismiss --step "maybe:Not now" --step tap:profile_placeholder --step tap:Settings
     --screenshot ${SCRATCH}/app-steps.png)
   set(expected_output "merchant-app: screenshot written to .*app-steps.png\n.*merchant-app: finished")
 elseif(CASE STREQUAL "step_unreachable")
@@ -83,7 +83,7 @@ elseif(CASE STREQUAL "module_launcher")
     # The place is switched from the developers' module launcher: its place list, one place.
     set(place_settings ${SCRATCH}/app-module_launcher-place)
     file(REMOVE_RECURSE ${place_settings})
-    set(args --demo --headless --idiom tablet --settings-dir ${place_settings} --module-launcher --step alert:Dismiss --step "tap:Not now" --step "tap:Place Selector"
+    set(args --demo --headless --idiom tablet --settings-dir ${place_settings} --module-launcher --step alert:Dismiss --step "maybe:Not now" --step "tap:Place Selector"
       --step "tap:Blue Door Bakery, Main Street" --run-seconds 0.5)
     set(expected_output "stand-in received GET /v2/merchants/[^/]+/places.*merchant-app: finished")
     set(check_place "\"kPlaceIdStoreKey\":\"bd-place-1\"")

@@ -28,9 +28,12 @@ FeedbackListError FeedbackListError::retryError(FeedbackListErrorCode code,
 FeedbackListError FeedbackListError::listingErrorWithError(
     std::shared_ptr<const foundation::DomainError> error,
     std::shared_ptr<FeedbackListErrorRecovererProtocol> recoverer) {
-  return retryError(FeedbackListErrorCode::listingError, std::move(error), [recoverer] {
-    if (!recoverer) return false;
-    recoverer->eventRequestFeedbacks();
+  // Held weakly: the error may be kept by the screen that the recoverer owns.
+  std::weak_ptr<FeedbackListErrorRecovererProtocol> weak = recoverer;
+  return retryError(FeedbackListErrorCode::listingError, std::move(error), [weak] {
+    auto target = weak.lock();
+    if (!target) return false;
+    target->eventRequestFeedbacks();
     return true;
   });
 }
@@ -38,10 +41,12 @@ FeedbackListError FeedbackListError::listingErrorWithError(
 FeedbackListError FeedbackListError::replyErrorWithError(
     std::shared_ptr<const foundation::DomainError> error, const std::string& feedbackIdentifier,
     const std::string& replyText, bool isPublic, std::shared_ptr<FeedbackListErrorRecovererProtocol> recoverer) {
+  std::weak_ptr<FeedbackListErrorRecovererProtocol> weak = recoverer;
   return retryError(FeedbackListErrorCode::replyError, std::move(error),
-                    [recoverer, feedbackIdentifier, replyText, isPublic] {
-                      if (!recoverer) return false;
-                      recoverer->eventSendReplyWithFeedbackIdentifier(feedbackIdentifier, replyText, isPublic);
+                    [weak, feedbackIdentifier, replyText, isPublic] {
+                      auto target = weak.lock();
+                      if (!target) return false;
+                      target->eventSendReplyWithFeedbackIdentifier(feedbackIdentifier, replyText, isPublic);
                       return true;
                     });
 }
