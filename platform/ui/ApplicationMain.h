@@ -16,8 +16,7 @@ struct ApplicationMainOptions {
   std::map<std::string, std::string> launchOptions;
   // Seconds of the run loop's clock after which the loop stops by itself; nothing: until stop().
   std::optional<double> runSeconds;
-  // Runs after each pass of the main run loop, once the shown windows are laid out (the window
-  // host handles input and draws there).
+  // Runs after each pass of the main run loop (the window host handles input and draws there).
   std::function<void()> afterEachPass;
 };
 
