@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Window.h"
 
 namespace ui {
 
@@ -44,14 +43,7 @@ int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const 
   application.setDelegate(delegate);
   application.launch(options.launchOptions);
   if (options.runSeconds) loop.postAfter(*options.runSeconds, [] { foundation::RunLoop::main().stop(); });
-  // Every pass ends with a layout of the shown windows, drawn or not: views that appear only by
-  // layout (a collection's cells, and the requests those cells send) must not wait for a picture.
-  loop.run([&options] {
-    for (const auto& window : Application::shared().windows()) {
-      if (!window->isHidden()) window->layoutIfNeeded();
-    }
-    if (options.afterEachPass) options.afterEachPass();
-  });
+  loop.run(options.afterEachPass);
   application.terminate();
   loop.drain();
 
