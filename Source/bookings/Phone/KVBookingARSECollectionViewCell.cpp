@@ -189,7 +189,11 @@ std::string KVBookingARSECollectionViewCell::formatSlotDate(foundation::Date dat
 }
 
 std::string KVBookingARSECollectionViewCell::formatSlotTimeWithStartDate(foundation::Date start, foundation::Date end) {
-  return remove00minutes(NSDateAddon::localeStringWithFormat(start, "h:mm")) + " - " +
+  // The end's marker covers the start only when both lie in the same half of the day: an evening
+  // window past midnight would otherwise read as a morning one ("10 - 1AM").
+  const bool sameHalf =
+      NSDateAddon::localeStringWithFormat(start, "a") == NSDateAddon::localeStringWithFormat(end, "a");
+  return remove00minutes(NSDateAddon::localeStringWithFormat(start, sameHalf ? "h:mm" : "h:mma")) + " - " +
          remove00minutes(NSDateAddon::localeStringWithFormat(end, "h:mma"));
 }
 

@@ -8,6 +8,7 @@
 #include "Source/shell/NSDateAddon.h"
 #include "Source/tracking/Tracking.h"
 #include "Source/uikit/UIColorMerchant.h"
+#include "platform/foundation/RunLoop.h"
 
 using C = UIColorMerchant;
 namespace A = ui::Autoresizing;
@@ -72,6 +73,14 @@ void KVBookingCalendarViewController::viewWillAppear(bool animated) {
       dayPickerView_->daySource().indexForDate(wanted) < 0) {
     dayPickerView_->setCurrentDate(foundation::Date::now());
   }
+  // The day pages (and the requests they send) come from the first layout: it runs once the
+  // screen is in place, in the same turn of the loop, and does not wait for something to draw
+  // the window (a run without a window draws nothing until its screenshot).
+  std::weak_ptr<KVBookingCalendarViewController> weak = sharedAs<KVBookingCalendarViewController>();
+  foundation::RunLoop::main().post([weak] {
+    auto self = weak.lock();
+    if (self && self->isViewLoaded() && self->view()->window() && !self->lastDate_) self->view()->layoutIfNeeded();
+  });
 }
 
 void KVBookingCalendarViewController::viewDidLayoutSubviews() {

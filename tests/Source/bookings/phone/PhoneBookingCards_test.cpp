@@ -219,6 +219,21 @@ TEST_F(PhoneBookingCardsTest, TheTentativeCardOffersEveryHalfHourWhileTheService
   EXPECT_EQ(card->sizeLabel()->text(), "(Party of 2)");
 }
 
+TEST_F(PhoneBookingCardsTest, AWindowsStartCarriesItsMarkerOnlyWhenItDiffersFromTheEnds) {
+  // New York times: a window from the evening past midnight must not read as a morning one.
+  struct Case {
+    const char* start;
+    const char* end;
+    const char* text;
+  };
+  for (const Case& c : {Case{"2030-05-03T23:00:00Z", "2030-05-04T01:30:00Z", "7 - 9:30PM"},
+                        Case{"2030-05-04T02:00:00Z", "2030-05-04T05:00:00Z", "10PM - 1AM"},
+                        Case{"2030-05-03T15:30:00Z", "2030-05-03T18:00:00Z", "11:30AM - 2PM"},
+                        Case{"2030-05-03T13:00:00Z", "2030-05-03T15:00:00Z", "9 - 11AM"}}) {
+    EXPECT_EQ(KVBookingARSECollectionViewCell::formatSlotTimeWithStartDate(z(c.start), z(c.end)), c.text) << c.start;
+  }
+}
+
 TEST_F(PhoneBookingCardsTest, AcceptNeedsADayAndATimeAndCarriesStartAndEnd) {
   auto tentative = booking("rr-t", "requested");
   tentative->setIsTentative(true);

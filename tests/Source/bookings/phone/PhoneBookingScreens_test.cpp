@@ -2,9 +2,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include "Source/backend/model/KVBooking.h"
 #include "Source/bookings/Phone/KVBookingARSECollectionViewCell.h"
@@ -21,6 +26,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ApplicationMain.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/NavigationController.h"
@@ -463,6 +469,81 @@ TEST_F(PhoneBookingScreensTest, TodaysPageSaysTodayAndAFailedDayOffersARetry) {
   EXPECT_TRUE(dayPage()->showsEmptyState());
   EXPECT_EQ(dayPage()->noBookingsLabel()->text(), KVLocalizedString("bookings_error_network_retry"));
   render("calendar_failed_day");
+}
+
+
+// The application's own loop, as the running application has it: the dashboard's card pushes the
+// container and names its first screen, the merchant taps the calendar tab, and the loop's passes
+// (no test lays anything out here) bring up the day page, whose answer it lists.
+class ContainerAsTheAppOpensIt : public ui::ApplicationDelegate {
+ public:
+  bool didFinishLaunching(const std::map<std::string, std::string>&) override {
+    navigation = ui::NavigationController::withRoot(std::make_shared<ui::ViewController>());
+    window_ = ui::Window::create();
+    window_->setRootViewController(navigation);
+    window_->makeKeyAndVisible();
+    auto screen = ui::Storyboard::named(KVBookingContainerViewController::kStoryboard)->instantiateInitialViewController();
+    container = std::dynamic_pointer_cast<KVBookingContainerViewController>(screen);
+    if (!container) return false;
+    navigation->pushViewController(container, true);
+    container->setDefaultViewController(0);
+    return true;
+  }
+  std::shared_ptr<ui::Window> window() const override { return window_; }
+  std::shared_ptr<ui::NavigationController> navigation;
+  std::shared_ptr<KVBookingContainerViewController> container;
+
+ private:
+  std::shared_ptr<ui::Window> window_;
+};
+
+TEST_F(PhoneBookingScreensTest, InTheApplicationsLoopTheCalendarTabListsTheDayItOpensOn) {
+  auto delegate = std::make_shared<ContainerAsTheAppOpensIt>();
+  auto& loop = foundation::RunLoop::main();
+  // A stalled screen ends the loop after 20 s of real time instead of hanging the suite.
+  const int guard = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  ASSERT_GE(guard, 0);
+  itimerspec limit{};
+  limit.it_value.tv_sec = 20;
+  ::timerfd_settime(guard, 0, &limit, nullptr);
+  bool timedOut = false;
+  const auto guardSource = loop.addEventSource(guard, POLLIN, [&](short) {
+    timedOut = true;
+    foundation::RunLoop::main().stop();
+  });
+  bool tapped = false;
+  std::shared_ptr<KVBookingCalendarCollectionViewCell> shown;
+  ui::ApplicationMainOptions options;
+  options.afterEachPass = [&] {
+    container_ = delegate->container;
+    if (!container_) return;
+    if (!tapped) {
+      // The push's animation runs on the test's clock.
+      foundation::RunLoop::main().advance(0.5);
+      if (!inbox() || inbox()->viewStatus() != KVBookingInboxViewController::kStatusCards) return;
+      tapped = ui::Interaction::tap(container_->calendarButton());
+      return;
+    }
+    if (auto page = dayPage(); page && !page->isLoading() && !page->bookings().empty()) {
+      shown = page;
+      foundation::RunLoop::main().stop();
+    }
+  };
+  ui::ApplicationMain(delegate, options);
+  loop.removeEventSource(guardSource);
+  ::close(guard);
+  container_ = delegate->container;
+  ASSERT_FALSE(timedOut) << "the calendar's day page never listed its answer";
+  ASSERT_TRUE(calendar());
+  ASSERT_TRUE(shown);
+  // It opens on the first stored calendar reservation from today on, and lists it.
+  EXPECT_EQ(calendar()->lastDate(), KVBookingCalendarViewController::firstUpcomingReservationDay());
+  EXPECT_EQ(shown->date(), calendar()->lastDate());
+  ASSERT_FALSE(shown->dayBookings().empty());
+  for (const auto& booking : shown->dayBookings()) {
+    EXPECT_EQ(NSDateAddon::localDay(*booking->sortingDate()), *calendar()->lastDate());
+  }
+  EXPECT_FALSE(shown->showsEmptyState());
 }
 
 }  // namespace
