@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include <httplib.h>
 #include <netinet/in.h>
@@ -162,11 +161,6 @@ foundation::Status Server::start() {
   server->set_keep_alive_max_count(100000);
   server->set_keep_alive_timeout(10);
   server->set_tcp_nodelay(true);
-  // Each open connection holds a worker while it waits for its next request (up to the keep-alive
-  // timeout, for ever in a push long poll). The default pool of one per core is used up by one
-  // application's kept-alive connections, and a new connection then waits seconds to be served.
-  static constexpr std::size_t kWorkers = 64;
-  server->new_task_queue = [] { return std::make_unique<httplib::ThreadPool>(kWorkers).release(); };
   // Address reuse, but never port sharing: a port in use makes start() fail instead of splitting
   // the connections between two servers.
   server->set_socket_options([](socket_t sock) {

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,37 +153,6 @@ TEST_F(SandboxServerTest, RecordsRequestsAndEchoesTheRequestId) {
   EXPECT_EQ(r.header("authorization"), "OAuth " + token);
   EXPECT_FALSE(r.header("REMOTE_ADDR"));
   EXPECT_GT(r.remotePort, 0);
-}
-
-TEST_F(SandboxServerTest, IdleConnectionsDoNotKeepANewClientWaiting) {
-  // An application keeps many connections open (kept alive, a push long poll); a fresh one is
-  // still served at once, as a real front end serves it.
-  std::vector<int> idle;
-  for (int i = 0; i < 16; ++i) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(sandbox().port()));
-    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    idle.push_back(fd);
-  }
-  auto session = std::make_shared<net::Session>(foundation::Url::parse(baseURL()));
-  bool done = false;
-  long status = 0;
-  session->dataTask(tokenRequest({{"username", "owner@bluedoor.example"}, {"password", "bluedoor-demo"},
-                                  {"client_id", "c"}}),
-                    [&](const auto&, auto response, auto, auto) {
-                      done = true;
-                      status = response ? response->statusCode() : 0;
-                    })
-      ->resume();
-  // Well under the time the server gives a silent connection before it drops it.
-  EXPECT_TRUE(waitFor([&] { return done; }, 3.0)) << "the request waited behind the idle connections";
-  for (const int fd : idle) ::close(fd);
-  ASSERT_TRUE(waitFor([&] { return done; }));
-  EXPECT_EQ(status, 200);
 }
 
 TEST_F(SandboxServerTest, UnknownPathsMethodsAndMissingClientIds) {
