@@ -464,5 +464,25 @@ TEST_P(VoucherScreensTest, PullToRefreshShowsOnlyItsOwnSpinnerAndSameCodeSendsNo
   EXPECT_EQ(pages(), afterSearch);
 }
 
+TEST_P(VoucherScreensTest, ASearchWhoseResultsFitOnePageEndsPagingAndItsSpinner) {
+  openList();
+  const auto before = pages();
+  search("73510");
+  answer([&] { return pages() > before && listIdle(); });
+  ASSERT_EQ(presenter_->numberOfObjectsInSection(0, std::nullopt), 2);
+  ASSERT_TRUE(row(1));
+  settle();
+  // The back end's total says both vouchers came on the first page: no further page is asked for,
+  // and no spinner is left turning under the rows.
+  EXPECT_TRUE(waitFor([&] { return listIdle(); }));
+  EXPECT_EQ(pages(), before + 1);
+  EXPECT_FALSE(list_->loadMoreIndicator()->isAnimating());
+  EXPECT_TRUE(list_->loadMoreIndicator()->isHidden());
+  EXPECT_TRUE(list_->loadingView()->isHidden());
+  EXPECT_FALSE(presenter_->eventNeedsMoreData(false, std::nullopt));
+  EXPECT_EQ(pages(), before + 1);
+  snapshot("search-one-page");
+}
+
 INSTANTIATE_TEST_SUITE_P(Idioms, VoucherScreensTest,
                          ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), idiomLabel);
