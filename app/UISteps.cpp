@@ -55,16 +55,30 @@ std::optional<ui::Rect> showsAt(const ui::View& view, const std::string& text) {
   return std::nullopt;
 }
 
-// Depth first in drawing order, so the last match is the one drawn on top.
-void collect(const std::shared_ptr<ui::View>& view, const std::string& text, const ui::Rect& screen,
+// The window's child that holds `view`: the screen, presentation or overlay it is part of.
+std::shared_ptr<ui::View> layerOf(const std::shared_ptr<ui::Window>& window, std::shared_ptr<ui::View> view) {
+  while (view) {
+    auto parent = view->superview();
+    if (parent == window) return view;
+    view = parent;
+  }
+  return nullptr;
+}
+
+// Depth first in drawing order, so the last match is the one drawn on top. A text under another
+// screen or overlay does not count: a tap at its place must land in the same one.
+void collect(const std::shared_ptr<ui::Window>& window, const std::shared_ptr<ui::View>& view, const std::string& text,
              std::optional<ui::Point>& found) {
   if (view->isHidden() || view->alpha() <= 0.01) return;
   if (const auto area = showsAt(*view, text)) {
     const ui::Rect frame = view->convertRectTo(*area, nullptr);
     const ui::Point centre{frame.midX(), frame.midY()};
-    if (screen.contains(centre)) found = centre;
+    if (window->bounds().contains(centre)) {
+      const auto hit = window->hitTest(centre);
+      if (!hit || layerOf(window, hit) == layerOf(window, view)) found = centre;
+    }
   }
-  for (const auto& child : view->subviews()) collect(child, text, screen, found);
+  for (const auto& child : view->subviews()) collect(window, child, text, found);
 }
 
 }  // namespace
@@ -139,7 +153,7 @@ std::optional<ui::Point> locate(const std::shared_ptr<ui::Window>& window, const
   if (!window) return std::nullopt;
   window->layoutIfNeeded();
   std::optional<ui::Point> found;
-  collect(window, text, window->bounds(), found);
+  collect(window, window, text, found);
   return found;
 }
 

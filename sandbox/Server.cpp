@@ -161,6 +161,10 @@ foundation::Status Server::start() {
   server->set_keep_alive_max_count(100000);
   server->set_keep_alive_timeout(10);
   server->set_tcp_nodelay(true);
+  // Every kept-alive connection holds a worker until its idle time runs out: with the library's
+  // default pool the application's burst of requests at start waited for that time, which no real
+  // front end makes a client do.
+  server->new_task_queue = [] { return std::make_unique<httplib::ThreadPool>(64).release(); };  // the server owns it
   // Address reuse, but never port sharing: a port in use makes start() fail instead of splitting
   // the connections between two servers.
   server->set_socket_options([](socket_t sock) {

@@ -40,10 +40,10 @@ screens() {
 dashboard         tablet  alert:Dismiss ; maybe:Not now
 dashboard         phone   alert:Dismiss ; maybe:Not now
 redeem            tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code
-redeem            phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem
+redeem            phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; maybe:Dismiss
 redeem-validated  tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2
-redeem-validated  phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; type:BDB-1001-REDM ; tap:Verify ; wait:2
-redeem-name       phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; type:lopez ; wait:2
+redeem-validated  phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; maybe:Dismiss ; type:BDB-1001-REDM ; tap:Verify ; wait:2
+redeem-name       phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; maybe:Dismiss ; type:lopez ; wait:2
 redeem-name       tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By name ; type:lopez ; return ; wait:2
 campaigns         tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active
 campaigns         phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/deals
