@@ -1,5 +1,7 @@
 #include "platform/ui/NavigationBar.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 
 #include "platform/ui/BarButtonItem.h"
@@ -11,6 +13,24 @@
 #include "platform/ui/NavigationItem.h"
 
 namespace ui {
+
+namespace {
+
+std::shared_ptr<Image> defaultBackIndicator() {
+  static const auto chevron = Image::drawWhenUsed({13, 21}, false, 0, [](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 3);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, 11, 2);
+    cairo_line_to(cr, 2.5, 10.5);
+    cairo_line_to(cr, 11, 19);
+    cairo_stroke(cr);
+  });
+  return chevron;
+}
+
+}  // namespace
 
 Appearance& Appearance::shared() {
   static Appearance appearance;
@@ -117,7 +137,10 @@ void NavigationBar::refresh() {
     std::string title = previous->backBarButtonItem() ? previous->backBarButtonItem()->title() : previous->title();
     if (title.empty() && !previous->backBarButtonItem()) title = "Back";
     backButton_ = Button::create(ButtonType::System);
-    if (backIndicator_) backButton_->setImage(backIndicator_->withRenderingMode(ImageRenderingMode::AlwaysTemplate));
+    // Without an indicator of the application's, the bar's own chevron: a back button whose title
+    // is empty must still show.
+    const auto indicator = backIndicator_ ? backIndicator_ : defaultBackIndicator();
+    backButton_->setImage(indicator->withRenderingMode(ImageRenderingMode::AlwaysTemplate));
     backButton_->setTitle(title);
     // The back button is a bar button item too: its title takes the items' text attributes.
     const auto& attrs = Appearance::shared().barButtonItemTitleTextAttributes;

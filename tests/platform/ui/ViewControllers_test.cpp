@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "platform/ui/Image.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -69,6 +70,20 @@ TEST_P(ViewControllersTest, TheBackButtonTitleTakesTheBarButtonItemsTextAttribut
   EXPECT_EQ(back->currentTitleColor(), gray);
   EXPECT_EQ(back->titleLabel()->font().pointSize(), 15);
   Appearance::shared().reset();
+}
+
+TEST_P(ViewControllersTest, AnUntitledBackButtonStillShowsTheBarsChevron) {
+  // The previous screen asks for an arrow only; the bar has no indicator image of the application's.
+  auto root = make("root");
+  root->navigationItem()->setBackBarButtonItem(BarButtonItem::withTitle("", BarButtonItemStyle::Plain, nullptr));
+  auto nav = NavigationController::withRoot(root);
+  showWindow(nav);
+  nav->pushViewController(make("detail"), false);
+  auto back = nav->navigationBar()->backButton();
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(back->currentImage());
+  EXPECT_GT(back->currentImage()->size().width, 0);
+  EXPECT_GE(back->frame().size.width, 44);
 }
 
 TEST_P(ViewControllersTest, ModalPresentationRunsAppearanceCallsAndRefusesASecond) {
