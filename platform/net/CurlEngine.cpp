@@ -24,6 +24,8 @@ struct CurlEngine::Transfer {
   TransferOutcome outcome;
   // How much of the body libcurl has read; a body is read once and never rewound.
   std::size_t bodyOffset = 0;
+  // Sent again on a connection of its own after every kept-alive one it tried had died.
+  bool freshConnection = false;
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -143,7 +145,7 @@ void configure(CURL* easy, CurlEngine::Transfer& transfer) {
       curl_easy_setopt(easy, CURLOPT_SEEKDATA, &transfer);
     }
   }
-  if (!CurlEngine::mayRepeat(method)) {
+  if (!CurlEngine::mayRepeat(method) || transfer.freshConnection) {
     // libcurl re-sends a request by itself when a reused connection turns out dead before the
     // answer, although the server may have acted on it. A fresh connection is never retried so;
     // the refused rewind above covers an empty body too.
@@ -243,6 +245,10 @@ void CurlEngine::cancel(std::uint64_t id) {
     loop.post([id] { shared().cancel(id); });
     return;
   }
+  if (auto retry = retrying_.find(id); retry != retrying_.end()) {
+    retrying_.erase(retry);
+    return;
+  }
   auto it = std::find_if(running_.begin(), running_.end(), [id](const auto& entry) { return entry.second->id == id; });
   if (it == running_.end()) return;
   std::shared_ptr<Transfer> transfer = it->second;
@@ -302,12 +308,45 @@ void CurlEngine::finishTransfer(void* easy, int code) {
   if (it == running_.end()) return;
   std::shared_ptr<Transfer> transfer = it->second;
   running_.erase(it);
+  if (retryOnFreshConnection(transfer, code)) return;
   readOutcome(static_cast<CURL*>(easy), *transfer, static_cast<CURLcode>(code));
   // Out of the multi handle before the completion, which may start or cancel other transfers.
   curl_multi_remove_handle(static_cast<CURLM*>(multi_), easy);
   recycle(*transfer, code == CURLE_OK);
   Done done = std::move(transfer->done);
   if (done) done(std::move(transfer->outcome));
+}
+
+bool CurlEngine::retryOnFreshConnection(const std::shared_ptr<Transfer>& transfer, int code) {
+  // A server closes kept-alive connections it found idle, and libcurl does not always see that
+  // before it reuses one: it tries the next kept connection, and gives up after a few that were
+  // all closed. A request that may be repeated goes out once more on a new connection.
+  if (transfer->freshConnection || !mayRepeat(transfer->request.method())) return false;
+  const auto result = static_cast<CURLcode>(code);
+  if (result != CURLE_SEND_ERROR && result != CURLE_RECV_ERROR && result != CURLE_GOT_NOTHING) return false;
+  long connects = 0;
+  curl_easy_getinfo(transfer->easy, CURLINFO_NUM_CONNECTS, &connects);
+  if (connects > 0) return false;  // its own new connection was lost: that is the answer
+  curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
+  recycle(*transfer, false);
+  if (transfer->easy) curl_easy_cleanup(transfer->easy);
+  transfer->easy = nullptr;
+  if (transfer->headerList) curl_slist_free_all(transfer->headerList);
+  transfer->headerList = nullptr;
+  transfer->outcome = TransferOutcome{};
+  transfer->errorBuffer[0] = '\0';
+  transfer->bodyOffset = 0;
+  transfer->freshConnection = true;
+  // Started again from the loop, outside libcurl's message reading; a cancel meanwhile ends it.
+  retrying_[transfer->id] = transfer;
+  foundation::RunLoop::main().post([this, id = transfer->id] {
+    auto found = retrying_.find(id);
+    if (found == retrying_.end()) return;
+    auto again = found->second;
+    retrying_.erase(found);
+    addTransfer(again);
+  });
+  return true;
 }
 
 void CurlEngine::processMessages() {
@@ -354,6 +393,7 @@ void CurlEngine::serviceDueWork(bool completeNow) {
     std::shared_ptr<Transfer> transfer = it->second;
     running_.erase(it);
     CURL* easy = message->easy_handle;
+    if (retryOnFreshConnection(transfer, message->data.result)) continue;
     readOutcome(easy, *transfer, message->data.result);
     curl_multi_remove_handle(multi, easy);
     recycle(*transfer, message->data.result == CURLE_OK);

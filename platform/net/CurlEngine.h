@@ -35,7 +35,8 @@ struct TransferOutcome {
 // for GET only: any other method takes a 3xx as its answer. A request that is not safe to repeat
 // (anything but GET, HEAD and OPTIONS) leaves at most once: it goes out on a fresh connection and
 // libcurl may not rewind its body, so a connection lost before its answer fails the transfer
-// instead of sending the request again.
+// instead of sending the request again. A repeatable request whose kept-alive connections all
+// turned out closed by the server is sent once more on a new connection.
 class CurlEngine {
  public:
   using Done = std::function<void(TransferOutcome)>;
@@ -66,6 +67,9 @@ class CurlEngine {
   void addTransfer(const std::shared_ptr<Transfer>& transfer);
   void finishTransfer(void* easy, int code);
   void processMessages();
+  // A repeatable request whose kept-alive connections all turned out closed: true when it was
+  // started again on a new connection (its completion comes from that attempt).
+  bool retryOnFreshConnection(const std::shared_ptr<Transfer>& transfer, int code);
   // Takes the transfer's handle back for a later transfer.
   void recycle(Transfer& transfer, bool reusable);
 
@@ -89,6 +93,8 @@ class CurlEngine {
   std::int64_t armedAt_ = 0;
   std::unordered_map<int, foundation::EventSourceId> sockets_;
   std::unordered_map<void*, std::shared_ptr<Transfer>> running_;
+  // Transfers waiting for the loop to start them again, by id.
+  std::unordered_map<std::uint64_t, std::shared_ptr<Transfer>> retrying_;
   std::vector<void*> idleHandles_;
 };
 
