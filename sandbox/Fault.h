@@ -13,6 +13,8 @@ struct Fault {
     Malformed,          // answer 200 with a body that is not JSON
     DropAfterHandling,  // let the route do its work (a redemption is made), then close unanswered
     Redirect,           // answer `status` (301, 302, 303, 307, 308) with "Location: <location>"
+    DropKept,           // close a kept-alive connection unanswered, as a server does with one it
+                        // found idle; a request on a new connection is answered as usual
   };
 
   Kind kind = Kind::Status;
@@ -27,6 +29,7 @@ struct Fault {
   static Fault delay(double seconds) { return Fault{Kind::Delay, 0, {}, seconds, {}}; }
   static Fault drop() { return Fault{Kind::Drop, 0, {}, 0, {}}; }
   static Fault malformed() { return Fault{Kind::Malformed, 200, "{\"truncated\": [1, 2", 0, {}}; }
+  static Fault dropKept() { return Fault{Kind::DropKept, 0, {}, 0, {}}; }
   static Fault dropAfterHandling() { return Fault{Kind::DropAfterHandling, 0, {}, 0, {}}; }
   // `location` as sent: an absolute URL, or a path the client resolves against the request's.
   static Fault redirect(int status, std::string location) {

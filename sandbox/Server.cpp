@@ -22,6 +22,9 @@ namespace sandbox {
 
 namespace {
 
+// Connections served at once.
+constexpr std::size_t kWorkers = 32;
+
 using foundation::Json;
 
 std::vector<std::string> splitPath(std::string_view path, bool decode) {
@@ -160,6 +163,9 @@ foundation::Status Server::start() {
   // Keep connections open as a real front end does, so that clients can reuse them.
   server->set_keep_alive_max_count(100000);
   server->set_keep_alive_timeout(10);
+  // Each kept-alive connection holds a worker while it waits: enough workers that a burst of
+  // requests, their idle connections and the push streams' long polls do not hold up new ones.
+  server->new_task_queue = [] { return std::make_unique<httplib::ThreadPool>(kWorkers).release(); };
   server->set_tcp_nodelay(true);
   // Address reuse, but never port sharing: a port in use makes start() fail instead of splitting
   // the connections between two servers.
@@ -315,12 +321,12 @@ std::optional<Fault> Server::takeFault(const std::string& method, const std::str
   return std::nullopt;
 }
 
-void Server::rememberConnection(const httplib::Request& req) {
-  if (!req.ssl) return;
+bool Server::rememberConnection(const httplib::Request& req) {
+  if (!req.ssl) return false;
   const int fd = SSL_get_fd(req.ssl);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   std::lock_guard lock(mutex_);
-  connections_.insert({fd, req.remote_port});
+  return !connections_.insert({fd, req.remote_port}).second;
 }
 
 void Server::closeRememberedConnections() {
@@ -341,7 +347,7 @@ void Server::dropConnection(const httplib::Request& req) {
 }
 
 void Server::handle(const httplib::Request& req, httplib::Response& res) {
-  rememberConnection(req);
+  const bool keptConnection = rememberConnection(req);
 
   RecordedRequest record;
   record.method = req.method;
@@ -384,6 +390,11 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
       case Fault::Kind::DropAfterHandling:
         dropAfterHandling = true;
         break;
+      case Fault::Kind::DropKept:
+        if (!keptConnection) break;
+        if (options_.logRequests) foundation::Log::info("sandbox ", record.method, " /", record.path, " dropped");
+        dropConnection(req);
+        return;
       case Fault::Kind::Delay:
         std::this_thread::sleep_for(std::chrono::duration<double>(fault->seconds));
         break;

@@ -131,7 +131,8 @@ class Server {
   void handle(const httplib::Request& req, httplib::Response& res);
   std::optional<Fault> takeFault(const std::string& method, const std::string& path);
   void dropConnection(const httplib::Request& req);
-  void rememberConnection(const httplib::Request& req);
+  // True when the connection carried an earlier request.
+  bool rememberConnection(const httplib::Request& req);
   void closeRememberedConnections();
 
   Options options_;
