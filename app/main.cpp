@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
   if (options->demo) demo.observe(*delegate);
   if (options->moduleLauncher && !openModuleLauncherWhenReady()) return 2;
   // A customer of the demo merchant sends a booking request a little after start.
-  if (options->demo) demo.sendBookingRequestAfterRegistration(5);
+  if (options->demo) demo.sendBookingRequestAfterRegistration(8);
   int status = 0;
   // What ends the run: the time given (a screenshot first), a headless demo's 3 seconds, or the
   // window closing.
