@@ -270,7 +270,7 @@ int main(int argc, char** argv) {
   if (options->moduleLauncher && !openModuleLauncherWhenReady()) return 2;
   // In the window, a customer of the demo merchant sends a booking request a little after start
   // (not in headless runs, whose screenshots it would cover).
-  if (options->demo && host) demo.sendBookingRequestAfterRegistration(5);
+  if (options->demo && host) demo.sendBookingRequestAfterRegistration(8);
   int status = 0;
   // What ends the run: the time given (a screenshot first), a headless demo's 3 seconds, or the
   // window closing.

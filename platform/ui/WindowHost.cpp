@@ -418,8 +418,13 @@ void WindowHost::handle(const void* raw) {
       auto [d, w] = windowOf(e.window.windowID);
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: requestClose(); break;
-        case SDL_WINDOWEVENT_MINIMIZED:
+        // A window that is shown and not minimised is in the foreground, focused or not: under
+        // a desktop without a window manager, or beside another program's window, it may never
+        // have the focus and is still what the merchant looks at.
         case SDL_WINDOWEVENT_FOCUS_LOST:
+          router_->cancelled();
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
           router_->cancelled();
           enterBackground();
           break;

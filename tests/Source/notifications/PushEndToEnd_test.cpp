@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "platform/net/DataTask.h"
+#include "platform/net/Session.h"
 #include "Source/notifications/MTNotificationModules.h"
 #include "Source/notifications/KVPushRegistrationManager.h"
 #include "Source/shell/KVFormat.h"
@@ -111,6 +113,35 @@ TEST_F(PushEndToEndTest, ANewBookingRequestShowsTheBannerInTheForegroundAndANoti
   EXPECT_TRUE(center().tap(center().presented().size() - 1));
   settle();
   EXPECT_EQ(nameOf(router_->activeModalViewController()), "MTBookingViewController");
+}
+
+// The server closes kept-alive connections it found idle while the application waited for a
+// push, and the client may not notice before it sends on one; the booking push's request must
+// still reach the server, or no banner shows.
+TEST_F(PushEndToEndTest, TheBookingPushIsShownWhenTheKeptConnectionsWereClosedMeanwhile) {
+  launch(Idiom::Pad);
+  settle(1);
+  // Connections kept open at once, as after the dashboard's first requests.
+  constexpr int kKept = 10;
+  int answered = 0;
+  auto session = std::make_shared<net::Session>(foundation::Url::parse(baseURL()));
+  std::vector<std::shared_ptr<net::DataTask>> tasks;
+  for (int i = 0; i < kKept; ++i) {
+    tasks.push_back(session->dataTask(net::Request(baseURL() + "mx/v1/mobile/groundcontrol?client_id=x", "GET"),
+                                      [&answered](const auto&, auto, auto, auto) { ++answered; }));
+    tasks.back()->resume();
+  }
+  ASSERT_TRUE(waitFor([&answered] { return answered == kKept; }));
+  // Every kept connection the request goes out on turns out closed.
+  const std::string path = "v2/merchants/" + merchantUuid() + "/booking/reservation_requests";
+  sandbox().script("GET", path, sandbox::Fault::dropKeptAlive(), -1);
+  ASSERT_EQ(sandbox::emitDemoEvent(sandbox(), merchantUuid(), "BOOKING"), 1);
+  ASSERT_TRUE(waitFor([this] { return !banners().empty(); }));
+  EXPECT_EQ(banners()[0]->title(), PushManager::localized("bookings_message_title_new"));
+  EXPECT_EQ(KVBasicStore::numberForKey(kPendingBookingsCount), 8);
+  // Answered on a new connection after the tries on kept ones.
+  EXPECT_GE(sandbox().requests("GET", path).size(), 2u);
+  sandbox().clearFaults();
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ TEST_F(WindowHostTest, IdiomAndRotationKeysResizeTheWindowAndTheKeyboardPanelSho
   EXPECT_GT(inside.red, 0.7);
 }
 
-TEST_F(WindowHostTest, LosingFocusGoesToTheBackgroundAndGainingItComesBack) {
+TEST_F(WindowHostTest, MinimisingGoesToTheBackgroundAndLosingFocusDoesNot) {
   std::vector<std::string> posted;
   auto& center = foundation::NotificationCenter::defaultCenter();
   for (const char* name : {kApplicationDidEnterBackgroundNotification, kApplicationWillEnterForegroundNotification}) {
@@ -190,10 +190,17 @@ TEST_F(WindowHostTest, LosingFocusGoesToTheBackgroundAndGainingItComesBack) {
   std::memset(&e, 0, sizeof e);
   e.type = SDL_WINDOWEVENT;
   e.window.windowID = host->desktopWindowId(*window);
+  // A shown window without the focus (another program's window, no window manager) is still
+  // what the merchant sees.
   e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   push(e);
-  EXPECT_EQ(Application::shared().applicationState(), ApplicationState::Background);
+  EXPECT_EQ(Application::shared().applicationState(), ApplicationState::Active);
+  EXPECT_TRUE(posted.empty());
   e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+  push(e);
+  EXPECT_EQ(Application::shared().applicationState(), ApplicationState::Background);
+  push(e);
+  e.window.event = SDL_WINDOWEVENT_RESTORED;
   push(e);
   e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
   push(e);
