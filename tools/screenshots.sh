@@ -33,7 +33,8 @@ mkdir -p "$out"
 
 # One screen a line: file name, idiom, then the steps (see merchant-app --help, --step), separated
 # by " ; ". A step that starts with "link:" opens that link instead; "--signed-out" starts at the
-# login screen; "--window" runs in a window (under xvfb-run without a display). Every other run starts at the dashboard after the demo login, with the update
+# login screen; "--window" runs in a window (under xvfb-run without a display); "--at-once" takes
+# the picture right after the last step (something that goes away by itself). Every other run starts at the dashboard after the demo login, with the update
 # alert of the status check and a marketplace message on top.
 screens() {
   cat <<'LIST'
@@ -68,8 +69,8 @@ reviews           tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:m
 reviews           phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/customers
 unpause           tablet  --signed-out ; tap:login_country ; scroll:United States ; tap:United States ; tap:login_email ; type:manager@harbour.example ; tap:login_password ; type:harbour-demo ; tap:login_button ; alert:Dismiss ; tap:Harbour Coffee ; tap:Skip ; tap:Your deal is paused. ; wait:1
 unpause           phone   --signed-out ; tap:login_country ; scroll:United States ; tap:United States ; tap:login_email ; type:manager@harbour.example ; tap:login_password ; type:harbour-demo ; tap:login_button ; alert:Dismiss ; tap:Harbour Coffee ; tap:Your deal is paused. ; wait:1
-notification      tablet  --window ; alert:Dismiss ; maybe:Not now ; wait:8 ; see:You have a new booking request ; wait:0.6
-notification      phone   --window ; alert:Dismiss ; maybe:Not now ; wait:8 ; see:You have a new booking request ; wait:0.6
+notification      tablet  --window ; alert:Dismiss ; maybe:Not now ; wait:8 ; see:You have a new booking request ; --at-once
+notification      phone   --window ; alert:Dismiss ; maybe:Not now ; wait:8 ; see:You have a new booking request ; --at-once
 settings          tablet  alert:Dismiss ; maybe:Not now ; tap:profile_placeholder ; tap:Settings
 settings          phone   alert:Dismiss ; maybe:Not now ; tap:Settings
 help              tablet  alert:Dismiss ; maybe:Not now ; tap:ic_help_image
@@ -79,7 +80,7 @@ LIST
 
 render() {
   local name=$1 idiom=$2 steps=$3
-  local scale=0.75 args=() link="" window=0
+  local scale=0.75 args=() link="" window=0 settle=1.5
   [ "$idiom" = tablet ] && scale=0.5
   IFS=';' read -ra parts <<<"$steps"
   for part in "${parts[@]}"; do
@@ -88,6 +89,7 @@ render() {
     if [[ "$part" == link:* ]]; then link="${part#link:}"
     elif [[ "$part" == --signed-out ]]; then args+=(--signed-out)
     elif [[ "$part" == --window ]]; then window=1
+    elif [[ "$part" == --at-once ]]; then settle=0.1
     else args+=(--step "$part"); fi
   done
   local settings="$scratch/settings-$name-$idiom"
@@ -105,7 +107,7 @@ render() {
       runner=(xvfb-run -a)
     fi
   fi
-  if "${runner[@]}" "$app" --demo "${mode[@]}" --idiom "$idiom" --settings-dir "$settings" --run-seconds 1.5 \
+  if "${runner[@]}" "$app" --demo "${mode[@]}" --idiom "$idiom" --settings-dir "$settings" --run-seconds "$settle" \
       --screenshot "$file" --screenshot-scale "$scale" "${args[@]}" ${link:+"$link"} >"$log" 2>&1; then
     echo "reached $idiom-$name"
   else
