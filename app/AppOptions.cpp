@@ -134,7 +134,7 @@ std::string AppOptions::usage(const std::string& program) {
          "                        (repeatable): tap:TEXT taps what shows TEXT (waiting up to 8 s\n"
          "                        for it), maybe:TEXT taps TEXT if it shows within 4 s,\n"
          "                        scroll:TEXT scrolls the topmost list down until TEXT\n"
-         "                        shows, see:TEXT waits until TEXT shows, type:TEXT, return,\n"
+         "                        shows, see:TEXT waits up to 30 s until TEXT shows, type:TEXT, return,\n"
          "                        alert:TITLE, wait:SECONDS; the run\n"
          "                        fails (status 3) when a step cannot be done. --run-seconds and\n"
          "                        --screenshot count from the last step\n"

@@ -1,5 +1,6 @@
 #include "app/UISteps.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -18,6 +19,8 @@ namespace {
 
 constexpr double kRetryInterval = 0.2;
 constexpr double kMaybePatience = 4;
+// What shows by itself (a banner after a push) may take its time.
+constexpr double kSeePatience = 30;
 
 // Texts compare without the spaces around them, as a person reads them.
 std::string trimmed(const std::string& text) {
@@ -218,7 +221,8 @@ void UIStepRunner::runStep(std::size_t index, double waited) {
     next(0);
     return;
   }
-  if (waited + kRetryInterval <= patience_) {
+  const double patience = step.kind == UIStep::Kind::See ? std::max(patience_, kSeePatience) : patience_;
+  if (waited + kRetryInterval <= patience) {
     foundation::RunLoop::main().postAfter(kRetryInterval,
                                           [this, index, waited] { runStep(index, waited + kRetryInterval); });
     return;

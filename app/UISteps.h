@@ -15,7 +15,7 @@ struct UIStep {
   double seconds = 0;
 
   // "tap:TEXT", "maybe:TEXT" (taps TEXT if it shows within a few seconds, else goes on), "scroll:TEXT" (scrolls the topmost list down until TEXT shows),
-  // "see:TEXT" (waits until TEXT shows), "type:TEXT", "return", "alert:TITLE", "wait:SECONDS"; nothing and an error text
+  // "see:TEXT" (waits up to 30 s until TEXT shows), "type:TEXT", "return", "alert:TITLE", "wait:SECONDS"; nothing and an error text
   // otherwise.
   static std::optional<UIStep> parse(const std::string& given, std::string& error);
   std::string describe() const;

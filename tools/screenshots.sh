@@ -69,8 +69,8 @@ reviews           tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:m
 reviews           phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/customers
 unpause           tablet  --signed-out ; tap:login_country ; scroll:United States ; tap:United States ; tap:login_email ; type:manager@harbour.example ; tap:login_password ; type:harbour-demo ; tap:login_button ; alert:Dismiss ; tap:Harbour Coffee ; tap:Skip ; tap:Your deal is paused. ; wait:1
 unpause           phone   --signed-out ; tap:login_country ; scroll:United States ; tap:United States ; tap:login_email ; type:manager@harbour.example ; tap:login_password ; type:harbour-demo ; tap:login_button ; alert:Dismiss ; tap:Harbour Coffee ; tap:Your deal is paused. ; wait:1
-notification      tablet  --window ; alert:Dismiss ; maybe:Not now ; wait:8 ; see:You have a new booking request ; --at-once
-notification      phone   --window ; alert:Dismiss ; maybe:Not now ; wait:8 ; see:You have a new booking request ; --at-once
+notification      tablet  --window ; alert:Dismiss ; maybe:Not now ; see:You have a new booking request ; --at-once
+notification      phone   --window ; alert:Dismiss ; maybe:Not now ; see:You have a new booking request ; --at-once
 settings          tablet  alert:Dismiss ; maybe:Not now ; tap:profile_placeholder ; tap:Settings
 settings          phone   alert:Dismiss ; maybe:Not now ; tap:Settings
 help              tablet  alert:Dismiss ; maybe:Not now ; tap:ic_help_image
