@@ -131,15 +131,20 @@ void KXTrackingManager::write(std::optional<foundation::Json> record, RecordMake
   if (pending_->timerArmed.exchange(true)) return;
   // Disarmed when the delayed hand-over runs (before it takes the records, so that a record
   // arriving meanwhile arms the next one), or when a reset run loop drops it.
+  // Made in place: a copy's destructor would disarm while the hand-over is still waiting, so
+  // every record would arm one more.
   struct Armed {
-    std::weak_ptr<KXTrackingManager> manager;
-    std::shared_ptr<Pending> pending;
-    bool ran = false;
+    Armed(std::weak_ptr<KXTrackingManager> m, std::shared_ptr<Pending> p) : manager(std::move(m)), pending(std::move(p)) {}
+    Armed(const Armed&) = delete;
+    Armed& operator=(const Armed&) = delete;
     ~Armed() {
       if (!ran) pending->timerArmed = false;
     }
+    std::weak_ptr<KXTrackingManager> manager;
+    std::shared_ptr<Pending> pending;
+    bool ran = false;
   };
-  auto armed = std::make_shared<Armed>(Armed{weak_from_this(), pending_});
+  auto armed = std::make_shared<Armed>(weak_from_this(), pending_);
   foundation::RunLoop::main().postAfter(kRecordDelay, [armed] {
     armed->ran = true;
     armed->pending->timerArmed = false;

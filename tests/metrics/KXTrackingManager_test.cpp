@@ -333,6 +333,27 @@ TEST_F(TrackingManagerTest, RecordsAreWrittenOnTheWriterQueueAndNoneIsLostAtTheE
   EXPECT_EQ(readText(files[0]).find("hunter2"), std::string::npos);
 }
 
+TEST_F(TrackingManagerTest, RecordsHandedOverTogetherWakeTheWriterOnce) {
+  manager_ = KXTrackingManager::create(directory_.string());
+  auto& loop = foundation::RunLoop::main();
+  loop.advance(KXTrackingManager::kRecordDelay);
+  manager_->waitUntilRecordsWritten();
+  const std::size_t before = loop.pendingDelayedCount();
+  for (int i = 0; i < 10; ++i) manager_->trackMetricsRecord(Json{{"n", i}});
+  // One delayed hand-over for the ten, not one each.
+  EXPECT_EQ(loop.pendingDelayedCount(), before + 1);
+  EXPECT_TRUE(recordFiles(directory_).empty());
+  loop.advance(KXTrackingManager::kRecordDelay);
+  manager_->loggerQueue()->waitUntilIdle();
+  ASSERT_EQ(recordFiles(directory_).size(), 1u);
+  const auto written = readText(recordFiles(directory_)[0]);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 10);
+  // The next record arms the next hand-over.
+  EXPECT_EQ(loop.pendingDelayedCount(), before);
+  manager_->trackMetricsRecord(Json{{"n", 10}});
+  EXPECT_EQ(loop.pendingDelayedCount(), before + 1);
+}
+
 TEST(UploadBodyTest, RecordsAreReadOneAfterTheOther) {
   const struct {
     const char* file;
