@@ -104,10 +104,24 @@ double processCpuMicros() {
   return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
-// Reports the process's CPU time per request since `start`.
-void reportProcessCpu(benchmark::State& state, double start) {
+// CPU time of the calling (main) thread: what the caller's own thread pays per request.
+double threadCpuMicros() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+struct CpuStart {
+  double process = processCpuMicros();
+  double thread = threadCpuMicros();
+};
+
+// Reports the process's and the main thread's CPU time per request since `start`.
+void reportProcessCpu(benchmark::State& state, const CpuStart& start) {
   if (state.iterations() == 0) return;
-  state.counters["process_cpu_us"] = (processCpuMicros() - start) / static_cast<double>(state.iterations());
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["process_cpu_us"] = (processCpuMicros() - start.process) / n;
+  state.counters["main_cpu_us"] = (threadCpuMicros() - start.thread) / n;
 }
 
 // Every record of the requests so far written and every record file they filled sent: the
@@ -144,7 +158,7 @@ void BM_PipelineGet(benchmark::State& state) {
   (void)environment();
   TrackingBackendHooks::install();
   finishTrackingWork();
-  const double cpu = processCpuMicros();
+  const CpuStart cpu;
   benchmark::IterationCount done = 0;
   for (auto _ : state) {
     if (!pipelineGet()) state.SkipWithError("the request failed");
@@ -160,7 +174,7 @@ void BM_PipelineGetWithoutTracking(benchmark::State& state) {
   auto recorder = std::make_shared<KVInMemoryNetworkPerformanceRecorder>();
   KVNetworkPerformanceRecorder::setShared(recorder);
   finishTrackingWork();
-  const double cpu = processCpuMicros();
+  const CpuStart cpu;
   for (auto _ : state) {
     if (!pipelineGet()) state.SkipWithError("the request failed");
     recorder->clear();
@@ -177,7 +191,7 @@ void BM_SessionGet(benchmark::State& state) {
   const std::string url = env.server.baseURL() + kPath + "?client_id=bench-client&device_id=" +
                           foundation::Uuid::vendorIdentifier();
   finishTrackingWork();
-  const double cpu = processCpuMicros();
+  const CpuStart cpu;
   for (auto _ : state) {
     bool done = false;
     bool ok = false;
@@ -231,7 +245,7 @@ void BM_PlainCurlGet(benchmark::State& state) {
   // The connection and its TLS handshake made before the timing, as the pipeline's is warm.
   if (!get()) state.SkipWithError("the request failed");
   finishTrackingWork();
-  const double cpu = processCpuMicros();
+  const CpuStart cpu;
   for (auto _ : state) {
     if (!get()) state.SkipWithError("the request failed");
   }
@@ -280,6 +294,15 @@ int main(int argc, char** argv) {
     for (const char* name : {"BM_PipelineGet", "BM_PipelineGetWithoutTracking", "BM_SessionGet"}) {
       const double cpu = reporter.counter(name, "process_cpu_us");
       if (cpu > 0) std::cout << ", " << name << " " << cpu << " us (" << cpu / plainCpu << ")";
+    }
+    std::cout << "\n";
+  }
+  const double plainMain = reporter.counter("BM_PlainCurlGet", "main_cpu_us");
+  if (plainMain > 0) {
+    std::cout << "main thread CPU per request: plain libcurl " << plainMain << " us";
+    for (const char* name : {"BM_PipelineGet", "BM_PipelineGetWithoutTracking", "BM_SessionGet"}) {
+      const double cpu = reporter.counter(name, "main_cpu_us");
+      if (cpu > 0) std::cout << ", " << name << " " << cpu << " us (" << cpu / plainMain << ")";
     }
     std::cout << "\n";
   }
