@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
@@ -111,9 +112,28 @@ double threadCpuMicros() {
   return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
+// CPU time of the record threads (writer, roll queue, upload), by their names.
+double recordThreadsCpuMicros() {
+  double total = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.find("logger.queue") == std::string::npos && name.find("upload.queue") == std::string::npos &&
+        name.find("ios.queue") == std::string::npos) {
+      continue;
+    }
+    std::ifstream stat(task.path() / "schedstat");
+    double nanos = 0;
+    if (stat >> nanos) total += nanos / 1e3;
+  }
+  return total;
+}
+
 struct CpuStart {
   double process = processCpuMicros();
   double thread = threadCpuMicros();
+  double records = recordThreadsCpuMicros();
 };
 
 // Reports the process's and the main thread's CPU time per request since `start`.
@@ -122,6 +142,7 @@ void reportProcessCpu(benchmark::State& state, const CpuStart& start) {
   const auto n = static_cast<double>(state.iterations());
   state.counters["process_cpu_us"] = (processCpuMicros() - start.process) / n;
   state.counters["main_cpu_us"] = (threadCpuMicros() - start.thread) / n;
+  state.counters["records_cpu_us"] = (recordThreadsCpuMicros() - start.records) / n;
 }
 
 // Every record of the requests so far written and every record file they filled sent: the
@@ -296,6 +317,9 @@ int main(int argc, char** argv) {
       if (cpu > 0) std::cout << ", " << name << " " << cpu << " us (" << cpu / plainCpu << ")";
     }
     std::cout << "\n";
+  }
+  if (const double records = reporter.counter("BM_PipelineGet", "records_cpu_us"); records > 0) {
+    std::cout << "record threads' CPU per request (writer, rolls, upload): " << records << " us\n";
   }
   const double plainMain = reporter.counter("BM_PlainCurlGet", "main_cpu_us");
   if (plainMain > 0) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <pthread.h>
+
 namespace foundation {
 
 namespace {
@@ -43,7 +45,12 @@ void SerialQueue::loop(const std::shared_ptr<State>& state) {
 }
 
 SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), state_(std::make_shared<State>()) {
-  std::thread thread([state = state_] { loop(state); });
+  // The thread carries the label's end (the system keeps 15 characters), for profilers and ps.
+  std::string name = label_.size() > 15 ? label_.substr(label_.size() - 15) : label_;
+  std::thread thread([state = state_, name = std::move(name)] {
+    if (!name.empty()) ::pthread_setname_np(::pthread_self(), name.c_str());
+    loop(state);
+  });
   state_->threadId = thread.get_id();
   thread.detach();  // ends on its own once stopping and drained; joined through `idle` below
 }
