@@ -4,15 +4,31 @@
 #include "platform/net/Request.h"
 #include "platform/net/TrustPolicy.h"
 
-KXHTTPPostResult KXHTTPPost::post(const std::string& url, const std::string& body, const std::string& uploadID) {
+namespace {
+
+net::Request uploadRequest(const std::string& url, const std::string& body, const std::string& uploadID) {
   net::Request request(url, "POST");
   request.setBody(body);
   if (!uploadID.empty()) request.setHeader("Idempotency-Key", uploadID);
-  // On the calling (background) thread with a handle of its own: the upload never waits for the
-  // main run loop, which may itself be waiting for the upload at quit.
-  const net::TransferOutcome outcome = net::CurlEngine::perform(request, net::TrustPolicy::currentStore());
+  return request;
+}
+
+KXHTTPPostResult resultOf(const net::TransferOutcome& outcome) {
   KXHTTPPostResult result;
   result.statusCode = outcome.curlCode == 0 ? outcome.statusCode : 0;
   result.errorText = outcome.curlMessage;
   return result;
+}
+
+}  // namespace
+
+// On the calling (background) thread with a handle of its own: the upload never waits for the
+// main run loop, which may itself be waiting for the upload at quit.
+KXHTTPPostResult KXHTTPPost::post(const std::string& url, const std::string& body, const std::string& uploadID) {
+  return resultOf(net::CurlEngine::perform(uploadRequest(url, body, uploadID), net::TrustPolicy::currentStore()));
+}
+
+KXHTTPPostResult KXHTTPPost::post(net::CurlEngine::KeptConnection& connection, const std::string& url,
+                                  const std::string& body, const std::string& uploadID) {
+  return resultOf(connection.perform(uploadRequest(url, body, uploadID), net::TrustPolicy::currentStore()));
 }

@@ -222,6 +222,7 @@ void KXTrackingFileUploader::setSender(Sender sender) {
 
 KXTrackingFileUploader::Body KXTrackingFileUploader::recordFileBody(const std::string& text) {
   Body body;
+  body.json.reserve(text.size() + 2);
   body.json = "[";
   std::size_t lineStart = 0;
   while (lineStart < text.size()) {
@@ -335,7 +336,7 @@ void KXTrackingFileUploader::run(const std::string& path) {
   }
   KXMetricsDebug::log("KXSpoorix -> UPLOADING - Uploading file: " + path);
   KXHTTPPostResult result;
-  if (url) result = sender ? sender(*url, body.json, uploadID) : KXHTTPPost::post(*url, body.json, uploadID);
+  if (url) result = sender ? sender(*url, body.json, uploadID) : KXHTTPPost::post(connection_, *url, body.json, uploadID);
   KXMetricsDebug::log("KXSpoorix -> UPLOAD DONE - Uploading file: " + path);
   {
     // What was sent, until the attempt is over.

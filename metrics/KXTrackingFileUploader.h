@@ -83,4 +83,6 @@ class KXTrackingFileUploader : public std::enable_shared_from_this<KXTrackingFil
   std::string JSONRecords_;
   bool everyFineSoFar_ = true;
   std::unique_ptr<foundation::SerialQueue> queue_;
+  // Used on the queue only, one upload at a time.
+  net::CurlEngine::KeptConnection connection_;
 };

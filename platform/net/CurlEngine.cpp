@@ -137,7 +137,7 @@ void configure(CURL* easy, CurlEngine::Transfer& transfer) {
     // Without a body this sends "Content-Length: 0".
     const std::size_t size = request.body() ? request.body()->size() : 0;
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
-    if (CurlEngine::mayRepeat(method)) {
+    if (CurlEngine::mayRepeat(request)) {
       curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body() ? request.body()->data() : "");
     } else {
       curl_easy_setopt(easy, CURLOPT_READFUNCTION, onReadBody);
@@ -146,7 +146,7 @@ void configure(CURL* easy, CurlEngine::Transfer& transfer) {
       curl_easy_setopt(easy, CURLOPT_SEEKDATA, &transfer);
     }
   }
-  if (!CurlEngine::mayRepeat(method)) {
+  if (!CurlEngine::mayRepeat(request)) {
     // libcurl re-sends a request by itself when a reused connection turns out dead before the
     // answer, although the server may have acted on it. A fresh connection is never retried so;
     // the refused rewind above covers an empty body too.
@@ -186,6 +186,12 @@ void readOutcome(CURL* easy, CurlEngine::Transfer& transfer, CURLcode code) {
 
 bool CurlEngine::mayRepeat(const std::string& method) {
   return method == "GET" || method == "HEAD" || method == "OPTIONS";
+}
+
+bool CurlEngine::mayRepeat(const Request& request) {
+  if (mayRepeat(request.method())) return true;
+  const auto key = request.headerValue("Idempotency-Key");
+  return key && !key->empty();
 }
 
 CurlEngine& CurlEngine::shared() {
@@ -321,7 +327,7 @@ bool CurlEngine::resendOnNewConnection(void* handle, Transfer& transfer, int cod
     default:
       return false;
   }
-  if (transfer.resentFresh || !mayRepeat(transfer.request.method())) return false;
+  if (transfer.resentFresh || !mayRepeat(transfer.request)) return false;
   auto* easy = static_cast<CURL*>(handle);
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
@@ -531,6 +537,40 @@ void CurlEngine::timerFired() {
   long next = -1;
   curl_multi_timeout(multi, &next);
   if (next >= 0) armTimer(std::max(next, 1L));
+}
+
+CurlEngine::KeptConnection::~KeptConnection() {
+  if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
+}
+
+TransferOutcome CurlEngine::KeptConnection::perform(const Request& request,
+                                                    const std::shared_ptr<const TrustStore>& trust) {
+  Transfer transfer;
+  transfer.request = request;
+  transfer.trust = trust;
+  if (easy_) {
+    // A reset keeps the handle's live connections and TLS sessions.
+    curl_easy_reset(static_cast<CURL*>(easy_));
+    transfer.easy = static_cast<CURL*>(easy_);
+  } else {
+    transfer.easy = curl_easy_init();
+  }
+  easy_ = nullptr;
+  if (!transfer.easy) {
+    transfer.outcome.curlCode = CURLE_FAILED_INIT;
+    transfer.outcome.curlMessage = "cannot set up a transfer";
+    return std::move(transfer.outcome);
+  }
+  configure(transfer.easy, transfer);
+  const CURLcode code = curl_easy_perform(transfer.easy);
+  readOutcome(transfer.easy, transfer, code);
+  // Kept only after a transfer that ended well: a reset does not clear all of libcurl's state.
+  if (code == CURLE_OK) {
+    curl_easy_setopt(transfer.easy, CURLOPT_HTTPHEADER, nullptr);
+    easy_ = transfer.easy;
+    transfer.easy = nullptr;
+  }
+  return std::move(transfer.outcome);
 }
 
 TransferOutcome CurlEngine::perform(const Request& request, const std::shared_ptr<const TrustStore>& trust) {

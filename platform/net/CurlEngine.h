@@ -33,7 +33,7 @@ struct TransferOutcome {
 //
 // Peer and host verification are always on and only https is spoken. Redirects are followed
 // for GET only: any other method takes a 3xx as its answer. A request that is not safe to repeat
-// (anything but GET, HEAD and OPTIONS) leaves at most once: it goes out on a fresh connection and
+// (anything but GET, HEAD and OPTIONS, unless it carries an idempotency key) leaves at most once: it goes out on a fresh connection and
 // libcurl may not rewind its body, so a connection lost before its answer fails the transfer
 // instead of sending the request again.
 class CurlEngine {
@@ -57,8 +57,26 @@ class CurlEngine {
   // rules as above apply.
   static TransferOutcome perform(const Request& request, const std::shared_ptr<const TrustStore>& trust);
 
+  // A connection one background thread keeps across its transfers, one at a time: the next
+  // transfer to the same server goes out on it instead of after a new TLS handshake. Not shared
+  // between threads; a transfer that failed leaves nothing kept.
+  class KeptConnection {
+   public:
+    KeptConnection() = default;
+    ~KeptConnection();
+    KeptConnection(const KeptConnection&) = delete;
+    KeptConnection& operator=(const KeptConnection&) = delete;
+    TransferOutcome perform(const Request& request, const std::shared_ptr<const TrustStore>& trust);
+
+   private:
+    void* easy_ = nullptr;
+  };
+
   // Whether the transport may send `method` again by itself (GET, HEAD, OPTIONS).
   static bool mayRepeat(const std::string& method);
+  // The same for a request: also one that carries an "Idempotency-Key", since the server takes
+  // a repeat of it once.
+  static bool mayRepeat(const Request& request);
 
   ~CurlEngine();
   CurlEngine(const CurlEngine&) = delete;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "metrics/KXLogInfo.h"
 #include "platform/foundation/Files.h"
 #include "sandbox/routes/TrackingRoutes.h"
@@ -121,6 +123,30 @@ TEST_F(UploadToSandboxTest, AFileSentAgainAfterAKillIsTakenOnce) {
   for (const auto& request : sandbox().requests("POST", "tracky")) {
     EXPECT_EQ(request.header("Idempotency-Key"), uploadID);
   }
+}
+
+// Files uploaded one after the other go out on one kept connection, not a TLS handshake each.
+TEST_F(UploadToSandboxTest, FilesSentOneAfterTheOtherShareOneConnection) {
+  foundation::RunLoop::main().useManualClock(foundation::RunLoop::main().now());
+  manager_ = KXTrackingManager::create(directory_.string());
+  for (int n = 1; n <= 3; ++n) {
+    manager_->trackMetricsRecord(Json{{"event_name", "spoorix"}, {"n", n}});
+    manager_->waitUntilRecordsWritten();
+    manager_->fileHelper()->rollLogFileNow();
+    ASSERT_TRUE(waitForUploads());
+    foundation::RunLoop::main().advance(60);  // the next file in a new minute
+  }
+  const auto posts = sandbox().requests("POST", "tracky");
+  ASSERT_EQ(posts.size(), 3u);
+  EXPECT_EQ(sandbox::TrackingInbox::uploads(sandbox()).size(), 3u);
+  std::set<int> ports;
+  std::set<std::string> keys;
+  for (const auto& request : posts) {
+    ports.insert(request.remotePort);
+    keys.insert(request.header("Idempotency-Key").value_or(""));
+  }
+  EXPECT_EQ(ports.size(), 1u);
+  EXPECT_EQ(keys.size(), 3u);
 }
 
 }  // namespace

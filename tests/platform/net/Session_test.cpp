@@ -8,6 +8,7 @@
 
 #include "tests/support/SandboxFixture.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/CurlEngine.h"
 #include "platform/net/Errors.h"
 #include "platform/net/Session.h"
 #include "platform/net/TrustPolicy.h"
@@ -303,6 +304,44 @@ TEST_F(SessionTest, AGetGoesOutWhenEveryKeptAliveConnectionIsLost) {
   const auto received = sandbox().requests("GET", "echo");
   ASSERT_FALSE(received.empty());
   EXPECT_EQ(ports.count(received.back().remotePort), 0u) << "answered on a new connection";
+}
+
+// A background thread's kept connection: keyed POSTs share one TLS connection, and one whose
+// kept-alive connection turns out lost goes out again (the key makes the repeat harmless). A POST
+// without a key still goes out on a fresh connection, at most once.
+TEST_F(SessionTest, AKeptConnectionCarriesKeyedPostsAndSendsThemAgainWhenLost) {
+  net::CurlEngine::KeptConnection connection;
+  auto post = [&](const std::string& key) {
+    net::Request request(baseURL() + "echo", "POST");
+    request.setBody("records");
+    if (!key.empty()) request.setHeader("Idempotency-Key", key);
+    return connection.perform(request, net::TrustPolicy::currentStore());
+  };
+  for (const char* key : {"a", "b", "c"}) {
+    const auto outcome = post(key);
+    ASSERT_EQ(outcome.curlCode, 0) << outcome.curlMessage;
+    EXPECT_EQ(outcome.statusCode, 200);
+  }
+  auto ports = [&] {
+    std::set<int> seen;
+    for (const auto& request : sandbox().requests("POST", "echo")) seen.insert(request.remotePort);
+    return seen;
+  };
+  EXPECT_EQ(ports().size(), 1u) << "one connection for the keyed posts";
+
+  sandbox().clearRequests();
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(post("").curlCode, 0);
+  EXPECT_EQ(ports().size(), 2u) << "a post without a key never reuses a connection";
+
+  ASSERT_EQ(post("d").curlCode, 0);
+  sandbox().clearRequests();
+  sandbox().script("POST", "echo", sandbox::Fault::dropKeptAlive());
+  const auto again = post("e");
+  ASSERT_EQ(again.curlCode, 0) << again.curlMessage;
+  EXPECT_EQ(again.statusCode, 200);
+  const auto received = sandbox().requests("POST", "echo");
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_NE(received[0].remotePort, received[1].remotePort) << "sent again on a new connection";
 }
 
 // Requests run on the main run loop, whose wait serves their sockets and libcurl's timer in real
