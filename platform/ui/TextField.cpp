@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
@@ -20,9 +19,7 @@ TextField::TextField(const Rect& frame) : Control(frame), font_(Font::systemFont
 }
 
 void TextField::setText(const std::string& text) {
-  text_ = text;
-  selection_.reset();
-  anchor_.reset();
+  edit_.assign(text);
   setNeedsDisplay();
   invalidateIntrinsicContentSize();
 }
@@ -57,25 +54,19 @@ bool TextField::isLeftViewShown() const { return leftView_ && shownBy(leftMode_,
 
 bool TextField::isClearButtonShown() const {
   // The clear button shows only over some text, and takes the right view's place.
-  return !text_.empty() && shownBy(clearMode_, editing_);
+  return !edit_.text.empty() && shownBy(clearMode_, editing_);
 }
 
 bool TextField::isRightViewShown() const {
   return rightView_ && shownBy(rightMode_, editing_) && !isClearButtonShown();
 }
 
-Range TextField::selectedRange() const {
-  const std::size_t n = text::utf16Length(text_);
-  if (selection_ && selection_->location <= n && selection_->end() <= n) return *selection_;
-  return {n, 0};
-}
+Range TextField::selectedRange() const { return edit_.selectedRange(); }
 
 bool TextField::replace(Range range, const std::string& replacement) {
   auto keep = sharedAs<TextField>();
   if (auto d = delegate(); d && !d->shouldChangeCharactersInRange(*this, range, replacement)) return false;
-  text_ = text::replacing(text_, range, replacement);
-  selection_ = Range{range.location + text::utf16Length(replacement), 0};
-  anchor_.reset();
+  edit_.replace(range, replacement);
   marked_.clear();
   setNeedsDisplay();
   setNeedsLayout();
@@ -99,82 +90,29 @@ void TextField::insertText(const std::string& typed) {
 }
 
 void TextField::deleteBackward() {
-  Range r = selectedRange();
-  if (r.length == 0) {
-    const std::string before = text::toUtf8(text::toUtf16(text_).substr(0, r.location));
-    auto last = text::lastCharacterRange(before);
-    if (!last) return;
-    r = *last;
-  }
-  replace(r, "");
+  if (auto r = edit_.backwardDeletionRange()) replace(*r, "");
 }
-
-namespace {
-// The UTF-16 offsets at which characters start, and the end.
-std::vector<std::size_t> boundaries(const std::string& utf8) {
-  std::vector<std::size_t> out{0};
-  std::size_t at = 0;
-  for (char32_t cp : text::codePoints(utf8)) {
-    at += cp > 0xFFFF ? 2 : 1;
-    out.push_back(at);
-  }
-  return out;
-}
-}  // namespace
 
 bool TextField::moveCaret(CaretMove move, bool extend) {
-  const auto marks = boundaries(text_);
-  const std::size_t n = marks.back();
-  const Range r = selectedRange();
-  std::size_t anchor = r.location, focus = r.end();
-  if (r.length > 0 && anchor_ && *anchor_ == r.end()) std::swap(anchor, focus);
-  if (!extend && r.length > 0 && (move == CaretMove::Left || move == CaretMove::Right)) {
-    focus = move == CaretMove::Left ? r.location : r.end();
-  } else {
-    switch (move) {
-      case CaretMove::Left: {
-        auto it = std::lower_bound(marks.begin(), marks.end(), focus);
-        focus = it == marks.begin() ? 0 : *(it - 1);
-        break;
-      }
-      case CaretMove::Right: {
-        auto it = std::upper_bound(marks.begin(), marks.end(), focus);
-        focus = it == marks.end() ? n : *it;
-        break;
-      }
-      case CaretMove::Up:
-      case CaretMove::LineStart: focus = 0; break;
-      case CaretMove::Down:
-      case CaretMove::LineEnd: focus = n; break;
-    }
-  }
-  if (!extend) anchor = focus;
-  selection_ = Range{std::min(anchor, focus), std::max(anchor, focus) - std::min(anchor, focus)};
-  anchor_ = extend ? std::optional<std::size_t>(anchor) : std::nullopt;
+  // One line: up and the line's start are the text's start, down and the line's end its end.
+  edit_.moveCaret(move, extend, [&](CaretMove m, std::size_t) {
+    return m == CaretMove::Up || m == CaretMove::LineStart ? 0 : text::utf16Length(edit_.text);
+  });
   setNeedsDisplay();
   return true;
 }
 
 void TextField::deleteForward() {
-  Range r = selectedRange();
-  if (r.length == 0) {
-    const auto marks = boundaries(text_);
-    auto it = std::upper_bound(marks.begin(), marks.end(), r.location);
-    if (it == marks.end()) return;
-    r.length = *it - r.location;
-  }
-  replace(r, "");
+  if (auto r = edit_.forwardDeletionRange()) replace(*r, "");
 }
 
 std::string TextField::selectedText() const {
   if (secure_) return {};
-  const Range r = selectedRange();
-  return text::toUtf8(text::toUtf16(text_).substr(r.location, r.length));
+  return edit_.selectedText();
 }
 
 void TextField::selectAll() {
-  selection_ = Range{0, text::utf16Length(text_)};
-  anchor_ = 0;
+  edit_.selectAll();
   setNeedsDisplay();
 }
 
@@ -186,8 +124,8 @@ void TextField::setMarkedText(const std::string& text) {
 void TextField::clear() {
   auto keep = sharedAs<TextField>();
   if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return;
-  text_.clear();
-  selection_.reset();
+  edit_.text.clear();
+  edit_.selection.reset();
   setNeedsDisplay();
   setNeedsLayout();
   sendActionsForControlEvents(ControlEvent::EditingChanged);
@@ -200,8 +138,8 @@ bool TextField::becomeFirstResponder() {
   if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) return false;
   if (!Responder::becomeFirstResponder()) return false;
   editing_ = true;
-  if (clearsOnBegin_) text_.clear();
-  selection_.reset();
+  if (clearsOnBegin_) edit_.text.clear();
+  edit_.selection.reset();
   setNeedsLayout();
   setNeedsDisplay();
   if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
@@ -218,7 +156,7 @@ bool TextField::resignFirstResponder() {
   if (!Responder::resignFirstResponder()) return false;
   editing_ = false;
   marked_.clear();
-  anchor_.reset();
+  edit_.anchor.reset();
   setNeedsLayout();
   setNeedsDisplay();
   if (auto d = delegate()) d->textFieldDidEndEditing(*this);
@@ -282,9 +220,9 @@ void TextField::layoutSubviews() {
 }
 
 std::string TextField::displayedText() const {
-  if (!secure_) return text_;
+  if (!secure_) return edit_.text;
   std::string out;
-  for (std::size_t i = 0; i < text::codePoints(text_).size(); ++i) out += "\u2022";
+  for (std::size_t i = 0; i < text::codePoints(edit_.text).size(); ++i) out += "\u2022";
   return out;
 }
 
@@ -301,7 +239,7 @@ void TextField::draw(GraphicsContext& context, const Rect&) {
   // What shows: the text (bullets when secure) with the input method's composition at the caret.
   const std::u16string shown16 = text::toUtf16(displayedText());
   const std::u16string marked16 = text::toUtf16(marked_);
-  const std::size_t caret = secure_ ? text::codePoints(text::toUtf8(text::toUtf16(text_).substr(0, selection.end()))).size()
+  const std::size_t caret = secure_ ? text::codePoints(text::toUtf8(text::toUtf16(edit_.text).substr(0, selection.end()))).size()
                                     : selection.end();
   std::u16string drawn16 = shown16;
   if (editing_ && !marked16.empty()) drawn16.insert(std::min(caret, drawn16.size()), marked16);
@@ -359,7 +297,7 @@ void TextField::draw(GraphicsContext& context, const Rect&) {
 
 Size TextField::sizeThatFits(Size) const {
   const double h = std::ceil(font_.lineHeight()) + (borderStyle_ == TextBorderStyle::RoundedRect ? 12 : 4);
-  const double w = std::ceil(TextLayout::singleLineWidth(text_.empty() ? placeholder_ : displayedText(), font_));
+  const double w = std::ceil(TextLayout::singleLineWidth(edit_.text.empty() ? placeholder_ : displayedText(), font_));
   return {w + 14, h};
 }
 

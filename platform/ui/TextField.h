@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/EditableText.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/TextStyle.h"
 
@@ -42,7 +43,7 @@ class TextField : public Control {
  public:
   explicit TextField(const Rect& frame = {});
 
-  const std::string& text() const { return text_; }
+  const std::string& text() const { return edit_.text; }
   // Sets the text without asking the delegate or sending events, as assigning does.
   virtual void setText(const std::string& text);
   const std::string& placeholder() const { return placeholder_; }
@@ -94,7 +95,7 @@ class TextField : public Control {
   bool isEditing() const { return editing_; }
   // The selection typing replaces (UTF-16); the end of the text unless set.
   Range selectedRange() const;
-  void setSelectedRange(std::optional<Range> r) { selection_ = r; anchor_.reset(); setNeedsDisplay(); }
+  void setSelectedRange(std::optional<Range> r) { edit_.select(r); setNeedsDisplay(); }
 
   // The clear button's tap: asks the delegate, empties the text.
   void clear();
@@ -113,7 +114,7 @@ class TextField : public Control {
   bool takesKeyInput() const override { return true; }
   void insertText(const std::string& text) override;
   void deleteBackward() override;
-  bool hasText() const override { return !text_.empty(); }
+  bool hasText() const override { return !edit_.text.empty(); }
   bool moveCaret(CaretMove move, bool extendSelection) override;
   void deleteForward() override;
   // Nothing from a secure field: a password never reaches the clipboard.
@@ -134,7 +135,7 @@ class TextField : public Control {
 
  private:
   bool replace(Range range, const std::string& replacement);
-  std::string text_;
+  EditableText edit_;
   std::string placeholder_;
   std::optional<AttributedString> attributedPlaceholder_;
   Font font_;
@@ -154,8 +155,6 @@ class TextField : public Control {
   std::shared_ptr<Button> clearButton_;
   std::weak_ptr<TextFieldDelegate> delegate_;
   bool editing_ = false;
-  std::optional<Range> selection_;
-  std::optional<std::size_t> anchor_;  // the fixed end of a selection extended with the keys
   std::string marked_;
 };
 

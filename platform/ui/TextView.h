@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/EditableText.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextStyle.h"
@@ -31,7 +32,7 @@ class TextView : public ScrollView {
  public:
   explicit TextView(const Rect& frame = {});
 
-  const std::string& text() const { return text_; }
+  const std::string& text() const { return edit_.text; }
   void setText(const std::string& text);
   const Font& font() const { return font_; }
   void setFont(const Font& f) { font_ = f; updateContentSize(); }
@@ -63,14 +64,14 @@ class TextView : public ScrollView {
   bool takesKeyInput() const override { return editable_; }
   void insertText(const std::string& text) override;
   void deleteBackward() override;
-  bool hasText() const override { return !text_.empty(); }
+  bool hasText() const override { return !edit_.text.empty(); }
   bool moveCaret(CaretMove move, bool extendSelection) override;
   void deleteForward() override;
   std::string selectedText() const override;
   void selectAll() override;
   // Where typing goes (UTF-16); the end of the text unless moved.
   Range selectedRange() const;
-  void setSelectedRange(std::optional<Range> r) { selection_ = r; anchor_.reset(); setNeedsDisplay(); }
+  void setSelectedRange(std::optional<Range> r) { edit_.select(r); setNeedsDisplay(); }
 
   void touchesEnded(const Touch& touch) override;
   void draw(GraphicsContext& context, const Rect& rect) override;
@@ -81,7 +82,7 @@ class TextView : public ScrollView {
  private:
   void replace(Range range, const std::string& replacement);
   void updateContentSize();
-  std::string text_;
+  EditableText edit_;
   Font font_;
   Color textColor_ = Color::black();
   TextAlignment alignment_ = TextAlignment::Natural;
@@ -92,8 +93,6 @@ class TextView : public ScrollView {
   ReturnKeyType returnKey_ = ReturnKeyType::Default;
   std::weak_ptr<TextViewDelegate> delegate_;
   bool editing_ = false;
-  std::optional<Range> selection_;
-  std::optional<std::size_t> anchor_;
 };
 
 }  // namespace ui

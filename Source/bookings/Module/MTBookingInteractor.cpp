@@ -148,11 +148,10 @@ void MTBookingInteractor::requestPendingBookingsFrom(foundation::Date from, foun
 
 // MARK: Replies
 
-void MTBookingInteractor::confirmBooking(const std::string& bookingId, const std::optional<foundation::Date>& date) {
-  auto manager = dataManager();
-  if (!manager) return;
-  auto self = shared_from_this();
-  manager->confirmBooking(bookingId, date, [self, bookingId, date](const auto& booking, const auto& error) {
+MTBookingDataManagerInputProtocol::BookingCompletion MTBookingInteractor::mt_replyCompletion(
+    const std::string& bookingId, ReplyDone done, ReplyFailed failed, ReplyError wrap) {
+  return [self = shared_from_this(), bookingId, done, failed, wrap = std::move(wrap)](const auto& booking,
+                                                                                     const auto& error) {
     const auto object = mt_replyDO(booking, bookingId);
     if (!error) {
       if (auto manager = self->dataManager()) manager->decreaseNumberOfPendingBookings();
@@ -160,52 +159,46 @@ void MTBookingInteractor::confirmBooking(const std::string& bookingId, const std
     auto presenter = self->presenter();
     if (!presenter) return;
     if (error) {
-      presenter->didFailBookingConfirm(
-          object, MTBookingError::confirmBookingErrorWithError(*error, self->mt_recoverer(), bookingId, date));
+      ((*presenter).*failed)(object, wrap(*error, self->mt_recoverer()));
     } else {
-      presenter->didConfirmBooking(object);
+      ((*presenter).*done)(object);
     }
-  });
+  };
+}
+
+void MTBookingInteractor::confirmBooking(const std::string& bookingId, const std::optional<foundation::Date>& date) {
+  auto manager = dataManager();
+  if (!manager) return;
+  manager->confirmBooking(
+      bookingId, date,
+      mt_replyCompletion(bookingId, &MTBookingInteractorOutputProtocol::didConfirmBooking,
+                         &MTBookingInteractorOutputProtocol::didFailBookingConfirm,
+                         [bookingId, date](const auto& error, const auto& recoverer) {
+                           return MTBookingError::confirmBookingErrorWithError(error, recoverer, bookingId, date);
+                         }));
 }
 
 void MTBookingInteractor::declineBooking(const std::string& bookingId) {
   auto manager = dataManager();
   if (!manager) return;
-  auto self = shared_from_this();
-  manager->declineBooking(bookingId, [self, bookingId](const auto& booking, const auto& error) {
-    const auto object = mt_replyDO(booking, bookingId);
-    if (!error) {
-      if (auto manager = self->dataManager()) manager->decreaseNumberOfPendingBookings();
-    }
-    auto presenter = self->presenter();
-    if (!presenter) return;
-    if (error) {
-      presenter->didFailBookingDecline(
-          object, MTBookingError::declineBookingErrorWithError(*error, self->mt_recoverer(), bookingId));
-    } else {
-      presenter->didDeclineBooking(object);
-    }
-  });
+  manager->declineBooking(
+      bookingId, mt_replyCompletion(bookingId, &MTBookingInteractorOutputProtocol::didDeclineBooking,
+                                    &MTBookingInteractorOutputProtocol::didFailBookingDecline,
+                                    [bookingId](const auto& error, const auto& recoverer) {
+                                      return MTBookingError::declineBookingErrorWithError(error, recoverer, bookingId);
+                                    }));
 }
 
 void MTBookingInteractor::acknowledgeBooking(const std::string& bookingId) {
   auto manager = dataManager();
   if (!manager) return;
-  auto self = shared_from_this();
-  manager->acknowledgeBooking(bookingId, [self, bookingId](const auto& booking, const auto& error) {
-    const auto object = mt_replyDO(booking, bookingId);
-    if (!error) {
-      if (auto manager = self->dataManager()) manager->decreaseNumberOfPendingBookings();
-    }
-    auto presenter = self->presenter();
-    if (!presenter) return;
-    if (error) {
-      presenter->didFailBookingAcknowledge(
-          object, MTBookingError::acknowledgeBookingErrorWithError(*error, self->mt_recoverer(), bookingId));
-    } else {
-      presenter->didAcknowledgeBooking(object);
-    }
-  });
+  manager->acknowledgeBooking(
+      bookingId, mt_replyCompletion(bookingId, &MTBookingInteractorOutputProtocol::didAcknowledgeBooking,
+                                    &MTBookingInteractorOutputProtocol::didFailBookingAcknowledge,
+                                    [bookingId](const auto& error, const auto& recoverer) {
+                                      return MTBookingError::acknowledgeBookingErrorWithError(error, recoverer,
+                                                                                              bookingId);
+                                    }));
 }
 
 void MTBookingInteractor::registerForPush() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,4 +47,13 @@ class MTBookingInteractor
 
  private:
   std::shared_ptr<MTBookingErrorRecovererProtocol> mt_recoverer() const;
+  // The answer to a reply: one pending booking fewer when it went through; the presenter hears
+  // `done` with the booking, or `failed` with it and the module's error that `wrap` makes.
+  using ReplyDone = void (MTBookingInteractorOutputProtocol::*)(const std::optional<MTPendingBookingDO>&);
+  using ReplyFailed = void (MTBookingInteractorOutputProtocol::*)(const std::optional<MTPendingBookingDO>&,
+                                                                   const MTBookingError&);
+  using ReplyError = std::function<MTBookingError(const foundation::DomainError& error,
+                                                  const std::shared_ptr<MTBookingErrorRecovererProtocol>& recoverer)>;
+  MTBookingDataManagerInputProtocol::BookingCompletion mt_replyCompletion(const std::string& bookingId, ReplyDone done,
+                                                                          ReplyFailed failed, ReplyError wrap);
 };

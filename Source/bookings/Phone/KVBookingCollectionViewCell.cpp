@@ -214,63 +214,44 @@ std::shared_ptr<ui::View> KVBookingCollectionViewCell::mt_container() const {
 std::shared_ptr<ui::Image> KVBookingCollectionViewCell::screenshot() { return ui::Renderer::render(*mt_container()); }
 
 void KVBookingCollectionViewCell::animateForDecline(std::function<void(bool)> completion) {
-  currentAnimation_ = kAnimationDecline;
-  auto label = actionLabel();
-  label->setText(KVLocalizedString("bookings_declined"));
-  label->setAlpha(0);
-  label->setHidden(false);
-  label->setTextColor(C::MTRedColor());
-  KVBookingButtonsView::setReplySelected(*declineButton(), true);
-  buttons_->setNeedsLayout();
-  buttons_->layoutIfNeeded();
-  std::weak_ptr<KVBookingCollectionViewCell> weak = self();
-  ui::View::transition(cardView_, 0.2, O::CurveEaseOut, [weak] {
-    if (auto cell = weak.lock()) cell->acceptButton()->setAlpha(0);
-  }, [weak, completion = std::move(completion)](bool) mutable {
-    auto cell = weak.lock();
-    if (!cell) return;
-    ui::View::transition(cell->cardView_, 0.3, O::CurveEaseOut, [weak] {
-      auto cell = weak.lock();
-      if (!cell) return;
-      cell->actionLabel()->setAlpha(1);
-      cell->buttons_->setDeclineHeight(cell->buttons_->declineHeight() / 2);
-      cell->buttons_->setDeclineLeading(cell->actionLabel()->frame().maxX() + 5 + cell->buttons_->declineHeight() / 2);
-      cell->buttons_->layoutIfNeeded();
-    }, [weak, completion = std::move(completion)](bool finished) mutable {
-      foundation::RunLoop::main().postAfter(0.3, [weak, finished, completion = std::move(completion)] {
-        auto cell = weak.lock();
-        if (!cell) return;
-        cell->currentAnimation_ = kAnimationNone;
-        if (completion) completion(finished);
-      });
-    });
-  });
+  mt_animateReply(false, std::move(completion));
 }
 
 void KVBookingCollectionViewCell::animateForAccept(std::function<void(bool)> completion) {
-  currentAnimation_ = kAnimationAccept;
+  mt_animateReply(true, std::move(completion));
+}
+
+void KVBookingCollectionViewCell::mt_animateReply(bool accept, std::function<void(bool)> completion) {
+  currentAnimation_ = accept ? kAnimationAccept : kAnimationDecline;
   auto label = actionLabel();
-  label->setText(KVLocalizedString("bookings_accepted"));
+  label->setText(KVLocalizedString(accept ? "bookings_accepted" : "bookings_declined"));
   label->setAlpha(0);
   label->setHidden(false);
-  label->setTextColor(C::MTGreenColor());
-  KVBookingButtonsView::setReplySelected(*acceptButton(), true);
+  label->setTextColor(accept ? C::MTGreenColor() : C::MTRedColor());
+  KVBookingButtonsView::setReplySelected(*(accept ? acceptButton() : declineButton()), true);
   buttons_->setNeedsLayout();
   buttons_->layoutIfNeeded();
   std::weak_ptr<KVBookingCollectionViewCell> weak = self();
-  ui::View::transition(cardView_, 0.2, O::CurveEaseOut, [weak] {
-    if (auto cell = weak.lock()) cell->declineButton()->setAlpha(0);
-  }, [weak, completion = std::move(completion)](bool) mutable {
+  // The other reply fades out, then the label shows and the chosen button shrinks beside it.
+  ui::View::transition(cardView_, 0.2, O::CurveEaseOut, [weak, accept] {
+    if (auto cell = weak.lock()) (accept ? cell->declineButton() : cell->acceptButton())->setAlpha(0);
+  }, [weak, accept, completion = std::move(completion)](bool) mutable {
     auto cell = weak.lock();
     if (!cell) return;
-    ui::View::transition(cell->cardView_, 0.3, O::CurveEaseOut, [weak] {
+    ui::View::transition(cell->cardView_, 0.3, O::CurveEaseOut, [weak, accept] {
       auto cell = weak.lock();
       if (!cell) return;
       cell->actionLabel()->setAlpha(1);
-      cell->buttons_->setAcceptHeight(cell->buttons_->acceptHeight() / 2);
-      cell->buttons_->setAcceptTrailing(cell->buttons_->bounds().width() - cell->actionLabel()->frame().minX() + 5 +
-                                        cell->buttons_->acceptHeight() / 2);
-      cell->buttons_->layoutIfNeeded();
+      KVBookingButtonsView& buttons = *cell->buttons_;
+      if (accept) {
+        buttons.setAcceptHeight(buttons.acceptHeight() / 2);
+        buttons.setAcceptTrailing(buttons.bounds().width() - cell->actionLabel()->frame().minX() + 5 +
+                                  buttons.acceptHeight() / 2);
+      } else {
+        buttons.setDeclineHeight(buttons.declineHeight() / 2);
+        buttons.setDeclineLeading(cell->actionLabel()->frame().maxX() + 5 + buttons.declineHeight() / 2);
+      }
+      buttons.layoutIfNeeded();
     }, [weak, completion = std::move(completion)](bool finished) mutable {
       foundation::RunLoop::main().postAfter(0.3, [weak, finished, completion = std::move(completion)] {
         auto cell = weak.lock();

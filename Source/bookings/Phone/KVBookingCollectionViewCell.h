@@ -97,6 +97,8 @@ class KVBookingCollectionViewCell : public ui::CollectionViewCell {
 
  private:
   void mt_cancelScheduledDone();
+  // Decline and accept play the same sequence on their own button.
+  void mt_animateReply(bool accept, std::function<void(bool)> completion);
   std::shared_ptr<ui::View> mt_container() const;
 
   std::weak_ptr<KVBookingCollectionViewCellDelegate> delegate_;

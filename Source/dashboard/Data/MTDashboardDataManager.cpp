@@ -264,157 +264,135 @@ std::shared_ptr<MTDashboardInfoDO> MTDashboardDataManager::dashboardInfoWithSale
 
 // --- requests
 
+template <class Reply, class Use>
+auto MTDashboardDataManager::replyHandler(Completion completion, Use use, bool recordsErrors) {
+  return [weak = weak_from_this(), sent = tiles_, completion = std::move(completion), use = std::move(use),
+          recordsErrors](const Reply& reply, const Error& error) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (recordsErrors) self->recordError(error);
+    if (!error && self->isFresh(sent)) {
+      const bool held = use(*self, reply);
+      if (completion) completion(held, std::nullopt);
+      return;
+    }
+    if (completion) completion(false, error);
+  };
+}
+
+template <class Items, class Use>
+auto MTDashboardDataManager::pageHandler(int page, PageCompletion completion, Use use) {
+  return [weak = weak_from_this(), sent = tiles_, page, completion = std::move(completion),
+          use = std::move(use)](const std::optional<Items>& items, const Error& error) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->recordError(error);
+    const bool fresh = self->isFresh(sent);
+    int nextPage = page;
+    if (!error && fresh && items) {
+      use(*self, *items);
+      if (!items->empty()) nextPage = page + 1;
+    }
+    if (completion) completion(!error && fresh, nextPage, error);
+  };
+}
+
 void MTDashboardDataManager::getSummaryWithOnCompletion(Completion completion) {
-  const Generation sent = tiles_;
-  std::weak_ptr<MTDashboardDataManager> weak = weak_from_this();
   KVAPI::dealClient()->getSummaryForDashboard(
-      currentDashboardInfoEntity(), [weak, sent, completion](const std::shared_ptr<KVDashboardInfo>& entity,
-                                                             const Error& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->recordError(error);
-        const bool fresh = self->isFresh(sent);
-        if (!error && fresh) {
-          self->storeInfo(MTDashboardTileClass::redemptions().name, dashboardInfoWithEntity(entity));
-          if (completion) completion(entity != nullptr, std::nullopt);
-          return;
-        }
-        if (completion) completion(false, error);
-      });
+      currentDashboardInfoEntity(),
+      replyHandler<std::shared_ptr<KVDashboardInfo>>(std::move(completion), [](MTDashboardDataManager& self,
+                                                                               const auto& entity) {
+        self.storeInfo(MTDashboardTileClass::redemptions().name, dashboardInfoWithEntity(entity));
+        return entity != nullptr;
+      }));
 }
 
 void MTDashboardDataManager::getSurveyWithOnCompletion(Completion completion) {
-  const Generation sent = tiles_;
-  std::weak_ptr<MTDashboardDataManager> weak = weak_from_this();
   KVAPI::reviewsClient()->getReviewsForDashboard(
-      currentDashboardInfoEntity(), [weak, sent, completion](const std::shared_ptr<KVDashboardInfo>& entity,
-                                                             const Error& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->recordError(error);
-        if (!error && self->isFresh(sent)) {
-          std::optional<double> rating;
-          if (entity && entity->ratingRecommend()) rating = static_cast<double>(*entity->ratingRecommend());
-          auto review = [&] {
-            return MTDashboardInfoDO::infoReviewWithRating(
-                rating, entity ? entity->totalRecommend() : std::nullopt,
-                entity ? entity->possitiveRecommend() : std::nullopt,
-                entity ? entity->negativeRecommend() : std::nullopt);
-          };
-          self->storeInfo(MTDashboardTileClass::reviews().name, review());
-          const auto total = entity ? entity->totalRecommend() : std::nullopt;
-          if (total && *total >= 1) {
-            self->addTile("reviewsPositive", std::string(kDashboardBoxReviews), -1,
-                          MTDashboardTileClass::reviewsPositive(), review());
-            self->addTile("reviewsNegative", std::string(kDashboardBoxReviews), -1,
-                          MTDashboardTileClass::reviewsNegative(), review());
-          }
-          if (completion) completion(entity != nullptr, std::nullopt);
-          return;
+      currentDashboardInfoEntity(),
+      replyHandler<std::shared_ptr<KVDashboardInfo>>(std::move(completion), [](MTDashboardDataManager& self,
+                                                                               const auto& entity) {
+        std::optional<double> rating;
+        if (entity && entity->ratingRecommend()) rating = static_cast<double>(*entity->ratingRecommend());
+        auto review = [&] {
+          return MTDashboardInfoDO::infoReviewWithRating(
+              rating, entity ? entity->totalRecommend() : std::nullopt,
+              entity ? entity->possitiveRecommend() : std::nullopt,
+              entity ? entity->negativeRecommend() : std::nullopt);
+        };
+        self.storeInfo(MTDashboardTileClass::reviews().name, review());
+        const auto total = entity ? entity->totalRecommend() : std::nullopt;
+        if (total && *total >= 1) {
+          self.addTile("reviewsPositive", std::string(kDashboardBoxReviews), -1,
+                       MTDashboardTileClass::reviewsPositive(), review());
+          self.addTile("reviewsNegative", std::string(kDashboardBoxReviews), -1,
+                       MTDashboardTileClass::reviewsNegative(), review());
         }
-        if (completion) completion(false, error);
-      });
+        return entity != nullptr;
+      }));
 }
 
 void MTDashboardDataManager::getLastPaymentWithOnCompletion(Completion completion) {
-  const Generation sent = tiles_;
-  std::weak_ptr<MTDashboardDataManager> weak = weak_from_this();
   KVAPI::paymentClient()->getLastPaymentForDashboard(
-      currentDashboardInfoEntity(), [weak, sent, completion](const std::shared_ptr<KVDashboardInfo>& entity,
-                                                             const Error& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->recordError(error);
-        if (!error && self->isFresh(sent)) {
-          auto info = MTDashboardInfoDO::infoWithPaymentAmount(entity ? entity->paymentAmount() : std::nullopt,
-                                                               entity ? entity->paymentCurrency() : std::nullopt,
-                                                               entity ? entity->paymentDate() : std::nullopt);
-          info->loading = entity == nullptr;
-          self->storeInfo(MTDashboardTileClass::payments().name, info);
-          if (completion) completion(entity != nullptr, std::nullopt);
-          return;
-        }
-        if (completion) completion(false, error);
-      });
+      currentDashboardInfoEntity(),
+      replyHandler<std::shared_ptr<KVDashboardInfo>>(std::move(completion), [](MTDashboardDataManager& self,
+                                                                               const auto& entity) {
+        auto info = MTDashboardInfoDO::infoWithPaymentAmount(entity ? entity->paymentAmount() : std::nullopt,
+                                                             entity ? entity->paymentCurrency() : std::nullopt,
+                                                             entity ? entity->paymentDate() : std::nullopt);
+        info->loading = entity == nullptr;
+        self.storeInfo(MTDashboardTileClass::payments().name, info);
+        return entity != nullptr;
+      }));
 }
 
 void MTDashboardDataManager::getDealsPage(int page, int pageSize, PageCompletion completion) {
-  const Generation sent = tiles_;
-  std::weak_ptr<MTDashboardDataManager> weak = weak_from_this();
   KVAPI::dealClient()->getDealsPage(
       page, pageSize, std::string(KVDealAPIClient::kContextDashboard),
-      [weak, sent, page, completion](const std::optional<KVDealAPIClient::Deals>& deals, const Error& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->recordError(error);
-        const bool fresh = self->isFresh(sent);
-        int nextPage = page;
-        if (!error && fresh && deals) {
-          for (const auto& deal : *deals) {
-            if (!deal) continue;
-            auto info = MTDashboardInfoDO::infoWithUnitsSold(deal->unitsSold(), deal->unitsRedeemed(),
-                                                             deal->unitsUnredeemed(), deal->title());
-            self->addTile(deal->objectID().URIRepresentation(), std::string(kDashboardBoxDealHistory), page,
-                          MTDashboardTileClass::redemption(), info);
-          }
-          if (!deals->empty()) nextPage = page + 1;
+      pageHandler<KVDealAPIClient::Deals>(page, std::move(completion), [page](MTDashboardDataManager& self,
+                                                                              const auto& deals) {
+        for (const auto& deal : deals) {
+          if (!deal) continue;
+          auto info = MTDashboardInfoDO::infoWithUnitsSold(deal->unitsSold(), deal->unitsRedeemed(),
+                                                           deal->unitsUnredeemed(), deal->title());
+          self.addTile(deal->objectID().URIRepresentation(), std::string(kDashboardBoxDealHistory), page,
+                       MTDashboardTileClass::redemption(), info);
         }
-        if (completion) completion(!error && fresh, nextPage, error);
-      });
+      }));
 }
 
 void MTDashboardDataManager::getPaymentsPage(int page, int pageSize, PageCompletion completion) {
-  const Generation sent = tiles_;
-  std::weak_ptr<MTDashboardDataManager> weak = weak_from_this();
   // The first page asks for one more: its first payment is the last payment, shown on its own tile.
   KVAPI::paymentClient()->getPaymentsPage(
       page, page == 1 ? pageSize + 1 : pageSize,
-      [weak, sent, page, completion](const std::optional<KVPaymentAPIClient::Payments>& payments,
-                                     const Error& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->recordError(error);
-        const bool fresh = self->isFresh(sent);
-        int nextPage = page;
-        if (!error && fresh && payments) {
-          for (std::size_t i = page == 1 ? 1 : 0; i < payments->size(); ++i) {
-            const auto& payment = (*payments)[i];
-            if (!payment) continue;
-            auto info = MTDashboardInfoDO::infoWithPaymentAmount(payment->amount(), payment->currency(),
-                                                                 payment->checkDate());
-            self->addTile(payment->identifier().value_or(""), std::string(kDashboardBoxPayments), page,
-                          MTDashboardTileClass::payment(), info);
-          }
-          if (!payments->empty()) nextPage = page + 1;
+      pageHandler<KVPaymentAPIClient::Payments>(page, std::move(completion), [page](MTDashboardDataManager& self,
+                                                                                    const auto& payments) {
+        for (std::size_t i = page == 1 ? 1 : 0; i < payments.size(); ++i) {
+          const auto& payment = payments[i];
+          if (!payment) continue;
+          auto info = MTDashboardInfoDO::infoWithPaymentAmount(payment->amount(), payment->currency(),
+                                                               payment->checkDate());
+          self.addTile(payment->identifier().value_or(""), std::string(kDashboardBoxPayments), page,
+                       MTDashboardTileClass::payment(), info);
         }
-        if (completion) completion(!error && fresh, nextPage, error);
-      });
+      }));
 }
 
 void MTDashboardDataManager::requestSales(int daysBack, bool month, Completion completion) {
-  const Generation sent = tiles_;
   const auto now = foundation::Date::now();
   const auto start = NSDateAddon::dateBySubstractingCalendarDays(now, daysBack);
-  std::weak_ptr<MTDashboardDataManager> weak = weak_from_this();
   KVAPI::salesClient()->getDailySalesSummaryFrom(
       start, now,
-      [weak, sent, start, now, month, completion](const std::optional<KVSalesAPIClient::Summaries>& list,
-                                                  const Error& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->recordError(error);
-        if (!error && self->isFresh(sent)) {
-          auto info = dashboardInfoWithSalesSummary(list, start, now);
-          if (month) {
-            self->addTile("0", std::string(kDashboardBoxSales), -1, MTDashboardTileClass::salesMonth(), info);
-          } else {
-            self->storeInfo(MTDashboardTileClass::salesWeek().name, info);
-          }
-          if (completion) completion(list.has_value(), std::nullopt);
-          return;
-        }
-        if (completion) completion(false, error);
-      });
+      replyHandler<std::optional<KVSalesAPIClient::Summaries>>(
+          std::move(completion), [start, now, month](MTDashboardDataManager& self, const auto& list) {
+            auto info = dashboardInfoWithSalesSummary(list, start, now);
+            if (month) {
+              self.addTile("0", std::string(kDashboardBoxSales), -1, MTDashboardTileClass::salesMonth(), info);
+            } else {
+              self.storeInfo(MTDashboardTileClass::salesWeek().name, info);
+            }
+            return list.has_value();
+          }));
 }
 
 void MTDashboardDataManager::getThisWeekSalesWithOnCompletion(Completion completion) {
@@ -430,32 +408,28 @@ void MTDashboardDataManager::getImpactReportWithOnCompletion(Completion completi
     if (completion) completion(false, std::nullopt);
     return;
   }
-  std::weak_ptr<MTDashboardDataManager> weak = weak_from_this();
-  KVAPI::impactReportClient()->getReportForAllDealsWithCompletion(
-      [weak, completion](const std::shared_ptr<KVImpactReport>& report, const Error& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (error) {
-          if (completion) completion(false, error);
-          return;
-        }
+  // A failed impact report is not recorded: it alone does not make the next load start over.
+  KVAPI::impactReportClient()->getReportForAllDealsWithCompletion(replyHandler<std::shared_ptr<KVImpactReport>>(
+      std::move(completion),
+      [](MTDashboardDataManager& self, const auto& report) {
         auto days30 = report ? report->impressions30Days() : nullptr;
         auto days7 = report ? report->impressions7Days() : nullptr;
         auto yesterday = report ? report->impressionsYesterday() : nullptr;
-        self->storeInfo(MTDashboardTileClass::impactReport().name,
-                        MTDashboardInfoDO::infoWithImpact30Days(isEmptyItem(days30) ? std::nullopt
-                                                                                    : kolvaneCount(days30),
-                                                                std::nullopt, std::nullopt));
+        self.storeInfo(MTDashboardTileClass::impactReport().name,
+                       MTDashboardInfoDO::infoWithImpact30Days(isEmptyItem(days30) ? std::nullopt
+                                                                                   : kolvaneCount(days30),
+                                                               std::nullopt, std::nullopt));
         if (!isEmptyItem(days7)) {
-          self->addTile("impactReport7Days", std::nullopt, -1, MTDashboardTileClass::impactReport(),
-                        MTDashboardInfoDO::infoWithImpact30Days(std::nullopt, kolvaneCount(days7), std::nullopt));
+          self.addTile("impactReport7Days", std::nullopt, -1, MTDashboardTileClass::impactReport(),
+                       MTDashboardInfoDO::infoWithImpact30Days(std::nullopt, kolvaneCount(days7), std::nullopt));
         }
         if (!isEmptyItem(yesterday)) {
-          self->addTile("impactReport1Day", std::nullopt, -1, MTDashboardTileClass::impactReport(),
-                        MTDashboardInfoDO::infoWithImpact30Days(std::nullopt, std::nullopt, kolvaneCount(yesterday)));
+          self.addTile("impactReport1Day", std::nullopt, -1, MTDashboardTileClass::impactReport(),
+                       MTDashboardInfoDO::infoWithImpact30Days(std::nullopt, std::nullopt, kolvaneCount(yesterday)));
         }
-        if (completion) completion(true, std::nullopt);
-      });
+        return true;
+      },
+      false));
 }
 
 void MTDashboardDataManager::getPendingBookingsOnCompletion(Completion completion) {

@@ -79,6 +79,15 @@ class MTDashboardDataManager : public MTDashboardDataManagerInputProtocol,
   void storeInfo(const std::string& identifier, std::shared_ptr<MTDashboardInfoDO> info);
   bool isFresh(const Generation& sent) const { return sent == tiles_; }
   void recordError(const Error& error);
+  // The handler of a reply for the tiles current now: it records the reply's error (unless told
+  // not to), and only a reply without one that comes while those tiles are still current reaches
+  // `use`, which stores it and says whether it held figures; the completion hears that or the failure.
+  template <class Reply, class Use>
+  auto replyHandler(Completion completion, Use use, bool recordsErrors = true);
+  // The same for a page of a paged box: `use` adds the page's tiles; the completion hears the next
+  // page to ask for (this one again when it came empty or failed).
+  template <class Items, class Use>
+  auto pageHandler(int page, PageCompletion completion, Use use);
   int lastPageInGroup(const std::string& group) const;
   void requestSales(int daysBack, bool month, Completion completion);
   void observeSession();

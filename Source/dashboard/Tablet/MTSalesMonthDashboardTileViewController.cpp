@@ -14,9 +14,7 @@ constexpr double kBottomInset = 2;
 }  // namespace
 
 void MTSalesMonthDashboardTileViewController::viewDidLoad() {
-  MTDashboardTileAbstractViewController::viewDidLoad();
-  graphView_ = std::make_shared<ui::View>();
-  graphView_->setBackgroundColor(ui::Color::clear());
+  MTSalesDashboardTileViewController::viewDidLoad();
   graphFooterLabel_ = label(light(14), UIColorMerchant::MTMediumGrayColor(), ui::TextAlignment::Center);
   view()->addSubview(graphView_);
   view()->addSubview(graphFooterLabel_);
@@ -34,11 +32,8 @@ void MTSalesMonthDashboardTileViewController::viewDidLoad() {
                                   ui::LayoutAttribute::Left),
        ui::LayoutConstraint::make(heightReference_, ui::LayoutAttribute::Bottom, ui::LayoutRelation::Equal, graphView_,
                                   ui::LayoutAttribute::Bottom, 1, -kBottomInset)});
-  for (const auto& bar : sales_chart::makeBars(graphView_, kDays, 0.6, kBottomInset, kAxisWidth)) {
-    bar.view->setBackgroundColor(UIColorMerchant::MTVioletColor());
-    barViews_.push_back(bar.view);
-    barHeightConstraints_.push_back(bar.height);
-  }
+  addBars(kDays, 0.6, kBottomInset, kAxisWidth);
+  for (const auto& bar : barViews_) bar->setBackgroundColor(UIColorMerchant::MTVioletColor());
   for (int i = 0; i < 3; ++i) {
     auto amount = label(regular(11), UIColorMerchant::MTMediumGrayColor(), ui::TextAlignment::Right);
     amount->setTag(i);
@@ -100,15 +95,8 @@ void MTSalesMonthDashboardTileViewController::layoutGraph(const std::shared_ptr<
       [weak, showing, info] {
         auto self = weak.lock();
         if (!self || self->showing_ != showing) return;
-        const double top = info->salesMaxValue > 0 ? info->salesMaxValue : 20;
-        const double full = self->heightReferenceConstraint_->constant();
-        for (const auto& height : self->barHeightConstraints_) {
-          auto bar = height->firstItem();
-          if (!bar) continue;
-          const auto value = sales_chart::valueAt(info->salesValues, bar->tag()).value_or(0);
-          height->setConstant(full * static_cast<double>(value) / top);
-        }
-        self->graphView_->layoutIfNeeded();
+        // Every showing starts from bars at zero: a day without a value stays there.
+        self->growBars(*info, self->heightReferenceConstraint_->constant());
       },
       [weak, showing, scale](bool) {
         ui::View::animate(0.4 * scale, 0.2 * scale, ui::AnimationOption::CurveEaseIn, [weak, showing] {
@@ -119,13 +107,6 @@ void MTSalesMonthDashboardTileViewController::layoutGraph(const std::shared_ptr<
       });
 }
 
-std::shared_ptr<ui::Image> MTSalesMonthDashboardTileViewController::preferredIconImage() const { return sales_chart::icon(); }
-std::optional<std::string> MTSalesMonthDashboardTileViewController::preferredDescriptionTitle() const {
-  return sales_chart::descriptionTitle(presenter());
-}
-std::optional<ui::Color> MTSalesMonthDashboardTileViewController::preferredTilePagerIndicatorColor() const {
-  return UIColorMerchant::MTVioletColor();
-}
 std::optional<std::string> MTSalesMonthDashboardTileViewController::preferredGroupTitle() const {
   return localized("dashboard_sales_monthly");
 }

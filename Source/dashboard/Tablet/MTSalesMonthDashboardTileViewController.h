@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Source/dashboard/Data/MTDashboardTileClass.h"
-#include "Source/dashboard/Tablet/MTDashboardTileAbstractViewController.h"
+#include "Source/dashboard/Tablet/MTSalesDashboardTileViewController.h"
 
 namespace ui {
 class LayoutConstraint;
@@ -11,7 +11,7 @@ class LayoutConstraint;
 
 // The month's sales: one bar per day of the last thirty days against a value axis of three
 // amounts. Every showing hides, resets and grows the chart again.
-class MTSalesMonthDashboardTileViewController : public MTDashboardTileAbstractViewController {
+class MTSalesMonthDashboardTileViewController : public MTSalesDashboardTileViewController {
  public:
   static constexpr int kDays = 30;
   static constexpr double kFullBarHeight = 150;
@@ -25,16 +25,10 @@ class MTSalesMonthDashboardTileViewController : public MTDashboardTileAbstractVi
   void viewDidLayoutSubviews() override;
   void displayInfo(const std::shared_ptr<MTDashboardInfoDO>& info) override;
 
-  std::shared_ptr<ui::Image> preferredIconImage() const override;
-  std::optional<std::string> preferredDescriptionTitle() const override;
-  std::optional<ui::Color> preferredTilePagerIndicatorColor() const override;
   std::optional<std::string> preferredGroupTitle() const override;
 
-  const std::shared_ptr<ui::View>& graphView() const { return graphView_; }
   const std::shared_ptr<ui::Label>& graphFooterLabel() const { return graphFooterLabel_; }
   const std::vector<std::shared_ptr<ui::Label>>& amountLabels() const { return amountLabels_; }
-  const std::vector<std::shared_ptr<ui::View>>& barViews() const { return barViews_; }
-  const std::vector<std::shared_ptr<ui::LayoutConstraint>>& barHeightConstraints() const { return barHeightConstraints_; }
   const std::shared_ptr<ui::LayoutConstraint>& heightReferenceConstraint() const { return heightReferenceConstraint_; }
 
  private:
@@ -42,14 +36,9 @@ class MTSalesMonthDashboardTileViewController : public MTDashboardTileAbstractVi
   void layoutGraph(const std::shared_ptr<MTDashboardInfoDO>& info, bool animated);
   void placeAmountLabels(std::int32_t top);
 
-  // Each showing's chain of animations; a later showing supersedes the steps still to come.
-  unsigned showing_ = 0;
   std::int32_t shownMaxValue_ = 20;
-  std::shared_ptr<ui::View> graphView_;
   std::shared_ptr<ui::View> heightReference_;
   std::shared_ptr<ui::Label> graphFooterLabel_;
   std::vector<std::shared_ptr<ui::Label>> amountLabels_;
-  std::vector<std::shared_ptr<ui::View>> barViews_;
-  std::vector<std::shared_ptr<ui::LayoutConstraint>> barHeightConstraints_;
   std::shared_ptr<ui::LayoutConstraint> heightReferenceConstraint_;
 };

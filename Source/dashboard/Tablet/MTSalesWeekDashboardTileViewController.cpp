@@ -18,17 +18,12 @@ bool hasValues(const MTDashboardInfoDO& info) { return info.salesValues && !info
 }  // namespace
 
 void MTSalesWeekDashboardTileViewController::viewDidLoad() {
-  MTDashboardTileAbstractViewController::viewDidLoad();
+  MTSalesDashboardTileViewController::viewDidLoad();
   titleLabel_ = label(light(14), UIColorMerchant::MTMediumGrayColor());
-  graphView_ = std::make_shared<ui::View>();
-  graphView_->setBackgroundColor(ui::Color::clear());
   noResultsLabel_ = label(light(15), UIColorMerchant::MTMediumGrayColor(), ui::TextAlignment::Center, 2);
   view()->addSubview(titleLabel_);
   view()->addSubview(graphView_);
-  for (const auto& bar : sales_chart::makeBars(graphView_, kDays, 0.42, kFooterHeight + 4)) {
-    barViews_.push_back(bar.view);
-    barHeightConstraints_.push_back(bar.height);
-  }
+  addBars(kDays, 0.42, kFooterHeight + 4);
   for (int i = 0; i < kDays; ++i) {
     auto header = label(regular(12), UIColorMerchant::MTDarkGrayColor(), ui::TextAlignment::Center, 2);
     header->setTag(i);
@@ -116,15 +111,7 @@ void MTSalesWeekDashboardTileViewController::layoutGraph(const std::shared_ptr<M
         [weak, showing, info] {
           auto self = weak.lock();
           if (!self || self->showing_ != showing) return;
-          const double top = info->salesMaxValue > 0 ? info->salesMaxValue : 20;
-          for (const auto& height : self->barHeightConstraints_) {
-            auto bar = height->firstItem();
-            if (!bar) continue;
-            if (auto value = sales_chart::valueAt(info->salesValues, bar->tag())) {
-              height->setConstant(kFullBarHeight * static_cast<double>(*value) / top);
-            }
-          }
-          self->graphView_->layoutIfNeeded();
+          self->growBars(*info, kFullBarHeight);
         },
         showSummaries);
   };
@@ -138,13 +125,6 @@ void MTSalesWeekDashboardTileViewController::layoutGraph(const std::shared_ptr<M
       growBars);
 }
 
-std::shared_ptr<ui::Image> MTSalesWeekDashboardTileViewController::preferredIconImage() const { return sales_chart::icon(); }
-std::optional<std::string> MTSalesWeekDashboardTileViewController::preferredDescriptionTitle() const {
-  return sales_chart::descriptionTitle(presenter());
-}
-std::optional<ui::Color> MTSalesWeekDashboardTileViewController::preferredTilePagerIndicatorColor() const {
-  return UIColorMerchant::MTVioletColor();
-}
 std::optional<std::string> MTSalesWeekDashboardTileViewController::preferredGroupTitle() const {
   return localized("dashboard_sales_weekly");
 }

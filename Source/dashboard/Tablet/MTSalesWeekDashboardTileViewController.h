@@ -3,15 +3,11 @@
 #include <vector>
 
 #include "Source/dashboard/Data/MTDashboardTileClass.h"
-#include "Source/dashboard/Tablet/MTDashboardTileAbstractViewController.h"
-
-namespace ui {
-class LayoutConstraint;
-}
+#include "Source/dashboard/Tablet/MTSalesDashboardTileViewController.h"
 
 // The week's sales: one bar per day of the last seven days, the day under each bar and the
 // day's summary above it. A first showing of an info fades the labels in and grows the bars.
-class MTSalesWeekDashboardTileViewController : public MTDashboardTileAbstractViewController {
+class MTSalesWeekDashboardTileViewController : public MTSalesDashboardTileViewController {
  public:
   static constexpr int kDays = 7;
   static constexpr double kFullBarHeight = 151;
@@ -25,16 +21,10 @@ class MTSalesWeekDashboardTileViewController : public MTDashboardTileAbstractVie
   void viewDidLayoutSubviews() override;
   void displayInfo(const std::shared_ptr<MTDashboardInfoDO>& info) override;
 
-  std::shared_ptr<ui::Image> preferredIconImage() const override;
-  std::optional<std::string> preferredDescriptionTitle() const override;
-  std::optional<ui::Color> preferredTilePagerIndicatorColor() const override;
   std::optional<std::string> preferredGroupTitle() const override;
 
-  const std::shared_ptr<ui::View>& graphView() const { return graphView_; }
   const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
   const std::shared_ptr<ui::Label>& noResultsLabel() const { return noResultsLabel_; }
-  const std::vector<std::shared_ptr<ui::View>>& barViews() const { return barViews_; }
-  const std::vector<std::shared_ptr<ui::LayoutConstraint>>& barHeightConstraints() const { return barHeightConstraints_; }
   const std::vector<std::shared_ptr<ui::Label>>& barHeaderLabels() const { return barHeaderLabels_; }
   const std::vector<std::shared_ptr<ui::Label>>& barFooterViews() const { return barFooterViews_; }
 
@@ -42,13 +32,8 @@ class MTSalesWeekDashboardTileViewController : public MTDashboardTileAbstractVie
   void resetGraph(const MTDashboardInfoDO& info, bool reset);
   void layoutGraph(const std::shared_ptr<MTDashboardInfoDO>& info, bool animated);
 
-  // Each showing's chain of animations; a later showing supersedes the steps still to come.
-  unsigned showing_ = 0;
-  std::shared_ptr<ui::View> graphView_;
   std::shared_ptr<ui::Label> titleLabel_;
   std::shared_ptr<ui::Label> noResultsLabel_;
-  std::vector<std::shared_ptr<ui::View>> barViews_;
-  std::vector<std::shared_ptr<ui::LayoutConstraint>> barHeightConstraints_;
   std::vector<std::shared_ptr<ui::Label>> barHeaderLabels_;
   std::vector<std::shared_ptr<ui::Label>> barFooterViews_;
 };

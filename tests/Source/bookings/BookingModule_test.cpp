@@ -279,6 +279,44 @@ TEST_F(BookingModuleTest, FailedRepliesStayOnTheCardWithTheirErrors) {
   }
 }
 
+TEST_F(BookingModuleTest, AFailedDeclineOrAcknowledgementRetriesTheSameReply) {
+  auto presenter = makeModule();
+  loadPending(presenter);
+  auto cardOf = [&](const std::string& id) -> std::optional<MTPendingBookingDO> {
+    for (std::size_t i = 0; i < presenter->numberOfPendingBookings(); ++i) {
+      if (presenter->pendingBookingAtIndex(i)->identifier == id) return presenter->pendingBookingAtIndex(i);
+    }
+    return std::nullopt;
+  };
+  const struct {
+    const char* id;
+    bool decline;
+    Json body;
+    std::uint64_t status;
+  } cases[] = {{"rr-10001-05", true, Json{{"status", "merchant_declined"}}, MTPendingStatusDeclined},
+               {"rr-10001-08", false, Json{{"merchant_seen", "true"}}, MTPendingStatusAcknowledged}};
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.id);
+    const auto badge = view_->badge;
+    sandbox().script("PUT", requestPath(entry.id), sandbox::Fault::withStatus(500));
+    if (entry.decline) {
+      presenter->eventDeclineBooking(entry.id);
+    } else {
+      presenter->eventAcknowledgeBooking(entry.id);
+    }
+    ASSERT_TRUE(waitFor([&] { return cardOf(entry.id) && cardOf(entry.id)->error; }));
+    const auto card = *cardOf(entry.id);
+    EXPECT_EQ(card.pendingStatus, MTPendingStatusWaiting);
+    EXPECT_EQ(view_->badge, badge) << "a failed reply leaves the count";
+    ASSERT_TRUE(card.error->localizedRecoveryOptions().has_value());
+    EXPECT_TRUE(card.error->attemptRecovery(0));
+    ASSERT_TRUE(waitFor([&] { return cardOf(entry.id) && cardOf(entry.id)->pendingStatus == entry.status; }));
+    ASSERT_EQ(puts(entry.id).size(), 2u);
+    for (const auto& sent : puts(entry.id)) EXPECT_EQ(body(sent), entry.body);
+    EXPECT_EQ(view_->badge, badge - 1);
+  }
+}
+
 TEST_F(BookingModuleTest, AFailedPendingListKeepsTheCardsAndOffersRetry) {
   auto presenter = makeModule();
   loadPending(presenter);

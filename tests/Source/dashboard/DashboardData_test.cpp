@@ -183,6 +183,33 @@ TEST_F(DashboardDataTest, AnswersOfAnOlderGenerationChangeNothing) {
   EXPECT_EQ(manager()->numberOfErrors(), 0u);
 }
 
+TEST_F(DashboardDataTest, AnImpactReportOfAnOlderGenerationChangesNothing) {
+  restoreLogin();
+  loadBoxes(false);
+  const std::string impactTile = "MTImpactReportDashboardTileViewController";
+  std::optional<bool> impactOk;
+  auto requestImpact = [&] {
+    impactOk.reset();
+    manager()->getImpactReportWithOnCompletion([&](bool ok, const auto& error) {
+      EXPECT_FALSE(error);
+      impactOk = ok;
+    });
+  };
+  requestImpact();
+  loadBoxes(true);  // a pull to refresh while it is under way
+  settleUntil([&] { return impactOk.has_value(); });
+  EXPECT_FALSE(*impactOk);
+  EXPECT_EQ(manager()->numberOfTilesInBox("impactreport"), 1) << "no week or day tile of before";
+  EXPECT_EQ(manager()->dashboardInfoForTile(impactTile)->impact30Days, std::nullopt);
+
+  // Asked again for the tiles current now, it fills them.
+  requestImpact();
+  settleUntil([&] { return impactOk.has_value(); });
+  EXPECT_TRUE(*impactOk);
+  EXPECT_TRUE(manager()->dashboardInfoForTile(impactTile)->impact30Days);
+  EXPECT_EQ(manager()->numberOfTilesInBox("impactreport"), 3);
+}
+
 TEST_F(DashboardDataTest, FailuresAreRecordedAndTheNextLoadRebuilds) {
   restoreLogin();
   auto presenter = loadedModule();

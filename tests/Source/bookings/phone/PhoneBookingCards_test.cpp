@@ -172,6 +172,42 @@ TEST_F(PhoneBookingCardsTest, AReplyShowsItsResultThenTheUndoBarThenFallsAway) {
   EXPECT_EQ(delegate_->messages, (std::vector<std::string>{"decline rr-1 3.4"}));
 }
 
+TEST_F(PhoneBookingCardsTest, EachReplyNamesItselfFadesTheOtherButtonAndShrinksItsOwnBesideTheWord) {
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept ? "accept" : "decline");
+    auto request = booking(accept ? "rr-a" : "rr-d", "requested");
+    auto card = show<KVBookingG3CollectionViewCell>(request);
+    auto chosen = accept ? card->acceptButton() : card->declineButton();
+    auto other = accept ? card->declineButton() : card->acceptButton();
+    ASSERT_TRUE(ui::Interaction::tap(chosen));
+    EXPECT_EQ(card->currentAnimation(),
+              accept ? KVBookingCollectionViewCell::kAnimationAccept : KVBookingCollectionViewCell::kAnimationDecline);
+    EXPECT_EQ(card->actionLabel()->text(), accept ? "Accepted" : "Declined");
+    EXPECT_EQ(card->actionLabel()->textColor(), accept ? UIColorMerchant::MTGreenColor() : UIColorMerchant::MTRedColor());
+    advance(0.21);
+    EXPECT_EQ(other->alpha(), 0);
+    EXPECT_EQ(chosen->alpha(), 1);
+    advance(0.3);
+    EXPECT_EQ(card->actionLabel()->alpha(), 1);
+    const auto& buttons = *card->buttonsView();
+    const auto& word = card->actionLabel()->frame();
+    if (accept) {
+      EXPECT_EQ(buttons.acceptHeight(), 39);
+      EXPECT_EQ(buttons.declineHeight(), 78);
+      EXPECT_DOUBLE_EQ(buttons.acceptTrailing(), buttons.bounds().width() - word.minX() + 5 + 39 / 2.0);
+    } else {
+      EXPECT_EQ(buttons.declineHeight(), 39);
+      EXPECT_EQ(buttons.acceptHeight(), 78);
+      EXPECT_DOUBLE_EQ(buttons.declineLeading(), word.maxX() + 5 + 39 / 2.0);
+    }
+    EXPECT_FALSE(card->showsUndoState());
+    advance(0.3);  // the sequence is over: the undo bar comes in
+    EXPECT_TRUE(card->showsUndoState());
+    card->removeFromSuperview();
+    request->deleteEntity();
+  }
+}
+
 TEST_F(PhoneBookingCardsTest, UndoRedoesTheCardFromTheStore) {
   auto request = booking("rr-1", "requested");
   auto card = show<KVBookingG3CollectionViewCell>(request);
