@@ -72,6 +72,7 @@ void Bundle::setResourcesRoot(std::optional<fs::path> root) {
   info_.reset();
   infoError_.reset();
   tables_.clear();
+  tableErrors_.clear();
 }
 
 fs::path Bundle::resourcesRoot() const {
@@ -153,27 +154,40 @@ bool Bundle::hasBackgroundModes() const {
   return v && v->is_array() && !v->empty();
 }
 
-Result<StringsTable> Bundle::stringsTable(const std::string& table, const std::string& localization) const {
+Result<std::shared_ptr<const StringsTable>> Bundle::sharedStringsTable(const std::string& table,
+                                                                       const std::string& localization) const {
   const std::string cacheKey = localization + "\n" + table;
   {
     std::lock_guard lock(mutex_);
     if (auto it = tables_.find(cacheKey); it != tables_.end()) return it->second;
+    if (auto it = tableErrors_.find(cacheKey); it != tableErrors_.end()) return Error{it->second};
   }
+  auto failed = [&](std::string message) -> Result<std::shared_ptr<const StringsTable>> {
+    std::lock_guard lock(mutex_);
+    tableErrors_.try_emplace(cacheKey, message);
+    return Error{std::move(message)};
+  };
   auto path = pathForResource(table, "strings", {}, localization);
-  if (!path) return Error{"no table " + table + ".strings for " + localization};
+  if (!path) return failed("no table " + table + ".strings for " + localization);
   auto loaded = StringsFile::load(*path);
-  if (!loaded) return loaded.error();
+  if (!loaded) return failed(loaded.error().message);
+  auto shared = std::make_shared<const StringsTable>(std::move(*loaded));
   std::lock_guard lock(mutex_);
-  tables_[cacheKey] = *loaded;
-  return loaded;
+  return tables_.try_emplace(cacheKey, std::move(shared)).first->second;
+}
+
+Result<StringsTable> Bundle::stringsTable(const std::string& table, const std::string& localization) const {
+  auto shared = sharedStringsTable(table, localization);
+  if (!shared) return shared.error();
+  return **shared;
 }
 
 std::string Bundle::localizedString(const std::string& key, const std::string& defaultValue,
                                     const std::string& table, const std::string& localization) const {
-  auto strings = stringsTable(table, localization);
+  auto strings = sharedStringsTable(table, localization);
   if (!strings) return defaultValue;
-  auto it = strings->find(key);
-  return it == strings->end() ? defaultValue : it->second;
+  auto it = (*strings)->find(key);
+  return it == (*strings)->end() ? defaultValue : it->second;
 }
 
 Result<std::string> Bundle::readFile(const fs::path& path) { return Files::read(path); }
@@ -184,6 +198,7 @@ void Bundle::clearCaches() {
   info_.reset();
   infoError_.reset();
   tables_.clear();
+  tableErrors_.clear();
 }
 
 }  // namespace foundation

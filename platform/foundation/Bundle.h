@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -68,7 +69,12 @@ class Bundle {
   mutable std::optional<std::filesystem::path> found_;
   mutable std::optional<Json> info_;
   mutable std::optional<std::string> infoError_;
-  mutable std::map<std::string, StringsTable> tables_;
+  // Shared: a look-up reads the loaded table without copying it.
+  Result<std::shared_ptr<const StringsTable>> sharedStringsTable(const std::string& table,
+                                                                 const std::string& localization) const;
+  mutable std::map<std::string, std::shared_ptr<const StringsTable>> tables_;
+  // Tables that are missing or unreadable, so that each look-up does not search the files again.
+  mutable std::map<std::string, std::string> tableErrors_;
 };
 
 }  // namespace foundation
