@@ -30,8 +30,8 @@ namespace {
 
 constexpr double kFieldHeight = 48;
 constexpr double kContentWidth = 380;
-// Room kept between the keyboard (or the status bar) and what must stay in sight.
-constexpr double kKeyboardMargin = 12;
+// Room kept between the keyboard and what must stay in sight (the status bar is room enough above).
+constexpr double kKeyboardMargin = 8;
 
 std::string text(const std::string& key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key); }
 
@@ -206,7 +206,7 @@ void MTLoginViewController::mt_followKeyboard() {
   const auto& kept = adminScene_ ? contentView_ : std::static_pointer_cast<ui::View>(loginButton_);
   const ui::Rect button = kept->convertRectTo(kept->bounds(), root.get());
   const double statusBar = root->convertRectFrom(ui::Application::shared().statusBarFrame(), nullptr).maxY();
-  const double top = std::max(0.0, statusBar) + kKeyboardMargin;
+  const double top = std::max(0.0, statusBar);
   const double bottom = root->height() - overlap - kKeyboardMargin;
   // Up by what the keyboard covers of the button, but never so far that the field leaves the top.
   const double wanted = std::max({0.0, button.maxY() - bottom, typed.maxY() - bottom});

@@ -349,10 +349,12 @@ TEST_P(LoginScreenTest, TheKeyboardLeavesTheFocusedFieldAndTheLoginButtonInSight
       EXPECT_TRUE(inSight(field)) << onScreen(field).minY() << ".." << onScreen(field).maxY() << " keyboard at "
                                   << app.keyboard().frame().minY();
       if (!inSight(screen->loginButton())) {
-        // Only the phone's landscape screen is too short for a field and the button together:
-        // the button is then a drag away, the keyboard still up.
-        EXPECT_TRUE(phone && landscape)
+        // Only the phone's landscape screen is too short for the e-mail field and the button
+        // together: the button is then a drag away, the keyboard still up.
+        EXPECT_TRUE(phone && landscape && field == screen->emailTextField())
             << "button at " << onScreen(screen->loginButton()).maxY() << ", keyboard at " << app.keyboard().frame().minY();
+        settle(1);
+        renderWithKeyboard(*window_, idiom + "-landscape-keyboard-" + field->accessibilityIdentifier() + "-undragged");
         ASSERT_TRUE(ui::Interaction::beginDrag(screen->fieldsView()));
         ui::Interaction::moveDrag({0, -300});
         ui::Interaction::endDrag();
@@ -360,6 +362,7 @@ TEST_P(LoginScreenTest, TheKeyboardLeavesTheFocusedFieldAndTheLoginButtonInSight
         EXPECT_TRUE(app.keyboard().isVisible());
         EXPECT_TRUE(inSight(screen->loginButton()));
       }
+      settle(1);  // the content's move ends
       renderWithKeyboard(*window_, idiom + (landscape ? "-landscape" : "-portrait") + "-keyboard-" +
                                        field->accessibilityIdentifier());
     }
