@@ -9,6 +9,8 @@
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Queues.h"
+#include "platform/foundation/detail/AtomicWrite.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Url.h"
 #include "platform/net/DataTask.h"
@@ -39,6 +41,21 @@ std::string sha256Hex(const std::string& text) {
     out += hex[digest[i] & 0xF];
   }
   return out;
+}
+
+// A cache entry's name: the 64 hex digits of its URL's hash.
+bool isEntryName(const std::string& name) {
+  return name.size() == 64 &&
+         std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A write that never finished leaves ".<entry>.tmp.<pid>.<n>" behind.
+bool isLeftoverName(const std::string& name) {
+  return name.size() > 1 && name[0] == '.' && name.find(".tmp.") != std::string::npos;
+}
+
+bool isExpired(std::filesystem::file_time_type written, std::chrono::seconds maxAge) {
+  return std::filesystem::file_time_type::clock::now() - written > maxAge;
 }
 
 bool startsWith(const std::string& bytes, const char* magic, std::size_t n) {
@@ -156,8 +173,15 @@ std::shared_ptr<ImageLoader> ImageLoader::shared() {
 void ImageLoader::setShared(std::shared_ptr<ImageLoader> loader) { sharedLoader() = std::move(loader); }
 
 ImageLoader::ImageLoader(Options options)
-    : options_(std::move(options)), session_(std::make_unique<net::Session>(std::nullopt)) {
+    : options_(std::move(options)),
+      session_(std::make_unique<net::Session>(std::nullopt)),
+      diskQueue_(std::make_unique<foundation::SerialQueue>("ui.image.disk")) {
   if (options_.diskCacheDirectory.empty()) options_.diskCacheDirectory = defaultDiskCacheDirectory();
+  if (options_.diskCacheEnabled) {
+    // What earlier runs left may be over the bounds by now.
+    diskQueue_->async([directory = options_.diskCacheDirectory, limit = options_.diskLimitBytes,
+                       maxAge = options_.diskMaxAge] { (void)trimDiskCache(directory, limit, maxAge); });
+  }
 }
 
 ImageLoader::~ImageLoader() {
@@ -363,7 +387,13 @@ std::filesystem::path ImageLoader::diskCachePath(const std::string& url) const {
 std::shared_ptr<Image> ImageLoader::fromDisk(const std::string& url) {
   if (!options_.diskCacheEnabled) return nullptr;
   const auto path = diskCachePath(url);
-  if (!foundation::Files::exists(path)) return nullptr;
+  std::error_code ec;
+  const auto written = std::filesystem::last_write_time(path, ec);
+  if (ec) return nullptr;
+  if (isExpired(written, options_.diskMaxAge)) {
+    (void)foundation::Files::remove(path);  // too old to trust: fetched again
+    return nullptr;
+  }
   auto bytes = foundation::Files::read(path);
   if (!bytes) return nullptr;
   auto decoded = decode(bytes.value(), options_.maximumPixels);
@@ -376,15 +406,76 @@ std::shared_ptr<Image> ImageLoader::fromDisk(const std::string& url) {
 
 void ImageLoader::toDisk(const std::string& url, const std::string& bytes) {
   if (!options_.diskCacheEnabled) return;
-  if (!foundation::Files::createDirectory(options_.diskCacheDirectory, 0700)) {
-    foundation::Log::warning("image cache folder cannot be made: ", options_.diskCacheDirectory.string());
-    return;
-  }
-  if (!foundation::Files::writeAtomically(diskCachePath(url), bytes, 0600)) {
-    foundation::Log::warning("image not kept on disk");
-  }
+  if (bytes.size() > options_.diskLimitBytes) return;  // would push everything else out
+  // The file shows under its name only once whole; a failed write leaves nothing behind.
+  diskQueue_->async([directory = options_.diskCacheDirectory, path = diskCachePath(url), bytes,
+                     limit = options_.diskLimitBytes, maxAge = options_.diskMaxAge,
+                     failAfter = options_.failDiskWritesAfterBytes] {
+    if (!foundation::Files::createDirectory(directory, 0700)) {
+      foundation::Log::warning("image cache folder cannot be made: ", directory.string());
+      return;
+    }
+    // A cache needs no folder sync: a file lost in a crash is fetched again.
+    if (auto written = foundation::detail::writeFileAtomically(path, bytes, 0600, failAfter, false); !written) {
+      foundation::Log::warning("image not kept on disk: ", written.error().message);
+      return;
+    }
+    (void)trimDiskCache(directory, limit, maxAge);
+  });
 }
 
-void ImageLoader::removeAllFromDisk() { (void)foundation::Files::removeTree(options_.diskCacheDirectory); }
+void ImageLoader::removeAllFromDisk() {
+  diskQueue_->sync([directory = options_.diskCacheDirectory] { (void)foundation::Files::removeTree(directory); });
+}
+
+void ImageLoader::waitForDiskWork() { diskQueue_->waitUntilIdle(); }
+
+ImageLoader::DiskTrim ImageLoader::trimDiskCache(const std::filesystem::path& directory, std::uint64_t limitBytes,
+                                                 std::chrono::seconds maxAge) {
+  namespace fs = std::filesystem;
+  struct Kept {
+    fs::file_time_type written;
+    std::string name;
+    std::uint64_t size;
+  };
+  DiskTrim trim;
+  std::vector<Kept> kept;
+  std::error_code ec;
+  for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code statError;
+    if (!it->is_regular_file(statError) || statError) continue;
+    const std::string name = it->path().filename().string();
+    const auto written = it->last_write_time(statError);
+    if (statError) continue;
+    if (isLeftoverName(name)) {
+      // Another process may still be writing it; a minute is far longer than any write takes.
+      if (isExpired(written, std::chrono::minutes(1))) fs::remove(it->path(), statError);
+      continue;
+    }
+    if (!isEntryName(name)) continue;  // not the cache's: left alone
+    const auto size = it->file_size(statError);
+    if (statError) continue;
+    if (isExpired(written, maxAge)) {
+      if (fs::remove(it->path(), statError)) ++trim.expired;
+      continue;
+    }
+    kept.push_back({written, name, size});
+  }
+  std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+    return a.written != b.written ? a.written < b.written : a.name < b.name;
+  });
+  std::uint64_t total = 0;
+  for (const auto& entry : kept) total += entry.size;
+  for (const auto& entry : kept) {
+    if (total <= limitBytes) break;
+    std::error_code removeError;
+    if (fs::remove(directory / entry.name, removeError) || !fs::exists(directory / entry.name, removeError)) {
+      total -= entry.size;
+      ++trim.evicted;
+    }
+  }
+  trim.keptBytes = total;
+  return trim;
+}
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +14,10 @@
 #include <vector>
 
 #include "platform/foundation/DomainError.h"
+
+namespace foundation {
+class SerialQueue;
+}  // namespace foundation
 
 namespace net {
 class DataTask;
@@ -38,7 +43,9 @@ enum ImageLoaderError : long {
 // request goes to the request observer as the other clients' requests do), decoded with
 // gdk-pixbuf (PNG and JPEG only), kept in memory (least recently used out first, bounded in
 // bytes) and on disk (the user's cache folder, one file per URL named by the URL's SHA-256).
-// Every load completes exactly once, on the main queue, also when it is served from a cache
+// The disk cache is bounded in bytes and in age: files are written and trimmed (expired ones
+// first, then the oldest until it fits) on a queue of its own, at start and after each write;
+// a file appears only once whole (written beside it, then renamed). Every load completes exactly once, on the main queue, also when it is served from a cache
 // or cancelled (with the network's cancelled error). Main thread only.
 class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
  public:
@@ -60,6 +67,11 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
     // Where decoded-able answers are kept; empty: "<user cache folder>/images".
     std::filesystem::path diskCacheDirectory;
     bool diskCacheEnabled = true;
+    std::uint64_t diskLimitBytes = 50u << 20;
+    // Older files (by when they were written) are not served and are removed.
+    std::chrono::seconds diskMaxAge = std::chrono::hours(24 * 7);
+    // Tests: each disk write stops after this many bytes and fails, as on a full disk.
+    std::optional<std::size_t> failDiskWritesAfterBytes;
   };
 
   // Cancels one load: it completes with the cancelled error (unless it completed already).
@@ -99,6 +111,19 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
   // The file the URL's bytes are kept in (whether or not it exists).
   std::filesystem::path diskCachePath(const std::string& url) const;
   void removeAllFromDisk();
+  // Waits until the disk writes and trims asked for so far are done.
+  void waitForDiskWork();
+
+  // What a trim of a cache folder did.
+  struct DiskTrim {
+    std::size_t expired = 0;    // removed for their age
+    std::size_t evicted = 0;    // removed, oldest first, to fit the limit
+    std::uint64_t keptBytes = 0;
+  };
+  // Removes expired files, then the oldest until the rest fit in `limitBytes`; leftovers of
+  // writes that never finished go too. Any thread.
+  static DiskTrim trimDiskCache(const std::filesystem::path& directory, std::uint64_t limitBytes,
+                               std::chrono::seconds maxAge);
 
   // Decodes PNG or JPEG bytes (the format told by their first bytes, never by a name or a
   // content type) into an image of scale 1.
@@ -135,6 +160,8 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
   Options options_;
   RequestObserver observer_;
   std::unique_ptr<net::Session> session_;
+  // Disk writes and trims, in order; its work holds no pointer to the loader.
+  std::unique_ptr<foundation::SerialQueue> diskQueue_;
   std::uint64_t nextId_ = 0;
   std::unordered_map<std::uint64_t, Completion> waiting_;   // loads not completed yet
   std::map<std::string, Fetch> fetches_;                    // URL to its one network fetch

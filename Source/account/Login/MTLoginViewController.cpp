@@ -20,14 +20,18 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Touch.h"
 
 namespace {
 
 constexpr double kFieldHeight = 48;
 constexpr double kContentWidth = 380;
+// Room kept between the keyboard and what must stay in sight (the status bar is room enough above).
+constexpr double kKeyboardMargin = 8;
 
 std::string text(const std::string& key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key); }
 
@@ -51,9 +55,14 @@ void MTLoginViewController::loadView() {
 
 void MTLoginViewController::mt_buildViews() {
   auto root = view();
+  // The content scrolls only while the keyboard covers part of it.
+  scrollView_ = std::make_shared<ui::ScrollView>();
+  scrollView_->setAccessibilityIdentifier("login_scroll");
+  scrollView_->setShowsHorizontalScrollIndicator(false);
+  root->addSubview(scrollView_);
   contentView_ = std::make_shared<ui::View>();
   contentView_->setAccessibilityIdentifier("login_content");
-  root->addSubview(contentView_);
+  scrollView_->addSubview(contentView_);
 
   introductionLabel_ = std::make_shared<ui::Label>();
   introductionLabel_->setNumberOfLines(0);
@@ -142,14 +151,73 @@ void MTLoginViewController::presentAsSubviewFromViewController(const std::shared
   viewDidAppear(animated);
 }
 
+MTLoginViewController::~MTLoginViewController() {
+  foundation::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+}
+
 void MTLoginViewController::viewDidLoad() {
   MTPopupViewController::viewDidLoad();
   view()->setBackgroundColor(ui::Color::white());
+  std::weak_ptr<MTLoginViewController> weak = sharedAs<MTLoginViewController>();
+  auto follow = [weak](const foundation::Notification& note) {
+    if (auto me = weak.lock()) me->mt_keyboardWillChange(note);
+  };
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  center.addObserver(static_cast<const void*>(this), ui::kKeyboardWillShowNotification, follow);
+  center.addObserver(static_cast<const void*>(this), ui::kKeyboardWillHideNotification, follow);
+}
+
+void MTLoginViewController::mt_keyboardWillChange(const foundation::Notification& note) {
+  double duration = ui::Keyboard::kAnimationDuration;
+  if (auto found = note.userInfo.find(ui::kKeyboardAnimationDurationUserInfoKey); found != note.userInfo.end()) {
+    if (const auto* given = std::any_cast<double>(&found->second)) duration = *given;
+  }
+  if (!isViewLoaded()) return;
+  view()->setNeedsLayout();
+  std::weak_ptr<MTLoginViewController> weak = sharedAs<MTLoginViewController>();
+  ui::View::animate(duration, [weak] {
+    if (auto me = weak.lock()) me->view()->layoutIfNeeded();
+  });
+}
+
+void MTLoginViewController::mt_followKeyboard() {
+  auto root = view();
+  auto& keyboard = ui::Application::shared().keyboard();
+  std::shared_ptr<ui::View> field;
+  if (emailTextField_->isFirstResponder()) field = emailTextField_;
+  if (passwordTextField_->isFirstResponder()) field = passwordTextField_;
+  // Only the keyboard this screen asked for moves it (not an alert's over it).
+  const bool covered = keyboard.isVisible() && field && root->window();
+  const KeyboardFit fit{covered ? keyboard.frame() : ui::Rect{}, covered ? field.get() : nullptr, root->bounds().size};
+  if (keyboardFit_ == fit) return;
+  keyboardFit_ = fit;
+  if (!covered) {
+    scrollView_->setContentInset({});
+    scrollView_->setContentOffset({0, 0});
+    return;
+  }
+  // All in the screen's coordinates before scrolling.
+  const ui::Rect keys = root->convertRectFrom(fit.keyboard, nullptr);
+  const double overlap = std::clamp(root->height() - keys.minY(), 0.0, root->height());
+  scrollView_->setContentInset({0, 0, overlap, 0});
+  scrollView_->setContentOffset({0, 0});
+  const ui::Rect typed = field->convertRectTo(field->bounds(), root.get());
+  // The check's card is kept whole; the login screen needs its button.
+  const auto& kept = adminScene_ ? contentView_ : std::static_pointer_cast<ui::View>(loginButton_);
+  const ui::Rect button = kept->convertRectTo(kept->bounds(), root.get());
+  const double statusBar = root->convertRectFrom(ui::Application::shared().statusBarFrame(), nullptr).maxY();
+  const double top = std::max(0.0, statusBar);
+  const double bottom = root->height() - overlap - kKeyboardMargin;
+  // Up by what the keyboard covers of the button, but never so far that the field leaves the top.
+  const double wanted = std::max({0.0, button.maxY() - bottom, typed.maxY() - bottom});
+  const double lift = std::min(wanted, std::max(0.0, typed.minY() - top));
+  scrollView_->setContentOffset({0, std::min(lift, scrollView_->maximumContentOffset().y)});
 }
 
 void MTLoginViewController::viewDidLayoutSubviews() {
   MTPopupViewController::viewDidLayoutSubviews();
   auto root = view();
+  scrollView_->setFrame(root->bounds());
   const double width = std::min(kContentWidth, root->width() - 40);
   const double padding = adminScene_ ? 24 : 0;
   double y = padding;
@@ -190,10 +258,12 @@ void MTLoginViewController::viewDidLayoutSubviews() {
   y += padding;
   const double top = adminScene_ ? std::max(20.0, (root->height() - y) / 2) : std::max(40.0, (root->height() - y) / 3);
   contentView_->setFrame({(root->width() - width) / 2, top, width, y});
+  scrollView_->setContentSize({root->width(), std::max(root->height(), top + y)});
   if (adminScene_) {
     contentView_->setBackgroundColor(ui::Color::white());
     contentView_->layer()->setCornerRadius(6);
   }
+  mt_followKeyboard();
 }
 
 // --- appearance
@@ -370,6 +440,7 @@ bool MTLoginViewController::textFieldShouldBeginEditing(ui::TextField& field) {
     selectCountryAction(field);
     return false;
   }
+  view()->setNeedsLayout();  // the content follows the field that takes the keyboard
   auto shared = std::static_pointer_cast<ui::View>(field.sharedAs<ui::TextField>());
   if (auto parent = field.superview()) parent->bringSubviewToFront(shared);
   if (auto styled = dynamic_cast<MTTextField*>(&field)) styled->focusedStyle();

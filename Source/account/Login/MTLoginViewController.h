@@ -9,6 +9,8 @@
 #include "Source/shell/module/MTModuleViewController.h"
 #include "Source/shell/module/MTSubviewPresentable.h"
 #include "Source/uikit/MTPopupViewController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/PresentationController.h"
 #include "platform/ui/TextField.h"
 
@@ -20,6 +22,7 @@ class Button;
 class Control;
 class GestureRecognizer;
 class Label;
+class ScrollView;
 class View;
 }  // namespace ui
 
@@ -34,6 +37,7 @@ class MTLoginViewController : public MTModuleViewController<MTLoginPresenterEven
                               public ui::PopoverPresentationControllerDelegate {
  public:
   explicit MTLoginViewController(bool adminScene = false) : adminScene_(adminScene) {}
+  ~MTLoginViewController() override;
 
   void loadView() override;
   void viewDidLoad() override;
@@ -94,6 +98,9 @@ class MTLoginViewController : public MTModuleViewController<MTLoginPresenterEven
   std::shared_ptr<ui::Label> introductionLabel() const { return introductionLabel_; }
   std::shared_ptr<ui::View> fieldsView() const { return fieldsView_; }
   std::shared_ptr<ui::View> countryView() const { return countryView_; }
+  // Holds the content; scrolled so that the keyboard leaves the field being typed in and the
+  // login button in sight.
+  std::shared_ptr<ui::ScrollView> contentScrollView() const { return scrollView_; }
   std::shared_ptr<ui::GestureRecognizer> vendorLongPressRecognizer() const { return longPress_; }
   bool isAdminScene() const { return adminScene_; }
 
@@ -106,6 +113,7 @@ class MTLoginViewController : public MTModuleViewController<MTLoginPresenterEven
   std::shared_ptr<MTTextField> emailTextField_;
   std::shared_ptr<MTTextField> passwordTextField_;
   std::shared_ptr<MTTextField> countryTextField_;
+  std::shared_ptr<ui::ScrollView> scrollView_;
   std::shared_ptr<ui::View> contentView_;
   std::shared_ptr<ui::View> fieldsView_;
   std::shared_ptr<ui::View> countryView_;
@@ -124,6 +132,19 @@ class MTLoginViewController : public MTModuleViewController<MTLoginPresenterEven
   void mt_configureFieldsForUser(const std::shared_ptr<MTLoginUserDO>& user);
   void mt_configureFieldsForCountry(const std::shared_ptr<MTLoginCountryDO>& country, bool overriddenServer);
   void mt_buildViews();
+  void mt_keyboardWillChange(const foundation::Notification& note);
+  // Insets and scrolls the content for the keyboard as it is now (after a layout).
+  void mt_followKeyboard();
+
+  // What the content was last scrolled for: the keyboard's frame, the field typed in and the
+  // screen's size. A layout for anything else leaves the user's scrolling alone.
+  struct KeyboardFit {
+    ui::Rect keyboard;
+    const ui::View* field = nullptr;
+    ui::Size screen;
+    bool operator==(const KeyboardFit&) const = default;
+  };
+  std::optional<KeyboardFit> keyboardFit_;
 
   bool adminScene_ = false;
   bool showProgressWhenAppear_ = false;

@@ -4,6 +4,10 @@
 // recorded as "GA:category/action/label" and "SX:click:widget/content") with the account
 // modules registered, and helpers for the login-state keys.
 
+#include <cairo.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +21,9 @@
 #include "Source/uikit/KXProgressHUD.h"
 #include "Source/uikit/MTTextField.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Renderer.h"
 #include "tests/Source/shell/router/RouterFixture.h"
 
 namespace account_test {
@@ -54,6 +61,36 @@ class RecordingLoginDelegate : public MTLoginDelegateProtocol {
   std::vector<std::string> heard;
   bool handlesCancel = true;
 };
+
+// Where a view is on the screen.
+inline ui::Rect onScreen(const std::shared_ptr<ui::View>& view) { return view->convertRectTo(view->bounds(), nullptr); }
+
+// Between the status bar and the keyboard (the whole screen's height when it is hidden).
+inline bool inSight(const std::shared_ptr<ui::View>& view) {
+  auto& app = ui::Application::shared();
+  const ui::Rect frame = onScreen(view);
+  const double bottom = app.keyboard().isVisible() ? app.keyboard().frame().minY() : app.screenBounds().height();
+  return frame.minY() >= app.statusBarFrame().maxY() && frame.maxY() <= bottom;
+}
+
+// MC_ACCOUNT_PNG_DIR=/tmp/account writes what the screen shows, the keyboard drawn in, for a look.
+inline void renderWithKeyboard(ui::Window& window, const std::string& name) {
+  const char* dir = std::getenv("MC_ACCOUNT_PNG_DIR");
+  if (!dir || !*dir) return;
+  auto image = ui::Renderer::render(window, 1);
+  ASSERT_TRUE(image);
+  auto& keyboard = ui::Application::shared().keyboard();
+  if (keyboard.isVisible()) {
+    cairo_t* cr = cairo_create(image->surface());
+    const ui::Rect frame = keyboard.frame();
+    cairo_rectangle(cr, frame.minX(), frame.minY(), frame.width(), frame.height());
+    cairo_set_source_rgb(cr, 0.82, 0.84, 0.86);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+  }
+  std::filesystem::create_directories(dir);
+  image->writePNG(std::string(dir) + "/" + name + ".png");
+}
 
 class AccountFixture : public router_test::RouterFixture {
  public:

@@ -10,6 +10,7 @@
 #include "Source/uikit/MTPrimaryButton.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
@@ -311,6 +312,75 @@ TEST_P(LoginScreenTest, FailedLoginsThroughTheScreenReachTheHelp) {
   EXPECT_FALSE(KXProgressHUD::isVisible());
   EXPECT_TRUE(findScreen());
   EXPECT_FALSE(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey));
+}
+
+TEST_P(LoginScreenTest, TheKeyboardLeavesTheFocusedFieldAndTheLoginButtonInSightAndTheScreenComesBack) {
+  chooseCountry("US");
+  auto screen = openLoginScreen();
+  ASSERT_TRUE(screen);
+  auto& app = ui::Application::shared();
+  const bool phone = GetParam() == Idiom::Phone;
+  const std::string idiom = phone ? "phone" : "tablet";
+  const auto hideKeyboard = [&] {
+    // A touch beside the fields puts the keyboard away.
+    ui::Interaction::tapAt({4, app.statusBarFrame().maxY() + 4});
+    ui::Interaction::layout();
+    ASSERT_FALSE(app.keyboard().isVisible());
+  };
+  for (const auto orientation : {ui::InterfaceOrientation::Portrait, ui::InterfaceOrientation::LandscapeRight}) {
+    const bool landscape = orientation != ui::InterfaceOrientation::Portrait;
+    SCOPED_TRACE(landscape ? "landscape" : "portrait");
+    app.rotate(orientation, 0);
+    settle();
+    hideKeyboard();
+    const ui::Rect restButton = onScreen(screen->loginButton()), restEmail = onScreen(screen->emailTextField());
+    ASSERT_TRUE(inSight(screen->loginButton()));
+
+    ASSERT_TRUE(ui::Interaction::tap(screen->emailTextField()));
+    for (const auto& field : {screen->emailTextField(), screen->passwordTextField()}) {
+      SCOPED_TRACE(field->accessibilityIdentifier());
+      // The e-mail's return key goes on to the password, the keyboard staying up.
+      if (field == screen->passwordTextField()) {
+        ASSERT_TRUE(ui::Interaction::pressReturn());
+      }
+      ASSERT_TRUE(field->isFirstResponder());
+      ASSERT_TRUE(app.keyboard().isVisible());
+      ui::Interaction::layout();
+      EXPECT_TRUE(inSight(field)) << onScreen(field).minY() << ".." << onScreen(field).maxY() << " keyboard at "
+                                  << app.keyboard().frame().minY();
+      if (!inSight(screen->loginButton())) {
+        // Only the phone's landscape screen is too short for the e-mail field and the button
+        // together: the button is then a drag away, the keyboard still up.
+        EXPECT_TRUE(phone && landscape && field == screen->emailTextField())
+            << "button at " << onScreen(screen->loginButton()).maxY() << ", keyboard at " << app.keyboard().frame().minY();
+        settle(1);
+        renderWithKeyboard(*window_, idiom + "-landscape-keyboard-" + field->accessibilityIdentifier() + "-undragged");
+        ASSERT_TRUE(ui::Interaction::beginDrag(screen->fieldsView()));
+        ui::Interaction::moveDrag({0, -300});
+        ui::Interaction::endDrag();
+        ui::Interaction::layout();
+        EXPECT_TRUE(app.keyboard().isVisible());
+        EXPECT_TRUE(inSight(screen->loginButton()));
+      }
+      settle(1);  // the content's move ends
+      renderWithKeyboard(*window_, idiom + (landscape ? "-landscape" : "-portrait") + "-keyboard-" +
+                                       field->accessibilityIdentifier());
+    }
+
+    // The keyboard gone, the screen is back where it was.
+    hideKeyboard();
+    EXPECT_EQ(onScreen(screen->loginButton()), restButton);
+    EXPECT_EQ(onScreen(screen->emailTextField()), restEmail);
+  }
+
+  // Turned with the keyboard up: still in sight in the new orientation.
+  ASSERT_TRUE(ui::Interaction::tap(screen->passwordTextField()));
+  app.rotate(ui::InterfaceOrientation::Portrait, 0);
+  settle();
+  ui::Interaction::layout();
+  ASSERT_TRUE(app.keyboard().isVisible());
+  EXPECT_TRUE(inSight(screen->passwordTextField()));
+  EXPECT_TRUE(inSight(screen->loginButton()));
 }
 
 TEST_P(LoginScreenTest, LongPressOpensDeveloperSettingsOnlyInDeveloperBuilds) {

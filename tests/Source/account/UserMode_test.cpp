@@ -187,6 +187,46 @@ TEST_F(UserModeTest, AccountMenuSwitchesToStaffAndLogsOut) {
   EXPECT_FALSE(KVBasicStore::numberForKey(kUserStaffMode));
 }
 
+// The password check over a landscape tablet: the keyboard leaves the password and both buttons
+// in sight, and the check goes back where it was when the keyboard goes.
+TEST_F(UserModeTest, TheKeyboardLeavesTheCheckAndItsButtonsInSight) {
+  StoredLogin login;
+  login.staffMode = true;
+  auto router = loggedInRouter(Idiom::Pad, login);
+  auto& app = ui::Application::shared();
+  app.rotate(ui::InterfaceOrientation::LandscapeRight, 0);
+  settle();
+  router->enableAdminMode();
+  settle();
+  auto check = adminCheck();
+  ASSERT_TRUE(check);
+  ui::Interaction::layout();
+  ASSERT_TRUE(check->passwordTextField()->isFirstResponder());
+  ASSERT_TRUE(app.keyboard().isVisible());
+  for (const auto& view : std::vector<std::shared_ptr<ui::View>>{check->passwordTextField(), check->loginButton(),
+                                                                 check->cancelButton()}) {
+    EXPECT_TRUE(inSight(view)) << view->accessibilityIdentifier() << " at " << onScreen(view).maxY()
+                               << ", keyboard at " << app.keyboard().frame().minY();
+  }
+  renderWithKeyboard(*window_, "tablet-landscape-keyboard-admin-check");
+
+  // A touch beside the check puts the keyboard away: the check is centred again.
+  ui::Interaction::tapAt({4, app.statusBarFrame().maxY() + 4});
+  ui::Interaction::layout();
+  ASSERT_FALSE(app.keyboard().isVisible());
+  const auto content = check->loginButton()->superview();
+  EXPECT_NEAR(onScreen(content).midY(), app.screenBounds().midY(), 1);
+  EXPECT_EQ(check->contentScrollView()->contentOffset(), (ui::Point{0, 0}));
+
+  // Typing the password and confirming with the button, the keyboard up.
+  typePassword(check, "bluedoor-demo");
+  ui::Interaction::layout();
+  ASSERT_TRUE(app.keyboard().isVisible());
+  ASSERT_TRUE(ui::Interaction::tap(check->loginButton()));
+  settleUntil([&] { return !modes_.empty(); });
+  EXPECT_EQ(modes_, (std::vector<std::string>{"true"}));
+}
+
 // Renders for a look (not compared): MC_ACCOUNT_PNG_DIR=/tmp/account writes them there.
 TEST_F(UserModeTest, RendersOfTheLoginCheckAndRestrictedScreens) {
   const char* dir = std::getenv("MC_ACCOUNT_PNG_DIR");

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -103,6 +105,7 @@ TEST_F(ImageLoaderTest, PNGAndJPEGLoadOnceThenComeFromMemoryThenFromDisk) {
     const auto file = loader->diskCachePath(url(path));
     EXPECT_EQ(file.parent_path(), cacheDir);
     EXPECT_EQ(file.filename().string().size(), 64u);
+    loader->waitForDiskWork();  // written off the main thread
     EXPECT_TRUE(std::filesystem::exists(file));
     auto fresh = makeLoader();
     auto fromDisk = loadAndWait(url(path), *fresh);
@@ -163,7 +166,155 @@ TEST_F(ImageLoaderTest, ASpoiltCacheFileIsFetchedAgain) {
   auto outcome = loadAndWait(address, *loader);
   ASSERT_TRUE(outcome->image);
   EXPECT_EQ(imageRequests(), 1u);
+  loader->waitForDiskWork();
   EXPECT_GT(std::filesystem::file_size(loader->diskCachePath(address)), 1000u);
+}
+
+namespace fs = std::filesystem;
+
+// A file of `size` bytes written `age` ago.
+void seed(const fs::path& path, std::size_t size, std::chrono::seconds age) {
+  ASSERT_TRUE(foundation::Files::createFile(path, std::string(size, 'x')));
+  fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ImageLoaderTest, TheDiskCacheKeepsToItsLimitDroppingTheOldestAtStartAndAfterWrites) {
+  using std::chrono::hours;
+  using std::chrono::minutes;
+  // How large the picture's file is.
+  const auto picture = url("images/deals/blue-door-cookie-tin.png");
+  loadAndWait(picture, *loader);
+  loader->waitForDiskWork();
+  const auto pictureBytes = fs::file_size(loader->diskCachePath(picture));
+  ASSERT_GT(pictureBytes, 1500u);
+  loader->removeAllFromDisk();
+  loader.reset();
+
+  const auto oldest = url("images/deals/oldest.png"), middle = url("images/deals/middle.png"),
+             newest = url("images/deals/newest.png");
+  ImageLoader::Options noDisk;
+  noDisk.diskCacheDirectory = cacheDir;
+  noDisk.diskCacheEnabled = false;
+  auto paths = ImageLoader::make(noDisk);  // only for the files' names
+  fs::create_directories(cacheDir);
+  seed(paths->diskCachePath(oldest), 1000, hours(3));
+  seed(paths->diskCachePath(middle), 1000, hours(2));
+  seed(paths->diskCachePath(newest), 1000, hours(1));
+  seed(cacheDir / ".abandoned.tmp.1.0", 500, minutes(2));  // a write that never finished
+  seed(cacheDir / ".underway.tmp.1.1", 500, std::chrono::seconds(0));  // another process's, still going
+  seed(cacheDir / "notes.txt", 5000, hours(1));  // not the cache's
+  const auto name = [&](const std::string& address) { return paths->diskCachePath(address).filename().string(); };
+
+  // At start: over 2500 bytes, the oldest goes; the abandoned write goes.
+  ImageLoader::Options options;
+  options.diskCacheDirectory = cacheDir;
+  options.diskLimitBytes = 2500;
+  auto small = ImageLoader::make(options);
+  small->waitForDiskWork();
+  std::vector<std::string> expected = {".underway.tmp.1.1", name(middle), name(newest), "notes.txt"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(namesIn(cacheDir), expected);
+  small.reset();
+
+  // After a write: room for the picture and one more file, so the older of the two goes.
+  options.diskLimitBytes = pictureBytes + 1500;
+  auto bounded = ImageLoader::make(options);
+  auto loaded = loadAndWait(picture, *bounded);
+  ASSERT_TRUE(loaded->image);
+  bounded->waitForDiskWork();
+  expected = {".underway.tmp.1.1", name(newest), name(picture), "notes.txt"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(namesIn(cacheDir), expected);
+
+  // A picture larger than the whole limit is not kept (it would push everything out).
+  options.diskLimitBytes = pictureBytes - 1;
+  auto tiny = ImageLoader::make(options);
+  tiny->removeAllFromDisk();
+  ASSERT_TRUE(loadAndWait(picture, *tiny)->image);
+  tiny->waitForDiskWork();
+  EXPECT_FALSE(fs::exists(tiny->diskCachePath(picture)));
+}
+
+TEST_F(ImageLoaderTest, AFileOlderThanTheAgeLimitIsNotServedAndIsRemoved) {
+  using std::chrono::hours;
+  const auto picture = url("images/deals/blue-door-sourdough.jpg");
+  loadAndWait(picture, *loader);
+  loader->waitForDiskWork();
+  const auto file = loader->diskCachePath(picture);
+  ASSERT_TRUE(fs::exists(file));
+
+  // Written eight days ago: fetched again rather than served, and written afresh.
+  fs::last_write_time(file, fs::file_time_type::clock::now() - hours(24 * 8));
+  loader->removeAllFromMemory();
+  sandbox().clearRequests();
+  auto again = loadAndWait(picture, *loader);
+  ASSERT_TRUE(again->image);
+  EXPECT_EQ(imageRequests(), 1u);
+  loader->waitForDiskWork();
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_LT(fs::file_time_type::clock::now() - fs::last_write_time(file), hours(1));
+
+  // At start, files past the age go and younger ones stay.
+  const auto stale = loader->diskCachePath(url("images/deals/stale.png"));
+  const auto aging = loader->diskCachePath(url("images/deals/aging.png"));
+  seed(stale, 100, hours(24 * 7 + 1));
+  seed(aging, 100, hours(24 * 6));
+  auto next = makeLoader();
+  next->waitForDiskWork();
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(aging));
+  EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(ImageLoaderTest, AFailedDiskWriteLeavesNoFileBehind) {
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> failAfterBytes;
+    bool entryPathTaken;  // a folder sits where the file would go: the rename fails
+  };
+  const Case cases[] = {
+      {"disk full midway", 700, false},
+      {"disk full at once", 0, false},
+      {"rename refused", std::nullopt, true},
+  };
+  const auto picture = url("images/deals/harbour-kayak-tour.png");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(cacheDir);
+    ImageLoader::Options options;
+    options.diskCacheDirectory = cacheDir;
+    options.failDiskWritesAfterBytes = c.failAfterBytes;
+    auto failing = ImageLoader::make(options);
+    const auto file = failing->diskCachePath(picture);
+    if (c.entryPathTaken) {
+      fs::create_directories(file);
+      ASSERT_TRUE(foundation::Files::createFile(file / "inside", "x"));
+    }
+    auto loaded = loadAndWait(picture, *failing);
+    ASSERT_TRUE(loaded->image);  // the picture shows all the same
+    failing->waitForDiskWork();
+    if (c.entryPathTaken) {
+      EXPECT_TRUE(fs::is_directory(file));
+      EXPECT_EQ(namesIn(cacheDir), std::vector<std::string>{file.filename().string()});
+    } else {
+      EXPECT_TRUE(namesIn(cacheDir).empty());
+      // Nothing half-written is served to the next loader: it asks the network again.
+      sandbox().clearRequests();
+      auto fresh = makeLoader();
+      ASSERT_TRUE(loadAndWait(picture, *fresh)->image);
+      EXPECT_EQ(imageRequests(), 1u);
+    }
+  }
 }
 
 TEST_F(ImageLoaderTest, LoadsOfOneURLShareARequestAndCancellingOneLeavesTheOther) {
