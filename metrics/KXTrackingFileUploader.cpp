@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -49,8 +50,25 @@ long escapedUnit(std::string_view text, std::size_t at) {
 
 // The end (one past) of the JSON string whose quote is at `at`, or npos. Bytes above 0x7f are
 // taken as they are (the caller checked the UTF-8).
+// Whether any byte of the eight in `word` is a quote, a backslash or a control character.
+bool hasStringStop(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto hasZero = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  const bool control = ((word - kOnes * 0x20) & ~word & kHighs) != 0;
+  return control || hasZero(word ^ (kOnes * '"')) || hasZero(word ^ (kOnes * '\\'));
+}
+
 std::size_t endOfString(std::string_view text, std::size_t at) {
   for (std::size_t i = at + 1; i < text.size();) {
+    // Plain text eight bytes at a time: records are mostly long runs of it.
+    while (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if (hasStringStop(word)) break;
+      i += 8;
+    }
+    if (i >= text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '"') return i + 1;
     if (c < 0x20) return std::string::npos;
@@ -220,7 +238,7 @@ void KXTrackingFileUploader::setSender(Sender sender) {
   gSender = std::move(sender);
 }
 
-KXTrackingFileUploader::Body KXTrackingFileUploader::recordFileBody(const std::string& text) {
+KXTrackingFileUploader::Body KXTrackingFileUploader::recordFileBody(const std::string& text, bool validUtf8) {
   Body body;
   body.json.reserve(text.size() + 2);
   body.json = "[";
@@ -237,7 +255,8 @@ KXTrackingFileUploader::Body KXTrackingFileUploader::recordFileBody(const std::s
       }
       const std::size_t end = endOfValidObject(line, at);
       const std::string_view record = end == std::string::npos ? std::string_view() : line.substr(at, end - at);
-      if (record.empty() || !foundation::Text::isValidUtf8(record)) {
+      // A record starts and ends at ASCII bytes, so in valid text it is valid on its own.
+      if (record.empty() || (!validUtf8 && !foundation::Text::isValidUtf8(record))) {
         // Damaged: skip to the next line, where the next record starts.
         body.damaged.emplace_back(lineStart + at, line.size() - at);
         break;
@@ -319,7 +338,7 @@ void KXTrackingFileUploader::run(const std::string& path) {
     clean = foundation::Text::replacingInvalidUtf8(text.value(), &replaced);
     foundation::Log::warning("KXSpoorix -> replaced " + std::to_string(replaced) + " invalid UTF-8 byte(s) in " + name);
   }
-  Body body = recordFileBody(valid ? text.value() : clean);
+  Body body = recordFileBody(valid ? text.value() : clean, true);
   for (const auto& [offset, length] : body.damaged) {
     // Where and how long, never what: a record may hold anything.
     foundation::Log::warning("KXSpoorix -> skipped a damaged record in " + name + " at byte " +

@@ -63,7 +63,8 @@ class KXTrackingFileUploader : public std::enable_shared_from_this<KXTrackingFil
   // (files of earlier versions hold them back to back; they are read one after the other). A
   // damaged record (cut short, not JSON, not an object) is left out with the rest of its line,
   // and reading resumes at the next line.
-  static Body recordFileBody(const std::string& text);
+  // `validUtf8`: the caller already checked the whole text (a record then needs no check of its own).
+  static Body recordFileBody(const std::string& text, bool validUtf8 = false);
   static std::string JSONArrayFromRecordFileText(const std::string& text) { return recordFileBody(text).json; }
 
   // The file's upload identifier, made and kept with the file when it has none yet.

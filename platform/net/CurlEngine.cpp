@@ -543,10 +543,9 @@ CurlEngine::KeptConnection::~KeptConnection() {
   if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
 }
 
-TransferOutcome CurlEngine::KeptConnection::perform(const Request& request,
-                                                    const std::shared_ptr<const TrustStore>& trust) {
+TransferOutcome CurlEngine::KeptConnection::perform(Request request, const std::shared_ptr<const TrustStore>& trust) {
   Transfer transfer;
-  transfer.request = request;
+  transfer.request = std::move(request);  // an upload's body is large: moved, not copied
   transfer.trust = trust;
   if (easy_) {
     // A reset keeps the handle's live connections and TLS sessions.
@@ -573,9 +572,9 @@ TransferOutcome CurlEngine::KeptConnection::perform(const Request& request,
   return std::move(transfer.outcome);
 }
 
-TransferOutcome CurlEngine::perform(const Request& request, const std::shared_ptr<const TrustStore>& trust) {
+TransferOutcome CurlEngine::perform(Request request, const std::shared_ptr<const TrustStore>& trust) {
   Transfer transfer;
-  transfer.request = request;
+  transfer.request = std::move(request);
   transfer.trust = trust;
   transfer.easy = curl_easy_init();
   if (!transfer.easy) {

@@ -55,7 +55,7 @@ class CurlEngine {
   // One transfer on the calling thread with a handle of its own, waiting for its end: for
   // background queues that must not depend on the main run loop (the record upload). The same
   // rules as above apply.
-  static TransferOutcome perform(const Request& request, const std::shared_ptr<const TrustStore>& trust);
+  static TransferOutcome perform(Request request, const std::shared_ptr<const TrustStore>& trust);
 
   // A connection one background thread keeps across its transfers, one at a time: the next
   // transfer to the same server goes out on it instead of after a new TLS handshake. Not shared
@@ -66,7 +66,7 @@ class CurlEngine {
     ~KeptConnection();
     KeptConnection(const KeptConnection&) = delete;
     KeptConnection& operator=(const KeptConnection&) = delete;
-    TransferOutcome perform(const Request& request, const std::shared_ptr<const TrustStore>& trust);
+    TransferOutcome perform(Request request, const std::shared_ptr<const TrustStore>& trust);
 
    private:
     void* easy_ = nullptr;

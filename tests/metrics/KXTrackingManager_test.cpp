@@ -15,6 +15,7 @@
 #include "metrics/KXLogInfo.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
 #include "platform/services/Redaction.h"
 #include "platform/ui/Application.h"
 #include "tests/metrics/MetricsTestSupport.h"
@@ -476,6 +477,12 @@ TEST(UploadBodyTest, RecordsAreCheckedAsTheJSONLibraryChecksThem) {
     ASSERT_EQ(ours.json, library.json) << text;
     ASSERT_EQ(ours.records, library.records) << text;
     ASSERT_EQ(ours.damaged, library.damaged) << text;
+    // The upload checks the whole file's UTF-8 first and tells the reader so: the same verdicts.
+    if (foundation::Text::isValidUtf8(text)) {
+      const auto checked = KXTrackingFileUploader::recordFileBody(text, true);
+      ASSERT_EQ(checked.json, library.json) << text;
+      ASSERT_EQ(checked.damaged, library.damaged) << text;
+    }
   }
 }
 
