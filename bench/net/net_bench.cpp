@@ -308,28 +308,23 @@ int main(int argc, char** argv) {
     }
     if (session > 0) std::cout << "median session GET: " << session << " us, ratio: " << session / plain << "\n";
   }
-  // CPU of the whole process per request (every thread: records, uploads, the sandbox too).
-  const double plainCpu = reporter.counter("BM_PlainCurlGet", "process_cpu_us");
-  if (plainCpu > 0) {
-    std::cout << "process CPU per request: plain libcurl " << plainCpu << " us";
+  // CPU per request beside plain libcurl's: of the whole process (every thread: records, uploads,
+  // the sandbox too) and of the main thread.
+  auto printCpu = [&](const char* title, const char* counter) {
+    const double plainCpu = reporter.counter("BM_PlainCurlGet", counter);
+    if (plainCpu <= 0) return;
+    std::cout << title << ": plain libcurl " << plainCpu << " us";
     for (const char* name : {"BM_PipelineGet", "BM_PipelineGetWithoutTracking", "BM_SessionGet"}) {
-      const double cpu = reporter.counter(name, "process_cpu_us");
+      const double cpu = reporter.counter(name, counter);
       if (cpu > 0) std::cout << ", " << name << " " << cpu << " us (" << cpu / plainCpu << ")";
     }
     std::cout << "\n";
-  }
+  };
+  printCpu("process CPU per request", "process_cpu_us");
   if (const double records = reporter.counter("BM_PipelineGet", "records_cpu_us"); records > 0) {
     std::cout << "record threads' CPU per request (writer, rolls, upload): " << records << " us\n";
   }
-  const double plainMain = reporter.counter("BM_PlainCurlGet", "main_cpu_us");
-  if (plainMain > 0) {
-    std::cout << "main thread CPU per request: plain libcurl " << plainMain << " us";
-    for (const char* name : {"BM_PipelineGet", "BM_PipelineGetWithoutTracking", "BM_SessionGet"}) {
-      const double cpu = reporter.counter(name, "main_cpu_us");
-      if (cpu > 0) std::cout << ", " << name << " " << cpu << " us (" << cpu / plainMain << ")";
-    }
-    std::cout << "\n";
-  }
+  printCpu("main thread CPU per request", "main_cpu_us");
   // Records still pending are written (into the bench's folder) before the statics go.
   KXMetrics::shutDown();
   environment().server.stop();

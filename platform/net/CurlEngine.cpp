@@ -573,19 +573,9 @@ TransferOutcome CurlEngine::KeptConnection::perform(Request request, const std::
 }
 
 TransferOutcome CurlEngine::perform(Request request, const std::shared_ptr<const TrustStore>& trust) {
-  Transfer transfer;
-  transfer.request = std::move(request);
-  transfer.trust = trust;
-  transfer.easy = curl_easy_init();
-  if (!transfer.easy) {
-    transfer.outcome.curlCode = CURLE_FAILED_INIT;
-    transfer.outcome.curlMessage = "cannot set up a transfer";
-    return std::move(transfer.outcome);
-  }
-  configure(transfer.easy, transfer);
-  const CURLcode code = curl_easy_perform(transfer.easy);
-  readOutcome(transfer.easy, transfer, code);
-  return std::move(transfer.outcome);
+  // A connection kept for this one transfer only.
+  KeptConnection once;
+  return once.perform(std::move(request), trust);
 }
 
 }  // namespace net

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -287,13 +289,29 @@ TEST_F(SessionTest, AGetGoesOutWhenEveryKeptAliveConnectionIsLost) {
   constexpr int kBurst = 7;
   auto finished = std::make_shared<int>(0);
   std::vector<std::shared_ptr<net::DataTask>> tasks;
+  // The burst's answers wait until all of its requests are in, so that each has a connection of
+  // its own however slowly the machine runs.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable all;
+    int arrived = 0;
+  };
+  auto gate = std::make_shared<Gate>();
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  sandbox().route("GET", "burst", open, [gate](sandbox::Call&, sandbox::Reply& reply) {
+    std::unique_lock lock(gate->mutex);
+    ++gate->arrived;
+    gate->all.notify_all();
+    gate->all.wait_for(lock, std::chrono::seconds(10), [&] { return gate->arrived >= kBurst; });
+    reply.json(200, {{"ok", true}});
+  });
   for (int i = 0; i < kBurst; ++i) {
-    tasks.push_back(session->dataTask(get("echo"), [finished](const auto&, auto, auto, auto) { ++*finished; }));
+    tasks.push_back(session->dataTask(get("burst"), [finished](const auto&, auto, auto, auto) { ++*finished; }));
   }
   for (auto& task : tasks) task->resume();
   ASSERT_TRUE(waitFor([&] { return *finished == kBurst; }));
   std::set<int> ports;
-  for (const auto& request : sandbox().requests("GET", "echo")) ports.insert(request.remotePort);
+  for (const auto& request : sandbox().requests("GET", "burst")) ports.insert(request.remotePort);
   ASSERT_EQ(ports.size(), static_cast<std::size_t>(kBurst));
 
   sandbox().clearRequests();
