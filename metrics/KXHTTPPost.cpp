@@ -6,9 +6,9 @@
 
 namespace {
 
-net::Request uploadRequest(const std::string& url, const std::string& body, const std::string& uploadID) {
+net::Request uploadRequest(const std::string& url, std::string body, const std::string& uploadID) {
   net::Request request(url, "POST");
-  request.setBody(body);
+  request.setBody(std::move(body));
   if (!uploadID.empty()) request.setHeader("Idempotency-Key", uploadID);
   return request;
 }
@@ -24,11 +24,11 @@ KXHTTPPostResult resultOf(const net::TransferOutcome& outcome) {
 
 // On the calling (background) thread with a handle of its own: the upload never waits for the
 // main run loop, which may itself be waiting for the upload at quit.
-KXHTTPPostResult KXHTTPPost::post(const std::string& url, const std::string& body, const std::string& uploadID) {
-  return resultOf(net::CurlEngine::perform(uploadRequest(url, body, uploadID), net::TrustPolicy::currentStore()));
+KXHTTPPostResult KXHTTPPost::post(const std::string& url, std::string body, const std::string& uploadID) {
+  return resultOf(net::CurlEngine::perform(uploadRequest(url, std::move(body), uploadID), net::TrustPolicy::currentStore()));
 }
 
 KXHTTPPostResult KXHTTPPost::post(net::CurlEngine::KeptConnection& connection, const std::string& url,
-                                  const std::string& body, const std::string& uploadID) {
-  return resultOf(connection.perform(uploadRequest(url, body, uploadID), net::TrustPolicy::currentStore()));
+                                  std::string body, const std::string& uploadID) {
+  return resultOf(connection.perform(uploadRequest(url, std::move(body), uploadID), net::TrustPolicy::currentStore()));
 }

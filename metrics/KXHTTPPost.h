@@ -4,7 +4,8 @@
 
 #include "platform/net/CurlEngine.h"
 
-// A blocking HTTPS POST for the record upload: the body as given, the file's upload identifier as
+// A blocking HTTPS POST for the record upload: the body as given (moved in: a record file's body
+// is up to a megabyte), the file's upload identifier as
 // the only header of the library's own, the platform's default time-out. Called from a background
 // queue; never from the main thread.
 struct KXHTTPPostResult {
@@ -14,9 +15,9 @@ struct KXHTTPPostResult {
 
 class KXHTTPPost {
  public:
-  static KXHTTPPostResult post(const std::string& url, const std::string& body, const std::string& uploadID);
+  static KXHTTPPostResult post(const std::string& url, std::string body, const std::string& uploadID);
   // The same on the caller's kept connection: the uploads of one queue share one TLS connection
   // while the server keeps it open (the upload identifier makes a repeat harmless).
   static KXHTTPPostResult post(net::CurlEngine::KeptConnection& connection, const std::string& url,
-                               const std::string& body, const std::string& uploadID);
+                               std::string body, const std::string& uploadID);
 };

@@ -355,13 +355,8 @@ void KXTrackingFileUploader::run(const std::string& path) {
   }
   KXMetricsDebug::log("KXSpoorix -> UPLOADING - Uploading file: " + path);
   KXHTTPPostResult result;
-  if (url) result = sender ? sender(*url, body.json, uploadID) : KXHTTPPost::post(connection_, *url, body.json, uploadID);
+  if (url) result = sender ? sender(*url, body.json, uploadID) : KXHTTPPost::post(connection_, *url, std::move(body.json), uploadID);
   KXMetricsDebug::log("KXSpoorix -> UPLOAD DONE - Uploading file: " + path);
-  {
-    // What was sent, until the attempt is over.
-    std::lock_guard lock(mutex_);
-    JSONRecords_ = std::move(body.json);
-  }
   if (result.statusCode != 200) {
     finishTaskWithError(KXMetricsError::uploaderError(KXMetricsError::kBadStatus));
     return;
@@ -426,7 +421,6 @@ void KXTrackingFileUploader::finishWithSuccess() {
 void KXTrackingFileUploader::clean() {
   directoryPath_.reset();
   handler_ = nullptr;
-  JSONRecords_.clear();
 }
 
 bool KXTrackingFileUploader::isUploading() {

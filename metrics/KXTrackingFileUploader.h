@@ -81,7 +81,6 @@ class KXTrackingFileUploader : public std::enable_shared_from_this<KXTrackingFil
   bool uploading_ = false;
   std::optional<std::string> directoryPath_;
   Completion handler_;
-  std::string JSONRecords_;
   bool everyFineSoFar_ = true;
   std::unique_ptr<foundation::SerialQueue> queue_;
   // Used on the queue only, one upload at a time.

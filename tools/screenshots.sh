@@ -107,12 +107,16 @@ render() {
       runner=(xvfb-run -a)
     fi
   fi
-  if "${runner[@]}" "$app" --demo "${mode[@]}" --idiom "$idiom" --settings-dir "$settings" --run-seconds "$settle" \
-      --screenshot "$file" --screenshot-scale "$scale" "${args[@]}" ${link:+"$link"} >"$log" 2>&1; then
+  local status=0
+  "${runner[@]}" "$app" --demo "${mode[@]}" --idiom "$idiom" --settings-dir "$settings" --run-seconds "$settle" \
+      --screenshot "$file" --screenshot-scale "$scale" "${args[@]}" ${link:+"$link"} >"$log" 2>&1 || status=$?
+  if [ "$status" = 0 ]; then
     echo "reached $idiom-$name"
   else
-    echo "NOT REACHED $idiom-$name:" >&2
-    grep -E "merchant-app:" "$log" >&2 || tail -5 "$log" >&2
+    # The steps' own lines, then whatever else ended the run (a sanitizer's report, a crash).
+    echo "NOT REACHED $idiom-$name (exit status $status):" >&2
+    grep -E "merchant-app:" "$log" >&2 || true
+    grep -vE "merchant-app|^(INFO|step:|demo:)" "$log" | tail -8 >&2 || true
     return 1
   fi
 }

@@ -246,10 +246,17 @@ Result<std::uint64_t> Files::append(const fs::path& path, std::string_view bytes
 Result<std::string> Files::read(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Error{errnoText("cannot open", path, errno)};
+  // Read straight into the string, sized from the file: no bounce buffer, no regrowth copies.
+  // The file may still change meanwhile, so read until the end whatever its size said.
+  struct stat info {};
+  std::size_t expected = 0;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) expected = static_cast<std::size_t>(info.st_size);
   std::string bytes;
-  char buf[65536];
+  bytes.resize(expected + 1);  // one spare byte tells the end without a second read
+  std::size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 65536);
+    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -257,9 +264,10 @@ Result<std::string> Files::read(const fs::path& path) {
       return Error{errnoText("cannot read", path, err)};
     }
     if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  bytes.resize(used);
   return bytes;
 }
 

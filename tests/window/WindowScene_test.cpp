@@ -340,14 +340,16 @@ TEST_F(WindowSceneTest, MerchantAppShowsInItsWindowWhatTheHeadlessRunRendersAndC
                                      sanitizerOptions()};
   const auto shot = (folder_ / "app-window.png").string(), headless = (folder_ / "app-headless.png").string();
 
-  Child windowed({MC_APP, "--demo", "--run-seconds", "3", "--screenshot", shot}, env);
+  // Five seconds: the dashboard's ring fills in 200 steps of a 0.01 s timer, which fall behind
+  // the clock on a loaded machine; both pictures must show it full.
+  Child windowed({MC_APP, "--demo", "--run-seconds", "5", "--screenshot", shot}, env);
   ASSERT_TRUE(windowed.waitForLine("merchant-app: finished", 40)) << joined(windowed.seen());
   EXPECT_EQ(windowed.waitForExit(10), 0);
   EXPECT_TRUE(contains(windowed.seen(), ": window open"));
   EXPECT_TRUE(contains(windowed.seen(), "stand-in received POST /v2/oauth/access_token")) << "the login reached the stand-in";
   EXPECT_TRUE(contains(windowed.seen(), "alert on screen: \"Update\""));
 
-  Child plain({MC_APP, "--demo", "--headless", "--run-seconds", "3", "--screenshot", headless}, env);
+  Child plain({MC_APP, "--demo", "--headless", "--run-seconds", "5", "--screenshot", headless}, env);
   ASSERT_TRUE(plain.waitForLine("merchant-app: finished", 40)) << joined(plain.seen());
   EXPECT_EQ(plain.waitForExit(10), 0);
   auto shown = ui::Image::fromFile(shot, 2), rendered = ui::Image::fromFile(headless, 2);

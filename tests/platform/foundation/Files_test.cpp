@@ -81,6 +81,26 @@ TEST_F(FilesTest, CreateAppendReadMoveAndDelete) {
   EXPECT_FALSE(Files::contentsOfDirectory(root_ / "none"));
 }
 
+// A read is sized from the file; what the size does not tell (empty files, files the kernel
+// makes as they are read) must still come whole.
+TEST_F(FilesTest, ReadReturnsWholeFilesWhateverTheirSizeSays) {
+  const fs::path empty = root_ / "records" / "empty.log";
+  ASSERT_TRUE(Files::createFile(empty, ""));
+  EXPECT_EQ(*Files::read(empty), "");
+
+  std::string big;
+  for (int i = 0; big.size() < 900 * 1024 + 7; ++i) big += "{\"n\":" + std::to_string(i) + "}\n";
+  const fs::path large = root_ / "records" / "large.log";
+  ASSERT_TRUE(Files::createFile(large, big));
+  EXPECT_EQ(*Files::read(large), big);
+
+  // /proc files say 0 bytes and hold more.
+  const auto status = Files::read("/proc/self/status");
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->find("Name:"), std::string::npos);
+  EXPECT_NE(status->find("VmRSS:"), std::string::npos);
+}
+
 TEST_F(FilesTest, ArchivedMarkWithAndWithoutUserAttributes) {
   for (bool sidecar : {false, true}) {
     SCOPED_TRACE(sidecar ? "sidecar" : "xattr");
