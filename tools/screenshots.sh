@@ -99,12 +99,15 @@ render() {
   local runner=() mode=(--headless)
   if [ "$window" = 1 ]; then
     mode=()
+    # In a sanitizer build: the X and GL libraries keep allocations until the process ends,
+    # which the leak check would report as the run's failure.
+    runner=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
     if [ -z "${DISPLAY:-}" ]; then
       if ! command -v xvfb-run >/dev/null; then
         echo "skipped $idiom-$name: it needs a window (a display or xvfb-run)" >&2
         return 0
       fi
-      runner=(xvfb-run -a)
+      runner+=(xvfb-run -a)
     fi
   fi
   local status=0
