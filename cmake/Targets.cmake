@@ -1,3 +1,14 @@
+# mc_test_optimisation(<target>)
+# Test units are compiled with MC_TEST_OPTIMIZE (the default preset: -O1) rather than the
+# build's level: a test body runs once, and -O2 costs a third more compile time on the units
+# that dominate the build. What the tests exercise, the libraries, keeps the build's level.
+function(mc_test_optimisation target)
+  if(MC_TEST_OPTIMIZE)
+    separate_arguments(flags UNIX_COMMAND "${MC_TEST_OPTIMIZE}")
+    target_compile_options(${target} PRIVATE ${flags})
+  endif()
+endfunction()
+
 # mc_precompile(<target> LIBRARY|TEST)
 # Parses the heaviest headers once per build instead of once per unit (MC_PCH): every library
 # reuses one precompiled header, every test suite another. Targets share compile flags, so one
@@ -20,6 +31,7 @@ function(mc_precompile target kind)
     target_compile_options(${holder} PRIVATE -pthread)
     if(kind STREQUAL "TEST")
       target_link_libraries(${holder} PRIVATE GTest::gmock GTest::gtest)
+      mc_test_optimisation(${holder})
     endif()
     target_precompile_headers(${holder} PRIVATE ${headers})
   endif()
@@ -69,6 +81,7 @@ function(mc_test_suite name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} mc_test_support GTest::gmock GTest::gtest)
+  mc_test_optimisation(${name})
   mc_precompile(${name} TEST)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)

@@ -80,7 +80,7 @@ void KVPushRegistrationManager::registerForNotificationChannels() {
   if (!stored) return;
   auto client = KVAPI::pushClient();
   if (!client) return;
-  client->registerPushForChannels(channelsToRegister(), *stored, [](bool, const auto&) {});
+  send({std::move(client), channelsToRegister(), *stored});
 }
 
 void KVPushRegistrationManager::unregisterForNotificationChannels() {
@@ -89,7 +89,27 @@ void KVPushRegistrationManager::unregisterForNotificationChannels() {
   if (!stored) return;
   auto client = KVAPI::pushClient();
   if (!client) return;
-  client->registerPushForChannels({}, *stored, [](bool, const auto&) {});
+  send({std::move(client), {}, *stored});
+}
+
+void KVPushRegistrationManager::send(Registration registration) {
+  sequence_->waiting.push_back(std::move(registration));
+  sendNext(sequence_);
+}
+
+// The next waits for the answer (or failure) of the one before; every request ends in one.
+void KVPushRegistrationManager::sendNext(const std::shared_ptr<Sequence>& sequence) {
+  if (sequence->sending || sequence->waiting.empty()) return;
+  Registration next = std::move(sequence->waiting.front());
+  sequence->waiting.pop_front();
+  sequence->sending = true;
+  std::weak_ptr<Sequence> weak = sequence;
+  next.client->registerPushForChannels(next.channels, next.token, [weak](bool, const auto&) {
+    auto sequence = weak.lock();
+    if (!sequence) return;
+    sequence->sending = false;
+    sendNext(sequence);
+  });
 }
 
 void KVPushRegistrationManager::clearLocalNotifications() { services::LocalNotificationCenter::shared().cancelAll(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,7 +10,10 @@
 
 // Push registration: asks for remote notifications, keeps the device token, tells the back end
 // which channels this device wants for the logged-in merchant, and withdraws them at logout.
-// The token never reaches a log.
+// The token never reaches a log. Registrations go out one at a time, in the order asked: two in
+// flight may reach the back end in either order, and it keeps the last to arrive.
+class KVPushAPIClient;
+
 class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
  public:
   static constexpr const char* kTokenKey = "kTokenStoreKey";
@@ -27,4 +32,19 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
   void registerForNotificationChannels() override;
   void unregisterForNotificationChannels() override;
   void clearLocalNotifications() override;
+
+ private:
+  struct Registration {
+    std::shared_ptr<KVPushAPIClient> client;  // the merchant's at the time it was asked for
+    std::vector<std::string> channels;
+    std::string token;
+  };
+  struct Sequence {
+    std::deque<Registration> waiting;
+    bool sending = false;
+  };
+  void send(Registration registration);
+  static void sendNext(const std::shared_ptr<Sequence>& sequence);
+
+  std::shared_ptr<Sequence> sequence_ = std::make_shared<Sequence>();
 };

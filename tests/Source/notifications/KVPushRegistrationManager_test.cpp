@@ -83,6 +83,37 @@ TEST_F(PushRegistrationTest, LogoutClearsTheLocalNotificationsAndWithdrawsTheCha
   EXPECT_EQ(KVPushRegistrationManager::token(), "0102") << "the token stays";
 }
 
+// The back end keeps the registration that arrives last; one answered late must not overtake
+// the newer channel list sent after it.
+TEST_F(PushRegistrationTest, RegistrationsGoOutOneAtATimeSoTheLastAskedForStays) {
+  loggedInWithDashboard(Idiom::Phone);
+  currentMerchant()->setBookingsEnabledValue(false);
+  manager_.didRegisterForRemoteNotificationsWithDeviceToken({0x01, 0x02});
+  ASSERT_TRUE(waitForRegistrations(1));
+  sandbox().script("POST", registrations()[0].path, sandbox::Fault::delay(0.4));
+  manager_.registerForNotificationChannels();  // answered late, without bookings
+  currentMerchant()->setBookingsEnabledValue(true);
+  manager_.registerForNotificationChannels();
+  ASSERT_TRUE(waitForRegistrations(3));
+  EXPECT_EQ(channelsOf(registrations()[1]).find("BOOKING"), std::string::npos);
+  EXPECT_EQ(channelsOf(registrations()[2]), "PAYMENT,REVIEW_HAPPY,REVIEW_NEUTRAL,REVIEW_SAD,DEAL_CAP,BOOKING");
+  std::string stored;
+  sandbox().data().read([&](const foundation::Json& data) {
+    for (const auto& [device, registration] : data["pushRegistrations"].items()) {
+      if (registration.value("deviceToken", "") != "0102") continue;
+      for (const auto& name : registration["channels"]) stored += name.get<std::string>() + ",";
+    }
+  });
+  EXPECT_EQ(stored, "PAYMENT,REVIEW_HAPPY,REVIEW_NEUTRAL,REVIEW_SAD,DEAL_CAP,BOOKING,");
+
+  // A failed registration does not hold the next ones back.
+  sandbox().script("POST", registrations()[0].path, sandbox::Fault::withStatus(500));
+  manager_.registerForNotificationChannels();
+  manager_.unregisterForNotificationChannels();
+  ASSERT_TRUE(waitForRegistrations(5));
+  EXPECT_EQ(channelsOf(registrations()[4]), "");
+}
+
 TEST_F(PushRegistrationTest, RegistrationAsksForAllThreeAlertKindsAndAFailureIsOnlyLogged) {
   loggedInWithDashboard(Idiom::Phone);
   std::vector<std::string> lines;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 #include "Source/redemption/Redeem/MTRedeemScanViewController.h"
 #include "Source/shell/KVBasicStore.h"
@@ -29,6 +32,54 @@ using ZXing::BarcodeFormat;
 constexpr const char* kVerify = "v2/DE/merchants/20001/verifications_multi";
 // LH7K2P9Q / 4821 / 70412: a redeemable voucher of the Lindenhof, in a voucher's QR link.
 constexpr const char* kLindenhofLink = "https://kolvane.example/redeem/TEg3SzJQOVE=/NDgyMQ==/70412";
+
+// A camera whose pictures come only once the test lets them: its first opening would otherwise
+// race the test's own set-up (the capture thread reads a code whenever it gets the CPU).
+class GatedCamera : public KXCaptureDevice {
+ public:
+  explicit GatedCamera(std::shared_ptr<KXCaptureDevice> inner) : inner_(std::move(inner)), gate_(std::make_shared<Gate>()) {}
+  void letPicturesThrough() {
+    std::lock_guard lock(gate_->mutex);
+    gate_->open = true;
+    gate_->changed.notify_all();
+  }
+  std::string uniqueID() const override { return inner_->uniqueID(); }
+  std::string localizedName() const override { return inner_->localizedName(); }
+  KXCaptureDevicePosition position() const override { return inner_->position(); }
+  KXCaptureDeviceCapabilities capabilities() const override { return inner_->capabilities(); }
+  foundation::Result<std::unique_ptr<KXFrameSource>> openFrameSource() override {
+    auto source = inner_->openFrameSource();
+    if (!source.ok()) return source;
+    return std::unique_ptr<KXFrameSource>(std::make_unique<Source>(std::move(source.value()), gate_));
+  }
+
+ private:
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+  };
+  class Source : public KXFrameSource {
+   public:
+    Source(std::unique_ptr<KXFrameSource> inner, std::shared_ptr<Gate> gate) : inner_(std::move(inner)), gate_(std::move(gate)) {}
+    foundation::Result<void> startStreaming() override { return inner_->startStreaming(); }
+    void stopStreaming() override { inner_->stopStreaming(); }
+    Read readFrame(KXVideoFrame& frame, double timeoutSeconds) override {
+      std::unique_lock lock(gate_->mutex);
+      if (!gate_->changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [&] { return gate_->open; })) {
+        return Read::Timeout;
+      }
+      lock.unlock();
+      return inner_->readFrame(frame, timeoutSeconds);
+    }
+
+   private:
+    std::unique_ptr<KXFrameSource> inner_;
+    std::shared_ptr<Gate> gate_;
+  };
+  std::shared_ptr<KXCaptureDevice> inner_;
+  std::shared_ptr<Gate> gate_;
+};
 
 // The redeem container as the scan screen sees it: it writes the presenter's calls down and
 // passes them to the scan screen it shows, as the real container does.
@@ -324,11 +375,13 @@ TEST_F(MTRedeemScanViewControllerTest, TheSuccessBannerStaysUntilTheNextCodeIsRe
   logInLindenhof();
   TempFolder frames("success");
   scannertest::writePNG(frames / "1.png", {{BarcodeFormat::QRCode, "LHNEXT01"}});
-  auto camera = scannertest::cameraPlaying(frames, KXCaptureDevicePosition::Back);
+  auto camera = std::make_shared<GatedCamera>(scannertest::cameraPlaying(frames, KXCaptureDevicePosition::Back));
   useCameras({camera});
   openScanning();
   auto screen = scan();
   screen->barScanner()->pauseSession();
+  screen->barScanner()->waitUntilCaptureIdle();
+  camera->letPicturesThrough();
   host_->showSuccessMessage();
   EXPECT_FALSE(screen->topMessageView()->isHidden());
   EXPECT_EQ(screen->topMessageLabel()->text(), KVLocalizedString("redemption_redemption_success"));
