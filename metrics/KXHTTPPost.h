@@ -5,9 +5,8 @@
 #include "platform/net/CurlEngine.h"
 
 // A blocking HTTPS POST for the record upload: the body as given (moved in: a record file's body
-// is up to a megabyte), the file's upload identifier as
-// the only header of the library's own, the platform's default time-out. Called from a background
-// queue; never from the main thread.
+// is up to a megabyte), the file's upload identifier as the only header of the library's own,
+// the platform's default time-out. Called from a background queue; never from the main thread.
 struct KXHTTPPostResult {
   long statusCode = 0;  // 0 when there was no answer
   std::string errorText;
