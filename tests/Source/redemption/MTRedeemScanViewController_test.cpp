@@ -201,12 +201,14 @@ TEST_F(MTRedeemScanViewControllerTest, AScannedVoucherLinkIsValidatedWithItsThre
   for (const char* name : {"1.png", "2.png", "3.png"}) {
     scannertest::writePNG(frames / name, {{BarcodeFormat::QRCode, kLindenhofLink, 600, 380, 4, 12}});
   }
-  useCameras({scannertest::cameraPlaying(frames, KXCaptureDevicePosition::Back)});
+  auto camera = std::make_shared<GatedCamera>(scannertest::cameraPlaying(frames, KXCaptureDevicePosition::Back));
+  useCameras({camera});
   auto presenter = openScanning();
   auto screen = scan();
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->helpLabel()->text(), KVLocalizedString("redemption_redemption_scan_place_barcode_inside"));
   EXPECT_TRUE(screen->barScanner()->isSessionRunning());
+  camera->letPicturesThrough();
 
   ASSERT_TRUE(waitFor([&] { return !presenter->tempMainCode() || redeemView_->saw("hideActivityIndicator"); }));
   waitForCall(0, "hideProgress");
