@@ -180,7 +180,9 @@ ImageLoader::ImageLoader(Options options)
   if (options_.diskCacheEnabled) {
     // What earlier runs left may be over the bounds by now.
     diskQueue_->async([directory = options_.diskCacheDirectory, limit = options_.diskLimitBytes,
-                       maxAge = options_.diskMaxAge] { (void)trimDiskCache(directory, limit, maxAge); });
+                       maxAge = options_.diskMaxAge, total = diskBytes_] {
+      *total = trimDiskCache(directory, limit, maxAge).keptBytes;
+    });
   }
 }
 
@@ -410,7 +412,7 @@ void ImageLoader::toDisk(const std::string& url, const std::string& bytes) {
   // The file shows under its name only once whole; a failed write leaves nothing behind.
   diskQueue_->async([directory = options_.diskCacheDirectory, path = diskCachePath(url), bytes,
                      limit = options_.diskLimitBytes, maxAge = options_.diskMaxAge,
-                     failAfter = options_.failDiskWritesAfterBytes] {
+                     failAfter = options_.failDiskWritesAfterBytes, total = diskBytes_] {
     if (!foundation::Files::createDirectory(directory, 0700)) {
       foundation::Log::warning("image cache folder cannot be made: ", directory.string());
       return;
@@ -420,12 +422,16 @@ void ImageLoader::toDisk(const std::string& url, const std::string& bytes) {
       foundation::Log::warning("image not kept on disk: ", written.error().message);
       return;
     }
-    (void)trimDiskCache(directory, limit, maxAge);
+    *total += bytes.size();  // a replaced entry counts twice until the next trim
+    if (*total > limit) *total = trimDiskCache(directory, limit, maxAge).keptBytes;
   });
 }
 
 void ImageLoader::removeAllFromDisk() {
-  diskQueue_->sync([directory = options_.diskCacheDirectory] { (void)foundation::Files::removeTree(directory); });
+  diskQueue_->sync([directory = options_.diskCacheDirectory, total = diskBytes_] {
+    (void)foundation::Files::removeTree(directory);
+    *total = 0;
+  });
 }
 
 void ImageLoader::waitForDiskWork() { diskQueue_->waitUntilIdle(); }

@@ -162,6 +162,9 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
   std::unique_ptr<net::Session> session_;
   // Disk writes and trims, in order; its work holds no pointer to the loader.
   std::unique_ptr<foundation::SerialQueue> diskQueue_;
+  // The entries' bytes as the last trim left them plus what was written since (on the disk
+  // queue only): a write rescans the folder only once the limit may be passed.
+  std::shared_ptr<std::uint64_t> diskBytes_ = std::make_shared<std::uint64_t>(0);
   std::uint64_t nextId_ = 0;
   std::unordered_map<std::uint64_t, Completion> waiting_;   // loads not completed yet
   std::map<std::string, Fetch> fetches_;                    // URL to its one network fetch
