@@ -9,6 +9,23 @@
 
 std::shared_ptr<KVBookingAPIClient> KVAPI::bookingClient() { return clientForClass<KVBookingAPIClient>(); }
 
+namespace {
+std::map<std::string, int>& holds() {
+  static std::map<std::string, int> held;
+  return held;
+}
+}  // namespace
+
+void KVBookingAPIClient::holdBooking(const std::string& bookingId) { ++holds()[bookingId]; }
+
+void KVBookingAPIClient::releaseBooking(const std::string& bookingId) {
+  auto it = holds().find(bookingId);
+  if (it == holds().end()) return;
+  if (--it->second <= 0) holds().erase(it);
+}
+
+bool KVBookingAPIClient::isBookingHeld(const std::string& bookingId) { return holds().count(bookingId) > 0; }
+
 std::shared_ptr<KVBookingAPIClient> KVBookingAPIClient::APIClientForPlatform(int platform) {
   if (platform == 0) return std::make_shared<KVUSBookingAPIClient>();
   if (platform == 1) return std::make_shared<KVEMEABookingAPIClient>();

@@ -47,7 +47,7 @@ class KVBookingAPIClient : public KVAPIClient {
   // and "confirmed".
   virtual Task getCalendarBookings24HoursFrom(foundation::Date date, BookingsCompletion completion);
   // The requests of [from, until] with these statuses (none: any) and seen flag (none: either).
-  // The answer replaces the stored bookings of that period.
+  // The answer replaces the stored bookings of that period, except those held (below).
   virtual Task getBookingsFrom(foundation::Date from, foundation::Date until, const std::vector<std::string>& statuses,
                                std::optional<bool> merchantSeen, BookingsCompletion completion);
   // Sends the action's entry with the parameters (a JSON object, or none) and merges the answer
@@ -55,6 +55,15 @@ class KVBookingAPIClient : public KVAPIClient {
   // request changed meanwhile), 13000 otherwise, each around the pipeline's error.
   virtual void modifyBooking(const std::shared_ptr<KVBooking>& booking, int action,
                              const std::optional<Json>& params, BookingCompletion completion);
+
+  // A booking the merchant has answered whose answer has not settled it yet (the reply waits,
+  // was applied locally, or is on its way) is held: a listing keeps the stored booking as it is
+  // (status, seen flag, backup) and does not delete it, so an answer does not come back as
+  // pending. Counted: each hold has its release. A reply on its way is held by the client itself.
+  // Main thread.
+  static void holdBooking(const std::string& bookingId);
+  static void releaseBooking(const std::string& bookingId);
+  static bool isBookingHeld(const std::string& bookingId);
 
  protected:
   KVBookingAPIClient() = default;

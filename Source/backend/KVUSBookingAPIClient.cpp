@@ -57,12 +57,21 @@ void deleteBookingsOfPeriod(foundation::Date from, foundation::Date until) {
   for (const auto& booking : KVBooking::findAll()) {
     const auto date = booking->sortingDate();
     if (!date || *date < from || *date > until) continue;
-    // A booking whose reply is on its way is newer here than in the answer: it stays until the
-    // reply is sent (or rolled back).
-    if (booking->backupStatus()) continue;
+    // A booking whose reply is still open is newer here than in the answer: it stays until the
+    // reply's answer settles it.
+    if (KVBookingAPIClient::isBookingHeld(booking->identifier().value_or(""))) continue;
     deleteSegmentsOf(booking);
     booking->deleteEntity();
   }
+}
+
+// The stored booking of an answer's request when a reply of the merchant holds it.
+std::shared_ptr<KVBooking> heldBooking(const store::Dictionary& attributes) {
+  const auto it = attributes.find(Attributes::identifier());
+  const std::string* identifier = it == attributes.end() ? nullptr : it->second.asString();
+  if (!identifier || !KVBookingAPIClient::isBookingHeld(*identifier)) return nullptr;
+  auto stored = KVBooking::fetchWithIdentifier(*identifier);
+  return stored && !stored->isDeleted() ? stored : nullptr;
 }
 
 }  // namespace
@@ -104,6 +113,11 @@ KVAPIClient::Task KVUSBookingAPIClient::getBookingsFrom(foundation::Date from, f
           // Without an identifier a request could not be answered nor told from the others.
           if (!KVClientSupport::nonEmptyString(request, "id")) continue;
           const BookingMapping mapping = bookingDictFromBookingResponse(request, &titles, &names);
+          if (auto held = heldBooking(mapping.attributes)) {
+            // The merchant's reply is newer than this answer: the stored booking stays as it is.
+            if (std::find(bookings.begin(), bookings.end(), held) == bookings.end()) bookings.push_back(held);
+            continue;
+          }
           auto booking = KVBooking::persistManagedObjectWithDictionary(mapping.attributes, false);
           deleteSegmentsOf(booking);
           std::vector<std::shared_ptr<KVBookingTimeSegment>> segments;
@@ -145,16 +159,27 @@ void KVUSBookingAPIClient::modifyBooking(const std::shared_ptr<KVBooking>& booki
     default: break;
   }
   auto maker = requestsPath(*this);
-  maker->appendRequiredPathComponent(booking ? booking->identifier() : std::nullopt, "booking identifier");
+  const std::optional<std::string> identifier = booking ? booking->identifier() : std::nullopt;
+  maker->appendRequiredPathComponent(identifier, "booking identifier");
   auto self = shared_from_this();
-  PUT(
-      maker, JSONparameters{body},
+  // While the reply is on its way a listing must not put the old state back; the answer settles
+  // it. The hold ends before the caller hears the answer (who may hold it on).
+  const std::string held = identifier.value_or("");
+  holdBooking(held);
+  auto answered =
       KVClientSupport::onObjectAnswer(completion, [](const Json& answer, const BookingCompletion& completion) {
         // Attributes only, merged: the windows and the looked-up names stay as they were.
         const BookingMapping mapping = bookingDictFromBookingResponse(answer, nullptr, nullptr);
         completion(KVBooking::persistManagedObjectWithDictionary(mapping.attributes, false, 1), std::nullopt);
-      }),
-      [self, completion](const Task& task, const DomainError& error) {
+      });
+  PUT(
+      maker, JSONparameters{body},
+      [held, answered](const Task& task, const std::optional<Json>& response) {
+        releaseBooking(held);
+        answered(task, response);
+      },
+      [self, completion, held](const Task& task, const DomainError& error) {
+        releaseBooking(held);
         self->logError(error, task);
         if (!completion) return;
         const long status = statusCodeOfTask(task);

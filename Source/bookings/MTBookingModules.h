@@ -4,4 +4,6 @@
 class MTBookingModules {
  public:
   static void registerModules();
+  // At quit, the phone's waiting booking replies are sent at once (part of registerModules).
+  static void registerQuitFlush();
 };

@@ -8,6 +8,7 @@
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/KVMerchantInformationManager.h"
 #include "Source/shell/KVMessagesManagerProtocol.h"
+#include "Source/shell/KVQuitFlush.h"
 #include "Source/shell/KVPushRegistrationManagerProtocol.h"
 #include "Source/shell/KVStyleManagerProtocol.h"
 #include "Source/shell/MTFeatureRouterProtocol.h"
@@ -125,7 +126,12 @@ void KVAppDelegate::didEnterBackground() {
   });
 }
 
-void KVAppDelegate::willTerminate() { KVModel::cleanUp(); }
+void KVAppDelegate::willTerminate() {
+  // What the merchant did that waits to be sent leaves now, while the stored objects it names
+  // still exist; the quit waits for the answers only briefly.
+  KVQuitFlush::flushAll(KVQuitFlush::kAnswerWaitSeconds);
+  KVModel::cleanUp();
+}
 
 bool KVAppDelegate::openURL(const std::string& url) { return handleOpenURL(url); }
 

@@ -42,7 +42,8 @@ class KVAppDelegate : public ui::ApplicationDelegate, public std::enable_shared_
   // The activation checks: country block (which may stop the rest), remote status, merchant
   // refresh, marketplace messages.
   void didBecomeActive() override;
-  // Tears down the object store.
+  // Sends at once what features still hold for the back end (KVQuitFlush) and waits briefly for
+  // the answers, then tears down the object store.
   void willTerminate() override;
   // A custom-scheme URL: accepted, nothing done with it.
   bool openURL(const std::string& url) override;

@@ -121,6 +121,15 @@ foundation::Date KolvaneCalendarDataSource::dateFromDayRecord(const KolvaneCalen
   return dateIn(foundation::TimeZone::system(), record.year, record.month, record.day);
 }
 
+foundation::Date KolvaneCalendarDataSource::localDateWithUTCClockTimeOf(foundation::Date date) {
+  const auto parts = foundation::Calendar(foundation::TimeZone::utc(), foundation::Locale::posix()).components(date);
+  const auto field = [](const std::optional<int>& value, int fallback) {
+    return static_cast<std::uint64_t>(value.value_or(fallback));
+  };
+  return dateIn(foundation::TimeZone::system(), field(parts.year, 1), field(parts.month, 1), field(parts.day, 1),
+                field(parts.hour, 0), field(parts.minute, 0), field(parts.second, 0));
+}
+
 foundation::Date KolvaneCalendarDataSource::lastDayOfMonthForDate(foundation::Date date) {
   const auto records = calendarMetaDataFrom(date, date);
   if (records.empty()) return date;

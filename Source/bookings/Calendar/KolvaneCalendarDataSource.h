@@ -52,4 +52,8 @@ class KolvaneCalendarDataSource {
   static foundation::Date dateFromDayRecord(const KolvaneCalendarDayRecord& record);
   // The last day of the date's UTC month at 23:59:59 UTC.
   static foundation::Date lastDayOfMonthForDate(foundation::Date date);
+  // The instant at which the local clock reads what the UTC clock reads at `date`. The grid names
+  // a day by its UTC midnight while a booking sits on its local day: this turns the grid's bounds
+  // of a month (the 1st 00:00 and the last day 23:59:59, UTC) into those of the local month.
+  static foundation::Date localDateWithUTCClockTimeOf(foundation::Date date);
 };

@@ -6,6 +6,7 @@
 
 #include "Source/backend/model/KVBooking.h"
 #include "Source/backend/model/KVBookingTimeSegment.h"
+#include "Source/bookings/Calendar/KolvaneCalendarDataSource.h"
 #include "Source/bookings/Module/KVBookingHelper.h"
 #include "Source/shell/KVPushRegistrationManagerProtocol.h"
 #include "Source/shell/NSDateAddon.h"
@@ -108,7 +109,13 @@ void MTBookingInteractor::requestCalendarBookingsFrom(foundation::Date from, fou
   auto manager = dataManager();
   if (!manager) return;
   auto self = shared_from_this();
-  manager->calendarBookingsFrom(from, to, [self, from](const auto& bookings, const auto& error) {
+  // The bounds name the grid's days by their UTC clock; a booking sits on its local day, so the
+  // request covers the same days on the local clock (else evening bookings of a month's last day
+  // west of UTC, or night bookings of the 1st east of it, would be in no month). The answer is
+  // still handed on under the grid's date.
+  manager->calendarBookingsFrom(KolvaneCalendarDataSource::localDateWithUTCClockTimeOf(from),
+                                KolvaneCalendarDataSource::localDateWithUTCClockTimeOf(to),
+                                [self, from](const auto& bookings, const auto& error) {
     auto presenter = self->presenter();
     if (!presenter) return;
     if (error) {

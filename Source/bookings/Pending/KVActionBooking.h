@@ -21,4 +21,8 @@ struct KVActionBooking {
   foundation::TimeInterval executionTime = 0;
   UpdateUIBlock updateUIBlock;
   CompletionBlock completionBlock;
+  // Once applied: the send that waits for its delay (a quit sends at once and cancels it), and
+  // whether the reply has left, so that nothing sends it twice.
+  foundation::WorkHandle sendWork;
+  bool sent = false;
 };

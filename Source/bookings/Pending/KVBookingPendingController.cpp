@@ -21,7 +21,13 @@ KVBookingPendingController& KVBookingPendingController::bookingController() {
 void KVBookingPendingController::reset() {
   if (evalTimer_) evalTimer_->invalidate();
   evalTimer_.reset();
+  for (const auto& queued : actionBookings_) KVBookingAPIClient::releaseBooking(queued->bookingId);
+  for (const auto& applied : outgoing_) {
+    applied->sendWork.cancel();
+    KVBookingAPIClient::releaseBooking(applied->bookingId);
+  }
   actionBookings_.clear();
+  outgoing_.clear();
 }
 
 void KVBookingPendingController::resumeTimer() {
@@ -75,7 +81,17 @@ void KVBookingPendingController::updateRemoteBookings(RefreshCompletion completi
         auto& self = bookingController();
         // A failure keeps what is stored: a network error is no "no reservations".
         if (bookings && !error) {
-          if (auto merchant = self.currentMerchant()) merchant->setBookings(*bookings);
+          if (auto merchant = self.currentMerchant()) {
+            // A booking whose reply is still open stays the merchant's, so that a refused reply
+            // brings its card back, whether the back end still lists it or not.
+            auto kept = *bookings;
+            for (const auto& stored : merchant->bookings()) {
+              if (!stored || stored->isDeleted()) continue;
+              if (!KVBookingAPIClient::isBookingHeld(stored->identifier().value_or(""))) continue;
+              if (std::find(kept.begin(), kept.end(), stored) == kept.end()) kept.push_back(stored);
+            }
+            merchant->setBookings(kept);
+          }
         }
         if (completion) completion(bookings.has_value() && !error, error);
       });
@@ -105,7 +121,7 @@ void KVBookingPendingController::rollbackActionForBookingId(const std::string& b
   if (auto backup = booking->backupStatus()) booking->setStatus(backup);
 }
 
-void KVBookingPendingController::performAction(const KVBookingControllerAction& action, const std::string& bookingId,
+bool KVBookingPendingController::performAction(const KVBookingControllerAction& action, const std::string& bookingId,
                                                double delay, KVActionBooking::UpdateUIBlock updateUI,
                                                KVActionBooking::CompletionBlock completion) {
   std::shared_ptr<KVActionBooking> found;
@@ -113,16 +129,19 @@ void KVBookingPendingController::performAction(const KVBookingControllerAction& 
     if (queued->bookingId == bookingId) found = queued;
   }
   if (action.type == KVBookingControllerAction::kTypeUndo) {
-    if (found) actionBookings_.erase(std::find(actionBookings_.begin(), actionBookings_.end(), found));
-    return;
+    if (!found) return false;
+    actionBookings_.erase(std::find(actionBookings_.begin(), actionBookings_.end(), found));
+    KVBookingAPIClient::releaseBooking(bookingId);
+    return true;
   }
   auto booking = bookingWithId(bookingId);
   const auto pending = pendingBookings();
-  if (!booking || std::find(pending.begin(), pending.end(), booking) == pending.end()) return;
+  if (!booking || std::find(pending.begin(), pending.end(), booking) == pending.end()) return false;
   if (!found) {
-    if (action.type == KVBookingControllerAction::kTypeFlush) return;
+    if (action.type == KVBookingControllerAction::kTypeFlush) return false;
     found = std::make_shared<KVActionBooking>();
     actionBookings_.push_back(found);
+    KVBookingAPIClient::holdBooking(bookingId);
   }
   found->bookingId = bookingId;
   if (action.type != KVBookingControllerAction::kTypeFlush) found->action = action;
@@ -130,6 +149,7 @@ void KVBookingPendingController::performAction(const KVBookingControllerAction& 
   found->completionBlock = std::move(completion);
   found->updateUIBlock = std::move(updateUI);
   resumeTimer();
+  return true;
 }
 
 void KVBookingPendingController::evalActionBookings(bool force) {
@@ -142,26 +162,45 @@ void KVBookingPendingController::evalActionBookings(bool force) {
   // A copy: a UI block may queue or undo replies while this pass runs.
   const auto queue = actionBookings_;
   for (const auto& actionBooking : queue) {
-    if (actionBooking->action.type == KVBookingControllerAction::kTypeNone) actionBooking->executionTime = 0;
+    if (actionBooking->action.type == KVBookingControllerAction::kTypeNone && actionBooking->executionTime != 0) {
+      // Not a reply: dropped, and its booking no longer held.
+      actionBooking->executionTime = 0;
+      KVBookingAPIClient::releaseBooking(actionBooking->bookingId);
+      continue;
+    }
     if (actionBooking->executionTime == 0) continue;
     if (!force && actionBooking->executionTime > now) continue;
     actionBooking->executionTime = 0;
     const long index = indexForBookingId(actionBooking->bookingId);
     localActionFor(*actionBooking);
+    outgoing_.push_back(actionBooking);
+    actionBooking->sendWork = foundation::RunLoop::main().postAfter(
+        kSendDelay, [actionBooking] { bookingController().mt_send(actionBooking); });
     if (actionBooking->updateUIBlock) actionBooking->updateUIBlock(index);
-    foundation::RunLoop::main().postAfter(kSendDelay, [actionBooking] { bookingController().mt_send(actionBooking); });
   }
   actionBookings_.erase(std::remove_if(actionBookings_.begin(), actionBookings_.end(),
                                        [](const auto& queued) { return queued->executionTime == 0; }),
                         actionBookings_.end());
 }
 
+void KVBookingPendingController::mt_settle(const std::shared_ptr<KVActionBooking>& actionBooking) {
+  const auto it = std::find(outgoing_.begin(), outgoing_.end(), actionBooking);
+  // Forgotten meanwhile (reset): its hold went with it.
+  if (it == outgoing_.end()) return;
+  outgoing_.erase(it);
+  KVBookingAPIClient::releaseBooking(actionBooking->bookingId);
+}
+
 void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>& actionBooking) {
+  if (actionBooking->sent) return;
+  actionBooking->sent = true;
+  actionBooking->sendWork.cancel();
   auto booking = bookingWithId(actionBooking->bookingId);
   auto client = KVAPI::bookingClient();
   const std::string bookingId = actionBooking->bookingId;
   auto completion = actionBooking->completionBlock;
   if (!booking || !client) {
+    mt_settle(actionBooking);
     // Nothing to name in the request path: refuse without a request.
     if (completion) {
       completion(false, booking ? KVError::errorWithCode(KVError::kNotOfferedOnThisBackEnd)
@@ -170,8 +209,9 @@ void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>&
     return;
   }
   client->modifyBooking(booking, actionBooking->action.modifyAction(), actionBooking->action.jsonParams,
-                        [bookingId, completion](const auto&, const auto& error) {
+                        [actionBooking, bookingId, completion](const auto&, const auto& error) {
                           auto& self = bookingController();
+                          self.mt_settle(actionBooking);
                           if (error) {
                             self.rollbackActionForBookingId(bookingId);
                             if (completion) completion(false, error);
@@ -187,4 +227,11 @@ void KVBookingPendingController::performAllPendingActionsWithoutUIupdate() {
   evalTimer_.reset();
   for (const auto& queued : actionBookings_) queued->updateUIBlock = nullptr;
   evalActionBookings(true);
+}
+
+void KVBookingPendingController::performAllPendingActionsNow() {
+  performAllPendingActionsWithoutUIupdate();
+  // A copy: an answer that comes at once settles its reply while this runs.
+  const auto applied = outgoing_;
+  for (const auto& actionBooking : applied) mt_send(actionBooking);
 }

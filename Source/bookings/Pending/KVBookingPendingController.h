@@ -21,6 +21,12 @@ class KVMerchant;
 //
 // A reply for a booking that is no longer stored when it is sent fails at once with KVError
 // 13000 and sends nothing. A failed refresh keeps the stored bookings.
+//
+// From the moment a reply is queued until its answer settles it, the booking is held (see
+// KVBookingAPIClient::holdBooking): no listing puts its old state back, and a refresh keeps it
+// among the merchant's bookings. A reply for a booking that is not pending is refused: the caller
+// hears it (performAction answers false) and nothing is queued. At quit, every open reply is sent
+// at once (performAllPendingActionsNow); a reply is never sent twice.
 class KVBookingPendingController {
  public:
   using RefreshCompletion = std::function<void(bool success, const std::optional<foundation::DomainError>& error)>;
@@ -45,11 +51,18 @@ class KVBookingPendingController {
   std::shared_ptr<KVBooking> bookingWithId(const std::string& bookingId) const;
   long indexForBookingId(const std::string& bookingId) const { return indexForBooking(bookingWithId(bookingId)); }
   void localActionFor(const KVActionBooking& actionBooking);
-  void performAction(const KVBookingControllerAction& action, const std::string& bookingId, double delay,
+  // False when the reply is refused: the booking is not pending (answered, seen, past or
+  // unknown), or a flush or undo found nothing queued. Nothing is queued or called then.
+  bool performAction(const KVBookingControllerAction& action, const std::string& bookingId, double delay,
                      KVActionBooking::UpdateUIBlock updateUI, KVActionBooking::CompletionBlock completion);
   void commitActionForBooking(const std::string& bookingId);
   void rollbackActionForBookingId(const std::string& bookingId);
   void performAllPendingActionsWithoutUIupdate();
+  // At quit: every waiting reply is applied and, with every applied one whose send still waits,
+  // sent now. Completion blocks still run when the answers come.
+  void performAllPendingActionsNow();
+  // Replies queued, applied or on their way whose answer has not come yet.
+  std::size_t unansweredCount() const { return actionBookings_.size() + outgoing_.size(); }
 
   const std::vector<std::shared_ptr<KVActionBooking>>& actionBookings() const { return actionBookings_; }
   bool hasEvalTimer() const { return evalTimer_ != nullptr; }
@@ -59,7 +72,11 @@ class KVBookingPendingController {
  private:
   KVBookingPendingController() = default;
   void mt_send(const std::shared_ptr<KVActionBooking>& actionBooking);
+  // The reply's answer came (or it could not leave): it no longer holds its booking.
+  void mt_settle(const std::shared_ptr<KVActionBooking>& actionBooking);
 
   std::shared_ptr<foundation::Timer> evalTimer_;
   std::vector<std::shared_ptr<KVActionBooking>> actionBookings_;
+  // Applied replies until their answer: the send waits for its delay, or is on its way.
+  std::vector<std::shared_ptr<KVActionBooking>> outgoing_;
 };

@@ -260,7 +260,10 @@ void KVBookingARSEBackView::declineAction() {
   if (!cell || cell->currentAnimation() != KVBookingCollectionViewCell::kAnimationNone) return;
   auto delegate = cell->delegate();
   if (!delegate) return;
-  delegate->cellDeclineBookingId(*cell, cell->bookingId(), KVBookingCollectionViewCell::kReplyDelay);
+  if (!delegate->cellDeclineBookingId(*cell, cell->bookingId(), KVBookingCollectionViewCell::kReplyDelay)) {
+    cell->showStoredBooking();
+    return;
+  }
   std::weak_ptr<KVBookingARSECollectionViewCell> weak = cell;
   cell->animateForDecline([weak](bool) {
     if (auto card = weak.lock()) card->showUndoStateAndScheduleDone();
@@ -279,7 +282,11 @@ void KVBookingARSEBackView::acceptAction() {
   }
   const Date start = slots[static_cast<std::size_t>(selectedTimeIndexPath_->row)];
   const Date end = start.addingTimeInterval(static_cast<double>(duration_));
-  delegate->cellAcceptBookingIdStartEnd(*cell, cell->bookingId(), start, end, KVBookingCollectionViewCell::kReplyDelay);
+  if (!delegate->cellAcceptBookingIdStartEnd(*cell, cell->bookingId(), start, end,
+                                             KVBookingCollectionViewCell::kReplyDelay)) {
+    cell->showStoredBooking();
+    return;
+  }
   std::weak_ptr<KVBookingARSECollectionViewCell> weak = cell;
   cell->animateForAccept([weak](bool) {
     if (auto card = weak.lock()) card->showUndoStateAndScheduleDone();

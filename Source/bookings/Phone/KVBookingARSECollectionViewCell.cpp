@@ -231,7 +231,10 @@ void KVBookingARSECollectionViewCell::okAction() {
   trackReplyEvent("SEEN");
   auto delegate = this->delegate();
   if (currentAnimation() != kAnimationNone || !delegate) return;
-  delegate->cellAckBookingId(*this, bookingId(), kAckDelay);
+  if (!delegate->cellAckBookingId(*this, bookingId(), kAckDelay)) {
+    showStoredBooking();
+    return;
+  }
   animateForDone();
 }
 

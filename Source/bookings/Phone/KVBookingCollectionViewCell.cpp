@@ -359,6 +359,13 @@ void KVBookingCollectionViewCell::showUndoStateAndScheduleDone() {
   });
 }
 
+void KVBookingCollectionViewCell::showStoredBooking() {
+  auto delegate = delegate_.lock();
+  const std::string bookingId = bookingId_;
+  prepareForReuse();
+  setupForBooking(KVBooking::fetchWithIdentifier(bookingId), delegate);
+}
+
 void KVBookingCollectionViewCell::mt_cancelScheduledDone() {
   doneWork_.cancel();
   doneWork_ = {};

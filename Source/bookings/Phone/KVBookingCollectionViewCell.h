@@ -51,6 +51,8 @@ class KVBookingCollectionViewCell : public ui::CollectionViewCell {
   void undoAction();
   // Undo state, then the card falls away kUndoDuration later unless undone or reused.
   void showUndoStateAndScheduleDone();
+  // A reply was refused: the card shows its booking as it is stored now, without a sequence.
+  void showStoredBooking();
 
   void layoutSubviews() override;
   // The analytics event of a reply button ("ACCEPT", "REJECT", "SEEN", "UNDO").

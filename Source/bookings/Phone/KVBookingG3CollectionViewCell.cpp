@@ -50,7 +50,10 @@ void KVBookingG3CollectionViewCell::declineAction() {
   trackReplyEvent("REJECT");
   auto delegate = this->delegate();
   if (currentAnimation() != kAnimationNone || !delegate) return;
-  delegate->cellDeclineBookingId(*this, bookingId(), kReplyDelay);
+  if (!delegate->cellDeclineBookingId(*this, bookingId(), kReplyDelay)) {
+    showStoredBooking();
+    return;
+  }
   std::weak_ptr<KVBookingCollectionViewCell> weak = self();
   animateForDecline([weak](bool) {
     if (auto cell = weak.lock()) cell->showUndoStateAndScheduleDone();
@@ -61,7 +64,10 @@ void KVBookingG3CollectionViewCell::acceptAction() {
   trackReplyEvent("ACCEPT");
   auto delegate = this->delegate();
   if (currentAnimation() != kAnimationNone || !delegate) return;
-  delegate->cellAcceptBookingId(*this, bookingId(), kReplyDelay);
+  if (!delegate->cellAcceptBookingId(*this, bookingId(), kReplyDelay)) {
+    showStoredBooking();
+    return;
+  }
   std::weak_ptr<KVBookingCollectionViewCell> weak = self();
   animateForAccept([weak](bool) {
     if (auto cell = weak.lock()) cell->showUndoStateAndScheduleDone();
@@ -72,6 +78,9 @@ void KVBookingG3CollectionViewCell::okAction() {
   trackReplyEvent("SEEN");
   auto delegate = this->delegate();
   if (currentAnimation() != kAnimationNone || !delegate) return;
-  delegate->cellAckBookingId(*this, bookingId(), kAckDelay);
+  if (!delegate->cellAckBookingId(*this, bookingId(), kAckDelay)) {
+    showStoredBooking();
+    return;
+  }
   animateForDone();
 }

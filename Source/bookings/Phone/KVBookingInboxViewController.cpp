@@ -7,7 +7,6 @@
 #include "Source/bookings/Pending/KVBookingPendingController.h"
 #include "Source/bookings/Phone/KVBookingARSECollectionViewCell.h"
 #include "Source/bookings/Phone/KVBookingG3CollectionViewCell.h"
-#include "Source/bookings/Phone/KVBookingLocalNotifier.h"
 #include "Source/bookings/Tablet/MTBookingStyle.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSDateAddon.h"
@@ -16,6 +15,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/LocalNotificationCenter.h"
 #include "platform/ui/Window.h"
 
 using C = UIColorMerchant;
@@ -240,8 +241,8 @@ void KVBookingInboxViewController::processError(const foundation::DomainError& e
   if (ui::Application::shared().applicationState() != ui::ApplicationState::Active) {
     ui::LocalNotification notification;
     notification.alertBody = error.localizedFailureReason().value_or(error.localizedDescription());
-    notification.soundName = "default";
-    KVBookingLocalNotifier::schedule(notification, kNotificationDelay);
+    notification.soundName = services::LocalNotificationCenter::kDefaultSoundName;
+    services::LocalNotificationCenter::shared().schedule(notification, kNotificationDelay);
   } else {
     auto alert = Alert::initWithTitle(error.localizedDescription(), error.localizedFailureReason(),
                                       ui::AlertControllerStyle::Alert, KVLocalizedString("general_general_ok"), {},
@@ -258,10 +259,10 @@ void KVBookingInboxViewController::processError(const foundation::DomainError& e
   if (isViewLoaded()) reloadCollection();
 }
 
-void KVBookingInboxViewController::modifyBooking(const std::string& bookingId, const KVBookingControllerAction& action,
+bool KVBookingInboxViewController::modifyBooking(const std::string& bookingId, const KVBookingControllerAction& action,
                                                  double delay) {
   std::weak_ptr<KVBookingInboxViewController> weak = sharedAs<KVBookingInboxViewController>();
-  queue().performAction(
+  const bool taken = queue().performAction(
       action, bookingId, delay,
       [weak](long index) {
         if (auto self = weak.lock()) self->removeCellAtIndex(index);
@@ -270,6 +271,15 @@ void KVBookingInboxViewController::modifyBooking(const std::string& bookingId, c
         auto self = weak.lock();
         if (error && self) self->processError(*error);
       });
+  const bool reply = action.type != KVBookingControllerAction::kTypeUndo && action.type != KVBookingControllerAction::kTypeFlush;
+  if (!taken && reply) {
+    // The request no longer waits for an answer (answered meanwhile, seen or past): the row shows
+    // the store again, once the card that asked has finished its message.
+    foundation::RunLoop::main().post([weak] {
+      if (auto self = weak.lock(); self && self->isViewLoaded()) self->reloadCollection();
+    });
+  }
+  return taken;
 }
 
 int KVBookingInboxViewController::numberOfItems(ui::CollectionView&, int) {
@@ -329,28 +339,28 @@ std::optional<ui::Color> KVBookingInboxViewController::selectedColorForDotAtInde
   return colorForDotAtIndex(control, index);
 }
 
-void KVBookingInboxViewController::cellAcceptBookingId(KVBookingCollectionViewCell&, const std::string& bookingId,
+bool KVBookingInboxViewController::cellAcceptBookingId(KVBookingCollectionViewCell&, const std::string& bookingId,
                                                        double delay) {
-  modifyBooking(bookingId, KVBookingControllerAction(KVBookingControllerAction::kTypeAccept), delay);
+  return modifyBooking(bookingId, KVBookingControllerAction(KVBookingControllerAction::kTypeAccept), delay);
 }
 
-void KVBookingInboxViewController::cellAcceptBookingIdStartEnd(KVBookingCollectionViewCell&,
+bool KVBookingInboxViewController::cellAcceptBookingIdStartEnd(KVBookingCollectionViewCell&,
                                                                const std::string& bookingId, foundation::Date start,
                                                                foundation::Date end, double delay) {
   foundation::Json params = foundation::Json::object();
   params["initial_time"] = NSDateAddon::strFromZ(start);
   params["final_time"] = NSDateAddon::strFromZ(end);
-  modifyBooking(bookingId, KVBookingControllerAction(KVBookingControllerAction::kTypeAccept, params), delay);
+  return modifyBooking(bookingId, KVBookingControllerAction(KVBookingControllerAction::kTypeAccept, params), delay);
 }
 
-void KVBookingInboxViewController::cellDeclineBookingId(KVBookingCollectionViewCell&, const std::string& bookingId,
+bool KVBookingInboxViewController::cellDeclineBookingId(KVBookingCollectionViewCell&, const std::string& bookingId,
                                                         double delay) {
-  modifyBooking(bookingId, KVBookingControllerAction(KVBookingControllerAction::kTypeDecline), delay);
+  return modifyBooking(bookingId, KVBookingControllerAction(KVBookingControllerAction::kTypeDecline), delay);
 }
 
-void KVBookingInboxViewController::cellAckBookingId(KVBookingCollectionViewCell&, const std::string& bookingId,
+bool KVBookingInboxViewController::cellAckBookingId(KVBookingCollectionViewCell&, const std::string& bookingId,
                                                     double delay) {
-  modifyBooking(bookingId, KVBookingControllerAction(KVBookingControllerAction::kTypeAcknowledge), delay);
+  return modifyBooking(bookingId, KVBookingControllerAction(KVBookingControllerAction::kTypeAcknowledge), delay);
 }
 
 void KVBookingInboxViewController::cellUndoBookingId(KVBookingCollectionViewCell&, const std::string& bookingId,

@@ -49,7 +49,8 @@ class KVBookingInboxViewController : public KVViewController,
   void updateOnScrollForVisibleCells();
   void removeCellAtIndex(long index);
   void processError(const foundation::DomainError& error);
-  void modifyBooking(const std::string& bookingId, const KVBookingControllerAction& action, double delay);
+  // False when the queue refused the reply; the row is then reloaded from the store.
+  bool modifyBooking(const std::string& bookingId, const KVBookingControllerAction& action, double delay);
 
   // The width of one page, shared by every inbox: the collection's width minus 30.
   static double pageWidth();
@@ -79,11 +80,11 @@ class KVBookingInboxViewController : public KVViewController,
   std::optional<ui::Color> selectedColorForDotAtIndex(ui::PageControl& control, int index) override;
 
   // Card replies.
-  void cellAcceptBookingId(KVBookingCollectionViewCell& cell, const std::string& bookingId, double delay) override;
-  void cellAcceptBookingIdStartEnd(KVBookingCollectionViewCell& cell, const std::string& bookingId,
+  bool cellAcceptBookingId(KVBookingCollectionViewCell& cell, const std::string& bookingId, double delay) override;
+  bool cellAcceptBookingIdStartEnd(KVBookingCollectionViewCell& cell, const std::string& bookingId,
                                    foundation::Date start, foundation::Date end, double delay) override;
-  void cellDeclineBookingId(KVBookingCollectionViewCell& cell, const std::string& bookingId, double delay) override;
-  void cellAckBookingId(KVBookingCollectionViewCell& cell, const std::string& bookingId, double delay) override;
+  bool cellDeclineBookingId(KVBookingCollectionViewCell& cell, const std::string& bookingId, double delay) override;
+  bool cellAckBookingId(KVBookingCollectionViewCell& cell, const std::string& bookingId, double delay) override;
   void cellUndoBookingId(KVBookingCollectionViewCell& cell, const std::string& bookingId, double delay) override;
   void willReuseCell(KVBookingCollectionViewCell& cell, const std::string& bookingId) override;
 

@@ -13,6 +13,7 @@
 #include "Source/shell/KolvaneCalendarUtilities.h"
 #include "Source/shell/NSDateAddon.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/TimeZone.h"
 #include "tests/Source/bookings/BookingTestSupport.h"
 
 namespace {
@@ -360,7 +361,7 @@ TEST_F(BookingModuleTest, CalendarAnswersForAnotherMonthAreDroppedAndRetryReRequ
   EXPECT_TRUE(view_->errors.back().attemptRecovery(0));
   ASSERT_TRUE(waitFor([&] { return view_->saw("updateViewWithBookingRepresentations"); }));
   const auto again = sandbox().requests("GET", requestsPath()).back();
-  EXPECT_EQ(again.queryValue("from"), NSDateAddon::strFromZ(thisMonth));
+  EXPECT_EQ(again.queryValue("from"), NSDateAddon::strFromZ(KolvaneCalendarDataSource::localDateWithUTCClockTimeOf(thisMonth)));
   EXPECT_EQ(view_->days.front().date, thisMonth);
   // The demo month holds confirmed bookings; each sits on its local day.
   int booked = 0;
@@ -375,6 +376,55 @@ TEST_F(BookingModuleTest, ShowingTheFullDescriptionFindsTheCachedBooking) {
   presenter->eventShowCompleteDescription("rr-10001-01");
   presenter->eventShowCompleteDescription("rr-unknown");
   EXPECT_EQ(view_->calls, (std::vector<std::string>{"showCompleteDescription rr-10001-01"}));
+}
+
+// A booking sits on its local day. The month asked for is the local month, so that the last
+// evening of a month west of UTC and the first night of a month east of it are shown on their day,
+// and in no other month.
+TEST_F(BookingModuleTest, AMonthHoldsTheBookingsOfItsLocalDaysWestAndEastOfUTC) {
+  struct Case {
+    const char* zone;
+    const char* start;   // UTC
+    int year, month, day;  // the local day it is shown on
+    int otherYear, otherMonth;  // the neighbouring month, which must not hold it
+  };
+  const Case cases[] = {
+      {"America/Chicago", "2027-01-01T01:00:00Z", 2026, 12, 31, 2027, 1},  // 19:00 on 31 December
+      {"America/Chicago", "2026-12-01T06:30:00Z", 2026, 12, 1, 2026, 11},  // 00:30 on 1 December
+      {"Asia/Tokyo", "2026-12-31T16:00:00Z", 2027, 1, 1, 2026, 12},        // 01:00 on 1 January
+      {"Asia/Tokyo", "2026-12-31T14:30:00Z", 2026, 12, 31, 2027, 1},       // 23:30 on 31 December
+  };
+  auto presenter = makeModule();
+  // Shows the month and answers on which of its days the booking is (0 for none).
+  const auto dayShowing = [&](int year, int month) {
+    view_->calls.clear();
+    const Date first = KolvaneCalendarDataSource::UTCDateWithDay(1, month, year);
+    presenter->eventUpdateCalendarViewWithBookingsStartingAt(first, KolvaneCalendarDataSource::lastDayOfMonthForDate(first));
+    EXPECT_TRUE(waitFor([&] { return view_->saw("updateViewWithBookingRepresentations"); }));
+    for (std::size_t day = 0; day < view_->days.size(); ++day) {
+      for (const auto& booking : view_->days[day].bookings) {
+        if (booking.identifier == "rr-edge") return static_cast<int>(day) + 1;
+      }
+    }
+    return 0;
+  };
+  for (const auto& entry : cases) {
+    foundation::TimeZone::setSystem(std::string(entry.zone));
+    sandbox().data().update([&](Json& all) {
+      auto& bookings = all["bookings"];
+      bookings.erase(std::remove_if(bookings.begin(), bookings.end(),
+                                    [](const Json& booking) { return booking.value("id", "") == "rr-edge"; }),
+                     bookings.end());
+      bookings.push_back({{"id", "rr-edge"}, {"merchantId", "10001"}, {"dealId", "a1f4c2d0-5b7e-4c11-9d3a-000000000102"},
+                          {"optionId", "401021"}, {"userId", "c-7006"}, {"status", "confirmed"}, {"merchantSeen", true},
+                          {"partySize", 2}, {"serviceDuration", 3600}, {"expiresAt", "+2h"},
+                          {"possibleSegments", Json::array({{{"start", entry.start}, {"duration", 3600}}})},
+                          {"selectedSegment", {{"start", entry.start}, {"duration", 3600}}}});
+    });
+    EXPECT_EQ(dayShowing(entry.year, entry.month), entry.day) << entry.zone << " " << entry.start;
+    EXPECT_EQ(dayShowing(entry.otherYear, entry.otherMonth), 0) << entry.zone << " " << entry.start;
+  }
+  foundation::TimeZone::setSystem(std::nullopt);
 }
 
 }  // namespace

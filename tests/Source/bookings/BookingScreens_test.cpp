@@ -300,8 +300,11 @@ TEST_F(BookingScreensTest, TheCalendarLoadsTheCurrentMonthMarksItsDaysAndMovesBy
   const Date month = KolvaneCalendarUtilities::firstDateOfMonthForDate(
       KolvaneCalendarDataSource::UTCDateWithDay(1, foundation::Calendar::current().component(foundation::CalendarUnit::Month, Date::now()),
                                                 foundation::Calendar::current().component(foundation::CalendarUnit::Year, Date::now())));
-  EXPECT_EQ(requests[0].queryValue("from"), NSDateAddon::strFromZ(month));
-  EXPECT_EQ(requests[0].queryValue("until"), NSDateAddon::strFromZ(KolvaneCalendarDataSource::lastDayOfMonthForDate(month)));
+  // The local month: its 1st at 00:00 to its last day at 23:59:59 on the local clock.
+  EXPECT_EQ(requests[0].queryValue("from"),
+            NSDateAddon::strFromZ(KolvaneCalendarDataSource::localDateWithUTCClockTimeOf(month)));
+  EXPECT_EQ(requests[0].queryValue("until"), NSDateAddon::strFromZ(KolvaneCalendarDataSource::localDateWithUTCClockTimeOf(
+                                                 KolvaneCalendarDataSource::lastDayOfMonthForDate(month))));
   auto grid = calendar()->calendarViewController();
   EXPECT_EQ(grid->currentPage(), 12);
   EXPECT_EQ(grid->bookingSection(), 12);

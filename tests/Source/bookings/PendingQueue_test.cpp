@@ -5,7 +5,10 @@
 
 #include "Source/backend/model/KVBooking.h"
 #include "Source/backend/model/KVMerchant.h"
+#include "Source/bookings/MTBookingModules.h"
 #include "Source/bookings/Pending/KVBookingPendingController.h"
+#include "Source/shell/KVAppDelegate.h"
+#include "platform/ui/Application.h"
 #include "tests/Source/bookings/BookingTestSupport.h"
 
 namespace {
@@ -36,6 +39,24 @@ class PendingQueueTest : public BookingSandboxTest {
         [this, id](bool success, const auto& error) {
           answers.push_back(id + (success ? " ok" : " failed " + std::to_string(error ? error->code() : 0)));
         });
+  }
+
+  // The pending listing, as the inbox, a push or an activation asks for it.
+  void refresh() {
+    bool done = false;
+    queue().updateRemoteBookings([&](bool success, const auto&) {
+      EXPECT_TRUE(success);
+      done = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+  }
+  // The application ends, as the platform ends it (window closed, run over, signal).
+  static void quit() {
+    MTBookingModules::registerModules();
+    auto& application = ui::Application::shared();
+    application.setDelegate(std::make_shared<KVAppDelegate>());
+    application.terminate();
+    application.setDelegate(nullptr);
   }
 
   std::vector<std::string> ui;
@@ -105,6 +126,14 @@ TEST_F(PendingQueueTest, FlushOrUndoWithoutAQueuedReplyAndRepliesToAnsweredBooki
   perform(Action::kTypeAccept, "rr-10001-10", 0.4);  // seen already
   perform(Action::kTypeAccept, "rr-10001-06", 0.4);  // confirmed
   perform(Action::kTypeAccept, "rr-unknown", 0.4);
+  // The caller hears each refusal (a card then shows the stored booking instead of a reply).
+  const auto refused = [](int type, const std::string& id) {
+    return !queue().performAction(Action(type), id, 0.4, {}, [](bool, const auto&) {});
+  };
+  EXPECT_TRUE(refused(Action::kTypeAccept, "rr-10001-10"));
+  EXPECT_TRUE(refused(Action::kTypeDecline, "rr-10001-06"));
+  EXPECT_TRUE(refused(Action::kTypeAcknowledge, "rr-unknown"));
+  EXPECT_TRUE(refused(Action::kTypeFlush, "rr-10001-01"));
   EXPECT_TRUE(queue().actionBookings().empty());
   EXPECT_FALSE(queue().hasEvalTimer());
   advance(3.0);
@@ -181,6 +210,85 @@ TEST_F(PendingQueueTest, AFailedRefreshKeepsTheStoredBookings) {
   });
   ASSERT_TRUE(waitFor([&] { return done; }));
   EXPECT_EQ(queue().pendingBookingsCount(), 7);
+}
+
+TEST_F(PendingQueueTest, AListingNeverBringsBackABookingWhoseReplyIsOpen) {
+  perform(Action::kTypeAccept, "rr-10001-01", 0.4);
+  perform(Action::kTypeAcknowledge, "rr-10001-08", 0.4);
+  perform(Action::kTypeDecline, "rr-10001-05", 3.4);
+  advance(0.5);  // the accept and the acknowledge are applied; their sends wait a second
+  ASSERT_EQ(ui.size(), 2u);
+  // The listing reaches the back end first: there all three still wait for an answer.
+  refresh();
+  auto accepted = queue().bookingWithId("rr-10001-01");
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(statusOf("rr-10001-01"), "confirmed");
+  EXPECT_TRUE(accepted->merchantSeenValue());
+  EXPECT_EQ(accepted->backupStatus(), "requested");
+  EXPECT_TRUE(queue().bookingWithId("rr-10001-08")->merchantSeenValue());
+  EXPECT_EQ(queue().pendingBookingsCount(), 5);
+  EXPECT_EQ(queue().indexForBookingId("rr-10001-01"), KVBookingPendingController::kNotFound);
+  // The waiting decline is still the merchant's to undo, and its booking still pending.
+  EXPECT_EQ(queue().actionBookings().size(), 1u);
+  EXPECT_NE(queue().indexForBookingId("rr-10001-05"), KVBookingPendingController::kNotFound);
+
+  advance(1.0);
+  ASSERT_TRUE(waitFor([&] { return answers.size() == 2; }));
+  EXPECT_EQ(answers, (std::vector<std::string>{"rr-10001-01 ok", "rr-10001-08 ok"}));
+  refresh();  // answered on the back end: no longer listed, and not pending here either
+  EXPECT_EQ(queue().pendingBookingsCount(), 5);
+  advance(3.0);
+  ASSERT_TRUE(waitFor([&] { return answers.size() == 3; }));
+  EXPECT_EQ(puts("rr-10001-01").size(), 1u);
+  EXPECT_EQ(puts("rr-10001-08").size(), 1u);
+  ASSERT_EQ(puts("rr-10001-05").size(), 1u);
+  EXPECT_EQ(body(puts("rr-10001-05")[0]), (foundation::Json{{"status", "merchant_declined"}}));
+  refresh();
+  EXPECT_EQ(queue().pendingBookingsCount(), 4);
+}
+
+TEST_F(PendingQueueTest, ARefusedReplyBringsItsBookingBackEvenWhenAListingNoLongerHadIt) {
+  sandbox().script("PUT", requestPath("rr-10001-04"), sandbox::Fault::withStatus(500));
+  perform(Action::kTypeAccept, "rr-10001-04", 0.4);
+  advance(0.5);
+  // A listing without it (as if the back end had answered it already) keeps it the merchant's.
+  sandbox().script("GET", requestsPath(), sandbox::Fault::withStatus(200, R"({"reservation_requests": []})"));
+  refresh();
+  EXPECT_EQ(queue().pendingBookingsCount(), 0);
+  ASSERT_TRUE(queue().bookingWithId("rr-10001-04"));
+  advance(1.0);
+  ASSERT_TRUE(waitFor([&] { return answers.size() == 1; }));
+  EXPECT_EQ(answers, (std::vector<std::string>{"rr-10001-04 failed 11000"}));
+  EXPECT_EQ(statusOf("rr-10001-04"), "reschedule");
+  EXPECT_EQ(queue().pendingBookingsCount(), 1);
+}
+
+TEST_F(PendingQueueTest, AtQuitEveryOpenReplyIsSentAtOnceAndNoneTwice) {
+  // An acknowledge already on its way (its answer takes a moment), a decline applied whose send
+  // waits its second, and an accept still within its undo time.
+  sandbox().script("PUT", requestPath("rr-10001-08"), sandbox::Fault::delay(0.3));
+  perform(Action::kTypeAcknowledge, "rr-10001-08", 0.4);
+  advance(0.5);
+  advance(1.0);
+  perform(Action::kTypeDecline, "rr-10001-05", 0.4);
+  advance(0.5);
+  perform(Action::kTypeAccept, "rr-10001-01", 3.4);
+  EXPECT_TRUE(puts("rr-10001-05").empty());
+  EXPECT_TRUE(puts("rr-10001-01").empty());
+
+  quit();
+  ASSERT_TRUE(waitFor([&] {
+    return puts("rr-10001-01").size() + puts("rr-10001-05").size() + puts("rr-10001-08").size() == 3;
+  }));
+  EXPECT_EQ(body(puts("rr-10001-01").at(0)), (foundation::Json{{"status", "confirmed"}}));
+  EXPECT_EQ(body(puts("rr-10001-05").at(0)), (foundation::Json{{"status", "merchant_declined"}}));
+  EXPECT_EQ(body(puts("rr-10001-08").at(0)), (foundation::Json{{"merchant_seen", "true"}}));
+  EXPECT_EQ(queue().unansweredCount(), 0u);
+  // What was scheduled before the quit sends nothing more.
+  advance(10.0);
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(puts("rr-10001-01").size() + puts("rr-10001-05").size() + puts("rr-10001-08").size(), 3u);
+  EXPECT_EQ(answers.size(), 3u);
 }
 
 }  // namespace

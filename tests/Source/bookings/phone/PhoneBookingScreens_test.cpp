@@ -18,11 +18,13 @@
 #include "Source/bookings/Phone/KVBookingContainerViewController.h"
 #include "Source/bookings/Phone/KVBookingG3CollectionViewCell.h"
 #include "Source/bookings/Phone/KVBookingInboxViewController.h"
-#include "Source/bookings/Phone/KVBookingLocalNotifier.h"
+#include "Source/bookings/MTBookingModules.h"
+#include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSDateAddon.h"
 #include "Source/tracking/Tracking.h"
 #include "Source/uikit/UIColorMerchant.h"
+#include "platform/services/LocalNotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
@@ -56,12 +58,11 @@ class PhoneBookingScreensTest : public BookingSandboxTest {
     ga_ = std::make_shared<RecordingGA>();
     Tracking::setSharedInstance(std::make_shared<Tracking>(ga_, nullptr));
     foundation::Locale::setCurrent("en_US");
-    KVBookingLocalNotifier::setSender([this](const ui::LocalNotification& notification) {
-      notifications_.push_back(notification);
-    });
+    // The application's own notification centre: nothing installed in its place.
+    services::LocalNotificationCenter::shared().reset();
   }
   void TearDown() override {
-    KVBookingLocalNotifier::setSender(nullptr);
+    services::LocalNotificationCenter::shared().reset();
     window_.reset();
     container_.reset();
     Tracking::setSharedInstance(nullptr);
@@ -145,7 +146,6 @@ class PhoneBookingScreensTest : public BookingSandboxTest {
   std::shared_ptr<RecordingGA> ga_;
   std::shared_ptr<KVBookingContainerViewController> container_;
   std::shared_ptr<ui::Window> window_;
-  std::vector<ui::LocalNotification> notifications_;
 };
 
 TEST_F(PhoneBookingScreensTest, OneOpensTheCalendarAnyOtherValueTheInbox) {
@@ -333,12 +333,59 @@ TEST_F(PhoneBookingScreensTest, AReplyFailingInTheBackgroundIsNotifiedOnceASecon
   ui::Interaction::layout();
   EXPECT_EQ(puts("rr-10001-03").size(), 1u);
   EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 7);
-  EXPECT_TRUE(notifications_.empty());
+  const auto& notifications = services::LocalNotificationCenter::shared().presented();
+  EXPECT_TRUE(notifications.empty());
   settle(1.0);
-  ASSERT_EQ(notifications_.size(), 1u);
-  EXPECT_FALSE(notifications_[0].alertBody.value_or("").empty());
-  EXPECT_EQ(notifications_[0].soundName, "default");
+  ASSERT_EQ(notifications.size(), 1u);
+  EXPECT_FALSE(notifications[0].alertBody.value_or("").empty());
+  EXPECT_EQ(notifications[0].soundName, services::LocalNotificationCenter::kDefaultSoundName);
   EXPECT_FALSE(ui::Interaction::visibleAlert());
+}
+
+TEST_F(PhoneBookingScreensTest, AnAcceptedCardStaysAwayWhenTheTabsAreSwitchedBeforeItsSend) {
+  openInbox();
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  ASSERT_TRUE(ui::Interaction::tap(urgent->acceptButton()));
+  settle(3.5);  // applied: the card has gone, the send waits a second
+  ASSERT_EQ(inbox()->pageControl()->numberOfPages(), 6);
+  // Calendar and at once Pending: the new inbox's listing reaches the back end before the reply.
+  ASSERT_TRUE(ui::Interaction::tap(container_->calendarButton()));
+  settle(0);
+  ASSERT_TRUE(ui::Interaction::tap(container_->inboxButton()));
+  settle(0);
+  ASSERT_TRUE(inbox());
+  settleUntil([&] { return inbox()->viewStatus() == KVBookingInboxViewController::kStatusCards; });
+  ASSERT_GE(sandbox().requests("GET", requestsPath()).size(), 2u);
+  EXPECT_TRUE(puts("rr-10001-03").empty());
+  EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 6);
+  EXPECT_FALSE(card<KVBookingG3CollectionViewCell>("rr-10001-03"));
+  EXPECT_EQ(KVBooking::fetchWithIdentifier("rr-10001-03")->status(), "confirmed");
+  settle(1.1);
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-03").size() == 1; }));
+  settle(10);
+  EXPECT_EQ(puts("rr-10001-03").size(), 1u);
+  EXPECT_EQ(body(puts("rr-10001-03")[0]), (foundation::Json{{"status", "confirmed"}}));
+  EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 6);
+}
+
+TEST_F(PhoneBookingScreensTest, AReplyToARequestNoLongerWaitingIsNotPlayedAndItsCardGoes) {
+  openInbox();
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  // Answered meanwhile (another device, a listing): it no longer waits for this merchant.
+  KVBooking::fetchWithIdentifier("rr-10001-03")->setMerchantSeenValue(true);
+  ASSERT_TRUE(ui::Interaction::tap(urgent->acceptButton()));
+  settle(0);
+  EXPECT_EQ(urgent->currentAnimation(), KVBookingCollectionViewCell::kAnimationNone);
+  EXPECT_TRUE(urgent->actionLabel()->isHidden());
+  settle(1.0);
+  EXPECT_FALSE(urgent->showsUndoState());
+  EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 6);
+  EXPECT_FALSE(card<KVBookingG3CollectionViewCell>("rr-10001-03"));
+  settle(5.0);
+  EXPECT_TRUE(queue().actionBookings().empty());
+  EXPECT_TRUE(puts("rr-10001-03").empty());
 }
 
 TEST_F(PhoneBookingScreensTest, AFailedRefreshKeepsTheCardsAndSaysSo) {
@@ -544,6 +591,71 @@ TEST_F(PhoneBookingScreensTest, InTheApplicationsLoopTheCalendarTabListsTheDayIt
     EXPECT_EQ(NSDateAddon::localDay(*booking->sortingDate()), *calendar()->lastDate());
   }
   EXPECT_FALSE(shown->showsEmptyState());
+}
+
+// The application as it runs and ends: the inbox opens in the application's loop, the merchant
+// accepts the first card, and the run ends a second later, inside the reply's undo time.
+class InboxAsTheAppOpensIt : public KVAppDelegate {
+ public:
+  bool didFinishLaunching(const std::map<std::string, std::string>&) override {
+    window_ = ui::Window::create();
+    auto screen = ui::Storyboard::named(KVBookingContainerViewController::kStoryboard)->instantiateInitialViewController();
+    container = std::dynamic_pointer_cast<KVBookingContainerViewController>(screen);
+    if (!container) return false;
+    container->setDefaultViewController(0);
+    window_->setRootViewController(ui::NavigationController::withRoot(container));
+    window_->makeKeyAndVisible();
+    return true;
+  }
+  void didBecomeActive() override {}
+  std::shared_ptr<ui::Window> window() const override { return window_; }
+  std::shared_ptr<KVBookingContainerViewController> container;
+
+ private:
+  std::shared_ptr<ui::Window> window_;
+};
+
+TEST_F(PhoneBookingScreensTest, AnAcceptTheRunEndsOneSecondAfterIsSentOnce) {
+  MTBookingModules::registerModules();
+  auto delegate = std::make_shared<InboxAsTheAppOpensIt>();
+  auto& loop = foundation::RunLoop::main();
+  const int guard = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  ASSERT_GE(guard, 0);
+  itimerspec limit{};
+  limit.it_value.tv_sec = 20;
+  ::timerfd_settime(guard, 0, &limit, nullptr);
+  bool timedOut = false;
+  const auto guardSource = loop.addEventSource(guard, POLLIN, [&](short) {
+    timedOut = true;
+    foundation::RunLoop::main().stop();
+  });
+  bool accepted = false;
+  ui::ApplicationMainOptions options;
+  options.afterEachPass = [&] {
+    container_ = delegate->container;
+    if (!container_ || accepted) return;
+    foundation::RunLoop::main().advance(0.5);
+    ui::Interaction::layout();
+    auto urgent = inbox() && inbox()->viewStatus() == KVBookingInboxViewController::kStatusCards
+                      ? card<KVBookingG3CollectionViewCell>("rr-10001-03")
+                      : nullptr;
+    if (!urgent || !ui::Interaction::tap(urgent->acceptButton())) return;
+    accepted = true;
+    // The run's time is over a second later.
+    foundation::RunLoop::main().postAfter(1.0, [] { foundation::RunLoop::main().stop(); });
+    foundation::RunLoop::main().advance(1.0);
+  };
+  ui::ApplicationMain(delegate, options);
+  loop.removeEventSource(guardSource);
+  ::close(guard);
+  ASSERT_FALSE(timedOut) << "the inbox never showed its cards";
+  ASSERT_TRUE(accepted);
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-03").size() == 1; }));
+  EXPECT_EQ(body(puts("rr-10001-03")[0]), (foundation::Json{{"status", "confirmed"}}));
+  foundation::RunLoop::main().advance(10);
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(puts("rr-10001-03").size(), 1u);
+  container_.reset();
 }
 
 }  // namespace

@@ -33,18 +33,22 @@ class RecordingGA : public GATrackingServiceProtocol {
 // A card's listener that writes every message down ("accept rr-1 3.4").
 class RecordingCardDelegate : public KVBookingCollectionViewCellDelegate {
  public:
-  void cellAcceptBookingId(KVBookingCollectionViewCell&, const std::string& id, double delay) override {
+  bool cellAcceptBookingId(KVBookingCollectionViewCell&, const std::string& id, double delay) override {
     note("accept " + id, delay);
+    return true;
   }
-  void cellAcceptBookingIdStartEnd(KVBookingCollectionViewCell&, const std::string& id, foundation::Date start,
+  bool cellAcceptBookingIdStartEnd(KVBookingCollectionViewCell&, const std::string& id, foundation::Date start,
                                    foundation::Date end, double delay) override {
     note("accept " + id + " " + NSDateAddon::strFromZ(start) + " " + NSDateAddon::strFromZ(end), delay);
+    return true;
   }
-  void cellDeclineBookingId(KVBookingCollectionViewCell&, const std::string& id, double delay) override {
+  bool cellDeclineBookingId(KVBookingCollectionViewCell&, const std::string& id, double delay) override {
     note("decline " + id, delay);
+    return true;
   }
-  void cellAckBookingId(KVBookingCollectionViewCell&, const std::string& id, double delay) override {
+  bool cellAckBookingId(KVBookingCollectionViewCell&, const std::string& id, double delay) override {
     note("ack " + id, delay);
+    return true;
   }
   void cellUndoBookingId(KVBookingCollectionViewCell&, const std::string& id, double delay) override {
     note("undo " + id, delay);
