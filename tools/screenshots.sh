@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Renders the main screens on the phone and the tablet into docs/screenshots/, reaching each one
 # the way a person would (taps, typing, links) in the application running headless against the
-# marketplace stand-in's demo data. --check renders into a scratch folder and only reports
-# whether every screen was reached (the test suite runs it that way).
+# marketplace stand-in's demo data. Each screen's steps end by seeing the text that names it, and
+# no two pictures may be the same. --check renders into a scratch folder and only reports whether
+# every screen was reached and is its own (the test suite runs it that way).
 #
 #   tools/screenshots.sh [--check] [--app PATH] [--out DIR] [--only NAME]
 set -euo pipefail
@@ -80,6 +81,13 @@ LIST
 
 render() {
   local name=$1 idiom=$2 steps=$3
+  # The last step (before --at-once) sees the text that names the screen.
+  local last
+  last=$(echo "$steps" | sed 's/ *; *--at-once *$//' | awk -F';' '{print $NF}' | sed 's/^ *//; s/ *$//')
+  if [[ "$last" != see:* ]]; then
+    echo "NOT REACHED $idiom-$name: its steps do not end by seeing the text that names the screen" >&2
+    return 1
+  fi
   local scale=0.75 args=() link="" window=0 settle=1.5
   [ "$idiom" = tablet ] && scale=0.5
   IFS=';' read -ra parts <<<"$steps"
@@ -135,6 +143,13 @@ done < <(screens) | xargs -d '\n' -P "$(nproc)" -n1 bash -c 'IFS="|" read -r n i
 
 if [ "$failed" != 0 ]; then
   echo "screenshots: some screens were not reached" >&2
+  exit 1
+fi
+# Two pictures that are the same show one screen twice (and another one nowhere).
+duplicates=$(cd "$out" && md5sum -- *.png | sort | awk '{ if ($1 == prev) { print prevfile " = " $2; dup = 1 } prev = $1; prevfile = $2 }')
+if [ -n "$duplicates" ]; then
+  echo "screenshots: these pictures are the same:" >&2
+  echo "$duplicates" >&2
   exit 1
 fi
 if [ "$check" = 0 ] && command -v pngquant >/dev/null; then
