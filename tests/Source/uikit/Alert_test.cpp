@@ -129,7 +129,6 @@ TEST_P(AlertTest, AlertsAskedForWhileOneIsUpComeUpInTurnOnceEachIsDismissed) {
   for (bool hostIsTheScreen : {false, true}) {
     SCOPED_TRACE(hostIsTheScreen ? "host: the screen under the alert" : "host: the top presented controller");
     if (hostIsTheScreen) Alert::setActiveModalViewControllerProvider([this] { return root; });
-    std::vector<std::string> shown;
     auto title = [] {
       auto alert = ui::Interaction::visibleAlert();
       return alert ? alert->alertTitle().value_or("") : std::string("<none>");
