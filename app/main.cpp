@@ -131,7 +131,11 @@ bool apply(const AppOptions& options) {
   // The camera may be used when it can be opened.
   KXCaptureDevice::answerCameraPermissionFromDevice();
   if (options.statusHost) KVGroundControlAPIClient::setStatusServiceHost(*options.statusHost);
-  if (options.webHost) KVFAQWebViewControllerBuilder::setWebHost(*options.webHost);
+  if (options.webHost) {
+    KVFAQWebViewControllerBuilder::setWebHost(*options.webHost);
+    // Links of the merchant web site given here open too, besides the defaults file's.
+    KVConfigurationManager::sharedMananger().setWebHostOverride(*options.webHost);
+  }
   if (options.trackingHost) services::AnalyticsClient::shared().setCollectorURL(baseOf(*options.trackingHost) + "/collect");
   if (const auto upload = options.logHost ? options.logHost : options.trackingHost) {
     KXTrackingFileUploader::setUploadURL(baseOf(*upload) + "/tracky");

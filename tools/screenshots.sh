@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Renders the main screens on the phone and the tablet into docs/screenshots/, reaching each one
 # the way a person would (taps, typing, links) in the application running headless against the
-# marketplace stand-in's demo data. --check renders into a scratch folder and only reports
-# whether every screen was reached (the test suite runs it that way).
+# marketplace stand-in's demo data. No two pictures may be the same (two runs that end on the same
+# screen show it twice and another one nowhere). --check renders into a scratch folder and only
+# reports whether every screen was reached and is its own (the test suite runs it that way).
 #
 #   tools/screenshots.sh [--check] [--app PATH] [--out DIR] [--only NAME]
 set -euo pipefail
@@ -57,7 +58,7 @@ voucher           phone   alert:Dismiss ; maybe:Not now ; tap:Units sold ; tap:S
 impact-report     tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_performance
 cap-increase      tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery ; tap:Sales cap
 cap-increase      phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101 ; tap:Sales cap
-bookings          tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Bookings
+bookings          tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Bookings ; tap:Calendar
 bookings-pending  tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Bookings ; tap:Pending
 bookings-pending  phone   alert:Dismiss ; maybe:Not now ; tap:Reservations waiting for you
 bookings          phone   alert:Dismiss ; maybe:Not now ; tap:Reservations waiting for you ; tap:Calendar
@@ -135,6 +136,13 @@ done < <(screens) | xargs -d '\n' -P "$(nproc)" -n1 bash -c 'IFS="|" read -r n i
 
 if [ "$failed" != 0 ]; then
   echo "screenshots: some screens were not reached" >&2
+  exit 1
+fi
+# Two pictures that are the same show one screen twice (and another one nowhere).
+duplicates=$(cd "$out" && md5sum -- *.png | sort | awk '{ if ($1 == prev) { print prevfile " = " $2; dup = 1 } prev = $1; prevfile = $2 }')
+if [ -n "$duplicates" ]; then
+  echo "screenshots: these pictures are the same:" >&2
+  echo "$duplicates" >&2
   exit 1
 fi
 if [ "$check" = 0 ] && command -v pngquant >/dev/null; then

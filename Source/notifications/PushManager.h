@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Source/notifications/InAppNotification.h"
+#include "Source/uikit/InAppNotification.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/LocalNotification.h"
 #include "platform/ui/ViewController.h"

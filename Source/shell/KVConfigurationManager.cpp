@@ -16,9 +16,19 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Url.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace {
+
+std::string lowercaseHost(const foundation::Url& url) {
+  std::string host = url.host();
+  for (auto& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return host;
+}
 
 std::optional<std::string> revealed(const std::optional<foundation::Secret>& secret) {
   if (!secret) return std::nullopt;
@@ -91,12 +101,35 @@ void KVConfigurationManager::loadUserDefaultsFromFile() {
   };
   KVConfiguration::persistConfigurationWithDictionary(section("appSettings"));
   KVServer::persistServersWithDictionary(section("ServerMap"));
+  fileWebHosts_.clear();
+  if (const auto servers = section("ServerMap"); servers.is_object()) {
+    for (const auto& [name, server] : servers.items()) {
+      const auto web = server.is_object() ? server.find("web") : server.end();
+      if (!server.is_object() || web == server.end() || !web->is_string()) continue;
+      if (auto url = foundation::Url::parse(web->get<std::string>()); url && url->scheme() == "https") {
+        fileWebHosts_.push_back(lowercaseHost(*url));
+      }
+    }
+  }
   KVCountry::persistCountriesWithDictionary(section("CountryMap"));
 
   if (serverURLOverride_) {
     for (const auto& server : KVServer::findAll()) server->setUrl(*serverURLOverride_);
     KVManagedObject::persistContext();
   }
+}
+
+std::vector<std::string> KVConfigurationManager::merchantWebHosts() const {
+  std::vector<std::string> hosts = fileWebHosts_;
+  const auto add = [&hosts](const std::string& text) {
+    auto url = foundation::Url::parse(text.find("://") == std::string::npos ? "https://" + text : text);
+    if (!url || url->host().empty()) return;
+    const auto host = lowercaseHost(*url);
+    if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
+  };
+  if (webHostOverride_) add(*webHostOverride_);
+  if (serverURLOverride_) add(*serverURLOverride_);
+  return hosts;
 }
 
 bool KVConfigurationManager::autologin() {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Source/backend/model/KVConfiguration.h"
 
@@ -37,6 +38,13 @@ class KVConfigurationManager {
   // The developer's server override from the command line (nothing: the file's own URLs).
   void setServerURLOverride(std::optional<std::string> url) { serverURLOverride_ = std::move(url); }
   const std::optional<std::string>& serverURLOverride() const { return serverURLOverride_; }
+  // The merchant web site's host from the command line, taken besides the file's own.
+  void setWebHostOverride(std::optional<std::string> host) { webHostOverride_ = std::move(host); }
+  const std::optional<std::string>& webHostOverride() const { return webHostOverride_; }
+  // The hosts (lower case) of the merchant web sites whose links the application opens: the
+  // "web" URL of each server of the file, the command line's web host, and the host of the
+  // server override.
+  std::vector<std::string> merchantWebHosts() const;
 
   // Rebuilds the stored login when no user is in memory; true when the user has a token (the
   // HTTP session is then rebuilt, and a merchant without UUID is refreshed at once).
@@ -78,4 +86,6 @@ class KVConfigurationManager {
 
   std::optional<KVConfigurationID> configurationID_;
   std::optional<std::string> serverURLOverride_;
+  std::optional<std::string> webHostOverride_;
+  std::vector<std::string> fileWebHosts_;
 };

@@ -1,5 +1,7 @@
 #include "Source/shell/MTNotificationManager.h"
 
+#include "Source/shell/MTMerchantData.h"
+
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -21,9 +23,17 @@ void MTNotificationManager::postUserModeDidChangeNotification(bool adminMode) {
   post(MTUserModeDidChangeNotification, mode);
 }
 
-void MTNotificationManager::postMerchantDidChangeNotification() { post(MTMerchantDidChangeNotification); }
+// The old merchant's data goes before anyone hears of the change: what reloads on it then asks
+// for the new merchant's figures instead of showing the old ones.
+void MTNotificationManager::postMerchantDidChangeNotification() {
+  MTMerchantData::shared().clearAll();
+  post(MTMerchantDidChangeNotification);
+}
 
-void MTNotificationManager::postUserDidSignOutNotification() { post(MTUserDidSignOutNotification); }
+void MTNotificationManager::postUserDidSignOutNotification() {
+  MTMerchantData::shared().clearAll();
+  post(MTUserDidSignOutNotification);
+}
 
 void MTNotificationManager::postRedemptionFlowStrated() { post(MTRedemptionFlowStrated); }
 

@@ -1,8 +1,11 @@
 #include "Source/uikit/Alert.h"
 
+#include <deque>
 #include <mutex>
 
 #include "Source/uikit/UIKitLocalization.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
@@ -26,7 +29,59 @@ std::function<std::shared_ptr<ui::ViewController>()>& provider() {
 
 bool given(const Alert::Title& t) { return t && !t->empty(); }
 
+// Alerts asked for while another was up, in the order asked, each with the window it was
+// asked for in: one whose window has gone (or is no longer the key window) is forgotten.
+struct Waiting {
+  std::shared_ptr<Alert> alert;
+  std::weak_ptr<ui::Window> window;
+};
+std::deque<Waiting>& waiting() {
+  static std::deque<Waiting> queue;
+  return queue;
+}
+
+void forgetStale() {
+  auto key = ui::Application::shared().keyWindow();
+  auto& queue = waiting();
+  std::erase_if(queue, [&key](const Waiting& entry) { return !key || entry.window.lock() != key; });
+}
+
+// Whether an alert (or anything else presented over the host) stands in the way of a new one.
+bool isCovered(const std::shared_ptr<ui::ViewController>& host) {
+  if (!host) return false;
+  if (std::dynamic_pointer_cast<ui::AlertController>(host)) return true;
+  auto presented = host->presentedViewController();
+  return presented != nullptr;
+}
+
 }  // namespace
+
+// The controller of the application's alerts: when one goes, the next waiting alert comes up.
+class QueuedAlertController : public ui::AlertController {
+ public:
+  using ui::AlertController::AlertController;
+  void viewDidDisappear(bool animated) override {
+    ui::AlertController::viewDidDisappear(animated);
+    // After the dismissal has finished (its completion and the action's handler run first).
+    foundation::RunLoop::main().post([] { Alert::showNextWaiting(); });
+  }
+};
+
+std::size_t Alert::numberOfWaitingAlerts() { return waiting().size(); }
+
+void Alert::discardWaitingAlerts() { waiting().clear(); }
+
+void Alert::showNextWaiting() {
+  forgetStale();
+  auto& queue = waiting();
+  while (!queue.empty()) {
+    if (isCovered(activeModalViewController())) return;  // the next dismissal tries again
+    auto next = queue.front().alert;
+    queue.pop_front();
+    if (next->presentNow()) return;
+    foundation::Log::warning("A waiting alert could not be shown and is dropped");
+  }
+}
 
 Alert::ActionFactory Alert::alertActionClass() { return factory(); }
 
@@ -47,7 +102,7 @@ std::shared_ptr<ui::ViewController> Alert::activeModalViewController() {
 void Alert::build(Title title, Title message, ui::AlertControllerStyle style, bool addTextField,
                   TextFieldHandler textFieldHandler, bool textDriven, Title cancelTitle, CancelBlock cancelBlock,
                   ActionTitles actionsTitles, ActionsBlock actionsBlock) {
-  controller_ = ui::AlertController::make(std::move(title), std::move(message), style);
+  controller_ = std::make_shared<QueuedAlertController>(std::move(title), std::move(message), style);
   controller_->keepAliveWhileShown(weak_from_this());
   actionsBlock_ = std::move(actionsBlock);
   const bool hasActions = actionsTitles && !actionsTitles->empty();
@@ -105,6 +160,19 @@ bool Alert::show() {
   if (controller_->preferredStyle() == ui::AlertControllerStyle::ActionSheet && ui::Application::shared().isPad()) {
     return false;
   }
+  if (controller_->presentingViewController()) return true;
+  auto host = activeModalViewController();
+  if (!host) return false;
+  // Behind the alerts already waiting, or behind the one that is up: shown in its turn.
+  forgetStale();
+  if (!waiting().empty() || isCovered(host)) {
+    waiting().push_back(Waiting{shared_from_this(), ui::Application::shared().keyWindow()});
+    return true;
+  }
+  return presentNow();
+}
+
+bool Alert::presentNow() {
   auto host = activeModalViewController();
   if (!host) return false;
   host->present(controller_, true);
@@ -163,7 +231,7 @@ std::shared_ptr<Alert> Alert::initWithTitle(Title title, Title message, Title ca
 
 std::shared_ptr<Alert> Alert::initWithTitle(Title title, Title message, ui::AlertControllerStyle style) {
   auto alert = std::make_shared<Alert>();
-  alert->controller_ = ui::AlertController::make(std::move(title), std::move(message), style);
+  alert->controller_ = std::make_shared<QueuedAlertController>(std::move(title), std::move(message), style);
   alert->controller_->keepAliveWhileShown(alert);
   return alert;
 }

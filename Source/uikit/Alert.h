@@ -66,10 +66,15 @@ class Alert : public std::enable_shared_from_this<Alert> {
                                                    ActionTitles actionsTitles, ActionsBlock actionsBlock);
   static std::shared_ptr<Alert> showAlertWithTitle(Title title, Title message, Title cancelTitle);
 
-  // Presents the controller, animated, on the active modal view controller. Answers NO when
-  // nothing was presented: an action sheet on a tablet, no controller to present on, or one
-  // that is already presenting.
+  // Presents the controller, animated, on the active modal view controller. While another
+  // alert is up (or alerts wait before this one) it waits and is presented when the ones before
+  // it have been dismissed, in the order asked; that answers YES. Answers NO when nothing was
+  // presented and nothing waits: an action sheet on a tablet, or no controller to present on.
   bool show();
+  // The alerts waiting for their turn, first first.
+  static std::size_t numberOfWaitingAlerts();
+  // Forgets the waiting alerts (tests).
+  static void discardWaitingAlerts();
   // The target of the first field's editing-changed event: the enabling rule for that field.
   void textFieldChangedWithSender(ui::TextField& sender);
   std::shared_ptr<ui::AlertController> controller() const { return controller_; }
@@ -91,6 +96,9 @@ class Alert : public std::enable_shared_from_this<Alert> {
              ActionTitles actionsTitles, ActionsBlock actionsBlock);
   void runAction(long index);
   void applyEnablingRule(const std::string& text);
+  bool presentNow();
+  static void showNextWaiting();
+  friend class QueuedAlertController;
 
   std::shared_ptr<ui::AlertController> controller_;
   ActionsBlock actionsBlock_;

@@ -7,7 +7,10 @@
 std::shared_ptr<ui::BarButtonItem> UIBarButtonItemRedemption::imageBarButtonItem(const std::string& imageName,
                                                                                  std::optional<ui::Color> tint,
                                                                                  ui::BarButtonItem::Action action) {
-  auto item = ui::BarButtonItem::withImage(ui::Image::named(imageName), ui::BarButtonItemStyle::Plain, std::move(action));
+  auto image = ui::Image::named(imageName);
+  // A tinted item draws its image in the tint: the image is a template (drawn from its shape).
+  if (image && tint) image = image->withRenderingMode(ui::ImageRenderingMode::AlwaysTemplate);
+  auto item = ui::BarButtonItem::withImage(image, ui::BarButtonItemStyle::Plain, std::move(action));
   if (tint) item->setTintColor(*tint);
   return item;
 }

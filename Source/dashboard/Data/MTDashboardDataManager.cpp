@@ -54,7 +54,7 @@ bool isEmptyItem(const std::shared_ptr<KVImpactReportItem>& item) { return !item
 std::shared_ptr<MTDashboardDataManager> MTDashboardDataManager::sharedDataManager() {
   static const std::shared_ptr<MTDashboardDataManager> shared = [] {
     auto manager = std::make_shared<MTDashboardDataManager>();
-    manager->observeSession();
+    manager->registerMerchantData();
     return manager;
   }();
   return shared;
@@ -62,18 +62,13 @@ std::shared_ptr<MTDashboardDataManager> MTDashboardDataManager::sharedDataManage
 
 MTDashboardDataManager::MTDashboardDataManager() = default;
 
-MTDashboardDataManager::~MTDashboardDataManager() {
-  mt_observation::remove(merchantObserver_);
-  mt_observation::remove(signOutObserver_);
-}
+MTDashboardDataManager::~MTDashboardDataManager() = default;
 
-void MTDashboardDataManager::observeSession() {
+void MTDashboardDataManager::registerMerchantData() {
   std::weak_ptr<MTDashboardDataManager> weak = weak_from_this();
-  auto drop = [weak](const foundation::Notification&) {
+  merchantData_ = MTMerchantData::shared().add("dashboard boxes", [weak] {
     if (auto self = weak.lock()) self->dropMerchantData();
-  };
-  merchantObserver_ = mt_observation::add(MTMerchantDidChangeNotification, drop);
-  signOutObserver_ = mt_observation::add(MTUserDidSignOutNotification, drop);
+  });
 }
 
 void MTDashboardDataManager::dropMerchantData() {

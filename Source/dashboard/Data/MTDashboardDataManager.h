@@ -10,7 +10,7 @@
 #include "Source/dashboard/Data/MTDashboardDataManagerInputProtocol.h"
 #include "Source/dashboard/Data/MTDashboardTileClass.h"
 #include "platform/foundation/Date.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "Source/shell/MTMerchantData.h"
 
 class KVDashboardInfo;
 class KVSaleSummary;
@@ -90,13 +90,12 @@ class MTDashboardDataManager : public MTDashboardDataManagerInputProtocol,
   auto pageHandler(int page, PageCompletion completion, Use use);
   int lastPageInGroup(const std::string& group) const;
   void requestSales(int daysBack, bool month, Completion completion);
-  void observeSession();
+  void registerMerchantData();
 
   std::vector<std::shared_ptr<MTDashboardBoxDO>> boxes_;
   Generation tiles_ = std::make_shared<Tiles>();
   std::shared_ptr<std::vector<foundation::DomainError>> errors_ = std::make_shared<std::vector<foundation::DomainError>>();
   std::optional<std::unordered_map<std::string, std::shared_ptr<MTDashboardInfoDO>>> tileDashboardInfos_;
   mutable std::recursive_mutex lock_;
-  foundation::ObserverToken merchantObserver_{};
-  foundation::ObserverToken signOutObserver_{};
+  MTMerchantData::Registration merchantData_;
 };

@@ -5,23 +5,22 @@
 #include "Source/dashboard/Data/MTDashboardInfoDO.h"
 #include "Source/dashboard/Data/MTDashboardTileClass.h"
 #include "Source/dashboard/Data/MTDashboardTileError.h"
-#include "Source/shell/MTNotificationManager.h"
-#include "Source/shell/router/MTObservation.h"
+#include "Source/shell/MTMerchantData.h"
 
 std::unordered_map<std::string, std::shared_ptr<MTDashboardInfoDO>>& MTDashboardInteractor::lastGoodCache() {
   static std::unordered_map<std::string, std::shared_ptr<MTDashboardInfoDO>> cache;
+  static const MTMerchantData::Registration registration =
+      MTMerchantData::shared().add("dashboard last good data", [] { cache.clear(); });
   return cache;
 }
 
 MTDashboardInteractor::MTDashboardInteractor(std::shared_ptr<MTDashboardDataManagerInputProtocol> dataManager)
     : dataManager_(std::move(dataManager)) {
-  merchantObserver_ =
-      mt_observation::add(MTMerchantDidChangeNotification, [](const foundation::Notification&) { lastGoodCache().clear(); });
+  lastGoodCache();  // registers its clearing
 }
 
 MTDashboardInteractor::~MTDashboardInteractor() {
   *alive_ = false;
-  mt_observation::remove(merchantObserver_);
 }
 
 MTDashboardInteractor::Error MTDashboardInteractor::wrap(const MTDashboardDataManagerInputProtocol::Error& error) {

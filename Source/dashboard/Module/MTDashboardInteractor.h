@@ -60,7 +60,7 @@ class MTDashboardInteractor {
   int redemptionsPage() const { return redemptionsPage_; }
   int paymentsPage() const { return paymentsPage_; }
 
-  // The process-wide last good data per tile.
+  // The process-wide last good data per tile (the merchant's: cleared with the rest of its data).
   static std::unordered_map<std::string, std::shared_ptr<MTDashboardInfoDO>>& lastGoodCache();
 
   static constexpr int kPageSize = 3;
@@ -75,7 +75,6 @@ class MTDashboardInteractor {
   std::shared_ptr<MTDashboardDataManagerInputProtocol> dataManager_;
   int redemptionsPage_ = 0;
   int paymentsPage_ = 0;
-  foundation::ObserverToken merchantObserver_{};
   // Answers of the paging loops are dropped once the interactor is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -15,7 +15,8 @@ class MTImpactReportPresenter
     : public MTPresenter<MTImpactReportPresenter, ImpactReportViewProtocol, ImpactReportInteractorInputProtocol>,
       public ImpactReportPresenterProtocol,
       public ImpactReportInteractorOutputProtocol,
-      public MTFeatureRefreshProtocol {
+      public MTFeatureRefreshProtocol,
+      public MTImpactReportTabProtocol {
  public:
   using Interactor = ImpactReportInteractor;
   static constexpr const char* kClassName = "MTImpactReportPresenter";
@@ -27,7 +28,8 @@ class MTImpactReportPresenter
   // ImpactReportPresenterProtocol
   void eventViewReady() override;
   int defaultTab() const override { return defaultTab_; }
-  // Anything but week and month opens on the day tab.
+  // Anything but week and month opens on the day tab. Also how the dashboard's impact card,
+  // which knows only the router's protocol, passes the card's period.
   void setDefaultTab(int tab) override { defaultTab_ = (tab < 0 || tab > 2) ? static_cast<int>(ImpactReportTimeSlot::day) : tab; }
 
   // ImpactReportInteractorOutputProtocol

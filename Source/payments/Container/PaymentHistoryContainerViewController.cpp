@@ -68,13 +68,14 @@ void PaymentHistoryContainerViewController::viewWillTransitionToSize(ui::Size si
                                  // The screen may be gone by the end of the turn.
                                  if (auto self = weak.lock()) {
                                    self->handleOrientation(ui::Application::shared().statusBarOrientation(),
-                                                           context.transitionDuration());
+                                                           context.transitionDuration(), true);
                                  }
                                });
   MTModuleViewController::viewWillTransitionToSize(size, coordinator);
 }
 
-void PaymentHistoryContainerViewController::handleOrientation(ui::InterfaceOrientation orientation, double duration) {
+void PaymentHistoryContainerViewController::handleOrientation(ui::InterfaceOrientation orientation, double duration,
+                                                              bool turned) {
   auto owner = presenter();
   if (isLandscape(orientation)) {
     if (owner) owner->eventChangedToLandscape();
@@ -84,7 +85,9 @@ void PaymentHistoryContainerViewController::handleOrientation(ui::InterfaceOrien
   }
   if (owner) owner->eventChangedToPortrait();
   replaceListWidth(1.0);
-  if (duration != 0 && detailViewController_) pushDetailViewController(detailViewController_);
+  // A turn pushes the statement shown beside the list, however long the turn took (a window
+  // turns at once); appearing in portrait pushes nothing.
+  if ((turned || duration != 0) && detailViewController_) pushDetailViewController(detailViewController_);
 }
 
 void PaymentHistoryContainerViewController::replaceListWidth(double multiplier) {

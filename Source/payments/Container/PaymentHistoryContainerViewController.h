@@ -30,7 +30,8 @@ class PaymentHistoryContainerViewController : public MTModuleViewController<Paym
   void pushDetailViewController(const std::shared_ptr<PaymentSummaryViewController>& detail) override;
 
   // Lays the two sides out for the orientation; a rotation's end may push the held statement.
-  void handleOrientation(ui::InterfaceOrientation orientation, double duration);
+  // `turned`: called at the end of a turn of the device (not when the screen appears).
+  void handleOrientation(ui::InterfaceOrientation orientation, double duration, bool turned = false);
 
   const std::shared_ptr<ui::View>& listContainerView() const { return listContainerView_; }
   const std::shared_ptr<ui::View>& detailContainerView() const { return detailContainerView_; }

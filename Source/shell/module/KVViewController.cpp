@@ -58,8 +58,11 @@ void KVViewController::viewWillAppear(bool animated) {
   fillData();
   localize();
   customize();
+  // The screen a feature opens on (the root of the router's custom modal) is titled with the
+  // merchant's name; a screen pushed over it keeps the title it gave itself.
   auto navigation = navigationController();
-  if (navigation && navigation->modalPresentationStyle() == ui::ModalPresentationStyle::Custom) {
+  if (navigation && navigation->modalPresentationStyle() == ui::ModalPresentationStyle::Custom &&
+      !navigation->viewControllers().empty() && navigation->viewControllers().front().get() == this) {
     customizeNavigationTitle(title(), KVConfigurationManager::sharedMananger().merchantName());
   }
 }

@@ -81,11 +81,9 @@ void DeeplinkManager::addRoutes() {
 // --- link checks
 
 std::vector<std::string> DeeplinkManager::marketplaceHosts() const {
+  if (!configuredHosts_) return KVConfigurationManager::sharedMananger().merchantWebHosts();
   std::vector<std::string> hosts;
-  for (const auto& host : configuredHosts_) hosts.push_back(lowercase(host));
-  if (const auto& override = KVConfigurationManager::sharedMananger().serverURLOverride()) {
-    if (auto url = foundation::Url::parse(*override); url && !url->host().empty()) hosts.push_back(lowercase(url->host()));
-  }
+  for (const auto& host : *configuredHosts_) hosts.push_back(lowercase(host));
   return hosts;
 }
 
@@ -111,6 +109,12 @@ std::optional<std::string> DeeplinkManager::universalLinkForURL(const std::strin
 }
 
 bool DeeplinkManager::isDealIdentifier(const std::string& text) { return foundation::Uuid::parse(text).has_value(); }
+
+std::optional<std::string> DeeplinkManager::canonicalDealIdentifier(const std::string& text) {
+  // The back end knows its identifiers in lower case; a link may carry them in either.
+  const auto uuid = foundation::Uuid::parse(text);
+  return uuid ? std::optional<std::string>(uuid->lowercaseString()) : std::nullopt;
+}
 
 bool DeeplinkManager::isMerchantPermalink(const std::string& text) {
   static const std::regex shape("[a-z0-9]+(-[a-z0-9]+)*");
@@ -146,7 +150,8 @@ bool DeeplinkManager::handleDeeplinkURLWithUrl(const std::string& received) {
   // Only marketplace links are taken; anything else is not even looked at further.
   const auto link = universalLinkForURL(received);
   if (!link) {
-    foundation::Log::warning("Link ignored: not a link of a marketplace host");
+    foundation::Log::warning("Link refused: not a link of a marketplace host");
+    showUnhandledDeeplinkAlert();
     return false;
   }
   const std::string url = removingFragment(*link);
@@ -157,7 +162,8 @@ bool DeeplinkManager::handleDeeplinkURLWithUrl(const std::string& received) {
   const auto query = DeeplinkURLRouter::queryParameters(url);
   if (auto mid = query.find(kMerchantKey); mid != query.end() && !mid->second.empty() &&
                                            !isMerchantPermalink(mid->second)) {
-    foundation::Log::warning("Link ignored: its merchant is not of the permalink shape");
+    foundation::Log::warning("Link refused: its merchant is not of the permalink shape");
+    showUnhandledDeeplinkAlert();
     return false;
   }
   if (!isLoggedIn()) {
@@ -205,12 +211,14 @@ bool DeeplinkManager::runRoute(Feature feature, const DeeplinkURLRouter::Paramet
     case Feature::dealDetail: {
       const auto it = parameters.find(kDealIdKey);
       // The identifier reaches requests: only the back end's deal identifier shape is taken.
-      if (it == parameters.end() || !isDealIdentifier(it->second)) {
-        foundation::Log::warning("Link ignored: its deal identifier is not of the deal identifier shape");
+      const auto deal = it == parameters.end() ? std::nullopt : canonicalDealIdentifier(it->second);
+      if (!deal) {
+        foundation::Log::warning("Link refused: its deal identifier is not of the deal identifier shape");
+        showUnhandledDeeplinkAlert();
         return false;
       }
-      if (!router->refreshDealDetailsIfActiveFeatureForDeal(it->second)) {
-        router->presentDealDetailsCustomModalForDeal(it->second, true);
+      if (!router->refreshDealDetailsIfActiveFeatureForDeal(*deal)) {
+        router->presentDealDetailsCustomModalForDeal(*deal, true);
       }
       break;
     }

@@ -58,14 +58,17 @@ class DeeplinkManager : public DeeplinkManagerProtocol,
   static std::string removingFragment(const std::string& url);
 
   // --- link checks
-  // The hosts whose links are taken: the configured ones (by default the marketplace's), and
-  // the host of the server the application talks to when it is overridden.
+  // The hosts whose links are taken: the merchant web sites of the configuration (the defaults
+  // file's servers, the web host and the server override), or the ones set here instead.
   std::vector<std::string> marketplaceHosts() const;
-  void setMarketplaceHosts(std::vector<std::string> hosts) { configuredHosts_ = std::move(hosts); }
+  void setMarketplaceHosts(std::optional<std::vector<std::string>> hosts) { configuredHosts_ = std::move(hosts); }
   // An https link on a marketplace host answers itself; a link of the application's own scheme
   // answers the same path on the first marketplace host; anything else answers nothing.
   std::optional<std::string> universalLinkForURL(const std::string& url) const;
   static bool isDealIdentifier(const std::string& text);
+  // The deal identifier of a link as the back end writes it (lower case); nothing for any
+  // other shape.
+  static std::optional<std::string> canonicalDealIdentifier(const std::string& text);
   static bool isMerchantPermalink(const std::string& text);
 
   const std::optional<std::string>& pendingDeeplink() const { return pendingDeeplink_; }
@@ -93,7 +96,7 @@ class DeeplinkManager : public DeeplinkManagerProtocol,
   std::optional<std::string> pendingDeeplink_;
   DeeplinkDependencyInjector dependencyInjector_;
   DeeplinkTracker tracker_;
-  std::vector<std::string> configuredHosts_{"merchant.example.invalid"};
+  std::optional<std::vector<std::string>> configuredHosts_;
   foundation::ObserverToken cleanupObserver_;
   foundation::ObserverToken dashboardReadyObserver_;
   // The setup presenter of a switch under way (it reports to this manager, its delegate).

@@ -190,7 +190,9 @@ bool LinkHandoff::openLink(KVAppDelegate& delegate, const std::string& link) {
   const auto universal = isAcceptableLinkText(link) ? DeeplinkManager::sharedInstance()->universalLinkForURL(link)
                                                     : std::nullopt;
   if (!universal) {
-    foundation::Log::warning("Link ignored: not a marketplace link nor one of the application's scheme");
+    // Said to the merchant like any link that cannot be followed, without the link's values.
+    foundation::Log::warning("Link refused: not a marketplace link nor one of the application's scheme");
+    DeeplinkManager::sharedInstance()->showUnhandledDeeplinkAlert();
     return false;
   }
   ui::UserActivity activity;

@@ -21,6 +21,9 @@ std::shared_ptr<MTFloatingActionManager> MTFloatingActionManager::create(std::we
   };
   manager->buttonOptionsObserver_ = mt_observation::add(kButtonOptionsDidChangeNotification, rebuild);
   manager->merchantFeaturesObserver_ = mt_observation::add(kMerchantFeaturesDidChangeKey, rebuild);
+  manager->merchantData_ = MTMerchantData::shared().add("floating button badges", [weak] {
+    if (auto self = weak.lock()) self->mt_configureFloatingView();
+  });
   return manager;
 }
 

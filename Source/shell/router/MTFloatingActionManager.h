@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Source/shell/MTMerchantData.h"
 #include "platform/foundation/NotificationCenter.h"
 
 class MTFeatureRouter;
@@ -9,7 +10,8 @@ class MTFeatureRouter;
 // Decides what the floating action button offers ("redeem" always; "booking" with the pending
 // bookings as badge when the merchant takes bookings) and routes a chosen option to the
 // router's redemption or bookings screen. It rebuilds the options whenever the visible options
-// or the merchant's features change.
+// or the merchant's features change, and when the merchant's data is cleared (no badge of the
+// previous merchant).
 class MTFloatingActionManager : public std::enable_shared_from_this<MTFloatingActionManager> {
  public:
   static constexpr const char* kButtonOptionsDidChangeNotification = "MTFloatingButtonOptionsDidChangeNotification";
@@ -35,4 +37,5 @@ class MTFloatingActionManager : public std::enable_shared_from_this<MTFloatingAc
   std::weak_ptr<MTFeatureRouter> router_;
   foundation::ObserverToken buttonOptionsObserver_;
   foundation::ObserverToken merchantFeaturesObserver_;
+  MTMerchantData::Registration merchantData_;
 };

@@ -15,6 +15,10 @@
 #include "Source/dashboard/Phone/KVRedemptionsCardViewController.h"
 #include "Source/dashboard/Phone/KVReviewsCardViewController.h"
 #include "Source/dashboard/Tracking/KVDashboardTracking.h"
+#include "Source/growth/ImpactReport/ImpactReportViewController.h"
+#include "Source/growth/ImpactReport/ImpactReportViews.h"
+#include "Source/growth/ImpactReport/MTImpactReportPresenter.h"
+#include "platform/ui/SegmentedControl.h"
 #include "Source/shell/module/KVOrientedNavigationController.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -511,6 +515,31 @@ TEST(DashboardTrackingTest, EachClickHasItsWidgetContentAndData) {
                                   "SX:dashboard/impactreport_tile {amount=5} @0",
                               }));
   Tracking::setSharedInstance(nullptr);
+}
+
+}  // namespace
+}  // namespace dashboard_test
+
+namespace dashboard_test {
+namespace {
+
+// The impact card opens the report on the card's own period: the "last 30 days" card on the
+// month tab, with the month's figures, as a merchant taps it.
+TEST_F(PhoneDashboardTest, TheImpactCardOpensTheReportOnItsPeriod) {
+  MTImpactReportPresenter::registerModule();
+  auto dashboard = openDashboard();
+  ASSERT_TRUE(dashboard);
+  showAllCards(dashboard);
+  auto impact = card<KVImpactReportCardViewController>(dashboard);
+  ASSERT_TRUE(impact);
+  ASSERT_EQ(impact->periodLabel()->text(), "views on Kolvane in the last 30 days");
+  tapCard(dashboard, impact);
+  settleRequests();
+  settle(1);
+  auto report = std::dynamic_pointer_cast<ImpactReportViewController>(dashboard->navigationController()->topViewController());
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->topView()->timeSlots()->selectedSegmentIndex(), 2) << "the month tab";
+  EXPECT_TRUE(ui::Interaction::find("31,761")) << "the month's views, as on the card";
 }
 
 }  // namespace

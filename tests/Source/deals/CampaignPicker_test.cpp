@@ -4,7 +4,9 @@
 #include "Source/deals/DealList/DealListPresenter.h"
 #include "Source/deals/DealList/DealListTableViewCell.h"
 #include "Source/deals/DealList/DealListViewController.h"
+#include "Source/uikit/UIColorMerchant.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationItem.h"
 #include "sandbox/Fault.h"
 #include "tests/Source/deals/DealsTestSupport.h"
@@ -139,6 +141,20 @@ TEST_P(CampaignPickerTest, TappingMovesTheCheckMarkAndGoingBackReturnsTheChosenU
   EXPECT_TRUE(delegate_->returned.empty());
   goBack();
   EXPECT_EQ(delegate_->returned, (std::vector<std::string>{dealId(3)}));
+}
+
+// The back chevron is drawn in the green of the other screens' bars: its image is drawn from its
+// shape in the item's tint, not in the image's own black.
+TEST_P(CampaignPickerTest, TheBackChevronIsGreen) {
+  giveBlueDoorDeals(1);
+  logInOwner();
+  openPicker(dealId(0));
+  waitForRows(1);
+  auto back = screen_->navigationItem()->leftBarButtonItem();
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(back->image());
+  EXPECT_EQ(back->image()->renderingMode(), ui::ImageRenderingMode::AlwaysTemplate);
+  EXPECT_EQ(back->tintColor(), std::optional<ui::Color>(UIColorMerchant::MTKolvaneGreenColor()));
 }
 
 TEST_P(CampaignPickerTest, TheCheckMarkFollowsTheCampaignWhenARefreshReordersTheList) {

@@ -258,6 +258,8 @@ TEST_P(FeedbackScreensTest, PullToRefreshKeepsThePlaceAndAPresenterRefreshScroll
 
 TEST_P(FeedbackScreensTest, AMerchantRepliesToAReview) {
   open();
+  // As the router's menu and links present the reviews (its custom presentation).
+  navigation()->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
   const int row = rowOf("rv-10001-02");
   ASSERT_GE(row, 0);
   auto shown = cell(row);
@@ -282,6 +284,18 @@ TEST_P(FeedbackScreensTest, AMerchantRepliesToAReview) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->navigationTitle(), "Reply");
   EXPECT_EQ(reply->navigationSubtitle(), "Carlos R.");
+  // What the bar shows: "Reply" on the phone, "Reply" over the reviewer's name on the tablet.
+  if (isPad()) {
+    auto titleView = reply->navigationItem()->titleView();
+    ASSERT_TRUE(titleView);
+    std::vector<std::string> lines;
+    for (const auto& sub : titleView->subviews()) {
+      if (auto label = std::dynamic_pointer_cast<ui::Label>(sub)) lines.push_back(label->text());
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"Reply", "Carlos R."}));
+  } else {
+    EXPECT_EQ(reply->navigationItem()->title(), "Reply");
+  }
   auto table = reply->tableView();
   auto editorRow = std::dynamic_pointer_cast<FeedbackListReplyEditingTableViewCell>(table->cellForRow({0, 1}));
   ASSERT_TRUE(editorRow);

@@ -80,7 +80,8 @@ class UnpauseFlowTest : public GrowthScreensTest {
   // The banner is on screen (in the window, slid in).
   bool bannerShown() {
     auto banner = presenter_->unpauseBanner();
-    return banner && banner->notificationVisible() && banner->superview();
+    return banner && banner->notificationVisible() && banner->notificationView() &&
+           banner->notificationView()->superview();
   }
   // Taps the banner and waits for the screen's deal.
   std::shared_ptr<UnpauseViewController> openFromBanner() {
@@ -109,9 +110,19 @@ TEST_P(UnpauseFlowTest, TheBannerComesThreeSecondsAfterASuccessfulCheckAndGivesW
   EXPECT_FALSE(presenter_->unpauseBanner());
   settle(0.1);
   ASSERT_TRUE(bannerShown());
-  EXPECT_EQ(presenter_->unpauseBanner()->titleLabel()->text(), "Your deal is paused.\nTap to sell it again");
+  auto bannerView = presenter_->unpauseBanner()->notificationView();
+  EXPECT_EQ(bannerView->titleLabel()->text(), "Your deal is paused.\nTap to sell it again");
   settle(0.5);  // slid in
-  EXPECT_EQ(presenter_->unpauseBanner()->frame().origin.y, 0);
+  // The in-application banner: light, 360 pt and centred on the tablet, the window's width on
+  // the phone, in the key window.
+  const auto frame = bannerView->frame();
+  const double windowWidth = bannerView->window()->bounds().size.width;
+  EXPECT_EQ(frame.origin.y, 0);
+  EXPECT_EQ(frame.size.width, isPad() ? InAppNotification::kPadWidth : windowWidth);
+  EXPECT_EQ(frame.origin.x, (windowWidth - frame.size.width) / 2);
+  ASSERT_TRUE(bannerView->backgroundColor());
+  EXPECT_GT(bannerView->backgroundColor()->red + bannerView->backgroundColor()->green + bannerView->backgroundColor()->blue, 2.4)
+      << "a light banner";
   snapshot("unpause-banner");
 
   MTNotificationManager::postRedemptionFlowStrated();

@@ -1,4 +1,4 @@
-#include "Source/notifications/InAppNotification.h"
+#include "Source/uikit/InAppNotification.h"
 
 #include <gtest/gtest.h>
 

@@ -439,6 +439,22 @@ TEST_P(PaymentContainerTest, PortraitPushesAndRotationMovesTheStatement) {
   EXPECT_FALSE(list()->tableView()->indexPathForSelectedRow());
 }
 
+// A turn to portrait with a statement beside the list pushes it also when the turn takes no
+// time (the window turns at once, F3); the timed turn is above.
+TEST_P(PaymentContainerTest, AnInstantTurnToPortraitPushesTheStatement) {
+  ui::Application::shared().rotate(ui::InterfaceOrientation::LandscapeLeft, 0);
+  settle();
+  openContainer();
+  waitForStatement();
+  const auto statement = detail();
+  ASSERT_TRUE(statement);
+  ASSERT_TRUE(embedded(statement));
+  ui::Application::shared().rotate(ui::InterfaceOrientation::Portrait, 0);
+  settle();
+  EXPECT_EQ(topScreen(), statement) << "the statement is pushed, not dropped";
+  EXPECT_FALSE(embedded(statement));
+}
+
 TEST_P(PaymentContainerTest, TurningToLandscapeWithNothingChosenShowsTheFirstStatement) {
   openContainer();
   ASSERT_FALSE(detail());

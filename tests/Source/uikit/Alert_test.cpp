@@ -114,14 +114,47 @@ TEST_P(AlertTest, ShowAnswersWhetherSomethingWasPresented) {
   EXPECT_EQ(root->presentedViewController() != nullptr, !isPad());
   if (!isPad()) ui::Interaction::chooseAlertAction("Go");
 
-  auto alert = Alert::initWithTitle(std::string("A"), std::nullopt, std::string("OK"));
-  ASSERT_TRUE(alert->show());
-  auto second = Alert::initWithTitle(std::string("B"), std::nullopt, std::string("OK"));
-  Alert::setActiveModalViewControllerProvider([this] { return root; });  // already presenting
-  EXPECT_FALSE(second->show());
+  advance(1);
   Alert::setActiveModalViewControllerProvider([] { return std::shared_ptr<ui::ViewController>(); });
-  EXPECT_FALSE(second->show());
+  auto nowhere = Alert::initWithTitle(std::string("B"), std::nullopt, std::string("OK"));
+  EXPECT_FALSE(nowhere->show());
+  EXPECT_EQ(Alert::numberOfWaitingAlerts(), 0u);
   EXPECT_EQ(events, isPad() ? std::vector<std::string>{} : std::vector<std::string>{"0:"});
+}
+
+// An alert asked for while another is up is not lost: it comes up once the one before it has
+// been dismissed, each in the order asked, whether the host is the alert itself (the shell's
+// active modal controller) or the screen under it.
+TEST_P(AlertTest, AlertsAskedForWhileOneIsUpComeUpInTurnOnceEachIsDismissed) {
+  for (bool hostIsTheScreen : {false, true}) {
+    SCOPED_TRACE(hostIsTheScreen ? "host: the screen under the alert" : "host: the top presented controller");
+    if (hostIsTheScreen) Alert::setActiveModalViewControllerProvider([this] { return root; });
+    auto title = [] {
+      auto alert = ui::Interaction::visibleAlert();
+      return alert ? alert->alertTitle().value_or("") : std::string("<none>");
+    };
+    auto update = Alert::showAlertWithTitle(std::string("Update"), std::nullopt, std::string("Later"));
+    ASSERT_EQ(title(), "Update");
+    // The deal's error and then a second message, while the update alert is up.
+    auto error = Alert::initWithTitle(std::string("Campaign error"), std::nullopt, std::string("OK"));
+    auto message = Alert::initWithTitle(std::string("Message"), std::nullopt, std::string("OK"));
+    EXPECT_TRUE(error->show()) << "waits for its turn";
+    EXPECT_TRUE(message->show());
+    EXPECT_EQ(Alert::numberOfWaitingAlerts(), 2u);
+    error.reset();
+    message.reset();  // the waiting alerts are kept by the queue
+    advance(1);
+    EXPECT_EQ(title(), "Update");
+    for (const char* next : {"Campaign error", "Message"}) {
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+      advance(1);
+      EXPECT_EQ(title(), next);
+    }
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+    advance(1);
+    EXPECT_EQ(title(), "<none>");
+    EXPECT_EQ(Alert::numberOfWaitingAlerts(), 0u);
+  }
 }
 
 TEST_P(AlertTest, RecoveryOptionsBecomeActionsWhoseIndexReachesTheAttempter) {

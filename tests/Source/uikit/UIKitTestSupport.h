@@ -22,6 +22,7 @@ class UIKitTest : public ::testing::TestWithParam<ui::UserInterfaceIdiom> {
     ui::Application::shared().reset();
     KXProgressHUD::resetShared();
     Alert::setActiveModalViewControllerProvider({});
+    Alert::discardWaitingAlerts();
     ui::Application::shared().setIdiom(GetParam());
     root = std::make_shared<ui::ViewController>();
     window = ui::Window::create();

@@ -1,6 +1,11 @@
 #include "tests/Source/shell/router/RouterFixture.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "Source/shell/router/DeeplinkManager.h"
+#include "Source/shell/KVAppDelegate.h"
+#include "Source/shell/router/LinkHandoff.h"
 #include "platform/ui/AlertController.h"
 #include "Source/shell/module/MTAbstractError.h"
 #include "Source/backend/model/KVMerchant.h"
@@ -65,6 +70,7 @@ class DeeplinkManagerTest : public RouterFixture {
     auto setup = setup_;
     MTRouterModules::setSetupPresenterFactory([setup] { return setup; });
     manager_ = DeeplinkManager::create();
+    manager_->setMarketplaceHosts(std::vector<std::string>{"merchant.example.invalid"});
   }
   void TearDown() override {
     manager_.reset();
@@ -141,12 +147,16 @@ TEST_F(DeeplinkManagerTest, LinksThatCannotBeFollowedAreRefused) {
       {link("/merchant/center/payments/extra"), "Link not supported", "SX:alert:deeplink_unsupported_path"},
       {link("/merchant/center/unknown"), "Link not supported", "SX:alert:deeplink_unsupported_path"},
       {link("/"), "Link not supported", "SX:alert:deeplink_unsupported_path"},
-      {link("/merchant/center/deals/..%2F..%2Fvouchers"), "<none>", ""},
-      {link("/merchant/center/deals/12345"), "<none>", ""},
-      {"https://evil.example.com/merchant/center/deals", "<none>", ""},
-      {"http://merchant.example.invalid/merchant/center/deals", "<none>", ""},
-      {"https://user@merchant.example.invalid/merchant/center/deals", "<none>", ""},
-      {link("/merchant/center/deals?mid=Blue%20Door%3B"), "<none>", ""},
+      // Refused for their host, scheme, user part or identifiers: the same alert, which names
+      // none of the link's values.
+      {link("/merchant/center/deals/..%2F..%2Fvouchers"), "Link not supported", "SX:alert:deeplink_unsupported_path"},
+      {link("/merchant/center/deals/12345"), "Link not supported", "SX:alert:deeplink_unsupported_path"},
+      {"https://evil.example.com/merchant/center/deals", "Link not supported", "SX:alert:deeplink_unsupported_path"},
+      {"http://merchant.example.invalid/merchant/center/deals", "Link not supported",
+       "SX:alert:deeplink_unsupported_path"},
+      {"https://user@merchant.example.invalid/merchant/center/deals", "Link not supported",
+       "SX:alert:deeplink_unsupported_path"},
+      {link("/merchant/center/deals?mid=Blue%20Door%3B"), "Link not supported", "SX:alert:deeplink_unsupported_path"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -154,6 +164,12 @@ TEST_F(DeeplinkManagerTest, LinksThatCannotBeFollowedAreRefused) {
     EXPECT_FALSE(manager_->handleDeeplinkURLWithUrl(c.url));
     settle();
     EXPECT_EQ(alertTitle(), c.alert);
+    if (auto alert = ui::Interaction::visibleAlert()) {
+      const std::string said = alert->alertTitle().value_or("") + " " + alert->message().value_or("");
+      for (const char* value : {"evil", "user", "12345", "Blue", "vouchers", "http:"}) {
+        EXPECT_EQ(said.find(value), std::string::npos) << value;
+      }
+    }
     if (!c.event.empty()) {
       EXPECT_EQ(count(c.event), 1u);
     }
@@ -162,6 +178,78 @@ TEST_F(DeeplinkManagerTest, LinksThatCannotBeFollowedAreRefused) {
     EXPECT_FALSE(router->mtRootViewController()->presentedViewController());
     EXPECT_EQ(count("view:DealDetailViewController"), 0u);
   }
+}
+
+// The deal's own screen, recording the deal it is given.
+class RecordingDealPresenter : public FeaturePresenter {
+ public:
+  explicit RecordingDealPresenter(Calls calls) : FeaturePresenter("DealDetailViewController", calls), calls_(calls) {}
+  void setDealUUID(const std::string& uuid) override {
+    calls_->push_back("deal:" + uuid);
+    FeaturePresenter::setDealUUID(uuid);
+  }
+
+ private:
+  Calls calls_;
+};
+
+// The back end knows deal identifiers in lower case: a link that writes one in upper case opens
+// the same deal, asked for as the back end writes it.
+TEST_F(DeeplinkManagerTest, ADealIdentifierInUpperCaseOpensTheDealInLowerCase) {
+  auto calls = calls_;
+  MTRouterModules::registerPresenterClass("MTDealDetailPresenter",
+                                          [calls] { return std::make_shared<RecordingDealPresenter>(calls); });
+  auto router = loggedInRouter(Idiom::Phone);
+  calls_->clear();
+  std::string upper = kDeal;
+  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_TRUE(manager_->handleDeeplinkURLWithUrl(link("/merchant/center/deals/" + upper)));
+  settle();
+  EXPECT_EQ(nameOf(router->activeFeatureViewController()), "DealDetailViewController");
+  EXPECT_EQ(count(std::string("deal:") + kDeal), 1u);
+  EXPECT_EQ(count("deal:" + upper), 0u);
+  EXPECT_EQ(alertTitle(), "<none>");
+}
+
+// Without hosts set here the links taken are those of the merchant web sites the configuration
+// names: the defaults file's servers, the web host given at the start and the server override.
+TEST_F(DeeplinkManagerTest, TheAcceptedHostsComeFromTheConfiguration) {
+  manager_->setMarketplaceHosts(std::nullopt);
+  auto& configuration = KVConfigurationManager::sharedMananger();
+  configuration.loadUserDefaultsFromFile();
+  configuration.setWebHostOverride(std::string("web.local.test:8443"));
+  const auto hosts = manager_->marketplaceHosts();
+  configuration.setWebHostOverride(std::nullopt);
+  for (const char* host : {"merchant.example.invalid", "merchant-emea.example.invalid", "web.local.test"}) {
+    EXPECT_NE(std::find(hosts.begin(), hosts.end(), host), hosts.end()) << host;
+  }
+  EXPECT_EQ(std::find(hosts.begin(), hosts.end(), "api-us.example.invalid"), hosts.end())
+      << "the back end's own host is not the web site";
+}
+
+// A link handed to the application (its command line, the hand-over socket) that is not one it
+// can take says so, like an unknown path, without the link's values.
+TEST_F(DeeplinkManagerTest, ARefusedLinkHandedToTheApplicationShowsLinkNotSupported) {
+  auto router = loggedInRouter(Idiom::Pad);
+  DeeplinkManager::sharedInstance()->setMarketplaceHosts(std::vector<std::string>{"merchant.example.invalid"});
+  KVAppDelegate delegate;
+  const std::vector<std::string> refused{
+      std::string("merchant-companion://merchant/center/deals\x01"),
+      link("/merchant/center/deals?utm_source=") + std::string(2100, 'a'),
+      "ftp://merchant.example.invalid/merchant/center",
+      "https://evil.example.com/merchant/center/deals",
+  };
+  for (const auto& text : refused) {
+    SCOPED_TRACE(text.substr(0, 60));
+    calls_->clear();
+    EXPECT_FALSE(LinkHandoff::openLink(delegate, text));
+    settle();
+    EXPECT_EQ(alertTitle(), "Link not supported");
+    EXPECT_EQ(count("SX:alert:deeplink_unsupported_path"), 1u);
+    ui::Interaction::chooseAlertAction("OK");
+    settle();
+  }
+  DeeplinkManager::sharedInstance()->setMarketplaceHosts(std::nullopt);
 }
 
 TEST_F(DeeplinkManagerTest, AccessDecidesPerFeatureAndIdiom) {

@@ -4,6 +4,7 @@
 
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/shell/KVBasicStore.h"
+#include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/router/MTFloatingActionManager.h"
 #include "Source/shell/router/MTMenuViewController.h"
 #include "Source/uikit/MTBadgeView.h"
@@ -262,6 +263,34 @@ TEST_F(FloatingActionManagerTest, OptionsFollowTheMerchantAndChoicesOpenTheirScr
   ASSERT_TRUE(ui::Interaction::tap(view_->actionButton()));
   settle();
   EXPECT_EQ(nameOf(router->activeModalViewController()), "MTBookingViewController");
+}
+
+// What was counted for one business is not shown for the next: a logout (the account menu's
+// "Log out") and a change of merchant clear the stored count behind the bookings badge, the
+// place chosen for the old merchant, and the floating button's badge.
+TEST_F(FloatingActionManagerTest, ALogoutOrAMerchantChangeClearsTheOldMerchantsBadgeAndPlace) {
+  for (bool logout : {true, false}) {
+    SCOPED_TRACE(logout ? "logout" : "merchant change");
+    view_->removeFromSuperview();
+    auto router = loggedInRouter(Idiom::Pad);
+    configuration()->appUser()->merchantLogin()->setBookingsEnabled(true);
+    KVBasicStore::setNilNumber(6, kPendingBookingsCount);
+    KVBasicStore::setNilString(std::string("place-bakery"), kPlaceIdStoreKey);
+    KVBasicStore::setNilString(std::string("Blue Door Bakery, Main St"), kPlaceNameStoreKey);
+    router->FABManager()->setUpFloatingView();
+    showNow();
+    ASSERT_EQ(view_->badgeValue(), 6);
+    if (logout) {
+      router->presentLoginScreenViewControllerAndLogout();
+    } else {
+      MTNotificationManager::postMerchantDidChangeNotification();
+    }
+    settle();
+    EXPECT_EQ(view_->badgeValue(), 0) << "no badge of the previous merchant";
+    EXPECT_FALSE(KVBasicStore::numberForKey(kPendingBookingsCount));
+    EXPECT_FALSE(KVBasicStore::stringForKey(kPlaceIdStoreKey));
+    EXPECT_FALSE(KVBasicStore::stringForKey(kPlaceNameStoreKey));
+  }
 }
 
 // Renders of the menu, the split view and the floating action button for a look (not compared):

@@ -1,4 +1,4 @@
-#include "Source/notifications/NotificationView.h"
+#include "Source/uikit/NotificationView.h"
 
 #include <algorithm>
 #include <cmath>

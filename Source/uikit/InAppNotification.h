@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Source/notifications/NotificationView.h"
+#include "Source/uikit/NotificationView.h"
 #include "platform/ui/Window.h"
 
 // The in-application banner: slides down from the top of the key window, shows an icon and a
