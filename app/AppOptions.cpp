@@ -18,8 +18,22 @@ std::optional<double> nonNegative(const std::string& text) {
 
 std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& arguments, std::string& error) {
   AppOptions options;
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
+    // Not an option: the link ("--" ends the options, for a link that starts with "-").
+    if (optionsEnded || argument.empty() || argument.front() != '-' || argument == "-") {
+      if (options.link) {
+        error = "only one link may be given";
+        return std::nullopt;
+      }
+      options.link = argument;
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
     std::string name = argument;
     std::optional<std::string> inlineValue;
     if (const auto equals = argument.find('='); argument.rfind("--", 0) == 0 && equals != std::string::npos) {
@@ -32,6 +46,15 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& argu
       return std::nullopt;
     };
 
+    const bool takesValue =
+        name == "--settings-dir" || name == "--idiom" || name == "--server" || name == "--ca-file" ||
+        name == "--status-host" || name == "--tracking-host" || name == "--log-host" || name == "--web-host" ||
+        name == "--run-seconds" || name == "--screenshot" || name == "--camera-images" || name == "--step" ||
+        name == "--screenshot-scale";
+    if (inlineValue && !takesValue) {
+      error = name + " takes no value";
+      return std::nullopt;
+    }
     if (name == "--help" || name == "-h") {
       options.help = true;
     } else if (name == "--version") {
@@ -44,10 +67,7 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& argu
       options.moduleLauncher = true;
     } else if (name == "--headless") {
       options.headless = true;
-    } else if (name == "--settings-dir" || name == "--idiom" || name == "--server" || name == "--ca-file" ||
-               name == "--status-host" || name == "--tracking-host" || name == "--log-host" || name == "--web-host" ||
-               name == "--run-seconds" || name == "--screenshot" || name == "--camera-images" || name == "--step" ||
-               name == "--screenshot-scale") {
+    } else if (takesValue) {
       const auto given = value();
       if (!given || given->empty()) {
         error = name + " needs a value";
@@ -107,9 +127,13 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& argu
 }
 
 std::string AppOptions::usage(const std::string& program) {
-  return "Usage: " + program + " [options]\n"
+  return "Usage: " + program + " [OPTIONS] [LINK]\n"
          "\n"
          "The merchant companion application. It opens a window when a display is available.\n"
+         "\n"
+         "LINK is a marketplace link to open (https://HOST/merchant/center/... or\n"
+         "merchant-companion://merchant/center/...); while an instance runs with the same\n"
+         "settings folder, the link is handed to it and this one exits.\n"
          "\n"
          "Options:\n"
          "  --settings-dir DIR    where the user defaults and the secret store are kept\n"
@@ -148,5 +172,7 @@ std::string AppOptions::usage(const std::string& program) {
          "  --module-launcher     developer builds: once the dashboard shows, open the module\n"
          "                        launcher over it (every module that opens on its own)\n"
          "  --version             print the version and exit\n"
-         "  --help                print this text and exit\n";
+         "  --help                print this text and exit\n"
+         "\n"
+         "An option's value may follow it (--server URL) or be joined to it (--server=URL).\n";
 }

@@ -29,8 +29,12 @@ struct AppOptions {
   std::vector<UIStep> steps;
   bool help = false;
   bool version = false;
+  // `merchant-app LINK`: the one argument that is neither an option nor an option's value.
+  std::optional<std::string> link;
 
-  // Nothing and an error text when the command line is not understood.
+  // Options first: an option that takes a value takes the next argument (or the text after
+  // "="), whatever it looks like; what is left is the link. Nothing and an error text when the
+  // command line is not understood.
   static std::optional<AppOptions> parse(const std::vector<std::string>& arguments, std::string& error);
   static std::string usage(const std::string& program);
 };

@@ -171,7 +171,6 @@ int main(int argc, char** argv) {
   const std::string program = argc > 0 ? argv[0] : "merchant-app";
   std::string error;
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const auto link = LinkHandoff::takeLink(arguments);  // `merchant-app LINK`
   auto options = AppOptions::parse(arguments, error);
   if (!options) {
     std::cerr << "merchant-app: " << error << "\n" << AppOptions::usage(program);
@@ -185,6 +184,7 @@ int main(int argc, char** argv) {
     std::cout << "merchant-app " << version() << "\n";
     return 0;
   }
+  const auto link = options->link;  // `merchant-app LINK`
   // Without its information dictionary the application would run under another identity (the
   // process name), with other settings and secrets: the stored login would seem lost.
   if (const auto unusable = foundation::Bundle::main().infoDictionaryError()) {
@@ -204,7 +204,8 @@ int main(int argc, char** argv) {
 
   // The window, unless told to run headless; without a display, headless with one line saying so.
   std::unique_ptr<ui::WindowHost> host;
-  if (!options->headless) {
+  const auto openWindow = [&] {
+    if (options->headless) return;
     if (!ui::WindowHost::displayAvailable()) {
       std::cout << "merchant-app: no display available; running headless" << std::endl;
     } else if (auto opened = ui::WindowHost::open(); !opened.ok()) {
@@ -212,9 +213,10 @@ int main(int argc, char** argv) {
     } else {
       host = std::move(opened.value());
     }
-  }
+  };
 
   if (runsAsTestHost()) {
+    openWindow();
     ui::ApplicationMainOptions loop;
     loop.runSeconds = options->runSeconds;
     if (host) loop.afterEachPass = [&host] { host->pass(); };
@@ -235,12 +237,24 @@ int main(int argc, char** argv) {
   // Links and mail leave for the desktop's own programs, never through a shell.
   ui::Application::shared().setSystemOpener([](const std::string& url) { return services::DesktopOpener::open(url); });
   services::MailComposer::shared().setDesktopHandoff([](const std::string& url) { services::DesktopOpener::open(url); });
-  // A running instance takes the link and this one ends.
-  const auto socket = LinkHandoff::socketPath(foundation::UserDefaults::settingsDirectory());
-  if (link && !options->demo && LinkHandoff::handToRunningInstance(socket, *link)) {
-    std::cout << "merchant-app: the link went to the running instance" << std::endl;
-    return 0;
+  // One instance per settings folder: a later one hands its link to the running one and ends.
+  const auto settings = foundation::UserDefaults::settingsDirectory();
+  const auto socket = LinkHandoff::socketPath(settings);
+  const auto instance = LinkHandoff::claimInstance(settings);
+  if (!instance.held()) {
+    if (!instance.heldElsewhere()) {
+      std::cerr << "merchant-app: the settings folder " << settings << " cannot be used" << std::endl;
+      return 1;
+    }
+    if (link && LinkHandoff::handToRunningInstance(socket, *link)) {
+      std::cout << "merchant-app: the link went to the running instance" << std::endl;
+      return 0;
+    }
+    std::cerr << "merchant-app: another instance runs with the settings folder " << settings
+              << (link ? " and did not take the link in time" : "") << "; this one ends" << std::endl;
+    return 1;
   }
+  openWindow();
   if (host) host->useIdiomOrientation();
   // With a window, notifications also go to the desktop's notification service when it has one.
   if (host && services::LocalNotificationCenter::shared().enableDesktopNotifications("Merchant")) {

@@ -188,6 +188,11 @@ KVAPIClient::Task KVAPIClient::makeUrlEncodedRequestWithVerb(const std::string& 
 
 KVAPIClient::Task KVAPIClient::sendRequest(net::Request request, bool autologin, bool needsAuth,
                                            SuccessHandler success, FailureHandler failure) {
+  return kv_sendRequest(std::move(request), autologin, needsAuth, false, std::move(success), std::move(failure));
+}
+
+KVAPIClient::Task KVAPIClient::kv_sendRequest(net::Request request, bool autologin, bool needsAuth, bool resent,
+                                              SuccessHandler success, FailureHandler failure) {
   if (needsAuth) {
     const auto authorization = request.headerValue(kAuthorizationHeader);
     if (!authorization || authorization->empty()) {
@@ -220,7 +225,7 @@ KVAPIClient::Task KVAPIClient::sendRequest(net::Request request, bool autologin,
 
   auto self = shared_from_this();
   auto task = sessionManager_->dataTask(
-      request, [self, request, requestID, autologin, needsAuth, success, failure, store](
+      request, [self, request, requestID, autologin, needsAuth, resent, success, failure, store](
                    const Task& task, std::shared_ptr<const net::Response> response, std::optional<Json> object,
                    std::optional<DomainError> error) {
         self->kv_closeNetworkPerformaceLog(requestID, response.get(), task ? task->countOfBytesReceived() : 0, error);
@@ -238,22 +243,26 @@ KVAPIClient::Task KVAPIClient::sendRequest(net::Request request, bool autologin,
           return;
         }
         if (response && response->statusCode() == 401) {
-          if (!autologin) {
+          // Sent once more at most. An authorised request that may not log in again still goes
+          // out once more when its token was stale: a re-login runs now, or one replaced its token
+          // meanwhile. (The re-login's own token request needs no authorisation: it never waits.)
+          const auto& session = self->sessionManager_;
+          const bool stale = needsAuth && (session->isRenewingToken() || self->kv_tokenReplacedSince(request));
+          if (resent || (!autologin && !stale)) {
             if (failure) failure(task, KVError::errorWithCode(6000, *error));
             return;
           }
-          self->kv_autoLoginWithCompletionBlock(
-              [self, request, needsAuth, success, failure, task](const std::optional<foundation::Secret>&,
-                                                                 const std::optional<DomainError>& loginError) {
+          self->kv_renewTokenForRefusedRequest(
+              request, [self, request, needsAuth, success, failure, task](const std::optional<DomainError>& loginError) {
                 if (loginError) {
                   if (failure) failure(task, *loginError);
                   return;
                 }
-                // The re-login installed its token in this request's session.
+                // With the session's token of now; a second refusal is final.
                 net::Request repeat = request;
                 repeat.setHeader(kAuthorizationHeader,
                                  self->sessionManager_->requestSerializer()->defaultHeaderValue(kAuthorizationHeader));
-                self->sendRequest(std::move(repeat), false, needsAuth, success, failure);
+                self->kv_sendRequest(std::move(repeat), false, needsAuth, true, success, failure);
               });
           return;
         }
@@ -288,6 +297,38 @@ void KVAPIClient::kv_closeNetworkPerformaceLog(const std::string& requestID, con
   std::optional<std::string> message;
   if (error) message = printedDescription(*error);
   KVNetworkPerformanceRecorder::shared()->closeNetworkPerformanceLog(requestID, status, responseLength, message);
+}
+
+bool KVAPIClient::kv_tokenReplacedSince(const net::Request& sent) const {
+  if (!sessionManager_) return false;
+  const auto current = sessionManager_->requestSerializer()->defaultHeaderValue(kAuthorizationHeader);
+  return current && !current->empty() && current != sent.headerValue(kAuthorizationHeader);
+}
+
+void KVAPIClient::kv_renewTokenForRefusedRequest(const net::Request& refused,
+                                                 std::function<void(const std::optional<DomainError>&)> done) {
+  auto session = sessionManager_;
+  if (!session) {
+    done(KVError::errorWithCode(6000));
+    return;
+  }
+  // One re-login at a time: a refusal that arrives while one runs waits for its token.
+  if (session->isRenewingToken()) {
+    session->waitForTokenRenewal(std::move(done));
+    return;
+  }
+  // The request carried a token that a later login or re-login has replaced since: the new one
+  // is tried before the back end is asked for yet another.
+  if (kv_tokenReplacedSince(refused)) {
+    done(std::nullopt);
+    return;
+  }
+  session->beginTokenRenewal();
+  session->waitForTokenRenewal(std::move(done));
+  kv_autoLoginWithCompletionBlock(
+      [session](const std::optional<foundation::Secret>&, const std::optional<DomainError>& error) {
+        session->endTokenRenewal(error);
+      });
 }
 
 void KVAPIClient::kv_autoLoginWithCompletionBlock(

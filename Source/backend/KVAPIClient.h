@@ -50,9 +50,11 @@ class KVRequestPath {
 // operation reaches the network: it builds the request for a verb and a body kind, refuses one
 // that needs authorisation but has none (KVError 14000), stamps a fresh "X-Request-Id", opens and
 // closes a network-performance record, sends it through the shared session, and on HTTP 401 logs
-// in again once with the stored credentials and repeats the request once. That re-login renews
-// the token only (session, current user, stored login); the user, merchant, access level and
-// staff mode stay as they were.
+// in again with the stored credentials and repeats the request once. One re-login runs at a time
+// per session: requests refused while it runs wait for its token, and a request refused for a
+// token that was replaced meanwhile goes out again with the new one without another login. That
+// re-login renews the token only (session, current user, stored login); the user, merchant,
+// access level and staff mode stay as they were.
 //
 // Handlers run on the main queue; the refusals made before sending (7000, 14000, a refused path,
 // no object store) call the failure handler at once, before the verb returns, with no task. An
@@ -153,6 +155,13 @@ class KVAPIClient : public std::enable_shared_from_this<KVAPIClient> {
   void kv_closeNetworkPerformaceLog(const std::string& requestID, const net::Response* response,
                                     std::size_t responseLength,
                                     const std::optional<foundation::DomainError>& error);
+  // After a refusal (HTTP 401) of `refused`: `done` hears no error once a token newer than the one
+  // it carried is in the session (a re-login begun now, or one that ran or runs meanwhile), or
+  // the error of a failed re-login. Only one re-login runs per session at a time.
+  // Whether the session's token is no longer the one `sent` carried.
+  bool kv_tokenReplacedSince(const net::Request& sent) const;
+  void kv_renewTokenForRefusedRequest(const net::Request& refused,
+                                      std::function<void(const std::optional<foundation::DomainError>&)> done);
   // Hands on the new token, or the error of a failed re-login.
   void kv_autoLoginWithCompletionBlock(
       std::function<void(const std::optional<foundation::Secret>& token,
@@ -160,6 +169,9 @@ class KVAPIClient : public std::enable_shared_from_this<KVAPIClient> {
           completion);
 
  private:
+  // `resent`: the request already went out again after a refusal; another refusal is final.
+  Task kv_sendRequest(net::Request request, bool autologin, bool needsAuth, bool resent, SuccessHandler success,
+                      FailureHandler failure);
   // The absolute URL of a path, or the refusal reported to `failure`.
   std::optional<std::string> resolvedURL(const KVRequestPath& path, const FailureHandler& failure) const;
 

@@ -4,7 +4,12 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <openssl/evp.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/foundation/Files.h"
@@ -103,6 +108,53 @@ std::shared_ptr<Image> imageFromPixbuf(GdkPixbuf* pixbuf) {
   return std::make_shared<Image>(surface, Size{double(w), double(h)}, 1);
 }
 
+// Takes group and other bits off the cache folder's mode (never adds any); the folder itself,
+// not what a link in its place points at.
+void tightenFolderMode(const std::filesystem::path& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && (info.st_mode & 077) != 0 && info.st_uid == ::geteuid()) {
+    if (::fchmod(fd, info.st_mode & 0700) != 0) {
+      foundation::Log::warning("image cache folder's mode not narrowed: ", std::strerror(errno));
+    }
+  }
+  ::close(fd);
+}
+
+// An entry's bytes: a regular file only (never a link, a pipe or a device, whose open or read
+// could block or lead outside the folder), of at most `maximumBytes`. `expired` tells an entry
+// too old to serve.
+std::optional<std::string> readEntry(const std::filesystem::path& path, std::size_t maximumBytes,
+                                     std::chrono::seconds maxAge, bool& expired) {
+  expired = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > maximumBytes) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  const auto written = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+  if (std::chrono::system_clock::now() - written > maxAge) {
+    expired = true;
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got != bytes.size()) return std::nullopt;
+  return bytes;
+}
+
 }  // namespace
 
 // ---- decoding
@@ -181,6 +233,8 @@ ImageLoader::ImageLoader(Options options)
     // What earlier runs left may be over the bounds by now.
     diskQueue_->async([directory = options_.diskCacheDirectory, limit = options_.diskLimitBytes,
                        maxAge = options_.diskMaxAge, total = diskBytes_] {
+      // A folder an earlier version or another program left open to others is closed to them.
+      tightenFolderMode(directory);
       *total = trimDiskCache(directory, limit, maxAge).keptBytes;
     });
   }
@@ -214,9 +268,8 @@ ImageLoader::Handle ImageLoader::load(const std::string& url, Completion complet
     complete(id, image, std::nullopt);
     return handle;
   }
-  if (auto image = fromDisk(url)) {
-    remember(url, image);
-    complete(id, image, std::nullopt);
+  if (options_.diskCacheEnabled) {
+    fromDisk(url, id);
     return handle;
   }
   startFetch(url, id);
@@ -386,24 +439,33 @@ std::filesystem::path ImageLoader::diskCachePath(const std::string& url) const {
   return options_.diskCacheDirectory / sha256Hex(url);
 }
 
-std::shared_ptr<Image> ImageLoader::fromDisk(const std::string& url) {
-  if (!options_.diskCacheEnabled) return nullptr;
-  const auto path = diskCachePath(url);
-  std::error_code ec;
-  const auto written = std::filesystem::last_write_time(path, ec);
-  if (ec) return nullptr;
-  if (isExpired(written, options_.diskMaxAge)) {
-    (void)foundation::Files::remove(path);  // too old to trust: fetched again
-    return nullptr;
-  }
-  auto bytes = foundation::Files::read(path);
-  if (!bytes) return nullptr;
-  auto decoded = decode(bytes.value(), options_.maximumPixels);
-  if (!decoded.image) {
-    (void)foundation::Files::remove(path);  // spoilt: fetched again
-    return nullptr;
-  }
-  return decoded.image;
+void ImageLoader::fromDisk(const std::string& url, std::uint64_t load) {
+  // Read and decoded on the disk queue, after the writes asked for before; the main thread
+  // never waits on the file.
+  std::weak_ptr<ImageLoader> weak = weak_from_this();
+  diskQueue_->async([weak, url, load, path = diskCachePath(url), maximumBytes = options_.maximumDataBytes,
+                     maximumPixels = options_.maximumPixels, maxAge = options_.diskMaxAge] {
+    bool expired = false;
+    std::shared_ptr<Image> image;
+    if (auto bytes = readEntry(path, maximumBytes, maxAge, expired)) {
+      image = decode(*bytes, maximumPixels).image;
+      if (!image) (void)foundation::Files::remove(path);  // spoilt: fetched again
+    } else if (expired) {
+      (void)foundation::Files::remove(path);  // too old to trust: fetched again
+    }
+    foundation::RunLoop::main().post([weak, url, load, image = std::move(image)] {
+      auto self = weak.lock();
+      if (!self || !self->isPending(load)) return;  // cancelled meanwhile, and told so
+      if (image) {
+        self->remember(url, image);
+        self->complete(load, image, std::nullopt);
+      } else if (auto cached = self->cachedImage(url)) {  // fetched for another load meanwhile
+        self->complete(load, cached, std::nullopt);
+      } else {
+        self->startFetch(url, load);
+      }
+    });
+  });
 }
 
 void ImageLoader::toDisk(const std::string& url, const std::string& bytes) {
@@ -417,6 +479,7 @@ void ImageLoader::toDisk(const std::string& url, const std::string& bytes) {
       foundation::Log::warning("image cache folder cannot be made: ", directory.string());
       return;
     }
+    tightenFolderMode(directory);
     // A cache needs no folder sync: a file lost in a crash is fetched again.
     if (auto written = foundation::detail::writeFileAtomically(path, bytes, 0600, failAfter, false); !written) {
       foundation::Log::warning("image not kept on disk: ", written.error().message);

@@ -43,9 +43,10 @@ enum ImageLoaderError : long {
 // request goes to the request observer as the other clients' requests do), decoded with
 // gdk-pixbuf (PNG and JPEG only), kept in memory (least recently used out first, bounded in
 // bytes) and on disk (the user's cache folder, one file per URL named by the URL's SHA-256).
-// The disk cache is bounded in bytes and in age: files are written and trimmed (expired ones
-// first, then the oldest until it fits) on a queue of its own, at start and after each write;
-// a file appears only once whole (written beside it, then renamed). Every load completes exactly once, on the main queue, also when it is served from a cache
+// The disk cache is bounded in bytes and in age: files are read, written and trimmed (expired
+// ones first, then the oldest until it fits) on a queue of its own, at start and after each
+// write; a file appears only once whole (written beside it, then renamed), only regular files
+// are read (never through a link, never a pipe), and the folder is kept to its owner. Every load completes exactly once, on the main queue, also when it is served from a cache
 // or cancelled (with the network's cancelled error). Main thread only.
 class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
  public:
@@ -152,7 +153,8 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
   void finishFetch(const std::string& url, std::uint64_t fetchId, std::shared_ptr<Image> image,
                    std::optional<foundation::DomainError> error);
   void remember(const std::string& url, const std::shared_ptr<Image>& image);
-  std::shared_ptr<Image> fromDisk(const std::string& url);
+  // Serves the load from the disk cache, or starts its fetch when the file is not there.
+  void fromDisk(const std::string& url, std::uint64_t load);
   void toDisk(const std::string& url, const std::string& bytes);
   // Completes the load on a later turn of the main queue, unless it has completed already.
   void complete(std::uint64_t load, std::shared_ptr<Image> image, std::optional<foundation::DomainError> error);

@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/router/DeeplinkManager.h"
@@ -18,6 +22,7 @@
 namespace {
 
 constexpr const char* kSocketName = "merchant-app.socket";
+constexpr const char* kLockName = "merchant-app.lock";
 constexpr const char* kAcknowledgement = "ok\n";
 
 std::optional<sockaddr_un> addressOf(const std::filesystem::path& path) {
@@ -69,19 +74,53 @@ std::optional<std::string> readLine(int fd, std::size_t limit) {
   return std::nullopt;
 }
 
+bool createFolder(const std::filesystem::path& directory) {
+  std::error_code error;
+  if (std::filesystem::is_directory(directory, error)) return true;
+  const mode_t previous = ::umask(0077);
+  std::filesystem::create_directories(directory, error);
+  ::umask(previous);
+  return std::filesystem::is_directory(directory, error);
+}
+
 }  // namespace
 
 LinkHandoff::~LinkHandoff() { stop(); }
 
-std::optional<std::string> LinkHandoff::takeLink(std::vector<std::string>& arguments) {
-  for (auto it = arguments.begin(); it != arguments.end(); ++it) {
-    if (!it->empty() && it->front() != '-' && it->find("://") != std::string::npos) {
-      std::string link = *it;
-      arguments.erase(it);
-      return link;
-    }
+LinkHandoff::InstanceLock::~InstanceLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+LinkHandoff::InstanceLock& LinkHandoff::InstanceLock::operator=(InstanceLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    heldElsewhere_ = other.heldElsewhere_;
+    other.fd_ = -1;
   }
-  return std::nullopt;
+  return *this;
+}
+
+LinkHandoff::InstanceLock LinkHandoff::claimInstance(const std::filesystem::path& settingsDirectory) {
+  InstanceLock lock;
+  if (!createFolder(settingsDirectory)) {
+    foundation::Log::warning("Link hand-off: the settings folder cannot be made");
+    return lock;
+  }
+  const auto path = settingsDirectory / kLockName;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    foundation::Log::warning("Link hand-off: the instance lock cannot be opened: ", std::strerror(errno));
+    return lock;
+  }
+  // Released by the system when the process ends, however it ends.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    lock.heldElsewhere_ = errno == EWOULDBLOCK;
+    ::close(fd);
+    return lock;
+  }
+  lock.fd_ = fd;
+  return lock;
 }
 
 std::filesystem::path LinkHandoff::socketPath(const std::filesystem::path& settingsDirectory) {
@@ -96,12 +135,22 @@ bool LinkHandoff::isAcceptableLinkText(const std::string& text) {
   return true;
 }
 
-bool LinkHandoff::handToRunningInstance(const std::filesystem::path& socket, const std::string& link) {
+bool LinkHandoff::handToRunningInstance(const std::filesystem::path& socket, const std::string& link,
+                                        double seconds) {
   if (!isAcceptableLinkText(link)) return false;
-  const int fd = connectTo(socket);
+  using Clock = std::chrono::steady_clock;
+  const auto limit = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  // The running instance may still be on its way to listening.
+  int fd = connectTo(socket);
+  while (fd < 0 && Clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    fd = connectTo(socket);
+  }
   if (fd < 0) return false;
-  setTimeout(fd, SO_RCVTIMEO, 2000);
-  setTimeout(fd, SO_SNDTIMEO, 2000);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
+  const long timeout = std::max<long>(100, static_cast<long>(left));
+  setTimeout(fd, SO_RCVTIMEO, timeout);
+  setTimeout(fd, SO_SNDTIMEO, timeout);
   const bool sent = writeAll(fd, link + "\n");
   const auto answer = sent ? readLine(fd, 8) : std::nullopt;
   ::close(fd);
@@ -113,6 +162,11 @@ bool LinkHandoff::listen(const std::filesystem::path& socket, LinkHandler handle
   const auto address = addressOf(socket);
   if (!address) {
     foundation::Log::warning("Link hand-off: the settings folder's path is too long for a socket");
+    return false;
+  }
+  // On a first start the settings folder may not exist yet.
+  if (!createFolder(socket.parent_path())) {
+    foundation::Log::warning("Link hand-off: the settings folder cannot be made; not listening");
     return false;
   }
   struct stat existing {};
@@ -148,34 +202,84 @@ bool LinkHandoff::listen(const std::filesystem::path& socket, LinkHandler handle
 }
 
 void LinkHandoff::acceptPeer() {
-  const int peer = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (peer < 0) return;
-  ucred credentials{};
-  socklen_t length = sizeof(credentials);
-  if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.uid != ::geteuid()) {
-    ++refusedPeers_;
-    foundation::Log::warning("Link hand-off: refused a link from another user");
-    ::close(peer);
+  // The listening socket does not block: every peer waiting is taken, none is waited for.
+  while (true) {
+    const int peer = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (peer < 0) return;
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.uid != ::geteuid()) {
+      ++refusedPeers_;
+      foundation::Log::warning("Link hand-off: refused a link from another user");
+      ::close(peer);
+      continue;
+    }
+    if (peers_.size() >= kMaximumPeers) {
+      ++refusedPeers_;
+      foundation::Log::warning("Link hand-off: too many peers at once; one refused");
+      ::close(peer);
+      continue;
+    }
+    auto& loop = foundation::RunLoop::main();
+    Peer& entry = peers_[peer];
+    entry.source = loop.addEventSource(peer, POLLIN, [this, peer](short) { readPeer(peer); });
+    // A whole line in time, or the peer is let go; in every mode of the loop.
+    entry.deadline = loop.postAfter(kPeerSeconds, [this, peer] { dropPeer(peer, "a peer sent no whole line in time"); });
+  }
+}
+
+void LinkHandoff::readPeer(int peer) {
+  auto found = peers_.find(peer);
+  if (found == peers_.end()) return;
+  std::string& line = found->second.line;
+  char buffer[512];
+  while (true) {
+    const ssize_t n = ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // more later
+    if (n <= 0) {
+      dropPeer(peer, "a peer left without a whole line");
+      return;
+    }
+    const std::string_view got(buffer, static_cast<std::size_t>(n));
+    const auto newline = got.find('\n');
+    line.append(got.substr(0, newline));
+    if (line.size() > kMaximumLinkLength) {
+      dropPeer(peer, "refused a text that is not a link");
+      return;
+    }
+    if (newline == std::string_view::npos) continue;
+    const std::string link = line;
+    if (!isAcceptableLinkText(link)) {
+      dropPeer(peer, "refused a text that is not a link");
+      return;
+    }
+    // A few bytes into an empty socket buffer: never waits.
+    (void)::send(peer, kAcknowledgement, std::strlen(kAcknowledgement), MSG_NOSIGNAL | MSG_DONTWAIT);
+    dropPeer(peer, nullptr);
+    if (handler_) {
+      auto handler = handler_;
+      foundation::RunLoop::main().post([handler, link] { handler(link); });
+    }
     return;
   }
-  setTimeout(peer, SO_RCVTIMEO, 1000);
-  setTimeout(peer, SO_SNDTIMEO, 1000);
-  const auto link = readLine(peer, kMaximumLinkLength);
-  if (!link || !isAcceptableLinkText(*link)) {
-    ++refusedPeers_;
-    foundation::Log::warning("Link hand-off: refused a text that is not a link");
-    ::close(peer);
-    return;
-  }
-  writeAll(peer, kAcknowledgement);
+}
+
+void LinkHandoff::dropPeer(int peer, const char* why) {
+  auto found = peers_.find(peer);
+  if (found == peers_.end()) return;
+  foundation::RunLoop::main().removeEventSource(found->second.source);
+  found->second.deadline.cancel();
+  peers_.erase(found);
   ::close(peer);
-  if (handler_) {
-    auto handler = handler_;
-    foundation::RunLoop::main().post([handler, text = *link] { handler(text); });
+  if (why) {
+    ++refusedPeers_;
+    foundation::Log::warning("Link hand-off: ", why);
   }
 }
 
 void LinkHandoff::stop() {
+  while (!peers_.empty()) dropPeer(peers_.begin()->first, nullptr);
   if (listening_) foundation::RunLoop::main().removeEventSource(source_);
   listening_ = false;
   if (fd_ >= 0) {

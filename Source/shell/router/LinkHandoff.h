@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,30 +11,59 @@
 
 class KVAppDelegate;
 
-// `merchant-app LINK`: the first instance listens on a local socket in the settings folder
-// (mode 0600) and opens the links that later instances hand it; a later instance hands its link
-// over and exits. Only a peer of the same user (SO_PEERCRED) is heard.
+// `merchant-app LINK`: one instance runs per settings folder (it holds the folder's instance
+// lock), listens on a local socket there (mode 0600) and opens the links that later instances
+// hand it; a later instance hands its link over and exits. Only a peer of the same user
+// (SO_PEERCRED) is heard. Peers are read without blocking as the run loop sees their bytes; a
+// peer that has not sent its whole line within kPeerSeconds is let go, and at most kMaximumPeers
+// are heard at once.
 class LinkHandoff {
  public:
   using LinkHandler = std::function<void(const std::string& link)>;
   static constexpr std::size_t kMaximumLinkLength = 2048;
+  static constexpr double kPeerSeconds = 2.0;
+  static constexpr std::size_t kMaximumPeers = 8;
+  // How long a later instance tries to hand its link over (the first may still be starting).
+  static constexpr double kHandOverSeconds = 5.0;
+
+  // The settings folder's instance lock, held while the object lives.
+  class InstanceLock {
+   public:
+    InstanceLock() = default;
+    ~InstanceLock();
+    InstanceLock(InstanceLock&& other) noexcept : fd_(other.fd_), heldElsewhere_(other.heldElsewhere_) { other.fd_ = -1; }
+    InstanceLock& operator=(InstanceLock&& other) noexcept;
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+    // Not held because another process holds it.
+    bool heldElsewhere() const { return heldElsewhere_; }
+
+   private:
+    friend class LinkHandoff;
+    int fd_ = -1;
+    bool heldElsewhere_ = false;
+  };
+  // Makes the settings folder (mode 0700) when it does not exist yet and takes its instance
+  // lock; not held when another process holds it (or the folder cannot be made).
+  static InstanceLock claimInstance(const std::filesystem::path& settingsDirectory);
 
   LinkHandoff() = default;
   ~LinkHandoff();
   LinkHandoff(const LinkHandoff&) = delete;
   LinkHandoff& operator=(const LinkHandoff&) = delete;
 
-  // Takes the link argument (a "scheme://" text that is not an option) out of the arguments.
-  static std::optional<std::string> takeLink(std::vector<std::string>& arguments);
   static std::filesystem::path socketPath(const std::filesystem::path& settingsDirectory);
   // A link is a single line of printable ASCII of bounded length.
   static bool isAcceptableLinkText(const std::string& text);
 
-  // Hands the link to the instance listening at the path; false when none listens (or it
-  // refused the link).
-  static bool handToRunningInstance(const std::filesystem::path& socket, const std::string& link);
-  // Listens at the path on the main run loop; each link from a peer of this user reaches the
-  // handler on the main queue. False (logged) when the socket cannot be made.
+  // Hands the link to the instance listening at the path, trying for up to `seconds` (real
+  // time); false when none took it in that time (or it refused the link).
+  static bool handToRunningInstance(const std::filesystem::path& socket, const std::string& link,
+                                    double seconds = kHandOverSeconds);
+  // Listens at the path on the main run loop (making the folder, mode 0700, when it does not
+  // exist yet); each link from a peer of this user reaches the handler on the main queue. False
+  // (logged) when the socket cannot be made.
   bool listen(const std::filesystem::path& socket, LinkHandler handler);
   void stop();
 
@@ -44,9 +74,19 @@ class LinkHandoff {
 
   // What the listener refused since it started (for logs and tests).
   std::size_t refusedPeers() const { return refusedPeers_; }
+  // Peers connected whose line has not come whole yet.
+  std::size_t waitingPeers() const { return peers_.size(); }
 
  private:
+  struct Peer {
+    foundation::EventSourceId source{};
+    std::string line;
+    foundation::WorkHandle deadline;
+  };
   void acceptPeer();
+  void readPeer(int peer);
+  // Closes the peer; a refusal is counted and logged with `why`.
+  void dropPeer(int peer, const char* why);
 
   int fd_ = -1;
   std::filesystem::path path_;
@@ -54,4 +94,5 @@ class LinkHandoff {
   bool listening_ = false;
   LinkHandler handler_;
   std::size_t refusedPeers_ = 0;
+  std::map<int, Peer> peers_;
 };

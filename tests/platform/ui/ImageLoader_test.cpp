@@ -1,11 +1,13 @@
 #include <cairo.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
@@ -168,6 +170,67 @@ TEST_F(ImageLoaderTest, ASpoiltCacheFileIsFetchedAgain) {
   EXPECT_EQ(imageRequests(), 1u);
   loader->waitForDiskWork();
   EXPECT_GT(std::filesystem::file_size(loader->diskCachePath(address)), 1000u);
+}
+
+// Only a regular file of the cache folder is served: a link under an entry's name (to a picture
+// outside the folder) is not followed, and a pipe there neither blocks the load nor the main
+// thread; the image comes from the network instead.
+TEST_F(ImageLoaderTest, OnlyARegularFileIsServedFromTheDisk) {
+  const auto address = url("images/deals/blue-door-sourdough.jpg");
+  auto first = loadAndWait(address, *loader);
+  ASSERT_TRUE(first->image);
+  loader->waitForDiskWork();
+  const auto entry = loader->diskCachePath(address);
+  const auto outside = cacheDir.string() + "-outside.jpg";
+  std::filesystem::copy_file(entry, outside, std::filesystem::copy_options::overwrite_existing);
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"link", [&] { std::filesystem::create_symlink(outside, entry); }},
+      {"pipe", [&] { ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(entry);
+    c.plant();
+    sandbox().clearRequests();
+    auto fresh = makeLoader();
+    auto outcome = loadAndWait(address, *fresh);
+    EXPECT_TRUE(outcome->image);
+    EXPECT_EQ(imageRequests(), 1u) << "fetched, not read through the " << c.name;
+    fresh->waitForDiskWork();
+    EXPECT_FALSE(std::filesystem::is_symlink(entry));
+    EXPECT_TRUE(std::filesystem::is_regular_file(entry)) << "the fetched picture replaced it";
+  }
+  std::filesystem::remove(outside);
+}
+
+// A cache folder left open to others is closed to them at start; no bit is ever added.
+TEST_F(ImageLoaderTest, TheCacheFolderIsKeptToItsOwner) {
+  struct Case {
+    std::filesystem::perms before;
+    std::filesystem::perms after;
+  };
+  using P = std::filesystem::perms;
+  const Case cases[] = {
+      {P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec, P::owner_all},
+      {P::owner_all | P::group_all, P::owner_all},
+      {P::owner_read | P::owner_exec | P::others_exec, P::owner_read | P::owner_exec},
+      {P::owner_all, P::owner_all},
+  };
+  for (const auto& c : cases) {
+    loader.reset();
+    std::filesystem::remove_all(cacheDir);
+    std::filesystem::create_directories(cacheDir);
+    std::filesystem::permissions(cacheDir, c.before);
+    auto started = makeLoader();
+    started->waitForDiskWork();
+    EXPECT_EQ(std::filesystem::status(cacheDir).permissions() & P::mask, c.after)
+        << static_cast<int>(c.before);
+  }
+  std::filesystem::permissions(cacheDir, P::owner_all);
 }
 
 namespace fs = std::filesystem;

@@ -302,6 +302,65 @@ TEST_F(PipelineTest, ARequestMadeWhileAReLoginRunsIsSentAndNotRefused) {
   for (const auto& entry : remoteLog_->entries()) EXPECT_NE(entry.code, 14000);
 }
 
+// A start with a token the back end no longer knows: every request refused meanwhile waits for
+// the one re-login and goes out once more with its token; those made or refused while it runs,
+// and one that may not log in again itself (the merchant accounts), included.
+TEST_F(PipelineTest, RefusedRequestsShareOneReLoginAndAreEachSentOnceMore) {
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  sandbox().expireAllTokens();
+  sandbox().clearRequests();
+  sandbox().script("POST", kUSTokenPath, sandbox::Fault::delay(0.3));
+  constexpr int kFirst = 5;
+  std::vector<Outcome> outcomes(kFirst + 2);
+  for (int i = 0; i < kFirst; ++i) client()->GET(path(kPing), onSuccess(outcomes[i]), onFailure(outcomes[i]));
+  ASSERT_TRUE(waitFor([&] { return sandbox().requests("POST", kUSTokenPath).size() == 1; }));
+  // While the re-login runs: one that may log in again, one that may not; both still carry the
+  // old token.
+  client()->GET(path(kPing), onSuccess(outcomes[kFirst]), onFailure(outcomes[kFirst]));
+  client()->GET(path(kPing), false, true, onSuccess(outcomes[kFirst + 1]), onFailure(outcomes[kFirst + 1]));
+  for (auto& outcome : outcomes) wait(outcome);
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    EXPECT_TRUE(outcomes[i].success) << i << ": " << (outcomes[i].error ? outcomes[i].error->localizedDescription() : "");
+  }
+  EXPECT_EQ(sandbox().requests("POST", kUSTokenPath).size(), 1u) << "one re-login";
+  const auto token = KVAPI::sharedInstance().factory().sessionManager()->oAuthToken();
+  ASSERT_TRUE(token);
+  const auto pings = sandbox().requests("GET", kPing);
+  ASSERT_EQ(pings.size(), 2 * outcomes.size()) << "each refused once and sent once more";
+  std::size_t withNewToken = 0;
+  for (const auto& ping : pings) withNewToken += ping.header("Authorization") == "OAuth " + token->reveal();
+  EXPECT_EQ(withNewToken, outcomes.size());
+}
+
+// A request refused for a token that a newer login replaced while it was out goes out once more
+// with the newer token, without asking for another.
+TEST_F(PipelineTest, ARequestRefusedForAReplacedTokenIsSentWithTheNewOneWithoutALogin) {
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  auto session = KVAPI::sharedInstance().factory().sessionManager();
+  const auto old = session->oAuthToken();
+  ASSERT_TRUE(old);
+  const auto grant = sandbox().grantForToken(old->reveal());
+  ASSERT_TRUE(grant);
+  const std::string newer = sandbox().issueToken(grant->user);
+  sandbox().expireToken(old->reveal());
+  sandbox().clearRequests();
+  for (const bool autologin : {true, false}) {
+    SCOPED_TRACE(autologin);
+    session->setOAuthToken(*old);
+    Outcome outcome;
+    client()->GET(path(kPing), autologin, true, onSuccess(outcome), onFailure(outcome));
+    // The newer login lands while the request is out.
+    session->setOAuthToken(foundation::Secret(newer));
+    wait(outcome);
+    EXPECT_TRUE(outcome.success);
+  }
+  EXPECT_TRUE(sandbox().requests("POST", kUSTokenPath).empty());
+  const auto pings = sandbox().requests("GET", kPing);
+  ASSERT_EQ(pings.size(), 4u);
+  EXPECT_EQ(pings[1].header("Authorization"), "OAuth " + newer);
+  EXPECT_EQ(pings[3].header("Authorization"), "OAuth " + newer);
+}
+
 TEST_F(PipelineTest, SecondUnauthorisedAnswerGives6000WithoutAnotherLogin) {
   logIn("owner@bluedoor.example", "bluedoor-demo");
   sandbox().clearRequests();

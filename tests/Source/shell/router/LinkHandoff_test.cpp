@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -38,7 +42,7 @@ class LinkHandoffTest : public ::testing::Test {
 };
 
 TEST_F(LinkHandoffTest, ASecondInstanceHandsItsLinkToTheFirst) {
-  EXPECT_FALSE(LinkHandoff::handToRunningInstance(socket_, "https://merchant.example.invalid/merchant/center"))
+  EXPECT_FALSE(LinkHandoff::handToRunningInstance(socket_, "https://merchant.example.invalid/merchant/center", 0.1))
       << "nobody listens yet";
   std::vector<std::string> received;
   ASSERT_TRUE(listener_.listen(socket_, [&received](const std::string& link) { received.push_back(link); }));
@@ -79,11 +83,75 @@ TEST_F(LinkHandoffTest, ALinkFromAnotherUserIsRefused) {
   EXPECT_TRUE(received.empty());
 }
 
-TEST_F(LinkHandoffTest, TheLinkArgumentIsTakenOutOfTheCommandLine) {
-  std::vector<std::string> arguments{"--settings", "/tmp/x", "merchant-companion://merchant/center/deals", "--demo"};
-  EXPECT_EQ(LinkHandoff::takeLink(arguments), "merchant-companion://merchant/center/deals");
-  EXPECT_EQ(arguments, (std::vector<std::string>{"--settings", "/tmp/x", "--demo"}));
-  EXPECT_EQ(LinkHandoff::takeLink(arguments), std::nullopt);
+// A peer that sends nothing, or its line a byte at a time, never holds the main loop: the loop
+// takes both at once, a link handed over meanwhile is opened, the slow one's line is heard when
+// it is whole, and the silent one is let go at its deadline.
+TEST_F(LinkHandoffTest, SilentAndSlowPeersNeverHoldTheLoop) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock();
+  std::vector<std::string> received;
+  ASSERT_TRUE(listener_.listen(socket_, [&received](const std::string& link) { received.push_back(link); }));
+  const auto connectRaw = [this] {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_.c_str(), sizeof(address.sun_path) - 1);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    return fd;
+  };
+  const int silent = connectRaw();
+  const int slow = connectRaw();
+  ASSERT_EQ(::send(slow, "merchant-companion://", 21, MSG_NOSIGNAL), 21);
+  // One pass of the loop takes both peers and returns at once.
+  const auto started = std::chrono::steady_clock::now();
+  loop.runOnce(1.0);
+  loop.runOnce(0.01);
+  const double pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_LT(pass, 0.25);
+  EXPECT_EQ(listener_.waitingPeers(), 2u);
+
+  EXPECT_TRUE(handOver("https://merchant.example.invalid/merchant/center/payments"));
+  const std::string rest = "merchant/center/deals\n";
+  for (char c : rest) {
+    ASSERT_EQ(::send(slow, &c, 1, MSG_NOSIGNAL), 1);
+    loop.runOnce(0.05);
+  }
+  char answer[8] = {};
+  ASSERT_EQ(::recv(slow, answer, sizeof answer, 0), 3);
+  EXPECT_EQ(std::string(answer), "ok\n");
+  loop.drain();
+  EXPECT_EQ(received, (std::vector<std::string>{"https://merchant.example.invalid/merchant/center/payments",
+                                                 "merchant-companion://merchant/center/deals"}));
+  EXPECT_EQ(listener_.waitingPeers(), 1u);
+
+  // The silent one's time is up: let go, its connection closed.
+  loop.advance(LinkHandoff::kPeerSeconds);
+  EXPECT_EQ(listener_.waitingPeers(), 0u);
+  EXPECT_EQ(::recv(silent, answer, sizeof answer, 0), 0);
+  EXPECT_EQ(listener_.refusedPeers(), 1u);
+  ::close(silent);
+  ::close(slow);
+}
+
+// On a first start the settings folder does not exist yet: it is made (for this user only) and
+// the socket listened on. One instance holds the folder; another is told so until it ends.
+TEST_F(LinkHandoffTest, TheFirstStartMakesTheFolderAndOneInstanceHoldsIt) {
+  const auto fresh = directory_ / "not-yet" / "settings";
+  ASSERT_TRUE(listener_.listen(LinkHandoff::socketPath(fresh), {}));
+  struct stat info {};
+  ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  listener_.stop();
+
+  auto first = LinkHandoff::claimInstance(fresh);
+  EXPECT_TRUE(first.held());
+  auto second = LinkHandoff::claimInstance(fresh);
+  EXPECT_FALSE(second.held());
+  EXPECT_TRUE(second.heldElsewhere());
+  first = LinkHandoff::InstanceLock();
+  EXPECT_TRUE(LinkHandoff::claimInstance(fresh).held());
+  // Nobody listens: the hand-over gives up after the time it was given.
+  EXPECT_FALSE(LinkHandoff::handToRunningInstance(LinkHandoff::socketPath(fresh), "merchant-companion://merchant/center", 0.1));
 }
 
 }  // namespace
