@@ -125,11 +125,17 @@ function(mc_library name)
   set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 6)
 endfunction()
 
-# mc_test_suite(<name> DEPS <targets...>)
-# One GoogleTest executable from every *_test.cpp below the current directory.
+# mc_test_suite(<name> DEPS <targets...> [DIRS <folders...>])
+# One GoogleTest executable from every *_test.cpp below the current directory and the DIRS
+# (relative to it): folders whose tests need the same libraries share one executable, linked and
+# listed once.
 function(mc_test_suite name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;DIRS" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(dir IN LISTS ARG_DIRS)
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  endforeach()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
   list(FILTER sources EXCLUDE REGEX "_fuzz\\.cpp$")
   if(NOT sources)
     return()
