@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/DataTask.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -190,12 +191,35 @@ bool UIStepRunner::scrollToText(const std::string& text) {
   return locate(window, text).has_value();
 }
 
+bool UIStepRunner::dismissPopUp() {
+  for (const auto& text : popUps_) {
+    if (tapText(text)) return true;
+  }
+  return false;
+}
+
+void UIStepRunner::keepDismissing() {
+  dismissPopUp();
+  foundation::RunLoop::main().postAfter(kRetryInterval, [this] { keepDismissing(); });
+}
+
 void UIStepRunner::runStep(std::size_t index, double waited) {
+  // A pop-up that came late covers the screen: dismissed first, as a person would, and the
+  // step tried again once it has gone.
+  if (dismissPopUp()) {
+    foundation::RunLoop::main().postAfter(pause_, [this, index, waited] { runStep(index, waited); });
+    return;
+  }
   if (index >= steps_.size()) {
+    keepDismissing();
     if (completion_) completion_(true, {});
     return;
   }
   const UIStep& step = steps_[index];
+  if (step.kind == UIStep::Kind::MaybeTap &&
+      std::find(popUps_.begin(), popUps_.end(), step.text) == popUps_.end()) {
+    popUps_.push_back(step.text);
+  }
   auto next = [this, index](double after) {
     foundation::RunLoop::main().postAfter(after, [this, index] { runStep(index + 1, 0); });
   };
@@ -216,15 +240,18 @@ void UIStepRunner::runStep(std::size_t index, double waited) {
     next(pause_);
     return;
   }
-  // Something that may come up (a message, a permission prompt) is waited for a shorter while.
-  if (step.kind == UIStep::Kind::MaybeTap && waited + kRetryInterval > kMaybePatience) {
+  // Only time without a request in flight counts: an answer that is slow to come (a loaded
+  // machine) is waited for.
+  const double counted = net::DataTask::runningTaskCount() == 0 ? waited + kRetryInterval : waited;
+  // Something that may come up (a message, a permission prompt) is waited for a shorter while;
+  // if it comes later, it is dismissed then.
+  if (step.kind == UIStep::Kind::MaybeTap && counted > kMaybePatience) {
     next(0);
     return;
   }
   const double patience = step.kind == UIStep::Kind::See ? std::max(patience_, kSeePatience) : patience_;
-  if (waited + kRetryInterval <= patience) {
-    foundation::RunLoop::main().postAfter(kRetryInterval,
-                                          [this, index, waited] { runStep(index, waited + kRetryInterval); });
+  if (counted <= patience) {
+    foundation::RunLoop::main().postAfter(kRetryInterval, [this, index, counted] { runStep(index, counted); });
     return;
   }
   const std::string why = step.kind == UIStep::Kind::Tap || step.kind == UIStep::Kind::Scroll ||

@@ -14,21 +14,25 @@ struct UIStep {
   std::string text;
   double seconds = 0;
 
-  // "tap:TEXT", "maybe:TEXT" (taps TEXT if it shows within a few seconds, else goes on), "scroll:TEXT" (scrolls the topmost list down until TEXT shows),
-  // "see:TEXT" (waits up to 30 s until TEXT shows), "type:TEXT", "return", "alert:TITLE", "wait:SECONDS"; nothing and an error text
+  // "tap:TEXT", "maybe:TEXT" (taps TEXT if it shows within a few seconds, else goes on; from then on
+  // TEXT is tapped whenever it shows: a pop-up that comes late is dismissed all the same),
+  // "scroll:TEXT" (scrolls the topmost list down until TEXT shows), "see:TEXT" (waits until TEXT
+  // shows), "type:TEXT", "return", "alert:TITLE", "wait:SECONDS"; nothing and an error text
   // otherwise.
   static std::optional<UIStep> parse(const std::string& given, std::string& error);
   std::string describe() const;
 };
 
-// Runs steps one after another on the main run loop. A tap waits up to `patience` seconds for
-// what it names to show (screens load from the network); each step after the first starts
-// `pause` seconds after the one before, so animations have ended.
+// Runs steps one after another on the main run loop. A step waits for what it names to show
+// (screens load from the network) and gives up after `patience` seconds in which no request was
+// in flight: a loaded machine's slow answers do not count against it. Each step after the first
+// starts `pause` seconds after the one before, so animations have ended. The texts of the
+// `maybe:` steps done so far are tapped whenever they show, before a step and after the last one.
 class UIStepRunner {
  public:
   using Completion = std::function<void(bool ok, const std::string& failure)>;
 
-  UIStepRunner(std::vector<UIStep> steps, double pause = 0.8, double patience = 8);
+  UIStepRunner(std::vector<UIStep> steps, double pause = 0.8, double patience = 15);
   void start(Completion completion);
 
   // The topmost visible view of the key window that shows `text` (identifier, accessibility label,
@@ -40,9 +44,14 @@ class UIStepRunner {
 
  private:
   void runStep(std::size_t index, double waited);
+  // Taps a pop-up of an earlier `maybe:` step that shows now; true when it did.
+  bool dismissPopUp();
+  // After the last step: keeps dismissing such pop-ups until the run ends.
+  void keepDismissing();
 
   std::vector<UIStep> steps_;
   double pause_;
   double patience_;
   Completion completion_;
+  std::vector<std::string> popUps_;
 };

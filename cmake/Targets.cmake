@@ -40,6 +40,61 @@ function(mc_precompile target kind)
   target_precompile_headers(${target} REUSE_FROM ${holder})
 endfunction()
 
+# mc_unity_tests(<target>)
+# With MC_UNITY_TESTS, a suite's test files compile a few to a unit: the feature headers, fixtures
+# and templates they share are parsed and generated once per batch instead of once per file. Each
+# file must still compile alone (MC_UNITY_TESTS=OFF), so the files keep their own includes;
+# helpers in anonymous namespaces must not share names within a suite.
+# The batches are written here rather than by CMake's UNITY_BUILD, whose batches include the files
+# by absolute path: ccache would then miss them in a clone in another folder. Run at the end of
+# the suite's directory, so that files given their own definitions there stay out of the batches.
+option(MC_UNITY_TESTS "Compile the test files of a suite in batches" ON)
+set(MC_UNITY_TEST_BATCH 6 CACHE STRING "Test files per batch, at most")
+function(mc_unity_tests target)
+  if(MC_UNITY_TESTS)
+    # A deferred call reads its arguments when it runs: the target's name is written in now.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL mc_unity_batches ${target})")
+  endif()
+endfunction()
+
+function(mc_unity_batches target)
+  get_target_property(sources ${target} SOURCES)
+  set(batched)
+  set(kept)
+  foreach(source IN LISTS sources)
+    get_source_file_property(definitions ${source} COMPILE_DEFINITIONS)
+    if(source MATCHES "_test\\.cpp$" AND NOT definitions)
+      list(APPEND batched ${source})
+    else()
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  list(LENGTH batched count)
+  if(count LESS 2)
+    return()
+  endif()
+  # Batches of even size, in the files' order (a folder's files together).
+  math(EXPR batches "(${count} + ${MC_UNITY_TEST_BATCH} - 1) / ${MC_UNITY_TEST_BATCH}")
+  set(units)
+  set(index 0)
+  foreach(batch RANGE 1 ${batches})
+    math(EXPR last "${count} * ${batch} / ${batches}")
+    set(content "// Generated: a batch of ${target}'s test files (MC_UNITY_TESTS).\n")
+    while(index LESS last)
+      list(GET batched ${index} source)
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+      string(APPEND content "#include \"${relative}\"\n")
+      math(EXPR index "${index} + 1")
+    endwhile()
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_batch${batch}.cpp)
+    # Rewritten only when it changes, so a configure run does not rebuild the suite.
+    file(CONFIGURE OUTPUT ${unit} CONTENT "${content}" @ONLY)
+    list(APPEND units ${unit})
+  endforeach()
+  set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${units} ${batched})
+endfunction()
+
 # mc_library(<name> DEPS <targets...>)
 # Builds every .cpp below the current source directory (recursively) into one static library.
 # Includes are written from the repository root: #include "platform/foundation/RunLoop.h".
@@ -70,11 +125,17 @@ function(mc_library name)
   set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 6)
 endfunction()
 
-# mc_test_suite(<name> DEPS <targets...>)
-# One GoogleTest executable from every *_test.cpp below the current directory.
+# mc_test_suite(<name> DEPS <targets...> [DIRS <folders...>])
+# One GoogleTest executable from every *_test.cpp below the current directory and the DIRS
+# (relative to it): folders whose tests need the same libraries share one executable, linked and
+# listed once.
 function(mc_test_suite name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;DIRS" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(dir IN LISTS ARG_DIRS)
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  endforeach()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
   list(FILTER sources EXCLUDE REGEX "_fuzz\\.cpp$")
   if(NOT sources)
     return()
@@ -83,6 +144,7 @@ function(mc_test_suite name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} mc_test_support GTest::gmock GTest::gtest)
   mc_test_optimisation(${name})
   mc_precompile(${name} TEST)
+  mc_unity_tests(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 endfunction()

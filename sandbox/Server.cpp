@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/Log.h"
+#include "sandbox/CertificateAuthority.h"
 #include "sandbox/Text.h"
 #include "sandbox/routes/Routes.h"
 

@@ -16,7 +16,6 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Result.h"
 #include "sandbox/Call.h"
-#include "sandbox/CertificateAuthority.h"
 #include "sandbox/DemoData.h"
 #include "sandbox/Fault.h"
 #include "sandbox/Grant.h"
@@ -31,6 +30,9 @@ struct Response;
 }  // namespace httplib
 
 namespace sandbox {
+
+// Kept out of this header: its OpenSSL headers would reach every test that starts the stand-in.
+class CertificateAuthority;
 
 // The local HTTPS stand-in of the marketplace's services. It listens on 127.0.0.1 only, makes a
 // certificate authority at start and writes its certificate as the CA file that clients add to

@@ -25,7 +25,7 @@ using metrics_test::MetricsTest;
 
 namespace {
 
-std::string readText(const std::filesystem::path& path) {
+std::string readManagerText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -197,7 +197,7 @@ TEST_F(TrackingManagerTest, NetworkRecordsKeepTheirTurnAndNothingOfEarlierRecord
     services::Redaction::maskCredentialValues(record);
     lines += foundation::compactJson(record) + "\n";
   }
-  EXPECT_EQ(readText(manager_->fileHelper()->currentLogFileInfo()->filePath()), lines);
+  EXPECT_EQ(readManagerText(manager_->fileHelper()->currentLogFileInfo()->filePath()), lines);
   EXPECT_EQ(lines.find("hunter2"), std::string::npos);
 }
 
@@ -310,7 +310,7 @@ TEST_F(TrackingManagerTest, RecordsNeverCarryCredentials) {
   manager_->trackMetricsRecord(
       Json::parse(R"({"event": {"widgets": [{"data": {"password": "hunter2", "accessToken": "0123456789"}}]}})"));
   manager_->waitUntilRecordsWritten();
-  const auto text = readText(manager_->fileHelper()->currentLogFileInfo()->filePath());
+  const auto text = readManagerText(manager_->fileHelper()->currentLogFileInfo()->filePath());
   EXPECT_EQ(text.find("hunter2"), std::string::npos);
   EXPECT_EQ(text.find("0123456789"), std::string::npos);
 }
@@ -328,10 +328,10 @@ TEST_F(TrackingManagerTest, RecordsAreWrittenOnTheWriterQueueAndNoneIsLostAtTheE
   foundation::NotificationCenter::defaultCenter().post(ui::kApplicationWillTerminateNotification);
   const auto files = recordFiles(directory_);
   ASSERT_EQ(files.size(), 1u);
-  const Json records = Json::parse(KXTrackingFileUploader::JSONArrayFromRecordFileText(readText(files[0])));
+  const Json records = Json::parse(KXTrackingFileUploader::JSONArrayFromRecordFileText(readManagerText(files[0])));
   ASSERT_EQ(records.size(), 100u);
   EXPECT_EQ(records[99]["n"], 99);
-  EXPECT_EQ(readText(files[0]).find("hunter2"), std::string::npos);
+  EXPECT_EQ(readManagerText(files[0]).find("hunter2"), std::string::npos);
 }
 
 TEST_F(TrackingManagerTest, RecordsHandedOverTogetherWakeTheWriterOnce) {
@@ -347,7 +347,7 @@ TEST_F(TrackingManagerTest, RecordsHandedOverTogetherWakeTheWriterOnce) {
   loop.advance(KXTrackingManager::kRecordDelay);
   manager_->loggerQueue()->waitUntilIdle();
   ASSERT_EQ(recordFiles(directory_).size(), 1u);
-  const auto written = readText(recordFiles(directory_)[0]);
+  const auto written = readManagerText(recordFiles(directory_)[0]);
   EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 10);
   // The next record arms the next hand-over.
   EXPECT_EQ(loop.pendingDelayedCount(), before);
@@ -600,7 +600,7 @@ TEST_F(TrackingManagerTest, ConcurrentWritersAndRollsLoseNoRecord) {
   std::set<std::pair<int, int>> seen;
   std::size_t total = 0;
   for (const auto& file : recordFiles(directory_)) {
-    const std::string text = readText(file);
+    const std::string text = readManagerText(file);
     const Json records = Json::parse(KXTrackingFileUploader::JSONArrayFromRecordFileText(text));
     std::string rebuilt;
     for (const auto& r : records) {
@@ -624,7 +624,7 @@ TEST_F(MetricsTest, InitMetricsLibraryWritesToTheCachesRecordDirectory) {
   EXPECT_EQ(manager, KXMetrics::sharedInstance()->trackingManager());
   const auto path = std::filesystem::path(manager->fileHelper()->currentLogFileInfo()->filePath());
   EXPECT_EQ(path.parent_path(), foundation::Files::cachesDirectory() / "logDirectoryI");
-  const Json record = Json::parse(KXTrackingFileUploader::JSONArrayFromRecordFileText(readText(path))).back();
+  const Json record = Json::parse(KXTrackingFileUploader::JSONArrayFromRecordFileText(readManagerText(path))).back();
   EXPECT_EQ(record["event_name"], "tracking-init");
   EXPECT_EQ(record["page"]["type"], "dashboard");
   EXPECT_EQ(record["event_id"].get<std::string>().size(), 36u);

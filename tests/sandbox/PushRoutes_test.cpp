@@ -12,7 +12,7 @@ namespace {
 using foundation::Json;
 
 const std::string kToken(64, 'b');
-const std::string kBlueDoor = "3f6a2c1e-8b1d-4c2a-9e57-1a2b3c4d5e01";
+const std::string kPushBlueDoor = "3f6a2c1e-8b1d-4c2a-9e57-1a2b3c4d5e01";
 
 class PushRoutesTest : public SandboxFixture {
  protected:
@@ -39,7 +39,7 @@ class PushRoutesTest : public SandboxFixture {
   }
   void registerDevice(const std::vector<std::string>& channels) {
     sandbox().data().update([&](Json& data) {
-      data["pushRegistrations"]["DEVICE-1"] = {{"merchantUuid", kBlueDoor}, {"deviceToken", kToken},
+      data["pushRegistrations"]["DEVICE-1"] = {{"merchantUuid", kPushBlueDoor}, {"deviceToken", kToken},
                                                {"appVersion", "v4.2.0-410"}, {"locale", "en"}, {"channels", channels}};
     });
   }
@@ -73,11 +73,11 @@ TEST_F(PushRoutesTest, TheStreamAnswersTheEventsAfterTheGivenOneAndRefusesMalfor
 TEST_F(PushRoutesTest, ANewBookingRequestIsAddedAndPushedToTheDevicesRegisteredForBookings) {
   const auto before = bookingsOfBlueDoor();
   registerDevice({"PAYMENT"});
-  EXPECT_EQ(sandbox::emitDemoEvent(sandbox(), kBlueDoor, "BOOKING"), 0) << "not registered for bookings";
+  EXPECT_EQ(sandbox::emitDemoEvent(sandbox(), kPushBlueDoor, "BOOKING"), 0) << "not registered for bookings";
   EXPECT_EQ(bookingsOfBlueDoor(), before + 1);
 
   registerDevice({"PAYMENT", "BOOKING"});
-  const auto answer = send("POST", "sandbox/merchants/" + kBlueDoor + "/demo-events", Json{{"channel", "BOOKING"}});
+  const auto answer = send("POST", "sandbox/merchants/" + kPushBlueDoor + "/demo-events", Json{{"channel", "BOOKING"}});
   ASSERT_EQ(answer.status, 200);
   EXPECT_EQ((*answer.object)["devices"], 1);
   const auto events = sandbox().pushStreams().events(kToken);
@@ -92,7 +92,7 @@ TEST_F(PushRoutesTest, ANewBookingRequestIsAddedAndPushedToTheDevicesRegisteredF
     EXPECT_EQ(added.value("merchantId", ""), "10001");
   });
 
-  EXPECT_EQ(send("POST", "sandbox/merchants/" + kBlueDoor + "/demo-events", Json{{"channel", "booking"}}).status, 400);
+  EXPECT_EQ(send("POST", "sandbox/merchants/" + kPushBlueDoor + "/demo-events", Json{{"channel", "booking"}}).status, 400);
   EXPECT_EQ(send("POST", "sandbox/merchants/unknown/demo-events", Json{{"channel", "PAYMENT"}}).status, 400);
 }
 

@@ -17,7 +17,7 @@ using scannertest::CodeSpec;
 using scannertest::TempFolder;
 using ZXing::BarcodeFormat;
 
-const std::vector<std::string> kScreenTypes = {KXMetadataObjectTypeQRCode, KXMetadataObjectTypeEAN13Code,
+const std::vector<std::string> kControllerScreenTypes = {KXMetadataObjectTypeQRCode, KXMetadataObjectTypeEAN13Code,
                                                KXMetadataObjectTypeCode128Code, KXMetadataObjectTypeCode39Code,
                                                KXMetadataObjectTypeEAN8Code};
 
@@ -67,7 +67,7 @@ class KXScannerControllerTest : public ::testing::Test {
                                                 KXCaptureDeviceCapabilities capabilities = {}) {
     return scannertest::cameraPlaying(folder, position, std::move(capabilities));
   }
-  void makeScanner(long position, std::vector<std::string> types = kScreenTypes) {
+  void makeScanner(long position, std::vector<std::string> types = kControllerScreenTypes) {
     scanner = KXScannerController::scannerForCodes(types, view, position, delegate);
   }
   // Lets the camera play what it has and the main queue run what it was handed.
@@ -182,7 +182,7 @@ TEST_F(KXScannerControllerTest, ResumingTwiceStartsTheCameraOnceAndCodesStopWith
   TempFolder more("late");
   scannertest::writePNG(more / "1.png", {{BarcodeFormat::QRCode, "late"}});
   useCameras({camera(more, KXCaptureDevicePosition::Back)});
-  auto late = KXScannerController::scannerForCodes(kScreenTypes, view, 1, delegate);
+  auto late = KXScannerController::scannerForCodes(kControllerScreenTypes, view, 1, delegate);
   late->resumeSession();
   late->waitUntilCaptureIdle();
   late->pauseSession();

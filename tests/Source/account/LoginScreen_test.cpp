@@ -18,8 +18,8 @@
 namespace account_test {
 namespace {
 
-constexpr const char* kOwner = "owner@bluedoor.example";
-constexpr const char* kOwnerPassword = "bluedoor-demo";
+constexpr const char* kScreenOwner = "owner@bluedoor.example";
+constexpr const char* kScreenOwnerPassword = "bluedoor-demo";
 
 // The country selector's stand-in: a plain screen; the test answers for it.
 class CountrySelectorStandIn {
@@ -119,8 +119,8 @@ TEST_P(LoginScreenTest, LoginThenSetupThenTheDashboard) {
   EXPECT_FALSE(screen->loginButton()->isEnabled());
   pickCountry(screen, "US");
   EXPECT_EQ(screen->countryTextField()->text(), "United States");
-  typeInto(screen->emailTextField(), kOwner);
-  typeInto(screen->passwordTextField(), kOwnerPassword);
+  typeInto(screen->emailTextField(), kScreenOwner);
+  typeInto(screen->passwordTextField(), kScreenOwnerPassword);
   ASSERT_TRUE(screen->loginButton()->isEnabled());
   ASSERT_TRUE(ui::Interaction::tap(screen->loginButton()));
   EXPECT_TRUE(KXProgressHUD::isVisible());
@@ -135,7 +135,7 @@ TEST_P(LoginScreenTest, LoginThenSetupThenTheDashboard) {
   EXPECT_EQ(state.at(kMerchantIdStoreKey), "10001");
   EXPECT_EQ(state.at(kMerchantUUIDStoreKey), merchant.value("uuid", ""));
   EXPECT_EQ(state.at(kMerchantPermalinkStoreKey), merchant.value("permalink", "<absent>"));
-  EXPECT_EQ(state.at(kUserNameStoreKey), kOwner);
+  EXPECT_EQ(state.at(kUserNameStoreKey), kScreenOwner);
   EXPECT_EQ(state.at(kCountryStoreKey), "US");
   expectNoPlainSecrets();
   EXPECT_EQ(count("GA:LOGIN/LOGIN_CLICK"), 1u);
@@ -152,8 +152,8 @@ TEST_P(LoginScreenTest, LoginButtonNeedsCountryEmailAndPassword) {
     bool enabled;
   };
   const std::vector<Case> cases = {
-      {false, "", "", false},          {false, kOwner, "secret", false}, {true, "", "secret", false},
-      {true, kOwner, "", false},       {true, kOwner, "secret", true},
+      {false, "", "", false},          {false, kScreenOwner, "secret", false}, {true, "", "secret", false},
+      {true, kScreenOwner, "", false},       {true, kScreenOwner, "secret", true},
   };
   for (const auto& c : cases) {
     configuration()->setAppCountry(c.country ? KVCountry::fetchWithIdentifier("US") : nullptr);
@@ -176,7 +176,7 @@ TEST_P(LoginScreenTest, LoginButtonNeedsCountryEmailAndPassword) {
 TEST_P(LoginScreenTest, ReturnInThePasswordFieldOpensTheCountrySelectorWhileTheButtonIsDisabled) {
   auto screen = openLoginScreen();
   ASSERT_TRUE(screen);
-  typeInto(screen->emailTextField(), kOwner);
+  typeInto(screen->emailTextField(), kScreenOwner);
   typeInto(screen->passwordTextField(), "secret");
   ASSERT_FALSE(screen->loginButton()->isEnabled());
   ui::Interaction::pressReturn();
@@ -296,7 +296,7 @@ TEST_P(LoginScreenTest, FailedLoginsThroughTheScreenReachTheHelp) {
   chooseCountry("US");
   auto screen = openLoginScreen();
   ASSERT_TRUE(screen);
-  typeInto(screen->emailTextField(), kOwner);
+  typeInto(screen->emailTextField(), kScreenOwner);
   for (int attempt = 1; attempt <= 2; ++attempt) {
     typeInto(screen->passwordTextField(), "wrong");
     ASSERT_TRUE(ui::Interaction::tap(screen->loginButton()));

@@ -11,8 +11,8 @@
 namespace account_test {
 namespace {
 
-constexpr const char* kOwner = "owner@bluedoor.example";
-constexpr const char* kOwnerPassword = "bluedoor-demo";
+constexpr const char* kStateOwner = "owner@bluedoor.example";
+constexpr const char* kStateOwnerPassword = "bluedoor-demo";
 
 class LoginStateTest : public AccountFixture {
  protected:
@@ -44,7 +44,7 @@ TEST_F(LoginStateTest, LoginWritesEveryKeyOfTheTableFromTheChosenMerchant) {
   chooseCountry("US");
   // Left over from an earlier login: an override server and a merchant UUID the new one lacks.
   KVBasicStore::setNilString("US_STAGING", kOverrideServerStoreKey);
-  auto answer = authenticate(kOwner, kOwnerPassword);
+  auto answer = authenticate(kStateOwner, kStateOwnerPassword);
   ASSERT_FALSE(answer.error);
   ASSERT_EQ(answer.merchants.size(), 1u);
   auto user = configuration()->appUser();
@@ -57,11 +57,11 @@ TEST_F(LoginStateTest, LoginWritesEveryKeyOfTheTableFromTheChosenMerchant) {
   user->setMerchantLogin(merchant);
   manager_->persistLoginInfo();
 
-  const auto demo = demoUser(kOwner);
+  const auto demo = demoUser(kStateOwner);
   const auto state = storedState();
   EXPECT_EQ(state.at(kUserIdStoreKey), sandbox::idText(demo["id"]));
-  EXPECT_EQ(state.at(kUserNameStoreKey), kOwner);
-  EXPECT_EQ(state.at(kUserPasswordStoreKey), kOwnerPassword);
+  EXPECT_EQ(state.at(kUserNameStoreKey), kStateOwner);
+  EXPECT_EQ(state.at(kUserPasswordStoreKey), kStateOwnerPassword);
   EXPECT_EQ(state.at(kUserTokenStoreKey), user->token().value_or("?"));
   EXPECT_EQ(state.at(kCountryStoreKey), "US");
   EXPECT_EQ(state.at(kMerchantIdStoreKey), "10001");
@@ -79,7 +79,7 @@ TEST_F(LoginStateTest, LoginWritesEveryKeyOfTheTableFromTheChosenMerchant) {
 
 TEST_F(LoginStateTest, InvalidCredentialsSendNoMerchantRequestAndStoreNothing) {
   chooseCountry("US");
-  auto answer = authenticate(kOwner, "wrong-password");
+  auto answer = authenticate(kStateOwner, "wrong-password");
   ASSERT_TRUE(answer.error);
   EXPECT_EQ(answer.error->code(), 5000);
   EXPECT_TRUE(answer.merchants.empty());
@@ -110,7 +110,7 @@ TEST_F(LoginStateTest, FailedMerchantRequestAfterTheTokenLeavesNothingHalfStored
   };
   auto output = std::make_shared<Output>(failed);
   interactor->setPresenter(output);
-  interactor->requestLogin(kOwner, foundation::Secret(kOwnerPassword));
+  interactor->requestLogin(kStateOwner, foundation::Secret(kStateOwnerPassword));
   settleUntil([&] { return failed; });
   EXPECT_EQ(requestsTo("oauth/access_token").size(), 1u);
   EXPECT_EQ(accountsRequests(), 1u);
@@ -120,7 +120,7 @@ TEST_F(LoginStateTest, FailedMerchantRequestAfterTheTokenLeavesNothingHalfStored
   sandbox().clearFaults();
   bool done = false;
   std::optional<foundation::DomainError> error;
-  KVAPI::merchantClient()->getMerchantAccounts(kOwner, foundation::Secret(kOwnerPassword),
+  KVAPI::merchantClient()->getMerchantAccounts(kStateOwner, foundation::Secret(kStateOwnerPassword),
                                                [&](const auto&, const auto& e) {
                                                  error = e;
                                                  done = true;
@@ -235,7 +235,7 @@ TEST_F(LoginStateTest, PasswordResetReachesTheBackEndOfTheCountry) {
   chooseCountry("US");
   bool done = false;
   bool success = false;
-  manager_->resetPassword(kOwner, [&](bool ok, const auto&) {
+  manager_->resetPassword(kStateOwner, [&](bool ok, const auto&) {
     success = ok;
     done = true;
   });
@@ -243,7 +243,7 @@ TEST_F(LoginStateTest, PasswordResetReachesTheBackEndOfTheCountry) {
   EXPECT_TRUE(success);
   const auto data = sandbox().data().snapshot();
   ASSERT_TRUE(data.contains("passwordResetRequests"));
-  EXPECT_EQ(data["passwordResetRequests"].back()["email"], kOwner);
+  EXPECT_EQ(data["passwordResetRequests"].back()["email"], kStateOwner);
 }
 
 }  // namespace

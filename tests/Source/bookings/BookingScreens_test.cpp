@@ -34,15 +34,15 @@ namespace {
 
 using foundation::Date;
 
-struct GAEvent {
+struct ScreensGAEvent {
   std::string category;
   std::string action;
   std::optional<std::string> label;
   std::optional<long long> value;
-  bool operator==(const GAEvent&) const = default;
+  bool operator==(const ScreensGAEvent&) const = default;
 };
 
-class RecordingGA : public GATrackingServiceProtocol {
+class ScreensRecordingGA : public GATrackingServiceProtocol {
  public:
   void GASetupDebugConfigurationEnabled(bool) override {}
   void GAStartTrackerWithId(const std::string&, double, bool, unsigned) override {}
@@ -52,7 +52,7 @@ class RecordingGA : public GATrackingServiceProtocol {
     events.push_back({category, action, label, value});
   }
   std::string GAVersionInfo() override { return {}; }
-  std::vector<GAEvent> events;
+  std::vector<ScreensGAEvent> events;
 };
 
 // The tablet bookings module shown in a window against the sandbox.
@@ -66,7 +66,7 @@ class BookingScreensTest : public BookingSandboxTest {
     ui::Storyboard::clearRegistry();
     MTBookingViewController::registerStoryboard();
     MTArseCellStateMaintainer::sharedStateMaintainer().reset();
-    ga_ = std::make_shared<RecordingGA>();
+    ga_ = std::make_shared<ScreensRecordingGA>();
     Tracking::setSharedInstance(std::make_shared<Tracking>(ga_, nullptr));
     foundation::Locale::setCurrent("en_US");
   }
@@ -148,15 +148,15 @@ class BookingScreensTest : public BookingSandboxTest {
     ui::Interaction::layout();
     if (auto image = ui::Renderer::render(*window_, 1)) image->writePNG(std::string(dir) + "/" + name + ".png");
   }
-  std::vector<GAEvent> events(const std::string& action) const {
-    std::vector<GAEvent> found;
+  std::vector<ScreensGAEvent> events(const std::string& action) const {
+    std::vector<ScreensGAEvent> found;
     for (const auto& event : ga_->events) {
       if (event.action == action) found.push_back(event);
     }
     return found;
   }
 
-  std::shared_ptr<RecordingGA> ga_;
+  std::shared_ptr<ScreensRecordingGA> ga_;
   std::shared_ptr<MTBookingPresenter> presenter_;
   std::shared_ptr<MTBookingViewController> screen_;
   std::shared_ptr<ui::Window> window_;
@@ -191,7 +191,7 @@ TEST_F(BookingScreensTest, AcceptingAFixedTimeCardShowsTheResultThenRemovesIt) {
   ASSERT_TRUE(urgent);
   ASSERT_TRUE(ui::Interaction::tap(urgent->actionView()->acceptButton()));
   EXPECT_EQ(urgent->actionView()->state(), MTPendingActionView::State::Progress);
-  EXPECT_EQ(events("REPLY_RESERVATION"), (std::vector<GAEvent>{{"BOOKINGS", "REPLY_RESERVATION", "ACCEPT", {}}}));
+  EXPECT_EQ(events("REPLY_RESERVATION"), (std::vector<ScreensGAEvent>{{"BOOKINGS", "REPLY_RESERVATION", "ACCEPT", {}}}));
   ASSERT_TRUE(waitFor([&] { return puts("rr-10001-03").size() == 1 && screen_->pendingBadgeView()->badgeValue() == 6; }));
   foundation::RunLoop::main().drain();
   EXPECT_EQ(body(puts("rr-10001-03")[0]), (foundation::Json{{"status", "confirmed"}}));
@@ -319,7 +319,7 @@ TEST_F(BookingScreensTest, TheCalendarLoadsTheCurrentMonthMarksItsDaysAndMovesBy
   EXPECT_EQ(grid->currentPage(), 13);
   EXPECT_EQ(sandbox().requests("GET", requestsPath()).size(), 2u);
   EXPECT_EQ(events("CALENDAR_SWITCH_MONTH"),
-            (std::vector<GAEvent>{{"BOOKINGS", "CALENDAR_SWITCH_MONTH", "CLICK", 1}}));
+            (std::vector<ScreensGAEvent>{{"BOOKINGS", "CALENDAR_SWITCH_MONTH", "CLICK", 1}}));
   render("calendar_next_month");
 }
 

@@ -202,7 +202,7 @@ class RecordingGrid : public MTCalendarViewControllerDelegate {
   std::string subtitle;
 };
 
-class RecordingGA : public GATrackingServiceProtocol {
+class ViewsRecordingGA : public GATrackingServiceProtocol {
  public:
   void GASetupDebugConfigurationEnabled(bool) override {}
   void GAStartTrackerWithId(const std::string&, double, bool, unsigned) override {}
@@ -226,7 +226,7 @@ class MonthGridTest : public BookingViewsTest {
     BookingViewsTest::SetUp();
     // 10 December 2026, 15:00 in New York.
     foundation::RunLoop::main().useManualClock(788918400.0 + 343 * 86400 + 20 * 3600);
-    ga_ = std::make_shared<RecordingGA>();
+    ga_ = std::make_shared<ViewsRecordingGA>();
     Tracking::setSharedInstance(std::make_shared<Tracking>(ga_, nullptr));
     grid_ = MTCalendarViewController::calendar();
     delegate_ = std::make_shared<RecordingGrid>();
@@ -247,7 +247,7 @@ class MonthGridTest : public BookingViewsTest {
     }
     return days;
   }
-  std::shared_ptr<RecordingGA> ga_;
+  std::shared_ptr<ViewsRecordingGA> ga_;
   std::shared_ptr<MTCalendarViewController> grid_;
   std::shared_ptr<RecordingGrid> delegate_;
 };

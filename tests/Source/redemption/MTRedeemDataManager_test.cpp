@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kVerify = "v2/DE/merchants/20001/verifications_multi";
+constexpr const char* kDataManagerVerify = "v2/DE/merchants/20001/verifications_multi";
 
 class MTRedeemDataManagerTest : public RedemptionSandboxTest {
  protected:
@@ -215,7 +215,7 @@ TEST_F(MTRedeemDataManagerTest, EachEMEAValidationResultIsReported) {
     EXPECT_TRUE(answer.voucher);
     EXPECT_EQ(takeLabels(), c.labels);
   }
-  sandbox().script("POST", kVerify, sandbox::Fault::withStatus(200, R"({"verificationStatusList":[
+  sandbox().script("POST", kDataManagerVerify, sandbox::Fault::withStatus(200, R"({"verificationStatusList":[
       {"securityCode":"LHDUP001","customerCode":"1111","merchantVoucherStatus":"DUPLICATE_CODE"}]})"));
   EXPECT_EQ(validate("LHDUP001", "1111").error->code(), 8200);
   EXPECT_EQ(takeLabels(), std::vector<std::string>{"DUPLICATED_CUST_CODE"});

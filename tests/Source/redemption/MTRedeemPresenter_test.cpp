@@ -22,8 +22,8 @@ namespace {
 
 using foundation::Json;
 
-constexpr const char* kVerify = "v2/DE/merchants/20001/verifications_multi";
-constexpr const char* kSearch = "v2/merchants/10001/vouchers/search";
+constexpr const char* kPresenterVerify = "v2/DE/merchants/20001/verifications_multi";
+constexpr const char* kPresenterSearch = "v2/merchants/10001/vouchers/search";
 
 class MTRedeemPresenterTest : public RedemptionModuleTest {
  protected:
@@ -156,14 +156,14 @@ TEST_F(MTRedeemPresenterTest, ADuplicateCodeAsksForTheCustomerCodeThenForTheDeal
   EXPECT_EQ(labels("VALIDATE_RESULT"), std::vector<std::string>{"DUPLICATED_CODE"});
 
   // The customer code completes the typed code; it is still a duplicate, so the deal is asked for.
-  sandbox().script("POST", kVerify, sandbox::Fault::withStatus(200, R"({"verificationStatusList":[
+  sandbox().script("POST", kPresenterVerify, sandbox::Fault::withStatus(200, R"({"verificationStatusList":[
       {"securityCode":"LHDUP001","customerCode":"1111","merchantVoucherStatus":"DUPLICATE_CODE"}]})"));
   std::size_t sent = redeemView_->calls.size();
   actAsScreenBase(redeemView_->errors.back());
   answerPrompt("1111");
   EXPECT_EQ(presenter->tempCustomerCode(), "1111");
   waitForAnswer(sent, "showError 261");
-  EXPECT_EQ(bodyOf(sandbox().requests("POST", kVerify).back()),
+  EXPECT_EQ(bodyOf(sandbox().requests("POST", kPresenterVerify).back()),
             (Json::array({{{"securityCode", "LHDUP001"}, {"customerCode", "1111"}}})));
   EXPECT_EQ(labels("VALIDATE_RESULT"), (std::vector<std::string>{"DUPLICATED_CODE", "DUPLICATED_CUST_CODE"}));
 
@@ -171,7 +171,7 @@ TEST_F(MTRedeemPresenterTest, ADuplicateCodeAsksForTheCustomerCodeThenForTheDeal
   actAsScreenBase(redeemView_->errors.back());
   answerPrompt("70412");
   waitForAnswer(sent, "hideProgress");
-  EXPECT_EQ(bodyOf(sandbox().requests("POST", kVerify).back()),
+  EXPECT_EQ(bodyOf(sandbox().requests("POST", kPresenterVerify).back()),
             (Json::array({{{"securityCode", "LHDUP001"}, {"customerCode", "1111"}, {"dealId", "70412"}}})));
   auto validated = presenterOf(pushedValidatedView());
   ASSERT_TRUE(validated);
@@ -200,7 +200,7 @@ TEST_F(MTRedeemPresenterTest, DismissingAValidationErrorForgetsTheCodes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    if (c.fault) sandbox().script("POST", kVerify, *c.fault);
+    if (c.fault) sandbox().script("POST", kPresenterVerify, *c.fault);
     ga_->events.clear();
     const auto before = redeemView_->calls.size();
     presenter->eventValidateMainCode(c.code);
@@ -257,7 +257,7 @@ TEST_F(MTRedeemPresenterTest, SearchingByNameGroupsTheCustomersFound) {
   // Not ready: the indicator goes; ready: it comes, and goes with the answer.
   presenter->eventUpdateVouchersQuery("ma", false);
   EXPECT_EQ(redeemView_->calls.back(), "hideActivityIndicator");
-  sandbox().script("GET", kSearch, sandbox::Fault::withStatus(200, R"({"vouchers":[
+  sandbox().script("GET", kPresenterSearch, sandbox::Fault::withStatus(200, R"({"vouchers":[
       {"redemptionCode":"BDB-1002-REDM","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"m***@example.net","sameNameKey":"k2"}},
       {"redemptionCode":"BDB-1001-REDM","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"m***@example.com","sameNameKey":"k1"}},
       {"redemptionCode":"BDB-1004-REDM","consumer":{"firstName":"Aiko","lastName":"Tanaka","maskedEmail":"a***@example.com","sameNameKey":"k4"}},
@@ -319,7 +319,7 @@ TEST_F(MTRedeemPresenterTest, SearchingByNameGroupsTheCustomersFound) {
 TEST_F(MTRedeemPresenterTest, AFailedSearchShowsItsErrorAndRetries) {
   logInOwner();
   auto presenter = openRedeemModule();
-  sandbox().script("GET", kSearch, sandbox::Fault::withStatus(500));
+  sandbox().script("GET", kPresenterSearch, sandbox::Fault::withStatus(500));
   presenter->eventUpdateVouchersQuery("lopez", true);
   waitForAnswer(0, "showError 263");
   EXPECT_EQ(redeemView_->calls, (std::vector<std::string>{"showActivityIndicator", "hideActivityIndicator", "showError 263"}));

@@ -29,7 +29,7 @@ using scannertest::CodeSpec;
 using scannertest::TempFolder;
 using ZXing::BarcodeFormat;
 
-constexpr const char* kVerify = "v2/DE/merchants/20001/verifications_multi";
+constexpr const char* kScanVerify = "v2/DE/merchants/20001/verifications_multi";
 // LH7K2P9Q / 4821 / 70412: a redeemable voucher of the Lindenhof, in a voucher's QR link.
 constexpr const char* kLindenhofLink = "https://kolvane.example/redeem/TEg3SzJQOVE=/NDgyMQ==/70412";
 
@@ -185,7 +185,7 @@ class MTRedeemScanViewControllerTest : public RedemptionModuleTest {
   }
   std::vector<Json> verifications() {
     std::vector<Json> bodies;
-    for (const auto& request : sandbox().requests("POST", kVerify)) {
+    for (const auto& request : sandbox().requests("POST", kScanVerify)) {
       bodies.push_back(Json::parse(request.body, nullptr, false));
     }
     return bodies;

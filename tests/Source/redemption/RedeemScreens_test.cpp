@@ -38,7 +38,7 @@ MTAbstractError::UserInfo failureReason(std::string text) {
 
 using Camera = services::CameraAuthorizationStatus;
 
-constexpr const char* kSearch = "v2/merchants/10001/vouchers/search";
+constexpr const char* kScreensSearch = "v2/merchants/10001/vouchers/search";
 
 class RedeemContainerTest : public RedeemScreensTest {};
 
@@ -334,7 +334,7 @@ class RedeemNameScreenTest : public RedeemScreensTest {
   }
   std::vector<std::string> searchedQueries() const {
     std::vector<std::string> queries;
-    for (const auto& request : sandbox().requests("GET", kSearch)) {
+    for (const auto& request : sandbox().requests("GET", kScreensSearch)) {
       for (const auto& [key, value] : request.query) {
         if (key == "query") queries.push_back(value);
       }
@@ -413,7 +413,7 @@ TEST_P(RedeemNameScreenTest, DropOffEventsCountTheLongestText) {
 TEST_P(RedeemNameScreenTest, ChoosingACustomerHandsOverOnlyThatCustomersVouchers) {
   auto name = openName();
   ASSERT_TRUE(name);
-  sandbox().script("GET", kSearch, sandbox::Fault::withStatus(200, R"({"vouchers":[
+  sandbox().script("GET", kScreensSearch, sandbox::Fault::withStatus(200, R"({"vouchers":[
       {"redemptionCode":"BDB-1001-REDM","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"m***@example.com","sameNameKey":"k1"}},
       {"redemptionCode":"BDB-1002-REDM","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"m***@example.net","sameNameKey":"k2"}},
       {"redemptionCode":"BDB-3002-KEEP","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"m***@example.com","sameNameKey":"k1"}},

@@ -33,10 +33,10 @@ namespace {
 
 using foundation::Json;
 
-constexpr const char* kRedeemableUuid = "5a1f0c3e-0001-4b6e-8c1a-000001000101";  // BDB-1001-REDM
-constexpr const char* kSearch = "v2/merchants/10001/vouchers/search";
+constexpr const char* kScreenRedeemableUuid = "5a1f0c3e-0001-4b6e-8c1a-000001000101";  // BDB-1001-REDM
+constexpr const char* kScreenSearch = "v2/merchants/10001/vouchers/search";
 
-std::string redemptionPath(const std::string& uuid) { return "v2/merchant_vouchers/vouchers/" + uuid + "/redemption"; }
+std::string screenRedemptionPath(const std::string& uuid) { return "v2/merchant_vouchers/vouchers/" + uuid + "/redemption"; }
 Json bodyOf(const sandbox::RecordedRequest& request) { return Json::parse(request.body, nullptr, false); }
 
 std::string usd(std::int64_t cents) { return KVCurrencyAmount::formattedCurrency("USD", static_cast<double>(cents), false); }
@@ -355,7 +355,7 @@ TEST_P(RedeemThroughTheScreensTest, ATypedCodeIsRedeemedWithBillAndTip) {
   snapshot("validated-amounts");
   ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
   answer([&] { return topScreen() == container_; });
-  const auto posts = sandbox().requests("POST", redemptionPath(kRedeemableUuid));
+  const auto posts = sandbox().requests("POST", screenRedemptionPath(kScreenRedeemableUuid));
   ASSERT_EQ(posts.size(), 1u);
   const Json body = bodyOf(posts[0]);
   EXPECT_EQ(body["totalBill"], 4250);
@@ -372,7 +372,7 @@ TEST_P(RedeemThroughTheScreensTest, OneOfSeveralVouchersOfACustomerIsRedeemedWit
   openRedeem();
   auto name = child<MTRedeemNameViewController>();
   ASSERT_TRUE(name);
-  sandbox().script("GET", kSearch, sandbox::Fault::withStatus(200, R"({"vouchers":[
+  sandbox().script("GET", kScreenSearch, sandbox::Fault::withStatus(200, R"({"vouchers":[
       {"redemptionCode":"BDB-1001-REDM","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"m***@example.com","sameNameKey":"k1"}},
       {"redemptionCode":"BDB-1002-REDM","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"m***@example.com","sameNameKey":"k1"}}]})"));
   ui::Interaction::type("lopez");
@@ -397,7 +397,7 @@ TEST_P(RedeemThroughTheScreensTest, OneOfSeveralVouchersOfACustomerIsRedeemedWit
       EXPECT_EQ(bodyOf(request).value("totalTip", 0), 0);
     }
   }
-  EXPECT_EQ(redeemed, std::vector<std::string>{redemptionPath(*secondVoucher->identifier())});
+  EXPECT_EQ(redeemed, std::vector<std::string>{screenRedemptionPath(*secondVoucher->identifier())});
   EXPECT_EQ(labels("REDEEM_CLICK"), std::vector<std::string>{"WITH_BILL_DATA"});
   EXPECT_FALSE(name->topMessageView()->isHidden());
   snapshot("name-after-redemption");
@@ -416,7 +416,7 @@ TEST_P(RedeemThroughTheScreensTest, AnAlreadyRedeemedVoucherOffersToAddTheBillTo
   // Someone else redeems it in the meantime: the back end answers 409.
   sandbox().data().update([](Json& data) {
     for (auto& voucher : data["vouchers"]) {
-      if (voucher["uuid"] == kRedeemableUuid) {
+      if (voucher["uuid"] == kScreenRedeemableUuid) {
         voucher["redemption"] = Json{{"status", "redeemed"}, {"redeemedAt", "now-1h"},
                                      {"sourceType", "merchant-web"}};
       }
@@ -431,7 +431,7 @@ TEST_P(RedeemThroughTheScreensTest, AnAlreadyRedeemedVoucherOffersToAddTheBillTo
   ASSERT_GE(alert->actions().size(), 2u);
   ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{1}));
   answer([&] { return topScreen() == container_; });
-  const auto edits = sandbox().requests("PUT", redemptionPath(kRedeemableUuid));
+  const auto edits = sandbox().requests("PUT", screenRedemptionPath(kScreenRedeemableUuid));
   ASSERT_EQ(edits.size(), 1u);
   EXPECT_EQ(bodyOf(edits[0])["totalBill"], 3000);
   EXPECT_EQ(bodyOf(edits[0])["totalTip"], 450);

@@ -17,12 +17,12 @@ using foundation::Secret;
 
 namespace {
 
-std::string fileText(const fs::path& path) {
+std::string keychainFileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-unsigned modeOf(const fs::path& path) {
+unsigned keychainModeOf(const fs::path& path) {
   struct stat st {};
   ::stat(path.c_str(), &st);
   return st.st_mode & 0777;
@@ -50,14 +50,14 @@ TEST_F(KeychainTest, SecretFileIsPrivateAndApartFromTheDefaults) {
   ASSERT_TRUE(keychain.set("access_token", Secret("tok-123")));
   const fs::path file = keychain.filePath();
   EXPECT_TRUE(fs::exists(file));
-  EXPECT_EQ(modeOf(file), 0600u);
-  EXPECT_EQ(modeOf(file.parent_path()), 0700u);
+  EXPECT_EQ(keychainModeOf(file), 0600u);
+  EXPECT_EQ(keychainModeOf(file.parent_path()), 0700u);
   const fs::path defaults = foundation::UserDefaults::standard().filePath();
   EXPECT_NE(file, defaults);
   EXPECT_NE(file.parent_path(), defaults.parent_path());
   foundation::UserDefaults::standard().setString("unrelated", "x");
   ASSERT_TRUE(foundation::UserDefaults::standard().synchronize());
-  EXPECT_EQ(fileText(defaults).find("tok-123"), std::string::npos);
+  EXPECT_EQ(keychainFileText(defaults).find("tok-123"), std::string::npos);
 }
 
 TEST_F(KeychainTest, SetGetRemoveAndRemoveAllSurviveReopening) {
@@ -80,7 +80,7 @@ TEST_F(KeychainTest, SetGetRemoveAndRemoveAllSurviveReopening) {
 TEST_F(KeychainTest, ARefusedWriteIsReportedAndChangesNothing) {
   auto& keychain = Keychain::standard();
   ASSERT_TRUE(keychain.set("password", Secret("old-secret")));
-  const std::string before = fileText(keychain.filePath());
+  const std::string before = keychainFileText(keychain.filePath());
 
   keychain.setFailWrites(true);
   auto result = keychain.set("password", Secret("new-secret"));
@@ -88,9 +88,9 @@ TEST_F(KeychainTest, ARefusedWriteIsReportedAndChangesNothing) {
   EXPECT_FALSE(keychain.remove("password").ok());
   EXPECT_FALSE(keychain.removeAll().ok());
   EXPECT_EQ(keychain.get("password"), Secret("old-secret"));
-  EXPECT_EQ(fileText(keychain.filePath()), before);
+  EXPECT_EQ(keychainFileText(keychain.filePath()), before);
   // Never falls back into the user defaults, and no value reaches the log.
-  EXPECT_EQ(fileText(foundation::UserDefaults::standard().filePath()).find("new-secret"), std::string::npos);
+  EXPECT_EQ(keychainFileText(foundation::UserDefaults::standard().filePath()).find("new-secret"), std::string::npos);
   for (const auto& line : lines_) {
     EXPECT_EQ(line.find("new-secret"), std::string::npos);
     EXPECT_EQ(line.find("old-secret"), std::string::npos);
@@ -106,8 +106,8 @@ TEST_F(KeychainTest, LoosePermissionsAreTightenedAtStart) {
   ::chmod(folder.c_str(), 0777);
   ::chmod(file.c_str(), 0666);
   Keychain keychain("store", file);
-  EXPECT_EQ(modeOf(folder), 0700u);
-  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(keychainModeOf(folder), 0700u);
+  EXPECT_EQ(keychainModeOf(file), 0600u);
   EXPECT_EQ(keychain.get("password"), Secret("s3cret"));
 }
 
@@ -121,11 +121,11 @@ TEST_F(KeychainTest, AnUnreadableStoreIsMovedAsideNeverOverwritten) {
   lines_.clear();
   Keychain keychain("store", file);
   EXPECT_FALSE(keychain.get("kUserTokenStoreKey"));
-  EXPECT_EQ(fileText(folder / "store.json.corrupt"), damaged);
-  EXPECT_EQ(modeOf(folder / "store.json.corrupt"), 0600u);
+  EXPECT_EQ(keychainFileText(folder / "store.json.corrupt"), damaged);
+  EXPECT_EQ(keychainModeOf(folder / "store.json.corrupt"), 0600u);
   ASSERT_EQ(lines_.size(), 1u);
   EXPECT_NE(lines_[0].find("moved aside to"), std::string::npos) << lines_[0];
   EXPECT_EQ(lines_[0].find("tok-cut"), std::string::npos);  // never the contents
   ASSERT_TRUE(keychain.set("kUserTokenStoreKey", Secret("new")));
-  EXPECT_EQ(fileText(folder / "store.json.corrupt"), damaged);
+  EXPECT_EQ(keychainFileText(folder / "store.json.corrupt"), damaged);
 }

@@ -12,7 +12,7 @@ namespace {
 using foundation::RunLoop;
 using foundation::RunLoopMode;
 
-class Rows : public TableViewDataSource {
+class ScrollRows : public TableViewDataSource {
  public:
   int numberOfRows(TableView&, int) override { return 100; }
   std::shared_ptr<TableViewCell> cellForRow(TableView& t, IndexPath p) override {
@@ -44,7 +44,7 @@ class ScrollTrackingTest : public UiTest {
   std::shared_ptr<ViewController> screen;
   std::shared_ptr<Window> window;
   std::shared_ptr<TableView> table;
-  std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+  std::shared_ptr<ScrollRows> rows = std::make_shared<ScrollRows>();
   std::shared_ptr<foundation::Timer> ticker;
   int ticks = 0;
 };

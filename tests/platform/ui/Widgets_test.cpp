@@ -18,7 +18,7 @@ namespace {
 
 const Color kGray = Color::rgba(0.5, 0.5, 0.5);
 const Color kGreen = Color::rgba(0, 0.6, 0);
-const Color kRed = Color::rgba(1, 0, 0);
+const Color kWidgetRed = Color::rgba(1, 0, 0);
 
 bool near(const Color& a, const Color& b) {
   return std::abs(a.red - b.red) < 0.02 && std::abs(a.green - b.green) < 0.02 && std::abs(a.blue - b.blue) < 0.02 &&
@@ -26,7 +26,7 @@ bool near(const Color& a, const Color& b) {
 }
 
 // A developer can look at the widgets: MC_WIDGET_PNG_DIR=/tmp/widgets writes each render there.
-void keepForLooking(const Image& image, const std::string& name) {
+void keepWidgetForLooking(const Image& image, const std::string& name) {
   const char* dir = std::getenv("MC_WIDGET_PNG_DIR");
   if (!dir || !*dir) return;
   std::filesystem::create_directories(dir);
@@ -51,7 +51,7 @@ class WidgetsTest : public IdiomTest {
 class BookingDots : public PageControlDelegate {
  public:
   std::optional<Color> colorForDotAtIndex(PageControl&, int index) override {
-    if (index == 2) return kRed;
+    if (index == 2) return kWidgetRed;
     return std::nullopt;
   }
   std::optional<Color> selectedColorForDotAtIndex(PageControl& c, int index) override {
@@ -120,14 +120,14 @@ TEST_P(WidgetsTest, PageControlDrawsPerDotColoursAndARingForTheSelectedDot) {
   screen->view()->addSubview(control);
 
   auto image = Renderer::render(*control, 4);
-  keepForLooking(*image, "page-control-" + idiom());
+  keepWidgetForLooking(*image, "page-control-" + idiom());
   auto pixel = [&](Point p) { return image->pixelAt(int(p.x * 4), int(p.y * 4)); };
   const Rect d0 = *control->rectForDot(0), d1 = *control->rectForDot(1), d2 = *control->rectForDot(2);
   EXPECT_EQ(d1.minX() - d0.minX(), 8 + 10);
   EXPECT_TRUE(near(pixel(d0.center()), kGray));
   EXPECT_TRUE(near(pixel(d1.center()), Color::white()));            // a ring: hollow
   EXPECT_TRUE(near(pixel({d1.minX() + 1, d1.midY()}), kGreen));     // its 2-point stroke
-  EXPECT_TRUE(near(pixel(d2.center()), kRed));                      // the delegate's colour
+  EXPECT_TRUE(near(pixel(d2.center()), kWidgetRed));                      // the delegate's colour
   EXPECT_TRUE(near(pixel({d0.minX() + 0.5, d0.minY() + 0.5}), Color::white()));  // 6 pt dot in an 8 pt slot
 }
 
@@ -179,7 +179,7 @@ TEST_P(WidgetsTest, BadgeSizesAroundItsValueAndKeepsItsCentre) {
   EXPECT_FALSE(badge->isHidden());
 
   auto image = Renderer::render(*badge, 4);
-  keepForLooking(*image, "badge-" + idiom());
+  keepWidgetForLooking(*image, "badge-" + idiom());
   EXPECT_TRUE(near(image->pixelAt(4 * 3, 4 * 10), badge->badgeColor()));
   EXPECT_EQ(image->pixelAt(0, 0).alpha, 0);  // rounded off
 }
@@ -275,7 +275,7 @@ TEST_P(SliderSwitchTest, KnobAndTitlesDrawInTheirOwnLooks) {
   control->forceSelectedIndex(1, false);
   Renderer::Report report;
   auto image = Renderer::render(*control, 2, &report);
-  keepForLooking(*image, "slider-switch-" + idiom());
+  keepWidgetForLooking(*image, "slider-switch-" + idiom());
   EXPECT_TRUE(near(image->pixelAt(2 * 106, 2 * 20), kGreen));           // the knob, left end
   EXPECT_TRUE(near(image->pixelAt(2 * 5, 2 * 20), Color::white(0.93, 1)));  // the track
   // Every title is drawn in the outside look; the knob's title again on top in the inside look.

@@ -14,7 +14,7 @@ using foundation::DomainError;
 using foundation::Json;
 
 constexpr const char* kAnswerPath = "v2/test/answer";
-constexpr const char* kVoucherList = "v2/merchant_vouchers";
+constexpr const char* kLimitsVoucherList = "v2/merchant_vouchers";
 
 // About 100 kB: an array nested 50,000 levels deep.
 std::string deepAnswer() { return std::string(50000, '[') + std::string(50000, ']'); }
@@ -81,7 +81,7 @@ TEST_F(AnswerLimitsTest, DeepAnswerFailsTheRequestWithAClearError) {
 }
 
 TEST_F(AnswerLimitsTest, DeepVoucherListReachesTheVoucherClientAsAnError) {
-  sandbox().script("GET", kVoucherList, sandbox::Fault::withStatus(200, R"({"vouchers": )" + deepAnswer() + "}"));
+  sandbox().script("GET", kLimitsVoucherList, sandbox::Fault::withStatus(200, R"({"vouchers": )" + deepAnswer() + "}"));
   bool done = false;
   std::optional<KVVoucherAPIClient::Vouchers> vouchers;
   std::optional<DomainError> error;

@@ -14,7 +14,7 @@ using foundation::DomainError;
 using foundation::Json;
 
 constexpr const char* kPing = "v2/test/ping";
-constexpr const char* kUSTokenPath = "v2/oauth/access_token";
+constexpr const char* kPipelineTokenPath = "v2/oauth/access_token";
 
 struct Outcome {
   int calls = 0;
@@ -204,7 +204,7 @@ TEST_F(PipelineTest, ExpiredTokenLogsInOnceAndRepeatsWithBothRequestIds) {
   const Outcome outcome = get(kPing);
   ASSERT_TRUE(outcome.success) << outcome.error->localizedDescription();
 
-  const auto tokenRequests = sandbox().requests("POST", kUSTokenPath);
+  const auto tokenRequests = sandbox().requests("POST", kPipelineTokenPath);
   ASSERT_EQ(tokenRequests.size(), 1u);
   const auto pings = sandbox().requests("GET", kPing);
   ASSERT_EQ(pings.size(), 2u);
@@ -231,7 +231,7 @@ TEST_F(PipelineTest, ReLoginInstallsTheNewTokenOnlyAndKeepsTheLogin) {
     const char* tokenPath;
   };
   const Case cases[] = {
-      {false, "staff@bluedoor.example", "staff-demo", kUSTokenPath},
+      {false, "staff@bluedoor.example", "staff-demo", kPipelineTokenPath},
       {true, "kasse@lindenhof.example", "kasse-demo", "mobile/DE/oauth/access_token"},
   };
   for (const auto& c : cases) {
@@ -287,10 +287,10 @@ TEST_F(PipelineTest, ARequestMadeWhileAReLoginRunsIsSentAndNotRefused) {
   logIn("owner@bluedoor.example", "bluedoor-demo");
   sandbox().expireAllTokens();
   sandbox().clearRequests();
-  sandbox().script("POST", kUSTokenPath, sandbox::Fault::delay(0.3));
+  sandbox().script("POST", kPipelineTokenPath, sandbox::Fault::delay(0.3));
   Outcome first;
   client()->GET(path(kPing), onSuccess(first), onFailure(first));
-  ASSERT_TRUE(waitFor([&] { return sandbox().requests("POST", kUSTokenPath).size() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return sandbox().requests("POST", kPipelineTokenPath).size() == 1; }));
 
   Outcome second;
   EXPECT_TRUE(client()->GET(path(kPing), onSuccess(second), onFailure(second)));
@@ -370,7 +370,7 @@ TEST_F(PipelineTest, SecondUnauthorisedAnswerGives6000WithoutAnotherLogin) {
   EXPECT_EQ(outcome.error->code(), 6000);
   ASSERT_TRUE(outcome.error->underlyingError());
   EXPECT_EQ(net::statusCode(*outcome.error->underlyingError()), 401);
-  EXPECT_EQ(sandbox().requests("POST", kUSTokenPath).size(), 1u);
+  EXPECT_EQ(sandbox().requests("POST", kPipelineTokenPath).size(), 1u);
   EXPECT_EQ(sandbox().requests("GET", kPing).size(), 2u);
   EXPECT_TRUE(outcome.task);
 }
@@ -393,7 +393,7 @@ TEST_F(PipelineTest, UnauthorisedWithoutReLoginOrCredentials) {
   ASSERT_TRUE(noPassword.error);
   EXPECT_EQ(noPassword.error->code(), 6000);
   EXPECT_FALSE(noPassword.error->underlyingError());
-  EXPECT_TRUE(sandbox().requests("POST", kUSTokenPath).empty());
+  EXPECT_TRUE(sandbox().requests("POST", kPipelineTokenPath).empty());
 }
 
 TEST_F(PipelineTest, FailedReLoginReportsItsErrorAndLeavesNoToken) {

@@ -12,12 +12,12 @@ namespace {
 using foundation::Json;
 using Deals = KVDealAPIClient::Deals;
 
-constexpr const char* kPastryBox = "a1f4c2d0-5b7e-4c11-9d3a-000000000101";
-constexpr const char* kBrunch = "a1f4c2d0-5b7e-4c11-9d3a-000000000105";
-constexpr const char* kCake = "a1f4c2d0-5b7e-4c11-9d3a-000000000106";
-constexpr const char* kFruehstueckBerlin = "c3f6e4f2-7d90-4e33-9f5c-000000002101";
+constexpr const char* kGrowthPastryBox = "a1f4c2d0-5b7e-4c11-9d3a-000000000101";
+constexpr const char* kGrowthBrunch = "a1f4c2d0-5b7e-4c11-9d3a-000000000105";
+constexpr const char* kGrowthCake = "a1f4c2d0-5b7e-4c11-9d3a-000000000106";
+constexpr const char* kGrowthFruehstueckBerlin = "c3f6e4f2-7d90-4e33-9f5c-000000002101";
 
-std::string usMerchantPath(const std::string& rest) { return std::string("v2/merchants/") + kUSMerchantUUID + rest; }
+std::string growthMerchantPath(const std::string& rest) { return std::string("v2/merchants/") + kUSMerchantUUID + rest; }
 std::string emeaMerchantPath(const std::string& rest) {
   return std::string("v2/DE/merchants/") + kEMEAMerchantUUID + rest;
 }
@@ -84,7 +84,7 @@ TEST_F(GrowthTest, IncreasableDealsAskForOneDealAndStoreItWithItsOptions) {
   logInUS();
   const auto outcome = increasableDeals();
   ASSERT_FALSE(outcome.error);
-  const auto request = onlyRequest("GET", usMerchantPath("/deals"));
+  const auto request = onlyRequest("GET", growthMerchantPath("/deals"));
   EXPECT_EQ(queryKeys(request), (std::vector<std::string>{"can_raise_cap", "page", "per_page", "show", "subversion"}));
   EXPECT_EQ(request.queryValue("can_raise_cap"), "true");
   EXPECT_EQ(request.queryValue("page"), "1");
@@ -94,7 +94,7 @@ TEST_F(GrowthTest, IncreasableDealsAskForOneDealAndStoreItWithItsOptions) {
 
   ASSERT_EQ(outcome.result.size(), 1u);
   const auto& deal = outcome.result.front();
-  EXPECT_EQ(deal->identifier(), kPastryBox);
+  EXPECT_EQ(deal->identifier(), kGrowthPastryBox);
   EXPECT_EQ(deal->permanentLink(), "blue-door-bakery-pastry-box");
   EXPECT_TRUE(deal->canIncreaseCapValue());
   ASSERT_EQ(deal->options().size(), 2u);
@@ -107,14 +107,14 @@ TEST_F(GrowthTest, IncreasableDealsAskForOneDealAndStoreItWithItsOptions) {
 
 TEST_F(GrowthTest, IncreasableDealsSkipDealsWithoutIdentifierOrSlug) {
   logInUS();
-  answerOnce("GET", usMerchantPath("/deals"), {{"deals", Json::array({{{"id", "d-no-slug"}, {"title", "No slug"}}})}});
+  answerOnce("GET", growthMerchantPath("/deals"), {{"deals", Json::array({{{"id", "d-no-slug"}, {"title", "No slug"}}})}});
   auto outcome = increasableDeals();
   EXPECT_FALSE(outcome.error);
   EXPECT_TRUE(outcome.result.empty());
   EXPECT_EQ(remoteLogCount(16001), 1u);
   EXPECT_EQ(remoteLogCount(16000), 0u);
 
-  answerOnce("GET", usMerchantPath("/deals"),
+  answerOnce("GET", growthMerchantPath("/deals"),
              {{"deals", Json::array({{{"slug", "no-id"}},
                                      {{"id", "d-ok"},
                                       {"slug", "ok"},
@@ -126,7 +126,7 @@ TEST_F(GrowthTest, IncreasableDealsSkipDealsWithoutIdentifierOrSlug) {
   EXPECT_EQ(remoteLogCount(16000), 1u);
   EXPECT_EQ(KVDeal::findAll().size(), 1u);
 
-  answerOnceWithoutBody("GET", usMerchantPath("/deals"));
+  answerOnceWithoutBody("GET", growthMerchantPath("/deals"));
   EXPECT_EQ(increasableDeals().code(), 1000);
 }
 
@@ -136,30 +136,30 @@ TEST_F(GrowthTest, RaisingACapSendsTheNewTotalAndTheSandboxKeepsIt) {
   stored->setIdentifier(std::string("401011"));
   stored->setCapUnits(200);
 
-  const auto outcome = increaseCap("401011", kPastryBox, 250);
+  const auto outcome = increaseCap("401011", kGrowthPastryBox, 250);
   EXPECT_EQ(outcome.calls, 1);
   EXPECT_TRUE(outcome.result);
   EXPECT_FALSE(outcome.error);
-  const auto request = onlyRequest("PUT", usMerchantPath(std::string("/deals/") + kPastryBox + "/option/401011/cap"));
+  const auto request = onlyRequest("PUT", growthMerchantPath(std::string("/deals/") + kGrowthPastryBox + "/option/401011/cap"));
   EXPECT_EQ(queryKeys(request), (std::vector<std::string>{"subversion"}));
   EXPECT_EQ(request.header("Content-Type").value_or("").rfind("application/x-www-form-urlencoded", 0), 0u);
   EXPECT_EQ(request.body, "option_cap=250");
-  EXPECT_EQ(sandboxCap(kPastryBox, "401011"), 250);
+  EXPECT_EQ(sandboxCap(kGrowthPastryBox, "401011"), 250);
   // The stored option waits for the next read.
   EXPECT_EQ(stored->capUnits(), 200);
 
   // A cap below the units sold is refused by the back end.
-  const auto refused = increaseCap("401011", kPastryBox, 50);
+  const auto refused = increaseCap("401011", kGrowthPastryBox, 50);
   EXPECT_FALSE(refused.result);
   EXPECT_TRUE(refused.error);
-  EXPECT_EQ(sandboxCap(kPastryBox, "401011"), 250);
+  EXPECT_EQ(sandboxCap(kGrowthPastryBox, "401011"), 250);
 }
 
 TEST_F(GrowthTest, RaisingACapSucceedsWhateverTheAnswerHolds) {
   logInUS();
-  const std::string path = usMerchantPath(std::string("/deals/") + kPastryBox + "/option/401012/cap");
+  const std::string path = growthMerchantPath(std::string("/deals/") + kGrowthPastryBox + "/option/401012/cap");
   answerOnceWithoutBody("PUT", path);
-  const auto outcome = increaseCap("401012", kPastryBox, 150);
+  const auto outcome = increaseCap("401012", kGrowthPastryBox, 150);
   EXPECT_TRUE(outcome.result);
   EXPECT_FALSE(outcome.error);
   EXPECT_EQ(onlyRequest("PUT", path).body, "option_cap=150");
@@ -171,43 +171,43 @@ TEST_F(GrowthTest, EmeaGrowthPathsCarryTheCountry) {
   ASSERT_FALSE(deals.error);
   onlyRequest("GET", emeaMerchantPath("/deals"));
   ASSERT_EQ(deals.result.size(), 1u);
-  EXPECT_EQ(deals.result.front()->identifier(), kFruehstueckBerlin);
-  EXPECT_EQ(deals.result.front()->permanentLink(), kFruehstueckBerlin);  // the identifier on EMEA
+  EXPECT_EQ(deals.result.front()->identifier(), kGrowthFruehstueckBerlin);
+  EXPECT_EQ(deals.result.front()->permanentLink(), kGrowthFruehstueckBerlin);  // the identifier on EMEA
   ASSERT_EQ(deals.result.front()->options().size(), 1u);
   const auto optionId = *deals.result.front()->options().front()->identifier();
   EXPECT_EQ(optionId, "3e9d4051-af77-4c3d-b154-000005210011");
 
-  const auto raised = increaseCap(optionId, kFruehstueckBerlin, 180);
+  const auto raised = increaseCap(optionId, kGrowthFruehstueckBerlin, 180);
   EXPECT_TRUE(raised.result);
-  onlyRequest("PUT", emeaMerchantPath(std::string("/deals/") + kFruehstueckBerlin + "/option/" + optionId + "/cap"));
-  EXPECT_EQ(sandboxCap(kFruehstueckBerlin, optionId), 180);
+  onlyRequest("PUT", emeaMerchantPath(std::string("/deals/") + kGrowthFruehstueckBerlin + "/option/" + optionId + "/cap"));
+  EXPECT_EQ(sandboxCap(kGrowthFruehstueckBerlin, optionId), 180);
 }
 
 TEST_F(GrowthTest, UnpausingMakesThePausedDealLive) {
   logInUS();
   auto paused = unpausableDeals();
   ASSERT_FALSE(paused.error);
-  const auto request = onlyRequest("GET", usMerchantPath("/deals"));
+  const auto request = onlyRequest("GET", growthMerchantPath("/deals"));
   EXPECT_EQ(queryKeys(request), (std::vector<std::string>{"can_be_unpaused", "page", "per_page", "show", "subversion"}));
   EXPECT_EQ(request.queryValue("can_be_unpaused"), "true");
   EXPECT_EQ(request.queryValue("show"), "divisions,earnings,counts");
   ASSERT_EQ(paused.result.size(), 1u);
-  EXPECT_EQ(paused.result.front()->identifier(), kBrunch);
+  EXPECT_EQ(paused.result.front()->identifier(), kGrowthBrunch);
   EXPECT_EQ(paused.result.front()->composedDealStatus(), DealStatus::Paused);
 
-  const auto outcome = unpause(kBrunch);
+  const auto outcome = unpause(kGrowthBrunch);
   EXPECT_TRUE(outcome.result);
   EXPECT_FALSE(outcome.error);
-  const auto sent = onlyRequest("POST", usMerchantPath(std::string("/deals/") + kBrunch + "/unpause"));
+  const auto sent = onlyRequest("POST", growthMerchantPath(std::string("/deals/") + kGrowthBrunch + "/unpause"));
   EXPECT_EQ(queryKeys(sent), (std::vector<std::string>{"subversion"}));
   EXPECT_TRUE(sent.body.empty());
 
   // The next paused deal comes first now; the un-paused one reads as live.
   paused = unpausableDeals();
   ASSERT_EQ(paused.result.size(), 1u);
-  EXPECT_EQ(paused.result.front()->identifier(), kCake);
+  EXPECT_EQ(paused.result.front()->identifier(), kGrowthCake);
   bool done = false;
-  KVAPI::dealClient()->getDealDetails(kBrunch, [&](const auto& deal, const auto&) {
+  KVAPI::dealClient()->getDealDetails(kGrowthBrunch, [&](const auto& deal, const auto&) {
     ASSERT_TRUE(deal);
     EXPECT_EQ(deal->status(), "launched");
     EXPECT_FALSE(deal->canBeUnpausedValue());
@@ -217,14 +217,14 @@ TEST_F(GrowthTest, UnpausingMakesThePausedDealLive) {
   ASSERT_TRUE(waitFor([&] { return done; }));
 
   // A deal that is no longer paused cannot be un-paused again.
-  const auto again = unpause(kBrunch);
+  const auto again = unpause(kGrowthBrunch);
   EXPECT_FALSE(again.result);
   EXPECT_TRUE(again.error);
 }
 
 TEST_F(GrowthTest, UnpausableDealsStoreEveryDealOfTheAnswer) {
   logInUS();
-  answerOnce("GET", usMerchantPath("/deals"),
+  answerOnce("GET", growthMerchantPath("/deals"),
              {{"deals", Json::array({{{"id", "p-1"}, {"status", "closed"}, {"canBeUnpaused", true}},
                                      {{"status", "closed"}},
                                      {{"id", "p-2"}, {"status", "closed"}, {"canBeUnpaused", true}}})}});

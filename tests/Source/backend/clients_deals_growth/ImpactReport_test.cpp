@@ -15,7 +15,7 @@ namespace {
 using foundation::Json;
 
 const std::string kBestOfPath = std::string("v2/merchants/") + kUSMerchantUUID + "/deals/performance/bestof";
-constexpr const char* kPastryBox = "a1f4c2d0-5b7e-4c11-9d3a-000000000101";
+constexpr const char* kImpactPastryBox = "a1f4c2d0-5b7e-4c11-9d3a-000000000101";
 constexpr const char* kCroissantClub = "a1f4c2d0-5b7e-4c11-9d3a-000000000107";
 
 Json metric(int count, bool withPlatforms = true) {
@@ -93,7 +93,7 @@ TEST_F(ImpactReportClientTest, OneDealReportIsLinkedToTheStoredDeal) {
   EXPECT_EQ(outcome.result->impressions7Days()->totalCount(), 1260);
 
   // A deal that is not stored: the report comes without one.
-  outcome = oneDeal(kPastryBox);
+  outcome = oneDeal(kImpactPastryBox);
   ASSERT_TRUE(outcome.result);
   EXPECT_FALSE(outcome.result->deal());
   // Each answer is a report of its own.

@@ -26,7 +26,7 @@ namespace {
 
 using foundation::Date;
 
-Date z(const std::string& text) { return *foundation::DateFormatter::posixUtc("yyyy-MM-dd'T'HH:mm:ss'Z'").date(text); }
+Date monthZ(const std::string& text) { return *foundation::DateFormatter::posixUtc("yyyy-MM-dd'T'HH:mm:ss'Z'").date(text); }
 
 class RecordingListDelegate : public MTCalendarMonthDetailViewControllerDelegate {
  public:
@@ -39,7 +39,7 @@ class RecordingListDelegate : public MTCalendarMonthDetailViewControllerDelegate
 
 MTCalendarBookingDO booking(const std::string& id, std::uint64_t status, std::uint64_t party,
                             std::optional<std::string> phone, std::optional<std::string> question = std::nullopt) {
-  auto made = MTCalendarBookingDO::calendarBookingWithIdentifier(id, status, z("2030-05-03T15:00:00Z"), "Ada",
+  auto made = MTCalendarBookingDO::calendarBookingWithIdentifier(id, status, monthZ("2030-05-03T15:00:00Z"), "Ada",
                                                                  "Lovelace", phone, party, "Sourdough class",
                                                                  question, question ? "Yes" : std::optional<std::string>());
   made.group = party > 1;
@@ -87,7 +87,7 @@ class MonthDetailListTest : public ::testing::Test {
         bookings = {booking("d" + std::to_string(day), MTBookingStatusConfirmed, 2, "+1 312 555 0102")};
         if (day == 31) bookings.push_back(booking("e", MTBookingStatusConfirmed, 1, std::nullopt));
       }
-      days.push_back(MTBookingDayRepresentation::bookingDay(Date(z("2030-05-01T00:00:00Z").timeIntervalSinceReferenceDate() +
+      days.push_back(MTBookingDayRepresentation::bookingDay(Date(monthZ("2030-05-01T00:00:00Z").timeIntervalSinceReferenceDate() +
                                                                  (day - 1) * 86400.0),
                                                             bookings));
     }

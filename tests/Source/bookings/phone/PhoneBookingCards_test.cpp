@@ -36,7 +36,7 @@ using phone_test::GAEvent;
 using phone_test::RecordingCardDelegate;
 using phone_test::RecordingGA;
 
-Date z(const std::string& text) { return *foundation::DateFormatter::posixUtc("yyyy-MM-dd'T'HH:mm:ss'Z'").date(text); }
+Date cardZ(const std::string& text) { return *foundation::DateFormatter::posixUtc("yyyy-MM-dd'T'HH:mm:ss'Z'").date(text); }
 
 // Cards in a phone window on the manual clock, over an in-memory store, in New York.
 class PhoneBookingCardsTest : public ::testing::Test {
@@ -77,14 +77,14 @@ class PhoneBookingCardsTest : public ::testing::Test {
     booking->setPhoneNumber(std::string("+1 312 555 0100"));
     booking->setDealTitle(std::string("Sourdough class for two"));
     booking->setPartySize(2);
-    booking->setEarliestDate(z("2030-05-03T22:00:00Z"));
+    booking->setEarliestDate(cardZ("2030-05-03T22:00:00Z"));
     return booking;
   }
   static std::shared_ptr<KVBookingTimeSegment> window(const std::string& start, const std::string& end,
                                                       int duration) {
     auto segment = KVBookingTimeSegment::createEntity();
-    segment->setStartDate(z(start));
-    segment->setEndDate(z(end));
+    segment->setStartDate(cardZ(start));
+    segment->setEndDate(cardZ(end));
     segment->setDuration(duration);
     return segment;
   }
@@ -266,7 +266,7 @@ TEST_F(PhoneBookingCardsTest, AWindowsStartCarriesItsMarkerOnlyWhenItDiffersFrom
                         Case{"2030-05-04T02:00:00Z", "2030-05-04T05:00:00Z", "10PM - 1AM"},
                         Case{"2030-05-03T15:30:00Z", "2030-05-03T18:00:00Z", "11:30AM - 2PM"},
                         Case{"2030-05-03T13:00:00Z", "2030-05-03T15:00:00Z", "9 - 11AM"}}) {
-    EXPECT_EQ(KVBookingARSECollectionViewCell::formatSlotTimeWithStartDate(z(c.start), z(c.end)), c.text) << c.start;
+    EXPECT_EQ(KVBookingARSECollectionViewCell::formatSlotTimeWithStartDate(cardZ(c.start), cardZ(c.end)), c.text) << c.start;
   }
 }
 

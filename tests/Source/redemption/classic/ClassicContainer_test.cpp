@@ -32,10 +32,10 @@ namespace {
 
 using Camera = services::CameraAuthorizationStatus;
 
-constexpr const char* kLookUp = "v2/merchant_vouchers";
-constexpr const char* kVerify = "v2/DE/merchants/20001/verifications_multi";
+constexpr const char* kContainerLookUp = "v2/merchant_vouchers";
+constexpr const char* kContainerVerify = "v2/DE/merchants/20001/verifications_multi";
 
-std::string redemptionPath(const std::string& uuid) { return "v2/merchant_vouchers/vouchers/" + uuid + "/redemption"; }
+std::string containerRedemptionPath(const std::string& uuid) { return "v2/merchant_vouchers/vouchers/" + uuid + "/redemption"; }
 
 class ClassicContainerTest : public ClassicRedemptionTest {
  protected:
@@ -73,8 +73,8 @@ TEST_P(ClassicContainerTest, QuickRedeemRedeemsAtOnceAndDoneWithoutAmountsReturn
   const std::size_t before = clientRequestCount();
   enter(text, "BDB-1001-REDM", text->quickRedeemButton());
   answerRequests(before + 2);
-  EXPECT_EQ(requestsTo(kLookUp).size(), 1u);
-  EXPECT_EQ(requestsTo(redemptionPath("5a1f0c3e-0001-4b6e-8c1a-000001000101")).size(), 1u);
+  EXPECT_EQ(requestsTo(kContainerLookUp).size(), 1u);
+  EXPECT_EQ(requestsTo(containerRedemptionPath("5a1f0c3e-0001-4b6e-8c1a-000001000101")).size(), 1u);
   EXPECT_EQ(labels("VALIDATE_RESULT"), std::vector<std::string>{"VALID"});
   EXPECT_EQ(labels("REDEEM_CLICK"), std::vector<std::string>{"QUICK_REDEEM"});
   EXPECT_FALSE(container_->quickRedeem());
@@ -266,7 +266,7 @@ TEST_P(ClassicContainerTest, ValidScreenRedemptionAndTheAlreadyRedeemedBillUpdat
   snapshot("bill-update-amounts");
   ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
   answer([&] { return topAs<KVFlashModalViewController>() != nullptr || ui::Interaction::visibleAlert() != nullptr; });
-  const auto edits = requestsTo(redemptionPath(uuid));
+  const auto edits = requestsTo(containerRedemptionPath(uuid));
   ASSERT_FALSE(edits.empty());
   EXPECT_EQ(edits.back().method, "PUT");
   EXPECT_NE(edits.back().body.find("1234"), std::string::npos) << edits.back().body;
@@ -309,7 +309,7 @@ TEST_P(ClassicContainerTest, DuplicateCodesAskForTheCustomerCodeThenTheDeal) {
   ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
   answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
   EXPECT_EQ(labels("VALIDATE_RESULT"), (std::vector<std::string>{"DUPLICATED_CODE", "DUPLICATED_CUST_CODE", "VALID"}));
-  const auto verifications = requestsTo(kVerify);
+  const auto verifications = requestsTo(kContainerVerify);
   ASSERT_EQ(verifications.size(), 3u);
   EXPECT_EQ(foundation::Json::parse(verifications[0].body)[0], (foundation::Json{{"securityCode", "LHDUP002"}}));
   EXPECT_EQ(foundation::Json::parse(verifications[1].body)[0].value("customerCode", ""), "3333");
@@ -358,7 +358,7 @@ TEST_P(ClassicContainerTest, NetworkFailureKeepsTheCodeAndCancellingPreparesScan
   // The network fails: NET_ERROR, the code kept; dismissing the alert prepares scanning, which
   // without camera permission keeps the code screen.
   services::CameraAuthorization::shared().setStatus(Camera::Denied);
-  sandbox().script("GET", kLookUp, sandbox::Fault::withStatus(503));
+  sandbox().script("GET", kContainerLookUp, sandbox::Fault::withStatus(503));
   enter(text, "BDB-1001-REDM", text->validateButton());
   answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
   EXPECT_EQ(labels("VALIDATE_RESULT"), std::vector<std::string>{"NET_ERROR"});

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr const char* kSearch = "v2/merchants/10001/vouchers/search";
-constexpr const char* kLookUp = "v2/merchant_vouchers";
+constexpr const char* kNameSearchPath = "v2/merchants/10001/vouchers/search";
+constexpr const char* kNameLookUp = "v2/merchant_vouchers";
 
 class ClassicNameSearchTest : public ClassicRedemptionTest {
  protected:
@@ -39,7 +39,7 @@ class ClassicNameSearchTest : public ClassicRedemptionTest {
   }
   std::vector<std::string> searches() const {
     std::vector<std::string> words;
-    for (const auto& request : requestsTo(kSearch)) {
+    for (const auto& request : requestsTo(kNameSearchPath)) {
       for (const auto& [key, value] : request.query) {
         if (key == "query") words.push_back(value);
       }
@@ -182,7 +182,7 @@ TEST_P(ClassicNameSearchTest, SeveralEmailsAskWhichCustomerThenValidateThatVouch
   EXPECT_EQ(text->vouchersByName().size(), 1u) << "that customer's voucher";
   answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
   EXPECT_EQ(clientRequestCount(), before + 1);
-  const auto lookUps = requestsTo(kLookUp);
+  const auto lookUps = requestsTo(kNameLookUp);
   ASSERT_FALSE(lookUps.empty());
   std::string code;
   for (const auto& [key, value] : lookUps.back().query) {
@@ -201,7 +201,7 @@ TEST_P(ClassicNameSearchTest, SeveralVouchersAreListedOnceAllAnsweredAndRedeemed
   typeAndWait(text, "brooks");
   ASSERT_EQ(rows(text), std::vector<std::string>{"Daniel Brooks"});
   // The first of the three look-ups fails.
-  sandbox().script("GET", kLookUp, sandbox::Fault::withStatus(503));
+  sandbox().script("GET", kNameLookUp, sandbox::Fault::withStatus(503));
   text->securityCodeTextField()->tableView()->tapRow(ui::IndexPath::forRow(0, 0));
   settle();
   EXPECT_EQ(labels("RBN_RESULT"), std::vector<std::string>{"MULTIPLE_DEALS"});
@@ -209,7 +209,7 @@ TEST_P(ClassicNameSearchTest, SeveralVouchersAreListedOnceAllAnsweredAndRedeemed
   ASSERT_TRUE(multi);
   EXPECT_EQ(multi->title(), KVLocalizedString("redemption_redeem"));
   answer([&] { return multi->pendingValidations() == 0; });
-  EXPECT_EQ(requestsTo(kLookUp).size(), 3u);
+  EXPECT_EQ(requestsTo(kNameLookUp).size(), 3u);
   EXPECT_EQ(multi->tableView()->numberOfRows(0), 2);
   EXPECT_EQ(multi->vouchers().size(), 2u);
   ASSERT_TRUE(ui::Interaction::visibleAlert()) << "one error for the failed validation";
@@ -220,7 +220,7 @@ TEST_P(ClassicNameSearchTest, SeveralVouchersAreListedOnceAllAnsweredAndRedeemed
   multi->viewWillAppear(false);
   multi->viewDidAppear(false);
   settle();
-  EXPECT_EQ(requestsTo(kLookUp).size(), 3u);
+  EXPECT_EQ(requestsTo(kNameLookUp).size(), 3u);
   EXPECT_EQ(multi->vouchers().size(), 2u);
   snapshot("several-vouchers");
 

@@ -5,14 +5,14 @@
 
 namespace {
 
-constexpr double kNow = 788918400.0;
+constexpr double kInfoNow = 788918400.0;
 constexpr const char* kUUID = "3f6a2c1e-8b1d-4c2a-9e57-1a2b3c4d5e01";
 
 class KVMerchantInformationManagerTest : public ShellServicesFixture {
  public:
   void SetUp() override {
     ShellServicesFixture::SetUp();
-    foundation::RunLoop::main().useManualClock(kNow);
+    foundation::RunLoop::main().useManualClock(kInfoNow);
   }
   std::string featuresPath() const { return std::string("merchants/") + kUUID + "/features"; }
 };
@@ -22,7 +22,7 @@ TEST_F(KVMerchantInformationManagerTest, RefreshesDailyWhileALoginCanBeRestored)
 
   // Nothing stored: both requests go out and the time is stored first.
   KVMerchantInformationManager::checkMerchantInformation();
-  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kNow);
+  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kInfoNow);
   ASSERT_TRUE(waitFor([&] { return log_->count("push.registerForNotificationChannels") == 1; }));
   EXPECT_EQ(requestsTo("merchant_accounts/me").size(), 1u);
   EXPECT_EQ(requestsTo(featuresPath()).size(), 1u);
@@ -30,15 +30,15 @@ TEST_F(KVMerchantInformationManagerTest, RefreshesDailyWhileALoginCanBeRestored)
   // 10 minutes later: nothing.
   foundation::RunLoop::main().advance(600);
   KVMerchantInformationManager::checkMerchantInformation();
-  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kNow);
+  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kInfoNow);
 
   // 86,400 s after the last refresh: nothing; 86,401 s: sent.
-  KVBasicStore::setNilNumber(kNow + 600 - 86400, kLastMerchantInfoCheckTimeInterval);
+  KVBasicStore::setNilNumber(kInfoNow + 600 - 86400, kLastMerchantInfoCheckTimeInterval);
   KVMerchantInformationManager::checkMerchantInformation();
-  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kNow + 600 - 86400);
-  KVBasicStore::setNilNumber(kNow + 600 - 86401, kLastMerchantInfoCheckTimeInterval);
+  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kInfoNow + 600 - 86400);
+  KVBasicStore::setNilNumber(kInfoNow + 600 - 86401, kLastMerchantInfoCheckTimeInterval);
   KVMerchantInformationManager::checkMerchantInformation();
-  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kNow + 600);
+  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kInfoNow + 600);
   ASSERT_TRUE(waitFor([&] { return log_->count("push.registerForNotificationChannels") == 2; }));
   EXPECT_EQ(requestsTo("merchant_accounts/me").size(), 2u);
 }
@@ -58,7 +58,7 @@ TEST_F(KVMerchantInformationManagerTest, AFailedFeaturesRequestSkipsThePushRegis
   EXPECT_EQ(requestsTo(featuresPath()).size(), 1u);
   EXPECT_EQ(log_->count("push.registerForNotificationChannels"), 0u);
   // The time stays: the next attempt waits a day.
-  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kNow);
+  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kInfoNow);
 }
 
 TEST_F(KVMerchantInformationManagerTest, AFailedAccountsRequestStillAsksForTheFeatures) {
@@ -71,10 +71,10 @@ TEST_F(KVMerchantInformationManagerTest, AFailedAccountsRequestStillAsksForTheFe
 
 TEST_F(KVMerchantInformationManagerTest, TheRefreshForTheAutomaticLoginIgnoresTheTime) {
   restoreLogin();
-  KVBasicStore::setNilNumber(kNow, kLastMerchantInfoCheckTimeInterval);
+  KVBasicStore::setNilNumber(kInfoNow, kLastMerchantInfoCheckTimeInterval);
   KVMerchantInformationManager::checkMerchantInformationForAutologin();
   ASSERT_TRUE(waitFor([&] { return log_->count("push.registerForNotificationChannels") == 1; }));
-  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kNow);
+  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kInfoNow);
 }
 
 }  // namespace

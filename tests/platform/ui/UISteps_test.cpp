@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/UISteps.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/View.h"
+#include "tests/platform/ui/UiTestSupport.h"
+
+namespace {
+
+std::vector<UIStep> parsed(const std::vector<std::string>& given) {
+  std::vector<UIStep> steps;
+  for (const auto& text : given) {
+    std::string error;
+    auto step = UIStep::parse(text, error);
+    EXPECT_TRUE(step) << error;
+    if (step) steps.push_back(*step);
+  }
+  return steps;
+}
+
+std::shared_ptr<ui::Button> button(const std::string& title, const ui::Rect& frame, int& taps) {
+  auto made = ui::Button::create(ui::ButtonType::System, frame);
+  made->setTitle(title);
+  made->addTarget(nullptr, [&taps](ui::Control&) { ++taps; }, ui::ControlEvent::TouchUpInside);
+  return made;
+}
+
+// The command line's steps on the manual clock: a screen with "Go", and a pop-up with "Not now"
+// that covers the whole window when the test says so (a marketplace message that comes late).
+class UIStepsTest : public ui::testing::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    auto root = std::make_shared<ui::ViewController>();
+    window_ = showWindow(root);
+    root->view()->addSubview(button("Go", {20, 100, 120, 44}, goTaps_));
+  }
+  void showPopUp() {
+    popUp_ = std::make_shared<ui::View>(window_->bounds());
+    auto notNow = button("Not now", {20, 300, 120, 44}, notNowTaps_);
+    notNow->addTarget(nullptr, [this](ui::Control&) { popUp_->removeFromSuperview(); }, ui::ControlEvent::TouchUpInside);
+    popUp_->addSubview(notNow);
+    window_->addSubview(popUp_);
+  }
+  // Runs the steps until they end or `seconds` of the clock pass.
+  std::optional<std::string> run(UIStepRunner& runner, double seconds) {
+    std::optional<std::string> outcome;
+    runner.start([&](bool ok, const std::string& failure) { outcome = ok ? "ok" : failure; });
+    for (double t = 0; t < seconds && !outcome; t += 0.1) advance(0.1);
+    return outcome;
+  }
+
+  std::shared_ptr<ui::Window> window_;
+  std::shared_ptr<ui::View> popUp_;
+  int goTaps_ = 0, notNowTaps_ = 0;
+};
+
+TEST_F(UIStepsTest, APopUpThatComesAfterItsMaybeStepGaveUpIsDismissedWhenItCoversALaterStep) {
+  // The pop-up comes after the maybe step gave up and before the tap that it covers.
+  UIStepRunner runner(parsed({"maybe:Not now", "wait:6", "tap:Go"}));
+  foundation::RunLoop::main().postAfter(5.5, [this] { showPopUp(); });
+  EXPECT_EQ(run(runner, 40), "ok");
+  EXPECT_EQ(notNowTaps_, 1);
+  EXPECT_EQ(goTaps_, 1);
+}
+
+TEST_F(UIStepsTest, APopUpThatComesAfterTheLastStepIsDismissedTooAndOnlyOnce) {
+  UIStepRunner runner(parsed({"maybe:Not now", "tap:Go"}));
+  EXPECT_EQ(run(runner, 40), "ok");
+  EXPECT_EQ(goTaps_, 1);
+  showPopUp();
+  advance(2);
+  EXPECT_EQ(notNowTaps_, 1);
+  EXPECT_FALSE(popUp_->superview());
+}
+
+TEST_F(UIStepsTest, WhatIsCoveredIsNotTappedAndTheStepFailsOnceItsPatiencePassed) {
+  // No maybe step for the pop-up: nothing dismisses it.
+  showPopUp();
+  UIStepRunner runner(parsed({"tap:Go"}), 0.8, 15);
+  const auto outcome = run(runner, 40);
+  ASSERT_TRUE(outcome);
+  EXPECT_NE(outcome->find("step 1 (tap:Go): nothing on screen shows \"Go\""), std::string::npos) << *outcome;
+  EXPECT_EQ(goTaps_, 0);
+  EXPECT_EQ(notNowTaps_, 0);
+}
+
+}  // namespace
