@@ -1,5 +1,6 @@
 // The desktop window's frame time: a full-window render (layout, Cairo drawing, texture upload,
-// present) and an input event to the next presented frame (typing into a field), on both idioms.
+// present), an input event to the next presented frame (typing into a field) and a wheel notch
+// over a long table to its frame, on both idioms.
 // Runs under Xvfb or any display; without one, on SDL's offscreen driver.
 #include <benchmark/benchmark.h>
 
@@ -133,6 +134,38 @@ void BM_InputToPresentedFrame(benchmark::State& state) {
   close(f);
 }
 
+// One wheel notch over the table, to the frame that shows it: the rows already drawn move, the
+// ones coming into view are drawn.
+void BM_WheelScrollFrame(benchmark::State& state) {
+  auto f = open(static_cast<ui::UserInterfaceIdiom>(state.range(0)), state);
+  if (!f) return;
+  f->scene->field->resignFirstResponder();
+  f->host->pass();
+  const std::uint32_t id = f->host->desktopWindowId(*f->window);
+  const double scale = f->host->drawingScale(*f->window);
+  int notch = 0;
+  for (auto _ : state) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = id;
+    // Down for 40 notches, then up again.
+    e.wheel.y = (notch++ / 40) % 2 == 0 ? -1 : 1;
+    e.wheel.preciseY = static_cast<float>(e.wheel.y);
+    e.wheel.mouseX = static_cast<int>(100 * scale);
+    e.wheel.mouseY = static_cast<int>(400 * scale);
+    const auto before = f->host->framesPresented();
+    SDL_PushEvent(&e);
+    f->host->pass();
+    if (f->host->framesPresented() == before) {
+      state.SkipWithError("no frame presented for the wheel");
+      break;
+    }
+  }
+  close(f);
+}
+
+BENCHMARK(BM_WheelScrollFrame)->Arg(0)->Arg(1)->ArgName("pad")->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FullWindowRender)->Arg(0)->Arg(1)->ArgName("pad")->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_InputToPresentedFrame)->Arg(0)->Arg(1)->ArgName("pad")->Unit(benchmark::kMillisecond)->Repetitions(5);
 

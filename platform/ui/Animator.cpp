@@ -117,17 +117,22 @@ void Animator::apply(const Interpolation& i, double now, ViewPresentation& p) co
 ViewPresentation Animator::presentation(const View& view) const {
   ViewPresentation p = modelOf(view);
   if (interpolations_.empty()) return p;
+  auto found = interpolations_.find(&view);
+  if (found == interpolations_.end()) return p;
   const double now = foundation::RunLoop::main().now();
-  for (const auto& i : interpolations_) {
-    if (i.view == &view && !i.weak.expired()) apply(i, now, p);
+  for (const auto& i : found->second) {
+    if (!i.weak.expired()) apply(i, now, p);
   }
   return p;
 }
 
 bool Animator::hasRunningInterpolations() const {
+  if (interpolations_.empty()) return false;
   const double now = foundation::RunLoop::main().now();
-  for (const auto& i : interpolations_) {
-    if (now < i.start + i.duration && !i.weak.expired()) return true;
+  for (const auto& [view, list] : interpolations_) {
+    for (const auto& i : list) {
+      if (now < i.start + i.duration && !i.weak.expired()) return true;
+    }
   }
   return false;
 }
@@ -177,17 +182,18 @@ void Animator::run(AnimationRecord::Kind kind, double duration, double delay, un
       i.curve = kind == AnimationRecord::Kind::Spring ? AnimationCurve::Spring : curveForOptions(options);
       i.damping = kind == AnimationRecord::Kind::Spring ? damping : 1;
       i.velocity = velocity;
-      for (auto& earlier : interpolations_) {
-        if (earlier.view == i.view) earlier.fields &= ~i.fields;
-      }
-      interpolations_.push_back(std::move(i));
+      auto& list = interpolations_[i.view];
+      for (auto& earlier : list) earlier.fields &= ~i.fields;
+      // A view made where a gone one was does not inherit its interpolations.
+      std::erase_if(list, [](const Interpolation& e) { return e.fields == 0 || e.weak.expired(); });
+      list.push_back(std::move(i));
     }
-    std::erase_if(interpolations_, [](const Interpolation& i) { return i.fields == 0 || i.weak.expired(); });
   }
 
   pending.handle = foundation::RunLoop::main().postAfter(std::max(0.0, delay) + std::max(0.0, duration),
                                                          [this, id] { complete(id, finish_); });
-  pending_.push_back(std::move(pending));
+  for (const View* view : pending.touched) pendingByView_[view].push_back(id);
+  pending_.emplace(id, std::move(pending));
 }
 
 void Animator::performWithoutAnimation(const std::function<void()>& actions) {
@@ -199,7 +205,7 @@ void Animator::performWithoutAnimation(const std::function<void()>& actions) {
 void Animator::noteChange(View* view, const char* property) {
   if (!isAnimating() || !view) return;
   auto& frame = frames_.back();
-  if (std::none_of(frame.touched.begin(), frame.touched.end(), [view](const Touched& t) { return t.view == view; })) {
+  if (frame.touchedIndex.emplace(view, frame.touched.size()).second) {
     // Called before the change: what shows now is where the animation starts.
     Touched touched;
     touched.view = view;
@@ -215,32 +221,45 @@ void Animator::noteChange(View* view, const char* property) {
 }
 
 void Animator::complete(std::uint64_t id, bool finished) {
-  std::erase_if(interpolations_, [id](const Interpolation& i) { return i.pendingId == id; });
-  auto it = std::find_if(pending_.begin(), pending_.end(), [id](const Pending& p) { return p.id == id; });
+  auto it = pending_.find(id);
   if (it == pending_.end()) return;
-  auto completion = std::move(it->completion);
+  for (const View* view : it->second.touched) {
+    if (auto list = interpolations_.find(view); list != interpolations_.end()) {
+      std::erase_if(list->second, [id](const Interpolation& i) { return i.pendingId == id; });
+      if (list->second.empty()) interpolations_.erase(list);
+    }
+    if (auto ids = pendingByView_.find(view); ids != pendingByView_.end()) {
+      std::erase(ids->second, id);
+      if (ids->second.empty()) pendingByView_.erase(ids);
+    }
+  }
+  auto completion = std::move(it->second.completion);
   pending_.erase(it);
   if (completion) completion(finished);
 }
 
 void Animator::cancelAnimations(View* view) {
   std::vector<std::uint64_t> ids;
-  for (auto& p : pending_) {
-    if (std::find(p.touched.begin(), p.touched.end(), view) != p.touched.end()) {
-      p.handle.cancel();
-      ids.push_back(p.id);
+  if (auto found = pendingByView_.find(view); found != pendingByView_.end()) {
+    for (auto id : found->second) {
+      auto p = pending_.find(id);
+      if (p == pending_.end() || p->second.handle.isCancelled()) continue;
+      p->second.handle.cancel();
+      ids.push_back(id);
     }
   }
+  std::sort(ids.begin(), ids.end());
   // The view jumps to its model values at once.
-  std::erase_if(interpolations_, [view](const Interpolation& i) { return i.view == view; });
+  interpolations_.erase(view);
   for (auto id : ids) {
     foundation::RunLoop::main().post([this, id] { complete(id, false); });
   }
 }
 
 void Animator::reset() {
-  for (auto& p : pending_) p.handle.cancel();
+  for (auto& [id, p] : pending_) p.handle.cancel();
   pending_.clear();
+  pendingByView_.clear();
   records_.clear();
   recording_ = false;
   interpolations_.clear();

@@ -4,7 +4,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
@@ -77,6 +79,8 @@ class Animator {
   // What completions report from now on (true unless a test says otherwise).
   void setCompletionsFinish(bool finished) { finish_ = finished; }
   std::size_t pendingCount() const { return pending_.size(); }
+  // How many views have interpolations kept (running or not yet collected).
+  std::size_t animatedViewCount() const { return interpolations_.size(); }
   // Forgets records and pending work (between tests).
   void reset();
 
@@ -91,6 +95,7 @@ class Animator {
   struct Frame {
     AnimationRecord prototype;
     std::vector<Touched> touched;
+    std::unordered_map<const View*, std::size_t> touchedIndex;  // into `touched`
   };
   struct Interpolation {
     std::uint64_t pendingId = 0;
@@ -119,8 +124,12 @@ class Animator {
   int suppressed_ = 0;
   bool recording_ = false;
   std::vector<AnimationRecord> records_;
-  std::vector<Pending> pending_;
-  std::vector<Interpolation> interpolations_;
+  // By id, which is the order they were made in.
+  std::map<std::uint64_t, Pending> pending_;
+  // Ids of the pending animations that touched each view.
+  std::unordered_map<const View*, std::vector<std::uint64_t>> pendingByView_;
+  // Each animated view's interpolations, oldest first.
+  std::unordered_map<const View*, std::vector<Interpolation>> interpolations_;
   std::uint64_t nextId_ = 0;
   bool finish_ = true;
 };

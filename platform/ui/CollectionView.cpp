@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/Log.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Touch.h"
 
 namespace ui {
@@ -262,11 +263,17 @@ void CollectionView::layoutSubviews() {
       if (v && v->reuseIdentifier().empty()) v->setReuseIdentifier("decoration|" + a.kind);
     }
     if (!v) continue;
-    v->setFrame(a.frame);
-    v->setAlpha(a.alpha);
-    v->setHidden(a.hidden);
-    v->layer()->setZPosition(a.zIndex);
-    v->applyLayoutAttributes(a);
+    auto place = [&] {
+      v->setFrame(a.frame);
+      v->setAlpha(a.alpha);
+      v->setHidden(a.hidden);
+      v->layer()->setZPosition(a.zIndex);
+      v->applyLayoutAttributes(a);
+    };
+    // A view coming into sight inside an animated update takes its place at once: it has no
+    // place on screen to move from.
+    if (visible_.count(key)) place();
+    else Animator::shared().performWithoutAnimation(place);
     if (v->superview().get() != this) addSubview(v);
     next[key] = v;
   }

@@ -11,7 +11,7 @@ inline std::uint64_t& generationCounter() {
   static std::uint64_t generation = 0;
   return generation;
 }
-inline void changed() { ++generationCounter(); }
+inline std::uint64_t changed() { return ++generationCounter(); }
 inline std::uint64_t generation() { return generationCounter(); }
 
 }  // namespace ui::display

@@ -24,14 +24,14 @@ std::shared_ptr<View> Layer::view() const {
 
 void Layer::setShadowOpacity(double o) {
   shadowOpacity_ = std::clamp(o, 0.0, 1.0);
-  display::changed();
+  touch();
 }
 
 void Layer::addSublayer(const std::shared_ptr<Layer>& layer) {
   if (!layer || layer.get() == this) return;
   layer->removeFromSuperlayer();
   layer->superlayer_ = weak_from_this();
-  display::changed();
+  touch();
   sublayers_.push_back(layer);
 }
 
@@ -39,7 +39,7 @@ void Layer::removeFromSuperlayer() {
   auto parent = superlayer_.lock();
   superlayer_.reset();
   if (!parent) return;
-  display::changed();
+  touch();
   auto& list = parent->sublayers_;
   list.erase(std::remove_if(list.begin(), list.end(),
                             [this](const std::shared_ptr<Layer>& l) { return l.get() == this; }),

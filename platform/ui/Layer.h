@@ -25,38 +25,38 @@ class Layer : public std::enable_shared_from_this<Layer> {
 
   // A view's own layer takes its geometry from the view; other layers keep a frame.
   Rect frame() const;
-  void setFrame(const Rect& frame) { frame_ = frame; display::changed(); }
+  void setFrame(const Rect& frame) { frame_ = frame; touch(); }
   Rect bounds() const { return Rect({0, 0}, frame().size); }
 
   std::optional<Color> backgroundColor() const { return backgroundColor_; }
-  void setBackgroundColor(std::optional<Color> c) { backgroundColor_ = c; display::changed(); }
+  void setBackgroundColor(std::optional<Color> c) { backgroundColor_ = c; touch(); }
   double cornerRadius() const { return cornerRadius_; }
-  void setCornerRadius(double r) { cornerRadius_ = r; display::changed(); }
+  void setCornerRadius(double r) { cornerRadius_ = r; touch(); }
   double borderWidth() const { return borderWidth_; }
-  void setBorderWidth(double w) { borderWidth_ = w; display::changed(); }
+  void setBorderWidth(double w) { borderWidth_ = w; touch(); }
   Color borderColor() const { return borderColor_; }
-  void setBorderColor(Color c) { borderColor_ = c; display::changed(); }
+  void setBorderColor(Color c) { borderColor_ = c; touch(); }
   bool masksToBounds() const { return masksToBounds_; }
-  void setMasksToBounds(bool m) { masksToBounds_ = m; display::changed(); }
+  void setMasksToBounds(bool m) { masksToBounds_ = m; touch(); }
 
   Color shadowColor() const { return shadowColor_; }
-  void setShadowColor(Color c) { shadowColor_ = c; display::changed(); }
+  void setShadowColor(Color c) { shadowColor_ = c; touch(); }
   double shadowOpacity() const { return shadowOpacity_; }
   // Clamped to 0...1.
   void setShadowOpacity(double o);
   double shadowRadius() const { return shadowRadius_; }
-  void setShadowRadius(double r) { shadowRadius_ = r; display::changed(); }
+  void setShadowRadius(double r) { shadowRadius_ = r; touch(); }
   Size shadowOffset() const { return shadowOffset_; }
-  void setShadowOffset(Size s) { shadowOffset_ = s; display::changed(); }
+  void setShadowOffset(Size s) { shadowOffset_ = s; touch(); }
 
   double opacity() const { return opacity_; }
-  void setOpacity(double o) { opacity_ = o; display::changed(); }
+  void setOpacity(double o) { opacity_ = o; touch(); }
   bool isHidden() const { return hidden_; }
-  void setHidden(bool h) { hidden_ = h; display::changed(); }
+  void setHidden(bool h) { hidden_ = h; touch(); }
   double zPosition() const { return zPosition_; }
-  void setZPosition(double z) { zPosition_ = z; display::changed(); }
+  void setZPosition(double z) { zPosition_ = z; touch(); }
   std::shared_ptr<Image> contents() const { return contents_; }
-  void setContents(std::shared_ptr<Image> image) { contents_ = std::move(image); display::changed(); }
+  void setContents(std::shared_ptr<Image> image) { contents_ = std::move(image); touch(); }
 
   // Sublayers drawn above the owning view's content (and below its subviews' layers).
   const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
@@ -64,7 +64,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void removeFromSuperlayer();
   std::shared_ptr<Layer> superlayer() const { return superlayer_.lock(); }
   std::shared_ptr<Layer> mask() const { return mask_; }
-  void setMask(std::shared_ptr<Layer> mask) { mask_ = std::move(mask); display::changed(); }
+  void setMask(std::shared_ptr<Layer> mask) { mask_ = std::move(mask); touch(); }
 
   // The view whose layer this is, if any.
   std::shared_ptr<View> view() const;
@@ -78,14 +78,19 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // Every animation added to this layer while the animator records (tests ask for it), in order.
   const std::vector<std::pair<std::string, LayerAnimation>>& animationLog() const { return log_; }
 
-  void setNeedsDisplay() { needsDisplay_ = true; display::changed(); }
+  void setNeedsDisplay() { needsDisplay_ = true; touch(); }
   bool needsDisplay() const { return needsDisplay_; }
 
   // Gradient layers draw their stops (and serve as masks with them).
   virtual bool isGradient() const { return false; }
 
+  // Moves on every change of this layer's own drawing properties (and when it is asked to
+  // redraw); unique across all layers, so a layer made where another was shows as changed.
+  std::uint64_t changeSerial() const { return changeSerial_; }
+
  private:
   friend class View;
+  void touch() { changeSerial_ = display::changed(); }
   struct Running {
     LayerAnimation animation;
     foundation::WorkHandle end;
@@ -115,6 +120,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   std::map<std::string, Running> animations_;
   std::vector<std::pair<std::string, LayerAnimation>> log_;
   std::uint64_t serial_ = 0;
+  std::uint64_t changeSerial_ = display::changed();
 };
 
 // A linear gradient of colours at locations, from startPoint to endPoint in unit space.

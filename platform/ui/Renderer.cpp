@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
@@ -83,6 +84,31 @@ void drawLayer(cairo_t* cr, const Layer& layer) {
   cairo_restore(cr);
 }
 
+// While a region is drawn: its rectangles in device pixels. Views outside them are skipped.
+const std::vector<PixelRect>*& cullRegion() {
+  static const std::vector<PixelRect>* region = nullptr;
+  return region;
+}
+
+// Whether the rectangle (user space) reaches into the region being drawn.
+bool reachesRegion(cairo_t* cr, const Rect& r) {
+  const auto* region = cullRegion();
+  if (!region) return true;
+  double xs[4] = {r.minX(), r.maxX(), r.minX(), r.maxX()}, ys[4] = {r.minY(), r.minY(), r.maxY(), r.maxY()};
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  for (int i = 0; i < 4; ++i) {
+    cairo_user_to_device(cr, &xs[i], &ys[i]);
+    if (i == 0 || xs[i] < x0) x0 = xs[i];
+    if (i == 0 || xs[i] > x1) x1 = xs[i];
+    if (i == 0 || ys[i] < y0) y0 = ys[i];
+    if (i == 0 || ys[i] > y1) y1 = ys[i];
+  }
+  for (const auto& p : *region) {
+    if (x0 < p.x + p.width && x1 > p.x && y0 < p.y + p.height && y1 > p.y) return true;
+  }
+  return false;
+}
+
 void drawView(cairo_t* cr, View& view) {
   const auto& layer = *view.layer();
   // What shows now: the model values with the running animations applied.
@@ -90,6 +116,21 @@ void drawView(cairo_t* cr, View& view) {
   if (view.isHidden() || shown.alpha <= 0.001) return;
   const Rect bounds = shown.bounds;
   const Rect local(0, 0, bounds.width(), bounds.height());
+  bool paintSelf = true;
+  if (cullRegion()) {
+    // Outside the region: a view that clips draws nothing there, nor do its subviews.
+    cairo_save(cr);
+    cairo_translate(cr, shown.center.x, shown.center.y);
+    const AffineTransform t0 = shown.transform;
+    cairo_matrix_t m0;
+    cairo_matrix_init(&m0, t0.a, t0.b, t0.c, t0.d, t0.tx, t0.ty);
+    cairo_transform(cr, &m0);
+    cairo_translate(cr, -bounds.width() / 2, -bounds.height() / 2);
+    const bool reaches = reachesRegion(cr, DamageTracker::paintedExtent(view, shown));
+    cairo_restore(cr);
+    if (!reaches && view.clipsToBounds()) return;
+    paintSelf = reaches;
+  }
   cairo_save(cr);
   // Into the view's space: centre, transform, then the top-left corner of its bounds.
   cairo_translate(cr, shown.center.x, shown.center.y);
@@ -101,8 +142,8 @@ void drawView(cairo_t* cr, View& view) {
 
   const bool group = shown.alpha < 1 || layer.mask();
   if (group) cairo_push_group(cr);
-  drawShadow(cr, layer, local);
-  if (auto bg = shown.backgroundColor; bg && bg->alpha > 0) {
+  if (paintSelf) drawShadow(cr, layer, local);
+  if (auto bg = shown.backgroundColor; paintSelf && bg && bg->alpha > 0) {
     GraphicsContext::roundedRectPath(cr, local, layer.cornerRadius());
     source(cr, *bg);
     cairo_fill(cr);
@@ -112,12 +153,12 @@ void drawView(cairo_t* cr, View& view) {
     GraphicsContext::roundedRectPath(cr, local, layer.cornerRadius());
     cairo_clip(cr);
   }
-  if (auto img = layer.contents()) {
+  if (auto img = layer.contents(); paintSelf && img) {
     GraphicsContext ctx(cr);
     ctx.drawImage(*img, local);
   }
   cairo_translate(cr, -bounds.x(), -bounds.y());
-  {
+  if (paintSelf) {
     cairo_save(cr);
     GraphicsContext ctx(cr);
     view.draw(ctx, bounds);
@@ -126,7 +167,7 @@ void drawView(cairo_t* cr, View& view) {
   cairo_save(cr);
   cairo_translate(cr, bounds.x(), bounds.y());
   for (const auto& sub : layer.sublayers()) {
-    if (sub->zPosition() < 0) drawLayer(cr, *sub);
+    if (paintSelf && sub->zPosition() < 0) drawLayer(cr, *sub);
   }
   cairo_restore(cr);
   std::vector<std::shared_ptr<View>> subviews = view.subviews();
@@ -136,10 +177,10 @@ void drawView(cairo_t* cr, View& view) {
   for (auto& sub : subviews) drawView(cr, *sub);
   cairo_translate(cr, bounds.x(), bounds.y());
   for (const auto& sub : layer.sublayers()) {
-    if (sub->zPosition() >= 0) drawLayer(cr, *sub);
+    if (paintSelf && sub->zPosition() >= 0) drawLayer(cr, *sub);
   }
   cairo_restore(cr);
-  if (layer.borderWidth() > 0) {
+  if (paintSelf && layer.borderWidth() > 0) {
     GraphicsContext ctx(cr);
     ctx.strokeRoundedRect(local, layer.cornerRadius(), layer.borderWidth(), layer.borderColor());
   }
@@ -190,6 +231,52 @@ std::shared_ptr<Image> Renderer::render(View& view, double scale, Report* report
     report->texts = std::move(runs);
   }
   return image;
+}
+
+void Renderer::renderRegion(View& view, cairo_surface_t* target, double scale, const std::vector<PixelRect>& region,
+                            const std::function<void(cairo_t*)>& overlay) {
+  if (region.empty() || !target) return;
+  if (scale <= 0) scale = Application::shared().screenScale();
+  view.layoutIfNeeded();
+  cairo_t* cr = cairo_create(target);
+  for (const auto& r : region) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  cairo_clip(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_scale(cr, scale, scale);
+  cairo_save(cr);
+  const Rect b = view.bounds();
+  cairo_translate(cr, -view.center().x + b.width() / 2, -view.center().y + b.height() / 2);
+  cullRegion() = &region;
+  drawView(cr, view);
+  cullRegion() = nullptr;
+  cairo_restore(cr);
+  if (overlay) overlay(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+}
+
+void Renderer::renderDamage(View& view, cairo_surface_t* target, double scale, const DamageTracker::Damage& damage,
+                            const std::function<void(cairo_t*)>& overlay) {
+  if (!target) return;
+  if (damage.move) {
+    const auto& move = *damage.move;
+    cairo_surface_flush(target);
+    unsigned char* data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    const auto& to = move.destination;
+    const std::size_t bytes = static_cast<std::size_t>(to.width) * 4;
+    for (int row = 0; row < to.height; ++row) {
+      // Rows in the order that reads each source row before it is overwritten.
+      const int y = move.dy > 0 ? to.y + to.height - 1 - row : to.y + row;
+      std::memmove(data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(to.x) * 4,
+                   data + static_cast<std::ptrdiff_t>(y - move.dy) * stride + static_cast<std::ptrdiff_t>(to.x - move.dx) * 4,
+                   bytes);
+    }
+    cairo_surface_mark_dirty(target);
+  }
+  renderRegion(view, target, scale, damage.rects, overlay);
 }
 
 bool Renderer::renderToPNG(View& view, const std::string& path, double scale, Report* report) {

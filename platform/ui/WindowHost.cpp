@@ -5,14 +5,18 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/DamageTracker.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DisplayChange.h"
@@ -149,9 +153,13 @@ void drawKeyboardPanel(cairo_t* cr, const Rect& frame, KeyboardType type) {
 struct WindowHost::Desktop {
   std::weak_ptr<Window> window;
   SDL_Window* sdl = nullptr;
-  SDL_Renderer* renderer = nullptr;
+  SDL_Renderer* renderer = nullptr;  // when frames go through a texture
   SDL_Texture* texture = nullptr;
   int textureWidth = 0, textureHeight = 0;
+  // The picture as last drawn, kept: a frame redraws only what changed in it.
+  cairo_surface_t* frame = nullptr;
+  DamageTracker damage;
+  SDL_Surface* shownSurface = nullptr;  // the desktop window's surface the last frame went to
   std::uint64_t drawnGeneration = ~std::uint64_t{0};
   double drawnKeyboard = -1;
   Size points;       // the window's size when its desktop window was last sized
@@ -160,15 +168,21 @@ struct WindowHost::Desktop {
   bool dirty = true;
 
   ~Desktop() {
+    if (frame) cairo_surface_destroy(frame);
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (sdl) SDL_DestroyWindow(sdl);
   }
   // Window coordinates of the desktop window (SDL's) to points of the ui::Window.
+  void outputSize(int& w, int& h) const {
+    w = h = 0;
+    if (renderer) SDL_GetRendererOutputSize(renderer, &w, &h);
+    else SDL_GetWindowSizeInPixels(sdl, &w, &h);
+  }
   Point toPoints(int x, int y) const {
     int w = 0, h = 0, pw = 0, ph = 0;
     SDL_GetWindowSize(sdl, &w, &h);
-    SDL_GetRendererOutputSize(renderer, &pw, &ph);
+    outputSize(pw, ph);
     const double px = w > 0 ? double(pw) / w : 1, py = h > 0 ? double(ph) / h : 1;
     return {(x * px - placed.x) / scale, (y * py - placed.y) / scale};
   }
@@ -205,6 +219,13 @@ WindowHost::WindowHost(WindowHostOptions options) : options_(std::move(options))
   const std::string name = driver ? driver : "";
   // Without a descriptor to wait on, only a driver that takes no outside input may skip polling.
   needsPolling_ = name != "x11" && name != "offscreen" && name != "dummy";
+  // Frames reach the display through the desktop window's own surface (only the changed
+  // rectangles are sent) unless MC_WINDOW_PRESENT=texture asks for a renderer's texture.
+  if (const char* p = std::getenv("MC_WINDOW_PRESENT"); p && (std::string(p) == "texture" || std::string(p) == "gl")) {
+    presentThroughSurface_ = false;
+  }
+  checkDamage_ = envSet("MC_WINDOW_CHECK_DAMAGE");
+  if (const char* log = std::getenv("MC_FRAME_LOG"); log && *log) frameLog_ = std::fopen(log, "a");
   useIdiomOrientation();
   SDL_StartTextInput();
 }
@@ -222,6 +243,7 @@ WindowHost::~WindowHost() {
   router_->endWheelScroll();
   if (haveDisplaySource_) foundation::RunLoop::main().removeEventSource(displaySource_);
   desktops_.clear();
+  if (frameLog_) std::fclose(frameLog_);
   SDL_StopTextInput();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // The last user of SDL lets it go entirely (its D-Bus connection for input methods too).
@@ -282,11 +304,13 @@ void WindowHost::sync() {
     }
     // Smaller than half the screen's points the picture stops being readable.
     SDL_SetWindowMinimumSize(d->sdl, std::max(1, width / 2), std::max(1, height / 2));
-    d->renderer = SDL_CreateRenderer(d->sdl, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!d->renderer) d->renderer = SDL_CreateRenderer(d->sdl, -1, SDL_RENDERER_SOFTWARE);
-    if (!d->renderer) {
-      foundation::Log::error(std::string("window: no renderer for the desktop window: ") + SDL_GetError());
-      continue;
+    if (!presentThroughSurface_) {
+      d->renderer = SDL_CreateRenderer(d->sdl, -1, SDL_RENDERER_PRESENTVSYNC);
+      if (!d->renderer) d->renderer = SDL_CreateRenderer(d->sdl, -1, SDL_RENDERER_SOFTWARE);
+      if (!d->renderer) {
+        foundation::Log::error(std::string("window: no renderer for the desktop window: ") + SDL_GetError());
+        continue;
+      }
     }
     if (!haveDisplaySource_) {
       const int fd = detail::displayConnectionFd(d->sdl);
@@ -325,7 +349,7 @@ void WindowHost::pass() {
 
 void WindowHost::draw(Desktop& d, bool force) {
   auto window = d.window.lock();
-  if (!window || !d.renderer) return;
+  if (!window || !d.sdl) return;
   // The window follows the idiom and the orientation: its desktop window takes the new size.
   const Size points = window->bounds().size;
   if (!(points == d.points)) {
@@ -341,49 +365,162 @@ void WindowHost::draw(Desktop& d, bool force) {
   const double keyboardHeight = window->isKeyWindow() ? keyboard.visibleHeight() : 0;
   if (!force && !d.dirty && d.drawnGeneration == display::generation() && d.drawnKeyboard == keyboardHeight) return;
 
+  const auto started = std::chrono::steady_clock::now();
   int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(d.renderer, &outW, &outH);
+  d.outputSize(outW, outH);
   if (outW <= 0 || outH <= 0 || points.width <= 0 || points.height <= 0) return;
   // The largest picture that fits, centred: resizing scales the screen, it keeps its points.
   const double scale = std::min(outW / points.width, outH / points.height);
   const int pw = std::max(1, static_cast<int>(std::floor(points.width * scale)));
   const int ph = std::max(1, static_cast<int>(std::floor(points.height * scale)));
-  auto image = Renderer::render(*window, scale);
-  if (!image) return;
-  cairo_surface_t* surface = image->surface();
-  if (keyboardHeight > 0) {
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
-    drawKeyboardPanel(cr, window->convertRectFrom(keyboard.frame(), nullptr), keyboard.type());
-    cairo_destroy(cr);
+  const int iw = std::max(1, static_cast<int>(std::ceil(points.width * scale)));
+  const int ih = std::max(1, static_cast<int>(std::ceil(points.height * scale)));
+  bool full = d.dirty || d.drawnKeyboard != keyboardHeight || scale != d.scale;
+  if (!d.frame || cairo_image_surface_get_width(d.frame) != iw || cairo_image_surface_get_height(d.frame) != ih) {
+    if (d.frame) cairo_surface_destroy(d.frame);
+    d.frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iw, ih);
+    full = true;
   }
-  cairo_surface_flush(surface);
-  const int iw = cairo_image_surface_get_width(surface), ih = cairo_image_surface_get_height(surface);
+  if (cairo_surface_status(d.frame) != CAIRO_STATUS_SUCCESS) return;
+  if (full) d.damage.reset();
+  // The panel is drawn over the views, so their pixels cannot simply be moved under it.
+  const auto damage = d.damage.update(*window, scale, iw, ih, keyboardHeight <= 0);
+  d.drawnGeneration = display::generation();
+  d.drawnKeyboard = keyboardHeight;
+  d.dirty = false;
+  d.placed = {(outW - pw) / 2, (outH - ph) / 2, pw, ph};
+  d.scale = scale;
+  if (damage.isEmpty()) return;
+
+  std::vector<SDL_Rect> changed;
+  if (damage.move) {
+    const auto& to = damage.move->destination;
+    changed.push_back({to.x, to.y, to.width, to.height});
+  }
+  const KeyboardType keyboardType = keyboard.type();
+  const Rect keyboardFrame = keyboardHeight > 0 ? window->convertRectFrom(keyboard.frame(), nullptr) : Rect();
+  Renderer::renderDamage(*window, d.frame, scale, damage, [&](cairo_t* cr) {
+    if (keyboardHeight > 0) drawKeyboardPanel(cr, keyboardFrame, keyboardType);
+  });
+  if (checkDamage_ && keyboardHeight <= 0) verifyFrame(d, *window, scale);
+  for (const auto& r : damage.rects) changed.push_back({r.x, r.y, r.width, r.height});
+  present(d, damage.full, changed);
+  ++frames_;
+  if (frameLog_) {
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    long long area = 0;
+    for (const auto& r : changed) area += static_cast<long long>(r.w) * r.h;
+    std::fprintf(frameLog_, "%.3f %zu %lld %d\n", ms, changed.size(), area, damage.move ? 1 : 0);
+    std::fflush(frameLog_);
+  }
+  if (frameObserver_) frameObserver_();
+}
+
+void WindowHost::present(Desktop& d, bool full, const std::vector<SDL_Rect>& changed) {
+  const int iw = cairo_image_surface_get_width(d.frame), ih = cairo_image_surface_get_height(d.frame);
+  const unsigned char* data = cairo_image_surface_get_data(d.frame);
+  const int stride = cairo_image_surface_get_stride(d.frame);
+  const Uint8 lr = static_cast<Uint8>(kLetterbox.red * 255), lg = static_cast<Uint8>(kLetterbox.green * 255),
+              lb = static_cast<Uint8>(kLetterbox.blue * 255);
+  if (!d.renderer) {
+    SDL_Surface* target = SDL_GetWindowSurface(d.sdl);
+    if (!target) return;
+    if (target != d.shownSurface) full = true;
+    d.shownSurface = target;
+    const SDL_Rect picture = d.placed;
+    std::vector<SDL_Rect> rects;
+    if (full) {
+      SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, lr, lg, lb));
+      rects.push_back({0, 0, std::min(iw, picture.w), std::min(ih, picture.h)});
+    } else {
+      rects = changed;
+    }
+    const bool sameLayout = target->format->BytesPerPixel == 4 && target->format->Rmask == 0x00ff0000 &&
+                            target->format->Gmask == 0x0000ff00 && target->format->Bmask == 0x000000ff;
+    SDL_Surface* source = sameLayout ? nullptr
+                                     : SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(data), iw, ih, 32, stride,
+                                                                          SDL_PIXELFORMAT_ARGB8888);
+    if (source) SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+    std::vector<SDL_Rect> shown;
+    for (SDL_Rect r : rects) {
+      // The picture's pixels that lie in the desktop window.
+      r.w = std::min(r.w, std::min(picture.w, target->w - picture.x) - r.x);
+      r.h = std::min(r.h, std::min(picture.h, target->h - picture.y) - r.y);
+      if (r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0) continue;
+      SDL_Rect at{r.x + picture.x, r.y + picture.y, r.w, r.h};
+      if (sameLayout) {
+        auto* pixels = static_cast<unsigned char*>(target->pixels);
+        for (int row = 0; row < r.h; ++row) {
+          std::memcpy(pixels + static_cast<std::ptrdiff_t>(at.y + row) * target->pitch + static_cast<std::ptrdiff_t>(at.x) * 4,
+                      data + static_cast<std::ptrdiff_t>(r.y + row) * stride + static_cast<std::ptrdiff_t>(r.x) * 4,
+                      static_cast<std::size_t>(r.w) * 4);
+        }
+      } else if (source) {
+        SDL_BlitSurface(source, &r, target, &at);
+      }
+      shown.push_back(at);
+    }
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    if (source) SDL_FreeSurface(source);
+    if (full) SDL_UpdateWindowSurface(d.sdl);
+    else if (!shown.empty()) SDL_UpdateWindowSurfaceRects(d.sdl, shown.data(), static_cast<int>(shown.size()));
+    return;
+  }
   if (!d.texture || d.textureWidth != iw || d.textureHeight != ih) {
     if (d.texture) SDL_DestroyTexture(d.texture);
     d.texture = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, iw, ih);
     d.textureWidth = iw;
     d.textureHeight = ih;
+    full = true;
   }
   if (!d.texture) return;
-  SDL_UpdateTexture(d.texture, nullptr, cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface));
-  SDL_SetRenderDrawColor(d.renderer, static_cast<Uint8>(kLetterbox.red * 255), static_cast<Uint8>(kLetterbox.green * 255),
-                         static_cast<Uint8>(kLetterbox.blue * 255), 255);
+  if (full) {
+    SDL_UpdateTexture(d.texture, nullptr, data, stride);
+  } else {
+    for (const auto& r : changed) {
+      SDL_UpdateTexture(d.texture, &r, data + static_cast<std::ptrdiff_t>(r.y) * stride + static_cast<std::ptrdiff_t>(r.x) * 4,
+                        stride);
+    }
+  }
+  SDL_SetRenderDrawColor(d.renderer, lr, lg, lb, 255);
   SDL_RenderClear(d.renderer);
-  d.placed = {(outW - pw) / 2, (outH - ph) / 2, pw, ph};
-  d.scale = scale;
   SDL_RenderCopy(d.renderer, d.texture, nullptr, &d.placed);
   SDL_RenderPresent(d.renderer);
-  d.drawnGeneration = display::generation();
-  d.drawnKeyboard = keyboardHeight;
-  d.dirty = false;
-  ++frames_;
-  if (frameObserver_) frameObserver_();
+}
+
+void WindowHost::verifyFrame(Desktop& d, Window& window, double scale) {
+  // Diagnostics: the kept picture against a whole new one.
+  auto fresh = Renderer::render(window, scale);
+  if (!fresh || !fresh->surface()) return;
+  cairo_surface_t* whole = fresh->surface();
+  cairo_surface_flush(whole);
+  const int w = std::min(cairo_image_surface_get_width(whole), cairo_image_surface_get_width(d.frame));
+  const int h = std::min(cairo_image_surface_get_height(whole), cairo_image_surface_get_height(d.frame));
+  const unsigned char* a = cairo_image_surface_get_data(whole);
+  const unsigned char* b = cairo_image_surface_get_data(d.frame);
+  const int sa = cairo_image_surface_get_stride(whole), sb = cairo_image_surface_get_stride(d.frame);
+  long long wrong = 0;
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 0; y < h; ++y) {
+    const auto* ra = reinterpret_cast<const std::uint32_t*>(a + static_cast<std::ptrdiff_t>(y) * sa);
+    const auto* rb = reinterpret_cast<const std::uint32_t*>(b + static_cast<std::ptrdiff_t>(y) * sb);
+    for (int x = 0; x < w; ++x) {
+      if (ra[x] == rb[x]) continue;
+      ++wrong;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  }
+  if (wrong > 0) {
+    foundation::Log::error("window: the kept picture differs from a new one in " + std::to_string(wrong) + " pixels within (" +
+                           std::to_string(x0) + "," + std::to_string(y0) + ")-(" + std::to_string(x1) + "," +
+                           std::to_string(y1) + ")");
+  }
 }
 
 std::shared_ptr<Image> WindowHost::capture(const Window& window) {
   for (auto& d : desktops_) {
-    if (d->window.lock().get() != &window || !d->renderer) continue;
+    if (d->window.lock().get() != &window || !d->sdl) continue;
     draw(*d, true);
     const SDL_Rect r = d->placed;
     if (r.w <= 0 || r.h <= 0) return nullptr;
@@ -391,8 +528,19 @@ std::shared_ptr<Image> WindowHost::capture(const Window& window) {
     return Image::draw({r.w / scale, r.h / scale}, true, scale, [&](cairo_t* cr) {
       cairo_surface_t* target = cairo_get_target(cr);
       cairo_surface_flush(target);
-      SDL_RenderReadPixels(d->renderer, &r, SDL_PIXELFORMAT_ARGB8888, cairo_image_surface_get_data(target),
-                           cairo_image_surface_get_stride(target));
+      auto* pixels = cairo_image_surface_get_data(target);
+      const int pitch = cairo_image_surface_get_stride(target);
+      if (d->renderer) {
+        SDL_RenderReadPixels(d->renderer, &r, SDL_PIXELFORMAT_ARGB8888, pixels, pitch);
+      } else if (SDL_Surface* shown = SDL_GetWindowSurface(d->sdl)) {
+        SDL_Surface* into = SDL_CreateRGBSurfaceWithFormatFrom(pixels, r.w, r.h, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
+        if (into) {
+          SDL_Rect from = r;
+          SDL_SetSurfaceBlendMode(shown, SDL_BLENDMODE_NONE);
+          SDL_BlitSurface(shown, &from, into, nullptr);
+          SDL_FreeSurface(into);
+        }
+      }
       cairo_surface_mark_dirty(target);
     });
   }

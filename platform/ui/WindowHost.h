@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "platform/foundation/Result.h"
+
+struct SDL_Rect;
 
 namespace ui {
 
@@ -77,6 +80,8 @@ class WindowHost {
   void handleEvents();
   void handle(const void* event);
   void draw(Desktop& d, bool force);
+  void present(Desktop& d, bool full, const std::vector<::SDL_Rect>& changed);
+  void verifyFrame(Desktop& d, Window& window, double scale);
   Desktop* desktopFor(std::uint32_t sdlId);
   void keyDown(const void* event);
   void closeModal();
@@ -96,6 +101,9 @@ class WindowHost {
   std::uint64_t frames_ = 0;
   bool closing_ = false;
   bool animatedLastPass_ = false;
+  bool presentThroughSurface_ = true;
+  bool checkDamage_ = false;    // MC_WINDOW_CHECK_DAMAGE: each kept picture compared with a new one
+  std::FILE* frameLog_ = nullptr;  // MC_FRAME_LOG: one line per frame (milliseconds, rectangles, pixels, moved)
 };
 
 }  // namespace ui

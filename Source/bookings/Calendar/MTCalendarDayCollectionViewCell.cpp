@@ -42,16 +42,21 @@ std::shared_ptr<ui::View> MTCalendarDayCollectionViewCell::dotViewWithColor(ui::
 }
 
 void MTCalendarDayCollectionViewCell::mt_setupBackgrounds() {
+  // Made once: a reused cell only shows or hides its booking dots.
   const ui::Size size = frame().size;
   auto background = std::make_shared<ui::View>(ui::Rect{0, 0, size.width, size.height});
   background->setBackgroundColor(ui::Color::white());
-  if (hasBooking_) background->addSubview(dotViewWithColor(C::MTKolvaneGreenColor(), 6, 1, 6, size));
+  bookingDot_ = dotViewWithColor(C::MTKolvaneGreenColor(), 6, 1, 6, size);
+  background->addSubview(bookingDot_);
   setBackgroundView(background);
   auto selected = std::make_shared<ui::View>(ui::Rect{0, 0, size.width, size.height});
   selected->setBackgroundColor(ui::Color::white());
   selected->addSubview(dotViewWithColor(C::MTKolvaneGreenColor(), size.width, 1, -1, size));
-  if (hasBooking_) selected->addSubview(dotViewWithColor(ui::Color::white(), 6, 1, 6, size));
+  selectedBookingDot_ = dotViewWithColor(ui::Color::white(), 6, 1, 6, size);
+  selected->addSubview(selectedBookingDot_);
   setSelectedBackgroundView(selected);
+  bookingDot_->setHidden(!hasBooking_);
+  selectedBookingDot_->setHidden(!hasBooking_);
 }
 
 void MTCalendarDayCollectionViewCell::setToday(bool today) {
@@ -70,7 +75,9 @@ bool MTCalendarDayCollectionViewCell::isAvailable() const { return dateStringLab
 
 void MTCalendarDayCollectionViewCell::setHasBooking(bool hasBooking) {
   hasBooking_ = hasBooking;
-  mt_setupBackgrounds();
+  if (bookingDot_->isHidden() == !hasBooking) return;
+  bookingDot_->setHidden(!hasBooking);
+  selectedBookingDot_->setHidden(!hasBooking);
 }
 
 void MTCalendarDayCollectionViewCell::setSelected(bool selected) {

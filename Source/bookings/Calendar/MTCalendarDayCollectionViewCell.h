@@ -23,6 +23,9 @@ class MTCalendarDayCollectionViewCell : public ui::CollectionViewCell {
   bool isAvailable() const;
   void setHasBooking(bool hasBooking);
   bool hasBooking() const { return hasBooking_; }
+  // The booking dot on the background and on the selected background.
+  const std::shared_ptr<ui::View>& bookingDot() const { return bookingDot_; }
+  const std::shared_ptr<ui::View>& selectedBookingDot() const { return selectedBookingDot_; }
   void setSelected(bool selected) override;
 
   // A dot of nominal width w, offset (dx, dy), in a cell of the given size.
@@ -36,5 +39,7 @@ class MTCalendarDayCollectionViewCell : public ui::CollectionViewCell {
  private:
   void mt_setupBackgrounds();
   std::shared_ptr<ui::Label> dateStringLabel_;
+  std::shared_ptr<ui::View> bookingDot_;          // on the background
+  std::shared_ptr<ui::View> selectedBookingDot_;  // on the selected background
   bool hasBooking_ = false;
 };

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <vector>
+
 #include "platform/ui/Animator.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 #include "UiTestSupport.h"
 
@@ -183,6 +186,51 @@ TEST_F(AnimationTest, ANewAnimationStartsWhereTheRunningOneIs) {
   EXPECT_NEAR(Animator::shared().presentation(*view).center.x, 55, 1e-9);
   advance(0.5);
   EXPECT_NEAR(Animator::shared().presentation(*view).center.x, 30, 1e-9);
+}
+
+// A block that moves many views (a month of day cells) keeps each view's interpolations apart:
+// each view shows its own move, a view touched twice starts where it was before the block, a
+// view's cancellation leaves the others running, and nothing stays kept once all are done.
+TEST_F(AnimationTest, ManyViewsInOneBlockEachShowTheirOwnMoveAndAreForgottenWhenDone) {
+  auto& animator = Animator::shared();
+  std::vector<std::shared_ptr<View>> views;
+  for (int i = 0; i < 3000; ++i) views.push_back(std::make_shared<View>(Rect(0, i, 10, 10)));
+  int done = 0;
+  View::animate(
+      1.0, 0, AnimationOption::CurveLinear,
+      [&] {
+        for (std::size_t i = 0; i < views.size(); ++i) {
+          views[i]->setFrame({static_cast<double>(i), static_cast<double>(i), 10, 10});
+          if (i % 2 == 0) views[i]->setAlpha(0);
+        }
+        // Touched again in the same block: it still starts from where it showed before.
+        views[7]->setFrame({700, 7, 10, 10});
+      },
+      [&](bool) { ++done; });
+  auto other = std::make_shared<View>(Rect(0, 0, 10, 10));
+  bool otherFinished = false;
+  View::animate(1.0, 0, AnimationOption::CurveLinear, [&] { other->setCenter({105, 5}); },
+                [&](bool finished) { otherFinished = finished; });
+  EXPECT_EQ(animator.animatedViewCount(), 3001u);
+  advance(0.5);
+  for (std::size_t i = 0; i < views.size(); i += 499) {
+    const auto shown = animator.presentation(*views[i]);
+    EXPECT_NEAR(shown.center.x, 5 + i / 2.0, 1e-9) << i;
+    EXPECT_NEAR(shown.alpha, i % 2 == 0 ? 0.5 : 1.0, 1e-9) << i;
+  }
+  EXPECT_NEAR(animator.presentation(*views[7]).center.x, 5 + 350, 1e-9);
+  EXPECT_NEAR(animator.presentation(*other).center.x, 55, 1e-9);
+
+  other->layer()->removeAllAnimations();
+  EXPECT_DOUBLE_EQ(animator.presentation(*other).center.x, 105) << "cancelled: the model value shows";
+  EXPECT_NEAR(animator.presentation(*views[1000]).center.x, 505, 1e-9) << "the others still move";
+  advance(0);
+  EXPECT_FALSE(otherFinished);
+  advance(0.5);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(animator.animatedViewCount(), 0u);
+  EXPECT_EQ(animator.pendingCount(), 0u);
+  EXPECT_FALSE(animator.hasRunningInterpolations());
 }
 
 }  // namespace

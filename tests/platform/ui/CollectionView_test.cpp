@@ -136,6 +136,27 @@ TEST_F(CollectionViewTest, TappingItemsAsksTheDelegate) {
   EXPECT_EQ(done, true);
 }
 
+// Items inserted in an animated update: the cells that come into sight stand at their places at
+// once (they have no place on screen to move from).
+TEST_F(CollectionViewTest, CellsComingIntoSightInAnAnimatedUpdateTakeTheirPlaceAtOnce) {
+  items->count = 20;
+  auto cv = make(std::make_shared<GridLayout>());
+  cv->layoutIfNeeded();
+  ASSERT_FALSE(cv->cellForItem({0, 20}));
+  cv->performBatchUpdates([&] {
+    items->count = 24;
+    cv->insertItems({{0, 20}, {0, 21}, {0, 22}, {0, 23}});
+  });
+  auto& animator = Animator::shared();
+  for (int item : {20, 23}) {
+    auto cell = cv->cellForItem({0, item});
+    ASSERT_TRUE(cell) << item;
+    EXPECT_EQ(cell->frame(), (Rect{(item % 6) * 51.0, 30 + (item / 6) * 51.0, 50, 50})) << item;
+    EXPECT_EQ(animator.presentation(*cell).center, cell->center()) << item;
+  }
+  advance(0.3);
+}
+
 // Snaps the resting offset to whole rows of 51 points.
 class SnappingGrid : public GridLayout {
  public:

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/DamageTracker.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "UiTestSupport.h"
+
+namespace ui::testing {
+namespace {
+
+constexpr double kScale = 2;
+
+// A screen with the kinds of drawing a window has: text, a rounded card with a shadow, a long
+// list that scrolls, and a button floating over the list.
+class Scene : public ViewController, public TableViewDataSource {
+ public:
+  std::shared_ptr<Label> title;
+  std::shared_ptr<View> card;
+  std::shared_ptr<TableView> table;
+  std::shared_ptr<Button> floating;
+  int rows = 300;
+  std::string prefix = "Voucher";
+
+  void viewDidLoad() override {
+    auto root = view();
+    root->setBackgroundColor(Color::white());
+    const double w = root->bounds().width(), h = root->bounds().height();
+    title = std::make_shared<Label>(Rect(16, 30, w - 32, 30));
+    title->setText("Vouchers of the week");
+    root->addSubview(title);
+    card = std::make_shared<View>(Rect(16, 70, 160, 60));
+    card->setBackgroundColor(Color{0.9, 0.95, 1, 1});
+    card->layer()->setCornerRadius(8);
+    card->layer()->setShadowOpacity(0.3);
+    card->layer()->setShadowRadius(4);
+    card->layer()->setShadowOffset({0, 2});
+    root->addSubview(card);
+    table = std::make_shared<TableView>(Rect(0, 150, w, h - 150));
+    table->setBackgroundColor(Color::white());
+    table->setDataSource(std::dynamic_pointer_cast<TableViewDataSource>(shared_from_this()));
+    root->addSubview(table);
+    floating = std::make_shared<Button>(Rect(w - 80, h - 80, 56, 56), ButtonType::System);
+    floating->setTitle("+");
+    floating->setBackgroundColor(Color{0.2, 0.7, 0.3, 1});
+    floating->layer()->setCornerRadius(28);
+    root->addSubview(floating);
+  }
+  int numberOfRows(TableView&, int) override { return rows; }
+  std::shared_ptr<TableViewCell> cellForRow(TableView& t, IndexPath p) override {
+    auto cell = t.dequeueReusableCell("row");
+    if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Subtitle, "row");
+    cell->textLabel()->setText(prefix + " " + std::to_string(1000 + p.row));
+    cell->detailTextLabel()->setText("Redeemed on day " + std::to_string(p.row % 28 + 1));
+    return cell;
+  }
+};
+
+// The picture a window keeps, brought up to date from the tracker's damage only.
+struct KeptPicture {
+  DamageTracker tracker;
+  cairo_surface_t* surface = nullptr;
+  DamageTracker::Damage last;
+  ~KeptPicture() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+  void frame(View& root) {
+    const int w = static_cast<int>(std::ceil(root.bounds().width() * kScale));
+    const int h = static_cast<int>(std::ceil(root.bounds().height() * kScale));
+    if (!surface) surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    last = tracker.update(root, kScale, w, h);
+    Renderer::renderDamage(root, surface, kScale, last);
+  }
+  long long damagedPixels() const {
+    long long area = 0;
+    for (const auto& r : last.rects) area += static_cast<long long>(r.width) * r.height;
+    return area;
+  }
+};
+
+// Pixels of the kept picture that differ from a whole new rendering.
+long long differingPixels(cairo_surface_t* kept, View& root) {
+  auto fresh = Renderer::render(root, kScale);
+  cairo_surface_t* whole = fresh->surface();
+  cairo_surface_flush(whole);
+  cairo_surface_flush(kept);
+  const int w = cairo_image_surface_get_width(whole), h = cairo_image_surface_get_height(whole);
+  const unsigned char* a = cairo_image_surface_get_data(whole);
+  const unsigned char* b = cairo_image_surface_get_data(kept);
+  const int sa = cairo_image_surface_get_stride(whole), sb = cairo_image_surface_get_stride(kept);
+  long long wrong = 0;
+  for (int y = 0; y < h; ++y) {
+    const auto* ra = reinterpret_cast<const std::uint32_t*>(a + static_cast<std::ptrdiff_t>(y) * sa);
+    const auto* rb = reinterpret_cast<const std::uint32_t*>(b + static_cast<std::ptrdiff_t>(y) * sb);
+    for (int x = 0; x < w; ++x) wrong += ra[x] != rb[x];
+  }
+  return wrong;
+}
+
+class DamageTest : public UiTest {
+ public:
+  using UiTest::advance;  // the cases below step the clock
+
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    scene = std::make_shared<Scene>();
+    window = showWindow(scene);
+    kept.frame(*window);
+    ASSERT_TRUE(kept.last.full) << "the first frame draws everything";
+  }
+
+ public:
+  long long pictureSize() const {
+    return static_cast<long long>(std::ceil(window->bounds().width() * kScale)) *
+           static_cast<long long>(std::ceil(window->bounds().height() * kScale));
+  }
+  std::shared_ptr<Scene> scene;
+  std::shared_ptr<Window> window;
+  KeptPicture kept;
+};
+
+TEST_F(DamageTest, AnUnchangedWindowIsNotDrawnAgainAndAChangedViewOnlyWhereItIs) {
+  kept.frame(*window);
+  EXPECT_TRUE(kept.last.isEmpty()) << "nothing changed";
+  window->setNeedsLayout();
+  kept.frame(*window);
+  EXPECT_TRUE(kept.last.isEmpty()) << "laid out again to the same places";
+
+  scene->title->setText("Vouchers of the month");
+  kept.frame(*window);
+  ASSERT_FALSE(kept.last.isEmpty());
+  EXPECT_FALSE(kept.last.full);
+  EXPECT_FALSE(kept.last.move);
+  // The label's box (in pixels, with a small margin) and nothing else.
+  const Rect label = scene->title->frame();
+  for (const auto& r : kept.last.rects) {
+    EXPECT_GE(r.x, (label.minX() - 4) * kScale);
+    EXPECT_GE(r.y, (label.minY() - 4) * kScale);
+    EXPECT_LE(r.x + r.width, (label.maxX() + 4) * kScale);
+    EXPECT_LE(r.y + r.height, (label.maxY() + 4) * kScale);
+  }
+  EXPECT_EQ(differingPixels(kept.surface, *window), 0);
+}
+
+// Each change, drawn only where the tracker says, gives the same pixels as drawing it all anew.
+TEST_F(DamageTest, DrawingOnlyTheDamageGivesTheSamePixelsAsAWholeNewFrame) {
+  enum Expect { Partial, Moved, Any };
+  struct Case {
+    std::string name;
+    std::function<void(DamageTest&)> change;
+    Expect expect = Partial;
+  };
+  const std::vector<Case> cases = {
+      {"text", [](DamageTest& t) { t.scene->title->setText("Another title"); }},
+      {"colour", [](DamageTest& t) { t.scene->card->setBackgroundColor(Color{1, 0.8, 0.8, 1}); }},
+      {"moved", [](DamageTest& t) { t.scene->card->setFrame({40, 80, 160, 60}); }},
+      {"moved by half a point", [](DamageTest& t) { t.scene->card->setFrame({40.5, 80.25, 160, 60}); }},
+      {"hidden", [](DamageTest& t) { t.scene->card->setHidden(true); }},
+      {"shown", [](DamageTest& t) { t.scene->card->setHidden(false); }},
+      {"shadow", [](DamageTest& t) { t.scene->card->layer()->setShadowRadius(10); }},
+      {"added", [](DamageTest& t) {
+         auto badge = std::make_shared<View>(Rect(150, 60, 30, 30));
+         badge->setBackgroundColor(Color{1, 0, 0, 1});
+         badge->setTag(77);
+         t.scene->view()->addSubview(badge);
+       }},
+      {"to the back", [](DamageTest& t) { t.scene->view()->sendSubviewToBack(t.scene->view()->viewWithTag(77)); }},
+      {"to the front", [](DamageTest& t) { t.scene->view()->bringSubviewToFront(t.scene->view()->viewWithTag(77)); }},
+      {"removed", [](DamageTest& t) { t.scene->view()->viewWithTag(77)->removeFromSuperview(); }},
+      {"sublayer", [](DamageTest& t) {
+         auto line = std::make_shared<Layer>();
+         line->setFrame({10, 50, 100, 2});
+         line->setBackgroundColor(Color::black());
+         t.scene->card->layer()->addSublayer(line);
+       }},
+      {"sublayer moved", [](DamageTest& t) { t.scene->card->layer()->sublayers().front()->setFrame({10, 20, 100, 2}); }},
+      {"scrolled down", [](DamageTest& t) { t.scene->table->setContentOffset({0, 40}); }, Moved},
+      {"scrolled further", [](DamageTest& t) { t.scene->table->setContentOffset({0, 240}); }, Moved},
+      {"scrolled back up", [](DamageTest& t) { t.scene->table->setContentOffset({0, 200}); }, Moved},
+      {"scrolled a page", [](DamageTest& t) { t.scene->table->setContentOffset({0, 800}); }, Any},
+      {"scrolled by a fraction", [](DamageTest& t) { t.scene->table->setContentOffset({0, 833.3}); }, Any},
+      {"every row changed", [](DamageTest& t) {
+         t.scene->prefix = "Code";
+         t.scene->table->reloadData();
+       }, Any},
+      {"scrolled while a row changes", [](DamageTest& t) {
+         t.scene->table->visibleCells().at(3)->textLabel()->setText("Changed");
+         t.scene->table->setContentOffset({0, 873.3});
+       }, Moved},
+      {"floating button moved while scrolling", [](DamageTest& t) {
+         t.scene->floating->setFrame(t.scene->floating->frame().offsetBy(0, -30));
+         t.scene->table->setContentOffset({0, 953.3});
+       }, Moved},
+      {"half faded", [](DamageTest& t) {
+         View::animate(1.0, [&] { t.scene->table->setAlpha(0.2); });
+         t.advance(0.5);
+       }, Any},
+      {"faded", [](DamageTest& t) { t.advance(0.6); }, Any},
+  };
+  for (const auto& c : cases) {
+    c.change(*this);
+    kept.frame(*window);
+    EXPECT_FALSE(kept.last.isEmpty()) << c.name;
+    if (c.expect != Any) {
+      EXPECT_FALSE(kept.last.full) << c.name;
+      EXPECT_EQ(kept.last.move.has_value(), c.expect == Moved) << c.name;
+    }
+    EXPECT_EQ(differingPixels(kept.surface, *window), 0) << c.name;
+  }
+}
+
+TEST_F(DamageTest, AScrollMovesWhatIsDrawnAndDrawsOnlyWhatComesIntoView) {
+  for (int step = 1; step <= 12; ++step) {
+    scene->table->setContentOffset({0, 40.0 * step});
+    kept.frame(*window);
+    ASSERT_TRUE(kept.last.move) << step;
+    EXPECT_EQ(kept.last.move->dy, -80) << "40 points up, at two pixels a point";
+    // The rows that came in (and the button floating over the list), not the list.
+    EXPECT_LT(kept.damagedPixels(), pictureSize() / 4) << step;
+    ASSERT_EQ(differingPixels(kept.surface, *window), 0) << step;
+  }
+}
+
+}  // namespace
+}  // namespace ui::testing
