@@ -174,8 +174,9 @@ TEST_F(SandboxServerTest, KeepsOnlyTheLatestRequestsItIsToldToKeep) {
     EXPECT_EQ(bounded.requestCount(), 5u) << kept;
     std::vector<std::string> paths;
     for (const auto& request : bounded.requests()) paths.push_back(request.path);
-    EXPECT_EQ(paths, kept == 0 ? std::vector<std::string>{}
-                               : std::vector<std::string>{"nowhere/2", "nowhere/3", "nowhere/4"});
+    const std::vector<std::string> latest =
+        kept == 0 ? std::vector<std::string>() : std::vector<std::string>{"nowhere/2", "nowhere/3", "nowhere/4"};
+    EXPECT_EQ(paths, latest);
     bounded.clearRequests();
     EXPECT_EQ(bounded.requestCount(), 0u);
     EXPECT_TRUE(bounded.requests().empty());
