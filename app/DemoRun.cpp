@@ -28,6 +28,7 @@
 namespace {
 
 constexpr const char* kDemoCountry = "US";
+constexpr std::size_t kKeptRequests = 500;
 
 void say(const std::string& line) { std::cout << "demo: " << line << std::endl; }
 
@@ -77,7 +78,10 @@ DemoRun::~DemoRun() { stop(); }
 foundation::Status DemoRun::start(AppOptions& options) {
   // The stand-in writes to connections that clients may have closed.
   std::signal(SIGPIPE, SIG_IGN);
-  server_ = std::make_unique<sandbox::Server>();
+  sandbox::Server::Options serverOptions;
+  // The report lists the latest requests; a long run must not keep them all.
+  serverOptions.keptRequests = kKeptRequests;
+  server_ = std::make_unique<sandbox::Server>(serverOptions);
   if (auto started = server_->start(); !started.ok()) return started;
   const std::string host = "127.0.0.1:" + std::to_string(server_->port());
   options.serverURL = server_->baseURL();
@@ -218,7 +222,12 @@ void DemoRun::report() {
     say("experiment " + experiment->experiment() + ": variant " + experiment->variant() + ", bucket " +
         std::to_string(experiment->bucket()));
   }
-  for (const auto& request : server_->requests()) say("stand-in received " + request.method + " /" + request.path);
+  const auto kept = server_->requests();
+  const std::size_t count = server_->requestCount();
+  if (count > kept.size()) {
+    say("stand-in received " + std::to_string(count) + " requests; the last " + std::to_string(kept.size()) + ":");
+  }
+  for (const auto& request : kept) say("stand-in received " + request.method + " /" + request.path);
 }
 
 void DemoRun::stop() {

@@ -56,7 +56,10 @@ namespace {
 
 constexpr double kDemoRunSeconds = 3;
 constexpr double kScreenshotSeconds = 1;
-constexpr double kUploadWaitSeconds = 10;
+// Closing the window ends the process within a second: the uploads the close starts go on while
+// the window goes and the quit proceeds, for this long at most; what is not sent by then stays
+// archived for the next start.
+constexpr double kQuitWaitSeconds = 0.8;
 
 // A test build, or a process started as a test host, uses the testing delegate.
 bool runsAsTestHost() {
@@ -290,6 +293,7 @@ int main(int argc, char** argv) {
   // (not in headless runs, whose screenshots it would cover).
   if (options->demo && host) demo.sendBookingRequestAfterRegistration(8);
   int status = 0;
+  bool uploadsUnfinished = false;
   // What ends the run: the time given (a screenshot first), a headless demo's 3 seconds, or the
   // window closing.
   std::optional<double> seconds = options->runSeconds;
@@ -323,17 +327,25 @@ int main(int argc, char** argv) {
   if (host) {
     host->setCloseHandler([&] {
       // As when the phone application goes to the background: the tracking file is rolled and
-      // uploaded; the process ends once the upload is through.
+      // its upload starts. The window goes at once (after this pass), then the quit waits,
+      // bounded, for what is still being sent.
       if (ui::Application::shared().applicationState() != ui::ApplicationState::Background) {
         ui::Application::shared().enterBackground();
       }
-      if (!KXTrackingShutdown::finishPendingUploads(kUploadWaitSeconds)) {
-        std::cout << "merchant-app: the tracking upload did not finish; its files stay for the next start" << std::endl;
-      }
-      if (options->demo) demo.report();
-      foundation::RunLoop::main().stop();
+      foundation::RunLoop::main().post([&] {
+        if (!host) return;  // closed twice
+        host.reset();
+        if (!KXTrackingShutdown::finishPendingUploads(kQuitWaitSeconds)) {
+          uploadsUnfinished = true;
+          std::cout << "merchant-app: the tracking upload did not finish; its files stay for the next start" << std::endl;
+        }
+        if (options->demo) demo.report();
+        foundation::RunLoop::main().stop();
+      });
     });
-    loop.afterEachPass = [&host] { host->pass(); };
+    loop.afterEachPass = [&host] {
+      if (host) host->pass();
+    };
     std::cout << "merchant-app " << version() << ": window open" << std::endl;
   } else {
     std::cout << "merchant-app " << version() << ": started headless; no screens yet" << std::endl;
@@ -351,5 +363,9 @@ int main(int argc, char** argv) {
   foundation::UserDefaults::synchronizeAll();
   demo.stop();
   std::cout << "merchant-app: finished" << std::endl;
+  // An upload still on its way would go on during the statics' destruction (its thread in the
+  // TLS library, its answer posted to the run loop): end without it. Its file was not deleted,
+  // so it is sent at the next start.
+  if (uploadsUnfinished) std::_Exit(status);
   return status;
 }

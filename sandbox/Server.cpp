@@ -274,7 +274,7 @@ void Server::clearFaults() {
 
 std::vector<RecordedRequest> Server::requests() const {
   std::lock_guard lock(mutex_);
-  return requests_;
+  return {requests_.begin(), requests_.end()};
 }
 
 std::vector<RecordedRequest> Server::requests(const std::string& method, const std::string& path) const {
@@ -289,18 +289,20 @@ std::vector<RecordedRequest> Server::requests(const std::string& method, const s
 
 std::size_t Server::requestCount() const {
   std::lock_guard lock(mutex_);
-  return requests_.size();
+  return requestCount_;
 }
 
 void Server::clearRequests() {
   std::lock_guard lock(mutex_);
   requests_.clear();
+  requestCount_ = 0;
 }
 
 void Server::reset() {
   {
     std::lock_guard lock(mutex_);
     requests_.clear();
+    requestCount_ = 0;
     faults_.clear();
     tokens_.clear();
     routes_.erase(routes_.begin() + static_cast<std::ptrdiff_t>(ownRouteCount_), routes_.end());
@@ -364,7 +366,11 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
   record.remotePort = req.remote_port;
   {
     std::lock_guard lock(mutex_);
-    requests_.push_back(record);
+    ++requestCount_;
+    if (options_.keptRequests > 0) {
+      if (requests_.size() >= options_.keptRequests) requests_.pop_front();
+      requests_.push_back(record);
+    }
   }
 
   Reply reply;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -50,7 +51,12 @@ class Server {
     std::vector<std::string> certificateNames{"127.0.0.1", "localhost"};
     bool registerRoutes = true;            // the families' routes of routes/Routes.cpp
     bool logRequests = false;              // one line per request: method, path, status
+    // How many of the latest requests requests() keeps. Tests keep them all (the default); a
+    // long-running server (the demo, sandbox-server) keeps a few, else the log grows with every
+    // request, bodies and headers included.
+    std::size_t keptRequests = kKeepAllRequests;
   };
+  static constexpr std::size_t kKeepAllRequests = static_cast<std::size_t>(-1);
 
   enum class Access {
     Public,      // no token needed (token requests, password reset, status service)
@@ -102,9 +108,10 @@ class Server {
   void script(const std::string& method, const std::string& path, Fault fault, int times = 1);
   void clearFaults();
 
-  // What was received, oldest first.
+  // What was received, oldest first (the latest `keptRequests` of them).
   std::vector<RecordedRequest> requests() const;
   std::vector<RecordedRequest> requests(const std::string& method, const std::string& path) const;
+  // Every request received since the start or the last clear, also those no longer kept.
   std::size_t requestCount() const;
   void clearRequests();
 
@@ -152,7 +159,8 @@ class Server {
   std::vector<Route> routes_;
   std::size_t ownRouteCount_ = 0;
   std::vector<ScriptedFault> faults_;
-  std::vector<RecordedRequest> requests_;
+  std::deque<RecordedRequest> requests_;
+  std::size_t requestCount_ = 0;
   std::map<std::string, TokenState> tokens_;
   std::set<std::pair<int, int>> connections_;  // (socket, peer port)
 };

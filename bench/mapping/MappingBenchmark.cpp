@@ -94,14 +94,13 @@ void BM_ParseAnswer(benchmark::State& state) {
 }
 
 // From the parsed answer to the saved store: the mapping, the fetch-or-create of each object, the
-// links and the save.
+// links and the save, and the store's release (the parse side frees its tree inside its timing
+// too). Only the check is outside the timing.
 void BM_StoreParsedAnswer(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const Json answer = *foundation::parseJson(answerText(count));
   for (auto _ : state) {
-    state.PauseTiming();
     KVModel::setUpInMemoryStore();
-    state.ResumeTiming();
     auto vouchers = KVUSVoucherAPIClient::storeVouchersWithOptionsAndDeals(answer);
     benchmark::DoNotOptimize(vouchers);
     state.PauseTiming();
@@ -110,30 +109,29 @@ void BM_StoreParsedAnswer(benchmark::State& state) {
         !vouchers.back()->option()->deal()) {
       state.SkipWithError("wrong objects stored");
     }
+    state.ResumeTiming();
     vouchers.clear();
     KVModel::cleanUp();
-    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
 
-// The whole way from the answer's text to the saved store.
+// The whole way from the answer's text to the saved store, and back: the parsed tree and the store
+// are released inside the timing, as the parse side's tree is.
 void BM_ParseAndStoreAnswer(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const std::string& text = answerText(count);
   for (auto _ : state) {
-    state.PauseTiming();
     KVModel::setUpInMemoryStore();
-    state.ResumeTiming();
-    auto parsed = foundation::parseJson(text);
-    auto vouchers = KVUSVoucherAPIClient::storeVouchersWithOptionsAndDeals(*parsed);
-    benchmark::DoNotOptimize(vouchers);
-    state.PauseTiming();
-    if (static_cast<int>(vouchers.size()) != count) state.SkipWithError("wrong objects stored");
-    vouchers.clear();
-    parsed = foundation::Result<Json>(Json());
+    std::size_t stored = 0;
+    {
+      auto parsed = foundation::parseJson(text);
+      auto vouchers = KVUSVoucherAPIClient::storeVouchersWithOptionsAndDeals(*parsed);
+      benchmark::DoNotOptimize(vouchers);
+      stored = vouchers.size();
+    }
     KVModel::cleanUp();
-    state.ResumeTiming();
+    if (static_cast<int>(stored) != count) state.SkipWithError("wrong objects stored");
   }
   state.SetItemsProcessed(state.iterations() * count);
 }

@@ -25,6 +25,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/SdlLibrary.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/TouchRouter.h"
 #include "platform/ui/View.h"
@@ -194,6 +195,7 @@ bool WindowHost::displayAvailable() {
 
 foundation::Result<std::unique_ptr<WindowHost>> WindowHost::open(WindowHostOptions options) {
   if (!displayAvailable()) return foundation::Error{"no display (DISPLAY is not set)"};
+  if (auto sdl = SdlLibrary::load(); !sdl.ok()) return sdl.error();
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // A touch screen's finger arrives as the mouse, so it drives the same touches.

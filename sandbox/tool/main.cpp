@@ -23,6 +23,8 @@ void printUsage() {
 int main(int argc, char** argv) {
   sandbox::Server::Options options;
   options.logRequests = true;
+  // Nothing here reads the recorded requests back: keep none (the server runs for hours).
+  options.keptRequests = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };

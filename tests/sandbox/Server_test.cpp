@@ -8,6 +8,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Errors.h"
 #include "platform/net/Session.h"
+#include "platform/net/TrustPolicy.h"
 #include "tests/support/SandboxFixture.h"
 
 namespace {
@@ -153,6 +154,34 @@ TEST_F(SandboxServerTest, RecordsRequestsAndEchoesTheRequestId) {
   EXPECT_EQ(r.header("authorization"), "OAuth " + token);
   EXPECT_FALSE(r.header("REMOTE_ADDR"));
   EXPECT_GT(r.remotePort, 0);
+}
+
+// A long-running server keeps only its latest requests, and still counts them all.
+TEST_F(SandboxServerTest, KeepsOnlyTheLatestRequestsItIsToldToKeep) {
+  for (const std::size_t kept : {std::size_t{0}, std::size_t{3}}) {
+    sandbox::Server::Options options;
+    options.keptRequests = kept;
+    sandbox::Server bounded(options);
+    ASSERT_TRUE(bounded.start().ok());
+    ASSERT_TRUE(net::TrustPolicy::setAdditionalCAFile(bounded.caFile()).ok());
+    auto session = std::make_shared<net::Session>(foundation::Url::parse(bounded.baseURL()));
+    for (int i = 0; i < 5; ++i) {
+      bool done = false;
+      session->dataTask(net::Request(bounded.baseURL() + "nowhere/" + std::to_string(i)),
+                        [&](const auto&, auto, auto, auto) { done = true; })->resume();
+      ASSERT_TRUE(waitFor([&] { return done; }));
+    }
+    EXPECT_EQ(bounded.requestCount(), 5u) << kept;
+    std::vector<std::string> paths;
+    for (const auto& request : bounded.requests()) paths.push_back(request.path);
+    const std::vector<std::string> latest =
+        kept == 0 ? std::vector<std::string>() : std::vector<std::string>{"nowhere/2", "nowhere/3", "nowhere/4"};
+    EXPECT_EQ(paths, latest);
+    bounded.clearRequests();
+    EXPECT_EQ(bounded.requestCount(), 0u);
+    EXPECT_TRUE(bounded.requests().empty());
+  }
+  ASSERT_TRUE(net::TrustPolicy::setAdditionalCAFile(sandbox().caFile()).ok());
 }
 
 TEST_F(SandboxServerTest, UnknownPathsMethodsAndMissingClientIds) {
