@@ -1,11 +1,11 @@
 #include "platform/ui/ImageLoader.h"
 
 #include <cairo.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstring>
+#include <variant>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
@@ -17,6 +17,7 @@
 #include "platform/net/Errors.h"
 #include "platform/net/Session.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PictureDecoder.h"
 
 namespace ui {
 
@@ -58,43 +59,20 @@ bool isExpired(std::filesystem::file_time_type written, std::chrono::seconds max
   return std::filesystem::file_time_type::clock::now() - written > maxAge;
 }
 
-bool startsWith(const std::string& bytes, const char* magic, std::size_t n) {
-  return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
-}
-
-// Seen by the loader as the header is read: a picture with too many pixels is not decoded.
-struct SizeCheck {
-  std::uint64_t maximumPixels;
-  bool tooLarge = false;
-};
-
-void sizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
-  auto* check = static_cast<SizeCheck*>(data);
-  if (width <= 0 || height <= 0 ||
-      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > check->maximumPixels) {
-    check->tooLarge = true;
-    gdk_pixbuf_loader_set_size(loader, 1, 1);  // nothing big is allocated
-  }
-}
-
-// Cairo keeps premultiplied native-endian ARGB; gdk-pixbuf straight RGB(A) bytes.
-std::shared_ptr<Image> imageFromPixbuf(GdkPixbuf* pixbuf) {
-  const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
-  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-  const int inStride = gdk_pixbuf_get_rowstride(pixbuf);
-  const guchar* in = gdk_pixbuf_read_pixels(pixbuf);
-  cairo_surface_t* raw = cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h);
+// Cairo keeps premultiplied native-endian ARGB; the decoder gives straight RGB(A) bytes.
+std::shared_ptr<Image> imageFromPixels(const PictureDecoder::Pixels& pixels) {
+  const int w = pixels.width, h = pixels.height, channels = pixels.channels();
+  cairo_surface_t* raw = cairo_image_surface_create(pixels.alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h);
   std::shared_ptr<cairo_surface_t> surface(raw, [](cairo_surface_t* p) { cairo_surface_destroy(p); });
   if (cairo_surface_status(raw) != CAIRO_STATUS_SUCCESS) return nullptr;
   cairo_surface_flush(raw);
   unsigned char* out = cairo_image_surface_get_data(raw);
   const int outStride = cairo_image_surface_get_stride(raw);
   for (int y = 0; y < h; ++y) {
-    const guchar* src = in + static_cast<std::ptrdiff_t>(y) * inStride;
+    const std::uint8_t* src = pixels.bytes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * channels;
     auto* dst = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * outStride);
     for (int x = 0; x < w; ++x, src += channels) {
-      const std::uint32_t a = alpha ? src[3] : 255;
+      const std::uint32_t a = pixels.alpha ? src[3] : 255;
       auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
       dst[x] = (a << 24) | (pre(src[0]) << 16) | (pre(src[1]) << 8) | pre(src[2]);
     }
@@ -103,43 +81,48 @@ std::shared_ptr<Image> imageFromPixbuf(GdkPixbuf* pixbuf) {
   return std::make_shared<Image>(surface, Size{double(w), double(h)}, 1);
 }
 
+// A cache file's picture, unless it is too old (then removed) or spoilt (then removed too).
+std::shared_ptr<Image> readDiskEntry(const std::filesystem::path& path, std::chrono::seconds maxAge,
+                                     std::uint64_t maximumPixels) {
+  std::error_code ec;
+  const auto written = std::filesystem::last_write_time(path, ec);
+  if (ec) return nullptr;
+  if (isExpired(written, maxAge)) {
+    (void)foundation::Files::remove(path);  // too old to trust: fetched again
+    return nullptr;
+  }
+  auto bytes = foundation::Files::read(path);
+  if (!bytes) return nullptr;
+  auto decoded = ImageLoader::decode(bytes.value(), maximumPixels);
+  if (!decoded.image) {
+    (void)foundation::Files::remove(path);  // spoilt: fetched again
+    return nullptr;
+  }
+  return decoded.image;
+}
+
 }  // namespace
 
 // ---- decoding
 
 ImageLoader::Decoded ImageLoader::decode(const std::string& bytes, std::uint64_t maximumPixels) {
-  const char* type = nullptr;
-  if (startsWith(bytes, "\x89PNG\r\n\x1a\n", 8)) type = "png";
-  else if (startsWith(bytes, "\xff\xd8\xff", 3)) type = "jpeg";
-  if (!type) return {nullptr, imageError(kImageErrorNotAnImage, "The data is not a PNG or JPEG image.")};
-  // The JPEG decoder fills a cut-off picture with grey; one without its end marker is refused
-  // instead. (Inside the compressed data a 0xFF is always followed by 0x00 or a restart marker.)
-  if (std::strcmp(type, "jpeg") == 0 && bytes.find("\xff\xd9", 2) == std::string::npos) {
+  PictureDecoder::Limits limits;
+  limits.maximumBytes = bytes.size();  // the loader bounds the bytes before they arrive
+  limits.maximumPixels = maximumPixels;
+  auto decoded = PictureDecoder::decode(bytes, limits);
+  if (const auto* failure = std::get_if<PictureDecoder::Failure>(&decoded)) {
+    switch (*failure) {
+      case PictureDecoder::Failure::NotAnImage:
+        return {nullptr, imageError(kImageErrorNotAnImage, "The data is not a PNG or JPEG image.")};
+      case PictureDecoder::Failure::TooLarge:
+        return {nullptr, imageError(kImageErrorTooLarge, "The image is too large.")};
+      case PictureDecoder::Failure::Undecodable:
+        break;
+    }
     return {nullptr, imageError(kImageErrorUndecodable, "The image cannot be decoded.")};
   }
-
-  GError* gerror = nullptr;
-  std::unique_ptr<GdkPixbufLoader, void (*)(gpointer)> loader(gdk_pixbuf_loader_new_with_type(type, &gerror),
-                                                              g_object_unref);
-  if (!loader) {
-    if (gerror) g_error_free(gerror);
-    return {nullptr, imageError(kImageErrorUndecodable, "The image cannot be decoded.")};
-  }
-  SizeCheck check{maximumPixels};
-  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(sizePrepared), &check);
-  bool ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(),
-                                    &gerror) != FALSE;
-  if (gerror) {
-    g_error_free(gerror);
-    gerror = nullptr;
-  }
-  // Closed in every case, so the loader lets go of what it holds.
-  ok = (gdk_pixbuf_loader_close(loader.get(), &gerror) != FALSE) && ok;
-  if (gerror) g_error_free(gerror);
-  if (check.tooLarge) return {nullptr, imageError(kImageErrorTooLarge, "The image is too large.")};
-  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;  // owned by the loader
-  if (!pixbuf) return {nullptr, imageError(kImageErrorUndecodable, "The image cannot be decoded.")};
-  auto image = imageFromPixbuf(pixbuf);
+  auto pixels = std::get<PictureDecoder::Pixels>(std::move(decoded));
+  auto image = imageFromPixels(pixels);
   if (!image) return {nullptr, imageError(kImageErrorUndecodable, "The image cannot be decoded.")};
   return {image, std::nullopt};
 }
@@ -175,7 +158,8 @@ void ImageLoader::setShared(std::shared_ptr<ImageLoader> loader) { sharedLoader(
 ImageLoader::ImageLoader(Options options)
     : options_(std::move(options)),
       session_(std::make_unique<net::Session>(std::nullopt)),
-      diskQueue_(std::make_unique<foundation::SerialQueue>("ui.image.disk")) {
+      diskQueue_(std::make_unique<foundation::SerialQueue>("ui.image.disk")),
+      decodeQueue_(std::make_unique<foundation::SerialQueue>("ui.image.decode")) {
   if (options_.diskCacheDirectory.empty()) options_.diskCacheDirectory = defaultDiskCacheDirectory();
   if (options_.diskCacheEnabled) {
     // What earlier runs left may be over the bounds by now.
@@ -214,12 +198,26 @@ ImageLoader::Handle ImageLoader::load(const std::string& url, Completion complet
     complete(id, image, std::nullopt);
     return handle;
   }
-  if (auto image = fromDisk(url)) {
-    remember(url, image);
-    complete(id, image, std::nullopt);
+  if (!options_.diskCacheEnabled) {
+    startFetch(url, id);
     return handle;
   }
-  startFetch(url, id);
+  // The disk cache is read and decoded off the main thread; a miss goes to the network.
+  std::weak_ptr<ImageLoader> weak = weak_from_this();
+  decodeQueue_->async([weak, url, id, path = diskCachePath(url), maxAge = options_.diskMaxAge,
+                       maximumPixels = options_.maximumPixels] {
+    auto image = readDiskEntry(path, maxAge, maximumPixels);
+    foundation::RunLoop::main().post([weak, url, id, image = std::move(image)] {
+      auto self = weak.lock();
+      if (!self || !self->isPending(id)) return;  // cancelled meanwhile, and told so
+      if (image) {
+        self->remember(url, image);
+        self->complete(id, image, std::nullopt);
+        return;
+      }
+      self->startFetch(url, id);
+    });
+  });
   return handle;
 }
 
@@ -235,6 +233,8 @@ void ImageLoader::startFetch(const std::string& url, std::uint64_t load) {
   fetch.loads.push_back(load);
   net::Request request(url);
   request.setHeader("Accept", "image/png, image/jpeg");
+  // Cut while it arrives once it passes the limit, or refused on its declared length.
+  request.setMaximumAnswerBytes(options_.maximumDataBytes);
   const std::uint64_t fetchId = fetch.id;
   std::weak_ptr<ImageLoader> weak = weak_from_this();
   fetch.task = session_->dataTask(
@@ -249,6 +249,8 @@ void ImageLoader::startFetch(const std::string& url, std::uint64_t load) {
         std::optional<DomainError> failure;
         if (error && error->domain() == net::kErrorDomain && error->code() == net::kErrorCannotParseResponse) {
           bytes = net::responseBody(*error);
+        } else if (error && error->domain() == net::kErrorDomain && error->code() == net::kErrorDataLengthExceedsMaximum) {
+          failure = imageError(kImageErrorTooLarge, "The image is too large.", url);
         } else if (error) {
           failure = error;
         } else if (object) {
@@ -268,18 +270,27 @@ void ImageLoader::startFetch(const std::string& url, std::uint64_t load) {
           self->finishFetch(url, fetchId, nullptr, imageError(kImageErrorTooLarge, "The image is too large.", url));
           return;
         }
-        auto decoded = decode(bytes, self->options_.maximumPixels);
-        if (decoded.error) {
-          auto info = decoded.error->userInfo();
-          info["url"] = url;
-          decoded.error->setUserInfo(std::move(info));
-          foundation::Log::warning("image not decoded: ", decoded.error->localizedDescription());
-          self->finishFetch(url, fetchId, nullptr, decoded.error);
-          return;
-        }
-        self->toDisk(url, bytes);
-        self->remember(url, decoded.image);
-        self->finishFetch(url, fetchId, decoded.image, std::nullopt);
+        // Decoded off the main thread; only a picture that decoded is kept.
+        self->decodeQueue_->async([weak, url, fetchId, bytes = std::move(bytes),
+                                   maximumPixels = self->options_.maximumPixels]() mutable {
+          auto decoded = decode(bytes, maximumPixels);
+          foundation::RunLoop::main().post([weak, url, fetchId, bytes = std::move(bytes),
+                                            decoded = std::move(decoded)]() mutable {
+            auto self = weak.lock();
+            if (!self) return;
+            if (decoded.error) {
+              auto info = decoded.error->userInfo();
+              info["url"] = url;
+              decoded.error->setUserInfo(std::move(info));
+              foundation::Log::warning("image not decoded: ", decoded.error->localizedDescription());
+              self->finishFetch(url, fetchId, nullptr, decoded.error);
+              return;
+            }
+            self->toDisk(url, bytes);
+            self->remember(url, decoded.image);
+            self->finishFetch(url, fetchId, decoded.image, std::nullopt);
+          });
+        });
       });
   if (observer_.started) observer_.started(fetch.task->originalRequest(), fetchId);
   fetch.task->resume();
@@ -384,26 +395,6 @@ void ImageLoader::removeAllFromMemory() {
 std::filesystem::path ImageLoader::diskCachePath(const std::string& url) const {
   // Never the URL itself: a name from a hash cannot climb out of the folder.
   return options_.diskCacheDirectory / sha256Hex(url);
-}
-
-std::shared_ptr<Image> ImageLoader::fromDisk(const std::string& url) {
-  if (!options_.diskCacheEnabled) return nullptr;
-  const auto path = diskCachePath(url);
-  std::error_code ec;
-  const auto written = std::filesystem::last_write_time(path, ec);
-  if (ec) return nullptr;
-  if (isExpired(written, options_.diskMaxAge)) {
-    (void)foundation::Files::remove(path);  // too old to trust: fetched again
-    return nullptr;
-  }
-  auto bytes = foundation::Files::read(path);
-  if (!bytes) return nullptr;
-  auto decoded = decode(bytes.value(), options_.maximumPixels);
-  if (!decoded.image) {
-    (void)foundation::Files::remove(path);  // spoilt: fetched again
-    return nullptr;
-  }
-  return decoded.image;
 }
 
 void ImageLoader::toDisk(const std::string& url, const std::string& bytes) {
