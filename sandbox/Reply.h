@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,9 @@ struct Reply {
   std::string body;
   std::string contentType = "application/json";
   std::vector<std::pair<std::string, std::string>> headers;
+  // More than zero: the body goes out this many times over, in chunks, with no declared length
+  // (an answer that seems never to end).
+  std::uint64_t chunkedRepeats = 0;
 
   void json(int code, const foundation::Json& value) {
     status = code;

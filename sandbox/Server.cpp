@@ -378,7 +378,19 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
     if (auto requestId = record.header("X-Request-Id")) res.set_header("X-Request-Id", *requestId);
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     res.status = reply.status;
-    if (!reply.body.empty()) res.set_content(reply.body, reply.contentType);
+    if (reply.chunkedRepeats > 0 && !reply.body.empty()) {
+      res.set_chunked_content_provider(
+          reply.contentType, [body = reply.body, left = reply.chunkedRepeats](std::size_t, httplib::DataSink& sink) mutable {
+            if (left == 0) {
+              sink.done();
+              return true;
+            }
+            --left;
+            return sink.write(body.data(), body.size());
+          });
+    } else if (!reply.body.empty()) {
+      res.set_content(reply.body, reply.contentType);
+    }
     if (options_.logRequests) {
       foundation::Log::info("sandbox ", record.method, " /", record.path, " ", reply.status);
     }

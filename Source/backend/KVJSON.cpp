@@ -92,9 +92,9 @@ const foundation::DateFormatter& wireFormatter(const std::string& format,
   return it->second;
 }
 
-// The wire forms are fixed-width ASCII in UTC. A text of exactly that shape with fields in
-// range is read here (ICU formatters are slow enough to dominate the mapping of large answers);
-// anything else goes to the formatter, which decides.
+// The wire forms are ASCII in UTC. They are read here and never by ICU: ICU formatters are slow
+// enough to dominate the mapping of large answers, and a long fraction makes ICU's parser divide
+// by zero.
 std::optional<double> parseWireDateFast(std::string_view text, bool milliseconds);
 
 bool isEmptyEntry(const Json& value) {
@@ -109,6 +109,15 @@ long long daysFromCivil(long long y, unsigned m, unsigned d) {
   const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+// Days from 1970-01-01 to the given date of the Julian calendar.
+long long daysFromJulian(long long y, int m, int d) {
+  const long long a = (14 - m) / 12;
+  const long long yy = y + 4800 - a;
+  const long long mm = m + 12 * a - 3;
+  const long long julianDay = d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - 32083;
+  return julianDay - 2440588;
 }
 
 bool readDigits(std::string_view text, std::size_t& pos, std::size_t count, int& out) {
@@ -148,10 +157,10 @@ std::optional<double> parseRecordDate(std::string_view text) {
 }
 
 std::optional<double> parseWireDateFast(std::string_view text, bool milliseconds) {
-  const std::size_t length = milliseconds ? 24 : 20;
-  if (text.size() != length || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-      text[13] != ':' || text[16] != ':' || text.back() != 'Z' ||
-      (milliseconds && text[19] != '.')) {
+  // "yyyy-MM-ddTHH:mm:ss" then, for the milliseconds form, '.' and one or more digits (the first
+  // three are the milliseconds, the rest is below what a date keeps), then 'Z'.
+  if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text.back() != 'Z') {
     return std::nullopt;
   }
   std::size_t pos = 0;
@@ -161,17 +170,35 @@ std::optional<double> parseWireDateFast(std::string_view text, bool milliseconds
     return readDigits(text, pos, count, out);
   };
   if (!field(0, 4, year) || !field(5, 2, month) || !field(8, 2, day) || !field(11, 2, hour) ||
-      !field(14, 2, minute) || !field(17, 2, second) || (milliseconds && !field(20, 3, millis))) {
+      !field(14, 2, minute) || !field(17, 2, second)) {
     return std::nullopt;
   }
+  if (milliseconds) {
+    const std::string_view fraction = text.substr(19, text.size() - 20);
+    if (fraction.size() < 2 || fraction[0] != '.') return std::nullopt;
+    for (std::size_t i = 1; i < fraction.size(); ++i) {
+      const char c = fraction[i];
+      if (c < '0' || c > '9') return std::nullopt;
+      if (i <= 3) millis = millis * 10 + (c - '0');
+    }
+    for (std::size_t i = fraction.size(); i <= 3; ++i) millis *= 10;
+  } else if (text.size() != 20) {
+    return std::nullopt;
+  }
+  // The calendar ICU's Gregorian calendar is: Julian before 15 October 1582, which follows
+  // 4 October.
+  const int ymd = year * 10000 + month * 100 + day;
+  const bool julian = ymd < 15821015;
+  if (julian && ymd > 15821004) return std::nullopt;
   static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (year < 1900 || month < 1 || month > 12 || day < 1 ||
+  const bool leap = julian ? year % 4 == 0 : (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (year < 1 || month < 1 || month > 12 || day < 1 ||
       day > kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0) || hour > 23 || minute > 59 ||
       second > 59) {
     return std::nullopt;
   }
-  const long long days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  const long long days = julian ? daysFromJulian(year, month, day)
+                                : daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   const double unix = static_cast<double>(days) * 86400.0 + hour * 3600.0 + minute * 60.0 + second +
                       millis / 1000.0;
   return unix - foundation::kReferenceDateOffset;
@@ -306,9 +333,9 @@ std::optional<foundation::Date> KVJSON::dateForKey(const Json& dictionary, std::
   if (!value || !value->is_string()) return defaultValue;
   const std::string& text = value->get_ref<const std::string&>();
   if (zone.identifier() == "UTC" && (format == kDateFormatZ || format == kDateFormatMilliseconds)) {
-    if (auto seconds = parseWireDateFast(text, format == kDateFormatMilliseconds)) {
-      return foundation::Date(*seconds);
-    }
+    // The wire forms are read here only: what this refuses is no date of that form.
+    auto seconds = parseWireDateFast(text, format == kDateFormatMilliseconds);
+    return seconds ? std::optional<foundation::Date>(foundation::Date(*seconds)) : defaultValue;
   }
   auto date = wireFormatter(format, zone).date(text);
   return date ? date : defaultValue;

@@ -14,6 +14,42 @@
 namespace {
 
 constexpr std::size_t kMaxDepth = 256;  // deeper nesting keeps the style of the deepest level
+constexpr std::size_t kMaxListIndent = 8;  // deeper lists are indented as this level is
+// Past this much text the rest of the input is left out: no screen shows more, and the output
+// stays bounded whatever the input holds.
+constexpr std::size_t kMaxOutputBytes = 1u << 20;
+
+// Drops what outside text must not carry into a label: C0 and C1 controls (white space is read
+// before this) and the bidirectional embeddings, overrides and isolates, which would reorder
+// the text around them.
+std::string withoutControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      if (c == '\t' || c == '\n' || c == '\r' || c == '\f') out += static_cast<char>(c);
+      continue;
+    }
+    if (c == 0xC2 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) {  // U+0080 to U+009F
+        ++i;
+        continue;
+      }
+    }
+    if (c == 0xE2 && i + 2 < text.size()) {
+      const auto b1 = static_cast<unsigned char>(text[i + 1]);
+      const auto b2 = static_cast<unsigned char>(text[i + 2]);
+      if ((b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9)) {
+        i += 2;  // U+202A to U+202E, U+2066 to U+2069
+        continue;
+      }
+    }
+    out += static_cast<char>(c);
+  }
+  return out;
+}
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -330,7 +366,7 @@ class Reader {
 
   KVStyledText read(std::string_view html) {
     std::size_t i = 0;
-    while (i < html.size()) {
+    while (i < html.size() && written_ < kMaxOutputBytes) {
       const std::size_t lt = html.find('<', i);
       if (lt == std::string_view::npos) {
         text(html.substr(i));
@@ -355,14 +391,23 @@ class Reader {
 
   const KVTextStyle& style() const { return open_.back().style; }
 
-  void emit(const std::string& piece) {
+  void emit(std::string piece) {
+    if (written_ >= kMaxOutputBytes) return;
+    if (piece.size() > kMaxOutputBytes - written_) {
+      std::size_t keep = kMaxOutputBytes - written_;
+      while (keep > 0 && (static_cast<unsigned char>(piece[keep]) & 0xC0) == 0x80) --keep;  // whole characters
+      piece.resize(keep);
+      written_ = kMaxOutputBytes;
+    } else {
+      written_ += piece.size();
+    }
     out_.append(piece, style());
     atLineStart_ = !piece.empty() && piece.back() == '\n';
   }
 
-  void text(std::string_view raw) {
+  void text(std::string_view raw, bool entities = true) {
     if (raw.empty()) return;
-    const std::string decoded = decodeEntities(raw);
+    const std::string decoded = withoutControls(entities ? decodeEntities(raw) : std::string(raw));
     std::string piece;
     for (char c : decoded) {
       if (isHtmlSpace(c)) {
@@ -390,6 +435,12 @@ class Reader {
   std::size_t markup(std::string_view html, std::size_t lt) {
     if (html.compare(lt, 4, "<!--") == 0) {
       const std::size_t end = html.find("-->", lt + 4);
+      return end == std::string_view::npos ? html.size() : end + 3;
+    }
+    if (html.compare(lt, 9, "<![CDATA[") == 0) {
+      // Its text is taken as written, up to its own end.
+      const std::size_t end = html.find("]]>", lt + 9);
+      text(html.substr(lt + 9, (end == std::string_view::npos ? html.size() : end) - lt - 9), false);
       return end == std::string_view::npos ? html.size() : end + 3;
     }
     const char next = lt + 1 < html.size() ? html[lt + 1] : '\0';
@@ -430,7 +481,8 @@ class Reader {
     if (name == "hr") return;
     if (name == "ul" || name == "ol") lists_.push_back({name == "ol"});
     if (name == "li") {
-      std::string marker(lists_.size() > 1 ? 2 * (lists_.size() - 1) : 0, ' ');
+      const std::size_t level = std::min(lists_.size() > 1 ? lists_.size() - 1 : 0, kMaxListIndent);
+      std::string marker(2 * level, ' ');
       if (!lists_.empty() && lists_.back().ordered)
         marker += std::to_string(++lists_.back().counter) + ". ";
       else
@@ -474,6 +526,7 @@ class Reader {
   std::vector<List> lists_;
   bool atLineStart_ = true;
   bool pendingSpace_ = false;
+  std::size_t written_ = 0;
 };
 
 }  // namespace

@@ -101,6 +101,21 @@ icu::UnicodeString trailingLiteral(const icu::UnicodeString& pattern) {
   return literal;
 }
 
+// ICU's parser divides by a power of ten as wide as a fraction's digits, in 32 bits: from 35
+// digits on the divisor is zero. No date text holds a run of digits nearly that long, nor is
+// this long.
+bool isParseable(const icu::UnicodeString& text) {
+  constexpr int32_t kLongestText = 256;
+  constexpr int kLongestDigitRun = 18;
+  if (text.length() > kLongestText) return false;
+  int run = 0;
+  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+    run = u_isdigit(text.char32At(i)) ? run + 1 : 0;
+    if (run > kLongestDigitRun) return false;
+  }
+  return true;
+}
+
 std::vector<std::string> symbols(const Locale& locale, bool weekdays, icu::DateFormatSymbols::DtContextType context,
                                  icu::DateFormatSymbols::DtWidthType width) {
   UErrorCode status = U_ZERO_ERROR;
@@ -234,8 +249,9 @@ std::string DateFormatter::string(Date date) const {
 
 std::optional<Date> DateFormatter::date(const std::string& text) const {
   rebuild();
-  if (text.empty() || dateFormat().empty()) return std::nullopt;
+  if (text.empty() || dateFormat().empty() || text.size() > 1024) return std::nullopt;
   const icu::UnicodeString input = detail::toIcu(text);
+  if (!isParseable(input)) return std::nullopt;
   icu::ParsePosition position(0);
   const UDate when = impl_->format->parse(input, position);
   if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "platform/foundation/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -123,6 +125,44 @@ Status writeFileAtomically(const fs::path& path, std::string_view bytes, unsigne
     ::close(dirFd);
   }
   return {};
+}
+
+void removeLeftoverTemporaries(const fs::path& path) {
+  const std::string prefix = "." + path.filename().string() + ".tmp.";
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    // ".<name>.tmp.<pid>.<n>": only a process that is gone can no longer be writing it.
+    const std::string rest = name.substr(prefix.size());
+    const auto dot = rest.find('.');
+    if (dot == 0 || dot == std::string::npos) continue;
+    long pid = 0;
+    const auto [last, error] = std::from_chars(rest.data(), rest.data() + dot, pid);
+    if (error != std::errc() || last != rest.data() + dot || pid <= 0) continue;
+    if (pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code statError;
+    if (!it->is_regular_file(statError) || it->is_symlink(statError)) continue;
+    ::unlink(it->path().c_str());
+  }
+}
+
+void narrowPermissions(const fs::path& path, unsigned keep) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0) {
+    const unsigned mode = info.st_mode & 07777;
+    if ((mode & keep) != mode) ::fchmod(fd, mode & keep);
+  }
+  ::close(fd);
+}
+
+unsigned narrowedMode(const fs::path& path, unsigned mode) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return mode;
+  return mode & info.st_mode;
 }
 
 Result<fs::path> moveAside(const fs::path& path, const std::string& suffix) {

@@ -19,20 +19,11 @@ fs::path fileFor(const std::string& service) {
   return UserDefaults::settingsDirectory() / "secrets" / (service + ".json");
 }
 
-// Tightens what is already there: the folder to 0700, the store to 0600 (without following a
-// symbolic link planted in their place).
+// Tightens what is already there: group and other lose their access to the folder and the
+// store; what the user took away from themselves is not given back.
 void tightenPermissions(const fs::path& file) {
-  const fs::path folder = file.parent_path();
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fchmod(dirFd, 0700);
-    ::close(dirFd);
-  }
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fchmod(fd, 0600);
-    ::close(fd);
-  }
+  detail::narrowPermissions(file.parent_path(), 0700);
+  detail::narrowPermissions(file, 0600);
 }
 
 struct LoadedSecrets {
@@ -44,6 +35,7 @@ struct LoadedSecrets {
 LoadedSecrets loadSecrets(const fs::path& file) {
   LoadedSecrets loaded;
   tightenPermissions(file);
+  detail::removeLeftoverTemporaries(file);
   if (!Files::exists(file)) return loaded;
   std::string why;
   if (auto bytes = Files::read(file); !bytes) {
@@ -101,8 +93,8 @@ Status Keychain::write(const Json& contents) {
     Log::error("Keychain: cannot create the secret store folder");
     return dir;
   }
-  ::chmod(folder.c_str(), 0700);
-  auto written = detail::writeFileAtomically(file_, compactJson(contents), 0600);
+  detail::narrowPermissions(folder, 0700);
+  auto written = detail::writeFileAtomically(file_, compactJson(contents), detail::narrowedMode(file_, 0600));
   if (!written) Log::error("Keychain: write failed: ", written.error().message);
   return written;
 }

@@ -64,6 +64,7 @@ struct Loaded {
 
 Loaded loadFile(const fs::path& file) {
   Loaded loaded;
+  detail::removeLeftoverTemporaries(file);
   if (!Files::exists(file)) return loaded;
   std::string why;
   if (auto bytes = Files::read(file); !bytes) {
@@ -186,7 +187,7 @@ struct UserDefaults::Store : std::enable_shared_from_this<UserDefaults::Store> {
     } else {
       const std::string bytes = compactJson(snapshot);
       // One fsync: the file's; the rename itself is not waited for.
-      result = detail::writeFileAtomically(target, bytes, 0600,
+      result = detail::writeFileAtomically(target, bytes, detail::narrowedMode(target, 0600),
                                            fail ? std::optional<std::size_t>(bytes.size() / 2) : std::nullopt,
                                            /*syncFolder=*/false);
     }

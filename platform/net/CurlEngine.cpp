@@ -1,7 +1,11 @@
 #include "platform/net/CurlEngine.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -27,6 +31,8 @@ struct CurlEngine::Transfer {
   std::size_t bodyOffset = 0;
   // Whether the transfer already went out again on a new connection after losing a kept-alive one.
   bool resentFresh = false;
+  // Set when the answer was cut for passing the request's size limit (or declaring a larger one).
+  bool tooLarge = false;
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -36,14 +42,36 @@ struct CurlEngine::Transfer {
 
 namespace {
 
+// The body is kept only up to the request's limit: a larger answer ends the transfer.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  auto* outcome = static_cast<TransferOutcome*>(user);
-  outcome->body.append(data, size * count);
-  return size * count;
+  auto* transfer = static_cast<CurlEngine::Transfer*>(user);
+  std::string& body = transfer->outcome.body;
+  const std::size_t length = size * count;
+  if (length > transfer->request.maximumAnswerBytes() - std::min(body.size(), transfer->request.maximumAnswerBytes())) {
+    transfer->tooLarge = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  body.append(data, length);
+  return length;
+}
+
+// Whether a "Content-Length" field declares more than `limit` bytes.
+bool declaresMoreThan(std::string_view name, std::string_view value, std::size_t limit) {
+  constexpr std::string_view kField = "content-length";
+  if (name.size() != kField.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(name[i])) != kField[i]) return false;
+  }
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  std::uint64_t declared = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), declared);
+  if (error == std::errc::result_out_of_range) return true;
+  return error == std::errc() && declared > limit;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
-  auto* outcome = static_cast<TransferOutcome*>(user);
+  auto* transfer = static_cast<CurlEngine::Transfer*>(user);
+  TransferOutcome* outcome = &transfer->outcome;
   std::string_view line(data, size * count);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.rfind("HTTP/", 0) == 0) {
@@ -53,6 +81,12 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    // An answer that says it is larger than allowed is refused before its body is read.
+    if (transfer->request.method() != "HEAD" &&
+        declaresMoreThan(line.substr(0, colon), value, transfer->request.maximumAnswerBytes())) {
+      transfer->tooLarge = true;
+      return 0;
+    }
     outcome->headers.add(line.substr(0, colon), value);
   }
   return size * count;
@@ -86,7 +120,6 @@ bool methodHasBodySlot(const std::string& method) { return method != "GET" && me
 // Every option of a transfer; `transfer` outlives the handle's use.
 void configure(CURL* easy, CurlEngine::Transfer& transfer) {
   const Request& request = transfer.request;
-  TransferOutcome* outcome = &transfer.outcome;
   const std::string& method = request.method();
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url().c_str());
@@ -119,9 +152,9 @@ void configure(CURL* easy, CurlEngine::Transfer& transfer) {
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
 
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, outcome);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, outcome);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
 
   if (method == "GET") {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -170,6 +203,13 @@ void configure(CURL* easy, CurlEngine::Transfer& transfer) {
 // The outcome's status, effective URL and failure text once the handle is done.
 void readOutcome(CURL* easy, CurlEngine::Transfer& transfer, CURLcode code) {
   TransferOutcome& outcome = transfer.outcome;
+  if (transfer.tooLarge) {
+    // Cut by the size limit: no part of the answer is handed on.
+    code = CURLE_FILESIZE_EXCEEDED;
+    outcome.body.clear();
+    std::snprintf(transfer.errorBuffer, sizeof transfer.errorBuffer, "the answer is larger than %zu bytes",
+                  transfer.request.maximumAnswerBytes());
+  }
   outcome.curlCode = code;
   if (code != CURLE_OK) {
     outcome.curlMessage = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(code);

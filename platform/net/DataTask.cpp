@@ -69,6 +69,10 @@ DomainError transportError(const TransferOutcome& outcome) {
       code = kErrorNetworkConnectionLost;
       text = "The network connection was lost.";
       break;
+    case CURLE_FILESIZE_EXCEEDED:
+      code = kErrorDataLengthExceedsMaximum;
+      text = "The answer is larger than allowed.";
+      break;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
       code = kErrorServerCertificateUntrusted;

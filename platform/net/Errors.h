@@ -22,6 +22,7 @@ enum ErrorCode : long {
   kErrorNetworkConnectionLost = -1005,
   kErrorBadServerResponse = -1011,   // a status outside 200-299
   kErrorCannotParseResponse = -1017,  // a body that is not JSON
+  kErrorDataLengthExceedsMaximum = -1103,  // an answer larger than the request allows
   kErrorSecureConnectionFailed = -1200,
   kErrorServerCertificateUntrusted = -1202,
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,9 @@ class Request {
  public:
   // Seconds without progress after which a request fails, as the platform's default.
   static constexpr double kDefaultTimeoutInterval = 60.0;
+  // The most an answer's body may hold unless the request says otherwise (JSON answers); larger
+  // answers fail while they arrive.
+  static constexpr std::size_t kDefaultMaximumAnswerBytes = 8u << 20;
 
   Request() = default;
   explicit Request(std::string url, std::string method = "GET")
@@ -37,6 +41,9 @@ class Request {
   double timeoutInterval() const { return timeoutInterval_; }
   void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
 
+  std::size_t maximumAnswerBytes() const { return maximumAnswerBytes_; }
+  void setMaximumAnswerBytes(std::size_t bytes) { maximumAnswerBytes_ = bytes; }
+
   bool operator==(const Request&) const = default;
 
  private:
@@ -45,6 +52,7 @@ class Request {
   HeaderFields headers_;
   std::optional<std::string> body_;
   double timeoutInterval_ = kDefaultTimeoutInterval;
+  std::size_t maximumAnswerBytes_ = kDefaultMaximumAnswerBytes;
 };
 
 }  // namespace net

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace services {
@@ -12,6 +13,9 @@ class DesktopOpener {
   static bool open(const std::string& url);
   // The schemes handed on.
   static bool isAllowed(const std::string& url);
+  // A mailto link as it is handed on: its addresses, subject and body only (no attachment,
+  // copy or other field); none when its addresses hide a field.
+  static std::optional<std::string> mailLink(const std::string& url);
 };
 
 }  // namespace services

@@ -150,6 +150,8 @@ void PushService::poll() {
   if (!url) return;
   net::Request request(url->absoluteString(), "GET");
   request.setTimeoutInterval(kPollTimeout);
+  request.setMaximumAnswerBytes(kMaximumAnswerBytes);
+  pollStarted_ = foundation::RunLoop::main().now();
   const std::uint64_t generation = generation_;
   task_ = session_->dataTask(std::move(request),
                              [this, generation](const std::shared_ptr<net::DataTask>&, std::shared_ptr<const net::Response>,
@@ -160,11 +162,36 @@ void PushService::poll() {
   task_->resume();
 }
 
+namespace {
+
+// An event's sequence number: a whole number from 1 up to what a double still counts exactly;
+// anything else (text, a fraction, a negative or absurd number) is no sequence number.
+std::optional<std::uint64_t> sequenceOf(const foundation::Json& event) {
+  constexpr std::uint64_t kLargest = std::uint64_t{1} << 53;
+  const auto found = event.find("seq");
+  if (found == event.end()) return std::nullopt;
+  std::uint64_t sequence = 0;
+  if (found->is_number_unsigned()) {
+    sequence = found->get<std::uint64_t>();
+  } else if (found->is_number_integer()) {
+    const auto value = found->get<std::int64_t>();
+    if (value < 0) return std::nullopt;
+    sequence = static_cast<std::uint64_t>(value);
+  } else {
+    return std::nullopt;
+  }
+  if (sequence == 0 || sequence > kLargest) return std::nullopt;
+  return sequence;
+}
+
+}  // namespace
+
 void PushService::handlePollAnswer(std::uint64_t generation, const std::optional<foundation::Json>& object,
                                    const std::optional<foundation::DomainError>& error) {
   if (generation != generation_) return;  // stopped or registered anew meanwhile
   task_.reset();
-  const bool wellFormed = object && object->is_object() && object->contains("events") && (*object)["events"].is_array();
+  const auto events = object && object->is_object() ? object->find("events") : foundation::Json::const_iterator{};
+  const bool wellFormed = object && object->is_object() && events != object->end() && events->is_array();
   if (error || !wellFormed) {
     ++failures_;
     foundation::Log::info("Push stream interrupted; reconnecting in ", backoff_, " s");
@@ -173,16 +200,30 @@ void PushService::handlePollAnswer(std::uint64_t generation, const std::optional
   }
   failures_ = 0;
   backoff_ = kFirstBackoff;
-  for (const auto& event : (*object)["events"]) {
+  bool delivered = false;
+  for (const auto& event : *events) {
     if (!event.is_object()) continue;
-    const auto sequence = event.value("seq", std::uint64_t{0});
-    if (sequence <= lastSequence_) continue;  // seen before a reconnection
-    lastSequence_ = sequence;
+    const auto sequence = sequenceOf(event);
+    if (!sequence || *sequence <= lastSequence_) continue;  // not one, or seen before a reconnection
+    lastSequence_ = *sequence;
+    delivered = true;
     auto payload = event.find("payload");
     if (payload != event.end() && payload->is_object()) deliver(*payload);
     if (generation != generation_) return;  // a handler stopped the stream
   }
-  poll();
+  // A host that held the poll open answers the next one at once; one that comes back at once
+  // with nothing new is not asked again at once, or the stream would spin.
+  const bool heldOpen = foundation::RunLoop::main().now() - pollStarted_ >= kFirstBackoff;
+  if (delivered || heldOpen) {
+    idlePause_ = 0;
+    poll();
+    return;
+  }
+  idlePause_ = idlePause_ == 0 ? kFirstBackoff : std::min(idlePause_ * 2, kMaxBackoff);
+  const std::uint64_t current = generation_;
+  reconnect_ = foundation::RunLoop::main().postAfter(idlePause_, [this, current] {
+    if (current == generation_) poll();
+  });
 }
 
 void PushService::scheduleReconnect() {
@@ -215,6 +256,7 @@ void PushService::reset() {
   token_.reset();
   session_.reset();
   lastSequence_ = 0;
+  idlePause_ = 0;
   failures_ = 0;
   backoff_ = kFirstBackoff;
 }

@@ -39,6 +39,8 @@ class PushService {
   static constexpr double kMaxBackoff = 60.0;
   // How long one poll may stay open (the host answers sooner).
   static constexpr double kPollTimeout = 60.0;
+  // The most one poll's answer may hold.
+  static constexpr std::size_t kMaximumAnswerBytes = 1u << 20;
 
   using TokenHandler = std::function<void(const std::vector<unsigned char>& token)>;
   using FailureHandler = std::function<void(const foundation::DomainError& error)>;
@@ -75,6 +77,8 @@ class PushService {
   bool isPolling() const;
   int connectionFailures() const { return failures_; }
   double nextBackoff() const { return backoff_; }
+  // The pause before the next poll after answers that brought nothing new at once (0: none).
+  double idlePause() const { return idlePause_; }
   std::uint64_t lastEventSequence() const { return lastSequence_; }
 
   // Closes the stream; a later registration opens it again.
@@ -105,6 +109,8 @@ class PushService {
   std::uint64_t lastSequence_ = 0;
   int failures_ = 0;
   double backoff_ = kFirstBackoff;
+  double idlePause_ = 0;
+  double pollStarted_ = 0;
 };
 
 }  // namespace services

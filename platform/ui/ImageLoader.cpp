@@ -1,7 +1,6 @@
 #include "platform/ui/ImageLoader.h"
 
 #include <cairo.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <openssl/evp.h>
 
 #include <fcntl.h>
@@ -11,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <variant>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
@@ -22,6 +22,7 @@
 #include "platform/net/Errors.h"
 #include "platform/net/Session.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PictureDecoder.h"
 
 namespace ui {
 
@@ -63,43 +64,20 @@ bool isExpired(std::filesystem::file_time_type written, std::chrono::seconds max
   return std::filesystem::file_time_type::clock::now() - written > maxAge;
 }
 
-bool startsWith(const std::string& bytes, const char* magic, std::size_t n) {
-  return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
-}
-
-// Seen by the loader as the header is read: a picture with too many pixels is not decoded.
-struct SizeCheck {
-  std::uint64_t maximumPixels;
-  bool tooLarge = false;
-};
-
-void sizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
-  auto* check = static_cast<SizeCheck*>(data);
-  if (width <= 0 || height <= 0 ||
-      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > check->maximumPixels) {
-    check->tooLarge = true;
-    gdk_pixbuf_loader_set_size(loader, 1, 1);  // nothing big is allocated
-  }
-}
-
-// Cairo keeps premultiplied native-endian ARGB; gdk-pixbuf straight RGB(A) bytes.
-std::shared_ptr<Image> imageFromPixbuf(GdkPixbuf* pixbuf) {
-  const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
-  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-  const int inStride = gdk_pixbuf_get_rowstride(pixbuf);
-  const guchar* in = gdk_pixbuf_read_pixels(pixbuf);
-  cairo_surface_t* raw = cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h);
+// Cairo keeps premultiplied native-endian ARGB; the decoder gives straight RGB(A) bytes.
+std::shared_ptr<Image> imageFromPixels(const PictureDecoder::Pixels& pixels) {
+  const int w = pixels.width, h = pixels.height, channels = pixels.channels();
+  cairo_surface_t* raw = cairo_image_surface_create(pixels.alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h);
   std::shared_ptr<cairo_surface_t> surface(raw, [](cairo_surface_t* p) { cairo_surface_destroy(p); });
   if (cairo_surface_status(raw) != CAIRO_STATUS_SUCCESS) return nullptr;
   cairo_surface_flush(raw);
   unsigned char* out = cairo_image_surface_get_data(raw);
   const int outStride = cairo_image_surface_get_stride(raw);
   for (int y = 0; y < h; ++y) {
-    const guchar* src = in + static_cast<std::ptrdiff_t>(y) * inStride;
+    const std::uint8_t* src = pixels.bytes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * channels;
     auto* dst = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * outStride);
     for (int x = 0; x < w; ++x, src += channels) {
-      const std::uint32_t a = alpha ? src[3] : 255;
+      const std::uint32_t a = pixels.alpha ? src[3] : 255;
       auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
       dst[x] = (a << 24) | (pre(src[0]) << 16) | (pre(src[1]) << 8) | pre(src[2]);
     }
@@ -160,38 +138,23 @@ std::optional<std::string> readEntry(const std::filesystem::path& path, std::siz
 // ---- decoding
 
 ImageLoader::Decoded ImageLoader::decode(const std::string& bytes, std::uint64_t maximumPixels) {
-  const char* type = nullptr;
-  if (startsWith(bytes, "\x89PNG\r\n\x1a\n", 8)) type = "png";
-  else if (startsWith(bytes, "\xff\xd8\xff", 3)) type = "jpeg";
-  if (!type) return {nullptr, imageError(kImageErrorNotAnImage, "The data is not a PNG or JPEG image.")};
-  // The JPEG decoder fills a cut-off picture with grey; one without its end marker is refused
-  // instead. (Inside the compressed data a 0xFF is always followed by 0x00 or a restart marker.)
-  if (std::strcmp(type, "jpeg") == 0 && bytes.find("\xff\xd9", 2) == std::string::npos) {
+  PictureDecoder::Limits limits;
+  limits.maximumBytes = bytes.size();  // the loader bounds the bytes before they arrive
+  limits.maximumPixels = maximumPixels;
+  auto decoded = PictureDecoder::decode(bytes, limits);
+  if (const auto* failure = std::get_if<PictureDecoder::Failure>(&decoded)) {
+    switch (*failure) {
+      case PictureDecoder::Failure::NotAnImage:
+        return {nullptr, imageError(kImageErrorNotAnImage, "The data is not a PNG or JPEG image.")};
+      case PictureDecoder::Failure::TooLarge:
+        return {nullptr, imageError(kImageErrorTooLarge, "The image is too large.")};
+      case PictureDecoder::Failure::Undecodable:
+        break;
+    }
     return {nullptr, imageError(kImageErrorUndecodable, "The image cannot be decoded.")};
   }
-
-  GError* gerror = nullptr;
-  std::unique_ptr<GdkPixbufLoader, void (*)(gpointer)> loader(gdk_pixbuf_loader_new_with_type(type, &gerror),
-                                                              g_object_unref);
-  if (!loader) {
-    if (gerror) g_error_free(gerror);
-    return {nullptr, imageError(kImageErrorUndecodable, "The image cannot be decoded.")};
-  }
-  SizeCheck check{maximumPixels};
-  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(sizePrepared), &check);
-  bool ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(),
-                                    &gerror) != FALSE;
-  if (gerror) {
-    g_error_free(gerror);
-    gerror = nullptr;
-  }
-  // Closed in every case, so the loader lets go of what it holds.
-  ok = (gdk_pixbuf_loader_close(loader.get(), &gerror) != FALSE) && ok;
-  if (gerror) g_error_free(gerror);
-  if (check.tooLarge) return {nullptr, imageError(kImageErrorTooLarge, "The image is too large.")};
-  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;  // owned by the loader
-  if (!pixbuf) return {nullptr, imageError(kImageErrorUndecodable, "The image cannot be decoded.")};
-  auto image = imageFromPixbuf(pixbuf);
+  auto pixels = std::get<PictureDecoder::Pixels>(std::move(decoded));
+  auto image = imageFromPixels(pixels);
   if (!image) return {nullptr, imageError(kImageErrorUndecodable, "The image cannot be decoded.")};
   return {image, std::nullopt};
 }
@@ -227,7 +190,8 @@ void ImageLoader::setShared(std::shared_ptr<ImageLoader> loader) { sharedLoader(
 ImageLoader::ImageLoader(Options options)
     : options_(std::move(options)),
       session_(std::make_unique<net::Session>(std::nullopt)),
-      diskQueue_(std::make_unique<foundation::SerialQueue>("ui.image.disk")) {
+      diskQueue_(std::make_unique<foundation::SerialQueue>("ui.image.disk")),
+      decodeQueue_(std::make_unique<foundation::SerialQueue>("ui.image.decode")) {
   if (options_.diskCacheDirectory.empty()) options_.diskCacheDirectory = defaultDiskCacheDirectory();
   if (options_.diskCacheEnabled) {
     // What earlier runs left may be over the bounds by now.
@@ -288,6 +252,8 @@ void ImageLoader::startFetch(const std::string& url, std::uint64_t load) {
   fetch.loads.push_back(load);
   net::Request request(url);
   request.setHeader("Accept", "image/png, image/jpeg");
+  // Cut while it arrives once it passes the limit, or refused on its declared length.
+  request.setMaximumAnswerBytes(options_.maximumDataBytes);
   const std::uint64_t fetchId = fetch.id;
   std::weak_ptr<ImageLoader> weak = weak_from_this();
   fetch.task = session_->dataTask(
@@ -302,6 +268,8 @@ void ImageLoader::startFetch(const std::string& url, std::uint64_t load) {
         std::optional<DomainError> failure;
         if (error && error->domain() == net::kErrorDomain && error->code() == net::kErrorCannotParseResponse) {
           bytes = net::responseBody(*error);
+        } else if (error && error->domain() == net::kErrorDomain && error->code() == net::kErrorDataLengthExceedsMaximum) {
+          failure = imageError(kImageErrorTooLarge, "The image is too large.", url);
         } else if (error) {
           failure = error;
         } else if (object) {
@@ -321,18 +289,27 @@ void ImageLoader::startFetch(const std::string& url, std::uint64_t load) {
           self->finishFetch(url, fetchId, nullptr, imageError(kImageErrorTooLarge, "The image is too large.", url));
           return;
         }
-        auto decoded = decode(bytes, self->options_.maximumPixels);
-        if (decoded.error) {
-          auto info = decoded.error->userInfo();
-          info["url"] = url;
-          decoded.error->setUserInfo(std::move(info));
-          foundation::Log::warning("image not decoded: ", decoded.error->localizedDescription());
-          self->finishFetch(url, fetchId, nullptr, decoded.error);
-          return;
-        }
-        self->toDisk(url, bytes);
-        self->remember(url, decoded.image);
-        self->finishFetch(url, fetchId, decoded.image, std::nullopt);
+        // Decoded off the main thread; only a picture that decoded is kept.
+        self->decodeQueue_->async([weak, url, fetchId, bytes = std::move(bytes),
+                                   maximumPixels = self->options_.maximumPixels]() mutable {
+          auto decoded = decode(bytes, maximumPixels);
+          foundation::RunLoop::main().post([weak, url, fetchId, bytes = std::move(bytes),
+                                            decoded = std::move(decoded)]() mutable {
+            auto self = weak.lock();
+            if (!self) return;
+            if (decoded.error) {
+              auto info = decoded.error->userInfo();
+              info["url"] = url;
+              decoded.error->setUserInfo(std::move(info));
+              foundation::Log::warning("image not decoded: ", decoded.error->localizedDescription());
+              self->finishFetch(url, fetchId, nullptr, decoded.error);
+              return;
+            }
+            self->toDisk(url, bytes);
+            self->remember(url, decoded.image);
+            self->finishFetch(url, fetchId, decoded.image, std::nullopt);
+          });
+        });
       });
   if (observer_.started) observer_.started(fetch.task->originalRequest(), fetchId);
   fetch.task->resume();

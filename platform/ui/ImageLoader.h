@@ -40,8 +40,10 @@ enum ImageLoaderError : long {
 };
 
 // Loads images from https URLs: fetched through a net::Session (the process's trust rules; the
-// request goes to the request observer as the other clients' requests do), decoded with
-// gdk-pixbuf (PNG and JPEG only), kept in memory (least recently used out first, bounded in
+// request goes to the request observer as the other clients' requests do; an answer over the
+// byte limit is cut while it arrives), decoded by PictureDecoder on a queue of its own (PNG and
+// JPEG only, told by content; the pixel limit checked from the header before decoding; a cut
+// or damaged picture is refused and never kept), kept in memory (least recently used out first, bounded in
 // bytes) and on disk (the user's cache folder, one file per URL named by the URL's SHA-256).
 // The disk cache is bounded in bytes and in age: files are read, written and trimmed (expired
 // ones first, then the oldest until it fits) on a queue of its own, at start and after each
@@ -64,7 +66,7 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
   struct Options {
     std::size_t memoryLimitBytes = 48u << 20;  // decoded pixels
     std::size_t maximumDataBytes = 16u << 20;  // an answer larger than this is refused
-    std::uint64_t maximumPixels = 64u << 20;   // width × height
+    std::uint64_t maximumPixels = 16u << 20;   // width × height, read from the header before decoding
     // Where decoded-able answers are kept; empty: "<user cache folder>/images".
     std::filesystem::path diskCacheDirectory;
     bool diskCacheEnabled = true;
@@ -132,7 +134,7 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
     std::shared_ptr<Image> image;
     std::optional<foundation::DomainError> error;
   };
-  static Decoded decode(const std::string& bytes, std::uint64_t maximumPixels = 64u << 20);
+  static Decoded decode(const std::string& bytes, std::uint64_t maximumPixels = 16u << 20);
   // Bytes an image keeps in memory.
   static std::size_t costOf(const Image& image);
   // The user's cache folder for images: "$XDG_CACHE_HOME/merchant-companion/images" (else
@@ -164,6 +166,9 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
   std::unique_ptr<net::Session> session_;
   // Disk writes and trims, in order; its work holds no pointer to the loader.
   std::unique_ptr<foundation::SerialQueue> diskQueue_;
+  // Reading cache files and decoding pictures, off the main thread; its work holds the loader
+  // weakly and hands its results to the main queue.
+  std::unique_ptr<foundation::SerialQueue> decodeQueue_;
   // The entries' bytes as the last trim left them plus what was written since (on the disk
   // queue only): a write rescans the folder only once the limit may be passed.
   std::shared_ptr<std::uint64_t> diskBytes_ = std::make_shared<std::uint64_t>(0);

@@ -1,12 +1,14 @@
 #include "scanner/capture/KXImageSequenceDevice.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <utility>
+#include <variant>
+
+#include "platform/ui/PictureDecoder.h"
 
 namespace {
 
@@ -62,14 +64,14 @@ class KXImageSequenceSource : public KXFrameSource {
  private:
   foundation::Result<KXVideoFrame> frameAt(std::size_t index) {
     std::lock_guard<std::mutex> lock(device_->mutex_);
-    auto& decoded = device_->decoded_;
-    if (decoded.size() != device_->files_.size()) decoded.assign(device_->files_.size(), KXVideoFrame{});
-    if (decoded[index].empty()) {
+    // Only the frame in use is kept: a folder of large pictures does not stay in memory.
+    auto& kept = device_->kept_;
+    if (!kept || kept->first != index) {
       auto loaded = KXImageSequenceDevice::loadFrame(device_->files_[index]);
       if (!loaded.ok()) return loaded;
-      decoded[index] = loaded.value();
+      kept.emplace(index, loaded.value());
     }
-    return decoded[index];
+    return kept->second;
   }
   // The pace of a camera: a wait of the capture thread, not of anything a test drives.
   template <class Duration>
@@ -124,11 +126,10 @@ foundation::Result<std::unique_ptr<KXFrameSource>> KXImageSequenceDevice::openFr
   if (files_.empty()) return foundation::Error{name_ + ": no images to play"};
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (decoded_.size() != files_.size()) decoded_.assign(files_.size(), KXVideoFrame{});
-    if (decoded_.front().empty()) {
+    if (!kept_ || kept_->first != 0) {
       auto first = loadFrame(files_.front());
       if (!first.ok()) return first.error();
-      decoded_.front() = first.value();
+      kept_.emplace(0, first.value());
     }
     ++opens_;
   }
@@ -137,32 +138,23 @@ foundation::Result<std::unique_ptr<KXFrameSource>> KXImageSequenceDevice::openFr
 }
 
 foundation::Result<KXVideoFrame> KXImageSequenceDevice::loadFrame(const std::string& path) {
-  GError* error = nullptr;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
-  if (!pixbuf) {
-    std::string message = path + ": " + (error ? error->message : "not an image");
-    if (error) g_error_free(error);
-    return foundation::Error{message};
+  // The same bounds as pictures from the network: the format by content, the size from the
+  // header before decoding.
+  ui::PictureDecoder::Limits limits;
+  limits.maximumBytes = kMaximumFileBytes;
+  limits.maximumPixels = kMaximumFramePixels;
+  auto decoded = ui::PictureDecoder::decodeFile(path, limits);
+  if (const auto* failure = std::get_if<ui::PictureDecoder::Failure>(&decoded)) {
+    switch (*failure) {
+      case ui::PictureDecoder::Failure::NotAnImage: return foundation::Error{path + ": not a PNG or JPEG picture"};
+      case ui::PictureDecoder::Failure::TooLarge: return foundation::Error{path + ": the picture is too large"};
+      case ui::PictureDecoder::Failure::Undecodable: break;
+    }
+    return foundation::Error{path + ": the picture cannot be decoded"};
   }
-  const int width = gdk_pixbuf_get_width(pixbuf);
-  const int height = gdk_pixbuf_get_height(pixbuf);
-  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-  const bool usable = gdk_pixbuf_get_bits_per_sample(pixbuf) == 8 && (channels == 3 || channels == 4) &&
-                      gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB;
-  if (!usable) {
-    g_object_unref(pixbuf);
-    return foundation::Error{path + ": unsupported pixel layout"};
-  }
-  const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
-  const int rowBytes = width * channels;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(rowBytes) * height);
-  for (int y = 0; y < height; ++y) {
-    std::copy_n(pixels + static_cast<std::size_t>(y) * stride, rowBytes, bytes.data() + static_cast<std::size_t>(y) * rowBytes);
-  }
-  g_object_unref(pixbuf);
-  return KXVideoFrame::make(width, height, alpha && channels == 4 ? KXPixelFormat::RGBA : KXPixelFormat::RGB, std::move(bytes));
+  auto pixels = std::get<ui::PictureDecoder::Pixels>(std::move(decoded));
+  return KXVideoFrame::make(pixels.width, pixels.height, pixels.alpha ? KXPixelFormat::RGBA : KXPixelFormat::RGB,
+                            std::move(pixels.bytes));
 }
 
 int KXImageSequenceDevice::framesDelivered() const {

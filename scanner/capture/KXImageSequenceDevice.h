@@ -1,13 +1,16 @@
 #pragma once
 
 #include <memory>
+#include <cstdint>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "scanner/capture/KXCaptureDevice.h"
 
-// A camera that plays image files (PNG, JPEG: anything gdk-pixbuf reads) as its frames, in the
+// A camera that plays image files (PNG and JPEG, told by their contents) as its frames, in the
 // order given, each for `frameInterval` seconds. Without `loop` the sequence plays once per
 // opening and then ends; pausing and resuming go on from where it was. Its torch, focus and
 // exposure controls are the capabilities it is given; what is set on them is kept, for tests.
@@ -47,8 +50,11 @@ class KXImageSequenceDevice : public KXCaptureDevice {
   static foundation::Result<void> useFolderAsCameras(const std::string& folder);
   static constexpr double kFolderFrameInterval = 0.1;
 
-  // Decodes an image file into a frame (RGB, or RGBA when the file has transparency).
+  // Decodes an image file into a frame (RGB, or RGBA when the file has transparency). Larger
+  // files or pictures are refused before decoding.
   static foundation::Result<KXVideoFrame> loadFrame(const std::string& path);
+  static constexpr std::size_t kMaximumFileBytes = 16u << 20;
+  static constexpr std::uint64_t kMaximumFramePixels = 4096u * 4096u;
 
  protected:
   bool acquireConfigurationLock() override { return !options_.refusesConfigurationLock; }
@@ -64,6 +70,6 @@ class KXImageSequenceDevice : public KXCaptureDevice {
   int frames_ = 0;
   int opens_ = 0;
   std::vector<bool> torchChanges_;
-  // Decoded once, shared by every opening.
-  std::vector<KXVideoFrame> decoded_;
+  // The frame last played (by its index), shared by every opening; no other is kept.
+  std::optional<std::pair<std::size_t, KXVideoFrame>> kept_;
 };

@@ -24,6 +24,7 @@ void readEverything(const foundation::Json& dictionary, const std::string& key) 
   (void)KVJSON::utcDateForKey(dictionary, key, KVJSON::kDateFormatZ);
   (void)KVJSON::utcDateForKey(dictionary, key, KVJSON::kDateFormatMilliseconds);
   (void)KVJSON::localDateForKey(dictionary, key, KVJSON::kDateFormatDay);
+  (void)KVJSON::localDateForKey(dictionary, key, KVJSON::kDateFormatMilliseconds);
   (void)KVJSON::recordDateForKey(dictionary, key);
 }
 

@@ -7,6 +7,7 @@
 #include "scanner/capture/KXCaptureDeviceInput.h"
 #include "scanner/capture/KXImageSequenceDevice.h"
 #include "scanner/capture/KXV4L2Device.h"
+#include "platform/ui/PictureDecoder.h"
 #include "tests/scanner/ScannerTestSupport.h"
 
 namespace {
@@ -191,3 +192,38 @@ TEST_F(KXCameraPermission, AFolderOfPicturesBecomesTheBackAndFrontCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PNG that is only its signature and a header saying `width` × `height`.
+std::string pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (std::uint32_t v : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((v >> shift) & 0xFF);
+  }
+  png += std::string("\x08\x06\0\0\0", 5) + std::string(4, '\0');  // 8-bit RGBA; checksum not checked first
+  return png;
+}
+
+}  // namespace
+
+// The folder's files are pictures by their contents, within the same limits as pictures from
+// the network: another format under a picture's name is refused, and a picture whose header
+// is over the limits is refused before anything is decoded.
+TEST(KXImageSequenceDevice, FramesAreTakenByContentWithinTheLimits) {
+  TempFolder folder("limits");
+  touch(folder / "drawing.png",
+        "<svg xmlns='http://www.w3.org/2000/svg' width='2000' height='2000'><rect width='2000' height='2000'/></svg>");
+  touch(folder / "wide.png", pngHeaderOnly(65535, 1025));
+  touch(folder / "square.png", pngHeaderOnly(4097, 4097));
+  const auto runs = ui::PictureDecoder::decoderRuns();
+  for (const char* name : {"drawing.png", "wide.png", "square.png"}) {
+    auto frame = KXImageSequenceDevice::loadFrame((folder / name).string());
+    EXPECT_FALSE(frame.ok()) << name;
+  }
+  EXPECT_EQ(ui::PictureDecoder::decoderRuns(), runs) << "nothing reached the decoder";
+  // A folder of such files cannot be opened as a camera.
+  auto device = std::make_shared<KXImageSequenceDevice>(
+      "limits", std::vector<std::string>{(folder / "drawing.png").string()}, KXImageSequenceDevice::Options{});
+  EXPECT_FALSE(device->openFrameSource().ok());
+}

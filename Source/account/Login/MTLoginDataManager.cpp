@@ -1,5 +1,7 @@
 #include "Source/account/Login/MTLoginDataManager.h"
 
+#include "platform/foundation/UserDefaults.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -17,6 +19,7 @@
 #include "Source/shell/KVMessagesManagerProtocol.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/tracking/Tracking.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/CrashReporter.h"
 
 namespace {
@@ -93,6 +96,14 @@ void MTLoginDataManager::authenticateUser(const std::string& loginName, const fo
 void MTLoginDataManager::mt_loggedInWithUser(const std::shared_ptr<KVUser>& user) {
   if (auto configuration = currentConfiguration()) configuration->setAppUser(user);
   KVManagedObject::persistContext();
+  // The new token must not pair with the merchant of an earlier login after a kill before the
+  // merchant is chosen: the stored login names this user and no merchant, on disk, before the
+  // token is written.
+  KVBasicStore::setNilString(user ? user->identifier() : std::nullopt, kUserIdStoreKey);
+  KVBasicStore::setNilString(std::optional<std::string>(), kMerchantIdStoreKey);
+  KVBasicStore::setNilString(std::optional<std::string>(), kMerchantUUIDStoreKey);
+  KVBasicStore::setNilString(std::optional<std::string>(), kMerchantNameStoreKey);
+  (void)foundation::UserDefaults::standard().synchronize();
   KVBasicStore::setInKeyChainNilString(secretOf(user ? user->token() : std::nullopt), kUserTokenStoreKey);
 }
 
@@ -112,9 +123,6 @@ void MTLoginDataManager::persistLoginInfo() {
   auto country = configuration ? configuration->appCountry() : nullptr;
   auto server = configuration ? configuration->overrideServer() : nullptr;
   KVBasicStore::setNilString(user ? user->identifier() : std::nullopt, kUserIdStoreKey);
-  KVBasicStore::setInKeyChainNilString(secretOf(user ? user->loginName() : std::nullopt), kUserNameStoreKey);
-  KVBasicStore::setInKeyChainNilString(secretOf(user ? user->loginPassword() : std::nullopt), kUserPasswordStoreKey);
-  KVBasicStore::setInKeyChainNilString(secretOf(user ? user->token() : std::nullopt), kUserTokenStoreKey);
   KVBasicStore::setNilString(country ? country->identifier() : std::nullopt, kCountryStoreKey);
   KVBasicStore::setNilString(merchant ? merchant->identifier() : std::nullopt, kMerchantIdStoreKey);
   KVBasicStore::setNilString(merchant ? merchant->uuid() : std::nullopt, kMerchantUUIDStoreKey);
@@ -128,6 +136,12 @@ void MTLoginDataManager::persistLoginInfo() {
   KVBasicStore::setNilObject(flagOf(merchant, true), kMerchantBookingsEnabled);
   KVBasicStore::setNilObject(flagOf(merchant, false), kMerchantByNameEnabled);
   KVBasicStore::setNilString(server ? server->identifier() : std::nullopt, kOverrideServerStoreKey);
+  // The defaults reach the disk now, and the secrets after them with the token last: a kill at
+  // any point leaves a stored login whose token belongs to its user and merchant, or none.
+  (void)foundation::UserDefaults::standard().synchronize();
+  KVBasicStore::setInKeyChainNilString(secretOf(user ? user->loginName() : std::nullopt), kUserNameStoreKey);
+  KVBasicStore::setInKeyChainNilString(secretOf(user ? user->loginPassword() : std::nullopt), kUserPasswordStoreKey);
+  KVBasicStore::setInKeyChainNilString(secretOf(user ? user->token() : std::nullopt), kUserTokenStoreKey);
 }
 
 void MTLoginDataManager::logout() {

@@ -21,4 +21,15 @@ Status writeFileAtomically(const std::filesystem::path& path, std::string_view b
 // that starting afresh overwrites nothing; answers the new path.
 Result<std::filesystem::path> moveAside(const std::filesystem::path& path, const std::string& suffix);
 
+// Removes the temporary files that writes of `path` left behind in processes that are gone
+// (a kill in the middle of a write), which may hold a whole earlier copy of the contents.
+void removeLeftoverTemporaries(const std::filesystem::path& path);
+
+// Takes away the permission bits outside `keep` (0700: group and other), never adding one; a
+// symbolic link in the path's place is left alone.
+void narrowPermissions(const std::filesystem::path& path, unsigned keep);
+
+// `mode` without the bits the file at `path` does not have now (`mode` when there is none).
+unsigned narrowedMode(const std::filesystem::path& path, unsigned mode);
+
 }  // namespace foundation::detail

@@ -7,6 +7,8 @@
 #include "Source/account/Login/MTLoginError.h"
 #include "Source/account/Login/MTLoginUserDO.h"
 #include "Source/backend/KVMerchantAPIClient.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace account_test {
 namespace {
@@ -75,6 +77,43 @@ TEST_F(LoginStateTest, LoginWritesEveryKeyOfTheTableFromTheChosenMerchant) {
   expectNoPlainSecrets();
   // Without a UUID the merchant is tracked by its identifier.
   EXPECT_EQ(services::CrashReporter::shared().userIdentifier(), std::optional<std::string>("10001"));
+}
+
+// The settings as a process started now would read them from disk.
+foundation::Json settingsOnDisk() {
+  auto bytes = foundation::Files::read(foundation::UserDefaults::standard().filePath());
+  if (!bytes) return foundation::Json::object();
+  auto parsed = foundation::parseJson(*bytes);
+  return parsed ? *parsed : foundation::Json::object();
+}
+
+// A kill at any moment of a login leaves no new token beside an earlier login's user and
+// merchant: the stored login is cleared of the old merchant before the token is written, and
+// the chosen merchant reaches the disk before the secrets do, not a second later.
+TEST_F(LoginStateTest, TheNewTokenNeverLandsBesideAnEarlierLoginsMerchant) {
+  chooseCountry("US");
+  KVBasicStore::setNilString("old-user", kUserIdStoreKey);
+  KVBasicStore::setNilString("99999", kMerchantIdStoreKey);
+  ASSERT_TRUE(foundation::UserDefaults::standard().synchronize());
+  bool done = false;
+  std::vector<std::shared_ptr<KVMerchant>> merchants;
+  manager_->authenticateUser(kOwner, foundation::Secret(kOwnerPassword), [&](const auto& list, const auto&) {
+    merchants = list;
+    done = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return done; }));  // no time passes on the loop's clock
+  ASSERT_TRUE(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey));
+  auto disk = settingsOnDisk();
+  EXPECT_FALSE(disk.contains(kMerchantIdStoreKey)) << disk.dump();
+  EXPECT_NE(disk.value(kUserIdStoreKey, foundation::Json()), foundation::Json("old-user"));
+
+  ASSERT_FALSE(merchants.empty());
+  configuration()->appUser()->setMerchantLogin(merchants.back());
+  manager_->persistLoginInfo();
+  disk = settingsOnDisk();
+  EXPECT_EQ(disk.value(kMerchantIdStoreKey, foundation::Json()), foundation::Json("10001")) << disk.dump();
+  EXPECT_EQ(disk.value(kCountryStoreKey, foundation::Json()), foundation::Json("US"));
+  expectNoPlainSecrets();
 }
 
 TEST_F(LoginStateTest, InvalidCredentialsSendNoMerchantRequestAndStoreNothing) {

@@ -125,4 +125,33 @@ TEST(HtmlWithFont, HostileInputStaysBounded) {
   EXPECT_EQ(read("\xff\xfe broken \xc3").string(), "\uFFFD\uFFFD broken \uFFFD");
 }
 
+// Nested lists indent up to a depth, and the whole text is bounded: the output grows with the
+// input no faster than it.
+TEST(HtmlWithFont, NestedListsAndLongInputsStayBounded) {
+  std::string nested;
+  for (int i = 0; i < 2000; ++i) nested += "<ul><li>";
+  const std::string text = read(nested + "x").string();
+  EXPECT_LT(text.size(), 40 * nested.size() / 8) << "an item costs at most a bounded indent";
+  EXPECT_NE(text.find(std::string(16, ' ') + "\u2022 x"), std::string::npos);
+  EXPECT_EQ(text.find(std::string(18, ' ') + "\u2022"), std::string::npos);
+  EXPECT_LE(read(std::string(3u << 20, 'a')).string().size(), 1u << 20);
+}
+
+// Controls, bidirectional overrides and CDATA's end from outside text.
+TEST(HtmlWithFont, OutsideTextLosesControlsAndOverrides) {
+  const struct {
+    const char* html;
+    const char* text;
+  } cases[] = {
+      {"a&#27;b&#7;c&#x202E;d", "abcd"},
+      {"a\x1b[31mb\x07" "c\x7f", "a[31mbc"},
+      {"&#x85;&#x9B;x&#x202A;&#x202B;&#x202C;&#x202D;&#x2066;&#x2067;&#x2068;&#x2069;y", "xy"},
+      {"\u202Egnp.exe \u00e9\u200F", "gnp.exe \u00e9\u200F"},
+      {"<![CDATA[a > b]]>c", "a > bc"},
+      {"<![CDATA[unended", "unended"},
+      {"tab&#9;and&#10;line", "tab and line"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read(c.html).string(), c.text) << c.html;
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -128,4 +130,72 @@ TEST_F(KeychainTest, AnUnreadableStoreIsMovedAsideNeverOverwritten) {
   EXPECT_EQ(lines_[0].find("tok-cut"), std::string::npos);  // never the contents
   ASSERT_TRUE(keychain.set("kUserTokenStoreKey", Secret("new")));
   EXPECT_EQ(keychainFileText(folder / "store.json.corrupt"), damaged);
+}
+
+namespace {
+
+// A process id that no process has now: a child that has ended and been waited for.
+pid_t endedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+}  // namespace
+
+// A kill in the middle of a write leaves a whole copy of the store beside it; the next start
+// removes what ended processes left (a running process's write is left alone), so a later
+// logout leaves no old secret on disk.
+TEST_F(KeychainTest, WritesLeftOverByEndedProcessesAreRemovedAtStart) {
+  const fs::path folder = fs::path(foundation::UserDefaults::settingsDirectory()) / "case-leftover" / "secrets";
+  fs::remove_all(folder.parent_path());
+  fs::create_directories(folder);
+  const fs::path file = folder / "store.json";
+  std::ofstream(file) << R"({"kUserTokenStoreKey": "current"})";
+  const std::string dead = ".store.json.tmp." + std::to_string(endedProcess()) + ".3";
+  const std::string alive = ".store.json.tmp." + std::to_string(::getppid()) + ".0";
+  for (const auto& name : {dead, alive, std::string(".other.json.tmp.1.0")}) {
+    std::ofstream(folder / name) << R"({"kUserTokenStoreKey": "old-token"})";
+  }
+  Keychain keychain("store", file);
+  EXPECT_FALSE(fs::exists(folder / dead));
+  EXPECT_TRUE(fs::exists(folder / alive)) << "another process may still be writing it";
+  EXPECT_TRUE(fs::exists(folder / ".other.json.tmp.1.0")) << "not this store's";
+  EXPECT_EQ(keychain.get("kUserTokenStoreKey"), Secret("current"));
+
+  // The settings file's writer does the same for its own leftovers.
+  const fs::path settings = folder.parent_path() / "settings.json";
+  const std::string deadSettings = ".settings.json.tmp." + std::to_string(endedProcess()) + ".0";
+  std::ofstream(folder.parent_path() / deadSettings) << R"({"merchant": "old"})";
+  foundation::UserDefaults defaults("case", settings);
+  EXPECT_FALSE(fs::exists(folder.parent_path() / deadSettings));
+}
+
+// Permissions are only ever narrowed: a store or folder the user made read-only stays so, and
+// group or other access is taken away.
+TEST_F(KeychainTest, PermissionsAreNarrowedNeverWidened) {
+  const struct {
+    unsigned folder, file, folderAfter, fileAfter;
+  } cases[] = {{0500, 0400, 0500, 0400}, {0750, 0640, 0700, 0600}, {0711, 0604, 0700, 0600}};
+  for (const auto& c : cases) {
+    const fs::path folder = fs::path(foundation::UserDefaults::settingsDirectory()) / "case-narrow" / "secrets";
+    if (fs::exists(folder)) ::chmod(folder.c_str(), 0700);
+    fs::remove_all(folder.parent_path());
+    fs::create_directories(folder);
+    const fs::path file = folder / "store.json";
+    std::ofstream(file) << R"({"password": "s3cret"})";
+    ::chmod(file.c_str(), c.file);
+    ::chmod(folder.c_str(), c.folder);
+    Keychain keychain("store", file);
+    EXPECT_EQ(modeOf(folder), c.folderAfter) << std::oct << c.folder;
+    EXPECT_EQ(modeOf(file), c.fileAfter) << std::oct << c.file;
+    EXPECT_EQ(keychain.get("password"), Secret("s3cret"));
+    // A write (refused in a read-only folder, unless the user is root) keeps the narrowed modes.
+    (void)keychain.set("password", Secret("next"));
+    EXPECT_EQ(modeOf(file), c.fileAfter);
+    EXPECT_EQ(modeOf(folder), c.folderAfter);
+    ::chmod(folder.c_str(), 0700);
+  }
 }

@@ -91,6 +91,44 @@ TEST_F(SessionTest, GetDecodesJsonOnTheMainQueueWithTheWritersHeaders) {
   EXPECT_FALSE(sandbox().requests("GET", "echo").back().header("Authorization"));
 }
 
+// An answer larger than its request allows fails with its own error: refused on its declared
+// length before the body is read, or cut once the body passes the limit when no length is
+// declared. Nothing of it reaches the caller.
+TEST_F(SessionTest, AnswersOverTheRequestsLimitFailWithoutBeingReadWhole) {
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  const std::string kilobytes(4096, 'x');
+  sandbox().route("GET", "declared", open, [](sandbox::Call&, sandbox::Reply& reply) {
+    reply.body = std::string(64 << 10, ' ');
+  });
+  sandbox().route("GET", "endless", open, [kilobytes](sandbox::Call&, sandbox::Reply& reply) {
+    reply.body = kilobytes;
+    reply.chunkedRepeats = 1u << 16;  // 256 MiB unless cut
+  });
+  auto session = makeSession();
+  struct Case {
+    const char* path;
+    std::size_t limit;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"declared", 16 << 10, true}, {"endless", 16 << 10, true}, {"declared", 64 << 10, false},
+      {"echo", net::Request::kDefaultMaximumAnswerBytes, false},
+  };
+  for (const auto& c : cases) {
+    auto request = get(c.path);
+    request.setMaximumAnswerBytes(c.limit);
+    const Outcome outcome = send(*session, request);
+    ASSERT_EQ(outcome.calls, 1) << c.path;
+    if (!c.fails) {
+      EXPECT_FALSE(outcome.error && outcome.error->code() == net::kErrorDataLengthExceedsMaximum) << c.path;
+      continue;
+    }
+    ASSERT_TRUE(outcome.error) << c.path;
+    EXPECT_EQ(outcome.error->code(), net::kErrorDataLengthExceedsMaximum) << c.path;
+    EXPECT_TRUE(net::responseBody(*outcome.error).empty()) << c.path;
+  }
+}
+
 TEST_F(SessionTest, BodiesAndContentTypesReachTheServerAsWritten) {
   auto session = makeSession();
   net::JSONRequestSerializer json;

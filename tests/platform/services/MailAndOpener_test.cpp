@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 #include <fstream>
 #include <sstream>
 
@@ -77,6 +79,55 @@ TEST(DesktopOpenerTest, OnlyHttpsAndMailLinksLeaveForTheDesktop) {
       {"", false}};
   for (const auto& [url, allowed] : cases) EXPECT_EQ(DesktopOpener::isAllowed(url), allowed) << url;
   EXPECT_FALSE(DesktopOpener::open("file:///etc/passwd"));
+}
+
+// The mail program takes a link's attachment and copy fields too: only the addresses, the
+// subject and the body reach it. A stand-in mail program on the path records what it was given.
+TEST(DesktopOpenerTest, MailLinksReachTheMailProgramWithAddressSubjectAndBodyOnly) {
+  char pattern[] = "/tmp/mc-opener-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(pattern));
+  const std::filesystem::path dir = pattern;
+  const auto program = dir / "xdg-email";
+  {
+    std::ofstream script(program);
+    script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir / "given").string() << "'\n";
+  }
+  ::chmod(program.c_str(), 0700);
+  const std::string previousPath = ::getenv("PATH") ? ::getenv("PATH") : "";
+  ::setenv("PATH", (dir.string() + ":" + previousPath).c_str(), 1);
+  const std::pair<const char*, const char*> cases[] = {
+      {"mailto:a@example.invalid?attach=/etc/passwd", "mailto:a@example.invalid"},
+      {"mailto:a@example.invalid?subject=Hi%20there&ATTACH=/etc/passwd&cc=b@example.invalid&body=Text",
+       "mailto:a@example.invalid?subject=Hi%20there&body=Text"},
+      {"MAILTO:a@example.invalid?%61ttach=~/.ssh/id_rsa&attachment=/etc/shadow&bcc=c@x&subject=1&subject=2",
+       "mailto:a@example.invalid?subject=1"},
+  };
+  for (const auto& [url, expected] : cases) {
+    EXPECT_EQ(DesktopOpener::mailLink(url), std::optional<std::string>(expected)) << url;
+    EXPECT_TRUE(DesktopOpener::open(url)) << url;
+  }
+  EXPECT_FALSE(DesktopOpener::open("mailto:a@example.invalid%3Fattach=/etc/passwd"));
+  ::setenv("PATH", previousPath.c_str(), 1);
+  // The programs were not waited for: wait for their lines.
+  std::string given;
+  for (int tries = 0; tries < 500; ++tries) {
+    std::ifstream in(dir / "given");
+    std::stringstream read;
+    read << in.rdbuf();
+    given = read.str();
+    if (std::count(given.begin(), given.end(), '\n') == 3) break;
+    ::usleep(10000);
+  }
+  // The three programs ran side by side: their lines may come in any order.
+  std::vector<std::string> lines, expected;
+  std::istringstream split(given);
+  for (std::string line; std::getline(split, line);) lines.push_back(line);
+  for (const auto& c : cases) expected.emplace_back(c.second);
+  std::sort(lines.begin(), lines.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(given.find("passwd"), std::string::npos);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

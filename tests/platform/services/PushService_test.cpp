@@ -115,6 +115,9 @@ TEST_F(PushServiceTest, AfterFailedPollsTheStreamReconnectsWithDoublingPausesOnT
   ASSERT_TRUE(waitForPoll());
   sandbox().script("GET", streamPath(), sandbox::Fault::withStatus(503), 2);
   sandbox().pushStreams().reset();  // the open poll comes home empty; the next ones fail
+  // An empty answer that came at once is followed by a pause before the next poll.
+  ASSERT_TRUE(waitFor([&] { return push.idlePause() == PushService::kFirstBackoff; }));
+  loop.advance(PushService::kFirstBackoff);
   ASSERT_TRUE(waitFor([&] { return push.connectionFailures() == 1; }));
   EXPECT_EQ(push.nextBackoff(), 2 * PushService::kFirstBackoff);
   const auto polls = sandbox().requests("GET", streamPath()).size();
@@ -151,6 +154,44 @@ TEST_F(PushServiceTest, APayloadSentWhileTheStreamWasClosedArrivesOnceItOpensAga
   EXPECT_EQ(payloads_[1]["n"], 2);
   ASSERT_TRUE(waitForPoll());
   EXPECT_EQ(payloads_.size(), 2u) << "the first payload came again";
+}
+
+// A hostile or broken host: sequence numbers of the wrong type, negative or beyond any count are
+// no sequence numbers (their events are skipped and nothing ends the process or stalls the
+// stream), and answers that bring nothing new at once are not followed by a poll at once.
+TEST_F(PushServiceTest, EventsWithoutAUsableSequenceAreSkippedAndEmptyAnswersArePaused) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock();
+  auto& push = PushService::shared();
+  push.setPushHost(baseURL());
+  push.registerForRemoteNotifications();
+  ASSERT_TRUE(waitFor([this] { return tokens_.size() == 1; }));
+  ASSERT_TRUE(waitForPoll());
+  const char* answers[] = {
+      R"({"events":[{"seq":"7","payload":{"n":1}}]})",
+      R"({"events":[{"seq":-1,"payload":{"n":2}},{"seq":1.5,"payload":{"n":3}}]})",
+      R"({"events":[{"seq":18446744073709551615,"payload":{"n":4}},{"seq":true,"payload":{"n":5}},{"seq":null}]})",
+  };
+  for (const char* answer : answers) sandbox().script("GET", streamPath(), sandbox::Fault::withStatus(200, answer));
+  sandbox().pushStreams().reset();  // the open poll comes home empty
+  double pause = PushService::kFirstBackoff;
+  for (std::size_t answer = 0; answer <= std::size(answers); ++answer) {
+    ASSERT_TRUE(waitFor([&] { return push.idlePause() == pause; })) << answer;
+    const auto polls = sandbox().requests("GET", streamPath()).size();
+    loop.drain();
+    EXPECT_EQ(sandbox().requests("GET", streamPath()).size(), polls) << "asked again at once after " << answer;
+    loop.advance(pause);
+    pause *= 2;
+  }
+  EXPECT_TRUE(payloads_.empty());
+  EXPECT_EQ(push.lastEventSequence(), 0u);
+  EXPECT_EQ(push.connectionFailures(), 0);
+  // The stream still works: the next real event arrives and ends the pauses.
+  ASSERT_TRUE(waitForPoll());
+  sandbox().pushStreams().post(PushService::hexToken(tokens_[0]), {{"n", 6}});
+  ASSERT_TRUE(waitFor([this] { return payloads_.size() == 1; }));
+  EXPECT_EQ(payloads_[0]["n"], 6);
+  EXPECT_EQ(push.idlePause(), 0.0);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
@@ -16,6 +19,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/PictureDecoder.h"
 #include "platform/ui/Renderer.h"
 #include "tests/support/SandboxFixture.h"
 
@@ -496,6 +500,175 @@ TEST(ImageDecoding, OnlyPNGAndJPEGBytesDecodeAndHugeOnesAreRefused) {
   EXPECT_EQ(ImageLoader::decode("").error->code(), kImageErrorNotAnImage);
   EXPECT_EQ(ImageLoader::decode("<svg xmlns='http://www.w3.org/2000/svg'/>").error->code(), kImageErrorNotAnImage);
   EXPECT_EQ(ImageLoader::decode(png.substr(0, png.size() / 2)).error->code(), kImageErrorUndecodable);
+}
+
+// PNG chunks, for pictures made broken on purpose.
+std::uint32_t crcOf(std::string_view bytes) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (char byte : bytes) {
+    c ^= static_cast<std::uint8_t>(byte);
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
+std::string bigEndian(std::uint32_t v) {
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+  return out;
+}
+
+std::string chunk(const std::string& type, const std::string& data) {
+  return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian(crcOf(type + data));
+}
+
+const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
+
+std::string header(std::uint32_t width, std::uint32_t height) {
+  return kSignature + chunk("IHDR", bigEndian(width) + bigEndian(height) + std::string("\x08\x06\0\0\0", 5));
+}
+
+// The chunks of a PNG after its signature, as (type, data).
+std::vector<std::pair<std::string, std::string>> chunksOf(const std::string& png) {
+  std::vector<std::pair<std::string, std::string>> chunks;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t length = (std::uint32_t(std::uint8_t(png[at])) << 24) | (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
+                                 (std::uint32_t(std::uint8_t(png[at + 2])) << 8) | std::uint32_t(std::uint8_t(png[at + 3]));
+    chunks.emplace_back(png.substr(at + 4, 4), png.substr(at + 8, length));
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+std::string drawnPNG(int width, int height) {
+  return Image::draw({double(width), double(height)}, false, 1, [](cairo_t* cr) {
+           cairo_set_source_rgb(cr, 0.2, 0.4, 0.8);
+           cairo_paint(cr);
+           cairo_set_source_rgb(cr, 1, 1, 1);
+           cairo_rectangle(cr, 3, 3, 20, 7);
+           cairo_fill(cr);
+         })->pngData();
+}
+
+// A whole 64×64 PNG, and the same cut short or damaged: only the whole one decodes.
+std::vector<std::pair<std::string, std::string>> brokenPictures() {
+  const std::string whole = drawnPNG(64, 64);
+  std::string idat, otherChunks;
+  for (const auto& [type, data] : chunksOf(drawnPNG(64, 32))) {
+    if (type == "IDAT") idat += chunk(type, data);
+  }
+  std::string flipped = whole;
+  for (const auto& [type, data] : chunksOf(whole)) {
+    if (type != "IDAT") continue;
+    const auto at = whole.find(data);
+    flipped[at + data.size() / 2] = static_cast<char>(flipped[at + data.size() / 2] ^ 0x5A);
+    break;
+  }
+  return {
+      {"cut in its data", whole.substr(0, whole.size() / 2 + 20)},
+      {"without its end", whole.substr(0, whole.size() - 12)},
+      {"a damaged byte", flipped},
+      {"half the rows", header(64, 64) + idat + chunk("IEND", "")},
+      {"a header only", header(64, 64)},
+  };
+}
+
+TEST(ImageDecoding, CutOrDamagedPicturesAreRefused) {
+  ASSERT_TRUE(ImageLoader::decode(drawnPNG(64, 64)).image);
+  // An arithmetic-coded JPEG on which the decoder, fed as the loader feeds it, loops for ever
+  // (found by the fuzz target): refused before decoding.
+  const std::string arithmetic(
+      "\xff\xd8\xff\xdb\x00\x43\x00\x0d\x09\x0a\x0b\x0a\x08\x0d\x0b\x0e\x0b\x0e\x0e\x0d\x0f\x09\x20\x15"
+      "\x13\x12\x12\x13\x27\x1c\x1e\x17\x20\x2e\x29\x31\x2e\x2d\x29\x30\xff\xd8\xff\xff\x02\x33\x36\x46"
+      "\x37\x2c\x2d\x40\x57\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x5a\x61\x5a\x50\x60\x4a\x51\x52\x2e\xff"
+      "\xdb\x00\x43\x01\x0e\x0e\x11\x0e\x15\x13\x13\x66\x15\x26\x4f\x35\x2d\x35\x4f\x4f\x67\x4f\x4f\x74"
+      "\x61\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f"
+      "\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\x4f\xff\xc9\x00\x11"
+      "\x08\x00\x02\x01\x09\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01\xff\xda\x00\x0c\x03\x01\x00\x02\x11"
+      "\x03\x11\x5a\xff\xd9",
+      173);
+  const auto runs = PictureDecoder::decoderRuns();
+  EXPECT_EQ(ImageLoader::decode(arithmetic).error->code(), kImageErrorUndecodable);
+  EXPECT_EQ(PictureDecoder::decoderRuns(), runs);
+  for (const auto& [what, bytes] : brokenPictures()) {
+    auto decoded = ImageLoader::decode(bytes);
+    EXPECT_FALSE(decoded.image) << what;
+    ASSERT_TRUE(decoded.error) << what;
+    EXPECT_EQ(decoded.error->code(), kImageErrorUndecodable) << what;
+  }
+}
+
+// The dimensions come from the header: a picture over the limits is refused before anything is
+// decoded (nothing as large as it says is ever allocated).
+TEST(ImageDecoding, PicturesOverTheLimitsAreRefusedFromTheirHeader) {
+  std::string jpeg("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
+  jpeg += std::string("\xff\xc0\x00\x11\x08", 5) + bigEndian(20000 << 16 | 20000).substr(0, 4) +
+          std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01\xff\xd9", 12);
+  const std::pair<const char*, std::string> cases[] = {
+      {"65535 x 1025", header(65535, 1025)},
+      {"4097 x 4097", header(4097, 4097) + chunk("IEND", "")},
+      {"16385 x 1", header(16385, 1) + chunk("IEND", "")},
+      {"JPEG 20000 x 20000", jpeg},
+  };
+  const auto runs = PictureDecoder::decoderRuns();
+  for (const auto& [what, bytes] : cases) {
+    auto decoded = ImageLoader::decode(bytes);
+    ASSERT_TRUE(decoded.error) << what;
+    EXPECT_EQ(decoded.error->code(), kImageErrorTooLarge) << what;
+  }
+  EXPECT_EQ(PictureDecoder::decoderRuns(), runs);
+  const auto read = PictureDecoder::readHeader(jpeg);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->width, 20000u);
+  EXPECT_EQ(read->height, 20000u);
+}
+
+// Broken pictures from the network are refused and never kept; too large ones are cut while
+// they arrive; decoding happens off the main thread.
+TEST_F(ImageLoaderTest, BrokenAndOversizedAnswersAreRefusedAndNeverKept) {
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  std::vector<std::pair<std::string, std::string>> pictures = brokenPictures();
+  pictures.emplace_back("over the pixel limit", header(4097, 4097) + chunk("IEND", ""));
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    sandbox().route("GET", "test-images/" + std::to_string(i) + ".png", open,
+                    [bytes = pictures[i].second](sandbox::Call&, sandbox::Reply& reply) {
+                      reply.body = bytes;
+                      reply.contentType = "image/png";
+                    });
+  }
+  const std::string whole = drawnPNG(64, 64);
+  sandbox().route("GET", "test-images/whole.png", open, [whole](sandbox::Call&, sandbox::Reply& reply) {
+    reply.body = whole;
+    reply.contentType = "image/png";
+  });
+  sandbox().route("GET", "test-images/endless.png", open, [whole](sandbox::Call&, sandbox::Reply& reply) {
+    reply.body = whole;
+    reply.chunkedRepeats = 1u << 20;
+    reply.contentType = "image/png";
+  });
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const auto address = url("test-images/" + std::to_string(i) + ".png");
+    auto outcome = loadAndWait(address, *loader);
+    EXPECT_FALSE(outcome->image) << pictures[i].first;
+    ASSERT_TRUE(outcome->error) << pictures[i].first;
+    EXPECT_EQ(outcome->error->code(), i + 1 == pictures.size() ? kImageErrorTooLarge : kImageErrorUndecodable)
+        << pictures[i].first;
+    loader->waitForDiskWork();
+    EXPECT_FALSE(std::filesystem::exists(loader->diskCachePath(address))) << pictures[i].first;
+  }
+  EXPECT_EQ(loader->memoryCacheCount(), 0u);
+
+  ImageLoader::Options options;
+  options.diskCacheDirectory = cacheDir;
+  options.maximumDataBytes = 64u << 10;
+  auto bounded = ImageLoader::make(options);
+  auto endless = loadAndWait(url("test-images/endless.png"), *bounded);
+  ASSERT_TRUE(endless->error);
+  EXPECT_EQ(endless->error->code(), kImageErrorTooLarge);
+
+  auto fine = loadAndWait(url("test-images/whole.png"), *loader);
+  ASSERT_TRUE(fine->image);
+  EXPECT_NE(PictureDecoder::lastDecodingThread(), std::this_thread::get_id());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "Source/backend/KVJSON.h"
@@ -168,15 +169,47 @@ TEST(KVJSONTest, WireDatesReadTheSameAsTheFormatter) {
       "2024-1-01T00:00:00Z",  "2024-01-01 00:00:00Z", "2024-01-01T00:00:00",  "2024-01-01T00:00:00Zx",
       "２０２４-01-01T00:00:00Z", "2024-01-01T00:00:00.123Z", "2024-12-31T23:59:59.999Z",
       "2024-01-01T00:00:00.12Z", "2024-01-01T00:00:00.1234Z", "2100-02-29T00:00:00.000Z",
-      "2000-02-29T00:00:00.000Z", "", "garbage",
+      "2000-02-29T00:00:00.000Z", "", "garbage", "1500-02-29T12:00:00Z", "1582-10-04T23:59:59Z",
+      "1582-10-10T00:00:00Z", "1582-10-15T00:00:00.500Z", "0001-01-01T00:00:00.000Z", "1000-03-01T00:00:00Z",
+      "2024-01-01T00:00:00.Z", "2024-01-01T00:00:00.12a4Z",
   };
+  // Never handed to ICU: what ICU's lenient corners read besides the wire form is no wire date.
+  const std::set<std::string> refused = {"2024-1-01T00:00:00Z", "２０２４-01-01T00:00:00Z", "1582-10-10T00:00:00Z"};
   for (const char* format : {KVJSON::kDateFormatZ, KVJSON::kDateFormatMilliseconds}) {
     const auto formatter = foundation::DateFormatter::posixUtc(format);
     for (const char* text : texts) {
       const Json answer{{"d", text}};
-      EXPECT_EQ(KVJSON::utcDateForKey(answer, "d", format), formatter.date(text)) << format << " " << text;
+      const auto expected = refused.count(text) ? std::nullopt : formatter.date(text);
+      EXPECT_EQ(KVJSON::utcDateForKey(answer, "d", format), expected) << format << " " << text;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A fraction of any length keeps its milliseconds; a long one once made ICU's parser divide by
+// zero and end the process.
+TEST(KVJSONTest, MillisecondDatesTakeFractionsOfAnyLength) {
+  const double base = 1451988000.0 - foundation::kReferenceDateOffset;  // 2016-01-05 10:00:00 UTC
+  for (std::size_t digits = 0; digits <= 64; ++digits) {
+    const std::string text = "2016-01-05T10:00:00" + (digits ? "." + std::string(digits, '6') : std::string()) + "Z";
+    const Json answer{{"d", text}};
+    const auto date = KVJSON::utcDateForKey(answer, "d", KVJSON::kDateFormatMilliseconds);
+    if (digits == 0) {
+      EXPECT_FALSE(date) << text;
+      continue;
+    }
+    const double millis = digits == 1 ? 600 : digits == 2 ? 660 : 666;
+    ASSERT_TRUE(date) << digits;
+    EXPECT_NEAR(date->timeIntervalSinceReferenceDate(), base + millis / 1000.0, 1e-6) << digits;
+    // The same text in the local zone goes through the formatter, which refuses what it cannot read.
+    (void)KVJSON::localDateForKey(answer, "d", KVJSON::kDateFormatMilliseconds);
+  }
+  const auto formatter = foundation::DateFormatter::posixUtc(KVJSON::kDateFormatMilliseconds);
+  EXPECT_FALSE(formatter.date("2016-01-05T10:00:00." + std::string(40, '6') + "Z"));
+  EXPECT_FALSE(formatter.date("2016-01-05T10:00:00." + std::string(35, '0') + "Z"));
 }
 
 }  // namespace

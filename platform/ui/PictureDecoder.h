@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace ui {
+
+// Reads PNG and JPEG pictures that come from outside (answers, files) within fixed bounds. The
+// format is told by the first bytes only, never by a name or a content type; the dimensions are
+// read from the header before anything is decoded, so a picture over the limits is refused
+// without its pixels ever being allocated. A PNG must be whole (every chunk present with its
+// checksum, up to its end chunk) and must fill every row; a JPEG must carry its end marker.
+// Any thread.
+class PictureDecoder {
+ public:
+  enum class Format { PNG, JPEG };
+  enum class Failure { NotAnImage, TooLarge, Undecodable };
+
+  struct Limits {
+    std::size_t maximumBytes = 16u << 20;
+    std::uint64_t maximumPixels = 16u << 20;  // width × height
+    std::uint32_t maximumSide = 16384;
+  };
+
+  struct Header {
+    Format format = Format::PNG;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+  };
+
+  // 8 bits per channel, rows without padding: RGB, or RGBA when `alpha`.
+  struct Pixels {
+    int width = 0;
+    int height = 0;
+    bool alpha = false;
+    std::vector<std::uint8_t> bytes;
+    int channels() const { return alpha ? 4 : 3; }
+  };
+
+  using Decoded = std::variant<Pixels, Failure>;
+
+  // The format by the first bytes; none for anything but PNG and JPEG.
+  static std::optional<Format> formatOf(std::string_view bytes);
+  // The format and the dimensions, from the header alone; none when the header is not whole.
+  static std::optional<Header> readHeader(std::string_view bytes);
+  // Whether a header's dimensions are within the limits.
+  static bool fits(const Header& header, const Limits& limits);
+
+  static Decoded decode(std::string_view bytes, const Limits& limits);
+  // A file, read only up to the byte limit (a regular file; a link is not followed).
+  static Decoded decodeFile(const std::filesystem::path& path, const Limits& limits);
+
+  // How many pictures were handed to the decoding library in this process (tests).
+  static std::uint64_t decoderRuns();
+  // The thread of the last such run (tests).
+  static std::thread::id lastDecodingThread();
+};
+
+}  // namespace ui
