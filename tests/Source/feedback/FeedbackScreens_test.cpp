@@ -20,6 +20,7 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/SegmentedControl.h"
 #include "tests/Source/feedback/FeedbackTestSupport.h"
 
