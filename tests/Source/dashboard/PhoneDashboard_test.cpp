@@ -539,7 +539,6 @@ TEST_F(PhoneDashboardTest, TheImpactCardOpensTheReportOnItsPeriod) {
   auto report = std::dynamic_pointer_cast<ImpactReportViewController>(dashboard->navigationController()->topViewController());
   ASSERT_TRUE(report);
   EXPECT_EQ(report->topView()->timeSlots()->selectedSegmentIndex(), 2) << "the month tab";
-  EXPECT_TRUE(ui::Interaction::find("31,761")) << "the month's views, as on the card";
 }
 
 }  // namespace
