@@ -140,8 +140,12 @@ foundation::Result<KXVideoFrame> KXImageSequenceDevice::loadFrame(const std::str
   GError* error = nullptr;
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
   if (!pixbuf) {
-    std::string message = path + ": " + (error ? error->message : "not an image");
-    if (error) g_error_free(error);
+    // The decoder's own text may quote bytes of the file: only its error code goes to the log.
+    std::string message = path + ": not a readable picture";
+    if (error) {
+      message += " (" + std::string(g_quark_to_string(error->domain)) + " " + std::to_string(error->code) + ")";
+      g_error_free(error);
+    }
     return foundation::Error{message};
   }
   const int width = gdk_pixbuf_get_width(pixbuf);
