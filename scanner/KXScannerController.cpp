@@ -116,6 +116,7 @@ bool KXScannerController::createSessionWithCameraPosition(long cameraPosition) {
     device = cameraForPosition(cameraPosition);
   }
   if (!device) {
+    // No camera at all is no failure to tell (the permission check speaks for it).
     foundation::Log::warning(kNoCameraMessage);
     return false;
   }
@@ -124,7 +125,9 @@ bool KXScannerController::createSessionWithCameraPosition(long cameraPosition) {
   captureSession_ = KXCaptureSession::create();
   auto input = KXCaptureDeviceInput::deviceInputWithDevice(device);
   if (!input.ok() || !captureSession_->canAddInput(input.value())) {
+    // The cause names the device or the file, never what a picture holds.
     if (!input.ok()) foundation::Log::error("Error creating capture device input: ", input.error().message);
+    problem_ = input.ok() ? KXCaptureProblem::CameraUnavailable : device->problemOpening();
     // Nothing half-built stays behind, so that a later attempt can build a session.
     teardown();
     return false;
@@ -137,7 +140,13 @@ bool KXScannerController::createSessionWithCameraPosition(long cameraPosition) {
   metadataOutput_->setMetadataObjectsDelegate(weak_from_this(), queue_);
   if (captureSession_->canAddOutput(metadataOutput_)) captureSession_->addOutput(metadataOutput_);
   addPreviewToHost();
+  problem_.reset();
   return true;
+}
+
+std::optional<KXCaptureProblem> KXScannerController::problem() const {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  return problem_;
 }
 
 void KXScannerController::teardown() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ class KXScannerController : public KXCaptureMetadataOutputObjectsDelegate,
   ~KXScannerController() override;
 
   void configureVideoDevice();
+  // Why the last session could not be built with the camera there is: it does not open (busy,
+  // broken), or its picture cannot be read. Nothing while a session exists, and nothing when
+  // there is no camera at all. The cause itself goes to the log.
+  std::optional<KXCaptureProblem> problem() const;
   // True when a new session was built; a half-built one is taken down again.
   bool createSessionWithCameraPosition(long cameraPosition);
   void destroySession();
@@ -98,6 +103,7 @@ class KXScannerController : public KXCaptureMetadataOutputObjectsDelegate,
   std::shared_ptr<foundation::SerialQueue> queue_;
   std::weak_ptr<ui::View> hostView_;
   bool sessionRunning_ = false;
+  std::optional<KXCaptureProblem> problem_;
   // Moves on every start and pause: a code read before a pause is not delivered after it.
   std::atomic<std::uint64_t> runGeneration_{0};
   foundation::ObserverToken foregroundObserver_;

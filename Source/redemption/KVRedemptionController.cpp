@@ -24,8 +24,21 @@ KVError emptyAnswerError() {
   return KVError::errorWithCode(1000, KVLocalizedString("general_error_general_error_response_error"));
 }
 
+// Characters of valid UTF-8 text.
+std::size_t characterCount(const std::string& text) {
+  std::size_t count = 0;
+  for (const unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
 bool isAcceptable(const std::optional<std::string>& code) {
   return !code || NSStringKolvaneCode::isAcceptableCode(*code);
+}
+
+bool isWithinLength(const std::optional<std::string>& code) {
+  return !code || characterCount(*code) <= KVRedemptionController::kMaxCodeLength;
 }
 
 void reportValidation(const DelegateSlot& slot, const std::shared_ptr<KVVoucher>& voucher) {
@@ -111,6 +124,14 @@ void KVRedemptionController::validateVoucherWithMainCode(const std::string& main
   // Text with control characters (or not UTF-8) is no code of ours, whoever typed or scanned it.
   if (!isAcceptable(mainCode) || !isAcceptable(secondaryCode) || !isAcceptable(dealId)) {
     if (auto delegate = current(slot)) delegate->didFailValidateVoucher(nullptr, KVError::errorWithCode(kInvalidCodeErrorCode));
+    return;
+  }
+  // Longer than any code the back ends issue: no such voucher, and no need to ask.
+  if (!isWithinLength(mainCode) || !isWithinLength(secondaryCode) || !isWithinLength(dealId)) {
+    const KVError underlying(1, KVLocalizedString("general_error_general_error_code_does_not_exist"), std::nullopt);
+    if (auto delegate = current(slot)) {
+      delegate->didFailValidateVoucher(nullptr, KVError::errorWithCode(kValidationErrorCode, underlying));
+    }
     return;
   }
   auto client = voucherClients_ ? voucherClients_() : nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,8 @@ class KVVoucherAPIClient;
 // duplicated code, 8200 duplicated customer code, 10000 invalid status after redemption.
 //
 // Codes with control characters are refused at once as invalid codes (9000), without a request.
+// A code, customer code or deal identifier longer than kMaxCodeLength characters is refused at
+// once too, with the back end's own answer for a code that does not exist (8000 around 1).
 // Requests are independent and may overlap; each answer goes to the delegate set when it
 // arrives (none: it is dropped). Every request is answered exactly once: an answer with neither
 // a voucher nor an error fails the validation with 1000. Demo vouchers are answered locally
@@ -36,6 +39,8 @@ class KVRedemptionController {
   // A code, customer code or deal identifier with control characters, refused before any request.
   static constexpr long kInvalidCodeErrorCode = 9000;
   static constexpr double kDemoAnswerDelay = 1.0;
+  // The longest codes issued are 36 characters (identifiers); room beyond that, no further.
+  static constexpr std::size_t kMaxCodeLength = 64;
 
   KVRedemptionController();
 

@@ -16,6 +16,8 @@ void CurrencyEditLabel::setUp(std::int64_t amount, const std::string& currency,
                               const std::shared_ptr<CurrencyEditLabelDelegate>& delegate,
                               ui::ReturnKeyType returnType) {
   delegate_ = delegate;
+  const bool sameAsShown = !freshEntry_ && amount == amount_ && amount == initialAmount_ && currency == currency_;
+  if (!sameAsShown) freshEntry_ = true;
   amount_ = amount;
   initialAmount_ = amount;
   currency_ = currency;
@@ -56,8 +58,9 @@ void CurrencyEditLabel::insertText(const std::string& text) {
 
 bool CurrencyEditLabel::typeDigit(int digit) {
   std::int64_t next = 0;
-  if (amount_ == initialAmount_) {
-    // The first key after set-up starts a fresh amount.
+  if (freshEntry_) {
+    // The first key after set-up starts a fresh amount; later keys append even where the
+    // running amount passes through the stored one.
     next = digit;
   } else {
     if (amount_ > (std::numeric_limits<std::int64_t>::max() - digit) / 10 ||
@@ -70,6 +73,7 @@ bool CurrencyEditLabel::typeDigit(int digit) {
   if (shown.empty()) return false;
   if (ui::text::codePoints(shown).size() > static_cast<std::size_t>(maxAllowedDigits_)) return false;
   amount_ = next;
+  freshEntry_ = false;
   setText(shown);
   if (auto d = delegate()) d->currencyLabelDidChangeAmount(*this, amount_);
   return true;
@@ -78,6 +82,13 @@ bool CurrencyEditLabel::typeDigit(int digit) {
 void CurrencyEditLabel::deleteBackward() {
   if (amount_ == 0) return;
   amount_ /= 10;
+  freshEntry_ = false;
   setText(formatted(amount_));
   if (auto d = delegate()) d->currencyLabelDidChangeAmount(*this, amount_);
+}
+
+bool CurrencyEditLabel::focusNext(bool backwards) {
+  if (backwards || returnType_ != ui::ReturnKeyType::Next) return false;
+  if (auto d = delegate()) d->currencyLabelDidPressReturn(*this);
+  return true;
 }

@@ -7,13 +7,14 @@
 
 #include "Source/uikit/CurrencyEditLabelDelegate.h"
 #include "Source/uikit/KVBlinkingLabel.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Responder.h"
 
 // A label that edits a money amount in place: it takes key input itself, digits enter from the
 // right as minor units (1, 2, 3 show 0.01, 0.12, 1.23), and it shows the amount formatted in its
 // currency after every key. The amount is an integer of minor units; a key that would overflow
 // it, or make the formatted text longer than `maxAllowedDigits` characters, is refused.
-class CurrencyEditLabel : public KVBlinkingLabel {
+class CurrencyEditLabel : public KVBlinkingLabel, public ui::FocusStepping {
  public:
   static constexpr int kDefaultMaxAllowedDigits = 9;
 
@@ -24,7 +25,9 @@ class CurrencyEditLabel : public KVBlinkingLabel {
   void awakeFromNib() override;
 
   // Replaces the delegate, sets both the amount and the initial amount, the currency and the
-  // return key, and shows the amount.
+  // return key, and shows the amount. The first digit typed after that replaces the amount
+  // shown; every later digit appends, whatever the running amount equals. A set-up that changes
+  // nothing shown while the merchant types (a table reload) keeps the typing going.
   void setUp(std::int64_t amount, const std::string& currency, const std::shared_ptr<CurrencyEditLabelDelegate>& delegate,
              ui::ReturnKeyType returnType);
 
@@ -53,6 +56,8 @@ class CurrencyEditLabel : public KVBlinkingLabel {
   void insertText(const std::string& text) override;
   void deleteBackward() override;
   ui::KeyboardType keyboardType() const override { return ui::KeyboardType::NumberPad; }
+  // Tab from an amount whose return key is "next" moves on as the return key does.
+  bool focusNext(bool backwards) override;
   void setKeyboardType(ui::KeyboardType) {}
   ui::ReturnKeyType returnKeyType() const { return returnType_; }
   void setReturnKeyType(ui::ReturnKeyType type) { returnType_ = type; }
@@ -69,4 +74,6 @@ class CurrencyEditLabel : public KVBlinkingLabel {
   std::string currency_;
   ui::ReturnKeyType returnType_ = ui::ReturnKeyType::Send;
   int maxAllowedDigits_ = kDefaultMaxAllowedDigits;
+  // The amount shown is the one given at set-up: the next digit starts a fresh amount.
+  bool freshEntry_ = true;
 };

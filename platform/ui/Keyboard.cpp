@@ -3,6 +3,13 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
 
 namespace ui {
 
@@ -14,6 +21,15 @@ Rect Keyboard::shownFrame(KeyboardType) {
   if (app.isPad()) h = landscape ? 352 : 264;
   else h = landscape ? 162 : 216;
   return {0, screen.height() - h, screen.width(), h};
+}
+
+KeyboardType Keyboard::type() const {
+  if (visible_) {
+    if (auto responder = Application::shared().firstResponder(); responder && responder->takesKeyInput()) {
+      return responder->keyboardType();
+    }
+  }
+  return type_;
 }
 
 Rect Keyboard::frame() const {
@@ -84,6 +100,45 @@ bool Keyboard::deleteBackward(int times) {
     responder->deleteBackward();
   }
   return true;
+}
+
+bool Keyboard::pressTab(bool backwards) {
+  auto& app = Application::shared();
+  if (auto stepping = std::dynamic_pointer_cast<FocusStepping>(app.firstResponder());
+      stepping && stepping->focusNext(backwards)) {
+    return true;
+  }
+  auto window = app.keyWindow();
+  if (!window) return false;
+  window->layoutIfNeeded();
+  // Fields that take key input, in reading order (top to bottom, then left to right).
+  struct Field {
+    std::shared_ptr<View> view;
+    Point origin;
+  };
+  std::vector<Field> fields;
+  std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& v) {
+    if (v->isHidden() || v->alpha() <= 0.01 || !v->isUserInteractionEnabled()) return;
+    if (v->takesKeyInput() && v->canBecomeFirstResponder()) {
+      fields.push_back({v, v->convertPointTo({0, 0}, window.get())});
+    }
+    for (const auto& s : v->subviews()) walk(s);
+  };
+  walk(window);
+  if (fields.empty()) return false;
+  std::stable_sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) {
+    if (std::abs(a.origin.y - b.origin.y) > 1) return a.origin.y < b.origin.y;
+    return a.origin.x < b.origin.x;
+  });
+  auto current = app.firstResponder();
+  std::size_t next = backwards ? fields.size() - 1 : 0;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].view == current) {
+      next = backwards ? (i + fields.size() - 1) % fields.size() : (i + 1) % fields.size();
+      break;
+    }
+  }
+  return fields[next].view->becomeFirstResponder();
 }
 
 void Keyboard::reset() {

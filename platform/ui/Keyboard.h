@@ -19,6 +19,14 @@ inline constexpr const char* kKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndU
 inline constexpr const char* kKeyboardAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
 inline constexpr const char* kKeyboardAnimationCurveUserInfoKey = "UIKeyboardAnimationCurveUserInfoKey";
 
+// A first responder that steps between parts of its own with Tab (the amount boxes of one
+// screen) adopts this; it answers whether it moved. Otherwise Tab goes to the next field.
+class FocusStepping {
+ public:
+  virtual ~FocusStepping() = default;
+  virtual bool focusNext(bool backwards) = 0;
+};
+
 // The on-screen keyboard: shown while a responder that takes key input is first responder.
 // It posts will-show at once and did-show after its animation (on the run loop's clock), and
 // the same for hiding. Typing goes to the first responder.
@@ -28,7 +36,9 @@ class Keyboard {
   static constexpr int kAnimationCurve = 7;
 
   bool isVisible() const { return visible_; }
-  KeyboardType type() const { return type_; }
+  // The kind shown: the first responder's own while it takes key input, so that a field that
+  // changes its kind while it has the keyboard shows the new one.
+  KeyboardType type() const;
   // Where the keyboard is (or would be when shown), in screen coordinates; empty when hidden.
   Rect frame() const;
   double visibleHeight() const { return visible_ ? frame().height() : 0; }
@@ -40,6 +50,9 @@ class Keyboard {
   bool type(const std::string& text);
   bool deleteBackward(int times = 1);
   bool pressReturn() { return type("\n"); }
+  // Tab (Shift-Tab backwards): the first responder steps within itself when it can, otherwise
+  // the next field of the key window in reading order takes the keyboard.
+  bool pressTab(bool backwards = false);
 
   // The platform calls these when the first responder changes.
   void show(KeyboardType type);

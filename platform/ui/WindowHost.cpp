@@ -716,39 +716,7 @@ void WindowHost::closeModal() {
   top->dismiss(true);
 }
 
-void WindowHost::focusNextField(bool backwards) {
-  auto window = Application::shared().keyWindow();
-  if (!window) return;
-  window->layoutIfNeeded();
-  // Fields that take key input, in reading order (top to bottom, then left to right).
-  struct Field {
-    std::shared_ptr<View> view;
-    Point origin;
-  };
-  std::vector<Field> fields;
-  std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& v) {
-    if (v->isHidden() || v->alpha() <= 0.01 || !v->isUserInteractionEnabled()) return;
-    if (v->takesKeyInput() && v->canBecomeFirstResponder()) {
-      fields.push_back({v, v->convertPointTo({0, 0}, window.get())});
-    }
-    for (const auto& s : v->subviews()) walk(s);
-  };
-  walk(window);
-  if (fields.empty()) return;
-  std::stable_sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) {
-    if (std::abs(a.origin.y - b.origin.y) > 1) return a.origin.y < b.origin.y;
-    return a.origin.x < b.origin.x;
-  });
-  auto current = Application::shared().firstResponder();
-  std::size_t next = backwards ? fields.size() - 1 : 0;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (fields[i].view == current) {
-      next = backwards ? (i + fields.size() - 1) % fields.size() : (i + 1) % fields.size();
-      break;
-    }
-  }
-  fields[next].view->becomeFirstResponder();
-}
+void WindowHost::focusNextField(bool backwards) { Application::shared().keyboard().pressTab(backwards); }
 
 void WindowHost::toggleIdiom() {
   auto& app = Application::shared();

@@ -17,6 +17,9 @@ enum class KXCaptureDevicePosition : long { Unspecified = 0, Back = 1, Front = 2
 enum class KXCaptureFocusMode { Locked, AutoFocus, ContinuousAutoFocus };
 enum class KXCaptureExposureMode { Locked, AutoExpose, ContinuousAutoExposure };
 enum class KXCaptureTorchMode { Off, On };
+// Why a camera gives no picture, as the merchant is told: the camera does not open (missing,
+// busy, broken), or it opens and what it shows cannot be read.
+enum class KXCaptureProblem { CameraUnavailable, PictureUnreadable };
 
 // What a device can do besides delivering frames.
 struct KXCaptureDeviceCapabilities {
@@ -56,6 +59,8 @@ class KXCaptureDevice : public std::enable_shared_from_this<KXCaptureDevice> {
   // Whether this user may open the device at all, even while it streams elsewhere (the camera
   // permission's answer).
   virtual bool isAccessible() { return openFrameSource().ok(); }
+  // What a failed openFrameSource means for the merchant.
+  virtual KXCaptureProblem problemOpening() const { return KXCaptureProblem::CameraUnavailable; }
 
   bool hasTorch() const { return capabilities().torch; }
   bool isFocusModeSupported(KXCaptureFocusMode mode) const { return capabilities().focusModes.count(mode) > 0; }

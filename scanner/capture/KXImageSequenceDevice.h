@@ -38,6 +38,12 @@ class KXImageSequenceDevice : public KXCaptureDevice {
   KXCaptureDeviceCapabilities capabilities() const override { return options_.capabilities; }
   // Fails when there is no file to play or the first one cannot be read as an image.
   foundation::Result<std::unique_ptr<KXFrameSource>> openFrameSource() override;
+  // Access is a question of having pictures; one that cannot be decoded is a picture problem,
+  // not a refused camera.
+  bool isAccessible() override { return !files_.empty(); }
+  KXCaptureProblem problemOpening() const override {
+    return files_.empty() ? KXCaptureProblem::CameraUnavailable : KXCaptureProblem::PictureUnreadable;
+  }
 
   // How many frames this device's sources have handed out, and how many times it was opened.
   int framesDelivered() const;

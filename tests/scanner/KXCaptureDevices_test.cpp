@@ -116,6 +116,8 @@ TEST_F(KXCameraPermission, AnswersFromWhetherTheCameraOpens) {
   TempFolder playable("playable");
   scannertest::writePNG(playable / "1.png", {});
   TempFolder empty("unplayable");
+  TempFolder unreadable("unreadable");
+  touch(unreadable / "1.png");
   auto& permission = services::CameraAuthorization::shared();
   permission.setAnswerWhenAsked(false);  // the probe answers instead
   KXCaptureDevice::answerCameraPermissionFromDevice();
@@ -131,6 +133,9 @@ TEST_F(KXCameraPermission, AnswersFromWhetherTheCameraOpens) {
       {"does not open", {scannertest::cameraPlaying(empty, KXCaptureDevicePosition::Front)},
        services::CameraAuthorizationStatus::Denied},
       {"no camera", {}, services::CameraAuthorizationStatus::Denied},
+      // A picture that cannot be read is no refused camera: the scanner tells it for itself.
+      {"a picture it cannot read", {scannertest::cameraPlaying(unreadable, KXCaptureDevicePosition::Front)},
+       services::CameraAuthorizationStatus::Authorized},
   };
   for (const auto& c : cases) {
     KXCaptureDevice::setDeviceProvider([devices = c.devices] { return devices; });

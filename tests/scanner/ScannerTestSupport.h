@@ -6,7 +6,10 @@
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -146,5 +149,54 @@ inline std::shared_ptr<KXImageSequenceDevice> cameraPlaying(const TempFolder& fo
   options.capabilities = std::move(capabilities);
   return KXImageSequenceDevice::withFolder(folder.path().string(), options);
 }
+
+// A camera whose pictures come only once the test lets them: its first opening would otherwise
+// race the test's own set-up (the capture thread reads a code whenever it gets the CPU).
+class GatedCamera : public KXCaptureDevice {
+ public:
+  explicit GatedCamera(std::shared_ptr<KXCaptureDevice> inner) : inner_(std::move(inner)), gate_(std::make_shared<Gate>()) {}
+  void letPicturesThrough() {
+    std::lock_guard lock(gate_->mutex);
+    gate_->open = true;
+    gate_->changed.notify_all();
+  }
+  std::string uniqueID() const override { return inner_->uniqueID(); }
+  std::string localizedName() const override { return inner_->localizedName(); }
+  KXCaptureDevicePosition position() const override { return inner_->position(); }
+  KXCaptureDeviceCapabilities capabilities() const override { return inner_->capabilities(); }
+  foundation::Result<std::unique_ptr<KXFrameSource>> openFrameSource() override {
+    auto source = inner_->openFrameSource();
+    if (!source.ok()) return source;
+    return std::unique_ptr<KXFrameSource>(std::make_unique<Source>(std::move(source.value()), gate_));
+  }
+
+ private:
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+  };
+  class Source : public KXFrameSource {
+   public:
+    Source(std::unique_ptr<KXFrameSource> inner, std::shared_ptr<Gate> gate) : inner_(std::move(inner)), gate_(std::move(gate)) {}
+    foundation::Result<void> startStreaming() override { return inner_->startStreaming(); }
+    void stopStreaming() override { inner_->stopStreaming(); }
+    Read readFrame(KXVideoFrame& frame, double timeoutSeconds) override {
+      std::unique_lock lock(gate_->mutex);
+      if (!gate_->changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [&] { return gate_->open; })) {
+        return Read::Timeout;
+      }
+      lock.unlock();
+      return inner_->readFrame(frame, timeoutSeconds);
+    }
+
+   private:
+    std::unique_ptr<KXFrameSource> inner_;
+    std::shared_ptr<Gate> gate_;
+  };
+  std::shared_ptr<KXCaptureDevice> inner_;
+  std::shared_ptr<Gate> gate_;
+};
+
 
 }  // namespace scannertest

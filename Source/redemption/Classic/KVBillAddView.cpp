@@ -85,6 +85,7 @@ void KVBillAddView::billTotalAction() {
   tipBillView_->layer()->setBorderColor(UIColorMerchant::MTLightGrayColor());
   auto voucher = voucher_.lock();
   totalBillAmountLabel_->setText(formatted(voucher ? voucher->amountSpentValue() : 0));
+  freshEntry_ = voucher && voucher->amountSpentValue() != 0;
   editingTotalBill_ = true;
   editingTip_ = false;
 }
@@ -99,6 +100,7 @@ void KVBillAddView::tipAction() {
   totalBillView_->layer()->setBorderColor(UIColorMerchant::MTLightGrayColor());
   auto voucher = voucher_.lock();
   tipBillAmountLabel_->setText(formatted(voucher ? voucher->tipAmountValue() : 0));
+  freshEntry_ = voucher && voucher->tipAmountValue() != 0;
   editingTotalBill_ = false;
   editingTip_ = true;
 }
@@ -123,10 +125,12 @@ void KVBillAddView::insertText(const std::string& text) {
   for (const char c : text) {
     if (c < '0' || c > '9') continue;
     const std::int64_t digit = c - '0';
+    if (freshEntry_) amount = 0;
     if (amount > (std::numeric_limits<std::int64_t>::max() - digit) / 10) return;
     const std::int64_t next = amount * 10 + digit;
     if (foundation::Text::utf16Length(formatted(next)) > kMaxFormattedLength) return;
     amount = next;
+    freshEntry_ = false;
     store(amount);
   }
 }
@@ -135,5 +139,6 @@ void KVBillAddView::deleteBackward() {
   auto voucher = voucher_.lock();
   if (!voucher || (!editingTotalBill_ && !editingTip_)) return;
   const std::int64_t amount = editingTotalBill_ ? voucher->amountSpentValue() : voucher->tipAmountValue();
+  freshEntry_ = false;
   store(amount / 10);
 }

@@ -13,7 +13,8 @@ class Label;
 }  // namespace ui
 
 // The bill total and tip of a voucher, two boxes whose amounts are typed digit by digit in minor
-// units on the screen's own number keyboard.
+// units on the screen's own number keyboard. The first digit typed after a box shows a stored
+// amount replaces it; every later digit appends.
 class KVBillAddView : public ui::View {
  public:
   // An amount whose formatted text would be longer is refused.
@@ -47,6 +48,8 @@ class KVBillAddView : public ui::View {
 
   bool editingTotalBill_ = false;
   bool editingTip_ = false;
+  // The box shows the stored amount: the next digit starts a fresh one.
+  bool freshEntry_ = false;
   std::weak_ptr<KVVoucher> voucher_;
   std::weak_ptr<KVBillAddViewDelegate> delegate_;
   std::shared_ptr<ui::Button> totalBillView_;

@@ -9,6 +9,7 @@
 #include "Source/tracking/Tracking.h"
 #include "Source/uikit/Alert.h"
 #include "Source/uikit/UIFontRedemption1.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -112,9 +113,22 @@ void KVCameraRedemptionViewController::customize() {
   } else {
     hideScanModeSwitch();
   }
-  // Redeeming on scan is what the switch says.
-  if (parent) parent->setAutoRedeem(autoRedeem_);
   showAutoredeemWarning();
+  showCameraProblem();
+}
+
+void KVCameraRedemptionViewController::showCameraProblem() {
+  const auto problem = barScanner_ ? barScanner_->problem() : std::nullopt;
+  if (!problem || cameraProblemShown_) return;
+  // Once per showing of the camera; the log has the cause.
+  cameraProblemShown_ = true;
+  const bool picture = *problem == KXCaptureProblem::PictureUnreadable;
+  foundation::Log::warning(picture ? "the camera's picture cannot be read" : "the camera cannot be opened");
+  auto alert = Alert::initWithTitle(
+      KVLocalizedString(picture ? "redemption_scan_picture_unreadable_title" : "redemption_scan_camera_unavailable_title"),
+      KVLocalizedString(picture ? "redemption_scan_picture_unreadable_message" : "redemption_scan_camera_unavailable_message"),
+      KVLocalizedString("general_general_dismiss"));
+  present(alert->controller(), true);
 }
 
 void KVCameraRedemptionViewController::hideScanModeSwitch() {
@@ -152,6 +166,7 @@ void KVCameraRedemptionViewController::viewWillDisappear(bool animated) {
   KVViewController::viewWillDisappear(animated);
   // The scanner ends its session as it goes; the next appearance makes a new one.
   barScanner_.reset();
+  cameraProblemShown_ = false;
 }
 
 void KVCameraRedemptionViewController::startScanning() {

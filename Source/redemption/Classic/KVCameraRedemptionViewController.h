@@ -37,10 +37,13 @@ class KVCameraRedemptionViewController : public KVViewController, public KXScann
   void prepareScanner();
   void hideScanModeSwitch();
   void showAutoredeemWarning();
+  // Tells the merchant why the camera shows nothing: it does not open, or its picture cannot be read.
+  void showCameraProblem();
 
   void scannerController(KXScannerController& scanner, const std::shared_ptr<KXBarcode>& barcode) override;
 
   std::shared_ptr<KVRedemptionContainerViewController> container() const;
+  // Redeem on scan: what the switch says now (the container reads it at each scan).
   bool autoRedeem() const { return autoRedeem_; }
   bool hasTorch() const { return hasTorch_; }
   const std::shared_ptr<KXScannerController>& barScanner() const { return barScanner_; }
@@ -58,4 +61,5 @@ class KVCameraRedemptionViewController : public KVViewController, public KXScann
   std::shared_ptr<KXScannerController> barScanner_;
   bool hasTorch_ = false;
   bool autoRedeem_ = false;
+  bool cameraProblemShown_ = false;
 };

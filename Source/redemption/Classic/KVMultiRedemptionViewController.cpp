@@ -1,6 +1,7 @@
 #include "Source/redemption/Classic/KVMultiRedemptionViewController.h"
 
 #include "Source/backend/model/KVVoucher.h"
+#include "Source/redemption/Classic/KVRedemptionContainerViewController.h"
 #include "Source/redemption/Classic/KVRedemptionErrorAlert.h"
 #include "Source/redemption/Classic/KVValidatedBillUpdateViewController.h"
 #include "Source/redemption/Classic/KVVoucherViewController.h"
@@ -8,6 +9,8 @@
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/KXProgressHUD.h"
 #include "Source/uikit/UIColorMerchant.h"
+
+#include <algorithm>
 
 KVMultiRedemptionViewController::KVMultiRedemptionViewController()
     : redemptionController_(std::make_shared<KVRedemptionController>()) {}
@@ -33,6 +36,12 @@ void KVMultiRedemptionViewController::viewDidLoad() {
   tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
   tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
   pendingValidations_ = static_cast<long>(voucherSearchArray_.size());
+  // Done after a redemption from this list comes back here, the nearest screen that takes it,
+  // with the redeemed voucher shown as used.
+  std::weak_ptr<KVMultiRedemptionViewController> weak = self;
+  addUnwindAction(KVRedemptionContainerViewController::kUnwindAction, [weak](ui::StoryboardSegue&) {
+    if (auto screen = weak.lock()) screen->tableView_->reloadData();
+  });
 }
 
 void KVMultiRedemptionViewController::viewDidLayoutSubviews() {
@@ -58,7 +67,19 @@ void KVMultiRedemptionViewController::viewDidAppear(bool animated) {
 
 void KVMultiRedemptionViewController::didValidateVoucher(const std::shared_ptr<KVVoucher>& voucher) {
   if (pendingValidations_ <= 0) return;
-  if (voucher) vouchers_.push_back(voucher);
+  if (voucher) {
+    vouchers_.push_back(voucher);
+    // The cards keep the order the customer's vouchers were found in, whichever answer came first.
+    auto position = [this](const std::shared_ptr<KVVoucher>& v) {
+      const auto code = v->mainCode();
+      for (std::size_t i = 0; i < voucherSearchArray_.size(); ++i) {
+        if (code && voucherSearchArray_[i].code == code) return i;
+      }
+      return voucherSearchArray_.size();
+    };
+    std::stable_sort(vouchers_.begin(), vouchers_.end(),
+                     [&](const auto& a, const auto& b) { return position(a) < position(b); });
+  }
   validationAnswered();
 }
 
@@ -124,6 +145,12 @@ void KVMultiRedemptionViewController::didTouchUpInsideActionButtonInCell(KVMulti
 
 void KVMultiRedemptionViewController::didRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher) {
   KXProgressHUD::dismiss();
+  // The card shows the voucher as the back end has it now.
+  if (voucher) {
+    for (auto& shown : vouchers_) {
+      if (shown == voucher || (shown && shown->mainCode() && shown->mainCode() == voucher->mainCode())) shown = voucher;
+    }
+  }
   kv_continueRedemptionOfVoucher(voucher, false);
 }
 

@@ -33,6 +33,13 @@ void track(const std::string& action, const std::optional<std::string>& label) {
   Tracking::GASendEventWithCategory("REDEMPTION", action, label);
 }
 
+// The code does not exist: the voucher says so, or, refused before asking, the error does.
+bool isNotFound(const std::shared_ptr<KVVoucher>& voucher, const foundation::DomainError& error) {
+  if (voucher) return voucher->errorCode() == 1;
+  const auto underlying = error.underlyingError();
+  return underlying && underlying->code() == 1;
+}
+
 }  // namespace
 
 KVRedemptionContainerViewController::KVRedemptionContainerViewController(bool isAddingVoucher)
@@ -105,6 +112,10 @@ bool KVRedemptionContainerViewController::cameraAuthCheck() {
       return false;
     }
     default: {
+      // Said once while the screen is open; a dismissed error alert or a return from a result
+      // screen does not bring it back (the mode button does: the merchant asked for the camera).
+      if (cameraAlertShown_) return false;
+      cameraAlertShown_ = true;
       auto alert = Alert::initWithTitle(KVLocalizedString("redemption_scan_camera_no_auth_title"),
                                         KVLocalizedString("redemption_scan_camera_no_auth_message"),
                                         KVLocalizedString("general_general_dismiss"));
@@ -146,6 +157,7 @@ void KVRedemptionContainerViewController::swapAction() {
   if (auto text = childIfTextRedemption()) {
     track("MODE_CLICK", "TO_SCAN");
     text->trackDropOffSwitch();
+    cameraAlertShown_ = false;
     configuration().setRedemptionMode(kScanMode);
     prepareForScan();
   } else {
@@ -182,7 +194,14 @@ void KVRedemptionContainerViewController::validateMainCode(const std::string& ma
     if (auto field = text->securityCodeTextField()) field->resignFirstResponder();
   }
   tempMainCode_ = mainCode;
+  // Redeem or only verify is decided now, by the switch as it stands at this scan.
+  redeemThisScan_ = autoRedeem();
   redemptionController_->validateVoucherWithMainCode(mainCode, secondaryCode, dealId);
+}
+
+bool KVRedemptionContainerViewController::autoRedeem() const {
+  auto camera = childIfCameraRedemption();
+  return camera && camera->autoRedeem();
 }
 
 void KVRedemptionContainerViewController::redeemVoucher(const std::shared_ptr<KVVoucher>& voucher) {
@@ -223,7 +242,7 @@ void KVRedemptionContainerViewController::showValidatedViewController(const std:
   if (!voucher) return;
   const long mode = configuration().redemptionMode();
   if (voucher->isRedeemable() && !voucher->isPaymentError() && !voucher->isExpiredButRedeemable() &&
-      ((quickRedeem_ && mode == kCodeMode) || (autoRedeem_ && mode == kScanMode))) {
+      ((quickRedeem_ && mode == kCodeMode) || (redeemThisScan_ && mode == kScanMode))) {
     track("REDEEM_CLICK", "QUICK_REDEEM");
     redeemVoucher(voucher);
     quickRedeem_ = false;
@@ -252,7 +271,7 @@ void KVRedemptionContainerViewController::didFailValidateVoucher(const std::shar
       kv_promptForDuplicate(false);
       return;
     case KVRedemptionController::kValidationErrorCode:
-      track("VALIDATE_RESULT", voucher && voucher->errorCode() == 1 ? "NOT_FOUND" : "VOUCHER_ERROR");
+      track("VALIDATE_RESULT", isNotFound(voucher, error) ? "NOT_FOUND" : "VOUCHER_ERROR");
       clearTempCodes();
       presentError(error);
       return;

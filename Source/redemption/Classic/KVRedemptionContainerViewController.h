@@ -46,8 +46,9 @@ class KVRedemptionContainerViewController : public KVContainerViewController, pu
 
   bool quickRedeem() const { return quickRedeem_; }
   void setQuickRedeem(bool quickRedeem) { quickRedeem_ = quickRedeem; }
-  bool autoRedeem() const { return autoRedeem_; }
-  void setAutoRedeem(bool autoRedeem) { autoRedeem_ = autoRedeem; }
+  // Redeem on scan: what the camera's switch says now (no camera shown: no). A scan takes the
+  // answer of its own moment; there is no copy made when the camera appeared.
+  bool autoRedeem() const;
   bool isAddingVoucher() const { return isAddingVoucher_; }
 
   void unwindToRedemption();
@@ -92,6 +93,8 @@ class KVRedemptionContainerViewController : public KVContainerViewController, pu
   std::optional<std::string> tempDealId_;
   bool isAddingVoucher_ = false;
   bool quickRedeem_ = false;
-  bool autoRedeem_ = false;
+  // The scan under validation redeems (as the switch stood when its code came).
+  bool redeemThisScan_ = false;
   bool flowStarted_ = false;
+  bool cameraAlertShown_ = false;
 };

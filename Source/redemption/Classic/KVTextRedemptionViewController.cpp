@@ -300,8 +300,11 @@ bool KVTextRedemptionViewController::shouldChangeCharactersInRange(ui::TextField
                                    });
     }
   } else {
-    // A code now: whatever search ran belongs to an older text.
+    // A code now: whatever search ran belongs to an older text, and its answer will be dropped.
     ++searchSequence_;
+    if (namesTask_) namesTask_->cancel();
+    namesTask_.reset();
+    showSearchingNames(false);
     showCodeRedemptionViews(true);
     securityCodeTextField_->setVoucherCompletions(std::nullopt);
   }

@@ -73,7 +73,30 @@ void KVValidatedBillViewController::keyboardChanged(bool shown, double height) {
                     });
 }
 
-void KVValidatedBillViewController::insertText(const std::string& text) { billView_->insertText(text); }
+void KVValidatedBillViewController::insertText(const std::string& text) {
+  if (text == "\n") {
+    if (billView_->editingTotalBill()) {
+      billView_->tipAction();
+    } else {
+      // The tip done: the keyboard goes and the screen's button is next; nothing is sent
+      // before the merchant presses it.
+      showKeyboard(false);
+    }
+    return;
+  }
+  billView_->insertText(text);
+}
+
+bool KVValidatedBillViewController::focusNext(bool backwards) {
+  if (!backwards && billView_->editingTotalBill()) {
+    billView_->tipAction();
+  } else if (backwards && billView_->editingTip()) {
+    billView_->billTotalAction();
+  } else {
+    showKeyboard(false);
+  }
+  return true;
+}
 
 void KVValidatedBillViewController::deleteBackward() { billView_->deleteBackward(); }
 

@@ -4,12 +4,15 @@
 
 #include "Source/redemption/Classic/KVBillAddViewDelegate.h"
 #include "Source/redemption/Classic/KVValidatedViewController.h"
+#include "platform/ui/Keyboard.h"
 
 class KVBillAddView;
 
 // A result screen with the bill entry. The screen is the keyboard's first responder itself and
 // passes typed digits on to the bill view; the bottom area moves above the keyboard.
-class KVValidatedBillViewController : public KVValidatedViewController, public KVBillAddViewDelegate {
+class KVValidatedBillViewController : public KVValidatedViewController,
+                                      public KVBillAddViewDelegate,
+                                      public ui::FocusStepping {
  public:
   ~KVValidatedBillViewController() override;
   void loadView() override;
@@ -18,8 +21,11 @@ class KVValidatedBillViewController : public KVValidatedViewController, public K
   void viewWillDisappear(bool animated) override;
 
   void dismissKeyboardAction() { showKeyboard(false); }
+  // Return and Tab move from the bill to the tip, and from the tip on to the screen's button
+  // (the keyboard goes; nothing is sent before the button is pressed). Shift-Tab goes back.
   void insertText(const std::string& text) override;
   void deleteBackward() override;
+  bool focusNext(bool backwards) override;
 
   void willEditTotalBill(KVBillAddView& view) override;
   void willEditTipBill(KVBillAddView& view) override;

@@ -121,6 +121,13 @@ void MTRedeemScanViewController::customize() {
   if (auto presenter = this->presenter()) presenter->eventUpdateView();
   prepareScanner();
   if (auto presenter = this->presenter()) presenter->eventScanUpdateView();
+  // A camera that is there and shows nothing says why, in the banner: not the permission.
+  if (const auto problem = barScanner_ ? barScanner_->problem() : std::nullopt) {
+    const bool picture = *problem == KXCaptureProblem::PictureUnreadable;
+    mt_showBanner(KVLocalizedString(picture ? "redemption_scan_picture_unreadable_message"
+                                            : "redemption_scan_camera_unavailable_message"),
+                  "tablet_ic_error", false);
+  }
 }
 
 std::optional<std::vector<std::string>> MTRedeemScanViewController::incompatibleFloatingActionButtonOptions() const {

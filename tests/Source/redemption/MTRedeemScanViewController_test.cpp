@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
+#include <fstream>
 
 #include "Source/redemption/Redeem/MTRedeemScanViewController.h"
 #include "Source/shell/KVBasicStore.h"
@@ -26,60 +24,13 @@ namespace {
 
 using foundation::Json;
 using scannertest::CodeSpec;
+using scannertest::GatedCamera;
 using scannertest::TempFolder;
 using ZXing::BarcodeFormat;
 
 constexpr const char* kScanVerify = "v2/DE/merchants/20001/verifications_multi";
 // LH7K2P9Q / 4821 / 70412: a redeemable voucher of the Lindenhof, in a voucher's QR link.
 constexpr const char* kLindenhofLink = "https://kolvane.example/redeem/TEg3SzJQOVE=/NDgyMQ==/70412";
-
-// A camera whose pictures come only once the test lets them: its first opening would otherwise
-// race the test's own set-up (the capture thread reads a code whenever it gets the CPU).
-class GatedCamera : public KXCaptureDevice {
- public:
-  explicit GatedCamera(std::shared_ptr<KXCaptureDevice> inner) : inner_(std::move(inner)), gate_(std::make_shared<Gate>()) {}
-  void letPicturesThrough() {
-    std::lock_guard lock(gate_->mutex);
-    gate_->open = true;
-    gate_->changed.notify_all();
-  }
-  std::string uniqueID() const override { return inner_->uniqueID(); }
-  std::string localizedName() const override { return inner_->localizedName(); }
-  KXCaptureDevicePosition position() const override { return inner_->position(); }
-  KXCaptureDeviceCapabilities capabilities() const override { return inner_->capabilities(); }
-  foundation::Result<std::unique_ptr<KXFrameSource>> openFrameSource() override {
-    auto source = inner_->openFrameSource();
-    if (!source.ok()) return source;
-    return std::unique_ptr<KXFrameSource>(std::make_unique<Source>(std::move(source.value()), gate_));
-  }
-
- private:
-  struct Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-  };
-  class Source : public KXFrameSource {
-   public:
-    Source(std::unique_ptr<KXFrameSource> inner, std::shared_ptr<Gate> gate) : inner_(std::move(inner)), gate_(std::move(gate)) {}
-    foundation::Result<void> startStreaming() override { return inner_->startStreaming(); }
-    void stopStreaming() override { inner_->stopStreaming(); }
-    Read readFrame(KXVideoFrame& frame, double timeoutSeconds) override {
-      std::unique_lock lock(gate_->mutex);
-      if (!gate_->changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [&] { return gate_->open; })) {
-        return Read::Timeout;
-      }
-      lock.unlock();
-      return inner_->readFrame(frame, timeoutSeconds);
-    }
-
-   private:
-    std::unique_ptr<KXFrameSource> inner_;
-    std::shared_ptr<Gate> gate_;
-  };
-  std::shared_ptr<KXCaptureDevice> inner_;
-  std::shared_ptr<Gate> gate_;
-};
 
 // The redeem container as the scan screen sees it: it writes the presenter's calls down and
 // passes them to the scan screen it shows, as the real container does.
@@ -147,6 +98,7 @@ class MTRedeemScanViewControllerTest : public RedemptionModuleTest {
     host_.reset();
     foundation::RunLoop::main().drain();
     KXCaptureDevice::resetDeviceProvider();
+    services::CameraAuthorization::shared().reset();
     for (const char* key : {kLastRedemptionMode, kLastRedemptionCamera, kLastRedemptionScanMode,
                             kLastRedemptionKeyboard, kAutoredeemWarning}) {
       KVBasicStore::setNilObject(std::nullopt, key);
@@ -296,6 +248,25 @@ TEST_F(MTRedeemScanViewControllerTest, ACodeWithAControlCharacterIsRefusedBefore
     window_->rootViewController()->dismiss(false, {});
     foundation::RunLoop::main().advance(1);
   }
+}
+
+// A camera that opens to a picture it cannot read says so in the banner, not as a missing permission.
+TEST_F(MTRedeemScanViewControllerTest, AnUnreadablePictureIsToldInTheBanner) {
+  logInLindenhof();
+  TempFolder frames("unreadable");
+  {
+    std::ofstream broken(frames / "1.png", std::ios::binary);
+    broken << "\x89PNG\r\n\x1a\n" << "not a picture";
+  }
+  useCameras({scannertest::cameraPlaying(frames, KXCaptureDevicePosition::Back)});
+  services::CameraAuthorization::shared().reset();
+  KXCaptureDevice::answerCameraPermissionFromDevice();
+  openScanning();
+  ASSERT_TRUE(scan());
+  EXPECT_TRUE(redeemView_->errors.empty()) << "no permission error";
+  EXPECT_FALSE(scan()->topMessageView()->isHidden());
+  EXPECT_EQ(scan()->topMessageLabel()->text(), KVLocalizedString("redemption_scan_picture_unreadable_message"));
+  EXPECT_TRUE(verifications().empty());
 }
 
 TEST_F(MTRedeemScanViewControllerTest, OnlyTheFiveVoucherTypesAreRead) {

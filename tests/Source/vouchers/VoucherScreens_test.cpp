@@ -10,6 +10,7 @@
 #include "Source/uikit/KXProgressHUD.h"
 #include "Source/uikit/LoadingView.h"
 #include "Source/uikit/UIColorMerchant.h"
+#include "Source/vouchers/Detail/VoucherDetailBillTotalTableViewCell.h"
 #include "Source/vouchers/Detail/VoucherDetailPresenter.h"
 #include "Source/vouchers/Detail/VoucherDetailViewController.h"
 #include "Source/vouchers/Filter/FilterOptionsPresenter.h"
@@ -19,11 +20,13 @@
 #include "Source/vouchers/List/VoucherListTableViewCell.h"
 #include "Source/vouchers/List/VoucherListViewController.h"
 #include "Source/vouchers/VoucherScreens.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -400,6 +403,116 @@ TEST_P(VoucherScreensTest, EditsARedemptionsTipAndTheListReloadsOnce) {
   answer([&] { return firstPages() == before + 1 && listIdle(); });
   EXPECT_EQ(firstPages(), before + 1);
   EXPECT_EQ(navigation_->topViewController(), list_);
+}
+
+// Typed amounts over stored ones: the first digit replaces what the field shows, every later
+// one appends, also where the running amount passes through the stored one. What the screen
+// shows is what the back end receives.
+TEST_P(VoucherScreensTest, TypedAmountsOverStoredOnesAreTheAmountsSent) {
+  struct Case {
+    const char* name;
+    bool tip;              // the field typed in; the other keeps its stored amount
+    std::int64_t stored;   // of that field
+    const char* typed;
+    std::int64_t expected;
+    const char* shown;
+  };
+  // Each case starts from what the case before sent.
+  const Case cases[] = {
+      {"tip over an equal start: 2-5-0-0 on $2.50", true, 250, "2500", 2500, "$25.00"},
+      {"tip smaller than the stored one", true, 2500, "25", 25, "$0.25"},
+      {"tip passing the stored amount on the way", true, 25, "2500", 2500, "$25.00"},
+      {"bill larger than the stored one", false, 4275, "42750", 42750, "$427.50"},
+      {"bill equal to what is typed", false, 42750, "42750", 42750, "$427.50"},
+      {"tip typed to zero", true, 2500, "0", 0, "$0.00"},
+      {"tip over a stored zero", true, 0, "0250", 250, "$2.50"},
+  };
+  const std::string uuid = "5a1f0c3e-0023-4b6e-8c1a-000001000123";
+  const std::string editPath = "v2/merchant_vouchers/vouchers/" + uuid + "/redemption";
+  sandbox().data().update([&](foundation::Json& data) {
+    for (auto& voucher : data["vouchers"]) {
+      if (voucher.value("uuid", "") == uuid) voucher["redemption"]["totalTip"] = 250;
+    }
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sandbox().clearRequests();
+    openList();
+    search("73514417");
+    answer([&] { return listIdle(); });
+    list_->tableView()->tapRow(ui::IndexPath::forRow(0, 0));
+    settle();
+    auto detail = std::dynamic_pointer_cast<VoucherDetailViewController>(navigation_->topViewController());
+    ASSERT_TRUE(detail);
+    // The voucher as the back end has it now (the store may still hold the amounts of the case before).
+    auto billCell = [&] {
+      return std::dynamic_pointer_cast<VoucherDetailBillTotalTableViewCell>(
+          detail->tableView()->cellForRow(ui::IndexPath::forRow(2, 0)));
+    };
+    answer([&] {
+      auto cell = detail->voucherDO() ? billCell() : nullptr;
+      return cell && (c.tip ? cell->tipAmountCurrencyLabel : cell->billAmountCurrencyLabel)->amount() == c.stored;
+    });
+    auto bill = billCell();
+    ASSERT_TRUE(bill);
+    auto field = c.tip ? bill->tipAmountCurrencyLabel : bill->billAmountCurrencyLabel;
+    ASSERT_EQ(field->amount(), c.stored);
+    detail->tableView()->scrollToRow(ui::IndexPath::forRow(2, 0), ui::TableViewScrollPosition::Middle, false);
+    ui::Interaction::layout();
+    ASSERT_TRUE(ui::Interaction::tap(c.tip ? bill->totalTipView : bill->totalBillView))
+        << "keyboard " << ui::Application::shared().keyboard().isVisible();
+    settle();
+    for (const char* key = c.typed; *key; ++key) {
+      ASSERT_TRUE(ui::Interaction::type(std::string(1, *key)));
+      settle(0.1);
+    }
+    EXPECT_EQ(field->amount(), c.expected);
+    EXPECT_EQ(field->text(), c.shown);
+    // The bill moves on to the tip; Return on the tip sends both.
+    if (!c.tip) {
+      ASSERT_TRUE(ui::Interaction::pressReturn());
+      EXPECT_TRUE(bill->tipAmountCurrencyLabel->isFirstResponder());
+    }
+    ASSERT_TRUE(ui::Interaction::pressReturn());
+    answer([&] { return sandbox().requests("PUT", editPath).size() == 1 && !KXProgressHUD::isVisible(); });
+    const auto body = foundation::Json::parse(sandbox().requests("PUT", editPath)[0].body, nullptr, false);
+    const std::string sent = body.dump();
+    EXPECT_NE(sent.find(std::string("\"") + (c.tip ? "totalTip" : "totalBill") + "\":" + std::to_string(c.expected)),
+              std::string::npos)
+        << sent;
+    EXPECT_EQ(sandbox().requests("PUT", editPath).size(), 1u);
+    navigation_->popToRootViewController(false);
+    list_.reset();
+    presenter_.reset();
+    settle();
+  }
+}
+
+// Tab in the bill goes to the tip, as Return does; the keyboard is the number pad there.
+TEST_P(VoucherScreensTest, TabMovesFromTheBillToTheTip) {
+  openList();
+  search("73514417");
+  answer([&] { return listIdle(); });
+  list_->tableView()->tapRow(ui::IndexPath::forRow(0, 0));
+  settle();
+  auto detail = std::dynamic_pointer_cast<VoucherDetailViewController>(navigation_->topViewController());
+  ASSERT_TRUE(detail);
+  answer([&] { return detail->voucherDO() != nullptr; });
+  auto bill = std::dynamic_pointer_cast<VoucherDetailBillTotalTableViewCell>(
+      detail->tableView()->cellForRow(ui::IndexPath::forRow(2, 0)));
+  ASSERT_TRUE(bill);
+  ASSERT_TRUE(ui::Interaction::tap(bill->totalBillView));
+  ASSERT_TRUE(ui::Interaction::type("4250"));
+  ASSERT_TRUE(ui::Application::shared().keyboard().pressTab());
+  EXPECT_TRUE(bill->tipAmountCurrencyLabel->isFirstResponder());
+  EXPECT_TRUE(bill->tipAmountCurrencyLabel->editing());
+  EXPECT_FALSE(bill->billAmountCurrencyLabel->editing());
+  EXPECT_EQ(ui::Application::shared().keyboard().type(), ui::KeyboardType::NumberPad);
+  ASSERT_TRUE(ui::Interaction::type("650"));
+  EXPECT_EQ(bill->billAmountCurrencyLabel->amount(), 4250);
+  EXPECT_EQ(bill->tipAmountCurrencyLabel->amount(), 650);
+  EXPECT_TRUE(sandbox().requests("PUT", "v2/merchant_vouchers/vouchers/5a1f0c3e-0023-4b6e-8c1a-000001000123/redemption").empty())
+      << "Tab sends nothing";
 }
 
 TEST_P(VoucherScreensTest, DetailOfAPurchasedVoucherHasNoBillAndOpensItsFinePrint) {
