@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Window.h"
 
 namespace ui {
 
@@ -18,6 +19,17 @@ std::atomic<bool> gStopRequested{false};
 extern "C" void requestStop(int) { gStopRequested.store(true); }
 
 }  // namespace
+
+std::function<void()> applicationPass(std::function<void()> afterEachPass) {
+  return [afterEachPass = std::move(afterEachPass)] {
+    // A copy: laying out may show or close a window.
+    const auto windows = Application::shared().windows();
+    for (const auto& window : windows) {
+      if (window && !window->isHidden()) window->layoutIfNeeded();
+    }
+    if (afterEachPass) afterEachPass();
+  };
+}
 
 int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const ApplicationMainOptions& options) {
   auto& loop = foundation::RunLoop::main();
@@ -43,7 +55,7 @@ int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const 
   application.setDelegate(delegate);
   application.launch(options.launchOptions);
   if (options.runSeconds) loop.postAfter(*options.runSeconds, [] { foundation::RunLoop::main().stop(); });
-  loop.run(options.afterEachPass);
+  loop.run(applicationPass(options.afterEachPass));
   application.terminate();
   loop.drain();
 

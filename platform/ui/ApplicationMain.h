@@ -20,6 +20,12 @@ struct ApplicationMainOptions {
   std::function<void()> afterEachPass;
 };
 
+// What the main loop runs after each of its passes, before it waits: the shown windows lay out
+// what changed during the pass (a list reloaded from a request's answer shows its rows there, and
+// its last row may ask for the next page), then `afterEachPass`. Without it a screen changed by a
+// completion, a timer or a posted block would stay unlaid until some input came.
+std::function<void()> applicationPass(std::function<void()> afterEachPass = {});
+
 // The application main loop: makes the calling thread the main thread, installs the delegate,
 // launches (the platform reports activation right after), runs the main run loop until it is
 // stopped (foundation::RunLoop::main().stop(), or SIGINT/SIGTERM, or `runSeconds`), then reports

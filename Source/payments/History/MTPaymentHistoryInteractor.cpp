@@ -34,8 +34,6 @@ void MTPaymentHistoryInteractor::handlePage(unsigned long page,
       resetContent_ = false;
     }
     payments_.insert(payments_.end(), shown.begin(), shown.end());
-    // Counted before the filter: a full page of hidden payments still has pages after it.
-    reachedLastPage_ = payments->size() < static_cast<std::size_t>(kPageSize);
   }
   if (!completion) return;
   if (page >= 2) Tracking::GASendEventWithCategory("PAYMENTS", "SEE_MORE", std::nullopt, static_cast<long long>(page));
@@ -61,10 +59,7 @@ std::any MTPaymentHistoryInteractor::objectAtIndex(long index, long, const std::
   return MTPaymentHistoryEntryDO::listEntryForPayment(*payments_[static_cast<std::size_t>(index)]);
 }
 
-void MTPaymentHistoryInteractor::resetContent(const std::optional<std::string>&) {
-  resetContent_ = true;
-  reachedLastPage_ = false;
-}
+void MTPaymentHistoryInteractor::resetContent(const std::optional<std::string>&) { resetContent_ = true; }
 
 std::any MTPaymentHistoryInteractor::getObjectWithId(const std::string& identifier, const std::optional<std::string>&,
                                                      std::optional<MTAbstractError>& error) {

@@ -33,8 +33,6 @@ class MTPaymentHistoryInteractor
   bool isUSAPI() override;
 
   bool resetContentPending() const { return resetContent_; }
-  // A page shorter than kPageSize was the last: there is nothing after it to ask for.
-  bool reachedLastPage() const { return reachedLastPage_; }
   const std::vector<std::shared_ptr<KVMerchantPayment>>& payments() const { return payments_; }
 
  private:
@@ -43,5 +41,4 @@ class MTPaymentHistoryInteractor
 
   std::vector<std::shared_ptr<KVMerchantPayment>> payments_;
   bool resetContent_ = false;
-  bool reachedLastPage_ = false;
 };

@@ -38,12 +38,6 @@ std::string MTPaymentHistoryPresenter::mt_removeEFTPrefix(const std::string& che
   return *match->groups[1];
 }
 
-bool MTPaymentHistoryPresenter::eventNeedsMoreData(bool force, const std::optional<std::string>& key) {
-  auto owner = std::dynamic_pointer_cast<MTPaymentHistoryInteractor>(interactor());
-  if (!force && owner && owner->reachedLastPage()) return false;
-  return MTListPresenter::eventNeedsMoreData(force, key);
-}
-
 void MTPaymentHistoryPresenter::eventShowPaymentDetails(const std::optional<std::string>& identifier) {
   if (auto target = delegate()) {
     target->didSelectPaymentWithIdentifier(identifier);

@@ -37,8 +37,6 @@ class MTPaymentHistoryPresenter
   void preparePresenterWithViewPresentationBlock(PresentationBlock block) override;
   std::any formatDisplayObject(std::any object, const std::optional<std::string>& key) override;
 
-  // After a short page nothing more is asked for until a reset.
-  bool eventNeedsMoreData(bool force, const std::optional<std::string>& key) override;
   void eventShowPaymentDetails(const std::optional<std::string>& identifier) override;
   void eventRefreshView() override;
   void eventRequestPayments() override;

@@ -87,9 +87,6 @@ void VoucherListInteractor::handlePage(unsigned long page,
     for (const auto& voucher : *vouchers) {
       if (voucher) vouchers_.push_back(itemFromVoucher(*voucher));
     }
-    // Asking past the end would only bring an empty page.
-    reachedLastPage_ = vouchers->size() < static_cast<std::size_t>(kPageSize) ||
-                       (total && static_cast<std::int64_t>(vouchers_.size()) >= *total);
   }
   std::optional<MTAbstractError> listError;
   if (error && presenter) {

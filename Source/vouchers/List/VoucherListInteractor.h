@@ -39,9 +39,6 @@ class VoucherListInteractor
   const std::optional<std::string>& dealUUID() const { return dealUUID_; }
   const std::vector<std::shared_ptr<VoucherListItemDO>>& vouchers() const { return vouchers_; }
   bool isResetPending() const { return resetContent_; }
-  // The last answer ended the list: a page shorter than asked for, or every voucher of the back
-  // end's total loaded.
-  bool reachedLastPage() const { return reachedLastPage_; }
 
   // A row from a stored voucher, by the voucher's list status.
   static std::shared_ptr<VoucherListItemDO> itemFromVoucher(const KVVoucher& voucher);
@@ -56,7 +53,6 @@ class VoucherListInteractor
   std::shared_ptr<FilterCriteria> filterCriteria_;
   std::vector<std::shared_ptr<VoucherListItemDO>> vouchers_;
   bool resetContent_ = false;
-  bool reachedLastPage_ = false;
   std::optional<std::string> dealUUID_;
   VoucherListTracker tracker_;
 };

@@ -87,12 +87,6 @@ void VoucherListPresenter::didResetFilterSummary() {
 
 void VoucherListPresenter::eventRequestVouchers() { eventNeedsMoreData(true, contentKey_); }
 
-bool VoucherListPresenter::eventNeedsMoreData(bool force, const std::optional<std::string>& key) {
-  auto owner = std::dynamic_pointer_cast<VoucherListInteractor>(interactor());
-  if (!force && owner && owner->reachedLastPage()) return false;
-  return MTListPresenter::eventNeedsMoreData(force, key);
-}
-
 void VoucherListPresenter::onCloseFilterOptions() {
   if (auto root = MTFeatureRouterProtocol::sharedRouter().rootViewController()) root->dismiss(true);
 }

@@ -59,9 +59,6 @@ class VoucherListPresenter
   // VoucherDetailDelegate
   void eventVoucherDetailDidReturnWithVoucherUUID(const std::string& voucherUUID, bool didChange) override;
 
-  // Past the last page only a forced request (a retry, a reset) asks again.
-  bool eventNeedsMoreData(bool force, const std::optional<std::string>& key) override;
-
   std::any formatDisplayObject(std::any object, const std::optional<std::string>& key) override;
   // The row's display texts, filled in place.
   static void formatItem(VoucherListItemDO& item);

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <algorithm>
+#include <vector>
+
 #include "Source/deals/DealList/DealListError.h"
 #include "Source/deals/DealList/DealListPresenter.h"
 #include "Source/deals/DealList/DealListTableViewCell.h"
 #include "Source/deals/DealList/DealListViewController.h"
 #include "Source/uikit/UIColorMerchant.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/ApplicationMain.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationItem.h"
@@ -227,4 +234,47 @@ TEST_P(CampaignPickerTest, GoingBackWithoutALoadedCheckedCampaignReturnsNothing)
   goBack();
   EXPECT_TRUE(delegate_->returned.empty());
   EXPECT_EQ(navigation_->topViewController(), filter_);
+}
+
+// As in the running application: after the picker opens, nothing but the main loop's own passes
+// lays the screen out (no tap, no test layout). Page 1's answer reloads the rows; the pass after it
+// shows the last row, which asks for page 2 at once; its empty answer ends the list and the spinner.
+TEST_P(CampaignPickerTest, TheMainLoopAloneReachesTheLastPageAndStopsTheSpinner) {
+  giveBlueDoorDeals(5);
+  logInOwner();
+  // Counted from here: a page an earlier test left in flight may still land before.
+  const auto before = requestCount(dealsPath());
+  const auto asked = [&] {
+    const auto all = sandbox().requests("GET", dealsPath());
+    return std::vector(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end());
+  };
+  openPicker(std::nullopt);
+  auto& loop = foundation::RunLoop::main();
+  const auto pass = ui::applicationPass();
+  const auto runPasses = [&](const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      loop.runOnce(0.02);
+      pass();
+    }
+    return true;
+  };
+  const auto idle = [&] {
+    const auto& requesting = picker_->isRequestingContent();
+    auto it = requesting.find(DealListPresenter::kContentKey);
+    return it == requesting.end() || !it->second;
+  };
+  EXPECT_TRUE(runPasses([&] { return asked().size() >= 2 && idle(); })) << "pages asked for: " << asked().size();
+  const auto requests = asked();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].queryValue("page"), "1");
+  EXPECT_EQ(requests[1].queryValue("page"), "2");
+  EXPECT_EQ(requests[1].queryValue("per_page"), "20");
+  EXPECT_EQ(screen_->tableView()->numberOfRows(0), 5);
+  EXPECT_FALSE(screen_->loadMoreIndicator()->isAnimating());
+  EXPECT_TRUE(screen_->loadMoreIndicator()->isHidden());
+  // Nothing after the empty page, however many passes run.
+  runPasses([n = 0]() mutable { return ++n > 10; });
+  EXPECT_EQ(asked().size(), 2u);
 }

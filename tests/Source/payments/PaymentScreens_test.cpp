@@ -226,22 +226,26 @@ TEST_P(PaymentHistoryScreenTest, InvalidPaymentTitleIsStruckThrough) {
   snapshot("summary-voided");
 }
 
-TEST_P(PaymentHistoryScreenTest, AShortPageEndsPagingWithoutASpinner) {
+TEST_P(PaymentHistoryScreenTest, OnlyAnEmptyPageEndsPagingAndItsSpinner) {
   openHistory();
-  // Showing every row, the last one among them, asks for nothing after the nine payments.
+  // Showing every row, the last one among them, asks for the page after the nine payments; its
+  // empty answer ends the list and stops the spinner.
   screen_->tableView()->scrollToRow({0, 8}, ui::TableViewScrollPosition::Bottom, false);
   ui::Interaction::layout();
+  answer([&] { return sandbox().requests("GET", paymentsPath()).size() == 2u && idle(); });
   settle();
   ui::Interaction::layout();
   EXPECT_FALSE(screen_->pagingActivityIndicator()->isAnimating());
   EXPECT_TRUE(screen_->pagingActivityIndicator()->isHidden());
-  EXPECT_EQ(sandbox().requests("GET", paymentsPath()).size(), 1u) << "no page after a short one";
+  const auto requests = sandbox().requests("GET", paymentsPath());
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].queryValue("page"), "2");
   EXPECT_TRUE(idle());
-  // A refresh starts over from the first page.
+  // Nothing more after the empty page; a refresh starts over from the first page.
+  EXPECT_FALSE(presenter_->eventNeedsMoreData(false, std::nullopt));
   screen_->refreshData();
   answer([&] { return idle(); });
   EXPECT_EQ(firstPageRequests(), 2u);
-  EXPECT_EQ(sandbox().requests("GET", paymentsPath()).size(), 2u);
 }
 
 TEST_P(PaymentHistoryScreenTest, RefreshReloadsFromTheFirstPageAndKeepsRowsOnFailure) {
@@ -478,10 +482,15 @@ TEST_P(PaymentContainerTest, ASelectionBeyondAShorterRefreshCountsAsNone) {
     page["payments"].push_back({{"uuid", uuid}, {"id", 1}, {"status", "cleared"}, {"checkNumber", "1"},
                                 {"amount", {{"amount", 100}, {"currencyCode", "USD"}}}});
   }
-  // A list request still out (the first page's, under load) would take the scripted answer.
+  // A list request still out (the first page's under load, or the empty page after it that the
+  // last row asked for) would take the scripted answer, and a refresh waits for it.
   ASSERT_TRUE(waitFor([&] {
     auto presenter = std::dynamic_pointer_cast<MTAbstractListPresenter>(list()->presenter());
-    return presenter && !presenter->hasPendingRequests();
+    if (!presenter || presenter->hasPendingRequests()) return false;
+    for (const auto& [key, requesting] : presenter->isRequestingContent()) {
+      if (requesting) return false;
+    }
+    return true;
   }));
   const auto before = sandbox().requests("GET", paymentsPath()).size();
   sandbox().script("GET", paymentsPath(), sandbox::Fault::withStatus(200, page.dump()));

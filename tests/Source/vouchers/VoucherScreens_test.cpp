@@ -577,23 +577,24 @@ TEST_P(VoucherScreensTest, PullToRefreshShowsOnlyItsOwnSpinnerAndSameCodeSendsNo
   EXPECT_EQ(pages(), afterSearch);
 }
 
-TEST_P(VoucherScreensTest, ASearchWhoseResultsFitOnePageEndsPagingAndItsSpinner) {
+TEST_P(VoucherScreensTest, ASearchWhoseResultsFitOnePageEndsPagingWithAnEmptyPageAndItsSpinner) {
   openList();
   const auto before = pages();
   search("73510");
   answer([&] { return pages() > before && listIdle(); });
   ASSERT_EQ(presenter_->numberOfObjectsInSection(0, std::nullopt), 2);
   ASSERT_TRUE(row(1));
+  // The last row shows: the next page is asked for, and only its empty answer ends the list; the
+  // spinner under the rows stops with it.
+  answer([&] { return pages() == before + 2 && listIdle(); });
   settle();
-  // The back end's total says both vouchers came on the first page: no further page is asked for,
-  // and no spinner is left turning under the rows.
-  EXPECT_TRUE(waitFor([&] { return listIdle(); }));
-  EXPECT_EQ(pages(), before + 1);
+  EXPECT_EQ(pages(), before + 2);
+  EXPECT_EQ(presenter_->numberOfObjectsInSection(0, std::nullopt), 2);
   EXPECT_FALSE(list_->loadMoreIndicator()->isAnimating());
   EXPECT_TRUE(list_->loadMoreIndicator()->isHidden());
   EXPECT_TRUE(list_->loadingView()->isHidden());
   EXPECT_FALSE(presenter_->eventNeedsMoreData(false, std::nullopt));
-  EXPECT_EQ(pages(), before + 1);
+  EXPECT_EQ(pages(), before + 2);
   snapshot("search-one-page");
 }
 
