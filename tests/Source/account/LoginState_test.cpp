@@ -97,7 +97,7 @@ TEST_F(LoginStateTest, TheNewTokenNeverLandsBesideAnEarlierLoginsMerchant) {
   ASSERT_TRUE(foundation::UserDefaults::standard().synchronize());
   bool done = false;
   std::vector<std::shared_ptr<KVMerchant>> merchants;
-  manager_->authenticateUser(kOwner, foundation::Secret(kOwnerPassword), [&](const auto& list, const auto&) {
+  manager_->authenticateUser(kStateOwner, foundation::Secret(kStateOwnerPassword), [&](const auto& list, const auto&) {
     merchants = list;
     done = true;
   });
