@@ -433,6 +433,43 @@ TEST_F(SessionTest, RequestsRunOnTheMainLoopWhateverItsClock) {
   }
 }
 
+// A request goes out at once wherever it is started: from another's completion, from a timer, and
+// while a scroll is tracked (the loop then runs only common-mode work).
+TEST_F(SessionTest, RequestsStartedFromACompletionATimerOrWhileTrackingAllGoOut) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock();
+  auto session = makeSession();
+  std::vector<std::string> answered;
+  std::vector<std::shared_ptr<net::DataTask>> tasks;
+  std::function<void(const std::string&, std::function<void()>)> start =
+      [&](const std::string& name, std::function<void()> then) {
+        auto task = session->dataTask(get("echo?q=" + name), [&answered, then](const auto&, auto, auto object, auto error) {
+          EXPECT_FALSE(error);
+          if (object) answered.push_back((*object)["query"].template get<std::string>());
+          if (then) then();
+        });
+        tasks.push_back(task);
+        task->resume();
+      };
+
+  start("first", [&] { start("from-completion", [&] { start("from-its-completion", nullptr); }); });
+  ASSERT_TRUE(waitFor([&] { return answered.size() == 3; }));
+
+  auto timer = loop.scheduleTimer(1.0, false, [&](foundation::Timer&) { start("from-timer", nullptr); });
+  loop.advance(1.0);
+  ASSERT_TRUE(waitFor([&] { return answered.size() == 4; }));
+
+  loop.setMode(foundation::RunLoopMode::Tracking);
+  start("while-tracking", [&] { start("from-completion-while-tracking", nullptr); });
+  const bool reached = waitFor([&] { return answered.size() == 6; });
+  loop.setMode(foundation::RunLoopMode::Default);
+  ASSERT_TRUE(reached);
+
+  EXPECT_EQ(answered, (std::vector<std::string>{"first", "from-completion", "from-its-completion", "from-timer",
+                                                "while-tracking", "from-completion-while-tracking"}));
+  EXPECT_EQ(sandbox().requests("GET", "echo").size(), 6u);
+}
+
 // libcurl's own deadlines run on real time through the loop's wait, whatever the loop's clock.
 TEST_F(SessionTest, ARequestWithoutProgressTimesOut) {
   foundation::RunLoop::main().useManualClock();
