@@ -20,6 +20,7 @@
 #include "Source/shell/MTFeatureRouterProtocol.h"
 #include "Source/shell/MTGroundControl.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Url.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "sandbox/Server.h"
@@ -78,6 +79,7 @@ DemoRun::~DemoRun() { stop(); }
 foundation::Status DemoRun::start(AppOptions& options) {
   // The stand-in writes to connections that clients may have closed.
   std::signal(SIGPIPE, SIG_IGN);
+  if (options.serverURL) return useRunningStandIn(options);
   sandbox::Server::Options serverOptions;
   // The report lists the latest requests; a long run must not keep them all.
   serverOptions.keptRequests = kKeptRequests;
@@ -90,6 +92,32 @@ foundation::Status DemoRun::start(AppOptions& options) {
   options.trackingHost = host;
   options.logHost = host;
   options.webHost = host;
+  useTemporarySettings(options);
+  say("marketplace stand-in at " + server_->baseURL() + " (CA file " + server_->caFile().string() + ")");
+  if (options.settingsDirectory) say("settings in " + *options.settingsDirectory);
+  return foundation::Status();
+}
+
+// --server with --demo: a stand-in started on its own (sandbox-server) answers; its requests are
+// counted there. The demo user comes from the same demo data files.
+foundation::Status DemoRun::useRunningStandIn(AppOptions& options) {
+  const auto url = foundation::Url::parse(*options.serverURL);
+  if (!url || url->host().empty()) return foundation::Error{"the server address " + *options.serverURL + " is not a URL"};
+  auto data = sandbox::DemoData::readFolder(sandbox::DemoData::defaultFolder());
+  if (!data.ok()) return data.error();
+  standInData_ = std::move(data).value();
+  const std::string host = url->host() + (url->port() ? ":" + std::to_string(*url->port()) : "");
+  for (auto* given : {&options.statusHost, &options.trackingHost, &options.logHost, &options.webHost}) {
+    if (!*given) *given = host;
+  }
+  useTemporarySettings(options);
+  say("marketplace stand-in at " + *options.serverURL + " (its own process; the demo data of " +
+      sandbox::DemoData::defaultFolder().string() + ")");
+  if (options.settingsDirectory) say("settings in " + *options.settingsDirectory);
+  return foundation::Status();
+}
+
+void DemoRun::useTemporarySettings(AppOptions& options) {
   if (!options.settingsDirectory) {
     std::string pattern = (std::filesystem::temp_directory_path() / "merchant-app-demo-XXXXXX").string();
     if (::mkdtemp(pattern.data())) {
@@ -97,9 +125,6 @@ foundation::Status DemoRun::start(AppOptions& options) {
       options.settingsDirectory = pattern;
     }
   }
-  say("marketplace stand-in at " + server_->baseURL() + " (CA file " + server_->caFile().string() + ")");
-  if (options.settingsDirectory) say("settings in " + *options.settingsDirectory);
-  return foundation::Status();
 }
 
 void DemoRun::sendBookingRequestAfterRegistration(double seconds) {
@@ -132,7 +157,7 @@ void DemoRun::sendBookingRequestAfterRegistration(double seconds) {
 }
 
 void DemoRun::logIn() {
-  const auto user = demoUser(server_->data().snapshot());
+  const auto user = demoUser(server_ ? server_->data().snapshot() : standInData_);
   if (!user) {
     say("no demo user in the stand-in's data; starting logged out");
     return;
@@ -221,6 +246,10 @@ void DemoRun::report() {
   for (const auto& experiment : MTGroundControl::sharedInstance().experiments()) {
     say("experiment " + experiment->experiment() + ": variant " + experiment->variant() + ", bucket " +
         std::to_string(experiment->bucket()));
+  }
+  if (!server_) {
+    say("the stand-in's own output lists the requests it received");
+    return;
   }
   const auto kept = server_->requests();
   const std::size_t count = server_->requestCount();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/AppOptions.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Result.h"
 
 class KVAppDelegate;
@@ -23,7 +24,8 @@ class DemoRun {
   ~DemoRun();
 
   // Starts the stand-in on a free port and points the options at it: server override, CA file,
-  // status, tracking and log hosts, and (unless given) a fresh settings directory.
+  // status, tracking and log hosts, and (unless given) a fresh settings directory. With a server
+  // given (--server), that stand-in answers instead and the hosts not given point at it.
   foundation::Status start(AppOptions& options);
   // Before the launch: logs the demo user in through the auth and merchant clients and stores
   // the login. A failed login is printed; the application then starts logged out.
@@ -38,6 +40,11 @@ class DemoRun {
   void stop();
 
  private:
+  foundation::Status useRunningStandIn(AppOptions& options);
+  void useTemporarySettings(AppOptions& options);
+
   std::unique_ptr<sandbox::Server> server_;
+  // The demo data when the stand-in runs in a process of its own.
+  foundation::Json standInData_;
   std::optional<std::filesystem::path> temporarySettings_;
 };

@@ -241,8 +241,8 @@ void UIStepRunner::runStep(std::size_t index, double waited) {
     return;
   }
   // Only time without a request in flight counts: an answer that is slow to come (a loaded
-  // machine) is waited for.
-  const double counted = net::DataTask::runningTaskCount() == 0 ? waited + kRetryInterval : waited;
+  // machine) is waited for. The push stream's long poll is always open and is not waited for.
+  const double counted = net::DataTask::awaitedTaskCount() == 0 ? waited + kRetryInterval : waited;
   // Something that may come up (a message, a permission prompt) is waited for a shorter while;
   // if it comes later, it is dismissed then.
   if (step.kind == UIStep::Kind::MaybeTap && counted > kMaybePatience) {

@@ -1,5 +1,6 @@
 #include "platform/net/DataTask.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -141,6 +142,13 @@ void DataTask::cancel() {
 std::size_t DataTask::runningTaskCount() {
   std::lock_guard lock(registryMutex());
   return registry().size();
+}
+
+std::size_t DataTask::awaitedTaskCount() {
+  std::lock_guard lock(registryMutex());
+  return static_cast<std::size_t>(std::count_if(registry().begin(), registry().end(), [](const auto& entry) {
+    return !entry.second->request_.isLongPoll();
+  }));
 }
 
 void DataTask::deliver(std::uint64_t identifier, TransferOutcome outcome) {

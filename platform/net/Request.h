@@ -44,6 +44,10 @@ class Request {
   std::size_t maximumAnswerBytes() const { return maximumAnswerBytes_; }
   void setMaximumAnswerBytes(std::size_t bytes) { maximumAnswerBytes_ = bytes; }
 
+  // A long poll stays open until the server has something to say: no one waits for its answer.
+  bool isLongPoll() const { return longPoll_; }
+  void setLongPoll(bool longPoll) { longPoll_ = longPoll; }
+
   bool operator==(const Request&) const = default;
 
  private:
@@ -53,6 +57,7 @@ class Request {
   std::optional<std::string> body_;
   double timeoutInterval_ = kDefaultTimeoutInterval;
   std::size_t maximumAnswerBytes_ = kDefaultMaximumAnswerBytes;
+  bool longPoll_ = false;
 };
 
 }  // namespace net

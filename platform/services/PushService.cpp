@@ -150,6 +150,7 @@ void PushService::poll() {
   if (!url) return;
   net::Request request(url->absoluteString(), "GET");
   request.setTimeoutInterval(kPollTimeout);
+  request.setLongPoll(true);
   request.setMaximumAnswerBytes(kMaximumAnswerBytes);
   pollStarted_ = foundation::RunLoop::main().now();
   const std::uint64_t generation = generation_;

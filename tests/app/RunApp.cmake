@@ -34,7 +34,7 @@ elseif(CASE STREQUAL "no_display")
   set(expected_output "^merchant-app: no display available; running headless\n")
 elseif(CASE STREQUAL "demo")
   # Until the status check's alert shows (not a fixed time, which a loaded machine may not meet).
-  set(args --demo --headless --step alert:Dismiss --run-seconds 0.2)
+  set(args --demo --headless --step see:Update --run-seconds 0.2)
   set(expected_output "step: language chosen\n.*step: defaults file loaded\n.*step: country block: not applied\n.*demo: automatic login: restored the stored login.*demo: alert on screen: \"Update\".*stand-in received GET /mx/v1/mobile/groundcontrol.*merchant-app: finished")
 elseif(CASE STREQUAL "demo_tablet")
   # The tablet's split view and its screens are let go at exit after the notification centre
