@@ -15,6 +15,10 @@ elseif(CASE STREQUAL "server_value")
   # The server's address is the option's value, not a link: --version still answers.
   set(args --server https://127.0.0.1:9/ --version --headless --run-seconds 0.2)
   set(expected_output "^merchant-app [0-9]+\\.[0-9]+\\.[0-9]+\n$")
+elseif(CASE STREQUAL "demo_other_server")
+  # --demo after --server's value: the demo runs against that server (nothing listens here).
+  set(args --server https://127.0.0.1:9/ --demo --headless --run-seconds 0.2)
+  set(expected_output "demo: marketplace stand-in at https://127.0.0.1:9/ \\(its own process.*the demo login of owner@bluedoor.example failed; starting logged out.*merchant-app: finished")
 elseif(CASE STREQUAL "two_links")
   set(args merchant-companion://merchant/center/deals merchant-companion://merchant/center/payments)
   set(expected_status 2)
