@@ -143,6 +143,13 @@ std::size_t DataTask::runningTaskCount() {
   return registry().size();
 }
 
+std::size_t DataTask::awaitedTaskCount() {
+  std::lock_guard lock(registryMutex());
+  std::size_t count = 0;
+  for (const auto& [identifier, task] : registry()) count += task->request_.waitsForEvents() ? 0 : 1;
+  return count;
+}
+
 void DataTask::deliver(std::uint64_t identifier, TransferOutcome outcome) {
   auto task = takeRunning(identifier);
   if (!task) return;  // cancelled meanwhile

@@ -48,6 +48,8 @@ class DataTask : public std::enable_shared_from_this<DataTask> {
 
   // Tasks resumed and not yet completed, in the whole process (tests wait for none in flight).
   static std::size_t runningTaskCount();
+  // The same without long polls (requests that wait for events): the answers still to come.
+  static std::size_t awaitedTaskCount();
 
  private:
   static void deliver(std::uint64_t identifier, TransferOutcome outcome);

@@ -151,6 +151,7 @@ void PushService::poll() {
   net::Request request(url->absoluteString(), "GET");
   request.setTimeoutInterval(kPollTimeout);
   request.setMaximumAnswerBytes(kMaximumAnswerBytes);
+  request.setWaitsForEvents(true);
   pollStarted_ = foundation::RunLoop::main().now();
   const std::uint64_t generation = generation_;
   task_ = session_->dataTask(std::move(request),
