@@ -240,8 +240,8 @@ void UIStepRunner::runStep(std::size_t index, double waited) {
     next(pause_);
     return;
   }
-  // Only time without a request in flight counts: an answer that is slow to come (a loaded
-  // machine) is waited for. The push stream's long poll is always open and is not waited for.
+  // Only time without an answer to come counts: an answer that is slow to come (a loaded
+  // machine) is waited for. A push stream's poll, always open, is no answer to wait for.
   const double counted = net::DataTask::awaitedTaskCount() == 0 ? waited + kRetryInterval : waited;
   // Something that may come up (a message, a permission prompt) is waited for a shorter while;
   // if it comes later, it is dismissed then.

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Renders the main screens on the phone and the tablet into docs/screenshots/, reaching each one
 # the way a person would (taps, typing, links) in the application running headless against the
-# marketplace stand-in's demo data. No two pictures may be the same (two runs that end on the same
-# screen show it twice and another one nowhere). --check renders into a scratch folder and only
-# reports whether every screen was reached and is its own (the test suite runs it that way).
+# marketplace stand-in's demo data. Each screen's steps end by seeing the text that names it (its
+# title, or what only that screen shows), so a run that ends elsewhere fails; and no two pictures
+# may be the same (two runs that end on the same screen show it twice and another one nowhere).
+# --check renders into a scratch folder and only reports whether every screen was reached and is
+# its own (the test suite runs it that way).
 #
 #   tools/screenshots.sh [--check] [--app PATH] [--out DIR] [--only NAME]
 set -euo pipefail
@@ -39,48 +41,55 @@ mkdir -p "$out"
 # alert of the status check and a marketplace message on top.
 screens() {
   cat <<'LIST'
-dashboard         tablet  alert:Dismiss ; maybe:Not now
-dashboard         phone   alert:Dismiss ; maybe:Not now
-redeem            tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code
-redeem            phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; maybe:Dismiss
-redeem-validated  tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2
-redeem-validated  phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; maybe:Dismiss ; type:BDB-1001-REDM ; tap:Verify ; wait:2
-redeem-name       phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; maybe:Dismiss ; type:lopez ; wait:2
-redeem-name       tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By name ; type:lopez ; return ; wait:2
-campaigns         tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active
-campaigns         phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/deals
-deal              tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery
-deal              phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101
-vouchers          tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers
-vouchers          phone   alert:Dismiss ; maybe:Not now ; tap:Units sold ; tap:Search all vouchers
-voucher           tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers ; scroll:#BDB-2002-USED ; tap:#BDB-2002-USED
-voucher           phone   alert:Dismiss ; maybe:Not now ; tap:Units sold ; tap:Search all vouchers ; scroll:#BDB-2002-USED ; tap:#BDB-2002-USED
-impact-report     tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_performance
-cap-increase      tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery ; tap:Sales cap
-cap-increase      phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101 ; tap:Sales cap
-bookings          tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Bookings ; tap:Calendar
-bookings-pending  tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Bookings ; tap:Pending
-bookings-pending  phone   alert:Dismiss ; maybe:Not now ; tap:Reservations waiting for you
-bookings          phone   alert:Dismiss ; maybe:Not now ; tap:Reservations waiting for you ; tap:Calendar
-payments          tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_payments_active
-payments          phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/payments
-statement         tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_payments_active ; tap:$1,842.50
-statement         phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/payments ; tap:$1,842.50
-reviews           tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_customers_active
-reviews           phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/customers
-unpause           tablet  --signed-out ; tap:login_country ; scroll:United States ; tap:United States ; tap:login_email ; type:manager@harbour.example ; tap:login_password ; type:harbour-demo ; tap:login_button ; alert:Dismiss ; tap:Harbour Coffee ; tap:Skip ; tap:Your deal is paused. ; wait:1
-unpause           phone   --signed-out ; tap:login_country ; scroll:United States ; tap:United States ; tap:login_email ; type:manager@harbour.example ; tap:login_password ; type:harbour-demo ; tap:login_button ; alert:Dismiss ; tap:Harbour Coffee ; tap:Your deal is paused. ; wait:1
+dashboard         tablet  alert:Dismiss ; maybe:Not now ; see:Dashboard
+dashboard         phone   alert:Dismiss ; maybe:Not now ; see:Merchant Center
+redeem            tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; see:Voucher code
+redeem            phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; maybe:Dismiss ; see:Enter code
+redeem-validated  tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2 ; see:Mark as redeemed
+redeem-validated  phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; maybe:Dismiss ; type:BDB-1001-REDM ; tap:Verify ; wait:2 ; see:Valid voucher
+redeem-name       phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; maybe:Dismiss ; type:lopez ; wait:2 ; see:Maria Lopez
+redeem-name       tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By name ; type:lopez ; return ; wait:2 ; see:Maria Lopez
+campaigns         tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; see:Campaigns
+campaigns         phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/deals ; see:Campaigns
+deal              tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery ; see:Campaign
+deal              phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101 ; see:Campaign
+vouchers          tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers ; see:Vouchers
+vouchers          phone   alert:Dismiss ; maybe:Not now ; tap:Units sold ; tap:Search all vouchers ; see:Vouchers
+voucher           tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers ; scroll:#BDB-2002-USED ; tap:#BDB-2002-USED ; see:Voucher
+voucher           phone   alert:Dismiss ; maybe:Not now ; tap:Units sold ; tap:Search all vouchers ; scroll:#BDB-2002-USED ; tap:#BDB-2002-USED ; see:Voucher
+impact-report     tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_performance ; see:Impact report
+cap-increase      tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery ; tap:Sales cap ; see:Raise the sales cap
+cap-increase      phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101 ; tap:Sales cap ; see:Raise the sales cap
+bookings          tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Bookings ; tap:Calendar ; see:calendar_grid
+bookings-pending  tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Bookings ; tap:Pending ; see:booking_pending_list
+bookings-pending  phone   alert:Dismiss ; maybe:Not now ; tap:Reservations waiting for you ; see:bookings_inbox_cards
+bookings          phone   alert:Dismiss ; maybe:Not now ; tap:Reservations waiting for you ; tap:Calendar ; see:bookings_day_pages
+payments          tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_payments_active ; see:Payments
+payments          phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/payments ; see:Payments
+statement         tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_payments_active ; tap:$1,842.50 ; see:Deal subtotal
+statement         phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/payments ; tap:$1,842.50 ; see:Deal subtotal
+reviews           tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_customers_active ; see:Reviews
+reviews           phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/customers ; see:Reviews
+unpause           tablet  --signed-out ; tap:login_country ; scroll:United States ; tap:United States ; tap:login_email ; type:manager@harbour.example ; tap:login_password ; type:harbour-demo ; tap:login_button ; alert:Dismiss ; tap:Harbour Coffee ; tap:Skip ; tap:Your deal is paused. ; wait:1 ; see:Sell your paused deal again
+unpause           phone   --signed-out ; tap:login_country ; scroll:United States ; tap:United States ; tap:login_email ; type:manager@harbour.example ; tap:login_password ; type:harbour-demo ; tap:login_button ; alert:Dismiss ; tap:Harbour Coffee ; tap:Your deal is paused. ; wait:1 ; see:Sell your paused deal again
 notification      tablet  --window ; alert:Dismiss ; maybe:Not now ; see:You have a new booking request ; --at-once
 notification      phone   --window ; alert:Dismiss ; maybe:Not now ; see:You have a new booking request ; --at-once
-settings          tablet  alert:Dismiss ; maybe:Not now ; tap:profile_placeholder ; tap:Settings
-settings          phone   alert:Dismiss ; maybe:Not now ; tap:Settings
-help              tablet  alert:Dismiss ; maybe:Not now ; tap:ic_help_image
-help              phone   alert:Dismiss ; maybe:Not now ; tap:Help
+settings          tablet  alert:Dismiss ; maybe:Not now ; tap:profile_placeholder ; tap:Settings ; see:Settings
+settings          phone   alert:Dismiss ; maybe:Not now ; tap:Settings ; see:Settings
+help              tablet  alert:Dismiss ; maybe:Not now ; tap:ic_help_image ; see:Contact support
+help              phone   alert:Dismiss ; maybe:Not now ; tap:Help ; see:Contact support
 LIST
 }
 
 render() {
   local name=$1 idiom=$2 steps=$3
+  # The last step (before --at-once) sees the text that names the screen.
+  local last
+  last=$(echo "$steps" | sed 's/ *; *--at-once *$//' | awk -F';' '{print $NF}' | sed 's/^ *//; s/ *$//')
+  if [[ "$last" != see:* ]]; then
+    echo "NOT REACHED $idiom-$name: its steps do not end by seeing the text that names the screen" >&2
+    return 1
+  fi
   local scale=0.75 args=() link="" window=0 settle=1.5
   [ "$idiom" = tablet ] && scale=0.5
   IFS=';' read -ra parts <<<"$steps"

@@ -27,7 +27,8 @@ void KVSecondaryButton::customize() {
 void KVSecondaryButton::enabledStyle() {
   border(*this, UIViewExtensions::onePixelScreenScaleBasedLineWidth(), C::MTKolvaneGreenColor());
   titleLabel()->setFont(F::MTLightFontWithSize(17));
-  setTitleColor(C::MTGreenColor(), kNormal);
+  // The green border marks the button; a light green title is too faint on white to read.
+  setTitleColor(C::MTDarkGrayColor(), kNormal);
   setTitleShadowColor(ui::Color::clear(), kNormal);
   setBackgroundColor(ui::Color::white());
 }

@@ -1,6 +1,5 @@
 #include "platform/net/DataTask.h"
 
-#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -146,9 +145,9 @@ std::size_t DataTask::runningTaskCount() {
 
 std::size_t DataTask::awaitedTaskCount() {
   std::lock_guard lock(registryMutex());
-  return static_cast<std::size_t>(std::count_if(registry().begin(), registry().end(), [](const auto& entry) {
-    return !entry.second->request_.isLongPoll();
-  }));
+  std::size_t count = 0;
+  for (const auto& [identifier, task] : registry()) count += task->request_.waitsForEvents() ? 0 : 1;
+  return count;
 }
 
 void DataTask::deliver(std::uint64_t identifier, TransferOutcome outcome) {

@@ -48,7 +48,7 @@ class DataTask : public std::enable_shared_from_this<DataTask> {
 
   // Tasks resumed and not yet completed, in the whole process (tests wait for none in flight).
   static std::size_t runningTaskCount();
-  // The same without long polls: the answers someone is waiting for.
+  // The same without long polls (requests that wait for events): the answers still to come.
   static std::size_t awaitedTaskCount();
 
  private:

@@ -44,9 +44,10 @@ class Request {
   std::size_t maximumAnswerBytes() const { return maximumAnswerBytes_; }
   void setMaximumAnswerBytes(std::size_t bytes) { maximumAnswerBytes_ = bytes; }
 
-  // A long poll stays open until the server has something to say: no one waits for its answer.
-  bool isLongPoll() const { return longPoll_; }
-  void setLongPoll(bool longPoll) { longPoll_ = longPoll; }
+  // A long poll: the server holds it open until it has something to tell, so being in flight
+  // says nothing about work under way.
+  bool waitsForEvents() const { return waitsForEvents_; }
+  void setWaitsForEvents(bool waits) { waitsForEvents_ = waits; }
 
   bool operator==(const Request&) const = default;
 
@@ -57,7 +58,7 @@ class Request {
   std::optional<std::string> body_;
   double timeoutInterval_ = kDefaultTimeoutInterval;
   std::size_t maximumAnswerBytes_ = kDefaultMaximumAnswerBytes;
-  bool longPoll_ = false;
+  bool waitsForEvents_ = false;
 };
 
 }  // namespace net

@@ -150,8 +150,8 @@ void PushService::poll() {
   if (!url) return;
   net::Request request(url->absoluteString(), "GET");
   request.setTimeoutInterval(kPollTimeout);
-  request.setLongPoll(true);
   request.setMaximumAnswerBytes(kMaximumAnswerBytes);
+  request.setWaitsForEvents(true);
   pollStarted_ = foundation::RunLoop::main().now();
   const std::uint64_t generation = generation_;
   task_ = session_->dataTask(std::move(request),

@@ -1,6 +1,7 @@
 #include "platform/ui/PresentationController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -99,7 +100,8 @@ Rect PopoverPresentationController::frameOfPresentedViewInContainerView() const 
 
 namespace {
 
-// The popover's frame: a rounded panel with a shadow and an arrow pointing at the anchor.
+// The popover's frame: a rounded panel with an arrow pointing at the anchor, drawn as one shape
+// with one outline and one shadow, so that the arrow shows also over a white bar.
 class PopoverChromeView : public View {
  public:
   PopoverChromeView() : View(Rect{}) {
@@ -116,34 +118,52 @@ class PopoverChromeView : public View {
   }
   void draw(GraphicsContext& context, const Rect&) override {
     if (content_.width() <= 0 || content_.height() <= 0) return;
-    constexpr double kRadius = 10;
-    // A soft shadow: a few widening, fading outlines under the panel.
+    // A soft shadow: a few widening, fading outlines of the shape, a little below it.
     for (int i = 4; i >= 1; --i) {
-      const double spread = i * 3.0;
-      Rect r{content_.minX() - spread, content_.minY() - spread + 4, content_.width() + 2 * spread,
-             content_.height() + 2 * spread};
-      context.fillRoundedRect(r, kRadius + spread, Color::white(0, 0.035));
+      StrokeStyle spread;
+      spread.lineWidth = i * 6.0;
+      spread.lineJoin = LineJoin::Round;
+      context.strokePath(outline(4), spread, Color::white(0, 0.035));
     }
-    context.fillRoundedRect(content_, kRadius, fill_);
-    context.strokeRoundedRect(content_, kRadius, 0.5, Color::white(0, 0.2));
-    const double tipX = std::clamp(anchor_.midX(), content_.minX() + kRadius + kArrowHalfWidth,
-                                   content_.maxX() - kRadius - kArrowHalfWidth);
-    Path arrow;
-    if (arrowUp_) {
-      arrow.moveTo({tipX - kArrowHalfWidth, content_.minY() + 0.5});
-      arrow.lineTo({tipX, content_.minY() - PopoverPresentationController::kArrowHeight});
-      arrow.lineTo({tipX + kArrowHalfWidth, content_.minY() + 0.5});
-    } else {
-      arrow.moveTo({tipX - kArrowHalfWidth, content_.maxY() - 0.5});
-      arrow.lineTo({tipX, content_.maxY() + PopoverPresentationController::kArrowHeight});
-      arrow.lineTo({tipX + kArrowHalfWidth, content_.maxY() - 0.5});
-    }
-    arrow.close();
-    context.fillPath(arrow, fill_);
+    const Path shape = outline(0);
+    context.fillPath(shape, fill_);
+    StrokeStyle hairline;
+    hairline.lineWidth = 0.5;
+    context.strokePath(shape, hairline, Color::white(0, 0.2));
   }
 
  private:
+  static constexpr double kRadius = 10;
   static constexpr double kArrowHalfWidth = 13;
+
+  // The panel's rounded rectangle with the arrow on its top or bottom edge, moved down by `dy`.
+  Path outline(double dy) const {
+    const double x0 = content_.minX(), x1 = content_.maxX();
+    const double y0 = content_.minY() + dy, y1 = content_.maxY() + dy;
+    const double r = std::min({kRadius, content_.width() / 2, content_.height() / 2});
+    const double lowest = x0 + r + kArrowHalfWidth;
+    const double tipX = std::clamp(anchor_.midX(), lowest, std::max(lowest, x1 - r - kArrowHalfWidth));
+    const double h = PopoverPresentationController::kArrowHeight;
+    Path path;
+    path.moveTo({x0 + r, y0});
+    if (arrowUp_) {
+      path.lineTo({tipX - kArrowHalfWidth, y0});
+      path.lineTo({tipX, y0 - h});
+      path.lineTo({tipX + kArrowHalfWidth, y0});
+    }
+    path.addArc({x1 - r, y0 + r}, r, -M_PI / 2, 0, true);
+    path.addArc({x1 - r, y1 - r}, r, 0, M_PI / 2, true);
+    if (!arrowUp_) {
+      path.lineTo({tipX + kArrowHalfWidth, y1});
+      path.lineTo({tipX, y1 + h});
+      path.lineTo({tipX - kArrowHalfWidth, y1});
+    }
+    path.addArc({x0 + r, y1 - r}, r, M_PI / 2, M_PI, true);
+    path.addArc({x0 + r, y0 + r}, r, M_PI, 3 * M_PI / 2, true);
+    path.close();
+    return path;
+  }
+
   Rect content_;
   Rect anchor_;
   bool arrowUp_ = true;

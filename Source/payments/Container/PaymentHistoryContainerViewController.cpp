@@ -49,10 +49,12 @@ void PaymentHistoryContainerViewController::viewDidLoad() {
 }
 
 void PaymentHistoryContainerViewController::viewWillAppear(bool animated) {
-  MTModuleViewController::viewWillAppear(animated);
+  // Named before the base's appearance: opened by a link, the base builds the bar's two-line
+  // title (with the merchant's name) from the title the screen has by then.
   const std::string title = KVLocalizationManager::sharedInstance().localizedStringForKey("navigation_navigation_payments", "");
   setTitle(title);
   if (auto parent = parentViewController()) parent->setTitle(title);
+  MTModuleViewController::viewWillAppear(animated);
 }
 
 void PaymentHistoryContainerViewController::viewDidAppear(bool animated) {

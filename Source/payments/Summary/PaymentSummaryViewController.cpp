@@ -17,6 +17,9 @@
 namespace {
 
 constexpr double kErrorMargin = 24;
+constexpr double kPhoneBottomInset = -22;
+// Below the statement's total on the phone, once scrolled to the end.
+constexpr double kEndMargin = 12;
 
 const char* reuseIdentifierFor(PaymentSummaryViewController::Line::Kind kind) {
   using Kind = PaymentSummaryViewController::Line::Kind;
@@ -104,7 +107,13 @@ void PaymentSummaryViewController::viewDidLoad() {
   tableView_->setEstimatedRowHeight(70);
   tableView_->setRowHeight(ui::TableView::kAutomaticDimension);
   const bool pad = ui::Application::shared().idiom() == ui::UserInterfaceIdiom::Pad;
-  tableView_->setContentInset({-15, 0, pad ? 60.0 : -22.0, 0});
+  tableView_->setContentInset({-15, 0, pad ? 60.0 : kPhoneBottomInset, 0});
+  // The phone's negative bottom inset trims room after the last row; without that room it would
+  // hide the total under the window's edge. The room is that inset and a margin below the total.
+  if (!pad) {
+    const double room = -kPhoneBottomInset + kEndMargin;
+    tableView_->setTableFooterView(std::make_shared<ui::View>(ui::Rect(0, 0, tableView_->bounds().width(), room)));
+  }
   errorLabel_->setFont(UIFontRedemption1::MTRegularFontWithSize(16));
   errorLabel_->setTextColor(UIColorMerchant::MTDarkGrayColor());
   errorView_->setHidden(true);

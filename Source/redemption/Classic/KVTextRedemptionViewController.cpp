@@ -163,7 +163,8 @@ void KVTextRedemptionViewController::customize() {
   securityCodeTextField_->becomeFirstResponder();
   securityCodeTextField_->focusedStyle();
   enterCodeLabel_->setFont(UIFontRedemption1::MTRegularFontWithSize(12));
-  enterCodeLabel_->setTextColor(UIColorMerchant::MTMediumGrayColor());
+  // Small print: the medium grey is too faint on white at this size.
+  enterCodeLabel_->setTextColor(UIColorMerchant::MTDarkGrayColor());
   byNameErrorLabel_->setFont(UIFontRedemption1::MTRegularFontWithSize(15));
   byNameErrorLabel_->setTextColor(UIColorMerchant::MTDarkGrayColor());
   securityCodeTextField_->setAutocapitalizationType(ui::AutocapitalizationType::AllCharacters);

@@ -89,8 +89,9 @@ void KVValidatedViewController::customize() {
   view()->setBackgroundColor(ui::Color::white());
   statusTitleLabel_->setFont(UIFontRedemption1::MTLightFontWithSize(30));
   statusTitleLabel_->setTextColor(UIColorMerchant::MTMediumGrayColor());
+  // The subtitle style's dark grey: the light grey is too faint on white to read.
   statusSubtitleLabel_->setFont(UIFontRedemption1::MTLightFontWithSize(18));
-  statusSubtitleLabel_->setTextColor(UIColorMerchant::MTLightGrayColor());
+  statusSubtitleLabel_->setTextColor(UIColorMerchant::MTDarkGrayColor());
   view()->setNeedsLayout();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/ui/Interaction.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PresentationController.h"
 #include "platform/ui/Renderer.h"
 #include "tests/Source/shell/router/RouterFixture.h"
 
@@ -69,8 +70,8 @@ class HelpTest : public RouterFixture {
     return done;
   }
 
-  std::shared_ptr<ui::Image> render(const std::string& name) {
-    auto image = ui::Renderer::render(*window_, 1);
+  std::shared_ptr<ui::Image> render(const std::string& name, double scale = 1) {
+    auto image = ui::Renderer::render(*window_, scale);
     if (const char* dir = std::getenv("MC_ACCOUNT_PNG_DIR"); dir && image) image->writePNG(std::string(dir) + "/" + name + ".png");
     return image;
   }
@@ -131,6 +132,53 @@ TEST_F(HelpTest, ThePopoverIsAsWideAndAsTallAsItsThreeRowsWithDividersBelowTheFi
   }
   EXPECT_EQ(titles, (std::vector<std::string>{"FAQ", "Contact support", "Getting started"}));
   render("help_actions_tablet");
+}
+
+// The help button's pop-over points at the button with its arrow, which shows also where it
+// lies over the white navigation bar: the arrow's sides are outlined.
+TEST_F(HelpTest, TheHelpButtonsPopoverPointsAtItWithAVisibleArrow) {
+  loggedInRouter(Idiom::Pad);
+  auto button = ui::Interaction::find("ic_help_image");
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(ui::Interaction::tap(button));
+  settle();
+  auto popover = router_->popoverPresentationController();
+  ASSERT_TRUE(popover);
+  auto panel = popover->presentedView();
+  ASSERT_TRUE(panel);
+  ui::Interaction::layout();
+  const ui::Rect content = panel->convertRectTo(panel->bounds(), nullptr);
+  const ui::Rect anchor = button->convertRectTo(button->bounds(), nullptr);
+  ASSERT_GT(content.minY(), anchor.maxY()) << "below the button";
+  constexpr double kScale = 2;
+  const auto image = render("help_popover_arrow", kScale);
+  ASSERT_TRUE(image);
+  auto shade = [&](double x, double y) {
+    const ui::Color c = image->pixelAt(static_cast<int>(x * kScale), static_cast<int>(y * kScale));
+    return (c.red + c.green + c.blue) / 3;
+  };
+  // Halfway up the arrow: its inside is the panel's white; each side is a line darker than what
+  // lies either side of it (so it shows on a white bar too).
+  const double y = content.minY() - ui::PopoverPresentationController::kArrowHeight / 2;
+  double insideFrom = -1, insideTo = -1;
+  for (double x = content.minX(); x <= content.maxX(); x += 0.5) {
+    if (shade(x, y) > 0.995) {
+      if (insideFrom < 0) insideFrom = x;
+      insideTo = x;
+    } else if (insideFrom >= 0) {
+      break;
+    }
+  }
+  ASSERT_GE(insideFrom, 0) << "no arrow halfway up";
+  EXPECT_LT(insideTo - insideFrom, 20) << "one arrow's width";
+  EXPECT_NEAR((insideFrom + insideTo) / 2, anchor.midX(), 20) << "under the button";
+  auto darkest = [&](double from, double to) {
+    double found = 1;
+    for (double x = from; x <= to; x += 0.5) found = std::min(found, shade(x, y));
+    return found;
+  };
+  EXPECT_LT(darkest(insideFrom - 2, insideFrom - 0.5), shade(insideFrom - 3, y) - 0.02) << "the left side's line";
+  EXPECT_LT(darkest(insideTo + 0.5, insideTo + 2), shade(insideTo + 3, y) - 0.02) << "the right side's line";
 }
 
 TEST_F(HelpTest, TheFaqRowOpensTheBrowserOnTheCountrysFaqPage) {

@@ -7,6 +7,7 @@
 #include "Source/shell/router/MTRouterModules.h"
 #include "Source/uikit/Alert.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
+#include "tests/support/Contrast.h"
 
 namespace notifications_test {
 namespace {
@@ -71,6 +72,23 @@ TEST_F(MessagesTest, FetchesAreSpacedByMoreThanTheIntervalAndTheRightButtonAckno
   EXPECT_EQ(fetches(), 2u);
   ASSERT_TRUE(popup);
   EXPECT_EQ(popup->contentLabel()->text(), PushManager::localized("dealcap_message"));
+}
+
+// "Not now" reads clearly on its button (at least 4.5:1), on both idioms.
+TEST_F(MessagesTest, ThePopupsNotNowIsReadable) {
+  for (const auto idiom : {Idiom::Phone, Idiom::Pad}) {
+    SCOPED_TRACE(idiom == Idiom::Pad ? "tablet" : "phone");
+    loggedInWithDashboard(idiom);
+    auto popup = fetchAndWaitForPopup();
+    ASSERT_TRUE(popup);
+    auto notNow = popup->leftButton();
+    ASSERT_EQ(notNow->currentTitle().value_or(""), PushManager::localized("notifications_not_now_button"));
+    EXPECT_GE(test_support::contrastRatio(notNow->currentTitleColor(), test_support::colourBehind(notNow)), 4.5);
+    ASSERT_TRUE(ui::Interaction::tap(popup->leftButton()));
+    settle(KVPopupView::kFadeDuration);
+    KVBasicStore::setNilNumber(false, kUseRemindMessagesTimeInterval);
+    advanceClock(KVMessagesManagerProtocol::kMessagesInterval + 1);
+  }
 }
 
 TEST_F(MessagesTest, TwoAnswersOnTheirWayShowOnePopup) {

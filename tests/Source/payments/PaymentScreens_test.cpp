@@ -183,6 +183,40 @@ TEST_P(PaymentHistoryScreenTest, TappedRowOpensItsStatement) {
   snapshot("summary-bottom");
 }
 
+// A finger that drags the statement up until it moves no more brings its end into view: the
+// last adjustment and the total below it, whole, above the window's bottom edge.
+TEST_P(PaymentHistoryScreenTest, DraggingToTheEndOfAStatementShowsItsLastRows) {
+  openHistory();
+  auto summary = tapRowAndWaitForStatement(2);
+  ASSERT_TRUE(summary);
+  auto table = summary->tableView();
+  const int rows = table->numberOfRows(0);
+  ASSERT_EQ(summary->lines().back().kind, Kind::total);
+  ASSERT_EQ(summary->lines()[static_cast<std::size_t>(rows - 2)].kind, Kind::adjustment);
+  for (int drag = 0; drag < 12; ++drag) {
+    const double before = table->contentOffset().y;
+    ASSERT_TRUE(ui::Interaction::beginDrag(table));
+    ui::Interaction::moveDrag({0, -250});
+    settle(0.1);
+    ui::Interaction::endDrag({0, -400}, 0.3);
+    settle();
+    if (table->contentOffset().y <= before) break;
+  }
+  // What the window shows of the table.
+  const ui::Rect shown = table->convertRectTo(table->bounds(), nullptr).intersection(window_->bounds());
+  for (const int row : {rows - 2, rows - 1}) {
+    auto cell = table->cellForRow({0, row});
+    ASSERT_TRUE(cell) << "row " << row << " is not on screen";
+    const ui::Rect frame = cell->convertRectTo(cell->bounds(), nullptr);
+    EXPECT_LE(frame.maxY(), shown.maxY() + 0.5) << "row " << row << " runs past the window's edge";
+    EXPECT_GE(frame.minY(), shown.minY() - 0.5) << "row " << row;
+  }
+  auto total = std::dynamic_pointer_cast<PaymentSummaryAmountTableViewCell>(table->cellForRow({0, rows - 1}));
+  ASSERT_TRUE(total);
+  EXPECT_EQ(total->amountLabel()->text(), usd(184250));
+  snapshot("summary-dragged-to-end");
+}
+
 TEST_P(PaymentHistoryScreenTest, StatementFailuresShowInPlace) {
   openHistory();
   // No statement yet (not started): the status message, no request, no alert.

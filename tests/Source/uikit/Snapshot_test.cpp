@@ -70,7 +70,7 @@ TEST_P(SnapshotTest, ScreenWithAlertRendersTextInItsFacesAndColoursAndIsStable) 
       {"Redeem vouchers at the counter", "OpenSans-Light", UIColorMerchant::MTDarkGrayColor()},
       {"owner@example.com", "OpenSans", UIColorMerchant::MTMediumGrayColor()},
       {"Log in", "OpenSans-Light", ui::Color::white()},
-      {"Need help?", "OpenSans-Light", UIColorMerchant::MTGreenColor()},
+      {"Need help?", "OpenSans-Light", UIColorMerchant::MTDarkGrayColor()},
       {"Voucher redeemed", ".System-Bold", ui::Color::black()},
       {"Details", ".System", ui::Color::rgba(0, 122 / 255.0, 1.0)},
   };

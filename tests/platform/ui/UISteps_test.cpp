@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "app/UISteps.h"
+#include "platform/net/DataTask.h"
+#include "platform/net/Session.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/View.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/support/SandboxFixture.h"
 
 namespace {
 
@@ -88,6 +91,60 @@ TEST_F(UIStepsTest, WhatIsCoveredIsNotTappedAndTheStepFailsOnceItsPatiencePassed
   EXPECT_NE(outcome->find("step 1 (tap:Go): nothing on screen shows \"Go\""), std::string::npos) << *outcome;
   EXPECT_EQ(goTaps_, 0);
   EXPECT_EQ(notNowTaps_, 0);
+}
+
+// The same steps while a push stream's long poll stays open against the stand-in (as in every
+// demo run): the poll is no answer to wait for, so a maybe step still gives up and a step that
+// cannot be done still fails once its patience has passed.
+class UIStepsWithAnOpenStreamTest : public SandboxFixture {
+ protected:
+  void SetUp() override {
+    SandboxFixture::SetUp();
+    foundation::RunLoop::main().useManualClock();
+    ui::Application::shared().reset();
+    auto root = std::make_shared<ui::ViewController>();
+    window_ = ui::Window::create();
+    window_->setRootViewController(root);
+    window_->makeKeyAndVisible();
+    root->view()->addSubview(button("Go", {20, 100, 120, 44}, goTaps_));
+    window_->layoutIfNeeded();
+  }
+  void TearDown() override {
+    if (poll_) poll_->cancel();
+    foundation::RunLoop::main().drain();
+    poll_.reset();
+    window_.reset();
+    ui::Application::shared().reset();
+    SandboxFixture::TearDown();
+  }
+  // A device's stream, held open by the stand-in until an event comes (none will).
+  void openStream() {
+    const std::string stream = "push/devices/" + std::string(64, 'a') + "/stream";
+    session_ = std::make_shared<net::Session>(foundation::Url::parse(baseURL()));
+    net::Request request(session_->resolve(stream + "?after=0")->absoluteString());
+    request.setWaitsForEvents(true);
+    poll_ = session_->dataTask(std::move(request), [](auto&&...) {});
+    poll_->resume();
+    ASSERT_TRUE(waitFor([&] { return sandbox().requests("GET", stream).size() == 1; }));
+    ASSERT_EQ(net::DataTask::runningTaskCount(), 1u) << "the poll is held open";
+  }
+
+  std::shared_ptr<ui::Window> window_;
+  std::shared_ptr<net::Session> session_;
+  std::shared_ptr<net::DataTask> poll_;
+  int goTaps_ = 0;
+};
+
+TEST_F(UIStepsWithAnOpenStreamTest, MaybeStepsGiveUpAndUndoableStepsFail) {
+  openStream();
+  UIStepRunner runner(parsed({"maybe:Not now", "tap:Go", "tap:Nowhere"}), 0.8, 15);
+  std::optional<std::string> outcome;
+  runner.start([&](bool ok, const std::string& failure) { outcome = ok ? "ok" : failure; });
+  for (double t = 0; t < 60 && !outcome; t += 0.1) foundation::RunLoop::main().advance(0.1);
+  ASSERT_TRUE(outcome) << "the steps were still waiting after a minute";
+  EXPECT_NE(outcome->find("step 3 (tap:Nowhere): nothing on screen shows \"Nowhere\""), std::string::npos) << *outcome;
+  EXPECT_EQ(goTaps_, 1);
+  EXPECT_EQ(poll_->state(), net::DataTask::State::Running) << "the poll was open all along";
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextField.h"
 #include "tests/Source/redemption/classic/ClassicRedemptionTestSupport.h"
+#include "tests/support/Contrast.h"
 
 namespace {
 
@@ -157,6 +158,26 @@ TEST_P(ClassicContainerTest, ValidateRoutesToTheValidOrInvalidScreen) {
   answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
   EXPECT_EQ(labels("VALIDATE_RESULT"), std::vector<std::string>{"VOUCHER_ERROR"});
   EXPECT_EQ(top(), container_);
+}
+
+// The small print under the field and the line under a result's title read clearly on what
+// they are drawn on (at least 4.5:1).
+TEST_P(ClassicContainerTest, TheHintAndTheResultsSublineAreReadable) {
+  logInOwner();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  auto hint = text->enterCodeLabel();
+  ASSERT_EQ(hint->text(), KVLocalizedString("redemption_enter_barcode_long"));
+  EXPECT_GE(test_support::contrastRatio(hint->textColor(), test_support::colourBehind(hint)), 4.5);
+
+  const std::size_t before = clientRequestCount();
+  enter(text, "BDB-2001-USED", text->validateButton());
+  answerRequests(before + 1);
+  auto used = topAs<KVValidatedInvalidViewController>();
+  ASSERT_TRUE(used);
+  auto subline = used->statusSubtitleLabel();
+  ASSERT_EQ(subline->text().rfind(KVLocalizedString("redemption_used_kolvane_message") + " ", 0), 0u);
+  EXPECT_GE(test_support::contrastRatio(subline->textColor(), test_support::colourBehind(subline)), 4.5);
 }
 
 TEST_P(ClassicContainerTest, KeyboardSettingByPlatformAndTheSwapButton) {
