@@ -199,6 +199,8 @@ bool UIStepRunner::dismissPopUp() {
 }
 
 void UIStepRunner::keepDismissing() {
+  // Nothing to look out for: the loop is not woken for it.
+  if (popUps_.empty()) return;
   dismissPopUp();
   foundation::RunLoop::main().postAfter(kRetryInterval, [this] { keepDismissing(); });
 }

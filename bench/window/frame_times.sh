@@ -2,8 +2,9 @@
 # Frame times of the real window while the wheel scrolls: the tablet dashboard, a list of 2,000
 # vouchers and the booking calendar, at MC_WINDOW_SCALE=2 (2048 x 1536 pixels) under Xvfb.
 # The window host writes one line per presented frame to MC_FRAME_LOG (milliseconds from the
-# start of drawing to the end of presenting); this script takes the frames of each wheel burst
-# and reports their median and 90th percentile.
+# start of drawing to the end of presenting, and the main thread's CPU milliseconds in that
+# span); this script takes the frames of each wheel burst and reports their median and 90th
+# percentile, the median CPU time, and the X server's CPU time per frame when it started Xvfb.
 #
 #   bench/window/frame_times.sh [build dir] [display number] [notches per screen]
 #
@@ -49,9 +50,11 @@ for i in range(2000):
 json.dump(data, open(path, "w"))
 EOF
 
+xserver=""
 if ! xdpyinfo -display ":$display" >/dev/null 2>&1; then
   Xvfb ":$display" -screen 0 2200x1700x24 -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
+  xserver=$!
   for _ in $(seq 50); do xdpyinfo -display ":$display" >/dev/null 2>&1 && break; sleep 0.1; done
 fi
 export DISPLAY=":$display"
@@ -62,7 +65,9 @@ for _ in $(seq 100); do grep -q "https://" "$scratch/server.out" 2>/dev/null && 
 url=$(grep -o 'https://[^ ]*' "$scratch/server.out" | head -1)
 host=${url#https://}; host=${host%%/*}
 
-login="tap:login_country;scroll:United States;tap:United States;tap:login_email;type:owner@bluedoor.example;tap:login_password;type:bluedoor-demo;tap:login_button;alert:Dismiss;maybe:Not now;maybe:Skip"
+echo "frame_times: present ${MC_WINDOW_PRESENT:-surface}, $notches notches each way, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+
+login="tap:login_country;scroll:United States;tap:United States;tap:login_email;type:owner@bluedoor.example;tap:login_password;type:bluedoor-demo;tap:login_button;alert:Dismiss;tap:Skip;tap:Not now"
 
 # name|steps after the login
 screens=(
@@ -70,6 +75,12 @@ screens=(
   "vouchers|tap:ic_gburger;tap:menu_ic_nav_promotions_active;tap:Search all vouchers;wait:2"
   "calendar|tap:floating_action_button;tap:Bookings;maybe:Calendar;wait:2"
 )
+
+# CPU milliseconds a process has used (user and system).
+cpu_ms() {
+  [[ -n $1 && -r /proc/$1/stat ]] || { echo 0; return; }
+  awk -v hz="$(getconf CLK_TCK)" '{ print ($14 + $15) * 1000 / hz }' "/proc/$1/stat"
+}
 
 settled() {  # waits until no frame was presented for a second
   local log=$1 last=-1 now
@@ -99,26 +110,38 @@ for entry in "${screens[@]}"; do
   sleep 6
   settled "$log"
   window=$(xdotool search --name "Merchant Companion" | head -1)
+  # The pointer over the screen's content (the list or the calendar), then real wheel input
+  # through the X server (XTEST), as a mouse gives it.
   xdotool mousemove --window "$window" 1400 900
   start=$(wc -l <"$log")
+  xcpu=$(cpu_ms "$xserver")
   # Wheel notches down, then up again, one every 30 ms (faster than 60 frames a second would need).
-  xdotool click --window "$window" --repeat "$notches" --delay 30 5
-  xdotool click --window "$window" --repeat "$notches" --delay 30 4
+  xdotool click --repeat "$notches" --delay 30 5
+  xdotool click --repeat "$notches" --delay 30 4
   settled "$log"
+  xcpu=$(awk -v a="$xcpu" -v b="$(cpu_ms "$xserver")" 'BEGIN { print b - a }')
   tail -n +"$((start + 1))" "$log" >"$scratch/burst-$name.log"
+  [[ -n ${MC_FRAME_TIMES_KEEP:-} ]] && cp "$scratch/burst-$name.log" "$MC_FRAME_TIMES_KEEP-$name.log"
   kill "$apppid" 2>/dev/null || true
   wait "$apppid" 2>/dev/null || true
-  python3 - "$name" "$scratch/burst-$name.log" <<'EOF'
+  python3 - "$name" "$scratch/burst-$name.log" "$xcpu" <<'EOF'
 import statistics, sys
-name, path = sys.argv[1], sys.argv[2]
+name, path, xcpu = sys.argv[1], sys.argv[2], float(sys.argv[3])
 rows = [l.split() for l in open(path) if l.strip()]
 ms = sorted(float(r[0]) for r in rows)
 if not ms:
     print("%-10s no frames (the screen did not scroll)" % name)
     sys.exit(0)
-p90 = ms[min(len(ms) - 1, int(round(0.9 * (len(ms) - 1))))]
+def p90(values):
+    return values[min(len(values) - 1, int(round(0.9 * (len(values) - 1))))]
+cpu = sorted(float(r[4]) for r in rows if len(r) > 4)
 moved = sum(1 for r in rows if len(r) > 3 and r[3] == "1")
-print("%-10s frames %4d  median %6.2f ms  p90 %6.2f ms  max %6.2f ms  moved %d" %
-      (name, len(ms), statistics.median(ms), p90, ms[-1], moved))
+line = "%-10s frames %4d  median %6.2f ms  p90 %6.2f ms  max %6.2f ms  moved %d" % (
+    name, len(ms), statistics.median(ms), p90(ms), ms[-1], moved)
+if cpu:
+    line += "  cpu median %5.2f ms  p90 %5.2f ms" % (statistics.median(cpu), p90(cpu))
+if xcpu > 0:
+    line += "  X server cpu %5.2f ms/frame" % (xcpu / len(ms))
+print(line)
 EOF
 done

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <unordered_map>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -24,9 +25,52 @@ bool WorkHandle::isCancelled() const { return state_ && state_->cancelled; }
 
 bool WorkHandle::isPending() const { return state_ && !state_->cancelled && !state_->done; }
 
+namespace {
+
+// Each scheduled timer's next firing, so that invalidating the timer cancels it and the loop does
+// not wake for a firing that would do nothing. Keyed by the timer, which the firing keeps alive.
+std::mutex gTimerFiringsMutex;
+std::unordered_map<const Timer*, WorkHandle>& timerFirings() {
+  static std::unordered_map<const Timer*, WorkHandle> firings;
+  return firings;
+}
+
+void setTimerFiring(const Timer* timer, WorkHandle firing) {
+  std::lock_guard lock(gTimerFiringsMutex);
+  timerFirings()[timer] = std::move(firing);
+}
+
+void cancelTimerFiring(const Timer* timer) {
+  WorkHandle firing;
+  {
+    std::lock_guard lock(gTimerFiringsMutex);
+    const auto found = timerFirings().find(timer);
+    if (found == timerFirings().end()) return;
+    firing = std::move(found->second);
+    timerFirings().erase(found);
+  }
+  firing.cancel();
+}
+
+void forgetTimerFiring(const Timer* timer) {
+  std::lock_guard lock(gTimerFiringsMutex);
+  timerFirings().erase(timer);
+}
+
+void forgetTimerFirings() {
+  std::unordered_map<const Timer*, WorkHandle> firings;
+  {
+    std::lock_guard lock(gTimerFiringsMutex);
+    firings.swap(timerFirings());
+  }
+}
+
+}  // namespace
+
 void Timer::invalidate() {
   valid_ = false;
   ++generation_;
+  cancelTimerFiring(this);
   // Drop the block so that whatever it captured is released now, as invalidation does.
   block_ = nullptr;
 }
@@ -120,14 +164,19 @@ std::shared_ptr<Timer> RunLoop::scheduleTimer(TimeInterval interval, bool repeat
 void RunLoop::scheduleTimerFire(const std::shared_ptr<Timer>& timer, RunLoopModes modes) {
   const auto generation = timer->generation_;
   // The loop holds the timer strongly until it is invalidated, as a scheduled timer is retained.
-  postAfter(
+  auto firing = postAfter(
       timer->interval_,
       [this, timer, generation, modes] {
         if (!timer->valid_ || timer->generation_ != generation) return;
-        if (timer->repeats_) scheduleTimerFire(timer, modes);
+        if (timer->repeats_) {
+          scheduleTimerFire(timer, modes);
+        } else {
+          forgetTimerFiring(timer.get());
+        }
         timer->fire();
       },
       modes);
+  setTimerFiring(timer.get(), std::move(firing));
 }
 
 RunLoopMode RunLoop::mode() const {
@@ -253,10 +302,12 @@ bool RunLoop::runOneDue(TimeInterval upTo) {
 std::optional<TimeInterval> RunLoop::nextDeadlineLocked() const {
   const auto modeBit = static_cast<unsigned>(mode_);
   if (delayed_.empty()) return std::nullopt;
-  if (delayed_.front().modes & modeBit) return delayed_.front().deadline;
+  // Cancelled work is no deadline: waking for it would do nothing.
+  const auto counts = [modeBit](const Delayed& item) { return (item.modes & modeBit) && !item.handle->cancelled; };
+  if (counts(delayed_.front())) return delayed_.front().deadline;
   std::optional<TimeInterval> best;
   for (const auto& item : delayed_) {
-    if ((item.modes & modeBit) && (!best || item.deadline < *best)) best = item.deadline;
+    if (counts(item) && (!best || item.deadline < *best)) best = item.deadline;
   }
   return best;
 }
@@ -307,6 +358,7 @@ void RunLoop::advance(TimeInterval seconds) {
 }
 
 void RunLoop::waitForEvents(double maxWaitSeconds) {
+  std::vector<Delayed> dropped;
   std::vector<pollfd> fds;
   std::vector<Source> watched;
   double wait = std::max(0.0, maxWaitSeconds);
@@ -314,6 +366,19 @@ void RunLoop::waitForEvents(double maxWaitSeconds) {
     std::lock_guard lock(mutex_);
     if (wakeFd_ < 0) wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (!posted_.empty() || stopRequested_) wait = 0;
+    // Cancelled work goes before the loop sleeps (released after the lock: destructors of
+    // captured state may post).
+    if (wait > 0 && !delayed_.empty() && delayed_.front().handle->cancelled) {
+      const auto moveOut = [&dropped](std::vector<Delayed>& items) {
+        const auto kept = std::stable_partition(items.begin(), items.end(),
+                                                [](const Delayed& item) { return !item.handle->cancelled; });
+        for (auto it = kept; it != items.end(); ++it) dropped.push_back(std::move(*it));
+        items.erase(kept, items.end());
+      };
+      moveOut(delayed_);
+      std::make_heap(delayed_.begin(), delayed_.end(), heapLater<Delayed, Delayed>);
+      moveOut(parked_);
+    }
     if (const auto deadline = nextDeadlineLocked(); deadline && !manual_) {
       wait = std::min(wait, std::max(0.0, *deadline - systemNow()));
     }
@@ -323,6 +388,7 @@ void RunLoop::waitForEvents(double maxWaitSeconds) {
       watched.push_back(source);
     }
   }
+  dropped.clear();
   // Round up so a deadline a fraction of a millisecond away does not spin.
   const int timeoutMs = static_cast<int>(std::min(wait * 1000.0 + 0.999, 3600.0 * 1000.0));
   int ready = ::poll(fds.data(), fds.size(), timeoutMs);

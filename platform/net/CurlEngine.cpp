@@ -33,6 +33,11 @@ struct CurlEngine::Transfer {
   bool resentFresh = false;
   // Set when the answer was cut for passing the request's size limit (or declaring a larger one).
   bool tooLarge = false;
+  // The engine's own watch for a transfer that stops moving (see configure): when bytes last
+  // moved (CLOCK_MONOTONIC nanoseconds), how many had moved then, and how long it may stand still.
+  std::int64_t lastProgress = 0;
+  curl_off_t bytesMoved = -1;
+  std::int64_t stallLimit = 0;
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -41,6 +46,12 @@ struct CurlEngine::Transfer {
 };
 
 namespace {
+
+std::int64_t monotonicNanos() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // The body is kept only up to the request's limit: a larger answer ends the transfer.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -71,6 +82,7 @@ bool declaresMoreThan(std::string_view name, std::string_view value, std::size_t
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<CurlEngine::Transfer*>(user);
+  if (transfer->stallLimit) transfer->lastProgress = monotonicNanos();
   TransferOutcome* outcome = &transfer->outcome;
   std::string_view line(data, size * count);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -115,10 +127,22 @@ CURLcode onSslContext(CURL*, void* sslContext, void* user) {
   return CURLE_OK;
 }
 
+// Called by libcurl whenever it works on the transfer; only bytes that moved count as progress.
+int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  auto* transfer = static_cast<CurlEngine::Transfer*>(user);
+  if (received + sent != transfer->bytesMoved) {
+    transfer->bytesMoved = received + sent;
+    transfer->lastProgress = monotonicNanos();
+  }
+  return 0;
+}
+
 bool methodHasBodySlot(const std::string& method) { return method != "GET" && method != "HEAD"; }
 
-// Every option of a transfer; `transfer` outlives the handle's use.
-void configure(CURL* easy, CurlEngine::Transfer& transfer) {
+// Every option of a transfer; `transfer` outlives the handle's use. `engineWatchesStall`: the
+// engine fails the transfer itself when nothing moved for its timeout (transfers on the main
+// loop); otherwise libcurl's low-speed check does, which looks at the transfer every second.
+void configure(CURL* easy, CurlEngine::Transfer& transfer, bool engineWatchesStall) {
   const Request& request = transfer.request;
   const std::string& method = request.method();
 
@@ -148,8 +172,19 @@ void configure(CURL* easy, CurlEngine::Transfer& transfer) {
   // The timeout is the time without progress, as the platform measures it.
   const long timeout = std::max(1L, static_cast<long>(request.timeoutInterval()));
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
+  if (engineWatchesStall) {
+    // A long poll waits without a byte moving: libcurl's check would wake the loop every second
+    // of it, the engine's wakes once, when the time is up.
+    transfer.stallLimit = static_cast<std::int64_t>(timeout) * 1000000000;
+    transfer.lastProgress = monotonicNanos();
+    transfer.bytesMoved = -1;
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
+  }
 
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
@@ -257,6 +292,7 @@ void CurlEngine::setUp() {
   // libcurl's timeouts are real time; the loop's own clock may be a test's manual one, so the
   // timer is a descriptor of the loop's wait rather than a loop timer.
   timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  stallFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
 }
 
 CurlEngine::~CurlEngine() {
@@ -277,6 +313,8 @@ CurlEngine::~CurlEngine() {
   sockets_.clear();
   if (timerSource_) loop.removeEventSource(timerSource_);
   if (timerFd_ >= 0) ::close(timerFd_);
+  if (stallSource_) loop.removeEventSource(stallSource_);
+  if (stallFd_ >= 0) ::close(stallFd_);
   curl_multi_cleanup(multi);
 }
 
@@ -336,6 +374,7 @@ void CurlEngine::cancel(std::uint64_t id) {
   if (it == running_.end()) return;
   std::shared_ptr<Transfer> transfer = it->second;
   running_.erase(it);
+  if (running_.empty()) armStallWatch();  // nothing left to watch
   curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
   recycle(*transfer, false);
   serviceDueWork(false);
@@ -377,6 +416,8 @@ bool CurlEngine::resendOnNewConnection(void* handle, Transfer& transfer, int cod
   curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &newConnections);
   if (newConnections != 0) return false;
   transfer.resentFresh = true;
+  transfer.lastProgress = monotonicNanos();
+  transfer.bytesMoved = -1;
   transfer.outcome = TransferOutcome{};
   transfer.errorBuffer[0] = '\0';
   CURLM* multi = static_cast<CURLM*>(multi_);
@@ -391,6 +432,9 @@ void CurlEngine::addTransfer(const std::shared_ptr<Transfer>& transfer) {
   auto& loop = foundation::RunLoop::main();
   if (!timerSource_ && timerFd_ >= 0) {
     timerSource_ = loop.addEventSource(timerFd_, POLLIN, [this](short) { timerFired(); });
+  }
+  if (!stallSource_ && stallFd_ >= 0) {
+    stallSource_ = loop.addEventSource(stallFd_, POLLIN, [this](short) { stallWatchFired(); });
   }
   CURL* easy = nullptr;
   if (!idleHandles_.empty()) {
@@ -411,10 +455,11 @@ void CurlEngine::addTransfer(const std::shared_ptr<Transfer>& transfer) {
     return;
   }
   transfer->easy = easy;
-  configure(easy, *transfer);
+  configure(easy, *transfer, true);
   curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
   running_[easy] = transfer;
   curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
+  armStallWatch();
   // The request goes out now where it can (a kept-alive connection); a transfer that ends at
   // once completes on a later pass of the loop.
   serviceDueWork(false);
@@ -426,6 +471,7 @@ void CurlEngine::finishTransfer(void* easy, int code) {
   std::shared_ptr<Transfer> transfer = it->second;
   if (resendOnNewConnection(easy, *transfer, code)) return;
   running_.erase(it);
+  if (running_.empty()) armStallWatch();  // nothing left to watch
   readOutcome(static_cast<CURL*>(easy), *transfer, static_cast<CURLcode>(code));
   // Out of the multi handle before the completion, which may start or cancel other transfers.
   curl_multi_remove_handle(static_cast<CURLM*>(multi_), easy);
@@ -482,6 +528,7 @@ void CurlEngine::serviceDueWork(bool completeNow) {
       continue;
     }
     running_.erase(it);
+    if (running_.empty()) armStallWatch();  // nothing left to watch
     readOutcome(easy, *transfer, message->data.result);
     curl_multi_remove_handle(multi, easy);
     recycle(*transfer, message->data.result == CURLE_OK);
@@ -536,19 +583,17 @@ void CurlEngine::socketReady(int socket, short revents) {
   serviceDueWork(true);
 }
 
-namespace {
-
-std::int64_t monotonicNanos() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-}  // namespace
-
 void CurlEngine::armTimer(long timeoutMs) {
   if (timerFd_ < 0) return;
-  if (timeoutMs < 0) return;  // a stale firing only makes libcurl look again
+  if (timeoutMs < 0) {
+    // libcurl wants no timer: a firing left armed would wake the loop for nothing.
+    if (armedAt_ != 0) {
+      itimerspec off{};
+      ::timerfd_settime(timerFd_, 0, &off, nullptr);
+      armedAt_ = 0;
+    }
+    return;
+  }
   if (timeoutMs == 0) {
     // Served right after the libcurl call that asked for it (serviceDueWork).
     dueNow_ = true;
@@ -579,6 +624,68 @@ void CurlEngine::timerFired() {
   if (next >= 0) armTimer(std::max(next, 1L));
 }
 
+std::optional<double> CurlEngine::secondsUntilTimer() const {
+  if (dueNow_) return 0.0;
+  std::optional<double> earliest;
+  for (int fd : {timerFd_, stallFd_}) {
+    itimerspec left{};
+    if (fd < 0 || ::timerfd_gettime(fd, &left) != 0) continue;
+    if (left.it_value.tv_sec == 0 && left.it_value.tv_nsec == 0) continue;  // disarmed
+    const double seconds = static_cast<double>(left.it_value.tv_sec) + static_cast<double>(left.it_value.tv_nsec) / 1e9;
+    if (!earliest || seconds < *earliest) earliest = seconds;
+  }
+  return earliest;
+}
+
+void CurlEngine::armStallWatch() {
+  if (stallFd_ < 0) return;
+  std::int64_t earliest = 0;
+  for (const auto& [easy, transfer] : running_) {
+    if (!transfer->stallLimit) continue;
+    const std::int64_t at = transfer->lastProgress + transfer->stallLimit;
+    if (earliest == 0 || at < earliest) earliest = at;
+  }
+  if (earliest == stallArmedAt_) return;
+  // Progress only moves a transfer's moment later: an earlier firing finds it and arms again.
+  if (earliest != 0 && stallArmedAt_ != 0 && stallArmedAt_ <= earliest) return;
+  itimerspec spec{};
+  if (earliest != 0) {
+    spec.it_value.tv_sec = earliest / 1000000000;
+    spec.it_value.tv_nsec = std::max<std::int64_t>(1, earliest % 1000000000);
+  }
+  ::timerfd_settime(stallFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+  stallArmedAt_ = earliest;
+}
+
+void CurlEngine::stallWatchFired() {
+  std::uint64_t expirations = 0;
+  [[maybe_unused]] auto got = ::read(stallFd_, &expirations, sizeof expirations);
+  stallArmedAt_ = 0;
+  const std::int64_t now = monotonicNanos();
+  std::vector<void*> stalled;
+  for (const auto& [easy, transfer] : running_) {
+    if (transfer->stallLimit && now - transfer->lastProgress >= transfer->stallLimit) stalled.push_back(easy);
+  }
+  for (void* easy : stalled) failStalled(easy);
+  if (!stalled.empty()) serviceDueWork(true);
+  armStallWatch();
+}
+
+void CurlEngine::failStalled(void* easy) {
+  auto it = running_.find(easy);
+  if (it == running_.end()) return;
+  std::shared_ptr<Transfer> transfer = it->second;
+  running_.erase(it);
+  std::snprintf(transfer->errorBuffer, sizeof transfer->errorBuffer,
+                "Operation timed out: nothing moved for %lld seconds",
+                static_cast<long long>(transfer->stallLimit / 1000000000));
+  readOutcome(static_cast<CURL*>(easy), *transfer, CURLE_OPERATION_TIMEDOUT);
+  curl_multi_remove_handle(static_cast<CURLM*>(multi_), easy);
+  recycle(*transfer, false);
+  Done done = std::move(transfer->done);
+  if (done) done(std::move(transfer->outcome));
+}
+
 CurlEngine::KeptConnection::~KeptConnection() {
   if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
 }
@@ -600,7 +707,7 @@ TransferOutcome CurlEngine::KeptConnection::perform(Request request, const std::
     transfer.outcome.curlMessage = "cannot set up a transfer";
     return std::move(transfer.outcome);
   }
-  configure(transfer.easy, transfer);
+  configure(transfer.easy, transfer, false);
   const CURLcode code = curl_easy_perform(transfer.easy);
   readOutcome(transfer.easy, transfer, code);
   // Kept only after a transfer that ended well: a reset does not clear all of libcurl's state.

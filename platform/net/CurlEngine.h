@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -72,6 +73,11 @@ class CurlEngine {
     void* easy_ = nullptr;
   };
 
+  // Seconds until the engine's earliest timer wakes the main loop (libcurl's, or the watch for
+  // transfers that stopped moving); none while no timer is armed, as when nothing is in flight,
+  // so that an idle loop sleeps until an event.
+  std::optional<double> secondsUntilTimer() const;
+
   // Whether the transport may send `method` again by itself (GET, HEAD, OPTIONS).
   static bool mayRepeat(const std::string& method);
   // The same for a request: also one that carries an "Idempotency-Key", since the server takes
@@ -104,6 +110,11 @@ class CurlEngine {
   void socketReady(int socket, short revents);
   void armTimer(long timeoutMs);
   void timerFired();
+  // The engine's watch for transfers that moved no byte for their timeout: armed for the
+  // earliest such moment while transfers run, disarmed when none does.
+  void armStallWatch();
+  void stallWatchFired();
+  void failStalled(void* easy);
   // Runs libcurl's due work that asked for "now" (set from the timer callback), then hands the
   // finished transfers to their completions: at once, or on a later pass of the loop when the
   // caller is inside start().
@@ -115,6 +126,9 @@ class CurlEngine {
   bool dueNow_ = false;
   // When the timer descriptor fires, in CLOCK_MONOTONIC nanoseconds; 0 while disarmed.
   std::int64_t armedAt_ = 0;
+  int stallFd_ = -1;
+  foundation::EventSourceId stallSource_ = 0;
+  std::int64_t stallArmedAt_ = 0;
   std::unordered_map<int, foundation::EventSourceId> sockets_;
   std::unordered_map<void*, std::shared_ptr<Transfer>> running_;
   // Started before the set-up, in their order, and the source that adds them when the loop waits.

@@ -19,7 +19,10 @@ std::string AnalyticsClient::version() { return "1.0.0"; }
 std::shared_ptr<AnalyticsTracker> AnalyticsClient::trackerWithTrackingId(const std::string& trackingId) {
   std::lock_guard lock(mutex_);
   auto& tracker = trackers_[trackingId];
-  if (!tracker) tracker = std::make_shared<AnalyticsTracker>(trackingId);
+  if (!tracker) {
+    tracker = std::make_shared<AnalyticsTracker>(trackingId);
+    tracker->setHitsQueuedHandler([this] { hitsQueued(); });
+  }
   defaultTracker_ = tracker;
   return tracker;
 }
@@ -63,8 +66,12 @@ double AnalyticsClient::dispatchInterval() const {
 }
 
 void AnalyticsClient::setCollectorURL(std::optional<std::string> url) {
-  std::lock_guard lock(mutex_);
-  collectorURL_ = std::move(url);
+  {
+    std::lock_guard lock(mutex_);
+    collectorURL_ = std::move(url);
+  }
+  // Hits kept for want of a collector go at the next dispatch.
+  if (hitsWaiting()) hitsQueued();
 }
 
 std::optional<std::string> AnalyticsClient::collectorURL() const {
@@ -78,18 +85,33 @@ std::size_t AnalyticsClient::dispatchesInFlight() const {
 }
 
 void AnalyticsClient::reschedule() {
-  std::shared_ptr<foundation::Timer> old;
-  double interval;
+  foundation::WorkHandle old;
   {
     std::lock_guard lock(mutex_);
-    old = std::move(timer_);
-    interval = dispatchInterval_;
+    old = std::move(nextDispatch_);
+    nextDispatch_ = {};
   }
-  if (old) old->invalidate();
-  if (interval <= 0) return;
-  auto timer = foundation::RunLoop::main().scheduleTimer(interval, true, [this](foundation::Timer&) { dispatch(); });
+  old.cancel();
+  if (hitsWaiting()) hitsQueued();
+}
+
+bool AnalyticsClient::hitsWaiting() const {
   std::lock_guard lock(mutex_);
-  timer_ = std::move(timer);
+  for (const auto& [id, tracker] : trackers_) {
+    if (!tracker->pendingHits().empty()) return true;
+  }
+  return false;
+}
+
+void AnalyticsClient::hitsQueued() {
+  auto& loop = foundation::RunLoop::main();
+  if (!loop.isMainThread()) {
+    loop.post([this] { hitsQueued(); });
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  if (dispatchInterval_ <= 0 || nextDispatch_.isPending()) return;
+  nextDispatch_ = loop.postAfter(dispatchInterval_, [this] { dispatch(); }, foundation::kDefaultModeOnly);
 }
 
 void AnalyticsClient::dispatch() {
@@ -151,7 +173,7 @@ void AnalyticsClient::dispatch(const std::shared_ptr<AnalyticsTracker>& tracker)
 }
 
 void AnalyticsClient::resetForTesting() {
-  std::shared_ptr<foundation::Timer> old;
+  foundation::WorkHandle old;
   {
     std::lock_guard lock(mutex_);
     trackers_.clear();
@@ -160,11 +182,12 @@ void AnalyticsClient::resetForTesting() {
     logLevel_ = kWarning;
     dispatchInterval_ = 120.0;
     collectorURL_.reset();
-    old = std::move(timer_);
+    old = std::move(nextDispatch_);
+    nextDispatch_ = {};
     inFlight_ = 0;
     ++generation_;
   }
-  if (old) old->invalidate();
+  old.cancel();
 }
 
 }  // namespace services

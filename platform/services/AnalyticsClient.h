@@ -16,10 +16,11 @@ class Session;
 namespace services {
 
 // The analytics client: a tracker per property identifier (the last one made is the default
-// tracker), a dry-run flag, a log level and a dispatch interval. Every dispatch interval (on the
-// run loop's clock) the waiting hits of each tracker are posted as one JSON batch
-// {"tid": property, "hits": [...]} to the collector URL; in dry run they are only logged.
-// Hits that could not be delivered wait for the next dispatch. Used on the main thread.
+// tracker), a dry-run flag, a log level and a dispatch interval. A dispatch interval (on the
+// run loop's clock) after hits start waiting, the waiting hits of each tracker are posted as one
+// JSON batch {"tid": property, "hits": [...]} to the collector URL; in dry run they are only
+// logged. Hits that could not be delivered wait for the next dispatch. With no hits waiting no
+// dispatch is planned (an idle application is not woken for nothing). Used on the main thread.
 class AnalyticsClient {
  public:
   // Log levels: what the client writes to the log.
@@ -56,6 +57,9 @@ class AnalyticsClient {
  private:
   AnalyticsClient();
   void reschedule();
+  // Plans a dispatch an interval from now unless one is planned (main thread or not).
+  void hitsQueued();
+  bool hitsWaiting() const;
   void dispatch(const std::shared_ptr<AnalyticsTracker>& tracker);
 
   mutable std::mutex mutex_;
@@ -65,7 +69,7 @@ class AnalyticsClient {
   unsigned logLevel_ = kWarning;
   double dispatchInterval_ = 120.0;
   std::optional<std::string> collectorURL_;
-  std::shared_ptr<foundation::Timer> timer_;
+  foundation::WorkHandle nextDispatch_;
   std::unique_ptr<net::Session> session_;
   std::size_t inFlight_ = 0;
   std::uint64_t generation_ = 0;

@@ -24,10 +24,15 @@ std::optional<std::string> AnalyticsTracker::get(const std::string& field) const
 void AnalyticsTracker::send(AnalyticsHit hit) {
   hit.timestamp = foundation::RunLoop::main().unixNow();
   if (hit.label) hit.label = Redaction::redactText(*hit.label);
-  std::lock_guard lock(mutex_);
-  for (const auto& [name, value] : fields_) hit.fields.emplace(name, value);
-  pending_.push_back(std::move(hit));
-  while (pending_.size() > kMaximumPendingHits) pending_.pop_front();
+  std::function<void()> queued;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, value] : fields_) hit.fields.emplace(name, value);
+    pending_.push_back(std::move(hit));
+    while (pending_.size() > kMaximumPendingHits) pending_.pop_front();
+    queued = hitsQueued_;
+  }
+  if (queued) queued();
 }
 
 std::vector<AnalyticsHit> AnalyticsTracker::pendingHits() const {
@@ -43,9 +48,19 @@ std::vector<AnalyticsHit> AnalyticsTracker::takePendingHits() {
 }
 
 void AnalyticsTracker::restoreHits(std::vector<AnalyticsHit> hits) {
+  std::function<void()> queued;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = hits.rbegin(); it != hits.rend(); ++it) pending_.push_front(std::move(*it));
+    while (pending_.size() > kMaximumPendingHits) pending_.pop_front();
+    queued = hitsQueued_;
+  }
+  if (queued && !hits.empty()) queued();
+}
+
+void AnalyticsTracker::setHitsQueuedHandler(std::function<void()> handler) {
   std::lock_guard lock(mutex_);
-  for (auto it = hits.rbegin(); it != hits.rend(); ++it) pending_.push_front(std::move(*it));
-  while (pending_.size() > kMaximumPendingHits) pending_.pop_front();
+  hitsQueued_ = std::move(handler);
 }
 
 }  // namespace services

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -34,12 +35,16 @@ class AnalyticsTracker {
   std::vector<AnalyticsHit> takePendingHits();
   // Puts hits that could not be delivered back in front of the queue.
   void restoreHits(std::vector<AnalyticsHit> hits);
+  // Called (outside the tracker's lock) whenever hits were queued or put back, so that a
+  // dispatch is planned only while something waits.
+  void setHitsQueuedHandler(std::function<void()> handler);
 
  private:
   std::string trackingId_;
   mutable std::mutex mutex_;
   std::map<std::string, std::string> fields_;
   std::deque<AnalyticsHit> pending_;
+  std::function<void()> hitsQueued_;
 };
 
 }  // namespace services

@@ -1,11 +1,11 @@
 #include "platform/ui/ApplicationMain.h"
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <cerrno>
 #include <csignal>
-#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Window.h"
@@ -14,9 +14,19 @@ namespace ui {
 
 namespace {
 
-std::atomic<bool> gStopRequested{false};
+// A signal handler may not touch the run loop: it writes a byte to this pipe, whose read end is
+// a source of the loop's one wait (no thread looks for the request on a clock).
+int gStopPipe[2] = {-1, -1};
 
-extern "C" void requestStop(int) { gStopRequested.store(true); }
+extern "C" void requestStop(int) {
+  const int saved = errno;
+  const char byte = 1;
+  // A full pipe already holds a request.
+  if (gStopPipe[1] >= 0) {
+    [[maybe_unused]] auto written = ::write(gStopPipe[1], &byte, 1);
+  }
+  errno = saved;
+}
 
 }  // namespace
 
@@ -34,22 +44,17 @@ std::function<void()> applicationPass(std::function<void()> afterEachPass) {
 int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const ApplicationMainOptions& options) {
   auto& loop = foundation::RunLoop::main();
   loop.adoptCurrentThreadAsMain();
-  gStopRequested.store(false);
+  foundation::EventSourceId stopSource = 0;
+  if (::pipe2(gStopPipe, O_NONBLOCK | O_CLOEXEC) == 0) {
+    stopSource = loop.addEventSource(gStopPipe[0], POLLIN, [](short) {
+      char bytes[16];
+      while (::read(gStopPipe[0], bytes, sizeof bytes) > 0) {
+      }
+      foundation::RunLoop::main().stop();
+    });
+  }
   auto previousInt = std::signal(SIGINT, requestStop);
   auto previousTerm = std::signal(SIGTERM, requestStop);
-
-  // A signal handler may not touch the run loop: a watcher thread hands the request over. It
-  // looks every 50 ms, and ends at once when the loop has ended (the process does not wait).
-  std::mutex watcherMutex;
-  std::condition_variable watcherWake;
-  bool finished = false;
-  std::thread watcher([&] {
-    std::unique_lock lock(watcherMutex);
-    while (!finished) {
-      if (gStopRequested.exchange(false)) foundation::RunLoop::main().post([] { foundation::RunLoop::main().stop(); });
-      watcherWake.wait_for(lock, std::chrono::milliseconds(50));
-    }
-  });
 
   auto& application = Application::shared();
   application.setDelegate(delegate);
@@ -59,14 +64,13 @@ int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const 
   application.terminate();
   loop.drain();
 
-  {
-    std::lock_guard lock(watcherMutex);
-    finished = true;
-  }
-  watcherWake.notify_all();
-  watcher.join();
   std::signal(SIGINT, previousInt);
   std::signal(SIGTERM, previousTerm);
+  if (stopSource) loop.removeEventSource(stopSource);
+  for (int& fd : gStopPipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
   return 0;
 }
 

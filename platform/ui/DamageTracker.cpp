@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <typeinfo>
 
 #include "platform/ui/Animator.h"
 #include "platform/ui/Layer.h"
@@ -27,6 +29,35 @@ std::uint64_t mix(std::uint64_t h, double v) { return mix(h, std::bit_cast<std::
 std::uint64_t mix(std::uint64_t h, const void* p) { return mix(h, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
 std::uint64_t mix(std::uint64_t h, const Color& c) {
   return mix(mix(mix(mix(h, c.red), c.green), c.blue), c.alpha);
+}
+
+// Whether the view's draw() is its own rather than the base class's (which draws nothing).
+bool overridesDraw(const View& view) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  // GCC gives the function a virtual call would reach for an object.
+  using Draw = void (*)(View*, GraphicsContext&, const Rect&);
+  static const Draw plain = [] {
+    auto base = std::make_shared<View>();
+    return (Draw)((*base).*(&View::draw));
+  }();
+  View& v = const_cast<View&>(view);
+  return (Draw)(v.*(&View::draw)) != plain;
+#pragma GCC diagnostic pop
+#else
+  return typeid(view) != typeid(View);
+#endif
+}
+
+// Whether a view paints anything itself, besides its subviews. One that does not (a transparent
+// container, such as one as large as the window holding a button over a list) covers no pixels:
+// a scroll under it does not make its whole area be drawn again.
+bool paintsItself(const View& view, const Layer& layer, const ViewPresentation& shown) {
+  if (shown.backgroundColor && shown.backgroundColor->alpha > 0) return true;
+  if (layer.contents() || layer.isGradient() || layer.borderWidth() > 0 || !layer.sublayers().empty()) return true;
+  if (layer.shadowOpacity() > 0 && layer.shadowColor().alpha > 0) return true;
+  return overridesDraw(view);
 }
 
 // A layer's own drawing, its sublayers' and its mask's.
@@ -191,7 +222,7 @@ void DamageTracker::walk(View& view, const AffineTransform& parentContent, const
                  bg->alpha >= 1 && !layer.contents() && layer.sublayers().empty() && layer.borderWidth() <= 0 &&
                  m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0;
   const std::size_t at = out.size();
-  const bool shows = !item.visible().isEmpty();
+  const bool shows = !item.visible().isEmpty() && paintsItself(view, layer, shown);
   if (shows) out.push_back(item);
   if (clips && childClip.isEmpty()) {
     if (shows) out[at].end = out.size();

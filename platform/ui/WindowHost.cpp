@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <cairo.h>
 #include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +45,13 @@ constexpr double kFrameInterval = 1.0 / 60;
 constexpr double kWheelStep = 40;  // points of content per wheel notch
 const Color kLetterbox{0.15, 0.15, 0.16, 1};
 const Color kKeyboardPanel{0.82, 0.84, 0.86, 1};
+
+// The main thread's CPU time: a frame's own work, apart from waiting for the display server.
+double threadCpuMillis() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 bool envSet(const char* name) {
   const char* v = std::getenv(name);
@@ -157,8 +165,10 @@ struct WindowHost::Desktop {
   SDL_Renderer* renderer = nullptr;  // when frames go through a texture
   SDL_Texture* texture = nullptr;
   int textureWidth = 0, textureHeight = 0;
-  // The picture as last drawn, kept: a frame redraws only what changed in it.
+  // The picture as last drawn, kept: a frame redraws only what changed in it. Where the desktop
+  // window's surface can hold it, it is drawn in that surface's own pixels (`frameIn`).
   cairo_surface_t* frame = nullptr;
+  unsigned char* frameIn = nullptr;
   DamageTracker damage;
   SDL_Surface* shownSurface = nullptr;  // the desktop window's surface the last frame went to
   std::uint64_t drawnGeneration = ~std::uint64_t{0};
@@ -368,6 +378,7 @@ void WindowHost::draw(Desktop& d, bool force) {
   if (!force && !d.dirty && d.drawnGeneration == display::generation() && d.drawnKeyboard == keyboardHeight) return;
 
   const auto started = std::chrono::steady_clock::now();
+  const double cpuStarted = frameLog_ ? threadCpuMillis() : 0;
   int outW = 0, outH = 0;
   d.outputSize(outW, outH);
   if (outW <= 0 || outH <= 0 || points.width <= 0 || points.height <= 0) return;
@@ -378,9 +389,34 @@ void WindowHost::draw(Desktop& d, bool force) {
   const int iw = std::max(1, static_cast<int>(std::ceil(points.width * scale)));
   const int ih = std::max(1, static_cast<int>(std::ceil(points.height * scale)));
   bool full = d.dirty || d.drawnKeyboard != keyboardHeight || scale != d.scale;
-  if (!d.frame || cairo_image_surface_get_width(d.frame) != iw || cairo_image_surface_get_height(d.frame) != ih) {
+  const SDL_Rect placed{(outW - pw) / 2, (outH - ph) / 2, pw, ph};
+  // Without a renderer the picture is drawn straight into the desktop window's surface when its
+  // pixels have the picture's layout: a frame then sends what changed without copying it first.
+  SDL_Surface* windowSurface = nullptr;
+  unsigned char* direct = nullptr;
+  int directStride = 0;
+  if (!d.renderer) {
+    windowSurface = SDL_GetWindowSurface(d.sdl);
+    if (!windowSurface) return;
+    // A new surface (the window was resized) holds nothing drawn yet.
+    if (windowSurface != d.shownSurface) full = true;
+    d.shownSurface = windowSurface;
+    const SDL_PixelFormat* f = windowSurface->format;
+    const bool sameLayout = f->BytesPerPixel == 4 && f->Rmask == 0x00ff0000 && f->Gmask == 0x0000ff00 &&
+                            f->Bmask == 0x000000ff && !SDL_MUSTLOCK(windowSurface);
+    if (sameLayout && placed.x >= 0 && placed.y >= 0 && placed.x + iw <= windowSurface->w &&
+        placed.y + ih <= windowSurface->h && windowSurface->pitch % 4 == 0) {
+      directStride = windowSurface->pitch;
+      direct = static_cast<unsigned char*>(windowSurface->pixels) + static_cast<std::ptrdiff_t>(placed.y) * directStride +
+               static_cast<std::ptrdiff_t>(placed.x) * 4;
+    }
+  }
+  if (!d.frame || cairo_image_surface_get_width(d.frame) != iw || cairo_image_surface_get_height(d.frame) != ih ||
+      d.frameIn != direct) {
     if (d.frame) cairo_surface_destroy(d.frame);
-    d.frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iw, ih);
+    d.frame = direct ? cairo_image_surface_create_for_data(direct, CAIRO_FORMAT_ARGB32, iw, ih, directStride)
+                     : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iw, ih);
+    d.frameIn = direct;
     full = true;
   }
   if (cairo_surface_status(d.frame) != CAIRO_STATUS_SUCCESS) return;
@@ -390,9 +426,15 @@ void WindowHost::draw(Desktop& d, bool force) {
   d.drawnGeneration = display::generation();
   d.drawnKeyboard = keyboardHeight;
   d.dirty = false;
-  d.placed = {(outW - pw) / 2, (outH - ph) / 2, pw, ph};
+  d.placed = placed;
   d.scale = scale;
   if (damage.isEmpty()) return;
+  if (direct && damage.full) {
+    // Around the picture: the letterbox (the picture's own pixels are cleared and drawn below).
+    SDL_FillRect(windowSurface, nullptr, SDL_MapRGB(windowSurface->format, static_cast<Uint8>(kLetterbox.red * 255),
+                                                    static_cast<Uint8>(kLetterbox.green * 255),
+                                                    static_cast<Uint8>(kLetterbox.blue * 255)));
+  }
 
   std::vector<SDL_Rect> changed;
   if (damage.move) {
@@ -412,7 +454,8 @@ void WindowHost::draw(Desktop& d, bool force) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     long long area = 0;
     for (const auto& r : changed) area += static_cast<long long>(r.w) * r.h;
-    std::fprintf(frameLog_, "%.3f %zu %lld %d\n", ms, changed.size(), area, damage.move ? 1 : 0);
+    std::fprintf(frameLog_, "%.3f %zu %lld %d %.3f\n", ms, changed.size(), area, damage.move ? 1 : 0,
+                 threadCpuMillis() - cpuStarted);
     std::fflush(frameLog_);
   }
   if (frameObserver_) frameObserver_();
@@ -425,11 +468,17 @@ void WindowHost::present(Desktop& d, bool full, const std::vector<SDL_Rect>& cha
   const Uint8 lr = static_cast<Uint8>(kLetterbox.red * 255), lg = static_cast<Uint8>(kLetterbox.green * 255),
               lb = static_cast<Uint8>(kLetterbox.blue * 255);
   if (!d.renderer) {
-    SDL_Surface* target = SDL_GetWindowSurface(d.sdl);
+    SDL_Surface* target = d.shownSurface;
     if (!target) return;
-    if (target != d.shownSurface) full = true;
-    d.shownSurface = target;
     const SDL_Rect picture = d.placed;
+    if (d.frameIn) {
+      // Drawn in place: only telling the display what changed is left.
+      std::vector<SDL_Rect> shown;
+      for (const auto& r : changed) shown.push_back({r.x + picture.x, r.y + picture.y, r.w, r.h});
+      if (full) SDL_UpdateWindowSurface(d.sdl);
+      else if (!shown.empty()) SDL_UpdateWindowSurfaceRects(d.sdl, shown.data(), static_cast<int>(shown.size()));
+      return;
+    }
     std::vector<SDL_Rect> rects;
     if (full) {
       SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, lr, lg, lb));

@@ -103,7 +103,8 @@ class WindowHost {
   bool animatedLastPass_ = false;
   bool presentThroughSurface_ = true;
   bool checkDamage_ = false;    // MC_WINDOW_CHECK_DAMAGE: each kept picture compared with a new one
-  std::FILE* frameLog_ = nullptr;  // MC_FRAME_LOG: one line per frame (milliseconds, rectangles, pixels, moved)
+  // MC_FRAME_LOG: one line per frame (milliseconds, rectangles, pixels, moved, main-thread CPU ms)
+  std::FILE* frameLog_ = nullptr;
 };
 
 }  // namespace ui

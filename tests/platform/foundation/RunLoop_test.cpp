@@ -76,6 +76,28 @@ TEST_F(RunLoopTest, CancelledWorkAndInvalidatedTimersDoNotRun) {
   EXPECT_EQ(ticks, 3);
 }
 
+// The loop sleeps until the next deadline: work that was cancelled, or a timer that was
+// invalidated, must not leave one behind (an idle application would wake for nothing).
+TEST_F(RunLoopTest, CancelledWorkAndInvalidatedTimersLeaveNoDeadline) {
+  auto& loop = RunLoop::main();
+  const double start = loop.now();
+  auto handle = loop.postAfter(1.0, [] {});
+  auto repeating = loop.scheduleTimer(0.5, true, [](foundation::Timer&) {});
+  auto once = loop.scheduleTimer(2.0, false, [](foundation::Timer&) {});
+  auto kept = loop.postAfter(7.0, [] {});
+  handle.cancel();
+  repeating->invalidate();
+  ASSERT_TRUE(loop.nextDeadline());
+  EXPECT_DOUBLE_EQ(*loop.nextDeadline() - start, 2.0);
+  once->invalidate();
+  ASSERT_TRUE(loop.nextDeadline());
+  EXPECT_DOUBLE_EQ(*loop.nextDeadline() - start, 7.0);
+  kept.cancel();
+  EXPECT_FALSE(loop.nextDeadline());
+  EXPECT_FALSE(loop.secondsUntilNextDeadline());
+  EXPECT_EQ(loop.pendingDelayedCount(), 0u);
+}
+
 TEST_F(RunLoopTest, WorkFromABackgroundQueueRunsOnTheMainLoop) {
   foundation::SerialQueue queue("test.queue");
   std::atomic<bool> ranOnMain{false};

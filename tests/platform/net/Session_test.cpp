@@ -487,6 +487,37 @@ TEST_F(SessionTest, ARequestWithoutProgressTimesOut) {
   EXPECT_LT(waited, 2.9);
 }
 
+// An application with nothing to do sleeps until an event: neither an engine with nothing in
+// flight nor a request waiting for its answer (a long poll) leaves the loop a timer to wake for
+// every second.
+TEST_F(SessionTest, TheLoopHasNoTimerToWakeForWhileAnAnswerIsAwaitedOrNothingIsInFlight) {
+  auto& loop = foundation::RunLoop::main();
+  auto& engine = net::CurlEngine::shared();
+  auto session = makeSession();
+  ASSERT_FALSE(send(*session, get("echo")).error);  // leaves a kept-alive connection
+  EXPECT_FALSE(engine.secondsUntilTimer()) << "armed for " << *engine.secondsUntilTimer() << " s";
+  EXPECT_FALSE(loop.nextDeadline());
+
+  const std::size_t before = sandbox().requestCount();
+  sandbox().script("GET", "echo", sandbox::Fault::delay(1.5));
+  net::Request held = get("echo");
+  held.setTimeoutInterval(60);
+  bool answered = false;
+  auto task = session->dataTask(held, [&](const auto&, auto, auto, auto error) { answered = !error; });
+  task->resume();
+  ASSERT_TRUE(waitFor([&] { return sandbox().requestCount() > before; }));
+  // Let the request's own steps settle (the request went out; nothing more is due).
+  loop.runOnce(0.05);
+  ASSERT_FALSE(answered);
+  if (const auto wake = engine.secondsUntilTimer()) {
+    EXPECT_GT(*wake, 50.0) << "the loop would wake in " << *wake << " s while the answer is awaited";
+  }
+  ASSERT_TRUE(waitFor([&] { return answered; }));
+  loop.drain();
+  EXPECT_FALSE(engine.secondsUntilTimer()) << "armed for " << *engine.secondsUntilTimer() << " s";
+  EXPECT_FALSE(loop.nextDeadline());
+}
+
 TEST_F(SessionTest, RelativeURLsResolveAgainstTheBase) {
   auto session = makeSession(baseURL() + "v2/");
   EXPECT_EQ(session->resolve("merchants/x?client_id=1")->absoluteString(), baseURL() + "v2/merchants/x?client_id=1");

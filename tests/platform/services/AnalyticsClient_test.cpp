@@ -57,6 +57,27 @@ TEST_F(AnalyticsClientTest, BatchesHitsEveryDispatchInterval) {
   EXPECT_TRUE(tracker->pendingHits().empty());
 }
 
+// An idle application is not woken to dispatch nothing: a dispatch is planned only while hits
+// wait, an interval after the first of them.
+TEST_F(AnalyticsClientTest, ADispatchIsPlannedOnlyWhileHitsWait) {
+  auto& loop = foundation::RunLoop::main();
+  auto tracker = client().trackerWithTrackingId("UA-1");
+  client().setDispatchInterval(20.0);
+  EXPECT_FALSE(loop.nextDeadline());
+  loop.advance(45.0);
+  const double queuedAt = loop.now();
+  tracker->send(AnalyticsHit::appView());
+  loop.advance(5.0);
+  tracker->send(AnalyticsHit::appView());
+  ASSERT_TRUE(loop.nextDeadline());
+  EXPECT_DOUBLE_EQ(*loop.nextDeadline() - queuedAt, 20.0);
+  loop.advance(15.0);
+  ASSERT_TRUE(waitFor([] { return client().dispatchesInFlight() == 0 &&
+                                  !sandbox::TrackingInbox::analyticsBatches(sandbox()).empty(); }));
+  EXPECT_EQ(sandbox::TrackingInbox::analyticsBatches(sandbox())[0]["hits"].size(), 2u);
+  EXPECT_FALSE(loop.nextDeadline());
+}
+
 TEST_F(AnalyticsClientTest, HitsThatCouldNotBeDeliveredWaitForTheNextDispatch) {
   auto tracker = client().trackerWithTrackingId("UA-1");
   tracker->send(AnalyticsHit::event("A", "B", std::nullopt, std::nullopt));

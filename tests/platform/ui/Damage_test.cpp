@@ -11,6 +11,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/DamageTracker.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -232,6 +233,47 @@ TEST_F(DamageTest, AScrollMovesWhatIsDrawnAndDrawsOnlyWhatComesIntoView) {
     // The rows that came in (and the button floating over the list), not the list.
     EXPECT_LT(kept.damagedPixels(), pictureSize() / 4) << step;
     ASSERT_EQ(differingPixels(kept.surface, *window), 0) << step;
+  }
+}
+
+// A view as large as the window over the list that draws a band across it.
+class BandOverlay : public View {
+ public:
+  using View::View;
+  void draw(GraphicsContext& context, const Rect&) override {
+    context.fillRect(Rect(0, bounds().height() / 2, bounds().width(), 6), Color{0.8, 0.1, 0.1, 0.5});
+  }
+};
+
+// The tablet's floating button lives in a transparent view as large as the window. That view
+// paints nothing itself: a scroll under it still moves the list's pixels and draws only what
+// came into view. One that does paint over the list (its own draw) is drawn again where the
+// list moved under it, whatever the frame costs.
+TEST_F(DamageTest, AViewOverTheListThatPaintsNothingItselfDoesNotMakeAScrollRedrawTheList) {
+  struct Case {
+    const char* name;
+    bool paints;
+  };
+  for (const Case c : {Case{"transparent holder", false}, Case{"holder that draws a band", true}}) {
+    SCOPED_TRACE(c.name);
+    const Rect whole = window->bounds();
+    std::shared_ptr<View> holder =
+        c.paints ? std::shared_ptr<View>(std::make_shared<BandOverlay>(whole)) : std::make_shared<View>(whole);
+    scene->floating->removeFromSuperview();
+    holder->addSubview(scene->floating);
+    scene->view()->addSubview(holder);
+    scene->table->setContentOffset({0, 0});
+    kept.frame(*window);
+    for (int step = 1; step <= 6; ++step) {
+      scene->table->setContentOffset({0, 40.0 * step});
+      kept.frame(*window);
+      if (!c.paints) {
+        ASSERT_TRUE(kept.last.move) << step;
+        EXPECT_LT(kept.damagedPixels(), pictureSize() / 4) << step;
+      }
+      ASSERT_EQ(differingPixels(kept.surface, *window), 0) << step;
+    }
+    holder->removeFromSuperview();
   }
 }
 
