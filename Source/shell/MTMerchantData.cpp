@@ -49,6 +49,7 @@ MTMerchantData::Registration MTMerchantData::add(std::string name, Clear clear) 
 void MTMerchantData::remove(std::uint64_t id) { clears_.erase(id); }
 
 void MTMerchantData::clearAll() {
+  ++generation_;
   std::vector<std::uint64_t> ids;
   ids.reserve(clears_.size());
   for (const auto& [id, entry] : clears_) ids.push_back(id);

@@ -41,6 +41,9 @@ class MTMerchantData {
   // of merchant). A clearing that registers or removes others meanwhile is allowed.
   void clearAll();
   std::size_t count() const { return clears_.size(); }
+  // Grows at every clearing: an answer asked for under another value belongs to a merchant (or
+  // a login) that is no longer in use.
+  std::uint64_t generation() const { return generation_; }
 
  private:
   MTMerchantData();
@@ -52,4 +55,5 @@ class MTMerchantData {
   };
   std::map<std::uint64_t, Entry> clears_;
   std::uint64_t next_ = 1;
+  std::uint64_t generation_ = 0;
 };

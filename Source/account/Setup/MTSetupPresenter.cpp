@@ -173,11 +173,18 @@ void MTSetupPresenter::didSelectMerchantWithIdentifier(const std::string& mercha
 void MTSetupPresenter::didSetupMerchant(const std::string&) {
   KXProgressHUD::dismiss();
   MTNotificationManager::postMerchantDidChangeNotification();
-  if (noUISelection_) {
-    finish(std::nullopt);
-    return;
-  }
-  mt_present(mt_onboardingPresenterForcedByUser(false), {});
+  // The run goes on at the next pass, once the interactor has announced the merchant's features
+  // (right after this call). Ended here, a run without screens (or with the tour seen) had the
+  // router build the dashboard before that announcement, which then made the new dashboard load
+  // everything a second time.
+  auto me = self();
+  foundation::RunLoop::main().post([me] {
+    if (me->noUISelection_) {
+      me->finish(std::nullopt);
+      return;
+    }
+    me->mt_present(me->mt_onboardingPresenterForcedByUser(false), {});
+  });
 }
 
 void MTSetupPresenter::didFailSetupMerchant(const MTAbstractError& error) {

@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "Source/backend/KVAPI.h"
-#include "Source/backend/KVBookingAPIClient.h"
 #include "Source/backend/KVDealAPIClient.h"
 #include "Source/backend/KVImpactReportAPIClient.h"
 #include "Source/backend/KVMerchantAPIClient.h"
 #include "Source/backend/KVPaymentAPIClient.h"
 #include "Source/backend/KVReviewsAPIClient.h"
 #include "Source/backend/KVSalesAPIClient.h"
-#include "Source/backend/model/KVBookingStats.h"
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/KVDashboardInfo.h"
 #include "Source/backend/model/KVDeal.h"
@@ -24,9 +22,9 @@
 #include "Source/dashboard/Data/MTDashboardBoxTileDO.h"
 #include "Source/dashboard/Data/MTDashboardInfoDO.h"
 #include "Source/shell/FeatureManager.h"
-#include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/MTNotificationManager.h"
+#include "Source/shell/MTPendingBookings.h"
 #include "Source/shell/NSDateAddon.h"
 #include "Source/shell/router/MTObservation.h"
 #include "platform/foundation/Calendar.h"
@@ -260,12 +258,12 @@ std::shared_ptr<MTDashboardInfoDO> MTDashboardDataManager::dashboardInfoWithSale
 // --- requests
 
 template <class Reply, class Use>
-auto MTDashboardDataManager::replyHandler(Completion completion, Use use, bool recordsErrors) {
-  return [weak = weak_from_this(), sent = tiles_, completion = std::move(completion), use = std::move(use),
-          recordsErrors](const Reply& reply, const Error& error) {
+auto MTDashboardDataManager::replyHandler(Completion completion, Use use) {
+  return [weak = weak_from_this(), sent = tiles_, completion = std::move(completion),
+          use = std::move(use)](const Reply& reply, const Error& error) {
     auto self = weak.lock();
     if (!self) return;
-    if (recordsErrors) self->recordError(error);
+    self->recordError(error);
     if (!error && self->isFresh(sent)) {
       const bool held = use(*self, reply);
       if (completion) completion(held, std::nullopt);
@@ -404,27 +402,39 @@ void MTDashboardDataManager::getImpactReportWithOnCompletion(Completion completi
     return;
   }
   // A failed impact report is not recorded: it alone does not make the next load start over.
-  KVAPI::impactReportClient()->getReportForAllDealsWithCompletion(replyHandler<std::shared_ptr<KVImpactReport>>(
-      std::move(completion),
-      [](MTDashboardDataManager& self, const auto& report) {
-        auto days30 = report ? report->impressions30Days() : nullptr;
-        auto days7 = report ? report->impressions7Days() : nullptr;
-        auto yesterday = report ? report->impressionsYesterday() : nullptr;
-        self.storeInfo(MTDashboardTileClass::impactReport().name,
-                       MTDashboardInfoDO::infoWithImpact30Days(isEmptyItem(days30) ? std::nullopt
-                                                                                   : kolvaneCount(days30),
-                                                               std::nullopt, std::nullopt));
-        if (!isEmptyItem(days7)) {
-          self.addTile("impactReport7Days", std::nullopt, -1, MTDashboardTileClass::impactReport(),
-                       MTDashboardInfoDO::infoWithImpact30Days(std::nullopt, kolvaneCount(days7), std::nullopt));
+  // A report is the merchant's whatever the tiles are now, so one that comes after a rebuild (a
+  // pull to refresh while it was under way) is still applied; only one asked for before a
+  // logout or a change of merchant is dropped.
+  const auto asked = MTMerchantData::shared().generation();
+  KVAPI::impactReportClient()->getReportForAllDealsWithCompletion(
+      [weak = weak_from_this(), asked, completion = std::move(completion)](const std::shared_ptr<KVImpactReport>& report,
+                                                                          const Error& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (error || MTMerchantData::shared().generation() != asked) {
+          if (completion) completion(false, error);
+          return;
         }
-        if (!isEmptyItem(yesterday)) {
-          self.addTile("impactReport1Day", std::nullopt, -1, MTDashboardTileClass::impactReport(),
-                       MTDashboardInfoDO::infoWithImpact30Days(std::nullopt, std::nullopt, kolvaneCount(yesterday)));
-        }
-        return true;
-      },
-      false));
+        self->applyImpactReport(report);
+        if (completion) completion(true, std::nullopt);
+      });
+}
+
+void MTDashboardDataManager::applyImpactReport(const std::shared_ptr<KVImpactReport>& report) {
+  auto days30 = report ? report->impressions30Days() : nullptr;
+  auto days7 = report ? report->impressions7Days() : nullptr;
+  auto yesterday = report ? report->impressionsYesterday() : nullptr;
+  storeInfo(MTDashboardTileClass::impactReport().name,
+            MTDashboardInfoDO::infoWithImpact30Days(isEmptyItem(days30) ? std::nullopt : kolvaneCount(days30),
+                                                    std::nullopt, std::nullopt));
+  if (!isEmptyItem(days7)) {
+    addTile("impactReport7Days", std::nullopt, -1, MTDashboardTileClass::impactReport(),
+            MTDashboardInfoDO::infoWithImpact30Days(std::nullopt, kolvaneCount(days7), std::nullopt));
+  }
+  if (!isEmptyItem(yesterday)) {
+    addTile("impactReport1Day", std::nullopt, -1, MTDashboardTileClass::impactReport(),
+            MTDashboardInfoDO::infoWithImpact30Days(std::nullopt, std::nullopt, kolvaneCount(yesterday)));
+  }
 }
 
 void MTDashboardDataManager::getPendingBookingsOnCompletion(Completion completion) {
@@ -433,12 +443,5 @@ void MTDashboardDataManager::getPendingBookingsOnCompletion(Completion completio
     if (completion) completion(false, std::nullopt);
     return;
   }
-  KVAPI::bookingClient()->getBookingsStatsWithOnCompletion(
-      [completion](const std::shared_ptr<KVBookingStats>& stats, const Error& error) {
-        if (!error && stats) {
-          const std::int64_t count = stats->urgentValue() + stats->requestedValue() + stats->canceledValue();
-          KVBasicStore::setNilNumber(count, kPendingBookingsCountKey);
-        }
-        if (completion) completion(!error, error);
-      });
+  MTPendingBookings::refresh(std::move(completion));
 }

@@ -13,6 +13,7 @@
 #include "Source/shell/MTMerchantData.h"
 
 class KVDashboardInfo;
+class KVImpactReport;
 class KVSaleSummary;
 class MTDashboardTileError;
 
@@ -20,7 +21,8 @@ class MTDashboardTileError;
 // interactor and every tile presenter's for the life of the process.
 //
 // The tile list object marks a generation: a request remembers the list current when it was sent
-// and its answer counts only while that list is still current. A forced load, a load after a
+// and its answer counts only while that list is still current (the impact report and the pending
+// bookings excepted: they count while the merchant is the same). A forced load, a load after a
 // failure, a merchant change and a sign-out start a new generation; the last two also drop the
 // boxes and every stored info, so that one merchant's figures never show for another.
 class MTDashboardDataManager : public MTDashboardDataManagerInputProtocol,
@@ -79,17 +81,18 @@ class MTDashboardDataManager : public MTDashboardDataManagerInputProtocol,
   void storeInfo(const std::string& identifier, std::shared_ptr<MTDashboardInfoDO> info);
   bool isFresh(const Generation& sent) const { return sent == tiles_; }
   void recordError(const Error& error);
-  // The handler of a reply for the tiles current now: it records the reply's error (unless told
-  // not to), and only a reply without one that comes while those tiles are still current reaches
-  // `use`, which stores it and says whether it held figures; the completion hears that or the failure.
+  // The handler of a reply for the tiles current now: it records the reply's error, and only a
+  // reply without one that comes while those tiles are still current reaches `use`, which stores
+  // it and says whether it held figures; the completion hears that or the failure.
   template <class Reply, class Use>
-  auto replyHandler(Completion completion, Use use, bool recordsErrors = true);
+  auto replyHandler(Completion completion, Use use);
   // The same for a page of a paged box: `use` adds the page's tiles; the completion hears the next
   // page to ask for (this one again when it came empty or failed).
   template <class Items, class Use>
   auto pageHandler(int page, PageCompletion completion, Use use);
   int lastPageInGroup(const std::string& group) const;
   void requestSales(int daysBack, bool month, Completion completion);
+  void applyImpactReport(const std::shared_ptr<KVImpactReport>& report);
   void registerMerchantData();
 
   std::vector<std::shared_ptr<MTDashboardBoxDO>> boxes_;

@@ -15,8 +15,9 @@ void KVCardCollectionViewCell::addCard(const std::shared_ptr<KVDashboardCardView
   addSubview(card->view());
   card->didMoveToParentViewController(parent);
   childViewController_ = card;
-  // The card's first fill, texts and look (and so its first request).
-  card->viewWillAppear(false);
+  // No appearance call of its own: the card appears (fills itself and sends its request) when
+  // its view enters the shown dashboard's window, or with the dashboard when that appears
+  // later. Calling its hook here as well sent each card's request twice.
 }
 
 void KVCardCollectionViewCell::applyLayoutAttributes(const ui::CollectionViewLayoutAttributes& attributes) {

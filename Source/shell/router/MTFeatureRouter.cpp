@@ -436,6 +436,10 @@ void MTFeatureRouter::didReceiveSignOutNotification() {
   if (!presenter) return;
   if (!presenter->eventLogout()) return;
   automaticLoginResult_ = false;
+  // The split view and its screens belong to the session that ended: kept until the next login
+  // built its own, the old dashboard still answered the next merchant's announcements (and
+  // loaded everything again for a screen nobody sees).
+  splitViewController_.reset();
   // A screen still shown over the old session (the tour, a form) must not cover the login.
   std::weak_ptr<MTFeatureRouter> weak = weak_from_this();
   auto showLogin = [weak] {

@@ -1,10 +1,15 @@
 #include "Source/shell/router/MTRestrictedUserModeViewController.h"
 
+#include "Source/backend/model/KVConfiguration.h"
+#include "Source/backend/model/KVMerchant.h"
+#include "Source/backend/model/KVUser.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "Source/shell/MTPendingBookings.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
 #include "Source/uikit/UIViewExtensions.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 
@@ -71,4 +76,22 @@ void MTRestrictedUserModeViewController::viewDidLayoutSubviews() {
   auto root = view();
   scrollView_->setFrame(root->bounds());
   descriptionLabel_->setFrame({40, 0, std::max(0.0, root->width() - 80), root->height()});
+}
+
+void MTRestrictedUserModeViewController::fillData() {
+  KVViewController::fillData();
+  mt_requestPendingBookings();
+}
+
+void MTRestrictedUserModeViewController::mt_requestPendingBookings() {
+  auto configuration = KVConfigurationManager::sharedMananger().configuration();
+  auto user = configuration ? configuration->appUser() : nullptr;
+  auto merchant = user ? user->merchantLogin() : nullptr;
+  if (!merchant || !merchant->bookingsEnabledValue()) return;
+  std::weak_ptr<MTRestrictedUserModeViewController> weak = sharedAs<MTRestrictedUserModeViewController>();
+  MTPendingBookings::refresh([weak](bool ok, const auto&) {
+    auto self = weak.lock();
+    if (!self || !ok) return;
+    foundation::NotificationCenter::defaultCenter().post(kFloatingButtonOptionsDidChangeNotification, self);
+  });
 }

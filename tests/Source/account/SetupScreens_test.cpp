@@ -220,9 +220,8 @@ TEST_P(SetupScreensTest, SeveralMerchantsAreListedAndTheChosenOneIsSetUp) {
     ASSERT_TRUE(ui::Interaction::tap(tour->skipButton()));
   }
   waitForReport();
-  // On the tablet the features are announced while the tour shows, before the flow finishes.
-  EXPECT_EQ(delegate_->heard, tablet ? (std::vector<std::string>{"merchantDidChange", "featuresDidChange", "finish:10004"})
-                                     : (std::vector<std::string>{"merchantDidChange", "finish:10004", "featuresDidChange"}));
+  // The features are announced before the flow finishes (on the tablet while the tour shows).
+  EXPECT_EQ(delegate_->heard, (std::vector<std::string>{"merchantDidChange", "featuresDidChange", "finish:10004"}));
   EXPECT_FALSE(flow());
   EXPECT_FALSE(KXProgressHUD::isVisible());
   EXPECT_EQ(configuration()->appUser()->merchantLogin()->identifier(), std::optional<std::string>("10004"));
@@ -246,7 +245,8 @@ TEST_P(SetupScreensTest, SeveralMerchantsAreListedAndTheChosenOneIsSetUp) {
     ASSERT_TRUE(waitForScreen<MTMerchantSelectorViewController>());
     ASSERT_TRUE(ui::Interaction::tap(merchantList()->cellForItem({0, 2})));
     waitForReport();
-    EXPECT_EQ(delegate_->heard, (std::vector<std::string>{"merchantDidChange", "finish:10002", "featuresDidChange"}));
+    // Without the tour as well: whoever the end brings up hears of no features after it.
+    EXPECT_EQ(delegate_->heard, (std::vector<std::string>{"merchantDidChange", "featuresDidChange", "finish:10002"}));
     EXPECT_EQ(count("GA:TOUR/ONBOARDING_SHOW"), 1u);
   }
 }
@@ -269,7 +269,7 @@ TEST_P(SetupScreensTest, MerchantsSharingANameShowTheirIdentifiers) {
   renderAs("merchant-selector-identifiers", {"Sunrise Pilates", "10007"});
   ASSERT_TRUE(ui::Interaction::tap(merchantList()->cellForItem({0, 2})));
   waitForReport();
-  EXPECT_EQ(delegate_->heard.at(1), "finish:10007");
+  EXPECT_EQ(delegate_->heard.back(), "finish:10007");
   EXPECT_EQ(KVBasicStore::stringForKey(kMerchantPermalinkStoreKey), std::optional<std::string>("sunrise-yoga-westside"));
 }
 
@@ -489,7 +489,7 @@ TEST_P(SetupScreensTest, ALinkChoosesAMerchantWithoutScreens) {
   setup->setNoUISelection(true);
   setup->didSelectMerchantWithIdentifier("10003");
   waitForReport();
-  EXPECT_EQ(delegate_->heard, (std::vector<std::string>{"merchantDidChange", "finish:10003", "featuresDidChange"}));
+  EXPECT_EQ(delegate_->heard, (std::vector<std::string>{"merchantDidChange", "featuresDidChange", "finish:10003"}));
   EXPECT_FALSE(root_->presentedViewController()) << "no screen, no tour";
   EXPECT_EQ(KVBasicStore::stringForKey(kMerchantIdStoreKey), std::optional<std::string>("10003"));
 

@@ -3,6 +3,8 @@
 // a tile reloads, the answers of an older generation, failures and a merchant change.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/dashboard/Data/MTDashboardBoxDO.h"
@@ -183,31 +185,49 @@ TEST_F(DashboardDataTest, AnswersOfAnOlderGenerationChangeNothing) {
   EXPECT_EQ(manager()->numberOfErrors(), 0u);
 }
 
-TEST_F(DashboardDataTest, AnImpactReportOfAnOlderGenerationChangesNothing) {
-  restoreLogin();
-  loadBoxes(false);
+// The impact report and the pending bookings are the merchant's whatever the tiles are: an
+// answer that comes after a pull to refresh is still applied, one asked for before a change of
+// merchant or a sign-out is not (it belongs to the business of before).
+TEST_F(DashboardDataTest, LateImpactReportsAndBookingStatsCountWhileTheMerchantIsTheSame) {
   const std::string impactTile = "MTImpactReportDashboardTileViewController";
-  std::optional<bool> impactOk;
-  auto requestImpact = [&] {
-    impactOk.reset();
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    bool applied;
+  };
+  const std::vector<Case> cases = {
+      {"pull to refresh", [&] { loadBoxes(true); }, true},
+      {"change of merchant", [] { MTNotificationManager::postMerchantDidChangeNotification(); }, false},
+      {"sign-out", [] { MTNotificationManager::postUserDidSignOutNotification(); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetDashboardData();
+    KVBasicStore::setNilNumber(std::optional<double>(), MTDashboardDataManager::kPendingBookingsCountKey);
+    restoreLogin()->merchantLogin()->setBookingsEnabled(true);
+    loadBoxes(false);
+    std::optional<bool> impactOk;
+    std::optional<bool> bookingsOk;
     manager()->getImpactReportWithOnCompletion([&](bool ok, const auto& error) {
       EXPECT_FALSE(error);
       impactOk = ok;
     });
-  };
-  requestImpact();
-  loadBoxes(true);  // a pull to refresh while it is under way
-  settleUntil([&] { return impactOk.has_value(); });
-  EXPECT_FALSE(*impactOk);
-  EXPECT_EQ(manager()->numberOfTilesInBox("impactreport"), 1) << "no week or day tile of before";
-  EXPECT_EQ(manager()->dashboardInfoForTile(impactTile)->impact30Days, std::nullopt);
-
-  // Asked again for the tiles current now, it fills them.
-  requestImpact();
-  settleUntil([&] { return impactOk.has_value(); });
-  EXPECT_TRUE(*impactOk);
-  EXPECT_TRUE(manager()->dashboardInfoForTile(impactTile)->impact30Days);
-  EXPECT_EQ(manager()->numberOfTilesInBox("impactreport"), 3);
+    manager()->getPendingBookingsOnCompletion([&](bool ok, const auto& error) {
+      EXPECT_FALSE(error);
+      bookingsOk = ok;
+    });
+    c.meanwhile();  // while both are under way
+    if (!c.applied) loadBoxes(false);  // the next merchant's dashboard
+    settleUntil([&] { return impactOk.has_value() && bookingsOk.has_value(); });
+    EXPECT_EQ(*impactOk, c.applied);
+    EXPECT_EQ(*bookingsOk, c.applied);
+    auto info = manager()->dashboardInfoForTile(impactTile);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->impact30Days.has_value(), c.applied);
+    EXPECT_EQ(manager()->numberOfTilesInBox("impactreport"), c.applied ? 3 : 1) << "the week's and the day's tiles";
+    EXPECT_EQ(KVBasicStore::numberForKey(MTDashboardDataManager::kPendingBookingsCountKey).has_value(), c.applied);
+    settleRequests();
+  }
 }
 
 TEST_F(DashboardDataTest, FailuresAreRecordedAndTheNextLoadRebuilds) {

@@ -16,6 +16,7 @@
 #include "Source/dashboard/Tablet/MTSalesMonthDashboardTileViewController.h"
 #include "Source/dashboard/Tablet/MTSalesWeekDashboardTileViewController.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/TableView.h"
 #include "tests/Source/dashboard/DashboardFixture.h"
 
 namespace dashboard_test {
@@ -279,6 +280,34 @@ TEST_F(TabletDashboardTest, TileStates) {
   EXPECT_EQ(impactTile->unitsLabel()->text(), "- - -");
   EXPECT_EQ(impactTile->periodLabel()->text(), "No views in the last 30 days");
   EXPECT_EQ(impactTile->preferredGroupTitle(), "Yesterday") << "the subtitle stays";
+}
+
+// A pull to refresh while the impact report is still on its way: the report that comes after it
+// is the merchant's all the same and fills the impact box, also when the refresh's own request
+// for it fails.
+TEST_F(TabletDashboardTest, AnImpactReportThatComesAfterAPullToRefreshFillsItsBox) {
+  const auto bakery = sandbox().data().merchantWithId("10001").value_or(foundation::Json::object()).value("uuid", "?");
+  const std::string bestof = "v2/merchants/" + bakery + "/deals/performance/bestof";
+  sandbox().script("GET", bestof, sandbox::Fault::delay(1.0));
+  sandbox().script("GET", bestof, sandbox::Fault::withStatus(503));
+  loggedInRouter(Idiom::Pad);
+  auto dashboard = std::dynamic_pointer_cast<MTDashboardViewController>(detail());
+  ASSERT_TRUE(dashboard) << nameOf(detail());
+  ui::Interaction::layout();
+  ASSERT_EQ(sentCount("/deals/performance/bestof"), 1u);
+  ASSERT_NE(openRequests().find("/deals/performance/bestof"), std::string::npos) << "the report is still on its way";
+  dashboard->refreshControl()->pull();
+  settleRequests();
+  settle();
+  ui::Interaction::layout();
+  EXPECT_EQ(requestsTo("deals/performance/bestof").size(), 2u);
+  auto box = boxCell(dashboard, "impactreport");
+  ASSERT_TRUE(box);
+  auto impact = tileIn<MTImpactReportDashboardTileViewController>(box, 0);
+  ASSERT_TRUE(impact);
+  EXPECT_EQ(impact->unitsLabel()->text(), "31,761");
+  EXPECT_EQ(impact->periodLabel()->text(), "views on Kolvane in the last 30 days");
+  EXPECT_EQ(box->collectionView()->numberOfItems(0), 3) << "with the week's and yesterday's tiles";
 }
 
 TEST_F(TabletDashboardTest, RendersOfTheTabletDashboard) {

@@ -1,0 +1,238 @@
+// The home screen after a login typed in the login screen, on both idioms, as a person gets
+// there: the figures each asked for once, and after a change of account (log out of one
+// business, log in as another user and choose one of theirs) the bookings badges counting the
+// new business's requests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Source/account/Login/MTLoginDataManager.h"
+#include "Source/account/Login/MTLoginPresenter.h"
+#include "Source/account/MTAccountModules.h"
+#include "Source/backend/model/KVCountry.h"
+#include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/router/MTRestrictedUserModeViewController.h"
+#include "Source/uikit/KXProgressHUD.h"
+#include "Source/uikit/MTBadgeView.h"
+#include "Source/uikit/MTFloatingActionView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TextField.h"
+#include "tests/Source/dashboard/DashboardFixture.h"
+
+namespace dashboard_test {
+namespace {
+
+constexpr const char* kBakery = "10001";
+constexpr const char* kSpa = "10004";  // the manager's redemption-only business that takes bookings
+
+class DashboardAfterLoginTest : public DashboardFixture, public ::testing::WithParamInterface<Idiom> {
+ protected:
+  void SetUp() override {
+    DashboardFixture::SetUp();
+    MTLoginDataManager::resetCountryGuessForTesting();
+    MTLoginDataManager::setCarrierCountryCodeProvider(nullptr);
+    MTLoginDataManager::setPreferredLanguageProvider(nullptr);
+    MTLoginPresenter::setCountrySelectorBuilder(nullptr);
+    MTAccountModules::registerModules();
+    // The country was chosen on an earlier start.
+    KVConfigurationManager::sharedMananger().setAppCountry(KVCountry::fetchWithIdentifier("US"));
+  }
+  void TearDown() override {
+    KXProgressHUD::dismiss();
+    DashboardFixture::TearDown();
+  }
+
+  bool tablet() const { return GetParam() == Idiom::Pad; }
+
+  static std::string uuidOf(const std::string& merchantId) {
+    return sandbox().data().merchantWithId(merchantId).value_or(foundation::Json::object()).value("uuid", "?");
+  }
+  // The requests the sandbox recorded to the merchant's path.
+  std::size_t sent(const std::string& merchantId, const std::string& path) const {
+    return requestsTo(uuidOf(merchantId) + "/" + path).size();
+  }
+
+  // The shown view that carries the text (a label's or a button's title), if any.
+  static std::shared_ptr<ui::View> shownWithText(const std::shared_ptr<ui::View>& view, const std::string& text) {
+    if (!view || view->isHidden() || view->alpha() <= 0.01) return nullptr;
+    if (auto label = std::dynamic_pointer_cast<ui::Label>(view); label && label->text() == text) return view;
+    if (auto button = std::dynamic_pointer_cast<ui::Button>(view); button && button->currentTitle() == text) return view;
+    for (const auto& child : view->subviews()) {
+      if (auto found = shownWithText(child, text)) return found;
+    }
+    return nullptr;
+  }
+  // Taps what shows the text, once it shows.
+  void tapText(const std::string& text) {
+    std::shared_ptr<ui::View> found;
+    settleUntil([&] {
+      ui::Interaction::layout();
+      found = shownWithText(ui::Application::shared().keyWindow(), text);
+      return found != nullptr;
+    });
+    ASSERT_TRUE(found) << text;
+    // At the text's centre, as a finger would: a label takes no touch, what holds it does.
+    const ui::Rect frame = found->convertRectTo(found->bounds(), nullptr);
+    ASSERT_TRUE(ui::Interaction::tapAt({frame.midX(), frame.midY()})) << text;
+    settle();
+  }
+  static void typeInto(const std::string& field, const std::string& text) {
+    auto input = std::dynamic_pointer_cast<ui::TextField>(ui::Interaction::find(field));
+    ASSERT_TRUE(input) << field;
+    ASSERT_TRUE(ui::Interaction::tap(input));
+    input->setText("");
+    ASSERT_TRUE(ui::Interaction::type(text));
+  }
+
+  // Types the user's name and password and logs in; chooses the business when the user has
+  // several; answers the status check's alert "later" and skips the tablet's tour, whichever
+  // comes up, until the home screen shows.
+  void logIn(const std::string& user, const std::string& password, const std::optional<std::string>& business) {
+    settleUntil([] { return ui::Interaction::find("login_email") != nullptr; });
+    typeInto("login_email", user);
+    typeInto("login_password", password);
+    ASSERT_TRUE(ui::Interaction::tap(ui::Interaction::find("login_button")));
+    auto finished = [this] { return router_->automaticLoginResult().value_or(false); };
+    bool chosen = !business;
+    auto businessShown = [&]() -> std::shared_ptr<ui::View> {
+      if (chosen) return nullptr;
+      ui::Interaction::layout();
+      return shownWithText(ui::Application::shared().keyWindow(), *business);
+    };
+    for (int step = 0; step < 6 && !finished(); ++step) {
+      settleUntil([&] {
+        return finished() || ui::Interaction::visibleAlert() || ui::Interaction::find("onboarding_skip") ||
+               businessShown();
+      });
+      if (answerAlertLater()) {
+      } else if (auto skip = ui::Interaction::find("onboarding_skip")) {
+        EXPECT_TRUE(ui::Interaction::tap(skip));
+      } else if (auto shown = businessShown()) {
+        // At the name's centre, as a finger would: the label takes no touch, its row does.
+        const ui::Rect frame = shown->convertRectTo(shown->bounds(), nullptr);
+        EXPECT_TRUE(ui::Interaction::tapAt({frame.midX(), frame.midY()}));
+        chosen = true;
+      }
+      settle();
+    }
+    ASSERT_TRUE(finished());
+    settleRequests();
+    answerAlertLater();
+    settle(2);
+  }
+  // Answers an alert on screen with its cancelling action; says whether there was one.
+  static bool answerAlertLater() {
+    auto alert = ui::Interaction::visibleAlert();
+    if (!alert) return false;
+    for (std::size_t i = 0; i < alert->actions().size(); ++i) {
+      if (alert->actions()[i]->style() == ui::AlertActionStyle::Cancel) return ui::Interaction::chooseAlertAction(i);
+    }
+    return false;
+  }
+
+  // The account menu's "Log out" on the tablet, the settings' on the phone; then the alert's.
+  void logOut() {
+    if (tablet()) {
+      auto items = split()->detailContainerViewController()->navigationItem()->rightBarButtonItems();
+      ASSERT_FALSE(items.empty());
+      ASSERT_TRUE(ui::Interaction::tapBarButtonItem(items.back()));
+    } else {
+      auto navigation =
+          std::dynamic_pointer_cast<ui::NavigationController>(router_->mtRootViewController()->visibleViewController());
+      ASSERT_TRUE(navigation);
+      ASSERT_TRUE(ui::Interaction::tapBarButtonItem(navigation->viewControllers().front()->navigationItem()->leftBarButtonItem()));
+    }
+    settle();
+    tapText("Log out");
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction("Log out"));
+    settle();
+    settleUntil([] { return ui::Interaction::find("login_email") != nullptr; });
+  }
+
+  static std::shared_ptr<MTFloatingActionView> floatingButton() {
+    return std::dynamic_pointer_cast<MTFloatingActionView>(MTFloatingActionViewProtocol::sharedView());
+  }
+  // The badge of the floating button's "Bookings" row, read with its menu open.
+  static long bookingsRowBadge() {
+    auto view = floatingButton();
+    if (!view) return -1;
+    const auto options = view->visibleOptions();
+    const auto row = std::find(options.begin(), options.end(), "but_booking");
+    if (row == options.end()) return -1;
+    if (!ui::Interaction::tap(view->actionButton())) return -1;
+    settle();
+    const auto& badges = view->actionButton()->rowBadges();
+    const auto index = static_cast<std::size_t>(row - options.begin());
+    const long value = index < badges.size() && badges[index] ? static_cast<long>(badges[index]->badgeValue()) : -1;
+    ui::Interaction::tap(view->actionButton());  // closes the menu
+    settle();
+    return value;
+  }
+  std::shared_ptr<KVDashboardViewController> phoneDashboard() const {
+    auto navigation =
+        std::dynamic_pointer_cast<ui::NavigationController>(router_->mtRootViewController()->visibleViewController());
+    return navigation ? std::dynamic_pointer_cast<KVDashboardViewController>(navigation->viewControllers().front())
+                      : nullptr;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Idioms, DashboardAfterLoginTest, ::testing::Values(Idiom::Phone, Idiom::Pad),
+                         [](const auto& info) { return info.param == Idiom::Pad ? "Tablet" : "Phone"; });
+
+// The home screen after a login asks for each figure once (the redemption summary, the booking
+// stats, the impact report), the first time and after a logout, when the tablet's tour has been
+// seen and the login ends as soon as the merchant is set up.
+TEST_P(DashboardAfterLoginTest, TheDashboardAfterALoginAsksForEachFigureOnce) {
+  makeRouter(GetParam())->setupInitialApplicationEntryPoint();
+  settle();
+  const std::vector<std::string> figures = {"summary", "booking/reservation_requests/stats", "deals/performance/bestof"};
+  logIn("owner@bluedoor.example", "bluedoor-demo", std::nullopt);
+  for (const auto& path : figures) EXPECT_EQ(sent(kBakery, path), 1u) << "first login: " << path;
+  logOut();
+  logIn("owner@bluedoor.example", "bluedoor-demo", std::nullopt);
+  for (const auto& path : figures) EXPECT_EQ(sent(kBakery, path), 2u) << "login after a logout: " << path;
+}
+
+// Log out of the bakery with requests waiting, log in as the harbour manager and choose the
+// spa (redemption only, with booking requests of its own): the tablet asks for the spa's stats
+// and its floating button and "Bookings" row count the spa's requests; the phone shows nothing
+// of the bakery's bookings.
+TEST_P(DashboardAfterLoginTest, AfterAChangeOfAccountTheBookingsBadgesCountTheNewBusiness) {
+  makeRouter(GetParam())->setupInitialApplicationEntryPoint();
+  settle();
+  logIn("owner@bluedoor.example", "bluedoor-demo", std::nullopt);
+  const long bakeryPending = 8;  // the bakery's waiting requests in the demo data
+  const long spaPending = 2;
+  if (tablet()) {
+    ASSERT_EQ(floatingButton()->badgeValue(), bakeryPending);
+  } else {
+    auto dashboard = phoneDashboard();
+    ASSERT_TRUE(dashboard);
+    ASSERT_TRUE(dashboard->cards());
+  }
+
+  logOut();
+  logIn("manager@harbour.example", "harbour-demo", std::string("Harbour Day Spa"));
+  EXPECT_EQ(configuration()->appUser()->merchantLogin()->identifier(), std::optional<std::string>(kSpa));
+  if (tablet()) {
+    ASSERT_TRUE(std::dynamic_pointer_cast<MTRestrictedUserModeViewController>(detail())) << nameOf(detail());
+    EXPECT_EQ(sent(kSpa, "booking/reservation_requests/stats"), 1u);
+    EXPECT_EQ(floatingButton()->badgeValue(), spaPending);
+    EXPECT_EQ(bookingsRowBadge(), spaPending);
+  } else {
+    // A redemption-only business: the phone's home screen shows no cards, so no count at all.
+    auto dashboard = phoneDashboard();
+    ASSERT_TRUE(dashboard);
+    EXPECT_FALSE(dashboard->cards());
+  }
+  EXPECT_EQ(sent(kBakery, "booking/reservation_requests/stats"), 1u) << "nothing more for the bakery";
+}
+
+}  // namespace
+}  // namespace dashboard_test
