@@ -1,5 +1,6 @@
 #include "scanner/capture/KXBarcodeDecoder.h"
 
+#include <exception>
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -71,7 +72,15 @@ std::vector<KXMetadataObject> KXBarcodeDecoder::decode(const KXVideoFrame& frame
   hints.setFormats(formats).setTryHarder(true).setTryRotate(true).setTryDownscale(false);
   const ZXing::ImageView image(frame.pixels->data(), frame.width, frame.height, imageFormat(frame.format),
                                frame.stride, frame.bytesPerPixel());
-  for (const auto& result : ZXing::ReadBarcodes(image, hints)) {
+  decltype(ZXing::ReadBarcodes(image, hints)) results;
+  try {
+    results = ZXing::ReadBarcodes(image, hints);
+  } catch (const std::exception&) {
+    // The library throws on some frames it cannot make sense of (a region outside its matrix): a
+    // frame without a code, not a reason to end the application.
+    return found;
+  }
+  for (const auto& result : results) {
     if (!result.isValid()) continue;
     KXMetadataObject object;
     const auto mapping = std::find_if(mappings().begin(), mappings().end(),
