@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -234,6 +236,8 @@ TEST_F(PendingQueueTest, AListingNeverBringsBackABookingWhoseReplyIsOpen) {
 
   advance(1.0);
   ASSERT_TRUE(waitFor([&] { return answers.size() == 2; }));
+  // Both go out together, each on its own connection: either may be answered first.
+  std::sort(answers.begin(), answers.end());
   EXPECT_EQ(answers, (std::vector<std::string>{"rr-10001-01 ok", "rr-10001-08 ok"}));
   refresh();  // answered on the back end: no longer listed, and not pending here either
   EXPECT_EQ(queue().pendingBookingsCount(), 5);
