@@ -34,6 +34,9 @@ bool given(const Alert::Title& t) { return t && !t->empty(); }
 struct Waiting {
   std::shared_ptr<Alert> alert;
   std::weak_ptr<ui::Window> window;
+  // The screen that asked (showFrom); none for the active modal view controller.
+  std::weak_ptr<ui::ViewController> host;
+  bool hasHost = false;
 };
 std::deque<Waiting>& waiting() {
   static std::deque<Waiting> queue;
@@ -52,6 +55,24 @@ bool isCovered(const std::shared_ptr<ui::ViewController>& host) {
   if (std::dynamic_pointer_cast<ui::AlertController>(host)) return true;
   auto presented = host->presentedViewController();
   return presented != nullptr;
+}
+
+// The last of what `host` presents (itself when it presents nothing).
+std::shared_ptr<ui::ViewController> topOf(std::shared_ptr<ui::ViewController> host) {
+  while (host) {
+    auto presented = host->presentedViewController();
+    if (!presented || presented == host) break;
+    host = std::move(presented);
+  }
+  return host;
+}
+
+bool isAlert(const std::shared_ptr<ui::ViewController>& controller) {
+  return std::dynamic_pointer_cast<ui::AlertController>(controller) != nullptr;
+}
+
+bool isOnScreen(const std::shared_ptr<ui::ViewController>& controller) {
+  return controller && controller->isViewLoaded() && controller->view()->window();
 }
 
 }  // namespace
@@ -75,10 +96,14 @@ void Alert::showNextWaiting() {
   forgetStale();
   auto& queue = waiting();
   while (!queue.empty()) {
-    if (isCovered(activeModalViewController())) return;  // the next dismissal tries again
-    auto next = queue.front().alert;
+    auto& front = queue.front();
+    auto host = front.hasHost ? front.host.lock() : nullptr;
+    // A screen that has left since: the alert comes up where the application's alerts do.
+    if (front.hasHost && !isOnScreen(host)) host = nullptr;
+    if (host ? isAlert(topOf(host)) : isCovered(activeModalViewController())) return;  // the next dismissal tries again
+    auto next = front.alert;
     queue.pop_front();
-    if (next->presentNow()) return;
+    if (host ? next->presentOn(topOf(host)) : next->presentNow()) return;
     foundation::Log::warning("A waiting alert could not be shown and is dropped");
   }
 }
@@ -172,11 +197,25 @@ bool Alert::show() {
   return presentNow();
 }
 
-bool Alert::presentNow() {
-  auto host = activeModalViewController();
+bool Alert::presentNow() { return presentOn(activeModalViewController()); }
+
+bool Alert::presentOn(const std::shared_ptr<ui::ViewController>& host) {
   if (!host) return false;
   host->present(controller_, true);
   return controller_->presentingViewController() != nullptr;
+}
+
+bool Alert::showFrom(const std::shared_ptr<ui::ViewController>& host) {
+  if (!host) return show();
+  if (controller_->presentingViewController()) return true;
+  forgetStale();
+  // Over whatever the screen presents; behind an alert that is up or alerts that wait.
+  auto top = topOf(host);
+  if (!waiting().empty() || isAlert(top) || isAlert(topOf(activeModalViewController()))) {
+    waiting().push_back(Waiting{shared_from_this(), ui::Application::shared().keyWindow(), host, true});
+    return true;
+  }
+  return presentOn(top);
 }
 
 // --- initialisers

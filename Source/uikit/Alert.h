@@ -71,6 +71,9 @@ class Alert : public std::enable_shared_from_this<Alert> {
   // it have been dismissed, in the order asked; that answers YES. Answers NO when nothing was
   // presented and nothing waits: an action sheet on a tablet, or no controller to present on.
   bool show();
+  // The same for an alert about one screen: presented over what that screen presents, or, when
+  // it waits, on that screen when its turn comes (where alerts go when the screen has left).
+  bool showFrom(const std::shared_ptr<ui::ViewController>& host);
   // The alerts waiting for their turn, first first.
   static std::size_t numberOfWaitingAlerts();
   // Forgets the waiting alerts (tests).
@@ -97,6 +100,7 @@ class Alert : public std::enable_shared_from_this<Alert> {
   void runAction(long index);
   void applyEnablingRule(const std::string& text);
   bool presentNow();
+  bool presentOn(const std::shared_ptr<ui::ViewController>& host);
   static void showNextWaiting();
   friend class QueuedAlertController;
 

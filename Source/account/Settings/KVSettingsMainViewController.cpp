@@ -77,7 +77,7 @@ void KVSettingsMainViewController::logOutAction() {
                                     [weak](long, const std::string&) {
                                       if (auto self = weak.lock()) self->mt_logOut();
                                     });
-  present(alert->controller(), true);
+  alert->showFrom(sharedAs<ui::ViewController>());
 }
 
 void KVSettingsMainViewController::mt_logOut() {

@@ -248,12 +248,12 @@ void KVBookingInboxViewController::processError(const foundation::DomainError& e
                                       ui::AlertControllerStyle::Alert, KVLocalizedString("general_general_ok"), {},
                                       std::nullopt, {});
     if (isViewLoaded() && view()->window()) {
-      present(alert->controller(), true);
+      alert->showFrom(sharedAs<ui::ViewController>());
     } else if (auto window = ui::Application::shared().keyWindow(); window && window->rootViewController()) {
       // The screen has left: the application shows it.
       auto top = window->rootViewController();
       while (top->presentedViewController()) top = top->presentedViewController();
-      top->present(alert->controller(), true);
+      alert->showFrom(top);
     }
   }
   if (isViewLoaded()) reloadCollection();

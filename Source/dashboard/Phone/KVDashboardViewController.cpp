@@ -303,7 +303,7 @@ void KVDashboardViewController::supportAction() {
                                       if (index == 1) self->presentSupportForm();
                                       if (index == 2) self->presentOnboardingViewControllerSkipPresentationCheck(true);
                                     });
-  if (alert && alert->controller()) present(alert->controller(), true);
+  if (alert && alert->controller()) alert->showFrom(sharedAs<ui::ViewController>());
 }
 
 void KVDashboardViewController::presentFAQ() {

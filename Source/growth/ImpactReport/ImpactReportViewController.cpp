@@ -4,6 +4,7 @@
 
 #include "Source/growth/ImpactReport/MTImpactReportPresenter.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "Source/uikit/Alert.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
 #include "platform/ui/AlertController.h"
@@ -291,7 +292,8 @@ std::shared_ptr<ui::CollectionReusableView> ImpactReportViewController::viewForS
 }
 
 void ImpactReportViewController::helpTouchUpInside(const std::string& title, const std::string& body) {
-  auto alert = ui::AlertController::make(title, body, ui::AlertControllerStyle::Alert);
-  alert->addAction(ui::AlertAction::make(KVLocalizedString("general_general_ok"), ui::AlertActionStyle::Default, {}));
-  present(alert, true);
+  auto alert = Alert::initWithTitle(title, body, ui::AlertControllerStyle::Alert);
+  alert->controller()->addAction(
+      ui::AlertAction::make(KVLocalizedString("general_general_ok"), ui::AlertActionStyle::Default, {}));
+  alert->showFrom(sharedAs<ui::ViewController>());
 }

@@ -5,6 +5,7 @@
 #include "Source/growth/Unpause/UnpauseObjectCreator.h"
 #include "Source/growth/Unpause/UnpauseSuccessViewController.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "Source/uikit/Alert.h"
 #include "Source/uikit/KXProgressHUD.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
@@ -134,15 +135,15 @@ void UnpauseViewController::showLoadingUnpause(bool loading) {
 
 void UnpauseViewController::showRequestDetailError(const MTAbstractError& error) {
   errorView_->setHidden(false);
-  auto alert = ui::AlertController::make(error.suggestedTitle(), error.suggestedMessage(), ui::AlertControllerStyle::Alert);
+  auto alert = Alert::initWithTitle(error.suggestedTitle(), error.suggestedMessage(), ui::AlertControllerStyle::Alert);
   std::weak_ptr<UnpauseViewController> weakSelf = sharedAs<UnpauseViewController>();
-  alert->addAction(ui::AlertAction::make(error.suggestedCancelButtonTitle().value_or(KVLocalizedString("general_general_ok")),
+  alert->controller()->addAction(ui::AlertAction::make(error.suggestedCancelButtonTitle().value_or(KVLocalizedString("general_general_ok")),
                                          ui::AlertActionStyle::Cancel, [weakSelf](ui::AlertAction&) {
                                            auto self = weakSelf.lock();
                                            if (!self) return;
                                            if (auto owner = self->presenter()) owner->eventDismissView();
                                          }));
-  present(alert, true);
+  alert->showFrom(sharedAs<ui::ViewController>());
 }
 
 void UnpauseViewController::setupWithDO(const std::shared_ptr<UnpauseDealDO>& deal) {

@@ -128,7 +128,7 @@ void KVCameraRedemptionViewController::showCameraProblem() {
       KVLocalizedString(picture ? "redemption_scan_picture_unreadable_title" : "redemption_scan_camera_unavailable_title"),
       KVLocalizedString(picture ? "redemption_scan_picture_unreadable_message" : "redemption_scan_camera_unavailable_message"),
       KVLocalizedString("general_general_dismiss"));
-  present(alert->controller(), true);
+  alert->showFrom(sharedAs<ui::ViewController>());
 }
 
 void KVCameraRedemptionViewController::hideScanModeSwitch() {
@@ -153,7 +153,7 @@ void KVCameraRedemptionViewController::showAutoredeemWarning() {
   auto alert = Alert::initWithTitle(KVLocalizedString("redemption_auto_redeem_message_header_us"),
                                     KVLocalizedString("redemption_auto_redeem_message_us"),
                                     KVLocalizedString("general_general_dismiss"));
-  present(alert->controller(), true);
+  alert->showFrom(sharedAs<ui::ViewController>());
 }
 
 void KVCameraRedemptionViewController::viewDidAppear(bool animated) {

@@ -119,7 +119,7 @@ bool KVRedemptionContainerViewController::cameraAuthCheck() {
       auto alert = Alert::initWithTitle(KVLocalizedString("redemption_scan_camera_no_auth_title"),
                                         KVLocalizedString("redemption_scan_camera_no_auth_message"),
                                         KVLocalizedString("general_general_dismiss"));
-      present(alert->controller(), true);
+      alert->showFrom(sharedAs<ui::ViewController>());
       return false;
     }
   }
@@ -299,7 +299,7 @@ void KVRedemptionContainerViewController::kv_promptForDuplicate(bool customerCod
         }
         self->validateMainCode(self->tempMainCode_.value_or(""), self->tempCustomerCode_, self->tempDealId_);
       });
-  present(alert->controller(), true);
+  alert->showFrom(sharedAs<ui::ViewController>());
 }
 
 // MARK: Redemption

@@ -15,5 +15,5 @@ void KVRedemptionErrorAlert::present(ui::ViewController& host, const foundation:
                                       if (onCancelled) onCancelled();
                                     },
                                     std::nullopt, {});
-  host.present(alert->controller(), true);
+  alert->showFrom(host.sharedAs<ui::ViewController>());
 }

@@ -246,5 +246,5 @@ void MTRedeemViewController::showAutoRedeemWarning() {
   auto alert = Alert::initWithTitle(KVLocalizedString("redemption_auto_redeem_message_header_us"),
                                     KVLocalizedString("redemption_auto_redeem_message_us"),
                                     KVLocalizedString("general_general_dismiss"), {}, {}, {});
-  present(alert->controller(), true);
+  alert->showFrom(sharedAs<ui::ViewController>());
 }

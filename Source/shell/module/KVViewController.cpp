@@ -183,12 +183,13 @@ void KVViewController::showError(const MTAbstractError& error) {
     return;
   }
   const auto message = error.suggestedMessage();
-  const auto title = message ? error.suggestedTitle() : std::nullopt;
+  auto title = message ? error.suggestedTitle() : std::nullopt;
+  if (title && message && *title == *message) title = std::nullopt;  // said once, not twice
   auto alert = Alert::initWithTitle(
       title, message ? message : error.suggestedTitle(), error.suggestedCancelButtonTitle(),
       [error] { error.onCancelledBlock()(error); }, error.localizedRecoveryOptions(),
       [error](long index, const std::string&) { error.attemptRecovery(index); });
-  present(alert->controller(), true);
+  alert->showFrom(sharedAs<ui::ViewController>());
 }
 
 // --- navigation title

@@ -7,6 +7,7 @@
 #include "Source/deals/DealDetail/DealDetailOptionTableViewCell.h"
 #include "Source/deals/DealDetail/DealDetailViewController.h"
 #include "Source/deals/DealDetail/MTDealDetailPresenter.h"
+#include "Source/uikit/Alert.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "platform/ui/NavigationItem.h"
 #include "sandbox/Fault.h"
@@ -129,6 +130,33 @@ TEST_P(DealDetailTest, AFailedRequestShowsError402KeepsTheHeaderAndStopsTheIndic
   EXPECT_EQ(header->statusLabel()->text(), "Paused");
   EXPECT_EQ(header->statusView()->backgroundColor(), UIColorMerchant::MTPinkPurpleColor());
   snapshot("detail-error");
+}
+
+// A deal link opened while another alert is up (the status check's update alert): the deal's
+// error waits for it and comes up once it is dismissed, not refused and lost.
+TEST_P(DealDetailTest, AFailedDealWhileAnotherAlertIsUpShowsItsErrorOnceThatOneIsDismissed) {
+  logInOwner();
+  // A deal the marketplace does not know, answered after the update alert has come up.
+  const std::string missing = "a1f4c2d0-5b7e-4c11-9d3a-000000009999";
+  sandbox().script("GET", dealPath(missing), sandbox::Fault::delay(0.5));
+  openDeal(missing);
+  Alert::showAlertWithTitle(std::string("Update available"), std::nullopt, std::string("Later"));
+  auto title = [] {
+    auto alert = ui::Interaction::visibleAlert();
+    return alert ? alert->alertTitle().value_or("") : std::string("<none>");
+  };
+  ASSERT_EQ(title(), "Update available");
+  waitForDeal();
+  settle(1);
+  EXPECT_EQ(title(), "Update available");
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("Later"));
+  settle(1);
+  ASSERT_TRUE(ui::Interaction::visibleAlert());
+  EXPECT_EQ(ui::Interaction::visibleAlert()->message(), std::optional<std::string>("Something went wrong. Please try again."));
+  EXPECT_EQ(sandbox().requests("GET", dealPath(missing)).size(), 1u);
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+  settle(1);
+  EXPECT_EQ(title(), "<none>");
 }
 
 TEST_P(DealDetailTest, TheButtonsOpenTheDealsVouchersImpactReportAndCapIncrease) {
