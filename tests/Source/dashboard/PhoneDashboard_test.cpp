@@ -3,6 +3,10 @@
 // the taps that reach the features, the help sheet, and renders for a look.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
+
 #include "Source/backend/model/KVDashboardInfo.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/dashboard/Graph/KVCircularGraph.h"
@@ -22,6 +26,8 @@
 #include "Source/shell/module/KVOrientedNavigationController.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Resources.h"
 #include "Source/shell/router/MTRootViewController.h"
 #include "tests/Source/dashboard/DashboardFixture.h"
 
@@ -539,6 +545,36 @@ TEST_F(PhoneDashboardTest, TheImpactCardOpensTheReportOnItsPeriod) {
   auto report = std::dynamic_pointer_cast<ImpactReportViewController>(dashboard->navigationController()->topViewController());
   ASSERT_TRUE(report);
   EXPECT_EQ(report->topView()->timeSlots()->selectedSegmentIndex(), 2) << "the month tab";
+}
+
+// The payments card's icon stands beside an amount in the merchant's currency: it carries no
+// lettering, so no currency sign of its own (a euro sign stood beside dollar amounts).
+TEST_F(PhoneDashboardTest, ThePaymentsCardsIconCarriesNoCurrencySign) {
+  auto dashboard = openDashboard();
+  ASSERT_TRUE(dashboard);
+  showAllCards(dashboard);
+  auto payments = card<KVPaymentsCardViewController>(dashboard);
+  ASSERT_TRUE(payments);
+  ASSERT_EQ(payments->paymentLabel()->text().front(), '$') << "a dollar amount";
+  std::vector<std::string> icons;
+  std::function<void(const std::shared_ptr<ui::View>&)> collect = [&](const std::shared_ptr<ui::View>& view) {
+    if (auto image = std::dynamic_pointer_cast<ui::ImageView>(view); image && image->image() && !image->isHidden()) {
+      icons.push_back(image->image()->name());
+    }
+    for (const auto& sub : view->subviews()) collect(sub);
+  };
+  collect(payments->view());
+  ASSERT_FALSE(icons.empty()) << "the card shows its icon";
+  for (const auto& name : icons) {
+    SCOPED_TRACE(name);
+    std::ifstream file(ui::resourcesRoot() / "images" / (name + ".svg"));
+    ASSERT_TRUE(file) << "the icon is a drawing of the resources";
+    const std::string drawing((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(drawing.find("<text"), std::string::npos) << "no lettering in the icon";
+    for (const char* sign : {"\u20ac", "$", "\u00a3", "\u00a5"}) {
+      EXPECT_EQ(drawing.find(sign), std::string::npos) << "no currency sign " << sign;
+    }
+  }
 }
 
 }  // namespace
