@@ -203,6 +203,18 @@ TEST_P(DashboardAfterLoginTest, TheDashboardAfterALoginAsksForEachFigureOnce) {
 // spa (redemption only, with booking requests of its own): the tablet asks for the spa's stats
 // and its floating button and "Bookings" row count the spa's requests; the phone shows nothing
 // of the bakery's bookings.
+// The figures kept to show while a box reloads are the business's: a logout from the menu
+// forgets them, so that the next account's dashboard never starts from the bakery's.
+TEST_P(DashboardAfterLoginTest, ALogoutForgetsTheFiguresKeptForTheDashboardsBoxes) {
+  if (!tablet()) GTEST_SKIP() << "the tablet's boxes keep figures; the phone's cards do not";
+  makeRouter(GetParam())->setupInitialApplicationEntryPoint();
+  settle();
+  logIn("owner@bluedoor.example", "bluedoor-demo", std::nullopt);
+  ASSERT_FALSE(MTDashboardInteractor::lastGoodCache().empty()) << "the bakery's figures were shown";
+  logOut();
+  EXPECT_TRUE(MTDashboardInteractor::lastGoodCache().empty()) << "nothing of the bakery's kept after the logout";
+}
+
 TEST_P(DashboardAfterLoginTest, AfterAChangeOfAccountTheBookingsBadgesCountTheNewBusiness) {
   makeRouter(GetParam())->setupInitialApplicationEntryPoint();
   settle();
