@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <algorithm>
 #include <vector>
@@ -14,7 +15,10 @@
 #include "platform/ui/ApplicationMain.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Renderer.h"
 #include "sandbox/Fault.h"
 #include "tests/Source/deals/DealsTestSupport.h"
 
@@ -162,6 +166,26 @@ TEST_P(CampaignPickerTest, TheBackChevronIsGreen) {
   ASSERT_TRUE(back->image());
   EXPECT_EQ(back->image()->renderingMode(), ui::ImageRenderingMode::AlwaysTemplate);
   EXPECT_EQ(back->tintColor(), std::optional<ui::Color>(UIColorMerchant::MTKolvaneGreenColor()));
+  // What the bar shows at its left end: a green chevron, nothing black.
+  ui::Interaction::layout();
+  auto bar = navigation_->navigationBar();
+  ASSERT_TRUE(bar);
+  const ui::Rect frame = bar->convertRectTo(bar->bounds(), nullptr);
+  constexpr double kScale = 2;
+  auto image = ui::Renderer::render(*window_, kScale);
+  ASSERT_TRUE(image);
+  if (const char* dir = std::getenv("MC_DEALS_PNG_DIR")) image->writePNG(std::string(dir) + "/" + idiom_ + "-chevron.png");
+  int green = 0, dark = 0;
+  for (double y = frame.minY(); y < frame.maxY() - 1; y += 0.5) {
+    for (double x = frame.minX(); x < frame.minX() + 44; x += 0.5) {
+      const ui::Color c = image->pixelAt(static_cast<int>(x * kScale), static_cast<int>(y * kScale));
+      if (c.alpha < 0.5) continue;
+      if (c.green > c.red + 0.2 && c.green > c.blue + 0.1) ++green;
+      if (c.red < 0.3 && c.green < 0.3 && c.blue < 0.3) ++dark;
+    }
+  }
+  EXPECT_GT(green, 10) << "the chevron drawn in green";
+  EXPECT_EQ(dark, 0) << "no black chevron";
 }
 
 TEST_P(CampaignPickerTest, TheCheckMarkFollowsTheCampaignWhenARefreshReordersTheList) {
