@@ -5,6 +5,7 @@
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/MTFeatureRouterProtocol.h"
+#include "Source/uikit/Alert.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/AlertController.h"
@@ -24,7 +25,7 @@ bool KVCountryBlocker::blockILCountry() {
   const auto token = user ? user->token() : std::nullopt;
   if (!token || token->empty() || code != kBlockedAPICountryCode) return false;
 
-  auto alert = ui::AlertController::make(KVLocalizedString("general_block_il_title"),
+  auto alert = Alert::makeController(KVLocalizedString("general_block_il_title"),
                                          KVLocalizedString("general_block_il_message"), ui::AlertControllerStyle::Alert);
   alert->addAction(ui::AlertAction::make(KVLocalizedString("general_block_il_action"), ui::AlertActionStyle::Default,
                                          [](ui::AlertAction&) {

@@ -88,6 +88,10 @@ class QueuedAlertController : public ui::AlertController {
   }
 };
 
+std::shared_ptr<ui::AlertController> Alert::makeController(Title title, Title message, ui::AlertControllerStyle style) {
+  return std::make_shared<QueuedAlertController>(std::move(title), std::move(message), style);
+}
+
 std::size_t Alert::numberOfWaitingAlerts() { return waiting().size(); }
 
 void Alert::discardWaitingAlerts() { waiting().clear(); }

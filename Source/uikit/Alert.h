@@ -74,6 +74,9 @@ class Alert : public std::enable_shared_from_this<Alert> {
   // The same for an alert about one screen: presented over what that screen presents, or, when
   // it waits, on that screen when its turn comes (where alerts go when the screen has left).
   bool showFrom(const std::shared_ptr<ui::ViewController>& host);
+  // A bare controller of the application's alerts (its buttons added by the caller): its
+  // dismissal lets the next waiting alert come up.
+  static std::shared_ptr<ui::AlertController> makeController(Title title, Title message, ui::AlertControllerStyle style);
   // The alerts waiting for their turn, first first.
   static std::size_t numberOfWaitingAlerts();
   // Forgets the waiting alerts (tests).

@@ -3,10 +3,11 @@
 #include "Source/feedback/FeedbackList/MTTextSharer.h"
 #include "Source/feedback/Views/FeedbackListActionsViewController.h"
 #include "Source/feedback/Views/FeedbackListReplyViewController.h"
+#include "Source/uikit/Alert.h"
 #include "platform/ui/AlertController.h"
 
 std::shared_ptr<ui::AlertController> FeedbackListObjectCreator::createMoreActionsAlertController() {
-  return ui::AlertController::make(std::nullopt, std::nullopt, ui::AlertControllerStyle::ActionSheet);
+  return Alert::makeController(std::nullopt, std::nullopt, ui::AlertControllerStyle::ActionSheet);
 }
 
 std::shared_ptr<FeedbackListActionsViewController> FeedbackListObjectCreator::createMoreActionsViewControllerWithFeedback(

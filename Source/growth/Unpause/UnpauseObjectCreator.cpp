@@ -2,15 +2,16 @@
 
 #include "Source/growth/Unpause/UnpauseSuccessViewController.h"
 #include "Source/shell/module/KVViewController.h"
+#include "Source/uikit/Alert.h"
 #include "platform/ui/AlertController.h"
 
 std::shared_ptr<ui::AlertController> UnpauseObjectCreator::createUnpauseConfirmationAlert(
     const std::string& title, const std::string& dealInfo, const std::string& legalNotice) {
-  return ui::AlertController::make(title, dealInfo + "\n\n" + legalNotice, ui::AlertControllerStyle::Alert);
+  return Alert::makeController(title, dealInfo + "\n\n" + legalNotice, ui::AlertControllerStyle::Alert);
 }
 
 std::shared_ptr<ui::AlertController> UnpauseObjectCreator::createNotNowAlert(const std::string& title) {
-  return ui::AlertController::make(title, std::nullopt, ui::AlertControllerStyle::ActionSheet);
+  return Alert::makeController(title, std::nullopt, ui::AlertControllerStyle::ActionSheet);
 }
 
 void UnpauseObjectCreator::createSuccessViewFromViewController(const std::shared_ptr<KVViewController>& from,

@@ -157,6 +157,42 @@ TEST_P(AlertTest, AlertsAskedForWhileOneIsUpComeUpInTurnOnceEachIsDismissed) {
   }
 }
 
+// An alert about a screen that comes while another is up (the screen's own bare confirmation, or
+// an alert over what it presents) waits, and comes up over that screen once the other is dismissed.
+TEST_P(AlertTest, AScreensAlertWaitsBehindAnyAlertThatIsUpAndComesUpOverThatScreen) {
+  auto title = [] {
+    auto alert = ui::Interaction::visibleAlert();
+    return alert ? alert->alertTitle().value_or("") : std::string("<none>");
+  };
+  auto screen = std::make_shared<ui::ViewController>();
+  root->present(screen, false);
+  advance(1);
+  auto confirmation = Alert::makeController(std::string("Confirm"), std::nullopt, ui::AlertControllerStyle::Alert);
+  confirmation->addAction(ui::AlertAction::make("Cancel", ui::AlertActionStyle::Cancel, {}));
+  screen->present(confirmation, true);
+  advance(1);
+  ASSERT_EQ(title(), "Confirm");
+  auto error = Alert::initWithTitle(std::string("Failed"), std::nullopt, std::string("OK"));
+  EXPECT_TRUE(error->showFrom(screen));
+  EXPECT_EQ(Alert::numberOfWaitingAlerts(), 1u);
+  advance(1);
+  EXPECT_EQ(title(), "Confirm");
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("Cancel"));
+  advance(1);
+  EXPECT_EQ(title(), "Failed");
+  EXPECT_EQ(error->controller()->presentingViewController(), screen);
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("OK"));
+  advance(1);
+  EXPECT_EQ(title(), "<none>");
+  // Nothing up: it comes up at once, over what the screen presents.
+  auto over = std::make_shared<ui::ViewController>();
+  screen->present(over, false);
+  advance(1);
+  auto notice = Alert::initWithTitle(std::string("Notice"), std::nullopt, std::string("OK"));
+  EXPECT_TRUE(notice->showFrom(screen));
+  EXPECT_EQ(notice->controller()->presentingViewController(), over);
+}
+
 TEST_P(AlertTest, RecoveryOptionsBecomeActionsWhoseIndexReachesTheAttempter) {
   // What the screen base does with a module error: its recovery options as the action titles,
   // the chosen index handed to the recovery attempter.
