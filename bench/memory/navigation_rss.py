@@ -11,10 +11,11 @@ against the first round.
       [--heaptrack FILE] [--build build/default]
 
 --window runs the window under Xvfb (started here); --heaptrack records the run with heaptrack
-and ends the application with SIGKILL, so that `heaptrack_print -l FILE.zst` lists what is still
-held at the end (run it twice, for 1 and for 10 minutes, and compare with `-d`). heaptrack's
-reader refuses the long command line of the steps, so the raw record is read here with that line
-cut.
+and kills the application at the first mark after the given minutes, so that
+`heaptrack_print -l FILE.zst` lists what is still held there; two runs of different lengths end
+on the same screen and `heaptrack_print -f LONG.zst -d SHORT.zst -l 1` shows the growth.
+heaptrack's reader refuses the long command line of the steps, so the raw record is read here
+with that line cut. The application's output stays in the temporary folder printed on failure.
 """
 import argparse
 import os
