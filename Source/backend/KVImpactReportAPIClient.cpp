@@ -23,6 +23,12 @@ store::Value countOf(const Json& group, const char* name) {
   return NullIfNil(KVJSON::numberForKey(KVClientSupport::objectForKey(group, name), "count"));
 }
 
+// A merchant's or deal's new report replaces its earlier one, which would otherwise stay in the
+// store for the process life.
+void replaceReport(const std::shared_ptr<KVImpactReport>& earlier, const std::shared_ptr<KVImpactReport>& report) {
+  if (earlier && earlier != report) earlier->deleteWithItems();
+}
+
 }  // namespace
 
 std::shared_ptr<KVImpactReportAPIClient> KVAPI::impactReportClient() {
@@ -46,7 +52,11 @@ void KVImpactReportAPIClient::getReportForAllDealsWithCompletion(ReportCompletio
   const auto merchantIdentifier = merchantId();
   getReportFromUrlPath(bestOfPath(), [merchantIdentifier, completion](const std::shared_ptr<KVImpactReport>& report,
                                                                        const Error& error) {
-    if (report) report->setMerchant(KVMerchant::fetchWithIdentifier(merchantIdentifier));
+    if (report) {
+      auto merchant = KVMerchant::fetchWithIdentifier(merchantIdentifier);
+      replaceReport(merchant ? merchant->impactReport() : nullptr, report);
+      report->setMerchant(merchant);
+    }
     if (completion) completion(report, error);
   });
 }
@@ -56,7 +66,11 @@ void KVImpactReportAPIClient::getReportForDealWithId(const std::string& dealIden
   maker->addQueryParam("deal_ids", Json(dealIdentifier));
   getReportFromUrlPath(maker, [dealIdentifier, completion](const std::shared_ptr<KVImpactReport>& report,
                                                             const Error& error) {
-    if (report) report->setDeal(KVDeal::fetchWithIdentifier(dealIdentifier));
+    if (report) {
+      auto deal = KVDeal::fetchWithIdentifier(dealIdentifier);
+      replaceReport(deal ? deal->impactReport() : nullptr, report);
+      report->setDeal(deal);
+    }
     if (completion) completion(report, error);
   });
 }
@@ -64,7 +78,9 @@ void KVImpactReportAPIClient::getReportForDealWithId(const std::string& dealIden
 void KVImpactReportAPIClient::getReportFromUrlPath(const KVRequestPath& path, ReportCompletion completion) {
   GET(path,
       KVClientSupport::onObjectAnswer(completion, [](const Json& answer, const ReportCompletion& completion) {
-        // No identifier: every answer makes a new report.
+        // No identifier: every answer makes a new report. The earlier answers' reports that no
+        // merchant or deal holds are gone from here on.
+        KVImpactReport::deleteUnlinked();
         auto report = KVImpactReport::persistManagedObjectWithDictionary(store::Dictionary{}, false, 1);
         for (const auto& element : KVClientSupport::arrayForKey(answer, "best_of_deal_performances")) {
           const auto values = kv_reportItemDictFromBestOfResponse(element);

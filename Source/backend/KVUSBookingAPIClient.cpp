@@ -84,7 +84,9 @@ KVAPIClient::Task KVUSBookingAPIClient::getBookingsStatsWithOnCompletion(StatsCo
   return GET(
       maker,
       KVClientSupport::onObjectAnswer(completion, [](const Json& answer, const StatsCompletion& completion) {
-        // No identifier: every answer makes new counters.
+        // No identifier: every answer makes new counters, which replace the earlier ones (they
+        // would otherwise stay in the store for the process life).
+        KVBookingStats::deleteAll();
         completion(KVBookingStats::persistManagedObjectWithDictionary(bookingStatsDictFromBookingResponse(answer), true),
                    std::nullopt);
       }),

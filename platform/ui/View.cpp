@@ -247,6 +247,21 @@ void View::removeFromSuperview() {
   auto keep = sharedAs<View>();
   const auto oldWindow = window();
   willMoveToSuperview(nullptr);
+  // The constraints above that name this view or one inside it go with it: they could not be
+  // solved any more, and a view that refills itself would pile them up (each keeping the memory
+  // of the views it names).
+  for (auto ancestor = parent; ancestor; ancestor = ancestor->superview()) {
+    std::vector<std::shared_ptr<LayoutConstraint>> naming;
+    for (const auto& c : ancestor->constraints_) {
+      const auto first = c->firstItem();
+      const auto second = c->secondItem();
+      if ((first && (first.get() == this || first->isDescendantOf(this))) ||
+          (second && (second.get() == this || second->isDescendantOf(this)))) {
+        naming.push_back(c);
+      }
+    }
+    ancestor->removeConstraints(naming);
+  }
   // A first responder leaving the window resigns.
   if (oldWindow) {
     if (auto fr = Application::shared().firstResponder()) {

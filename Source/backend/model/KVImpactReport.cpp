@@ -35,3 +35,14 @@ bool KVImpactReport::isEmptyReport() const {
   }
   return true;
 }
+
+void KVImpactReport::deleteWithItems() {
+  for (const auto& item : items()) item->deleteEntity();
+  deleteEntity();
+}
+
+void KVImpactReport::deleteUnlinked() {
+  for (const auto& report : findAll()) {
+    if (!report->merchant() && !report->deal()) report->deleteWithItems();
+  }
+}

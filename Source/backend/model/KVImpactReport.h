@@ -20,4 +20,11 @@ class KVImpactReport : public _KVImpactReport {
   std::shared_ptr<KVImpactReportItem> clicks30Days() const;
   // No items, or every item empty.
   bool isEmptyReport() const;
+
+  // Deletes the report and its items (not saved).
+  void deleteWithItems();
+  // Deletes, with their items, the reports that neither a merchant nor a deal holds: each answer
+  // makes a new report, and one that is no merchant's or deal's any more was handed to its
+  // caller already.
+  static void deleteUnlinked();
 };

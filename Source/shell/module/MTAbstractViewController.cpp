@@ -89,6 +89,8 @@ bool MTAbstractViewController::addDismissBarButton() {
   const ui::Size size = image ? image->size() : ui::Size{0, 0};
   auto button = ui::Button::create(ui::ButtonType::Custom, ui::Rect{0, 0, size.width, size.height});
   button->setImage(image);
+  // A picture alone names nothing for assistive tools and scripted runs.
+  button->setAccessibilityLabel("Close");
   button->addTarget(sharedAs<MTAbstractViewController>(), &MTAbstractViewController::dismissViewAction,
                     ui::ControlEvent::TouchUpInside);
   auto item = ui::BarButtonItem::withCustomView(button);

@@ -338,5 +338,39 @@ TEST_F(BookingScreensTest, SwitchingTabsTracksAndSwapsTheChild) {
   render("pending_landscape");
 }
 
-}  // namespace
+TEST_F(BookingScreensTest, ClosingTheScreenReleasesItsCalendarAndPendingList) {
+  // Presented as the menu presents it, and closed with its close button.
+  auto root = std::make_shared<ui::ViewController>();
+  window_ = ui::Window::create();
+  window_->setRootViewController(root);
+  window_->makeKeyAndVisible();
+  presenter_ = MTBookingPresenter::presenterWithConfiguredDependencies();
+  screen_ = std::dynamic_pointer_cast<MTBookingViewController>(presenter_->prepareViewForPresentation());
+  ASSERT_TRUE(screen_ && screen_->navigationController());
+  root->present(screen_->navigationController(), false);
+  settle();
+  ASSERT_TRUE(calendar());
+  settleUntil([&] { return calendar()->calendarViewController()->bookingDataSource().has_value(); });
+  std::weak_ptr<ui::ViewController> calendarTab = calendar();
+  std::weak_ptr<ui::ViewController> grid = calendar()->calendarViewController();
+  std::weak_ptr<ui::View> gridView = calendar()->calendarViewController()->view();
+  const auto segments = screen_->segmentedControl();
+  ASSERT_TRUE(ui::Interaction::tapAt(segments->convertRectTo(segments->segmentRect(1), nullptr).center()));
+  settleUntil([&] { return pending() && pending()->dataIsReady(); });
+  std::weak_ptr<ui::ViewController> pendingTab = pending();
+  std::weak_ptr<ui::ViewController> screen = screen_;
+  std::weak_ptr<MTBookingPresenter> presenter = presenter_;
+  screen_.reset();
+  presenter_.reset();
+  ASSERT_TRUE(ui::Interaction::tap(ui::Interaction::find("Close")));
+  settle(1.0);
+  EXPECT_FALSE(root->presentedViewController());
+  EXPECT_TRUE(screen.expired());
+  EXPECT_TRUE(presenter.expired());
+  EXPECT_TRUE(calendarTab.expired());
+  EXPECT_TRUE(grid.expired());
+  EXPECT_TRUE(gridView.expired());
+  EXPECT_TRUE(pendingTab.expired());
+}
 
+}  // namespace

@@ -361,6 +361,37 @@ TEST_F(PhoneDashboardTest, AFailedBookingRequestLeavesTheStateUnknown) {
   EXPECT_TRUE(impact->isCardEnabled());
 }
 
+TEST_F(PhoneDashboardTest, TheBookingsCardRefreshedAgainAndAgainKeepsOneSetOfLabelsAndConstraints) {
+  auto dashboard = openDashboard();
+  ASSERT_TRUE(dashboard);
+  merchant()->setBookingsEnabled(true);
+  dashboard->setupDashboard();
+  ui::Interaction::layout();
+  settleRequests();
+  showAllCards(dashboard);
+  auto bookings = card<KVBookingsCardViewController>(dashboard);
+  ASSERT_TRUE(bookings);
+  std::shared_ptr<KVBookingSummaryView> summary;
+  std::function<void(const std::shared_ptr<ui::View>&)> find = [&](const std::shared_ptr<ui::View>& v) {
+    if (auto found = std::dynamic_pointer_cast<KVBookingSummaryView>(v)) summary = found;
+    for (const auto& sub : v->subviews()) find(sub);
+  };
+  find(bookings->view());
+  ASSERT_TRUE(summary);
+  const auto labels = summary->subviews().size();
+  const auto constraints = summary->constraints().size();
+  ASSERT_GT(labels, 0u);
+  // Each time the dashboard shows again the card asks for the counts and refills its summary.
+  for (int refresh = 0; refresh < 5; ++refresh) {
+    bookings->reloadDisplays();
+    settleRequests();
+    ui::Interaction::layout();
+  }
+  EXPECT_EQ(sandbox().requests("GET", "v2/merchants/3f6a2c1e-8b1d-4c2a-9e57-1a2b3c4d5e01/booking/reservation_requests/stats").size(), 6u);
+  EXPECT_EQ(summary->subviews().size(), labels);
+  EXPECT_EQ(summary->constraints().size(), constraints);
+}
+
 TEST_F(PhoneDashboardTest, OnEmeaTheBookingsCardStopsLoadingAtOnce) {
   StoredLogin login;
   login.username = "inhaber@lindenhof.example";

@@ -703,5 +703,45 @@ TEST_F(ConstraintLayoutTest, ARuleReplacedAsAWholeNeverConflictsWithItsOldSelf) 
   EXPECT_TRUE(log.empty()) << log.front();
 }
 
+TEST_F(ConstraintLayoutTest, AViewRemovedTakesTheConstraintsAboveThatNameItOrItsInside) {
+  auto root = std::make_shared<View>(Rect{0, 0, 320, 200});
+  auto card = plain(root);
+  root->addConstraints(LayoutConstraint::constraintsWithVisualFormat("H:|[card]|", 0, {}, {{"card", card}}));
+  root->addConstraints(LayoutConstraint::constraintsWithVisualFormat("V:|[card(100)]", 0, {}, {{"card", card}}));
+  const auto rootConstraints = root->constraints().size();
+  // A summary that refills itself with new labels on every answer, as the dashboard's cards do.
+  std::weak_ptr<View> firstLabel, firstInside;
+  for (int refill = 0; refill < 20; ++refill) {
+    while (!card->subviews().empty()) card->subviews().back()->removeFromSuperview();
+    auto box = plain(card);
+    auto text = label(box, "3 new reservations");
+    LayoutConstraint::activate({LayoutConstraint::make(box, A::Top, kEq, card, A::Top, 1, 10),
+                                LayoutConstraint::make(box, A::Left, kEq, card, A::Left, 1, 8)});
+    // One more level up: a constraint of the root naming a view inside the box.
+    root->addConstraint(LayoutConstraint::make(text, A::Right, kEq, root, A::Right, 1, -8));
+    LayoutConstraint::activate({LayoutConstraint::make(text, A::Top, kEq, box, A::Top, 1, 4),
+                                LayoutConstraint::make(text, A::Left, kEq, box, A::Left)});
+    if (refill == 0) {
+      firstLabel = box;
+      firstInside = text;
+    }
+    root->layoutIfNeeded();
+    EXPECT_EQ(box->frame().origin, (Point{8, 10}));
+    EXPECT_EQ(text->frame().origin, (Point{0, 4}));
+  }
+  EXPECT_EQ(card->constraints().size(), 2u);
+  EXPECT_EQ(root->constraints().size(), rootConstraints + 1);
+  // The constraints that stay are the box's own, and the views removed are gone.
+  EXPECT_TRUE(firstLabel.expired());
+  EXPECT_TRUE(firstInside.expired());
+  // A view's own constraints (its size, its inside) stay with it when it is taken out.
+  auto kept = card->subviews().back();
+  const auto own = kept->constraints().size();
+  kept->removeFromSuperview();
+  EXPECT_EQ(kept->constraints().size(), own);
+  EXPECT_EQ(card->constraints().size(), 0u);
+  EXPECT_EQ(root->constraints().size(), rootConstraints);
+}
+
 }  // namespace
 }  // namespace ui::testing

@@ -383,9 +383,10 @@ TEST_F(BookingClientTest, ModifyFailuresByStatus) {
   EXPECT_EQ(modify(booking, KVBookingAPIClient::kActionConfirm).code(), 1000);
 }
 
-TEST_F(BookingClientTest, StatsAccumulateWithPendingAsRequested) {
+TEST_F(BookingClientTest, StatsWithPendingAsRequestedReplaceTheEarlierCounters) {
   logInUS();
-  for (int round = 1; round <= 2; ++round) {
+  std::shared_ptr<KVBookingStats> earlier;
+  for (int round = 1; round <= 3; ++round) {
     Outcome<std::shared_ptr<KVBookingStats>> outcome;
     KVAPI::bookingClient()->getBookingsStatsWithOnCompletion([&](const auto& stats, const auto& error) {
       ++outcome.calls;
@@ -399,9 +400,12 @@ TEST_F(BookingClientTest, StatsAccumulateWithPendingAsRequested) {
     EXPECT_EQ(outcome.result->urgent(), 1);
     EXPECT_EQ(outcome.result->canceled(), 1);
     EXPECT_EQ(outcome.result->confirmed(), 7);
-    EXPECT_EQ(KVBookingStats::findAll().size(), static_cast<std::size_t>(round));
+    // Only the latest counters stay in the store: each answer's used to stay for the process life.
+    EXPECT_EQ(KVBookingStats::findAll().size(), 1u);
+    if (earlier) EXPECT_TRUE(earlier->isDeleted());
+    earlier = outcome.result;
   }
-  EXPECT_EQ(requestsTo("GET", kRequestsPath + "/stats").size(), 2u);
+  EXPECT_EQ(requestsTo("GET", kRequestsPath + "/stats").size(), 3u);
 }
 
 TEST_F(BookingClientTest, EmptyListAnswerIsError1000AndKeepsTheStore) {

@@ -101,6 +101,40 @@ TEST_F(ImpactReportClientTest, OneDealReportIsLinkedToTheStoredDeal) {
   EXPECT_EQ(KVImpactReportItem::findAll().size(), 12u);
 }
 
+TEST_F(ImpactReportClientTest, EachAnswerReplacesTheEarlierReportOfItsMerchantOrDeal) {
+  logInUS();
+  auto deal = KVDeal::createEntity();
+  deal->setIdentifier(std::string(kCroissantClub));
+  // Opening the reports again and again (the dashboard's card, the report screen, a deal's report)
+  // keeps one report per merchant and per deal, not one per answer.
+  std::shared_ptr<KVImpactReport> merchantReport, dealReport;
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    const auto all = allDeals();
+    ASSERT_TRUE(all.result);
+    const auto one = oneDeal(kCroissantClub);
+    ASSERT_TRUE(one.result);
+    if (merchantReport) EXPECT_TRUE(merchantReport->isDeleted());
+    if (dealReport) EXPECT_TRUE(dealReport->isDeleted());
+    merchantReport = all.result;
+    dealReport = one.result;
+    EXPECT_FALSE(merchantReport->isDeleted());
+    EXPECT_EQ(merchantReport->merchant()->impactReport(), merchantReport);
+    EXPECT_EQ(deal->impactReport(), dealReport);
+    EXPECT_EQ(KVImpactReport::findAll().size(), 2u);
+    EXPECT_EQ(KVImpactReportItem::findAll().size(), 12u);
+  }
+  // A report that no merchant or deal holds (its deal is not stored) went to its caller; the next
+  // answer removes it.
+  const auto unlinked = oneDeal(kImpactPastryBox);
+  ASSERT_TRUE(unlinked.result);
+  EXPECT_EQ(KVImpactReport::findAll().size(), 3u);
+  ASSERT_TRUE(allDeals().result);
+  EXPECT_TRUE(unlinked.result->isDeleted());
+  EXPECT_EQ(KVImpactReport::findAll().size(), 2u);
+  EXPECT_EQ(KVImpactReportItem::findAll().size(), 12u);
+}
+
 TEST_F(ImpactReportClientTest, ItemMapping) {
   logInUS();
   answerOnce("GET", kBestOfPath,
