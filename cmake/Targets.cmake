@@ -99,8 +99,10 @@ endfunction()
 # With MC_UNITY_LIBS, a library's sources compile a few to a unit: the headers and templates its
 # files share are parsed and generated once per batch instead of once per file. Each file must
 # still compile alone (MC_UNITY_LIBS=OFF), so the files keep their own includes; helpers in
-# anonymous namespaces and file statics must not share names within a library. Batches are kept
-# small: one edited file rebuilds its whole batch, and two cores still get enough units to share.
+# anonymous namespaces and file statics must not share names within a batch (a file added to a
+# library shifts the batches: a clash then shows as a redefinition). Seven files of redemption
+# cost 70 CPU s alone, 24 s in two batches, 19 s in one; batches stay that small because one
+# edited file rebuilds its whole batch, and two cores still get enough units to share.
 # Written here rather than by CMake's UNITY_BUILD for the reason given at mc_unity_tests (ccache
 # across clones). Run at the end of the library's directory, so that files given their own
 # definitions there stay out of the batches.
@@ -118,8 +120,7 @@ function(mc_unity_library_batches target)
   set(kept)
   foreach(source IN LISTS sources)
     get_source_file_property(definitions ${source} COMPILE_DEFINITIONS)
-    get_source_file_property(alone ${source} MC_UNITY_ALONE)
-    if(source MATCHES "\\.cpp$" AND NOT definitions AND NOT alone)
+    if(source MATCHES "\\.cpp$" AND NOT definitions)
       list(APPEND batched ${source})
     else()
       list(APPEND kept ${source})
