@@ -95,6 +95,64 @@ function(mc_unity_batches target)
   set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${units} ${batched})
 endfunction()
 
+# mc_unity_library(<target>)
+# With MC_UNITY_LIBS, a library's sources compile a few to a unit: the headers and templates its
+# files share are parsed and generated once per batch instead of once per file. Each file must
+# still compile alone (MC_UNITY_LIBS=OFF), so the files keep their own includes; helpers in
+# anonymous namespaces and file statics must not share names within a batch (a file added to a
+# library shifts the batches: a clash then shows as a redefinition). Seven files of redemption
+# cost 70 CPU s alone, 24 s in two batches, 19 s in one; batches stay that small because one
+# edited file rebuilds its whole batch, and two cores still get enough units to share.
+# Written here rather than by CMake's UNITY_BUILD for the reason given at mc_unity_tests (ccache
+# across clones). Run at the end of the library's directory, so that files given their own
+# definitions there stay out of the batches.
+option(MC_UNITY_LIBS "Compile the sources of a library in batches" ON)
+set(MC_UNITY_LIB_BATCH 8 CACHE STRING "Library sources per batch, at most")
+function(mc_unity_library target)
+  if(MC_UNITY_LIBS)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL mc_unity_library_batches ${target})")
+  endif()
+endfunction()
+
+function(mc_unity_library_batches target)
+  get_target_property(sources ${target} SOURCES)
+  set(batched)
+  set(kept)
+  foreach(source IN LISTS sources)
+    get_source_file_property(definitions ${source} COMPILE_DEFINITIONS)
+    if(source MATCHES "\\.cpp$" AND NOT definitions)
+      list(APPEND batched ${source})
+    else()
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  list(LENGTH batched count)
+  if(count LESS 2)
+    return()
+  endif()
+  # Sorted, so that a folder's files share batches; batches of even size.
+  list(SORT batched)
+  math(EXPR batches "(${count} + ${MC_UNITY_LIB_BATCH} - 1) / ${MC_UNITY_LIB_BATCH}")
+  set(units)
+  set(index 0)
+  foreach(batch RANGE 1 ${batches})
+    math(EXPR last "${count} * ${batch} / ${batches}")
+    set(content "// Generated: a batch of ${target}'s sources (MC_UNITY_LIBS).\n")
+    while(index LESS last)
+      list(GET batched ${index} source)
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+      string(APPEND content "#include \"${relative}\"\n")
+      math(EXPR index "${index} + 1")
+    endwhile()
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_batch${batch}.cpp)
+    # Rewritten only when it changes, so a configure run does not rebuild the library.
+    file(CONFIGURE OUTPUT ${unit} CONTENT "${content}" @ONLY)
+    list(APPEND units ${unit})
+  endforeach()
+  set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${units} ${batched})
+endfunction()
+
 # mc_library(<name> DEPS <targets...>)
 # Builds every .cpp below the current source directory (recursively) into one static library.
 # Includes are written from the repository root: #include "platform/foundation/RunLoop.h".
@@ -120,6 +178,7 @@ function(mc_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   mc_precompile(${name} LIBRARY)
+  mc_unity_library(${name})
   # The shell, back end, UI kit and tracking libraries reference each other; repeat the group on
   # the link line often enough for every symbol of the cycle to resolve.
   set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 6)

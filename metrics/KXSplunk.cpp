@@ -7,8 +7,8 @@
 #include "metrics/Pod/Categories/NSDate+RFC339Representation.h"
 
 namespace {
-std::mutex gSharedMutex;
-std::shared_ptr<KXSplunk> gShared;
+std::mutex gSharedSplunkMutex;
+std::shared_ptr<KXSplunk> gSharedSplunk;
 }  // namespace
 
 std::shared_ptr<KXSplunk> KXSplunk::initWithFileManager(std::weak_ptr<KXFileManagerProtocol> fileManager,
@@ -17,8 +17,8 @@ std::shared_ptr<KXSplunk> KXSplunk::initWithFileManager(std::weak_ptr<KXFileMana
                                                         std::weak_ptr<KXEventNamePrefixProtocol> eventNamePrefixProtocol) {
   auto splunk = std::make_shared<KXSplunk>(std::move(fileManager), std::move(commonParametersDelegate),
                                            std::move(idGenerator), std::move(eventNamePrefixProtocol));
-  std::lock_guard lock(gSharedMutex);
-  gShared = splunk;
+  std::lock_guard lock(gSharedSplunkMutex);
+  gSharedSplunk = splunk;
   return splunk;
 }
 
@@ -33,16 +33,16 @@ KXSplunk::KXSplunk(std::weak_ptr<KXFileManagerProtocol> fileManager, std::weak_p
 std::shared_ptr<KXSplunk> KXSplunk::sharedInstance() {
   std::shared_ptr<KXSplunk> splunk;
   {
-    std::lock_guard lock(gSharedMutex);
-    splunk = gShared;
+    std::lock_guard lock(gSharedSplunkMutex);
+    splunk = gSharedSplunk;
   }
   if (!splunk) KXMetricsDebug::log("KXSpoorix -> Warning - KXMetrics needs to be initializated");
   return splunk;
 }
 
 void KXSplunk::clearSharedInstance() {
-  std::lock_guard lock(gSharedMutex);
-  gShared.reset();
+  std::lock_guard lock(gSharedSplunkMutex);
+  gSharedSplunk.reset();
 }
 
 void KXSplunk::recordLogWithMessage(const std::optional<std::string>& message, const std::optional<std::string>& logLevel,

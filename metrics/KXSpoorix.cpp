@@ -9,12 +9,12 @@ namespace {
 
 constexpr const char* kFirstInstallKey = "fisrtInstallKeyForUserDefaults_v1.0";
 
-std::mutex gSharedMutex;
-std::shared_ptr<KXSpoorix> gShared;
+std::mutex gSharedSpoorixMutex;
+std::shared_ptr<KXSpoorix> gSharedSpoorix;
 
 std::shared_ptr<KXSpoorix> shared() {
-  std::lock_guard lock(gSharedMutex);
-  return gShared;
+  std::lock_guard lock(gSharedSpoorixMutex);
+  return gSharedSpoorix;
 }
 
 }  // namespace
@@ -37,8 +37,8 @@ std::shared_ptr<KXSpoorix> KXSpoorix::initWithInjetor(KXSpoorixDependencyInjecto
   facade->sessionReferralSource_ = "direct";
   facade->checkFirstInstall();
   {
-    std::lock_guard lock(gSharedMutex);
-    gShared = facade;
+    std::lock_guard lock(gSharedSpoorixMutex);
+    gSharedSpoorix = facade;
   }
   return facade;
 }
@@ -50,8 +50,8 @@ std::shared_ptr<KXSpoorix> KXSpoorix::sharedInstance() {
 }
 
 void KXSpoorix::clearSharedInstance() {
-  std::lock_guard lock(gSharedMutex);
-  gShared.reset();
+  std::lock_guard lock(gSharedSpoorixMutex);
+  gSharedSpoorix.reset();
 }
 
 void KXSpoorix::checkFirstInstall() {

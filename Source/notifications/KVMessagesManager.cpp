@@ -22,8 +22,6 @@
 
 namespace {
 
-std::string localized(const std::string& key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key, ""); }
-
 bool hasTag(const KVMessage& message, const std::string& tag) {
   const auto tags = message.tags();
   const auto* list = tags ? tags->asArray() : nullptr;
@@ -98,8 +96,8 @@ void KVMessagesManager::showPopup(const std::string& subject, const std::string&
   auto window = delegateWindow();
   if (!window) return;
   auto view = KVPopMessageView::popMessageViewForMessage(KVMessageDO(subject, content),
-                                                         localized("notifications_not_now_button"),
-                                                         localized("notifications_ok_button"), std::move(handler));
+                                                         KVLocalizedString("notifications_not_now_button"),
+                                                         KVLocalizedString("notifications_ok_button"), std::move(handler));
   view->addInView(window, true);
   // Over the window's content, under what is presented on it (an alert stays readable above the
   // pop-up whichever of the two came first).
@@ -137,8 +135,8 @@ void KVMessagesManager::presentActionPopupMesage(const std::shared_ptr<KVMessage
             self.ackMessage(message);  // nothing is left to raise
             return;
           }
-          message->setSubject(localized("dealcap_list_title"));
-          message->setContent(localized("dealcap_message"));
+          message->setSubject(KVLocalizedString("dealcap_list_title"));
+          message->setContent(KVLocalizedString("dealcap_message"));
           self.presentDealCapMessage(message, *deals->front()->identifier());
         });
     return;

@@ -8,13 +8,9 @@
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/UserDefaults.h"
 
-namespace {
-std::string localized(const std::string& key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key, ""); }
-}  // namespace
-
 void MTDeprecationNotification::showDeprecationNotification() {
   if (!mt_shouldShowNotification()) return;
-  Alert::showAlertWithTitle(mt_title(), mt_message(), localized("general_general_ok"));
+  Alert::showAlertWithTitle(mt_title(), mt_message(), KVLocalizedString("general_general_ok"));
   mt_notificationWasShown();
 }
 
@@ -42,9 +38,9 @@ bool MTDeprecationNotification::oneWeekAgoFromNow(const std::optional<foundation
   return calendar.difference(foundation::CalendarUnit::Day, from, today) > 6;
 }
 
-std::string MTDeprecationNotification::mt_title() { return localized("general_device_ios_deprecation_title"); }
+std::string MTDeprecationNotification::mt_title() { return KVLocalizedString("general_device_ios_deprecation_title"); }
 
-std::string MTDeprecationNotification::mt_message() { return localized("general_device_ios_deprecation_message"); }
+std::string MTDeprecationNotification::mt_message() { return KVLocalizedString("general_device_ios_deprecation_message"); }
 
 void MTDeprecationNotification::mt_notificationWasShown() {
   auto& defaults = foundation::UserDefaults::standard();

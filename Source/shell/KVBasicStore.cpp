@@ -9,11 +9,11 @@ foundation::UserDefaults& defaults() { return foundation::UserDefaults::standard
 
 bool refuseSecret(const std::string& key) {
   if (!KVBasicStore::isSecretKey(key)) return false;
-  foundation::Log::warning("KVBasicStore: ", key, " belongs in the secret store; not written to the user defaults");
+  foundation::Log::warning("KVBasicStore: ", key, " belongs in the secret storeDefault; not written to the user defaults");
   return true;
 }
 
-bool store(const std::string& key, const std::optional<foundation::Json>& value) {
+bool storeDefault(const std::string& key, const std::optional<foundation::Json>& value) {
   return static_cast<bool>(defaults().setObject(key, value));
 }
 
@@ -44,38 +44,38 @@ std::optional<foundation::Secret> KVBasicStore::stringInKeyChainForKey(const std
 
 bool KVBasicStore::setNilString(const std::optional<std::string>& value, const std::string& key) {
   if (refuseSecret(key)) return false;
-  return store(key, value ? std::optional<foundation::Json>(*value) : std::nullopt);
+  return storeDefault(key, value ? std::optional<foundation::Json>(*value) : std::nullopt);
 }
 
 bool KVBasicStore::setNilString(const foundation::Json& value, const std::string& key) {
   if (refuseSecret(key)) return false;
-  if (value.is_null()) return store(key, std::nullopt);
+  if (value.is_null()) return storeDefault(key, std::nullopt);
   if (!value.is_string() && !value.is_number() && !value.is_boolean()) return false;
-  return store(key, value);
+  return storeDefault(key, value);
 }
 
 bool KVBasicStore::setNilNumber(const std::optional<double>& value, const std::string& key) {
   if (refuseSecret(key)) return false;
-  return store(key, value ? std::optional<foundation::Json>(*value) : std::nullopt);
+  return storeDefault(key, value ? std::optional<foundation::Json>(*value) : std::nullopt);
 }
 
 bool KVBasicStore::setNilNumber(const foundation::Json& value, const std::string& key) {
   if (refuseSecret(key)) return false;
-  if (value.is_null()) return store(key, std::nullopt);
+  if (value.is_null()) return storeDefault(key, std::nullopt);
   if (!value.is_number() && !value.is_boolean()) return false;
-  return store(key, value);
+  return storeDefault(key, value);
 }
 
 bool KVBasicStore::setNilObject(const std::optional<foundation::Json>& value, const std::string& key) {
   if (refuseSecret(key)) return false;
-  return store(key, value);
+  return storeDefault(key, value);
 }
 
 bool KVBasicStore::setInKeyChainNilString(const std::optional<foundation::Secret>& value,
                                           const std::string& key) {
   auto& keychain = foundation::Keychain::standard();
   const auto status = value ? keychain.set(key, *value) : keychain.remove(key);
-  if (!status) foundation::Log::error("KVBasicStore: the secret store refused to change ", key);
+  if (!status) foundation::Log::error("KVBasicStore: the secret storeDefault refused to change ", key);
   return static_cast<bool>(status);
 }
 

@@ -29,7 +29,7 @@ class MessagesManagerStandIn : public KVMessagesManagerProtocol {
   }
 };
 
-std::shared_ptr<KVMessagesManagerProtocol>& installed() {
+std::shared_ptr<KVMessagesManagerProtocol>& installedMessagesManager() {
   static std::shared_ptr<KVMessagesManagerProtocol> manager = std::make_shared<MessagesManagerStandIn>();
   return manager;
 }
@@ -59,8 +59,8 @@ void KVMessagesManagerProtocol::noteFetchStarted() {
   KVBasicStore::setNilNumber(false, kUseRemindMessagesTimeInterval);
 }
 
-KVMessagesManagerProtocol& KVMessagesManagerProtocol::sharedInstance() { return *installed(); }
+KVMessagesManagerProtocol& KVMessagesManagerProtocol::sharedInstance() { return *installedMessagesManager(); }
 
 void KVMessagesManagerProtocol::setShared(std::shared_ptr<KVMessagesManagerProtocol> manager) {
-  installed() = manager ? std::move(manager) : std::make_shared<MessagesManagerStandIn>();
+  installedMessagesManager() = manager ? std::move(manager) : std::make_shared<MessagesManagerStandIn>();
 }

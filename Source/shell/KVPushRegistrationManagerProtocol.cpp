@@ -20,15 +20,15 @@ class PushRegistrationStandIn : public KVPushRegistrationManagerProtocol {
   }
 };
 
-std::shared_ptr<KVPushRegistrationManagerProtocol>& installed() {
+std::shared_ptr<KVPushRegistrationManagerProtocol>& installedPushRegistrationManager() {
   static std::shared_ptr<KVPushRegistrationManagerProtocol> manager = std::make_shared<PushRegistrationStandIn>();
   return manager;
 }
 
 }  // namespace
 
-KVPushRegistrationManagerProtocol& KVPushRegistrationManagerProtocol::shared() { return *installed(); }
+KVPushRegistrationManagerProtocol& KVPushRegistrationManagerProtocol::shared() { return *installedPushRegistrationManager(); }
 
 void KVPushRegistrationManagerProtocol::setShared(std::shared_ptr<KVPushRegistrationManagerProtocol> manager) {
-  installed() = manager ? std::move(manager) : std::make_shared<PushRegistrationStandIn>();
+  installedPushRegistrationManager() = manager ? std::move(manager) : std::make_shared<PushRegistrationStandIn>();
 }

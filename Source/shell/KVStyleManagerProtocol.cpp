@@ -4,15 +4,15 @@
 
 namespace {
 
-std::shared_ptr<KVStyleManagerProtocol>& installed() {
+std::shared_ptr<KVStyleManagerProtocol>& installedStyleManager() {
   static std::shared_ptr<KVStyleManagerProtocol> manager = KVStyleManager::sharedManager();
   return manager;
 }
 
 }  // namespace
 
-KVStyleManagerProtocol& KVStyleManagerProtocol::shared() { return *installed(); }
+KVStyleManagerProtocol& KVStyleManagerProtocol::shared() { return *installedStyleManager(); }
 
 void KVStyleManagerProtocol::setShared(std::shared_ptr<KVStyleManagerProtocol> manager) {
-  installed() = manager ? std::move(manager) : KVStyleManager::sharedManager();
+  installedStyleManager() = manager ? std::move(manager) : KVStyleManager::sharedManager();
 }

@@ -9,9 +9,6 @@
 namespace {
 using C = UIColorMerchant;
 using F = UIFontRedemption1;
-constexpr unsigned kNormal = ui::ControlState::Normal;
-constexpr unsigned kDisabled = ui::ControlState::Disabled;
-constexpr unsigned kHighlighted = ui::ControlState::Highlighted;
 
 }  // namespace
 
@@ -23,15 +20,15 @@ void KVPrimaryButton::customize() {
 void KVPrimaryButton::enabledStyle() {
   setBackgroundColor(C::MTKolvaneGreenColor());
   titleLabel()->setFont(F::MTLightFontWithSize(17));
-  setTitleColor(ui::Color::white(), kNormal);
-  setTitleShadowColor(ui::Color::clear(), kNormal);
+  setTitleColor(ui::Color::white(), ui::ControlState::Normal);
+  setTitleShadowColor(ui::Color::clear(), ui::ControlState::Normal);
 }
 
 void KVPrimaryButton::disabledStyle() {
   setBackgroundColor(C::MTKolvaneGreenColor().withAlpha(0.5));
   titleLabel()->setFont(F::MTLightFontWithSize(17));
-  setTitleColor(ui::Color::white().withAlpha(0.5), kDisabled);
-  setTitleShadowColor(ui::Color::clear(), kDisabled);
+  setTitleColor(ui::Color::white().withAlpha(0.5), ui::ControlState::Disabled);
+  setTitleShadowColor(ui::Color::clear(), ui::ControlState::Disabled);
 }
 
 void KVPrimaryButton::setEnabled(bool enabled) {

@@ -9,11 +9,8 @@
 namespace {
 using C = UIColorMerchant;
 using F = UIFontRedemption1;
-constexpr unsigned kNormal = ui::ControlState::Normal;
-constexpr unsigned kDisabled = ui::ControlState::Disabled;
-constexpr unsigned kHighlighted = ui::ControlState::Highlighted;
 
-void border(ui::Button& b, double width, const ui::Color& color) {
+void setBorder(ui::Button& b, double width, const ui::Color& color) {
   b.layer()->setBorderWidth(width);
   b.layer()->setBorderColor(color);
 }
@@ -25,19 +22,19 @@ void KVSecondaryButton::customize() {
 }
 
 void KVSecondaryButton::enabledStyle() {
-  border(*this, UIViewExtensions::onePixelScreenScaleBasedLineWidth(), C::MTKolvaneGreenColor());
+  setBorder(*this, UIViewExtensions::onePixelScreenScaleBasedLineWidth(), C::MTKolvaneGreenColor());
   titleLabel()->setFont(F::MTLightFontWithSize(17));
-  // The green border marks the button; a light green title is too faint on white to read.
-  setTitleColor(C::MTDarkGrayColor(), kNormal);
-  setTitleShadowColor(ui::Color::clear(), kNormal);
+  // The green setBorder marks the button; a light green title is too faint on white to read.
+  setTitleColor(C::MTDarkGrayColor(), ui::ControlState::Normal);
+  setTitleShadowColor(ui::Color::clear(), ui::ControlState::Normal);
   setBackgroundColor(ui::Color::white());
 }
 
 void KVSecondaryButton::disabledStyle() {
-  border(*this, UIViewExtensions::onePixelScreenScaleBasedLineWidth(), C::MTKolvaneGreenColor().withAlpha(0.5));
+  setBorder(*this, UIViewExtensions::onePixelScreenScaleBasedLineWidth(), C::MTKolvaneGreenColor().withAlpha(0.5));
   titleLabel()->setFont(F::MTLightFontWithSize(17));
-  setTitleColor(C::MTKolvaneGreenColor().withAlpha(0.5), kDisabled);
-  setTitleShadowColor(ui::Color::clear(), kDisabled);
+  setTitleColor(C::MTKolvaneGreenColor().withAlpha(0.5), ui::ControlState::Disabled);
+  setTitleShadowColor(ui::Color::clear(), ui::ControlState::Disabled);
   setBackgroundColor(ui::Color::white().withAlpha(0.5));
 }
 

@@ -9,11 +9,8 @@
 namespace {
 using C = UIColorMerchant;
 using F = UIFontRedemption1;
-constexpr unsigned kNormal = ui::ControlState::Normal;
-constexpr unsigned kDisabled = ui::ControlState::Disabled;
-constexpr unsigned kHighlighted = ui::ControlState::Highlighted;
 
-void border(ui::Button& b, double width, const ui::Color& color) {
+void setTertiaryBorder(ui::Button& b, double width, const ui::Color& color) {
   b.layer()->setBorderWidth(width);
   b.layer()->setBorderColor(color);
 }
@@ -21,11 +18,11 @@ void border(ui::Button& b, double width, const ui::Color& color) {
 
 void KVTertiaryButton::customize() {
   KVButton::customize();
-  border(*this, 1.0, C::MTButtonBorderGrayColor());
+  setTertiaryBorder(*this, 1.0, C::MTButtonBorderGrayColor());
   titleLabel()->setFont(F::MTRegularFontWithSize(18));
-  setTitleShadowColor(ui::Color::clear(), kNormal);
-  setTitleColor(C::MTGreenColor(), kNormal);
-  setTitleColor(ui::Color::white(), kHighlighted);
-  setBackgroundImage(UIImageColor::imageWithColor(ui::Color::white())->resizable({}), kNormal);
-  setBackgroundImage(UIImageColor::imageWithColor(C::MTGreenColor())->resizable({}), kHighlighted);
+  setTitleShadowColor(ui::Color::clear(), ui::ControlState::Normal);
+  setTitleColor(C::MTGreenColor(), ui::ControlState::Normal);
+  setTitleColor(ui::Color::white(), ui::ControlState::Highlighted);
+  setBackgroundImage(UIImageColor::imageWithColor(ui::Color::white())->resizable({}), ui::ControlState::Normal);
+  setBackgroundImage(UIImageColor::imageWithColor(C::MTGreenColor())->resizable({}), ui::ControlState::Highlighted);
 }

@@ -9,9 +9,6 @@
 namespace {
 using C = UIColorMerchant;
 using F = UIFontRedemption1;
-constexpr unsigned kNormal = ui::ControlState::Normal;
-constexpr unsigned kDisabled = ui::ControlState::Disabled;
-constexpr unsigned kHighlighted = ui::ControlState::Highlighted;
 
 }  // namespace
 
@@ -19,8 +16,8 @@ void MTPrimaryButton::customize() {
   KVButton::customize();
   setBackgroundColor(ui::Color::clear());
   titleLabel()->setFont(F::MTRegularFontWithSize(24));
-  setTitleColor(ui::Color::white(), kNormal);
-  setTitleShadowColor(ui::Color::clear(), kNormal);
+  setTitleColor(ui::Color::white(), ui::ControlState::Normal);
+  setTitleShadowColor(ui::Color::clear(), ui::ControlState::Normal);
   enabledStyle();
 }
 

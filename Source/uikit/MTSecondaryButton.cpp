@@ -9,9 +9,6 @@
 namespace {
 using C = UIColorMerchant;
 using F = UIFontRedemption1;
-constexpr unsigned kNormal = ui::ControlState::Normal;
-constexpr unsigned kDisabled = ui::ControlState::Disabled;
-constexpr unsigned kHighlighted = ui::ControlState::Highlighted;
 
 void border(ui::Button& b, double width, const ui::Color& color) {
   b.layer()->setBorderWidth(width);
@@ -22,25 +19,25 @@ void border(ui::Button& b, double width, const ui::Color& color) {
 void MTSecondaryButton::customize() {
   KVButton::customize();
   titleLabel()->setFont(F::MTRegularFontWithSize(24));
-  setTitleShadowColor(ui::Color::clear(), kNormal);
+  setTitleShadowColor(ui::Color::clear(), ui::ControlState::Normal);
   enabledStyle();
 }
 
 void MTSecondaryButton::enabledStyle() {
   setBackgroundColor(ui::Color::white());
-  setTitleColor(C::MTMediumGrayColor(), kNormal);
+  setTitleColor(C::MTMediumGrayColor(), ui::ControlState::Normal);
   border(*this, 1.0, C::MTLightGrayColor());
 }
 
 void MTSecondaryButton::disabledStyle() {
   setBackgroundColor(ui::Color::white());
-  setTitleColor(C::MTMediumGrayColor().withAlpha(0.3), kDisabled);
+  setTitleColor(C::MTMediumGrayColor().withAlpha(0.3), ui::ControlState::Disabled);
   border(*this, 1.0, C::MTLightGrayColor().withAlpha(0.3));
 }
 
 void MTSecondaryButton::highlightedStyle() {
   setBackgroundColor(C::MTDarkGrayColor());
-  setTitleColor(ui::Color::white(), kHighlighted);
+  setTitleColor(ui::Color::white(), ui::ControlState::Highlighted);
   layer()->setBorderWidth(0);
 }
 

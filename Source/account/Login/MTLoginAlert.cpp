@@ -11,8 +11,6 @@
 
 namespace {
 
-std::string text(const std::string& key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key); }
-
 // Title and message of a login error: with a suggested message both; otherwise the title alone,
 // shown as the message.
 std::pair<Alert::Title, Alert::Title> titles(const MTLoginError& error) {
@@ -23,27 +21,27 @@ std::pair<Alert::Title, Alert::Title> titles(const MTLoginError& error) {
 }  // namespace
 
 void MTLoginAlert::showResetPasswordForEmail(const std::string& email) {
-  Alert::showAlertWithTitle(text("success_success"),
-                            KVFormat::format(text("login_login_reset_password_success"), {KVFormatArgument(email)}),
-                            text("login_login_return"));
+  Alert::showAlertWithTitle(KVLocalizedString("success_success"),
+                            KVFormat::format(KVLocalizedString("login_login_reset_password_success"), {KVFormatArgument(email)}),
+                            KVLocalizedString("login_login_return"));
 }
 
 void MTLoginAlert::showForgotPasswordAlertWithEmail(const std::optional<std::string>& email,
                                                     std::function<void(const std::string&)> acceptBlock) {
   const std::string initial = email.value_or("");
   Alert::showAlertWithTitle(
-      text("login_login_forgot_password_dialog_title"), text("login_login_reset_password"), true,
+      KVLocalizedString("login_login_forgot_password_dialog_title"), KVLocalizedString("login_login_reset_password"), true,
       [initial](ui::TextField& field) {
         field.setKeyboardType(ui::KeyboardType::EmailAddress);
         if (!initial.empty()) {
           field.setText(initial);
         } else {
           field.setText("");
-          field.setPlaceholder(text("receipt_receipt_email"));
+          field.setPlaceholder(KVLocalizedString("receipt_receipt_email"));
         }
       },
-      true, text("general_general_cancel"), [] { MTLoginTracking::forgotPasswordCancelClick(); },
-      std::vector<std::string>{text("general_general_ok")}, [acceptBlock](long, const std::string& typed) {
+      true, KVLocalizedString("general_general_cancel"), [] { MTLoginTracking::forgotPasswordCancelClick(); },
+      std::vector<std::string>{KVLocalizedString("general_general_ok")}, [acceptBlock](long, const std::string& typed) {
         MTLoginTracking::forgotPasswordSendClick();
         if (acceptBlock) acceptBlock(typed);
       });
@@ -52,9 +50,9 @@ void MTLoginAlert::showForgotPasswordAlertWithEmail(const std::optional<std::str
 void MTLoginAlert::showSupportAlertWithForgotPasswordBlock(std::function<void()> forgotPassword,
                                                            std::function<void()> contactSupport) {
   Alert::showAlertWithTitle(
-      text("login_login_problems"), text("login_login_problems_tip"), text("general_general_dismiss"),
+      KVLocalizedString("login_login_problems"), KVLocalizedString("login_login_problems_tip"), KVLocalizedString("general_general_dismiss"),
       [] { MTLoginTracking::needHelpCancelClick(); },
-      std::vector<std::string>{text("login_login_forgot_password_dialog_title"), text("settings_settings_support_email")},
+      std::vector<std::string>{KVLocalizedString("login_login_forgot_password_dialog_title"), KVLocalizedString("settings_settings_support_email")},
       [forgotPassword, contactSupport](long index, const std::string&) {
         if (index == 0) {
           MTLoginTracking::needHelpForgotPasswordClick();

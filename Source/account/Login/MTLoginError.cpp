@@ -8,25 +8,23 @@
 
 namespace {
 
-std::string text(const std::string& key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key); }
-
 MTAbstractError::UserInfo info(std::optional<std::string> descriptionKey, std::optional<std::string> reason,
                                std::optional<std::string> cancelKey) {
   MTAbstractError::UserInfo userInfo;
-  if (descriptionKey) userInfo.localizedDescription = text(*descriptionKey);
+  if (descriptionKey) userInfo.localizedDescription = KVLocalizedString(*descriptionKey);
   userInfo.localizedFailureReason = std::move(reason);
-  if (cancelKey) userInfo.cancelButtonTitle = cancelKey->empty() ? std::string() : text(*cancelKey);
+  if (cancelKey) userInfo.cancelButtonTitle = cancelKey->empty() ? std::string() : KVLocalizedString(*cancelKey);
   if (cancelKey) userInfo.dismissButtonTitle = userInfo.cancelButtonTitle;
   return userInfo;
 }
 
 std::vector<std::string> texts(std::initializer_list<const char*> keys) {
   std::vector<std::string> out;
-  for (const char* key : keys) out.push_back(text(key));
+  for (const char* key : keys) out.push_back(KVLocalizedString(key));
   return out;
 }
 
-void event(const char* action, const char* label) {
+void sendLoginEvent(const char* action, const char* label) {
   Tracking::GASendEventWithCategory("LOGIN", action, std::string(label), std::nullopt);
 }
 
@@ -61,13 +59,13 @@ MTLoginError MTLoginError::mt_fewAttemptsError(std::shared_ptr<const foundation:
   auto attempter = MTRecoveryAttempter::attempterWithBlock([weak](const MTAbstractError&, long index, bool& did) {
     auto r = weak.lock();
     if (!r || index != 0) return;
-    event("SHOW_CLICK", "FROM_HELP");
+    sendLoginEvent("SHOW_CLICK", "FROM_HELP");
     r->eventSoftResetLoginAttempts(true);
     r->eventShowPassword(true);
     did = true;
   });
   return errorWithCode(66, std::move(error), texts({"login_login_show_password"}), attempter,
-                       info("login_login_problems", text("login_login_problems_tip"), std::string("general_general_dismiss")));
+                       info("login_login_problems", KVLocalizedString("login_login_problems_tip"), std::string("general_general_dismiss")));
 }
 
 MTLoginError MTLoginError::mt_manyAttemptsError(std::shared_ptr<const foundation::DomainError> error,
@@ -78,14 +76,14 @@ MTLoginError MTLoginError::mt_manyAttemptsError(std::shared_ptr<const foundation
     if (!r) return;
     switch (index) {
       case 0:
-        event("FORGET_CLICK", "FROM_HELP");
+        sendLoginEvent("FORGET_CLICK", "FROM_HELP");
         r->eventForgotPasswordWithEmail(std::nullopt);
         r->eventSoftResetLoginAttempts(false);
         r->eventShowPassword(false);
         did = true;
         break;
       case 1:
-        event("SUPPORT_CLICK", "FROM_HELP");
+        sendLoginEvent("SUPPORT_CLICK", "FROM_HELP");
         r->eventShowSupport(true);
         r->eventSoftResetLoginAttempts(false);
         r->eventShowPassword(false);
@@ -102,12 +100,12 @@ MTLoginError MTLoginError::mt_manyAttemptsError(std::shared_ptr<const foundation
   return errorWithCode(67, std::move(error),
                        texts({"login_login_forgot_password_dialog_title", "settings_settings_support_email",
                               "general_general_dismiss"}),
-                       attempter, info("login_login_problems_more_help", text("login_login_problems_tip"), std::string()));
+                       attempter, info("login_login_problems_more_help", KVLocalizedString("login_login_problems_tip"), std::string()));
 }
 
 MTLoginError MTLoginError::resetPasswordErrorWithError(std::shared_ptr<const foundation::DomainError> error,
                                                        const std::string& email) {
-  const std::string reason = KVFormat::format(text("login_login_reset_password_error"), {KVFormatArgument(email)});
+  const std::string reason = KVFormat::format(KVLocalizedString("login_login_reset_password_error"), {KVFormatArgument(email)});
   return errorWithCode(68, std::move(error), std::nullopt, nullptr,
                        info("voucher_voucher_error_short", reason, std::string("login_login_return")));
 }
@@ -119,5 +117,5 @@ MTLoginError MTLoginError::countryError() {
 
 MTLoginError MTLoginError::merchantErrorWithError(std::shared_ptr<const foundation::DomainError> error) {
   return errorWithCode(70, std::move(error), std::nullopt, nullptr,
-                       info("error_request_fail_retry_title", text("error_check_internet_message"), std::nullopt));
+                       info("error_request_fail_retry_title", KVLocalizedString("error_check_internet_message"), std::nullopt));
 }

@@ -15,8 +15,6 @@
 
 namespace {
 
-std::string text(const std::string& key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key); }
-
 MTLoginPresenter::CountrySelectorBuilder& countrySelectorBuilder() {
   static MTLoginPresenter::CountrySelectorBuilder builder;
   return builder;
@@ -62,10 +60,10 @@ std::shared_ptr<ui::ViewController> MTLoginPresenter::prepareViewForPresentation
     auto storyboard = ui::Storyboard::named(*defaultStoryboardName());
     view = storyboard ? storyboard->instantiateViewController(kAdminLoginScene) : nullptr;
     if (view) configureDependenciesForView(view);
-    if (view) view->setTitle(text("settings_enter_admin_password"));
+    if (view) view->setTitle(KVLocalizedString("settings_enter_admin_password"));
   } else {
     view = MTPresenter::prepareViewForPresentation();
-    if (view) view->setTitle(text("login_login_form_title"));
+    if (view) view->setTitle(KVLocalizedString("login_login_form_title"));
   }
   return view;
 }
@@ -90,7 +88,7 @@ bool MTLoginPresenter::overridenServer() {
 std::shared_ptr<MTLoginUserDO> MTLoginPresenter::mt_formatUserDO(std::shared_ptr<MTLoginUserDO> user) { return user; }
 
 std::shared_ptr<MTLoginCountryDO> MTLoginPresenter::mt_formatCountryDO(std::shared_ptr<MTLoginCountryDO> country) {
-  if (country) country->setFormattedName(country->name() ? text("country_" + *country->name()) : std::string());
+  if (country) country->setFormattedName(country->name() ? KVLocalizedString("country_" + *country->name()) : std::string());
   return country;
 }
 

@@ -33,9 +33,7 @@ constexpr double kContentWidth = 380;
 // Room kept between the keyboard and what must stay in sight (the status bar is room enough above).
 constexpr double kKeyboardMargin = 8;
 
-std::string text(const std::string& key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key); }
-
-void event(const char* action, std::optional<std::string> label = std::nullopt) {
+void sendLoginScreenEvent(const char* action, std::optional<std::string> label = std::nullopt) {
   Tracking::GASendEventWithCategory("LOGIN", action, std::move(label), std::nullopt);
 }
 
@@ -311,7 +309,7 @@ void MTLoginViewController::mt_configureFieldsForCountry(const std::shared_ptr<M
     if (country) {
       countryTextField_->setText(overriddenServer ? country->formattedName() + "*" : country->formattedName());
     } else {
-      countryTextField_->setPlaceholder(text("login_login_select_country"));
+      countryTextField_->setPlaceholder(KVLocalizedString("login_login_select_country"));
     }
   }
   const bool noSupport = !country || !country->supportEmail() || country->supportEmail()->empty();
@@ -341,13 +339,13 @@ void MTLoginViewController::customize() {
 
 void MTLoginViewController::localize() {
   MTPopupViewController::localize();
-  emailTextField_->setPlaceholder(text("login_login_email_hint"));
-  passwordTextField_->setPlaceholder(text("login_login_password"));
-  loginButton_->setTitle(text("login_login_login"));
-  if (cancelButton_) cancelButton_->setTitle(text("general_general_dismiss"));
-  forgotPasswordButton_->setTitle(text("login_login_forgot_password"));
-  supportButton_->setTitle(text("login_login_help_label"));
-  consumerAppButton_->setTitle(text("login_login_consumer"));
+  emailTextField_->setPlaceholder(KVLocalizedString("login_login_email_hint"));
+  passwordTextField_->setPlaceholder(KVLocalizedString("login_login_password"));
+  loginButton_->setTitle(KVLocalizedString("login_login_login"));
+  if (cancelButton_) cancelButton_->setTitle(KVLocalizedString("general_general_dismiss"));
+  forgotPasswordButton_->setTitle(KVLocalizedString("login_login_forgot_password"));
+  supportButton_->setTitle(KVLocalizedString("login_login_help_label"));
+  consumerAppButton_->setTitle(KVLocalizedString("login_login_consumer"));
   introductionLabel_->setText(title());
 }
 
@@ -356,7 +354,7 @@ void MTLoginViewController::localize() {
 bool MTLoginViewController::mt_isCountrySelected() const {
   if (!countryTextField_) return true;
   const auto& shown = countryTextField_->text();
-  return !shown.empty() && shown != text("login_login_select_country");
+  return !shown.empty() && shown != KVLocalizedString("login_login_select_country");
 }
 
 void MTLoginViewController::mt_checkLoginButtonState() {
@@ -372,7 +370,7 @@ void MTLoginViewController::mt_hideKeyboard() {
 // --- actions
 
 void MTLoginViewController::loginAction(ui::Control&) {
-  event("LOGIN_CLICK");
+  sendLoginScreenEvent("LOGIN_CLICK");
   MTLoginTracking::loginClick();
   mt_hideKeyboard();
   if (auto p = presenter()) p->eventLoginWithEmail(emailTextField_->text(), foundation::Secret(passwordTextField_->text()));
@@ -390,26 +388,26 @@ void MTLoginViewController::cancelAction(ui::Control&) {
 }
 
 void MTLoginViewController::forgotAction(ui::Control&) {
-  event("FORGET_CLICK", "FROM_LOGIN");
+  sendLoginScreenEvent("FORGET_CLICK", "FROM_LOGIN");
   MTLoginTracking::forgotPasswordClick();
   mt_hideKeyboard();
   if (auto p = presenter()) p->eventForgotPasswordWithEmail(std::nullopt);
 }
 
 void MTLoginViewController::consumerAppAction(ui::Control&) {
-  event("CONSUMER_CLICK");
+  sendLoginScreenEvent("CONSUMER_CLICK");
   MTLoginTracking::consumerAppClick();
   if (auto p = presenter()) p->eventOpenConsumerApp();
 }
 
 void MTLoginViewController::showPasswordAction(ui::Control&) {
-  event("SHOW_CLICK", "FROM_LOGIN");
+  sendLoginScreenEvent("SHOW_CLICK", "FROM_LOGIN");
   MTLoginTracking::showPasswordClick();
   if (auto p = presenter()) p->eventShowPassword(passwordTextField_->isSecureTextEntry());
 }
 
 void MTLoginViewController::supportAction(ui::Control&) {
-  event("SUPPORT_CLICK", "FROM_LOGIN");
+  sendLoginScreenEvent("SUPPORT_CLICK", "FROM_LOGIN");
   MTLoginTracking::needHelpClick();
   mt_hideKeyboard();
   if (auto p = presenter()) p->eventShowSupport(false);
@@ -501,7 +499,7 @@ void MTLoginViewController::showForgotPassword(MTLoginEmailValidation validation
     validation(typed, [weak, typed](bool, bool sent) {
       auto me = weak.lock();
       if (!me || !sent) return;
-      event("FORGET_SEND");
+      sendLoginScreenEvent("FORGET_SEND");
       auto p = me->presenter();
       if (p && p->eventForgotPasswordWithEmail(typed)) me->mt_hideKeyboard();
     });
@@ -517,11 +515,11 @@ void MTLoginViewController::showSupport() {
   std::weak_ptr<MTLoginViewController> weak = sharedAs<MTLoginViewController>();
   MTLoginAlert::showSupportAlertWithForgotPasswordBlock(
       [weak] {
-        event("FORGET_CLICK", "FROM_HELP");
+        sendLoginScreenEvent("FORGET_CLICK", "FROM_HELP");
         if (auto me = weak.lock(); me && me->presenter()) me->presenter()->eventForgotPasswordWithEmail(std::nullopt);
       },
       [weak] {
-        event("SUPPORT_CLICK", "FROM_LOGIN_POPUP");
+        sendLoginScreenEvent("SUPPORT_CLICK", "FROM_LOGIN_POPUP");
         if (auto me = weak.lock(); me && me->presenter()) me->presenter()->eventShowSupport(true);
       });
 }
@@ -599,7 +597,7 @@ void KVLoginViewController::customize() {
 void KVLoginViewController::showCountrySelectorWithContentViewController(
     const std::shared_ptr<ui::ViewController>& content) {
   if (!content) return;
-  content->setTitle(text("login_login_select_country"));
+  content->setTitle(KVLocalizedString("login_login_select_country"));
   auto navigation = std::make_shared<ui::NavigationController>();
   navigation->setViewControllers({content});
   navigation->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);

@@ -5,7 +5,7 @@
 #include "Source/uikit/UIViewExtensions.h"
 
 namespace {
-constexpr double kSideMargin = 16;
+constexpr double kPhoneSideMargin = 16;
 }  // namespace
 
 KVMerchantSelectorCollectionViewCell::KVMerchantSelectorCollectionViewCell(bool withIdentifier)
@@ -37,13 +37,13 @@ void KVMerchantSelectorCollectionViewCell::layoutSubviews() {
   // Built before the cell had a size: the content fills the cell.
   contentView()->setFrame(bounds());
   const auto bounds = contentView()->bounds();
-  const double width = std::max(0.0, bounds.width() - 2 * kSideMargin);
+  const double width = std::max(0.0, bounds.width() - 2 * kPhoneSideMargin);
   const double line = UIViewExtensions::onePixelScreenScaleBasedLineWidth();
   if (withIdentifier_) {
-    merchantNameLabel_->setFrame({kSideMargin, bounds.height() / 2 - 19, width, 20});
-    merchantIdentifierLabel_->setFrame({kSideMargin, bounds.height() / 2 + 2, width, 15});
+    merchantNameLabel_->setFrame({kPhoneSideMargin, bounds.height() / 2 - 19, width, 20});
+    merchantIdentifierLabel_->setFrame({kPhoneSideMargin, bounds.height() / 2 + 2, width, 15});
   } else {
-    merchantNameLabel_->setFrame({kSideMargin, 0, width, bounds.height()});
+    merchantNameLabel_->setFrame({kPhoneSideMargin, 0, width, bounds.height()});
   }
   dividerLineView_->setFrame({0, bounds.height() - line, bounds.width(), line});
 }

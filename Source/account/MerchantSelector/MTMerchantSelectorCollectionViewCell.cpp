@@ -6,7 +6,7 @@
 #include "Source/uikit/UIViewExtensions.h"
 
 namespace {
-constexpr double kSideMargin = 20;
+constexpr double kTabletSideMargin = 20;
 constexpr double kNameHeight = 24;
 constexpr double kIdentifierHeight = 18;
 }  // namespace
@@ -48,11 +48,11 @@ void MTMerchantSelectorCollectionViewCell::layoutSubviews() {
   // Once a card without identifier has been laid out, its name stays centred.
   if (!identifier || identifier->empty()) verticalPositionConstant_ = -1;
   const auto bounds = contentView()->bounds();
-  const double width = std::max(0.0, bounds.width() - 2 * kSideMargin);
+  const double width = std::max(0.0, bounds.width() - 2 * kTabletSideMargin);
   const double centre = bounds.height() / 2;
-  merchantNameLabel_->setFrame({kSideMargin, centre - kNameHeight / 2 + verticalPositionConstant_, width, kNameHeight});
+  merchantNameLabel_->setFrame({kTabletSideMargin, centre - kNameHeight / 2 + verticalPositionConstant_, width, kNameHeight});
   merchantIdentifierLabel_->setFrame(
-      {kSideMargin, merchantNameLabel_->frame().y() + kNameHeight, width, kIdentifierHeight});
+      {kTabletSideMargin, merchantNameLabel_->frame().y() + kNameHeight, width, kIdentifierHeight});
   merchantIdentifierLabel_->setHidden(!identifier || identifier->empty());
 }
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string trimmed(const std::string& text) {
+std::string trimmedInfo(const std::string& text) {
   const char* blanks = " \t\r\n\v\f";
   const auto first = text.find_first_not_of(blanks);
   if (first == std::string::npos) return {};
@@ -131,7 +131,7 @@ void KVSupportFormViewController::viewWillAppear(bool animated) {
 }
 
 void KVSupportFormViewController::textDidChange() {
-  sendEmailButton_->setEnabled(!trimmed(infoTextView_->text()).empty());
+  sendEmailButton_->setEnabled(!trimmedInfo(infoTextView_->text()).empty());
 }
 
 void KVSupportFormViewController::didTapCancel() {

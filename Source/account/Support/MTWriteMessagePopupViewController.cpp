@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string trimmed(const std::string& text) {
+std::string trimmedMessage(const std::string& text) {
   const char* blanks = " \t\r\n\v\f";
   const auto first = text.find_first_not_of(blanks);
   if (first == std::string::npos) return {};
@@ -170,7 +170,7 @@ void MTWriteMessagePopupViewController::viewDidLayoutSubviews() {
 }
 
 std::string MTWriteMessagePopupViewController::message() const {
-  return messageTextView_ ? trimmed(messageTextView_->text()) : std::string();
+  return messageTextView_ ? trimmedMessage(messageTextView_->text()) : std::string();
 }
 
 void MTWriteMessagePopupViewController::textDidChange() {

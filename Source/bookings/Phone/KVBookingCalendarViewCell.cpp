@@ -13,8 +13,8 @@
 using C = UIColorMerchant;
 
 namespace {
-constexpr const char* kDealGlyph = "\xEE\x98\x96";          // U+E616
-constexpr const char* kQuestionGlyph = "\xEE\x98\xB1";      // U+E631
+constexpr const char* kCalendarDealGlyph = "\xEE\x98\x96";          // U+E616
+constexpr const char* kCalendarQuestionGlyph = "\xEE\x98\xB1";      // U+E631
 constexpr const char* kConfirmedGlyph = "\xEE\x98\x92";     // U+E612
 constexpr const char* kCancelledGlyph = "\xEE\x98\x88";     // U+E608
 constexpr const char* kDeclinedGlyph = "\xEE\x98\x98";      // U+E618
@@ -76,13 +76,13 @@ void KVBookingCalendarViewCell::setupForBooking(const std::shared_ptr<KVBooking>
   questionFontImageView_->setIconColor(C::MTLightGrayColor());
   const auto question = booking ? booking->question1Title() : std::nullopt;
   if (expanded) {
-    dealFontImageView_->setIconIdentifier(kDealGlyph);
+    dealFontImageView_->setIconIdentifier(kCalendarDealGlyph);
     dealLabel_->setText(booking ? booking->dealTitle().value_or("") : "");
     questionQLabel_->setText(question.value_or(""));
     questionALabel_->setText(booking ? booking->question1Answer().value_or("") : "");
     drawerView_->setHidden(true);
     separation_ = question ? 10 : 0;
-    questionFontImageView_->setIconIdentifier(question ? kQuestionGlyph : "");
+    questionFontImageView_->setIconIdentifier(question ? kCalendarQuestionGlyph : "");
   } else {
     dealFontImageView_->setIconIdentifier("");
     dealLabel_->setText("");

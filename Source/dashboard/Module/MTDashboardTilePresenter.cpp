@@ -6,6 +6,7 @@
 #include "Source/dashboard/Data/MTDashboardBoxTileDO.h"
 #include "Source/dashboard/Data/MTDashboardDataManager.h"
 #include "Source/dashboard/Data/MTDashboardInfoDO.h"
+#include "Source/dashboard/MTDashboardStyle.h"
 #include "Source/dashboard/Module/MTDashboardTileViewProtocol.h"
 #include "Source/shell/KVCurrencyAmount.h"
 #include "Source/shell/KVFormat.h"
@@ -19,11 +20,6 @@
 #include "platform/ui/ViewController.h"
 
 namespace {
-
-std::string localized(const std::string& key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key); }
-std::string fixedText(const std::string& key) {
-  return KVLocalizationManager::sharedInstance().localizedStringForKey(key, "no need for localization");
-}
 
 foundation::NumberFormatter countFormatter() {
   foundation::NumberFormatter formatter(foundation::NumberFormatter::Style::Decimal);
@@ -138,23 +134,23 @@ void MTDashboardTilePresenter::formatPayments(MTDashboardInfoDO& info) const {
 
 void MTDashboardTilePresenter::formatReviews(MTDashboardInfoDO& info) const {
   const auto formatter = countFormatter();
-  const std::string dash = fixedText("- - -");
+  const std::string dash = dashboard_style::fixedText("- - -");
   if (!info.ratingReviews) {
     info.formattedReviewRating = dash;
-    info.formattedReviewRatingTitle = localized("feedback_no_feedback");
+    info.formattedReviewRatingTitle = KVLocalizedString("feedback_no_feedback");
     info.formattedReviewCount = "";
   } else if (*info.ratingReviews <= 0) {
     info.formattedReviewRating = dash;
-    info.formattedReviewRatingTitle = localized("dashboard_dashboard_no_feedback");
+    info.formattedReviewRatingTitle = KVLocalizedString("dashboard_dashboard_no_feedback");
     info.formattedReviewCount = "";
   } else {
     info.formattedReviewRating = formatter.string(*info.ratingReviews);
     const auto total = info.totalReviews.value_or(0);
     info.formattedReviewCount =
         formatter.string(static_cast<long long>(total)) + " " +
-        localized(total == 1 ? "dashboard_dashboard_feedback_responses_singular"
+        KVLocalizedString(total == 1 ? "dashboard_dashboard_feedback_responses_singular"
                              : "dashboard_dashboard_feedback_responses_plural");
-    info.formattedReviewRatingTitle = localized("dashboard_feedback_star_ratings");
+    info.formattedReviewRatingTitle = KVLocalizedString("dashboard_feedback_star_ratings");
   }
   auto count = [&](const MTDashboardInfoDO::Number& n) {
     return n && *n >= 1 ? formatter.string(static_cast<long long>(*n)) : dash;
@@ -167,7 +163,7 @@ void MTDashboardTilePresenter::formatSales(MTDashboardInfoDO& info) const {
   info.salesDays.clear();
   info.salesAttributedSummaries.clear();
   const auto& dates = info.salesDates ? *info.salesDates : std::vector<foundation::Date>{};
-  const std::string unit = localized(isUSAPI() ? "dashboard_dashboard_units_sold" : "dashboard_dashboard_redemptions_redeemed");
+  const std::string unit = KVLocalizedString(isUSAPI() ? "dashboard_dashboard_units_sold" : "dashboard_dashboard_redemptions_redeemed");
   std::int64_t top = 20;
   ui::TextAttributes dateStyle;
   dateStyle.font = UIFontRedemption1::MTRegularFontWithSize(11);
@@ -190,7 +186,7 @@ void MTDashboardTilePresenter::formatSales(MTDashboardInfoDO& info) const {
   if (!dates.empty()) {
     const int days = NSDateAddon::numberOfDaysTo(dates.front(), dates.back());
     info.salesPeriodText =
-        KVFormat::format(localized("dashboard_dashboard_sales_chart_days_description"), {std::to_string(days)});
+        KVFormat::format(KVLocalizedString("dashboard_dashboard_sales_chart_days_description"), {std::to_string(days)});
   } else {
     info.salesPeriodText = "";
   }

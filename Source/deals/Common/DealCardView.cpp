@@ -6,13 +6,13 @@
 #include "Source/uikit/UIFontRedemption1.h"
 
 namespace {
-constexpr double kMargin = 15;
-constexpr double kDot = 10;
+constexpr double kCardMargin = 15;
+constexpr double kCardDot = 10;
 }  // namespace
 
 DealCardView::DealCardView(const ui::Rect& frame) : ui::View(frame), statusColor_(UIColorMerchant::MTLightGrayColor()) {
   contentView_ = std::make_shared<ui::View>();
-  statusDotView_ = std::make_shared<ui::View>(ui::Rect(0, 0, kDot, kDot));
+  statusDotView_ = std::make_shared<ui::View>(ui::Rect(0, 0, kCardDot, kCardDot));
   dealStatusText_ = std::make_shared<ui::Label>();
   dealTitleText_ = std::make_shared<ui::Label>();
   dealTitleText_->setNumberOfLines(2);
@@ -77,15 +77,15 @@ void DealCardView::layoutSubviews() {
   if (contentView_->superview().get() != this) addSubview(contentView_);
   const auto b = bounds();
   contentView_->setFrame(b);
-  const double inner = std::max(0.0, b.width() - 2 * kMargin);
-  statusDotView_->setFrame(ui::Rect(kMargin, kMargin + 4, kDot, kDot));
-  dealStatusText_->setFrame(ui::Rect(kMargin + kDot + 6, kMargin, std::max(0.0, inner - kDot - 6), 18));
-  dealTitleText_->setFrame(ui::Rect(kMargin, kMargin + 24, inner, 40));
-  dealLocationText_->setFrame(ui::Rect(kMargin, kMargin + 66, inner, 16));
-  const double top = kMargin + 92;
+  const double inner = std::max(0.0, b.width() - 2 * kCardMargin);
+  statusDotView_->setFrame(ui::Rect(kCardMargin, kCardMargin + 4, kCardDot, kCardDot));
+  dealStatusText_->setFrame(ui::Rect(kCardMargin + kCardDot + 6, kCardMargin, std::max(0.0, inner - kCardDot - 6), 18));
+  dealTitleText_->setFrame(ui::Rect(kCardMargin, kCardMargin + 24, inner, 40));
+  dealLocationText_->setFrame(ui::Rect(kCardMargin, kCardMargin + 66, inner, 16));
+  const double top = kCardMargin + 92;
   const double column = inner / 4;
   for (std::size_t i = 0; i < 4; ++i) {
-    const double x = kMargin + column * static_cast<double>(i);
+    const double x = kCardMargin + column * static_cast<double>(i);
     statusTitles_[i]->setFrame(ui::Rect(x, top, column, 30));
     statusTexts_[i]->setFrame(ui::Rect(x, top + 32, column, 40));
   }

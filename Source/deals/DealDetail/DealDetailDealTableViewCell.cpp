@@ -11,8 +11,8 @@
 #include "platform/ui/TextLayout.h"
 
 namespace {
-constexpr double kMargin = 20;
-constexpr double kDot = 10;
+constexpr double kDealCellMargin = 20;
+constexpr double kDealCellDot = 10;
 constexpr double kButtonWidth = 96;
 constexpr double kButtonHeight = 52;
 constexpr double kCaptionHeight = 16;
@@ -34,7 +34,7 @@ std::shared_ptr<ui::Label> makeLabel(ui::View& parent, int lines = 1) {
 DealDetailDealTableViewCell::DealDetailDealTableViewCell()
     : ui::TableViewCell(ui::TableViewCellStyle::Default, kReuseIdentifier) {
   auto& content = *body_;
-  statusView_ = std::make_shared<ui::View>(ui::Rect(kMargin, kMargin + 4, kDot, kDot));
+  statusView_ = std::make_shared<ui::View>(ui::Rect(kDealCellMargin, kDealCellMargin + 4, kDealCellDot, kDealCellDot));
   content.addSubview(statusView_);
   statusLabel_ = makeLabel(content);
   titlelLabel_ = makeLabel(content, 0);
@@ -142,8 +142,8 @@ double DealDetailDealTableViewCell::titleHeight(double width) const {
 }
 
 ui::Size DealDetailDealTableViewCell::sizeThatFits(ui::Size size) const {
-  const double inner = std::max(1.0, size.width - 2 * kMargin);
-  const double height = kMargin + 20 + 8 + titleHeight(inner) + 12 + 2 * kCaptionHeight + 20 + kButtonHeight + kMargin;
+  const double inner = std::max(1.0, size.width - 2 * kDealCellMargin);
+  const double height = kDealCellMargin + 20 + 8 + titleHeight(inner) + 12 + 2 * kCaptionHeight + 20 + kButtonHeight + kDealCellMargin;
   return {size.width, std::ceil(height)};
 }
 
@@ -154,22 +154,22 @@ void DealDetailDealTableViewCell::layoutSubviews() {
     body_->setFrame(contentView()->bounds());
   });
   const auto b = contentView()->bounds();
-  const double inner = std::max(1.0, b.width() - 2 * kMargin);
-  statusView_->setFrame(ui::Rect(kMargin, kMargin + 4, kDot, kDot));
-  statusView_->layer()->setCornerRadius(kDot / 2);
-  statusLabel_->setFrame(ui::Rect(kMargin + kDot + 8, kMargin, std::max(0.0, inner - kDot - 8), 20));
-  double y = kMargin + 28;
+  const double inner = std::max(1.0, b.width() - 2 * kDealCellMargin);
+  statusView_->setFrame(ui::Rect(kDealCellMargin, kDealCellMargin + 4, kDealCellDot, kDealCellDot));
+  statusView_->layer()->setCornerRadius(kDealCellDot / 2);
+  statusLabel_->setFrame(ui::Rect(kDealCellMargin + kDealCellDot + 8, kDealCellMargin, std::max(0.0, inner - kDealCellDot - 8), 20));
+  double y = kDealCellMargin + 28;
   const double title = titleHeight(inner);
-  titlelLabel_->setFrame(ui::Rect(kMargin, y, inner, title));
+  titlelLabel_->setFrame(ui::Rect(kDealCellMargin, y, inner, title));
   y += title + 12;
   const double half = std::floor(inner / 2);
-  marketTitleLabel_->setFrame(ui::Rect(kMargin, y, half - 10, kCaptionHeight));
-  marketValueLabel_->setFrame(ui::Rect(kMargin, y + kCaptionHeight, half - 10, kCaptionHeight));
-  launchedTitleLabel_->setFrame(ui::Rect(kMargin + half, y, half, kCaptionHeight));
-  launchedValueLabel_->setFrame(ui::Rect(kMargin + half, y + kCaptionHeight, half, kCaptionHeight));
+  marketTitleLabel_->setFrame(ui::Rect(kDealCellMargin, y, half - 10, kCaptionHeight));
+  marketValueLabel_->setFrame(ui::Rect(kDealCellMargin, y + kCaptionHeight, half - 10, kCaptionHeight));
+  launchedTitleLabel_->setFrame(ui::Rect(kDealCellMargin + half, y, half, kCaptionHeight));
+  launchedValueLabel_->setFrame(ui::Rect(kDealCellMargin + half, y + kCaptionHeight, half, kCaptionHeight));
   y += 2 * kCaptionHeight + 20;
   // Vouchers first, then the sales cap, then the impact report; hidden ones take no room.
-  double x = kMargin;
+  double x = kDealCellMargin;
   vouchersButtonView_->setFrame(ui::Rect(x, y, kButtonWidth, kButtonHeight));
   x += kButtonWidth;
   if (!salesCapButtonView_->isHidden()) {

@@ -12,7 +12,7 @@
 #include "platform/ui/TextLayout.h"
 
 namespace {
-constexpr double kMargin = 20;
+constexpr double kOptionCellMargin = 20;
 constexpr double kCaption = 16;
 constexpr double kFigureValue = 36;
 constexpr double kFigureCaption = 20;
@@ -160,7 +160,7 @@ double DealDetailOptionTableViewCell::finePrintHeight(double width) const {
 }
 
 ui::Size DealDetailOptionTableViewCell::sizeThatFits(ui::Size size) const {
-  const double inner = std::max(1.0, size.width - 2 * kMargin);
+  const double inner = std::max(1.0, size.width - 2 * kOptionCellMargin);
   const double fine = finePrintHeight(inner);
   const double height = 16 + titleHeight(inner) + 10 + 3 * kCaption + 12 + kCaption + (fine > 0 ? fine + 6 : 0) + 14 +
                         kFigureValue + 2 * kFigureCaption + 16;
@@ -174,18 +174,18 @@ void DealDetailOptionTableViewCell::layoutSubviews() {
     body_->setFrame(contentView()->bounds());
   });
   const auto b = contentView()->bounds();
-  const double inner = std::max(1.0, b.width() - 2 * kMargin);
-  separator_->setFrame(ui::Rect(kMargin, 0, inner, 1));
+  const double inner = std::max(1.0, b.width() - 2 * kOptionCellMargin);
+  separator_->setFrame(ui::Rect(kOptionCellMargin, 0, inner, 1));
   double y = 16;
   const double title = titleHeight(inner);
-  titlelLabel_->setFrame(ui::Rect(kMargin, y, inner, title));
+  titlelLabel_->setFrame(ui::Rect(kOptionCellMargin, y, inner, title));
   y += title + 10;
   const double third = std::floor(inner / 3);
   const std::array<std::pair<std::shared_ptr<ui::Label>, std::shared_ptr<ui::Label>>, 3> facts{
       std::pair{unredeemedTitleLabel_, unredeemedValueLabel_}, std::pair{salesCapTitleLabel_, salesCapValueLabel_},
       std::pair{expirationTitleLabel_, expirationValueLabel_}};
   for (std::size_t i = 0; i < facts.size(); ++i) {
-    const double x = kMargin + third * static_cast<double>(i);
+    const double x = kOptionCellMargin + third * static_cast<double>(i);
     facts[i].first->setFrame(ui::Rect(x, y, third - 8, kCaption));
     // Two lines, so that a long expiration text wraps on the phone.
     ui::TextLayout::Options wrap;
@@ -199,18 +199,18 @@ void DealDetailOptionTableViewCell::layoutSubviews() {
   ui::TextLayout::Options options;
   const double captionWidth =
       std::ceil(ui::TextLayout::measure(finePrintTitleLabel_->text(), finePrintTitleLabel_->font(), options).width);
-  finePrintTitleLabel_->setFrame(ui::Rect(kMargin, y, captionWidth, kCaption));
-  finePrintButton_->setFrame(ui::Rect(kMargin + captionWidth + 4, y - 6, 28, kCaption + 12));
+  finePrintTitleLabel_->setFrame(ui::Rect(kOptionCellMargin, y, captionWidth, kCaption));
+  finePrintButton_->setFrame(ui::Rect(kOptionCellMargin + captionWidth + 4, y - 6, 28, kCaption + 12));
   y += kCaption;
   const double fine = finePrintHeight(inner);
-  finePrintValueLabel_->setFrame(ui::Rect(kMargin, y + (fine > 0 ? 6 : 0), inner, fine));
+  finePrintValueLabel_->setFrame(ui::Rect(kOptionCellMargin, y + (fine > 0 ? 6 : 0), inner, fine));
   y += (fine > 0 ? fine + 6 : 0) + 14;
   const double quarter = std::floor(inner / 4);
   const std::array<std::pair<std::shared_ptr<ui::Label>, std::shared_ptr<ui::Label>>, 4> figures{
       std::pair{soldValueLabel_, soldTitleLabel_}, std::pair{redeemedValueLabel_, redeemedTitleLabel_},
       std::pair{earningsValueLabel_, earningsTitleLabel_}, std::pair{billValueLabel_, billTitleLabel_}};
   for (std::size_t i = 0; i < figures.size(); ++i) {
-    const double x = kMargin + quarter * static_cast<double>(i);
+    const double x = kOptionCellMargin + quarter * static_cast<double>(i);
     figures[i].first->setFrame(ui::Rect(x, y, quarter - 8, kFigureValue));
     figures[i].second->setFrame(ui::Rect(x, y + kFigureValue, quarter - 8, 2 * kFigureCaption));
   }

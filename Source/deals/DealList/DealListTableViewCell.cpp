@@ -10,7 +10,7 @@
 #include "platform/ui/TextLayout.h"
 
 namespace {
-constexpr double kSideMargin = 20;
+constexpr double kCellSideMargin = 20;
 constexpr double kCheckSize = 22;
 constexpr double kVerticalMargin = 16;
 constexpr double kMinimumHeight = 56;
@@ -59,7 +59,7 @@ void DealListTableViewCell::setup(const DealListItemDO& item, bool checked) {
 }
 
 ui::Size DealListTableViewCell::sizeThatFits(ui::Size size) const {
-  const double textWidth = std::max(1.0, size.width - 3 * kSideMargin - kCheckSize);
+  const double textWidth = std::max(1.0, size.width - 3 * kCellSideMargin - kCheckSize);
   ui::TextLayout::Options options;
   options.within = {textWidth, 0};
   const double text = std::ceil(ui::TextLayout::measure(titleLabel_->text(), titleLabel_->font(), options).height);
@@ -73,10 +73,10 @@ void DealListTableViewCell::layoutSubviews() {
     body_->setFrame(contentView()->bounds());
   });
   const auto bounds = contentView()->bounds();
-  const double textWidth = std::max(1.0, bounds.width() - 3 * kSideMargin - kCheckSize);
-  titleLabel_->setFrame(ui::Rect(kSideMargin, 0, textWidth, bounds.height()));
-  checkmarkImageView_->setFrame(ui::Rect(bounds.width() - kSideMargin - kCheckSize,
+  const double textWidth = std::max(1.0, bounds.width() - 3 * kCellSideMargin - kCheckSize);
+  titleLabel_->setFrame(ui::Rect(kCellSideMargin, 0, textWidth, bounds.height()));
+  checkmarkImageView_->setFrame(ui::Rect(bounds.width() - kCellSideMargin - kCheckSize,
                                          std::round((bounds.height() - kCheckSize) / 2), kCheckSize, kCheckSize));
-  dividerLineView_->setFrame(ui::Rect(kSideMargin, bounds.height() - dividerLineViewHeight_,
-                                      std::max(0.0, bounds.width() - 2 * kSideMargin), dividerLineViewHeight_));
+  dividerLineView_->setFrame(ui::Rect(kCellSideMargin, bounds.height() - dividerLineViewHeight_,
+                                      std::max(0.0, bounds.width() - 2 * kCellSideMargin), dividerLineViewHeight_));
 }

@@ -5,10 +5,6 @@
 
 namespace {
 
-std::string localized(const std::string& key) {
-  return KVLocalizationManager::sharedInstance().localizedStringForKey(key, "");
-}
-
 }  // namespace
 
 FeedbackListError FeedbackListError::retryError(FeedbackListErrorCode code,
@@ -17,11 +13,11 @@ FeedbackListError FeedbackListError::retryError(FeedbackListErrorCode code,
   auto attempter = MTRecoveryAttempter::attempterWithBlock(
       [retry = std::move(retry)](const MTAbstractError&, long, bool& didRecover) { didRecover = retry(); });
   UserInfo info;
-  info.localizedDescription = localized("error_request_fail_retry_title");
-  info.localizedFailureReason = localized("error_request_fail_retry_message");
-  info.cancelButtonTitle = localized("general_general_dismiss");
+  info.localizedDescription = KVLocalizedString("error_request_fail_retry_title");
+  info.localizedFailureReason = KVLocalizedString("error_request_fail_retry_message");
+  info.cancelButtonTitle = KVLocalizedString("general_general_dismiss");
   return errorWithCode(static_cast<long>(code), std::move(error),
-                       std::vector<std::string>{localized("error_request_fail_retry_action")}, std::move(attempter),
+                       std::vector<std::string>{KVLocalizedString("error_request_fail_retry_action")}, std::move(attempter),
                        std::move(info));
 }
 

@@ -7,10 +7,6 @@
 
 namespace {
 
-std::string localized(const std::string& key) {
-  return KVLocalizationManager::sharedInstance().localizedStringForKey(key, "");
-}
-
 std::shared_ptr<const foundation::DomainError> shared(const std::optional<foundation::DomainError>& error) {
   return error ? std::make_shared<const foundation::DomainError>(*error) : nullptr;
 }
@@ -22,9 +18,9 @@ std::shared_ptr<const foundation::DomainError> shared(const std::optional<founda
 const std::vector<FeedbackListSegmentDO>& FeedbackListInteractor::segmentDOs() {
   if (!segmentDOs_) {
     segmentDOs_ = std::vector<FeedbackListSegmentDO>{
-        {localized("dashboard_feedback_show_all"), kFeedbackContentKeyAll},
-        {localized("dashboard_feedback_show_positive"), kFeedbackContentKeyPositive},
-        {localized("dashboard_feedback_show_negative"), kFeedbackContentKeyNegative}};
+        {KVLocalizedString("dashboard_feedback_show_all"), kFeedbackContentKeyAll},
+        {KVLocalizedString("dashboard_feedback_show_positive"), kFeedbackContentKeyPositive},
+        {KVLocalizedString("dashboard_feedback_show_negative"), kFeedbackContentKeyNegative}};
   }
   return *segmentDOs_;
 }

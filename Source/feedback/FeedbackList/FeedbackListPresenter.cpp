@@ -13,10 +13,6 @@
 
 namespace {
 
-std::string localized(const std::string& key) {
-  return KVLocalizationManager::sharedInstance().localizedStringForKey(key, "");
-}
-
 std::shared_ptr<FeedbackListItemDO> itemOf(const std::any& object) {
   if (const auto* item = std::any_cast<std::shared_ptr<FeedbackListItemDO>>(&object)) return *item;
   return nullptr;
@@ -78,11 +74,11 @@ void FeedbackListPresenter::formatItem(FeedbackListItemDO& item) {
   }
   if (item.isReplied()) {
     const std::string replyDate = item.replyDate() ? NSDateAddon::localeDateString(*item.replyDate()) : std::string();
-    item.setFormattedReplyDate(KVFormat::format(localized("feedback_reply_title"), {replyDate}));
+    item.setFormattedReplyDate(KVFormat::format(KVLocalizedString("feedback_reply_title"), {replyDate}));
     if (!item.isReplyPublic()) {
       item.setFormattedPrivateString(item.userName()
-                                         ? KVFormat::format(localized("feedback_private_reply"), {*item.userName()})
-                                         : KVFormat::format(localized("feedback_private_reply_no_user"), {}));
+                                         ? KVFormat::format(KVLocalizedString("feedback_private_reply"), {*item.userName()})
+                                         : KVFormat::format(KVLocalizedString("feedback_private_reply_no_user"), {}));
     }
   }
 }
@@ -109,13 +105,13 @@ void FeedbackListPresenter::eventShowMoreActionsForFeedbackId(const std::string&
   if (interfaceIdiom_ == ui::UserInterfaceIdiom::Phone) {
     auto sheet = creator_->createMoreActionsAlertController();
     if (item->canReply()) {
-      sheet->addAction(ui::AlertAction::make(localized("feedback_reply"), ui::AlertActionStyle::Default,
+      sheet->addAction(ui::AlertAction::make(KVLocalizedString("feedback_reply"), ui::AlertActionStyle::Default,
                                              [weak, item](ui::AlertAction&) {
                                                if (auto presenter = weak.lock()) presenter->eventShowReplyWithItemDO(item);
                                              }));
     }
     if (item->canShare()) {
-      sheet->addAction(ui::AlertAction::make(localized("dashboard_feedback_share"), ui::AlertActionStyle::Default,
+      sheet->addAction(ui::AlertAction::make(KVLocalizedString("dashboard_feedback_share"), ui::AlertActionStyle::Default,
                                              [weak, item](ui::AlertAction&) {
                                                auto presenter = weak.lock();
                                                if (!presenter) return;
@@ -123,7 +119,7 @@ void FeedbackListPresenter::eventShowMoreActionsForFeedbackId(const std::string&
                                                presenter->eventShareWithItemDO(item, screen ? screen->view() : nullptr);
                                              }));
     }
-    sheet->addAction(ui::AlertAction::make(localized("general_general_cancel"), ui::AlertActionStyle::Cancel, {}));
+    sheet->addAction(ui::AlertAction::make(KVLocalizedString("general_general_cancel"), ui::AlertActionStyle::Cancel, {}));
     view->presentViewController(sheet, true);
     return;
   }

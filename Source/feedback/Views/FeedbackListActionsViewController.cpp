@@ -10,10 +10,6 @@
 
 namespace {
 
-std::string localized(const std::string& key) {
-  return KVLocalizationManager::sharedInstance().localizedStringForKey(key, "");
-}
-
 }  // namespace
 
 std::shared_ptr<FeedbackListActionsViewController> FeedbackListActionsViewController::initWithFeedback(
@@ -84,8 +80,8 @@ void FeedbackListActionsViewController::viewWillAppear(bool animated) {
 
 void FeedbackListActionsViewController::localize() {
   KVViewController::localize();
-  if (auto reply = replyButton()) reply->setTitle(localized("feedback_reply"), ui::ControlState::Normal);
-  if (auto share = shareButton()) share->setTitle(localized("dashboard_feedback_share"), ui::ControlState::Normal);
+  if (auto reply = replyButton()) reply->setTitle(KVLocalizedString("feedback_reply"), ui::ControlState::Normal);
+  if (auto share = shareButton()) share->setTitle(KVLocalizedString("dashboard_feedback_share"), ui::ControlState::Normal);
 }
 
 void FeedbackListActionsViewController::customize() {

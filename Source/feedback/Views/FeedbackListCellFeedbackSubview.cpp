@@ -17,13 +17,9 @@ namespace {
 
 using Views = std::map<std::string, std::shared_ptr<ui::View>>;
 
-std::vector<std::shared_ptr<ui::LayoutConstraint>> visual(const std::string& format, unsigned options,
+std::vector<std::shared_ptr<ui::LayoutConstraint>> feedbackConstraints(const std::string& format, unsigned options,
                                                           const Views& views) {
   return ui::LayoutConstraint::constraintsWithVisualFormat(format, options, {}, views);
-}
-
-std::string localized(const std::string& key) {
-  return KVLocalizationManager::sharedInstance().localizedStringForKey(key, "");
 }
 
 template <class V>
@@ -45,8 +41,8 @@ void FeedbackListCellFeedbackSubview::loadContent() {
   contentView_ = std::make_shared<ui::View>();
   contentView_->setTranslatesAutoresizingMaskIntoConstraints(false);
   addSubview(contentView_);
-  addConstraints(visual("H:|[view]|", ui::LayoutFormat::AlignAllCenterX, {{"view", contentView_}}));
-  addConstraints(visual("V:|[view]|", ui::LayoutFormat::AlignAllCenterY, {{"view", contentView_}}));
+  addConstraints(feedbackConstraints("H:|[view]|", ui::LayoutFormat::AlignAllCenterX, {{"view", contentView_}}));
+  addConstraints(feedbackConstraints("V:|[view]|", ui::LayoutFormat::AlignAllCenterY, {{"view", contentView_}}));
 
   // The outlets; the two rules below place the rest.
   auto stars = pinned(contentView_, FiveStarsView::create());
@@ -64,14 +60,14 @@ void FeedbackListCellFeedbackSubview::loadContent() {
   feedbackOptionTitleLabel_ = option;
   feedbackContentLabel_ = content;
 
-  stars->addConstraints(visual("H:[stars(80)]", 0, {{"stars", stars}}));
-  stars->addConstraints(visual("V:[stars(16)]", 0, {{"stars", stars}}));
-  thumb->addConstraints(visual("H:[thumb(22)]", 0, {{"thumb", thumb}}));
-  thumb->addConstraints(visual("V:[thumb(22)]", 0, {{"thumb", thumb}}));
-  actions->addConstraints(visual("H:[actions(44)]", 0, {{"actions", actions}}));
-  actions->addConstraints(visual("V:[actions(44)]", 0, {{"actions", actions}}));
-  contentView_->addConstraints(visual("H:|-(24)-[option]-(24)-|", 0, {{"option", option}}));
-  contentView_->addConstraints(visual("H:|-(24)-[content]-(24)-|", 0, {{"content", content}}));
+  stars->addConstraints(feedbackConstraints("H:[stars(80)]", 0, {{"stars", stars}}));
+  stars->addConstraints(feedbackConstraints("V:[stars(16)]", 0, {{"stars", stars}}));
+  thumb->addConstraints(feedbackConstraints("H:[thumb(22)]", 0, {{"thumb", thumb}}));
+  thumb->addConstraints(feedbackConstraints("V:[thumb(22)]", 0, {{"thumb", thumb}}));
+  actions->addConstraints(feedbackConstraints("H:[actions(44)]", 0, {{"actions", actions}}));
+  actions->addConstraints(feedbackConstraints("V:[actions(44)]", 0, {{"actions", actions}}));
+  contentView_->addConstraints(feedbackConstraints("H:|-(24)-[option]-(24)-|", 0, {{"option", option}}));
+  contentView_->addConstraints(feedbackConstraints("H:|-(24)-[content]-(24)-|", 0, {{"content", content}}));
   option->setNumberOfLines(0);
   user->setAccessibilityIdentifier("feedback_user");
   date->setAccessibilityIdentifier("feedback_date");
@@ -137,7 +133,7 @@ void FeedbackListCellFeedbackSubview::setupWithDO(const FeedbackListItemDO& item
     content->configure(item.message(), kMaxVisibleLines, true, nullptr, std::nullopt, std::nullopt);
   } else {
     content->configure(item.message(), kMaxVisibleLines, expanded, sharedAs<FeedbackListCellFeedbackSubview>(),
-                       localized("feedback_expand"), localized("feedback_collapse"));
+                       KVLocalizedString("feedback_expand"), KVLocalizedString("feedback_collapse"));
   }
 
   applyVerticalRule();
@@ -162,7 +158,7 @@ void FeedbackListCellFeedbackSubview::applyVerticalRule() {
   } else {
     format = withOption ? "V:|-(14)-[view1]-(14)-[view2]-(14@999)-[view3]" : "V:|-(14)-[view1]-(14)-[view2]";
   }
-  verticalConstraints_ = visual(format, 0, views);
+  verticalConstraints_ = feedbackConstraints(format, 0, views);
   if (!verticalConstraints_.empty()) contentView_->addConstraints(verticalConstraints_);
 }
 
@@ -186,7 +182,7 @@ void FeedbackListCellFeedbackSubview::applyHorizontalRule() {
     format = withActions ? "H:|-(24)-[view1]-(8)-[view2]-(0)-[view3]-(>=12)-[view4]-(12)-|"
                          : "H:|-(24)-[view1]-(8)-[view2]-(0)-[view3]-|";
   }
-  horizontalConstraints_ = visual(format, ui::LayoutFormat::AlignAllCenterY, views);
+  horizontalConstraints_ = feedbackConstraints(format, ui::LayoutFormat::AlignAllCenterY, views);
   if (!horizontalConstraints_.empty()) contentView_->addConstraints(horizontalConstraints_);
 }
 

@@ -15,13 +15,9 @@ namespace {
 
 using Views = std::map<std::string, std::shared_ptr<ui::View>>;
 
-std::vector<std::shared_ptr<ui::LayoutConstraint>> visual(const std::string& format, unsigned options,
+std::vector<std::shared_ptr<ui::LayoutConstraint>> replyConstraints(const std::string& format, unsigned options,
                                                           const Views& views) {
   return ui::LayoutConstraint::constraintsWithVisualFormat(format, options, {}, views);
-}
-
-std::string localized(const std::string& key) {
-  return KVLocalizationManager::sharedInstance().localizedStringForKey(key, "");
 }
 
 }  // namespace
@@ -49,10 +45,10 @@ void FeedbackListCellReplySubview::loadContent() {
   content->setAccessibilityIdentifier("reply_text");
   mark->setAccessibilityIdentifier("reply_private");
   // The horizontal placement; the vertical rule is made on every set-up.
-  addConstraints(visual("H:|-(24)-[image(22)]-(8)-[title]-(24)-|", ui::LayoutFormat::AlignAllCenterY, {{"image", image}, {"title", title}}));
-  addConstraints(visual("V:[image(18)]", 0, {{"image", image}}));
-  addConstraints(visual("H:|-(24)-[content]-(24)-|", 0, {{"content", content}}));
-  addConstraints(visual("H:|-(24)-[mark]-(24)-|", 0, {{"mark", mark}}));
+  addConstraints(replyConstraints("H:|-(24)-[image(22)]-(8)-[title]-(24)-|", ui::LayoutFormat::AlignAllCenterY, {{"image", image}, {"title", title}}));
+  addConstraints(replyConstraints("V:[image(18)]", 0, {{"image", image}}));
+  addConstraints(replyConstraints("H:|-(24)-[content]-(24)-|", 0, {{"content", content}}));
+  addConstraints(replyConstraints("H:|-(24)-[mark]-(24)-|", 0, {{"mark", mark}}));
 }
 
 void FeedbackListCellReplySubview::setupWithDO(const FeedbackListItemDO& item, bool expanded,
@@ -81,13 +77,13 @@ void FeedbackListCellReplySubview::setupWithDO(const FeedbackListItemDO& item, b
   mark->setHidden(item.isReplyPublic());
   if (!item.isReplyPublic()) mark->setText(item.formattedPrivateString().value_or(""));
   content->configure(item.replyText().value_or(""), kMaxVisibleLines, expanded, sharedAs<FeedbackListCellReplySubview>(),
-                     localized("feedback_expand"), localized("feedback_collapse"));
+                     KVLocalizedString("feedback_expand"), KVLocalizedString("feedback_collapse"));
 
   if (!verticalConstraints_.empty()) removeConstraints(verticalConstraints_);
   if (mark->isHidden()) {
-    verticalConstraints_ = visual("V:|-(24)-[view1]-(14)-[view2]-(24)-|", 0, {{"view1", title}, {"view2", content}});
+    verticalConstraints_ = replyConstraints("V:|-(24)-[view1]-(14)-[view2]-(24)-|", 0, {{"view1", title}, {"view2", content}});
   } else {
-    verticalConstraints_ = visual("V:|-(24)-[view1]-(14)-[view2]-(8)-[view3]-(24)-|", 0,
+    verticalConstraints_ = replyConstraints("V:|-(24)-[view1]-(14)-[view2]-(8)-[view3]-(24)-|", 0,
                                   {{"view1", title}, {"view2", content}, {"view3", mark}});
   }
   if (!verticalConstraints_.empty()) addConstraints(verticalConstraints_);

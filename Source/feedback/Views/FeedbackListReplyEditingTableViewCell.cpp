@@ -15,10 +15,6 @@
 
 namespace {
 
-std::string localized(const std::string& key) {
-  return KVLocalizationManager::sharedInstance().localizedStringForKey(key, "");
-}
-
 }  // namespace
 
 FeedbackListReplyEditingTableViewCell::FeedbackListReplyEditingTableViewCell()
@@ -65,8 +61,8 @@ void FeedbackListReplyEditingTableViewCell::loadContent() {
   check->addTarget(self, &FeedbackListReplyEditingTableViewCell::publicCheckTouchUp, ui::ControlEvent::TouchUpInside);
   send->addTarget(self, &FeedbackListReplyEditingTableViewCell::sendButtonAction, ui::ControlEvent::TouchUpInside);
 
-  send->setTitle(localized("feedback_reply"), ui::ControlState::Normal);
-  check->setTitle(localized("feedback_reply_public_response"), ui::ControlState::Normal);
+  send->setTitle(KVLocalizedString("feedback_reply"), ui::ControlState::Normal);
+  check->setTitle(KVLocalizedString("feedback_reply_public_response"), ui::ControlState::Normal);
   editor->setTextColor(UIColorMerchant::MTDarkGrayColor());
   editor->setFont(UIFontRedemption1::MTRegularFontWithSize(16));
   send->setBackgroundColor(ui::Color::clear());

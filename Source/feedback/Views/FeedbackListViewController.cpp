@@ -18,10 +18,6 @@
 
 namespace {
 
-std::string localized(const std::string& key) {
-  return KVLocalizationManager::sharedInstance().localizedStringForKey(key, "");
-}
-
 std::shared_ptr<FeedbackListItemDO> itemOf(const std::any& object) {
   if (const auto* item = std::any_cast<std::shared_ptr<FeedbackListItemDO>>(&object)) return *item;
   return nullptr;
@@ -159,8 +155,8 @@ void FeedbackListViewController::applyMargins() {
 
 void FeedbackListViewController::localize() {
   MTModuleViewController::localize();
-  if (auto label = loadingLabel()) label->setText(localized("general_loading"));
-  const std::string title = localized("dashboard_dashboard_feedback");
+  if (auto label = loadingLabel()) label->setText(KVLocalizedString("general_loading"));
+  const std::string title = KVLocalizedString("dashboard_dashboard_feedback");
   setTitle(title);
   if (auto parent = parentViewController()) parent->setTitle(title);
 }

@@ -7,7 +7,7 @@
 #include "platform/ui/Application.h"
 
 namespace {
-constexpr double kButtonArea = 80;
+constexpr double kResultButtonArea = 80;
 }  // namespace
 
 CapIncreaseResultViewController::~CapIncreaseResultViewController() {
@@ -71,9 +71,9 @@ void CapIncreaseResultViewController::viewDidLayoutSubviews() {
   const double height = view()->height();
   bannerView_->setFrame(ui::Rect(0, 0, width, CapIncreaseBannerView::kHeight));
   tableView_->setFrame(ui::Rect(0, CapIncreaseBannerView::kHeight, width,
-                                std::max(0.0, height - CapIncreaseBannerView::kHeight - kButtonArea)));
+                                std::max(0.0, height - CapIncreaseBannerView::kHeight - kResultButtonArea)));
   const double buttonWidth = std::min(width - 32, 440.0);
-  actionButton_->setFrame(ui::Rect((width - buttonWidth) / 2, height - kButtonArea + 16, buttonWidth, 48));
+  actionButton_->setFrame(ui::Rect((width - buttonWidth) / 2, height - kResultButtonArea + 16, buttonWidth, 48));
 }
 
 void CapIncreaseResultViewController::setupWithDO(const std::shared_ptr<CapIncreaseDO>& capDO) {

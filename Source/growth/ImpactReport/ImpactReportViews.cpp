@@ -17,7 +17,7 @@ namespace {
 using C = UIColorMerchant;
 using F = UIFontRedemption1;
 
-bool isPhone() { return ui::Application::shared().idiom() == ui::UserInterfaceIdiom::Phone; }
+bool isPhoneIdiom() { return ui::Application::shared().idiom() == ui::UserInterfaceIdiom::Phone; }
 
 std::string upper(const std::string& text) { return foundation::Text::uppercased(text); }
 }  // namespace
@@ -45,7 +45,7 @@ void ImpactReportTopView::willMoveToSuperview(const std::shared_ptr<ui::View>& s
 }
 
 void ImpactReportTopView::setup() {
-  if (!isPhone()) {
+  if (!isPhoneIdiom()) {
     lineSeparatorView_->setHidden(true);
     separatorHeight_ = 0;
     top_ = 20;
@@ -68,7 +68,7 @@ void ImpactReportTopView::customize() {
   ui::TextAttributes normal;
   normal.foregroundColor = C::MTDarkGrayColor();
   normal.font = F::MTLightFontWithSize(14);
-  if (!isPhone()) {
+  if (!isPhoneIdiom()) {
     setBackgroundColor(C::MTBackgroundGrayColor());
     timeSlots_->setBackgroundColor(C::MTBackgroundGrayColor());
     timeSlots_->setTintColor(C::MTDarkGrayColor());

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kSideMargin = 16;
+constexpr double kHistorySideMargin = 16;
 constexpr double kAccessoryWidth = 34;
 
 // The two amount looks, made once and shared by every cell.
@@ -60,12 +60,12 @@ void MTPaymentHistoryTableViewCell::awakeFromNib() {
 void MTPaymentHistoryTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   const double width = bounds().width();
-  const double inner = std::max(0.0, width - 2 * kSideMargin - kAccessoryWidth);
+  const double inner = std::max(0.0, width - 2 * kHistorySideMargin - kAccessoryWidth);
   const double dateWidth = std::min(inner / 2, dateLabel_->sizeThatFits({inner, 24}).width);
-  amountLabel_->setFrame({kSideMargin, 14, std::max(0.0, inner - dateWidth - 8), 24});
-  dateLabel_->setFrame({kSideMargin + inner - dateWidth, 14, dateWidth, 24});
-  infoLabel_->setFrame({kSideMargin, 42, inner, 20});
-  dividerLineView_->setFrame({kSideMargin, bounds().height() - dividerLineViewHeight_, std::max(0.0, width - kSideMargin),
+  amountLabel_->setFrame({kHistorySideMargin, 14, std::max(0.0, inner - dateWidth - 8), 24});
+  dateLabel_->setFrame({kHistorySideMargin + inner - dateWidth, 14, dateWidth, 24});
+  infoLabel_->setFrame({kHistorySideMargin, 42, inner, 20});
+  dividerLineView_->setFrame({kHistorySideMargin, bounds().height() - dividerLineViewHeight_, std::max(0.0, width - kHistorySideMargin),
                               dividerLineViewHeight_});
 }
 

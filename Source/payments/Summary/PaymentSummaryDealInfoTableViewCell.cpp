@@ -7,9 +7,9 @@
 using namespace PaymentSummaryCellLayout;
 
 namespace {
-constexpr double kTop = 22;
-constexpr double kGap = 2;
-constexpr double kBottom = 8;
+constexpr double kDealInfoTop = 22;
+constexpr double kDealInfoGap = 2;
+constexpr double kDealInfoBottom = 8;
 }  // namespace
 
 PaymentSummaryDealInfoTableViewCell::PaymentSummaryDealInfoTableViewCell()
@@ -34,12 +34,12 @@ void PaymentSummaryDealInfoTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   const double width = std::max(0.0, bounds().width() - 2 * kSideMargin);
   const double titleHeight = heightOf(*dealTitleLabel_, width);
-  dealTitleLabel_->setFrame({kSideMargin, kTop, width, titleHeight});
-  launchDateLabel_->setFrame({kSideMargin, kTop + titleHeight + kGap, width, heightOf(*launchDateLabel_, width)});
+  dealTitleLabel_->setFrame({kSideMargin, kDealInfoTop, width, titleHeight});
+  launchDateLabel_->setFrame({kSideMargin, kDealInfoTop + titleHeight + kDealInfoGap, width, heightOf(*launchDateLabel_, width)});
 }
 
 ui::Size PaymentSummaryDealInfoTableViewCell::sizeThatFits(ui::Size size) const {
   const double width = std::max(0.0, size.width - 2 * kSideMargin);
   return {size.width,
-          kTop + heightOf(*dealTitleLabel_, width) + kGap + heightOf(*launchDateLabel_, width) + kBottom};
+          kDealInfoTop + heightOf(*dealTitleLabel_, width) + kDealInfoGap + heightOf(*launchDateLabel_, width) + kDealInfoBottom};
 }

@@ -7,9 +7,9 @@
 using namespace PaymentSummaryCellLayout;
 
 namespace {
-constexpr double kTop = 4;
-constexpr double kGap = 1;
-constexpr double kBottom = 6;
+constexpr double kItemInfoTop = 4;
+constexpr double kItemInfoGap = 1;
+constexpr double kItemInfoBottom = 6;
 constexpr double kSpacing = 8;
 }  // namespace
 
@@ -42,15 +42,15 @@ PaymentSummaryItemInfoTableViewCell::Frames PaymentSummaryItemInfoTableViewCell:
   const double amountWidth = std::max(kAmountWidth, amountLabel_->sizeThatFits({width, 0}).width);
   const double textWidth = std::max(0.0, width - kItemIndent - kSideMargin - amountWidth - kSpacing);
   const double reasonHeight = heightOf(*reasonLabel_, textWidth);
-  frames.reason = {kItemIndent, kTop, textWidth, reasonHeight};
-  frames.amount = {width - kSideMargin - amountWidth, kTop, amountWidth, amountLabel_->font().lineHeight()};
-  double bottom = kTop + reasonHeight;
+  frames.reason = {kItemIndent, kItemInfoTop, textWidth, reasonHeight};
+  frames.amount = {width - kSideMargin - amountWidth, kItemInfoTop, amountWidth, amountLabel_->font().lineHeight()};
+  double bottom = kItemInfoTop + reasonHeight;
   if (!descriptionLabel_->text().empty()) {
     const double descriptionHeight = heightOf(*descriptionLabel_, textWidth);
-    frames.description = {kItemIndent, bottom + kGap, textWidth, descriptionHeight};
-    bottom += kGap + descriptionHeight;
+    frames.description = {kItemIndent, bottom + kItemInfoGap, textWidth, descriptionHeight};
+    bottom += kItemInfoGap + descriptionHeight;
   }
-  frames.height = bottom + kBottom;
+  frames.height = bottom + kItemInfoBottom;
   return frames;
 }
 

@@ -7,8 +7,8 @@
 using namespace PaymentSummaryCellLayout;
 
 namespace {
-constexpr double kTop = 10;
-constexpr double kBottom = 4;
+constexpr double kOptionInfoTop = 10;
+constexpr double kOptionInfoBottom = 4;
 }  // namespace
 
 PaymentSummaryOptionInfoTableViewCell::PaymentSummaryOptionInfoTableViewCell()
@@ -28,10 +28,10 @@ void PaymentSummaryOptionInfoTableViewCell::awakeFromNib() {
 void PaymentSummaryOptionInfoTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   const double width = std::max(0.0, bounds().width() - 2 * kSideMargin);
-  optionTitleLabel_->setFrame({kSideMargin, kTop, width, heightOf(*optionTitleLabel_, width)});
+  optionTitleLabel_->setFrame({kSideMargin, kOptionInfoTop, width, heightOf(*optionTitleLabel_, width)});
 }
 
 ui::Size PaymentSummaryOptionInfoTableViewCell::sizeThatFits(ui::Size size) const {
   const double width = std::max(0.0, size.width - 2 * kSideMargin);
-  return {size.width, kTop + heightOf(*optionTitleLabel_, width) + kBottom};
+  return {size.width, kOptionInfoTop + heightOf(*optionTitleLabel_, width) + kOptionInfoBottom};
 }

@@ -16,7 +16,7 @@
 #include "platform/ui/NavigationItem.h"
 
 namespace {
-constexpr double kMargin = 20;
+constexpr double kValidatedMargin = 20;
 constexpr double kButtonHeight = 48;
 }  // namespace
 
@@ -68,20 +68,20 @@ void KVValidatedViewController::viewDidLoad() {
 void KVValidatedViewController::viewDidLayoutSubviews() {
   KVViewController::viewDidLayoutSubviews();
   const ui::Rect bounds = view()->bounds();
-  const double width = std::max(0.0, bounds.width() - 2 * kMargin);
+  const double width = std::max(0.0, bounds.width() - 2 * kValidatedMargin);
   double y = 32;
   statusImageView_->setFrame({(bounds.width() - 64) / 2, y, 64, 64});
   // Over the keyboard the status image fades out and the texts take its place.
   y = bottomOffset_ > 0 ? 16 : y + 64 + 16;
   const double titleHeight = statusTitleLabel_->sizeThatFits({width, 400}).height;
-  statusTitleLabel_->setFrame({kMargin, y, width, titleHeight});
+  statusTitleLabel_->setFrame({kValidatedMargin, y, width, titleHeight});
   y += titleHeight + 8;
   const double subtitleHeight = statusSubtitleLabel_->sizeThatFits({width, 400}).height;
-  statusSubtitleLabel_->setFrame({kMargin, y, width, subtitleHeight});
+  statusSubtitleLabel_->setFrame({kValidatedMargin, y, width, subtitleHeight});
   y += subtitleHeight + 24;
   const double buttonTop = std::max(y + contentHeightBelowTexts() + 16, bounds.height() - kButtonHeight - 24 - bottomOffset_);
   layoutBelowTexts(buttonTop - contentHeightBelowTexts() - 16, width);
-  primaryButton_->setFrame({kMargin, buttonTop, width, kButtonHeight});
+  primaryButton_->setFrame({kValidatedMargin, buttonTop, width, kButtonHeight});
 }
 
 void KVValidatedViewController::customize() {

@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr const char* kCategory = "REDEMPTION";
+constexpr const char* kTrackingCategory = "REDEMPTION";
 constexpr const char* kValidateResult = "VALIDATE_RESULT";
 
-void sendValidateResult(const char* label) { Tracking::GASendEventWithCategory(kCategory, kValidateResult, label); }
+void sendValidateResult(const char* label) { Tracking::GASendEventWithCategory(kTrackingCategory, kValidateResult, label); }
 
 }  // namespace
 

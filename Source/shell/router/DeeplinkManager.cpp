@@ -20,8 +20,6 @@
 
 namespace {
 
-std::string localized(const std::string& key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key); }
-
 std::string lowercase(std::string text) {
   for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -277,20 +275,20 @@ void DeeplinkManager::cleanupTrackingSession() {
 
 void DeeplinkManager::showUnhandledDeeplinkAlert() {
   tracker_.trackDeeplinkUnsupportedPath();
-  Alert::showAlertWithTitle(localized("deeplink_cant_handle_path_title"), localized("deeplink_cant_handle_path_message"),
-                            localized("general_general_ok"));
+  Alert::showAlertWithTitle(KVLocalizedString("deeplink_cant_handle_path_title"), KVLocalizedString("deeplink_cant_handle_path_message"),
+                            KVLocalizedString("general_general_ok"));
 }
 
 void DeeplinkManager::showNoScreenAccessAlert() {
   tracker_.trackCantAccessDeeplinkScreen();
-  Alert::showAlertWithTitle(localized("deeplink_no_access_title"), localized("deeplink_cant_access_screen_message"),
-                            localized("general_general_ok"));
+  Alert::showAlertWithTitle(KVLocalizedString("deeplink_no_access_title"), KVLocalizedString("deeplink_cant_access_screen_message"),
+                            KVLocalizedString("general_general_ok"));
 }
 
 void DeeplinkManager::showNoMerchantAccessAlert() {
   tracker_.trackCantAccessDeeplinkMerchant();
-  Alert::showAlertWithTitle(localized("deeplink_no_access_title"), localized("deeplink_cant_change_merchant_message"),
-                            localized("general_general_ok"));
+  Alert::showAlertWithTitle(KVLocalizedString("deeplink_no_access_title"), KVLocalizedString("deeplink_cant_change_merchant_message"),
+                            KVLocalizedString("general_general_ok"));
 }
 
 // --- merchant switch
@@ -345,18 +343,18 @@ void DeeplinkManager::answerAvailability(const std::string& url,
     return;
   }
   std::weak_ptr<DeeplinkManager> weak = weak_from_this();
-  const std::string message = KVFormat::format(localized("deeplink_change_merchant_message"),
+  const std::string message = KVFormat::format(KVLocalizedString("deeplink_change_merchant_message"),
                                                {configuration.merchantName().value_or(""), merchantName.value_or("")});
   const std::string identifier = *merchantIdentifier;
   Alert::showAlertWithTitle(
-      localized("deeplink_change_merchant_title"), message, localized("general_general_cancel"),
+      KVLocalizedString("deeplink_change_merchant_title"), message, KVLocalizedString("general_general_cancel"),
       [weak] {
         if (auto self = weak.lock()) {
           self->tracker_.trackCancelChangeMerchantAction();
           self->pendingDeeplink_.reset();
         }
       },
-      std::vector<std::string>{localized("general_continue")},
+      std::vector<std::string>{KVLocalizedString("general_continue")},
       [weak, url, presenter, identifier](long, const std::string&) {
         auto self = weak.lock();
         if (!self) return;

@@ -10,8 +10,6 @@
 
 namespace {
 
-std::string localized(const std::string& key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key); }
-
 class MTFeaturePlaceholderViewController : public MTAbstractViewController {
  public:
   explicit MTFeaturePlaceholderViewController(std::string title) : featureTitle_(std::move(title)) {}
@@ -28,7 +26,7 @@ class MTFeaturePlaceholderViewController : public MTAbstractViewController {
     message->setTextAlignment(ui::TextAlignment::Center);
     message->setTextColor(UIColorMerchant::MTMediumGrayColor());
     if (auto font = UIFontRedemption1::MTRegularFontWithSize(17)) message->setFont(*font);
-    message->setText(localized("navigation_feature_unavailable"));
+    message->setText(KVLocalizedString("navigation_feature_unavailable"));
     message->setAccessibilityIdentifier("feature_unavailable");
     root->addSubview(message);
   }
@@ -55,7 +53,7 @@ std::string MTFeaturePlaceholderPresenter::titleForPresenterClass(const std::str
       {"MTBookingPresenter", "bookings_dashboard_reservations"},
   };
   const auto it = kTitleKeys.find(presenterClass);
-  return it == kTitleKeys.end() ? std::string() : localized(it->second);
+  return it == kTitleKeys.end() ? std::string() : KVLocalizedString(it->second);
 }
 
 std::shared_ptr<ui::ViewController> MTFeaturePlaceholderPresenter::prepareViewForPresentation() {

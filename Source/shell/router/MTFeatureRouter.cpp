@@ -37,8 +37,6 @@
 
 namespace {
 
-std::string localized(const std::string& key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key); }
-
 std::shared_ptr<ui::ViewController> initialViewControllerOfStoryboard(const std::string& name) {
   auto storyboard = ui::Storyboard::named(name);
   if (!storyboard) {
@@ -114,28 +112,28 @@ void MTFeatureRouter::setup() {
 // --- the feature list
 
 std::shared_ptr<MTMenuItemDO> MTFeatureRouter::dashboardItem() {
-  return MTMenuItemDO::menuItemWithPresenterClass("MTDashboardPresenter", localized("navigation_navigation_dashboard"),
+  return MTMenuItemDO::menuItemWithPresenterClass("MTDashboardPresenter", KVLocalizedString("navigation_navigation_dashboard"),
                                                   "ic_nav_dashboard_active", "ic_nav_dashboard_inactive");
 }
 
 std::shared_ptr<MTMenuItemDO> MTFeatureRouter::dealsItem() {
-  return MTMenuItemDO::menuItemWithPresenterClass("MTDealsPresenter", localized("navigation_navigation_promotions"),
+  return MTMenuItemDO::menuItemWithPresenterClass("MTDealsPresenter", KVLocalizedString("navigation_navigation_promotions"),
                                                   "ic_nav_promotions_active", "ic_nav_promotions_inactive");
 }
 
 std::shared_ptr<MTMenuItemDO> MTFeatureRouter::reviewsItem() {
-  return MTMenuItemDO::menuItemWithPresenterClass("FeedbackListPresenter", localized("navigation_navigation_customers"),
+  return MTMenuItemDO::menuItemWithPresenterClass("FeedbackListPresenter", KVLocalizedString("navigation_navigation_customers"),
                                                   "ic_nav_customers_active", "ic_nav_customers_inactive");
 }
 
 std::shared_ptr<MTMenuItemDO> MTFeatureRouter::paymentHistoryItem() {
   return MTMenuItemDO::menuItemWithPresenterClass("MTPaymentHistoryContainerPresenter",
-                                                  localized("navigation_navigation_payments"),
+                                                  KVLocalizedString("navigation_navigation_payments"),
                                                   "ic_nav_payments_active", "ic_nav_payments_inactive");
 }
 
 std::shared_ptr<MTMenuItemDO> MTFeatureRouter::impactReportItem() {
-  return MTMenuItemDO::menuItemWithPresenterClass("MTImpactReportPresenter", localized("impactreport_title"),
+  return MTMenuItemDO::menuItemWithPresenterClass("MTImpactReportPresenter", KVLocalizedString("impactreport_title"),
                                                   "ic_performance", "ic_performance");
 }
 
@@ -246,14 +244,14 @@ std::shared_ptr<ui::ViewController> MTFeatureRouter::iPhoneDashboardViewControll
     if (i == 0 || isUserWithAccessForFeatureIndex(i)) items.push_back(features[i]);
   }
   menu->setFeatureMenuItems(items);
-  menu->setTitle(localized("navigation_navigation_dashboard"));
+  menu->setTitle(KVLocalizedString("navigation_navigation_dashboard"));
   // The phone has no floating action button: redeeming is a bar item here.
   std::weak_ptr<MTFeatureRouter> weak = std::static_pointer_cast<MTFeatureRouter>(shared_from_this());
   // The phone redeems with the older flow ("KVRedemption"), pushed on the menu's stack; without
   // it, the redeem module opens as on the tablet.
   std::weak_ptr<ui::ViewController> weakMenu = menu;
   auto redeem = ui::BarButtonItem::withTitle(
-      localized("navigation_navigation_redeem"), ui::BarButtonItemStyle::Plain, [weak, weakMenu](ui::BarButtonItem&) {
+      KVLocalizedString("navigation_navigation_redeem"), ui::BarButtonItemStyle::Plain, [weak, weakMenu](ui::BarButtonItem&) {
         auto self = weak.lock();
         if (!self) return;
         auto shown = weakMenu.lock();
@@ -268,7 +266,7 @@ std::shared_ptr<ui::ViewController> MTFeatureRouter::iPhoneDashboardViewControll
       });
   menu->navigationItem()->setRightBarButtonItem(redeem);
   // The phone's settings ("KVSettings"), shown modally as the phone dashboard shows them.
-  auto settings = ui::BarButtonItem::withTitle(localized("navigation_navigation_settings"), ui::BarButtonItemStyle::Plain,
+  auto settings = ui::BarButtonItem::withTitle(KVLocalizedString("navigation_navigation_settings"), ui::BarButtonItemStyle::Plain,
                                                [weak](ui::BarButtonItem&) {
                                                  auto self = weak.lock();
                                                  auto screen = initialViewControllerOfStoryboard("KVSettings");
@@ -701,7 +699,7 @@ void MTFeatureRouter::presentContactSupportViewControllerAnimated(bool, std::fun
       return;
     }
     const auto& configuration = KVConfigurationManager::sharedMananger();
-    form->presentViewFromViewController(self->rootViewController_, localized("settings_settings_support_email_subject"),
+    form->presentViewFromViewController(self->rootViewController_, KVLocalizedString("settings_settings_support_email_subject"),
                                         configuration.merchantIdentifier(), configuration.merchantName());
   });
 }

@@ -6,10 +6,6 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 
-namespace {
-std::string localized(const char* key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key, ""); }
-}  // namespace
-
 std::shared_ptr<VoucherDetailBillTotalTableViewCell> VoucherDetailBillTotalTableViewCell::create() {
   auto cell = std::make_shared<VoucherDetailBillTotalTableViewCell>();
   cell->trackBillTotalLabel = std::make_shared<ui::Label>();
@@ -48,9 +44,9 @@ void VoucherDetailBillTotalTableViewCell::awakeFromNib() {
   }
   billAmountCurrencyLabel->setAccessibilityLabel("voucher_detail_total_bill");
   tipAmountCurrencyLabel->setAccessibilityLabel("voucher_detail_total_tip");
-  billTotalLabel->setText(localized("voucher_search_total_bill"));
-  tipTotalLabel->setText(localized("voucher_search_total_tip"));
-  trackBillTotalLabel->setText(localized("voucher_search_total_bill_title"));
+  billTotalLabel->setText(KVLocalizedString("voucher_search_total_bill"));
+  tipTotalLabel->setText(KVLocalizedString("voucher_search_total_tip"));
+  trackBillTotalLabel->setText(KVLocalizedString("voucher_search_total_bill_title"));
   std::weak_ptr<VoucherDetailBillTotalTableViewCell> weak =
       std::static_pointer_cast<VoucherDetailBillTotalTableViewCell>(sharedAs<ui::View>());
   totalBillView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {

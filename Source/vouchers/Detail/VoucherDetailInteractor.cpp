@@ -6,8 +6,6 @@
 
 namespace {
 
-std::string localized(const char* key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key, ""); }
-
 // Both requests answer alike: an error, a voucher, or (neither) the generic error.
 template <class Success, class Failure>
 VoucherDetailDataManagerProtocol::Completion answerHandler(std::shared_ptr<VoucherDetailInteractor> self, Success success,
@@ -56,30 +54,30 @@ std::shared_ptr<VoucherDetailDO> VoucherDetailInteractor::displayObjectFromVouch
   bool billVisible = false, expired = false, redeemable = false;
   switch (voucher.voucherStatus()) {
     case VoucherStatus::Redeemed:
-      status = localized("voucher_search_redeemed");
+      status = KVLocalizedString("voucher_search_redeemed");
       statusDate = voucher.usageDate();
       if (voucher.refundDate()) {
-        postStatus = localized("voucher_search_refunded");
+        postStatus = KVLocalizedString("voucher_search_refunded");
         postDate = voucher.refundDate();
       }
       billVisible = true;
       break;
     case VoucherStatus::Refunded:
-      status = localized("voucher_search_refunded");
+      status = KVLocalizedString("voucher_search_refunded");
       statusDate = voucher.refundDate();
       break;
     case VoucherStatus::Cancelled:
-      status = localized("voucher_search_canceled");
+      status = KVLocalizedString("voucher_search_canceled");
       statusDate = voucher.cancelDate();
       break;
     case VoucherStatus::ExpiredValueRetained:
-      status = localized("voucher_search_expired");
+      status = KVLocalizedString("voucher_search_expired");
       statusDate = voucher.expirationDate();
       expired = true;
       redeemable = true;
       break;
     case VoucherStatus::Redeemable:
-      status = localized("voucher_search_expires");
+      status = KVLocalizedString("voucher_search_expires");
       statusDate = voucher.expirationDate();
       redeemable = true;
       break;

@@ -11,7 +11,6 @@
 #include "platform/ui/Label.h"
 
 namespace {
-std::string localized(const char* key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key, ""); }
 
 void setOptionalText(ui::Label& label, const std::optional<std::string>& text) { label.setText(text.value_or("")); }
 }  // namespace
@@ -57,7 +56,7 @@ void VoucherDetailStatusTableViewCell::awakeFromNib() {
   expandButton->titleLabel()->setFont(UIFontRedemption::MXIconFontWithSize(10));
   expandButton->setTitle(UIFontRedemption::MXDownCarotCharater());
   expandButton->setTitleColor(UIColorMerchant::MTDarkGrayColor());
-  finePrintLabel->setText(localized("voucher_voucher_fineprint"));
+  finePrintLabel->setText(KVLocalizedString("voucher_voucher_fineprint"));
 }
 
 void VoucherDetailStatusTableViewCell::setupWithVoucher(
@@ -68,9 +67,9 @@ void VoucherDetailStatusTableViewCell::setupWithVoucher(
   const auto& caption = VoucherLabelText::captionAttributes();
   const auto& value = VoucherLabelText::valueAttributes();
   purchasedDateLabel->setAttributedText(
-      VoucherLabelText::attributedText(localized("voucher_search_purchased"), caption, voucher.formattedPurchaseDate, value));
+      VoucherLabelText::attributedText(KVLocalizedString("voucher_search_purchased"), caption, voucher.formattedPurchaseDate, value));
   voucherPriceLabel->setAttributedText(
-      VoucherLabelText::attributedText(localized("voucher_search_price"), caption, voucher.formattedVoucherPrice, value));
+      VoucherLabelText::attributedText(KVLocalizedString("voucher_search_price"), caption, voucher.formattedVoucherPrice, value));
   statusLabel->setAttributedText(VoucherLabelText::attributedText(
       voucher.status, voucher.expired ? VoucherLabelText::alertCaptionAttributes() : caption, voucher.formattedStatusDate,
       value));

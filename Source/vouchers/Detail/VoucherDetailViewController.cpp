@@ -12,7 +12,6 @@
 #include "platform/ui/NavigationItem.h"
 
 namespace {
-std::string localized(const char* key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key, ""); }
 
 // The keyboard's height and animation time from a notification; nothing when either is missing.
 std::optional<std::pair<double, double>> keyboardOf(const foundation::Notification& note) {
@@ -98,15 +97,15 @@ void VoucherDetailViewController::viewDidLayoutSubviews() {
 
 void VoucherDetailViewController::localize() {
   MTModuleViewController::localize();
-  setTitle(localized("voucher_search_voucher_detail"));
+  setTitle(KVLocalizedString("voucher_search_voucher_detail"));
   if (auto parent = parentViewController(); parent && !std::dynamic_pointer_cast<ui::NavigationController>(parent)) {
-    parent->setTitle(localized("voucher_search_voucher_detail"));
+    parent->setTitle(KVLocalizedString("voucher_search_voucher_detail"));
   }
 }
 
 void VoucherDetailViewController::customize() {
   MTModuleViewController::customize();
-  updateButton_->setTitle(localized("redemption_history_update_total"));
+  updateButton_->setTitle(KVLocalizedString("redemption_history_update_total"));
 }
 
 // MARK: VoucherDetailViewProtocol

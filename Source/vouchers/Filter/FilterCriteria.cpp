@@ -33,8 +33,6 @@ constexpr std::array<std::int32_t, 5> kTimeBits{16, 32, 64, 128, 256};
 constexpr std::array<std::int32_t, 3> kCampaignBits{512, 1024, 2048};
 constexpr std::int32_t kChosenCampaignBit = 4096;
 
-std::string localized(const char* key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key, ""); }
-
 int ordinal(FilterOptionsValue value) { return static_cast<int>(value); }
 
 }  // namespace
@@ -106,8 +104,8 @@ bool FilterCriteria::isSearchActive() const { return searchCode().has_value(); }
 
 std::optional<std::string> FilterCriteria::displayText(const std::optional<FilterAttributeValue>& value) {
   if (!value) return std::nullopt;
-  if (const auto choice = value->filterValue()) return localized(displayKey(*choice));
-  if (value->isFilterCampaign()) return localized("voucher_search_campaigns_custom");
+  if (const auto choice = value->filterValue()) return KVLocalizedString(displayKey(*choice));
+  if (value->isFilterCampaign()) return KVLocalizedString("voucher_search_campaigns_custom");
   return value->text();
 }
 

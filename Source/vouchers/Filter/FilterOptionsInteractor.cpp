@@ -7,10 +7,6 @@
 
 namespace {
 
-std::string localized(const std::string& key) {
-  return KVLocalizationManager::sharedInstance().localizedStringForKey(key, "");
-}
-
 std::string upper(const std::string& text) { return foundation::Text::uppercased(text); }
 
 struct ItemSpec {
@@ -49,12 +45,12 @@ std::string firstSelected(const std::vector<std::shared_ptr<const FilterOptionsI
 std::shared_ptr<const FilterOptionsSectionDO> voucherStatusSection(FilterOptionsValue selected) {
   std::vector<std::shared_ptr<const FilterOptionsItemDO>> items;
   for (const auto& spec : kStatusItems) {
-    items.push_back(std::make_shared<FilterOptionsItemDO>(spec.value, localized(spec.key), "", "", spec.value == selected,
+    items.push_back(std::make_shared<FilterOptionsItemDO>(spec.value, KVLocalizedString(spec.key), "", "", spec.value == selected,
                                                           spec.accessibilityId));
   }
   auto subtitle = firstSelected(items, false);
   return std::make_shared<FilterOptionsSectionDO>(FilterAttributeName::voucherStatus, std::move(items),
-                                                  upper(localized("voucher_search_voucher_search")), subtitle,
+                                                  upper(KVLocalizedString("voucher_search_voucher_search")), subtitle,
                                                   "filter_vouchers");
 }
 
@@ -62,13 +58,13 @@ std::shared_ptr<const FilterOptionsSectionDO> timeRangeSection(FilterOptionsValu
   std::vector<std::shared_ptr<const FilterOptionsItemDO>> items;
   for (const auto& spec : kTimeItems) {
     const auto titleKey = FilterOptionsInteractor::timeRangeTitleKey(spec.value, status);
-    items.push_back(std::make_shared<FilterOptionsItemDO>(spec.value, titleKey ? localized(*titleKey) : std::string(), "",
-                                                          localized(spec.key), spec.value == selected,
+    items.push_back(std::make_shared<FilterOptionsItemDO>(spec.value, titleKey ? KVLocalizedString(*titleKey) : std::string(), "",
+                                                          KVLocalizedString(spec.key), spec.value == selected,
                                                           spec.accessibilityId));
   }
   auto subtitle = firstSelected(items, true);
   return std::make_shared<FilterOptionsSectionDO>(FilterAttributeName::timeRange, std::move(items),
-                                                  upper(localized("voucher_search_time_filter")), subtitle,
+                                                  upper(KVLocalizedString("voucher_search_time_filter")), subtitle,
                                                   "filter_time_range");
 }
 
@@ -77,13 +73,13 @@ std::shared_ptr<const FilterOptionsSectionDO> campaignsSection(FilterOptionsValu
   std::vector<std::shared_ptr<const FilterOptionsItemDO>> items;
   for (const auto& spec : kCampaignItems) {
     const bool custom = spec.value == FilterOptionsValue::campaignsCustom;
-    items.push_back(std::make_shared<FilterOptionsItemDO>(spec.value, localized(spec.key),
+    items.push_back(std::make_shared<FilterOptionsItemDO>(spec.value, KVLocalizedString(spec.key),
                                                           custom ? customTitle.value_or("") : std::string(), "",
                                                           spec.value == selected, spec.accessibilityId));
   }
   auto subtitle = firstSelected(items, false);
   return std::make_shared<FilterOptionsSectionDO>(FilterAttributeName::campaigns, std::move(items),
-                                                  upper(localized("voucher_search_campaign_filter")), subtitle,
+                                                  upper(KVLocalizedString("voucher_search_campaign_filter")), subtitle,
                                                   "filter_campaigns");
 }
 

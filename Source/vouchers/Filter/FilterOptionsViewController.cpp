@@ -7,10 +7,6 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationItem.h"
 
-namespace {
-std::string localized(const char* key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key, ""); }
-}  // namespace
-
 void FilterOptionsViewController::loadView() {
   MTModuleViewController::loadView();
   tableView_ = std::make_shared<ui::TableView>(view()->bounds());
@@ -22,7 +18,7 @@ void FilterOptionsViewController::loadView() {
 
 void FilterOptionsViewController::viewDidLoad() {
   MTModuleViewController::viewDidLoad();
-  setTitle(localized("voucher_search_filter"));
+  setTitle(KVLocalizedString("voucher_search_filter"));
   auto self = sharedAs<FilterOptionsViewController>();
   tableView_->setDataSource(self);
   tableView_->setDelegate(self);
@@ -37,7 +33,7 @@ void FilterOptionsViewController::viewDidLoad() {
                                                                  if (auto screen = weak.lock()) screen->onClose();
                                                                });
   closeButton_->setAccessibilityLabel("filter_close");
-  applyButton_ = ui::BarButtonItem::withTitle(localized("voucher_search_apply"), ui::BarButtonItemStyle::Plain,
+  applyButton_ = ui::BarButtonItem::withTitle(KVLocalizedString("voucher_search_apply"), ui::BarButtonItemStyle::Plain,
                                               [weak](ui::BarButtonItem&) {
                                                 if (auto screen = weak.lock()) screen->onApply();
                                               });

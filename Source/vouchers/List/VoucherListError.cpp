@@ -2,10 +2,6 @@
 
 #include "Source/shell/KVLocalizationManager.h"
 
-namespace {
-std::string localized(const char* key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key, ""); }
-}  // namespace
-
 VoucherListError VoucherListError::voucherListingError(
     std::shared_ptr<const foundation::DomainError> error,
     const std::shared_ptr<VoucherListErrorRecovererProtocol>& recoverer) {
@@ -16,16 +12,16 @@ VoucherListError VoucherListError::voucherListingError(
     didRecover = target != nullptr;
   });
   UserInfo info;
-  info.localizedDescription = localized("error_request_fail_retry_title");
-  info.localizedFailureReason = localized("error_request_fail_retry_message");
-  info.cancelButtonTitle = localized("general_general_dismiss");
+  info.localizedDescription = KVLocalizedString("error_request_fail_retry_title");
+  info.localizedFailureReason = KVLocalizedString("error_request_fail_retry_message");
+  info.cancelButtonTitle = KVLocalizedString("general_general_dismiss");
   return errorWithCode(static_cast<long>(VoucherListErrorCode::listingError), std::move(error),
-                       std::vector<std::string>{localized("error_request_fail_retry_action")}, attempter, info);
+                       std::vector<std::string>{KVLocalizedString("error_request_fail_retry_action")}, attempter, info);
 }
 
 VoucherListError VoucherListError::voucherCodeFormatError(std::shared_ptr<const foundation::DomainError> error) {
   UserInfo info;
-  info.localizedDescription = localized("voucher_voucher_error_short");
-  info.localizedFailureReason = localized("redemption_history_more_characters");
+  info.localizedDescription = KVLocalizedString("voucher_voucher_error_short");
+  info.localizedFailureReason = KVLocalizedString("redemption_history_more_characters");
   return errorWithCode(static_cast<long>(VoucherListErrorCode::voucherCodeFormatError), std::move(error), std::nullopt, nullptr, info);
 }

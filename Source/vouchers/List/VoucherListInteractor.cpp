@@ -8,10 +8,6 @@
 #include "Source/vouchers/List/VoucherListError.h"
 #include "platform/foundation/Text.h"
 
-namespace {
-std::string localized(const char* key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key, ""); }
-}  // namespace
-
 void VoucherListInteractor::eventUpdateFilterCriteria(const std::shared_ptr<FilterCriteria>& criteria) {
   filterCriteria_ = criteria;
   if (filterCriteria_) filterCriteria_->markFilterAsActive();
@@ -105,25 +101,25 @@ std::shared_ptr<VoucherListItemDO> VoucherListInteractor::itemFromVoucher(const 
   bool redeemed = false;
   switch (voucher.voucherStatus()) {
     case VoucherStatus::Redeemed:
-      status = localized("voucher_search_redeemed");
+      status = KVLocalizedString("voucher_search_redeemed");
       date = voucher.usageDate();
       bill = voucher.amountSpentValue();
       redeemed = true;
       break;
     case VoucherStatus::Refunded:
-      status = localized("voucher_search_refunded");
+      status = KVLocalizedString("voucher_search_refunded");
       date = voucher.refundDate();
       break;
     case VoucherStatus::Cancelled:
-      status = localized("voucher_search_canceled");
+      status = KVLocalizedString("voucher_search_canceled");
       date = voucher.cancelDate();
       break;
     case VoucherStatus::ExpiredValueRetained:
-      status = localized("voucher_search_expired");
+      status = KVLocalizedString("voucher_search_expired");
       date = voucher.expirationDate();
       break;
     case VoucherStatus::Redeemable:
-      status = localized("voucher_search_purchased");
+      status = KVLocalizedString("voucher_search_purchased");
       date = voucher.soldDate();
       break;
     case VoucherStatus::None:
@@ -136,6 +132,6 @@ std::shared_ptr<VoucherListItemDO> VoucherListInteractor::itemFromVoucher(const 
 }
 
 std::string VoucherListInteractor::totalString(long total) {
-  if (total == 1) return localized("voucher_search_result");
-  return KVFormat::format(localized("voucher_search_results"), {std::to_string(total)});
+  if (total == 1) return KVLocalizedString("voucher_search_result");
+  return KVFormat::format(KVLocalizedString("voucher_search_results"), {std::to_string(total)});
 }

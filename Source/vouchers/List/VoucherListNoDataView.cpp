@@ -7,10 +7,6 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 
-namespace {
-std::string localized(const char* key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key, ""); }
-}  // namespace
-
 std::shared_ptr<VoucherListNoDataView> VoucherListNoDataView::create() {
   auto view = std::make_shared<VoucherListNoDataView>();
   view->noResultsLabel = std::make_shared<ui::Label>();
@@ -32,18 +28,18 @@ void VoucherListNoDataView::setup() {
   setBackgroundColor(ui::Color::clear());
   noResultsLabel->setFont(UIFontRedemption1::MTRegularFontWithSize(20));
   noResultsLabel->setTextColor(UIColorMerchant::MTDarkGrayColor());
-  noResultsLabel->setText(localized("general_no_results_found"));
+  noResultsLabel->setText(KVLocalizedString("general_no_results_found"));
   noResultsLabel->setTextAlignment(ui::TextAlignment::Center);
   noResultsTipsLabel->setFont(UIFontRedemption1::MTLightFontWithSize(18));
   noResultsTipsLabel->setTextColor(UIColorMerchant::MTMediumGrayColor());
-  noResultsTipsLabel->setText(localized("voucher_search_no_results_tips"));
+  noResultsTipsLabel->setText(KVLocalizedString("voucher_search_no_results_tips"));
   noResultsTipsLabel->setTextAlignment(ui::TextAlignment::Center);
   noResultsTipsLabel->setNumberOfLines(0);
   clearFiltersButton->titleLabel()->setFont(UIFontRedemption1::MTRegularFontWithSize(14));
   clearFiltersButton->setTitleColor(UIColorMerchant::MTKolvaneGreenColor());
   clearFiltersButton->layer()->setBorderColor(ui::Color::clear());
   clearFiltersButton->layer()->setBorderWidth(1.0);
-  clearFiltersButton->setTitle(localized("voucher_search_clear_filters_title"));
+  clearFiltersButton->setTitle(KVLocalizedString("voucher_search_clear_filters_title"));
   setNeedsLayout();
 }
 

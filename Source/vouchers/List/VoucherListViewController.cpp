@@ -14,10 +14,6 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextField.h"
 
-namespace {
-std::string localized(const char* key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key, ""); }
-}  // namespace
-
 void VoucherListViewController::loadView() {
   MTModuleViewController::loadView();
   auto root = view();
@@ -95,9 +91,9 @@ void VoucherListViewController::viewDidLayoutSubviews() {
 
 void VoucherListViewController::localize() {
   MTModuleViewController::localize();
-  setTitle(localized("voucher_search_activity_title"));
+  setTitle(KVLocalizedString("voucher_search_activity_title"));
   if (auto parent = parentViewController(); parent && !std::dynamic_pointer_cast<ui::NavigationController>(parent)) {
-    parent->setTitle(localized("voucher_search_activity_title"));
+    parent->setTitle(KVLocalizedString("voucher_search_activity_title"));
   }
 }
 
@@ -265,11 +261,11 @@ std::optional<bool> VoucherListViewController::searchViewShouldChangeCharactersI
 }
 
 void VoucherListViewController::searchViewTextDidChange(KVNavigationBarSearchView&, const std::string&) {
-  showOverlay(true, localized("redemption_history_tap_search_to_begin_voucher"));
+  showOverlay(true, KVLocalizedString("redemption_history_tap_search_to_begin_voucher"));
 }
 
 void VoucherListViewController::searchViewTextDidBeginEditing(KVNavigationBarSearchView& search) {
-  search.searchTextField()->setPlaceholder(localized("redemption_history_search_hint"));
+  search.searchTextField()->setPlaceholder(KVLocalizedString("redemption_history_search_hint"));
   showOverlay(true, std::nullopt);
 }
 
