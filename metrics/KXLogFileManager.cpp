@@ -1,6 +1,9 @@
 #include "metrics/KXLogFileManager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -8,14 +11,11 @@
 #include "metrics/KXMetricsDebug.h"
 #include "metrics/KXTrackingFileUploader.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Queues.h"
 #include "platform/foundation/Uuid.h"
 
 namespace {
-
-constexpr const char* kLogFileDatePattern = "yyyy'-'MM'-'dd' 'HH'-'mm'";
 
 // The UTC minute and the attempt number of a record file's name, for ordering files whose
 // creation times tie.
@@ -94,13 +94,48 @@ std::string KXLogFileManager::applicationName() {
   return name;
 }
 
-foundation::DateFormatter& KXLogFileManager::logFileDateFormatter() {
-  thread_local foundation::DateFormatter formatter = foundation::DateFormatter::posixUtc(kLogFileDatePattern);
-  return formatter;
+std::string KXLogFileManager::logFileMinute(foundation::Date date) {
+  const auto seconds = static_cast<std::time_t>(std::floor(date.timeIntervalSince1970()));
+  std::tm utc{};
+  if (!::gmtime_r(&seconds, &utc)) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d-%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                utc.tm_hour, utc.tm_min);
+  return text;
+}
+
+std::optional<foundation::Date> KXLogFileManager::dateOfLogFileMinute(std::string_view text) {
+  // yyyy-MM-dd HH-mm: digits and the separators at their places, nothing more.
+  static constexpr std::string_view kShape = "dddd-dd-dd dd-dd";
+  if (text.size() != kShape.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return std::nullopt;
+  }
+  auto number = [text](std::size_t at, std::size_t length) {
+    int value = 0;
+    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2), hour = number(11, 2),
+            minute = number(14, 2);
+  static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0) ||
+      hour > 23 || minute > 59) {
+    return std::nullopt;
+  }
+  std::tm utc{};
+  utc.tm_year = year - 1900;
+  utc.tm_mon = month - 1;
+  utc.tm_mday = day;
+  utc.tm_hour = hour;
+  utc.tm_min = minute;
+  return foundation::Date::fromTimeIntervalSince1970(static_cast<double>(::timegm(&utc)));
 }
 
 std::string KXLogFileManager::newLogFileName() {
-  return applicationName() + " " + logFileDateFormatter().string(foundation::Date::now()) + ".log";
+  return applicationName() + " " + logFileMinute(foundation::Date::now()) + ".log";
 }
 
 bool KXLogFileManager::isLogFile(const std::string& fileName) {
@@ -120,7 +155,7 @@ bool KXLogFileManager::isLogFile(const std::string& fileName) {
     start = blank + 1;
   }
   if (parts.size() != 3 && parts.size() != 4) return false;
-  return logFileDateFormatter().date(parts[1] + " " + parts[2]).has_value();
+  return dateOfLogFileMinute(parts[1] + " " + parts[2]).has_value();
 }
 
 std::vector<std::string> KXLogFileManager::unsortedLogFileNames() {

@@ -6,14 +6,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "metrics/KXLogInfo.h"
 #include "metrics/KXMetricsProtocols.h"
-
-namespace foundation {
-class DateFormatter;
-}
 
 // Owns the record directory: names and creates record files, lists them, and keeps at most
 // `maximumNumberOfLogFiles` files and `logFilesDiskQuota` bytes.
@@ -54,8 +51,11 @@ class KXLogFileManager : public std::enable_shared_from_this<KXLogFileManager> {
   // "<application name> yyyy-MM-dd HH-mm.log" for the current UTC minute.
   std::string newLogFileName();
   bool isLogFile(const std::string& fileName);
-  // "yyyy'-'MM'-'dd' 'HH'-'mm'" in UTC, one formatter per thread.
-  static foundation::DateFormatter& logFileDateFormatter();
+  // The UTC minute of a record file's name, "yyyy-MM-dd HH-mm", and back (nothing for any other
+  // text, a date that does not exist included). Written and read without ICU: a date formatter's
+  // set-up would cost the writer thread more than the records it writes at launch.
+  static std::string logFileMinute(foundation::Date date);
+  static std::optional<foundation::Date> dateOfLogFileMinute(std::string_view text);
 
   // Creates an empty record file with a free name, applies retention, answers the path.
   std::optional<std::string> createNewLogFile();

@@ -5,7 +5,6 @@
 #include "metrics/KXFileProtection.h"
 #include "metrics/KXLogFileManager.h"
 #include "metrics/KXMetricsDebug.h"
-#include "platform/foundation/DateFormatter.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ std::optional<foundation::Date> minuteInName(const std::string& fileName) {
     stem.resize(lastBlank);
   }
   if (stem.size() < 16) return std::nullopt;
-  return KXLogFileManager::logFileDateFormatter().date(stem.substr(stem.size() - 16));
+  return KXLogFileManager::dateOfLogFileMinute(std::string_view(stem).substr(stem.size() - 16));
 }
 
 }  // namespace

@@ -96,6 +96,13 @@ store::Value NullIfNil(const std::optional<T>& value) {
 inline store::Value NullIfNil(const std::optional<store::Value>& value) {
   return value ? *value : store::Value();
 }
+// A text or value read for the purpose moves into the store value.
+inline store::Value NullIfNil(std::optional<std::string>&& value) {
+  return value ? store::Value(std::move(*value)) : store::Value();
+}
+inline store::Value NullIfNil(std::optional<store::Value>&& value) {
+  return value ? std::move(*value) : store::Value();
+}
 inline store::Value NullIfNil(const std::optional<foundation::Json>& value) {
   return value ? KVJSON::storeValue(*value) : store::Value();
 }

@@ -140,7 +140,7 @@ std::shared_ptr<KVPathMaker> KVUSVoucherAPIClient::redemptionPath(const KVVouche
 
 // MARK: Mapping
 
-store::Dictionary KVUSVoucherAPIClient::kv_voucherDictFromRedemptionListResponse(const Json& element) {
+void KVUSVoucherAPIClient::kv_voucherValuesFromRedemptionListResponse(const Json& element, KVAttributeValues& values) {
   const Json& details = sub(element, "details");
   const Json& redemption = sub(details, "redemption");
   const Json& fulfillment = sub(details, "fulfillment");
@@ -150,39 +150,40 @@ store::Dictionary KVUSVoucherAPIClient::kv_voucherDictFromRedemptionListResponse
   const Json& totalBill = sub(redemption, "totalBill");
   auto currency = KVJSON::stringForKey(totalBill, "currencyCode");
   if (!currency) currency = KVJSON::stringForKey(redemption, "currencyCode");
+  const auto redeemedAt = zDate(redemption, "redeemedAt");
+  const auto reversedAt = zDate(fulfillment, "reversedAt");
 
-  store::Dictionary values{
-      {KVVoucherAttributes::identifier(), NullIfNil(KVJSON::stringForKey(element, "uuid"))},
-      {KVVoucherAttributes::voucherType(), store::Value(0)},
-      {KVVoucherAttributes::mainCode(), NullIfNil(KVJSON::stringForKey(sub(details, "publicRedemptionCode"), "code"))},
-      {KVVoucherAttributes::usageDate(), NullIfNil(zDate(redemption, "redeemedAt"))},
-      {KVVoucherAttributes::updateDate(), NullIfNil(zDate(redemption, "redeemedAt"))},
-      {KVVoucherAttributes::redeemable(), store::Value(KVJSON::boolForKey(redeemable, "isRedeemable", true))},
-      {KVVoucherAttributes::status(), NullIfNil(KVJSON::stringForKey(redemption, "status"))},
-      {KVVoucherAttributes::retainsValue(), store::Value(KVJSON::boolForKey(details, "hasRetainedValue", false))},
-      {KVVoucherAttributes::expirationDate(), NullIfNil(zDate(details, "expiresAt"))},
-      {KVVoucherAttributes::amountSpent(), NullIfNil(KVJSON::numberForKey(totalBill, "amount"))},
-      {KVVoucherAttributes::currency(), NullIfNil(currency)},
-      {KVVoucherAttributes::tipAmount(), NullIfNil(KVJSON::numberForKey(sub(redemption, "totalTip"), "amount"))},
-      {KVVoucherAttributes::redemptionLocation(), NullIfNil(KVJSON::stringForKey(redemption, "location"))},
-      {KVVoucherAttributes::sourceType(), NullIfNil(KVJSON::stringForKey(redemption, "sourceType"))},
-      {KVVoucherAttributes::unfulfilled(), store::Value(KVJSON::boolForKey(redeemable, "unfulfilled", false))},
-      {KVVoucherAttributes::refunded(), store::Value(KVJSON::boolForKey(redeemable, "refunded", false))},
-      {KVVoucherAttributes::paymentCancelled(), store::Value(KVJSON::boolForKey(redeemable, "paymentCancelled", false))},
-      {KVVoucherAttributes::redeemedVoucher(), store::Value(KVJSON::boolForKey(redeemable, "redeemed", false))},
-      {KVVoucherAttributes::soldDate(), NullIfNil(zDate(fulfillment, "reservedAt"))},
-      {KVVoucherAttributes::refundDate(), NullIfNil(zDate(fulfillment, "reversedAt"))},
-      {KVVoucherAttributes::cancelDate(), NullIfNil(zDate(fulfillment, "reversedAt"))},
-      {KVVoucherAttributes::customerFirstName(), NullIfNil(KVJSON::stringForKey(customer, "firstName"))},
-      {KVVoucherAttributes::customerLastName(), NullIfNil(KVJSON::stringForKey(customer, "lastName"))},
-      {KVVoucherAttributes::dealTitle(), NullIfNil(KVJSON::stringForKey(deal, "title"))},
-      {KVVoucherAttributes::optionTitle(), NullIfNil(KVJSON::stringForKey(sub(deal, "merchandisingProduct"), "title"))},
-      {KVVoucherAttributes::finePrint(), NullIfNil(KVJSON::stringForKey(sub(deal, "inventoryProduct"), "finePrint"))},
-  };
-  return KVJSON::dictionaryRemovingEmptyEntries(std::move(values));
+  values.clear();
+  auto put = [&values](const char* name, store::Value value) { KVPutValue(values, name, std::move(value)); };
+  put(KVVoucherAttributes::identifier(), NullIfNil(KVJSON::stringForKey(element, "uuid")));
+  put(KVVoucherAttributes::voucherType(), store::Value(0));
+  put(KVVoucherAttributes::mainCode(), NullIfNil(KVJSON::stringForKey(sub(details, "publicRedemptionCode"), "code")));
+  put(KVVoucherAttributes::usageDate(), NullIfNil(redeemedAt));
+  put(KVVoucherAttributes::updateDate(), NullIfNil(redeemedAt));
+  put(KVVoucherAttributes::redeemable(), store::Value(KVJSON::boolForKey(redeemable, "isRedeemable", true)));
+  put(KVVoucherAttributes::status(), NullIfNil(KVJSON::stringForKey(redemption, "status")));
+  put(KVVoucherAttributes::retainsValue(), store::Value(KVJSON::boolForKey(details, "hasRetainedValue", false)));
+  put(KVVoucherAttributes::expirationDate(), NullIfNil(zDate(details, "expiresAt")));
+  put(KVVoucherAttributes::amountSpent(), NullIfNil(KVJSON::numberForKey(totalBill, "amount")));
+  put(KVVoucherAttributes::currency(), NullIfNil(std::move(currency)));
+  put(KVVoucherAttributes::tipAmount(), NullIfNil(KVJSON::numberForKey(sub(redemption, "totalTip"), "amount")));
+  put(KVVoucherAttributes::redemptionLocation(), NullIfNil(KVJSON::stringForKey(redemption, "location")));
+  put(KVVoucherAttributes::sourceType(), NullIfNil(KVJSON::stringForKey(redemption, "sourceType")));
+  put(KVVoucherAttributes::unfulfilled(), store::Value(KVJSON::boolForKey(redeemable, "unfulfilled", false)));
+  put(KVVoucherAttributes::refunded(), store::Value(KVJSON::boolForKey(redeemable, "refunded", false)));
+  put(KVVoucherAttributes::paymentCancelled(), store::Value(KVJSON::boolForKey(redeemable, "paymentCancelled", false)));
+  put(KVVoucherAttributes::redeemedVoucher(), store::Value(KVJSON::boolForKey(redeemable, "redeemed", false)));
+  put(KVVoucherAttributes::soldDate(), NullIfNil(zDate(fulfillment, "reservedAt")));
+  put(KVVoucherAttributes::refundDate(), NullIfNil(reversedAt));
+  put(KVVoucherAttributes::cancelDate(), NullIfNil(reversedAt));
+  put(KVVoucherAttributes::customerFirstName(), NullIfNil(KVJSON::stringForKey(customer, "firstName")));
+  put(KVVoucherAttributes::customerLastName(), NullIfNil(KVJSON::stringForKey(customer, "lastName")));
+  put(KVVoucherAttributes::dealTitle(), NullIfNil(KVJSON::stringForKey(deal, "title")));
+  put(KVVoucherAttributes::optionTitle(), NullIfNil(KVJSON::stringForKey(sub(deal, "merchandisingProduct"), "title")));
+  put(KVVoucherAttributes::finePrint(), NullIfNil(KVJSON::stringForKey(sub(deal, "inventoryProduct"), "finePrint")));
 }
 
-store::Dictionary KVUSVoucherAPIClient::kv_optionDictFromRedemptionListResponse(const Json& element) {
+void KVUSVoucherAPIClient::kv_optionValuesFromRedemptionListResponse(const Json& element, KVAttributeValues& values) {
   const Json& deal = sub(element, "deal");
   const Json& product = sub(deal, "merchandisingProduct");
   const Json& inventory = sub(deal, "inventoryProduct");
@@ -191,25 +192,21 @@ store::Dictionary KVUSVoucherAPIClient::kv_optionDictFromRedemptionListResponse(
   const Json& price = sub(prices, "price");
   auto currency = KVJSON::stringForKey(value, "currencyCode");
   if (!currency) currency = KVJSON::stringForKey(price, "currencyCode");
-  store::Dictionary values{
-      {KVOptionAttributes::identifier(), NullIfNil(KVJSON::stringForKey(product, "id"))},
-      {KVOptionAttributes::title(), NullIfNil(KVJSON::stringForKey(product, "title"))},
-      {KVOptionAttributes::valueAmount(), NullIfNil(KVJSON::numberForKey(value, "amount"))},
-      {KVOptionAttributes::priceAmount(), NullIfNil(KVJSON::numberForKey(price, "amount"))},
-      {KVOptionAttributes::currencyCode(), NullIfNil(currency)},
-      {KVOptionAttributes::finePrint(), NullIfNil(KVJSON::stringForKey(inventory, "finePrint"))},
-  };
-  return KVJSON::dictionaryRemovingEmptyEntries(std::move(values));
+  values.clear();
+  KVPutValue(values, KVOptionAttributes::identifier(), NullIfNil(KVJSON::stringForKey(product, "id")));
+  KVPutValue(values, KVOptionAttributes::title(), NullIfNil(KVJSON::stringForKey(product, "title")));
+  KVPutValue(values, KVOptionAttributes::valueAmount(), NullIfNil(KVJSON::numberForKey(value, "amount")));
+  KVPutValue(values, KVOptionAttributes::priceAmount(), NullIfNil(KVJSON::numberForKey(price, "amount")));
+  KVPutValue(values, KVOptionAttributes::currencyCode(), NullIfNil(std::move(currency)));
+  KVPutValue(values, KVOptionAttributes::finePrint(), NullIfNil(KVJSON::stringForKey(inventory, "finePrint")));
 }
 
-store::Dictionary KVUSVoucherAPIClient::kv_dealDictFromRedemptionListResponse(const Json& element) {
+void KVUSVoucherAPIClient::kv_dealValuesFromRedemptionListResponse(const Json& element, KVAttributeValues& values) {
   const Json& deal = sub(element, "deal");
-  store::Dictionary values{
-      {KVDealAttributes::identifier(), NullIfNil(KVJSON::stringForKey(deal, "id"))},
-      {KVDealAttributes::permanentLink(), NullIfNil(KVJSON::stringForKey(deal, "slug"))},
-      {KVDealAttributes::title(), NullIfNil(KVJSON::stringForKey(deal, "title"))},
-  };
-  return KVJSON::dictionaryRemovingEmptyEntries(std::move(values));
+  values.clear();
+  KVPutValue(values, KVDealAttributes::identifier(), NullIfNil(KVJSON::stringForKey(deal, "id")));
+  KVPutValue(values, KVDealAttributes::permanentLink(), NullIfNil(KVJSON::stringForKey(deal, "slug")));
+  KVPutValue(values, KVDealAttributes::title(), NullIfNil(KVJSON::stringForKey(deal, "title")));
 }
 
 store::Dictionary KVUSVoucherAPIClient::kv_voucherSearchDictFromVoucherSearchResponse(const Json& element) {
@@ -233,26 +230,31 @@ bool KVUSVoucherAPIClient::kv_isVoucherMissingOptionIdsFromRedemptionListRespons
   return false;
 }
 
-std::shared_ptr<KVVoucher> KVUSVoucherAPIClient::kv_storeVoucherWithOptionAndDeal(const Json& element) {
-  auto voucher = KVVoucher::persistManagedObjectWithDictionary(
-      store::Value(kv_voucherDictFromRedemptionListResponse(element)), false, 0);
-  auto option = KVOption::persistManagedObjectWithDictionary(
-      store::Value(kv_optionDictFromRedemptionListResponse(element)), false, 1);
-  const store::Dictionary dealValues = kv_dealDictFromRedemptionListResponse(element);
+std::shared_ptr<KVVoucher> KVUSVoucherAPIClient::kv_storeVoucherWithOptionAndDeal(const Json& element,
+                                                                                  ElementValues& values) {
+  kv_voucherValuesFromRedemptionListResponse(element, values.voucher);
+  auto voucher = KVManagedObject::persistValues<KVVoucher>(values.voucher, 0);
+  kv_optionValuesFromRedemptionListResponse(element, values.option);
+  auto option = KVManagedObject::persistValues<KVOption>(values.option, 1);
+  kv_dealValuesFromRedemptionListResponse(element, values.deal);
   // A deal without identifier would make a new, unreachable deal on every answer.
-  if (option && KVJSON::stringForKey(dealValues, KVDealAttributes::identifier())) {
-    if (auto deal = KVDeal::persistManagedObjectWithDictionary(store::Value(dealValues), false, 1)) {
-      option->setDeal(deal);
-    }
+  const bool dealIdentified = std::any_of(values.deal.begin(), values.deal.end(), [](const auto& entry) {
+    return entry.first == KVDealAttributes::identifier() && (entry.second.isString() || entry.second.isNumber());
+  });
+  if (option && dealIdentified) {
+    if (auto deal = KVManagedObject::persistValues<KVDeal>(values.deal, 1)) option->setDeal(deal);
   }
   if (voucher) voucher->setOption(option);
   return voucher;
 }
 
 KVVoucherAPIClient::Vouchers KVUSVoucherAPIClient::storeVouchersWithOptionsAndDeals(const Json& response) {
+  const Json& elements = KVJSON::arrayOrEmptyForKey(response, "vouchers");
   Vouchers vouchers;
-  for (const auto& element : KVJSON::arrayOrEmptyForKey(response, "vouchers")) {
-    if (auto voucher = kv_storeVoucherWithOptionAndDeal(element)) vouchers.push_back(std::move(voucher));
+  vouchers.reserve(elements.size());
+  ElementValues values;
+  for (const auto& element : elements) {
+    if (auto voucher = kv_storeVoucherWithOptionAndDeal(element, values)) vouchers.push_back(std::move(voucher));
   }
   KVManagedObject::persistContext();
   return vouchers;
@@ -351,12 +353,13 @@ void KVUSVoucherAPIClient::getVouchersPage(std::int32_t page, std::int32_t pageS
         std::optional<std::int64_t> total;
         const Json& pagination = sub(*response, "pagination");
         if (KVJSON::numberForKey(pagination, "total")) total = KVJSON::longLongForKey(pagination, "total", 0);
+        const Json& elements = KVJSON::arrayOrEmptyForKey(*response, "vouchers");
         Vouchers vouchers;
-        for (const auto& element : KVJSON::arrayOrEmptyForKey(*response, "vouchers")) {
-          if (auto voucher = KVVoucher::persistManagedObjectWithDictionary(
-                  store::Value(kv_voucherDictFromRedemptionListResponse(element)), false, 0)) {
-            vouchers.push_back(std::move(voucher));
-          }
+        vouchers.reserve(elements.size());
+        KVAttributeValues values;
+        for (const auto& element : elements) {
+          kv_voucherValuesFromRedemptionListResponse(element, values);
+          if (auto voucher = KVManagedObject::persistValues<KVVoucher>(values, 0)) vouchers.push_back(std::move(voucher));
         }
         KVManagedObject::persistContext();
         completion(vouchers, total, std::nullopt);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Source/backend/KVVoucherAPIClient.h"
+#include "Source/backend/model/KVManagedObject.h"
 #include "platform/store/Value.h"
 
 // The voucher operations of the US back end.
@@ -37,9 +38,11 @@ class KVUSVoucherAPIClient : public KVVoucherAPIClient {
   static std::optional<Json> kv_JSONFromError(const foundation::DomainError& error);
   static bool kv_isVoucherMissingOptionIdsFromRedemptionListResponse(const Json& response);
 
-  static store::Dictionary kv_voucherDictFromRedemptionListResponse(const Json& element);
-  static store::Dictionary kv_optionDictFromRedemptionListResponse(const Json& element);
-  static store::Dictionary kv_dealDictFromRedemptionListResponse(const Json& element);
+  // One element of "vouchers" as the values of its voucher, option and deal, into a list cleared
+  // first (its storage serves the next element).
+  static void kv_voucherValuesFromRedemptionListResponse(const Json& element, KVAttributeValues& values);
+  static void kv_optionValuesFromRedemptionListResponse(const Json& element, KVAttributeValues& values);
+  static void kv_dealValuesFromRedemptionListResponse(const Json& element, KVAttributeValues& values);
   static store::Dictionary kv_voucherSearchDictFromVoucherSearchResponse(const Json& element);
 
  private:
@@ -47,6 +50,12 @@ class KVUSVoucherAPIClient : public KVVoucherAPIClient {
   std::shared_ptr<KVPathMaker> voucherListPath(std::int32_t page, std::int32_t pageSize) const;
   // ".../vouchers/<identifier>/redemption".
   std::shared_ptr<KVPathMaker> redemptionPath(const KVVoucher* voucher) const;
+  // The value lists of an element's voucher, option and deal, kept from element to element.
+  struct ElementValues {
+    KVAttributeValues voucher;
+    KVAttributeValues option;
+    KVAttributeValues deal;
+  };
   // Stores one element of "vouchers" with its option and deal, linked.
-  static std::shared_ptr<KVVoucher> kv_storeVoucherWithOptionAndDeal(const Json& element);
+  static std::shared_ptr<KVVoucher> kv_storeVoucherWithOptionAndDeal(const Json& element, ElementValues& values);
 };

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Launch to the restored login beside the hello-world, as whole processes, in turn.
 
-    compare_launch.py <bench_launch> <settings folder> [pairs] [cpu]
+    compare_launch.py <bench_launch> <settings folder> [pairs] [cpu] [--app merchant-app]
 
 Runs `bench_launch launch <folder>` (A) and `bench_launch hello` (B) one after the other, `pairs`
 times (30 unless given), optionally pinned to one CPU (taskset), and prints the medians of the
 wall and CPU (user + system, from the kernel's accounting of the child) times of each side and the
 medians of the pairwise ratios A/B. The folder must hold a prepared login (`bench_launch prepare`).
+With --app, A is the real executable started headless on that folder instead, from its start to
+its end: `merchant-app --headless --run-seconds 0` (the login restored, the first screen shown,
+then the quit: settings saved, everything torn down), every server on a closed loopback port.
 """
 import os
 import statistics
@@ -25,19 +28,37 @@ def run(command):
 
 
 def main():
-    if len(sys.argv) < 3:
+    arguments = sys.argv[1:]
+    app = None
+    if "--app" in arguments:
+        at = arguments.index("--app")
+        if at + 1 >= len(arguments):
+            print(__doc__)
+            return 2
+        app = arguments[at + 1]
+        del arguments[at:at + 2]
+    if len(arguments) < 2:
         print(__doc__)
         return 2
-    binary, folder = sys.argv[1], sys.argv[2]
-    pairs = int(sys.argv[3]) if len(sys.argv) > 3 else 30
-    prefix = ["taskset", "-c", sys.argv[4]] if len(sys.argv) > 4 else []
+    binary, folder = arguments[0], arguments[1]
+    pairs = int(arguments[2]) if len(arguments) > 2 else 30
+    prefix = ["taskset", "-c", arguments[3]] if len(arguments) > 3 else []
     launch = prefix + [binary, "launch", folder]
+    if app:
+        # What bench_launch does for its launch, from the command line: the caches and data below
+        # the folder, every request to a closed loopback port.
+        os.environ["XDG_CACHE_HOME"] = os.path.join(folder, "cache")
+        os.environ["XDG_DATA_HOME"] = os.path.join(folder, "data")
+        closed = "127.0.0.1:9"
+        launch = prefix + [app, "--headless", "--settings-dir", folder, "--run-seconds", "0", "--server",
+                           "https://%s/" % closed, "--status-host", closed, "--tracking-host", closed, "--log-host",
+                           closed, "--web-host", closed]
     hello = prefix + [binary, "hello"]
     a_wall, a_cpu, b_wall, b_cpu, wall_ratio, cpu_ratio = [], [], [], [], [], []
     for _ in range(pairs):
         wa, ca, code = run(launch)
         if code != 0:
-            print("the launch did not restore the login (exit status %d)" % code)
+            print("the launch did not restore the login or did not end well (exit status %d)" % code)
             return 1
         wb, cb, _ = run(hello)
         a_wall.append(wa), a_cpu.append(ca), b_wall.append(wb), b_cpu.append(cb)

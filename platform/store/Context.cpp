@@ -135,7 +135,7 @@ std::shared_ptr<ManagedObject> Context::findFirst(const EntityDescription& entit
 }
 
 std::vector<ManagedObject*> Context::indexed(const EntityTable& t, const AttributeDescription& attribute,
-                                             const std::string& text) const {
+                                             std::string_view text) const {
   std::vector<ManagedObject*> found;
   auto index = t.indexes.find(attribute.index);
   if (index == t.indexes.end()) return found;
@@ -167,19 +167,26 @@ std::shared_ptr<ManagedObject> Context::findFirstByAttribute(const EntityDescrip
                                                              const Value& value) const {
   const AttributeDescription* description = entity.attribute(attribute);
   if (description && description->indexed && value.isString()) {
-    // The index holds exactly the objects whose text equals the value.
-    const EntityTable* t = findTable(entity);
-    if (!t) return nullptr;
-    auto index = t->indexes.find(description->index);
-    if (index == t->indexes.end()) return nullptr;
-    auto [begin, end] = index->second.equal_range(*value.asString());
-    ManagedObject* first = nullptr;
-    for (auto it = begin; it != end; ++it) {
-      if (!first || it->second->number_ < first->number_) first = it->second;
-    }
-    return first ? first->shared_from_this() : nullptr;
+    return findFirstByText(entity, *description, *value.asString());
   }
   return findFirst(entity, Predicate::equal(std::string(attribute), value));
+}
+
+std::shared_ptr<ManagedObject> Context::findFirstByText(const EntityDescription& entity,
+                                                        const AttributeDescription& attribute,
+                                                        std::string_view text) const {
+  if (!attribute.indexed) return nullptr;
+  // The index holds exactly the objects whose text equals the value.
+  const EntityTable* t = findTable(entity);
+  if (!t) return nullptr;
+  auto index = t->indexes.find(attribute.index);
+  if (index == t->indexes.end()) return nullptr;
+  auto [begin, end] = index->second.equal_range(text);
+  ManagedObject* first = nullptr;
+  for (auto it = begin; it != end; ++it) {
+    if (!first || it->second->number_ < first->number_) first = it->second;
+  }
+  return first ? first->shared_from_this() : nullptr;
 }
 
 std::vector<std::shared_ptr<ManagedObject>> Context::findAllByAttribute(const EntityDescription& entity,
@@ -193,19 +200,23 @@ std::size_t Context::count(const EntityDescription& entity) const {
   return t ? t->objects.size() : 0;
 }
 
-void Context::indexedValueWillChange(ManagedObject& object, const AttributeDescription& attribute,
-                                     const Value& oldValue, const Value& newValue) {
+void Context::unindexText(ManagedObject& object, const AttributeDescription& attribute) {
+  const std::string* text = object.attributes_[attribute.index].asString();
+  if (!text) return;
   TextIndex& index = table(*object.entity_).indexes[attribute.index];
-  if (const std::string* old = oldValue.asString()) {
-    auto [begin, end] = index.equal_range(*old);
-    for (auto it = begin; it != end; ++it) {
-      if (it->second == &object) {
-        index.erase(it);
-        break;
-      }
+  auto [begin, end] = index.equal_range(std::string_view(*text));
+  for (auto it = begin; it != end; ++it) {
+    if (it->second == &object) {
+      index.erase(it);
+      break;
     }
   }
-  if (const std::string* text = newValue.asString()) index.emplace(*text, &object);
+}
+
+void Context::indexText(ManagedObject& object, const AttributeDescription& attribute) {
+  const std::string* text = object.attributes_[attribute.index].asString();
+  if (!text) return;
+  table(*object.entity_).indexes[attribute.index].emplace(std::string_view(*text), &object);
 }
 
 void Context::noteUpdated(ManagedObject& object) {
@@ -235,7 +246,7 @@ void Context::deleteOne(const std::shared_ptr<ManagedObject>& object) {
   object->detachAllRelationships();
   EntityTable& t = table(*object->entity_);
   for (const auto& attribute : object->entity_->attributes()) {
-    if (attribute.indexed) indexedValueWillChange(*object, attribute, object->attributes_[attribute.index], Value());
+    if (attribute.indexed) unindexText(*object, attribute);
   }
   object->deleted_ = true;
   t.objects.erase(object->number_);

@@ -55,6 +55,11 @@ class Context : public std::enable_shared_from_this<Context> {
   std::shared_ptr<ManagedObject> findFirstByAttribute(const EntityDescription& entity,
                                                       std::string_view attribute,
                                                       const Value& value) const;
+  // The first object whose indexed text attribute holds the text, found without making a value
+  // of it; null when the attribute is not indexed or no object holds the text.
+  std::shared_ptr<ManagedObject> findFirstByText(const EntityDescription& entity,
+                                                 const AttributeDescription& attribute,
+                                                 std::string_view text) const;
   // Every object whose attribute equals the value, in the order of insertion.
   std::vector<std::shared_ptr<ManagedObject>> findAllByAttribute(const EntityDescription& entity,
                                                                  std::string_view attribute,
@@ -81,21 +86,24 @@ class Context : public std::enable_shared_from_this<Context> {
 
  private:
   friend class ManagedObject;
-  using TextIndex = std::unordered_multimap<std::string, ManagedObject*>;
+  // Keys refer to the text each object stores for the attribute (no copy): an entry is removed
+  // before that text changes and added again once the new text is stored.
+  using TextIndex = std::unordered_multimap<std::string_view, ManagedObject*, NameHash, std::equal_to<>>;
   struct EntityTable {
     std::map<std::uint64_t, std::shared_ptr<ManagedObject>> objects;  // by number: insertion order
     std::unordered_map<std::size_t, TextIndex> indexes;  // by attribute position
   };
   EntityTable& table(const EntityDescription& entity);
   const EntityTable* findTable(const EntityDescription& entity) const;
-  void indexedValueWillChange(ManagedObject& object, const AttributeDescription& attribute,
-                              const Value& oldValue, const Value& newValue);
+  // The object's stored text of an indexed attribute, out of and into the attribute's index.
+  void unindexText(ManagedObject& object, const AttributeDescription& attribute);
+  void indexText(ManagedObject& object, const AttributeDescription& attribute);
   // The objects an index holds for an equality on an indexed attribute in the predicate (alone
   // or under And), in the order of insertion; nothing when no index answers it.
   std::optional<std::vector<ManagedObject*>> indexedCandidates(const EntityDescription& entity,
                                                                const Predicate& predicate) const;
   std::vector<ManagedObject*> indexed(const EntityTable& table, const AttributeDescription& attribute,
-                                      const std::string& text) const;
+                                      std::string_view text) const;
   void noteUpdated(ManagedObject& object);
   void deleteOne(const std::shared_ptr<ManagedObject>& object);
 

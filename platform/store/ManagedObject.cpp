@@ -38,10 +38,20 @@ void ManagedObject::setPrimitiveValue(std::size_t attributeIndex, Value value) {
   if (attributeIndex >= attributes_.size()) return;
   const AttributeDescription& attribute = entity_->attributes()[attributeIndex];
   value = attribute.normalised(std::move(value));
+  Value& stored = attributes_[attributeIndex];
   if (contextRaw_ && !deleted_ && attribute.indexed) {
-    contextRaw_->indexedValueWillChange(*this, attribute, attributes_[attributeIndex], value);
+    const std::string* before = stored.asString();
+    const std::string* after = value.asString();
+    // The same text again (an answer's identifier set on the object fetched by it) stays where
+    // it is, and so does its index entry.
+    if (!before || !after || *before != *after) {
+      contextRaw_->unindexText(*this, attribute);
+      stored = std::move(value);
+      contextRaw_->indexText(*this, attribute);
+    }
+  } else {
+    stored = std::move(value);
   }
-  attributes_[attributeIndex] = std::move(value);
   noteChanged();
 }
 

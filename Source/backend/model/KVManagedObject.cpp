@@ -1,5 +1,8 @@
 #include "Source/backend/model/KVManagedObject.h"
 
+#include <array>
+#include <type_traits>
+
 #include "Source/backend/KVJSON.h"
 #include "platform/foundation/Log.h"
 #include "platform/store/Stack.h"
@@ -54,9 +57,27 @@ void KVManagedObject::setObject(const store::Value* value, std::string_view attr
 
 void KVManagedObject::applySetRule(const store::AttributeDescription& description,
                                    const store::Value* value, int policy) {
+  applySetRuleTo(description, value, policy);
+}
+
+void KVManagedObject::applySetRuleTaking(const store::AttributeDescription& description, store::Value* value,
+                                         int policy) {
+  applySetRuleTo(description, value, policy);
+}
+
+template <typename V>
+void KVManagedObject::applySetRuleTo(const store::AttributeDescription& description, V* value, int policy) {
+  // A value the caller gives away moves into the object; one it keeps is copied.
+  auto given = [value]() -> store::Value {
+    if constexpr (std::is_const_v<V>) {
+      return *value;
+    } else {
+      return std::move(*value);
+    }
+  };
   const store::AttributeDescription* attribute = &description;
   if (attribute->type == store::AttributeType::Transformable) {
-    setPrimitiveValue(attribute->index, value ? *value : store::Value());
+    setPrimitiveValue(attribute->index, value ? given() : store::Value());
     return;
   }
   if (!value) {
@@ -64,7 +85,7 @@ void KVManagedObject::applySetRule(const store::AttributeDescription& descriptio
     return;
   }
   if (attribute->accepts(*value)) {
-    setPrimitiveValue(attribute->index, *value);
+    setPrimitiveValue(attribute->index, given());
     return;
   }
   if (attribute->secret) {
@@ -179,13 +200,71 @@ std::shared_ptr<store::ManagedObject> KVManagedObject::fetchOrCreateNamed(
   if (!description) return nullptr;
   const store::AttributeDescription* attribute = key ? description->attribute(*key) : nullptr;
   if (attribute && value) {
-    if (auto found = target->findFirstByAttribute(*description, *key, store::Value(*value))) {
-      return found;
-    }
+    if (auto found = findByText(*target, *description, *attribute, *value)) return found;
   }
   auto created = target->insert(*description);
   if (created && attribute && value) created->setPrimitiveValue(attribute->index, *value);
   return created;
+}
+
+std::shared_ptr<store::ManagedObject> KVManagedObject::findByText(store::Context& context,
+                                                                  const store::EntityDescription& entity,
+                                                                  const store::AttributeDescription& attribute,
+                                                                  std::string_view text) {
+  if (attribute.indexed) return context.findFirstByText(entity, attribute, text);
+  return context.findFirstByAttribute(entity, attribute.name, store::Value(text));
+}
+
+std::shared_ptr<store::ManagedObject> KVManagedObject::persistValuesNamed(std::string_view entity,
+                                                                          std::string_view identifierAttribute,
+                                                                          KVAttributeValues& values, int policy) {
+  auto context = currentContext();
+  const store::EntityDescription* description = context ? context->entity(entity) : nullptr;
+  if (!description) {
+    foundation::Log::error("ERROR: Not persisting ", entity, ": no object store for it");
+    return nullptr;
+  }
+  // Each attribute's value, found once by name: the first given for it, as in a dictionary.
+  const auto& attributes = description->attributes();
+  constexpr std::size_t kOnStack = 64;
+  std::array<store::Value*, kOnStack> onStack{};
+  std::vector<store::Value*> onHeap;
+  store::Value** slots = onStack.data();
+  if (attributes.size() > kOnStack) {
+    onHeap.assign(attributes.size(), nullptr);
+    slots = onHeap.data();
+  }
+  for (auto& [name, value] : values) {
+    const store::AttributeDescription* attribute = description->attribute(name);
+    if (attribute && !slots[attribute->index]) slots[attribute->index] = &value;
+  }
+  // Fetched or made by the identifier as a dictionary's text read gives it (a number as its
+  // decimal text), looked up without a copy of it.
+  const store::AttributeDescription* key = description->attribute(identifierAttribute);
+  store::Value* given = key ? slots[key->index] : nullptr;
+  std::shared_ptr<store::ManagedObject> object;
+  if (given && (given->isString() || given->isNumber())) {
+    std::string number;
+    if (!given->isString()) number = KVJSON::stringValueOfNumber(*given);
+    const std::string_view text = given->isString() ? std::string_view(*given->asString()) : std::string_view(number);
+    object = findByText(*context, *description, *key, text);
+    // A new object is named at once, unless the set rule below stores the given value anyway.
+    if (!object && (object = context->insert(*description)) && !key->accepts(*given)) {
+      object->setPrimitiveValue(key->index, std::string(text));
+    }
+  } else {
+    object = context->insert(*description);
+  }
+  if (auto* managed = dynamic_cast<KVManagedObject*>(object.get())) {
+    for (const auto& attribute : attributes) managed->applySetRuleTaking(attribute, slots[attribute.index], policy);
+  }
+  return object;
+}
+
+void KVPutValue(KVAttributeValues& values, std::string_view name, store::Value value) {
+  if (value.isNull()) return;
+  if (const std::string* text = value.asString(); text && text->empty()) return;
+  values.emplace_back(name, std::move(value));
 }
 
 std::shared_ptr<store::ManagedObject> KVManagedObject::persistNamed(

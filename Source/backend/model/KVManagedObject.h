@@ -48,6 +48,14 @@ class KVMutableSet {
   const store::RelationshipDescription* relationship_;
 };
 
+// The values a mapping made for one object, by attribute name (the model's attribute-name
+// constants), the empty ones (null, an empty text) left out: what a dictionary cleaned with
+// dictionaryRemovingEmptyEntries holds, without building the dictionary. Of a name given twice
+// the first value counts, as in a dictionary.
+using KVAttributeValues = std::vector<std::pair<std::string_view, store::Value>>;
+// Appends the value unless it is empty.
+void KVPutValue(KVAttributeValues& values, std::string_view name, store::Value value);
+
 // Base of every entity: fetch-or-create by the identifier attribute, persisting from a
 // dictionary under a merge policy, finders, deletion, saving and the local identifier. The
 // class operations work in the calling thread's context; every entity class offers them typed.
@@ -85,9 +93,25 @@ class KVManagedObject : public store::ManagedObject {
   // Key-value access for entity classes with computed keys.
   store::Value valueForKey(std::string_view key) const override;
 
+  // What persisting a dictionary of these values does (persistManagedObjectWithDictionary, not
+  // saved): fetch-or-create by the identifier attribute, then every attribute through the set
+  // rule under the policy. The values move into the object: the list keeps emptied entries, for
+  // the caller to clear and fill again.
+  template <typename T>
+  static std::shared_ptr<T> persistValues(KVAttributeValues& values, int policy) {
+    return std::dynamic_pointer_cast<T>(persistValuesNamed(T::kEntityName, T::identifierAttribute(), values, policy));
+  }
+  static std::shared_ptr<store::ManagedObject> persistValuesNamed(std::string_view entity,
+                                                                  std::string_view identifierAttribute,
+                                                                  KVAttributeValues& values, int policy);
+
  protected:
   void applySetRule(const store::AttributeDescription& attribute, const store::Value* value,
                     int policy);
+  // The same rule, moving the value into the object.
+  void applySetRuleTaking(const store::AttributeDescription& attribute, store::Value* value, int policy);
+  template <typename V>
+  void applySetRuleTo(const store::AttributeDescription& attribute, V* value, int policy);
 
   // Untyped forms of the class operations, for the entity classes.
   static std::shared_ptr<store::ManagedObject> createEntityNamed(std::string_view entity,
@@ -109,6 +133,10 @@ class KVManagedObject : public store::ManagedObject {
   static std::shared_ptr<store::ManagedObject> fetchOrCreateNamed(
       std::string_view entity, store::Context* context, const std::optional<std::string>& key,
       const std::optional<std::string>& value);
+  // The first object whose attribute holds the text (through the attribute's index when it has one).
+  static std::shared_ptr<store::ManagedObject> findByText(store::Context& context, const store::EntityDescription& entity,
+                                                          const store::AttributeDescription& attribute,
+                                                          std::string_view text);
   static std::shared_ptr<store::ManagedObject> persistNamed(std::string_view entity,
                                                             std::string_view identifierAttribute,
                                                             const store::Value& dictionary,

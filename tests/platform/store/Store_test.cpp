@@ -120,6 +120,24 @@ TEST_F(StoreTest, IdentifierLookupFollowsEveryChangeOfTheAttribute) {
   EXPECT_EQ(context->findFirstByAttribute(voucher, "status", "open"), first);
 }
 
+TEST_F(StoreTest, TheSameTextSetAgainKeepsTheLookupsRight) {
+  // Texts too long to be kept inside the value: the index refers to the stored text.
+  const std::string first(40, 'a'), second(40, 'b');
+  auto object = make("Voucher", first.c_str());
+  auto other = make("Voucher", "other");
+  const auto& voucher = entity("Voucher");
+  object->setValueForAttribute("identifier", std::string(first));
+  EXPECT_EQ(context->findFirstByAttribute(voucher, "identifier", first), object);
+  object->setValueForAttribute("identifier", std::string(second));
+  EXPECT_EQ(context->findFirstByAttribute(voucher, "identifier", first), nullptr);
+  EXPECT_EQ(context->findFirstByAttribute(voucher, "identifier", second), object);
+  other->setValueForAttribute("identifier", std::string(first));
+  EXPECT_EQ(context->findFirstByAttribute(voucher, "identifier", first), other);
+  context->deleteObject(object);
+  EXPECT_EQ(context->findFirstByAttribute(voucher, "identifier", second), nullptr);
+  EXPECT_EQ(context->findFirstByAttribute(voucher, "identifier", first), other);
+}
+
 TEST_F(StoreTest, IdentifierLookupStaysFastForManyObjects) {
   for (int i = 0; i < 20000; ++i) make("Voucher", std::to_string(i).c_str());
   const auto& voucher = entity("Voucher");

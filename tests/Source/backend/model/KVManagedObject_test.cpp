@@ -49,6 +49,89 @@ TEST_F(PersistTest, ValuesOfTheWrongClassAreLoggedAndIgnored) {
   }
 }
 
+TEST_F(PersistTest, PersistingValuesDoesWhatPersistingTheirDictionaryDoes) {
+  // The dictionary written out: of a name given twice the first value counts.
+  auto dictionaryOf = [](const KVAttributeValues& values) {
+    Dictionary dictionary;
+    for (const auto& [name, value] : values) dictionary.emplace(name, value);
+    return dictionary;
+  };
+  // What is stored first, then the values a mapping gives, under a policy: both ways must leave
+  // the same objects with the same attributes and log the same lines.
+  struct Case {
+    const char* name;
+    Dictionary before;
+    KVAttributeValues given;
+    int policy;
+  };
+  const Case cases[] = {
+      {"a new object", {}, {{"identifier", "v1"}, {"mainCode", "A-1"}, {"amountSpent", 1250}, {"redeemable", true}}, 0},
+      {"policy 0 clears what is not given",
+       {{"identifier", "v1"}, {"mainCode", "A-1"}, {"status", "redeemed"}},
+       {{"identifier", "v1"}, {"status", "redeemable"}},
+       0},
+      {"policy 1 keeps it",
+       {{"identifier", "v1"}, {"mainCode", "A-1"}, {"status", "redeemed"}},
+       {{"identifier", "v1"}, {"status", "redeemable"}},
+       1},
+      {"values of the wrong class are logged and ignored",
+       {{"identifier", "v1"}, {"mainCode", "A-1"}},
+       {{"identifier", "v1"}, {"mainCode", 7}, {"usageDate", "yesterday"}},
+       0},
+      {"a number names the object by its decimal text", {{"identifier", "42"}, {"mainCode", "A-1"}},
+       {{"identifier", 42}, {"status", "open"}}, 1},
+      {"of a name given twice the first counts", {}, {{"identifier", "v2"}, {"mainCode", "first"}, {"mainCode", "second"}}, 0},
+      {"no identifier makes a new object", {{"mainCode", "A"}}, {{"mainCode", "B"}}, 0},
+      {"a name that is no attribute is left out", {}, {{"identifier", "v3"}, {"nonsense", "x"}}, 0},
+  };
+  struct Outcome {
+    std::vector<std::vector<std::string>> objects;  // every stored voucher's attributes
+    std::vector<std::string> given;                 // the attributes of the object answered
+    std::vector<std::string> lines;
+  };
+  auto attributesOf = [](const store::ManagedObject& object) {
+    std::vector<std::string> values;
+    for (const auto& attribute : object.entity().attributes()) {
+      values.push_back(attribute.name + "=" + object.primitiveValue(attribute.index).description());
+    }
+    return values;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = [&](bool asValues) {
+      Outcome outcome;
+      KVModel::cleanUp();
+      EXPECT_TRUE(KVModel::setUpInMemoryStore());
+      if (!c.before.empty()) KVVoucher::persistManagedObjectWithDictionary(c.before, true);
+      lines.clear();
+      // Twice: the second time finds what the first stored (or makes another without identifier).
+      std::shared_ptr<KVVoucher> answered;
+      for (int round = 0; round < 2; ++round) {
+        KVAttributeValues given = c.given;
+        answered = asValues ? KVManagedObject::persistValues<KVVoucher>(given, c.policy)
+                            : KVVoucher::persistManagedObjectWithDictionary(dictionaryOf(c.given), false, c.policy);
+      }
+      if (answered) outcome.given = attributesOf(*answered);
+      for (const auto& voucher : KVVoucher::findAll()) outcome.objects.push_back(attributesOf(*voucher));
+      outcome.lines = lines;
+      return outcome;
+    };
+    const Outcome dictionary = run(false);
+    const Outcome values = run(true);
+    EXPECT_FALSE(dictionary.given.empty());
+    EXPECT_EQ(values.given, dictionary.given);
+    EXPECT_EQ(values.objects, dictionary.objects);
+    EXPECT_EQ(values.lines, dictionary.lines);
+  }
+  // Empty values are left out as a cleaned dictionary leaves them out.
+  KVAttributeValues kept;
+  KVPutValue(kept, "status", Value());
+  KVPutValue(kept, "mainCode", Value(std::string()));
+  KVPutValue(kept, "voucherType", Value(0));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].first, "voucherType");
+}
+
 TEST_F(PersistTest, SecretValuesNeverReachTheLog) {
   KVUser::persistManagedObjectWithDictionary(Dictionary{{"identifier", "u"}, {"token", 123456789}}, true);
   ASSERT_EQ(linesContaining(kWrongClass), 1u);
