@@ -4,6 +4,7 @@
 // Repetitions are interleaved at random so that both sides see the same load; the medians and
 // their ratios are printed at the end.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <iostream>
@@ -83,8 +84,13 @@ const std::string& answerText(int vouchers) {
   return it->second;
 }
 
+// Each run starts from a trimmed heap: what the runs before it (100,000 vouchers) left in the
+// allocator would otherwise weigh on whichever side runs after them.
+void startFromATrimmedHeap() { malloc_trim(0); }
+
 void BM_ParseAnswer(benchmark::State& state) {
   const std::string& text = answerText(static_cast<int>(state.range(0)));
+  startFromATrimmedHeap();
   for (auto _ : state) {
     auto parsed = foundation::parseJson(text);
     if (!parsed.ok()) state.SkipWithError("the answer does not parse");
@@ -99,6 +105,7 @@ void BM_ParseAnswer(benchmark::State& state) {
 void BM_StoreParsedAnswer(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const Json answer = *foundation::parseJson(answerText(count));
+  startFromATrimmedHeap();
   for (auto _ : state) {
     KVModel::setUpInMemoryStore();
     auto vouchers = KVUSVoucherAPIClient::storeVouchersWithOptionsAndDeals(answer);
@@ -121,6 +128,7 @@ void BM_StoreParsedAnswer(benchmark::State& state) {
 void BM_ParseAndStoreAnswer(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const std::string& text = answerText(count);
+  startFromATrimmedHeap();
   for (auto _ : state) {
     KVModel::setUpInMemoryStore();
     std::size_t stored = 0;
