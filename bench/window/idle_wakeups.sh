@@ -120,6 +120,8 @@ for entry in "${screens[@]}"; do
   tag=$idiom-$name
   login=$login_tablet
   [[ $idiom == phone ]] && login=$login_phone
+  # Opened by a link, the screen comes up after the login instead of the dashboard's message.
+  [[ -n $link ]] && login=${login%;tap:Not now}
   args=(--run-seconds 3600)
   IFS=';' read -ra parts <<<"$login;$steps"
   for s in "${parts[@]}"; do args+=(--step "$s"); done
