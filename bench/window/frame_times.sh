@@ -73,7 +73,7 @@ login="tap:login_country;scroll:United States;tap:United States;tap:login_email;
 screens=(
   "dashboard|wait:1"
   "vouchers|tap:ic_gburger;tap:menu_ic_nav_promotions_active;tap:Search all vouchers;wait:2"
-  "calendar|tap:floating_action_button;tap:Bookings;maybe:Calendar;wait:2"
+  "calendar|tap:floating_action_button;tap:Bookings;tap:Calendar;see:calendar_grid;wait:2"
 )
 
 # CPU milliseconds a process has used (user and system).

@@ -263,11 +263,13 @@ void CollectionView::layoutSubviews() {
       if (v && v->reuseIdentifier().empty()) v->setReuseIdentifier("decoration|" + a.kind);
     }
     if (!v) continue;
+    // Each scroll places every visible element again: only what differs is set, so that an
+    // element that stays as it was is not taken for a changed one (and drawn again).
     auto place = [&] {
       v->setFrame(a.frame);
-      v->setAlpha(a.alpha);
-      v->setHidden(a.hidden);
-      v->layer()->setZPosition(a.zIndex);
+      if (v->alpha() != a.alpha) v->setAlpha(a.alpha);
+      if (v->isHidden() != a.hidden) v->setHidden(a.hidden);
+      if (v->layer()->zPosition() != a.zIndex) v->layer()->setZPosition(a.zIndex);
       v->applyLayoutAttributes(a);
     };
     // A view coming into sight inside an animated update takes its place at once: it has no

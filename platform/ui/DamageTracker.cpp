@@ -11,6 +11,7 @@
 
 #include "platform/ui/Animator.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -87,6 +88,11 @@ Rect intersect(const Rect& a, const Rect& b) {
   const double x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
   if (x1 <= x0 || y1 <= y0) return {};
   return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool contains(const Rect& outer, const Rect& inner) {
+  return inner.minX() >= outer.minX() - kEpsilon && inner.minY() >= outer.minY() - kEpsilon &&
+         inner.maxX() <= outer.maxX() + kEpsilon && inner.maxY() <= outer.maxY() + kEpsilon;
 }
 
 bool near(double a, double b) { return std::abs(a - b) <= kEpsilon * std::max(1.0, std::abs(a)); }
@@ -187,7 +193,7 @@ Rect DamageTracker::paintedExtent(const View& view, const ViewPresentation& show
 void DamageTracker::reset() { valid_ = false; }
 
 void DamageTracker::walk(View& view, const AffineTransform& parentContent, const Rect& clip, std::uint64_t inherited,
-                         std::uint64_t parentKey, bool plainAncestors, std::vector<Item>& out) {
+                         std::uint64_t parentKey, bool plainAncestors, std::size_t backdrop, std::vector<Item>& out) {
   const ViewPresentation shown = Animator::shared().presentation(view);
   if (view.isHidden() || shown.alpha <= 0.001) return;
   const Layer& layer = *view.layer();
@@ -218,12 +224,39 @@ void DamageTracker::walk(View& view, const AffineTransform& parentContent, const
   const auto bg = shown.backgroundColor;
   bool hasAfterSublayers = false;
   for (const auto& sub : layer.sublayers()) hasAfterSublayers |= sub->zPosition() >= 0;
-  item.movable = plainAncestors && clips && shown.alpha >= 1 && !layer.mask() && layer.cornerRadius() == 0 && bg &&
-                 bg->alpha >= 1 && !layer.contents() && layer.sublayers().empty() && layer.borderWidth() <= 0 &&
-                 m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0;
+  item.fill = intersect(deviceBounds, clip);
+  const bool plainShape = clips && shown.alpha >= 1 && !layer.mask() && layer.cornerRadius() == 0 && !layer.contents() &&
+                          layer.sublayers().empty() && layer.borderWidth() <= 0 && m.b == 0 && m.c == 0 && m.a > 0 &&
+                          m.d > 0;
+  const bool opaque = bg && bg->alpha >= 1;
+  item.movable = plainAncestors && plainShape && opaque;
   const std::size_t at = out.size();
-  const bool shows = !item.visible().isEmpty() && paintsItself(view, layer, shown);
+  // A clear scroll view over a flat backdrop: its pixels are its content over that one colour,
+  // so moving them is as right as for an opaque one. Nothing may be drawn between the backdrop
+  // and it where it shows, and the backdrop must fill all of it.
+  bool clearOverFlat = false;
+  if (!item.movable && plainAncestors && plainShape && !(bg && bg->alpha > 0) && backdrop < out.size() &&
+      dynamic_cast<const ScrollView*>(&view) && !overridesDraw(view) && contains(out[backdrop].fill, childClip)) {
+    clearOverFlat = true;
+    for (std::size_t k = backdrop + 1; k < at && clearOverFlat; ++k) {
+      clearOverFlat = intersect(out[k].visible(), childClip).isEmpty();
+    }
+  }
+  if (clearOverFlat) {
+    item.movable = true;
+    item.content = mix(item.content, out[backdrop].content);
+  }
+  const bool paints = paintsItself(view, layer, shown);
+  const bool shows = !item.visible().isEmpty() && (paints || clearOverFlat);
   if (shows) out.push_back(item);
+  // What this view's subviews are drawn over.
+  std::size_t childBackdrop = backdrop;
+  if (shows && paints) {
+    const bool flat = opaque && shown.alpha >= 1 && !layer.mask() && layer.cornerRadius() == 0 && !layer.contents() &&
+                      layer.sublayers().empty() && layer.borderWidth() <= 0 && m.b == 0 && m.c == 0 && !layer.isGradient() &&
+                      !(layer.shadowOpacity() > 0 && layer.shadowColor().alpha > 0) && !overridesDraw(view);
+    childBackdrop = flat ? at : SIZE_MAX;
+  }
   if (clips && childClip.isEmpty()) {
     if (shows) out[at].end = out.size();
     return;
@@ -236,7 +269,7 @@ void DamageTracker::walk(View& view, const AffineTransform& parentContent, const
     return a->layer()->zPosition() < b->layer()->zPosition();
   });
   const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&layer));
-  for (auto& sub : subviews) walk(*sub, content, childClip, childInherited, key, childPlain, out);
+  for (auto& sub : subviews) walk(*sub, content, childClip, childInherited, key, childPlain, childBackdrop, out);
   if (shows) out[at].end = out.size();
 }
 
@@ -249,7 +282,7 @@ DamageTracker::Damage DamageTracker::update(View& root, double scale, int width,
   const Rect picture(0, 0, width, height);
   std::vector<Item> items;
   items.reserve(items_.size() + 16);
-  walk(root, top, picture, 0, 0, true, items);
+  walk(root, top, picture, 0, 0, true, SIZE_MAX, items);
 
   Damage damage;
   const bool comparable = valid_ && scale_ == scale && width_ == width && height_ == height;

@@ -24,7 +24,9 @@ struct PixelRect {
 // as the renderer draws it and keeps, per visible view, where it paints (in window pixels) and a
 // fingerprint of what it paints; the damage is where the old and the new walk differ. A scroll
 // view whose content only moved by whole pixels is reported as a move of the pixels already
-// drawn, and only what that move cannot account for is damaged.
+// drawn, and only what that move cannot account for is damaged. A scroll view with an opaque
+// background moves so, and so does a clear one whose backdrop is one flat colour (the nearest
+// ancestor that paints fills its place with one opaque colour, and nothing else is drawn under it).
 class DamageTracker {
  public:
   struct Move {
@@ -61,11 +63,14 @@ class DamageTracker {
     std::size_t end = 0;        // one past its last descendant
     bool movable = false;       // its content may move as pixels
     Rect contentClip;           // the clip of its subviews
+    Rect fill;                  // its bounds within its clip, window pixels
     double scaleX = 1, scaleY = 1;  // device pixels per point (of an axis-aligned view)
     Rect visible() const;
   };
+  // `backdrop`: the item of the nearest ancestor that paints, when it paints one opaque colour
+  // and nothing else (none otherwise).
   void walk(View& view, const AffineTransform& parentContent, const Rect& clip, std::uint64_t inherited,
-            std::uint64_t parentKey, bool plainAncestors, std::vector<Item>& out);
+            std::uint64_t parentKey, bool plainAncestors, std::size_t backdrop, std::vector<Item>& out);
 
   std::vector<Item> items_;
   std::unordered_map<const void*, std::size_t> index_;

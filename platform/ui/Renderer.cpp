@@ -233,11 +233,13 @@ std::shared_ptr<Image> Renderer::render(View& view, double scale, Report* report
   return image;
 }
 
-void Renderer::renderRegion(View& view, cairo_surface_t* target, double scale, const std::vector<PixelRect>& region,
-                            const std::function<void(cairo_t*)>& overlay) {
+namespace {
+
+// renderRegion's drawing, for a view already laid out.
+void drawRegion(View& view, cairo_surface_t* target, double scale, const std::vector<PixelRect>& region,
+                const std::function<void(cairo_t*)>& overlay) {
   if (region.empty() || !target) return;
   if (scale <= 0) scale = Application::shared().screenScale();
-  view.layoutIfNeeded();
   cairo_t* cr = cairo_create(target);
   for (const auto& r : region) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
   cairo_clip(cr);
@@ -255,6 +257,15 @@ void Renderer::renderRegion(View& view, cairo_surface_t* target, double scale, c
   if (overlay) overlay(cr);
   cairo_destroy(cr);
   cairo_surface_flush(target);
+}
+
+}  // namespace
+
+void Renderer::renderRegion(View& view, cairo_surface_t* target, double scale, const std::vector<PixelRect>& region,
+                            const std::function<void(cairo_t*)>& overlay) {
+  if (region.empty() || !target) return;
+  view.layoutIfNeeded();
+  drawRegion(view, target, scale, region, overlay);
 }
 
 void Renderer::renderDamage(View& view, cairo_surface_t* target, double scale, const DamageTracker::Damage& damage,
@@ -276,7 +287,9 @@ void Renderer::renderDamage(View& view, cairo_surface_t* target, double scale, c
     }
     cairo_surface_mark_dirty(target);
   }
-  renderRegion(view, target, scale, damage.rects, overlay);
+  // The tracker laid the view out when it found the damage: another walk of the whole tree for
+  // layout would find nothing to do (a large share of a scrolled frame's time).
+  drawRegion(view, target, scale, damage.rects, overlay);
 }
 
 bool Renderer::renderToPNG(View& view, const std::string& path, double scale, Report* report) {

@@ -235,6 +235,11 @@ WindowHost::WindowHost(WindowHostOptions options) : options_(std::move(options))
   // rectangles are sent) unless MC_WINDOW_PRESENT=texture asks for a renderer's texture.
   if (const char* p = std::getenv("MC_WINDOW_PRESENT"); p && (std::string(p) == "texture" || std::string(p) == "gl")) {
     presentThroughSurface_ = false;
+  } else {
+    // SDL would back the window's surface with a GL texture on X11, which without a GPU is
+    // Mesa's software rasteriser on this thread; the X server's own shared-memory images are
+    // several times faster (SDL_FRAMEBUFFER_ACCELERATION in the environment still decides).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   checkDamage_ = envSet("MC_WINDOW_CHECK_DAMAGE");
   if (const char* log = std::getenv("MC_FRAME_LOG"); log && *log) frameLog_ = std::fopen(log, "a");

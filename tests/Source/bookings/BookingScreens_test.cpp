@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,6 +26,8 @@
 #include "Source/uikit/KXProgressHUD.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/DamageTracker.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/NavigationController.h"
@@ -321,6 +327,69 @@ TEST_F(BookingScreensTest, TheCalendarLoadsTheCurrentMonthMarksItsDaysAndMovesBy
   EXPECT_EQ(events("CALENDAR_SWITCH_MONTH"),
             (std::vector<ScreensGAEvent>{{"BOOKINGS", "CALENDAR_SWITCH_MONTH", "CLICK", 1}}));
   render("calendar_next_month");
+}
+
+// Pixels of a picture kept up to date from the damage only that differ from a whole new one.
+long long differingPixels(cairo_surface_t* kept, ui::View& root, double scale) {
+  auto fresh = ui::Renderer::render(root, scale);
+  cairo_surface_t* whole = fresh->surface();
+  cairo_surface_flush(whole);
+  cairo_surface_flush(kept);
+  const int w = cairo_image_surface_get_width(whole), h = cairo_image_surface_get_height(whole);
+  const int sa = cairo_image_surface_get_stride(whole), sb = cairo_image_surface_get_stride(kept);
+  long long wrong = 0;
+  for (int y = 0; y < h; ++y) {
+    const auto* a = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(whole) + std::ptrdiff_t{y} * sa);
+    const auto* b = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(kept) + std::ptrdiff_t{y} * sb);
+    for (int x = 0; x < w; ++x) wrong += a[x] != b[x];
+  }
+  return wrong;
+}
+
+// The month list has no background of its own (the grey area behind it shows through). Dragged
+// by hand it moves the pixels already drawn and draws only the rows that come into view, as the
+// other lists do; left alone, the screen has nothing to draw and nothing due on the run loop.
+TEST_F(BookingScreensTest, TheMonthListScrollsByMovingWhatIsDrawnAndTheCalendarLeftAloneDrawsNothing) {
+  open();
+  ASSERT_TRUE(calendar());
+  settleUntil([&] { return calendar()->calendarViewController()->bookingDataSource().has_value(); });
+  settle(2);
+  constexpr double kScale = 2;
+  const int width = static_cast<int>(std::ceil(window_->bounds().width() * kScale));
+  const int height = static_cast<int>(std::ceil(window_->bounds().height() * kScale));
+  ui::DamageTracker tracker;
+  cairo_surface_t* kept = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  auto frame = [&] {
+    ui::Interaction::layout();
+    const auto damage = tracker.update(*window_, kScale, width, height);
+    ui::Renderer::renderDamage(*window_, kept, kScale, damage);
+    long long area = 0;
+    for (const auto& r : damage.rects) area += static_cast<long long>(r.width) * r.height;
+    return std::pair{damage, area};
+  };
+  ASSERT_TRUE(frame().first.full);
+
+  // Left alone for a minute of the loop's clock.
+  for (int second = 0; second < 60; ++second) settle(1);
+  EXPECT_TRUE(frame().first.isEmpty()) << "nothing changed on screen";
+  EXPECT_EQ(foundation::RunLoop::main().pendingDelayedCount(), 0u) << "no timer or delayed work armed";
+
+  auto list = calendar()->monthDetailViewController()->monthDetailView()->collectionView();
+  ASSERT_GT(list->contentSize().height, list->bounds().height() + 300);
+  ASSERT_TRUE(ui::Interaction::beginDrag(list));
+  for (int step = 1; step <= 8; ++step) {
+    ASSERT_TRUE(ui::Interaction::moveDrag({0, -30.0 * step}));
+    const auto [damage, area] = frame();
+    ASSERT_TRUE(damage.move.has_value()) << step;
+    EXPECT_EQ(damage.move->dy, -60) << "30 points up at two pixels a point";
+    EXPECT_LT(area, static_cast<long long>(width) * height / 5) << step;
+    ASSERT_EQ(differingPixels(kept, *window_, kScale), 0) << step;
+  }
+  ui::Interaction::endDrag();
+  settle(2);
+  frame();
+  EXPECT_EQ(differingPixels(kept, *window_, kScale), 0);
+  cairo_surface_destroy(kept);
 }
 
 TEST_F(BookingScreensTest, SwitchingTabsTracksAndSwapsTheChild) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewLayout.h"
 #include "platform/ui/DamageTracker.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
@@ -274,6 +276,82 @@ TEST_F(DamageTest, AViewOverTheListThatPaintsNothingItselfDoesNotMakeAScrollRedr
       ASSERT_EQ(differingPixels(kept.surface, *window), 0) << step;
     }
     holder->removeFromSuperview();
+  }
+}
+
+// Rows of a list with no background of its own, each a white panel with its number.
+class Rows : public CollectionViewDataSource {
+ public:
+  int numberOfItems(CollectionView&, int) override { return 200; }
+  std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& c, IndexPath p) override {
+    auto cell = c.dequeueReusableCell("row", p);
+    if (cell->subviews().empty()) {
+      cell->setBackgroundColor(Color::white());
+      auto label = std::make_shared<Label>(Rect(10, 8, 200, 24));
+      label->setTag(1);
+      cell->addSubview(label);
+    }
+    std::static_pointer_cast<Label>(cell->viewWithTag(1))->setText("Booking " + std::to_string(p.row));
+    return cell;
+  }
+};
+
+// A grey area that also draws a band across itself.
+class BandedArea : public View {
+ public:
+  using View::View;
+  void draw(GraphicsContext& context, const Rect&) override {
+    context.fillRect(Rect(0, 100, bounds().width(), 8), Color{0.2, 0.4, 0.8, 1});
+  }
+};
+
+// A list without a background (as the booking calendar's month list) shows the area behind it.
+// When that area is one flat colour and nothing else lies under the list, a scroll moves the
+// list's pixels as for an opaque list; otherwise the list is drawn again. Either way the kept
+// picture is the whole new rendering.
+TEST_F(DamageTest, AClearListOverAFlatBackdropMovesItsPixelsOnlyWhenNothingElseIsUnderIt) {
+  struct Case {
+    const char* name;
+    bool bandedBackdrop;
+    bool viewUnderTheList;
+    bool moves;
+  };
+  for (const Case c : {Case{"flat backdrop", false, false, true}, Case{"backdrop that draws", true, false, false},
+                       Case{"a view under the list", false, true, false}}) {
+    SCOPED_TRACE(c.name);
+    scene->table->setHidden(true);
+    const Rect area(0, 150, window->bounds().width(), window->bounds().height() - 150);
+    auto backdrop = c.bandedBackdrop ? std::shared_ptr<View>(std::make_shared<BandedArea>(area)) : std::make_shared<View>(area);
+    backdrop->setBackgroundColor(Color{0.94, 0.94, 0.94, 1});
+    scene->view()->insertSubview(backdrop, 0);
+    if (c.viewUnderTheList) {
+      auto stripe = std::make_shared<View>(Rect(0, 40, area.width(), 10));
+      stripe->setBackgroundColor(Color{0.9, 0.6, 0.2, 1});
+      backdrop->addSubview(stripe);
+    }
+    auto flow = std::make_shared<CollectionViewFlowLayout>();
+    flow->itemSize = {area.width() - 20, 40};
+    flow->minimumLineSpacing = 10;
+    flow->sectionInset = {10, 10, 10, 10};
+    auto list = std::make_shared<CollectionView>(Rect(0, 0, area.width(), area.height()), flow);
+    list->setBackgroundColor(Color::clear());
+    list->registerCell("row", [] { return std::make_shared<CollectionViewCell>(); });
+    auto rows = std::make_shared<Rows>();
+    list->setDataSource(rows);
+    backdrop->addSubview(list);
+    list->reloadData();
+    kept.frame(*window);
+    ASSERT_EQ(differingPixels(kept.surface, *window), 0);
+    for (int step = 1; step <= 6; ++step) {
+      list->setContentOffset({0, 30.0 * step});
+      kept.frame(*window);
+      EXPECT_EQ(kept.last.move.has_value(), c.moves) << step;
+      if (c.moves) EXPECT_LT(kept.damagedPixels(), pictureSize() / 4) << step;
+      ASSERT_EQ(differingPixels(kept.surface, *window), 0) << step;
+    }
+    backdrop->removeFromSuperview();
+    scene->table->setHidden(false);
+    kept.frame(*window);
   }
 }
 
