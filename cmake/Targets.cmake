@@ -184,12 +184,37 @@ function(mc_library name)
   set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 6)
 endfunction()
 
-# mc_test_suite(<name> DEPS <targets...> [DIRS <folders...>])
+# mc_add_gtest_shards(<target> SHARDS <n>)
+# Registers a GoogleTest executable as <n> CTest tests, each running every n-th case in one
+# process (GoogleTest's sharding): a process per case would cost several times the cases
+# themselves (start-up, fonts, the sandbox server), one process per executable would leave cores
+# idle. A failing shard's output names the failing cases (--gtest_brief prints only failures);
+# one case alone: the executable with --gtest_filter.
+set(MC_TEST_SHARDS 3 CACHE STRING "CTest tests each test executable's cases are split into")
+function(mc_add_gtest_shards target)
+  cmake_parse_arguments(ARG "" "SHARDS" "" ${ARGN})
+  set(shards ${MC_TEST_SHARDS})
+  if(ARG_SHARDS)
+    set(shards ${ARG_SHARDS})
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(test_name ${target}.${number}of${shards})
+    add_test(NAME ${test_name} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${test_name} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+      LABELS ${target} TIMEOUT 300)
+  endforeach()
+endfunction()
+
+# mc_test_suite(<name> DEPS <targets...> [DIRS <folders...>] [SHARDS <n>] [EACH_CASE])
 # One GoogleTest executable from every *_test.cpp below the current directory and the DIRS
 # (relative to it): folders whose tests need the same libraries share one executable, linked and
-# listed once.
+# listed once. Its cases run in a few processes (mc_add_gtest_shards); with EACH_CASE, every case
+# is a CTest test of its own (cases that start programs and windows, and may be skipped).
 function(mc_test_suite name)
-  cmake_parse_arguments(ARG "" "" "DEPS;DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_CASE" "SHARDS" "DEPS;DIRS" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(dir IN LISTS ARG_DIRS)
     list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -204,6 +229,10 @@ function(mc_test_suite name)
   mc_test_optimisation(${name})
   mc_precompile(${name} TEST)
   mc_unity_tests(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+  if(ARG_EACH_CASE)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300 LABELS ${name})
+  else()
+    mc_add_gtest_shards(${name} SHARDS ${ARG_SHARDS})
+  endif()
 endfunction()

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo run need.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache clang
+  build-essential cmake ninja-build pkg-config ccache clang lld
   libicu-dev libcurl4-openssl-dev nlohmann-json3-dev libpugixml-dev libzxing-dev libv4l-dev
   libcpp-httplib-dev libssl-dev libcairo2-dev libpango1.0-dev fonts-open-sans fonts-dejavu-core
   librsvg2-dev libgdk-pixbuf-2.0-dev libsdl2-dev xvfb xdotool libgtest-dev libgmock-dev libbenchmark-dev ca-certificates python3

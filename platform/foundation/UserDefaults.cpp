@@ -251,8 +251,9 @@ std::vector<std::shared_ptr<UserDefaults::Store>> liveStores() {
   std::lock_guard lock(r.mutex);
   std::erase_if(r.stores, [&](const std::weak_ptr<UserDefaults::Store>& weak) {
     auto store = weak.lock();
-    if (store) live.push_back(std::move(store));
-    return !store;
+    if (!store) return true;
+    live.push_back(std::move(store));
+    return false;
   });
   return live;
 }

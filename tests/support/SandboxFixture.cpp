@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/DataTask.h"
 #include "platform/net/TrustPolicy.h"
 
 namespace {
@@ -43,7 +44,14 @@ void SandboxFixture::SetUp() {
   ASSERT_TRUE(trusted.ok()) << trusted.error().message;
 }
 
+void SandboxFixture::finishRequestsInFlight() {
+  if (net::DataTask::awaitedTaskCount() == 0) return;
+  EXPECT_TRUE(waitFor([] { return net::DataTask::awaitedTaskCount() == 0; }))
+      << net::DataTask::awaitedTaskCount() << " requests still unanswered at the end of the test";
+}
+
 void SandboxFixture::TearDown() {
+  finishRequestsInFlight();
   foundation::RunLoop::main().reset();
   sandbox().clearFaults();
 }

@@ -35,4 +35,8 @@ class SandboxFixture : public ::testing::Test {
   static std::string baseURL();
   // Runs the main run loop until `done` holds (real I/O with the sandbox); false after `timeout`.
   static bool waitFor(const std::function<bool()>& done, double timeoutSeconds = 10.0);
+  // Lets the requests still in flight be answered and handled. A fixture calls it before it
+  // resets the run loop: that drops the answers, and their tasks would count as running for the
+  // rest of the process (or an answer would land in the next test).
+  static void finishRequestsInFlight();
 };

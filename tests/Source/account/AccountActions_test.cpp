@@ -215,10 +215,13 @@ TEST_F(AccountActionsTest, ChangeMerchantAndSettingsCloseThePopoverFirst) {
   screen = openActions();
   ASSERT_TRUE(screen);
   ASSERT_TRUE(ui::Interaction::tap(cell(*screen, 0)));  // change merchant
+  // The setup flow goes on once its requests are answered, whenever that is.
+  settle();
+  finishRequestsInFlight();
   settle();
   // The merchant selection itself belongs to the setup flow; here the pop-over has gone first.
   EXPECT_FALSE(popoverShown());
-  EXPECT_EQ(gaEvents(), (std::vector<std::string>{"GA:SETTINGS/CHANGE_MERCHANT_CLICK"}));
+  EXPECT_EQ(gaEvents(), (std::vector<std::string>{"GA:SETTINGS/CHANGE_MERCHANT_CLICK", "GA:TOUR/ONBOARDING_SHOW"}));
 }
 
 TEST_F(AccountActionsTest, LogOutAsksFirstThenForgetsTheSession) {

@@ -86,6 +86,7 @@ class AccountScreensFixture : public ShellServicesFixture {
   }
 
   void TearDown() override {
+    finishRequestsInFlight();
     window_.reset();
     MTCountrySelectorDataManager::setCarrierCountryCode({});
     MTCountrySelectorDataManager::resetCarrierGuessForTesting();

@@ -392,8 +392,9 @@ TEST_F(BrowserTest, AFailedLoadSaysSoReportsTheAddressAndKeepsReloadReady) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     calls_->clear();
-    // A dropped connection may be tried again by the client: the fault stays for a second try.
-    sandbox().script("GET", "mobile_faq", c.fault, 2);
+    // A dropped connection is tried again by the client, on every kept-alive connection the
+    // earlier requests of the process left and then on a new one: the fault stays until cleared.
+    sandbox().script("GET", "mobile_faq", c.fault, 64);
     open(faq());
     ASSERT_TRUE(waitForPage(browser_));
     EXPECT_EQ(toolbarState(), "-back -next reload");

@@ -305,9 +305,10 @@ TEST_F(SettingsTest, OptionListsMarkTheCurrentChoiceAndTheTaxListWarnsOnAChange)
   model->setValueForKey("tax", 0);
   auto page = std::make_shared<ui::FormViewController>(model);
   auto navigation = ui::NavigationController::withRoot(page);
-  window_ = ui::Window::create();
-  window_->setRootViewController(navigation);
-  window_->makeKeyAndVisible();
+  // Over the router, as the phone's settings are: the warning shows where the application's
+  // alerts do.
+  makeRouter(Idiom::Phone);
+  router_->presentViewController(navigation, true);
   settle();
   auto openList = [&]() -> std::shared_ptr<KVSettingsTaxesOptionsTableViewController> {
     ui::Interaction::layout();

@@ -137,6 +137,7 @@ class GrowthSandboxTest : public BackendSandboxFixture {
   }
 
   void TearDown() override {
+    finishRequestsInFlight();
     closeWindow();
     KXProgressHUD::resetShared();
     MTRouterModules::reset();

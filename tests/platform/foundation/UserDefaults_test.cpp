@@ -238,6 +238,10 @@ TEST(UserDefaultsTest, ReadingTheFileAgainSeesPendingChanges) {
   ASSERT_TRUE(first.setString("k", "w"));
   first.reload();
   EXPECT_EQ(first.string("k"), "w");
+  // Still so after other instances have come and gone.
+  UserDefaults("other", freshFolder("shared-other") / "o.json");
+  ASSERT_TRUE(first.setString("k", "x"));
+  EXPECT_EQ(UserDefaults("s", file).string("k"), "x");
 }
 
 TEST(UserDefaultsTest, AppleLanguagesFallsBackToThePreferredLanguages) {

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -146,10 +147,10 @@ TEST_P(ClassicNameSearchTest, ANewerTextCancelsTheOlderSearchWhoseAnswerIsDroppe
   ASSERT_TRUE(ui::Interaction::type("bro"));
   ASSERT_TRUE(ui::Interaction::type("o"));
   ASSERT_TRUE(ui::Interaction::type("ks"));
-  // Cancelled requests may never reach the back end; the newest answers.
+  // Cancelled requests may never reach the back end, or reach it after the newest (each on a
+  // connection of its own); the newest answers.
   answer([&] { return !text->searchActivityIndicator()->isAnimating(); });
-  EXPECT_FALSE(searches().empty());
-  EXPECT_EQ(searches().back(), "brooks");
+  EXPECT_THAT(searches(), testing::Contains("brooks"));
   EXPECT_EQ(rows(text), std::vector<std::string>{"Daniel Brooks"});
   EXPECT_EQ(text->securityCodeTextField()->text(), "brooks");
   EXPECT_TRUE(labels("RBN_RESULT").empty()) << "no search ended without names";

@@ -151,6 +151,7 @@ class RouterFixture : public ShellServicesFixture {
   }
 
   void TearDown() override {
+    finishRequestsInFlight();
     MTRouterModules::reset();
     ui::Storyboard::clearRegistry();
     MTFloatingActionViewProtocol::setSharedView(nullptr);

@@ -136,6 +136,7 @@ class ShellServicesFixture : public SandboxFixture {
   }
 
   void TearDown() override {
+    finishRequestsInFlight();
     MTFeatureRouterProtocol::setShared(nullptr);
     KVPushRegistrationManagerProtocol::setShared(nullptr);
     KVModel::cleanUp();
