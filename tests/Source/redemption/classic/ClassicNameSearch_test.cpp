@@ -38,9 +38,13 @@ class ClassicNameSearchTest : public ClassicRedemptionTest {
     EXPECT_TRUE(text);
     return text;
   }
+  // The words this test's login asked for: a search an earlier test cancelled may still reach the
+  // stand-in after it was reset, with that test's token.
   std::vector<std::string> searches() const {
     std::vector<std::string> words;
+    const auto token = configuration_->appUser()->token();
     for (const auto& request : requestsTo(kNameSearchPath)) {
+      if (!token || request.header("Authorization") != "OAuth " + *token) continue;
       for (const auto& [key, value] : request.query) {
         if (key == "query") words.push_back(value);
       }
