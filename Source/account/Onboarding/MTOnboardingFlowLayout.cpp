@@ -75,15 +75,19 @@ void MTOnboardingFlowLayout::setupLayoutAttributes() {
 }
 
 std::vector<ui::CollectionViewLayoutAttributes> MTOnboardingFlowLayout::layoutAttributesForElementsInRect(
-    const ui::Rect&) {
-  if (!layoutAttributes_.empty()) {
-    auto view = collectionView();
-    const double offset = view ? view->contentOffset().x : 0;
-    auto& header = layoutAttributes_.front();
-    header.frame = ui::Rect{offset, 0, collectionViewWidth(), headerHeight()};
-    header.zIndex = 1;
+    const ui::Rect& rect) {
+  if (layoutAttributes_.empty()) return {};
+  auto view = collectionView();
+  const double offset = view ? view->contentOffset().x : 0;
+  auto& header = layoutAttributes_.front();
+  header.frame = ui::Rect{offset, 0, collectionViewWidth(), headerHeight()};
+  header.zIndex = 1;
+  // The header stays in sight; pages get cells only while in the rect.
+  std::vector<ui::CollectionViewLayoutAttributes> inRect{header};
+  for (auto it = layoutAttributes_.begin() + 1; it != layoutAttributes_.end(); ++it) {
+    if (it->frame.intersects(rect)) inRect.push_back(*it);
   }
-  return layoutAttributes_;
+  return inRect;
 }
 
 std::optional<ui::CollectionViewLayoutAttributes> MTOnboardingFlowLayout::layoutAttributesForItem(ui::IndexPath p) {

@@ -34,14 +34,21 @@ void MTCalendarFlowLayout::setup() {
   layoutAttributes_ = std::move(attributes);
 }
 
-std::vector<ui::CollectionViewLayoutAttributes> MTCalendarFlowLayout::layoutAttributesForElementsInRect(const ui::Rect&) {
+std::vector<ui::CollectionViewLayoutAttributes> MTCalendarFlowLayout::layoutAttributesForElementsInRect(
+    const ui::Rect& rect) {
   if (!layoutAttributes_) setup();
   if (!layoutAttributes_ || layoutAttributes_->empty()) return {};
   auto collection = collectionView();
   auto& header = layoutAttributes_->front();
   header.frame = {collection ? collection->contentOffset().x : 0, 0, kHeaderWidth, kHeaderHeight};
   header.zIndex = 1;
-  return *layoutAttributes_;
+  // The header stays in sight; of the three years of days, only those in the rect (the month in
+  // sight, two while paging) get cells, which the grid reuses from month to month.
+  std::vector<ui::CollectionViewLayoutAttributes> inRect{header};
+  for (auto it = layoutAttributes_->begin() + 1; it != layoutAttributes_->end(); ++it) {
+    if (it->frame.intersects(rect)) inRect.push_back(*it);
+  }
+  return inRect;
 }
 
 std::optional<ui::CollectionViewLayoutAttributes> MTCalendarFlowLayout::layoutAttributesForItem(ui::IndexPath path) {

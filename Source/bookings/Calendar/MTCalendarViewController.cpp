@@ -116,7 +116,9 @@ std::shared_ptr<ui::CollectionViewCell> MTCalendarViewController::cellForItem(ui
   cell->setDateString(std::to_string(record->day));
   cell->setToday(NSDateAddon::isToday(KolvaneCalendarDataSource::dateFromDayRecord(*record)));
   cell->setAvailable(true);
-  if (cell->isToday()) updateDayAsStringAtIndexPath(path);
+  // Today's cell names its day only on the month in sight: a cell coming back into view on a page
+  // the merchant only drags across leaves the chosen day's name alone.
+  if (cell->isToday() && path.section == currentPage()) updateDayAsStringAtIndexPath(path);
   const auto* loaded = mt_loadedDay(path);
   cell->setHasBooking(loaded && loaded->hasBookings());
   return cell;

@@ -320,6 +320,68 @@ TEST_F(MonthGridTest, TappingADayReportsItAnimatedAndTracksToday) {
   EXPECT_EQ(delegate_->weekDay, "Friday");  // 4 December 2026
 }
 
+// The day cells on screen, by their text, and how many the grid holds in all.
+std::vector<std::string> daysInSight(const std::shared_ptr<ui::CollectionView>& grid, std::size_t* held) {
+  std::vector<std::string> out;
+  std::size_t count = 0;
+  for (const auto& v : grid->subviews()) {
+    auto cell = std::dynamic_pointer_cast<MTCalendarDayCollectionViewCell>(v);
+    if (!cell) continue;
+    ++count;
+    if (cell->frame().intersects(grid->bounds())) out.push_back(cell->dateString());
+  }
+  if (held) *held = count;
+  return out;
+}
+
+TEST_F(MonthGridTest, OnlyTheMonthInSightHasDayCellsAndTheyServeMonthAfterMonth) {
+  auto grid = grid_->calendarview()->collectionView();
+  auto header = std::dynamic_pointer_cast<MTCalendarHeaderReusableView>(grid_->headerView());
+  ASSERT_TRUE(header);
+  std::size_t held = 0;
+  auto days = daysInSight(grid, &held);
+  EXPECT_EQ(days.size(), 31u);  // December
+  EXPECT_LE(held, 42u);         // not three years of days
+
+  // Paged to January and February by the header's button: the cells follow, no more are made.
+  for (const int month : {13, 14}) {
+    header->didTapNextButton();
+    foundation::RunLoop::main().advance(1.0);
+    ui::Interaction::layout();
+    EXPECT_EQ(grid_->currentPage(), month);
+  }
+  days = daysInSight(grid, &held);
+  EXPECT_EQ(days.size(), 28u);  // February 2027
+  EXPECT_EQ(days.back(), "28");
+  EXPECT_LE(held, 84u);
+
+  // Back in February's neighbour, a day is chosen; dragging towards December far enough to bring
+  // today's cell into view, then letting go, leaves the chosen day's name.
+  header->didTapPreviousButton();
+  foundation::RunLoop::main().advance(1.0);
+  ui::Interaction::layout();
+  ASSERT_EQ(grid_->currentPage(), 13);
+  auto fifth = std::dynamic_pointer_cast<MTCalendarDayCollectionViewCell>(grid->cellForItem(ui::IndexPath::forItem(4, 13)));
+  ASSERT_TRUE(fifth);
+  ASSERT_TRUE(ui::Interaction::tap(fifth));
+  EXPECT_EQ(delegate_->weekDay, "Tuesday");  // 5 January 2027
+  ASSERT_TRUE(ui::Interaction::beginDrag(grid));
+  ASSERT_TRUE(ui::Interaction::moveDrag({grid->bounds().width() * 0.4, 0}));
+  ui::Interaction::layout();
+  bool todayInSight = false;
+  for (const auto& v : grid->subviews()) {
+    auto cell = std::dynamic_pointer_cast<MTCalendarDayCollectionViewCell>(v);
+    if (cell && cell->isToday() && cell->frame().intersects(grid->bounds())) todayInSight = true;
+  }
+  EXPECT_TRUE(todayInSight);
+  EXPECT_EQ(delegate_->weekDay, "Tuesday");
+  ASSERT_TRUE(ui::Interaction::endDrag());
+  foundation::RunLoop::main().advance(1.0);
+  ui::Interaction::layout();
+  EXPECT_EQ(grid_->currentPage(), 13);
+  EXPECT_EQ(delegate_->weekDay, "Tuesday");
+}
+
 }  // namespace
 
 #include "Source/bookings/Tablet/MTArseCellStateMaintainer.h"
