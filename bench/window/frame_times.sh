@@ -100,7 +100,7 @@ for entry in "${screens[@]}"; do
   args=()
   IFS=';' read -ra parts <<<"$login;$steps;wait:600"
   for s in "${parts[@]}"; do args+=(--step "$s"); done
-  MC_WINDOW_SCALE=2 MC_FRAME_LOG=$log "$app" --idiom tablet --signed-out --settings-dir "$scratch/settings-$name" \
+  XDG_CACHE_HOME=$scratch/cache-$name MC_WINDOW_SCALE=2 MC_FRAME_LOG=$log "$app" --idiom tablet --signed-out --settings-dir "$scratch/settings-$name" \
     --server "$url" --ca-file "$scratch/ca.pem" --status-host "$host" --tracking-host "$host" --log-host "$host" \
     --web-host "$host" "${args[@]}" >"$scratch/app-$name.out" 2>&1 &
   apppid=$!

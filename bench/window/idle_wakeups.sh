@@ -127,7 +127,10 @@ for entry in "${screens[@]}"; do
   for s in "${parts[@]}"; do args+=(--step "$s"); done
   [[ -n $headless ]] && args+=(--headless)
   [[ -n $link ]] && args+=("$link")
-  MC_FRAME_LOG=$scratch/frames-$tag.log "$app" --idiom "$idiom" --settings-dir "$scratch/settings-$tag" \
+  # Its own caches: another instance's record files (an earlier run's, or a benchmark running
+  # beside it) would be rolled and offered for upload by this one, which is not this screen's work.
+  XDG_CACHE_HOME=$scratch/cache-$tag MC_FRAME_LOG=$scratch/frames-$tag.log "$app" --idiom "$idiom" \
+    --settings-dir "$scratch/settings-$tag" \
     --server "$url" --ca-file "$scratch/ca.pem" --status-host "$host" --tracking-host "$host" --log-host "$host" \
     --web-host "$host" "${args[@]}" >"$scratch/app-$tag.out" 2>&1 &
   apppid=$!
