@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/FontEngine.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -57,9 +56,6 @@ int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const 
   auto previousInt = std::signal(SIGINT, requestStop);
   auto previousTerm = std::signal(SIGTERM, requestStop);
 
-  // Fontconfig and Pango are made ready while the delegate launches: the first screen's text
-  // needs them.
-  detail::FontEngine::prepareInBackground();
   auto& application = Application::shared();
   application.setDelegate(delegate);
   application.launch(options.launchOptions);
@@ -67,7 +63,6 @@ int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const 
   loop.run(applicationPass(options.afterEachPass));
   application.terminate();
   loop.drain();
-  detail::FontEngine::finishPreparing();
 
   std::signal(SIGINT, previousInt);
   std::signal(SIGTERM, previousTerm);
