@@ -434,9 +434,12 @@ TEST_F(PhoneBookingScreensTest, TheCalendarListsOnlyThePageDayAndKeepsItsDayAcro
   ASSERT_TRUE(calendar());
   auto picker = calendar()->dayPickerView();
   ASSERT_EQ(picker->daySource().numberOfDays(), 62);
-  // rr-10001-16 is confirmed thirty hours after the start of the hour the demo was loaded in.
+  // rr-10001-16 is confirmed thirty hours after the start of the hour the demo was loaded in,
+  // moved by the stand-in into the shop's opening hours on that instant's day in Chicago: here,
+  // that instant's day or the one either side of it.
   const double now1970 = Date::now().timeIntervalSince1970();
-  Date day = NSDateAddon::localDay(Date::fromTimeIntervalSince1970(std::floor(now1970 / 3600) * 3600 + 30 * 3600));
+  const Date around =
+      NSDateAddon::localDay(Date::fromTimeIntervalSince1970(std::floor(now1970 / 3600) * 3600 + 30 * 3600));
   auto showDay = [&](Date shown) {
     const int index = picker->daySource().indexForDate(shown);
     ASSERT_GE(index, 0);
@@ -445,13 +448,13 @@ TEST_F(PhoneBookingScreensTest, TheCalendarListsOnlyThePageDayAndKeepsItsDayAcro
     EXPECT_EQ(calendar()->lastDate(), shown);
     settleUntil([&] { return dayPage() && !dayPage()->isLoading(); });
   };
-  showDay(day);
-  auto confirmed = KVBooking::fetchWithIdentifier("rr-10001-16");
-  ASSERT_TRUE(confirmed && confirmed->sortingDate());
-  if (NSDateAddon::localDay(*confirmed->sortingDate()) != day) {
-    // The demo was loaded in the previous hour.
-    day = NSDateAddon::localDay(*confirmed->sortingDate());
+  Date day = around;
+  std::shared_ptr<KVBooking> confirmed;
+  for (const int shift : {0, -1, 1}) {
+    day = NSDateAddon::dateByAddingCalendarDays(around, shift);
     showDay(day);
+    confirmed = KVBooking::fetchWithIdentifier("rr-10001-16");
+    if (confirmed && confirmed->sortingDate() && NSDateAddon::localDay(*confirmed->sortingDate()) == day) break;
   }
   auto page = dayPage();
   ASSERT_TRUE(page);
