@@ -6,17 +6,7 @@
 
 #include "Source/account/Help/KVFAQWebViewControllerBuilder.h"
 #include "Source/account/MTAccountModules.h"
-#include "Source/bookings/MTBookingModules.h"
-#include "Source/dashboard/MTDashboardModules.h"
-#include "Source/deals/MTDealsModules.h"
-#include "Source/feedback/MTFeedbackModules.h"
-#include "Source/growth/MTGrowthModules.h"
-#include "Source/notifications/MTNotificationModules.h"
-#include "Source/payments/MTPaymentModules.h"
-#include "Source/vouchers/MTVoucherModules.h"
 #include "Source/backend/KVGroundControlAPIClient.h"
-#include "Source/redemption/MTRedemptionScreens.h"
-#include "Source/redemption/Redeem/MTRedeemScanViewController.h"
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/MTNotificationManager.h"
 #if defined(MC_DEVELOPER_TOOLS)
@@ -27,10 +17,9 @@
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVTestingAppDelegate.h"
 #include "Source/shell/router/LinkHandoff.h"
-#include "Source/shell/router/MTFeaturePlaceholderPresenter.h"
-#include "Source/shell/router/MTRouterModules.h"
 #include "app/AppOptions.h"
 #include "app/DemoRun.h"
+#include "app/FeatureScreens.h"
 #include "metrics/KXMetrics.h"
 #include "metrics/KXTrackingFileUploader.h"
 #include "platform/foundation/Bundle.h"
@@ -267,21 +256,7 @@ int main(int argc, char** argv) {
   MTAccountModules::registerModules();
   if (options->demo && !options->signedOut) demo.logIn();
 
-  MTRedemptionScreens::registerAll();
-  // The feature screens the menu, the floating action button and links open by name.
-  MTDashboardModules::registerModules();
-  MTDealsModules::registerModules();
-  MTVoucherModules::registerModules();
-  MTBookingModules::registerModules();
-  MTPaymentModules::registerModules();
-  MTFeedbackModules::registerModules();
-  MTGrowthModules::registerModules();
-  MTNotificationModules::registerModules();
-  MTRedeemScanViewController::registerScene();
-  // Features whose screens are not built yet show a stand-in screen when the menu, the floating
-  // action button or a link asks for them.
-  MTRouterModules::setFallbackFactory(
-      [](const std::string& name) { return std::make_shared<MTFeaturePlaceholderPresenter>(name); });
+  registerFeatureScreens();
   auto delegate = std::make_shared<KVAppDelegate>();
   LinkHandoff handoff;
   handoff.listen(socket, [delegate](const std::string& handed) { LinkHandoff::openLink(*delegate, handed); });

@@ -2,9 +2,11 @@
 // libraries (the same executable in its "hello" mode).
 //
 //   bench_launch prepare <settings folder>   stores a login for the automatic login
-//   bench_launch launch <settings folder>    launches the application and ends the process as
-//                                            soon as the stored login is restored (exit status
-//                                            0) or not (3): process start to restored login
+//   bench_launch launch <settings folder>    launches the application (its screens registered
+//                                            as merchant-app registers them) and ends the
+//                                            process once the stored login is restored (exit
+//                                            status 0) or not (3) and the first screen that
+//                                            follows is laid out: process start to first screen
 //   bench_launch quit <settings folder>      the same, then quits as the application does
 //                                            (settings saved, everything torn down)
 //   bench_launch hello                       prints a line and ends
@@ -18,12 +20,14 @@
 #include <memory>
 #include <string>
 
+#include "Source/account/MTAccountModules.h"
 #include "Source/backend/KVGroundControlAPIClient.h"
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/router/MTFeatureRouter.h"
 #include "Source/shell/MTFeatureRouterProtocol.h"
+#include "app/FeatureScreens.h"
 #include "metrics/KXTrackingFileUploader.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/RunLoop.h"
@@ -58,25 +62,23 @@ void keepRequestsLocal() {
 
 int launch(bool quit) {
   keepRequestsLocal();
+  MTAccountModules::registerModules();
+  registerFeatureScreens();
   auto delegate = std::make_shared<KVAppDelegate>();
   std::optional<bool> restored;
-  // Checked on every pass of the loop once it runs: ends as soon as the automatic login has run.
-  std::function<void()> check;
-  check = [&] {
-    auto* router = dynamic_cast<MTFeatureRouter*>(&MTFeatureRouterProtocol::sharedRouter());
-    if (router && router->automaticLoginResult()) {
-      restored = router->automaticLoginResult();
-      if (!quit) {
-        std::fflush(nullptr);
-        std::_Exit(*restored ? 0 : 3);
-      }
-      foundation::RunLoop::main().stop();
-      return;
-    }
-    foundation::RunLoop::main().post(check);
-  };
-  foundation::RunLoop::main().post(check);
+  // Checked after every pass of the loop, once its windows are laid out: ends at the first pass
+  // that follows the automatic login (whose first screen that pass laid out).
   ui::ApplicationMainOptions options;
+  options.afterEachPass = [&] {
+    auto* router = dynamic_cast<MTFeatureRouter*>(&MTFeatureRouterProtocol::sharedRouter());
+    if (restored || !router || !router->automaticLoginResult()) return;
+    restored = router->automaticLoginResult();
+    if (!quit) {
+      std::fflush(nullptr);
+      std::_Exit(*restored ? 0 : 3);
+    }
+    foundation::RunLoop::main().stop();
+  };
   options.runSeconds = 10;
   ui::ApplicationMain(delegate, options);
   foundation::UserDefaults::synchronizeAll();
