@@ -109,12 +109,15 @@ void addFaces(FcConfig* config, const std::vector<std::string>& faceFiles) {
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
   }
   std::vector<std::string> cached;
+  // Held until the folders are added: fontconfig then finds each record already mapped instead
+  // of mapping and checking it again.
+  std::vector<FcCache*> held;
   if (std::filesystem::is_directory(kSystemCacheDir) && loadRules(config, kCacheRules)) {
     for (const auto& folder : folders) {
       // A folder whose name a glob would read otherwise is read file by file.
       if (folder.find_first_of("*?[]\\") != std::string::npos) continue;
       if (FcCache* cache = FcDirCacheLoad(reinterpret_cast<const FcChar8*>(folder.c_str()), config, nullptr)) {
-        FcDirCacheUnload(cache);
+        held.push_back(cache);
         cached.push_back(folder);
       }
     }
@@ -146,6 +149,7 @@ void addFaces(FcConfig* config, const std::vector<std::string>& faceFiles) {
       }
     }
   }
+  for (FcCache* cache : held) FcDirCacheUnload(cache);
 }
 
 // The faces' files, looked up once (no fontconfig needed unless a face is missing from its
