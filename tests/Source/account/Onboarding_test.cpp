@@ -360,12 +360,22 @@ TEST_F(OnboardingTest, NextWalksThePagesAndDoneRecordsTheUserAndCloses) {
   const std::string user = logIn(true);
   presentTour(Idiom::Pad);
   ASSERT_EQ(presenter_->numberOfObjects(), 5u);
+  // Only the pages in view have cells, taken again from page to page.
+  const auto pageCells = [this] {
+    std::size_t n = 0;
+    for (const auto& v : screen_->collectionView()->subviews()) {
+      if (std::dynamic_pointer_cast<MTOnboardingCollectionViewCell>(v)) ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(pageCells(), 1u);
   for (int page = 1; page < 5; ++page) {
     SCOPED_TRACE(page);
     tapNext();
     EXPECT_EQ(currentPage(), page);
     EXPECT_DOUBLE_EQ(offset(), page * pageWidth());
     EXPECT_EQ(screen_->headerView()->title(), presenter_->objectAtIndex(static_cast<std::size_t>(page))->title());
+    EXPECT_LE(pageCells(), 2u);
   }
   EXPECT_TRUE(barGone());
   auto last = cellAt(4);
