@@ -81,6 +81,15 @@ class PhoneDashboardTest : public DashboardFixture {
     ui::Interaction::layout();
   }
   static std::shared_ptr<KVMerchant> merchant() { return configuration()->appUser()->merchantLogin(); }
+  // The merchant takes bookings: the dashboard is set up again with its bookings card, and every
+  // card is shown once.
+  void enableBookingsAndShowAllCards(const std::shared_ptr<KVDashboardViewController>& dashboard) {
+    merchant()->setBookingsEnabled(true);
+    dashboard->setupDashboard();
+    ui::Interaction::layout();
+    settleRequests();
+    showAllCards(dashboard);
+  }
 
   template <class Card>
   static std::shared_ptr<Card> card(const std::shared_ptr<KVDashboardViewController>& dashboard) {
@@ -318,11 +327,7 @@ TEST_F(PhoneDashboardTest, BookingSummaryModes) {
 TEST_F(PhoneDashboardTest, AFailedBookingRequestLeavesTheStateUnknown) {
   auto dashboard = openDashboard();
   ASSERT_TRUE(dashboard);
-  merchant()->setBookingsEnabled(true);
-  dashboard->setupDashboard();
-  ui::Interaction::layout();
-  settleRequests();
-  showAllCards(dashboard);
+  enableBookingsAndShowAllCards(dashboard);
   auto bookings = card<KVBookingsCardViewController>(dashboard);
   ASSERT_TRUE(bookings);
   EXPECT_FALSE(bookings->isStateUnknown());
@@ -364,11 +369,7 @@ TEST_F(PhoneDashboardTest, AFailedBookingRequestLeavesTheStateUnknown) {
 TEST_F(PhoneDashboardTest, TheBookingsCardRefreshedAgainAndAgainKeepsOneSetOfLabelsAndConstraints) {
   auto dashboard = openDashboard();
   ASSERT_TRUE(dashboard);
-  merchant()->setBookingsEnabled(true);
-  dashboard->setupDashboard();
-  ui::Interaction::layout();
-  settleRequests();
-  showAllCards(dashboard);
+  enableBookingsAndShowAllCards(dashboard);
   auto bookings = card<KVBookingsCardViewController>(dashboard);
   ASSERT_TRUE(bookings);
   std::shared_ptr<KVBookingSummaryView> summary;
@@ -414,11 +415,7 @@ TEST_F(PhoneDashboardTest, OnEmeaTheBookingsCardStopsLoadingAtOnce) {
 TEST_F(PhoneDashboardTest, TapsReportTheCardAndOpenItsFeature) {
   auto dashboard = openDashboard();
   ASSERT_TRUE(dashboard);
-  merchant()->setBookingsEnabled(true);
-  dashboard->setupDashboard();
-  ui::Interaction::layout();
-  settleRequests();
-  showAllCards(dashboard);
+  enableBookingsAndShowAllCards(dashboard);
   auto back = [&] {
     dashboard->navigationController()->popToRootViewController(false);
     settle();
