@@ -117,21 +117,7 @@ std::optional<foundation::Date> KXLogFileManager::dateOfLogFileMinute(std::strin
     for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
     return value;
   };
-  const int year = number(0, 4), month = number(5, 2), day = number(8, 2), hour = number(11, 2),
-            minute = number(14, 2);
-  static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0) ||
-      hour > 23 || minute > 59) {
-    return std::nullopt;
-  }
-  std::tm utc{};
-  utc.tm_year = year - 1900;
-  utc.tm_mon = month - 1;
-  utc.tm_mday = day;
-  utc.tm_hour = hour;
-  utc.tm_min = minute;
-  return foundation::Date::fromTimeIntervalSince1970(static_cast<double>(::timegm(&utc)));
+  return foundation::Date::utc(number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2));
 }
 
 std::string KXLogFileManager::newLogFileName() {

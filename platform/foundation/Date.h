@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
@@ -19,6 +20,9 @@ class Date {
   static constexpr Date fromTimeIntervalSince1970(double seconds) {
     return Date(seconds - kReferenceDateOffset);
   }
+  // A UTC calendar date and time (proleptic Gregorian, years from 1); nothing for a date the
+  // calendar does not have (31 February) or a field out of range (second 60 is taken).
+  static std::optional<Date> utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
   static constexpr Date distantPast() { return Date(-63113904000.0); }
   static constexpr Date distantFuture() { return Date(63113904000.0); }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/foundation/Date.h"
 #include "sandbox/DemoData.h"
 #include "sandbox/Text.h"
 
@@ -191,21 +192,9 @@ std::optional<int> digits(std::string_view text, std::size_t at, std::size_t len
 
 std::optional<std::int64_t> fromParts(int year, int month, int day, int hour, int minute,
                                       int second) {
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) {
-    return std::nullopt;
-  }
-  std::tm parts{};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = month - 1;
-  parts.tm_mday = day;
-  parts.tm_hour = hour;
-  parts.tm_min = minute;
-  parts.tm_sec = second;
-  const std::time_t time = timegm(&parts);
-  // timegm normalises 31 February into March: such a text is not a date.
-  const std::tm check = utcParts(time);
-  if (check.tm_mday != day || check.tm_mon != month - 1) return std::nullopt;
-  return static_cast<std::int64_t>(time);
+  const auto date = foundation::Date::utc(year, month, day, hour, minute, second);
+  if (!date) return std::nullopt;
+  return static_cast<std::int64_t>(date->timeIntervalSince1970());
 }
 
 // "+26h", "-3d", "+90m" in seconds.

@@ -66,6 +66,24 @@ TEST_F(DatesTest, WireFormatsRoundTripInUtcWhateverTheProcessLocale) {
   }
 }
 
+TEST_F(DatesTest, UtcDatesFromTheirFieldsRefuseWhatTheCalendarLacks) {
+  EXPECT_EQ(Date::utc(2026, 3, 15, 14, 30, 45), Date::fromTimeIntervalSince1970(1773585045));
+  EXPECT_EQ(Date::utc(1970, 1, 1), Date::fromTimeIntervalSince1970(0));
+  EXPECT_EQ(Date::utc(1969, 12, 31, 23, 59, 59), Date::fromTimeIntervalSince1970(-1));
+  EXPECT_EQ(Date::utc(2024, 2, 29), Date::fromTimeIntervalSince1970(1709164800));
+  EXPECT_EQ(Date::utc(2016, 12, 31, 23, 59, 60), Date::utc(2017, 1, 1));  // a leap second
+  struct Case {
+    int year, month, day, hour, minute, second;
+  };
+  for (const Case& c : {Case{2026, 2, 29, 0, 0, 0}, Case{1900, 2, 29, 0, 0, 0}, Case{2026, 4, 31, 0, 0, 0},
+                        Case{2026, 13, 1, 0, 0, 0}, Case{2026, 0, 1, 0, 0, 0}, Case{2026, 1, 0, 0, 0, 0},
+                        Case{2026, 1, 1, 24, 0, 0}, Case{2026, 1, 1, 0, 60, 0}, Case{2026, 1, 1, 0, 0, 61},
+                        Case{0, 1, 1, 0, 0, 0}}) {
+    EXPECT_FALSE(Date::utc(c.year, c.month, c.day, c.hour, c.minute, c.second))
+        << c.year << "-" << c.month << "-" << c.day << " " << c.hour << ":" << c.minute << ":" << c.second;
+  }
+}
+
 TEST_F(DatesTest, ParsingIsStrictAndWholeString) {
   const auto wire = DateFormatter::posixUtc("yyyy-MM-dd'T'HH:mm:ss'Z'");
   for (const char* bad : {"", "2026-03-15T14:30:45", "2026-03-15T14:30:45Zjunk", " 2026-03-15T14:30:45Z",
