@@ -470,6 +470,8 @@ void RunLoop::reset() {
     stopRequested_ = false;
     mode_ = RunLoopMode::Default;
   }
+  // The timers' next firings went with the delayed work.
+  forgetTimerFirings();
   // Released outside the lock: destructors of captured state may post again.
 }
 
