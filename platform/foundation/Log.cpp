@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <mutex>
+#include <string>
 
 namespace foundation {
 
@@ -59,8 +60,13 @@ void Log::write(LogLevel level, std::string_view message) {
     sink(level, std::string(message));
     return;
   }
+  // One write per line: the standard error stream is unbuffered, and each piece streamed to it
+  // would be a system call of its own.
+  std::string line;
+  line.reserve(message.size() + 8);
+  line.append(levelName(level)).append(1, ' ').append(message).append(1, '\n');
   std::lock_guard lock(state().mutex);
-  std::cerr << levelName(level) << ' ' << message << '\n';
+  std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 }  // namespace foundation
