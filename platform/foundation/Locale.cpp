@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 #include <unicode/locid.h>
 
@@ -37,6 +38,31 @@ std::string languageTag(const std::string& posixName) {
   return tag;
 }
 
+// "ll", "ll_CC" or "ll-CC" as the system gives them (a lowercase language of two or three letters,
+// an uppercase region of two letters or three digits): split here, which spares the launch ICU's
+// first locale look-up. Anything else (scripts, variants, other cases, the codes ICU replaces)
+// is left to ICU.
+std::optional<std::pair<std::string, std::string>> plainParts(const std::string& id) {
+  const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const std::size_t separator = id.find_first_of("_-");
+  const std::string language = id.substr(0, separator);
+  if (language.size() < 2 || language.size() > 3) return std::nullopt;
+  for (char c : language) {
+    if (!lower(c)) return std::nullopt;
+  }
+  for (const char* replaced : {"in", "iw", "ji", "jw", "mo"}) {
+    if (language == replaced) return std::nullopt;
+  }
+  if (separator == std::string::npos) return std::make_pair(language, std::string());
+  const std::string region = id.substr(separator + 1);
+  const bool letters = region.size() == 2 && upper(region[0]) && upper(region[1]);
+  const bool digits = region.size() == 3 && digit(region[0]) && digit(region[1]) && digit(region[2]);
+  if (!letters && !digits) return std::nullopt;
+  return std::make_pair(language, region);
+}
+
 }  // namespace
 
 Locale::Locale() : identifier_("en_US_POSIX") {}
@@ -68,11 +94,17 @@ Locale Locale::posix() { return Locale("en_US_POSIX"); }
 Locale Locale::root() { return Locale(""); }
 
 std::string Locale::languageCode() const {
+  if (auto parts = plainParts(identifier_)) return parts->first;
   return icu::Locale::createFromName(identifier_.c_str()).getLanguage();
 }
 
 std::optional<std::string> Locale::countryCode() const {
-  const std::string country = icu::Locale::createFromName(identifier_.c_str()).getCountry();
+  std::string country;
+  if (auto parts = plainParts(identifier_)) {
+    country = parts->second;
+  } else {
+    country = icu::Locale::createFromName(identifier_.c_str()).getCountry();
+  }
   if (country.empty()) return std::nullopt;
   return country;
 }

@@ -12,6 +12,8 @@
 #include "platform/foundation/Regex.h"
 #include "platform/foundation/Text.h"
 
+#include <unicode/locid.h>
+
 using foundation::Collator;
 using foundation::Locale;
 using foundation::NumberFormatter;
@@ -269,6 +271,21 @@ TEST_F(TextTest, LocalesAndPreferredLanguages) {
     ::unsetenv("LANG");
   } else {
     ::setenv("LANG", savedLang.c_str(), 1);
+  }
+}
+
+// The language and region read straight from the usual identifiers must be ICU's, and whatever
+// is not plain must still reach ICU (scripts, variants, odd case, replaced codes, junk).
+TEST(LocaleCodesTest, LanguageAndRegionAgreeWithIcu) {
+  for (const std::string id :
+       {"en", "en_US", "en-US", "fr_CA", "de_DE", "pt_BR", "es_419", "haw_US", "en_US_POSIX", "zh_Hant_TW",
+        "sr_Latn", "EN_us", "en_us", "iw_IL", "in_ID", "ji", "mo_MD", "e", "english", "en_", "_US", "en_USA",
+        "en_1", "", "de-CH-1996", "C", "ca_ES@valencia"}) {
+    const icu::Locale icu = icu::Locale::createFromName(id.c_str());
+    SCOPED_TRACE(id);
+    EXPECT_EQ(Locale(id).languageCode(), icu.getLanguage());
+    const std::string country = icu.getCountry();
+    EXPECT_EQ(Locale(id).countryCode(), country.empty() ? std::nullopt : std::optional<std::string>(country));
   }
 }
 
