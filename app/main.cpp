@@ -23,6 +23,7 @@
 #include "metrics/KXMetrics.h"
 #include "metrics/KXTrackingFileUploader.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/ProgramCode.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/TrustPolicy.h"
@@ -183,6 +184,8 @@ int main(int argc, char** argv) {
     std::cerr << "merchant-app: the information dictionary cannot be read: " << *unusable << "\n";
     return 1;
   }
+  // The launch runs through much of the code: mapped at once, it is not faulted in page by page.
+  foundation::mapProgramCode();
 
   // Without its resources the application has no settings file name, texts or images: say where
   // it looked instead of starting half-configured.
@@ -252,6 +255,8 @@ int main(int argc, char** argv) {
   if (host && services::LocalNotificationCenter::shared().enableDesktopNotifications("Merchant")) {
     std::cout << "merchant-app: desktop notifications on" << std::endl;
   }
+  // The text engine is made while the screens are registered and the delegate launches.
+  const ui::LaunchPreparation preparation;
   // The account screens the router and the login open by name.
   MTAccountModules::registerModules();
   if (options->demo && !options->signedOut) demo.logIn();

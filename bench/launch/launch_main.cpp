@@ -30,6 +30,7 @@
 #include "app/FeatureScreens.h"
 #include "metrics/KXTrackingFileUploader.h"
 #include "platform/foundation/Keychain.h"
+#include "platform/foundation/ProgramCode.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/AnalyticsClient.h"
@@ -61,6 +62,10 @@ void keepRequestsLocal() {
 }
 
 int launch(bool quit) {
+  // As merchant-app prepares its launch: the text engine made on a thread of its own while the
+  // screens are registered and the delegate launches, the program's code mapped at once.
+  const ui::LaunchPreparation preparation;
+  foundation::mapProgramCode();
   keepRequestsLocal();
   MTAccountModules::registerModules();
   registerFeatureScreens();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/FontEngine.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -41,6 +42,10 @@ std::function<void()> applicationPass(std::function<void()> afterEachPass) {
   };
 }
 
+LaunchPreparation::LaunchPreparation() { detail::FontEngine::prepareInBackground(); }
+
+LaunchPreparation::~LaunchPreparation() { detail::FontEngine::finishPreparing(); }
+
 int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const ApplicationMainOptions& options) {
   auto& loop = foundation::RunLoop::main();
   loop.adoptCurrentThreadAsMain();
@@ -56,6 +61,9 @@ int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const 
   auto previousInt = std::signal(SIGINT, requestStop);
   auto previousTerm = std::signal(SIGTERM, requestStop);
 
+  // Fontconfig and Pango are made ready while the delegate launches (unless a LaunchPreparation
+  // started them earlier): the first screen's text needs them.
+  detail::FontEngine::prepareInBackground();
   auto& application = Application::shared();
   application.setDelegate(delegate);
   application.launch(options.launchOptions);
@@ -63,6 +71,7 @@ int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const 
   loop.run(applicationPass(options.afterEachPass));
   application.terminate();
   loop.drain();
+  detail::FontEngine::finishPreparing();
 
   std::signal(SIGINT, previousInt);
   std::signal(SIGTERM, previousTerm);

@@ -26,6 +26,18 @@ struct ApplicationMainOptions {
 // completion, a timer or a posted block would stay unlaid until some input came.
 std::function<void()> applicationPass(std::function<void()> afterEachPass = {});
 
+// Starts the text engine (fontconfig, Pango, the regular face) on a thread of its own, so that
+// what runs before the first screen's text (screens registered, the delegate's launch) overlaps
+// it. Held in main until the run ends: its end waits for that thread, so that the process never
+// ends under it. ApplicationMain starts it too if nothing did before.
+class LaunchPreparation {
+ public:
+  LaunchPreparation();
+  ~LaunchPreparation();
+  LaunchPreparation(const LaunchPreparation&) = delete;
+  LaunchPreparation& operator=(const LaunchPreparation&) = delete;
+};
+
 // The application main loop: makes the calling thread the main thread, installs the delegate,
 // launches (the platform reports activation right after), runs the main run loop until it is
 // stopped (foundation::RunLoop::main().stop(), or SIGINT/SIGTERM, or `runSeconds`), then reports

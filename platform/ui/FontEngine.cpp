@@ -6,8 +6,14 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <thread>
+
+#include <pthread.h>
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/Font.h"
@@ -186,14 +192,83 @@ const Catalogue& catalogue() {
 
 thread_local PangoFontMap* tDefaultFontMap = nullptr;
 
+// The engine being made on a thread of its own (prepareInBackground): shared() waits for it, so
+// that the engine is only ever used by one thread at a time until it is made.
+struct Preparing {
+  std::atomic<bool> running{false};
+  bool made = false;  // being made or made, by whichever thread
+  bool started = false;
+  std::mutex mutex;
+  std::condition_variable done;
+};
+
+Preparing& preparing() {
+  static Preparing* const p = new Preparing;  // never destroyed: a thread may outlive main's statics
+  return *p;
+}
+
 }  // namespace
 
-FontEngine& FontEngine::shared() {
+FontEngine& FontEngine::made() {
   // Built in static storage and never destroyed: Pango's own fontconfig threads may still be
   // reading the font map while the process's statics go, and tearing it down under them crashes.
   alignas(FontEngine) static unsigned char storage[sizeof(FontEngine)];
-  static FontEngine* const engine = ::new (static_cast<void*>(storage)) FontEngine();
+  static FontEngine* const engine = [] {
+    {
+      auto& p = preparing();
+      std::lock_guard lock(p.mutex);
+      p.made = true;
+    }
+    return ::new (static_cast<void*>(storage)) FontEngine();
+  }();
   return *engine;
+}
+
+FontEngine& FontEngine::shared() {
+  if (preparing().running.load(std::memory_order_acquire)) finishPreparing();
+  FontEngine& engine = made();
+  // Made on another thread, the engine is not yet this thread's default font map.
+  engine.useOnThisThread();
+  return engine;
+}
+
+void FontEngine::prepareInBackground() {
+  auto& p = preparing();
+  {
+    std::lock_guard lock(p.mutex);
+    // An engine in use already is never touched from another thread.
+    if (p.started || p.made) return;
+    p.started = true;
+    p.running = true;
+  }
+  try {
+    std::thread([&p] {
+      pthread_setname_np(pthread_self(), "fonts");
+      FontEngine& engine = made();
+      // The first text shaped loads the face, its HarfBuzz font and Cairo's scaled font.
+      if (PangoFontDescription* desc = engine.describe(kFaces[0].name, 17)) {
+        PangoLayout* layout = pango_layout_new(engine.context());
+        pango_layout_set_font_description(layout, desc);
+        pango_layout_set_text(layout, "Aa", -1);
+        int width = 0, height = 0;
+        pango_layout_get_size(layout, &width, &height);
+        g_object_unref(layout);
+        pango_font_description_free(desc);
+      }
+      std::lock_guard lock(p.mutex);
+      p.running = false;
+      p.done.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    std::lock_guard lock(p.mutex);
+    p.running = false;  // made on first use instead
+  }
+}
+
+void FontEngine::finishPreparing() {
+  auto& p = preparing();
+  std::unique_lock lock(p.mutex);
+  p.done.wait(lock, [&p] { return !p.running; });
 }
 
 FontEngine::FontEngine() {

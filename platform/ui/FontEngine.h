@@ -22,6 +22,12 @@ class FontEngine {
   // The engine is made on first use (the first text measured or drawn): it sets up fontconfig
   // and Pango. What follows up to context() only looks the faces' files up.
   static FontEngine& shared();
+  // Makes the engine on a thread of its own and shapes a first text with it (fontconfig, Pango
+  // and the regular face loaded), while the caller goes on; shared() waits for it. Once per
+  // process, before other threads lay text out; nothing when the engine is made already.
+  static void prepareInBackground();
+  // Waits for what prepareInBackground() started (before the process ends).
+  static void finishPreparing();
   // The file of a face, if it was found.
   static std::optional<std::string> fileOf(const std::string& faceName);
   static const FaceInfo* face(const std::string& faceName);
@@ -42,6 +48,7 @@ class FontEngine {
 
  private:
   FontEngine();
+  static FontEngine& made();
   PangoFontMap* fontMap_ = nullptr;
   PangoContext* context_ = nullptr;
   void* config_ = nullptr;  // the private FcConfig

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -326,6 +327,28 @@ TEST_F(DrawingTest, ExitIsCleanAfterDrawingSvgText) {
         auto image = Image::fromFile(svg);
         const double w = TextLayout::singleLineWidth("after", *Font::named("OpenSans", 12));
         std::exit(image && inkWidth(*image) > 50 && w > 0 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The application's launch makes the font engine on a thread of its own while it builds its
+// first screen; the thread that then lays text out and draws SVG text gets the same engine as
+// its default font map, and the engine is made once.
+TEST_F(DrawingTest, AnEngineMadeInTheBackgroundServesTheThreadThatDrawsText) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string svg = writeSvg("background", "Open Sans", "normal");
+  EXPECT_EXIT(
+      {
+        using detail::FontEngine;
+        FontEngine::prepareInBackground();
+        FontEngine::prepareInBackground();  // once per process
+        const double w = TextLayout::singleLineWidth("Dashboard", *Font::named("OpenSans", 17));
+        auto& engine = FontEngine::shared();
+        const bool sameDefault =
+            pango_context_get_font_map(engine.context()) == pango_cairo_font_map_get_default();
+        auto image = Image::fromFile(svg);
+        FontEngine::finishPreparing();
+        std::exit(w > 50 && sameDefault && image && inkWidth(*image) > 50 ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");
 }
