@@ -101,22 +101,25 @@ std::optional<fs::path> Bundle::pathForResource(const std::string& name, const s
   return path;
 }
 
+void Bundle::loadInfo(const fs::path& root) const {
+  if (info_) return;
+  const fs::path file = root / "Info.plist";
+  auto parsed = PropertyList::load(file);
+  infoError_.reset();
+  if (parsed && parsed->is_object()) {
+    info_ = std::move(parsed).value();
+  } else {
+    const std::string why = parsed ? std::string("Info.plist: not a dictionary") : parsed.error().message;
+    if (!root.empty() && Files::exists(file)) infoError_ = why;
+    Log::warning("Bundle: no information dictionary: ", why);
+    info_ = Json::object();
+  }
+}
+
 Json Bundle::infoDictionary() const {
   const fs::path root = resourcesRoot();
   std::lock_guard lock(mutex_);
-  if (!info_) {
-    const fs::path file = root / "Info.plist";
-    auto parsed = PropertyList::load(file);
-    infoError_.reset();
-    if (parsed && parsed->is_object()) {
-      info_ = std::move(parsed).value();
-    } else {
-      const std::string why = parsed ? std::string("Info.plist: not a dictionary") : parsed.error().message;
-      if (!root.empty() && Files::exists(file)) infoError_ = why;
-      Log::warning("Bundle: no information dictionary: ", why);
-      info_ = Json::object();
-    }
-  }
+  loadInfo(root);
   return *info_;
 }
 
@@ -127,9 +130,13 @@ std::optional<std::string> Bundle::infoDictionaryError() const {
 }
 
 std::optional<Json> Bundle::infoValue(const std::string& key) const {
-  const Json info = infoDictionary();
-  auto it = info.find(key);
-  if (it == info.end()) return std::nullopt;
+  // Only the value is copied, not the whole dictionary: the identifier and the versions are read
+  // again and again (errors, tracking records, redemption requests).
+  const fs::path root = resourcesRoot();
+  std::lock_guard lock(mutex_);
+  loadInfo(root);
+  auto it = info_->find(key);
+  if (it == info_->end()) return std::nullopt;
   return *it;
 }
 

@@ -69,6 +69,8 @@ class Bundle {
   mutable std::optional<std::filesystem::path> found_;
   mutable std::optional<Json> info_;
   mutable std::optional<std::string> infoError_;
+  // Reads Info.plist into info_ unless it is there; the mutex is held.
+  void loadInfo(const std::filesystem::path& root) const;
   // Shared: a look-up reads the loaded table without copying it.
   Result<std::shared_ptr<const StringsTable>> sharedStringsTable(const std::string& table,
                                                                  const std::string& localization) const;
