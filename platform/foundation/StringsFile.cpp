@@ -68,7 +68,7 @@ class Reader {
       if (!skipSpaceAndComments()) return failure();
       if (peek() == ';') {
         ++pos_;
-        table[key] = key;
+        table.insert_or_assign(key, key);
         continue;
       }
       if (peek() != '=') return fail("expected \"=\" or \";\" after a key");
@@ -79,7 +79,7 @@ class Reader {
       if (!skipSpaceAndComments()) return failure();
       if (peek() != ';') return fail("expected \";\" after a value");
       ++pos_;
-      table[key] = std::move(value);
+      table.insert_or_assign(std::move(key), std::move(value));
     }
     return table;
   }
@@ -152,6 +152,16 @@ class Reader {
     ++pos_;  // opening quote
     char32_t pendingHigh = 0;
     for (;;) {
+      if (!pendingHigh) {
+        // Plain text up to the next quote or escape, at once.
+        const auto stop = s_.find_first_of("\"\\", pos_);
+        if (stop == std::string_view::npos) {
+          pos_ = s_.size();
+          return setError("unterminated string");
+        }
+        out.append(s_.substr(pos_, stop - pos_));
+        pos_ = stop;
+      }
       if (pos_ >= s_.size()) return setError("unterminated string");
       const char c = s_[pos_++];
       if (pendingHigh && c != '\\') return setError("unpaired surrogate in \\U escape");
