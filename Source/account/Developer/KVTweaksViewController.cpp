@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr const char* kFixed = "no need for localization";
-std::string fixed(const std::string& key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key, kFixed); }
+constexpr const char* kTweakNotLocalized = "no need for localization";
+std::string fixed(const std::string& key) { return KVLocalizationManager::sharedInstance().localizedStringForKey(key, kTweakNotLocalized); }
 
 // The tweaks and what the lookups answer for them.
 class TweakForm : public ui::Form {
