@@ -78,10 +78,12 @@ class RecordingCreator : public FeedbackListPresenterObjectCreatorProtocol {
     if (auto navigation = from->navigationController()) navigation->pushViewController(reply, false);
   }
 
+  // Weak: the screen holds the presenter, which holds this creator; a strong record would close
+  // the circle and keep all of them after the test.
   struct Share {
     std::string text;
-    std::shared_ptr<ui::ViewController> from;
-    std::shared_ptr<ui::View> sender;
+    std::weak_ptr<ui::ViewController> from;
+    std::weak_ptr<ui::View> sender;
   };
   FeedbackListObjectCreator real;
   std::vector<Share> shared;
@@ -260,12 +262,12 @@ TEST_P(FeedbackListPresenterTest, SharingSendsTheQuotedMessage) {
   ASSERT_EQ(creator_->shared.size(), 1u);
   const auto& share = creator_->shared.front();
   EXPECT_EQ(share.text, "\"The almond croissants were still warm. Lovely staff!\"");
-  EXPECT_EQ(share.from, view_);
+  EXPECT_EQ(share.from.lock(), view_);
   if (isPad()) {
-    EXPECT_EQ(share.sender, sender_) << "anchored at the more-actions button";
+    EXPECT_EQ(share.sender.lock(), sender_) << "anchored at the more-actions button";
     EXPECT_FALSE(presenter_->moreActionsView()->presentingViewController()) << "the popover went first";
   } else {
-    EXPECT_EQ(share.sender, nullptr);
+    EXPECT_EQ(share.sender.lock(), nullptr);
   }
   EXPECT_EQ(events(), (std::vector<TrackedEvent>{{"FEEDBACK", "SHARE_CLICK", "OTHER", std::nullopt}}));
 }
