@@ -63,7 +63,7 @@ int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const 
 
   // Fontconfig and Pango are made ready while the delegate launches (unless a LaunchPreparation
   // started them earlier): the first screen's text needs them.
-  detail::FontEngine::prepareInBackground();
+  const LaunchPreparation preparation;
   auto& application = Application::shared();
   application.setDelegate(delegate);
   application.launch(options.launchOptions);
@@ -71,7 +71,6 @@ int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const 
   loop.run(applicationPass(options.afterEachPass));
   application.terminate();
   loop.drain();
-  detail::FontEngine::finishPreparing();
 
   std::signal(SIGINT, previousInt);
   std::signal(SIGTERM, previousTerm);

@@ -196,8 +196,7 @@ thread_local PangoFontMap* tDefaultFontMap = nullptr;
 // that the engine is only ever used by one thread at a time until it is made.
 struct Preparing {
   std::atomic<bool> running{false};
-  bool made = false;  // being made or made, by whichever thread
-  bool started = false;
+  bool claimed = false;  // a thread started for it, or the engine being made or made
   std::mutex mutex;
   std::condition_variable done;
 };
@@ -217,7 +216,7 @@ FontEngine& FontEngine::made() {
     {
       auto& p = preparing();
       std::lock_guard lock(p.mutex);
-      p.made = true;
+      p.claimed = true;
     }
     return ::new (static_cast<void*>(storage)) FontEngine();
   }();
@@ -237,8 +236,8 @@ void FontEngine::prepareInBackground() {
   {
     std::lock_guard lock(p.mutex);
     // An engine in use already is never touched from another thread.
-    if (p.started || p.made) return;
-    p.started = true;
+    if (p.claimed) return;
+    p.claimed = true;
     p.running = true;
   }
   try {

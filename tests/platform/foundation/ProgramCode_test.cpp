@@ -23,24 +23,16 @@ Residency executableCode() {
   bool inCode = false;
   for (std::string line; std::getline(smaps, line);) {
     std::istringstream fields(line);
-    std::string first, perms;
-    fields >> first >> perms;
-    if (first.find('-') != std::string::npos && perms.size() == 4) {
+    std::string first, second;
+    fields >> first >> second;
+    if (first.find('-') != std::string::npos && second.size() == 4) {  // "start-end perms offset dev inode path"
       std::string offset, device, inode, path;
       fields >> offset >> device >> inode >> path;
-      inCode = path == exe && perms[2] == 'x';
+      inCode = path == exe && second[2] == 'x';
     } else if (inCode && first == "Size:") {
-      long kb = 0;
-      fields.str(line.substr(5));
-      fields.clear();
-      fields >> kb;
-      r.sizeKb += kb;
+      r.sizeKb += std::stol(second);
     } else if (inCode && first == "Rss:") {
-      long kb = 0;
-      fields.str(line.substr(4));
-      fields.clear();
-      fields >> kb;
-      r.residentKb += kb;
+      r.residentKb += std::stol(second);
     }
   }
   return r;
