@@ -23,6 +23,7 @@
 #include "metrics/KXMetrics.h"
 #include "metrics/KXTrackingFileUploader.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/ProcessEnd.h"
 #include "platform/foundation/ProgramCode.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -159,7 +160,9 @@ bool writeScreenshot(const std::string& path, ui::WindowHost* host, std::optiona
 // in sanitizer builds they are not leaks of ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
   const std::string program = argc > 0 ? argv[0] : "merchant-app";
   std::string error;
@@ -349,3 +352,9 @@ int main(int argc, char** argv) {
   if (uploadsUnfinished) std::_Exit(status);
   return status;
 }
+
+}  // namespace
+
+// Everything the run made is gone by its return (the window, the link socket, the text engine's
+// thread); what stays is memory and the libraries' state, left to the system.
+int main(int argc, char** argv) { foundation::endProcess(run(argc, argv)); }

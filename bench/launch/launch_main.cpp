@@ -8,7 +8,8 @@
 //                                            status 0) or not (3) and the first screen that
 //                                            follows is laid out: process start to first screen
 //   bench_launch quit <settings folder>      the same, then quits as the application does
-//                                            (settings saved, everything torn down)
+//                                            (settings saved, queued work done, the process
+//                                            ended without destroying its statics)
 //   bench_launch hello                       prints a line and ends
 // The caches and the data folder of the application go below the settings folder.
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include "app/FeatureScreens.h"
 #include "metrics/KXTrackingFileUploader.h"
 #include "platform/foundation/Keychain.h"
+#include "platform/foundation/ProcessEnd.h"
 #include "platform/foundation/ProgramCode.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -110,5 +112,6 @@ int main(int argc, char** argv) {
   ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
   foundation::UserDefaults::setSettingsDirectory(folder);
-  return mode == "prepare" ? prepare() : launch(mode == "quit");
+  if (mode == "prepare") return prepare();
+  foundation::endProcess(launch(mode == "quit"));
 }

@@ -10,6 +10,7 @@ namespace foundation {
 
 namespace {
 thread_local const void* currentSerialQueue = nullptr;
+std::atomic<GlobalQueue*> startedGlobalQueue{nullptr};
 }
 
 struct SerialQueue::State {
@@ -21,6 +22,19 @@ struct SerialQueue::State {
   bool stopping = false;
   std::thread::id threadId;
 };
+
+namespace {
+// The queues alive, for a process that ends without destroying its statics. Never destroyed:
+// queues end during the statics' destruction.
+struct LiveQueues {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<void>> states;
+};
+LiveQueues& liveQueues() {
+  static auto* live = new LiveQueues;
+  return *live;
+}
+}  // namespace
 
 void SerialQueue::loop(const std::shared_ptr<State>& state) {
   currentSerialQueue = state.get();
@@ -53,6 +67,10 @@ SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), state_(s
   });
   state_->threadId = thread.get_id();
   thread.detach();  // ends on its own once stopping and drained; joined through `idle` below
+  auto& live = liveQueues();
+  std::lock_guard lock(live.mutex);
+  std::erase_if(live.states, [](const std::weak_ptr<void>& state) { return state.expired(); });
+  live.states.push_back(state_);
 }
 
 SerialQueue::~SerialQueue() {
@@ -101,6 +119,27 @@ void SerialQueue::waitUntilIdle() {
   state_->idle.wait(lock, [this] { return state_->work.empty() && !state_->busy; });
 }
 
+bool SerialQueue::waitUntilAllIdle() {
+  std::vector<std::shared_ptr<State>> states;
+  {
+    auto& live = liveQueues();
+    std::lock_guard lock(live.mutex);
+    for (const auto& weak : live.states) {
+      if (auto state = weak.lock()) states.push_back(std::static_pointer_cast<State>(state));
+    }
+  }
+  bool waited = false;
+  for (const auto& state : states) {
+    if (currentSerialQueue == state.get()) continue;
+    std::unique_lock lock(state->mutex);
+    const auto idle = [&] { return state->work.empty() && !state->busy; };
+    if (idle()) continue;
+    waited = true;
+    state->idle.wait(lock, idle);
+  }
+  return waited;
+}
+
 GlobalQueue& GlobalQueue::shared() {
   static GlobalQueue queue;
   return queue;
@@ -109,9 +148,21 @@ GlobalQueue& GlobalQueue::shared() {
 GlobalQueue::GlobalQueue() {
   const unsigned count = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
   for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { loop(); });
+  startedGlobalQueue = this;
+}
+
+bool GlobalQueue::waitUntilIdleIfStarted() {
+  auto* queue = startedGlobalQueue.load();
+  if (!queue) return false;
+  std::unique_lock lock(queue->mutex_);
+  const auto idle = [queue] { return queue->work_.empty() && queue->running_ == 0; };
+  if (idle()) return false;
+  queue->idle_.wait(lock, idle);
+  return true;
 }
 
 GlobalQueue::~GlobalQueue() {
+  startedGlobalQueue = nullptr;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;

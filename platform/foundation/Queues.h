@@ -28,6 +28,9 @@ class SerialQueue {
   bool isCurrent() const;
   // Waits until everything queued so far has run.
   void waitUntilIdle();
+  // The same for every queue alive now: what their owners' destruction would wait for. True
+  // when one still had work.
+  static bool waitUntilAllIdle();
 
  private:
   // Shared with the queue's thread, so that the last owner may release the queue from a block
@@ -44,6 +47,8 @@ class GlobalQueue {
   static GlobalQueue& shared();
   void async(std::function<void()> work);
   void waitUntilIdle();
+  // As waitUntilIdle, without starting the pool when nothing used it. True when it had work.
+  static bool waitUntilIdleIfStarted();
   ~GlobalQueue();
 
  private:

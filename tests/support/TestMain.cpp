@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -30,6 +31,15 @@ void isolateFolders() {
   ::setenv("MC_SETTINGS_DIR", (base / "settings").c_str(), 1);
 }
 
+// A death test's child (started again as this program) works in its parent's folders, which
+// it inherits through the environment; its end (std::exit or _Exit) would leave folders of its own.
+bool isDeathTestChild(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // Font configuration caches are made once per process by fontconfig (text measurement and
@@ -37,7 +47,7 @@ void isolateFolders() {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 int main(int argc, char** argv) {
-  isolateFolders();
+  if (!isDeathTestChild(argc, argv)) isolateFolders();
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
   ::testing::InitGoogleTest(&argc, argv);
   const int status = RUN_ALL_TESTS();
