@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,11 @@ int run(int argc, char** argv) {
     return 0;
   }
   const auto link = options->link;  // `merchant-app LINK`
+  // The text engine is made on a thread of its own while the screens are registered and the
+  // delegate launches; without a window, from here (the launch's first text waited for it), with
+  // one, once the window is open (made beside the window's opening, it slowed that).
+  std::optional<ui::LaunchPreparation> preparation;
+  if (options->headless) preparation.emplace();
   // Without its information dictionary the application would run under another identity (the
   // process name), with other settings and secrets: the stored login would seem lost.
   if (const auto unusable = foundation::Bundle::main().infoDictionaryError()) {
@@ -258,8 +264,7 @@ int run(int argc, char** argv) {
   if (host && services::LocalNotificationCenter::shared().enableDesktopNotifications("Merchant")) {
     std::cout << "merchant-app: desktop notifications on" << std::endl;
   }
-  // The text engine is made while the screens are registered and the delegate launches.
-  const ui::LaunchPreparation preparation;
+  if (!preparation) preparation.emplace();
   // The account screens the router and the login open by name.
   MTAccountModules::registerModules();
   if (options->demo && !options->signedOut) demo.logIn();

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Queues.h"
@@ -342,6 +344,31 @@ Status UserDefaults::synchronize() { return store_->save(); }
 
 void UserDefaults::synchronizeAll() {
   for (const auto& store : liveStores()) (void)store->save();
+}
+
+void UserDefaults::startSavingAll() {
+  std::vector<std::shared_ptr<Store>> pending;
+  for (auto& store : liveStores()) {
+    std::lock_guard lock(store->mutex);
+    if (!store->dirty || store->keepOut) continue;
+    ++store->backgroundSaves;
+    pending.push_back(std::move(store));
+  }
+  if (pending.empty()) return;
+  const auto saveAll = [](const std::vector<std::shared_ptr<Store>>& stores) {
+    for (const auto& store : stores) {
+      (void)store->save();
+      std::lock_guard lock(store->mutex);
+      --store->backgroundSaves;
+      store->backgroundDone.notify_all();
+    }
+  };
+  try {
+    // Not the global queue: starting its pool for one save would cost the quit more than it saves.
+    std::thread([pending, saveAll] { saveAll(pending); }).detach();
+  } catch (const std::system_error&) {
+    saveAll(pending);
+  }
 }
 
 bool UserDefaults::hasPendingChanges() const {

@@ -99,6 +99,9 @@ class UserDefaults {
   Status synchronize();
   // Saves the pending changes of every instance (the end of the process).
   static void synchronizeAll();
+  // Starts those saves now on a thread of their own (the quit: the file is written and flushed
+  // while the application terminates); synchronizeAll() and each instance's end wait for it.
+  static void startSavingAll();
   // Whether changes wait to be saved.
   bool hasPendingChanges() const;
   // Grows with every change of the contents (a write that changed a value, a reload): a value

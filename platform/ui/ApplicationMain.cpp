@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/FontEngine.h"
 #include "platform/ui/Window.h"
 
@@ -69,6 +70,8 @@ int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const 
   application.launch(options.launchOptions);
   if (options.runSeconds) loop.postAfter(*options.runSeconds, [] { foundation::RunLoop::main().stop(); });
   loop.run(applicationPass(options.afterEachPass));
+  // Settings changed during the run are written while the application terminates.
+  foundation::UserDefaults::startSavingAll();
   application.terminate();
   loop.drain();
 

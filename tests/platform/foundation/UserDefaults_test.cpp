@@ -229,6 +229,25 @@ TEST(UserDefaultsTest, UnchangedValuesWriteNothingAndTheEndOfAnInstanceSaves) {
   EXPECT_EQ(UserDefaults("q", file).string("language"), "fr");
 }
 
+// The quit starts the pending saves at once instead of a delay later; only what changed is
+// written, and the delayed save then finds nothing left.
+TEST(UserDefaultsTest, SavesStartedAtTheQuitWriteWhatChangedAtOnce) {
+  const fs::path dir = freshFolder("quit");
+  foundation::RunLoop::main().useManualClock();
+  UserDefaults changed("changed", dir / "changed.json");
+  UserDefaults quiet("quiet", dir / "quiet.json");
+  ASSERT_TRUE(changed.setInteger("launches", 7));
+  UserDefaults::startSavingAll();
+  changed.waitForBackgroundSave();
+  EXPECT_FALSE(changed.hasPendingChanges());
+  EXPECT_NE(fileText(dir / "changed.json").find("\"launches\":7"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "quiet.json"));
+  foundation::RunLoop::main().advance(UserDefaults::kSaveDelay);
+  changed.waitForBackgroundSave();
+  EXPECT_EQ(changed.saveCountForTesting(), 1u);
+  foundation::RunLoop::main().reset();
+}
+
 // Another instance reading the same file in this process sees what is not saved yet.
 TEST(UserDefaultsTest, ReadingTheFileAgainSeesPendingChanges) {
   const fs::path file = freshFolder("shared") / "s.json";
