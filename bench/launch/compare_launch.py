@@ -3,13 +3,15 @@
 
     compare_launch.py <bench_launch> <settings folder> [pairs] [cpu] [--app merchant-app]
 
-Runs `bench_launch launch <folder>` (A) and `bench_launch hello` (B) one after the other, `pairs`
-times (30 unless given), optionally pinned to one CPU (taskset), and prints the medians of the
-wall and CPU (user + system, from the kernel's accounting of the child) times of each side and the
-medians of the pairwise ratios A/B. The folder must hold a prepared login (`bench_launch prepare`).
-With --app, A is the real executable started headless on that folder instead, from its start to
-its end: `merchant-app --headless --run-seconds 0` (the login restored, the first screen shown,
-then the quit: settings saved, everything torn down), every server on a closed loopback port.
+Runs `bench_launch launch <folder>` (A) and `bench_launch hello` (B) one after the other, each
+first in every other pair, `pairs` times (30 unless given), optionally pinned to one CPU
+(taskset), and prints the medians of the wall and CPU (user + system, from the kernel's
+accounting of the child) times of each side, the medians of the pairwise ratios A/B and the
+middle half of those ratios (how noisy the machine was). The folder must hold a prepared login
+(`bench_launch prepare`). With --app, A is the real executable started headless on that folder
+instead, from its start to its end: `merchant-app --headless --run-seconds 0` (the login
+restored, the first screen shown, then the quit: settings saved, queued work done, the process
+ended), every server on a closed loopback port.
 """
 import os
 import statistics
@@ -55,12 +57,16 @@ def main():
                            closed, "--web-host", closed]
     hello = prefix + [binary, "hello"]
     a_wall, a_cpu, b_wall, b_cpu, wall_ratio, cpu_ratio = [], [], [], [], [], []
-    for _ in range(pairs):
+    for pair in range(pairs):
+        # Each side goes first in every other pair, so that neither always follows the other.
+        if pair % 2:
+            wb, cb, _ = run(hello)
         wa, ca, code = run(launch)
         if code != 0:
             print("the launch did not restore the login or did not end well (exit status %d)" % code)
             return 1
-        wb, cb, _ = run(hello)
+        if not pair % 2:
+            wb, cb, _ = run(hello)
         a_wall.append(wa), a_cpu.append(ca), b_wall.append(wb), b_cpu.append(cb)
         wall_ratio.append(wa / wb)
         cpu_ratio.append(ca / cb if cb > 0 else float("nan"))
@@ -68,6 +74,9 @@ def main():
     print("launch: wall %s, CPU %s; hello: wall %s, CPU %s" % (ms(a_wall), ms(a_cpu), ms(b_wall), ms(b_cpu)))
     print("median of the pairwise ratios (%d pairs): wall %.2f, CPU %.2f (aim: at most 1.2)" %
           (pairs, statistics.median(wall_ratio), statistics.median(cpu_ratio)))
+    if pairs >= 4:
+        quartiles = lambda values: "%.2f–%.2f" % tuple(statistics.quantiles(values, n=4)[0:3:2])
+        print("middle half of the pairwise ratios: wall %s, CPU %s" % (quartiles(wall_ratio), quartiles(cpu_ratio)))
     return 0
 
 
