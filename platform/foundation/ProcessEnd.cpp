@@ -12,9 +12,12 @@ namespace foundation {
 void endProcess(int status) {
   // Queued work may hand work on to another queue or change a setting: until a round finds
   // nothing left.
-  do {
+  for (bool waited = true; waited;) {
     UserDefaults::synchronizeAll();
-  } while (SerialQueue::waitUntilAllIdle() | GlobalQueue::waitUntilIdleIfStarted());
+    const bool serial = SerialQueue::waitUntilAllIdle();
+    const bool pool = GlobalQueue::waitUntilIdleIfStarted();
+    waited = serial || pool;
+  }
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
