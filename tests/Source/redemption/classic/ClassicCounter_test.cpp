@@ -303,19 +303,31 @@ TEST_P(ClassicCounterTest, AnOverlongScannedCodeIsRefusedBeforeAnyRequest) {
 TEST_P(ClassicCounterTest, TheSearchSpinnerStopsWhenTheTextStopsBeingAName) {
   struct Case {
     const char* name;
+    const char* word;
     const char* typed;
     int deleted;
   };
-  const Case cases[] = {{"a digit makes it a code", "1", 0}, {"two letters are no name", "", 1}};
+  const Case cases[] = {{"a digit makes it a code", "lop", "1", 0}, {"two letters are no name", "kim", "", 1}};
   logInOwner();
+  // A search left behind may reach the stand-in late, in the next case or the next test: each
+  // case searches its own word, and only this login's searches count.
+  const auto token = configuration_->appUser()->token();
+  ASSERT_TRUE(token);
+  const auto searchesFor = [&](const std::string& word) {
+    std::size_t count = 0;
+    for (const auto& request : requestsTo(kSearch)) {
+      if (request.header("Authorization") != "OAuth " + *token) continue;
+      for (const auto& [key, value] : request.query) count += key == "query" && value == word;
+    }
+    return count;
+  };
   setByName(true);
   auto text = openCodeScreen();
   ASSERT_TRUE(text);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     text->resetCodeTextField();
-    const std::size_t before = requestsTo(kSearch).size();
-    ASSERT_TRUE(ui::Interaction::type("lop"));
+    ASSERT_TRUE(ui::Interaction::type(c.word));
     EXPECT_TRUE(text->searchActivityIndicator()->isAnimating());
     EXPECT_TRUE(text->swapKeyboardButton()->isHidden());
     if (*c.typed) {
@@ -328,7 +340,7 @@ TEST_P(ClassicCounterTest, TheSearchSpinnerStopsWhenTheTextStopsBeingAName) {
     EXPECT_FALSE(text->swapKeyboardButton()->isHidden());
     // The search left behind ends without a word.
     settle(2);
-    EXPECT_LE(requestsTo(kSearch).size(), before + 1);
+    EXPECT_LE(searchesFor(c.word), 1u);
     EXPECT_FALSE(text->searchActivityIndicator()->isAnimating());
     EXPECT_FALSE(text->swapKeyboardButton()->isHidden());
     EXPECT_FALSE(text->quickRedeemButton()->isHidden()) << "the code views";
