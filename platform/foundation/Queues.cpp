@@ -21,6 +21,15 @@ struct SerialQueue::State {
   bool busy = false;
   bool stopping = false;
   std::thread::id threadId;
+
+  // Until nothing is queued or running; true when there was something.
+  bool waitIdle() {
+    std::unique_lock lock(mutex);
+    const auto isIdle = [this] { return work.empty() && !busy; };
+    if (isIdle()) return false;
+    idle.wait(lock, isIdle);
+    return true;
+  }
 };
 
 namespace {
@@ -81,8 +90,7 @@ SerialQueue::~SerialQueue() {
   state_->wake.notify_all();
   if (isCurrent()) return;  // released from its own work: the thread drains and ends by itself
   // Wait for what was queued before the release, as a joined thread would.
-  std::unique_lock lock(state_->mutex);
-  state_->idle.wait(lock, [this] { return state_->work.empty() && !state_->busy; });
+  state_->waitIdle();
 }
 
 void SerialQueue::async(std::function<void()> work) {
@@ -115,8 +123,7 @@ bool SerialQueue::isCurrent() const { return currentSerialQueue == state_.get();
 
 void SerialQueue::waitUntilIdle() {
   if (isCurrent()) return;
-  std::unique_lock lock(state_->mutex);
-  state_->idle.wait(lock, [this] { return state_->work.empty() && !state_->busy; });
+  state_->waitIdle();
 }
 
 bool SerialQueue::waitUntilAllIdle() {
@@ -130,12 +137,7 @@ bool SerialQueue::waitUntilAllIdle() {
   }
   bool waited = false;
   for (const auto& state : states) {
-    if (currentSerialQueue == state.get()) continue;
-    std::unique_lock lock(state->mutex);
-    const auto idle = [&] { return state->work.empty() && !state->busy; };
-    if (idle()) continue;
-    waited = true;
-    state->idle.wait(lock, idle);
+    if (currentSerialQueue != state.get()) waited = state->waitIdle() || waited;
   }
   return waited;
 }
@@ -153,12 +155,7 @@ GlobalQueue::GlobalQueue() {
 
 bool GlobalQueue::waitUntilIdleIfStarted() {
   auto* queue = startedGlobalQueue.load();
-  if (!queue) return false;
-  std::unique_lock lock(queue->mutex_);
-  const auto idle = [queue] { return queue->work_.empty() && queue->running_ == 0; };
-  if (idle()) return false;
-  queue->idle_.wait(lock, idle);
-  return true;
+  return queue && queue->waitIdle();
 }
 
 GlobalQueue::~GlobalQueue() {
@@ -181,9 +178,14 @@ void GlobalQueue::async(std::function<void()> work) {
   wake_.notify_one();
 }
 
-void GlobalQueue::waitUntilIdle() {
+void GlobalQueue::waitUntilIdle() { (void)waitIdle(); }
+
+bool GlobalQueue::waitIdle() {
   std::unique_lock lock(mutex_);
-  idle_.wait(lock, [this] { return work_.empty() && running_ == 0; });
+  const auto isIdle = [this] { return work_.empty() && running_ == 0; };
+  if (isIdle()) return false;
+  idle_.wait(lock, isIdle);
+  return true;
 }
 
 void GlobalQueue::loop() {

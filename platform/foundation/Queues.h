@@ -54,6 +54,8 @@ class GlobalQueue {
  private:
   GlobalQueue();
   void loop();
+  // Until nothing is queued or running; true when there was something.
+  bool waitIdle();
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;

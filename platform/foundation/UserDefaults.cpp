@@ -159,13 +159,16 @@ struct UserDefaults::Store : std::enable_shared_from_this<UserDefaults::Store> {
         std::lock_guard lock(self->mutex);
         ++self->backgroundSaves;
       }
-      GlobalQueue::shared().async([self] {
-        (void)self->save();
-        std::lock_guard lock(self->mutex);
-        --self->backgroundSaves;
-        self->backgroundDone.notify_all();
-      });
+      GlobalQueue::shared().async([self] { self->saveInBackground(); });
     });
+  }
+
+  // A save counted in backgroundSaves (taken with the mutex held when it was started).
+  void saveInBackground() {
+    (void)save();
+    std::lock_guard lock(mutex);
+    --backgroundSaves;
+    backgroundDone.notify_all();
   }
 
   Status save() {
@@ -356,12 +359,7 @@ void UserDefaults::startSavingAll() {
   }
   if (pending.empty()) return;
   const auto saveAll = [](const std::vector<std::shared_ptr<Store>>& stores) {
-    for (const auto& store : stores) {
-      (void)store->save();
-      std::lock_guard lock(store->mutex);
-      --store->backgroundSaves;
-      store->backgroundDone.notify_all();
-    }
+    for (const auto& store : stores) store->saveInBackground();
   };
   try {
     // Not the global queue: starting its pool for one save would cost the quit more than it saves.

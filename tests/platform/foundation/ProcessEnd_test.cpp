@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/ProcessEnd.h"
 #include "platform/foundation/Queues.h"
 #include "platform/foundation/UserDefaults.h"
@@ -17,14 +17,7 @@ using foundation::UserDefaults;
 
 namespace {
 
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void append(const fs::path& path, const std::string& line) {
-  std::ofstream(path, std::ios::app) << line << "\n";
-}
+std::string fileText(const fs::path& path) { return foundation::Files::read(path).valueOr(""); }
 
 // The process ends without destroying its statics, yet nothing that their destruction would have
 // finished is lost: work queued on queues that are never destroyed (one handing work back to a
@@ -41,15 +34,17 @@ TEST(ProcessEndTest, EndsOnceQueuedWorkSettingsAndStreamsAreDone) {
       {
         fs::remove_all(dir);
         fs::create_directories(dir);
-        GlobalQueue::shared().async([&] { append(lines, "pool"); });
+        GlobalQueue::shared().async([&] { (void)foundation::Files::append(lines, "pool\n"); });
         auto* defaults = new UserDefaults("test.process-end", settings);
         (void)defaults->setInteger("launches", 42);
         std::FILE* file = std::fopen(buffered.c_str(), "w");
         std::fputs("kept", file);
         auto* first = new SerialQueue("test.end.first");
         auto* second = new SerialQueue("test.end.second");
-        for (int i = 0; i < 40; ++i) first->async([&, i] { append(lines, "first " + std::to_string(i)); });
-        second->async([&] { first->async([&] { append(lines, "handed back"); }); });
+        for (int i = 0; i < 40; ++i) {
+          first->async([&, i] { (void)foundation::Files::append(lines, "first " + std::to_string(i) + "\n"); });
+        }
+        second->async([&] { first->async([&] { (void)foundation::Files::append(lines, "handed back\n"); }); });
         foundation::endProcess(7);
       },
       ::testing::ExitedWithCode(7), "");
