@@ -271,8 +271,17 @@ void FontEngine::finishPreparing() {
 }
 
 FontEngine::FontEngine() {
-  // The machine's own configuration is never loaded: the private config is current before Pango
-  // or librsvg asks for one.
+  // The machine's own configuration is never loaded: a private config is current before Pango
+  // or librsvg asks for one. Pango's font map starts its fontconfig threads when it is made, and
+  // its first look-up waits until they have run; made first, under an empty config, those threads
+  // start while the faces are read. It then follows the current config, which is ours by the
+  // time any text is laid out (telling it the config instead would restart its threads and wait
+  // for them again).
+  if (FcConfig* empty = FcConfigCreate()) {
+    FcConfigSetCurrent(empty);
+    FcConfigDestroy(empty);  // held as the current config until ours replaces it
+  }
+  fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   FcConfig* config = FcConfigCreate();
   std::vector<std::string> faceFiles = catalogue().faceFiles;
   faceFiles.insert(faceFiles.end(), catalogue().fallbackFiles.begin(), catalogue().fallbackFiles.end());
@@ -283,8 +292,6 @@ FontEngine::FontEngine() {
   // The process's fontconfig is this one too: librsvg lays out an SVG's text through the
   // default Pango font map (per thread), which then finds only the application's faces.
   FcConfigSetCurrent(config);
-  fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config);
   config_ = config;  // our reference, handed back at exit
   pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap_), 72.0);
   context_ = pango_font_map_create_context(fontMap_);
