@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -311,15 +312,9 @@ TEST_P(ClassicCounterTest, TheSearchSpinnerStopsWhenTheTextStopsBeingAName) {
   logInOwner();
   // A search left behind may reach the stand-in late, in the next case or the next test: each
   // case searches its own word, and only this login's searches count.
-  const auto token = configuration_->appUser()->token();
-  ASSERT_TRUE(token);
   const auto searchesFor = [&](const std::string& word) {
-    std::size_t count = 0;
-    for (const auto& request : requestsTo(kSearch)) {
-      if (request.header("Authorization") != "OAuth " + *token) continue;
-      for (const auto& [key, value] : request.query) count += key == "query" && value == word;
-    }
-    return count;
+    const auto words = searchedWords(kSearch);
+    return std::count(words.begin(), words.end(), word);
   };
   setByName(true);
   auto text = openCodeScreen();
@@ -340,7 +335,7 @@ TEST_P(ClassicCounterTest, TheSearchSpinnerStopsWhenTheTextStopsBeingAName) {
     EXPECT_FALSE(text->swapKeyboardButton()->isHidden());
     // The search left behind ends without a word.
     settle(2);
-    EXPECT_LE(searchesFor(c.word), 1u);
+    EXPECT_LE(searchesFor(c.word), 1);
     EXPECT_FALSE(text->searchActivityIndicator()->isAnimating());
     EXPECT_FALSE(text->swapKeyboardButton()->isHidden());
     EXPECT_FALSE(text->quickRedeemButton()->isHidden()) << "the code views";

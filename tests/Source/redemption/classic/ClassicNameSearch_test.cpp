@@ -38,19 +38,7 @@ class ClassicNameSearchTest : public ClassicRedemptionTest {
     EXPECT_TRUE(text);
     return text;
   }
-  // The words this test's login asked for: a search an earlier test cancelled may still reach the
-  // stand-in after it was reset, with that test's token.
-  std::vector<std::string> searches() const {
-    std::vector<std::string> words;
-    const auto token = configuration_->appUser()->token();
-    for (const auto& request : requestsTo(kNameSearchPath)) {
-      if (!token || request.header("Authorization") != "OAuth " + *token) continue;
-      for (const auto& [key, value] : request.query) {
-        if (key == "query") words.push_back(value);
-      }
-    }
-    return words;
-  }
+  std::vector<std::string> searches() const { return searchedWords(kNameSearchPath); }
   // Types and waits until every search it started has answered.
   void typeAndWait(const std::shared_ptr<KVTextRedemptionViewController>& text, const std::string& typed) {
     ASSERT_TRUE(ui::Interaction::type(typed));

@@ -137,6 +137,17 @@ class ClassicRedemptionTest : public RedemptionSandboxTest, public ::testing::Wi
     }
     return found;
   }
+  // The words searched at a path with this login's token, in order: a search left behind by an
+  // earlier test may reach the stand-in after it was reset, with that test's token.
+  std::vector<std::string> searchedWords(const std::string& path) const {
+    std::vector<std::string> words;
+    const auto token = configuration_->appUser()->token();
+    for (const auto& request : requestsTo(path)) {
+      if (!token || request.header("Authorization") != "OAuth " + *token) continue;
+      if (auto word = request.queryValue("query")) words.push_back(*word);
+    }
+    return words;
+  }
   // MC_REDEEM_CLASSIC_PNG_DIR=/tmp/classic writes what the window shows, for a look by eye.
   void snapshot(const std::string& name) {
     ui::Interaction::layout();
