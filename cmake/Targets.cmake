@@ -212,3 +212,14 @@ function(mc_test_suite name)
     mc_add_gtest_shards(${name} SHARDS ${ARG_SHARDS})
   endif()
 endfunction()
+
+# The functions a headless launch runs, side by side at the start of the program's code
+# (app/launch-order.txt, written by tools/launch-order.sh): scattered over the whole code, the
+# launch touches three times as many pages, and a process pays for each page it touches first.
+function(mc_order_launch_code target)
+  set(order ${CMAKE_SOURCE_DIR}/app/launch-order.txt)
+  if(MC_HAVE_LLD AND EXISTS ${order})
+    target_link_options(${target} PRIVATE -Wl,--symbol-ordering-file=${order} -Wl,--no-warn-symbol-ordering)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order})
+  endif()
+endfunction()
