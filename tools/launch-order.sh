@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes app/launch-order.txt: the functions of the program that a headless launch runs (the
-# restored login's first screen, then the quit), for the linker to place side by side at the start
-# of the program's code. Scattered over the whole code, the launch touches three times as many
+# restored login's first screen first, then what the quit adds), for the linker to place side by
+# side at the start of the program's code. Scattered over the whole code, the launch touches three times as many
 # pages, and every page a process touches first costs it a fault or a page-table entry.
 #
 #   tools/launch-order.sh [build folder]      (build/default unless given; needs valgrind)
@@ -31,7 +31,7 @@ valgrind -q --tool=callgrind --demangle=no --callgrind-out-file="$work/app.out" 
 valgrind -q --tool=callgrind --demangle=no --callgrind-out-file="$work/bench.out" "$bench" launch "$folder" \
   >/dev/null 2>&1
 
-python3 - "$work/app.out" "$work/bench.out" >app/launch-order.txt <<'EOF'
+python3 - "$work/bench.out" "$work/app.out" >app/launch-order.txt <<'EOF'
 import re
 import sys
 
