@@ -593,8 +593,9 @@ TEST_F(TrackingManagerTest, ConcurrentWritersAndRollsLoseNoRecord) {
   for (auto& writer : writers) writer.join();
   writing = false;
   roller.join();
-  manager_->loggingGlobalQueue()->waitUntilIdle();
-  manager_->loggerQueue()->waitUntilIdle();
+  // The last records may still wait for their delayed hand-over (fewer than a batch): written as
+  // the application's end writes them.
+  manager_->waitUntilRecordsWritten();
   waitForUploads(*manager_);
 
   std::set<std::pair<int, int>> seen;
