@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Writes app/launch-order.txt: the functions of the program that a headless launch runs (the
 # restored login's first screen first, then what the quit adds), for the linker to place side by
-# side at the start of the program's code. Scattered over the whole code, the launch touches three times as many
-# pages, and every page a process touches first costs it a fault or a page-table entry.
+# side at the start of the program's code. Scattered over the whole code, the launch touches three
+# times as many pages, and every page a process touches first costs it a fault or a page-table
+# entry.
 #
 #   tools/launch-order.sh [build folder]      (build/default unless given; needs valgrind)
 #
@@ -31,7 +32,8 @@ valgrind -q --tool=callgrind --demangle=no --callgrind-out-file="$work/app.out" 
 valgrind -q --tool=callgrind --demangle=no --callgrind-out-file="$work/bench.out" "$bench" launch "$folder" \
   >/dev/null 2>&1
 
-python3 - "$work/bench.out" "$work/app.out" >app/launch-order.txt <<'EOF'
+# Written aside first: a run that fails leaves the list as it was.
+python3 - "$work/bench.out" "$work/app.out" >"$work/order.txt" <<'EOF'
 import re
 import sys
 
@@ -63,4 +65,5 @@ for path in sys.argv[1:]:
                 seen.add(name)
                 print(name)
 EOF
+mv "$work/order.txt" app/launch-order.txt
 echo "app/launch-order.txt: $(grep -vc '^#' app/launch-order.txt) functions"
