@@ -143,7 +143,7 @@ elseif(CASE STREQUAL "hostile_start_files")
     endforeach()
     string(TIMESTAMP started "%s")
     execute_process(
-      COMMAND ${CMAKE_COMMAND} -E env MC_SETTINGS_DIR=${settings_dir} ${APP} --demo --headless --run-seconds 0.5
+      COMMAND ${APP} --settings-dir ${settings_dir} --demo --headless --run-seconds 0.5
       RESULT_VARIABLE status
       OUTPUT_VARIABLE output
       ERROR_VARIABLE errors
