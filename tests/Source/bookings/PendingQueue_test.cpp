@@ -78,10 +78,16 @@ class PendingQueueTest : public BookingSandboxTest {
   }
   // The next start of the application: nothing of this run's memory is left (the queue, the
   // stored bookings, what was read from disk) but the files; the merchant's dashboard shows.
-  void nextStart() {
+  void nextStart(const std::string& user = "owner@bluedoor.example", const std::string& password = "bluedoor-demo") {
     queue().reset();
-    for (const auto& booking : KVBooking::findAll()) booking->deleteEntity();
     KVBookingReplyStore::shared().reloadForTesting();
+    KVModel::cleanUp();
+    ASSERT_TRUE(KVModel::setUpInMemoryStore());
+    KVConfigurationManager::sharedMananger().setConfiguration(nullptr);
+    configuration_ = KVConfiguration::createEntity();
+    configuration_->setClient_id(std::string(kClientId));
+    useUS();
+    ASSERT_TRUE(logIn(user, password));
     MTBookingModules::registerModules();
     MTNotificationManager::postDashboardReadyNotification();
   }
@@ -350,8 +356,7 @@ TEST_F(PendingQueueTest, AReplyThisRunCouldNotSendIsSentOnceAtTheNextStart) {
     EXPECT_EQ(allPuts(), sent);
     EXPECT_NE(keptFile().find(c.booking), std::string::npos);
 
-    backEndReachable(true);
-    nextStart();
+    nextStart();  // the back end is up again
     ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1; }));
     EXPECT_EQ(body(puts(c.booking)[0]), (foundation::Json{{"status", "confirmed"}}));
     ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 0; }));
@@ -404,13 +409,11 @@ TEST_F(PendingQueueTest, ASendWithoutAnAnswerGoesAgainLaterAndARefusalIsNoticed)
 // nor drops them, and their own merchant's next login sends them.
 TEST_F(PendingQueueTest, KeptRepliesWaitForTheirOwnMerchant) {
   perform(Action::kTypeAccept, "rr-10001-01", 3.4);
-  ASSERT_TRUE(logIn("manager@harbour.example", "harbour-demo"));
-  nextStart();
+  nextStart("manager@harbour.example", "harbour-demo");
   advance(5.0);
   foundation::RunLoop::main().drain();
   EXPECT_EQ(allPuts(), 0u);
   EXPECT_NE(keptFile().find("rr-10001-01"), std::string::npos);
-  ASSERT_TRUE(logIn("owner@bluedoor.example", "bluedoor-demo"));
   nextStart();
   ASSERT_TRUE(waitFor([&] { return puts("rr-10001-01").size() == 1; }));
 }
