@@ -406,7 +406,7 @@ TEST_P(RedeemThroughTheScreensTest, EscapeKeepsTypedAmountsOnScreen) {
 }
 
 // The one-time "redeem on scan" notice covers the camera: a code read under it sends nothing;
-// once it is dismissed the next read is redeemed, once.
+// once it is dismissed the next read is looked up, once, and its voucher shown.
 TEST_P(RedeemThroughTheScreensTest, ACodeReadUnderTheRedeemOnScanNoticeSendsNothing) {
   logInOwner();
   MTRedeemScanViewController::registerScene();
@@ -440,9 +440,10 @@ TEST_P(RedeemThroughTheScreensTest, ACodeReadUnderTheRedeemOnScanNoticeSendsNoth
   EXPECT_EQ(ui::Interaction::visibleAlert(), notice);
 
   ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
-  answer([&] { return !sandbox().requests("POST", screenRedemptionPath(kScreenRedeemableUuid)).empty(); });
+  answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
   settle(2);
-  EXPECT_EQ(sandbox().requests("POST", screenRedemptionPath(kScreenRedeemableUuid)).size(), 1u);
+  EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 1u) << "the next read, once";
+  EXPECT_EQ(validatedOnTop()->results().front().mainCode(), "BDB-1001-REDM");
   KXCaptureDevice::resetDeviceProvider();
 }
 
