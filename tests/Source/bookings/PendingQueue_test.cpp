@@ -418,4 +418,21 @@ TEST_F(PendingQueueTest, KeptRepliesWaitForTheirOwnMerchant) {
   ASSERT_TRUE(waitFor([&] { return puts("rr-10001-01").size() == 1; }));
 }
 
+// A file of replies that cannot be read is moved aside, never overwritten unseen; the replies
+// made from then on are kept in a new one.
+TEST_F(PendingQueueTest, AnUnreadableFileOfRepliesIsMovedAside) {
+  const auto path = KVBookingReplyStore::filePath();
+  ASSERT_TRUE(foundation::Files::writeAtomically(path, "{\"replies\": [ truncated"));
+  KVBookingReplyStore::shared().reloadForTesting();
+  perform(Action::kTypeDecline, "rr-10001-05", 3.4);
+  auto aside = path;
+  aside += ".corrupt";
+  auto kept = foundation::Files::read(aside);
+  ASSERT_TRUE(kept.ok());
+  EXPECT_EQ(kept.value(), "{\"replies\": [ truncated");
+  EXPECT_NE(keptFile().find("rr-10001-05"), std::string::npos);
+  std::error_code ignored;
+  std::filesystem::remove(aside, ignored);
+}
+
 }  // namespace
