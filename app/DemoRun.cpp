@@ -147,9 +147,10 @@ void DemoRun::useTemporarySettings(AppOptions& options) {
 
 void DemoRun::sendBookingRequestAfterRegistration(double seconds) {
   if (!server_) return;
-  // Looked for once a second; the request is sent once.
-  foundation::RunLoop::main().postAfter(1, [this, seconds] {
-    if (!server_) return;
+  // Looked for once a second; the request is sent once. Nothing is done once the run is gone.
+  std::weak_ptr<char> alive = alive_;
+  foundation::RunLoop::main().postAfter(1, [this, alive, seconds] {
+    if (alive.expired() || !server_) return;
     std::string merchantUuid;
     server_->data().read([&](const foundation::Json& data) {
       auto registrations = data.find("pushRegistrations");
@@ -165,8 +166,8 @@ void DemoRun::sendBookingRequestAfterRegistration(double seconds) {
       sendBookingRequestAfterRegistration(seconds);
       return;
     }
-    foundation::RunLoop::main().postAfter(seconds, [this, merchantUuid] {
-      if (!server_) return;
+    foundation::RunLoop::main().postAfter(seconds, [this, alive, merchantUuid] {
+      if (alive.expired() || !server_) return;
       const auto devices = sandbox::emitDemoEvent(*server_, merchantUuid, "BOOKING");
       say("stand-in: a customer sent a new booking request; push sent to " + std::to_string(devices.value_or(0)) +
           " device(s)");

@@ -51,4 +51,6 @@ class DemoRun {
   foundation::Json standInData_;
   std::optional<std::filesystem::path> temporarySettings_;
   double answerWaitSeconds_ = 15.0;
+  // Held while the run exists: work it scheduled on the run loop checks it first.
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
