@@ -495,17 +495,18 @@ TEST_P(ClassicCounterTest, TheCustomersListShowsItsBarAfterDoneWithABill) {
   snapshot("code-screen-after-the-customers-list");
 }
 
-// The camera tells why it shows nothing: a refused permission, a camera that does not open, a
+// The camera tells why it shows nothing: a refused permission, no camera at all, a camera that does not open, a
 // picture that cannot be read. The log names the cause, never the picture's content.
 TEST_P(ClassicCounterTest, TheCameraTellsAClosedCameraFromAnUnreadablePicture) {
   struct Case {
     const char* name;
-    const char* device;  // "refused", "busy", "unreadable"
+    const char* device;  // "refused", "none", "busy", "unreadable"
     const char* title;
     const char* logged;  // in the log, "" for nothing
   };
   const Case cases[] = {
       {"permission refused", "refused", "redemption_scan_camera_no_auth_title", ""},
+      {"no camera at all", "none", "redemption_scan_no_camera_title", ""},
       {"a camera busy elsewhere", "busy", "redemption_scan_camera_unavailable_title", "Device or resource busy"},
       {"a picture that cannot be read", "unreadable", "redemption_scan_picture_unreadable_title", "broken.png"},
   };
@@ -524,6 +525,8 @@ TEST_P(ClassicCounterTest, TheCameraTellsAClosedCameraFromAnUnreadablePicture) {
     const std::string device = c.device;
     if (device == "unreadable") {
       useCameras({scannertest::cameraPlaying(frames, KXCaptureDevicePosition::Back)});
+    } else if (device == "none") {
+      useCameras({});
     } else {
       useCameras({std::make_shared<UnopenableCamera>(device == "busy")});
     }
@@ -532,7 +535,7 @@ TEST_P(ClassicCounterTest, TheCameraTellsAClosedCameraFromAnUnreadablePicture) {
     setMode(KVRedemptionContainerViewController::kScanMode);
     openRedemption();
     EXPECT_EQ(alertTitle(), KVLocalizedString(c.title));
-    const bool permission = device == "refused";
+    const bool permission = device == "refused" || device == "none";
     EXPECT_EQ(container_->childIfCameraRedemption() != nullptr, !permission);
     if (*c.logged) {
       bool named = false;
