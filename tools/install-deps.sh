@@ -5,7 +5,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache clang lld
   libicu-dev libcurl4-openssl-dev nlohmann-json3-dev libpugixml-dev libzxing-dev libv4l-dev
   libcpp-httplib-dev libssl-dev libcairo2-dev libpango1.0-dev fonts-open-sans fonts-dejavu-core
-  librsvg2-dev libgdk-pixbuf-2.0-dev libsdl2-dev xvfb xdotool libgtest-dev libgmock-dev libbenchmark-dev ca-certificates python3
+  librsvg2-dev libgdk-pixbuf-2.0-dev libjpeg-dev libsdl2-dev xvfb xdotool libgtest-dev libgmock-dev libbenchmark-dev ca-certificates python3
   pngquant  # shrinks the README's screenshots (tools/screenshots.sh)
 )
 missing=()

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/DataTask.h"
@@ -86,25 +87,26 @@ std::filesystem::path PushService::tokenFile() const {
 
 std::optional<std::vector<unsigned char>> PushService::loadOrMakeToken() {
   const auto path = tokenFile();
-  {
-    std::ifstream in(path);
-    std::string text;
-    if (in && std::getline(in, text)) {
-      if (auto stored = parseHex(text)) return stored;
+  std::error_code ignored;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) {
+    // Read at start: a pipe, a device or a large file in its place is refused unread, and a
+    // new token takes its place.
+    auto stored = foundation::Files::read(path, kMaximumTokenFileBytes);
+    if (stored) {
+      std::string text = *stored;
+      text = text.substr(0, text.find('\n'));
+      if (auto token = parseHex(text)) return token;
+    } else {
+      foundation::Log::warning("Push: the device token file is refused (", stored.error().message,
+                               "); a new token replaces it");
     }
   }
   std::random_device random;
   std::vector<unsigned char> token(kTokenLength);
   for (auto& byte : token) byte = static_cast<unsigned char>(random() & 0xff);
-  std::error_code ignored;
   std::filesystem::create_directories(path.parent_path(), ignored);
-  {
-    std::ofstream out(path, std::ios::trunc);
-    if (!out) return std::nullopt;
-    out << hexToken(token) << "\n";
-    if (!out) return std::nullopt;
-  }
-  ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
+  // Written beside and renamed over: whatever was in its place is replaced, never written into.
+  if (!foundation::Files::writeAtomically(path, hexToken(token) + "\n", S_IRUSR | S_IWUSR)) return std::nullopt;
   return token;
 }
 

@@ -128,6 +128,61 @@ elseif(CASE STREQUAL "module_launcher")
     set(expected_status 2)
     set(expected_errors "--module-launcher needs a developer build")
   endif()
+elseif(CASE STREQUAL "hostile_start_files")
+  # A pipe nobody writes, a link to an endless device and a 300 MB file (sparse) in the place of
+  # each file read at start (the settings, the secret store, the push device token), each kind in
+  # each place over three runs: every start ends in time with the file refused.
+  set(settings_dir ${CMAKE_CURRENT_BINARY_DIR}/app-${CASE}-settings)
+  set(places com.kolvane.merchant.json secrets/com.kolvane.merchant.json push-device-token)
+  set(kinds pipe device huge)
+  foreach(round RANGE 2)
+    file(REMOVE_RECURSE ${settings_dir})
+    file(MAKE_DIRECTORY ${settings_dir}/secrets)
+    foreach(place_index RANGE 2)
+      list(GET places ${place_index} place)
+      math(EXPR kind_index "(${place_index} + ${round}) % 3")
+      list(GET kinds ${kind_index} kind)
+      set(path ${settings_dir}/${place})
+      if(kind STREQUAL "pipe")
+        execute_process(COMMAND mkfifo ${path} RESULT_VARIABLE made)
+      elseif(kind STREQUAL "device")
+        file(CREATE_LINK /dev/zero ${path} RESULT made SYMBOLIC)
+      else()
+        file(WRITE ${path} "{")
+        execute_process(COMMAND truncate -s 300M ${path} RESULT_VARIABLE made)
+      endif()
+      if(NOT made EQUAL 0)
+        message(FATAL_ERROR "cannot make the ${kind} at ${path}: ${made}")
+      endif()
+    endforeach()
+    string(TIMESTAMP started "%s")
+    execute_process(
+      COMMAND ${APP} --settings-dir ${settings_dir} --demo --headless --run-seconds 0.5
+      RESULT_VARIABLE status
+      OUTPUT_VARIABLE output
+      ERROR_VARIABLE errors
+      TIMEOUT 30)
+    string(TIMESTAMP ended "%s")
+    math(EXPR seconds "${ended} - ${started}")
+    if(NOT status STREQUAL "0" OR NOT output MATCHES "merchant-app: finished")
+      message(FATAL_ERROR "round ${round}: exit status ${status}\n${output}\n${errors}")
+    endif()
+    # What the run printed says each refusal.
+    set(all "${output}\n${errors}")
+    foreach(expected "the settings file .* cannot be read \\(.*(not a regular file|larger than)"
+                     "the secret store .* cannot be read"
+                     "the device token file is refused")
+      if(NOT all MATCHES "${expected}")
+        message(FATAL_ERROR "round ${round}: nothing says \"${expected}\"\n${all}")
+      endif()
+    endforeach()
+    # Generous: the aim is a start within 2 s; read whole or waited on, it took minutes or never ended.
+    if(seconds GREATER 15)
+      message(FATAL_ERROR "round ${round}: the run took ${seconds} s")
+    endif()
+    message(STATUS "round ${round}: ended in ${seconds} s")
+  endforeach()
+  return()
 else()
   message(FATAL_ERROR "unknown case ${CASE}")
 endif()

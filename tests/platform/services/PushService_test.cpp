@@ -80,6 +80,39 @@ TEST_F(PushServiceTest, TheTokenIsMadeOnceKeptPrivateAndDescribedAsThePlatformPr
   EXPECT_EQ(PushService::hexToken({0x00, 0x0f, 0xf0}), "000ff0");
 }
 
+// A pipe, a link to an endless device or a 300 MB file in the token's place is refused unread (a
+// pipe nobody writes would hold the start for ever, the others would be read whole), and a new
+// token is written in its place, not into it.
+TEST_F(PushServiceTest, APipeADeviceOrAHugeFileInTheTokensPlaceIsReplacedUnread) {
+  const auto file = folder_ / PushService::kTokenFileName;
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    if (kind == 0) {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    } else if (kind == 1) {
+      std::filesystem::create_symlink("/dev/zero", file);
+    } else {
+      std::ofstream(file) << std::string(PushService::kTokenLength * 2, 'a') << "\n";
+      std::filesystem::resize_file(file, 300u << 20);
+    }
+    tokens_.clear();
+    auto& push = PushService::shared();
+    push.reset();
+    push.setTokenFolder(folder_);
+    push.setPushHost(baseURL());
+    push.setHandlers([this](const std::vector<unsigned char>& token) { tokens_.push_back(token); }, {}, {});
+    push.registerForRemoteNotifications();
+    ASSERT_TRUE(waitFor([this] { return tokens_.size() == 1; }));
+    EXPECT_NE(tokens_[0], std::vector<unsigned char>(PushService::kTokenLength, 0xaa));
+    struct stat info {};
+    ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_size, std::streamoff(PushService::kTokenLength * 2 + 1));
+  }
+}
+
 TEST_F(PushServiceTest, PayloadsPostedToTheDevicesStreamArriveInOrderWhileTheStreamStaysOpen) {
   auto& push = PushService::shared();
   push.setPushHost(baseURL());
