@@ -244,6 +244,12 @@ std::string KeyFocus::spokenText(const View& v) {
     if (!label->text().empty()) return label->text();
   }
   if (const auto* field = dynamic_cast<const TextField*>(&v)) return field->placeholder();
+  if (const auto* segments = dynamic_cast<const SegmentedControl*>(&v)) {
+    const int selected = segments->selectedSegmentIndex();
+    if (selected < 0 || selected >= segments->numberOfSegments()) return {};
+    const auto label = segments->segmentAccessibilityLabel(selected);
+    return label.empty() ? segments->titleForSegment(selected) : label;
+  }
   if (isTextInput(v)) return {};
   for (const auto& child : readingOrder(v.subviews())) {
     if (!shows(*child)) continue;
@@ -638,6 +644,7 @@ bool KeyFocus::jumpTo(const std::string& prefix) {
 }
 
 bool KeyFocus::typeText(const std::string& text) {
+  noteEditing();
   auto& app = Application::shared();
   if (auto responder = app.firstResponder(); responder && responder->takesKeyInput()) {
     return app.keyboard().type(text);
@@ -652,7 +659,21 @@ bool KeyFocus::typeText(const std::string& text) {
   return jumpTo(typed_);
 }
 
+void KeyFocus::noteEditing() {
+  // The field being edited is where the keys go on from once it lets the keyboard go (a search
+  // sent with Return, then Down into what it found).
+  auto field = std::dynamic_pointer_cast<View>(Application::shared().firstResponder());
+  if (!field || !field->takesKeyInput() || focused_.lock() == field) return;
+  if (auto old = focused_.lock()) {
+    history_.push_back(old);
+    if (history_.size() > kHistory) history_.erase(history_.begin());
+    old->setNeedsDisplay();
+  }
+  focused_ = field;
+}
+
 bool KeyFocus::pressKey(Key key, unsigned modifiers) {
+  noteEditing();
   auto& app = Application::shared();
   const bool shift = modifiers & KeyModifier::Shift;
   if (key == Key::Tab) return moveFocus(shift);

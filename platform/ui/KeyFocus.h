@@ -68,6 +68,7 @@ class KeyFocus {
   bool jumpTo(const std::string& prefix);
   bool changeValue(const std::shared_ptr<View>& view, int step);
   void setFocused(const std::shared_ptr<View>& view);
+  void noteEditing();
   // The focused view when it is part of what is in front.
   std::shared_ptr<View> currentInFront() const;
   // The control focused last among what is in front now (after a pop-over closed).
