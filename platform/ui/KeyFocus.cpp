@@ -538,9 +538,14 @@ bool KeyFocus::activate(const std::shared_ptr<View>& view) {
   }
   if (auto control = std::dynamic_pointer_cast<Control>(view)) {
     if (!control->isEnabled()) return false;
-    auto window = control->window();
-    const Rect part = window ? visiblePart(*control, *window) : Rect();
-    if (window && !part.isEmpty() && hitsInside(*window, *control, part.center())) return Interaction::tap(control);
+    // A key press is no touch: the control's own actions, not the recognisers of the views
+    // around it (a pop-up's tap outside its box would take a touch for itself).
+    if (control->takesKeyInput()) return control->becomeFirstResponder() || Interaction::tap(control);
+    if (auto toggle = std::dynamic_pointer_cast<Switch>(control)) {
+      toggle->setOn(!toggle->isOn(), true);
+      toggle->sendActionsForControlEvents(ControlEvent::ValueChanged);
+      return true;
+    }
     control->sendActionsForControlEvents(ControlEvent::TouchDown);
     control->sendActionsForControlEvents(ControlEvent::TouchUpInside | ControlEvent::PrimaryActionTriggered);
     return true;

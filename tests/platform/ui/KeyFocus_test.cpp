@@ -171,6 +171,14 @@ TEST_P(KeyFocusTest, ReturnAndSpaceActivateTheFocusedControl) {
     Interaction::pressKey(c.key);
     EXPECT_EQ(log, c.log);
   }
+  // Nothing focused: Return and Escape press the buttons that stand for them.
+  log.clear();
+  picture->setKeyEquivalent(Key::Escape);
+  titled->setKeyEquivalent(Key::Return);
+  Application::shared().keyFocus().pointerUsed();
+  ASSERT_TRUE(Interaction::pressKey(Key::Escape));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  EXPECT_EQ(log, (std::vector<std::string>{"close", "accept"}));
   // A row: Return chooses it as a tap does.
   ASSERT_TRUE(Application::shared().keyFocus().focus(table->cellForRow(IndexPath::forRow(2, 0))));
   ASSERT_TRUE(Interaction::pressKey(Key::Return));
