@@ -51,6 +51,8 @@ class Interaction {
   static bool typeKeys(const std::string& text);
   // The view that has the keyboard focus, if any.
   static std::shared_ptr<View> focusedView();
+  // The Escape key, as the window passes it on (pressKey(Key::Escape)).
+  static bool pressEscape();
 
   // The alert shown at the top of the key window's presentations, if any.
   static std::shared_ptr<AlertController> visibleAlert();

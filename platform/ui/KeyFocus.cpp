@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
@@ -584,18 +583,8 @@ bool KeyFocus::pressEscapeKey() {
       return activate(control);
     }
   }
-  auto top = window->topPresentedViewController();
-  if (!top || top == window->rootViewController() || top->isBeingDismissed()) return false;
-  if (auto alert = std::dynamic_pointer_cast<AlertController>(top)) {
-    // An alert closes through its cancel action, so that its handler runs; one without stays.
-    const auto& actions = alert->actions();
-    for (std::size_t i = 0; i < actions.size(); ++i) {
-      if (actions[i]->style() == AlertActionStyle::Cancel) return alert->chooseAction(i);
-    }
-    return false;
-  }
-  top->dismiss(true);
-  return true;
+  // Else what the window does: the screen on top first, then what is presented closes.
+  return window->pressEscape();
 }
 
 bool KeyFocus::jumpTo(const std::string& prefix) {
