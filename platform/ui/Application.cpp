@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/PresentationController.h"
@@ -12,7 +13,7 @@
 
 namespace ui {
 
-Application::Application() : keyboard_(std::make_unique<Keyboard>()) {}
+Application::Application() : keyboard_(std::make_unique<Keyboard>()), keyFocus_(std::make_unique<KeyFocus>()) {}
 
 Application& Application::shared() {
   static Application app;
@@ -20,6 +21,8 @@ Application& Application::shared() {
 }
 
 Keyboard& Application::keyboard() { return *keyboard_; }
+
+KeyFocus& Application::keyFocus() { return *keyFocus_; }
 
 void Application::setIdiom(UserInterfaceIdiom idiom) {
   idiom_ = idiom;
@@ -167,6 +170,7 @@ void Application::reset() {
   if (auto r = firstResponder()) r->resignFirstResponder();
   firstResponder_.reset();
   keyboard_->reset();
+  keyFocus_->reset();
   for (auto& w : std::vector<std::shared_ptr<Window>>(windows_)) w->setRootViewController(nullptr);
   windows_.clear();
   keyWindow_.reset();

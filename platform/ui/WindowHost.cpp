@@ -23,6 +23,7 @@
 #include "platform/ui/DisplayChange.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Responder.h"
@@ -690,12 +691,19 @@ void WindowHost::handle(const void* raw) {
     case SDL_TEXTEDITING:
       if (auto r = Application::shared().firstResponder(); r && r->takesKeyInput()) r->setMarkedText(e.edit.text);
       break;
-    case SDL_TEXTINPUT:
+    case SDL_TEXTINPUT: {
+      const bool swallow = swallowSpace_ && std::string(e.text.text) == " ";
+      swallowSpace_ = false;
+      if (swallow) break;
       if (auto r = Application::shared().firstResponder(); r && r->takesKeyInput()) {
         r->setMarkedText("");
         Application::shared().keyboard().type(e.text.text);
+      } else {
+        // Letters typed over a list jump to the row that starts with them.
+        Application::shared().keyFocus().typeText(e.text.text);
       }
       break;
+    }
     case SDL_KEYDOWN:
       keyDown(&e);
       break;
@@ -710,12 +718,9 @@ void WindowHost::keyDown(const void* raw) {
   auto& app = Application::shared();
   auto responder = app.firstResponder();
   const bool editing = responder && responder->takesKeyInput();
-  using Move = Responder::CaretMove;
   switch (k.keysym.sym) {
     case SDLK_F2: toggleIdiom(); return;
     case SDLK_F3: rotate(); return;
-    case SDLK_ESCAPE: closeModal(); return;
-    case SDLK_TAB: focusNextField(shift); return;
     default: break;
   }
   if (command) {
@@ -748,27 +753,34 @@ void WindowHost::keyDown(const void* raw) {
       default: return;
     }
   }
-  if (!editing) return;
+  std::optional<Key> key;
   switch (k.keysym.sym) {
+    case SDLK_TAB: key = Key::Tab; break;
+    case SDLK_ESCAPE: key = Key::Escape; break;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: app.keyboard().pressReturn(); break;
-    case SDLK_BACKSPACE: app.keyboard().deleteBackward(); break;
-    case SDLK_DELETE: responder->deleteForward(); break;
-    case SDLK_LEFT: responder->moveCaret(Move::Left, shift); break;
-    case SDLK_RIGHT: responder->moveCaret(Move::Right, shift); break;
-    case SDLK_UP: responder->moveCaret(Move::Up, shift); break;
-    case SDLK_DOWN: responder->moveCaret(Move::Down, shift); break;
-    case SDLK_HOME: responder->moveCaret(Move::LineStart, shift); break;
-    case SDLK_END: responder->moveCaret(Move::LineEnd, shift); break;
+    case SDLK_KP_ENTER: key = Key::Return; break;
+    case SDLK_SPACE:
+      // Typed text while editing (it comes as text input); a press of the focused control else.
+      if (!editing) key = Key::Space;
+      break;
+    case SDLK_BACKSPACE: key = Key::Backspace; break;
+    case SDLK_DELETE: key = Key::Delete; break;
+    case SDLK_LEFT: key = Key::Left; break;
+    case SDLK_RIGHT: key = Key::Right; break;
+    case SDLK_UP: key = Key::Up; break;
+    case SDLK_DOWN: key = Key::Down; break;
+    case SDLK_HOME: key = Key::Home; break;
+    case SDLK_END: key = Key::End; break;
+    case SDLK_PAGEUP: key = Key::PageUp; break;
+    case SDLK_PAGEDOWN: key = Key::PageDown; break;
     default: break;
   }
+  if (!key) return;
+  // The space that pressed a control also arrives as text: it must not reach a field that the
+  // press brought up.
+  if (*key == Key::Space) swallowSpace_ = true;
+  app.keyFocus().pressKey(*key, shift ? KeyModifier::Shift : KeyModifier::None);
 }
-
-void WindowHost::closeModal() {
-  if (auto window = Application::shared().keyWindow()) window->pressEscape();
-}
-
-void WindowHost::focusNextField(bool backwards) { Application::shared().keyboard().pressTab(backwards); }
 
 void WindowHost::toggleIdiom() {
   auto& app = Application::shared();

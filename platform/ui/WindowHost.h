@@ -84,8 +84,6 @@ class WindowHost {
   void verifyFrame(Desktop& d, Window& window, double scale);
   Desktop* desktopFor(std::uint32_t sdlId);
   void keyDown(const void* event);
-  void closeModal();
-  void focusNextField(bool backwards);
   void enterBackground();
   void enterForeground();
 
@@ -100,6 +98,7 @@ class WindowHost {
   bool needsPolling_ = false;
   std::uint64_t frames_ = 0;
   bool closing_ = false;
+  bool swallowSpace_ = false;
   bool animatedLastPass_ = false;
   bool presentThroughSurface_ = true;
   bool checkDamage_ = false;    // MC_WINDOW_CHECK_DAMAGE: each kept picture compared with a new one

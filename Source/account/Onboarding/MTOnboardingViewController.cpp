@@ -141,6 +141,7 @@ void MTOnboardingViewController::setupNextButton() {
   nextButton_->addTarget(self, &MTOnboardingViewController::didTapNextButton, ui::ControlEvent::TouchUpInside);
   nextButton_->setImage(ui::Image::named("ic_forward_arrow"));
   nextButton_->setImage(ui::Image::named("ic_forward_arrow_pressed"), ui::ControlState::Highlighted);
+  nextButton_->setAccessibilityLabel(KVLocalizedString("accessibility_next"));
 }
 
 void MTOnboardingViewController::registerCells() {

@@ -50,6 +50,7 @@ void KVCameraRedemptionViewController::loadView() {
   flashButton_ = std::make_shared<ui::Button>(ui::Rect{}, ui::ButtonType::Custom);
   flashButton_->setAccessibilityIdentifier("redemption_flash");
   flashButton_->setImage(ui::Image::named("scan_btn_flash"));
+  flashButton_->setAccessibilityLabel(KVLocalizedString("accessibility_flash"));
   scannerView_->addSubview(flashButton_);
   scanModeSwitch_ = KVAutoRedeemSwitch::create({0, 0, 220, 34});
   scanModeSwitch_->setAccessibilityIdentifier("redemption_scan_mode");

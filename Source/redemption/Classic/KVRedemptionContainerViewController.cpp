@@ -59,6 +59,7 @@ void KVRedemptionContainerViewController::viewDidLoad() {
                                              if (auto self = weak.lock()) self->backAction();
                                            });
   back->setImageInsets({4, -8, 0, 0});
+  back->setAccessibilityLabel(KVLocalizedString("accessibility_back"));
   navigationItem()->setLeftBarButtonItem(back);
   modeButton_ = ui::BarButtonItem::withImage(ui::Image::named("ic-keypad"), ui::BarButtonItemStyle::Plain,
                                              [weak](ui::BarButtonItem&) {

@@ -73,7 +73,9 @@ void MTRedeemScanViewController::viewDidLoad() {
     return button;
   };
   frontCameraButton_ = roundButton("scan_btn_camera_switch", "redemption_scan_camera");
+  frontCameraButton_->setAccessibilityLabel(KVLocalizedString("accessibility_switch_camera"));
   flashButton_ = roundButton("scan_btn_flash", "redemption_scan_flash");
+  flashButton_->setAccessibilityLabel(KVLocalizedString("accessibility_flash"));
   root->addSubview(frontCameraButton_);
   scannerView_->addSubview(flashButton_);
   auto self = std::static_pointer_cast<MTRedeemScanViewController>(shared_from_this());

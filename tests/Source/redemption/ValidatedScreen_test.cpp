@@ -485,6 +485,55 @@ TEST_P(RedeemThroughTheScreensTest, OneOfSeveralVouchersOfACustomerIsRedeemedWit
   snapshot("name-after-redemption");
 }
 
+// A redemption by name with the desktop keyboard alone: the name typed and searched with Return,
+// Down and Return choose the customer, Tab goes to the bill and on to the tip, and Return on the
+// tip presses "Mark as redeemed".
+TEST_P(RedeemThroughTheScreensTest, ByNameWithBillAndTipOnTheKeyboardAlone) {
+  using ui::Interaction;
+  using ui::Key;
+  logInOwner();
+  configuration_->appUser()->merchantLogin()->setByNameEnabled(true);
+  KVBasicStore::setNilNumber(3, kLastRedemptionMode);
+  openRedeem();
+  auto name = child<MTRedeemNameViewController>();
+  ASSERT_TRUE(name);
+  sandbox().script("GET", kScreenSearch, sandbox::Fault::withStatus(200, R"({"vouchers":[
+      {"redemptionCode":"BDB-1001-REDM","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"m***@example.com","sameNameKey":"k1"}}]})"));
+  ASSERT_TRUE(Interaction::typeKeys("lopez"));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return name->results().has_value(); });
+  ASSERT_EQ(name->results()->size(), 1u);
+  ASSERT_TRUE(Interaction::pressKey(Key::Down)) << "into the customers found";
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return validatedOnTop() && validatedOnTop()->results().size() == 1; });
+  auto validated = validatedOnTop();
+  ASSERT_TRUE(validated);
+  auto card = validated->cellAt(0);
+  ASSERT_TRUE(card);
+  // Tab goes through every control, the bill among them.
+  for (int i = 0; i < 20 && !card->totalBillTextField()->isFirstResponder(); ++i) {
+    ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  }
+  ASSERT_TRUE(card->totalBillTextField()->isFirstResponder());
+  ASSERT_TRUE(Interaction::typeKeys("4250"));
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  ASSERT_TRUE(card->tipTextField()->isFirstResponder());
+  ASSERT_TRUE(Interaction::typeKeys("600"));
+  // Past the tip Tab leaves the two fields: "Mark as redeemed" is next.
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  EXPECT_EQ(Interaction::focusedView(), card->actionButton());
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab, ui::KeyModifier::Shift));
+  ASSERT_TRUE(card->tipTextField()->isFirstResponder());
+  EXPECT_EQ(card->tipBillAmount(), 600);
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return topScreen() == container_; });
+  const auto posts = sandbox().requests("POST", screenRedemptionPath(kScreenRedeemableUuid));
+  ASSERT_EQ(posts.size(), 1u);
+  const Json body = bodyOf(posts[0]);
+  EXPECT_EQ(body["totalBill"], 4250);
+  EXPECT_EQ(body["totalTip"], 600);
+}
+
 TEST_P(RedeemThroughTheScreensTest, AnAlreadyRedeemedVoucherOffersToAddTheBillToThatRedemption) {
   logInOwner();
   KVBasicStore::setNilNumber(2, kLastRedemptionMode);

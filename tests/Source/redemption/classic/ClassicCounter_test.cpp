@@ -224,16 +224,18 @@ TEST_P(ClassicCounterTest, BillAndTipTypedOverStoredAmountsMoveOnWithTabAndRetur
     EXPECT_EQ(update->billView()->totalBillAmountLabel()->text(), "$42.50");
     EXPECT_EQ(update->billView()->tipBillAmountLabel()->text(), "$25.00");
     EXPECT_TRUE(requestsTo(redemptionPath(uuids[i])).size() == 1u) << "only the redemption so far";
-    // From the tip on to Done: the keyboard goes, nothing is sent until Done is pressed.
+    // From the tip: Tab moves on to Done (the keyboard goes, nothing is sent until it is
+    // pressed); Return presses it.
     if (std::string(c.next) == "tab") {
       ASSERT_TRUE(ui::Application::shared().keyboard().pressTab());
+      settle();
+      EXPECT_FALSE(ui::Application::shared().keyboard().isVisible());
+      EXPECT_EQ(requestsTo(redemptionPath(uuids[i])).size(), 1u);
+      EXPECT_EQ(ui::Interaction::focusedView(), update->primaryButton());
+      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
     } else {
       ASSERT_TRUE(ui::Interaction::pressReturn());
     }
-    settle();
-    EXPECT_FALSE(ui::Application::shared().keyboard().isVisible());
-    EXPECT_EQ(requestsTo(redemptionPath(uuids[i])).size(), 1u);
-    ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
     answer([&] { return requestsTo(redemptionPath(uuids[i])).size() == 2u; });
     const auto edit = requestsTo(redemptionPath(uuids[i])).back();
     EXPECT_EQ(edit.method, "PUT");
@@ -250,6 +252,68 @@ TEST_P(ClassicCounterTest, BillAndTipTypedOverStoredAmountsMoveOnWithTabAndRetur
     EXPECT_EQ(text->securityCodeTextField()->keyboardType(), ui::KeyboardType::Default);
     EXPECT_EQ(ui::Application::shared().keyboard().type(), ui::KeyboardType::Default);
   }
+}
+
+// A customer's voucher redeemed with the desktop keyboard alone: the name typed, Down and Return
+// take the name found, Tab reaches a voucher's button and Return presses it; the bill and the
+// tip typed with Tab between them, and Return on the tip presses "Done".
+TEST_P(ClassicCounterTest, ByNameWithBillAndTipOnTheKeyboardAlone) {
+  using ui::Interaction;
+  using ui::Key;
+  logInOwner();
+  setByName(true);
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(Interaction::typeKeys("brooks"));
+  answer([&] { return !text->searchActivityIndicator()->isAnimating(); });
+  ASSERT_TRUE(text->securityCodeTextField()->tableView()) << "the names found";
+  ASSERT_TRUE(Interaction::pressKey(Key::Down));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  settle();
+  EXPECT_EQ(alertTitle(), "") << "the name is not sent as a code";
+  auto multi = topAs<KVMultiRedemptionViewController>();
+  ASSERT_TRUE(multi);
+  answer([&] { return multi->pendingValidations() == 0; });
+  // Tab on to the first card whose button redeems.
+  std::shared_ptr<KVMultiRedemptionTableViewCell> chosen;
+  for (int i = 0; i < 30 && !chosen; ++i) {
+    ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+    const auto focused = Interaction::focusedView();
+    for (int row = 0; row < multi->tableView()->numberOfRows(0); ++row) {
+      auto cell = std::dynamic_pointer_cast<KVMultiRedemptionTableViewCell>(
+          multi->tableView()->cellForRow(ui::IndexPath::forRow(row, 0)));
+      if (cell && focused == cell->actionButton() && cell->actionButton()->isEnabled()) chosen = cell;
+    }
+  }
+  ASSERT_TRUE(chosen) << "Tab reaches a voucher's button";
+  const std::string code = chosen->securityCodeLabel()->text();
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return topAs<KVValidatedBillUpdateViewController>() != nullptr; });
+  auto update = topAs<KVValidatedBillUpdateViewController>();
+  ASSERT_TRUE(update && update->voucher());
+  EXPECT_EQ(update->voucher()->mainCode(), code);
+  const std::string path = redemptionPath(update->voucher()->identifier().value_or(""));
+  ASSERT_EQ(requestsTo(path).size(), 1u) << "the redemption";
+  // Tab to the bill (Return or Space starts typing it), then Tab to the tip.
+  for (int i = 0; i < 20 && !update->billView()->editingTotalBill(); ++i) {
+    if (Interaction::focusedView() == update->billView()->totalBillView()) {
+      ASSERT_TRUE(Interaction::pressKey(Key::Space));
+    } else {
+      ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+    }
+  }
+  ASSERT_TRUE(update->billView()->editingTotalBill());
+  ASSERT_TRUE(Interaction::typeKeys("4250"));
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  EXPECT_TRUE(update->billView()->editingTip());
+  ASSERT_TRUE(Interaction::typeKeys("600"));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return requestsTo(path).size() == 2u; });
+  const auto edit = requestsTo(path).back();
+  EXPECT_EQ(edit.method, "PUT");
+  const auto body = foundation::Json::parse(edit.body, nullptr, false);
+  EXPECT_EQ(body.value("totalBill", foundation::Json()), foundation::Json(4250)) << edit.body;
+  EXPECT_EQ(body.value("totalTip", foundation::Json()), foundation::Json(600)) << edit.body;
 }
 
 // The keyboard on screen follows the field that has it, also when the field changes its kind.
