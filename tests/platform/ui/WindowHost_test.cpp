@@ -182,8 +182,33 @@ TEST_F(WindowHostTest, IdiomAndRotationKeysResizeTheWindowAndTheKeyboardPanelSho
   EXPECT_GT(inside.red, 0.7);
 }
 
-// F2 on a screen pushed on a navigation stack (a statement beside a list): the stack, its bar
-// and its title are laid out for the phone's width, not left at the tablet's.
+// A container that sizes its content from the size it last heard of, as the tablet's split view
+// sizes its detail side.
+class SizedByTransition : public ViewController {
+ public:
+  explicit SizedByTransition(std::shared_ptr<ViewController> content) : content_(std::move(content)) {}
+  void viewDidLoad() override {
+    ViewController::viewDidLoad();
+    addChildViewController(content_);
+    view()->addSubview(content_->view());
+    content_->didMoveToParentViewController(sharedAs<ViewController>());
+    width_ = view()->bounds().width();
+  }
+  void viewWillTransitionToSize(Size size, TransitionCoordinator& coordinator) override {
+    ViewController::viewWillTransitionToSize(size, coordinator);
+    width_ = size.width;
+    view()->setNeedsLayout();
+  }
+  void viewDidLayoutSubviews() override { content_->view()->setFrame({0, 0, width_, view()->bounds().height()}); }
+
+ private:
+  std::shared_ptr<ViewController> content_;
+  double width_ = 0;
+};
+
+// F2 on the tablet's statement (pushed beside the list) switches to the phone: every shown screen
+// hears of the new size, so the container, the stack, its bar and its title are laid out for the
+// phone's width, not left at the tablet's (the title cut to "12/14/26").
 TEST_F(WindowHostTest, TheIdiomKeyLaysOutTheShownScreensForTheNewSize) {
   key(SDLK_F2);
   ASSERT_TRUE(Application::shared().isPad());
@@ -192,15 +217,15 @@ TEST_F(WindowHostTest, TheIdiomKeyLaysOutTheShownScreensForTheNewSize) {
   statement->setTitle("12/14/26 \u2022 $964.00");
   auto navigation = NavigationController::withRoot(list);
   navigation->pushViewController(statement, false);
-  window->setRootViewController(navigation);
+  window->setRootViewController(std::make_shared<SizedByTransition>(navigation));
   host->pass();
   ASSERT_EQ(navigation->navigationBar()->frame().width(), 1024);
 
   key(SDLK_F2);
   ASSERT_FALSE(Application::shared().isPad());
   window->layoutIfNeeded();
+  EXPECT_EQ(navigation->view()->frame().width(), 375);
   EXPECT_EQ(navigation->navigationBar()->frame().width(), 375);
-  EXPECT_EQ(statement->view()->frame().width(), 375);
   const Rect title = navigation->navigationBar()->titleLabel()->frame();
   EXPECT_GE(title.minX(), 0);
   EXPECT_LE(title.maxX(), 375) << "the title is not cut at the right edge";
