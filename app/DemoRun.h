@@ -30,6 +30,9 @@ class DemoRun {
   // Before the launch: logs the demo user in through the auth and merchant clients and stores
   // the login. A failed login is printed; the application then starts logged out.
   void logIn();
+  // How long the login waits for each of its requests' answers before it gives up and the
+  // application starts logged out (an answer that comes later changes nothing).
+  void setAnswerWaitSeconds(double seconds) { answerWaitSeconds_ = seconds; }
   // Prints the delegate's launch steps and activation checks as they run.
   void observe(KVAppDelegate& delegate);
   // Once the device has registered for the demo merchant's booking pushes, a customer sends a
@@ -47,4 +50,7 @@ class DemoRun {
   // The demo data when the stand-in runs in a process of its own.
   foundation::Json standInData_;
   std::optional<std::filesystem::path> temporarySettings_;
+  double answerWaitSeconds_ = 15.0;
+  // Held while the run exists: work it scheduled on the run loop checks it first.
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
