@@ -20,6 +20,7 @@
 #include "Source/shell/router/MTFeatureRouter.h"
 #include "Source/shell/MTFeatureRouterProtocol.h"
 #include "Source/shell/MTGroundControl.h"
+#include "Source/uikit/Alert.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Url.h"
 #include "platform/net/Errors.h"
@@ -276,11 +277,16 @@ void DemoRun::report() {
     say(std::string("automatic login: ") + (!result ? "not run" : *result ? "restored the stored login" : "no login"));
   }
   auto top = MTFeatureRouterProtocol::sharedRouter().activeModalViewController();
-  if (auto alert = std::dynamic_pointer_cast<ui::AlertController>(top)) {
+  const auto describe = [](const ui::AlertController& alert) {
     std::string buttons;
-    for (const auto& action : alert->actions()) buttons += (buttons.empty() ? "" : ", ") + action->title();
-    say("alert on screen: \"" + alert->alertTitle().value_or("") + "\" - " + alert->message().value_or("") +
-        " [" + buttons + "]");
+    for (const auto& action : alert.actions()) buttons += (buttons.empty() ? "" : ", ") + action->title();
+    return "\"" + alert.alertTitle().value_or("") + "\" - " + alert.message().value_or("") + " [" + buttons + "]";
+  };
+  if (auto alert = std::dynamic_pointer_cast<ui::AlertController>(top)) {
+    say("alert on screen: " + describe(*alert));
+  } else if (Alert::isPopupShown() && Alert::numberOfWaitingAlerts() > 0) {
+    // The marketplace's pop-up came first: the alerts come when it has been answered.
+    say("alert waiting behind a pop-up (" + std::to_string(Alert::numberOfWaitingAlerts()) + " in turn)");
   } else {
     say("no alert on screen");
   }

@@ -41,43 +41,43 @@ mkdir -p "$out"
 # alert of the status check and a marketplace message on top.
 screens() {
   cat <<'LIST'
-dashboard         tablet  alert:Dismiss ; maybe:Not now ; see:Dashboard
-dashboard         phone   alert:Dismiss ; maybe:Not now ; see:Merchant Center
-redeem            tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; see:Voucher code
-redeem            phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; maybe:Dismiss ; see:Enter code
-redeem-validated  tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2 ; see:Mark as redeemed
-redeem-validated  phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; maybe:Dismiss ; type:BDB-1001-REDM ; tap:Verify ; wait:2 ; see:Valid voucher
-redeem-name       phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; maybe:Dismiss ; type:lopez ; wait:2 ; see:Maria Lopez
-redeem-name       tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By name ; type:lopez ; return ; wait:2 ; see:Maria Lopez
-campaigns         tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; see:Campaigns
-campaigns         phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/deals ; see:Campaigns
-deal              tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery ; see:Campaign
-deal              phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101 ; see:Campaign
-vouchers          tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers ; see:Vouchers
-vouchers          phone   alert:Dismiss ; maybe:Not now ; tap:Units sold ; tap:Search all vouchers ; see:Vouchers
-voucher           tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers ; scroll:#BDB-2002-USED ; tap:#BDB-2002-USED ; see:Voucher
-voucher           phone   alert:Dismiss ; maybe:Not now ; tap:Units sold ; tap:Search all vouchers ; scroll:#BDB-2002-USED ; tap:#BDB-2002-USED ; see:Voucher
-impact-report     tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_performance ; see:Impact report
-cap-increase      tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery ; tap:Sales cap ; see:Raise the sales cap
-cap-increase      phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101 ; tap:Sales cap ; see:Raise the sales cap
-bookings          tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Bookings ; tap:Calendar ; see:calendar_grid
-bookings-pending  tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Bookings ; tap:Pending ; see:booking_pending_list
-bookings-pending  phone   alert:Dismiss ; maybe:Not now ; tap:Reservations waiting for you ; see:bookings_inbox_cards
-bookings          phone   alert:Dismiss ; maybe:Not now ; tap:Reservations waiting for you ; tap:Calendar ; see:bookings_day_pages
-payments          tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_payments_active ; see:Payments
-payments          phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/payments ; see:Payments
-statement         tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_payments_active ; tap:$1,842.50 ; see:Deal subtotal
-statement         phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/payments ; tap:$1,842.50 ; see:Deal subtotal
-reviews           tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_customers_active ; see:Reviews
-reviews           phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/customers ; see:Reviews
+dashboard         tablet  maybe:Not now ; alert:Dismiss ; see:Dashboard
+dashboard         phone   maybe:Not now ; alert:Dismiss ; see:Merchant Center
+redeem            tablet  maybe:Not now ; alert:Dismiss ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; see:Voucher code
+redeem            phone   maybe:Not now ; alert:Dismiss ; tap:dashboard_redeem ; maybe:Dismiss ; see:Enter code
+redeem-validated  tablet  maybe:Not now ; alert:Dismiss ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2 ; see:Mark as redeemed
+redeem-validated  phone   maybe:Not now ; alert:Dismiss ; tap:dashboard_redeem ; maybe:Dismiss ; type:BDB-1001-REDM ; tap:Verify ; wait:2 ; see:Valid voucher
+redeem-name       phone   maybe:Not now ; alert:Dismiss ; tap:dashboard_redeem ; maybe:Dismiss ; type:lopez ; wait:2 ; see:Maria Lopez
+redeem-name       tablet  maybe:Not now ; alert:Dismiss ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By name ; type:lopez ; return ; wait:2 ; see:Maria Lopez
+campaigns         tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; see:Campaigns
+campaigns         phone   maybe:Not now ; alert:Dismiss ; link:merchant-companion://merchant/center/deals ; see:Campaigns
+deal              tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery ; see:Campaign
+deal              phone   maybe:Not now ; alert:Dismiss ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101 ; see:Campaign
+vouchers          tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers ; see:Vouchers
+vouchers          phone   maybe:Not now ; alert:Dismiss ; tap:Units sold ; tap:Search all vouchers ; see:Vouchers
+voucher           tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers ; scroll:#BDB-2002-USED ; tap:#BDB-2002-USED ; see:Voucher
+voucher           phone   maybe:Not now ; alert:Dismiss ; tap:Units sold ; tap:Search all vouchers ; scroll:#BDB-2002-USED ; tap:#BDB-2002-USED ; see:Voucher
+impact-report     tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_performance ; see:Impact report
+cap-increase      tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery ; tap:Sales cap ; see:Raise the sales cap
+cap-increase      phone   maybe:Not now ; alert:Dismiss ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101 ; tap:Sales cap ; see:Raise the sales cap
+bookings          tablet  maybe:Not now ; alert:Dismiss ; tap:floating_action_button ; tap:Bookings ; tap:Calendar ; see:calendar_grid
+bookings-pending  tablet  maybe:Not now ; alert:Dismiss ; tap:floating_action_button ; tap:Bookings ; tap:Pending ; see:booking_pending_list
+bookings-pending  phone   maybe:Not now ; alert:Dismiss ; tap:Reservations waiting for you ; see:bookings_inbox_cards
+bookings          phone   maybe:Not now ; alert:Dismiss ; tap:Reservations waiting for you ; tap:Calendar ; see:bookings_day_pages
+payments          tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_payments_active ; see:Payments
+payments          phone   maybe:Not now ; alert:Dismiss ; link:merchant-companion://merchant/center/payments ; see:Payments
+statement         tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_payments_active ; tap:$1,842.50 ; see:Deal subtotal
+statement         phone   maybe:Not now ; alert:Dismiss ; link:merchant-companion://merchant/center/payments ; tap:$1,842.50 ; see:Deal subtotal
+reviews           tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_customers_active ; see:Reviews
+reviews           phone   maybe:Not now ; alert:Dismiss ; link:merchant-companion://merchant/center/customers ; see:Reviews
 unpause           tablet  --signed-out ; tap:login_country ; scroll:United States ; tap:United States ; tap:login_email ; type:manager@harbour.example ; tap:login_password ; type:harbour-demo ; tap:login_button ; alert:Dismiss ; tap:Harbour Coffee ; tap:Skip ; tap:Your deal is paused. ; wait:1 ; see:Sell your paused deal again
 unpause           phone   --signed-out ; tap:login_country ; scroll:United States ; tap:United States ; tap:login_email ; type:manager@harbour.example ; tap:login_password ; type:harbour-demo ; tap:login_button ; alert:Dismiss ; tap:Harbour Coffee ; tap:Your deal is paused. ; wait:1 ; see:Sell your paused deal again
-notification      tablet  --window ; alert:Dismiss ; maybe:Not now ; see:You have a new booking request ; --at-once
-notification      phone   --window ; alert:Dismiss ; maybe:Not now ; see:You have a new booking request ; --at-once
-settings          tablet  alert:Dismiss ; maybe:Not now ; tap:profile_placeholder ; tap:Settings ; see:Settings
-settings          phone   alert:Dismiss ; maybe:Not now ; tap:Settings ; see:Settings
-help              tablet  alert:Dismiss ; maybe:Not now ; tap:ic_help_image ; see:Contact support
-help              phone   alert:Dismiss ; maybe:Not now ; tap:Help ; see:Contact support
+notification      tablet  --window ; maybe:Not now ; alert:Dismiss ; see:You have a new booking request ; --at-once
+notification      phone   --window ; maybe:Not now ; alert:Dismiss ; see:You have a new booking request ; --at-once
+settings          tablet  maybe:Not now ; alert:Dismiss ; tap:profile_placeholder ; tap:Settings ; see:Settings
+settings          phone   maybe:Not now ; alert:Dismiss ; tap:Settings ; see:Settings
+help              tablet  maybe:Not now ; alert:Dismiss ; tap:ic_help_image ; see:Contact support
+help              phone   maybe:Not now ; alert:Dismiss ; tap:Help ; see:Contact support
 LIST
 }
 

@@ -13,6 +13,35 @@
 
 namespace ui {
 
+namespace {
+
+// The windows take the screen's bounds; their screens are told of the new size first.
+void resizeWindows(Application& app) {
+  const Rect bounds = app.screenBounds();
+  for (auto& w : std::vector<std::shared_ptr<Window>>(app.windows())) {
+    if (w->bounds().size == bounds.size) continue;
+    auto root = w->rootViewController();
+    if (!root) {
+      w->setFrame(bounds);
+      continue;
+    }
+    // Every shown screen hears of the new size, as in a turn (containers pass it on to their
+    // children and to what they present), and lays itself out for it.
+    TransitionCoordinator coordinator(0);
+    root->viewWillTransitionToSize(bounds.size, coordinator);
+    w->setFrame(bounds);
+    coordinator.run();
+    for (auto vc = root; vc; vc = vc->presentedViewController()) {
+      if (auto pop = std::dynamic_pointer_cast<PopoverPresentationController>(vc->presentationController())) {
+        pop->reposition();
+      }
+    }
+  }
+  app.keyboard().reposition();
+}
+
+}  // namespace
+
 Application::Application() : keyboard_(std::make_unique<Keyboard>()), keyFocus_(std::make_unique<KeyFocus>()) {}
 
 Application& Application::shared() {
@@ -28,13 +57,14 @@ void Application::setIdiom(UserInterfaceIdiom idiom) {
   idiom_ = idiom;
   screenSize_ = idiom == UserInterfaceIdiom::Pad ? Size{768, 1024} : Size{375, 667};
   scale_ = 2;
-  for (auto& w : windows_) w->setFrame(screenBounds());
+  resizeWindows(*this);
 }
 
 void Application::setScreenSize(Size portrait) {
   screenSize_ = portrait;
-  for (auto& w : windows_) w->setFrame(screenBounds());
+  resizeWindows(*this);
 }
+
 
 Rect Application::screenBounds() const {
   const bool landscape = orientation_ == InterfaceOrientation::LandscapeLeft ||

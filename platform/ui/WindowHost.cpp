@@ -306,6 +306,30 @@ double WindowHost::drawingScale(const Window& window) const {
   return scale_;
 }
 
+void WindowHost::fitToDisplay(SDL_Window* sdl, int displayIndex, Size points, int& width, int& height) const {
+  width = static_cast<int>(std::lround(points.width * scale_));
+  height = static_cast<int>(std::lround(points.height * scale_));
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(displayIndex, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+  // The window manager's frame comes on top of the window's own size, when it is known.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (sdl && SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  const int room = std::max(1, usable.h - top - bottom);
+  usable.w = std::max(1, usable.w - left - right);
+  if (width <= usable.w && height <= room) return;
+  // The whole screen, smaller: the picture is drawn to fit the window at whatever size it gets.
+  const double fit = std::min(double(usable.w) / width, double(room) / height);
+  const int fittedWidth = std::max(1, static_cast<int>(std::floor(width * fit)));
+  const int fittedHeight = std::max(1, static_cast<int>(std::floor(height * fit)));
+  foundation::Log::info("window: " + std::to_string(width) + "x" + std::to_string(height) +
+                        " pixels do not fit the display's usable " + std::to_string(usable.w) + "x" +
+                        std::to_string(usable.h) + "; drawn at " + std::to_string(fittedWidth) + "x" +
+                        std::to_string(fittedHeight) + " (" + std::to_string(static_cast<int>(std::lround(fit * 100))) +
+                        "%)");
+  width = fittedWidth;
+  height = fittedHeight;
+}
+
 void WindowHost::invalidate() {
   for (auto& d : desktops_) d->dirty = true;
 }
@@ -325,8 +349,8 @@ void WindowHost::sync() {
     auto d = std::make_unique<Desktop>();
     d->window = w;
     d->points = w->bounds().size;
-    const int width = static_cast<int>(std::lround(d->points.width * scale_));
-    const int height = static_cast<int>(std::lround(d->points.height * scale_));
+    int width = 0, height = 0;
+    fitToDisplay(nullptr, 0, d->points, width, height);
     d->sdl = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!d->sdl) {
@@ -385,10 +409,20 @@ void WindowHost::draw(Desktop& d, bool force) {
   const Size points = window->bounds().size;
   if (!(points == d.points)) {
     d.points = points;
-    const int width = static_cast<int>(std::lround(points.width * scale_));
-    const int height = static_cast<int>(std::lround(points.height * scale_));
+    int width = 0, height = 0;
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(d.sdl));
+    fitToDisplay(d.sdl, display, points, width, height);
     SDL_SetWindowMinimumSize(d.sdl, std::max(1, width / 2), std::max(1, height / 2));
     SDL_SetWindowSize(d.sdl, width, height);
+    // A window that grew (the tablet turned upright) is moved back onto the usable area.
+    SDL_Rect usable{0, 0, 0, 0};
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(d.sdl, &x, &y);
+    if (SDL_GetDisplayUsableBounds(display, &usable) == 0 &&
+        (x < usable.x || y < usable.y || x + width > usable.x + usable.w || y + height > usable.y + usable.h)) {
+      SDL_SetWindowPosition(d.sdl, std::clamp(x, usable.x, std::max(usable.x, usable.x + usable.w - width)),
+                            std::clamp(y, usable.y, std::max(usable.y, usable.y + usable.h - height)));
+    }
     d.dirty = true;
   }
   window->layoutIfNeeded();

@@ -1,5 +1,6 @@
 // Push registrations: which channels a device wants for a merchant, kept per device; the
 // devices' push streams; and the demo events that make the marketplace send pushes.
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
@@ -185,6 +186,9 @@ int emitToMerchant(Server& server, const std::string& merchantUuid, const std::s
 }
 
 // A new booking request of a customer for the merchant, a day ahead, for two people.
+// The customer of the requests the demo adds.
+constexpr const char* kDemoBookingCustomer = "c-7099";
+
 void addBookingRequest(Server& server, const Json& merchant) {
   const std::string merchantId = idText(merchant.value("id", Json()));
   server.data().update([&](Json& data) {
@@ -201,7 +205,7 @@ void addBookingRequest(Server& server, const Json& merchant) {
     const std::int64_t start = (nowSeconds() / 3600 + 26) * 3600;
     Json request = {{"id", "rr-" + merchantId + "-demo-" + std::to_string(bookings.size() + 1)},
                     {"merchantId", merchantId},
-                    {"userId", "c-7099"},
+                    {"userId", kDemoBookingCustomer},
                     {"status", "requested"},
                     {"merchantSeen", false},
                     {"partySize", 2},
@@ -218,6 +222,17 @@ void addBookingRequest(Server& server, const Json& merchant) {
       }
     }
     bookings.push_back(std::move(request));
+    // The customer has a name, as every other request's has: the card shows who asked.
+    if (!data.contains("bookingConsumers") || !data["bookingConsumers"].is_array()) {
+      data["bookingConsumers"] = Json::array();
+    }
+    Json& consumers = data["bookingConsumers"];
+    const bool known = std::any_of(consumers.begin(), consumers.end(), [](const Json& user) {
+      return user.is_object() && idText(user.value("consumer_id", Json())) == kDemoBookingCustomer;
+    });
+    if (!known) {
+      consumers.push_back({{"consumer_id", kDemoBookingCustomer}, {"first_name", "Priya"}, {"last_name", "Natarajan"}});
+    }
   });
 }
 

@@ -53,7 +53,7 @@ elseif(CASE STREQUAL "no_display")
 elseif(CASE STREQUAL "demo")
   # Until the status check's alert shows (not a fixed time, which a loaded machine may not meet).
   set(args --demo --headless --step see:Update --run-seconds 0.2)
-  set(expected_output "step: language chosen\n.*step: defaults file loaded\n.*step: country block: not applied\n.*demo: automatic login: restored the stored login.*demo: alert on screen: \"Update\".*stand-in received GET /mx/v1/mobile/groundcontrol.*merchant-app: finished")
+  set(expected_output "step: language chosen\n.*step: defaults file loaded\n.*step: country block: not applied\n.*demo: automatic login: restored the stored login.*demo: alert (on screen: \"Update\"|waiting behind a pop-up).*stand-in received GET /mx/v1/mobile/groundcontrol.*merchant-app: finished")
 elseif(CASE STREQUAL "demo_tablet")
   # The tablet's split view and its screens are let go at exit after the notification centre
   # they observe: the process must still end cleanly.
@@ -94,13 +94,13 @@ elseif(CASE STREQUAL "camera_images_missing")
 elseif(CASE STREQUAL "steps")
   # A person's way to the settings on the tablet: the update alert, the marketplace message, the
   # account button, its menu.
-  set(args --demo --headless --idiom tablet --step alert:Dismiss --step "maybe:Not now" --step tap:profile_placeholder --step tap:Settings
+  set(args --demo --headless --idiom tablet --step "maybe:Not now" --step alert:Dismiss --step tap:profile_placeholder --step tap:Settings
     --screenshot ${SCRATCH}/app-steps.png)
   set(expected_output "merchant-app: screenshot written to .*app-steps.png\n.*merchant-app: finished")
 elseif(CASE STREQUAL "step_unreachable")
-  set(args --demo --headless --step alert:Dismiss --step "tap:No such control" --screenshot ${SCRATCH}/app-unreachable.png)
+  set(args --demo --headless --step "maybe:Not now" --step alert:Dismiss --step "tap:No such control" --screenshot ${SCRATCH}/app-unreachable.png)
   set(expected_status 3)
-  set(expected_errors "step 2 \\(tap:No such control\\): nothing on screen shows \"No such control\"")
+  set(expected_errors "step 3 \\(tap:No such control\\): nothing on screen shows \"No such control\"")
 elseif(CASE STREQUAL "bad_step")
   set(args --headless --step "jump:somewhere")
   set(expected_status 2)
@@ -119,7 +119,7 @@ elseif(CASE STREQUAL "module_launcher")
     # The place is switched from the developers' module launcher: its place list, one place.
     set(settings_dir ${SCRATCH}/app-module_launcher-place)
     file(REMOVE_RECURSE ${settings_dir})
-    set(args --demo --headless --idiom tablet --settings-dir ${settings_dir} --module-launcher --step alert:Dismiss --step "maybe:Not now" --step "tap:Place Selector"
+    set(args --demo --headless --idiom tablet --settings-dir ${settings_dir} --module-launcher --step "maybe:Not now" --step alert:Dismiss --step "tap:Place Selector"
       --step "tap:Blue Door Bakery, Main Street" --run-seconds 0.5)
     set(expected_output "stand-in received GET /v2/merchants/[^/]+/places.*merchant-app: finished")
     set(check_stored "\"kPlaceIdStoreKey\":\"bd-place-1\"")
