@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <set>
+#include <sstream>
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAuthAPIClient.h"
@@ -22,6 +23,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Url.h"
+#include "platform/net/Errors.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "sandbox/Server.h"
@@ -50,8 +52,24 @@ std::optional<foundation::Json> demoUser(const foundation::Json& data) {
   return std::nullopt;
 }
 
-bool waitFor(const bool& done) {
-  return foundation::RunLoop::main().runUntil([&done] { return done; }, 15.0);
+// What one request of the login hands back. Shared with the request's completion, which may
+// come after the login stopped waiting and returned.
+template <class Value>
+struct Answer {
+  bool done = false;
+  Value value{};
+  std::optional<foundation::DomainError> error;
+};
+
+// Why a request of the login got nothing, in the words of its log line; a certificate that is
+// not trusted comes with the option that trusts another authority.
+std::string reasonOf(const foundation::DomainError& error) {
+  std::string reason = net::failureReason(error);
+  if (const auto* transport = net::transportErrorIn(error);
+      transport && transport->code() == net::kErrorServerCertificateUntrusted) {
+    reason += " (give the server's CA file with --ca-file)";
+  }
+  return reason;
 }
 
 // The login module's way of keeping a login across restarts.
@@ -168,9 +186,10 @@ bool DemoRun::handToRunningDemo(const std::filesystem::path& settingsDirectory, 
 
 void DemoRun::sendBookingRequestAfterRegistration(double seconds) {
   if (!server_) return;
-  // Looked for once a second; the request is sent once.
-  foundation::RunLoop::main().postAfter(1, [this, seconds] {
-    if (!server_) return;
+  // Looked for once a second; the request is sent once. Nothing is done once the run is gone.
+  std::weak_ptr<char> alive = alive_;
+  foundation::RunLoop::main().postAfter(1, [this, alive, seconds] {
+    if (alive.expired() || !server_) return;
     std::string merchantUuid;
     server_->data().read([&](const foundation::Json& data) {
       auto registrations = data.find("pushRegistrations");
@@ -186,8 +205,8 @@ void DemoRun::sendBookingRequestAfterRegistration(double seconds) {
       sendBookingRequestAfterRegistration(seconds);
       return;
     }
-    foundation::RunLoop::main().postAfter(seconds, [this, merchantUuid] {
-      if (!server_) return;
+    foundation::RunLoop::main().postAfter(seconds, [this, alive, merchantUuid] {
+      if (alive.expired() || !server_) return;
       const auto devices = sandbox::emitDemoEvent(*server_, merchantUuid, "BOOKING");
       say("stand-in: a customer sent a new booking request; push sent to " + std::to_string(devices.value_or(0)) +
           " device(s)");
@@ -216,29 +235,47 @@ void DemoRun::logIn() {
   configuration->setAppCountry(KVCountry::fetchWithIdentifier(kDemoCountry));
   KVAPI::refreshConfiguration();
 
-  bool done = false;
-  std::shared_ptr<KVUser> loggedIn;
-  KVAPI::authClient()->authenticateUser(username, password, [&](bool, const std::shared_ptr<KVUser>& result, const auto&) {
-    loggedIn = result;
-    done = true;
-  });
-  if (!waitFor(done) || !loggedIn) {
-    say("the demo login of " + username + " failed; starting logged out");
+  const double wait = answerWaitSeconds_;
+  auto waitFor = [wait](const auto& answer) {
+    return foundation::RunLoop::main().runUntil([answer] { return answer->done; }, wait);
+  };
+  auto timedOut = [wait] {
+    std::ostringstream text;
+    text << "timed out: no answer from the server within " << wait << " s";
+    return text.str();
+  };
+
+  auto token = std::make_shared<Answer<std::shared_ptr<KVUser>>>();
+  KVAPI::authClient()->authenticateUser(
+      username, password,
+      [token](bool, const std::shared_ptr<KVUser>& result, const std::optional<foundation::DomainError>& error) {
+        token->value = result;
+        token->error = error;
+        token->done = true;
+      });
+  if (!waitFor(token) || !token->value) {
+    const std::string reason = !token->done ? timedOut() : token->error ? reasonOf(*token->error) : "no user in the answer";
+    say("the demo login of " + username + " failed: " + reason + "; starting logged out");
     KVModel::cleanUp();
     return;
   }
+  std::shared_ptr<KVUser> loggedIn = token->value;
   configuration->setAppUser(loggedIn);
 
-  done = false;
-  std::shared_ptr<KVUser> withAccounts;
+  auto accounts = std::make_shared<Answer<std::shared_ptr<KVUser>>>();
   KVAPI::merchantClient()->getMerchantAccounts(
-      username, password, [&](const std::shared_ptr<KVUser>& result, const std::optional<foundation::DomainError>& error) {
-        if (error) say("the merchant accounts were not fetched: " + error->localizedDescription());
-        withAccounts = result;
-        done = true;
+      username, password,
+      [accounts](const std::shared_ptr<KVUser>& result, const std::optional<foundation::DomainError>& error) {
+        accounts->value = result;
+        accounts->error = error;
+        accounts->done = true;
       });
-  waitFor(done);
-  if (withAccounts) loggedIn = withAccounts;
+  if (!waitFor(accounts)) {
+    say("the merchant accounts were not fetched: " + timedOut());
+  } else if (accounts->error) {
+    say("the merchant accounts were not fetched: " + reasonOf(*accounts->error));
+  }
+  if (accounts->done && accounts->value) loggedIn = accounts->value;
   std::shared_ptr<KVMerchant> merchant;
   for (const auto& candidate : loggedIn->merchants()) {
     if (!merchant || (candidate->accessLevelValue() == 1 && merchant->accessLevelValue() != 1)) merchant = candidate;
@@ -251,13 +288,17 @@ void DemoRun::logIn() {
   }
   // As the setup after a login: the merchant's features are stored with the login, so the
   // restored session knows them (bookings, search by name) before its own check answers.
-  done = false;
+  auto features = std::make_shared<Answer<bool>>();
   KVAPI::merchantClient()->getMerchantFeaturesForMerchant(
-      merchant, [&](const std::shared_ptr<KVMerchant>&, const std::optional<foundation::DomainError>& error) {
-        if (error) say("the merchant's features were not fetched: " + error->localizedDescription());
-        done = true;
+      merchant, [features](const std::shared_ptr<KVMerchant>&, const std::optional<foundation::DomainError>& error) {
+        features->error = error;
+        features->done = true;
       });
-  waitFor(done);
+  if (!waitFor(features)) {
+    say("the merchant's features were not fetched: " + timedOut());
+  } else if (features->error) {
+    say("the merchant's features were not fetched: " + reasonOf(*features->error));
+  }
   storeLogin(*loggedIn, *merchant, username, password);
   say("logged in as " + username + " for merchant " + merchant->name().value_or("?") + " (" +
       merchant->identifier().value_or("?") + "); the login is stored for the automatic login");
@@ -286,10 +327,7 @@ void DemoRun::report() {
     say("experiment " + experiment->experiment() + ": variant " + experiment->variant() + ", bucket " +
         std::to_string(experiment->bucket()));
   }
-  if (!server_) {
-    say("the stand-in's own output lists the requests it received");
-    return;
-  }
+  if (!server_) return;
   const auto kept = server_->requests();
   const std::size_t count = server_->requestCount();
   if (count > kept.size()) {

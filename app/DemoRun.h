@@ -33,6 +33,9 @@ class DemoRun {
   // Before the launch: logs the demo user in through the auth and merchant clients and stores
   // the login. A failed login is printed; the application then starts logged out.
   void logIn();
+  // How long the login waits for each of its requests' answers before it gives up and the
+  // application starts logged out (an answer that comes later changes nothing).
+  void setAnswerWaitSeconds(double seconds) { answerWaitSeconds_ = seconds; }
   // Prints the delegate's launch steps and activation checks as they run.
   void observe(KVAppDelegate& delegate);
   // Once the device has registered for the demo merchant's booking pushes, a customer sends a
@@ -62,4 +65,7 @@ class DemoRun {
   // The demo's own folder and its instance lock, held for the run.
   std::optional<std::filesystem::path> demoSettings_;
   LinkHandoff::InstanceLock instance_;
+  double answerWaitSeconds_ = 15.0;
+  // Held while the run exists: work it scheduled on the run loop checks it first.
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
 };

@@ -233,6 +233,14 @@ int run(int argc, char** argv) {
   if (options->clockStart) {
     foundation::RunLoop::main().startSystemClockAt(static_cast<double>(*options->clockStart) - foundation::kReferenceDateOffset);
   }
+  // A CA file that cannot be used is an error whatever else runs (the demo's own stand-in brings
+  // its own, but a file named and missing is a mistake worth hearing of).
+  if (options->caFile) {
+    if (auto trusted = net::TrustPolicy::setAdditionalCAFile(*options->caFile); !trusted.ok()) {
+      std::cerr << "merchant-app: the CA file cannot be used: " << trusted.error().message << "\n";
+      return 1;
+    }
+  }
   DemoRun demo;
   if (options->demo) {
     std::cout << "merchant-app " << version() << ": demo run" << std::endl;

@@ -211,6 +211,19 @@ foundation::Result<std::unique_ptr<WindowHost>> WindowHost::open(WindowHostOptio
   // A touch screen's finger arrives as the mouse, so it drives the same touches.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return foundation::Error{std::string("the display cannot be opened: ") + SDL_GetError()};
+  // With the display named in the environment unreachable, SDL falls back to a driver that shows
+  // nothing: that is no window. (A driver asked for by name is taken as asked.)
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  if (!envSet("SDL_VIDEODRIVER") && name != "x11" && name != "wayland") {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    std::string named;
+    if (envSet("DISPLAY")) named = std::string("the X display \"") + std::getenv("DISPLAY") + "\"";
+    if (envSet("WAYLAND_DISPLAY")) {
+      named += (named.empty() ? "" : " nor ") + std::string("the Wayland display \"") + std::getenv("WAYLAND_DISPLAY") + "\"";
+    }
+    return foundation::Error{"the display cannot be opened: " + named + " does not answer"};
+  }
   return std::unique_ptr<WindowHost>(new WindowHost(std::move(options)));
 }
 
@@ -752,22 +765,7 @@ void WindowHost::keyDown(const void* raw) {
 }
 
 void WindowHost::closeModal() {
-  auto window = Application::shared().keyWindow();
-  if (!window) return;
-  auto top = window->topPresentedViewController();
-  if (!top || top == window->rootViewController() || top->isBeingDismissed()) return;
-  if (auto alert = std::dynamic_pointer_cast<AlertController>(top)) {
-    // An alert closes through its cancel action, so that its handler runs; one without stays.
-    const auto& actions = alert->actions();
-    for (std::size_t i = 0; i < actions.size(); ++i) {
-      if (actions[i]->style() == AlertActionStyle::Cancel) {
-        alert->chooseAction(i);
-        return;
-      }
-    }
-    return;
-  }
-  top->dismiss(true);
+  if (auto window = Application::shared().keyWindow()) window->pressEscape();
 }
 
 void WindowHost::focusNextField(bool backwards) { Application::shared().keyboard().pressTab(backwards); }

@@ -140,6 +140,26 @@ void postPayload(Call& call, Reply& reply) {
   reply.json(202, {{"seq", sequence}});
 }
 
+// POST sandbox/push/restart, optionally {"first": N}: the push service restarts as a real one
+// may, forgetting its streams and numbering its events from N (1 when not given).
+void restartPush(Call& call, Reply& reply) {
+  std::uint64_t first = 1;
+  if (!call.request().body.empty()) {
+    const auto body = objectBody(call, reply);
+    if (!body) return;
+    if (const auto given = body->find("first"); given != body->end()) {
+      if (!given->is_number_unsigned() || given->get<std::uint64_t>() == 0 ||
+          given->get<std::uint64_t>() > PushStreams::kLargestSequence) {
+        reply.error(400, "invalid_request", "\"first\" is a sequence number from 1 to 2^53");
+        return;
+      }
+      first = given->get<std::uint64_t>();
+    }
+  }
+  call.server().pushStreams().restartNumbering(first);
+  reply.json(200, {{"first", first}});
+}
+
 // Sends the channel's push, with the time of now, to every device registered for the merchant
 // and the channel; answers how many devices it went to.
 int emitToMerchant(Server& server, const std::string& merchantUuid, const std::string& channel) {
@@ -234,6 +254,7 @@ void registerPushRoutes(Server& server) {
   server.route("GET", "push/devices/{token}/stream", device, stream);
   server.route("POST", "push/devices/{token}/payloads", device, postPayload);
   server.route("POST", "sandbox/merchants/{u}/demo-events", device, demoEvent);
+  server.route("POST", "sandbox/push/restart", device, restartPush);
 }
 
 }  // namespace sandbox

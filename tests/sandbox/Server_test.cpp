@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -290,9 +293,12 @@ TEST(SandboxStartTest, GivenPortAndCAFile) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, server.caCertificatePem());
   EXPECT_NE(text.find("BEGIN CERTIFICATE"), std::string::npos);
-  // The port is taken: a second server on it fails to start.
+  // The port is taken: a second server on it fails to start, and says why.
   sandbox::Server second(options);
-  EXPECT_FALSE(second.start().ok());
+  const auto refused = second.start();
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message,
+            "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(EADDRINUSE));
   server.stop();
   std::filesystem::remove(options.caFile);
 }

@@ -116,9 +116,12 @@ bool KVRedemptionContainerViewController::cameraAuthCheck() {
       // screen does not bring it back (the mode button does: the merchant asked for the camera).
       if (cameraAlertShown_) return false;
       cameraAlertShown_ = true;
-      auto alert = Alert::initWithTitle(KVLocalizedString("redemption_scan_camera_no_auth_title"),
-                                        KVLocalizedString("redemption_scan_camera_no_auth_message"),
-                                        KVLocalizedString("general_general_dismiss"));
+      // No camera at all is said as such: there is no permission to give.
+      const bool present = camera.hasCamera();
+      auto alert = Alert::initWithTitle(
+          KVLocalizedString(present ? "redemption_scan_camera_no_auth_title" : "redemption_scan_no_camera_title"),
+          KVLocalizedString(present ? "redemption_scan_camera_no_auth_message" : "redemption_scan_no_camera_message"),
+          KVLocalizedString("general_general_dismiss"));
       alert->showFrom(sharedAs<ui::ViewController>());
       return false;
     }
