@@ -22,6 +22,7 @@
 #include "Source/shell/MTGroundControl.h"
 #include "Source/uikit/Alert.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Url.h"
 #include "platform/net/Errors.h"
 #include "platform/ui/AlertController.h"
@@ -102,6 +103,7 @@ foundation::Status DemoRun::start(AppOptions& options) {
   sandbox::Server::Options serverOptions;
   // The report lists the latest requests; a long run must not keep them all.
   serverOptions.keptRequests = kKeptRequests;
+  serverOptions.clockStart = options.clockStart;
   server_ = std::make_unique<sandbox::Server>(serverOptions);
   if (auto started = server_->start(); !started.ok()) return started;
   const std::string host = "127.0.0.1:" + std::to_string(server_->port());
@@ -111,7 +113,7 @@ foundation::Status DemoRun::start(AppOptions& options) {
   options.trackingHost = host;
   options.logHost = host;
   options.webHost = host;
-  useTemporarySettings(options);
+  useDemoSettings(options);
   say("marketplace stand-in at " + server_->baseURL() + " (CA file " + server_->caFile().string() + ")");
   if (options.settingsDirectory) say("settings in " + *options.settingsDirectory);
   return foundation::Status();
@@ -129,21 +131,58 @@ foundation::Status DemoRun::useRunningStandIn(AppOptions& options) {
   for (auto* given : {&options.statusHost, &options.trackingHost, &options.logHost, &options.webHost}) {
     if (!*given) *given = host;
   }
-  useTemporarySettings(options);
+  useDemoSettings(options);
   say("marketplace stand-in at " + *options.serverURL + " (its own process; the demo data of " +
       sandbox::DemoData::defaultFolder().string() + ")");
   if (options.settingsDirectory) say("settings in " + *options.settingsDirectory);
   return foundation::Status();
 }
 
-void DemoRun::useTemporarySettings(AppOptions& options) {
-  if (!options.settingsDirectory) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "merchant-app-demo-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) {
-      temporarySettings_ = pattern;
-      options.settingsDirectory = pattern;
-    }
+std::filesystem::path DemoRun::demoFolder(const std::filesystem::path& settingsDirectory) {
+  return settingsDirectory / "demo";
+}
+
+void DemoRun::useDemoSettings(AppOptions& options) {
+  if (options.settingsDirectory) return;
+  // Where `merchant-app LINK` looks first, so that a link reaches the demo's window.
+  const auto folder = demoFolder(foundation::UserDefaults::settingsDirectory());
+  auto claimed = LinkHandoff::claimInstance(folder);
+  if (claimed.held()) {
+    instance_ = std::move(claimed);
+    demoSettings_ = folder;
+    // Every demo run starts from empty settings, as a fresh installation does.
+    emptyDemoFolder();
+    options.settingsDirectory = folder.string();
+    return;
   }
+  std::string pattern = (std::filesystem::temp_directory_path() / "merchant-app-demo-XXXXXX").string();
+  if (::mkdtemp(pattern.data())) {
+    temporarySettings_ = pattern;
+    options.settingsDirectory = pattern;
+    say("another demo run holds " + folder.string() + " (links go there); this one's settings are in " + pattern +
+        ": merchant-app --settings-dir " + pattern + " LINK reaches it");
+  }
+}
+
+void DemoRun::emptyDemoFolder() {
+  if (!demoSettings_) return;
+  std::error_code error;
+  const auto lock = LinkHandoff::lockPath(*demoSettings_);
+  for (const auto& entry : std::filesystem::directory_iterator(*demoSettings_, error)) {
+    if (entry.path() == lock) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
+bool DemoRun::handToRunningDemo(const std::filesystem::path& settingsDirectory, const std::string& link) {
+  const auto folder = demoFolder(settingsDirectory);
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) return false;
+  // Held elsewhere: a demo runs there (else this probe holds it for a moment and lets go).
+  const auto probe = LinkHandoff::claimInstance(folder);
+  if (probe.held() || !probe.heldElsewhere()) return false;
+  return LinkHandoff::handToRunningInstance(LinkHandoff::socketPath(folder), link);
 }
 
 void DemoRun::sendBookingRequestAfterRegistration(double seconds) {
@@ -313,4 +352,5 @@ void DemoRun::stop() {
     std::filesystem::remove_all(*temporarySettings_, ignored);
     temporarySettings_.reset();
   }
+  emptyDemoFolder();
 }

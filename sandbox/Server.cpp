@@ -17,6 +17,7 @@
 #include "platform/foundation/Log.h"
 #include "sandbox/CertificateAuthority.h"
 #include "sandbox/Text.h"
+#include "sandbox/routes/MerchantScope.h"
 #include "sandbox/routes/Routes.h"
 
 namespace sandbox {
@@ -155,6 +156,7 @@ void Server::removePrivateFolder() {
 
 foundation::Status Server::start() {
   if (server_) return foundation::Error{"the sandbox is already running"};
+  if (options_.clockStart) setClockStart(*options_.clockStart);
   pushStreams_.open();
   auto authority = CertificateAuthority::create(options_.certificateNames);
   if (!authority.ok()) return authority.error();

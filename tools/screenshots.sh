@@ -4,15 +4,21 @@
 # marketplace stand-in's demo data. Each screen's steps end by seeing the text that names it (its
 # title, or what only that screen shows), so a run that ends elsewhere fails; and no two pictures
 # may be the same (two runs that end on the same screen show it twice and another one nowhere).
-# --check renders into a scratch folder and only reports whether every screen was reached and is
-# its own (the test suite runs it that way).
+# The demo runs at a fixed date (--date, the application's clock and the stand-in's demo data) in
+# UTC, so that the pictures come out the same on any day and in any time zone.
+# --check renders into a scratch folder, reports whether every screen was reached and is its own,
+# and compares each picture with the tracked one in docs/screenshots/ (the test suite runs it
+# that way): a picture that differs is named, and the run fails.
 #
-#   tools/screenshots.sh [--check] [--app PATH] [--out DIR] [--only NAME]
+#   tools/screenshots.sh [--check] [--app PATH] [--out DIR] [--only NAME] [--date DATE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 app=build/default/app/merchant-app
 out=docs/screenshots
+tracked=docs/screenshots
+# The demo's day: its bookings, vouchers, reviews and reports are dated from it.
+date=2026-12-10T10:00:00Z
 check=0
 only=""
 while [ $# -gt 0 ]; do
@@ -21,7 +27,8 @@ while [ $# -gt 0 ]; do
     --app) app="$2"; shift ;;
     --out) out="$2"; shift ;;
     --only) only="$2"; shift ;;
-    *) echo "usage: $0 [--check] [--app PATH] [--out DIR] [--only NAME]" >&2; exit 2 ;;
+    --date) date="$2"; shift ;;
+    *) echo "usage: $0 [--check] [--app PATH] [--out DIR] [--only NAME] [--date DATE]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -121,7 +128,7 @@ render() {
     fi
   fi
   local status=0
-  "${runner[@]}" "$app" --demo "${mode[@]}" --idiom "$idiom" --settings-dir "$settings" --run-seconds "$settle" \
+  "${runner[@]}" env TZ=UTC "$app" --demo --date "$date" "${mode[@]}" --idiom "$idiom" --settings-dir "$settings" --run-seconds "$settle" \
       --screenshot "$file" --screenshot-scale "$scale" "${args[@]}" ${link:+"$link"} >"$log" 2>&1 || status=$?
   if [ "$status" = 0 ]; then
     echo "reached $idiom-$name"
@@ -134,7 +141,7 @@ render() {
   fi
 }
 export -f render
-export app out scratch
+export app out scratch date
 
 failed=0
 while read -r name idiom steps; do
@@ -154,10 +161,27 @@ if [ -n "$duplicates" ]; then
   echo "$duplicates" >&2
   exit 1
 fi
-if [ "$check" = 0 ] && command -v pngquant >/dev/null; then
+# The tracked pictures are made smaller with pngquant (the same input gives the same output):
+# the check makes its own the same way before it compares.
+if command -v pngquant >/dev/null; then
   for f in "$out"/*.png; do pngquant --force --skip-if-larger --quality 50-80 --speed 1 --strip --output "$f" "$f" || true; done
 elif [ "$check" = 0 ]; then
   echo "screenshots: pngquant is not installed; the pictures are not optimised" >&2
+else
+  echo "screenshots: pngquant is not installed (tools/install-deps.sh): the pictures were not compared" >&2
+  exit 0
 fi
-[ "$check" = 0 ] && du -ch "$out"/*.png | tail -1
+if [ "$check" = 1 ]; then
+  differ=()
+  for f in "$out"/*.png; do
+    cmp -s "$f" "$tracked/$(basename "$f")" || differ+=("$(basename "$f")")
+  done
+  if [ ${#differ[@]} -gt 0 ]; then
+    echo "screenshots: these pictures differ from the tracked ones in $tracked (run bash tools/screenshots.sh to make them again): ${differ[*]}" >&2
+    exit 1
+  fi
+  echo "screenshots: every picture is the tracked one"
+  exit 0
+fi
+du -ch "$out"/*.png | tail -1
 exit 0

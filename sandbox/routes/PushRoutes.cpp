@@ -99,7 +99,7 @@ bool isDeviceToken(const std::string& token) {
 // Seconds since 2001-01-01 UTC, with the fraction: the channel times of the payloads.
 double referenceNow() {
   const auto since1970 = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return since1970 - 978307200.0;
+  return since1970 + static_cast<double>(clockOffsetSeconds()) - 978307200.0;
 }
 
 // GET push/devices/{token}/stream?after=N: {"events": [{"seq": n, "payload": {...}}]} with the

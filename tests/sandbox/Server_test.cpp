@@ -12,6 +12,7 @@
 #include "platform/net/Errors.h"
 #include "platform/net/Session.h"
 #include "platform/net/TrustPolicy.h"
+#include "sandbox/routes/MerchantScope.h"
 #include "tests/support/SandboxFixture.h"
 
 namespace {
@@ -345,3 +346,23 @@ TEST(SandboxStartTest, AGivenCAFileThatIsALinkIsReplacedNotFollowed) {
 }
 
 }  // namespace
+
+// A stand-in started at a fixed date answers as on that day, whatever day the machine has: its
+// clock, the anchor of the demo data's relative times and the dates of its answers.
+TEST(SandboxStartTest, TheDemoClockStartsAtTheGivenDate) {
+  const auto start = sandbox::parseClockStart("2026-03-10");
+  ASSERT_TRUE(start);
+  EXPECT_EQ(*start, 1773144000);  // 2026-03-10T12:00:00Z
+  EXPECT_EQ(sandbox::parseClockStart("2026-03-10T08:30:00Z"), 1773131400);
+  EXPECT_FALSE(sandbox::parseClockStart("10 March"));
+  sandbox::Server::Options options;
+  options.clockStart = *start;
+  sandbox::Server server(options);
+  ASSERT_TRUE(server.start().ok());
+  EXPECT_NEAR(static_cast<double>(sandbox::nowSeconds()), static_cast<double>(*start), 2.0);
+  EXPECT_EQ(sandbox::anchorSeconds(), *start);  // the start of its hour
+  EXPECT_EQ(sandbox::formatDay(sandbox::nowSeconds()), "2026-03-10");
+  server.stop();
+  sandbox::useSystemClock();
+  EXPECT_NE(sandbox::formatDay(sandbox::nowSeconds()), "2026-03-10");
+}

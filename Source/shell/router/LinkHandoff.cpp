@@ -107,7 +107,7 @@ LinkHandoff::InstanceLock LinkHandoff::claimInstance(const std::filesystem::path
     foundation::Log::warning("Link hand-off: the settings folder cannot be made");
     return lock;
   }
-  const auto path = settingsDirectory / kLockName;
+  const auto path = lockPath(settingsDirectory);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     foundation::Log::warning("Link hand-off: the instance lock cannot be opened: ", std::strerror(errno));
@@ -125,6 +125,10 @@ LinkHandoff::InstanceLock LinkHandoff::claimInstance(const std::filesystem::path
 
 std::filesystem::path LinkHandoff::socketPath(const std::filesystem::path& settingsDirectory) {
   return settingsDirectory / kSocketName;
+}
+
+std::filesystem::path LinkHandoff::lockPath(const std::filesystem::path& settingsDirectory) {
+  return settingsDirectory / kLockName;
 }
 
 bool LinkHandoff::isAcceptableLinkText(const std::string& text) {

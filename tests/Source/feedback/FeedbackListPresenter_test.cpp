@@ -129,7 +129,7 @@ class FeedbackListPresenterTest : public FeedbackSandboxTest, public ::testing::
     answer([&] { return view_->saw("reload All remote changed"); });
     ASSERT_EQ(pageRequests().size(), before + 1);
   }
-  std::vector<TrackedEvent> events() const { return ga_->feedbackEvents(); }
+  std::vector<TrackedEvent> events() const { return ga_->eventsIn("FEEDBACK"); }
 
   std::shared_ptr<FeedbackListPresenter> presenter_;
   std::shared_ptr<RecordingCreator> creator_;
