@@ -119,7 +119,9 @@ void VoucherIndex::refresh(const Json& data, std::size_t position) {
 }
 
 void VoucherIndex::prepare(std::int64_t now, std::int64_t anchor) {
-  for (const auto& [merchantId, entries] : byMerchant_) ordered(merchantId, Order::Purchased, now, anchor);
+  for (const auto& [merchantId, entries] : byMerchant_) {
+    for (const Order order : {Order::Purchased, Order::Redeemed, Order::Refunded}) ordered(merchantId, order, now, anchor);
+  }
 }
 
 const VoucherIndex::Entry* VoucherIndex::withUuid(const std::string& uuid) const {

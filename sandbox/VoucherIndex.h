@@ -54,8 +54,7 @@ class VoucherIndex {
   void clear();
   bool built() const { return built_; }
 
-  // Orders every merchant's vouchers by purchase, the list's first order, ahead of the first
-  // request (see ordered()).
+  // Orders every merchant's vouchers in each order ahead of the first request (see ordered()).
   void prepare(std::int64_t now, std::int64_t anchor);
 
   // The voucher at `position` of the data's "vouchers" changed in place.
