@@ -17,6 +17,7 @@
   X(SDL_Surface*, SDL_CreateRGBSurfaceWithFormatFrom, (void* a, int b, int c, int d, int e, Uint32 f), (a, b, c, d, e, f))\
   X(SDL_Texture*, SDL_CreateTexture, (SDL_Renderer * a, Uint32 b, int c, int d, int e), (a, b, c, d, e))              \
   X(SDL_Window*, SDL_CreateWindow, (const char* a, int b, int c, int d, int e, Uint32 f), (a, b, c, d, e, f))         \
+  X(Uint8, SDL_EventState, (Uint32 a, int b), (a, b))                                                                 \
   X(void, SDL_DestroyRenderer, (SDL_Renderer * a), (a))                                                               \
   X(void, SDL_DestroyTexture, (SDL_Texture * a), (a))                                                                 \
   X(void, SDL_DestroyWindow, (SDL_Window * a), (a))                                                                   \

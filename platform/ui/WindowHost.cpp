@@ -38,6 +38,9 @@ namespace ui {
 
 namespace detail {
 int displayConnectionFd(SDL_Window* window);
+// 'w' (wheel notch), 'd' / 'u' (first button down / up), 'k' (key) for the display server's
+// input events that SDL hands on as system events, with the server's time stamp; else 0.
+char inputOfSystemEvent(const SDL_Event& event, std::uint32_t& serverTime);
 }
 
 namespace {
@@ -52,6 +55,21 @@ double threadCpuMillis() {
   timespec t{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// CLOCK_MONOTONIC in milliseconds: the clock the X server's time stamps count (in whole
+// milliseconds, 32 bits).
+double monotonicMillis() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Milliseconds from a server time stamp to `now` (monotonicMillis()), across the stamp's wrap.
+double millisSinceServerTime(std::uint32_t serverTime, double now) {
+  const double whole = std::floor(now);
+  const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(whole));
+  return static_cast<double>(static_cast<std::int32_t>(low - serverTime)) + (now - whole);
 }
 
 bool envSet(const char* name) {
@@ -257,6 +275,11 @@ WindowHost::WindowHost(WindowHostOptions options) : options_(std::move(options))
   }
   checkDamage_ = envSet("MC_WINDOW_CHECK_DAMAGE");
   if (const char* log = std::getenv("MC_FRAME_LOG"); log && *log) frameLog_ = std::fopen(log, "a");
+  if (const char* log = std::getenv("MC_INPUT_LOG"); log && *log) {
+    inputLog_ = std::fopen(log, "a");
+    // The X events themselves, for their time stamps.
+    if (inputLog_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
   useIdiomOrientation();
   SDL_StartTextInput();
 }
@@ -275,6 +298,7 @@ WindowHost::~WindowHost() {
   if (haveDisplaySource_) foundation::RunLoop::main().removeEventSource(displaySource_);
   desktops_.clear();
   if (frameLog_) std::fclose(frameLog_);
+  if (inputLog_) std::fclose(inputLog_);
   SDL_StopTextInput();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // The last user of SDL lets it go entirely (its D-Bus connection for input methods too).
@@ -382,14 +406,19 @@ void WindowHost::sync() {
 
 void WindowHost::pass() {
   sync();
+  const double handleStart = inputLog_ ? monotonicMillis() : 0;
   handleEvents();
   if (closing_) return;
+  const double handleEnd = inputLog_ ? monotonicMillis() : 0;
   sync();
   const bool animating = Animator::shared().hasRunningInterpolations();
   // One more frame after an animation ends, so that its end values show.
   const bool force = animating || animatedLastPass_;
   animatedLastPass_ = animating;
+  const std::uint64_t framesBefore = frames_;
+  layoutMillis_ = 0;
   for (auto& d : desktops_) draw(*d, force);
+  if (inputLog_ && !inputs_.empty()) logInputs(handleStart, handleEnd, frames_ != framesBefore);
   // Events SDL read while drawing would not wake the wait: run another pass at once.
   SDL_PumpEvents();
   auto& loop = foundation::RunLoop::main();
@@ -425,7 +454,9 @@ void WindowHost::draw(Desktop& d, bool force) {
     }
     d.dirty = true;
   }
+  const double layoutStart = inputLog_ ? monotonicMillis() : 0;
   window->layoutIfNeeded();
+  if (inputLog_) layoutMillis_ += monotonicMillis() - layoutStart;
   auto& keyboard = Application::shared().keyboard();
   const double keyboardHeight = window->isKeyWindow() ? keyboard.visibleHeight() : 0;
   if (!force && !d.dirty && d.drawnGeneration == display::generation() && d.drawnKeyboard == keyboardHeight) return;
@@ -507,8 +538,8 @@ void WindowHost::draw(Desktop& d, bool force) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     long long area = 0;
     for (const auto& r : changed) area += static_cast<long long>(r.w) * r.h;
-    std::fprintf(frameLog_, "%.3f %zu %lld %d %.3f\n", ms, changed.size(), area, damage.move ? 1 : 0,
-                 threadCpuMillis() - cpuStarted);
+    std::fprintf(frameLog_, "%.3f %zu %lld %d %.3f %.3f\n", ms, changed.size(), area, damage.move ? 1 : 0,
+                 threadCpuMillis() - cpuStarted, monotonicMillis());
     std::fflush(frameLog_);
   }
   if (frameObserver_) frameObserver_();
@@ -593,6 +624,25 @@ void WindowHost::present(Desktop& d, bool full, const std::vector<SDL_Rect>& cha
   SDL_RenderPresent(d.renderer);
 }
 
+void WindowHost::logInputs(double handleStart, double handleEnd, bool presented) {
+  // One line per input handled in this pass: its kind, then (milliseconds) from its server time
+  // stamp to the end of presenting, to the start of handling, the handling, the window's layout
+  // and the rest of drawing and presenting ("-" where the pass presented nothing), and the server
+  // time stamp itself.
+  const double now = monotonicMillis();
+  for (const auto& input : inputs_) {
+    const double toHandling = millisSinceServerTime(input.serverTime, handleStart);
+    if (presented) {
+      std::fprintf(inputLog_, "%c %.3f %.3f %.3f %.3f %.3f %u\n", input.kind, millisSinceServerTime(input.serverTime, now),
+                   toHandling, handleEnd - handleStart, layoutMillis_, now - handleEnd - layoutMillis_, input.serverTime);
+    } else {
+      std::fprintf(inputLog_, "%c - %.3f %.3f - - %u\n", input.kind, toHandling, handleEnd - handleStart, input.serverTime);
+    }
+  }
+  std::fflush(inputLog_);
+  inputs_.clear();
+}
+
 void WindowHost::verifyFrame(Desktop& d, Window& window, double scale) {
   // Diagnostics: the kept picture against a whole new one.
   auto fresh = Renderer::render(window, scale);
@@ -666,6 +716,12 @@ void WindowHost::handle(const void* raw) {
     case SDL_QUIT:
       requestClose();
       break;
+    case SDL_SYSWMEVENT: {
+      PendingInput input;
+      input.kind = detail::inputOfSystemEvent(e, input.serverTime);
+      if (inputLog_ && input.kind) inputs_.push_back(input);
+      break;
+    }
     case SDL_WINDOWEVENT: {
       auto [d, w] = windowOf(e.window.windowID);
       switch (e.window.event) {

@@ -108,8 +108,20 @@ class WindowHost {
   bool animatedLastPass_ = false;
   bool presentThroughSurface_ = true;
   bool checkDamage_ = false;    // MC_WINDOW_CHECK_DAMAGE: each kept picture compared with a new one
-  // MC_FRAME_LOG: one line per frame (milliseconds, rectangles, pixels, moved, main-thread CPU ms)
+  // MC_FRAME_LOG: one line per frame (milliseconds, rectangles, pixels, moved, main-thread CPU ms,
+  // CLOCK_MONOTONIC milliseconds at its end)
   std::FILE* frameLog_ = nullptr;
+  // MC_INPUT_LOG: one line per input (wheel notch, key, button) with the time from the display
+  // server's time stamp of the event to the end of presenting the frame of the pass that handled
+  // it, and where that time went (see bench/window/input_latency.sh).
+  struct PendingInput {
+    char kind = 0;
+    std::uint32_t serverTime = 0;  // the display server's milliseconds
+  };
+  void logInputs(double handleStart, double handleEnd, bool presented);
+  std::FILE* inputLog_ = nullptr;
+  std::vector<PendingInput> inputs_;
+  double layoutMillis_ = 0;  // the window's layout in the last draw
 };
 
 }  // namespace ui

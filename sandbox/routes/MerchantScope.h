@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Json.h"
 #include "sandbox/Call.h"
+#include "sandbox/DemoTimeRule.h"
 #include "sandbox/Reply.h"
 
 // What the routes of the merchant's client families share: the back end a route belongs to, the
@@ -94,6 +95,8 @@ std::optional<std::int64_t> parseDay(std::string_view text);
 // such as "now", "now-3d", "now+2h" or "now-90m" (the vouchers, which expire by the real clock);
 // or an offset from anchorSeconds() such as "+26h", "-3d" or "+90m" (the business data).
 std::optional<std::int64_t> demoTime(const foundation::Json& value);
+// The same time kept as its rule (see DemoTimeRule).
+std::optional<DemoTimeRule> demoTimeRule(const foundation::Json& value);
 // Newest first by the demo time under `key`; a record without a readable time comes last.
 void sortNewestFirst(std::vector<foundation::Json>& records, const char* key);
 

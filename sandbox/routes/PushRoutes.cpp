@@ -60,7 +60,7 @@ void registration(Call& call, Reply& reply) {
   }
   const std::string device = call.arg("device");
   Json stored;
-  call.data().update([&](Json& data) {
+  call.data().updateKeepingVouchers([&](Json& data) {
     if (!data.contains("pushRegistrations") || !data["pushRegistrations"].is_object()) {
       data["pushRegistrations"] = Json::object();
     }
@@ -191,7 +191,7 @@ constexpr const char* kDemoBookingCustomer = "c-7099";
 
 void addBookingRequest(Server& server, const Json& merchant) {
   const std::string merchantId = idText(merchant.value("id", Json()));
-  server.data().update([&](Json& data) {
+  server.data().updateKeepingVouchers([&](Json& data) {
     if (!data.contains("bookings") || !data["bookings"].is_array()) data["bookings"] = Json::array();
     Json& bookings = data["bookings"];
     // Like the merchant's other requests, for the deal and option of the first of them.
