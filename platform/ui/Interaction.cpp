@@ -225,6 +225,11 @@ bool Interaction::type(const std::string& text) { return Application::shared().k
 bool Interaction::deleteBackward(int times) { return Application::shared().keyboard().deleteBackward(times); }
 bool Interaction::pressReturn() { return Application::shared().keyboard().pressReturn(); }
 
+bool Interaction::pressEscape() {
+  auto window = keyWindow();
+  return window && window->pressEscape();
+}
+
 std::shared_ptr<ViewController> Interaction::topViewController() {
   auto window = keyWindow();
   if (!window) return nullptr;

@@ -43,6 +43,8 @@ class Interaction {
   static bool type(const std::string& text);
   static bool deleteBackward(int times = 1);
   static bool pressReturn();
+  // The Escape key, as the window passes it on (Window::pressEscape).
+  static bool pressEscape();
 
   // The alert shown at the top of the key window's presentations, if any.
   static std::shared_ptr<AlertController> visibleAlert();

@@ -765,22 +765,7 @@ void WindowHost::keyDown(const void* raw) {
 }
 
 void WindowHost::closeModal() {
-  auto window = Application::shared().keyWindow();
-  if (!window) return;
-  auto top = window->topPresentedViewController();
-  if (!top || top == window->rootViewController() || top->isBeingDismissed()) return;
-  if (auto alert = std::dynamic_pointer_cast<AlertController>(top)) {
-    // An alert closes through its cancel action, so that its handler runs; one without stays.
-    const auto& actions = alert->actions();
-    for (std::size_t i = 0; i < actions.size(); ++i) {
-      if (actions[i]->style() == AlertActionStyle::Cancel) {
-        alert->chooseAction(i);
-        return;
-      }
-    }
-    return;
-  }
-  top->dismiss(true);
+  if (auto window = Application::shared().keyWindow()) window->pressEscape();
 }
 
 void WindowHost::focusNextField(bool backwards) { Application::shared().keyboard().pressTab(backwards); }

@@ -223,6 +223,12 @@ void MTOnboardingViewController::didTapSkipButton(ui::Control&) {
   finishOnboarding();
 }
 
+bool MTOnboardingViewController::escapePressed() {
+  trackSkipAction();
+  finishOnboarding();
+  return true;
+}
+
 void MTOnboardingViewController::pageControlDidChange(ui::Control&) {
   showNextPageBasedOnCurrentPage(pageControl_->currentPage());
 }

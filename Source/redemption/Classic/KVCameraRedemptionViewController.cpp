@@ -193,6 +193,10 @@ void KVCameraRedemptionViewController::touchesBegan(const ui::Touch& touch) {
 
 void KVCameraRedemptionViewController::scannerController(KXScannerController& scanner,
                                                          const std::shared_ptr<KXBarcode>& barcode) {
+  // Under an alert or notice (the one-time "redeem on scan" notice) the merchant can neither read
+  // it nor change the mode yet: the code is ignored and the camera keeps reading, so the next
+  // read after it is dismissed follows the mode then chosen.
+  if (isCoveredByPresentation()) return;
   scanner.pauseSession();
   if (!barcode) return;
   const std::string& type = barcode->getBarcodeType();

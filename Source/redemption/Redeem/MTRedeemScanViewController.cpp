@@ -249,6 +249,10 @@ void MTRedeemScanViewController::mt_showBanner(const std::string& text, const ch
 
 void MTRedeemScanViewController::scannerController(KXScannerController& scanner,
                                                    const std::shared_ptr<KXBarcode>& barcode) {
+  // Under an alert or notice (the one-time "redeem on scan" notice) the merchant can neither read
+  // it nor change the mode yet: the code is ignored and the camera keeps reading, so the next
+  // read after it is dismissed follows the mode then chosen.
+  if (isCoveredByPresentation()) return;
   // No second code while this one is validated.
   scanner.pauseSession();
   mt_hideBanner();

@@ -12,7 +12,9 @@
 #include "Source/bookings/Module/MTBookingPresenter.h"
 #include "Source/bookings/Module/MTBookingViewProtocol.h"
 #include "Source/bookings/Pending/KVBookingPendingController.h"
+#include "Source/bookings/Pending/KVBookingReplyStore.h"
 #include "Source/shell/KVBasicStore.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ViewController.h"
@@ -79,10 +81,18 @@ class BookingSandboxTest : public BackendSandboxFixture {
     ASSERT_TRUE(logIn("owner@bluedoor.example", "bluedoor-demo"));
     KVBasicStore::setNilNumber(std::optional<double>(), "kPendingBookingsCount");
     KVBookingPendingController::bookingController().reset();
+    forgetKeptReplies();
   }
   void TearDown() override {
     KVBookingPendingController::bookingController().reset();
+    forgetKeptReplies();
     BackendSandboxFixture::TearDown();
+  }
+  // No reply kept on disk from another test.
+  static void forgetKeptReplies() {
+    KVBookingReplyStore::shared().reloadForTesting();
+    std::error_code ignored;
+    std::filesystem::remove(KVBookingReplyStore::filePath(), ignored);
   }
 
   // The module with the double as its view.

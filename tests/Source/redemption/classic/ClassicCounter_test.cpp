@@ -24,9 +24,12 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "scanner/KXScannerController.h"
+#include "scanner/capture/KXImageSequenceDevice.h"
 #include "tests/Source/redemption/classic/ClassicRedemptionTestSupport.h"
 #include "tests/scanner/ScannerTestSupport.h"
 
@@ -139,6 +142,46 @@ TEST_P(ClassicCounterTest, VerifyChosenWhileTheCameraShowsOnlyValidatesTheScan) 
   EXPECT_TRUE(requestsTo(redemptionPath(kRedeemableUuid)).empty()) << "nothing redeemed";
   EXPECT_EQ(clientRequestCount(), before + 1);
   EXPECT_TRUE(labels("REDEEM_CLICK").empty());
+  EXPECT_EQ(labels("CODE_SCANNED"), std::vector<std::string>{"QR"});
+}
+
+// The one-time "redeem on scan" notice covers the camera: a code read under it is not acted on,
+// and the next read after it is dismissed follows the mode in force.
+TEST_P(ClassicCounterTest, ACodeReadUnderTheRedeemOnScanNoticeIsIgnored) {
+  logInOwner();
+  TempFolder frames("notice");
+  scannertest::writePNG(frames / "1.png", {{BarcodeFormat::QRCode, "BDB-1001-REDM", 640, 360, 6}});
+  KXImageSequenceDevice::Options looping;
+  looping.loop = true;
+  looping.frameInterval = 0.02;
+  auto pictures = KXImageSequenceDevice::withFolder(frames.path().string(), looping);
+  auto lens = std::make_shared<GatedCamera>(pictures);
+  useCameras({lens});
+  services::CameraAuthorization::shared().setStatus(Camera::Authorized);
+  setMode(KVRedemptionContainerViewController::kScanMode);
+  openRedemption();
+  auto camera = container_->childIfCameraRedemption();
+  ASSERT_TRUE(camera);
+  ASSERT_EQ(alertTitle(), KVLocalizedString("redemption_auto_redeem_message_header_us"));
+  const std::size_t before = clientRequestCount();
+  lens->letPicturesThrough();
+  // Several pictures of the code have been read (each one's code handed on before the next is
+  // taken) while the notice shows.
+  ASSERT_TRUE(waitFor([&] {
+    foundation::RunLoop::main().drain();
+    return pictures->framesDelivered() >= 4;
+  }));
+  foundation::RunLoop::main().drain();
+  settle();
+  EXPECT_EQ(clientRequestCount(), before) << "no request under the notice";
+  EXPECT_TRUE(labels("CODE_SCANNED").empty());
+  EXPECT_EQ(alertTitle(), KVLocalizedString("redemption_auto_redeem_message_header_us"));
+  ASSERT_TRUE(camera->barScanner() && camera->barScanner()->isSessionRunning()) << "the camera keeps reading";
+
+  // Dismissed: the next read follows the mode in force, here redeem on scan, once.
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+  answer([&] { return topAs<KVValidatedBillUpdateViewController>() != nullptr; });
+  EXPECT_EQ(requestsTo(redemptionPath(kRedeemableUuid)).size(), 1u) << "redeemed once, after the notice";
   EXPECT_EQ(labels("CODE_SCANNED"), std::vector<std::string>{"QR"});
 }
 
@@ -402,6 +445,54 @@ TEST_P(ClassicCounterTest, DoneAfterARedemptionFromACustomersListReturnsToTheLis
   EXPECT_EQ(cell->statusTitleLabel()->text(), KVLocalizedString("voucher_voucher_status_used"));
   EXPECT_FALSE(cell->actionButton()->isEnabled());
   snapshot("several-vouchers-after-done");
+}
+
+// Done with a bill after redeeming one of a customer's vouchers: the success screen, which shows
+// no bar, gives way to the customer's list, which shows its own bar, title and back button.
+TEST_P(ClassicCounterTest, TheCustomersListShowsItsBarAfterDoneWithABill) {
+  logInOwner();
+  setByName(true);
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(ui::Interaction::type("brooks"));
+  answer([&] { return !text->searchActivityIndicator()->isAnimating(); });
+  auto table = text->securityCodeTextField()->tableView();
+  ASSERT_TRUE(table);
+  table->tapRow(ui::IndexPath::forRow(0, 0));
+  settle();
+  auto multi = topAs<KVMultiRedemptionViewController>();
+  ASSERT_TRUE(multi);
+  answer([&] { return multi->pendingValidations() == 0; });
+  ui::Interaction::layout();
+  std::shared_ptr<KVMultiRedemptionTableViewCell> cell;
+  for (int row = 0; row < multi->tableView()->numberOfRows(0) && !cell; ++row) {
+    auto shown = std::dynamic_pointer_cast<KVMultiRedemptionTableViewCell>(
+        multi->tableView()->cellForRow(ui::IndexPath::forRow(row, 0)));
+    if (shown && shown->actionButton()->isEnabled()) cell = shown;
+  }
+  ASSERT_TRUE(cell) << "a redeemable voucher";
+  ASSERT_TRUE(ui::Interaction::tap(cell->actionButton()));
+  answer([&] { return topAs<KVValidatedBillUpdateViewController>() != nullptr; });
+  auto update = topAs<KVValidatedBillUpdateViewController>();
+  ASSERT_TRUE(update);
+  ASSERT_TRUE(ui::Interaction::tap(update->billView()->totalBillView()));
+  ASSERT_TRUE(ui::Interaction::type("1500"));
+  ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
+  answer([&] { return topAs<KVFlashModalViewController>() != nullptr; });
+  for (int wait = 0; wait < 5 && top() != multi; ++wait) settle(1);
+  ASSERT_EQ(top(), multi) << "back to the customer's vouchers";
+  ui::Interaction::layout();
+  EXPECT_FALSE(navigation_->isNavigationBarHidden()) << "the list shows its bar";
+  auto bar = navigation_->navigationBar();
+  ASSERT_TRUE(bar);
+  EXPECT_FALSE(bar->isHidden());
+  EXPECT_EQ(bar->topItem(), multi->navigationItem());
+  EXPECT_EQ(multi->title(), KVLocalizedString("redemption_redeem"));
+  ASSERT_TRUE(bar->backButton());
+  ASSERT_TRUE(ui::Interaction::tap(bar->backButton())) << "the back button is there";
+  settle();
+  EXPECT_EQ(top(), container_) << "and takes the merchant back";
+  snapshot("code-screen-after-the-customers-list");
 }
 
 // The camera tells why it shows nothing: a refused permission, no camera at all, a camera that does not open, a
