@@ -75,7 +75,10 @@ std::optional<MTRedeemError> MTRedeemError::errorWithVideoAuthStatus(
     // Nothing to allow: there is no camera on this machine.
     info.localizedDescription = KVLocalizedString("redemption_scan_no_camera_title");
     info.localizedFailureReason = KVLocalizedString("redemption_scan_no_camera_message");
-    return errorWithCode(kCameraNotAuthorizedCode, nullptr, std::nullopt, nullptr, std::move(info));
+    // An alert of its own with only "Dismiss" (the recovery does nothing): the screen shows it
+    // over the scanner, not inline on the code screen.
+    auto dismiss = MTRecoveryAttempter::attempterWithBlock([](const MTAbstractError&, long, bool&) {});
+    return errorWithCode(kCameraNotAuthorizedCode, nullptr, std::nullopt, std::move(dismiss), std::move(info));
   }
   info.localizedDescription = KVLocalizedString("redemption_scan_camera_no_auth_title");
   info.localizedFailureReason = KVLocalizedString("redemption_scan_camera_no_auth_message");
