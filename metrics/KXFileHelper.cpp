@@ -1,6 +1,7 @@
 #include "metrics/KXFileHelper.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -218,11 +219,22 @@ bool KXFileHelper::openCurrentLogFileLocked() {
 
 bool KXFileHelper::openLocked(const std::shared_ptr<KXLogInfo>& info) {
   const std::string path = info->filePath();
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  // Without waiting on the open, and a regular file only: a pipe in a log's place would hold the
+  // writer queue once its buffer filled.
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     KXMetricsDebug::log("KXSpoorix -> Cannot open " + info->fileName() + ": " + std::strerror(errno));
     return false;
   }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    KXMetricsDebug::log("KXSpoorix -> Not a regular file: " + info->fileName());
+    return false;
+  }
+  // Writes to a regular file do not take O_NONBLOCK's meaning; it is cleared all the same.
+  ::fcntl(fd, F_SETFL, O_APPEND);
   off_t end = ::lseek(fd, 0, SEEK_END);
   // A file resumed after a crash may end inside a record: end that line first so the next
   // record starts on a line of its own.

@@ -18,6 +18,10 @@ constexpr std::size_t kMaxListIndent = 8;  // deeper lists are indented as this 
 // Past this much text the rest of the input is left out: no screen shows more, and the output
 // stays bounded whatever the input holds.
 constexpr std::size_t kMaxOutputBytes = 1u << 20;
+// Past this many runs of their own style, the rest of the text keeps the style of the last one:
+// every run costs the label its own attributes and font lookups, and real fine print has a few
+// dozen.
+constexpr std::size_t kMaxRuns = 128;
 
 // Drops what outside text must not carry into a label: C0 and C1 controls (white space is read
 // before this) and the bidirectional embeddings, overrides and isolates, which would reorder
@@ -264,27 +268,33 @@ void applyStyleAttribute(std::string_view css, KVTextStyle& style) {
   }
 }
 
-bool isOneOf(const std::string& name, std::initializer_list<const char*> names) {
-  return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
+// Names are compared by length first (no scan of the names for their ends): every tag of the
+// input is looked up in these lists.
+template <std::size_t N>
+bool isOneOf(std::string_view name, const std::array<std::string_view, N>& names) {
+  return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return name == n; });
 }
 
-bool isDroppedWithContent(const std::string& name) {
-  return isOneOf(name, {"script", "style", "head", "title", "template", "iframe", "object", "embed",
-                        "noscript", "svg", "math", "textarea", "select", "applet", "frameset",
-                        "frame", "noembed", "noframes", "audio", "video", "canvas"});
-}
+constexpr std::array<std::string_view, 21> kDroppedTags = {
+    "script", "style", "head", "title", "template", "iframe", "object", "embed", "noscript", "svg", "math",
+    "textarea", "select", "applet", "frameset", "frame", "noembed", "noframes", "audio", "video", "canvas"};
+constexpr std::array<std::string_view, 13> kVoidTags = {"img", "input", "meta", "link", "source", "base", "area",
+                                                     "wbr", "col", "param", "track", "keygen", "image"};
+constexpr std::array<std::string_view, 34> kBlockTags = {
+    "p",       "div",    "h1",         "h2",   "h3",     "h4",   "h5",       "h6", "blockquote",
+    "pre",     "section", "article",   "header", "footer", "nav", "aside",    "address", "table",
+    "tr",      "ul",     "ol",         "li",   "dl",     "dt",   "dd",       "figure", "figcaption",
+    "main",    "center", "form",       "fieldset", "hr", "body", "html"};
+constexpr std::array<std::string_view, 10> kBoldTags = {"b", "strong", "h1", "h2", "h3", "h4", "h5", "h6", "th", "dt"};
+constexpr std::array<std::string_view, 5> kItalicTags = {"i", "em", "cite", "var", "dfn"};
+constexpr std::array<std::string_view, 2> kUnderlineTags = {"u", "ins"};
+constexpr std::array<std::string_view, 3> kStrikeTags = {"s", "strike", "del"};
 
-bool isVoid(const std::string& name) {
-  return isOneOf(name, {"img", "input", "meta", "link", "source", "base", "area", "wbr", "col",
-                        "param", "track", "keygen", "image"});
-}
+bool isDroppedWithContent(const std::string& name) { return isOneOf(name, kDroppedTags); }
 
-bool isBlock(const std::string& name) {
-  return isOneOf(name, {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "blockquote", "pre",
-                        "section", "article", "header", "footer", "nav", "aside", "address",
-                        "table", "tr", "ul", "ol", "li", "dl", "dt", "dd", "figure", "figcaption",
-                        "main", "center", "form", "fieldset", "hr", "body", "html"});
-}
+bool isVoid(const std::string& name) { return isOneOf(name, kVoidTags); }
+
+bool isBlock(const std::string& name) { return isOneOf(name, kBlockTags); }
 
 struct Tag {
   std::string name;
@@ -401,7 +411,8 @@ class Reader {
     } else {
       written_ += piece.size();
     }
-    out_.append(piece, style());
+    const auto& runs = out_.runs();
+    out_.append(piece, runs.size() < kMaxRuns ? style() : runs.back().style);
     atLineStart_ = !piece.empty() && piece.back() == '\n';
   }
 
@@ -492,10 +503,10 @@ class Reader {
     }
     if (tag.selfClosing) return;
     KVTextStyle next = style();
-    if (isOneOf(name, {"b", "strong", "h1", "h2", "h3", "h4", "h5", "h6", "th", "dt"})) next.bold = true;
-    if (isOneOf(name, {"i", "em", "cite", "var", "dfn"})) next.italic = true;
-    if (isOneOf(name, {"u", "ins"})) next.underline = true;
-    if (isOneOf(name, {"s", "strike", "del"})) next.strikethrough = true;
+    if (isOneOf(name, kBoldTags)) next.bold = true;
+    if (isOneOf(name, kItalicTags)) next.italic = true;
+    if (isOneOf(name, kUnderlineTags)) next.underline = true;
+    if (isOneOf(name, kStrikeTags)) next.strikethrough = true;
     if (name == "a" && tag.attribute("href")) next.link = true;
     if (name == "font") {
       if (auto color = tag.attribute("color")) {

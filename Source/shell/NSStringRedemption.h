@@ -16,7 +16,8 @@ class NSStringRedemption {
   // breaks, br, ul/ol lists with "• " and "1. " markers, named and numeric character references,
   // and white space collapsed as HTML does. Nothing is loaded and nothing runs: script, style,
   // embedded documents and images are dropped with their content, links keep only their text
-  // (marked as a link, without the address).
+  // (marked as a link, without the address). The output is bounded: text past a megabyte is left
+  // out, and past 128 runs of their own style the rest keeps the last run's style.
   static std::optional<KVStyledText> htmlWithFont(std::string_view html, const std::string& fontName,
                                                   double pointSize);
 };

@@ -283,19 +283,41 @@ Result<std::uint64_t> Files::append(const fs::path& path, std::string_view bytes
   return static_cast<std::uint64_t>(end);
 }
 
-Result<std::string> Files::read(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Result<std::string> Files::read(const fs::path& path, std::size_t maximumBytes) {
+  // Never waits on the open (a pipe put in a file's place) and reads only a regular file: a
+  // pipe or a device (a link to /dev/zero) would hold the reader for ever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Error{errnoText("cannot open", path, errno)};
-  // Read straight into the string, sized from the file: no bounce buffer, no regrowth copies.
-  // The file may still change meanwhile, so read until the end whatever its size said.
   struct stat info {};
-  std::size_t expected = 0;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) expected = static_cast<std::size_t>(info.st_size);
+  if (::fstat(fd, &info) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return Error{errnoText("cannot inspect", path, err)};
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Error{"cannot read " + path.string() + ": not a regular file"};
+  }
+  const auto tooLarge = [&] {
+    return Error{"cannot read " + path.string() + ": larger than " + std::to_string(maximumBytes) + " bytes"};
+  };
+  if (info.st_size > 0 && static_cast<std::uint64_t>(info.st_size) > maximumBytes) {
+    ::close(fd);
+    return tooLarge();
+  }
+  // Read straight into the string, sized from the file: no bounce buffer, no regrowth copies.
+  // The file may still change meanwhile, so read until the end whatever its size said, but
+  // never past the bound.
+  const std::size_t expected = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
   std::string bytes;
   bytes.resize(expected + 1);  // one spare byte tells the end without a second read
   std::size_t used = 0;
   for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 65536);
+    if (used > maximumBytes) {
+      ::close(fd);
+      return tooLarge();
+    }
+    if (used == bytes.size()) bytes.resize(std::min(bytes.size() * 2 + 65536, maximumBytes + 1));
     const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;

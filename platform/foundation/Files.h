@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -52,8 +53,11 @@ class Files {
   // Appends at the end (creating the file 0600 if needed) and flushes; answers the offset
   // after the write.
   static Result<std::uint64_t> append(const std::filesystem::path& path, std::string_view bytes);
-  // The whole file, uncached.
-  static Result<std::string> read(const std::filesystem::path& path);
+  // The whole file, uncached. Only a regular file is read (a pipe or a device in its place is
+  // refused without waiting on it), and one larger than `maximumBytes` is refused.
+  static constexpr std::size_t kDefaultMaximumReadBytes = 64u << 20;
+  static Result<std::string> read(const std::filesystem::path& path,
+                                  std::size_t maximumBytes = kDefaultMaximumReadBytes);
   // Removes a file or an empty folder; a missing path is an error.
   static Status remove(const std::filesystem::path& path);
   // Removes a folder with everything in it; a missing path is no error.

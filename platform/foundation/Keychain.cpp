@@ -38,8 +38,8 @@ LoadedSecrets loadSecrets(const fs::path& file) {
   detail::removeLeftoverTemporaries(file);
   if (!Files::exists(file)) return loaded;
   std::string why;
-  if (auto bytes = Files::read(file); !bytes) {
-    why = "cannot be read";
+  if (auto bytes = Files::read(file, Keychain::kMaximumFileBytes); !bytes) {
+    why = "cannot be read (not a regular file, too large or unreadable)";
   } else if (auto parsed = parseJson(*bytes); !parsed || !parsed->is_object()) {
     why = "is damaged";
   } else {

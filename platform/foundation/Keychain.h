@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,8 @@ class Keychain {
  public:
   // The application's default service (the bundle identifier).
   static Keychain& standard();
+  // A secret store file larger than this is refused at start (moved aside as a damaged one is).
+  static constexpr std::size_t kMaximumFileBytes = 1u << 20;
 
   explicit Keychain(std::string service);
   Keychain(std::string service, std::filesystem::path file);

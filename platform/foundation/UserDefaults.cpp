@@ -69,7 +69,9 @@ Loaded loadFile(const fs::path& file) {
   detail::removeLeftoverTemporaries(file);
   if (!Files::exists(file)) return loaded;
   std::string why;
-  if (auto bytes = Files::read(file); !bytes) {
+  // Read at start on the main thread: a file in its place that is not a plain one, or one far
+  // larger than settings grow, is refused without being read.
+  if (auto bytes = Files::read(file, UserDefaults::kMaximumFileBytes); !bytes) {
     why = bytes.error().message;
   } else if (auto parsed = parseJson(*bytes); !parsed) {
     why = parsed.error().message;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,6 +35,8 @@ class UserDefaults {
  public:
   // Seconds (of the run loop's clock) from a change to its save.
   static constexpr double kSaveDelay = 1.0;
+  // A settings file larger than this is refused at start (moved aside as an unreadable one is).
+  static constexpr std::size_t kMaximumFileBytes = 16u << 20;
 
   // The application's own domain (the bundle identifier) in the settings directory.
   static UserDefaults& standard();

@@ -1,11 +1,14 @@
 #include "platform/net/DataTask.h"
 
 #include <atomic>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include <curl/curl.h>
 
+#include "platform/foundation/Queues.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CurlEngine.h"
 #include "platform/net/Errors.h"
@@ -27,6 +30,12 @@ std::mutex& registryMutex() {
 std::unordered_map<std::uint64_t, std::shared_ptr<DataTask>>& registry() {
   static std::unordered_map<std::uint64_t, std::shared_ptr<DataTask>> tasks;
   return tasks;
+}
+
+std::shared_ptr<DataTask> findRunning(std::uint64_t identifier) {
+  std::lock_guard lock(registryMutex());
+  auto it = registry().find(identifier);
+  return it == registry().end() ? nullptr : it->second;
 }
 
 std::shared_ptr<DataTask> takeRunning(std::uint64_t identifier) {
@@ -100,7 +109,48 @@ DomainError transportError(const TransferOutcome& outcome) {
   return error;
 }
 
+// Answers larger than this are read off the main loop: reading JSON costs about a frame's time
+// per few tens of kilobytes. Smaller ones are read at once, where the hand-over to another
+// thread would cost more than the reading.
+constexpr std::size_t kReadOffMainBytes = 64u << 10;
+
+// Where large answers are read, one at a time.
+foundation::SerialQueue& readingQueue() {
+  static foundation::SerialQueue queue("net.answers");
+  return queue;
+}
+
+std::atomic<std::uint64_t> answersReadOffMain{0};
+
 }  // namespace
+
+// An answer on its way to its completion: completions run in the order the answers came, so an
+// answer read quickly waits for a larger one that came before it. Main thread only.
+struct DataTask::Delivery {
+  std::uint64_t identifier = 0;
+  std::shared_ptr<const Response> response;
+  std::optional<foundation::Json> object;
+  std::optional<DomainError> error;
+  bool ready = false;
+};
+
+std::deque<std::shared_ptr<DataTask::Delivery>>& DataTask::deliveries() {
+  static std::deque<std::shared_ptr<Delivery>> waiting;
+  return waiting;
+}
+
+void DataTask::completeReadyDeliveries() {
+  auto& waiting = deliveries();
+  while (!waiting.empty() && waiting.front()->ready) {
+    auto delivery = std::move(waiting.front());
+    waiting.pop_front();
+    auto task = takeRunning(delivery->identifier);
+    if (!task) continue;  // cancelled while its answer was read, and told so
+    task->complete(std::move(delivery->response), std::move(delivery->object), std::move(delivery->error));
+  }
+}
+
+std::uint64_t DataTask::answersReadOffMainThread() { return answersReadOffMain.load(); }
 
 DataTask::DataTask(Request request, std::shared_ptr<const JSONResponseSerializer> reader,
                    DataTaskCompletion completion)
@@ -151,19 +201,42 @@ std::size_t DataTask::awaitedTaskCount() {
 }
 
 void DataTask::deliver(std::uint64_t identifier, TransferOutcome outcome) {
-  auto task = takeRunning(identifier);
+  // The task stays running (and cancellable) until its completion runs.
+  auto task = findRunning(identifier);
   if (!task) return;  // cancelled meanwhile
-  task->state_ = State::Completed;
   task->countOfBytesReceived_ = outcome.body.size();
+  auto delivery = std::make_shared<Delivery>();
+  delivery->identifier = identifier;
+  deliveries().push_back(delivery);
   if (outcome.curlCode != CURLE_OK || outcome.statusCode == 0) {
     if (outcome.curlCode == CURLE_OK) outcome.curlCode = CURLE_GOT_NOTHING;
-    task->complete(nullptr, std::nullopt, transportError(outcome));
+    delivery->error = transportError(outcome);
+    delivery->ready = true;
+    completeReadyDeliveries();
     return;
   }
-  auto response = std::make_shared<const Response>(outcome.url, outcome.statusCode, std::move(outcome.headers));
-  auto decoded = task->reader_ ? task->reader_->decode(*response, outcome.body)
-                               : JSONResponseSerializer().decode(*response, outcome.body);
-  task->complete(std::move(response), std::move(decoded.object), std::move(decoded.error));
+  delivery->response = std::make_shared<const Response>(outcome.url, outcome.statusCode, std::move(outcome.headers));
+  auto reader = task->reader_ ? task->reader_ : std::make_shared<const JSONResponseSerializer>();
+  if (outcome.body.size() <= kReadOffMainBytes) {
+    auto decoded = reader->decode(*delivery->response, outcome.body);
+    delivery->object = std::move(decoded.object);
+    delivery->error = std::move(decoded.error);
+    delivery->ready = true;
+    completeReadyDeliveries();
+    return;
+  }
+  // Read on the answers' queue; the result goes back to the main loop, to the same place in line.
+  ++answersReadOffMain;
+  readingQueue().async([delivery, reader = std::move(reader), response = delivery->response,
+                        body = std::move(outcome.body)] {
+    auto decoded = std::make_shared<JSONResponseSerializer::Decoded>(reader->decode(*response, body));
+    foundation::RunLoop::main().post([delivery, decoded] {
+      delivery->object = std::move(decoded->object);
+      delivery->error = std::move(decoded->error);
+      delivery->ready = true;
+      completeReadyDeliveries();
+    });
+  });
 }
 
 void DataTask::complete(std::shared_ptr<const Response> response, std::optional<foundation::Json> object,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,7 +24,8 @@ using DataTaskCompletion =
                        std::optional<foundation::Json> object, std::optional<foundation::DomainError> error)>;
 
 // One request of a session. It runs once resumed and completes exactly once, on the main queue;
-// cancelling completes it with the cancelled error (code -999). A running task is kept alive
+// cancelling completes it with the cancelled error (code -999). A large answer is read off the
+// main thread; completions still run in the order the answers came. A running task is kept alive
 // until it completes, whether or not its creator keeps it.
 class DataTask : public std::enable_shared_from_this<DataTask> {
  public:
@@ -51,7 +53,13 @@ class DataTask : public std::enable_shared_from_this<DataTask> {
   // The same without long polls (requests that wait for events): the answers still to come.
   static std::size_t awaitedTaskCount();
 
+  // How many answers were given to be read off the main thread in this process (tests).
+  static std::uint64_t answersReadOffMainThread();
+
  private:
+  struct Delivery;
+  static std::deque<std::shared_ptr<Delivery>>& deliveries();
+  static void completeReadyDeliveries();
   static void deliver(std::uint64_t identifier, TransferOutcome outcome);
   void complete(std::shared_ptr<const Response> response, std::optional<foundation::Json> object,
                 std::optional<foundation::DomainError> error);

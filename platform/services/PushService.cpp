@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/DataTask.h"
@@ -85,25 +87,26 @@ std::filesystem::path PushService::tokenFile() const {
 
 std::optional<std::vector<unsigned char>> PushService::loadOrMakeToken() {
   const auto path = tokenFile();
-  {
-    std::ifstream in(path);
-    std::string text;
-    if (in && std::getline(in, text)) {
-      if (auto stored = parseHex(text)) return stored;
+  std::error_code ignored;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) {
+    // Read at start: a pipe, a device or a large file in its place is refused unread, and a
+    // new token takes its place.
+    auto stored = foundation::Files::read(path, kMaximumTokenFileBytes);
+    if (stored) {
+      std::string text = *stored;
+      text = text.substr(0, text.find('\n'));
+      if (auto token = parseHex(text)) return token;
+    } else {
+      foundation::Log::warning("Push: the device token file is refused (", stored.error().message,
+                               "); a new token replaces it");
     }
   }
   std::random_device random;
   std::vector<unsigned char> token(kTokenLength);
   for (auto& byte : token) byte = static_cast<unsigned char>(random() & 0xff);
-  std::error_code ignored;
   std::filesystem::create_directories(path.parent_path(), ignored);
-  {
-    std::ofstream out(path, std::ios::trunc);
-    if (!out) return std::nullopt;
-    out << hexToken(token) << "\n";
-    if (!out) return std::nullopt;
-  }
-  ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
+  // Written beside and renamed over: whatever was in its place is replaced, never written into.
+  if (!foundation::Files::writeAtomically(path, hexToken(token) + "\n", S_IRUSR | S_IWUSR)) return std::nullopt;
   return token;
 }
 
@@ -201,11 +204,15 @@ void PushService::handlePollAnswer(std::uint64_t generation, const std::optional
   }
   failures_ = 0;
   backoff_ = kFirstBackoff;
+  // The poll asked for what came after the last event seen, so every event of the answer is new,
+  // whatever its number: a host that restarted numbers from 1 again, another may jump far ahead.
+  // The last one's number is where the next poll starts; an event the answer repeats is shown once.
   bool delivered = false;
+  std::set<std::uint64_t> seen;
   for (const auto& event : *events) {
     if (!event.is_object()) continue;
     const auto sequence = sequenceOf(event);
-    if (!sequence || *sequence <= lastSequence_) continue;  // not one, or seen before a reconnection
+    if (!sequence || !seen.insert(*sequence).second) continue;  // not one, or repeated in this answer
     lastSequence_ = *sequence;
     delivered = true;
     auto payload = event.find("payload");

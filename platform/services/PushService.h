@@ -34,6 +34,8 @@ class PushService {
   static constexpr unsigned kTypeAlert = 4;
   static constexpr std::size_t kTokenLength = 32;
   static constexpr const char* kTokenFileName = "push-device-token";
+  // The token file holds one line of hex; anything larger is no token of ours.
+  static constexpr std::size_t kMaximumTokenFileBytes = 4096;
   // Pauses before a reconnection: doubling from the first to the last.
   static constexpr double kFirstBackoff = 1.0;
   static constexpr double kMaxBackoff = 60.0;

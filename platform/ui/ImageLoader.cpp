@@ -149,6 +149,7 @@ ImageLoader::Decoded ImageLoader::decode(const std::string& bytes, std::uint64_t
       case PictureDecoder::Failure::TooLarge:
         return {nullptr, imageError(kImageErrorTooLarge, "The image is too large.")};
       case PictureDecoder::Failure::Undecodable:
+      case PictureDecoder::Failure::TooCostly:
         break;
     }
     return {nullptr, imageError(kImageErrorUndecodable, "The image cannot be decoded.")};
@@ -190,8 +191,11 @@ void ImageLoader::setShared(std::shared_ptr<ImageLoader> loader) { sharedLoader(
 ImageLoader::ImageLoader(Options options)
     : options_(std::move(options)),
       session_(std::make_unique<net::Session>(std::nullopt)),
-      diskQueue_(std::make_unique<foundation::SerialQueue>("ui.image.disk")),
-      decodeQueue_(std::make_unique<foundation::SerialQueue>("ui.image.decode")) {
+      diskQueue_(std::make_unique<foundation::SerialQueue>("ui.image.disk")) {
+  for (int i = 0; i < kDecodeWorkers; ++i) {
+    decodeWorkers_.push_back({std::make_unique<foundation::SerialQueue>("ui.image.decode." + std::to_string(i + 1)),
+                              std::make_shared<std::atomic<int>>(0)});
+  }
   if (options_.diskCacheDirectory.empty()) options_.diskCacheDirectory = defaultDiskCacheDirectory();
   if (options_.diskCacheEnabled) {
     // What earlier runs left may be over the bounds by now.
@@ -290,7 +294,7 @@ void ImageLoader::startFetch(const std::string& url, std::uint64_t load) {
           return;
         }
         // Decoded off the main thread; only a picture that decoded is kept.
-        self->decodeQueue_->async([weak, url, fetchId, bytes = std::move(bytes),
+        self->decodeAsync([weak, url, fetchId, bytes = std::move(bytes),
                                    maximumPixels = self->options_.maximumPixels]() mutable {
           auto decoded = decode(bytes, maximumPixels);
           foundation::RunLoop::main().post([weak, url, fetchId, bytes = std::move(bytes),
@@ -313,6 +317,18 @@ void ImageLoader::startFetch(const std::string& url, std::uint64_t load) {
       });
   if (observer_.started) observer_.started(fetch.task->originalRequest(), fetchId);
   fetch.task->resume();
+}
+
+void ImageLoader::decodeAsync(std::function<void()> work) {
+  auto* chosen = &decodeWorkers_.front();
+  for (auto& worker : decodeWorkers_) {
+    if (worker.waiting->load() < chosen->waiting->load()) chosen = &worker;
+  }
+  chosen->waiting->fetch_add(1);
+  chosen->queue->async([work = std::move(work), waiting = chosen->waiting] {
+    work();
+    waiting->fetch_sub(1);
+  });
 }
 
 void ImageLoader::finishFetch(const std::string& url, std::uint64_t fetchId, std::shared_ptr<Image> image,
@@ -417,32 +433,45 @@ std::filesystem::path ImageLoader::diskCachePath(const std::string& url) const {
 }
 
 void ImageLoader::fromDisk(const std::string& url, std::uint64_t load) {
-  // Read and decoded on the disk queue, after the writes asked for before; the main thread
-  // never waits on the file.
+  // Read on the disk queue, after the writes asked for before, then decoded on a worker; the
+  // main thread never waits on the file.
   std::weak_ptr<ImageLoader> weak = weak_from_this();
   diskQueue_->async([weak, url, load, path = diskCachePath(url), maximumBytes = options_.maximumDataBytes,
                      maximumPixels = options_.maximumPixels, maxAge = options_.diskMaxAge] {
     bool expired = false;
-    std::shared_ptr<Image> image;
-    if (auto bytes = readEntry(path, maximumBytes, maxAge, expired)) {
-      image = decode(*bytes, maximumPixels).image;
-      if (!image) (void)foundation::Files::remove(path);  // spoilt: fetched again
-    } else if (expired) {
-      (void)foundation::Files::remove(path);  // too old to trust: fetched again
+    auto bytes = readEntry(path, maximumBytes, maxAge, expired);
+    if (!bytes) {
+      if (expired) (void)foundation::Files::remove(path);  // too old to trust: fetched again
+      foundation::RunLoop::main().post([weak, url, load] {
+        if (auto self = weak.lock()) self->fromDiskDecoded(url, load, nullptr);
+      });
+      return;
     }
-    foundation::RunLoop::main().post([weak, url, load, image = std::move(image)] {
+    // Decoded on a worker, so that the disk queue goes on with its writes meanwhile.
+    foundation::RunLoop::main().post([weak, url, load, path, maximumPixels, bytes = std::move(*bytes)]() mutable {
       auto self = weak.lock();
       if (!self || !self->isPending(load)) return;  // cancelled meanwhile, and told so
-      if (image) {
-        self->remember(url, image);
-        self->complete(load, image, std::nullopt);
-      } else if (auto cached = self->cachedImage(url)) {  // fetched for another load meanwhile
-        self->complete(load, cached, std::nullopt);
-      } else {
-        self->startFetch(url, load);
-      }
+      self->decodeAsync([weak, url, load, path, maximumPixels, bytes = std::move(bytes)] {
+        auto image = decode(bytes, maximumPixels).image;
+        if (!image) (void)foundation::Files::remove(path);  // spoilt: fetched again
+        foundation::RunLoop::main().post([weak, url, load, image = std::move(image)] {
+          if (auto self = weak.lock()) self->fromDiskDecoded(url, load, image);
+        });
+      });
     });
   });
+}
+
+void ImageLoader::fromDiskDecoded(const std::string& url, std::uint64_t load, std::shared_ptr<Image> image) {
+  if (!isPending(load)) return;  // cancelled meanwhile, and told so
+  if (image) {
+    remember(url, image);
+    complete(load, image, std::nullopt);
+  } else if (auto cached = cachedImage(url)) {  // fetched for another load meanwhile
+    complete(load, cached, std::nullopt);
+  } else {
+    startFetch(url, load);
+  }
 }
 
 void ImageLoader::toDisk(const std::string& url, const std::string& bytes) {

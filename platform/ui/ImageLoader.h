@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +42,7 @@ enum ImageLoaderError : long {
 
 // Loads images from https URLs: fetched through a net::Session (the process's trust rules; the
 // request goes to the request observer as the other clients' requests do; an answer over the
-// byte limit is cut while it arrives), decoded by PictureDecoder on a queue of its own (PNG and
+// byte limit is cut while it arrives), decoded by PictureDecoder on a few workers of its own (PNG and
 // JPEG only, told by content; the pixel limit checked from the header before decoding; a cut
 // or damaged picture is refused and never kept), kept in memory (least recently used out first, bounded in
 // bytes) and on disk (the user's cache folder, one file per URL named by the URL's SHA-256).
@@ -157,6 +158,7 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
   void remember(const std::string& url, const std::shared_ptr<Image>& image);
   // Serves the load from the disk cache, or starts its fetch when the file is not there.
   void fromDisk(const std::string& url, std::uint64_t load);
+  void fromDiskDecoded(const std::string& url, std::uint64_t load, std::shared_ptr<Image> image);
   void toDisk(const std::string& url, const std::string& bytes);
   // Completes the load on a later turn of the main queue, unless it has completed already.
   void complete(std::uint64_t load, std::shared_ptr<Image> image, std::optional<foundation::DomainError> error);
@@ -166,9 +168,16 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
   std::unique_ptr<net::Session> session_;
   // Disk writes and trims, in order; its work holds no pointer to the loader.
   std::unique_ptr<foundation::SerialQueue> diskQueue_;
-  // Reading cache files and decoding pictures, off the main thread; its work holds the loader
-  // weakly and hands its results to the main queue.
-  std::unique_ptr<foundation::SerialQueue> decodeQueue_;
+  // Decoding pictures, off the main thread, on a few workers: each picture goes to the one with
+  // the least work waiting, so that one costly picture cannot hold back the others. Their work
+  // holds the loader weakly and hands its results to the main queue.
+  struct DecodeWorker {
+    std::unique_ptr<foundation::SerialQueue> queue;
+    std::shared_ptr<std::atomic<int>> waiting;
+  };
+  static constexpr int kDecodeWorkers = 3;
+  void decodeAsync(std::function<void()> work);
+  std::vector<DecodeWorker> decodeWorkers_;
   // The entries' bytes as the last trim left them plus what was written since (on the disk
   // queue only): a write rescans the folder only once the limit may be passed.
   std::shared_ptr<std::uint64_t> diskBytes_ = std::make_shared<std::uint64_t>(0);

@@ -5,6 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -158,6 +164,121 @@ PictureDecoder::Decoded pixelsOf(GdkPixbuf* pixbuf) {
   return pixels;
 }
 
+// The JPEG decoder, driven directly rather than through the pixbuf loader: fed in pieces, that
+// loader shows a progressive picture again after every scan, so each scan costs a pass over the
+// whole picture; read at once, a scan costs only its own data. libjpeg reports through these
+// hooks, and every way out of a hook jumps back to decodeJPEG: nothing between owns anything
+// that a jump would skip the release of.
+struct JpegSession {
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errors{};
+  jpeg_progress_mgr progress{};
+  std::jmp_buf jump{};
+  int maximumScans = 0;
+  // What is decoded, kept here (whose address the decoder holds) rather than in the decoding
+  // function's own variables, which a jump may leave undefined.
+  PictureDecoder::Pixels pixels;
+  std::vector<std::uint8_t> cmykRow;
+  // Set before a jump and read after it.
+  volatile PictureDecoder::Failure failure = PictureDecoder::Failure::Undecodable;
+};
+
+JpegSession& sessionOf(j_common_ptr info) { return *static_cast<JpegSession*>(info->client_data); }
+
+[[noreturn]] void jpegFailed(j_common_ptr info) { std::longjmp(sessionOf(info).jump, 1); }
+
+// A warning about the data (cut short, damaged, out of order) refuses the picture, as a PNG
+// with a bad checksum is refused: the decoder would show grey or garbage in its place. Trace
+// messages and the harmless warnings (an unknown revision or colour transform, a bad colour
+// profile, which is not read) are ignored.
+void jpegMessage(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  switch (info->err->msg_code) {
+    case JWRN_ADOBE_XFORM:
+    case JWRN_JFIF_MAJOR:
+    case JWRN_BOGUS_ICC:
+      return;
+    default:
+      std::longjmp(sessionOf(info).jump, 1);
+  }
+}
+
+// Called as the decoder goes through the data. A progressive picture is read scan by scan, and
+// each scan costs a pass over the picture: more scans than any encoder writes (the standard
+// progressions use ten or fewer) is a picture made to cost, refused before it does.
+void jpegProgress(j_common_ptr info) {
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  auto& session = sessionOf(info);
+  if (decompress->input_scan_number > session.maximumScans) {
+    session.failure = PictureDecoder::Failure::TooCostly;
+    std::longjmp(session.jump, 1);
+  }
+}
+
+// CMYK as Adobe writes it (inverted) or as others do, to RGB.
+void cmykToRGB(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels, bool inverted) {
+  for (std::size_t i = 0; i < pixels; ++i, in += 4, out += 3) {
+    const unsigned k = inverted ? in[3] : 255u - in[3];
+    for (int c = 0; c < 3; ++c) {
+      const unsigned ink = inverted ? in[c] : 255u - in[c];
+      out[c] = std::uint8_t(ink * k / 255u);
+    }
+  }
+}
+
+PictureDecoder::Decoded decodeJPEG(std::string_view bytes, const PictureDecoder::Header& header, int maximumScans) {
+  JpegSession session;
+  session.maximumScans = maximumScans;
+  session.info.err = jpeg_std_error(&session.errors);
+  session.errors.error_exit = jpegFailed;
+  session.errors.emit_message = jpegMessage;
+  session.progress.progress_monitor = jpegProgress;
+  session.info.client_data = &session;
+  if (setjmp(session.jump) != 0) {
+    jpeg_destroy_decompress(&session.info);
+    return PictureDecoder::Failure(session.failure);
+  }
+  jpeg_create_decompress(&session.info);
+  session.info.progress = &session.progress;
+  jpeg_mem_src(&session.info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&session.info, TRUE);
+  // The frame the decoder read is the one the limits were checked on.
+  if (session.info.image_width != header.width || session.info.image_height != header.height) {
+    jpeg_destroy_decompress(&session.info);
+    return PictureDecoder::Failure::Undecodable;
+  }
+  const bool cmyk = session.info.jpeg_color_space == JCS_CMYK || session.info.jpeg_color_space == JCS_YCCK;
+  const bool inverted = cmyk && session.info.saw_Adobe_marker;
+  session.info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_start_decompress(&session.info);
+  if (session.info.output_width != header.width || session.info.output_height != header.height ||
+      session.info.output_components != (cmyk ? 4 : 3)) {
+    jpeg_destroy_decompress(&session.info);
+    return PictureDecoder::Failure::Undecodable;
+  }
+  // The rows grow as they are decoded: a picture whose data ends early costs only what it held.
+  auto& pixels = session.pixels;
+  pixels.width = int(header.width);
+  pixels.height = int(header.height);
+  const std::size_t stride = std::size_t(header.width) * 3;
+  pixels.bytes.reserve(stride * header.height);
+  if (cmyk) session.cmykRow.resize(std::size_t(header.width) * 4);
+  while (session.info.output_scanline < session.info.output_height) {
+    pixels.bytes.resize(pixels.bytes.size() + stride);
+    std::uint8_t* out = pixels.bytes.data() + pixels.bytes.size() - stride;
+    JSAMPROW row = cmyk ? session.cmykRow.data() : out;
+    if (jpeg_read_scanlines(&session.info, &row, 1) != 1) {
+      jpeg_destroy_decompress(&session.info);
+      return PictureDecoder::Failure::Undecodable;
+    }
+    if (cmyk) cmykToRGB(session.cmykRow.data(), out, header.width, inverted);
+  }
+  // Reads on to the end marker: a warning about what follows the last row still refuses.
+  jpeg_finish_decompress(&session.info);
+  jpeg_destroy_decompress(&session.info);
+  return std::move(pixels);
+}
+
 }  // namespace
 
 std::optional<PictureDecoder::Format> PictureDecoder::formatOf(std::string_view bytes) {
@@ -194,18 +315,19 @@ PictureDecoder::Decoded PictureDecoder::decode(std::string_view bytes, const Lim
     std::lock_guard lock(lastThreadMutex);
     lastThread = std::this_thread::get_id();
   }
+  if (*format == Format::JPEG) return decodeJPEG(bytes, *header, limits.maximumScans);
   GError* error = nullptr;
   std::unique_ptr<GdkPixbufLoader, void (*)(gpointer)> loader(
-      gdk_pixbuf_loader_new_with_type(*format == Format::PNG ? "png" : "jpeg", &error), g_object_unref);
+      gdk_pixbuf_loader_new_with_type("png", &error), g_object_unref);
   if (!loader) {
     if (error) g_error_free(error);
     return Failure::Undecodable;
   }
   Progress progress{*header, false, {}};
-  // The rows a PNG's decoder filled; a JPEG decoder reports its rows in its own way.
-  if (*format == Format::PNG) progress.rows.assign(header->height, false);
+  // The rows the decoder filled.
+  progress.rows.assign(header->height, false);
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(sizePrepared), &progress);
-  if (*format == Format::PNG) g_signal_connect(loader.get(), "area-updated", G_CALLBACK(areaUpdated), &progress);
+  g_signal_connect(loader.get(), "area-updated", G_CALLBACK(areaUpdated), &progress);
   bool ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(),
                                     &error) != FALSE;
   if (error) {
@@ -227,17 +349,21 @@ PictureDecoder::Decoded PictureDecoder::decode(std::string_view bytes, const Lim
   return pixelsOf(pixbuf);
 }
 
-PictureDecoder::Decoded PictureDecoder::decodeFile(const std::filesystem::path& path, const Limits& limits) {
+namespace {
+
+// Up to `most` bytes of a regular file (a link is not followed, a pipe or device is never read),
+// and whether the file ended within them; none when it cannot be read.
+std::optional<std::pair<std::string, bool>> readStart(const std::filesystem::path& path, std::size_t most) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Failure::Undecodable;
+  if (fd < 0) return std::nullopt;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return Failure::Undecodable;
+    return std::nullopt;
   }
-  // Read up to one byte past the limit: enough to know it is over.
+  // Read up to one byte past `most`: enough to know there is more.
   std::string bytes;
-  bytes.resize(std::min<std::size_t>(limits.maximumBytes + 1, std::size_t(std::max<off_t>(info.st_size, 0)) + 1));
+  bytes.resize(std::min<std::size_t>(most + 1, std::size_t(std::max<off_t>(info.st_size, 0)) + 1));
   std::size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
@@ -247,8 +373,36 @@ PictureDecoder::Decoded PictureDecoder::decodeFile(const std::filesystem::path& 
   }
   ::close(fd);
   bytes.resize(got);
-  if (got > limits.maximumBytes) return formatOf(bytes) ? Decoded(Failure::TooLarge) : Decoded(Failure::NotAnImage);
+  const bool whole = got <= most;
+  if (!whole) bytes.resize(most);
+  return std::make_pair(std::move(bytes), whole);
+}
+
+}  // namespace
+
+PictureDecoder::Decoded PictureDecoder::decodeFile(const std::filesystem::path& path, const Limits& limits) {
+  auto read = readStart(path, limits.maximumBytes);
+  if (!read) return Failure::Undecodable;
+  auto& [bytes, whole] = *read;
+  if (!whole) return formatOf(bytes) ? Decoded(Failure::TooLarge) : Decoded(Failure::NotAnImage);
   return decode(bytes, limits);
+}
+
+std::optional<PictureDecoder::Failure> PictureDecoder::checkFile(const std::filesystem::path& path,
+                                                                 const Limits& limits) {
+  // Headers sit at the start; a JPEG's may follow some metadata segments.
+  constexpr std::size_t kHeaderBytes = 256u << 10;
+  auto read = readStart(path, std::min(kHeaderBytes, limits.maximumBytes));
+  if (!read) return Failure::Undecodable;
+  const auto& [bytes, whole] = *read;
+  if (!formatOf(bytes)) return Failure::NotAnImage;
+  if (!whole && limits.maximumBytes <= kHeaderBytes) return Failure::TooLarge;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && std::uint64_t(info.st_size) > limits.maximumBytes) return Failure::TooLarge;
+  const auto header = readHeader(bytes);
+  if (!header) return whole ? std::optional(Failure::Undecodable) : std::nullopt;
+  if (!fits(*header, limits)) return Failure::TooLarge;
+  return std::nullopt;
 }
 
 std::uint64_t PictureDecoder::decoderRuns() { return runs.load(); }

@@ -15,17 +15,23 @@ namespace ui {
 // format is told by the first bytes only, never by a name or a content type; the dimensions are
 // read from the header before anything is decoded, so a picture over the limits is refused
 // without its pixels ever being allocated. A PNG must be whole (every chunk present with its
-// checksum, up to its end chunk) and must fill every row; a JPEG must carry its end marker.
+// checksum, up to its end chunk) and must fill every row; a JPEG must carry its end marker and
+// decode without the decoder's warnings about cut or damaged data. The work is bounded too: a
+// progressive JPEG of more scans than the limit is refused as soon as the decoder reaches it.
 // Any thread.
 class PictureDecoder {
  public:
   enum class Format { PNG, JPEG };
-  enum class Failure { NotAnImage, TooLarge, Undecodable };
+  // TooCostly: within the bytes and pixels allowed, but made to cost far more work than any
+  // real picture of its size (a progressive JPEG of too many scans).
+  enum class Failure { NotAnImage, TooLarge, Undecodable, TooCostly };
 
   struct Limits {
     std::size_t maximumBytes = 16u << 20;
     std::uint64_t maximumPixels = 16u << 20;  // width × height
     std::uint32_t maximumSide = 16384;
+    // Scans of a progressive JPEG: each costs a pass over the picture's data.
+    int maximumScans = 64;
   };
 
   struct Header {
@@ -55,6 +61,9 @@ class PictureDecoder {
   static Decoded decode(std::string_view bytes, const Limits& limits);
   // A file, read only up to the byte limit (a regular file; a link is not followed).
   static Decoded decodeFile(const std::filesystem::path& path, const Limits& limits);
+  // What can be told of a file without decoding it (its kind, its size, its header, read from
+  // its first bytes): the failure decodeFile would surely end in, else nothing.
+  static std::optional<Failure> checkFile(const std::filesystem::path& path, const Limits& limits);
 
   // How many pictures were handed to the decoding library in this process (tests).
   static std::uint64_t decoderRuns();

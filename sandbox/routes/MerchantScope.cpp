@@ -1,6 +1,7 @@
 #include "sandbox/routes/MerchantScope.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -127,10 +128,31 @@ bool flag(const Json& object, const char* key, bool fallback) {
 
 // ---- times
 
-std::int64_t nowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
+namespace {
+
+std::int64_t systemSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+// Added to the system clock; set once before the server starts, read by its threads.
+std::atomic<std::int64_t> clockOffset{0};
+
+}  // namespace
+
+std::int64_t clockOffsetSeconds() { return clockOffset.load(std::memory_order_relaxed); }
+
+std::int64_t nowSeconds() { return systemSeconds() + clockOffsetSeconds(); }
+
+void setClockStart(std::int64_t unixSeconds) {
+  clockOffset.store(unixSeconds - systemSeconds(), std::memory_order_relaxed);
+}
+
+void useSystemClock() { clockOffset.store(0, std::memory_order_relaxed); }
+
+std::optional<std::int64_t> parseClockStart(std::string_view text) {
+  if (const auto day = parseDay(text)) return *day + 12 * 3600;
+  return parseZ(text);
 }
 
 namespace {

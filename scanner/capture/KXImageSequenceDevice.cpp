@@ -63,15 +63,19 @@ class KXImageSequenceSource : public KXFrameSource {
 
  private:
   foundation::Result<KXVideoFrame> frameAt(std::size_t index) {
+    {
+      std::lock_guard<std::mutex> lock(device_->mutex_);
+      auto& kept = device_->kept_;
+      if (kept && kept->first == index) return kept->second;
+    }
+    // Decoded without the device's lock: what the main thread asks of the device meanwhile
+    // (its counts, its torch) does not wait for a picture.
+    auto loaded = KXImageSequenceDevice::loadFrame(device_->files_[index]);
+    if (!loaded.ok()) return loaded;
     std::lock_guard<std::mutex> lock(device_->mutex_);
     // Only the frame in use is kept: a folder of large pictures does not stay in memory.
-    auto& kept = device_->kept_;
-    if (!kept || kept->first != index) {
-      auto loaded = KXImageSequenceDevice::loadFrame(device_->files_[index]);
-      if (!loaded.ok()) return loaded;
-      kept.emplace(index, loaded.value());
-    }
-    return kept->second;
+    device_->kept_.emplace(index, loaded.value());
+    return device_->kept_->second;
   }
   // The pace of a camera: a wait of the capture thread, not of anything a test drives.
   template <class Duration>
@@ -124,33 +128,42 @@ foundation::Result<void> KXImageSequenceDevice::useFolderAsCameras(const std::st
 
 foundation::Result<std::unique_ptr<KXFrameSource>> KXImageSequenceDevice::openFrameSource() {
   if (files_.empty()) return foundation::Error{name_ + ": no images to play"};
+  // Opening is asked on the main thread: the first picture is only looked at here (its kind,
+  // size and header), and decoded on the capture thread when its frame is read.
+  if (auto failure = ui::PictureDecoder::checkFile(files_.front(), limits())) {
+    return foundation::Error{describe(files_.front(), *failure)};
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!kept_ || kept_->first != 0) {
-      auto first = loadFrame(files_.front());
-      if (!first.ok()) return first.error();
-      kept_.emplace(0, first.value());
-    }
     ++opens_;
   }
   auto self = std::static_pointer_cast<KXImageSequenceDevice>(shared_from_this());
   return std::unique_ptr<KXFrameSource>(std::make_unique<KXImageSequenceSource>(std::move(self)));
 }
 
-foundation::Result<KXVideoFrame> KXImageSequenceDevice::loadFrame(const std::string& path) {
+ui::PictureDecoder::Limits KXImageSequenceDevice::limits() {
   // The same bounds as pictures from the network: the format by content, the size from the
-  // header before decoding.
+  // header before decoding, the work while decoding.
   ui::PictureDecoder::Limits limits;
   limits.maximumBytes = kMaximumFileBytes;
   limits.maximumPixels = kMaximumFramePixels;
-  auto decoded = ui::PictureDecoder::decodeFile(path, limits);
+  return limits;
+}
+
+std::string KXImageSequenceDevice::describe(const std::string& path, ui::PictureDecoder::Failure failure) {
+  switch (failure) {
+    case ui::PictureDecoder::Failure::NotAnImage: return path + ": not a PNG or JPEG picture";
+    case ui::PictureDecoder::Failure::TooLarge: return path + ": the picture is too large";
+    case ui::PictureDecoder::Failure::Undecodable:
+    case ui::PictureDecoder::Failure::TooCostly: break;
+  }
+  return path + ": the picture cannot be decoded";
+}
+
+foundation::Result<KXVideoFrame> KXImageSequenceDevice::loadFrame(const std::string& path) {
+  auto decoded = ui::PictureDecoder::decodeFile(path, limits());
   if (const auto* failure = std::get_if<ui::PictureDecoder::Failure>(&decoded)) {
-    switch (*failure) {
-      case ui::PictureDecoder::Failure::NotAnImage: return foundation::Error{path + ": not a PNG or JPEG picture"};
-      case ui::PictureDecoder::Failure::TooLarge: return foundation::Error{path + ": the picture is too large"};
-      case ui::PictureDecoder::Failure::Undecodable: break;
-    }
-    return foundation::Error{path + ": the picture cannot be decoded"};
+    return foundation::Error{describe(path, *failure)};
   }
   auto pixels = std::get<ui::PictureDecoder::Pixels>(std::move(decoded));
   return KXVideoFrame::make(pixels.width, pixels.height, pixels.alpha ? KXPixelFormat::RGBA : KXPixelFormat::RGB,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/PictureDecoder.h"
 #include "scanner/capture/KXCaptureDevice.h"
 
 // A camera that plays image files (PNG and JPEG, told by their contents) as its frames, in the
@@ -36,7 +37,9 @@ class KXImageSequenceDevice : public KXCaptureDevice {
   std::string localizedName() const override { return name_; }
   KXCaptureDevicePosition position() const override { return options_.position; }
   KXCaptureDeviceCapabilities capabilities() const override { return options_.capabilities; }
-  // Fails when there is no file to play or the first one cannot be read as an image.
+  // Fails when there is no file to play or the first one is surely no picture it can play (not
+  // a regular PNG or JPEG file, too large, or its header unreadable), told without decoding it:
+  // pictures are decoded as their frames are read, on the capture thread.
   foundation::Result<std::unique_ptr<KXFrameSource>> openFrameSource() override;
   // Access is a question of having pictures; one that cannot be decoded is a picture problem,
   // not a refused camera.
@@ -68,6 +71,8 @@ class KXImageSequenceDevice : public KXCaptureDevice {
 
  private:
   friend class KXImageSequenceSource;
+  static ui::PictureDecoder::Limits limits();
+  static std::string describe(const std::string& path, ui::PictureDecoder::Failure failure);
   void countFrame();
   std::string name_;
   std::vector<std::string> files_;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <thread>
+
+#include <jpeglib.h>
 
 #include "platform/foundation/Queues.h"
 #include "platform/services/CameraAuthorization.h"
@@ -231,4 +235,64 @@ TEST(KXImageSequenceDevice, FramesAreTakenByContentWithinTheLimits) {
   auto device = std::make_shared<KXImageSequenceDevice>(
       "limits", std::vector<std::string>{(folder / "drawing.png").string()}, KXImageSequenceDevice::Options{});
   EXPECT_FALSE(device->openFrameSource().ok());
+}
+
+namespace {
+
+// A 4096 x 4096 JPEG, the largest picture a camera folder may hold.
+void writeLargeJPEG(const std::filesystem::path& path) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, out);
+  info.image_width = 4096;
+  info.image_height = 4096;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(4096 * 3);
+  while (info.next_scanline < info.image_height) {
+    for (std::size_t x = 0; x < 4096; ++x) row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = (x ^ info.next_scanline) & 0xff;
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::fclose(out);
+}
+
+}  // namespace
+
+// Opening the camera is asked on the main thread (the screens prepare their scanner there): it
+// looks at the first picture's header and decodes nothing; the first frame, as every other, is
+// decoded on the thread that reads the frames.
+TEST(KXImageSequenceDevice, OpeningDecodesNothingAndFramesAreDecodedWhereTheyAreRead) {
+  TempFolder folder("large");
+  writeLargeJPEG(folder / "1.jpg");
+  std::filesystem::copy_file(folder / "1.jpg", folder / "2.jpg");
+  auto device = KXImageSequenceDevice::withFolder(folder.path().string(), {});
+  const auto runs = ui::PictureDecoder::decoderRuns();
+  auto input = KXCaptureDeviceInput::deviceInputWithDevice(device);
+  ASSERT_TRUE(input.ok()) << input.error().message;
+  EXPECT_EQ(ui::PictureDecoder::decoderRuns(), runs) << "opening decoded a picture";
+  EXPECT_EQ(device->openCount(), 1);
+
+  auto& source = (*input)->source();
+  ASSERT_TRUE(source.startStreaming().ok());
+  std::thread::id reader;
+  KXFrameSource::Read read = KXFrameSource::Read::Failed;
+  KXVideoFrame frame;
+  std::thread capture([&] {
+    reader = std::this_thread::get_id();
+    read = source.readFrame(frame, 1);
+  });
+  capture.join();
+  ASSERT_EQ(read, KXFrameSource::Read::Frame);
+  EXPECT_EQ(frame.width, 4096);
+  EXPECT_EQ(ui::PictureDecoder::decoderRuns(), runs + 1);
+  EXPECT_EQ(ui::PictureDecoder::lastDecodingThread(), reader);
+  source.stopStreaming();
 }

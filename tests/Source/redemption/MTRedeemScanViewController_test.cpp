@@ -5,6 +5,7 @@
 
 #include "Source/redemption/Redeem/MTRedeemScanViewController.h"
 #include "Source/shell/KVBasicStore.h"
+#include "Source/shell/NSDataKXBase64.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/KXProgressHUD.h"
 #include "Source/uikit/UIColorMerchant.h"
@@ -251,6 +252,38 @@ TEST_F(MTRedeemScanViewControllerTest, ACodeWithAControlCharacterIsRefusedBefore
 }
 
 // A camera that opens to a picture it cannot read says so in the banner, not as a missing permission.
+// A scanned code passes the bound a typed one does (64 characters) before any request: a QR of
+// 2,000 characters, bare or as a link's segment, asks nothing of the back end.
+TEST_F(MTRedeemScanViewControllerTest, AnOverlongScannedCodeIsRefusedBeforeAnyRequest) {
+  logInLindenhof();
+  const std::string longCode(2000, '7');
+  const std::string longSegment = NSDataKXBase64::kx_base64EncodedString(std::vector<std::uint8_t>(1400, 'A'));
+  struct Case {
+    const char* name;
+    CodeSpec code;
+  };
+  const std::vector<Case> cases = {
+      {"a bare QR code", {BarcodeFormat::QRCode, longCode, 640, 360, 2}},
+      {"a QR link", {BarcodeFormat::QRCode, "https://kolvane.example/redeem/" + longSegment + "/NDgyMQ==", 640, 360, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder frames("overlong");
+    scannertest::writePNG(frames / "1.png", {c.code});
+    useCameras({scannertest::cameraPlaying(frames, KXCaptureDevicePosition::Back)});
+    sandbox().clearRequests();
+    redeemView_ = nullptr;
+    openScanning();
+    waitForCall(0, "hideActivityIndicator");
+    playOut();
+    EXPECT_TRUE(verifications().empty());
+    EXPECT_FALSE(redeemView_->errors.empty());
+    host_->showCodeRedeem();
+    window_->rootViewController()->dismiss(false, {});
+    foundation::RunLoop::main().advance(1);
+  }
+}
+
 TEST_F(MTRedeemScanViewControllerTest, AnUnreadablePictureIsToldInTheBanner) {
   logInLindenhof();
   TempFolder frames("unreadable");

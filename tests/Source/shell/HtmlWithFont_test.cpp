@@ -137,6 +137,24 @@ TEST(HtmlWithFont, NestedListsAndLongInputsStayBounded) {
   EXPECT_LE(read(std::string(3u << 20, 'a')).string().size(), 1u << 20);
 }
 
+// Many short styled runs: past a bound, the rest of the text keeps the last run's style, so what
+// the label is given stays small however the runs alternate; no text is lost to it.
+TEST(HtmlWithFont, ManyShortStyledRunsStayBounded) {
+  std::string html;
+  for (int i = 0; i < 200000; ++i) html += "<b>x</b><i>y</i>";
+  const auto text = read(html);
+  EXPECT_LE(text.runs().size(), 128u);
+  std::string expected;
+  for (int i = 0; i < 200000; ++i) expected += "xy";
+  EXPECT_EQ(text.string(), expected);
+  // The styles up to the bound are as written.
+  ASSERT_GE(text.runs().size(), 2u);
+  EXPECT_TRUE(text.runs()[0].style.bold);
+  EXPECT_FALSE(text.runs()[0].style.italic);
+  EXPECT_TRUE(text.runs()[1].style.italic);
+  EXPECT_FALSE(text.runs()[1].style.bold);
+}
+
 // Controls, bidirectional overrides and CDATA's end from outside text.
 TEST(HtmlWithFont, OutsideTextLosesControlsAndOverrides) {
   const struct {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <string>
 
 #include "Source/shell/NSStringRedemption.h"
@@ -106,6 +107,25 @@ TEST(AttributedHtml, FinePrintShowsInALabelWithListsAndParagraphs) {
     }
   }
   EXPECT_GT(green, 10);
+}
+
+// Fine print of 200,000 alternating styled runs (3.2 MB, within the text bound once read) is read
+// and laid out in a label in a fraction of a second, not seconds. Generous: the aim is 0.3 s,
+// and a loaded machine takes a few times that.
+TEST(AttributedHtml, FinePrintOfManyShortStyledRunsIsLaidOutQuickly) {
+  std::string html;
+  for (int i = 0; i < 200000; ++i) html += "<b>x</b><i>y</i>";
+  const auto started = std::chrono::steady_clock::now();
+  const auto text = fromHtml(html);
+  auto label = std::make_shared<ui::Label>(ui::Rect(0, 0, 320, 10));
+  label->setNumberOfLines(0);
+  label->setAttributedText(text);
+  label->setPreferredMaxLayoutWidth(320);
+  const ui::Size fit = label->sizeThatFits({320, 1e7});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_GT(fit.height, 0);
+  EXPECT_EQ(text.string().size(), 400000u);
+  EXPECT_LT(seconds, 2.5);
 }
 
 TEST(AttributedHtml, FaceNamesStayWithinTheApplicationsFaces) {

@@ -132,6 +132,34 @@ TEST_F(KeychainTest, AnUnreadableStoreIsMovedAsideNeverOverwritten) {
   EXPECT_EQ(keychainFileText(folder / "store.json.corrupt"), damaged);
 }
 
+// A pipe, a link to an endless device or a 300 MB file in the store's place: refused unread,
+// moved aside, and the store starts empty.
+TEST_F(KeychainTest, APipeADeviceOrAHugeFileInTheStoresPlaceIsRefusedUnread) {
+  const fs::path folder = fs::path(foundation::UserDefaults::settingsDirectory()) / "case-hostile" / "secrets";
+  const fs::path file = folder / "store.json";
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind);
+    fs::remove_all(folder.parent_path());
+    fs::create_directories(folder);
+    if (kind == 0) {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    } else if (kind == 1) {
+      fs::create_symlink("/dev/zero", file);
+    } else {
+      std::ofstream(file) << "{";
+      fs::resize_file(file, 300u << 20);
+    }
+    lines_.clear();
+    Keychain keychain("store", file);
+    EXPECT_FALSE(keychain.get("kUserTokenStoreKey"));
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_NE(lines_[0].find("moved aside to"), std::string::npos) << lines_[0];
+    EXPECT_TRUE(fs::exists(fs::symlink_status(folder / "store.json.corrupt")));
+    ASSERT_TRUE(keychain.set("kUserTokenStoreKey", Secret("new")));
+    EXPECT_EQ(Keychain("store", file).get("kUserTokenStoreKey")->reveal(), "new");
+  }
+}
+
 namespace {
 
 // A process id that no process has now: a child that has ended and been waited for.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <algorithm>
@@ -295,6 +296,53 @@ TEST(UserDefaultsTest, AnUnreadableFileIsMovedAsideBeforeStartingEmpty) {
     EXPECT_EQ(UserDefaults("c", file).string("k"), "v");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("moved aside to " + (dir / "c.json.corrupt").string()), std::string::npos) << lines[0];
+  }
+}
+
+// What may stand in a settings file's place, made to hold the start: a pipe nobody writes, a link
+// to an endless device, a file of 300 MB (sparse: it takes no disk).
+enum class HostileFile { Pipe, EndlessDevice, Huge };
+
+void placeHostileFile(const fs::path& file, HostileFile kind) {
+  fs::create_directories(file.parent_path());
+  switch (kind) {
+    case HostileFile::Pipe: ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); break;
+    case HostileFile::EndlessDevice: fs::create_symlink("/dev/zero", file); break;
+    case HostileFile::Huge:
+      std::ofstream(file) << "{";
+      fs::resize_file(file, 300u << 20);
+      break;
+  }
+}
+
+// Read at start on the main thread: none of them is read (nor waited on), each is said in the
+// log and moved aside, and the settings start empty and are saved again.
+TEST(UserDefaultsTest, APipeADeviceOrAHugeFileInTheSettingsPlaceIsRefusedUnread) {
+  const fs::path dir = freshFolder("hostile");
+  const fs::path file = dir / "h.json";
+  const std::pair<HostileFile, const char*> cases[] = {
+      {HostileFile::Pipe, "not a regular file"},
+      {HostileFile::EndlessDevice, "not a regular file"},
+      {HostileFile::Huge, "larger than"},
+  };
+  for (const auto& [kind, why] : cases) {
+    SCOPED_TRACE(why);
+    fs::remove_all(dir);
+    placeHostileFile(file, kind);
+    std::vector<std::string> lines;
+    foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+    {
+      UserDefaults d("h", file);
+      EXPECT_TRUE(d.dictionaryRepresentation().empty());
+      EXPECT_TRUE(d.setString("k", "v"));
+      EXPECT_TRUE(d.synchronize());
+    }
+    foundation::Log::resetSink();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(why), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("moved aside to " + (dir / "h.json.corrupt").string()), std::string::npos) << lines[0];
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir / "h.json.corrupt")));
+    EXPECT_EQ(UserDefaults("h", file).string("k"), "v");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "tests/support/SandboxFixture.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CurlEngine.h"
+#include "platform/net/DataTask.h"
 #include "platform/net/Errors.h"
 #include "platform/net/Session.h"
 #include "platform/net/TrustPolicy.h"
@@ -524,6 +526,75 @@ TEST_F(SessionTest, RelativeURLsResolveAgainstTheBase) {
   EXPECT_EQ(session->resolve("https://127.0.0.1:1/other")->absoluteString(), "https://127.0.0.1:1/other");
   auto noSlash = makeSession(baseURL() + "v2");
   EXPECT_EQ(noSlash->resolve("merchants")->absoluteString(), baseURL() + "merchants");
+}
+
+// A large answer (just under the 8 MiB an answer may have) is read off the main loop, which keeps
+// turning meanwhile; its completion still comes on the main queue, and completions keep the
+// order the answers came in.
+TEST_F(SessionTest, ALargeAnswerIsReadOffTheMainLoopAndCompletionsKeepTheirOrder) {
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  Json items = Json::array();
+  const std::string filler(100, 'f');
+  while (items.size() * 128 < net::Request::kDefaultMaximumAnswerBytes - (64u << 10)) {
+    items.push_back({{"id", items.size()}, {"name", filler}});
+  }
+  const std::string body = Json{{"items", items}}.dump();
+  ASSERT_LT(body.size(), net::Request::kDefaultMaximumAnswerBytes);
+  ASSERT_GT(body.size(), 6u << 20);
+  sandbox().route("GET", "large", open, [body](sandbox::Call&, sandbox::Reply& reply) { reply.body = body; });
+  auto session = makeSession();
+
+  // The main loop's turns while the answer comes and is read: a chain of short timers.
+  using Clock = std::chrono::steady_clock;
+  auto turns = std::make_shared<std::vector<Clock::time_point>>();
+  auto ticking = std::make_shared<bool>(true);
+  auto tick = std::make_shared<std::function<void()>>();
+  *tick = [turns, ticking, weakTick = std::weak_ptr<std::function<void()>>(tick)] {
+    turns->push_back(Clock::now());
+    auto next = weakTick.lock();
+    if (*ticking && next) foundation::RunLoop::main().postAfter(0.005, [next] { (*next)(); });
+  };
+  (*tick)();
+  const auto readOff = net::DataTask::answersReadOffMainThread();
+  const Outcome outcome = send(*session, get("large"));
+  *ticking = false;
+  ASSERT_EQ(outcome.calls, 1);
+  EXPECT_TRUE(outcome.onMainThread);
+  ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription();
+  ASSERT_TRUE(outcome.object);
+  EXPECT_EQ((*outcome.object)["items"].size(), items.size());
+  EXPECT_EQ(net::DataTask::answersReadOffMainThread(), readOff + 1);
+  double longest = 0;
+  for (std::size_t i = 1; i < turns->size(); ++i) {
+    longest = std::max(longest, std::chrono::duration<double>((*turns)[i] - (*turns)[i - 1]).count());
+  }
+  // Generous: the aim is under 50 ms between frames; read on the main loop it takes seconds.
+  EXPECT_LT(longest, 1.0) << turns->size() << " turns";
+  // A small answer is read where it arrives.
+  send(*session, get("echo"));
+  EXPECT_EQ(net::DataTask::answersReadOffMainThread(), readOff + 1);
+
+  // A small answer that comes while a large one is still being read waits for it.
+  std::vector<std::string> order;
+  auto large = session->dataTask(get("large"), [&order](const auto&, auto, auto, auto) { order.push_back("large"); });
+  auto small = session->dataTask(get("echo"), [&order](const auto&, auto, auto, auto) { order.push_back("small"); });
+  large->resume();
+  ASSERT_TRUE(waitFor([&] { return net::DataTask::answersReadOffMainThread() == readOff + 2; }));
+  small->resume();
+  ASSERT_TRUE(waitFor([&] { return order.size() == 2; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"large", "small"}));
+
+  // Cancelled while its answer is read: it completes once, as cancelled.
+  std::vector<long> cancelled;
+  auto dropped = session->dataTask(get("large"), [&cancelled](const auto&, auto, auto object, auto error) {
+    cancelled.push_back(error ? error->code() : (object ? 1 : 0));
+  });
+  dropped->resume();
+  ASSERT_TRUE(waitFor([&] { return net::DataTask::answersReadOffMainThread() == readOff + 3; }));
+  dropped->cancel();
+  ASSERT_TRUE(waitFor([&] { return net::DataTask::runningTaskCount() == 0; }));
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(cancelled, std::vector<long>{net::kErrorCancelled});
 }
 
 TEST_F(SessionTest, PlainHttpIsNotSpoken) {

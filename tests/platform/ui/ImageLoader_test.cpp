@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -621,6 +625,174 @@ TEST(ImageDecoding, PicturesOverTheLimitsAreRefusedFromTheirHeader) {
   ASSERT_TRUE(read);
   EXPECT_EQ(read->width, 20000u);
   EXPECT_EQ(read->height, 20000u);
+}
+
+// A JPEG of a soft gradient (or of one flat colour) made with libjpeg: baseline, progressive with
+// the standard script, or with `script` (its scans) when given.
+std::string encodedJPEG(int width, int height, bool progressive, const std::vector<jpeg_scan_info>& script = {},
+                        bool flat = false) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = JDIMENSION(width);
+  info.image_height = JDIMENSION(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 85, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
+  if (!script.empty()) {
+    info.scan_info = script.data();
+    info.num_scans = int(script.size());
+  }
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(std::size_t(width) * 3);
+  while (info.next_scanline < info.image_height) {
+    for (int x = 0; x < width; ++x) {
+      row[std::size_t(x) * 3] = flat ? 90 : static_cast<unsigned char>(x * 255 / std::max(1, width - 1));
+      row[std::size_t(x) * 3 + 1] =
+          flat ? 160 : static_cast<unsigned char>(info.next_scanline * 255 / std::max(1, height - 1));
+      row[std::size_t(x) * 3 + 2] = 128;
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string bytes(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return bytes;
+}
+
+// Where the JPEG's last scan starts (its SOS marker) and where the end marker is.
+std::pair<std::size_t, std::size_t> lastScanOf(const std::string& jpeg) {
+  const std::size_t end = jpeg.rfind("\xff\xd9");
+  const std::size_t scan = jpeg.rfind("\xff\xda", end);
+  return {scan, end};
+}
+
+// A progressive JPEG of one colour with its last scan (a few bytes) repeated: within every byte
+// and pixel limit, but each scan costs the decoder a pass over the picture.
+std::string scanBomb(int side, int repeats) {
+  const std::string jpeg = encodedJPEG(side, side, true, {}, true);
+  const auto [scan, end] = lastScanOf(jpeg);
+  std::string bomb = jpeg.substr(0, end);
+  for (int i = 0; i < repeats; ++i) bomb += jpeg.substr(scan, end - scan);
+  return bomb + "\xff\xd9";
+}
+
+// A progressive JPEG whose scans follow the rules (each band of each colour on its own, one
+// coefficient at a time): 190 scans, where encoders write about ten.
+std::string manyScansJPEG(int side) {
+  std::vector<jpeg_scan_info> script;
+  script.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
+  for (int component = 0; component < 3; ++component) {
+    for (int k = 1; k < 64; ++k) script.push_back({1, {component, 0, 0, 0}, k, k, 0, 0});
+  }
+  return encodedJPEG(side, side, true, script);
+}
+
+double secondsFor(const std::function<void()>& work) {
+  const auto started = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// Progressive JPEGs decode; ones made of more scans than a real picture has are refused as soon
+// as the decoder reaches the limit, in a small part of the time they would take.
+TEST(ImageDecoding, ProgressiveJPEGsMadeToCostAreRefusedQuickly) {
+  for (bool progressive : {false, true}) {
+    auto decoded = ImageLoader::decode(encodedJPEG(300, 200, progressive));
+    ASSERT_TRUE(decoded.image) << progressive;
+    EXPECT_EQ(decoded.image->size(), (Size{300, 200}));
+    const Color c = decoded.image->pixelAt(299, 0);
+    EXPECT_NEAR(c.red, 1, 0.05);
+    EXPECT_NEAR(c.blue, 0.5, 0.05);
+  }
+  PictureDecoder::Limits limits;
+  const std::string many = manyScansJPEG(256);
+  std::size_t scans = 0;
+  for (auto at = many.find("\xff\xda"); at != std::string::npos; at = many.find("\xff\xda", at + 2)) ++scans;
+  EXPECT_EQ(scans, 190u);
+  const auto refused = PictureDecoder::decode(many, limits);
+  ASSERT_TRUE(std::holds_alternative<PictureDecoder::Failure>(refused));
+  EXPECT_EQ(std::get<PictureDecoder::Failure>(refused), PictureDecoder::Failure::TooCostly);
+  limits.maximumScans = 200;  // the same picture, allowed its scans, is a good one
+  EXPECT_TRUE(std::holds_alternative<PictureDecoder::Pixels>(PictureDecoder::decode(many, limits)));
+
+  // 5,000 repeats of the last scan of a 1024 x 1024 picture: about 20 s of decoding before.
+  // Generous: the aim is under half a second.
+  const std::string bomb = scanBomb(1024, 5000);
+  ASSERT_LT(bomb.size(), 1u << 20);
+  ImageLoader::Decoded decoded;
+  const double seconds = secondsFor([&] { decoded = ImageLoader::decode(bomb); });
+  EXPECT_FALSE(decoded.image);
+  ASSERT_TRUE(decoded.error);
+  EXPECT_EQ(decoded.error->code(), kImageErrorUndecodable);
+  EXPECT_LT(seconds, 2.0);
+}
+
+// A JPEG cut short, or a frame claiming far more than its data holds, with an end marker put
+// back: the decoder would fill the rest with grey; it is refused, quickly.
+TEST(ImageDecoding, CutJPEGsAreRefused) {
+  const std::string whole = encodedJPEG(64, 64, false);
+  ASSERT_TRUE(ImageLoader::decode(whole).image);
+  const auto [scan, end] = lastScanOf(whole);
+  std::string claiming = whole.substr(0, scan + 40) + "\xff\xd9";
+  // The frame says 16384 x 1024 (within the pixel limit): the data holds a few bytes of it.
+  const std::size_t frame = claiming.find("\xff\xc0");
+  ASSERT_NE(frame, std::string::npos);
+  claiming[frame + 5] = '\x04';  // height 1024
+  claiming[frame + 6] = '\x00';
+  claiming[frame + 7] = '\x40';  // width 16384
+  claiming[frame + 8] = '\x00';
+  const std::pair<const char*, std::string> cases[] = {
+      {"cut in its data", whole.substr(0, scan + (end - scan) / 2) + "\xff\xd9"},
+      {"its data cut short", whole.substr(0, scan + 30) + "\xff\xd9"},
+      {"a frame larger than its data", claiming},
+  };
+  for (const auto& [what, bytes] : cases) {
+    ImageLoader::Decoded decoded;
+    const double seconds = secondsFor([&] { decoded = ImageLoader::decode(bytes); });
+    EXPECT_FALSE(decoded.image) << what;
+    ASSERT_TRUE(decoded.error) << what;
+    EXPECT_EQ(decoded.error->code(), kImageErrorUndecodable) << what;
+    EXPECT_LT(seconds, 1.0) << what;
+  }
+}
+
+// A picture made to cost, fetched first, holds back neither itself nor the pictures fetched after
+// it: it is refused and never kept, and the small one after it shows.
+TEST_F(ImageLoaderTest, AScanBombIsRefusedAndDoesNotHoldBackThePicturesAfterIt) {
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  const std::string bomb = scanBomb(1024, 5000);
+  sandbox().route("GET", "test-images/bomb.jpg", open, [bomb](sandbox::Call&, sandbox::Reply& reply) {
+    reply.body = bomb;
+    reply.contentType = "image/jpeg";
+  });
+  const std::string small = encodedJPEG(32, 24, true);
+  sandbox().route("GET", "test-images/small.jpg", open, [small](sandbox::Call&, sandbox::Reply& reply) {
+    reply.body = small;
+    reply.contentType = "image/jpeg";
+  });
+  const auto started = std::chrono::steady_clock::now();
+  auto refused = load(url("test-images/bomb.jpg"), *loader);
+  auto shown = load(url("test-images/small.jpg"), *loader);
+  ASSERT_TRUE(waitFor([&] { return shown->calls > 0 && refused->calls > 0; }, 60));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_TRUE(shown->image);
+  EXPECT_EQ(shown->image->size(), (Size{32, 24}));
+  EXPECT_FALSE(refused->image);
+  ASSERT_TRUE(refused->error);
+  EXPECT_EQ(refused->error->code(), kImageErrorUndecodable);
+  EXPECT_LT(seconds, 3.0);  // generous: both within a second's fraction
+  loader->waitForDiskWork();
+  EXPECT_FALSE(std::filesystem::exists(loader->diskCachePath(url("test-images/bomb.jpg"))));
+  EXPECT_TRUE(std::filesystem::exists(loader->diskCachePath(url("test-images/small.jpg"))));
 }
 
 // Broken pictures from the network are refused and never kept; too large ones are cut while
