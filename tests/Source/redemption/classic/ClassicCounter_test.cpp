@@ -559,14 +559,9 @@ TEST_P(ClassicCounterTest, TheCustomersListShowsItsBarAfterDoneWithABill) {
   snapshot("code-screen-after-the-customers-list");
 }
 
-<<<<<<< ours
-// The camera tells why it shows nothing: a refused permission, no camera at all, a camera that does not open, a
-// picture that cannot be read. The log names the cause, never the picture's content.
-=======
 // The camera tells why it shows nothing: a refused permission, no camera at all, a camera that
 // does not open, a picture that cannot be read. The log names the cause, never the picture's
 // content.
->>>>>>> theirs
 TEST_P(ClassicCounterTest, TheCameraTellsAClosedCameraFromAnUnreadablePicture) {
   struct Case {
     const char* name;
