@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -14,7 +15,46 @@ std::optional<double> nonNegative(const std::string& text) {
   return value;
 }
 
+// Exactly `digits` decimal digits at `at`, within bounds.
+std::optional<int> number(const std::string& text, std::size_t at, std::size_t digits, int low, int high) {
+  if (at + digits > text.size()) return std::nullopt;
+  int value = 0;
+  const auto* begin = text.data() + at;
+  const auto [ptr, ec] = std::from_chars(begin, begin + digits, value);
+  if (ec != std::errc() || ptr != begin + digits || value < low || value > high) return std::nullopt;
+  return value;
+}
+
 }  // namespace
+
+std::optional<std::int64_t> AppOptions::parseDate(const std::string& text) {
+  if (text.size() != 10 && text.size() != 20) return std::nullopt;
+  const auto year = number(text, 0, 4, 1970, 9999);
+  const auto month = number(text, 5, 2, 1, 12);
+  const auto day = number(text, 8, 2, 1, 31);
+  if (!year || !month || !day || text[4] != '-' || text[7] != '-') return std::nullopt;
+  int hour = 12, minute = 0, second = 0;
+  if (text.size() == 20) {
+    const auto h = number(text, 11, 2, 0, 23);
+    const auto m = number(text, 14, 2, 0, 59);
+    const auto s = number(text, 17, 2, 0, 59);
+    if (!h || !m || !s || text[10] != 'T' || text[13] != ':' || text[16] != ':' || text[19] != 'Z') return std::nullopt;
+    hour = *h;
+    minute = *m;
+    second = *s;
+  }
+  std::tm parts{};
+  parts.tm_year = *year - 1900;
+  parts.tm_mon = *month - 1;
+  parts.tm_mday = *day;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  parts.tm_sec = second;
+  const std::time_t seconds = ::timegm(&parts);
+  // timegm moves 31 February into March: such a day does not exist.
+  if (parts.tm_mday != *day || parts.tm_mon != *month - 1) return std::nullopt;
+  return static_cast<std::int64_t>(seconds);
+}
 
 std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& arguments, std::string& error) {
   AppOptions options;
@@ -50,7 +90,7 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& argu
         name == "--settings-dir" || name == "--idiom" || name == "--server" || name == "--ca-file" ||
         name == "--status-host" || name == "--tracking-host" || name == "--log-host" || name == "--web-host" ||
         name == "--run-seconds" || name == "--screenshot" || name == "--camera-images" || name == "--step" ||
-        name == "--screenshot-scale";
+        name == "--screenshot-scale" || name == "--date";
     if (inlineValue && !takesValue) {
       error = name + " takes no value";
       return std::nullopt;
@@ -104,6 +144,12 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& argu
         options.screenshot = given;
       } else if (name == "--camera-images") {
         options.cameraImages = given;
+      } else if (name == "--date") {
+        options.clockStart = parseDate(*given);
+        if (!options.clockStart) {
+          error = "--date is yyyy-MM-dd or yyyy-MM-ddTHH:mm:ssZ (UTC)";
+          return std::nullopt;
+        }
       } else if (name == "--screenshot-scale") {
         const auto scale = nonNegative(*given);
         if (!scale || *scale < 0.25 || *scale > 4) {
@@ -171,10 +217,23 @@ std::string AppOptions::usage(const std::string& program) {
          "                        with --server, that server is the stand-in (sandbox-server)\n"
          "  --signed-out          with --demo: start at the login screen instead (the demo user\n"
          "                        owner@bluedoor.example, password bluedoor-demo, country US)\n"
+         "  --date DATE           the clock starts at DATE (yyyy-MM-dd, its midday UTC, or\n"
+         "                        yyyy-MM-ddTHH:mm:ssZ) and runs on from there; with --demo the\n"
+         "                        stand-in's demo data count from it too, so that every run shows\n"
+         "                        the same dates (give a separate sandbox-server the same --date)\n"
          "  --module-launcher     developer builds: once the dashboard shows, open the module\n"
          "                        launcher over it (every module that opens on its own)\n"
          "  --version             print the version and exit\n"
          "  --help                print this text and exit\n"
          "\n"
-         "An option's value may follow it (--server URL) or be joined to it (--server=URL).\n";
+         "An option's value may follow it (--server URL) or be joined to it (--server=URL).\n"
+         "\n"
+         "Environment:\n"
+         "  MC_SETTINGS_DIR       the settings folder when --settings-dir is not given (else\n"
+         "                        $XDG_DATA_HOME/merchant-companion, ~/.local/share/merchant-companion);\n"
+         "                        --demo keeps its settings in the folder \"demo\" inside it\n"
+         "  MC_WINDOW_SCALE       pixels per point of the window (2: twice the size) where the\n"
+         "                        display does not report its density\n"
+         "  MC_RESOURCES          the resources folder (holding Info.plist), when the one above\n"
+         "                        the executable, the installed one and the build's are not wanted\n";
 }

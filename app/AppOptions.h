@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ struct AppOptions {
   std::optional<std::string> screenshot;
   std::optional<double> screenshotScale;
   std::optional<std::string> cameraImages;
+  // --date: the clock starts there (seconds since 1970, UTC) and runs on.
+  std::optional<std::int64_t> clockStart;
   bool headless = false;
   bool demo = false;
   bool signedOut = false;
@@ -37,4 +40,7 @@ struct AppOptions {
   // command line is not understood.
   static std::optional<AppOptions> parse(const std::vector<std::string>& arguments, std::string& error);
   static std::string usage(const std::string& program);
+  // "yyyy-MM-dd" (its midday, UTC) or "yyyy-MM-ddTHH:mm:ssZ" as seconds since 1970; nothing for
+  // any other text or a day that does not exist.
+  static std::optional<std::int64_t> parseDate(const std::string& text);
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <set>
+#include <sstream>
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAuthAPIClient.h"
@@ -19,8 +20,11 @@
 #include "Source/shell/router/MTFeatureRouter.h"
 #include "Source/shell/MTFeatureRouterProtocol.h"
 #include "Source/shell/MTGroundControl.h"
+#include "Source/uikit/Alert.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Url.h"
+#include "platform/net/Errors.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "sandbox/Server.h"
@@ -49,8 +53,24 @@ std::optional<foundation::Json> demoUser(const foundation::Json& data) {
   return std::nullopt;
 }
 
-bool waitFor(const bool& done) {
-  return foundation::RunLoop::main().runUntil([&done] { return done; }, 15.0);
+// What one request of the login hands back. Shared with the request's completion, which may
+// come after the login stopped waiting and returned.
+template <class Value>
+struct Answer {
+  bool done = false;
+  Value value{};
+  std::optional<foundation::DomainError> error;
+};
+
+// Why a request of the login got nothing, in the words of its log line; a certificate that is
+// not trusted comes with the option that trusts another authority.
+std::string reasonOf(const foundation::DomainError& error) {
+  std::string reason = net::failureReason(error);
+  if (const auto* transport = net::transportErrorIn(error);
+      transport && transport->code() == net::kErrorServerCertificateUntrusted) {
+    reason += " (give the server's CA file with --ca-file)";
+  }
+  return reason;
 }
 
 // The login module's way of keeping a login across restarts.
@@ -83,6 +103,7 @@ foundation::Status DemoRun::start(AppOptions& options) {
   sandbox::Server::Options serverOptions;
   // The report lists the latest requests; a long run must not keep them all.
   serverOptions.keptRequests = kKeptRequests;
+  serverOptions.clockStart = options.clockStart;
   server_ = std::make_unique<sandbox::Server>(serverOptions);
   if (auto started = server_->start(); !started.ok()) return started;
   const std::string host = "127.0.0.1:" + std::to_string(server_->port());
@@ -92,7 +113,7 @@ foundation::Status DemoRun::start(AppOptions& options) {
   options.trackingHost = host;
   options.logHost = host;
   options.webHost = host;
-  useTemporarySettings(options);
+  useDemoSettings(options);
   say("marketplace stand-in at " + server_->baseURL() + " (CA file " + server_->caFile().string() + ")");
   if (options.settingsDirectory) say("settings in " + *options.settingsDirectory);
   return foundation::Status();
@@ -110,28 +131,66 @@ foundation::Status DemoRun::useRunningStandIn(AppOptions& options) {
   for (auto* given : {&options.statusHost, &options.trackingHost, &options.logHost, &options.webHost}) {
     if (!*given) *given = host;
   }
-  useTemporarySettings(options);
+  useDemoSettings(options);
   say("marketplace stand-in at " + *options.serverURL + " (its own process; the demo data of " +
       sandbox::DemoData::defaultFolder().string() + ")");
   if (options.settingsDirectory) say("settings in " + *options.settingsDirectory);
   return foundation::Status();
 }
 
-void DemoRun::useTemporarySettings(AppOptions& options) {
-  if (!options.settingsDirectory) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "merchant-app-demo-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) {
-      temporarySettings_ = pattern;
-      options.settingsDirectory = pattern;
-    }
+std::filesystem::path DemoRun::demoFolder(const std::filesystem::path& settingsDirectory) {
+  return settingsDirectory / "demo";
+}
+
+void DemoRun::useDemoSettings(AppOptions& options) {
+  if (options.settingsDirectory) return;
+  // Where `merchant-app LINK` looks first, so that a link reaches the demo's window.
+  const auto folder = demoFolder(foundation::UserDefaults::settingsDirectory());
+  auto claimed = LinkHandoff::claimInstance(folder);
+  if (claimed.held()) {
+    instance_ = std::move(claimed);
+    demoSettings_ = folder;
+    // Every demo run starts from empty settings, as a fresh installation does.
+    emptyDemoFolder();
+    options.settingsDirectory = folder.string();
+    return;
   }
+  std::string pattern = (std::filesystem::temp_directory_path() / "merchant-app-demo-XXXXXX").string();
+  if (::mkdtemp(pattern.data())) {
+    temporarySettings_ = pattern;
+    options.settingsDirectory = pattern;
+    say("another demo run holds " + folder.string() + " (links go there); this one's settings are in " + pattern +
+        ": merchant-app --settings-dir " + pattern + " LINK reaches it");
+  }
+}
+
+void DemoRun::emptyDemoFolder() {
+  if (!demoSettings_) return;
+  std::error_code error;
+  const auto lock = LinkHandoff::lockPath(*demoSettings_);
+  for (const auto& entry : std::filesystem::directory_iterator(*demoSettings_, error)) {
+    if (entry.path() == lock) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
+bool DemoRun::handToRunningDemo(const std::filesystem::path& settingsDirectory, const std::string& link) {
+  const auto folder = demoFolder(settingsDirectory);
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) return false;
+  // Held elsewhere: a demo runs there (else this probe holds it for a moment and lets go).
+  const auto probe = LinkHandoff::claimInstance(folder);
+  if (probe.held() || !probe.heldElsewhere()) return false;
+  return LinkHandoff::handToRunningInstance(LinkHandoff::socketPath(folder), link);
 }
 
 void DemoRun::sendBookingRequestAfterRegistration(double seconds) {
   if (!server_) return;
-  // Looked for once a second; the request is sent once.
-  foundation::RunLoop::main().postAfter(1, [this, seconds] {
-    if (!server_) return;
+  // Looked for once a second; the request is sent once. Nothing is done once the run is gone.
+  std::weak_ptr<char> alive = alive_;
+  foundation::RunLoop::main().postAfter(1, [this, alive, seconds] {
+    if (alive.expired() || !server_) return;
     std::string merchantUuid;
     server_->data().read([&](const foundation::Json& data) {
       auto registrations = data.find("pushRegistrations");
@@ -147,8 +206,8 @@ void DemoRun::sendBookingRequestAfterRegistration(double seconds) {
       sendBookingRequestAfterRegistration(seconds);
       return;
     }
-    foundation::RunLoop::main().postAfter(seconds, [this, merchantUuid] {
-      if (!server_) return;
+    foundation::RunLoop::main().postAfter(seconds, [this, alive, merchantUuid] {
+      if (alive.expired() || !server_) return;
       const auto devices = sandbox::emitDemoEvent(*server_, merchantUuid, "BOOKING");
       say("stand-in: a customer sent a new booking request; push sent to " + std::to_string(devices.value_or(0)) +
           " device(s)");
@@ -177,29 +236,47 @@ void DemoRun::logIn() {
   configuration->setAppCountry(KVCountry::fetchWithIdentifier(kDemoCountry));
   KVAPI::refreshConfiguration();
 
-  bool done = false;
-  std::shared_ptr<KVUser> loggedIn;
-  KVAPI::authClient()->authenticateUser(username, password, [&](bool, const std::shared_ptr<KVUser>& result, const auto&) {
-    loggedIn = result;
-    done = true;
-  });
-  if (!waitFor(done) || !loggedIn) {
-    say("the demo login of " + username + " failed; starting logged out");
+  const double wait = answerWaitSeconds_;
+  auto waitFor = [wait](const auto& answer) {
+    return foundation::RunLoop::main().runUntil([answer] { return answer->done; }, wait);
+  };
+  auto timedOut = [wait] {
+    std::ostringstream text;
+    text << "timed out: no answer from the server within " << wait << " s";
+    return text.str();
+  };
+
+  auto token = std::make_shared<Answer<std::shared_ptr<KVUser>>>();
+  KVAPI::authClient()->authenticateUser(
+      username, password,
+      [token](bool, const std::shared_ptr<KVUser>& result, const std::optional<foundation::DomainError>& error) {
+        token->value = result;
+        token->error = error;
+        token->done = true;
+      });
+  if (!waitFor(token) || !token->value) {
+    const std::string reason = !token->done ? timedOut() : token->error ? reasonOf(*token->error) : "no user in the answer";
+    say("the demo login of " + username + " failed: " + reason + "; starting logged out");
     KVModel::cleanUp();
     return;
   }
+  std::shared_ptr<KVUser> loggedIn = token->value;
   configuration->setAppUser(loggedIn);
 
-  done = false;
-  std::shared_ptr<KVUser> withAccounts;
+  auto accounts = std::make_shared<Answer<std::shared_ptr<KVUser>>>();
   KVAPI::merchantClient()->getMerchantAccounts(
-      username, password, [&](const std::shared_ptr<KVUser>& result, const std::optional<foundation::DomainError>& error) {
-        if (error) say("the merchant accounts were not fetched: " + error->localizedDescription());
-        withAccounts = result;
-        done = true;
+      username, password,
+      [accounts](const std::shared_ptr<KVUser>& result, const std::optional<foundation::DomainError>& error) {
+        accounts->value = result;
+        accounts->error = error;
+        accounts->done = true;
       });
-  waitFor(done);
-  if (withAccounts) loggedIn = withAccounts;
+  if (!waitFor(accounts)) {
+    say("the merchant accounts were not fetched: " + timedOut());
+  } else if (accounts->error) {
+    say("the merchant accounts were not fetched: " + reasonOf(*accounts->error));
+  }
+  if (accounts->done && accounts->value) loggedIn = accounts->value;
   std::shared_ptr<KVMerchant> merchant;
   for (const auto& candidate : loggedIn->merchants()) {
     if (!merchant || (candidate->accessLevelValue() == 1 && merchant->accessLevelValue() != 1)) merchant = candidate;
@@ -212,13 +289,17 @@ void DemoRun::logIn() {
   }
   // As the setup after a login: the merchant's features are stored with the login, so the
   // restored session knows them (bookings, search by name) before its own check answers.
-  done = false;
+  auto features = std::make_shared<Answer<bool>>();
   KVAPI::merchantClient()->getMerchantFeaturesForMerchant(
-      merchant, [&](const std::shared_ptr<KVMerchant>&, const std::optional<foundation::DomainError>& error) {
-        if (error) say("the merchant's features were not fetched: " + error->localizedDescription());
-        done = true;
+      merchant, [features](const std::shared_ptr<KVMerchant>&, const std::optional<foundation::DomainError>& error) {
+        features->error = error;
+        features->done = true;
       });
-  waitFor(done);
+  if (!waitFor(features)) {
+    say("the merchant's features were not fetched: " + timedOut());
+  } else if (features->error) {
+    say("the merchant's features were not fetched: " + reasonOf(*features->error));
+  }
   storeLogin(*loggedIn, *merchant, username, password);
   say("logged in as " + username + " for merchant " + merchant->name().value_or("?") + " (" +
       merchant->identifier().value_or("?") + "); the login is stored for the automatic login");
@@ -235,11 +316,16 @@ void DemoRun::report() {
     say(std::string("automatic login: ") + (!result ? "not run" : *result ? "restored the stored login" : "no login"));
   }
   auto top = MTFeatureRouterProtocol::sharedRouter().activeModalViewController();
-  if (auto alert = std::dynamic_pointer_cast<ui::AlertController>(top)) {
+  const auto describe = [](const ui::AlertController& alert) {
     std::string buttons;
-    for (const auto& action : alert->actions()) buttons += (buttons.empty() ? "" : ", ") + action->title();
-    say("alert on screen: \"" + alert->alertTitle().value_or("") + "\" - " + alert->message().value_or("") +
-        " [" + buttons + "]");
+    for (const auto& action : alert.actions()) buttons += (buttons.empty() ? "" : ", ") + action->title();
+    return "\"" + alert.alertTitle().value_or("") + "\" - " + alert.message().value_or("") + " [" + buttons + "]";
+  };
+  if (auto alert = std::dynamic_pointer_cast<ui::AlertController>(top)) {
+    say("alert on screen: " + describe(*alert));
+  } else if (Alert::isPopupShown() && Alert::numberOfWaitingAlerts() > 0) {
+    // The marketplace's pop-up came first: the alerts come when it has been answered.
+    say("alert waiting behind a pop-up (" + std::to_string(Alert::numberOfWaitingAlerts()) + " in turn)");
   } else {
     say("no alert on screen");
   }
@@ -247,10 +333,7 @@ void DemoRun::report() {
     say("experiment " + experiment->experiment() + ": variant " + experiment->variant() + ", bucket " +
         std::to_string(experiment->bucket()));
   }
-  if (!server_) {
-    say("the stand-in's own output lists the requests it received");
-    return;
-  }
+  if (!server_) return;
   const auto kept = server_->requests();
   const std::size_t count = server_->requestCount();
   if (count > kept.size()) {
@@ -269,4 +352,5 @@ void DemoRun::stop() {
     std::filesystem::remove_all(*temporarySettings_, ignored);
     temporarySettings_.reset();
   }
+  emptyDemoFolder();
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Source/shell/router/LinkHandoff.h"
 #include "app/AppOptions.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Result.h"
@@ -24,12 +25,17 @@ class DemoRun {
   ~DemoRun();
 
   // Starts the stand-in on a free port and points the options at it: server override, CA file,
-  // status, tracking and log hosts, and (unless given) a fresh settings directory. With a server
+  // status, tracking and log hosts, and (unless given) the settings directory: the folder "demo"
+  // inside the usual one, emptied, where a later `merchant-app LINK` finds the demo (see
+  // handToRunningDemo); a fresh temporary folder when another demo run holds it. With a server
   // given (--server), that stand-in answers instead and the hosts not given point at it.
   foundation::Status start(AppOptions& options);
   // Before the launch: logs the demo user in through the auth and merchant clients and stores
   // the login. A failed login is printed; the application then starts logged out.
   void logIn();
+  // How long the login waits for each of its requests' answers before it gives up and the
+  // application starts logged out (an answer that comes later changes nothing).
+  void setAnswerWaitSeconds(double seconds) { answerWaitSeconds_ = seconds; }
   // Prints the delegate's launch steps and activation checks as they run.
   void observe(KVAppDelegate& delegate);
   // Once the device has registered for the demo merchant's booking pushes, a customer sends a
@@ -38,13 +44,28 @@ class DemoRun {
   // Prints what came of the run, while the application still runs.
   void report();
   void stop();
+  // Whether the demo holds its settings folder's instance lock (so main() takes none).
+  bool holdsSettingsFolder() const { return instance_.held(); }
+
+  // `merchant-app LINK` with no instance in `settingsDirectory`: when a demo run holds the folder
+  // "demo" inside it, the link goes to that run. Answers whether it took the link.
+  static bool handToRunningDemo(const std::filesystem::path& settingsDirectory, const std::string& link);
+  static std::filesystem::path demoFolder(const std::filesystem::path& settingsDirectory);
 
  private:
   foundation::Status useRunningStandIn(AppOptions& options);
-  void useTemporarySettings(AppOptions& options);
+  void useDemoSettings(AppOptions& options);
+  // Empties the demo's own settings folder but for its instance lock.
+  void emptyDemoFolder();
 
   std::unique_ptr<sandbox::Server> server_;
   // The demo data when the stand-in runs in a process of its own.
   foundation::Json standInData_;
   std::optional<std::filesystem::path> temporarySettings_;
+  // The demo's own folder and its instance lock, held for the run.
+  std::optional<std::filesystem::path> demoSettings_;
+  LinkHandoff::InstanceLock instance_;
+  double answerWaitSeconds_ = 15.0;
+  // Held while the run exists: work it scheduled on the run loop checks it first.
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
 };

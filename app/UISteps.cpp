@@ -146,9 +146,17 @@ std::string UIStep::describe() const {
 UIStepRunner::UIStepRunner(std::vector<UIStep> steps, double pause, double patience)
     : steps_(std::move(steps)), pause_(pause), patience_(patience) {}
 
+void UIStepRunner::later(double seconds, std::function<void()> work) {
+  // The runner may be gone by then (the run ended, a test let it go): its work is not done.
+  std::weak_ptr<char> alive = alive_;
+  foundation::RunLoop::main().postAfter(seconds, [alive, work = std::move(work)] {
+    if (!alive.expired()) work();
+  });
+}
+
 void UIStepRunner::start(Completion completion) {
   completion_ = std::move(completion);
-  foundation::RunLoop::main().postAfter(pause_, [this] { runStep(0, 0); });
+  later(pause_, [this] { runStep(0, 0); });
 }
 
 namespace {
@@ -202,14 +210,14 @@ void UIStepRunner::keepDismissing() {
   // Nothing to look out for: the loop is not woken for it.
   if (popUps_.empty()) return;
   dismissPopUp();
-  foundation::RunLoop::main().postAfter(kRetryInterval, [this] { keepDismissing(); });
+  later(kRetryInterval, [this] { keepDismissing(); });
 }
 
 void UIStepRunner::runStep(std::size_t index, double waited) {
   // A pop-up that came late covers the screen: dismissed first, as a person would, and the
   // step tried again once it has gone.
   if (dismissPopUp()) {
-    foundation::RunLoop::main().postAfter(pause_, [this, index, waited] { runStep(index, waited); });
+    later(pause_, [this, index, waited] { runStep(index, waited); });
     return;
   }
   if (index >= steps_.size()) {
@@ -223,7 +231,7 @@ void UIStepRunner::runStep(std::size_t index, double waited) {
     popUps_.push_back(step.text);
   }
   auto next = [this, index](double after) {
-    foundation::RunLoop::main().postAfter(after, [this, index] { runStep(index + 1, 0); });
+    later(after, [this, index] { runStep(index + 1, 0); });
   };
   bool done = false;
   switch (step.kind) {
@@ -253,7 +261,7 @@ void UIStepRunner::runStep(std::size_t index, double waited) {
   }
   const double patience = step.kind == UIStep::Kind::See ? std::max(patience_, kSeePatience) : patience_;
   if (counted <= patience) {
-    foundation::RunLoop::main().postAfter(kRetryInterval, [this, index, counted] { runStep(index, counted); });
+    later(kRetryInterval, [this, index, counted] { runStep(index, counted); });
     return;
   }
   const std::string why = step.kind == UIStep::Kind::Tap || step.kind == UIStep::Kind::Scroll ||

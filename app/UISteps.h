@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,4 +55,7 @@ class UIStepRunner {
   double patience_;
   Completion completion_;
   std::vector<std::string> popUps_;
+  // Runs `work` after `seconds` of the loop's clock while the runner still exists.
+  void later(double seconds, std::function<void()> work);
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
 };

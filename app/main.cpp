@@ -229,6 +229,18 @@ int run(int argc, char** argv) {
     return status;
   }
 
+  // The clock first: the demo's stand-in and every date shown count from it.
+  if (options->clockStart) {
+    foundation::RunLoop::main().startSystemClockAt(static_cast<double>(*options->clockStart) - foundation::kReferenceDateOffset);
+  }
+  // A CA file that cannot be used is an error whatever else runs (the demo's own stand-in brings
+  // its own, but a file named and missing is a mistake worth hearing of).
+  if (options->caFile) {
+    if (auto trusted = net::TrustPolicy::setAdditionalCAFile(*options->caFile); !trusted.ok()) {
+      std::cerr << "merchant-app: the CA file cannot be used: " << trusted.error().message << "\n";
+      return 1;
+    }
+  }
   DemoRun demo;
   if (options->demo) {
     std::cout << "merchant-app " << version() << ": demo run" << std::endl;
@@ -244,19 +256,30 @@ int run(int argc, char** argv) {
   // One instance per settings folder: a later one hands its link to the running one and ends.
   const auto settings = foundation::UserDefaults::settingsDirectory();
   const auto socket = LinkHandoff::socketPath(settings);
-  const auto instance = LinkHandoff::claimInstance(settings);
-  if (!instance.held()) {
-    if (!instance.heldElsewhere()) {
-      std::cerr << "merchant-app: the settings folder " << settings << " cannot be used" << std::endl;
+  // A demo run holds its own folder's lock already.
+  LinkHandoff::InstanceLock instance;
+  if (!demo.holdsSettingsFolder()) {
+    instance = LinkHandoff::claimInstance(settings);
+    if (!instance.held()) {
+      if (!instance.heldElsewhere()) {
+        std::cerr << "merchant-app: the settings folder " << settings << " cannot be used" << std::endl;
+        return 1;
+      }
+      if (link && LinkHandoff::handToRunningInstance(socket, *link)) {
+        std::cout << "merchant-app: the link went to the running instance" << std::endl;
+        return 0;
+      }
+      std::cerr << "merchant-app: another instance runs with the settings folder " << settings
+                << (link ? " and did not take the link in time" : "") << "; this one ends" << std::endl;
       return 1;
     }
-    if (link && LinkHandoff::handToRunningInstance(socket, *link)) {
-      std::cout << "merchant-app: the link went to the running instance" << std::endl;
+    // No instance of its own runs here, but a demo run (tools/run-app.sh) may: the link is meant
+    // for the window on screen.
+    if (link && !options->demo && DemoRun::handToRunningDemo(settings, *link)) {
+      std::cout << "merchant-app: the link went to the running demo (settings folder "
+                << DemoRun::demoFolder(settings).string() << ")" << std::endl;
       return 0;
     }
-    std::cerr << "merchant-app: another instance runs with the settings folder " << settings
-              << (link ? " and did not take the link in time" : "") << "; this one ends" << std::endl;
-    return 1;
   }
   openWindow();
   if (host) host->useIdiomOrientation();

@@ -25,7 +25,9 @@ function(mc_precompile target kind)
     set(headers <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
   endif()
   if(NOT TARGET ${holder})
-    file(WRITE ${CMAKE_BINARY_DIR}/${holder}.cpp "// holds the shared precompiled header\n")
+    # Written only when its text changes: a new time stamp at every configure would rebuild the
+    # holder, and after it every unit that reuses its header.
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${holder}.cpp CONTENT "// holds the shared precompiled header\n")
     add_library(${holder} STATIC ${CMAKE_BINARY_DIR}/${holder}.cpp)
     # -pthread defines _REENTRANT, which the system headers read: every user must match.
     target_compile_options(${holder} PRIVATE -pthread)

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <vector>
 
+#include "sandbox/routes/MerchantScope.h"
+
 namespace sandbox {
 
 #ifndef MC_SANDBOX_DATA_DIR
@@ -82,6 +84,10 @@ foundation::Status DemoData::load(const std::filesystem::path& folder) {
   std::lock_guard lock(mutex_);
   folder_ = folder;
   data_ = std::move(*data);
+  // The vouchers' index is made now, as a back end keeps its indexes: the first list asked for
+  // does not wait for it.
+  vouchers_.rebuild(data_);
+  vouchers_.prepare(nowSeconds(), anchorSeconds());
   return foundation::Status::success();
 }
 
@@ -101,7 +107,30 @@ Json DemoData::snapshot() const {
 
 void DemoData::update(const std::function<void(Json&)>& work) {
   std::lock_guard lock(mutex_);
+  vouchers_.clear();
   work(data_);
+}
+
+void DemoData::updateKeepingVouchers(const std::function<void(Json&)>& work) {
+  std::lock_guard lock(mutex_);
+  work(data_);
+}
+
+void DemoData::readVouchers(const std::function<void(const Json&, VoucherIndex&)>& work) {
+  std::lock_guard lock(mutex_);
+  if (!vouchers_.built()) vouchers_.rebuild(data_);
+  work(data_, vouchers_);
+}
+
+bool DemoData::updateVoucher(const std::string& uuid, const std::function<void(Json& data, Json& voucher)>& work) {
+  std::lock_guard lock(mutex_);
+  if (!vouchers_.built()) vouchers_.rebuild(data_);
+  const auto* entry = vouchers_.withUuid(uuid);
+  if (!entry) return false;
+  const std::size_t position = entry->position;
+  work(data_, data_["vouchers"][position]);
+  vouchers_.refresh(data_, position);
+  return true;
 }
 
 void DemoData::read(const std::function<void(const Json&)>& work) const {

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Result.h"
+#include "sandbox/VoucherIndex.h"
 
 namespace sandbox {
 
@@ -29,7 +30,16 @@ class DemoData {
   Json snapshot() const;
   // Runs `work` with the data under the lock; it may change it.
   void update(const std::function<void(Json&)>& work);
+  // The same for a change that leaves the "vouchers" as they are (their index is kept).
+  void updateKeepingVouchers(const std::function<void(Json&)>& work);
   void read(const std::function<void(const Json&)>& work) const;
+
+  // The data with the index of its "vouchers" (made when missing), under the lock. The index may
+  // order a merchant's vouchers while it is used.
+  void readVouchers(const std::function<void(const Json&, VoucherIndex&)>& work);
+  // Runs `work` on the first voucher with this UUID, under the lock, and refreshes its entry of
+  // the index; false when there is none. `work` changes nothing but the voucher.
+  bool updateVoucher(const std::string& uuid, const std::function<void(Json& data, Json& voucher)>& work);
 
   // Convenience look-ups over the "users" and "merchants" arrays.
   std::optional<Json> userNamed(const std::string& username) const;
@@ -43,6 +53,7 @@ class DemoData {
   mutable std::mutex mutex_;
   std::filesystem::path folder_;
   Json data_ = Json::object();
+  VoucherIndex vouchers_;
 };
 
 // The text of an identifier that the data may hold as text or number.

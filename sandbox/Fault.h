@@ -9,7 +9,8 @@ struct Fault {
   enum class Kind {
     Status,             // answer `status` with `body` instead of the route
     Delay,              // wait `seconds` of real time, then answer as usual
-    Drop,               // read the request, then close the connection without answering
+    Drop,               // read the request, then close the connection without answering (after
+                        // `seconds` of real time)
     Malformed,          // answer 200 with a body that is not JSON
     DropAfterHandling,  // let the route do its work (a redemption is made), then close unanswered
     Redirect,           // answer `status` (301, 302, 303, 307, 308) with "Location: <location>"
@@ -27,7 +28,7 @@ struct Fault {
     return Fault{Kind::Status, status, std::move(body), 0, {}};
   }
   static Fault delay(double seconds) { return Fault{Kind::Delay, 0, {}, seconds, {}}; }
-  static Fault drop() { return Fault{Kind::Drop, 0, {}, 0, {}}; }
+  static Fault drop(double afterSeconds = 0) { return Fault{Kind::Drop, 0, {}, afterSeconds, {}}; }
   static Fault malformed() { return Fault{Kind::Malformed, 200, "{\"truncated\": [1, 2", 0, {}}; }
   static Fault dropKeptAlive() { return Fault{Kind::DropKeptAlive, 0, {}, 0, {}}; }
   static Fault dropAfterHandling() { return Fault{Kind::DropAfterHandling, 0, {}, 0, {}}; }

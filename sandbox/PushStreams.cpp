@@ -1,12 +1,20 @@
 #include "sandbox/PushStreams.h"
 
+#include <algorithm>
+
 namespace sandbox {
 
 std::uint64_t PushStreams::post(const std::string& token, foundation::Json payload) {
   std::uint64_t sequence = 0;
   {
     std::lock_guard lock(mutex_);
-    sequence = nextSequence_++;
+    sequence = nextSequence_;
+    if (nextSequence_ >= kLargestSequence) {
+      nextSequence_ = 1;
+      firstSequence_ = 1;
+    } else {
+      ++nextSequence_;
+    }
     streams_[token].push_back(Event{sequence, std::move(payload)});
   }
   changed_.notify_all();
@@ -20,8 +28,14 @@ std::vector<PushStreams::Event> PushStreams::waitFor(const std::string& token, s
     std::vector<Event> found;
     auto stream = streams_.find(token);
     if (stream == streams_.end()) return found;
-    for (const auto& event : stream->second) {
-      if (event.sequence > after) found.push_back(event);
+    const auto& events = stream->second;
+    // After the device's last event where the stream holds it (the numbering may have wrapped
+    // since); otherwise by number, unless the number is one this host never handed out.
+    auto last = std::find_if(events.rbegin(), events.rend(), [after](const Event& event) { return event.sequence == after; });
+    if (after != 0 && last != events.rend()) return std::vector<Event>(last.base(), events.end());
+    const bool handedOut = firstSequence_ < nextSequence_ && after >= firstSequence_ && after < nextSequence_;
+    for (const auto& event : events) {
+      if (!handedOut || event.sequence > after) found.push_back(event);
     }
     return found;
   };
@@ -56,6 +70,17 @@ void PushStreams::reset() {
     std::lock_guard lock(mutex_);
     streams_.clear();
     ++generation_;
+  }
+  changed_.notify_all();
+}
+
+void PushStreams::restartNumbering(std::uint64_t first) {
+  {
+    std::lock_guard lock(mutex_);
+    streams_.clear();
+    ++generation_;
+    nextSequence_ = std::clamp<std::uint64_t>(first, 1, kLargestSequence);
+    firstSequence_ = nextSequence_;
   }
   changed_.notify_all();
 }

@@ -17,11 +17,32 @@
 #include "platform/foundation/Log.h"
 #include "sandbox/CertificateAuthority.h"
 #include "sandbox/Text.h"
+#include "sandbox/routes/MerchantScope.h"
 #include "sandbox/routes/Routes.h"
 
 namespace sandbox {
 
 namespace {
+
+// Why the port cannot be bound, as the system says it ("Address already in use", "Permission
+// denied"): the server's own attempt does not keep the reason, so a plain socket tries the same.
+std::string whyNotListening(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::strerror(errno);
+  int yes = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string reason = "the address cannot be used";
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0) {
+    reason = std::strerror(errno);
+  }
+  ::close(fd);
+  return reason;
+}
+
 
 using foundation::Json;
 
@@ -135,6 +156,7 @@ void Server::removePrivateFolder() {
 
 foundation::Status Server::start() {
   if (server_) return foundation::Error{"the sandbox is already running"};
+  if (options_.clockStart) setClockStart(*options_.clockStart);
   pushStreams_.open();
   auto authority = CertificateAuthority::create(options_.certificateNames);
   if (!authority.ok()) return authority.error();
@@ -182,7 +204,8 @@ foundation::Status Server::start() {
 
   if (options_.port > 0) {
     if (!server->bind_to_port("127.0.0.1", options_.port)) {
-      return foundation::Error{"cannot listen on 127.0.0.1:" + std::to_string(options_.port)};
+      return foundation::Error{"cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": " +
+                               whyNotListening(options_.port)};
     }
     port_ = options_.port;
   } else {
@@ -404,6 +427,7 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
     switch (fault->kind) {
       case Fault::Kind::Drop:
       case Fault::Kind::DropKeptAlive:
+        if (fault->seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(fault->seconds));
         if (options_.logRequests) foundation::Log::info("sandbox ", record.method, " /", record.path, " dropped");
         dropConnection(req);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -55,6 +56,9 @@ class Server {
     // long-running server (the demo, sandbox-server) keeps a few, else the log grows with every
     // request, bodies and headers included.
     std::size_t keptRequests = kKeepAllRequests;
+    // The demo clock's start (seconds since 1970, UTC): the demo data's dates count from it
+    // instead of from the day the server runs. Process-wide (see setClockStart).
+    std::optional<std::int64_t> clockStart;
   };
   static constexpr std::size_t kKeepAllRequests = static_cast<std::size_t>(-1);
 

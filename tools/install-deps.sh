@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo run need.
+# Installs the Debian packages (Debian 12) the build, the tests and the demo run need, with
+# apt-get (through sudo when not root); prints what it installs, nothing when all are there.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache clang lld
@@ -7,6 +8,9 @@ PACKAGES=(
   libcpp-httplib-dev libssl-dev libcairo2-dev libpango1.0-dev fonts-open-sans fonts-dejavu-core
   librsvg2-dev libgdk-pixbuf-2.0-dev libjpeg-dev libsdl2-dev xvfb xdotool libgtest-dev libgmock-dev libbenchmark-dev ca-certificates python3
   pngquant  # shrinks the README's screenshots (tools/screenshots.sh)
+  # The desktop hand-overs: xdg-open and xdg-email (links, the FAQ, the support form),
+  # xdg-mime and update-desktop-database (the desktop entry), libnotify (notifications).
+  xdg-utils desktop-file-utils libnotify4
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

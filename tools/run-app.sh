@@ -6,5 +6,6 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 # Shares build/default with the test command, so leave the test and benchmark options as they are.
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target merchant-app
+# The stand-in server too: `cmake --install build/default` installs both.
+cmake --build --preset default -j "$(nproc)" --target merchant-app sandbox-server
 exec build/default/app/merchant-app --demo "$@"

@@ -4,15 +4,21 @@
 # marketplace stand-in's demo data. Each screen's steps end by seeing the text that names it (its
 # title, or what only that screen shows), so a run that ends elsewhere fails; and no two pictures
 # may be the same (two runs that end on the same screen show it twice and another one nowhere).
-# --check renders into a scratch folder and only reports whether every screen was reached and is
-# its own (the test suite runs it that way).
+# The demo runs at a fixed date (--date, the application's clock and the stand-in's demo data) in
+# UTC, so that the pictures come out the same on any day and in any time zone.
+# --check renders into a scratch folder, reports whether every screen was reached and is its own,
+# and compares each picture with the tracked one in docs/screenshots/ (the test suite runs it
+# that way): a picture that differs is named, and the run fails.
 #
-#   tools/screenshots.sh [--check] [--app PATH] [--out DIR] [--only NAME]
+#   tools/screenshots.sh [--check] [--app PATH] [--out DIR] [--only NAME] [--date DATE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 app=build/default/app/merchant-app
 out=docs/screenshots
+tracked=docs/screenshots
+# The demo's day: its bookings, vouchers, reviews and reports are dated from it.
+date=2026-12-10T10:00:00Z
 check=0
 only=""
 while [ $# -gt 0 ]; do
@@ -21,7 +27,8 @@ while [ $# -gt 0 ]; do
     --app) app="$2"; shift ;;
     --out) out="$2"; shift ;;
     --only) only="$2"; shift ;;
-    *) echo "usage: $0 [--check] [--app PATH] [--out DIR] [--only NAME]" >&2; exit 2 ;;
+    --date) date="$2"; shift ;;
+    *) echo "usage: $0 [--check] [--app PATH] [--out DIR] [--only NAME] [--date DATE]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -41,43 +48,43 @@ mkdir -p "$out"
 # alert of the status check and a marketplace message on top.
 screens() {
   cat <<'LIST'
-dashboard         tablet  alert:Dismiss ; maybe:Not now ; see:Dashboard
-dashboard         phone   alert:Dismiss ; maybe:Not now ; see:Merchant Center
-redeem            tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; see:Voucher code
-redeem            phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; maybe:Dismiss ; see:Enter code
-redeem-validated  tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2 ; see:Mark as redeemed
-redeem-validated  phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; maybe:Dismiss ; type:BDB-1001-REDM ; tap:Verify ; wait:2 ; see:Valid voucher
-redeem-name       phone   alert:Dismiss ; maybe:Not now ; tap:dashboard_redeem ; maybe:Dismiss ; type:lopez ; wait:2 ; see:Maria Lopez
-redeem-name       tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By name ; type:lopez ; return ; wait:2 ; see:Maria Lopez
-campaigns         tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; see:Campaigns
-campaigns         phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/deals ; see:Campaigns
-deal              tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery ; see:Campaign
-deal              phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101 ; see:Campaign
-vouchers          tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers ; see:Vouchers
-vouchers          phone   alert:Dismiss ; maybe:Not now ; tap:Units sold ; tap:Search all vouchers ; see:Vouchers
-voucher           tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers ; scroll:#BDB-2002-USED ; tap:#BDB-2002-USED ; see:Voucher
-voucher           phone   alert:Dismiss ; maybe:Not now ; tap:Units sold ; tap:Search all vouchers ; scroll:#BDB-2002-USED ; tap:#BDB-2002-USED ; see:Voucher
-impact-report     tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_performance ; see:Impact report
-cap-increase      tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery ; tap:Sales cap ; see:Raise the sales cap
-cap-increase      phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101 ; tap:Sales cap ; see:Raise the sales cap
-bookings          tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Bookings ; tap:Calendar ; see:calendar_grid
-bookings-pending  tablet  alert:Dismiss ; maybe:Not now ; tap:floating_action_button ; tap:Bookings ; tap:Pending ; see:booking_pending_list
-bookings-pending  phone   alert:Dismiss ; maybe:Not now ; tap:Reservations waiting for you ; see:bookings_inbox_cards
-bookings          phone   alert:Dismiss ; maybe:Not now ; tap:Reservations waiting for you ; tap:Calendar ; see:bookings_day_pages
-payments          tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_payments_active ; see:Payments
-payments          phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/payments ; see:Payments
-statement         tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_payments_active ; tap:$1,842.50 ; see:Deal subtotal
-statement         phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/payments ; tap:$1,842.50 ; see:Deal subtotal
-reviews           tablet  alert:Dismiss ; maybe:Not now ; tap:ic_gburger ; tap:menu_ic_nav_customers_active ; see:Reviews
-reviews           phone   alert:Dismiss ; maybe:Not now ; link:merchant-companion://merchant/center/customers ; see:Reviews
+dashboard         tablet  maybe:Not now ; alert:Dismiss ; see:Dashboard
+dashboard         phone   maybe:Not now ; alert:Dismiss ; see:Merchant Center
+redeem            tablet  maybe:Not now ; alert:Dismiss ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; see:Voucher code
+redeem            phone   maybe:Not now ; alert:Dismiss ; tap:dashboard_redeem ; maybe:Dismiss ; see:Enter code
+redeem-validated  tablet  maybe:Not now ; alert:Dismiss ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2 ; see:Mark as redeemed
+redeem-validated  phone   maybe:Not now ; alert:Dismiss ; tap:dashboard_redeem ; maybe:Dismiss ; type:BDB-1001-REDM ; tap:Verify ; wait:2 ; see:Valid voucher
+redeem-name       phone   maybe:Not now ; alert:Dismiss ; tap:dashboard_redeem ; maybe:Dismiss ; type:lopez ; wait:2 ; see:Maria Lopez
+redeem-name       tablet  maybe:Not now ; alert:Dismiss ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By name ; type:lopez ; return ; wait:2 ; see:Maria Lopez
+campaigns         tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; see:Campaigns
+campaigns         phone   maybe:Not now ; alert:Dismiss ; link:merchant-companion://merchant/center/deals ; see:Campaigns
+deal              tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery ; see:Campaign
+deal              phone   maybe:Not now ; alert:Dismiss ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101 ; see:Campaign
+vouchers          tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers ; see:Vouchers
+vouchers          phone   maybe:Not now ; alert:Dismiss ; tap:Units sold ; tap:Search all vouchers ; see:Vouchers
+voucher           tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers ; scroll:#BDB-2002-USED ; tap:#BDB-2002-USED ; see:Voucher
+voucher           phone   maybe:Not now ; alert:Dismiss ; tap:Units sold ; tap:Search all vouchers ; scroll:#BDB-2002-USED ; tap:#BDB-2002-USED ; see:Voucher
+impact-report     tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_performance ; see:Impact report
+cap-increase      tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery ; tap:Sales cap ; see:Raise the sales cap
+cap-increase      phone   maybe:Not now ; alert:Dismiss ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101 ; tap:Sales cap ; see:Raise the sales cap
+bookings          tablet  maybe:Not now ; alert:Dismiss ; tap:floating_action_button ; tap:Bookings ; tap:Calendar ; see:calendar_grid
+bookings-pending  tablet  maybe:Not now ; alert:Dismiss ; tap:floating_action_button ; tap:Bookings ; tap:Pending ; see:booking_pending_list
+bookings-pending  phone   maybe:Not now ; alert:Dismiss ; tap:Reservations waiting for you ; see:bookings_inbox_cards
+bookings          phone   maybe:Not now ; alert:Dismiss ; tap:Reservations waiting for you ; tap:Calendar ; see:bookings_day_pages
+payments          tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_payments_active ; see:Payments
+payments          phone   maybe:Not now ; alert:Dismiss ; link:merchant-companion://merchant/center/payments ; see:Payments
+statement         tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_payments_active ; tap:$1,842.50 ; see:Deal subtotal
+statement         phone   maybe:Not now ; alert:Dismiss ; link:merchant-companion://merchant/center/payments ; tap:$1,842.50 ; see:Deal subtotal
+reviews           tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_customers_active ; see:Reviews
+reviews           phone   maybe:Not now ; alert:Dismiss ; link:merchant-companion://merchant/center/customers ; see:Reviews
 unpause           tablet  --signed-out ; tap:login_country ; scroll:United States ; tap:United States ; tap:login_email ; type:manager@harbour.example ; tap:login_password ; type:harbour-demo ; tap:login_button ; alert:Dismiss ; tap:Harbour Coffee ; tap:Skip ; tap:Your deal is paused. ; wait:1 ; see:Sell your paused deal again
 unpause           phone   --signed-out ; tap:login_country ; scroll:United States ; tap:United States ; tap:login_email ; type:manager@harbour.example ; tap:login_password ; type:harbour-demo ; tap:login_button ; alert:Dismiss ; tap:Harbour Coffee ; tap:Your deal is paused. ; wait:1 ; see:Sell your paused deal again
-notification      tablet  --window ; alert:Dismiss ; maybe:Not now ; see:You have a new booking request ; --at-once
-notification      phone   --window ; alert:Dismiss ; maybe:Not now ; see:You have a new booking request ; --at-once
-settings          tablet  alert:Dismiss ; maybe:Not now ; tap:profile_placeholder ; tap:Settings ; see:Settings
-settings          phone   alert:Dismiss ; maybe:Not now ; tap:Settings ; see:Settings
-help              tablet  alert:Dismiss ; maybe:Not now ; tap:ic_help_image ; see:Contact support
-help              phone   alert:Dismiss ; maybe:Not now ; tap:Help ; see:Contact support
+notification      tablet  --window ; maybe:Not now ; alert:Dismiss ; see:You have a new booking request ; --at-once
+notification      phone   --window ; maybe:Not now ; alert:Dismiss ; see:You have a new booking request ; --at-once
+settings          tablet  maybe:Not now ; alert:Dismiss ; tap:profile_placeholder ; tap:Settings ; see:Settings
+settings          phone   maybe:Not now ; alert:Dismiss ; tap:Settings ; see:Settings
+help              tablet  maybe:Not now ; alert:Dismiss ; tap:ic_help_image ; see:Contact support
+help              phone   maybe:Not now ; alert:Dismiss ; tap:Help ; see:Contact support
 LIST
 }
 
@@ -121,7 +128,7 @@ render() {
     fi
   fi
   local status=0
-  "${runner[@]}" "$app" --demo "${mode[@]}" --idiom "$idiom" --settings-dir "$settings" --run-seconds "$settle" \
+  "${runner[@]}" env TZ=UTC "$app" --demo --date "$date" "${mode[@]}" --idiom "$idiom" --settings-dir "$settings" --run-seconds "$settle" \
       --screenshot "$file" --screenshot-scale "$scale" "${args[@]}" ${link:+"$link"} >"$log" 2>&1 || status=$?
   if [ "$status" = 0 ]; then
     echo "reached $idiom-$name"
@@ -134,7 +141,7 @@ render() {
   fi
 }
 export -f render
-export app out scratch
+export app out scratch date
 
 failed=0
 while read -r name idiom steps; do
@@ -154,10 +161,27 @@ if [ -n "$duplicates" ]; then
   echo "$duplicates" >&2
   exit 1
 fi
-if [ "$check" = 0 ] && command -v pngquant >/dev/null; then
+# The tracked pictures are made smaller with pngquant (the same input gives the same output):
+# the check makes its own the same way before it compares.
+if command -v pngquant >/dev/null; then
   for f in "$out"/*.png; do pngquant --force --skip-if-larger --quality 50-80 --speed 1 --strip --output "$f" "$f" || true; done
 elif [ "$check" = 0 ]; then
   echo "screenshots: pngquant is not installed; the pictures are not optimised" >&2
+else
+  echo "screenshots: pngquant is not installed (tools/install-deps.sh): the pictures were not compared" >&2
+  exit 0
 fi
-[ "$check" = 0 ] && du -ch "$out"/*.png | tail -1
+if [ "$check" = 1 ]; then
+  differ=()
+  for f in "$out"/*.png; do
+    cmp -s "$f" "$tracked/$(basename "$f")" || differ+=("$(basename "$f")")
+  done
+  if [ ${#differ[@]} -gt 0 ]; then
+    echo "screenshots: these pictures differ from the tracked ones in $tracked (run bash tools/screenshots.sh to make them again): ${differ[*]}" >&2
+    exit 1
+  fi
+  echo "screenshots: every picture is the tracked one"
+  exit 0
+fi
+du -ch "$out"/*.png | tail -1
 exit 0

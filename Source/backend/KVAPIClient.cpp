@@ -5,7 +5,9 @@
 #include "Source/backend/KVClientSupport.h"
 #include "Source/backend/KVNetworkPerformanceRecorder.h"
 #include "Source/backend/KVRemoteErrorLogger.h"
+#include "Source/backend/KVTokenRenewal.h"
 #include "Source/shell/KVError.h"
+#include "platform/foundation/Url.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/net/Errors.h"
 #include "platform/store/Stack.h"
@@ -17,6 +19,17 @@ namespace {
 
 constexpr const char* kRequestIdHeader = "X-Request-Id";
 constexpr const char* kAuthorizationHeader = "Authorization";
+// How the session writes its token into that header.
+constexpr const char* kOAuthPrefix = "OAuth ";
+
+// Every failed request says why in the log, whether or not a screen tells the merchant: its
+// method and path (no query: it may hold an address) and the reason.
+void logRequestFailure(const net::Request& request, const foundation::DomainError& error) {
+  if (net::isCancelled(error)) return;
+  const auto url = foundation::Url::parse(request.url());
+  foundation::Log::warning("Request failed: ", request.method(), " ", url ? url->path() : std::string("?"), ": ",
+                           net::failureReason(error));
+}
 
 // The platform's printed form of an error, for the network-performance record.
 std::string printedDescription(const DomainError& error) {
@@ -224,8 +237,10 @@ KVAPIClient::Task KVAPIClient::kv_sendRequest(net::Request request, bool autolog
   const std::string requestID = kv_requestIdFromRequest(request).value_or("");
 
   auto self = shared_from_this();
+  // The login the request is sent for: a refusal after a logout is never sent again.
+  const std::uint64_t login = KVTokenRenewal::shared().login();
   auto task = sessionManager_->dataTask(
-      request, [self, request, requestID, autologin, needsAuth, resent, success, failure, store](
+      request, [self, request, requestID, autologin, needsAuth, resent, success, failure, store, login](
                    const Task& task, std::shared_ptr<const net::Response> response, std::optional<Json> object,
                    std::optional<DomainError> error) {
         self->kv_closeNetworkPerformaceLog(requestID, response.get(), task ? task->countOfBytesReceived() : 0, error);
@@ -246,26 +261,33 @@ KVAPIClient::Task KVAPIClient::kv_sendRequest(net::Request request, bool autolog
           // Sent once more at most. An authorised request that may not log in again still goes
           // out once more when its token was stale: a re-login runs now, or one replaced its token
           // meanwhile. (The re-login's own token request needs no authorisation: it never waits.)
-          const auto& session = self->sessionManager_;
-          const bool stale = needsAuth && (session->isRenewingToken() || self->kv_tokenReplacedSince(request));
-          if (resent || (!autologin && !stale)) {
+          auto& renewal = KVTokenRenewal::shared();
+          const bool stale = needsAuth && (renewal.isRenewing() || self->kv_tokenReplacedSince(request));
+          if (resent || login != renewal.login() || (!autologin && !stale)) {
+            logRequestFailure(request, *error);
             if (failure) failure(task, KVError::errorWithCode(6000, *error));
             return;
           }
           self->kv_renewTokenForRefusedRequest(
-              request, [self, request, needsAuth, success, failure, task](const std::optional<DomainError>& loginError) {
-                if (loginError) {
-                  if (failure) failure(task, *loginError);
+              request, [self, request, needsAuth, success, failure, task, login](
+                           const std::optional<foundation::Secret>& token, const std::optional<DomainError>& loginError) {
+                if (loginError || !token || login != KVTokenRenewal::shared().login()) {
+                  if (failure) failure(task, loginError.value_or(KVTokenRenewal::loggedOutError()));
                   return;
                 }
-                // With the session's token of now; a second refusal is final.
+                // With the login's new token; a second refusal is final. The client's session
+                // takes it too when it still holds the refused one.
+                const auto sent = self->kv_tokenOf(request);
+                if (self->sessionManager_ && self->sessionManager_->oAuthToken() == sent) {
+                  self->sessionManager_->setOAuthToken(*token);
+                }
                 net::Request repeat = request;
-                repeat.setHeader(kAuthorizationHeader,
-                                 self->sessionManager_->requestSerializer()->defaultHeaderValue(kAuthorizationHeader));
+                repeat.setHeader(kAuthorizationHeader, kOAuthPrefix + token->reveal());
                 self->kv_sendRequest(std::move(repeat), false, needsAuth, true, success, failure);
               });
           return;
         }
+        logRequestFailure(request, *error);
         if (failure) failure(task, *error);
       });
   kv_openNetworkPerformaceLog(request, requestID);
@@ -299,35 +321,49 @@ void KVAPIClient::kv_closeNetworkPerformaceLog(const std::string& requestID, con
   KVNetworkPerformanceRecorder::shared()->closeNetworkPerformanceLog(requestID, status, responseLength, message);
 }
 
+std::optional<foundation::Secret> KVAPIClient::kv_tokenOf(const net::Request& sent) {
+  const auto header = sent.headerValue(kAuthorizationHeader);
+  if (!header || header->rfind(kOAuthPrefix, 0) != 0) return std::nullopt;
+  return foundation::Secret(header->substr(std::string(kOAuthPrefix).size()));
+}
+
 bool KVAPIClient::kv_tokenReplacedSince(const net::Request& sent) const {
+  if (KVTokenRenewal::shared().replacementFor(kv_tokenOf(sent))) return true;
   if (!sessionManager_) return false;
   const auto current = sessionManager_->requestSerializer()->defaultHeaderValue(kAuthorizationHeader);
   return current && !current->empty() && current != sent.headerValue(kAuthorizationHeader);
 }
 
-void KVAPIClient::kv_renewTokenForRefusedRequest(const net::Request& refused,
-                                                 std::function<void(const std::optional<DomainError>&)> done) {
-  auto session = sessionManager_;
-  if (!session) {
-    done(KVError::errorWithCode(6000));
+void KVAPIClient::kv_renewTokenForRefusedRequest(const net::Request& refused, RenewalDone done) {
+  auto& renewal = KVTokenRenewal::shared();
+  if (!sessionManager_) {
+    done(std::nullopt, KVError::errorWithCode(6000));
     return;
   }
-  // One re-login at a time: a refusal that arrives while one runs waits for its token.
-  if (session->isRenewingToken()) {
-    session->waitForTokenRenewal(std::move(done));
+  // One re-login at a time in the whole process: a refusal that arrives while one runs waits
+  // for its token, whichever session it went through.
+  if (renewal.isRenewing()) {
+    renewal.wait(std::move(done));
     return;
   }
-  // The request carried a token that a later login or re-login has replaced since: the new one
-  // is tried before the back end is asked for yet another.
+  // The request carried a token that a re-login (or a later login) has replaced since: the new
+  // one is tried before the back end is asked for yet another.
+  const auto sent = kv_tokenOf(refused);
+  if (const auto replacement = renewal.replacementFor(sent)) {
+    done(replacement, std::nullopt);
+    return;
+  }
   if (kv_tokenReplacedSince(refused)) {
-    done(std::nullopt);
+    done(sessionManager_->oAuthToken(), sessionManager_->oAuthToken() ? std::nullopt
+                                                                       : std::optional<DomainError>(KVError::errorWithCode(6000)));
     return;
   }
-  session->beginTokenRenewal();
-  session->waitForTokenRenewal(std::move(done));
+  const std::uint64_t login = renewal.login();
+  renewal.begin(sent);
+  renewal.wait(std::move(done));
   kv_autoLoginWithCompletionBlock(
-      [session](const std::optional<foundation::Secret>&, const std::optional<DomainError>& error) {
-        session->endTokenRenewal(error);
+      [login](const std::optional<foundation::Secret>& token, const std::optional<DomainError>& error) {
+        KVTokenRenewal::shared().end(login, token, error);
       });
 }
 
@@ -349,9 +385,15 @@ void KVAPIClient::kv_autoLoginWithCompletionBlock(
   const auto refused = sessionManager_->oAuthToken();
   auto session = sessionManager_;
   const std::string username = *fields_.autoUser;
+  const std::uint64_t login = KVTokenRenewal::shared().login();
   auth->renewToken(username, *fields_.autoPass,
-                   [session, refused, username, completion](const std::optional<foundation::Secret>& token,
-                                                            const std::optional<DomainError>& error) {
+                   [session, refused, username, completion, login](const std::optional<foundation::Secret>& token,
+                                                                   const std::optional<DomainError>& error) {
+                     // A logout came meanwhile: the token belongs to no one now.
+                     if (login != KVTokenRenewal::shared().login()) {
+                       completion(std::nullopt, KVTokenRenewal::loggedOutError());
+                       return;
+                     }
                      if (error || !token) {
                        // The refused token is of no use any more; one that another re-login
                        // installed meanwhile stays.

@@ -51,8 +51,9 @@ class KVRequestPath {
 // that needs authorisation but has none (KVError 14000), stamps a fresh "X-Request-Id", opens and
 // closes a network-performance record, sends it through the shared session, and on HTTP 401 logs
 // in again with the stored credentials and repeats the request once. One re-login runs at a time
-// per session: requests refused while it runs wait for its token, and a request refused for a
-// token that was replaced meanwhile goes out again with the new one without another login. That
+// in the whole process (KVTokenRenewal): requests refused while it runs wait for its token, a
+// request refused for a token that was replaced meanwhile goes out again with the new one without
+// another login, and one refused before a logout is never sent again. That
 // re-login renews the token only (session, current user, stored login); the user, merchant,
 // access level and staff mode stay as they were.
 //
@@ -155,13 +156,18 @@ class KVAPIClient : public std::enable_shared_from_this<KVAPIClient> {
   void kv_closeNetworkPerformaceLog(const std::string& requestID, const net::Response* response,
                                     std::size_t responseLength,
                                     const std::optional<foundation::DomainError>& error);
-  // After a refusal (HTTP 401) of `refused`: `done` hears no error once a token newer than the one
-  // it carried is in the session (a re-login begun now, or one that ran or runs meanwhile), or
-  // the error of a failed re-login. Only one re-login runs per session at a time.
-  // Whether the session's token is no longer the one `sent` carried.
+  // The token a request carried in its "Authorization" header.
+  static std::optional<foundation::Secret> kv_tokenOf(const net::Request& sent);
+  // Whether the token `sent` carried has been replaced since: by a re-login of this login, or in
+  // the client's session.
   bool kv_tokenReplacedSince(const net::Request& sent) const;
-  void kv_renewTokenForRefusedRequest(const net::Request& refused,
-                                      std::function<void(const std::optional<foundation::DomainError>&)> done);
+  // After a refusal (HTTP 401) of `refused`: `done` hears the token to send it again with once a
+  // token newer than the one it carried is in place (a re-login begun now, or one that ran or
+  // runs meanwhile, through any session), or the error of a failed re-login or of a logout. Only
+  // one re-login runs in the process at a time.
+  using RenewalDone = std::function<void(const std::optional<foundation::Secret>& token,
+                                         const std::optional<foundation::DomainError>& error)>;
+  void kv_renewTokenForRefusedRequest(const net::Request& refused, RenewalDone done);
   // Hands on the new token, or the error of a failed re-login.
   void kv_autoLoginWithCompletionBlock(
       std::function<void(const std::optional<foundation::Secret>& token,

@@ -2,6 +2,7 @@
 
 #include "Source/backend/KVEMEAAuthAPIClient.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/KVTokenRenewal.h"
 #include "Source/backend/KVUSAuthAPIClient.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/model/KVUser.h"
@@ -31,6 +32,8 @@ KVAuthAPIClient::KVAuthAPIClient(int numberOf503retries)
 
 void KVAuthAPIClient::logout() {
   if (sessionManager()) sessionManager()->setOAuthToken(std::nullopt);
+  // The requests refused for the user who leaves are never sent with the next one's token.
+  KVTokenRenewal::shared().logOut();
 }
 
 std::optional<DomainError> KVAuthAPIClient::validationErrorForUsername(const std::string& username,
@@ -133,10 +136,16 @@ void KVAuthAPIClient::renewForPath(const KVRequestPath& path, urlEncodedParamete
 void KVAuthAPIClient::renewWithBody(const KVRequestPath& path, bool json, const std::optional<Json>& body,
                                     TokenCompletion completion) {
   auto self = std::static_pointer_cast<KVAuthAPIClient>(shared_from_this());
+  // A token that comes after a logout belongs to no one: it goes into no session.
+  const std::uint64_t login = KVTokenRenewal::shared().login();
   postTokenRequest(
       path, json, body,
-      [self, completion](const Task&, const std::optional<Json>& response) {
+      [self, completion, login](const Task&, const std::optional<Json>& response) {
         self->error503retriesLeft_ = self->numberOf503retries_;
+        if (login != KVTokenRenewal::shared().login()) {
+          if (completion) completion(std::nullopt, KVTokenRenewal::loggedOutError());
+          return;
+        }
         auto token = kv_tokenFromResponse(response);
         if (const auto* error = std::get_if<DomainError>(&token)) {
           if (completion) completion(std::nullopt, *error);

@@ -17,7 +17,7 @@ using foundation::Json;
 
 namespace {
 
-constexpr const char* kFile = "KVDealAPIClient.cpp";
+constexpr const char* kDealClientFile = "KVDealAPIClient.cpp";
 
 using DealAttributes = KVDealAttributes;
 using OptionAttributes = KVOptionAttributes;
@@ -124,12 +124,12 @@ void KVDealAPIClient::getIncreasableDealsFromURLPath(const KVRequestPath& path, 
         Deals deals;
         for (const auto& element : KVClientSupport::arrayForKey(answer, "deals")) {
           if (!KVClientSupport::nonEmptyString(element, "id")) {
-            KVClientSupport::logKVErrorWithCode(16000, kFile, "-[KVDealAPIClient getIncreasableDealsFromURLPath:onCompletion:]");
+            KVClientSupport::logKVErrorWithCode(16000, kDealClientFile, "-[KVDealAPIClient getIncreasableDealsFromURLPath:onCompletion:]");
             continue;
           }
           // The slug is needed on both back ends.
           if (!KVClientSupport::nonEmptyString(element, "slug")) {
-            KVClientSupport::logKVErrorWithCode(16001, kFile, "-[KVDealAPIClient getIncreasableDealsFromURLPath:onCompletion:]");
+            KVClientSupport::logKVErrorWithCode(16001, kDealClientFile, "-[KVDealAPIClient getIncreasableDealsFromURLPath:onCompletion:]");
             continue;
           }
           deals.push_back(self->persistDealWithOptionsFromDetail(element));
@@ -186,7 +186,7 @@ void KVDealAPIClient::getDealFromURLPath(const KVRequestPath& path, const std::s
         const Json& deal = KVClientSupport::objectForKey(answer, "deal");
         if (!KVClientSupport::nonEmptyString(deal, "id")) {
           const DomainError error = KVError::errorWithCode(16000);
-          KVClientSupport::logError(error, kFile, "-[KVDealAPIClient getDealFromURLPath:forOption:onCompletion:]");
+          KVClientSupport::logError(error, kDealClientFile, "-[KVDealAPIClient getDealFromURLPath:forOption:onCompletion:]");
           completion(nullptr, error);
           return;
         }
@@ -241,7 +241,7 @@ void KVDealAPIClient::getDealsPageFromURLPath(const KVRequestPath& path, const s
         Deals deals;
         for (const auto& element : KVClientSupport::arrayForKey(answer, "deals")) {
           if (!KVClientSupport::nonEmptyString(element, "id")) {
-            KVClientSupport::logKVErrorWithCode(16000, kFile, method);
+            KVClientSupport::logKVErrorWithCode(16000, kDealClientFile, method);
             continue;
           }
           deals.push_back(

@@ -12,7 +12,7 @@ using foundation::Json;
 
 namespace {
 
-constexpr const char* kFile = "KVEMEADealAPIClient.cpp";
+constexpr const char* kEMEADealClientFile = "KVEMEADealAPIClient.cpp";
 
 }  // namespace
 
@@ -53,7 +53,7 @@ void KVEMEADealAPIClient::getDealsPage(int page, int pageSize, const std::option
           Deals members;
           for (const auto& element : KVClientSupport::arrayForKey(group, "deals")) {
             if (!KVClientSupport::nonEmptyString(element, "id")) {
-              KVClientSupport::logKVErrorWithCode(16000, kFile,
+              KVClientSupport::logKVErrorWithCode(16000, kEMEADealClientFile,
                                                   "-[KVEMEADealAPIClient getDealsPage:pageSize:dealsContext:onCompletion:]");
               continue;
             }

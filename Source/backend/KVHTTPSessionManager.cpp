@@ -18,12 +18,3 @@ void KVHTTPSessionManager::kv_updateSessionManagerOAuth() {
     requestSerializer()->clearDefaultHeader("Authorization");
   }
 }
-
-void KVHTTPSessionManager::endTokenRenewal(const std::optional<foundation::DomainError>& error) {
-  renewingToken_ = false;
-  std::vector<RenewalWaiter> waiters;
-  waiters.swap(renewalWaiters_);
-  for (auto& waiter : waiters) {
-    if (waiter) waiter(error);
-  }
-}

@@ -24,19 +24,7 @@ class KVHTTPSessionManager : public net::Session {
   // Nothing removes the "Authorization" header.
   void setOAuthToken(std::optional<foundation::Secret> token);
 
-  // Re-logins after refused requests run one at a time per session: the first refusal begins
-  // one, and the requests refused while it runs wait for its end instead of logging in again.
-  using RenewalWaiter = std::function<void(const std::optional<foundation::DomainError>& error)>;
-  bool isRenewingToken() const { return renewingToken_; }
-  void beginTokenRenewal() { renewingToken_ = true; }
-  // Runs once the renewal ends: no error when the new token is in place.
-  void waitForTokenRenewal(RenewalWaiter waiter) { renewalWaiters_.push_back(std::move(waiter)); }
-  // Every waiter hears the outcome once, in the order they came.
-  void endTokenRenewal(const std::optional<foundation::DomainError>& error);
-
  private:
   void kv_updateSessionManagerOAuth();
   std::optional<foundation::Secret> oAuthToken_;
-  bool renewingToken_ = false;
-  std::vector<RenewalWaiter> renewalWaiters_;
 };

@@ -2,7 +2,7 @@
 
 namespace {
 
-std::shared_ptr<KVNetworkPerformanceRecorder>& current() {
+std::shared_ptr<KVNetworkPerformanceRecorder>& currentPerformanceRecorder() {
   static std::shared_ptr<KVNetworkPerformanceRecorder> recorder =
       std::make_shared<KVInMemoryNetworkPerformanceRecorder>();
   return recorder;
@@ -10,10 +10,10 @@ std::shared_ptr<KVNetworkPerformanceRecorder>& current() {
 
 }  // namespace
 
-std::shared_ptr<KVNetworkPerformanceRecorder> KVNetworkPerformanceRecorder::shared() { return current(); }
+std::shared_ptr<KVNetworkPerformanceRecorder> KVNetworkPerformanceRecorder::shared() { return currentPerformanceRecorder(); }
 
 void KVNetworkPerformanceRecorder::setShared(std::shared_ptr<KVNetworkPerformanceRecorder> recorder) {
-  current() = recorder ? std::move(recorder) : std::make_shared<KVInMemoryNetworkPerformanceRecorder>();
+  currentPerformanceRecorder() = recorder ? std::move(recorder) : std::make_shared<KVInMemoryNetworkPerformanceRecorder>();
 }
 
 void KVInMemoryNetworkPerformanceRecorder::openNetworkPerformaceLog(const net::Request& request,

@@ -2,17 +2,17 @@
 
 namespace {
 
-std::shared_ptr<KVRemoteErrorLogger>& current() {
+std::shared_ptr<KVRemoteErrorLogger>& currentRemoteErrorLogger() {
   static std::shared_ptr<KVRemoteErrorLogger> logger = std::make_shared<KVInMemoryRemoteErrorLogger>();
   return logger;
 }
 
 }  // namespace
 
-std::shared_ptr<KVRemoteErrorLogger> KVRemoteErrorLogger::shared() { return current(); }
+std::shared_ptr<KVRemoteErrorLogger> KVRemoteErrorLogger::shared() { return currentRemoteErrorLogger(); }
 
 void KVRemoteErrorLogger::setShared(std::shared_ptr<KVRemoteErrorLogger> logger) {
-  current() = logger ? std::move(logger) : std::make_shared<KVInMemoryRemoteErrorLogger>();
+  currentRemoteErrorLogger() = logger ? std::move(logger) : std::make_shared<KVInMemoryRemoteErrorLogger>();
 }
 
 void KVInMemoryRemoteErrorLogger::logError(const foundation::DomainError& error,

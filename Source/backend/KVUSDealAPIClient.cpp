@@ -13,7 +13,7 @@ using foundation::Json;
 
 namespace {
 
-constexpr const char* kFile = "KVUSDealAPIClient.cpp";
+constexpr const char* kUSDealClientFile = "KVUSDealAPIClient.cpp";
 
 }  // namespace
 
@@ -57,7 +57,7 @@ void KVUSDealAPIClient::getDealDetails(const std::string& dealIdentifier, DealCo
       KVClientSupport::onObjectAnswer(completion, [self](const Json& answer, const DealCompletion& completion) {
         if (!KVClientSupport::nonEmptyString(answer, "id")) {
           const DomainError error = KVError::errorWithCode(16000);
-          KVClientSupport::logError(error, kFile, "-[KVUSDealAPIClient getDealDetails:onCompletion:]");
+          KVClientSupport::logError(error, kUSDealClientFile, "-[KVUSDealAPIClient getDealDetails:onCompletion:]");
           completion(nullptr, error);
           return;
         }

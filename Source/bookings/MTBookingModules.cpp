@@ -4,8 +4,11 @@
 #include "Source/bookings/Pending/KVBookingPendingController.h"
 #include "Source/bookings/Phone/KVBookingContainerViewController.h"
 #include "Source/bookings/Tablet/MTBookingViewController.h"
+#include "Source/bookings/Pending/KVBookingReplyStore.h"
 #include "Source/shell/KVQuitFlush.h"
+#include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/router/MTRouterModules.h"
+#include "platform/foundation/NotificationCenter.h"
 
 void MTBookingModules::registerModules() {
   MTBookingViewController::registerStoryboard();
@@ -14,6 +17,22 @@ void MTBookingModules::registerModules() {
   MTRouterModules::registerPresenterClass("MTBookingPresenter",
                                           [] { return MTBookingPresenter::presenterWithConfiguredDependencies(); });
   registerQuitFlush();
+  registerKeptReplies();
+}
+
+void MTBookingModules::registerKeptReplies() {
+  // The replies kept from an earlier run go once the merchant they belong to is in: at a start
+  // with the login restored, after a login and after a change of merchant.
+  static foundation::ObserverToken ready;
+  static foundation::ObserverToken changed;
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  if (ready.valid()) center.removeObserver(ready);
+  if (changed.valid()) center.removeObserver(changed);
+  auto resend = [](const foundation::Notification&) {
+    KVBookingPendingController::bookingController().resendKeptReplies();
+  };
+  ready = center.addObserver(MTDashboardReadyNotification, resend);
+  changed = center.addObserver(MTMerchantDidChangeNotification, resend);
 }
 
 void MTBookingModules::registerQuitFlush() {
@@ -21,6 +40,12 @@ void MTBookingModules::registerQuitFlush() {
   KVQuitFlush::registerFlush("bookings.replies", [] {
     auto& queue = KVBookingPendingController::bookingController();
     queue.performAllPendingActionsNow();
-    return [&queue] { return queue.unansweredCount() == 0; };
+    // A reply whose send finds no back end stays kept on disk for the next start: the quit waits
+    // only for the answers of those on their way, then for the file.
+    return [&queue] {
+      if (queue.inFlightCount() != 0) return false;
+      KVBookingReplyStore::shared().waitForWrites();
+      return true;
+    };
   });
 }

@@ -6,4 +6,7 @@ class MTBookingModules {
   static void registerModules();
   // At quit, the phone's waiting booking replies are sent at once (part of registerModules).
   static void registerQuitFlush();
+  // The booking replies kept from an earlier run are sent when their merchant is logged in
+  // (part of registerModules).
+  static void registerKeptReplies();
 };

@@ -17,6 +17,7 @@
 #include "Source/shell/MTFeatureRouterProtocol.h"
 #include "Source/shell/router/MTRouterModules.h"
 #include "Source/tracking/Tracking.h"
+#include "Source/uikit/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
@@ -51,6 +52,7 @@ KVMessagesManager& KVMessagesManager::sharedInstance() { return *sharedPointer()
 void KVMessagesManager::resetForTesting() {
   unpausePresenter_.reset();
   popup_.reset();
+  popupTurn_.reset();
 }
 
 std::shared_ptr<KVPopMessageView> KVMessagesManager::visiblePopup() const {
@@ -70,7 +72,7 @@ void KVMessagesManager::getMessages() {
                             auto& self = KVMessagesManager::sharedInstance();
                             // One pop-up at a time: an answer of an earlier fetch may still be on
                             // screen, and it carries the same messages.
-                            if (self.visiblePopup()) return;
+                            if (self.visiblePopup() || !self.popupTurn_.expired()) return;
                             for (const auto& message : *messages) {
                               if (!message) continue;
                               if (hasTag(*message, kSimplePopupTag)) {
@@ -93,18 +95,25 @@ void KVMessagesManager::ackMessage(const std::shared_ptr<KVMessage>& message) {
 
 void KVMessagesManager::showPopup(const std::string& subject, const std::string& content,
                                   std::function<void(KVPopMessageView&, bool right)> handler) {
-  auto window = delegateWindow();
-  if (!window) return;
+  if (!delegateWindow()) return;
   auto view = KVPopMessageView::popMessageViewForMessage(KVMessageDO(subject, content),
                                                          KVLocalizedString("notifications_not_now_button"),
                                                          KVLocalizedString("notifications_ok_button"), std::move(handler));
-  view->addInView(window, true);
-  // Over the window's content, under what is presented on it (an alert stays readable above the
-  // pop-up whichever of the two came first).
-  if (auto root = window->rootViewController(); root && root->view()->superview() == window) {
-    window->insertSubviewAbove(view, root->view());
-  }
   popup_ = view;
+  // One at a time with the application's alerts: up now when nothing is shown, else in its turn
+  // (while it waits, its turn is held and a later answer shows nothing more).
+  auto turn = std::make_shared<bool>(true);
+  popupTurn_ = turn;
+  Alert::showPopup([view, turn]() -> std::shared_ptr<ui::View> {
+    auto window = delegateWindow();
+    if (!window) return nullptr;
+    view->addInView(window, true);
+    // Over the window's content, under what is presented on it and under the in-app banners.
+    if (auto root = window->rootViewController(); root && root->view()->superview() == window) {
+      window->insertSubviewAbove(view, root->view());
+    }
+    return view;
+  });
 }
 
 void KVMessagesManager::presentSimplePopupMesage(const std::shared_ptr<KVMessage>& message) {

@@ -46,4 +46,6 @@ class KVMessagesManager : public KVMessagesManagerProtocol {
 
   std::shared_ptr<MTAbstractPresenter> unpausePresenter_;
   std::weak_ptr<KVPopMessageView> popup_;
+  // Alive while a pop-up waits for its turn behind an alert.
+  std::weak_ptr<bool> popupTurn_;
 };

@@ -56,6 +56,9 @@ void KVPopMessageView::build() {
   leftButton_->setAccessibilityIdentifier("popMessage.left");
   rightButton_ = KVButton::create<KVPrimaryButton>();
   rightButton_->setAccessibilityIdentifier("popMessage.right");
+  // As a desktop dialog: Escape is the left answer ("Not now"), Return the right one.
+  leftButton_->setKeyEquivalent(ui::Key::Escape);
+  rightButton_->setKeyEquivalent(ui::Key::Return);
   std::weak_ptr<KVPopMessageView> weak = std::static_pointer_cast<KVPopMessageView>(shared_from_this());
   for (const auto& button : {leftButton_, rightButton_}) {
     button->addTarget(this, [weak](ui::Control& sender) {

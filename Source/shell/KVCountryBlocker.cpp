@@ -39,6 +39,6 @@ bool KVCountryBlocker::blockILCountry() {
 
   auto presenter = MTFeatureRouterProtocol::sharedRouter().activeModalViewController();
   if (!presenter || std::dynamic_pointer_cast<ui::AlertController>(presenter)) return false;
-  presenter->present(alert, true);
-  return true;
+  // In the alerts' turn: behind a pop-up that is up, it comes when that one has gone.
+  return Alert::withController(alert)->showFrom(presenter);
 }

@@ -32,15 +32,32 @@ bool given(const Alert::Title& t) { return t && !t->empty(); }
 // Alerts asked for while another was up, in the order asked, each with the window it was
 // asked for in: one whose window has gone (or is no longer the key window) is forgotten.
 struct Waiting {
-  std::shared_ptr<Alert> alert;
-  std::weak_ptr<ui::Window> window;
+  std::shared_ptr<Alert> alert{};  // none for a pop-up of the application's own
+  std::function<std::shared_ptr<ui::View>()> popup{};
+  std::weak_ptr<ui::Window> window{};
   // The screen that asked (showFrom); none for the active modal view controller.
-  std::weak_ptr<ui::ViewController> host;
+  std::weak_ptr<ui::ViewController> host{};
   bool hasHost = false;
 };
 std::deque<Waiting>& waiting() {
   static std::deque<Waiting> queue;
   return queue;
+}
+
+// The pop-up of the application's own that is up, if any.
+std::weak_ptr<ui::View>& shownPopup() {
+  static std::weak_ptr<ui::View> view;
+  return view;
+}
+
+bool popupIsUp() {
+  auto view = shownPopup().lock();
+  auto window = view ? view->window() : nullptr;
+  if (!window) return false;
+  // It lies over the window's content: a screen presented since covers it, and an alert over
+  // that screen stacks on nothing.
+  auto root = window->rootViewController();
+  return !(root && root->presentedViewController());
 }
 
 void forgetStale() {
@@ -51,6 +68,7 @@ void forgetStale() {
 
 // Whether an alert (or anything else presented over the host) stands in the way of a new one.
 bool isCovered(const std::shared_ptr<ui::ViewController>& host) {
+  if (popupIsUp()) return true;
   if (!host) return false;
   if (std::dynamic_pointer_cast<ui::AlertController>(host)) return true;
   auto presented = host->presentedViewController();
@@ -94,13 +112,29 @@ std::shared_ptr<ui::AlertController> Alert::makeController(Title title, Title me
 
 std::size_t Alert::numberOfWaitingAlerts() { return waiting().size(); }
 
-void Alert::discardWaitingAlerts() { waiting().clear(); }
+void Alert::discardWaitingAlerts() {
+  waiting().clear();
+  shownPopup().reset();
+}
 
 void Alert::showNextWaiting() {
   forgetStale();
   auto& queue = waiting();
+  if (popupIsUp()) return;  // its leaving tries again
   while (!queue.empty()) {
     auto& front = queue.front();
+    if (front.popup) {
+      // Only an alert stands in its way (it lies over the screens, whatever they present).
+      if (isAlert(topOf(activeModalViewController()))) return;
+      auto present = std::move(front.popup);
+      queue.pop_front();
+      auto view = present();
+      if (view && view->window()) {
+        shownPopup() = view;
+        return;
+      }
+      continue;
+    }
     auto host = front.hasHost ? front.host.lock() : nullptr;
     // A screen that has left since: the alert comes up where the application's alerts do.
     if (front.hasHost && !isOnScreen(host)) host = nullptr;
@@ -111,6 +145,33 @@ void Alert::showNextWaiting() {
     foundation::Log::warning("A waiting alert could not be shown and is dropped");
   }
 }
+
+std::shared_ptr<Alert> Alert::withController(std::shared_ptr<ui::AlertController> controller) {
+  auto alert = std::make_shared<Alert>();
+  alert->controller_ = std::move(controller);
+  if (alert->controller_) alert->controller_->keepAliveWhileShown(alert);
+  return alert;
+}
+
+void Alert::showPopup(std::function<std::shared_ptr<ui::View>()> present) {
+  if (!present) return;
+  forgetStale();
+  if (waiting().empty() && !popupIsUp() && !isAlert(topOf(activeModalViewController()))) {
+    auto view = present();
+    if (view && view->window()) shownPopup() = view;
+    return;
+  }
+  waiting().push_back(Waiting{nullptr, std::move(present), ui::Application::shared().keyWindow()});
+}
+
+void Alert::popupDidLeave() {
+  if (popupIsUp()) return;
+  shownPopup().reset();
+  // After the removal has finished (the pop-up's own handler runs first).
+  foundation::RunLoop::main().post([] { Alert::showNextWaiting(); });
+}
+
+bool Alert::isPopupShown() { return popupIsUp(); }
 
 Alert::ActionFactory Alert::alertActionClass() { return factory(); }
 
@@ -195,7 +256,7 @@ bool Alert::show() {
   // Behind the alerts already waiting, or behind the one that is up: shown in its turn.
   forgetStale();
   if (!waiting().empty() || isCovered(host)) {
-    waiting().push_back(Waiting{shared_from_this(), ui::Application::shared().keyWindow()});
+    waiting().push_back(Waiting{shared_from_this(), {}, ui::Application::shared().keyWindow()});
     return true;
   }
   return presentNow();
@@ -215,8 +276,8 @@ bool Alert::showFrom(const std::shared_ptr<ui::ViewController>& host) {
   forgetStale();
   // Over whatever the screen presents; behind an alert that is up or alerts that wait.
   auto top = topOf(host);
-  if (!waiting().empty() || isAlert(top) || isAlert(topOf(activeModalViewController()))) {
-    waiting().push_back(Waiting{shared_from_this(), ui::Application::shared().keyWindow(), host, true});
+  if (!waiting().empty() || popupIsUp() || isAlert(top) || isAlert(topOf(activeModalViewController()))) {
+    waiting().push_back(Waiting{shared_from_this(), {}, ui::Application::shared().keyWindow(), host, true});
     return true;
   }
   return presentOn(top);

@@ -77,7 +77,19 @@ class Alert : public std::enable_shared_from_this<Alert> {
   // A bare controller of the application's alerts (its buttons added by the caller): its
   // dismissal lets the next waiting alert come up.
   static std::shared_ptr<ui::AlertController> makeController(Title title, Title message, ui::AlertControllerStyle style);
-  // The alerts waiting for their turn, first first.
+  // The application's alert for a controller that a caller built itself (with makeController,
+  // its buttons added): shown with show() or showFrom() it takes its turn in the queue.
+  static std::shared_ptr<Alert> withController(std::shared_ptr<ui::AlertController> controller);
+  // A pop-up of the application's own (a view laid over the whole window, not an alert
+  // controller) takes its turn like an alert: `present` puts it up at once when nothing is shown,
+  // else once what is shown and the alerts asked for before it have gone. While the view it
+  // answers is in a window, alerts and pop-ups asked for after it wait. The view's leaving the
+  // window (popupDidLeave) lets the next come up.
+  static void showPopup(std::function<std::shared_ptr<ui::View>()> present);
+  static void popupDidLeave();
+  // Whether one of those pop-ups is up now.
+  static bool isPopupShown();
+  // The alerts (and pop-ups) waiting for their turn, first first.
   static std::size_t numberOfWaitingAlerts();
   // Forgets the waiting alerts (tests).
   static void discardWaitingAlerts();

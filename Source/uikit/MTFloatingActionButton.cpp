@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/MTBadgeView.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
@@ -31,6 +32,8 @@ std::shared_ptr<MTFloatingActionButton> MTFloatingActionButton::create(const ui:
   auto button = std::make_shared<MTFloatingActionButton>();
   button->setFrame(frame);
   button->setAccessibilityIdentifier("floating_action_button");
+  // The "+" picture names nothing by itself.
+  button->setAccessibilityLabel(KVLocalizedString("accessibility_actions"));
   const ui::Rect bounds{0, 0, frame.size.width, frame.size.height};
   button->normalImageView_ = std::make_shared<ui::ImageView>(bounds);
   button->normalImageView_->setImage(std::move(normalImage));

@@ -1,5 +1,6 @@
 #include "Source/uikit/MTPopupViewController.h"
 
+#include "Source/uikit/Alert.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 
@@ -70,6 +71,11 @@ void KVPopupView::addInView(const std::shared_ptr<ui::View>& container, bool ani
   setAlpha(0);
   container->addSubview(self);
   ui::View::animate(kFadeDuration, [self] { self->setAlpha(1); });
+}
+
+void KVPopupView::didMoveToWindow() {
+  ui::View::didMoveToWindow();
+  if (!window()) Alert::popupDidLeave();
 }
 
 void KVPopupView::removeFromSuperviewAnimated(bool animated) {

@@ -36,4 +36,6 @@ class KVPopupView : public ui::View {
 
   void addInView(const std::shared_ptr<ui::View>& container, bool animated);
   void removeFromSuperviewAnimated(bool animated);
+  // Gone from the window: the application's next alert or pop-up may come up.
+  void didMoveToWindow() override;
 };

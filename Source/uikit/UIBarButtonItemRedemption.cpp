@@ -1,5 +1,6 @@
 #include "Source/uikit/UIBarButtonItemRedemption.h"
 
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
@@ -12,6 +13,9 @@ std::shared_ptr<ui::BarButtonItem> UIBarButtonItemRedemption::imageBarButtonItem
   if (image && tint) image = image->withRenderingMode(ui::ImageRenderingMode::AlwaysTemplate);
   auto item = ui::BarButtonItem::withImage(image, ui::BarButtonItemStyle::Plain, std::move(action));
   if (tint) item->setTintColor(*tint);
+  // A picture alone names nothing for assistive tools, the keyboard's users and scripted runs.
+  if (imageName == "ic_cancel") item->setAccessibilityLabel(KVLocalizedString("accessibility_close"));
+  if (imageName == "Caret-back") item->setAccessibilityLabel(KVLocalizedString("accessibility_back"));
   return item;
 }
 

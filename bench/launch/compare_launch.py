@@ -1,17 +1,26 @@
 #!/usr/bin/env python3
-"""Launch to the restored login beside the hello-world, as whole processes, in turn.
+"""Launch to the restored login beside its floors, as whole processes, in turn.
 
-    compare_launch.py <bench_launch> <settings folder> [pairs] [cpu] [--app merchant-app]
+    compare_launch.py <bench_launch> <settings folder> [pairs] [cpu] [--app merchant-app] [--pixels]
 
-Runs `bench_launch launch <folder>` (A) and `bench_launch hello` (B) one after the other, each
-first in every other pair, `pairs` times (30 unless given), optionally pinned to one CPU
-(taskset), and prints the medians of the wall and CPU (user + system, from the kernel's
-accounting of the child) times of each side, the medians of the pairwise ratios A/B and the
-middle half of those ratios (how noisy the machine was). The folder must hold a prepared login
-(`bench_launch prepare`). With --app, A is the real executable started headless on that folder
-instead, from its start to its end: `merchant-app --headless --run-seconds 0` (the login
-restored, the first screen shown, then the quit: settings saved, queued work done, the process
-ended), every server on a closed loopback port.
+Runs `bench_launch launch <folder>` (A) and its floors one after the other, in a rotating order,
+`pairs` times (30 unless given), optionally pinned to one CPU (taskset), and prints the medians of
+the wall and CPU (user + system, from the kernel's accounting of the child) times of each side,
+and for each floor the median of the pairwise ratios A/floor and the middle half of those ratios
+(how noisy the machine was). The floors: `bench_launch hello` (the same 83 libraries, loaded and
+linked, then a line printed) and `bench_launch_bare` (a C hello-world, beside bench_launch). The
+folder must hold a prepared login (`bench_launch prepare`).
+
+With --pixels (needs DISPLAY; MC_WINDOW_SCALE as the window should have it), A is
+`bench_launch pixels <folder>`: the launch in a window up to the end of presenting the first frame
+of the restored login's screen; the floors are `bench_launch hello-pixels` (the same libraries, a
+window of the platform with an empty screen, to its first frame presented) and
+`bench_launch_bare_pixels` (SDL2 alone: a window of the same size filled and presented).
+
+With --app, A is the real executable started headless on that folder instead, from its start to
+its end: `merchant-app --headless --run-seconds 0` (the login restored, the first screen shown,
+then the quit: settings saved, queued work done, the process ended), every server on a closed
+loopback port.
 """
 import os
 import statistics
@@ -32,6 +41,9 @@ def run(command):
 def main():
     arguments = sys.argv[1:]
     app = None
+    pixels = "--pixels" in arguments
+    if pixels:
+        arguments.remove("--pixels")
     if "--app" in arguments:
         at = arguments.index("--app")
         if at + 1 >= len(arguments):
@@ -45,7 +57,8 @@ def main():
     binary, folder = arguments[0], arguments[1]
     pairs = int(arguments[2]) if len(arguments) > 2 else 30
     prefix = ["taskset", "-c", arguments[3]] if len(arguments) > 3 else []
-    launch = prefix + [binary, "launch", folder]
+    here = os.path.dirname(os.path.abspath(binary))
+    launch = prefix + [binary, "pixels" if pixels else "launch", folder]
     if app:
         # What bench_launch does for its launch, from the command line: the caches and data below
         # the folder, every request to a closed loopback port.
@@ -55,28 +68,36 @@ def main():
         launch = prefix + [app, "--headless", "--settings-dir", folder, "--run-seconds", "0", "--server",
                            "https://%s/" % closed, "--status-host", closed, "--tracking-host", closed, "--log-host",
                            closed, "--web-host", closed]
-    hello = prefix + [binary, "hello"]
-    a_wall, a_cpu, b_wall, b_cpu, wall_ratio, cpu_ratio = [], [], [], [], [], []
+    if pixels:
+        floors = [("same libraries, first pixels", prefix + [binary, "hello-pixels"]),
+                  ("SDL2 alone, first pixels", prefix + [os.path.join(here, "bench_launch_bare_pixels")])]
+    else:
+        floors = [("same libraries (hello)", prefix + [binary, "hello"]),
+                  ("bare C hello", prefix + [os.path.join(here, "bench_launch_bare")])]
+    sides = [("launch", launch)] + floors
+    walls = {name: [] for name, _ in sides}
+    cpus = {name: [] for name, _ in sides}
     for pair in range(pairs):
-        # Each side goes first in every other pair, so that neither always follows the other.
-        if pair % 2:
-            wb, cb, _ = run(hello)
-        wa, ca, code = run(launch)
-        if code != 0:
-            print("the launch did not restore the login or did not end well (exit status %d)" % code)
-            return 1
-        if not pair % 2:
-            wb, cb, _ = run(hello)
-        a_wall.append(wa), a_cpu.append(ca), b_wall.append(wb), b_cpu.append(cb)
-        wall_ratio.append(wa / wb)
-        cpu_ratio.append(ca / cb if cb > 0 else float("nan"))
+        # Each side goes first in turn, so that none always follows another.
+        order = sides[pair % len(sides):] + sides[:pair % len(sides)]
+        for name, command in order:
+            wall, cpu, code = run(command)
+            if code != 0:
+                print("%s did not end well (exit status %d)" % (name, code))
+                return 1
+            walls[name].append(wall)
+            cpus[name].append(cpu)
     ms = lambda values: "%.1f ms" % (statistics.median(values) * 1000)
-    print("launch: wall %s, CPU %s; hello: wall %s, CPU %s" % (ms(a_wall), ms(a_cpu), ms(b_wall), ms(b_cpu)))
-    print("median of the pairwise ratios (%d pairs): wall %.2f, CPU %.2f (aim: at most 1.2)" %
-          (pairs, statistics.median(wall_ratio), statistics.median(cpu_ratio)))
-    if pairs >= 4:
-        quartiles = lambda values: "%.2f–%.2f" % tuple(statistics.quantiles(values, n=4)[0:3:2])
-        print("middle half of the pairwise ratios: wall %s, CPU %s" % (quartiles(wall_ratio), quartiles(cpu_ratio)))
+    print("; ".join("%s: wall %s, CPU %s" % (name, ms(walls[name]), ms(cpus[name])) for name, _ in sides))
+    for name, _ in floors:
+        wall_ratio = [a / b for a, b in zip(walls["launch"], walls[name])]
+        cpu_ratio = [a / b if b > 0 else float("nan") for a, b in zip(cpus["launch"], cpus[name])]
+        line = "launch / %s, median of the pairwise ratios (%d pairs): wall %.2f, CPU %.2f" % (
+            name, pairs, statistics.median(wall_ratio), statistics.median(cpu_ratio))
+        if pairs >= 4:
+            quartiles = lambda values: "%.2f-%.2f" % tuple(statistics.quantiles(values, n=4)[0:3:2])
+            line += "; middle half: wall %s, CPU %s" % (quartiles(wall_ratio), quartiles(cpu_ratio))
+        print(line)
     return 0
 
 

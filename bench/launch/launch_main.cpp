@@ -10,7 +10,12 @@
 //   bench_launch quit <settings folder>      the same, then quits as the application does
 //                                            (settings saved, queued work done, the process
 //                                            ended without destroying its statics)
+//   bench_launch pixels <settings folder>    the launch in a window (DISPLAY, MC_WINDOW_SCALE), up to
+//                                            the end of presenting the first frame that follows
+//                                            the restored login: process start to first pixels
 //   bench_launch hello                       prints a line and ends
+//   bench_launch hello-pixels                a window of the platform with one empty screen, up to
+//                                            the end of presenting its first frame
 // The caches and the data folder of the application go below the settings folder.
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +42,10 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/AnalyticsClient.h"
 #include "platform/ui/ApplicationMain.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowHost.h"
 
 namespace {
 
@@ -63,7 +72,51 @@ void keepRequestsLocal() {
   KXTrackingFileUploader::setUploadURL("https://127.0.0.1:9/tracky");
 }
 
-int launch(bool quit) {
+// Opens the window host, or says why not.
+std::unique_ptr<ui::WindowHost> openWindow() {
+  auto opened = ui::WindowHost::open();
+  if (!opened.ok()) {
+    std::cerr << "bench_launch: no window: " << opened.error().message << "\n";
+    return nullptr;
+  }
+  auto host = std::move(opened.value());
+  host->useIdiomOrientation();
+  return host;
+}
+
+// The same libraries to first pixels: one window with an empty screen.
+int helloPixels() {
+  auto host = openWindow();
+  if (!host) return 1;
+  class Empty : public ui::ApplicationDelegate {
+   public:
+    bool didFinishLaunching(const std::map<std::string, std::string>&) override {
+      window_ = ui::Window::create();
+      auto screen = std::make_shared<ui::ViewController>();
+      screen->view()->setBackgroundColor(ui::Color::white());
+      window_->setRootViewController(screen);
+      window_->makeKeyAndVisible();
+      return true;
+    }
+    std::shared_ptr<ui::Window> window() const override { return window_; }
+
+   private:
+    std::shared_ptr<ui::Window> window_;
+  };
+  ui::ApplicationMainOptions options;
+  options.afterEachPass = [&] {
+    host->pass();
+    if (host->framesPresented() > 0) {
+      std::fflush(nullptr);
+      std::_Exit(0);
+    }
+  };
+  options.runSeconds = 10;
+  ui::ApplicationMain(std::make_shared<Empty>(), options);
+  return 3;
+}
+
+int launch(bool quit, bool pixels = false) {
   // As merchant-app prepares its launch: the text engine made on a thread of its own while the
   // screens are registered and the delegate launches, the program's code mapped at once.
   const ui::LaunchPreparation preparation;
@@ -73,13 +126,30 @@ int launch(bool quit) {
   registerFeatureScreens();
   auto delegate = std::make_shared<KVAppDelegate>();
   std::optional<bool> restored;
+  std::unique_ptr<ui::WindowHost> host;
+  if (pixels && !(host = openWindow())) return 1;
   // Checked after every pass of the loop, once its windows are laid out: ends at the first pass
-  // that follows the automatic login (whose first screen that pass laid out).
+  // that follows the automatic login (whose first screen that pass laid out) or, in a window, at
+  // the first pass after it that presented a frame.
+  std::uint64_t framesAtLogin = 0;
   ui::ApplicationMainOptions options;
   options.afterEachPass = [&] {
+    if (host) {
+      host->pass();
+      if (restored && host->framesPresented() > framesAtLogin) {
+        std::fflush(nullptr);
+        std::_Exit(*restored ? 0 : 3);
+      }
+    }
     auto* router = dynamic_cast<MTFeatureRouter*>(&MTFeatureRouterProtocol::sharedRouter());
     if (restored || !router || !router->automaticLoginResult()) return;
     restored = router->automaticLoginResult();
+    if (host) {
+      // This pass drew what was there before the login's screen was laid out: the next frame is
+      // the screen's.
+      framesAtLogin = host->framesPresented();
+      return;
+    }
     if (!quit) {
       std::fflush(nullptr);
       std::_Exit(*restored ? 0 : 3);
@@ -100,9 +170,13 @@ int main(int argc, char** argv) {
     std::puts("hello");
     return 0;
   }
-  if ((mode != "prepare" && mode != "launch" && mode != "quit") || argc < 3) {
-    std::cerr << "usage: bench_launch hello | prepare <settings folder> | launch <settings folder> | quit <settings "
-                 "folder>\n";
+  if (mode == "hello-pixels") {
+    foundation::RunLoop::main().adoptCurrentThreadAsMain();
+    foundation::endProcess(helloPixels());
+  }
+  if ((mode != "prepare" && mode != "launch" && mode != "quit" && mode != "pixels") || argc < 3) {
+    std::cerr << "usage: bench_launch hello | hello-pixels | prepare <settings folder> | launch <settings folder> | "
+                 "pixels <settings folder> | quit <settings folder>\n";
     return 2;
   }
   // The caches (record files waiting for their upload) and the data folder go below the settings
@@ -113,5 +187,5 @@ int main(int argc, char** argv) {
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
   foundation::UserDefaults::setSettingsDirectory(folder);
   if (mode == "prepare") return prepare();
-  foundation::endProcess(launch(mode == "quit"));
+  foundation::endProcess(launch(mode == "quit", mode == "pixels"));
 }

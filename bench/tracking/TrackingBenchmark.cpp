@@ -1,6 +1,7 @@
 // A tracking record through the tracking manager (handed to the writer queue, which masks
 // credentials, serialises it and appends it, rolling files at 900 KiB) beside serialising the same
-// record and appending it to a file; both timed until the record is in the file. Also measured:
+// batch of records and appending it to a file with one write; both timed until the records are
+// in the file. Also measured:
 // the record as the application makes it (built by the Spoorix facade, then as above) and the
 // calling thread's share of that. Short repetitions, interleaved at random, so that all sides see
 // the same load on a shared machine; the ratios of the medians are printed at the end.
@@ -135,8 +136,10 @@ void BM_TrackingRecordCallerShare(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBatch);
 }
 
-// The same record serialised and appended to an open file, nothing else (fresh copies, as the
-// tracking side gets: a record is not serialised twice).
+// The floor: the same batch serialised into one buffer and appended with one write, as the
+// tracking writer does with a batch (up to the record that reaches 900 KiB, then the file starts
+// again and the rest follows), nothing else (fresh copies, as the tracking side gets: a record is
+// not serialised twice).
 void BM_SerialiseAndAppend(benchmark::State& state) {
   const foundation::Json record = sampleRecord();
   std::vector<foundation::Json> batch;
@@ -145,32 +148,44 @@ void BM_SerialiseAndAppend(benchmark::State& state) {
   const auto path = directory / "records.log";
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   std::uint64_t written = 0;
+  std::string bytes;
+  std::vector<std::size_t> ends;
+  auto append = [&](std::size_t from, std::size_t to) {
+    if (to > from && ::write(fd, bytes.data() + from, to - from) < 0) state.SkipWithError("write failed");
+    written += to - from;
+  };
   for (auto _ : state) {
     state.PauseTiming();
     batch.assign(kBatch, record);
+    bytes.clear();
+    ends.clear();
     state.ResumeTiming();
     for (const auto& one : batch) {
-      std::string bytes = foundation::compactJson(one);
+      bytes += foundation::compactJson(one);
       bytes += '\n';
-      if (::write(fd, bytes.data(), bytes.size()) < 0) state.SkipWithError("write failed");
-      written += bytes.size();
+      ends.push_back(bytes.size());
     }
-    // Start again at 900 KiB, as the record files do.
-    if (written >= 921600) {
-      state.PauseTiming();
+    std::size_t from = 0;
+    for (const std::size_t end : ends) {
+      if (written + (end - from) < 921600) continue;
+      append(from, end);
+      from = end;
+      // Start again at 900 KiB, as the record files do.
       ::close(fd);
       std::filesystem::remove(path);
       fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
       written = 0;
-      state.ResumeTiming();
     }
+    append(from, bytes.size());
   }
   ::close(fd);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBatch);
 }
 
+// A fixed number of batches per repetition: the paused parts (copying the batch, waiting for the
+// writer) do not count towards a minimum time, so a run bounded by time alone has no bound.
 #define MC_TRACKING_BENCH(fn) \
-  BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->UseRealTime()->Repetitions(12)->ReportAggregatesOnly(true)
+  BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->Iterations(100)->UseRealTime()->Repetitions(12)->ReportAggregatesOnly(true)
 MC_TRACKING_BENCH(BM_TrackingRecord);
 MC_TRACKING_BENCH(BM_TrackingRecordHandOver);
 MC_TRACKING_BENCH(BM_TrackingRecordBuiltByTheFacade);

@@ -233,7 +233,7 @@ void RunLoop::setWakeHook(std::function<void()> hook) {
   wakeHook_ = std::move(hook);
 }
 
-TimeInterval RunLoop::nowLocked() const { return manual_ ? manualNow_ : systemNow(); }
+TimeInterval RunLoop::nowLocked() const { return manual_ ? manualNow_ : systemNow() + systemOffset_; }
 
 TimeInterval RunLoop::now() const {
   std::lock_guard lock(mutex_);
@@ -257,6 +257,11 @@ void RunLoop::useManualClock(TimeInterval start) {
 void RunLoop::useSystemClock() {
   std::lock_guard lock(mutex_);
   manual_ = false;
+}
+
+void RunLoop::startSystemClockAt(TimeInterval start) {
+  std::lock_guard lock(mutex_);
+  systemOffset_ = start - systemNow();
 }
 
 bool RunLoop::isManualClock() const {
@@ -324,7 +329,7 @@ std::optional<double> RunLoop::secondsUntilNextDeadline() const {
   if (!deadline) return std::nullopt;
   // On the manual clock nothing becomes due by waiting.
   if (manual_) return *deadline <= manualNow_ ? std::optional<double>(0.0) : std::nullopt;
-  return std::max(0.0, *deadline - systemNow());
+  return std::max(0.0, *deadline - nowLocked());
 }
 
 void RunLoop::drain() {
@@ -380,7 +385,7 @@ void RunLoop::waitForEvents(double maxWaitSeconds) {
       moveOut(parked_);
     }
     if (const auto deadline = nextDeadlineLocked(); deadline && !manual_) {
-      wait = std::min(wait, std::max(0.0, *deadline - systemNow()));
+      wait = std::min(wait, std::max(0.0, *deadline - nowLocked()));
     }
     fds.push_back(pollfd{wakeFd_, POLLIN, 0});
     for (const auto& source : sources_) {
@@ -467,6 +472,7 @@ void RunLoop::reset() {
     delayed.swap(delayed_);
     parked.swap(parked_);
     manual_ = false;
+    systemOffset_ = 0;
     stopRequested_ = false;
     mode_ = RunLoopMode::Default;
   }

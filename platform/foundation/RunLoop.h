@@ -120,6 +120,9 @@ class RunLoop {
   void useManualClock(TimeInterval start = 788918400.0 /* 2026-01-01 00:00:00 UTC */);
   void useSystemClock();
   bool isManualClock() const;
+  // The system clock from `start` on (seconds since the reference date): it reads `start` now and
+  // runs on from there (a demo at a fixed date).
+  void startSystemClockAt(TimeInterval start);
   // Manual clock only: moves time forward, running due work in deadline order, and the
   // posted work that each step makes ready.
   void advance(TimeInterval seconds);
@@ -178,6 +181,8 @@ class RunLoop {
   std::thread::id mainThread_ = std::this_thread::get_id();
   bool manual_ = false;
   TimeInterval manualNow_ = 0;
+  // Added to the system clock (startSystemClockAt).
+  TimeInterval systemOffset_ = 0;
   bool stopRequested_ = false;
 };
 

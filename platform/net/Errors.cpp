@@ -50,3 +50,44 @@ bool isCancelled(const DomainError& error) {
 }
 
 }  // namespace net
+
+namespace net {
+
+const DomainError* transportErrorIn(const DomainError& error) {
+  for (const DomainError* current = &error; current; current = current->underlyingError().get()) {
+    if (current->domain() == kErrorDomain) return current;
+  }
+  return nullptr;
+}
+
+std::string failureReason(const DomainError& error) {
+  const DomainError* transport = transportErrorIn(error);
+  if (!transport) return error.localizedDescription();
+  if (const long status = statusCode(*transport); status > 0) {
+    return "refused by the server (HTTP " + std::to_string(status) + ")";
+  }
+  switch (transport->code()) {
+    case kErrorCannotConnectToHost:
+      return "connection refused";
+    case kErrorCannotFindHost:
+      return "the server's name was not found";
+    case kErrorTimedOut:
+      return "timed out";
+    case kErrorNetworkConnectionLost:
+      return "the connection closed without an answer";
+    case kErrorServerCertificateUntrusted:
+      return "the server's certificate is not trusted";
+    case kErrorSecureConnectionFailed:
+      return "no secure connection could be made";
+    case kErrorCancelled:
+      return "cancelled";
+    case kErrorCannotParseResponse:
+      return "the server's answer could not be read";
+    case kErrorDataLengthExceedsMaximum:
+      return "the server's answer was too large";
+    default:
+      return transport->localizedDescription();
+  }
+}
+
+}  // namespace net

@@ -41,5 +41,12 @@ long statusCode(const foundation::DomainError& error);
 // The response body an error carries (empty without one).
 std::string responseBody(const foundation::DomainError& error);
 bool isCancelled(const foundation::DomainError& error);
+// The HTTP client's error that a chain of errors (each wrapping the next) ends in; none when the
+// chain holds no error of this domain.
+const foundation::DomainError* transportErrorIn(const foundation::DomainError& error);
+// What went wrong, in a few words a log line or an alert can say: "connection refused", "the
+// server's certificate is not trusted", "timed out", "refused by the server (HTTP 503)" ...;
+// an error of another kind says its own description.
+std::string failureReason(const foundation::DomainError& error);
 
 }  // namespace net

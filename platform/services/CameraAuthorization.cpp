@@ -52,6 +52,20 @@ void CameraAuthorization::setAccessProbe(std::function<bool()> probe) {
   probe_ = std::move(probe);
 }
 
+bool CameraAuthorization::hasCamera() const {
+  std::function<bool()> probe;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    probe = deviceProbe_;
+  }
+  return !probe || probe();
+}
+
+void CameraAuthorization::setDeviceProbe(std::function<bool()> probe) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  deviceProbe_ = std::move(probe);
+}
+
 void CameraAuthorization::setAnswerWhenAsked(bool grant) {
   std::lock_guard<std::mutex> lock(mutex_);
   answer_ = grant;
@@ -68,6 +82,7 @@ void CameraAuthorization::reset() {
   answer_ = true;
   prompts_ = 0;
   probe_ = nullptr;
+  deviceProbe_ = nullptr;
 }
 
 }  // namespace services

@@ -37,9 +37,14 @@ class CameraAuthorization {
   void setAnswerWhenAsked(bool grant);
   // Answers the status and every request from now on (empty: the settable status again).
   void setAccessProbe(std::function<bool()> probe);
+  // Whether the machine has a camera at all, asked of the device probe (the scanner installs one
+  // that looks for a video device); without one, a camera is taken to be there. Told apart from
+  // a camera that refuses access, so the person is not sent to look for a permission.
+  bool hasCamera() const;
+  void setDeviceProbe(std::function<bool()> probe);
   // How often the person was asked.
   int promptCount() const;
-  // Not determined, granted when asked, never asked, no probe.
+  // Not determined, granted when asked, never asked, no probes.
   void reset();
 
  private:
@@ -49,6 +54,7 @@ class CameraAuthorization {
   bool answer_ = true;
   int prompts_ = 0;
   std::function<bool()> probe_;
+  std::function<bool()> deviceProbe_;
 };
 
 }  // namespace services

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "platform/foundation/Files.h"
@@ -203,11 +204,15 @@ void PushService::handlePollAnswer(std::uint64_t generation, const std::optional
   }
   failures_ = 0;
   backoff_ = kFirstBackoff;
+  // The poll asked for what came after the last event seen, so every event of the answer is new,
+  // whatever its number: a host that restarted numbers from 1 again, another may jump far ahead.
+  // The last one's number is where the next poll starts; an event the answer repeats is shown once.
   bool delivered = false;
+  std::set<std::uint64_t> seen;
   for (const auto& event : *events) {
     if (!event.is_object()) continue;
     const auto sequence = sequenceOf(event);
-    if (!sequence || *sequence <= lastSequence_) continue;  // not one, or seen before a reconnection
+    if (!sequence || !seen.insert(*sequence).second) continue;  // not one, or repeated in this answer
     lastSequence_ = *sequence;
     delivered = true;
     auto payload = event.find("payload");

@@ -147,7 +147,18 @@ void AlertController::rebuild() {
     if (pair) ordered.insert(ordered.begin(), cancel);
     else if (!(sheet && !popover)) ordered.push_back(cancel);
   }
-  auto makeButton = [this](const std::shared_ptr<AlertAction>& a) {
+  std::shared_ptr<AlertAction> returnAction = preferred_.lock();
+  if (!returnAction && !sheet) {
+    for (auto& a : actions_) {
+      if (a->style() == AlertActionStyle::Cancel) continue;
+      if (returnAction) {
+        returnAction.reset();
+        break;
+      }
+      returnAction = a;
+    }
+  }
+  auto makeButton = [this, returnAction](const std::shared_ptr<AlertAction>& a) {
     auto b = Button::create(ButtonType::System);
     b->setTitle(a->title());
     const bool bold = a->style() == AlertActionStyle::Cancel || a == preferred_.lock();
@@ -155,6 +166,10 @@ void AlertController::rebuild() {
     if (a->style() == AlertActionStyle::Destructive) b->setTitleColor(Color::rgba(1, 59 / 255.0, 48 / 255.0));
     b->setEnabled(a->isEnabled());
     b->setAccessibilityLabel(a->title());
+    // The desktop keys: Return presses the preferred action (or the only one besides cancel),
+    // Escape the cancel action.
+    if (a->style() == AlertActionStyle::Cancel) b->setKeyEquivalent(Key::Escape);
+    else if (a == returnAction) b->setKeyEquivalent(Key::Return);
     std::weak_ptr<AlertController> weakSelf = sharedAs<AlertController>();
     std::weak_ptr<AlertAction> weakAction = a;
     b->addTarget(nullptr, [weakSelf, weakAction](Control&) {

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/PresentationController.h"
@@ -12,7 +13,36 @@
 
 namespace ui {
 
-Application::Application() : keyboard_(std::make_unique<Keyboard>()) {}
+namespace {
+
+// The windows take the screen's bounds; their screens are told of the new size first.
+void resizeWindows(Application& app) {
+  const Rect bounds = app.screenBounds();
+  for (auto& w : std::vector<std::shared_ptr<Window>>(app.windows())) {
+    if (w->bounds().size == bounds.size) continue;
+    auto root = w->rootViewController();
+    if (!root) {
+      w->setFrame(bounds);
+      continue;
+    }
+    // Every shown screen hears of the new size, as in a turn (containers pass it on to their
+    // children and to what they present), and lays itself out for it.
+    TransitionCoordinator coordinator(0);
+    root->viewWillTransitionToSize(bounds.size, coordinator);
+    w->setFrame(bounds);
+    coordinator.run();
+    for (auto vc = root; vc; vc = vc->presentedViewController()) {
+      if (auto pop = std::dynamic_pointer_cast<PopoverPresentationController>(vc->presentationController())) {
+        pop->reposition();
+      }
+    }
+  }
+  app.keyboard().reposition();
+}
+
+}  // namespace
+
+Application::Application() : keyboard_(std::make_unique<Keyboard>()), keyFocus_(std::make_unique<KeyFocus>()) {}
 
 Application& Application::shared() {
   static Application app;
@@ -21,17 +51,20 @@ Application& Application::shared() {
 
 Keyboard& Application::keyboard() { return *keyboard_; }
 
+KeyFocus& Application::keyFocus() { return *keyFocus_; }
+
 void Application::setIdiom(UserInterfaceIdiom idiom) {
   idiom_ = idiom;
   screenSize_ = idiom == UserInterfaceIdiom::Pad ? Size{768, 1024} : Size{375, 667};
   scale_ = 2;
-  for (auto& w : windows_) w->setFrame(screenBounds());
+  resizeWindows(*this);
 }
 
 void Application::setScreenSize(Size portrait) {
   screenSize_ = portrait;
-  for (auto& w : windows_) w->setFrame(screenBounds());
+  resizeWindows(*this);
 }
+
 
 Rect Application::screenBounds() const {
   const bool landscape = orientation_ == InterfaceOrientation::LandscapeLeft ||
@@ -167,6 +200,7 @@ void Application::reset() {
   if (auto r = firstResponder()) r->resignFirstResponder();
   firstResponder_.reset();
   keyboard_->reset();
+  keyFocus_->reset();
   for (auto& w : std::vector<std::shared_ptr<Window>>(windows_)) w->setRootViewController(nullptr);
   windows_.clear();
   keyWindow_.reset();

@@ -11,6 +11,7 @@
 
 namespace ui {
 
+class KeyFocus;
 class Keyboard;
 class Responder;
 class Window;
@@ -109,6 +110,8 @@ class Application {
   // --- first responder and keyboard
   std::shared_ptr<Responder> firstResponder() const { return firstResponder_.lock(); }
   Keyboard& keyboard();
+  // The desktop keyboard's focus (Tab, arrows, Return, Escape).
+  KeyFocus& keyFocus();
   // Asks the first responder to resign.
   void sendResignFirstResponder();
 
@@ -153,6 +156,7 @@ class Application {
   std::weak_ptr<Window> keyWindow_;
   std::weak_ptr<Responder> firstResponder_;
   std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<KeyFocus> keyFocus_;
   std::vector<std::string> openedURLs_;
   std::map<std::string, bool> canOpen_;
   std::function<bool(const std::string&)> systemOpener_;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -51,6 +52,10 @@ class Control : public View {
   bool isSelected() const { return selected_; }
   virtual void setSelected(bool selected);
   bool isHighlighted() const { return highlighted_; }
+  // A key that presses the control while it is in front: Return for the default button,
+  // Escape for the cancel button.
+  std::optional<Key> keyEquivalent() const { return keyEquivalent_; }
+  void setKeyEquivalent(std::optional<Key> key) { keyEquivalent_ = key; }
   virtual void setHighlighted(bool highlighted);
   unsigned state() const;
   ContentHorizontalAlignment contentHorizontalAlignment() const { return hAlign_; }
@@ -102,6 +107,7 @@ class Control : public View {
   bool selected_ = false;
   bool highlighted_ = false;
   bool trackingInside_ = false;
+  std::optional<Key> keyEquivalent_;
   ContentHorizontalAlignment hAlign_ = ContentHorizontalAlignment::Center;
   ContentVerticalAlignment vAlign_ = ContentVerticalAlignment::Center;
 };

@@ -262,7 +262,11 @@ void DamageTracker::walk(View& view, const AffineTransform& parentContent, const
     return;
   }
   const std::uint64_t childInherited = mix(mix(inherited, shown.alpha), layer.mask() ? layerFingerprint(*layer.mask()) : 0);
-  const bool childPlain = plainAncestors && shown.alpha >= 1 && !layer.mask() && layer.borderWidth() <= 0 && !hasAfterSublayers;
+  // A clip to rounded corners lays its cut-outs over what it holds: pixels moved there would
+  // carry the cut-outs along.
+  const bool roundedClip = clips && layer.cornerRadius() > 0;
+  const bool childPlain = plainAncestors && shown.alpha >= 1 && !layer.mask() && layer.borderWidth() <= 0 &&
+                          !hasAfterSublayers && !roundedClip;
   const AffineTransform content = AffineTransform::makeTranslation(-bounds.x(), -bounds.y()).concat(m);
   std::vector<std::shared_ptr<View>> subviews = view.subviews();
   std::stable_sort(subviews.begin(), subviews.end(), [](const auto& a, const auto& b) {

@@ -100,6 +100,14 @@ bool Interaction::tap(const std::shared_ptr<View>& view) {
   return landed;
 }
 
+bool Interaction::pressKey(Key key, unsigned modifiers) {
+  return Application::shared().keyFocus().pressKey(key, modifiers);
+}
+
+bool Interaction::typeKeys(const std::string& text) { return Application::shared().keyFocus().typeText(text); }
+
+std::shared_ptr<View> Interaction::focusedView() { return Application::shared().keyFocus().focusedView(); }
+
 bool Interaction::tapAt(Point p, std::shared_ptr<Window> window) { return deliverTap(hitAt(p, std::move(window))); }
 
 bool Interaction::longPress(const std::shared_ptr<View>& view) {
@@ -224,6 +232,8 @@ bool Interaction::endDrag(Point velocity, double decelerationSeconds) {
 bool Interaction::type(const std::string& text) { return Application::shared().keyboard().type(text); }
 bool Interaction::deleteBackward(int times) { return Application::shared().keyboard().deleteBackward(times); }
 bool Interaction::pressReturn() { return Application::shared().keyboard().pressReturn(); }
+
+bool Interaction::pressEscape() { return pressKey(Key::Escape); }
 
 std::shared_ptr<ViewController> Interaction::topViewController() {
   auto window = keyWindow();

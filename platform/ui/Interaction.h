@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/KeyFocus.h"
 
 namespace ui {
 
@@ -43,6 +44,15 @@ class Interaction {
   static bool type(const std::string& text);
   static bool deleteBackward(int times = 1);
   static bool pressReturn();
+  // A key of the desktop keyboard, as the window passes it on (Tab, arrows, Return, Escape...).
+  static bool pressKey(Key key, unsigned modifiers = KeyModifier::None);
+  // Text typed on the desktop keyboard: into the field being edited, else a jump in the list
+  // that has the focus.
+  static bool typeKeys(const std::string& text);
+  // The view that has the keyboard focus, if any.
+  static std::shared_ptr<View> focusedView();
+  // The Escape key, as the window passes it on (pressKey(Key::Escape)).
+  static bool pressEscape();
 
   // The alert shown at the top of the key window's presentations, if any.
   static std::shared_ptr<AlertController> visibleAlert();

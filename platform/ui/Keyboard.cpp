@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -103,42 +104,7 @@ bool Keyboard::deleteBackward(int times) {
 }
 
 bool Keyboard::pressTab(bool backwards) {
-  auto& app = Application::shared();
-  if (auto stepping = std::dynamic_pointer_cast<FocusStepping>(app.firstResponder());
-      stepping && stepping->focusNext(backwards)) {
-    return true;
-  }
-  auto window = app.keyWindow();
-  if (!window) return false;
-  window->layoutIfNeeded();
-  // Fields that take key input, in reading order (top to bottom, then left to right).
-  struct Field {
-    std::shared_ptr<View> view;
-    Point origin;
-  };
-  std::vector<Field> fields;
-  std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& v) {
-    if (v->isHidden() || v->alpha() <= 0.01 || !v->isUserInteractionEnabled()) return;
-    if (v->takesKeyInput() && v->canBecomeFirstResponder()) {
-      fields.push_back({v, v->convertPointTo({0, 0}, window.get())});
-    }
-    for (const auto& s : v->subviews()) walk(s);
-  };
-  walk(window);
-  if (fields.empty()) return false;
-  std::stable_sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) {
-    if (std::abs(a.origin.y - b.origin.y) > 1) return a.origin.y < b.origin.y;
-    return a.origin.x < b.origin.x;
-  });
-  auto current = app.firstResponder();
-  std::size_t next = backwards ? fields.size() - 1 : 0;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (fields[i].view == current) {
-      next = backwards ? (i + fields.size() - 1) % fields.size() : (i + 1) % fields.size();
-      break;
-    }
-  }
-  return fields[next].view->becomeFirstResponder();
+  return Application::shared().keyFocus().pressKey(Key::Tab, backwards ? KeyModifier::Shift : KeyModifier::None);
 }
 
 void Keyboard::reset() {

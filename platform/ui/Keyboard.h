@@ -8,6 +8,8 @@
 
 namespace ui {
 
+class View;
+
 inline constexpr const char* kKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
 inline constexpr const char* kKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
 inline constexpr const char* kKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
@@ -20,11 +22,13 @@ inline constexpr const char* kKeyboardAnimationDurationUserInfoKey = "UIKeyboard
 inline constexpr const char* kKeyboardAnimationCurveUserInfoKey = "UIKeyboardAnimationCurveUserInfoKey";
 
 // A first responder that steps between parts of its own with Tab (the amount boxes of one
-// screen) adopts this; it answers whether it moved. Otherwise Tab goes to the next field.
+// screen) adopts this; it answers whether it moved. Otherwise Tab goes to the next control.
 class FocusStepping {
  public:
   virtual ~FocusStepping() = default;
   virtual bool focusNext(bool backwards) = 0;
+  // The part being edited, where Tab goes on from when the responder does not step itself.
+  virtual std::shared_ptr<View> focusedPart() const { return nullptr; }
 };
 
 // The on-screen keyboard: shown while a responder that takes key input is first responder.
@@ -51,7 +55,7 @@ class Keyboard {
   bool deleteBackward(int times = 1);
   bool pressReturn() { return type("\n"); }
   // Tab (Shift-Tab backwards): the first responder steps within itself when it can, otherwise
-  // the next field of the key window in reading order takes the keyboard.
+  // the next control of the key window in reading order takes the focus (see KeyFocus).
   bool pressTab(bool backwards = false);
 
   // The platform calls these when the first responder changes.

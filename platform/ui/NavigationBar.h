@@ -28,6 +28,8 @@ struct Appearance {
   NavigationBarLook navigationBar;
   TextAttributes barButtonItemTitleTextAttributes;  // normal state
   std::optional<Color> switchOnTintColor;
+  // The keyboard focus ring (the focused view's tint when not set).
+  std::optional<Color> focusRingColor;
   static Appearance& shared();
   void reset() { *this = Appearance(); }
 };

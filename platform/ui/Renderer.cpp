@@ -8,6 +8,7 @@
 
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layer.h"
@@ -183,6 +184,10 @@ void drawView(cairo_t* cr, View& view) {
   if (paintSelf && layer.borderWidth() > 0) {
     GraphicsContext ctx(cr);
     ctx.strokeRoundedRect(local, layer.cornerRadius(), layer.borderWidth(), layer.borderColor());
+  }
+  if (paintSelf && Application::shared().keyFocus().showsRing(view)) {
+    GraphicsContext ctx(cr);
+    Application::shared().keyFocus().drawRing(ctx, view);
   }
   if (group) {
     cairo_pop_group_to_source(cr);

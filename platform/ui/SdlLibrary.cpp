@@ -17,6 +17,7 @@
   X(SDL_Surface*, SDL_CreateRGBSurfaceWithFormatFrom, (void* a, int b, int c, int d, int e, Uint32 f), (a, b, c, d, e, f))\
   X(SDL_Texture*, SDL_CreateTexture, (SDL_Renderer * a, Uint32 b, int c, int d, int e), (a, b, c, d, e))              \
   X(SDL_Window*, SDL_CreateWindow, (const char* a, int b, int c, int d, int e, Uint32 f), (a, b, c, d, e, f))         \
+  X(Uint8, SDL_EventState, (Uint32 a, int b), (a, b))                                                                 \
   X(void, SDL_DestroyRenderer, (SDL_Renderer * a), (a))                                                               \
   X(void, SDL_DestroyTexture, (SDL_Texture * a), (a))                                                                 \
   X(void, SDL_DestroyWindow, (SDL_Window * a), (a))                                                                   \
@@ -26,10 +27,15 @@
   X(char*, SDL_GetClipboardText, (void), ())                                                                          \
   X(const char*, SDL_GetCurrentVideoDriver, (void), ())                                                               \
   X(int, SDL_GetDisplayDPI, (int a, float* b, float* c, float* d), (a, b, c, d))                                      \
+  X(int, SDL_GetDisplayUsableBounds, (int a, SDL_Rect* b), (a, b))                                                    \
   X(const char*, SDL_GetError, (void), ())                                                                            \
   X(SDL_Keymod, SDL_GetModState, (void), ())                                                                          \
   X(int, SDL_GetRendererOutputSize, (SDL_Renderer * a, int* b, int* c), (a, b, c))                                    \
+  X(int, SDL_GetWindowBordersSize, (SDL_Window * a, int* b, int* c, int* d, int* e), (a, b, c, d, e))                 \
+  X(int, SDL_GetWindowDisplayIndex, (SDL_Window * a), (a))                                                            \
+  X(SDL_Window*, SDL_GetWindowFromID, (Uint32 a), (a))                                                                \
   X(Uint32, SDL_GetWindowID, (SDL_Window * a), (a))                                                                   \
+  X(void, SDL_GetWindowPosition, (SDL_Window * a, int* b, int* c), (a, b, c))                                         \
   X(void, SDL_GetWindowSize, (SDL_Window * a, int* b, int* c), (a, b, c))                                             \
   X(void, SDL_GetWindowSizeInPixels, (SDL_Window * a, int* b, int* c), (a, b, c))                                     \
   X(SDL_Surface*, SDL_GetWindowSurface, (SDL_Window * a), (a))                                                        \
@@ -53,6 +59,7 @@
   X(int, SDL_SetRenderDrawColor, (SDL_Renderer * a, Uint8 b, Uint8 c, Uint8 d, Uint8 e), (a, b, c, d, e))             \
   X(int, SDL_SetSurfaceBlendMode, (SDL_Surface * a, SDL_BlendMode b), (a, b))                                         \
   X(void, SDL_SetWindowMinimumSize, (SDL_Window * a, int b, int c), (a, b, c))                                        \
+  X(void, SDL_SetWindowPosition, (SDL_Window * a, int b, int c), (a, b, c))                                           \
   X(void, SDL_SetWindowSize, (SDL_Window * a, int b, int c), (a, b, c))                                               \
   X(void, SDL_StartTextInput, (void), ())                                                                             \
   X(void, SDL_StopTextInput, (void), ())                                                                              \

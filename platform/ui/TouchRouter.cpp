@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/Application.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Touch.h"
@@ -11,11 +13,16 @@
 
 namespace ui {
 
+// What a touch in progress turned into (named, not file-local: Active holds one, and the file
+// may be compiled in one unit with others).
+namespace touch_router {
+enum class Claim { None, LongPress, Pan, EdgePan, Swipe, Scroll };
+}  // namespace touch_router
+using touch_router::Claim;
+
 namespace {
 
 using Recognizers = std::vector<std::shared_ptr<GestureRecognizer>>;
-
-enum class Claim { None, LongPress, Pan, EdgePan, Swipe, Scroll };
 
 double now() { return foundation::RunLoop::main().now(); }
 
@@ -102,6 +109,7 @@ bool TouchRouter::isTracking() const { return active_ != nullptr; }
 void TouchRouter::began(const std::shared_ptr<Window>& window, Point p, int tapCount) {
   if (active_) cancelled();
   if (!window) return;
+  Application::shared().keyFocus().pointerUsed();
   window->layoutIfNeeded();
   auto hit = window->hitTest(p);
   if (!hit) return;

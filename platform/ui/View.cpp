@@ -385,6 +385,11 @@ void View::setNeedsLayout() {
   display::changed();
   // Asked again after an ancestor's solve placed it: it solves for itself.
   placedByAncestorSolve_ = false;
+  if (subtreeNeedsLayout_) return;
+  subtreeNeedsLayout_ = true;
+  for (auto v = superview_.lock(); v && !v->subtreeNeedsLayout_; v = v->superview_.lock()) {
+    v->subtreeNeedsLayout_ = true;
+  }
 }
 
 void View::setNeedsConstraintLayout() {
@@ -409,7 +414,8 @@ void View::setContentCompressionResistancePriority(float priority, LayoutConstra
 void View::solveConstraints() { ui::solveConstraints(*this, false, 0); }
 
 void View::layoutIfNeeded() {
-  if (inLayout_) return;
+  if (inLayout_ || !subtreeNeedsLayout_) return;
+  subtreeNeedsLayout_ = false;
   inLayout_ = true;
   const bool placed = std::exchange(placedByAncestorSolve_, false);
   if (needsUpdateConstraints_) {

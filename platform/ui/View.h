@@ -288,6 +288,11 @@ class View : public Responder {
   std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
   bool needsLayout_ = true;
   bool needsUpdateConstraints_ = true;
+  // This view or one below it needs layout: set up through the superviews with needsLayout_,
+  // cleared when a walk enters the view, so that a walk skips the subtrees that asked nothing.
+  // Where it is set, it is set on every superview too, except below a view whose walk is under way
+  // and has still to reach it.
+  bool subtreeNeedsLayout_ = true;
   bool inLayout_ = false;
   // Set when an ancestor's solve has just placed this view's constrained subviews.
   bool placedByAncestorSolve_ = false;

@@ -479,6 +479,17 @@ void ViewController::addUnwindAction(const std::string& action, std::function<vo
   unwindActions_[action] = std::move(handler);
 }
 
+bool ViewController::isCoveredByPresentation() const {
+  // What this screen or one it is shown in presents.
+  return presentedViewController() != nullptr;
+}
+
+bool ViewController::escapePressed() {
+  // A copy: the child may change the children as it acts.
+  const auto children = children_;
+  return !children.empty() && children.back()->escapePressed();
+}
+
 bool ViewController::canPerformUnwindSegueAction(const std::string& action, const std::shared_ptr<ViewController>&,
                                                  const std::shared_ptr<void>&) {
   return unwindActions_.count(action) > 0;

@@ -157,6 +157,15 @@ class ViewController : public Responder {
   void performSegue(const std::string& identifier, const std::shared_ptr<void>& sender = nullptr);
   virtual bool shouldPerformSegue(const std::string& identifier, const std::shared_ptr<void>& sender);
   virtual void prepareForSegue(StoryboardSegue& segue, const std::shared_ptr<void>& sender);
+  // Something presented (an alert, a notice, a sheet) lies over the screens this one is shown
+  // with: the person cannot see this screen nor act on it.
+  bool isCoveredByPresentation() const;
+  // Escape pressed while this screen is on top of its window. True when the screen took it: it
+  // did what its own close or skip control does, or keeps what it holds (typed, unsent amounts).
+  // By default a container hands it to the child it shows last (a navigation controller's top
+  // screen) and a screen takes nothing; the window then closes what is presented
+  // (Window::pressEscape).
+  virtual bool escapePressed();
   // Unwinding: actions by name this controller handles.
   void addUnwindAction(const std::string& action, std::function<void(StoryboardSegue&)> handler);
   virtual bool canPerformUnwindSegueAction(const std::string& action,

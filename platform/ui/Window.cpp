@@ -1,6 +1,9 @@
 #include "platform/ui/Window.h"
 
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui {
@@ -55,6 +58,43 @@ bool Window::isKeyWindow() const { return Application::shared().keyWindow().get(
 void Window::setHidden(bool hidden) {
   View::setHidden(hidden);
   if (!hidden) Application::shared().registerWindow(std::static_pointer_cast<Window>(shared_from_this()));
+}
+
+namespace {
+
+// A field on show in the tree that holds text.
+bool holdsTypedText(const View& view) {
+  if (view.isHidden()) return false;
+  if (const auto* field = dynamic_cast<const TextField*>(&view); field && !field->text().empty()) return true;
+  if (const auto* area = dynamic_cast<const TextView*>(&view); area && area->isEditable() && !area->text().empty()) {
+    return true;
+  }
+  for (const auto& subview : view.subviews()) {
+    if (holdsTypedText(*subview)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Window::pressEscape() {
+  auto top = topPresentedViewController();
+  if (!top || top->isBeingDismissed()) return false;
+  if (auto alert = std::dynamic_pointer_cast<AlertController>(top)) {
+    const auto& actions = alert->actions();
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+      if (actions[i]->style() == AlertActionStyle::Cancel) {
+        alert->chooseAction(i);
+        return true;
+      }
+    }
+    return false;
+  }
+  if (top->escapePressed()) return true;
+  if (top == root_) return false;
+  if (top->isViewLoaded() && holdsTypedText(*top->view())) return true;
+  top->dismiss(true);
+  return true;
 }
 
 std::shared_ptr<ViewController> Window::topPresentedViewController() const {

@@ -38,6 +38,12 @@ class Window : public View {
   // presented over it, to the last.
   std::shared_ptr<ViewController> topPresentedViewController() const;
 
+  // What the Escape key does. An alert closes through its cancel action (one without stays).
+  // Otherwise the screen on top is asked first (ViewController::escapePressed); when it does not
+  // take the key, a presented screen is closed, unless a field in it holds typed text: Escape
+  // never drops what the person typed. True when something was done or kept.
+  bool pressEscape();
+
  private:
   std::shared_ptr<ViewController> root_;
   double level_ = WindowLevel::Normal;

@@ -23,6 +23,7 @@
 #include "platform/ui/DisplayChange.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Responder.h"
@@ -37,6 +38,9 @@ namespace ui {
 
 namespace detail {
 int displayConnectionFd(SDL_Window* window);
+// 'w' (wheel notch), 'd' / 'u' (first button down / up), 'k' (key) for the display server's
+// input events that SDL hands on as system events, with the server's time stamp; else 0.
+char inputOfSystemEvent(const SDL_Event& event, std::uint32_t& serverTime);
 }
 
 namespace {
@@ -51,6 +55,21 @@ double threadCpuMillis() {
   timespec t{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// CLOCK_MONOTONIC in milliseconds: the clock the X server's time stamps count (in whole
+// milliseconds, 32 bits).
+double monotonicMillis() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Milliseconds from a server time stamp to `now` (monotonicMillis()), across the stamp's wrap.
+double millisSinceServerTime(std::uint32_t serverTime, double now) {
+  const double whole = std::floor(now);
+  const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(whole));
+  return static_cast<double>(static_cast<std::int32_t>(low - serverTime)) + (now - whole);
 }
 
 bool envSet(const char* name) {
@@ -211,6 +230,19 @@ foundation::Result<std::unique_ptr<WindowHost>> WindowHost::open(WindowHostOptio
   // A touch screen's finger arrives as the mouse, so it drives the same touches.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return foundation::Error{std::string("the display cannot be opened: ") + SDL_GetError()};
+  // With the display named in the environment unreachable, SDL falls back to a driver that shows
+  // nothing: that is no window. (A driver asked for by name is taken as asked.)
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  if (!envSet("SDL_VIDEODRIVER") && name != "x11" && name != "wayland") {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    std::string named;
+    if (envSet("DISPLAY")) named = std::string("the X display \"") + std::getenv("DISPLAY") + "\"";
+    if (envSet("WAYLAND_DISPLAY")) {
+      named += (named.empty() ? "" : " nor ") + std::string("the Wayland display \"") + std::getenv("WAYLAND_DISPLAY") + "\"";
+    }
+    return foundation::Error{"the display cannot be opened: " + named + " does not answer"};
+  }
   return std::unique_ptr<WindowHost>(new WindowHost(std::move(options)));
 }
 
@@ -243,6 +275,11 @@ WindowHost::WindowHost(WindowHostOptions options) : options_(std::move(options))
   }
   checkDamage_ = envSet("MC_WINDOW_CHECK_DAMAGE");
   if (const char* log = std::getenv("MC_FRAME_LOG"); log && *log) frameLog_ = std::fopen(log, "a");
+  if (const char* log = std::getenv("MC_INPUT_LOG"); log && *log) {
+    inputLog_ = std::fopen(log, "a");
+    // The X events themselves, for their time stamps.
+    if (inputLog_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
   useIdiomOrientation();
   SDL_StartTextInput();
 }
@@ -261,6 +298,7 @@ WindowHost::~WindowHost() {
   if (haveDisplaySource_) foundation::RunLoop::main().removeEventSource(displaySource_);
   desktops_.clear();
   if (frameLog_) std::fclose(frameLog_);
+  if (inputLog_) std::fclose(inputLog_);
   SDL_StopTextInput();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // The last user of SDL lets it go entirely (its D-Bus connection for input methods too).
@@ -292,6 +330,30 @@ double WindowHost::drawingScale(const Window& window) const {
   return scale_;
 }
 
+void WindowHost::fitToDisplay(SDL_Window* sdl, int displayIndex, Size points, int& width, int& height) const {
+  width = static_cast<int>(std::lround(points.width * scale_));
+  height = static_cast<int>(std::lround(points.height * scale_));
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(displayIndex, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+  // The window manager's frame comes on top of the window's own size, when it is known.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (sdl && SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  const int room = std::max(1, usable.h - top - bottom);
+  usable.w = std::max(1, usable.w - left - right);
+  if (width <= usable.w && height <= room) return;
+  // The whole screen, smaller: the picture is drawn to fit the window at whatever size it gets.
+  const double fit = std::min(double(usable.w) / width, double(room) / height);
+  const int fittedWidth = std::max(1, static_cast<int>(std::floor(width * fit)));
+  const int fittedHeight = std::max(1, static_cast<int>(std::floor(height * fit)));
+  foundation::Log::info("window: " + std::to_string(width) + "x" + std::to_string(height) +
+                        " pixels do not fit the display's usable " + std::to_string(usable.w) + "x" +
+                        std::to_string(usable.h) + "; drawn at " + std::to_string(fittedWidth) + "x" +
+                        std::to_string(fittedHeight) + " (" + std::to_string(static_cast<int>(std::lround(fit * 100))) +
+                        "%)");
+  width = fittedWidth;
+  height = fittedHeight;
+}
+
 void WindowHost::invalidate() {
   for (auto& d : desktops_) d->dirty = true;
 }
@@ -311,8 +373,8 @@ void WindowHost::sync() {
     auto d = std::make_unique<Desktop>();
     d->window = w;
     d->points = w->bounds().size;
-    const int width = static_cast<int>(std::lround(d->points.width * scale_));
-    const int height = static_cast<int>(std::lround(d->points.height * scale_));
+    int width = 0, height = 0;
+    fitToDisplay(nullptr, 0, d->points, width, height);
     d->sdl = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!d->sdl) {
@@ -344,14 +406,19 @@ void WindowHost::sync() {
 
 void WindowHost::pass() {
   sync();
+  const double handleStart = inputLog_ ? monotonicMillis() : 0;
   handleEvents();
   if (closing_) return;
+  const double handleEnd = inputLog_ ? monotonicMillis() : 0;
   sync();
   const bool animating = Animator::shared().hasRunningInterpolations();
   // One more frame after an animation ends, so that its end values show.
   const bool force = animating || animatedLastPass_;
   animatedLastPass_ = animating;
+  const std::uint64_t framesBefore = frames_;
+  layoutMillis_ = 0;
   for (auto& d : desktops_) draw(*d, force);
+  if (inputLog_ && !inputs_.empty()) logInputs(handleStart, handleEnd, frames_ != framesBefore);
   // Events SDL read while drawing would not wake the wait: run another pass at once.
   SDL_PumpEvents();
   auto& loop = foundation::RunLoop::main();
@@ -371,13 +438,25 @@ void WindowHost::draw(Desktop& d, bool force) {
   const Size points = window->bounds().size;
   if (!(points == d.points)) {
     d.points = points;
-    const int width = static_cast<int>(std::lround(points.width * scale_));
-    const int height = static_cast<int>(std::lround(points.height * scale_));
+    int width = 0, height = 0;
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(d.sdl));
+    fitToDisplay(d.sdl, display, points, width, height);
     SDL_SetWindowMinimumSize(d.sdl, std::max(1, width / 2), std::max(1, height / 2));
     SDL_SetWindowSize(d.sdl, width, height);
+    // A window that grew (the tablet turned upright) is moved back onto the usable area.
+    SDL_Rect usable{0, 0, 0, 0};
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(d.sdl, &x, &y);
+    if (SDL_GetDisplayUsableBounds(display, &usable) == 0 &&
+        (x < usable.x || y < usable.y || x + width > usable.x + usable.w || y + height > usable.y + usable.h)) {
+      SDL_SetWindowPosition(d.sdl, std::clamp(x, usable.x, std::max(usable.x, usable.x + usable.w - width)),
+                            std::clamp(y, usable.y, std::max(usable.y, usable.y + usable.h - height)));
+    }
     d.dirty = true;
   }
+  const double layoutStart = inputLog_ ? monotonicMillis() : 0;
   window->layoutIfNeeded();
+  if (inputLog_) layoutMillis_ += monotonicMillis() - layoutStart;
   auto& keyboard = Application::shared().keyboard();
   const double keyboardHeight = window->isKeyWindow() ? keyboard.visibleHeight() : 0;
   if (!force && !d.dirty && d.drawnGeneration == display::generation() && d.drawnKeyboard == keyboardHeight) return;
@@ -459,8 +538,8 @@ void WindowHost::draw(Desktop& d, bool force) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     long long area = 0;
     for (const auto& r : changed) area += static_cast<long long>(r.w) * r.h;
-    std::fprintf(frameLog_, "%.3f %zu %lld %d %.3f\n", ms, changed.size(), area, damage.move ? 1 : 0,
-                 threadCpuMillis() - cpuStarted);
+    std::fprintf(frameLog_, "%.3f %zu %lld %d %.3f %.3f\n", ms, changed.size(), area, damage.move ? 1 : 0,
+                 threadCpuMillis() - cpuStarted, monotonicMillis());
     std::fflush(frameLog_);
   }
   if (frameObserver_) frameObserver_();
@@ -545,6 +624,25 @@ void WindowHost::present(Desktop& d, bool full, const std::vector<SDL_Rect>& cha
   SDL_RenderPresent(d.renderer);
 }
 
+void WindowHost::logInputs(double handleStart, double handleEnd, bool presented) {
+  // One line per input handled in this pass: its kind, then (milliseconds) from its server time
+  // stamp to the end of presenting, to the start of handling, the handling, the window's layout
+  // and the rest of drawing and presenting ("-" where the pass presented nothing), and the server
+  // time stamp itself.
+  const double now = monotonicMillis();
+  for (const auto& input : inputs_) {
+    const double toHandling = millisSinceServerTime(input.serverTime, handleStart);
+    if (presented) {
+      std::fprintf(inputLog_, "%c %.3f %.3f %.3f %.3f %.3f %u\n", input.kind, millisSinceServerTime(input.serverTime, now),
+                   toHandling, handleEnd - handleStart, layoutMillis_, now - handleEnd - layoutMillis_, input.serverTime);
+    } else {
+      std::fprintf(inputLog_, "%c - %.3f %.3f - - %u\n", input.kind, toHandling, handleEnd - handleStart, input.serverTime);
+    }
+  }
+  std::fflush(inputLog_);
+  inputs_.clear();
+}
+
 void WindowHost::verifyFrame(Desktop& d, Window& window, double scale) {
   // Diagnostics: the kept picture against a whole new one.
   auto fresh = Renderer::render(window, scale);
@@ -618,6 +716,12 @@ void WindowHost::handle(const void* raw) {
     case SDL_QUIT:
       requestClose();
       break;
+    case SDL_SYSWMEVENT: {
+      PendingInput input;
+      input.kind = detail::inputOfSystemEvent(e, input.serverTime);
+      if (inputLog_ && input.kind) inputs_.push_back(input);
+      break;
+    }
     case SDL_WINDOWEVENT: {
       auto [d, w] = windowOf(e.window.windowID);
       switch (e.window.event) {
@@ -677,12 +781,19 @@ void WindowHost::handle(const void* raw) {
     case SDL_TEXTEDITING:
       if (auto r = Application::shared().firstResponder(); r && r->takesKeyInput()) r->setMarkedText(e.edit.text);
       break;
-    case SDL_TEXTINPUT:
+    case SDL_TEXTINPUT: {
+      const bool swallow = swallowSpace_ && std::string(e.text.text) == " ";
+      swallowSpace_ = false;
+      if (swallow) break;
       if (auto r = Application::shared().firstResponder(); r && r->takesKeyInput()) {
         r->setMarkedText("");
         Application::shared().keyboard().type(e.text.text);
+      } else {
+        // Letters typed over a list jump to the row that starts with them.
+        Application::shared().keyFocus().typeText(e.text.text);
       }
       break;
+    }
     case SDL_KEYDOWN:
       keyDown(&e);
       break;
@@ -697,12 +808,9 @@ void WindowHost::keyDown(const void* raw) {
   auto& app = Application::shared();
   auto responder = app.firstResponder();
   const bool editing = responder && responder->takesKeyInput();
-  using Move = Responder::CaretMove;
   switch (k.keysym.sym) {
     case SDLK_F2: toggleIdiom(); return;
     case SDLK_F3: rotate(); return;
-    case SDLK_ESCAPE: closeModal(); return;
-    case SDLK_TAB: focusNextField(shift); return;
     default: break;
   }
   if (command) {
@@ -735,42 +843,34 @@ void WindowHost::keyDown(const void* raw) {
       default: return;
     }
   }
-  if (!editing) return;
+  std::optional<Key> key;
   switch (k.keysym.sym) {
+    case SDLK_TAB: key = Key::Tab; break;
+    case SDLK_ESCAPE: key = Key::Escape; break;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: app.keyboard().pressReturn(); break;
-    case SDLK_BACKSPACE: app.keyboard().deleteBackward(); break;
-    case SDLK_DELETE: responder->deleteForward(); break;
-    case SDLK_LEFT: responder->moveCaret(Move::Left, shift); break;
-    case SDLK_RIGHT: responder->moveCaret(Move::Right, shift); break;
-    case SDLK_UP: responder->moveCaret(Move::Up, shift); break;
-    case SDLK_DOWN: responder->moveCaret(Move::Down, shift); break;
-    case SDLK_HOME: responder->moveCaret(Move::LineStart, shift); break;
-    case SDLK_END: responder->moveCaret(Move::LineEnd, shift); break;
+    case SDLK_KP_ENTER: key = Key::Return; break;
+    case SDLK_SPACE:
+      // Typed text while editing (it comes as text input); a press of the focused control else.
+      if (!editing) key = Key::Space;
+      break;
+    case SDLK_BACKSPACE: key = Key::Backspace; break;
+    case SDLK_DELETE: key = Key::Delete; break;
+    case SDLK_LEFT: key = Key::Left; break;
+    case SDLK_RIGHT: key = Key::Right; break;
+    case SDLK_UP: key = Key::Up; break;
+    case SDLK_DOWN: key = Key::Down; break;
+    case SDLK_HOME: key = Key::Home; break;
+    case SDLK_END: key = Key::End; break;
+    case SDLK_PAGEUP: key = Key::PageUp; break;
+    case SDLK_PAGEDOWN: key = Key::PageDown; break;
     default: break;
   }
+  if (!key) return;
+  // The space that pressed a control also arrives as text: it must not reach a field that the
+  // press brought up.
+  if (*key == Key::Space) swallowSpace_ = true;
+  app.keyFocus().pressKey(*key, shift ? KeyModifier::Shift : KeyModifier::None);
 }
-
-void WindowHost::closeModal() {
-  auto window = Application::shared().keyWindow();
-  if (!window) return;
-  auto top = window->topPresentedViewController();
-  if (!top || top == window->rootViewController() || top->isBeingDismissed()) return;
-  if (auto alert = std::dynamic_pointer_cast<AlertController>(top)) {
-    // An alert closes through its cancel action, so that its handler runs; one without stays.
-    const auto& actions = alert->actions();
-    for (std::size_t i = 0; i < actions.size(); ++i) {
-      if (actions[i]->style() == AlertActionStyle::Cancel) {
-        alert->chooseAction(i);
-        return;
-      }
-    }
-    return;
-  }
-  top->dismiss(true);
-}
-
-void WindowHost::focusNextField(bool backwards) { Application::shared().keyboard().pressTab(backwards); }
 
 void WindowHost::toggleIdiom() {
   auto& app = Application::shared();

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "platform/foundation/Result.h"
+#include "platform/ui/Geometry.h"
 
 struct SDL_Rect;
+struct SDL_Window;
 
 namespace ui {
 
@@ -77,6 +79,10 @@ class WindowHost {
   struct Desktop;
   explicit WindowHost(WindowHostOptions options);
   void sync();
+  // The desktop window's pixels for a screen of `points` at the chosen scale, scaled down
+  // (keeping its proportions) to the usable area of the display, less the window manager's frame
+  // of `sdl` when known, so that the whole screen shows.
+  void fitToDisplay(::SDL_Window* sdl, int displayIndex, Size points, int& width, int& height) const;
   void handleEvents();
   void handle(const void* event);
   void draw(Desktop& d, bool force);
@@ -84,8 +90,6 @@ class WindowHost {
   void verifyFrame(Desktop& d, Window& window, double scale);
   Desktop* desktopFor(std::uint32_t sdlId);
   void keyDown(const void* event);
-  void closeModal();
-  void focusNextField(bool backwards);
   void enterBackground();
   void enterForeground();
 
@@ -100,11 +104,24 @@ class WindowHost {
   bool needsPolling_ = false;
   std::uint64_t frames_ = 0;
   bool closing_ = false;
+  bool swallowSpace_ = false;
   bool animatedLastPass_ = false;
   bool presentThroughSurface_ = true;
   bool checkDamage_ = false;    // MC_WINDOW_CHECK_DAMAGE: each kept picture compared with a new one
-  // MC_FRAME_LOG: one line per frame (milliseconds, rectangles, pixels, moved, main-thread CPU ms)
+  // MC_FRAME_LOG: one line per frame (milliseconds, rectangles, pixels, moved, main-thread CPU ms,
+  // CLOCK_MONOTONIC milliseconds at its end)
   std::FILE* frameLog_ = nullptr;
+  // MC_INPUT_LOG: one line per input (wheel notch, key, button) with the time from the display
+  // server's time stamp of the event to the end of presenting the frame of the pass that handled
+  // it, and where that time went (see bench/window/input_latency.sh).
+  struct PendingInput {
+    char kind = 0;
+    std::uint32_t serverTime = 0;  // the display server's milliseconds
+  };
+  void logInputs(double handleStart, double handleEnd, bool presented);
+  std::FILE* inputLog_ = nullptr;
+  std::vector<PendingInput> inputs_;
+  double layoutMillis_ = 0;  // the window's layout in the last draw
 };
 
 }  // namespace ui

@@ -256,7 +256,7 @@ void answer(Call& call, Reply& reply) {
   int outcome = 404;
   std::string problem;
   Json answered;
-  call.data().update([&](Json& all) {
+  call.data().updateKeepingVouchers([&](Json& all) {
     if (!all.contains("bookings") || !all["bookings"].is_array()) return;
     for (auto& booking : all["bookings"]) {
       if (!booking.is_object() || textAt(booking, "id") != bookingId || textAt(booking, "merchantId") != merchantId) continue;

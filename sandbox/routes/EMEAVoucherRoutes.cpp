@@ -131,7 +131,7 @@ void redeem(Call& call, Reply& reply) {
   if (!list) return;
   const std::string merchantId = idText((*merchant)["id"]);
   Json statuses = Json::array();
-  call.data().update([&](Json& data) {
+  call.data().updateKeepingVouchers([&](Json& data) {
     if (!data.contains("emeaVouchers") || !data["emeaVouchers"].is_array()) data["emeaVouchers"] = Json::array();
     Json& vouchers = data["emeaVouchers"];
     for (const auto& entry : *list) {

@@ -59,7 +59,7 @@ void passwordReset(Call& call, Reply& reply, const std::string& email, const std
     reply.error(400, "invalid_email", "a valid e-mail address is required");
     return;
   }
-  call.data().update([&](Json& data) {
+  call.data().updateKeepingVouchers([&](Json& data) {
     if (!data.contains("passwordResetRequests") || !data["passwordResetRequests"].is_array()) {
       data["passwordResetRequests"] = Json::array();
     }

@@ -1,6 +1,7 @@
 #include "sandbox/routes/MerchantScope.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -127,10 +128,31 @@ bool flag(const Json& object, const char* key, bool fallback) {
 
 // ---- times
 
-std::int64_t nowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
+namespace {
+
+std::int64_t systemSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+// Added to the system clock; set once before the server starts, read by its threads.
+std::atomic<std::int64_t> clockOffset{0};
+
+}  // namespace
+
+std::int64_t clockOffsetSeconds() { return clockOffset.load(std::memory_order_relaxed); }
+
+std::int64_t nowSeconds() { return systemSeconds() + clockOffsetSeconds(); }
+
+void setClockStart(std::int64_t unixSeconds) {
+  clockOffset.store(unixSeconds - systemSeconds(), std::memory_order_relaxed);
+}
+
+void useSystemClock() { clockOffset.store(0, std::memory_order_relaxed); }
+
+std::optional<std::int64_t> parseClockStart(std::string_view text) {
+  if (const auto day = parseDay(text)) return *day + 12 * 3600;
+  return parseZ(text);
 }
 
 namespace {
@@ -150,7 +172,7 @@ std::int64_t anchorSeconds() { return handlerAnchor.value_or(currentHour()); }
 std::function<void(Call&, Reply&)> withDemoClock(std::function<void(Call&, Reply&)> handler) {
   return [handler = std::move(handler)](Call& call, Reply& reply) {
     std::int64_t anchor = 0;
-    call.data().update([&](Json& all) {
+    call.data().updateKeepingVouchers([&](Json& all) {
       if (!all.contains(kAnchorKey) || !all[kAnchorKey].is_number_integer()) all[kAnchorKey] = currentHour();
       anchor = all[kAnchorKey].get<std::int64_t>();
     });
@@ -255,21 +277,34 @@ std::optional<std::int64_t> parseDay(std::string_view text) {
   return fromParts(*year, *month, *day, 0, 0, 0);
 }
 
-std::optional<std::int64_t> demoTime(const Json& value) {
+std::optional<DemoTimeRule> demoTimeRule(const Json& value) {
   if (!value.is_string()) return std::nullopt;
-  const std::string text = value.get<std::string>();
+  const std::string& text = value.get_ref<const std::string&>();
   if (text.rfind("now", 0) == 0) {
-    if (text.size() == 3) return nowSeconds();
+    if (text.size() == 3) return DemoTimeRule{DemoTimeRule::Base::Now, 0};
     const auto offset = offsetSeconds(std::string_view(text).substr(3));
     if (!offset) return std::nullopt;
-    return nowSeconds() + *offset;
+    return DemoTimeRule{DemoTimeRule::Base::Now, *offset};
   }
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
     const auto offset = offsetSeconds(text);
     if (!offset) return std::nullopt;
-    return anchorSeconds() + *offset;
+    return DemoTimeRule{DemoTimeRule::Base::Anchor, *offset};
   }
-  return parseZ(text);
+  const auto absolute = parseZ(text);
+  if (!absolute) return std::nullopt;
+  return DemoTimeRule{DemoTimeRule::Base::Absolute, *absolute};
+}
+
+std::optional<std::int64_t> demoTime(const Json& value) {
+  const auto rule = demoTimeRule(value);
+  if (!rule) return std::nullopt;
+  switch (rule->base) {
+    case DemoTimeRule::Base::Now: return rule->at(nowSeconds(), 0);
+    case DemoTimeRule::Base::Anchor: return rule->at(0, anchorSeconds());
+    case DemoTimeRule::Base::Absolute: break;
+  }
+  return rule->offset;
 }
 
 void sortNewestFirst(std::vector<Json>& records, const char* key) {

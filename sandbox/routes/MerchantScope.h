@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Json.h"
 #include "sandbox/Call.h"
+#include "sandbox/DemoTimeRule.h"
 #include "sandbox/Reply.h"
 
 // What the routes of the merchant's client families share: the back end a route belongs to, the
@@ -60,8 +61,18 @@ std::string textAt(const foundation::Json& object, const char* key);
 long long integer(const foundation::Json& object, const char* key, long long fallback = 0);
 bool flag(const foundation::Json& object, const char* key, bool fallback = false);
 
-// Seconds since 1970-01-01 UTC.
+// Seconds since 1970-01-01 UTC: the system clock's, or the demo clock's once it was set.
 std::int64_t nowSeconds();
+// The demo clock: from now on the stand-in's time starts at `unixSeconds` and runs on from there
+// (the demo at a fixed date, whose dates and pictures are then the same on any day). For the
+// process: a stand-in in the application's process shares the application's clock.
+void setClockStart(std::int64_t unixSeconds);
+// Back to the system clock.
+void useSystemClock();
+// What the demo clock adds to the system clock (0 unless set).
+std::int64_t clockOffsetSeconds();
+// "yyyy-MM-dd" (its midday, UTC) or "yyyy-MM-ddTHH:mm:ssZ"; nothing for any other text.
+std::optional<std::int64_t> parseClockStart(std::string_view text);
 // Relative demo times of the business data count from an anchor: the start of the UTC hour in
 // which the demo data were (re)loaded, kept in the data under "demoClockAnchor", so that the
 // times stay the same from one request to the next (a window listed at 14:00 is still the 14:00
@@ -84,6 +95,8 @@ std::optional<std::int64_t> parseDay(std::string_view text);
 // such as "now", "now-3d", "now+2h" or "now-90m" (the vouchers, which expire by the real clock);
 // or an offset from anchorSeconds() such as "+26h", "-3d" or "+90m" (the business data).
 std::optional<std::int64_t> demoTime(const foundation::Json& value);
+// The same time kept as its rule (see DemoTimeRule).
+std::optional<DemoTimeRule> demoTimeRule(const foundation::Json& value);
 // Newest first by the demo time under `key`; a record without a readable time comes last.
 void sortNewestFirst(std::vector<foundation::Json>& records, const char* key);
 

@@ -76,7 +76,7 @@ void acknowledge(Call& call, Reply& reply) {
   }
   const std::string merchantId = idText((*merchant)["id"]);
   bool found = false;
-  call.data().update([&](Json& data) {
+  call.data().updateKeepingVouchers([&](Json& data) {
     auto list = data.find("messages");
     if (list == data.end() || !list->is_array()) return;
     for (auto& message : *list) {

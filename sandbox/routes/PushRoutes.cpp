@@ -1,5 +1,6 @@
 // Push registrations: which channels a device wants for a merchant, kept per device; the
 // devices' push streams; and the demo events that make the marketplace send pushes.
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
@@ -59,7 +60,7 @@ void registration(Call& call, Reply& reply) {
   }
   const std::string device = call.arg("device");
   Json stored;
-  call.data().update([&](Json& data) {
+  call.data().updateKeepingVouchers([&](Json& data) {
     if (!data.contains("pushRegistrations") || !data["pushRegistrations"].is_object()) {
       data["pushRegistrations"] = Json::object();
     }
@@ -98,7 +99,7 @@ bool isDeviceToken(const std::string& token) {
 // Seconds since 2001-01-01 UTC, with the fraction: the channel times of the payloads.
 double referenceNow() {
   const auto since1970 = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return since1970 - 978307200.0;
+  return since1970 + static_cast<double>(clockOffsetSeconds()) - 978307200.0;
 }
 
 // GET push/devices/{token}/stream?after=N: {"events": [{"seq": n, "payload": {...}}]} with the
@@ -140,6 +141,26 @@ void postPayload(Call& call, Reply& reply) {
   reply.json(202, {{"seq", sequence}});
 }
 
+// POST sandbox/push/restart, optionally {"first": N}: the push service restarts as a real one
+// may, forgetting its streams and numbering its events from N (1 when not given).
+void restartPush(Call& call, Reply& reply) {
+  std::uint64_t first = 1;
+  if (!call.request().body.empty()) {
+    const auto body = objectBody(call, reply);
+    if (!body) return;
+    if (const auto given = body->find("first"); given != body->end()) {
+      if (!given->is_number_unsigned() || given->get<std::uint64_t>() == 0 ||
+          given->get<std::uint64_t>() > PushStreams::kLargestSequence) {
+        reply.error(400, "invalid_request", "\"first\" is a sequence number from 1 to 2^53");
+        return;
+      }
+      first = given->get<std::uint64_t>();
+    }
+  }
+  call.server().pushStreams().restartNumbering(first);
+  reply.json(200, {{"first", first}});
+}
+
 // Sends the channel's push, with the time of now, to every device registered for the merchant
 // and the channel; answers how many devices it went to.
 int emitToMerchant(Server& server, const std::string& merchantUuid, const std::string& channel) {
@@ -165,9 +186,12 @@ int emitToMerchant(Server& server, const std::string& merchantUuid, const std::s
 }
 
 // A new booking request of a customer for the merchant, a day ahead, for two people.
+// The customer of the requests the demo adds.
+constexpr const char* kDemoBookingCustomer = "c-7099";
+
 void addBookingRequest(Server& server, const Json& merchant) {
   const std::string merchantId = idText(merchant.value("id", Json()));
-  server.data().update([&](Json& data) {
+  server.data().updateKeepingVouchers([&](Json& data) {
     if (!data.contains("bookings") || !data["bookings"].is_array()) data["bookings"] = Json::array();
     Json& bookings = data["bookings"];
     // Like the merchant's other requests, for the deal and option of the first of them.
@@ -181,7 +205,7 @@ void addBookingRequest(Server& server, const Json& merchant) {
     const std::int64_t start = (nowSeconds() / 3600 + 26) * 3600;
     Json request = {{"id", "rr-" + merchantId + "-demo-" + std::to_string(bookings.size() + 1)},
                     {"merchantId", merchantId},
-                    {"userId", "c-7099"},
+                    {"userId", kDemoBookingCustomer},
                     {"status", "requested"},
                     {"merchantSeen", false},
                     {"partySize", 2},
@@ -198,6 +222,17 @@ void addBookingRequest(Server& server, const Json& merchant) {
       }
     }
     bookings.push_back(std::move(request));
+    // The customer has a name, as every other request's has: the card shows who asked.
+    if (!data.contains("bookingConsumers") || !data["bookingConsumers"].is_array()) {
+      data["bookingConsumers"] = Json::array();
+    }
+    Json& consumers = data["bookingConsumers"];
+    const bool known = std::any_of(consumers.begin(), consumers.end(), [](const Json& user) {
+      return user.is_object() && idText(user.value("consumer_id", Json())) == kDemoBookingCustomer;
+    });
+    if (!known) {
+      consumers.push_back({{"consumer_id", kDemoBookingCustomer}, {"first_name", "Priya"}, {"last_name", "Natarajan"}});
+    }
   });
 }
 
@@ -234,6 +269,7 @@ void registerPushRoutes(Server& server) {
   server.route("GET", "push/devices/{token}/stream", device, stream);
   server.route("POST", "push/devices/{token}/payloads", device, postPayload);
   server.route("POST", "sandbox/merchants/{u}/demo-events", device, demoEvent);
+  server.route("POST", "sandbox/push/restart", device, restartPush);
 }
 
 }  // namespace sandbox

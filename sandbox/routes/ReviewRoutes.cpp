@@ -105,7 +105,7 @@ void replyToReview(Call& call, Reply& reply) {
   const std::string reviewId = call.arg("review");
   int outcome = 404;
   Json stored;
-  call.data().update([&](Json& all) {
+  call.data().updateKeepingVouchers([&](Json& all) {
     if (!all.contains("reviews") || !all["reviews"].is_array()) return;
     for (auto& review : all["reviews"]) {
       if (!review.is_object() || textAt(review, "id") != reviewId || textAt(review, "merchantId") != merchantId) continue;

@@ -10,11 +10,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sandbox/DemoData.h"
 #include "sandbox/Server.h"
 #include "sandbox/Text.h"
+#include "sandbox/VoucherIndex.h"
 #include "sandbox/routes/MerchantScope.h"
 #include "sandbox/routes/Routes.h"
 
@@ -245,30 +247,69 @@ std::optional<ListFilter> readFilter(const Call& call, Reply& reply) {
   return filter;
 }
 
-bool passes(const VoucherFacts& facts, const ListFilter& filter) {
-  if (filter.code) {
-    const std::string code = lowered(textAt(*facts.voucher, "code"));
-    if (filter.prefix ? code.rfind(*filter.code, 0) != 0 : code != *filter.code) return false;
-  }
-  if (!filter.fulfillmentStatuses.empty() && !filter.fulfillmentStatuses.count(facts.fulfillmentStatus)) {
-    return false;
-  }
-  if (filter.redemptionStatus && facts.redemptionStatus != *filter.redemptionStatus) return false;
-  if (filter.dateProperty) {
-    const auto& when = *filter.dateProperty == "purchased" ? facts.reservedAt
-                       : *filter.dateProperty == "redeemed" ? facts.redeemedAt
-                                                            : facts.reversedAt;
-    if (!when || *when < filter.dateMin || *when > filter.dateMax) return false;
-  }
-  if (!filter.dealIds.empty() && !filter.dealIds.count(textAt(*facts.voucher, "dealId"))) return false;
-  if (filter.dealStatus != "all" && facts.dealStatus() != filter.dealStatus) {
-    return false;
-  }
-  return true;
+VoucherIndex::Order orderOf(const ListFilter& filter) {
+  return filter.orderBy == "redemption_redeemedAt"   ? VoucherIndex::Order::Redeemed
+         : filter.orderBy == "fulfillment_reversedAt" ? VoucherIndex::Order::Refunded
+                                                       : VoucherIndex::Order::Purchased;
 }
 
+// Whether a voucher of the index passes the filter. The deals' statuses are read from the data
+// on first use.
+class FilterCheck {
+ public:
+  FilterCheck(const Json& data, const ListFilter& filter, std::int64_t now, std::int64_t anchor)
+      : data_(data), filter_(filter), now_(now), anchor_(anchor) {}
+
+  bool passes(const VoucherIndex::Entry& entry) {
+    if (filter_.code && (filter_.prefix ? entry.code.rfind(*filter_.code, 0) != 0 : entry.code != *filter_.code)) {
+      return false;
+    }
+    if (!filter_.fulfillmentStatuses.empty() && !filter_.fulfillmentStatuses.count(entry.fulfillmentStatus)) {
+      return false;
+    }
+    if (filter_.redemptionStatus && entry.redemptionStatus != *filter_.redemptionStatus) return false;
+    if (filter_.dateProperty) {
+      const auto& rule = *filter_.dateProperty == "purchased" ? entry.reservedAt
+                         : *filter_.dateProperty == "redeemed" ? entry.redeemedAt
+                                                               : entry.reversedAt;
+      if (!rule) return false;
+      const std::int64_t when = rule->at(now_, anchor_);
+      if (when < filter_.dateMin || when > filter_.dateMax) return false;
+    }
+    if (!filter_.dealIds.empty() && !filter_.dealIds.count(entry.dealId)) return false;
+    if (filter_.dealStatus != "all" && dealStatusOf(entry.dealId) != filter_.dealStatus) return false;
+    return true;
+  }
+
+ private:
+  // "active" for a deal on sale (or about to be), "closed" for one that ended or is paused, ""
+  // for an unknown deal; the first deal of the data with the id counts.
+  const std::string& dealStatusOf(const std::string& dealId) {
+    if (!dealStatuses_) {
+      dealStatuses_.emplace();
+      const auto deals = data_.find("deals");
+      if (deals != data_.end() && deals->is_array()) {
+        for (const auto& deal : *deals) {
+          if (!deal.is_object()) continue;
+          dealStatuses_->emplace(idText(deal.value("id", Json())),
+                                 textAt(deal, "status") == "closed" ? "closed" : "active");
+        }
+      }
+    }
+    static const std::string unknown;
+    const auto it = dealStatuses_->find(dealId);
+    return it != dealStatuses_->end() ? it->second : unknown;
+  }
+
+  const Json& data_;
+  const ListFilter& filter_;
+  std::int64_t now_, anchor_;
+  std::optional<std::unordered_map<std::string, std::string>> dealStatuses_;
+};
+
 // GET v2/merchant_vouchers: the vouchers of the merchants in scope under the filter, newest first
-// by the order's date (vouchers without it last), one page.
+// by the order's date (vouchers without it last), one page. Read through the vouchers' index: a
+// code look-up reads the entries of that code, a page the entries of the merchants in scope.
 void voucherList(Call& call, Reply& reply) {
   const auto page = positiveNumber(call.query("page"));
   const auto perPage = positiveNumber(call.query("per_page"));
@@ -283,31 +324,41 @@ void voucherList(Call& call, Reply& reply) {
   std::set<std::string> show;
   for (const auto& part : listValues(call, "show")) show.insert(part);
 
-  const Json data = call.data().snapshot();
-  const Json vouchersOfData = data.value("vouchers", Json::array());
-  std::vector<VoucherFacts> found;
-  for (const auto& voucher : vouchersOfData) {
-    if (!voucher.is_object()) continue;
-    VoucherFacts facts = factsOf(data, voucher);
-    if (scope->count(facts.merchantId) && passes(facts, *filter)) found.push_back(facts);
-  }
-  auto orderDate = [&](const VoucherFacts& facts) {
-    return filter->orderBy == "redemption_redeemedAt"   ? facts.redeemedAt
-           : filter->orderBy == "fulfillment_reversedAt" ? facts.reversedAt
-                                                         : facts.reservedAt;
-  };
-  std::stable_sort(found.begin(), found.end(), [&](const VoucherFacts& a, const VoucherFacts& b) {
-    const auto da = orderDate(a);
-    const auto db = orderDate(b);
-    if (da.has_value() != db.has_value()) return da.has_value();
-    if (da && *da != *db) return *da > *db;
-    return textAt(*a.voucher, "uuid") < textAt(*b.voucher, "uuid");
+  const std::int64_t now = nowSeconds();
+  const std::int64_t anchor = anchorSeconds();
+  const auto order = orderOf(*filter);
+  Json answer;
+  call.data().readVouchers([&](const Json& data, VoucherIndex& index) {
+    FilterCheck check(data, *filter, now, anchor);
+    std::vector<const VoucherIndex::Entry*> found;
+    if (filter->code) {
+      for (const auto* entry : index.withCode(*filter->code, filter->prefix)) {
+        if (scope->count(entry->merchantId) && check.passes(*entry)) found.push_back(entry);
+      }
+      std::sort(found.begin(), found.end(), [&](const auto* a, const auto* b) {
+        return VoucherIndex::before(*a, *b, order, now, anchor);
+      });
+    } else {
+      for (const auto& merchantId : *scope) {
+        const auto& ordered = index.ordered(merchantId, order, now, anchor);
+        const auto middle = found.size();
+        for (const auto* entry : ordered) {
+          if (check.passes(*entry)) found.push_back(entry);
+        }
+        std::inplace_merge(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(middle), found.end(),
+                           [&](const auto* a, const auto* b) {
+                             return VoucherIndex::before(*a, *b, order, now, anchor);
+                           });
+      }
+    }
+    Json vouchers = Json::array();
+    const Json& all = data["vouchers"];
+    for (const auto* entry : pageOf(found, *page, *perPage)) {
+      vouchers.push_back(voucherElement(factsOf(data, all[entry->position]), show));
+    }
+    answer = {{"vouchers", vouchers}};
+    if (show.count("pagination")) answer["pagination"] = pagination(found.size(), *page, *perPage);
   });
-
-  Json vouchers = Json::array();
-  for (const auto& facts : pageOf(found, *page, *perPage)) vouchers.push_back(voucherElement(facts, show));
-  Json answer = {{"vouchers", vouchers}};
-  if (show.count("pagination")) answer["pagination"] = pagination(found.size(), *page, *perPage);
   reply.json(200, answer);
 }
 
@@ -344,26 +395,34 @@ void searchByName(Call& call, Reply& reply) {
     return;
   }
   const std::string merchantId = idText((*merchant)["id"]);
-  const Json data = call.data().snapshot();
-  const Json features = data.value("merchantFeatures", Json::object()).value(merchantId, Json::object());
-  if (!features.value("isRedeemByName", false)) {
+  const std::string wanted = lowered(word);
+  bool allowed = false;
+  Json hits = Json::array();
+  call.data().readVouchers([&](const Json& data, VoucherIndex& index) {
+    const auto features = data.find("merchantFeatures");
+    if (features != data.end() && features->is_object()) {
+      const auto own = features->find(merchantId);
+      allowed = own != features->end() && own->is_object() && own->value("isRedeemByName", false);
+    }
+    if (!allowed) return;
+    for (const auto& entry : index.entries()) {
+      if (!entry.isVoucher || entry.merchantId != merchantId) continue;
+      if (entry.firstName.rfind(wanted, 0) != 0 && entry.lastName.rfind(wanted, 0) != 0) continue;
+      const Json& voucher = data["vouchers"][entry.position];
+      const Json customer = voucher.value("customer", Json::object());
+      const std::string first = textAt(customer, "firstName");
+      const std::string last = textAt(customer, "lastName");
+      hits.push_back({{"redemptionCode", textAt(voucher, "code")},
+                      {"consumer",
+                       {{"firstName", first},
+                        {"lastName", last},
+                        {"maskedEmail", maskedEmail(textAt(customer, "email"))},
+                        {"sameNameKey", sameNameKey(first, last)}}}});
+    }
+  });
+  if (!allowed) {
     reply.error(403, "feature_disabled", "the merchant does not redeem by name");
     return;
-  }
-  const std::string wanted = lowered(word);
-  Json hits = Json::array();
-  for (const auto& voucher : data.value("vouchers", Json::array())) {
-    if (!voucher.is_object() || idText(voucher.value("merchantId", Json())) != merchantId) continue;
-    const Json customer = voucher.value("customer", Json::object());
-    const std::string first = textAt(customer, "firstName");
-    const std::string last = textAt(customer, "lastName");
-    if (lowered(first).rfind(wanted, 0) != 0 && lowered(last).rfind(wanted, 0) != 0) continue;
-    hits.push_back({{"redemptionCode", textAt(voucher, "code")},
-                    {"consumer",
-                     {{"firstName", first},
-                      {"lastName", last},
-                      {"maskedEmail", maskedEmail(textAt(customer, "email"))},
-                      {"sameNameKey", sameNameKey(first, last)}}}});
   }
   reply.json(200, {{"vouchers", hits}});
 }
@@ -396,12 +455,8 @@ void withVoucher(Call& call, Reply& reply, const std::function<void(Json& vouche
   if (!userOfMarket(call, reply, Market::us())) return;
   const std::string uuid = call.arg("uuid");
   std::optional<std::string> merchantId;
-  call.data().read([&](const Json& data) {
-    for (const auto& voucher : data.value("vouchers", Json::array())) {
-      if (voucher.is_object() && textAt(voucher, "uuid") == uuid) {
-        merchantId = idText(voucher.value("merchantId", Json()));
-      }
-    }
+  call.data().readVouchers([&](const Json&, VoucherIndex& index) {
+    if (const auto* entry = index.withUuid(uuid)) merchantId = entry->merchantId;
   });
   const auto merchant = merchantId ? call.data().merchantWithId(*merchantId) : std::nullopt;
   if (!merchant) {
@@ -418,15 +473,10 @@ void withVoucher(Call& call, Reply& reply, const std::function<void(Json& vouche
     }
   }
   if (!mayActFor(call, reply, *merchant, Market::us())) return;
-  call.data().update([&](Json& data) {
-    const Json snapshot = data;
-    for (auto& voucher : data["vouchers"]) {
-      if (voucher.is_object() && textAt(voucher, "uuid") == uuid) {
-        const Json original = voucher;
-        work(voucher, factsOf(snapshot, original));
-        return;
-      }
-    }
+  // The work changes only the voucher: the facts read the deals of the data as it is.
+  call.data().updateVoucher(uuid, [&](Json& data, Json& voucher) {
+    const Json original = voucher;
+    work(voucher, factsOf(data, original));
   });
 }
 

@@ -7,14 +7,17 @@
 #include <pthread.h>
 
 #include "sandbox/Server.h"
+#include "sandbox/routes/MerchantScope.h"
 
 namespace {
 
 void printUsage() {
-  std::cout << "usage: sandbox-server [--port N] [--data DIR] [--ca-file PATH] [--quiet]\n"
+  std::cout << "usage: sandbox-server [--port N] [--data DIR] [--ca-file PATH] [--date DATE] [--quiet]\n"
                "  --port N        listen on 127.0.0.1:N (default: a free port)\n"
                "  --data DIR      folder of the demo data files (default: the repository's)\n"
                "  --ca-file PATH  where to write the CA certificate to trust (default: temporary)\n"
+               "  --date DATE     run the demo clock from DATE (yyyy-MM-dd, its midday UTC, or\n"
+               "                  yyyy-MM-ddTHH:mm:ssZ): the demo data's dates count from it\n"
                "  --quiet         no line per request\n";
 }
 
@@ -43,6 +46,11 @@ int main(int argc, char** argv) {
       const char* value = next();
       if (!value) return printUsage(), 2;
       options.caFile = value;
+    } else if (arg == "--date") {
+      const char* value = next();
+      const auto start = value ? sandbox::parseClockStart(value) : std::nullopt;
+      if (!start) return printUsage(), 2;
+      options.clockStart = *start;
     } else if (arg == "--quiet") {
       options.logRequests = false;
     } else {

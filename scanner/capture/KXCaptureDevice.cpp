@@ -144,5 +144,7 @@ bool KXCaptureDevice::canOpenDefaultVideoDevice() {
 }
 
 void KXCaptureDevice::answerCameraPermissionFromDevice() {
-  services::CameraAuthorization::shared().setAccessProbe([] { return canOpenDefaultVideoDevice(); });
+  auto& camera = services::CameraAuthorization::shared();
+  camera.setAccessProbe([] { return canOpenDefaultVideoDevice(); });
+  camera.setDeviceProbe([] { return defaultVideoDevice() != nullptr; });
 }

@@ -95,7 +95,8 @@ class KXCaptureDevice : public std::enable_shared_from_this<KXCaptureDevice> {
   static void resetDeviceProvider();
   // Whether the default video device may be opened.
   static bool canOpenDefaultVideoDevice();
-  // Makes the platform's camera permission answer from whether the default device opens.
+  // Makes the platform's camera permission answer from whether the default device opens, and
+  // its camera check from whether there is a video device at all.
   static void answerCameraPermissionFromDevice();
 
  protected:

@@ -76,4 +76,47 @@ TEST(AppOptionsTest, TheUsageNamesTheLink) {
   EXPECT_NE(usage.find("--server=URL"), std::string::npos);
 }
 
+// The environment the README relies on is named where a newcomer looks for it.
+TEST(AppOptionsTest, TheUsageNamesTheEnvironmentVariables) {
+  const auto usage = AppOptions::usage("merchant-app");
+  for (const char* name : {"MC_SETTINGS_DIR", "MC_WINDOW_SCALE", "MC_RESOURCES", "--date"}) {
+    EXPECT_NE(usage.find(name), std::string::npos) << name;
+  }
+}
+
+// --date pins the demo's day: a day (its midday, UTC) or a UTC moment; anything else is refused
+// with the forms it takes.
+TEST(AppOptionsTest, TheDateIsADayOrAUtcMoment) {
+  struct Case {
+    std::string text;
+    std::optional<std::int64_t> seconds;
+  };
+  const std::vector<Case> cases{
+      {"2026-12-10", 1796904000},              // 2026-12-10T12:00:00Z
+      {"2026-12-10T10:00:00Z", 1796896800},
+      {"2024-02-29", 1709208000},              // a leap day
+      {"1970-01-01T00:00:00Z", 0},
+      {"2026-02-30", std::nullopt},            // no such day
+      {"2026-13-01", std::nullopt},
+      {"2026-12-10T24:00:00Z", std::nullopt},
+      {"2026-12-10T10:00:00", std::nullopt},   // not UTC
+      {"2026-12-10T10:00:00+01:00", std::nullopt},
+      {"10.12.2026", std::nullopt},
+      {"2026-1-10", std::nullopt},
+      {"today", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto parsed = parse({"--demo", "--date", c.text});
+    if (c.seconds) {
+      ASSERT_TRUE(parsed.options) << parsed.error;
+      EXPECT_EQ(parsed.options->clockStart, c.seconds);
+    } else {
+      EXPECT_FALSE(parsed.options);
+      EXPECT_EQ(parsed.error, "--date is yyyy-MM-dd or yyyy-MM-ddTHH:mm:ssZ (UTC)");
+    }
+  }
+  EXPECT_EQ(parse({"--date=2026-12-10"}).options->clockStart, 1796904000);
+}
+
 }  // namespace

@@ -140,10 +140,10 @@ TEST_F(SpoorixRecordsTest, UserObjectCarriesIdsOnlyWhenLoggedIn) {
 
 TEST_F(SpoorixRecordsTest, CarrierPartOfTheUserAgent) {
   KXDeviceFacts facts = metrics_test::fixedDeviceFacts();
-  facts.carrierName = [] { return std::string("Vodafone"); };
+  facts.carrierName = [] { return std::string("Brightwave Mobile"); };
   KXDeviceFacts::setCurrent(facts);
   KXSpoorix::createTrackingInitWithPageType(std::string("a"), std::string("a"));
-  EXPECT_EQ(sink_->last()["user"]["userAgent"], "ios-mobile-merchant/3.4.1-210 (iOS 10.2; iPhone9,1 ; Vodafone)");
+  EXPECT_EQ(sink_->last()["user"]["userAgent"], "ios-mobile-merchant/3.4.1-210 (iOS 10.2; iPhone9,1 ; Brightwave Mobile)");
 }
 
 // Device facts are read once per change of providers, not once per record; the user object

@@ -90,6 +90,16 @@ TEST_F(PushRoutesTest, ANewBookingRequestIsAddedAndPushedToTheDevicesRegisteredF
     EXPECT_EQ(added.value("status", ""), "requested");
     EXPECT_EQ(added.value("merchantSeen", true), false);
     EXPECT_EQ(added.value("merchantId", ""), "10001");
+    // Its customer has a name for the card, once however many requests the demo adds.
+    std::size_t named = 0;
+    for (const auto& user : data["bookingConsumers"]) {
+      if (user.value("consumer_id", "") == added.value("userId", "?")) {
+        ++named;
+        EXPECT_FALSE(user.value("first_name", "").empty());
+        EXPECT_FALSE(user.value("last_name", "").empty());
+      }
+    }
+    EXPECT_EQ(named, 1u);
   });
 
   EXPECT_EQ(send("POST", "sandbox/merchants/" + kPushBlueDoor + "/demo-events", Json{{"channel", "booking"}}).status, 400);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include "platform/net/Errors.h"
 #include "platform/net/Session.h"
 #include "platform/net/TrustPolicy.h"
+#include "sandbox/routes/MerchantScope.h"
 #include "tests/support/SandboxFixture.h"
 
 namespace {
@@ -289,9 +293,12 @@ TEST(SandboxStartTest, GivenPortAndCAFile) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, server.caCertificatePem());
   EXPECT_NE(text.find("BEGIN CERTIFICATE"), std::string::npos);
-  // The port is taken: a second server on it fails to start.
+  // The port is taken: a second server on it fails to start, and says why.
   sandbox::Server second(options);
-  EXPECT_FALSE(second.start().ok());
+  const auto refused = second.start();
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message,
+            "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(EADDRINUSE));
   server.stop();
   std::filesystem::remove(options.caFile);
 }
@@ -339,3 +346,23 @@ TEST(SandboxStartTest, AGivenCAFileThatIsALinkIsReplacedNotFollowed) {
 }
 
 }  // namespace
+
+// A stand-in started at a fixed date answers as on that day, whatever day the machine has: its
+// clock, the anchor of the demo data's relative times and the dates of its answers.
+TEST(SandboxStartTest, TheDemoClockStartsAtTheGivenDate) {
+  const auto start = sandbox::parseClockStart("2026-03-10");
+  ASSERT_TRUE(start);
+  EXPECT_EQ(*start, 1773144000);  // 2026-03-10T12:00:00Z
+  EXPECT_EQ(sandbox::parseClockStart("2026-03-10T08:30:00Z"), 1773131400);
+  EXPECT_FALSE(sandbox::parseClockStart("10 March"));
+  sandbox::Server::Options options;
+  options.clockStart = *start;
+  sandbox::Server server(options);
+  ASSERT_TRUE(server.start().ok());
+  EXPECT_NEAR(static_cast<double>(sandbox::nowSeconds()), static_cast<double>(*start), 2.0);
+  EXPECT_EQ(sandbox::anchorSeconds(), *start);  // the start of its hour
+  EXPECT_EQ(sandbox::formatDay(sandbox::nowSeconds()), "2026-03-10");
+  server.stop();
+  sandbox::useSystemClock();
+  EXPECT_NE(sandbox::formatDay(sandbox::nowSeconds()), "2026-03-10");
+}

@@ -11,6 +11,7 @@
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/backend/KVNetworkPerformanceRecorder.h"
 #include "Source/backend/KVRemoteErrorLogger.h"
+#include "Source/backend/KVTokenRenewal.h"
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/KVCountry.h"
 #include "Source/backend/model/KVMerchant.h"
@@ -35,6 +36,8 @@ class BackendSandboxFixture : public SandboxFixture {
 
   void SetUp() override {
     SandboxFixture::SetUp();
+    // No re-login of an earlier test's login goes on.
+    KVTokenRenewal::shared().logOut();
     ASSERT_TRUE(KVModel::setUpInMemoryStore());
     KVConfigurationManager::sharedMananger().setConfiguration(nullptr);
     performance_ = std::make_shared<KVInMemoryNetworkPerformanceRecorder>();

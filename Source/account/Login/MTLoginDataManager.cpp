@@ -21,6 +21,8 @@
 #include "Source/tracking/Tracking.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/CrashReporter.h"
+#include "platform/foundation/Log.h"
+#include "Source/shell/KVLocalizationManager.h"
 
 namespace {
 
@@ -57,7 +59,39 @@ std::optional<foundation::Json> flagOf(const std::shared_ptr<KVMerchant>& mercha
   return foundation::Json(*flag);
 }
 
+// The login-state keys of the defaults as they are in memory now: put back when a login's save
+// fails, so that no later save writes half of that login.
+class DefaultsSnapshot {
+ public:
+  explicit DefaultsSnapshot(std::initializer_list<const char*> keys) {
+    auto& defaults = foundation::UserDefaults::standard();
+    for (const char* key : keys) values_.emplace_back(key, defaults.object(key));
+  }
+  void restore() const {
+    auto& defaults = foundation::UserDefaults::standard();
+    for (const auto& [key, value] : values_) (void)defaults.setObject(key, value);
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<foundation::Json>>> values_;
+};
+
+// The defaults reach the disk now; when they cannot, what the login wrote goes back out of
+// memory (said in the log) and the caller writes no secret.
+bool synchronizeOrRestore(const DefaultsSnapshot& before, const char* what) {
+  const auto saved = foundation::UserDefaults::standard().synchronize();
+  if (saved.ok()) return true;
+  foundation::Log::error("The login could not be saved (", what, "): ", saved.error().message,
+                         "; the stored login stays as it was");
+  before.restore();
+  return false;
+}
+
 }  // namespace
+
+foundation::DomainError MTLoginDataManager::notSavedError() {
+  return KVError::errorWithCode(1000, KVLocalizedString("login_login_not_saved"));
+}
 
 void MTLoginDataManager::authenticateUser(const std::string& loginName, const foundation::Secret& password,
                                           AuthenticationCompletion completion) {
@@ -87,15 +121,20 @@ void MTLoginDataManager::authenticateUser(const std::string& loginName, const fo
                 if (completion) completion({}, error ? *error : static_cast<foundation::DomainError>(KVError::errorWithCode(1000)));
                 return;
               }
-              if (auto self = weak.lock()) self->mt_loggedInWithUser(user);
+              auto self = weak.lock();
+              if (self && !self->mt_loggedInWithUser(user)) {
+                if (completion) completion({}, notSavedError());
+                return;
+              }
               if (completion) completion(user->merchants(), std::nullopt);
             });
       });
 }
 
-void MTLoginDataManager::mt_loggedInWithUser(const std::shared_ptr<KVUser>& user) {
+bool MTLoginDataManager::mt_loggedInWithUser(const std::shared_ptr<KVUser>& user) {
   if (auto configuration = currentConfiguration()) configuration->setAppUser(user);
   KVManagedObject::persistContext();
+  const DefaultsSnapshot before{kUserIdStoreKey, kMerchantIdStoreKey, kMerchantUUIDStoreKey, kMerchantNameStoreKey};
   // The new token must not pair with the merchant of an earlier login after a kill before the
   // merchant is chosen: the stored login names this user and no merchant, on disk, before the
   // token is written.
@@ -103,8 +142,9 @@ void MTLoginDataManager::mt_loggedInWithUser(const std::shared_ptr<KVUser>& user
   KVBasicStore::setNilString(std::optional<std::string>(), kMerchantIdStoreKey);
   KVBasicStore::setNilString(std::optional<std::string>(), kMerchantUUIDStoreKey);
   KVBasicStore::setNilString(std::optional<std::string>(), kMerchantNameStoreKey);
-  (void)foundation::UserDefaults::standard().synchronize();
+  if (!synchronizeOrRestore(before, "the new user")) return false;
   KVBasicStore::setInKeyChainNilString(secretOf(user ? user->token() : std::nullopt), kUserTokenStoreKey);
+  return true;
 }
 
 void MTLoginDataManager::mt_updateTrackingForUserId(const std::optional<std::string>& userId,
@@ -114,11 +154,13 @@ void MTLoginDataManager::mt_updateTrackingForUserId(const std::optional<std::str
   Tracking::SXUpdateMerchantId(merchantId);
 }
 
-void MTLoginDataManager::persistLoginInfo() {
+bool MTLoginDataManager::persistLoginInfo() {
   auto configuration = currentConfiguration();
   auto user = configuration ? configuration->appUser() : nullptr;
   auto merchant = user ? user->merchantLogin() : nullptr;
-  mt_updateTrackingForUserId(user ? user->identifier() : std::nullopt, merchantTrackingId(merchant));
+  const DefaultsSnapshot before{kUserIdStoreKey,         kCountryStoreKey,         kMerchantIdStoreKey,
+                                kMerchantUUIDStoreKey,   kMerchantNameStoreKey,    kUserAccessLevel,
+                                kMerchantBookingsEnabled, kMerchantByNameEnabled,  kOverrideServerStoreKey};
 
   auto country = configuration ? configuration->appCountry() : nullptr;
   auto server = configuration ? configuration->overrideServer() : nullptr;
@@ -137,11 +179,14 @@ void MTLoginDataManager::persistLoginInfo() {
   KVBasicStore::setNilObject(flagOf(merchant, false), kMerchantByNameEnabled);
   KVBasicStore::setNilString(server ? server->identifier() : std::nullopt, kOverrideServerStoreKey);
   // The defaults reach the disk now, and the secrets after them with the token last: a kill at
-  // any point leaves a stored login whose token belongs to its user and merchant, or none.
-  (void)foundation::UserDefaults::standard().synchronize();
+  // any point leaves a stored login whose token belongs to its user and merchant, or none. When
+  // they cannot, no secret is written and the login has failed.
+  if (!synchronizeOrRestore(before, "the chosen merchant")) return false;
+  mt_updateTrackingForUserId(user ? user->identifier() : std::nullopt, merchantTrackingId(merchant));
   KVBasicStore::setInKeyChainNilString(secretOf(user ? user->loginName() : std::nullopt), kUserNameStoreKey);
   KVBasicStore::setInKeyChainNilString(secretOf(user ? user->loginPassword() : std::nullopt), kUserPasswordStoreKey);
   KVBasicStore::setInKeyChainNilString(secretOf(user ? user->token() : std::nullopt), kUserTokenStoreKey);
+  return true;
 }
 
 void MTLoginDataManager::logout() {

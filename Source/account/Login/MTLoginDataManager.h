@@ -15,7 +15,9 @@ class MTLoginDataManager : public MTLoginDataManagerInputProtocol,
  public:
   void authenticateUser(const std::string& loginName, const foundation::Secret& password,
                         AuthenticationCompletion completion) override;
-  void persistLoginInfo() override;
+  bool persistLoginInfo() override;
+  // The login could not be kept on this device (its defaults were not saved).
+  static foundation::DomainError notSavedError();
   void logout() override;
   void resetPassword(const std::string& email, FlagCompletion completion) override;
   void getMessages() override;
@@ -39,7 +41,8 @@ class MTLoginDataManager : public MTLoginDataManagerInputProtocol,
 
  private:
   std::optional<std::string> mt_SIMCountryCode() const;
-  void mt_loggedInWithUser(const std::shared_ptr<KVUser>& user);
+  // False (nothing of the login stored) when the defaults cannot be saved.
+  bool mt_loggedInWithUser(const std::shared_ptr<KVUser>& user);
   static void mt_updateTrackingForUserId(const std::optional<std::string>& userId,
                                          const std::optional<std::string>& merchantId);
 };

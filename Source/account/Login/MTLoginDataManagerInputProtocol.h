@@ -25,7 +25,9 @@ class MTLoginDataManagerInputProtocol {
   virtual ~MTLoginDataManagerInputProtocol() = default;
   virtual void authenticateUser(const std::string& loginName, const foundation::Secret& password,
                                 AuthenticationCompletion completion) = 0;
-  virtual void persistLoginInfo() = 0;
+  // Stores the login (defaults first, then the secrets); false when the defaults could not be
+  // saved: then nothing of it is stored and the earlier stored login stays as it was.
+  virtual bool persistLoginInfo() = 0;
   virtual void logout() = 0;
   virtual void resetPassword(const std::string& email, FlagCompletion completion) = 0;
   virtual void getMessages() = 0;

@@ -1,6 +1,7 @@
 #include "Source/account/Login/MTLoginInteractor.h"
 
 #include "Source/account/Login/MTLoginCountryDO.h"
+#include "Source/account/Login/MTLoginDataManager.h"
 #include "Source/account/Login/MTLoginError.h"
 #include "Source/account/Login/MTLoginUserDO.h"
 #include "Source/backend/model/KVCountry.h"
@@ -38,16 +39,20 @@ void MTLoginInteractor::requestLogin(const std::string& loginName, const foundat
                       const std::optional<foundation::DomainError>& error) {
         auto user = manager->appUser();
         auto presenter = self->presenter();
+        std::optional<foundation::DomainError> failure = error;
         if (!error && !merchants.empty()) {
           KVGroundControlManager::checkAppStatusForced(true);
           if (user) user->setMerchantLogin(merchants.back());
-          manager->persistLoginInfo();
-          if (presenter) presenter->didAuthorizeUser(mt_createLoginUserWithUser(user));
-          return;
+          if (manager->persistLoginInfo()) {
+            if (presenter) presenter->didAuthorizeUser(mt_createLoginUserWithUser(user));
+            return;
+          }
+          // A login that would not be there at the next start is no login.
+          failure = MTLoginDataManager::notSavedError();
         }
         std::string label = "NET_ERROR";
-        if (error) {
-          const long code = error->code();
+        if (failure) {
+          const long code = failure->code();
           if (code == kInvalidCredentials) {
             label = "NET_ERROR_AUTH";
             ++self->loginAttemptsCount_;
@@ -57,7 +62,7 @@ void MTLoginInteractor::requestLogin(const std::string& loginName, const foundat
         }
         Tracking::GASendEventWithCategory("LOGIN", "LOGIN_ERROR", label, std::nullopt);
         auto recoverer = presenter ? presenter->getLoginErrorRecoverer() : nullptr;
-        const auto loginError = MTLoginError::loginErrorWithError(shared(error), self->loginAttemptsCount_, recoverer);
+        const auto loginError = MTLoginError::loginErrorWithError(shared(failure), self->loginAttemptsCount_, recoverer);
         // Whatever the failed login left behind (a token from the first request) goes.
         self->logoutCurrentUser();
         if (presenter) presenter->didFailAuthorizeUser(loginError, self->loginAttemptsCount_);

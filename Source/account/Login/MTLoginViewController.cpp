@@ -335,6 +335,7 @@ void MTLoginViewController::customize() {
   showPasswordButton_->setImage(ui::Image::named("tablet_ic_viewhide_active"), ui::ControlState::Selected);
   showPasswordButton_->setImage(ui::Image::named("tablet_ic_viewhide_inactive"), ui::ControlState::Normal);
   showPasswordButton_->setTitle(std::nullopt);
+  showPasswordButton_->setAccessibilityLabel(KVLocalizedString("login_login_show_password"));
 }
 
 void MTLoginViewController::localize() {
@@ -592,6 +593,7 @@ void KVLoginViewController::customize() {
   consumerAppButton_->titleLabel()->setTextAlignment(ui::TextAlignment::Center);
   showPasswordButton_->setImage(ui::Image::named("ic-showme-active"), ui::ControlState::Selected);
   showPasswordButton_->setImage(ui::Image::named("ic-showme"), ui::ControlState::Normal);
+  showPasswordButton_->setAccessibilityLabel(KVLocalizedString("login_login_show_password"));
 }
 
 void KVLoginViewController::showCountrySelectorWithContentViewController(

@@ -141,6 +141,7 @@ void MTOnboardingViewController::setupNextButton() {
   nextButton_->addTarget(self, &MTOnboardingViewController::didTapNextButton, ui::ControlEvent::TouchUpInside);
   nextButton_->setImage(ui::Image::named("ic_forward_arrow"));
   nextButton_->setImage(ui::Image::named("ic_forward_arrow_pressed"), ui::ControlState::Highlighted);
+  nextButton_->setAccessibilityLabel(KVLocalizedString("accessibility_next"));
 }
 
 void MTOnboardingViewController::registerCells() {
@@ -221,6 +222,12 @@ void MTOnboardingViewController::didTapNextButton(ui::Control&) {
 void MTOnboardingViewController::didTapSkipButton(ui::Control&) {
   trackSkipAction();
   finishOnboarding();
+}
+
+bool MTOnboardingViewController::escapePressed() {
+  trackSkipAction();
+  finishOnboarding();
+  return true;
 }
 
 void MTOnboardingViewController::pageControlDidChange(ui::Control&) {

@@ -56,6 +56,8 @@ class MTOnboardingViewController : public MTModuleViewController<MTOnboardingPre
 
   void didTapNextButton(ui::Control& sender);
   void didTapSkipButton(ui::Control& sender);
+  // Escape is the skip button.
+  bool escapePressed() override;
   void pageControlDidChange(ui::Control& sender);
   void showNextPageBasedOnCurrentPage(int page);
   void updateActionBarVisibility();

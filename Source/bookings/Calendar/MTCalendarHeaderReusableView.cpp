@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Source/bookings/Tablet/MTBookingStyle.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption.h"
 
@@ -34,9 +35,11 @@ void MTCalendarHeaderReusableView::setup() {
   previousButton_ = mt_button({5, 7, 44, 44}, UIFontRedemption::MXLeftCarotCharater(),
                               &MTCalendarHeaderReusableView::didTapPreviousButton);
   previousButton_->setAccessibilityIdentifier("calendar_previous");
+  previousButton_->setAccessibilityLabel(KVLocalizedString("accessibility_previous_month"));
   nextButton_ = mt_button({width - 44 - 5, 7, 44, 44}, UIFontRedemption::MXRightCarotCharater(),
                           &MTCalendarHeaderReusableView::didTapNextButton);
   nextButton_->setAccessibilityIdentifier("calendar_next");
+  nextButton_->setAccessibilityLabel(KVLocalizedString("accessibility_next_month"));
 }
 
 std::shared_ptr<ui::Button> MTCalendarHeaderReusableView::mt_button(const ui::Rect& frame, const std::string& glyph,

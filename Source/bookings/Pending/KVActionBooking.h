@@ -25,4 +25,12 @@ struct KVActionBooking {
   // whether the reply has left, so that nothing sends it twice.
   foundation::WorkHandle sendWork;
   bool sent = false;
+  // The request is on its way (sent, no answer yet).
+  bool inFlight = false;
+  // The merchant (UUID) the reply was made for: it is sent for that merchant only.
+  std::string merchant;
+  // Kept from an earlier run (or by another inbox) and sent again now; `stub` when the booking
+  // was not stored and only its identifier stands in for it until the answer.
+  bool replayed = false;
+  bool stub = false;
 };

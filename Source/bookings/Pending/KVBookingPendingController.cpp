@@ -10,8 +10,50 @@
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/bookings/Module/KVBookingHelper.h"
+#include "Source/bookings/Pending/KVBookingReplyStore.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVError.h"
+#include "platform/net/Errors.h"
+#include "platform/services/LocalNotificationCenter.h"
+
+namespace {
+
+KVBookingReplyStore& keptReplies() { return KVBookingReplyStore::shared(); }
+
+bool isReply(std::int32_t type) {
+  return type == KVBookingControllerAction::kTypeAccept || type == KVBookingControllerAction::kTypeDecline ||
+         type == KVBookingControllerAction::kTypeAcknowledge;
+}
+
+// The request did not reach the back end, or no answer came back from it: nothing settled the
+// reply, so it stays for a later try.
+bool cameWithoutAnswer(const foundation::DomainError& error) {
+  for (const foundation::DomainError* e = &error; e; e = e->underlyingError().get()) {
+    if (e->domain() != net::kErrorDomain) continue;
+    if (net::statusCode(*e) != 0) return false;
+    switch (e->code()) {
+      case net::kErrorTimedOut:
+      case net::kErrorCannotFindHost:
+      case net::kErrorCannotConnectToHost:
+      case net::kErrorNetworkConnectionLost:
+        return true;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+// A reply the merchant made in an earlier run that the back end refuses now: the screen that
+// made it is gone, so the notice the inbox gives in the background tells it.
+void noticeRefusal(const foundation::DomainError& error) {
+  ui::LocalNotification notification;
+  notification.alertBody = error.localizedFailureReason().value_or(error.localizedDescription());
+  notification.soundName = services::LocalNotificationCenter::kDefaultSoundName;
+  services::LocalNotificationCenter::shared().schedule(notification, 1.0);
+}
+
+}  // namespace
 
 KVBookingPendingController& KVBookingPendingController::bookingController() {
   static KVBookingPendingController controller;
@@ -28,6 +70,19 @@ void KVBookingPendingController::reset() {
   }
   actionBookings_.clear();
   outgoing_.clear();
+  retryWork_.cancel();
+  retryWork_ = {};
+  retryDelay_ = kFirstRetryDelay;
+}
+
+std::string KVBookingPendingController::mt_merchant() {
+  auto client = KVAPI::bookingClient();
+  return client && client->merchantUUID() ? *client->merchantUUID() : std::string();
+}
+
+std::size_t KVBookingPendingController::inFlightCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(outgoing_.begin(), outgoing_.end(), [](const auto& applied) { return applied->inFlight; }));
 }
 
 void KVBookingPendingController::resumeTimer() {
@@ -132,6 +187,7 @@ bool KVBookingPendingController::performAction(const KVBookingControllerAction& 
     if (!found) return false;
     actionBookings_.erase(std::find(actionBookings_.begin(), actionBookings_.end(), found));
     KVBookingAPIClient::releaseBooking(bookingId);
+    keptReplies().settle(found->merchant, bookingId);
     return true;
   }
   auto booking = bookingWithId(bookingId);
@@ -148,6 +204,11 @@ bool KVBookingPendingController::performAction(const KVBookingControllerAction& 
   found->executionTime = foundation::RunLoop::main().now() + delay;
   found->completionBlock = std::move(completion);
   found->updateUIBlock = std::move(updateUI);
+  // Kept on disk from now on, as the card shows it made.
+  if (found->merchant.empty()) found->merchant = mt_merchant();
+  if (action.type != KVBookingControllerAction::kTypeFlush && !found->merchant.empty() && isReply(found->action.type)) {
+    keptReplies().keep({found->merchant, bookingId, found->action.type, found->action.jsonParams});
+  }
   resumeTimer();
   return true;
 }
@@ -166,6 +227,7 @@ void KVBookingPendingController::evalActionBookings(bool force) {
       // Not a reply: dropped, and its booking no longer held.
       actionBooking->executionTime = 0;
       KVBookingAPIClient::releaseBooking(actionBooking->bookingId);
+      keptReplies().settle(actionBooking->merchant, actionBooking->bookingId);
       continue;
     }
     if (actionBooking->executionTime == 0) continue;
@@ -193,14 +255,24 @@ void KVBookingPendingController::mt_settle(const std::shared_ptr<KVActionBooking
 
 void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>& actionBooking) {
   if (actionBooking->sent) return;
-  actionBooking->sent = true;
   actionBooking->sendWork.cancel();
   auto booking = bookingWithId(actionBooking->bookingId);
   auto client = KVAPI::bookingClient();
+  if (client && !actionBooking->merchant.empty() && client->merchantUUID() != actionBooking->merchant) {
+    // Made for another merchant than the one logged in now: it waits on disk for that merchant.
+    mt_settle(actionBooking);
+    return;
+  }
+  actionBooking->sent = true;
   const std::string bookingId = actionBooking->bookingId;
   auto completion = actionBooking->completionBlock;
   if (!booking || !client) {
     mt_settle(actionBooking);
+    if (booking) {
+      // No back end to answer (logged out): the reply stays kept for the next login.
+    } else {
+      keptReplies().settle(actionBooking->merchant, bookingId);
+    }
     // Nothing to name in the request path: refuse without a request.
     if (completion) {
       completion(false, booking ? KVError::errorWithCode(KVError::kNotOfferedOnThisBackEnd)
@@ -208,18 +280,89 @@ void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>&
     }
     return;
   }
+  actionBooking->inFlight = true;
   client->modifyBooking(booking, actionBooking->action.modifyAction(), actionBooking->action.jsonParams,
-                        [actionBooking, bookingId, completion](const auto&, const auto& error) {
-                          auto& self = bookingController();
-                          self.mt_settle(actionBooking);
-                          if (error) {
-                            self.rollbackActionForBookingId(bookingId);
-                            if (completion) completion(false, error);
-                          } else {
-                            self.commitActionForBooking(bookingId);
-                            if (completion) completion(true, std::nullopt);
-                          }
+                        [actionBooking](const auto&, const auto& error) {
+                          bookingController().mt_answered(actionBooking, error);
                         });
+}
+
+void KVBookingPendingController::mt_answered(const std::shared_ptr<KVActionBooking>& actionBooking,
+                                             const std::optional<foundation::DomainError>& error) {
+  actionBooking->inFlight = false;
+  const bool held = std::find(outgoing_.begin(), outgoing_.end(), actionBooking) != outgoing_.end();
+  if (error && held && cameWithoutAnswer(*error)) {
+    // Nothing settled it: it stays applied, held and kept, and goes again later.
+    actionBooking->sent = false;
+    mt_scheduleRetry();
+    return;
+  }
+  retryDelay_ = kFirstRetryDelay;
+  const std::string bookingId = actionBooking->bookingId;
+  mt_settle(actionBooking);
+  keptReplies().settle(actionBooking->merchant, bookingId);
+  if (error) {
+    if (actionBooking->stub) {
+      if (auto stub = bookingWithId(bookingId)) stub->deleteEntity();
+    } else {
+      rollbackActionForBookingId(bookingId);
+    }
+  } else {
+    commitActionForBooking(bookingId);
+  }
+  if (actionBooking->completionBlock) {
+    actionBooking->completionBlock(!error, error);
+  }
+}
+
+void KVBookingPendingController::mt_scheduleRetry() {
+  if (retryWork_.isPending()) return;
+  const double delay = retryDelay_;
+  retryDelay_ = std::min(kMaxRetryDelay, retryDelay_ * 2);
+  retryWork_ = foundation::RunLoop::main().postAfter(delay, [] { bookingController().resendKeptReplies(); });
+}
+
+void KVBookingPendingController::resendKeptReplies() {
+  retryWork_.cancel();
+  retryWork_ = {};
+  const std::string merchant = mt_merchant();
+  if (merchant.empty()) return;
+  // Those of this run whose send got no answer.
+  const auto applied = outgoing_;
+  for (const auto& actionBooking : applied) {
+    if (!actionBooking->sent && !actionBooking->sendWork.isPending()) mt_send(actionBooking);
+  }
+  // Those of an earlier run.
+  auto holds = [this](const std::string& bookingId) {
+    auto same = [&](const auto& kept) { return kept->bookingId == bookingId; };
+    return std::any_of(actionBookings_.begin(), actionBookings_.end(), same) ||
+           std::any_of(outgoing_.begin(), outgoing_.end(), same);
+  };
+  for (const auto& reply : keptReplies().replies(merchant)) {
+    if (holds(reply.bookingId)) continue;
+    if (!isReply(reply.type)) {
+      keptReplies().settle(merchant, reply.bookingId);
+      continue;
+    }
+    auto actionBooking = std::make_shared<KVActionBooking>();
+    actionBooking->bookingId = reply.bookingId;
+    actionBooking->action = KVBookingControllerAction(reply.type, reply.params);
+    actionBooking->merchant = merchant;
+    actionBooking->replayed = true;
+    actionBooking->completionBlock = [](bool, const std::optional<foundation::DomainError>& error) {
+      if (error) noticeRefusal(*error);
+    };
+    if (!bookingWithId(reply.bookingId)) {
+      // Not listed yet in this run: its identifier stands in for it until the answer.
+      auto stub = KVBooking::createEntity();
+      stub->setIdentifier(reply.bookingId);
+      actionBooking->stub = true;
+    }
+    KVBookingAPIClient::holdBooking(reply.bookingId);
+    localActionFor(*actionBooking);
+    outgoing_.push_back(actionBooking);
+    mt_send(actionBooking);
+  }
 }
 
 void KVBookingPendingController::performAllPendingActionsWithoutUIupdate() {

@@ -26,7 +26,13 @@ class KVMerchant;
 // KVBookingAPIClient::holdBooking): no listing puts its old state back, and a refresh keeps it
 // among the merchant's bookings. A reply for a booking that is not pending is refused: the caller
 // hears it (performAction answers false) and nothing is queued. At quit, every open reply is sent
-// at once (performAllPendingActionsNow); a reply is never sent twice.
+// at once (performAllPendingActionsNow); a reply the back end answered is never sent again.
+//
+// Each reply is also kept on disk (KVBookingReplyStore) from the moment it is queued until an
+// answer settles it or it is undone. A send that gets no answer (the back end out of reach)
+// leaves the reply applied and kept: it is tried again later in the run, and at the next start
+// (resendKeptReplies, for the merchant logged in); a refusal of such a reply, whose inbox may be
+// long gone, is told by a local notification.
 class KVBookingPendingController {
  public:
   using RefreshCompletion = std::function<void(bool success, const std::optional<foundation::DomainError>& error)>;
@@ -63,6 +69,14 @@ class KVBookingPendingController {
   void performAllPendingActionsNow();
   // Replies queued, applied or on their way whose answer has not come yet.
   std::size_t unansweredCount() const { return actionBookings_.size() + outgoing_.size(); }
+  // Requests on their way now.
+  std::size_t inFlightCount() const;
+  // Sends, once, the kept replies of the merchant logged in that this run does not hold yet (made
+  // in an earlier run), and tries again those whose send got no answer.
+  void resendKeptReplies();
+  // How long after a send without an answer the next try starts (doubling up to the maximum).
+  static constexpr double kFirstRetryDelay = 5.0;
+  static constexpr double kMaxRetryDelay = 60.0;
 
   const std::vector<std::shared_ptr<KVActionBooking>>& actionBookings() const { return actionBookings_; }
   bool hasEvalTimer() const { return evalTimer_ != nullptr; }
@@ -74,9 +88,15 @@ class KVBookingPendingController {
   void mt_send(const std::shared_ptr<KVActionBooking>& actionBooking);
   // The reply's answer came (or it could not leave): it no longer holds its booking.
   void mt_settle(const std::shared_ptr<KVActionBooking>& actionBooking);
+  void mt_answered(const std::shared_ptr<KVActionBooking>& actionBooking, const std::optional<foundation::DomainError>& error);
+  void mt_scheduleRetry();
+  // The merchant the booking client acts for now; empty when none.
+  static std::string mt_merchant();
 
   std::shared_ptr<foundation::Timer> evalTimer_;
   std::vector<std::shared_ptr<KVActionBooking>> actionBookings_;
   // Applied replies until their answer: the send waits for its delay, or is on its way.
   std::vector<std::shared_ptr<KVActionBooking>> outgoing_;
+  foundation::WorkHandle retryWork_;
+  double retryDelay_ = kFirstRetryDelay;
 };

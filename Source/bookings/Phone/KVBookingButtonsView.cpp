@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Source/bookings/Tablet/MTBookingStyle.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/UIColorMerchant.h"
 
 using C = UIColorMerchant;
@@ -38,6 +39,8 @@ void KVBookingButtonsView::setup() {
   // Multiplication sign and check mark: the reply buttons read without words.
   declineButton_ = roundButton("\u2715", C::MTRedColor(), "booking_decline");
   acceptButton_ = roundButton("\u2713", C::MTGreenColor(), "booking_accept");
+  declineButton_->setAccessibilityLabel(KVLocalizedString("accessibility_decline"));
+  acceptButton_->setAccessibilityLabel(KVLocalizedString("accessibility_accept"));
   actionLabel_ = MTBookingStyle::label({0, 0, 10, 20}, MTBookingStyle::light(15), C::MTGreenColor(),
                                        ui::TextAlignment::Center);
   actionLabel_->setHidden(true);

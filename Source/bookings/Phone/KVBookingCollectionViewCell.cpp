@@ -289,7 +289,10 @@ void KVBookingCollectionViewCell::animateForUndo() {
     cell->undoView_->setAlpha(1);
     cell->cardView_->layoutIfNeeded();
   }, [weak](bool) {
-    if (auto cell = weak.lock()) cell->currentAnimation_ = kAnimationNone;
+    // An undo during the fade-in has started the way back meanwhile: that one ends it.
+    if (auto cell = weak.lock(); cell && cell->currentAnimation_ == kAnimationUndo) {
+      cell->currentAnimation_ = kAnimationNone;
+    }
   });
 }
 
@@ -406,7 +409,8 @@ void KVBookingCollectionViewCell::updateOnScroll() {
 void KVBookingCollectionViewCell::undoAction() {
   trackReplyEvent("UNDO");
   mt_cancelScheduledDone();
-  if (currentAnimation_ != kAnimationNone) return;
+  // The bar takes the undo from the first frame it shows, while it still fades in.
+  if (currentAnimation_ != kAnimationNone && currentAnimation_ != kAnimationUndo) return;
   auto delegate = delegate_.lock();
   if (!delegate) return;
   delegate->cellUndoBookingId(*this, bookingId_, 0);

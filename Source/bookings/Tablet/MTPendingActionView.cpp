@@ -62,9 +62,11 @@ void MTPendingActionView::mt_buildButtons() {
   declineButton_ = mt_button({0, 0, kButtonSize, kButtonSize}, "mt-booking-decline-default",
                              "mt-booking-decline-pressed", nullptr, &Delegate::pendingActionViewDidTapDeclineButton);
   declineButton_->setAccessibilityIdentifier("booking_decline");
+  declineButton_->setAccessibilityLabel(KVLocalizedString("accessibility_decline"));
   acceptButton_ = mt_button({kButtonSize + kButtonGap, 0, kButtonSize, kButtonSize}, "mt-booking-accept-default",
                             "mt-booking-accept-pressed", nullptr, &Delegate::pendingActionViewDidTapAcceptAction);
   acceptButton_->setAccessibilityIdentifier("booking_accept");
+  acceptButton_->setAccessibilityLabel(KVLocalizedString("accessibility_accept"));
   acceptButton_->setEnabled(enableAcceptButton_);
   acceptButton_->setAlpha(enableAcceptButton_ ? 1.0 : 0.4);
   acceptDeclineView_->addSubview(declineButton_);
@@ -77,6 +79,7 @@ void MTPendingActionView::mt_buildAckButton() {
   ackButton_ = mt_button({0, 0, kButtonSize, kButtonSize}, "mt-booking-Ok-default", "mt-booking-Ok-pressed",
                          "mt-booking-ok-accept_disabled", &Delegate::pendingActionViewDidTapAckAction);
   ackButton_->setAccessibilityIdentifier("booking_acknowledge");
+  ackButton_->setAccessibilityLabel(KVLocalizedString("accessibility_acknowledge"));
   addSubview(ackButton_);
 }
 

@@ -47,12 +47,15 @@ void MTDashboardPresenter::requestDashboardBoxes(bool force) {
   indexCache_.clear();
   presenterCache_.clear();
   tilePresentersMap_.clear();
-  bool boxesOk = false;
+  // The box load answers within the call; should it ever answer later, it writes to shared
+  // state, never to this frame.
+  auto boxesAnswer = std::make_shared<bool>(false);
   std::weak_ptr<MTDashboardPresenter> weak = std::static_pointer_cast<MTDashboardPresenter>(shared_from_this());
-  interactor_->requestDashboardBoxes(force, [&boxesOk, weak](std::nullptr_t, bool ok, const auto&) {
-    boxesOk = ok;
+  interactor_->requestDashboardBoxes(force, [boxesAnswer, weak](std::nullptr_t, bool ok, const auto&) {
+    *boxesAnswer = ok;
     if (auto self = weak.lock(); self && ok) self->reload(std::nullopt);
   });
+  const bool boxesOk = *boxesAnswer;
   auto interactor = interactor_;
   auto reloader = [weak](const char* box) {
     return [weak, box](auto&&...) {

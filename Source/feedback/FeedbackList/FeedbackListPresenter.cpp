@@ -7,6 +7,7 @@
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSDateAddon.h"
 #include "Source/shell/module/KVViewController.h"
+#include "Source/uikit/Alert.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
@@ -120,7 +121,7 @@ void FeedbackListPresenter::eventShowMoreActionsForFeedbackId(const std::string&
                                              }));
     }
     sheet->addAction(ui::AlertAction::make(KVLocalizedString("general_general_cancel"), ui::AlertActionStyle::Cancel, {}));
-    view->presentViewController(sheet, true);
+    Alert::withController(sheet)->showFrom(viewController());
     return;
   }
 

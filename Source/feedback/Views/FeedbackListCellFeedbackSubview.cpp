@@ -73,6 +73,7 @@ void FeedbackListCellFeedbackSubview::loadContent() {
   date->setAccessibilityIdentifier("feedback_date");
   content->setAccessibilityIdentifier("feedback_message");
   actions->setAccessibilityIdentifier("feedback_more_actions");
+  actions->setAccessibilityLabel(KVLocalizedString("accessibility_more_actions"));
   actions->setImage(ui::Image::named("ic_more_actions")
                         ? ui::Image::named("ic_more_actions")->withRenderingMode(ui::ImageRenderingMode::AlwaysTemplate)
                         : nullptr);

@@ -10,6 +10,7 @@
 #include "Source/shell/module/KVViewController.h"
 #include "Source/shell/router/MTFeatureRouter.h"
 #include "Source/tracking/Tracking.h"
+#include "Source/uikit/Alert.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
@@ -182,7 +183,7 @@ void UnpausePresenter::eventUnpauseWithDeal(const std::shared_ptr<UnpauseDealDO>
   alert->addAction(confirm);
   alert->addAction(cancel);
   alert->setPreferredAction(confirm);
-  controller->present(alert, true);
+  Alert::withController(alert)->showFrom(controller);
 }
 
 void UnpausePresenter::eventRequestUnpauseWithDealUUID(const std::string& dealUUID) {
@@ -248,7 +249,7 @@ void UnpausePresenter::eventNotNowWithDeal(const std::shared_ptr<UnpauseDealDO>&
       popover->setPermittedArrowDirections(ui::PopoverArrowDirection::Down);
     }
   }
-  controller->present(sheet, true);
+  Alert::withController(sheet)->showFrom(controller);
 }
 
 void UnpausePresenter::registerModule() {

@@ -50,6 +50,7 @@ void KVCameraRedemptionViewController::loadView() {
   flashButton_ = std::make_shared<ui::Button>(ui::Rect{}, ui::ButtonType::Custom);
   flashButton_->setAccessibilityIdentifier("redemption_flash");
   flashButton_->setImage(ui::Image::named("scan_btn_flash"));
+  flashButton_->setAccessibilityLabel(KVLocalizedString("accessibility_flash"));
   scannerView_->addSubview(flashButton_);
   scanModeSwitch_ = KVAutoRedeemSwitch::create({0, 0, 220, 34});
   scanModeSwitch_->setAccessibilityIdentifier("redemption_scan_mode");
@@ -193,6 +194,10 @@ void KVCameraRedemptionViewController::touchesBegan(const ui::Touch& touch) {
 
 void KVCameraRedemptionViewController::scannerController(KXScannerController& scanner,
                                                          const std::shared_ptr<KXBarcode>& barcode) {
+  // Under an alert or notice (the one-time "redeem on scan" notice) the merchant can neither read
+  // it nor change the mode yet: the code is ignored and the camera keeps reading, so the next
+  // read after it is dismissed follows the mode then chosen.
+  if (isCoveredByPresentation()) return;
   scanner.pauseSession();
   if (!barcode) return;
   const std::string& type = barcode->getBarcodeType();

@@ -9,6 +9,7 @@
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/KXProgressHUD.h"
 #include "Source/uikit/UIColorMerchant.h"
+#include "platform/ui/NavigationController.h"
 
 #include <algorithm>
 
@@ -51,6 +52,9 @@ void KVMultiRedemptionViewController::viewDidLayoutSubviews() {
 
 void KVMultiRedemptionViewController::viewWillAppear(bool animated) {
   KVViewController::viewWillAppear(animated);
+  // Its own bar (title, back), however it came on top: the return after Done passes through the
+  // success screen, which hides the bar.
+  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, false);
   if (pendingValidations_ >= 1) KXProgressHUD::show();
 }
 

@@ -59,6 +59,7 @@ void KVRedemptionContainerViewController::viewDidLoad() {
                                              if (auto self = weak.lock()) self->backAction();
                                            });
   back->setImageInsets({4, -8, 0, 0});
+  back->setAccessibilityLabel(KVLocalizedString("accessibility_back"));
   navigationItem()->setLeftBarButtonItem(back);
   modeButton_ = ui::BarButtonItem::withImage(ui::Image::named("ic-keypad"), ui::BarButtonItemStyle::Plain,
                                              [weak](ui::BarButtonItem&) {
@@ -116,9 +117,12 @@ bool KVRedemptionContainerViewController::cameraAuthCheck() {
       // screen does not bring it back (the mode button does: the merchant asked for the camera).
       if (cameraAlertShown_) return false;
       cameraAlertShown_ = true;
-      auto alert = Alert::initWithTitle(KVLocalizedString("redemption_scan_camera_no_auth_title"),
-                                        KVLocalizedString("redemption_scan_camera_no_auth_message"),
-                                        KVLocalizedString("general_general_dismiss"));
+      // No camera at all is said as such: there is no permission to give.
+      const bool present = camera.hasCamera();
+      auto alert = Alert::initWithTitle(
+          KVLocalizedString(present ? "redemption_scan_camera_no_auth_title" : "redemption_scan_no_camera_title"),
+          KVLocalizedString(present ? "redemption_scan_camera_no_auth_message" : "redemption_scan_no_camera_message"),
+          KVLocalizedString("general_general_dismiss"));
       alert->showFrom(sharedAs<ui::ViewController>());
       return false;
     }

@@ -23,13 +23,17 @@
 #include "platform/foundation/Text.h"
 #include "platform/net/DataTask.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/View.h"
 
 namespace {
@@ -76,6 +80,7 @@ void KVTextRedemptionViewController::loadView() {
   swapKeyboardButton_ = std::make_shared<ui::Button>(ui::Rect{}, ui::ButtonType::Custom);
   swapKeyboardButton_->setAccessibilityIdentifier("redemption_swap_keyboard");
   swapKeyboardButton_->setImage(ui::Image::named("ic-keypad"));
+  swapKeyboardButton_->setAccessibilityLabel(KVLocalizedString("accessibility_keyboard"));
   byNameErrorLabel_ = std::make_shared<ui::Label>();
   byNameErrorLabel_->setNumberOfLines(0);
   byNameErrorLabel_->setTextAlignment(ui::TextAlignment::Center);
@@ -261,6 +266,19 @@ void KVTextRedemptionViewController::validateCode() {
 // MARK: Field
 
 bool KVTextRedemptionViewController::textFieldShouldReturn(ui::TextField&) {
+  // Names found for the typed text: Return chooses among them, it does not send the name as a
+  // code. The only name is chosen at once; of several, the first gets the focus (Down and Up
+  // move, Return chooses).
+  const auto& field = securityCodeTextField_;
+  if (auto table = field->tableView(); table && field->completions() && !field->completions()->empty()) {
+    const ui::IndexPath first = ui::IndexPath::forRow(0, 0);
+    if (field->completions()->size() == 1) {
+      table->tapRow(first);
+    } else if (auto cell = table->cellForRow(first)) {
+      ui::Application::shared().keyFocus().focus(cell);
+    }
+    return false;
+  }
   track("CODE_ATTEMPT");
   if (auto parent = container()) parent->validateMainCode(securityCodeTextField_->text(), std::nullopt, std::nullopt);
   return false;

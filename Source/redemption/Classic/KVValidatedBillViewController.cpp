@@ -1,6 +1,7 @@
 #include "Source/redemption/Classic/KVValidatedBillViewController.h"
 
 #include "Source/redemption/Classic/KVBillAddView.h"
+#include "Source/uikit/KVPrimaryButton.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
@@ -78,9 +79,13 @@ void KVValidatedBillViewController::insertText(const std::string& text) {
     if (billView_->editingTotalBill()) {
       billView_->tipAction();
     } else {
-      // The tip done: the keyboard goes and the screen's button is next; nothing is sent
-      // before the merchant presses it.
+      // Return on the tip is the last step: the keyboard goes and the screen's button is
+      // pressed ("Done"), as a desktop dialog's default button.
       showKeyboard(false);
+      if (auto button = primaryButton(); button && button->isEnabled() && !button->isHidden()) {
+        auto keep = button;
+        keep->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+      }
     }
     return;
   }
@@ -90,12 +95,21 @@ void KVValidatedBillViewController::insertText(const std::string& text) {
 bool KVValidatedBillViewController::focusNext(bool backwards) {
   if (!backwards && billView_->editingTotalBill()) {
     billView_->tipAction();
-  } else if (backwards && billView_->editingTip()) {
-    billView_->billTotalAction();
-  } else {
-    showKeyboard(false);
+    return true;
   }
-  return true;
+  if (backwards && billView_->editingTip()) {
+    billView_->billTotalAction();
+    return true;
+  }
+  // Past the tip (or before the bill): the keyboard goes and the focus moves on to the next
+  // control of the screen, the button after the tip.
+  return false;
+}
+
+std::shared_ptr<ui::View> KVValidatedBillViewController::focusedPart() const {
+  if (billView_->editingTotalBill()) return billView_->totalBillView();
+  if (billView_->editingTip()) return billView_->tipBillView();
+  return nullptr;
 }
 
 void KVValidatedBillViewController::deleteBackward() { billView_->deleteBackward(); }

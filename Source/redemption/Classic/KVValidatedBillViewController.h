@@ -21,11 +21,12 @@ class KVValidatedBillViewController : public KVValidatedViewController,
   void viewWillDisappear(bool animated) override;
 
   void dismissKeyboardAction() { showKeyboard(false); }
-  // Return and Tab move from the bill to the tip, and from the tip on to the screen's button
-  // (the keyboard goes; nothing is sent before the button is pressed). Shift-Tab goes back.
+  // Return and Tab move from the bill to the tip; from the tip, Tab moves on to the screen's
+  // button and Return presses it. Shift-Tab goes back.
   void insertText(const std::string& text) override;
   void deleteBackward() override;
   bool focusNext(bool backwards) override;
+  std::shared_ptr<ui::View> focusedPart() const override;
 
   void willEditTotalBill(KVBillAddView& view) override;
   void willEditTipBill(KVBillAddView& view) override;

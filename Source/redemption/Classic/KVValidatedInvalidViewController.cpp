@@ -33,6 +33,8 @@ void KVValidatedInvalidViewController::localize() {
 
 void KVValidatedInvalidViewController::customize() {
   KVValidatedViewController::customize();
+  // Nothing to type here: Return is "OK", as a desktop dialog's default button.
+  primaryButton()->setKeyEquivalent(ui::Key::Return);
   statusTitleLabel()->setTextColor(UIColorMerchant::MTRedColor());
 }
 

@@ -62,6 +62,7 @@ void KVValidatedViewController::viewDidLoad() {
                                              if (auto self = weak.lock()) self->backAction();
                                            });
   back->setImageInsets({4, -8, 0, 0});
+  back->setAccessibilityLabel(KVLocalizedString("accessibility_back"));
   navigationItem()->setLeftBarButtonItem(back);
 }
 

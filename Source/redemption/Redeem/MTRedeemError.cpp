@@ -1,5 +1,7 @@
 #include "Source/redemption/Redeem/MTRedeemError.h"
 
+#include "platform/services/CameraAuthorization.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +70,15 @@ std::optional<MTRedeemError> MTRedeemError::errorWithVideoAuthStatus(
     return errorWithCode(kCameraNotDeterminedCode, nullptr,
                          std::vector<std::string>{KVLocalizedString("general_continue")}, std::move(attempter),
                          std::move(info));
+  }
+  if (!services::CameraAuthorization::shared().hasCamera()) {
+    // Nothing to allow: there is no camera on this machine.
+    info.localizedDescription = KVLocalizedString("redemption_scan_no_camera_title");
+    info.localizedFailureReason = KVLocalizedString("redemption_scan_no_camera_message");
+    // An alert of its own with only "Dismiss" (the recovery does nothing): the screen shows it
+    // over the scanner, not inline on the code screen.
+    auto dismiss = MTRecoveryAttempter::attempterWithBlock([](const MTAbstractError&, long, bool&) {});
+    return errorWithCode(kCameraNotAuthorizedCode, nullptr, std::nullopt, std::move(dismiss), std::move(info));
   }
   info.localizedDescription = KVLocalizedString("redemption_scan_camera_no_auth_title");
   info.localizedFailureReason = KVLocalizedString("redemption_scan_camera_no_auth_message");

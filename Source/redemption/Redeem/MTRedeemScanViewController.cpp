@@ -73,7 +73,9 @@ void MTRedeemScanViewController::viewDidLoad() {
     return button;
   };
   frontCameraButton_ = roundButton("scan_btn_camera_switch", "redemption_scan_camera");
+  frontCameraButton_->setAccessibilityLabel(KVLocalizedString("accessibility_switch_camera"));
   flashButton_ = roundButton("scan_btn_flash", "redemption_scan_flash");
+  flashButton_->setAccessibilityLabel(KVLocalizedString("accessibility_flash"));
   root->addSubview(frontCameraButton_);
   scannerView_->addSubview(flashButton_);
   auto self = std::static_pointer_cast<MTRedeemScanViewController>(shared_from_this());
@@ -249,6 +251,10 @@ void MTRedeemScanViewController::mt_showBanner(const std::string& text, const ch
 
 void MTRedeemScanViewController::scannerController(KXScannerController& scanner,
                                                    const std::shared_ptr<KXBarcode>& barcode) {
+  // Under an alert or notice (the one-time "redeem on scan" notice) the merchant can neither read
+  // it nor change the mode yet: the code is ignored and the camera keeps reading, so the next
+  // read after it is dismissed follows the mode then chosen.
+  if (isCoveredByPresentation()) return;
   // No second code while this one is validated.
   scanner.pauseSession();
   mt_hideBanner();

@@ -490,6 +490,12 @@ bool MTValidatedCell::textFieldShouldReturn(ui::TextField& field) {
     tipTextField_->becomeFirstResponder();
     return true;
   }
+  // Return on the tip is the last step: it presses the card's button, as a desktop dialog's
+  // default button.
+  if (&field == tipTextField_.get() && actionButton_->isEnabled() && !actionButton_->isHidden()) {
+    auto keep = actionButton_;
+    keep->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+  }
   return false;
 }
 

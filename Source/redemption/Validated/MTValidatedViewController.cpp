@@ -118,6 +118,15 @@ void MTValidatedViewController::showProgress() { KXProgressHUD::show(); }
 
 void MTValidatedViewController::hideProgress() { KXProgressHUD::dismiss(); }
 
+bool MTValidatedViewController::escapePressed() {
+  for (const auto& voucher : results_) {
+    if (voucher.status() == MTValidatedDO::kStatusUsed) continue;
+    const auto typed = amounts_.find(voucher.identifier());
+    if (typed != amounts_.end() && (typed->second.total != 0 || typed->second.tip != 0)) return true;
+  }
+  return MTModuleViewController::escapePressed();
+}
+
 // MARK: Cells
 
 void MTValidatedViewController::validatedCell(MTValidatedCell& cell, ui::Button&, std::int64_t totalBillAmount,

@@ -38,6 +38,9 @@ class MTValidatedViewController : public MTModuleViewController<MTValidatedPrese
   void customize() override;
   void willRotateToInterfaceOrientation(ui::InterfaceOrientation orientation, double duration) override;
   std::optional<std::vector<std::string>> incompatibleFloatingActionButtonOptions() const override;
+  // A bill or tip typed for a voucher not redeemed yet stays on screen: Escape does nothing then
+  // (the screen's own buttons redeem or close).
+  bool escapePressed() override;
 
   // MTValidatedViewProtocol
   void showValidatedVouchers(const std::vector<MTValidatedDO>& vouchers) override;

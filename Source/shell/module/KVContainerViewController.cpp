@@ -1,5 +1,6 @@
 #include "Source/shell/module/KVContainerViewController.h"
 
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
@@ -14,6 +15,7 @@ std::shared_ptr<ui::BarButtonItem> closeBarButtonItem(ui::BarButtonItem::Action 
   if (image) image = image->withRenderingMode(ui::ImageRenderingMode::AlwaysTemplate);
   auto item = ui::BarButtonItem::withImage(image, ui::BarButtonItemStyle::Plain, std::move(action));
   item->setTintColor(UIColorMerchant::MTDarkGrayColor());
+  item->setAccessibilityLabel(KVLocalizedString("accessibility_close"));
   return item;
 }
 

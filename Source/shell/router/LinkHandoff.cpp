@@ -107,7 +107,7 @@ LinkHandoff::InstanceLock LinkHandoff::claimInstance(const std::filesystem::path
     foundation::Log::warning("Link hand-off: the settings folder cannot be made");
     return lock;
   }
-  const auto path = settingsDirectory / kLockName;
+  const auto path = lockPath(settingsDirectory);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     foundation::Log::warning("Link hand-off: the instance lock cannot be opened: ", std::strerror(errno));
@@ -125,6 +125,10 @@ LinkHandoff::InstanceLock LinkHandoff::claimInstance(const std::filesystem::path
 
 std::filesystem::path LinkHandoff::socketPath(const std::filesystem::path& settingsDirectory) {
   return settingsDirectory / kSocketName;
+}
+
+std::filesystem::path LinkHandoff::lockPath(const std::filesystem::path& settingsDirectory) {
+  return settingsDirectory / kLockName;
 }
 
 bool LinkHandoff::isAcceptableLinkText(const std::string& text) {
@@ -152,7 +156,15 @@ bool LinkHandoff::handToRunningInstance(const std::filesystem::path& socket, con
   setTimeout(fd, SO_RCVTIMEO, timeout);
   setTimeout(fd, SO_SNDTIMEO, timeout);
   const bool sent = writeAll(fd, link + "\n");
-  const auto answer = sent ? readLine(fd, 8) : std::nullopt;
+  auto answer = sent ? readLine(fd, 8) : std::nullopt;
+  if (sent && !answer) {
+    // Given up on: from here the running instance can no longer acknowledge, and it opens only
+    // what it could acknowledge. An acknowledgement that came just before still counts.
+    ::shutdown(fd, SHUT_RD);
+    char bytes[8] = {};
+    const ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
+    if (n > 0) answer = std::string(bytes, static_cast<std::size_t>(n)).substr(0, std::strlen(kAcknowledgement) - 1);
+  }
   ::close(fd);
   return answer && *answer + "\n" == kAcknowledgement;
 }
@@ -254,8 +266,15 @@ void LinkHandoff::readPeer(int peer) {
       dropPeer(peer, "refused a text that is not a link");
       return;
     }
-    // A few bytes into an empty socket buffer: never waits.
-    (void)::send(peer, kAcknowledgement, std::strlen(kAcknowledgement), MSG_NOSIGNAL | MSG_DONTWAIT);
+    // A few bytes into an empty socket buffer: never waits. A peer that gave up waiting for them
+    // has said that its link was not taken: it is not opened.
+    const auto length = std::strlen(kAcknowledgement);
+    const bool acknowledged =
+        ::send(peer, kAcknowledgement, length, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(length);
+    if (!acknowledged) {
+      dropPeer(peer, "a peer gave up before its link was taken; not opened");
+      return;
+    }
     dropPeer(peer, nullptr);
     if (handler_) {
       auto handler = handler_;

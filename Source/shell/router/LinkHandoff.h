@@ -54,6 +54,8 @@ class LinkHandoff {
   LinkHandoff& operator=(const LinkHandoff&) = delete;
 
   static std::filesystem::path socketPath(const std::filesystem::path& settingsDirectory);
+  // The file whose lock claimInstance takes.
+  static std::filesystem::path lockPath(const std::filesystem::path& settingsDirectory);
   // A link is a single line of printable ASCII of bounded length.
   static bool isAcceptableLinkText(const std::string& text);
 

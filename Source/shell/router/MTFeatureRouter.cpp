@@ -283,6 +283,14 @@ void MTFeatureRouter::presentiPhoneDashboardViewController(bool animated, std::f
 
 void MTFeatureRouter::presentiPadDashboardViewController(bool animated, bool sameMerchant,
                                                          std::function<void()> completion) {
+  // A change of merchant with the administrator's dashboard on show: that dashboard has already
+  // reloaded everything for the new merchant when its features were announced (before the
+  // selection ended), so it stays. Building another asked for every figure a second time.
+  if (!sameMerchant && splitViewController_ && isDashboardActive() &&
+      KVConfigurationManager::sharedMananger().isUserInAdminMode()) {
+    runOnce(completion);
+    return;
+  }
   if (!sameMerchant) resetPresentedFeatureIndex();
   if (!splitViewController_) {
     presentSplitViewConroller(animated, std::move(completion));

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/module/MTDetailViewNavigationController.h"
 #include "Source/shell/router/MTFeatureRouter.h"
@@ -213,6 +214,7 @@ std::shared_ptr<ui::BarButtonItem> MTSplitViewController::menuBarButtonItem() {
   }, ui::ControlEvent::TouchUpInside);
   button->setBackgroundImage(mt_buttonImageWithImage(ui::Image::named("ic_gburger")));
   button->setAccessibilityIdentifier("ic_gburger");
+  button->setAccessibilityLabel(KVLocalizedString("accessibility_menu"));
   return ui::BarButtonItem::withCustomView(button);
 }
 

@@ -16,57 +16,20 @@
 #include "Source/account/CountrySelector/MTCountrySelectorViewController.h"
 #include "Source/account/Onboarding/MTOnboardingPresenter.h"
 #include "Source/shell/router/MTRouterModules.h"
-#include "Source/tracking/GATrackingServiceProtocol.h"
-#include "Source/tracking/SXTrackingServiceProtocol.h"
 #include "Source/tracking/Tracking.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Storyboard.h"
 #include "tests/Source/shell/services/ShellServicesFixture.h"
+#include "tests/support/RecordingTracking.h"
 
 namespace account_screens_test {
 
-struct GAEvent {
-  std::string category;
-  std::string action;
-  std::optional<std::string> label;
-  std::optional<long long> value;
-  bool operator==(const GAEvent&) const = default;
-};
-
-class RecordingGA : public GATrackingServiceProtocol {
- public:
-  void GASetupDebugConfigurationEnabled(bool) override {}
-  void GAStartTrackerWithId(const std::string&, double, bool, unsigned) override {}
-  void GASendAndSetScreenName(const std::string&) override {}
-  void GASendEventWithCategory(const std::string& category, const std::string& action,
-                               const std::optional<std::string>& label, std::optional<long long> value) override {
-    events.push_back({category, action, label, value});
-  }
-  std::string GAVersionInfo() override { return {}; }
-  std::vector<GAEvent> events;
-};
-
-class QuietSX : public SXTrackingServiceProtocol {
- public:
-  void SXSetupDebugConfigurationEnabled(bool, const std::string&) override {}
-  void SXDebugLog(bool) override {}
-  void SXTrackKVViewControllerPage(const std::string& page) override { pages.push_back(page); }
-  void SXTrackClick(const std::string&, const std::string&) override {}
-  void SXTrackClick(const std::string&, const std::string&, const std::optional<ClickData>&, std::uint64_t,
-                    const std::optional<std::string>&) override {}
-  void SXTrackExperiment(const std::string&, const std::string&, const std::string&, std::uint64_t) override {}
-  void SXTrackPushShown(const std::string&) override {}
-  void SXTrackPushOpened(const std::string&) override {}
-  void SXTrackDeeplinkAlertShown(const std::string&) override {}
-  void SXUpdateUserId(const std::optional<std::string>&) override {}
-  void SXUpdateMerchantId(const std::optional<std::string>&) override {}
-  void SXUpdateSessionWithReferralSource(const std::string&, const std::optional<std::string>&) override {}
-  void SXCleanupSessionWithReferralSource(const std::string&) override {}
-  std::optional<std::string> SXPageNameForPageId(const std::string& pageId) override { return pageId; }
-  std::vector<std::string> pages;
-};
+using GAEvent = feature_testing::TrackedEvent;
+using feature_testing::RecordingGA;
+// The event-tracking service; the account tests read only the pages it was told of.
+using QuietSX = feature_testing::RecordingSX;
 
 class AccountScreensFixture : public ShellServicesFixture {
  public:

@@ -7,6 +7,8 @@
 #include "Source/account/Login/MTLoginViewController.h"
 #include "Source/uikit/MTPrimaryButton.h"
 #include "platform/foundation/Collator.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
@@ -107,6 +109,38 @@ TEST_P(LoginRoundTripTest, PickACountryLogInSignOutLogInAgain) {
   logIn(screen);
   EXPECT_TRUE(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey));
   EXPECT_EQ(requestsTo("oauth/access_token").size(), 2u);
+}
+
+// A login whose defaults cannot be saved (a full disk) is no login: the merchant is told so, the
+// login screen stays, and the stored login is as it was.
+TEST_P(LoginRoundTripTest, ALoginThatCannotBeSavedSaysSoAndStoresNothing) {
+  chooseCountry("US");
+  KVBasicStore::setNilString("old-user", kUserIdStoreKey);
+  KVBasicStore::setNilString("99999", kMerchantIdStoreKey);
+  auto& defaults = foundation::UserDefaults::standard();
+  ASSERT_TRUE(defaults.synchronize().ok());
+  auto router = makeRouter(GetParam());
+  router->setupInitialApplicationEntryPoint();
+  settle();
+  auto screen = loginScreen();
+  ASSERT_TRUE(screen);
+  defaults.setFailWritesForTesting(true);
+  typeInto(screen->emailTextField(), "owner@bluedoor.example");
+  typeInto(screen->passwordTextField(), "bluedoor-demo");
+  ASSERT_TRUE(ui::Interaction::tap(screen->loginButton()));
+  settleUntil([] { return ui::Interaction::visibleAlert() != nullptr; });
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_NE((alert->alertTitle().value_or("") + " " + alert->message().value_or("")).find("could not be saved"),
+            std::string::npos)
+      << alert->alertTitle().value_or("") << " / " << alert->message().value_or("");
+  EXPECT_TRUE(loginScreen());
+  EXPECT_FALSE(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey));
+  EXPECT_FALSE(KVBasicStore::stringInKeyChainForKey(kUserNameStoreKey));
+  defaults.setFailWritesForTesting(false);
+  ASSERT_TRUE(defaults.synchronize().ok());
+  EXPECT_EQ(defaults.string(kUserIdStoreKey), "old-user");
+  EXPECT_EQ(defaults.string(kMerchantIdStoreKey), "99999");
 }
 
 }  // namespace

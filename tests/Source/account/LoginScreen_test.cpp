@@ -203,9 +203,18 @@ TEST_P(LoginScreenTest, ShowPasswordTogglesTheSecureEntry) {
   ASSERT_TRUE(screen);
   typeInto(screen->passwordTextField(), "secret");
   ASSERT_TRUE(screen->passwordTextField()->isSecureTextEntry());
+  // An eye in either state (its pupil drawn at the picture's centre), not an empty outline.
+  const auto pupilShown = [&] {
+    auto image = screen->showPasswordButton()->currentImage();
+    if (!image) return false;
+    auto pixels = image->pixelAt(static_cast<int>(image->pixelWidth() / 2), static_cast<int>(image->pixelHeight() / 2));
+    return pixels.alpha > 0.5;
+  };
+  EXPECT_TRUE(pupilShown()) << "the password hidden";
   ASSERT_TRUE(ui::Interaction::tap(screen->showPasswordButton()));
   EXPECT_FALSE(screen->passwordTextField()->isSecureTextEntry());
   EXPECT_TRUE(screen->showPasswordButton()->isSelected());
+  EXPECT_TRUE(pupilShown()) << "the password shown";
   ASSERT_TRUE(ui::Interaction::tap(screen->showPasswordButton()));
   EXPECT_TRUE(screen->passwordTextField()->isSecureTextEntry());
   EXPECT_FALSE(screen->showPasswordButton()->isSelected());

@@ -9,6 +9,7 @@
 #include "Source/backend/KVMerchantAPIClient.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/UserDefaults.h"
+#include "Source/shell/KVLocalizationManager.h"
 
 namespace account_test {
 namespace {
@@ -114,6 +115,45 @@ TEST_F(LoginStateTest, TheNewTokenNeverLandsBesideAnEarlierLoginsMerchant) {
   EXPECT_EQ(disk.value(kMerchantIdStoreKey, foundation::Json()), foundation::Json("10001")) << disk.dump();
   EXPECT_EQ(disk.value(kCountryStoreKey, foundation::Json()), foundation::Json("US"));
   expectNoPlainSecrets();
+}
+
+// Defaults that cannot be saved (a full disk): the login's persistence fails, writes no secret,
+// and leaves the stored login as it was, on disk and for the next save alike.
+TEST_F(LoginStateTest, ALoginWhoseDefaultsCannotBeSavedFailsAndLeavesTheStoredLoginAsItWas) {
+  chooseCountry("US");
+  auto& defaults = foundation::UserDefaults::standard();
+  // The token request and the merchant accounts answer; the chosen merchant cannot be saved.
+  auto answer = authenticate(kStateOwner, kStateOwnerPassword);
+  ASSERT_FALSE(answer.error);
+  ASSERT_FALSE(answer.merchants.empty());
+  const auto before = storedState();
+  const auto diskBefore = settingsOnDisk();
+  configuration()->appUser()->setMerchantLogin(answer.merchants.back());
+  defaults.setFailWritesForTesting(true);
+  EXPECT_FALSE(manager_->persistLoginInfo());
+  EXPECT_EQ(storedState(), before) << "nothing of the login stays, in memory or among the secrets";
+  defaults.setFailWritesForTesting(false);
+  ASSERT_TRUE(defaults.synchronize().ok());
+  EXPECT_EQ(settingsOnDisk(), diskBefore);
+  EXPECT_EQ(storedState(), before);
+
+  // The first save, of the new user, fails: the earlier login's user and merchant stay, and the
+  // new token is not stored beside them.
+  KVBasicStore::setNilString("old-user", kUserIdStoreKey);
+  KVBasicStore::setNilString("99999", kMerchantIdStoreKey);
+  KVBasicStore::setInKeyChainNilString(foundation::Secret("old-token"), kUserTokenStoreKey);
+  ASSERT_TRUE(defaults.synchronize().ok());
+  const auto earlier = storedState();
+  defaults.setFailWritesForTesting(true);
+  answer = authenticate(kStateOwner, kStateOwnerPassword);
+  ASSERT_TRUE(answer.error);
+  EXPECT_EQ(answer.error->localizedDescription(), KVLocalizedString("login_login_not_saved"));
+  EXPECT_EQ(storedState(), earlier);
+  defaults.setFailWritesForTesting(false);
+  ASSERT_TRUE(defaults.synchronize().ok());
+  const auto disk = settingsOnDisk();
+  EXPECT_EQ(disk.value(kUserIdStoreKey, foundation::Json()), foundation::Json("old-user"));
+  EXPECT_EQ(disk.value(kMerchantIdStoreKey, foundation::Json()), foundation::Json("99999"));
 }
 
 TEST_F(LoginStateTest, InvalidCredentialsSendNoMerchantRequestAndStoreNothing) {

@@ -707,6 +707,38 @@ TEST_F(OnboardingAfterLoginTest, TheTabletShowsTheTourOnceAfterALogin) {
   EXPECT_EQ(count("ONBOARDING_SHOW"), 1u);
 }
 
+// Escape on the tour is its skip button, after a login on the tablet (the setup flow goes on to
+// the dashboard, not back to the login) and from the help items on both devices.
+TEST_F(OnboardingAfterLoginTest, EscapeOnTheTourIsItsSkip) {
+  loggedInRouter(Idiom::Pad);
+  MTSetupPresenter::registerModule();
+  auto setup = MTSetupPresenter::presenterWithConfiguredDependencies();
+  setup->setDelegate(router_);
+  setup->presentViewFromViewController(router_->rootViewController(), MTPresentationStyleModalNotAnimated);
+  ASSERT_TRUE(waitFor([&] {
+    settle(0.1);
+    return shownTour() != nullptr;
+  }));
+  settle(2);
+  ASSERT_TRUE(ui::Interaction::pressEscape());
+  settle(2);
+  EXPECT_FALSE(shownTour());
+  EXPECT_FALSE(router_->rootViewController()->presentedViewController()) << "the setup flow has finished";
+  EXPECT_TRUE(seenRecord()) << "as after Skip";
+  EXPECT_EQ(count("ONBOARDING_SKIP"), 1u);
+
+  for (const Idiom idiom : {Idiom::Phone, Idiom::Pad}) {
+    ui::Application::shared().setIdiom(idiom);
+    router_->presentOnboardingViewControllerAnimated(true);
+    settle();
+    ASSERT_TRUE(shownTour());
+    ASSERT_TRUE(ui::Interaction::pressEscape());
+    settle(2);
+    EXPECT_FALSE(shownTour());
+  }
+  EXPECT_EQ(count("ONBOARDING_SKIP"), 3u);
+}
+
 TEST_F(OnboardingAfterLoginTest, NeitherThePhoneNorTheAutomaticLoginShowsIt) {
   for (auto [idiom, autologin] : {std::pair{Idiom::Phone, false}, std::pair{Idiom::Pad, true}}) {
     loggedInRouter(idiom);

@@ -12,12 +12,14 @@
 #include "Source/bookings/Module/MTBookingPresenter.h"
 #include "Source/bookings/Module/MTBookingViewProtocol.h"
 #include "Source/bookings/Pending/KVBookingPendingController.h"
+#include "Source/bookings/Pending/KVBookingReplyStore.h"
 #include "Source/shell/KVBasicStore.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ViewController.h"
 #include "sandbox/Fault.h"
-#include "tests/support/BackendSandboxFixture.h"
+#include "tests/support/FeatureSandboxFixture.h"
 
 inline constexpr const char* kBlueDoorUUID = "3f6a2c1e-8b1d-4c2a-9e57-1a2b3c4d5e01";
 
@@ -70,19 +72,27 @@ class FakeBookingView : public ui::ViewController, public MTBookingViewProtocol 
 
 // The sandbox with Blue Door Bakery logged in, on a manual clock that starts at the real time
 // (the sandbox's demo bookings are placed relative to it).
-class BookingSandboxTest : public BackendSandboxFixture {
+class BookingSandboxTest : public FeatureSandboxFixture {
  protected:
   void SetUp() override {
-    BackendSandboxFixture::SetUp();
+    FeatureSandboxFixture::SetUp();
     auto& loop = foundation::RunLoop::main();
     loop.useManualClock(std::floor(loop.now()));
-    ASSERT_TRUE(logIn("owner@bluedoor.example", "bluedoor-demo"));
+    logInOwner();
     KVBasicStore::setNilNumber(std::optional<double>(), "kPendingBookingsCount");
     KVBookingPendingController::bookingController().reset();
+    forgetKeptReplies();
   }
   void TearDown() override {
     KVBookingPendingController::bookingController().reset();
-    BackendSandboxFixture::TearDown();
+    forgetKeptReplies();
+    FeatureSandboxFixture::TearDown();
+  }
+  // No reply kept on disk from another test.
+  static void forgetKeptReplies() {
+    KVBookingReplyStore::shared().reloadForTesting();
+    std::error_code ignored;
+    std::filesystem::remove(KVBookingReplyStore::filePath(), ignored);
   }
 
   // The module with the double as its view.

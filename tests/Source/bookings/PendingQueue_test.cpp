@@ -9,7 +9,11 @@
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/bookings/MTBookingModules.h"
 #include "Source/bookings/Pending/KVBookingPendingController.h"
+#include "Source/bookings/Pending/KVBookingReplyStore.h"
 #include "Source/shell/KVAppDelegate.h"
+#include "Source/shell/MTNotificationManager.h"
+#include "platform/foundation/Files.h"
+#include "platform/services/LocalNotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "tests/Source/bookings/BookingTestSupport.h"
 
@@ -59,6 +63,39 @@ class PendingQueueTest : public BookingSandboxTest {
     application.setDelegate(std::make_shared<KVAppDelegate>());
     application.terminate();
     application.setDelegate(nullptr);
+  }
+
+  // The back end goes out of reach (nothing listens where the server is) or comes back.
+  void backEndReachable(bool up) {
+    configuration_->appCountry()->server()->setUrl(up ? baseURL() : std::string("https://127.0.0.1:1/"));
+    KVAPI::refreshConfiguration();
+  }
+  // What the disk says of the replies (the writer has finished).
+  static std::string keptFile() {
+    EXPECT_TRUE(KVBookingReplyStore::shared().waitForWrites());
+    auto bytes = foundation::Files::read(KVBookingReplyStore::filePath());
+    return bytes ? bytes.value() : std::string();
+  }
+  // The next start of the application: nothing of this run's memory is left (the queue, the
+  // stored bookings, what was read from disk) but the files; the merchant's dashboard shows.
+  void nextStart(const std::string& user = "owner@bluedoor.example", const std::string& password = "bluedoor-demo") {
+    queue().reset();
+    KVBookingReplyStore::shared().reloadForTesting();
+    KVModel::cleanUp();
+    ASSERT_TRUE(KVModel::setUpInMemoryStore());
+    KVConfigurationManager::sharedMananger().setConfiguration(nullptr);
+    configuration_ = KVConfiguration::createEntity();
+    configuration_->setClient_id(std::string(kClientId));
+    useUS();
+    ASSERT_TRUE(logIn(user, password));
+    MTBookingModules::registerModules();
+    MTNotificationManager::postDashboardReadyNotification();
+  }
+  // Every PUT the back end received, whatever its path.
+  static std::size_t allPuts() {
+    std::size_t count = 0;
+    for (const auto& request : sandbox().requests()) count += request.method == "PUT" ? 1 : 0;
+    return count;
   }
 
   std::vector<std::string> ui;
@@ -293,6 +330,109 @@ TEST_F(PendingQueueTest, AtQuitEveryOpenReplyIsSentAtOnceAndNoneTwice) {
   foundation::RunLoop::main().drain();
   EXPECT_EQ(puts("rr-10001-01").size() + puts("rr-10001-05").size() + puts("rr-10001-08").size(), 3u);
   EXPECT_EQ(answers.size(), 3u);
+}
+
+// A reply the card showed as made reaches the back end once at the next start, whether this run
+// ended with the back end out of reach or was killed before the reply's delay ran out.
+TEST_F(PendingQueueTest, AReplyThisRunCouldNotSendIsSentOnceAtTheNextStart) {
+  struct Case {
+    const char* name;
+    const char* booking;
+    bool quit;  // a quit with the back end down; else the process is killed a second after the tap
+  };
+  std::size_t sent = 0;
+  for (const Case c : {Case{"quit with the back end down", "rr-10001-01", true},
+                       Case{"killed a second after", "rr-10001-02", false}}) {
+    SCOPED_TRACE(c.name);
+    refresh();
+    perform(Action::kTypeAccept, c.booking, 3.4);
+    EXPECT_NE(keptFile().find(c.booking), std::string::npos) << "kept from the tap on";
+    if (c.quit) {
+      backEndReachable(false);
+      quit();
+    } else {
+      advance(1.0);
+    }
+    EXPECT_EQ(allPuts(), sent);
+    EXPECT_NE(keptFile().find(c.booking), std::string::npos);
+
+    nextStart();  // the back end is up again
+    ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1; }));
+    EXPECT_EQ(body(puts(c.booking)[0]), (foundation::Json{{"status", "confirmed"}}));
+    ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 0; }));
+    EXPECT_EQ(keptFile().find(c.booking), std::string::npos) << "settled by the answer";
+    // Answered: neither a later try nor another start sends it again.
+    advance(KVBookingPendingController::kMaxRetryDelay);
+    foundation::RunLoop::main().drain();
+    nextStart();
+    advance(2.0);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(allPuts(), ++sent);
+  }
+}
+
+// Within a run, a send that finds no back end stays made and goes again once it is back; a
+// reply refused then is told by the background notice.
+TEST_F(PendingQueueTest, ASendWithoutAnAnswerGoesAgainLaterAndARefusalIsNoticed) {
+  services::LocalNotificationCenter::shared().reset();
+  perform(Action::kTypeDecline, "rr-10001-05", 0.4);
+  backEndReachable(false);
+  advance(0.5);
+  advance(1.0);
+  ASSERT_TRUE(waitFor([&] { return queue().inFlightCount() == 0; }));
+  foundation::RunLoop::main().drain();
+  EXPECT_TRUE(answers.empty()) << "no answer, no refusal";
+  EXPECT_EQ(statusOf("rr-10001-05"), "merchant_declined");
+  EXPECT_NE(keptFile().find("rr-10001-05"), std::string::npos);
+  backEndReachable(true);
+  advance(KVBookingPendingController::kFirstRetryDelay);
+  ASSERT_TRUE(waitFor([&] { return answers.size() == 1; }));
+  EXPECT_EQ(answers, (std::vector<std::string>{"rr-10001-05 ok"}));
+  EXPECT_EQ(puts("rr-10001-05").size(), 1u);
+  EXPECT_EQ(keptFile().find("rr-10001-05"), std::string::npos);
+
+  // A kept reply the back end refuses at the next start: noticed, and forgotten.
+  perform(Action::kTypeAccept, "rr-10001-01", 3.4);
+  sandbox().script("PUT", requestPath("rr-10001-01"), sandbox::Fault::withStatus(409));
+  nextStart();
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-01").size() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 0; }));
+  advance(1.0);
+  foundation::RunLoop::main().drain();
+  ASSERT_EQ(services::LocalNotificationCenter::shared().presented().size(), 1u);
+  EXPECT_FALSE(services::LocalNotificationCenter::shared().presented()[0].alertBody.value_or("").empty());
+  EXPECT_EQ(keptFile().find("rr-10001-01"), std::string::npos);
+  services::LocalNotificationCenter::shared().reset();
+}
+
+// Replies belong to the merchant they were made for: another merchant's login neither sends them
+// nor drops them, and their own merchant's next login sends them.
+TEST_F(PendingQueueTest, KeptRepliesWaitForTheirOwnMerchant) {
+  perform(Action::kTypeAccept, "rr-10001-01", 3.4);
+  nextStart("manager@harbour.example", "harbour-demo");
+  advance(5.0);
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(allPuts(), 0u);
+  EXPECT_NE(keptFile().find("rr-10001-01"), std::string::npos);
+  nextStart();
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-01").size() == 1; }));
+}
+
+// A file of replies that cannot be read is moved aside, never overwritten unseen; the replies
+// made from then on are kept in a new one.
+TEST_F(PendingQueueTest, AnUnreadableFileOfRepliesIsMovedAside) {
+  const auto path = KVBookingReplyStore::filePath();
+  ASSERT_TRUE(foundation::Files::writeAtomically(path, "{\"replies\": [ truncated"));
+  KVBookingReplyStore::shared().reloadForTesting();
+  perform(Action::kTypeDecline, "rr-10001-05", 3.4);
+  auto aside = path;
+  aside += ".corrupt";
+  auto kept = foundation::Files::read(aside);
+  ASSERT_TRUE(kept.ok());
+  EXPECT_EQ(kept.value(), "{\"replies\": [ truncated");
+  EXPECT_NE(keptFile().find("rr-10001-05"), std::string::npos);
+  std::error_code ignored;
+  std::filesystem::remove(aside, ignored);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "Source/account/Login/MTLoginPresenter.h"
 #include "Source/account/MTAccountModules.h"
 #include "Source/backend/model/KVCountry.h"
+#include "Source/dashboard/Tablet/MTDashboardViewController.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/router/MTRestrictedUserModeViewController.h"
 #include "Source/uikit/KXProgressHUD.h"
@@ -244,6 +245,42 @@ TEST_P(DashboardAfterLoginTest, AfterAChangeOfAccountTheBookingsBadgesCountTheNe
     EXPECT_FALSE(dashboard->cards());
   }
   EXPECT_EQ(sent(kBakery, "booking/reservation_requests/stats"), 1u) << "nothing more for the bakery";
+}
+
+// A change of merchant from the account menu (the harbour manager's grill, then the coffee
+// house) asks for each of the new merchant's figures as often as a login does: once each for the
+// summaries, as many payments requests as the login's dashboard sent for the grill.
+TEST_P(DashboardAfterLoginTest, AChangeOfMerchantAsksForEachFigureOnce) {
+  if (!tablet()) GTEST_SKIP() << "the phone changes merchant from its settings, a screen of its own";
+  constexpr const char* kGrill = "10002";
+  constexpr const char* kCoffee = "10003";
+  makeRouter(GetParam())->setupInitialApplicationEntryPoint();
+  settle();
+  logIn("manager@harbour.example", "harbour-demo", std::string("Harbour Grill"));
+  ASSERT_EQ(configuration()->appUser()->merchantLogin()->identifier(), std::optional<std::string>(kGrill));
+  const std::vector<std::string> once = {"summary", "ugc/summary", "deals/performance/bestof"};
+  for (const auto& path : once) ASSERT_EQ(sent(kGrill, path), 1u) << "login: " << path;
+  const std::size_t loginPayments = sent(kGrill, "payments");
+  const std::size_t loginSales = sent(kGrill, "deal_sales_summary");
+  ASSERT_GE(loginPayments, 1u);
+
+  auto items = split()->detailContainerViewController()->navigationItem()->rightBarButtonItems();
+  ASSERT_FALSE(items.empty());
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(items.back()));
+  settle();
+  tapText("Change merchant");
+  tapText("Harbour Coffee");
+  for (int step = 0; step < 4; ++step) {
+    settleRequests();
+    if (auto skip = ui::Interaction::find("onboarding_skip")) EXPECT_TRUE(ui::Interaction::tap(skip));
+    answerAlertLater();
+    settle(1);
+  }
+  ASSERT_EQ(configuration()->appUser()->merchantLogin()->identifier(), std::optional<std::string>(kCoffee));
+  ASSERT_TRUE(std::dynamic_pointer_cast<MTDashboardViewController>(detail())) << nameOf(detail());
+  for (const auto& path : once) EXPECT_EQ(sent(kCoffee, path), 1u) << "after the change: " << path;
+  EXPECT_EQ(sent(kCoffee, "payments"), loginPayments);
+  EXPECT_EQ(sent(kCoffee, "deal_sales_summary"), loginSales);
 }
 
 }  // namespace

@@ -193,12 +193,12 @@ TEST_F(PhoneDashboardTest, CardsShowTheDemoMerchantsFigures) {
   auto redemptions = card<KVRedemptionsCardViewController>(dashboard);
   ASSERT_TRUE(redemptions);
   ASSERT_TRUE(redemptions->isViewLoaded());
-  EXPECT_EQ(redemptions->soldLabel()->text(), "490");
-  EXPECT_EQ(redemptions->redeemedLabel()->text(), "342");
-  EXPECT_EQ(redemptions->percentageRedeemedLabel()->text(), "69%");
+  EXPECT_EQ(redemptions->soldLabel()->text(), "469");
+  EXPECT_EQ(redemptions->redeemedLabel()->text(), "340");
+  EXPECT_EQ(redemptions->percentageRedeemedLabel()->text(), "72%");
   ASSERT_TRUE(redemptions->circularGraph());
-  EXPECT_DOUBLE_EQ(redemptions->circularGraph()->value(), 0.69);
-  EXPECT_DOUBLE_EQ(redemptions->circularGraph()->currentPercentage(), 0.69) << "grown within the second";
+  EXPECT_DOUBLE_EQ(redemptions->circularGraph()->value(), 0.72);
+  EXPECT_DOUBLE_EQ(redemptions->circularGraph()->currentPercentage(), 0.72) << "grown within the second";
   EXPECT_EQ(redemptions->circularGraph()->superview(), redemptions->percentageRedeemedLabel());
   EXPECT_FALSE(redemptions->loadingIndicator()->isAnimating());
 
@@ -426,7 +426,7 @@ TEST_F(PhoneDashboardTest, TapsReportTheCardAndOpenItsFeature) {
   tapCard(dashboard, card<KVRedemptionsCardViewController>(dashboard));
   settle();
   EXPECT_EQ(recorder_->events,
-            (std::vector<std::string>{"SX:dashboard/campaign_tile {count_redeemed=342,count_sold=490,percent_redeem=69%} @0",
+            (std::vector<std::string>{"SX:dashboard/campaign_tile {count_redeemed=340,count_sold=469,percent_redeem=72%} @0",
                                       "GA:DASHBOARD/REDEMPTION_CLICK/-/-"}));
   EXPECT_EQ(top(dashboard), "MTDealsViewController");
   back();

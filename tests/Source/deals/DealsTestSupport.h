@@ -12,8 +12,6 @@
 #include "Source/shell/module/MTClassRegistry.h"
 #include "Source/shell/MTFeatureRouterProtocol.h"
 #include "Source/shell/router/MTRouterModules.h"
-#include "Source/tracking/GATrackingServiceProtocol.h"
-#include "Source/tracking/SXTrackingServiceProtocol.h"
 #include "Source/tracking/Tracking.h"
 #include "Source/uikit/Alert.h"
 #include "Source/uikit/KXProgressHUD.h"
@@ -26,68 +24,14 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
-#include "tests/support/BackendSandboxFixture.h"
+#include "tests/support/FeatureSandboxFixture.h"
 
 namespace deals_test {
 
-struct GAEvent {
-  std::string category;
-  std::string action;
-  std::optional<std::string> label;
-  std::optional<long long> value;
-  bool operator==(const GAEvent&) const = default;
-};
-
-inline void PrintTo(const GAEvent& event, std::ostream* out) {
-  *out << event.category << "/" << event.action << "/" << event.label.value_or("(none)") << "/"
-       << (event.value ? std::to_string(*event.value) : "(none)");
-}
-
-struct SXClick {
-  std::string widget;
-  std::string content;
-  std::optional<SXTrackingServiceProtocol::ClickData> data;
-  std::uint64_t position = 0;
-  std::optional<std::string> type;
-  bool operator==(const SXClick&) const = default;
-};
-
-class RecordingGA : public GATrackingServiceProtocol {
- public:
-  void GASetupDebugConfigurationEnabled(bool) override {}
-  void GAStartTrackerWithId(const std::string&, double, bool, unsigned) override {}
-  void GASendAndSetScreenName(const std::string&) override {}
-  void GASendEventWithCategory(const std::string& category, const std::string& action,
-                               const std::optional<std::string>& label, std::optional<long long> value) override {
-    events.push_back({category, action, label, value});
-  }
-  std::string GAVersionInfo() override { return "Recording"; }
-  std::vector<GAEvent> events;
-};
-
-class RecordingSX : public SXTrackingServiceProtocol {
- public:
-  void SXSetupDebugConfigurationEnabled(bool, const std::string&) override {}
-  void SXDebugLog(bool) override {}
-  void SXTrackKVViewControllerPage(const std::string&) override {}
-  void SXTrackClick(const std::string& widget, const std::string& content) override {
-    clicks.push_back({widget, content, std::nullopt, 0, std::nullopt});
-  }
-  void SXTrackClick(const std::string& widget, const std::string& content, const std::optional<ClickData>& data,
-                    std::uint64_t position, const std::optional<std::string>& type) override {
-    clicks.push_back({widget, content, data, position, type});
-  }
-  void SXTrackExperiment(const std::string&, const std::string&, const std::string&, std::uint64_t) override {}
-  void SXTrackPushShown(const std::string&) override {}
-  void SXTrackPushOpened(const std::string&) override {}
-  void SXTrackDeeplinkAlertShown(const std::string&) override {}
-  void SXUpdateUserId(const std::optional<std::string>&) override {}
-  void SXUpdateMerchantId(const std::optional<std::string>&) override {}
-  void SXUpdateSessionWithReferralSource(const std::string&, const std::optional<std::string>&) override {}
-  void SXCleanupSessionWithReferralSource(const std::string&) override {}
-  std::optional<std::string> SXPageNameForPageId(const std::string&) override { return std::nullopt; }
-  std::vector<SXClick> clicks;
-};
+using GAEvent = feature_testing::TrackedEvent;
+using SXClick = feature_testing::TrackedClick;
+using feature_testing::RecordingGA;
+using feature_testing::RecordingSX;
 
 // A module the deal screens open by class name (the voucher list, the impact report, the cap
 // increase), standing in for the other features': it remembers the deal it was given and shows
@@ -121,23 +65,17 @@ inline std::string idiomLabel(const ::testing::TestParamInfo<ui::UserInterfaceId
 // The deal screens over the sandbox with the demo merchant logged in, on the loop's manual
 // clock, with both tracking services writing down what they get and stand-ins for the other
 // features' modules.
-class DealsSandboxTest : public BackendSandboxFixture {
+class DealsSandboxTest : public FeatureSandboxFixture {
  protected:
   static constexpr const char* kBlueDoorId = "10001";
 
   void SetUp() override {
-    BackendSandboxFixture::SetUp();
-    foundation::RunLoop::main().useSystemClock();
-    foundation::RunLoop::main().useManualClock(foundation::RunLoop::main().now());
-    ga_ = std::make_shared<deals_test::RecordingGA>();
-    sx_ = std::make_shared<deals_test::RecordingSX>();
-    Tracking::setSharedInstance(std::make_shared<Tracking>(ga_, sx_));
-    ui::Application::shared().reset();
-    KXProgressHUD::resetShared();
-    ui::Storyboard::clearRegistry();
-    MTClassRegistry::clearRegistry();
-    MTRouterModules::reset();
-    Alert::setActiveModalViewControllerProvider({});
+    FeatureSandboxFixture::SetUp();
+    startManualClockAtNow();
+    // The deal screens' tracking knows no page names.
+    sx_->namesPages = false;
+    recordTracking();
+    resetScreens(true);
     MTDealsModules::registerModules();
     for (const char* name : {"VoucherListPresenter", "MTImpactReportPresenter", "MTCapIncreasePresenter"}) {
       const std::string className = name;
@@ -153,16 +91,8 @@ class DealsSandboxTest : public BackendSandboxFixture {
     foundation::GlobalQueue::shared().waitUntilIdle();
     window_.reset();
     standIns_.clear();
-    KXProgressHUD::resetShared();
-    Alert::setActiveModalViewControllerProvider({});
     MTFeatureRouterProtocol::setShared(nullptr);
-    MTRouterModules::reset();
-    ui::Storyboard::clearRegistry();
-    MTClassRegistry::clearRegistry();
-    ui::Application::shared().reset();
-    foundation::NotificationCenter::defaultCenter().removeAllObservers();
-    Tracking::setSharedInstance(nullptr);
-    BackendSandboxFixture::TearDown();
+    FeatureSandboxFixture::TearDown();
   }
 
   void useIdiom(ui::UserInterfaceIdiom idiom) {
@@ -170,11 +100,6 @@ class DealsSandboxTest : public BackendSandboxFixture {
     idiom_ = idiom == ui::UserInterfaceIdiom::Pad ? "tablet" : "phone";
   }
 
-  void logInOwner() { ASSERT_TRUE(logIn("owner@bluedoor.example", "bluedoor-demo")); }
-  void logInLindenhof() {
-    useEMEA("DE");
-    ASSERT_TRUE(logIn("inhaber@lindenhof.example", "lindenhof-demo"));
-  }
 
   std::string blueDoorUuid() {
     auto merchant = sandbox().data().merchantWithId(kBlueDoorId);
@@ -227,24 +152,9 @@ class DealsSandboxTest : public BackendSandboxFixture {
     settle();
     return navigation;
   }
-  void settle(double seconds = 1.0) {
-    foundation::RunLoop::main().advance(seconds);
-    foundation::RunLoop::main().drain();
-    ui::Interaction::layout();
-  }
-  void answer(const std::function<bool()>& done) {
-    ASSERT_TRUE(waitFor(done)) << "no answer came";
-    settle();
-  }
   std::size_t requestCount(const std::string& path) { return sandbox().requests("GET", path).size(); }
 
-  std::vector<deals_test::GAEvent> dealEvents() const {
-    std::vector<deals_test::GAEvent> found;
-    for (const auto& event : ga_->events) {
-      if (event.category == "DEALS") found.push_back(event);
-    }
-    return found;
-  }
+  std::vector<deals_test::GAEvent> dealEvents() const { return ga_->eventsIn("DEALS"); }
 
   // MC_DEALS_PNG_DIR=/tmp/deals writes what the window shows, for a look by eye.
   void snapshot(const std::string& name) {
@@ -263,8 +173,6 @@ class DealsSandboxTest : public BackendSandboxFixture {
     return nullptr;
   }
 
-  std::shared_ptr<deals_test::RecordingGA> ga_;
-  std::shared_ptr<deals_test::RecordingSX> sx_;
   std::shared_ptr<ui::Window> window_;
   std::vector<std::shared_ptr<deals_test::StandInPresenter>> standIns_;
   std::string idiom_ = "phone";

@@ -325,13 +325,13 @@ TEST_F(FeedbackListInteractorTest, TheTrackerSendsItsFourEvents) {
   tracker.trackReplyClick();
   tracker.trackSendReply();
   tracker.trackFeedbackSeeMoreWithPage(24);
-  EXPECT_EQ(ga_->feedbackEvents(), (std::vector<TrackedEvent>{{"FEEDBACK", "SHARE_CLICK", "OTHER", std::nullopt},
+  EXPECT_EQ(ga_->eventsIn("FEEDBACK"), (std::vector<TrackedEvent>{{"FEEDBACK", "SHARE_CLICK", "OTHER", std::nullopt},
                                                              {"FEEDBACK", "REPLY_CLICK", std::nullopt, std::nullopt},
                                                              {"FEEDBACK", "REPLY_SEND", std::nullopt, std::nullopt},
                                                              {"FEEDBACK", "SEE_MORE", std::nullopt, 24}}));
   Tracking::setSharedInstance(nullptr);
   tracker.trackShareClick();
-  EXPECT_EQ(ga_->feedbackEvents().size(), 4u) << "nothing without a hub";
+  EXPECT_EQ(ga_->eventsIn("FEEDBACK").size(), 4u) << "nothing without a hub";
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ class FeedbackListPresenterTest : public FeedbackSandboxTest, public ::testing::
     answer([&] { return view_->saw("reload All remote changed"); });
     ASSERT_EQ(pageRequests().size(), before + 1);
   }
-  std::vector<TrackedEvent> events() const { return ga_->feedbackEvents(); }
+  std::vector<TrackedEvent> events() const { return ga_->eventsIn("FEEDBACK"); }
 
   std::shared_ptr<FeedbackListPresenter> presenter_;
   std::shared_ptr<RecordingCreator> creator_;
@@ -211,8 +211,8 @@ TEST_P(FeedbackListPresenterTest, MoreActionsOfferWhatTheReviewAllows) {
   presenter_->eventShowMoreActionsForFeedbackId("rv-10001-01", sender_);
   settle();
   if (!isPad()) {
-    ASSERT_GE(view_->presented.size(), 1u);
-    auto sheet = std::dynamic_pointer_cast<ui::AlertController>(view_->presented.front());
+    // Through the alerts' queue, over the list screen.
+    auto sheet = ui::Interaction::visibleAlert();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->preferredStyle(), ui::AlertControllerStyle::ActionSheet);
     EXPECT_EQ(actionTitles(sheet), (std::vector<std::string>{"Reply", "Share", "Cancel"}));
@@ -220,8 +220,9 @@ TEST_P(FeedbackListPresenterTest, MoreActionsOfferWhatTheReviewAllows) {
     settle();
     presenter_->eventShowMoreActionsForFeedbackId("rv-10001-07", sender_);
     settle();
-    auto closed = std::dynamic_pointer_cast<ui::AlertController>(view_->presented.back());
+    auto closed = ui::Interaction::visibleAlert();
     ASSERT_TRUE(closed);
+    EXPECT_NE(closed, sheet);
     EXPECT_EQ(actionTitles(closed), std::vector<std::string>{"Cancel"}) << "neither reply nor share";
     return;
   }

@@ -154,7 +154,7 @@ TEST_P(FeedbackScreensTest, TheLastRowAsksForTheNextPageAndCountsASeeMore) {
   answer([&] { return pageRequests().size() > before; });
   EXPECT_EQ(pageRequests().back().queryValue("page"), "2");
   bool seen = false;
-  for (const auto& event : ga_->feedbackEvents()) {
+  for (const auto& event : ga_->eventsIn("FEEDBACK")) {
     if (event == TrackedEvent{"FEEDBACK", "SEE_MORE", std::nullopt, 7}) seen = true;
   }
   EXPECT_TRUE(seen);

@@ -10,6 +10,7 @@
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/module/MTModuleBuilder.h"
+#include "Source/uikit/Alert.h"
 #include "platform/foundation/Locale.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
@@ -235,6 +236,49 @@ TEST_P(UnpauseFlowTest, ConfirmedUnpauseShowsTheOverlayThenTheSuccessScreenAndAc
   ASSERT_TRUE(ui::Interaction::tap(success->returnButton()));
   settle();
   EXPECT_FALSE(root_->presentedViewController());
+}
+
+// The confirmation and the "Why not now?" sheet take their turn with the application's other
+// alerts: asked for while another is up, each comes once that one has been answered, instead of
+// being refused under it and lost.
+TEST_P(UnpauseFlowTest, TheConfirmationAndTheSheetWaitForAnAlertThatIsUp) {
+  logInHarbourCoffee();
+  makePresenter();
+  auto screen = openFromBanner();
+  ASSERT_TRUE(screen);
+  auto deal = screen->unpauseDO();
+  ASSERT_TRUE(deal);
+  struct Case {
+    const char* name;
+    std::function<void()> ask;
+    const char* title;
+    const char* answer;
+    bool screenStays;
+  };
+  const std::vector<Case> cases = {
+      {"confirmation", [&] { presenter_->eventUnpauseWithDeal(deal); }, "Unpause this deal?", "Cancel", true},
+      {"not now", [&] { presenter_->eventNotNowWithDeal(deal, screen->notNowButton()); }, "Why not now?",
+       "I'm not ready yet", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Another alert of the application comes up over the screen (the status check's, say) ...
+    Alert::initWithTitle(std::string("Update"), std::string("A new version"), std::string("Dismiss"))->showFrom(screen);
+    // ... in the same pass as the screen's button asks for its own.
+    c.ask();
+    settle();
+    auto up = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->alertTitle(), std::optional<std::string>("Update")) << "one at a time";
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction("Dismiss"));
+    settle();
+    auto asked = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(asked) << "it comes in its turn";
+    EXPECT_EQ(asked->alertTitle(), std::optional<std::string>(c.title));
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(c.answer));
+    settle();
+    EXPECT_EQ(unpauseScreen() != nullptr, c.screenStays);
+  }
 }
 
 TEST_P(UnpauseFlowTest, AFailedUnpauseOffersARetryThatSendsItAgain) {

@@ -183,17 +183,50 @@ TEST_F(MessagesTest, ADealCapMessageIsAcknowledgedSilentlyOnlyWhenNoDealIsLeftNe
   EXPECT_FALSE(KVMessagesManager::sharedInstance().visiblePopup());
 }
 
-TEST_F(MessagesTest, APopupComesOverTheScreenButUnderAnAlertShownBeforeIt) {
-  loggedInWithDashboard(Idiom::Phone);
-  Alert::showAlertWithTitle(std::string("Update"), std::string("A new version"), std::string("Dismiss"));
-  settle(1);
-  ASSERT_TRUE(ui::Interaction::visibleAlert());
-  auto popup = fetchAndWaitForPopup();
-  ASSERT_TRUE(popup);
-  const auto& views = window_->subviews();
-  const auto at = [&](const std::shared_ptr<ui::View>& view) { return std::find(views.begin(), views.end(), view) - views.begin(); };
-  EXPECT_EQ(at(popup), at(router_->rootViewController()->view()) + 1);
-  EXPECT_LT(at(popup), static_cast<long>(views.size()) - 1) << "the alert's presentation stays above";
+// One at a time, in the order asked: at a start the status check's alert and the marketplace's
+// pop-up come one after the other, never one over the other, whichever comes first.
+TEST_F(MessagesTest, APopupAndAnAlertComeOneAfterTheOtherWhicheverWasAskedFirst) {
+  for (const auto idiom : {Idiom::Phone, Idiom::Pad}) {
+    SCOPED_TRACE(idiom == Idiom::Pad ? "tablet" : "phone");
+    // The alert first: the pop-up waits for its dismissal.
+    loggedInWithDashboard(idiom);
+    Alert::showAlertWithTitle(std::string("Update"), std::string("A new version"), std::string("Dismiss"));
+    settle(1);
+    ASSERT_TRUE(ui::Interaction::visibleAlert());
+    KVMessagesManager::sharedInstance().getMessages();
+    ASSERT_TRUE(waitForIdle());
+    settle(1);
+    EXPECT_FALSE(KVMessagesManager::sharedInstance().visiblePopup()) << "not over the alert";
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction("Dismiss"));
+    settle(1);
+    auto popup = KVMessagesManager::sharedInstance().visiblePopup();
+    ASSERT_TRUE(popup) << "in its turn";
+    const auto& views = window_->subviews();
+    const auto at = [&](const std::shared_ptr<ui::View>& view) { return std::find(views.begin(), views.end(), view) - views.begin(); };
+    EXPECT_EQ(at(popup), at(router_->rootViewController()->view()) + 1) << "over the window's content";
+    ASSERT_TRUE(ui::Interaction::tap(popup->leftButton()));
+    settle(KVPopupView::kFadeDuration + 0.1);
+    KVBasicStore::setNilNumber(false, kUseRemindMessagesTimeInterval);
+    advanceClock(KVMessagesManagerProtocol::kMessagesInterval + 1);
+
+    // The pop-up first: the alert waits until it has gone, then comes up.
+    popup = fetchAndWaitForPopup();
+    ASSERT_TRUE(popup);
+    Alert::showAlertWithTitle(std::string("Update"), std::string("A new version"), std::string("Dismiss"));
+    settle(1);
+    EXPECT_FALSE(ui::Interaction::visibleAlert()) << "not over the pop-up";
+    EXPECT_EQ(Alert::numberOfWaitingAlerts(), 1u);
+    ASSERT_TRUE(ui::Interaction::tap(popup->leftButton()));
+    settle(KVPopupView::kFadeDuration + 0.1);
+    EXPECT_FALSE(popup->superview());
+    auto alert = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(alert) << "in its turn";
+    EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Update"));
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction("Dismiss"));
+    settle(1);
+    KVBasicStore::setNilNumber(false, kUseRemindMessagesTimeInterval);
+    advanceClock(KVMessagesManagerProtocol::kMessagesInterval + 1);
+  }
 }
 
 // The un-pause module as the messages manager sees it.

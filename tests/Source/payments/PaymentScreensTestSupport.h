@@ -35,14 +35,9 @@ class PaymentScreensTest : public PaymentsSandboxTest, public ::testing::WithPar
   void SetUp() override {
     PaymentsSandboxTest::SetUp();
     // The manual clock starts at the real time: the sandbox dates its demo payments from it.
-    foundation::RunLoop::main().useSystemClock();
-    foundation::RunLoop::main().useManualClock(foundation::RunLoop::main().now());
-    ui::Application::shared().reset();
+    startManualClockAtNow();
+    resetScreens();
     ui::Application::shared().setIdiom(GetParam());
-    KXProgressHUD::resetShared();
-    ui::Storyboard::clearRegistry();
-    MTClassRegistry::clearRegistry();
-    Alert::setActiveModalViewControllerProvider({});
     MTPaymentModules::registerScenes();
     root_ = std::make_shared<ui::ViewController>();
     window_ = ui::Window::create();
@@ -55,12 +50,6 @@ class PaymentScreensTest : public PaymentsSandboxTest, public ::testing::WithPar
     navigation_.reset();
     window_.reset();
     root_.reset();
-    KXProgressHUD::resetShared();
-    Alert::setActiveModalViewControllerProvider({});
-    ui::Storyboard::clearRegistry();
-    MTClassRegistry::clearRegistry();
-    ui::Application::shared().reset();
-    foundation::NotificationCenter::defaultCenter().removeAllObservers();
     PaymentsSandboxTest::TearDown();
   }
 
@@ -81,17 +70,6 @@ class PaymentScreensTest : public PaymentsSandboxTest, public ::testing::WithPar
     return screen;
   }
 
-  // Lets animations and posted work run, and lays the window out.
-  void settle(double seconds = 1.0) {
-    foundation::RunLoop::main().advance(seconds);
-    foundation::RunLoop::main().drain();
-    ui::Interaction::layout();
-  }
-  // Runs the loop until an answer from the sandbox is in, then settles.
-  void answer(const std::function<bool()>& done) {
-    ASSERT_TRUE(waitFor(done)) << "no answer came";
-    settle();
-  }
   std::shared_ptr<ui::ViewController> topScreen() const {
     return navigation_ ? navigation_->topViewController() : nullptr;
   }

@@ -12,11 +12,9 @@
 #include "Source/backend/KVPaymentAPIClient.h"
 #include "Source/backend/model/KVMerchantPayment.h"
 #include "Source/shell/KVCurrencyAmount.h"
-#include "Source/tracking/GATrackingServiceProtocol.h"
-#include "Source/tracking/SXTrackingServiceProtocol.h"
 #include "Source/tracking/Tracking.h"
 #include "platform/foundation/RunLoop.h"
-#include "tests/support/BackendSandboxFixture.h"
+#include "tests/support/FeatureSandboxFixture.h"
 
 namespace payments_test {
 
@@ -36,82 +34,18 @@ inline std::string usd(std::int64_t cents, bool trimZeros = false) {
   return KVCurrencyAmount::formattedCurrency("USD", static_cast<double>(cents), trimZeros);
 }
 
-struct TrackedEvent {
-  std::string category;
-  std::string action;
-  std::optional<std::string> label;
-  std::optional<long long> value;
-  bool operator==(const TrackedEvent&) const = default;
-};
-
-inline void PrintTo(const TrackedEvent& event, std::ostream* out) {
-  *out << event.category << "/" << event.action << "/" << event.label.value_or("(none)") << "/"
-       << (event.value ? std::to_string(*event.value) : "(none)");
-}
-
-class RecordingGA : public GATrackingServiceProtocol {
- public:
-  void GASetupDebugConfigurationEnabled(bool) override {}
-  void GAStartTrackerWithId(const std::string&, double, bool, unsigned) override {}
-  void GASendAndSetScreenName(const std::string&) override {}
-  void GASendEventWithCategory(const std::string& category, const std::string& action,
-                               const std::optional<std::string>& label, std::optional<long long> value) override {
-    events.push_back({category, action, label, value});
-  }
-  std::string GAVersionInfo() override { return "Recording"; }
-  std::vector<TrackedEvent> events;
-};
-
-struct TrackedClick {
-  std::string widget;
-  std::string content;
-  std::optional<SXTrackingServiceProtocol::ClickData> data;
-  std::uint64_t position = 0;
-};
-
-class RecordingSX : public SXTrackingServiceProtocol {
- public:
-  void SXSetupDebugConfigurationEnabled(bool, const std::string&) override {}
-  void SXDebugLog(bool) override {}
-  void SXTrackKVViewControllerPage(const std::string&) override {}
-  void SXTrackClick(const std::string& widget, const std::string& content) override {
-    clicks.push_back({widget, content, std::nullopt, 0});
-  }
-  void SXTrackClick(const std::string& widget, const std::string& content, const std::optional<ClickData>& data,
-                    std::uint64_t position, const std::optional<std::string>&) override {
-    clicks.push_back({widget, content, data, position});
-  }
-  void SXTrackExperiment(const std::string&, const std::string&, const std::string&, std::uint64_t) override {}
-  void SXTrackPushShown(const std::string&) override {}
-  void SXTrackPushOpened(const std::string&) override {}
-  void SXTrackDeeplinkAlertShown(const std::string&) override {}
-  void SXUpdateUserId(const std::optional<std::string>&) override {}
-  void SXUpdateMerchantId(const std::optional<std::string>&) override {}
-  void SXUpdateSessionWithReferralSource(const std::string&, const std::optional<std::string>&) override {}
-  void SXCleanupSessionWithReferralSource(const std::string&) override {}
-  std::optional<std::string> SXPageNameForPageId(const std::string& pageId) override { return pageId; }
-  std::vector<TrackedClick> clicks;
-};
+using feature_testing::RecordingGA;
+using feature_testing::RecordingSX;
+using feature_testing::TrackedClick;
+using feature_testing::TrackedEvent;
 
 // The sandbox with Blue Door Bakery's owner logged in on the US back end, and both tracking
 // services writing down what they are sent.
-class PaymentsSandboxTest : public BackendSandboxFixture {
+class PaymentsSandboxTest : public FeatureSandboxFixture {
  protected:
   void SetUp() override {
-    BackendSandboxFixture::SetUp();
-    ga_ = std::make_shared<RecordingGA>();
-    sx_ = std::make_shared<RecordingSX>();
-    Tracking::setSharedInstance(std::make_shared<Tracking>(ga_, sx_));
-  }
-  void TearDown() override {
-    Tracking::setSharedInstance(nullptr);
-    BackendSandboxFixture::TearDown();
-  }
-
-  void logInOwner() { ASSERT_TRUE(logIn("owner@bluedoor.example", "bluedoor-demo")); }
-  void logInLindenhof() {
-    useEMEA("DE");
-    ASSERT_TRUE(logIn("inhaber@lindenhof.example", "lindenhof-demo"));
+    FeatureSandboxFixture::SetUp();
+    recordTracking();
   }
 
   // The first page of payments, stored as the list's client stores them.
@@ -126,17 +60,8 @@ class PaymentsSandboxTest : public BackendSandboxFixture {
     return loaded;
   }
 
-  std::vector<TrackedEvent> paymentEvents() const {
-    std::vector<TrackedEvent> found;
-    for (const auto& event : ga_->events) {
-      if (event.category == "PAYMENTS") found.push_back(event);
-    }
-    return found;
-  }
+  std::vector<TrackedEvent> paymentEvents() const { return ga_->eventsIn("PAYMENTS"); }
   std::size_t requestCount(const std::string& path) const { return sandbox().requests("GET", path).size(); }
-
-  std::shared_ptr<RecordingGA> ga_;
-  std::shared_ptr<RecordingSX> sx_;
 };
 
 }  // namespace payments_test

@@ -15,6 +15,7 @@
 #include "Source/uikit/Alert.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/CameraAuthorization.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Interaction.h"
@@ -185,6 +186,21 @@ TEST_F(ModuleErrorsTest, RedeemErrorsAndTheirRecoveries) {
   const auto orphan = MTRedeemError::errorWithVideoAuthStatus(0, gone, invocation);
   gone.reset();
   EXPECT_FALSE(orphan->attemptRecovery(0));
+}
+
+// No camera at all is no permission to give: "No camera", only "Dismiss", and an alert of the
+// screen's own (it has a recovery), so the scanner's screen shows it rather than the code screen.
+TEST_F(ModuleErrorsTest, NoCameraAtAllIsToldAsSuchAndNotAsAPermission) {
+  auto& camera = services::CameraAuthorization::shared();
+  camera.setDeviceProbe([] { return false; });
+  const auto none = MTRedeemError::errorWithVideoAuthStatus(2, recoverer_, {});
+  camera.setDeviceProbe(nullptr);
+  ASSERT_TRUE(none);
+  expectShape(*none, {"258 no camera", 258, text("redemption_scan_no_camera_title"),
+                      text("redemption_scan_no_camera_message"), std::nullopt, text("general_general_dismiss"), false});
+  EXPECT_TRUE(none->recoveryAttempter());
+  none->attemptRecovery(0);
+  EXPECT_TRUE(recoverer_->calls.empty()) << "nothing to open";
 }
 
 TEST_F(ModuleErrorsTest, DuplicatePromptsAskForTheMissingCodeAndValidateAgain) {

@@ -50,14 +50,9 @@ class RedeemScreensTest : public RedemptionSandboxTest, public ::testing::WithPa
   void SetUp() override {
     RedemptionSandboxTest::SetUp();
     // The manual clock starts at the real time: the sandbox dates its demo vouchers from it.
-    foundation::RunLoop::main().useSystemClock();
-    foundation::RunLoop::main().useManualClock(foundation::RunLoop::main().now());
-    ui::Application::shared().reset();
+    startManualClockAtNow();
+    resetScreens();
     ui::Application::shared().setIdiom(GetParam());
-    KXProgressHUD::resetShared();
-    ui::Storyboard::clearRegistry();
-    MTClassRegistry::clearRegistry();
-    Alert::setActiveModalViewControllerProvider({});
     services::CameraAuthorization::shared().reset();
     MTRedemptionScreens::registerScenes();
     ui::Storyboard::registerScene(MTRedemptionScreens::kRedeemStoryboard, MTRedemptionScreens::kScanScene,
@@ -73,13 +68,7 @@ class RedeemScreensTest : public RedemptionSandboxTest, public ::testing::WithPa
     presenter_.reset();
     window_.reset();
     root_.reset();
-    KXProgressHUD::resetShared();
-    Alert::setActiveModalViewControllerProvider({});
     services::CameraAuthorization::shared().reset();
-    ui::Storyboard::clearRegistry();
-    MTClassRegistry::clearRegistry();
-    ui::Application::shared().reset();
-    foundation::NotificationCenter::defaultCenter().removeAllObservers();
     RedemptionSandboxTest::TearDown();
   }
 
@@ -92,17 +81,6 @@ class RedeemScreensTest : public RedemptionSandboxTest, public ::testing::WithPa
     presenter_->presentViewFromViewController(root_, MTPresentationStyleModal);
     container_ = std::dynamic_pointer_cast<MTRedeemViewController>(presenter_->viewController());
     ASSERT_TRUE(container_);
-    settle();
-  }
-  // Lets animations and posted work run, and lays the window out.
-  void settle(double seconds = 1.0) {
-    foundation::RunLoop::main().advance(seconds);
-    foundation::RunLoop::main().drain();
-    ui::Interaction::layout();
-  }
-  // Runs the loop until an answer from the sandbox is in, then settles.
-  void answer(const std::function<bool()>& done) {
-    ASSERT_TRUE(waitFor(done)) << "no answer came";
     settle();
   }
   template <class T>

@@ -114,10 +114,7 @@ class RedemptionModuleTest : public RedemptionSandboxTest {
  protected:
   void SetUp() override {
     RedemptionSandboxTest::SetUp();
-    ui::Application::shared().reset();
-    ui::Storyboard::clearRegistry();
-    MTClassRegistry::clearRegistry();
-    Alert::setActiveModalViewControllerProvider({});
+    resetScreens();
     services::CameraAuthorization::shared().reset();
     ui::Storyboard::registerScene(
         "MTRedeem", "sb_redeem", [] { return ui::NavigationController::withRoot(std::make_shared<FakeRedeemView>()); },
@@ -133,14 +130,9 @@ class RedemptionModuleTest : public RedemptionSandboxTest {
   }
   void TearDown() override {
     foundation::GlobalQueue::shared().waitUntilIdle();
-    Alert::setActiveModalViewControllerProvider({});
     services::CameraAuthorization::shared().reset();
     window_.reset();
     root_.reset();
-    ui::Storyboard::clearRegistry();
-    MTClassRegistry::clearRegistry();
-    ui::Application::shared().reset();
-    foundation::NotificationCenter::defaultCenter().removeAllObservers();
     RedemptionSandboxTest::TearDown();
   }
 

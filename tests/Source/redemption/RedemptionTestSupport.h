@@ -9,40 +9,13 @@
 
 #include "Source/backend/model/KVVoucher.h"
 #include "Source/redemption/KVRedemptionControllerDelegate.h"
-#include "Source/tracking/GATrackingServiceProtocol.h"
 #include "Source/tracking/Tracking.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "tests/support/BackendSandboxFixture.h"
+#include "tests/support/FeatureSandboxFixture.h"
 
-// One analytics event as the service received it.
-struct TrackedEvent {
-  std::string category;
-  std::string action;
-  std::optional<std::string> label;
-  std::optional<long long> value;
-  bool operator==(const TrackedEvent&) const = default;
-};
-
-inline void PrintTo(const TrackedEvent& event, std::ostream* out) {
-  *out << event.category << "/" << event.action << "/" << event.label.value_or("(none)") << "/"
-       << (event.value ? std::to_string(*event.value) : "(none)");
-}
-
-// The analytics service behind the tracking hub, writing events down.
-class RecordingGA : public GATrackingServiceProtocol {
- public:
-  void GASetupDebugConfigurationEnabled(bool) override {}
-  void GAStartTrackerWithId(const std::string&, double, bool, unsigned) override {}
-  void GASendAndSetScreenName(const std::string&) override {}
-  void GASendEventWithCategory(const std::string& category, const std::string& action,
-                               const std::optional<std::string>& label, std::optional<long long> value) override {
-    events.push_back({category, action, label, value});
-  }
-  std::string GAVersionInfo() override { return "Recording"; }
-
-  std::vector<TrackedEvent> events;
-};
+using feature_testing::RecordingGA;
+using feature_testing::TrackedEvent;
 
 // What the redemption controller told its delegate, in order.
 class RecordingControllerDelegate : public KVRedemptionControllerDelegate {
@@ -66,27 +39,18 @@ class RecordingControllerDelegate : public KVRedemptionControllerDelegate {
 };
 
 // The sandbox with a logged-in merchant, and the tracking hub writing analytics events down.
-class RedemptionSandboxTest : public BackendSandboxFixture {
+class RedemptionSandboxTest : public FeatureSandboxFixture {
  protected:
   void SetUp() override {
-    BackendSandboxFixture::SetUp();
-    ga_ = std::make_shared<RecordingGA>();
-    Tracking::setSharedInstance(std::make_shared<Tracking>(ga_, nullptr));
+    FeatureSandboxFixture::SetUp();
+    recordTracking(false);
   }
   void TearDown() override {
     foundation::Log::resetSink();
-    Tracking::setSharedInstance(nullptr);
-    BackendSandboxFixture::TearDown();
+    FeatureSandboxFixture::TearDown();
   }
 
-  // Blue Door Bakery on the US back end (may redeem by name).
-  void logInOwner() { ASSERT_TRUE(logIn("owner@bluedoor.example", "bluedoor-demo")); }
-  // Lindenhof on the EMEA back end.
-  void logInLindenhof() {
-    useEMEA("DE");
-    ASSERT_TRUE(logIn("inhaber@lindenhof.example", "lindenhof-demo"));
-  }
-
+  using FeatureSandboxFixture::settle;
   // Runs the loop until `done`, then lets late work run, so that a second answer would show.
   void settle(const std::function<bool()>& done) {
     ASSERT_TRUE(waitFor(done)) << "no answer came";
@@ -115,6 +79,5 @@ class RedemptionSandboxTest : public BackendSandboxFixture {
     return count;
   }
 
-  std::shared_ptr<RecordingGA> ga_;
   std::vector<std::string> logLines_;
 };

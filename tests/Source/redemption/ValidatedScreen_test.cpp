@@ -12,6 +12,7 @@
 #include "Source/backend/model/KVUser.h"
 #include "Source/redemption/Redeem/MTRedeemCodeViewController.h"
 #include "Source/redemption/Redeem/MTRedeemNameViewController.h"
+#include "Source/redemption/Redeem/MTRedeemScanViewController.h"
 #include "Source/redemption/Validated/MTValidatedCell.h"
 #include "Source/redemption/Validated/MTValidatedPresenter.h"
 #include "Source/redemption/Validated/MTValidatedViewController.h"
@@ -23,11 +24,14 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Text.h"
+#include "scanner/capture/KXImageSequenceDevice.h"
 #include "tests/Source/redemption/RedeemScreensTestSupport.h"
+#include "tests/scanner/ScannerTestSupport.h"
 
 namespace {
 
@@ -365,6 +369,84 @@ TEST_P(RedeemThroughTheScreensTest, ATypedCodeIsRedeemedWithBillAndTip) {
   EXPECT_FALSE(KXProgressHUD::isVisible());
 }
 
+// Escape closes the redemption as its close button does, but never drops a bill and tip typed
+// and not sent yet: they stay on screen.
+TEST_P(RedeemThroughTheScreensTest, EscapeKeepsTypedAmountsOnScreen) {
+  logInOwner();
+  KVBasicStore::setNilNumber(2, kLastRedemptionMode);
+  openRedeem();
+  ASSERT_TRUE(root_->presentedViewController());
+  ASSERT_TRUE(ui::Interaction::pressEscape()) << "nothing typed";
+  settle(2);
+  EXPECT_FALSE(root_->presentedViewController()) << "closed";
+
+  openRedeem();
+  auto code = child<MTRedeemCodeViewController>();
+  ASSERT_TRUE(code);
+  ui::Interaction::type("BDB-1001-REDM");
+  ui::Interaction::pressReturn();
+  answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
+  auto validated = validatedOnTop();
+  auto shown = typeAmounts(validated, 0, "4250", "600");
+  ASSERT_TRUE(shown);
+  for (int press = 0; press < 2; ++press) {
+    ui::Interaction::pressEscape();
+    settle(2);
+    ASSERT_TRUE(root_->presentedViewController()) << "the redemption stays";
+    EXPECT_EQ(validatedOnTop(), validated);
+    EXPECT_EQ(shown->totalBillAmount(), 4250);
+    EXPECT_EQ(shown->tipBillAmount(), 600);
+  }
+  // Its own button still redeems them.
+  ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+  answer([&] { return topScreen() == container_; });
+  const auto posts = sandbox().requests("POST", screenRedemptionPath(kScreenRedeemableUuid));
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(bodyOf(posts[0])["totalBill"], 4250);
+}
+
+// The one-time "redeem on scan" notice covers the camera: a code read under it sends nothing;
+// once it is dismissed the next read is looked up, once, and its voucher shown.
+TEST_P(RedeemThroughTheScreensTest, ACodeReadUnderTheRedeemOnScanNoticeSendsNothing) {
+  logInOwner();
+  MTRedeemScanViewController::registerScene();
+  scannertest::TempFolder frames("redeem-notice");
+  scannertest::writePNG(frames / "1.png", {{ZXing::BarcodeFormat::QRCode, "BDB-1001-REDM", 640, 360, 6}});
+  KXImageSequenceDevice::Options looping;
+  looping.loop = true;
+  looping.frameInterval = 0.02;
+  auto pictures = KXImageSequenceDevice::withFolder(frames.path().string(), looping);
+  auto lens = std::make_shared<scannertest::GatedCamera>(pictures);
+  KXCaptureDevice::setDeviceProvider([lens] { return std::vector<std::shared_ptr<KXCaptureDevice>>{lens}; });
+  services::CameraAuthorization::shared().setStatus(services::CameraAuthorizationStatus::Authorized);
+  KVBasicStore::setNilNumber(1, kLastRedemptionMode);
+  KVBasicStore::setNilNumber(1, kLastRedemptionScanMode);
+  KVBasicStore::setNilObject(std::nullopt, kAutoredeemWarning);
+  openRedeem();
+  settle();
+  ASSERT_TRUE(child<MTRedeemScanViewController>());
+  auto notice = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->title(), KVLocalizedString("redemption_auto_redeem_message_header_us"));
+  const std::size_t before = sandbox().requests().size();
+  lens->letPicturesThrough();
+  ASSERT_TRUE(waitFor([&] {
+    foundation::RunLoop::main().drain();
+    return pictures->framesDelivered() >= 4;
+  }));
+  foundation::RunLoop::main().drain();
+  settle();
+  EXPECT_EQ(sandbox().requests().size(), before) << "no request under the notice";
+  EXPECT_EQ(ui::Interaction::visibleAlert(), notice);
+
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+  answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
+  settle(2);
+  EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 1u) << "the next read, once";
+  EXPECT_EQ(validatedOnTop()->results().front().mainCode(), "BDB-1001-REDM");
+  KXCaptureDevice::resetDeviceProvider();
+}
+
 TEST_P(RedeemThroughTheScreensTest, OneOfSeveralVouchersOfACustomerIsRedeemedWithItsOwnAmounts) {
   logInOwner();
   configuration_->appUser()->merchantLogin()->setByNameEnabled(true);
@@ -401,6 +483,55 @@ TEST_P(RedeemThroughTheScreensTest, OneOfSeveralVouchersOfACustomerIsRedeemedWit
   EXPECT_EQ(labels("REDEEM_CLICK"), std::vector<std::string>{"WITH_BILL_DATA"});
   EXPECT_FALSE(name->topMessageView()->isHidden());
   snapshot("name-after-redemption");
+}
+
+// A redemption by name with the desktop keyboard alone: the name typed and searched with Return,
+// Down and Return choose the customer, Tab goes to the bill and on to the tip, and Return on the
+// tip presses "Mark as redeemed".
+TEST_P(RedeemThroughTheScreensTest, ByNameWithBillAndTipOnTheKeyboardAlone) {
+  using ui::Interaction;
+  using ui::Key;
+  logInOwner();
+  configuration_->appUser()->merchantLogin()->setByNameEnabled(true);
+  KVBasicStore::setNilNumber(3, kLastRedemptionMode);
+  openRedeem();
+  auto name = child<MTRedeemNameViewController>();
+  ASSERT_TRUE(name);
+  sandbox().script("GET", kScreenSearch, sandbox::Fault::withStatus(200, R"({"vouchers":[
+      {"redemptionCode":"BDB-1001-REDM","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"m***@example.com","sameNameKey":"k1"}}]})"));
+  ASSERT_TRUE(Interaction::typeKeys("lopez"));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return name->results().has_value(); });
+  ASSERT_EQ(name->results()->size(), 1u);
+  ASSERT_TRUE(Interaction::pressKey(Key::Down)) << "into the customers found";
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return validatedOnTop() && validatedOnTop()->results().size() == 1; });
+  auto validated = validatedOnTop();
+  ASSERT_TRUE(validated);
+  auto card = validated->cellAt(0);
+  ASSERT_TRUE(card);
+  // Tab goes through every control, the bill among them.
+  for (int i = 0; i < 20 && !card->totalBillTextField()->isFirstResponder(); ++i) {
+    ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  }
+  ASSERT_TRUE(card->totalBillTextField()->isFirstResponder());
+  ASSERT_TRUE(Interaction::typeKeys("4250"));
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  ASSERT_TRUE(card->tipTextField()->isFirstResponder());
+  ASSERT_TRUE(Interaction::typeKeys("600"));
+  // Past the tip Tab leaves the two fields: "Mark as redeemed" is next.
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  EXPECT_EQ(Interaction::focusedView(), card->actionButton());
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab, ui::KeyModifier::Shift));
+  ASSERT_TRUE(card->tipTextField()->isFirstResponder());
+  EXPECT_EQ(card->tipBillAmount(), 600);
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return topScreen() == container_; });
+  const auto posts = sandbox().requests("POST", screenRedemptionPath(kScreenRedeemableUuid));
+  ASSERT_EQ(posts.size(), 1u);
+  const Json body = bodyOf(posts[0]);
+  EXPECT_EQ(body["totalBill"], 4250);
+  EXPECT_EQ(body["totalTip"], 600);
 }
 
 TEST_P(RedeemThroughTheScreensTest, AnAlreadyRedeemedVoucherOffersToAddTheBillToThatRedemption) {

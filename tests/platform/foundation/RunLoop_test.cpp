@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include <poll.h>
@@ -196,4 +197,25 @@ TEST_F(RunLoopTest, PostFromAnotherThreadEndsTheWaitAndCallsTheWakeHook) {
   EXPECT_LT(loop.monotonicMillis() - before, 5000);
   EXPECT_GE(hooks.load(), 1);
   loop.setWakeHook(nullptr);
+}
+
+// A demo at a fixed date: the system clock reads the given start and runs on from there, and a
+// delay is still measured in real seconds (not against the day the machine has).
+TEST_F(RunLoopTest, TheSystemClockStartedAtAFixedDateRunsOnFromIt) {
+  auto& loop = RunLoop::main();
+  loop.useSystemClock();
+  // A year ahead: a wait measured against the machine's own clock would last that year.
+  const double start = loop.now() + 400 * 86400.0;
+  loop.startSystemClockAt(start);
+  EXPECT_NEAR(loop.now(), start, 1.0);
+  bool fired = false;
+  loop.postAfter(0.05, [&] { fired = true; });
+  const auto before = loop.monotonicMillis();
+  EXPECT_TRUE(loop.runUntil([&] { return fired; }, 5.0));
+  EXPECT_LT(loop.monotonicMillis() - before, 4000);
+  EXPECT_GE(loop.now(), start);
+  EXPECT_LT(loop.now(), start + 5.0);
+  // A reset gives the machine's clock back.
+  loop.reset();
+  EXPECT_GT(std::abs(loop.now() - start), 60.0);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/RunLoop.h"
+#include "sandbox/PushStreams.h"
 #include "tests/support/SandboxFixture.h"
 
 namespace {
@@ -225,6 +226,76 @@ TEST_F(PushServiceTest, EventsWithoutAUsableSequenceAreSkippedAndEmptyAnswersAre
   ASSERT_TRUE(waitFor([this] { return payloads_.size() == 1; }));
   EXPECT_EQ(payloads_[0]["n"], 6);
   EXPECT_EQ(push.idlePause(), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A push host restarts (numbering from 1 again) or jumps to the largest number a JSON reader
+// counts exactly, after which its numbering starts again: every event after each reaches the
+// merchant once, and an event an answer repeats is shown once.
+TEST_F(PushServiceTest, TheStreamFollowsAHostThatRenumbersItsEvents) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock();
+  auto& push = PushService::shared();
+  push.setPushHost(baseURL());
+  push.registerForRemoteNotifications();
+  ASSERT_TRUE(waitFor([this] { return tokens_.size() == 1; }));
+  ASSERT_TRUE(waitForPoll());
+  const std::string token = PushService::hexToken(tokens_[0]);
+  auto& streams = sandbox().pushStreams();
+  int sent = 0;
+  auto send = [&](int count) {
+    for (int i = 0; i < count; ++i) streams.post(token, {{"n", ++sent}});
+  };
+  // The open poll comes home empty when the host restarts; the next one follows a short pause.
+  auto restart = [&](std::uint64_t first) {
+    ASSERT_TRUE(waitForPoll());
+    streams.restartNumbering(first);
+    ASSERT_TRUE(waitFor([&] { return push.idlePause() > 0; }));
+  };
+  auto expectEveryEventOnce = [&](const char* when) {
+    ASSERT_TRUE(waitFor([&] { return payloads_.size() == static_cast<std::size_t>(sent); })) << when;
+    ASSERT_TRUE(waitForPoll()) << when;
+    ASSERT_EQ(payloads_.size(), static_cast<std::size_t>(sent)) << when;
+    for (int i = 0; i < sent; ++i) EXPECT_EQ(payloads_[i]["n"], i + 1) << when;
+  };
+
+  send(5);
+  expectEveryEventOnce("before the restart");
+  EXPECT_EQ(push.lastEventSequence(), streams.events(token).back().sequence);
+
+  restart(1);
+  send(3);
+  loop.advance(push.idlePause());
+  expectEveryEventOnce("after the host numbered from 1 again");
+  EXPECT_EQ(push.lastEventSequence(), 3u);
+
+  restart(sandbox::PushStreams::kLargestSequence);
+  send(1);
+  loop.advance(push.idlePause());
+  expectEveryEventOnce("after the largest number");
+  EXPECT_EQ(push.lastEventSequence(), sandbox::PushStreams::kLargestSequence);
+  // The host's numbering starts again after the largest number.
+  send(2);
+  expectEveryEventOnce("after the numbering started again");
+  EXPECT_EQ(push.lastEventSequence(), 2u);
+  EXPECT_EQ(push.idlePause(), 0.0);
+
+  // A host that repeats an event within one answer, and numbers below the last one seen.
+  const std::size_t before = payloads_.size();
+  sandbox().script("GET", streamPath(),
+                   sandbox::Fault::withStatus(
+                       200, R"({"events":[{"seq":1,"payload":{"n":"a"}},{"seq":1,"payload":{"n":"a"}},{"seq":2,"payload":{"n":"b"}}]})"));
+  streams.reset();  // the open poll comes home empty; the next one is answered as scripted
+  ASSERT_TRUE(waitFor([&] { return push.idlePause() > 0; }));
+  loop.advance(push.idlePause());
+  ASSERT_TRUE(waitFor([&] { return payloads_.size() == before + 2; }));
+  ASSERT_TRUE(waitForPoll());
+  ASSERT_EQ(payloads_.size(), before + 2);
+  EXPECT_EQ(payloads_[before]["n"], "a");
+  EXPECT_EQ(payloads_[before + 1]["n"], "b");
 }
 
 }  // namespace

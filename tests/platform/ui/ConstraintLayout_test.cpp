@@ -517,7 +517,8 @@ TEST_F(ConstraintLayoutTest, HuggingAndCompressionResistanceDecideWhoStretchesAn
   EXPECT_EQ(value->frame().width(), valueWidth);
   EXPECT_EQ(value->frame().maxX(), 310);
   EXPECT_EQ(title->frame().width(), 320 - 28 - valueWidth);
-  EXPECT_EQ(LayoutConstraintAxis::Vertical, LayoutConstraintAxis::Vertical);
+  // The cut is across only: the title keeps its height.
+  EXPECT_EQ(title->frame().height(), title->intrinsicContentSize().height);
   EXPECT_EQ(title->contentHuggingPriority(LayoutConstraintAxis::Vertical), 250);
   EXPECT_EQ(title->contentCompressionResistancePriority(LayoutConstraintAxis::Vertical), 750);
 }

@@ -314,16 +314,28 @@ TEST_F(DamageTest, AClearListOverAFlatBackdropMovesItsPixelsOnlyWhenNothingElseI
     const char* name;
     bool bandedBackdrop;
     bool viewUnderTheList;
+    bool roundedPopover;
     bool moves;
   };
-  for (const Case c : {Case{"flat backdrop", false, false, true}, Case{"backdrop that draws", true, false, false},
-                       Case{"a view under the list", false, true, false}}) {
+  // In a pop-over with rounded corners (the login's country list) the corners' cut-outs lie over
+  // the list's pixels: moved along, they would notch every row that scrolls past them.
+  for (const Case c : {Case{"flat backdrop", false, false, false, true}, Case{"backdrop that draws", true, false, false, false},
+                       Case{"a view under the list", false, true, false, false},
+                       Case{"a pop-over with rounded corners", false, false, true, false}}) {
     SCOPED_TRACE(c.name);
     scene->table->setHidden(true);
     const Rect area(0, 150, window->bounds().width(), window->bounds().height() - 150);
     auto backdrop = c.bandedBackdrop ? std::shared_ptr<View>(std::make_shared<BandedArea>(area)) : std::make_shared<View>(area);
     backdrop->setBackgroundColor(Color{0.94, 0.94, 0.94, 1});
-    scene->view()->insertSubview(backdrop, 0);
+    std::shared_ptr<View> outer = backdrop;
+    if (c.roundedPopover) {
+      outer = std::make_shared<View>(area);
+      outer->layer()->setCornerRadius(14);
+      outer->setClipsToBounds(true);
+      backdrop->setFrame(Rect(0, 0, area.width(), area.height()));
+      outer->addSubview(backdrop);
+    }
+    scene->view()->insertSubview(outer, 0);
     if (c.viewUnderTheList) {
       auto stripe = std::make_shared<View>(Rect(0, 40, area.width(), 10));
       stripe->setBackgroundColor(Color{0.9, 0.6, 0.2, 1});
@@ -349,7 +361,7 @@ TEST_F(DamageTest, AClearListOverAFlatBackdropMovesItsPixelsOnlyWhenNothingElseI
       if (c.moves) EXPECT_LT(kept.damagedPixels(), pictureSize() / 4) << step;
       ASSERT_EQ(differingPixels(kept.surface, *window), 0) << step;
     }
-    backdrop->removeFromSuperview();
+    outer->removeFromSuperview();
     scene->table->setHidden(false);
     kept.frame(*window);
   }

@@ -24,6 +24,63 @@ TEST_F(LayoutTest, AutoresizingFollowsTheSuperviewsSize) {
   EXPECT_EQ(pinnedRight->frame(), (Rect{180, 0, 20, 20}));
 }
 
+// A view that counts its layouts and, once, asks another view for layout while it lays out.
+class CountingLayoutView : public View {
+ public:
+  int layouts = 0;
+  std::weak_ptr<View> askDuringLayout;
+  void layoutSubviews() override {
+    ++layouts;
+    if (auto other = askDuringLayout.lock()) {
+      askDuringLayout.reset();
+      other->setNeedsLayout();
+    }
+  }
+};
+
+// A walk from the root skips the subtrees that asked nothing, and still reaches every view asked
+// for layout: deep down, asked while detached and then added, or asked by another view's layout
+// during the walk (then the next walk takes it).
+TEST_F(LayoutTest, AWalkReachesEveryViewAskedForLayoutWhereverItIs) {
+  auto root = std::make_shared<CountingLayoutView>();
+  auto left = std::make_shared<CountingLayoutView>();
+  auto right = std::make_shared<CountingLayoutView>();
+  auto deep = std::make_shared<CountingLayoutView>();
+  root->addSubview(left);
+  root->addSubview(right);
+  right->addSubview(deep);
+  root->layoutIfNeeded();
+  EXPECT_EQ(deep->layouts, 1);
+
+  // Asked deep down: only that view (and nothing beside it) lays out again.
+  deep->setNeedsLayout();
+  root->layoutIfNeeded();
+  EXPECT_EQ(deep->layouts, 2);
+  EXPECT_EQ(left->layouts, 1);
+  EXPECT_EQ(right->layouts, 1);
+
+  // Asked while out of the tree, then added under a view that had nothing to do.
+  auto loose = std::make_shared<CountingLayoutView>();
+  auto looseChild = std::make_shared<CountingLayoutView>();
+  loose->addSubview(looseChild);
+  loose->layoutIfNeeded();
+  looseChild->setNeedsLayout();
+  left->addSubview(loose);
+  root->layoutIfNeeded();
+  EXPECT_EQ(looseChild->layouts, 2);
+
+  // The left view's layout asks for the deep view's (on the other side, not reached yet in this
+  // walk, and again once the walk passed it): each is laid out by a walk.
+  for (auto asked : {std::static_pointer_cast<View>(deep), std::static_pointer_cast<View>(looseChild)}) {
+    const int before = static_cast<CountingLayoutView&>(*asked).layouts;
+    left->askDuringLayout = asked;
+    left->setNeedsLayout();
+    root->layoutIfNeeded();
+    root->layoutIfNeeded();
+    EXPECT_EQ(static_cast<CountingLayoutView&>(*asked).layouts, before + 1);
+  }
+}
+
 TEST_F(LayoutTest, EqualityConstraintsPinEdgesSizesAndCentres) {
   auto root = std::make_shared<View>(Rect(0, 0, 300, 200));
   auto a = std::make_shared<View>();

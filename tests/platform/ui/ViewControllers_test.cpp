@@ -222,6 +222,59 @@ TEST_P(ViewControllersTest, AlertReportsTheChosenActionAndItsField) {
   EXPECT_FALSE(Interaction::visibleAlert());
 }
 
+// A screen that does its own thing with Escape (a tour's skip).
+class EscapeTakingScreen : public ViewController {
+ public:
+  bool escapePressed() override {
+    ++escapes;
+    return true;
+  }
+  int escapes = 0;
+};
+
+TEST_P(ViewControllersTest, EscapeDoesWhatTheScreenOnTopDoesAndNeverDropsTypedText) {
+  auto root = make("root");
+  showWindow(root);
+  EXPECT_FALSE(Interaction::pressEscape()) << "nothing presented";
+
+  // An alert closes through its cancel action; one without stays.
+  std::vector<std::string> chosen;
+  auto alert = AlertController::make(std::string("Title"), std::string("Message"), AlertControllerStyle::Alert);
+  alert->addAction(AlertAction::make("OK", AlertActionStyle::Default, [&](AlertAction& a) { chosen.push_back(a.title()); }));
+  root->present(alert, false);
+  EXPECT_FALSE(Interaction::pressEscape());
+  EXPECT_EQ(Interaction::visibleAlert(), alert);
+  alert->addAction(AlertAction::make("Cancel", AlertActionStyle::Cancel, [&](AlertAction& a) { chosen.push_back(a.title()); }));
+  EXPECT_TRUE(Interaction::pressEscape());
+  EXPECT_THAT(chosen, ElementsAre("Cancel"));
+  EXPECT_FALSE(root->presentedViewController());
+
+  // The screen on top of a presented navigation controller takes it first.
+  auto tour = std::make_shared<EscapeTakingScreen>();
+  auto navigation = NavigationController::withRoot(make("first"));
+  navigation->pushViewController(tour, false);
+  root->present(navigation, false);
+  EXPECT_TRUE(Interaction::pressEscape());
+  EXPECT_EQ(tour->escapes, 1);
+  EXPECT_EQ(root->presentedViewController(), navigation);
+  navigation->dismiss(false);
+
+  // A presented screen closes, unless a field in it holds typed text.
+  auto form = make("form");
+  auto field = std::make_shared<TextField>(Rect{10, 10, 200, 30});
+  form->view()->addSubview(field);
+  root->present(form, false);
+  ASSERT_TRUE(Interaction::tap(field));
+  Interaction::type("42.50");
+  EXPECT_TRUE(Interaction::pressEscape());
+  EXPECT_EQ(root->presentedViewController(), form) << "the typed text stays";
+  EXPECT_EQ(field->text(), "42.50");
+  Interaction::deleteBackward(5);
+  EXPECT_TRUE(Interaction::pressEscape());
+  advance(0.5);
+  EXPECT_FALSE(root->presentedViewController());
+}
+
 TEST_P(ViewControllersTest, ActionSheetOnTabletIsAPopover) {
   auto root = make("root");
   showWindow(root);

@@ -9,6 +9,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/WindowHost.h"
@@ -178,6 +180,81 @@ TEST_F(WindowHostTest, IdiomAndRotationKeysResizeTheWindowAndTheKeyboardPanelSho
   const Color inside = withKeyboard->pixelAt(2, static_cast<int>(panel.minY() + 3));
   EXPECT_LT(inside.red, 0.9) << "the panel's grey, not the white screen";
   EXPECT_GT(inside.red, 0.7);
+}
+
+// A container that sizes its content from the size it last heard of, as the tablet's split view
+// sizes its detail side.
+class SizedByTransition : public ViewController {
+ public:
+  explicit SizedByTransition(std::shared_ptr<ViewController> content) : content_(std::move(content)) {}
+  void viewDidLoad() override {
+    ViewController::viewDidLoad();
+    addChildViewController(content_);
+    view()->addSubview(content_->view());
+    content_->didMoveToParentViewController(sharedAs<ViewController>());
+    width_ = view()->bounds().width();
+  }
+  void viewWillTransitionToSize(Size size, TransitionCoordinator& coordinator) override {
+    ViewController::viewWillTransitionToSize(size, coordinator);
+    width_ = size.width;
+    view()->setNeedsLayout();
+  }
+  void viewDidLayoutSubviews() override { content_->view()->setFrame({0, 0, width_, view()->bounds().height()}); }
+
+ private:
+  std::shared_ptr<ViewController> content_;
+  double width_ = 0;
+};
+
+// F2 on the tablet's statement (pushed beside the list) switches to the phone: every shown screen
+// hears of the new size, so the container, the stack, its bar and its title are laid out for the
+// phone's width, not left at the tablet's (the title cut to "12/14/26").
+TEST_F(WindowHostTest, TheIdiomKeyLaysOutTheShownScreensForTheNewSize) {
+  key(SDLK_F2);
+  ASSERT_TRUE(Application::shared().isPad());
+  auto list = std::make_shared<ViewController>();
+  auto statement = std::make_shared<ViewController>();
+  statement->setTitle("12/14/26 \u2022 $964.00");
+  auto navigation = NavigationController::withRoot(list);
+  navigation->pushViewController(statement, false);
+  window->setRootViewController(std::make_shared<SizedByTransition>(navigation));
+  host->pass();
+  ASSERT_EQ(navigation->navigationBar()->frame().width(), 1024);
+
+  key(SDLK_F2);
+  ASSERT_FALSE(Application::shared().isPad());
+  window->layoutIfNeeded();
+  EXPECT_EQ(navigation->view()->frame().width(), 375);
+  EXPECT_EQ(navigation->navigationBar()->frame().width(), 375);
+  const Rect title = navigation->navigationBar()->titleLabel()->frame();
+  EXPECT_GE(title.minX(), 0);
+  EXPECT_LE(title.maxX(), 375) << "the title is not cut at the right edge";
+}
+
+// The tablet upright is taller than the display (the dummy display's 768 lines at one pixel a
+// point): its window fits the display's usable area, in the screen's proportions, and the whole
+// screen is drawn smaller in it; back on its side it takes its full size again.
+TEST_F(WindowHostTest, AScreenTallerThanTheDisplayIsDrawnWholeInAWindowThatFitsIt) {
+  SDL_Rect usable{0, 0, 0, 0};
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+  ASSERT_LT(usable.h, 1024) << "the case needs a display less tall than the upright tablet";
+  key(SDLK_F2);
+  key(SDLK_F3);
+  ASSERT_EQ(window->bounds().size, (Size{768, 1024}));
+  SDL_Window* desktop = SDL_GetWindowFromID(host->desktopWindowId(*window));
+  ASSERT_TRUE(desktop);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(desktop, &width, &height);
+  EXPECT_LE(height, usable.h);
+  EXPECT_LE(width, usable.w);
+  EXPECT_NEAR(double(width) / height, 768.0 / 1024.0, 0.01);
+  host->pass();
+  EXPECT_NEAR(host->drawingScale(*window), double(height) / 1024, 0.01) << "the whole screen, smaller";
+
+  key(SDLK_F3);
+  SDL_GetWindowSize(desktop, &width, &height);
+  EXPECT_EQ(width, 1024);
+  EXPECT_EQ(height, 768);
 }
 
 TEST_F(WindowHostTest, MinimisingGoesToTheBackgroundAndLosingFocusDoesNot) {

@@ -332,6 +332,85 @@ TEST_F(PipelineTest, RefusedRequestsShareOneReLoginAndAreEachSentOnceMore) {
   EXPECT_EQ(withNewToken, outcomes.size());
 }
 
+// A start with a stale token whose clients were made on different sessions (the configuration
+// made a new one between them): the refused requests of every session share one re-login, and a
+// request of an older session refused after it ends goes out with its token without another.
+TEST_F(PipelineTest, OneReLoginForTheWholeProcessWhateverSessionARefusedRequestCameFrom) {
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  sandbox().expireAllTokens();
+  sandbox().clearRequests();
+  sandbox().script("POST", kPipelineTokenPath, sandbox::Fault::delay(0.3));
+  std::vector<std::shared_ptr<KVAuthAPIClient>> clients;
+  for (int session = 0; session < 3; ++session) {
+    if (session > 0) KVAPI::sharedInstance().factory().refreshSession();
+    clients.push_back(client());
+  }
+  ASSERT_NE(clients[0]->sessionManager(), clients[1]->sessionManager());
+  ASSERT_NE(clients[1]->sessionManager(), clients[2]->sessionManager());
+  std::vector<Outcome> outcomes(6);
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const auto& through = clients[i % clients.size()];
+    through->GET(through->createKVAPIPath()(kPing), onSuccess(outcomes[i]), onFailure(outcomes[i]));
+  }
+  for (auto& outcome : outcomes) wait(outcome);
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    EXPECT_TRUE(outcomes[i].success) << i << ": " << (outcomes[i].error ? outcomes[i].error->localizedDescription() : "");
+  }
+  EXPECT_EQ(sandbox().requests("POST", kPipelineTokenPath).size(), 1u) << "one re-login";
+  EXPECT_EQ(sandbox().requests("GET", kPing).size(), 2 * outcomes.size());
+  // Every session the refused requests came from holds the new token now.
+  for (const auto& each : clients) {
+    Outcome later;
+    each->GET(each->createKVAPIPath()(kPing), onSuccess(later), onFailure(later));
+    wait(later);
+    EXPECT_TRUE(later.success);
+  }
+  EXPECT_EQ(sandbox().requests("POST", kPipelineTokenPath).size(), 1u);
+  EXPECT_EQ(sandbox().requests("GET", kPing).size(), 2 * outcomes.size() + clients.size());
+}
+
+// Requests refused for the user who logs out: those waiting for a re-login hear of the logout at
+// once, one whose refusal comes after the logout is not sent again, and none goes out with the
+// next user's token; the re-login that was running puts its token nowhere.
+TEST_F(PipelineTest, RequestsRefusedBeforeALogoutAreDroppedAtTheLogout) {
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  sandbox().expireAllTokens();
+  sandbox().clearRequests();
+  sandbox().script("POST", kPipelineTokenPath, sandbox::Fault::delay(0.5));
+  Outcome waiting[2];
+  for (auto& outcome : waiting) client()->GET(path(kPing), onSuccess(outcome), onFailure(outcome));
+  ASSERT_TRUE(waitFor([&] { return sandbox().requests("POST", kPipelineTokenPath).size() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return sandbox().requests("GET", kPing).size() == 2; }));
+  foundation::RunLoop::main().drain();
+  // One more is out when the user logs out; its refusal comes after.
+  sandbox().script("GET", kPing, sandbox::Fault::delay(0.3));
+  Outcome outLate;
+  client()->GET(path(kPing), onSuccess(outLate), onFailure(outLate));
+  ASSERT_TRUE(waitFor([&] { return sandbox().requests("GET", kPing).size() == 3; }));
+
+  client()->logout();
+  for (auto& outcome : waiting) {
+    ASSERT_EQ(outcome.calls, 1) << "heard of the logout at once";
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code(), 6000);
+  }
+  // The next user logs in while the old re-login and the late refusal are still out.
+  logIn("staff@bluedoor.example", "staff-demo");
+  const auto next = KVAPI::sharedInstance().factory().sessionManager()->oAuthToken();
+  ASSERT_TRUE(next);
+  wait(outLate);
+  ASSERT_TRUE(outLate.error);
+  EXPECT_EQ(outLate.error->code(), 6000);
+  finishRequestsInFlight();
+  foundation::RunLoop::main().drain();
+  for (auto& outcome : waiting) EXPECT_EQ(outcome.calls, 1);
+  const auto pings = sandbox().requests("GET", kPing);
+  ASSERT_EQ(pings.size(), 3u) << "nothing was sent again";
+  for (const auto& ping : pings) EXPECT_NE(ping.header("Authorization"), "OAuth " + next->reveal());
+  EXPECT_EQ(KVAPI::sharedInstance().factory().sessionManager()->oAuthToken(), next);
+  EXPECT_EQ(configuration_->appUser()->token(), next->reveal());
+}
+
 // A request refused for a token that a newer login replaced while it was out goes out once more
 // with the newer token, without asking for another.
 TEST_F(PipelineTest, ARequestRefusedForAReplacedTokenIsSentWithTheNewOneWithoutALogin) {

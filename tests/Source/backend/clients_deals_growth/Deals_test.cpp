@@ -373,8 +373,8 @@ TEST_F(DealClientTest, DashboardSummarySetsTheUnitCounters) {
   ASSERT_TRUE(waitFor([&] { return outcome.done(); }));
   EXPECT_FALSE(outcome.error);
   EXPECT_EQ(outcome.result, info);
-  EXPECT_EQ(info->unitsReedemed(), 342);
-  EXPECT_EQ(info->unitsUnredeemed(), 148);
+  EXPECT_EQ(info->unitsReedemed(), 340);
+  EXPECT_EQ(info->unitsUnredeemed(), 129);
   EXPECT_EQ(onlyRequest("GET", usMerchantPath("/summary")).queryValue("subversion"), "1");
 
   // An empty answer clears them and is no error.

@@ -318,6 +318,31 @@ TEST_F(PhoneBookingScreensTest, UndoKeepsTheCardAndSendsNothing) {
   EXPECT_EQ(urgent->cardView()->alpha(), 1);
 }
 
+// UNDO counts from the first frame the bar shows, while it still fades in.
+TEST_F(PhoneBookingScreensTest, UndoTappedAsTheBarFadesInSendsNothing) {
+  openInbox();
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  ASSERT_TRUE(ui::Interaction::tap(urgent->acceptButton()));
+  for (int frame = 0; frame < 120 && !urgent->showsUndoState(); ++frame) settle(1.0 / 60);
+  ASSERT_TRUE(urgent->showsUndoState());
+  EXPECT_EQ(urgent->currentAnimation(), KVBookingCollectionViewCell::kAnimationUndo) << "the bar fades in";
+  ASSERT_TRUE(ui::Interaction::tap(urgent->undoView()->undoButton()));
+  settle(10);
+  EXPECT_TRUE(puts("rr-10001-03").empty());
+  EXPECT_TRUE(queue().actionBookings().empty());
+  EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 7);
+  EXPECT_EQ(KVBooking::fetchWithIdentifier("rr-10001-03")->status(), "urgent");
+  EXPECT_FALSE(urgent->showsUndoState());
+  EXPECT_EQ(urgent->currentAnimation(), KVBookingCollectionViewCell::kAnimationNone);
+  EXPECT_EQ(urgent->cardView()->alpha(), 1);
+  // The card answers again as a new request.
+  ASSERT_TRUE(ui::Interaction::tap(urgent->declineButton()));
+  settle(5);
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-03").size() == 1; }));
+  EXPECT_EQ(body(puts("rr-10001-03")[0]), (foundation::Json{{"status", "merchant_declined"}}));
+}
+
 TEST_F(PhoneBookingScreensTest, AReplyFailingInTheBackgroundIsNotifiedOnceASecondLater) {
   openInbox();
   sandbox().script("PUT", requestPath("rr-10001-03"), sandbox::Fault::withStatus(503));

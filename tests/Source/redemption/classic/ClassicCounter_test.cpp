@@ -24,9 +24,12 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "scanner/KXScannerController.h"
+#include "scanner/capture/KXImageSequenceDevice.h"
 #include "tests/Source/redemption/classic/ClassicRedemptionTestSupport.h"
 #include "tests/scanner/ScannerTestSupport.h"
 
@@ -142,6 +145,46 @@ TEST_P(ClassicCounterTest, VerifyChosenWhileTheCameraShowsOnlyValidatesTheScan) 
   EXPECT_EQ(labels("CODE_SCANNED"), std::vector<std::string>{"QR"});
 }
 
+// The one-time "redeem on scan" notice covers the camera: a code read under it is not acted on,
+// and the next read after it is dismissed follows the mode in force.
+TEST_P(ClassicCounterTest, ACodeReadUnderTheRedeemOnScanNoticeIsIgnored) {
+  logInOwner();
+  TempFolder frames("notice");
+  scannertest::writePNG(frames / "1.png", {{BarcodeFormat::QRCode, "BDB-1001-REDM", 640, 360, 6}});
+  KXImageSequenceDevice::Options looping;
+  looping.loop = true;
+  looping.frameInterval = 0.02;
+  auto pictures = KXImageSequenceDevice::withFolder(frames.path().string(), looping);
+  auto lens = std::make_shared<GatedCamera>(pictures);
+  useCameras({lens});
+  services::CameraAuthorization::shared().setStatus(Camera::Authorized);
+  setMode(KVRedemptionContainerViewController::kScanMode);
+  openRedemption();
+  auto camera = container_->childIfCameraRedemption();
+  ASSERT_TRUE(camera);
+  ASSERT_EQ(alertTitle(), KVLocalizedString("redemption_auto_redeem_message_header_us"));
+  const std::size_t before = clientRequestCount();
+  lens->letPicturesThrough();
+  // Several pictures of the code have been read (each one's code handed on before the next is
+  // taken) while the notice shows.
+  ASSERT_TRUE(waitFor([&] {
+    foundation::RunLoop::main().drain();
+    return pictures->framesDelivered() >= 4;
+  }));
+  foundation::RunLoop::main().drain();
+  settle();
+  EXPECT_EQ(clientRequestCount(), before) << "no request under the notice";
+  EXPECT_TRUE(labels("CODE_SCANNED").empty());
+  EXPECT_EQ(alertTitle(), KVLocalizedString("redemption_auto_redeem_message_header_us"));
+  ASSERT_TRUE(camera->barScanner() && camera->barScanner()->isSessionRunning()) << "the camera keeps reading";
+
+  // Dismissed: the next read follows the mode in force, here redeem on scan, once.
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+  answer([&] { return topAs<KVValidatedBillUpdateViewController>() != nullptr; });
+  EXPECT_EQ(requestsTo(redemptionPath(kRedeemableUuid)).size(), 1u) << "redeemed once, after the notice";
+  EXPECT_EQ(labels("CODE_SCANNED"), std::vector<std::string>{"QR"});
+}
+
 // 2-5-0-0 on a stored tip of $2.50 (the edit after an already-made redemption) is $25.00.
 // Tab and Return go from the bill to the tip, and from the tip on to Done, which sends.
 TEST_P(ClassicCounterTest, BillAndTipTypedOverStoredAmountsMoveOnWithTabAndReturn) {
@@ -181,16 +224,18 @@ TEST_P(ClassicCounterTest, BillAndTipTypedOverStoredAmountsMoveOnWithTabAndRetur
     EXPECT_EQ(update->billView()->totalBillAmountLabel()->text(), "$42.50");
     EXPECT_EQ(update->billView()->tipBillAmountLabel()->text(), "$25.00");
     EXPECT_TRUE(requestsTo(redemptionPath(uuids[i])).size() == 1u) << "only the redemption so far";
-    // From the tip on to Done: the keyboard goes, nothing is sent until Done is pressed.
+    // From the tip: Tab moves on to Done (the keyboard goes, nothing is sent until it is
+    // pressed); Return presses it.
     if (std::string(c.next) == "tab") {
       ASSERT_TRUE(ui::Application::shared().keyboard().pressTab());
+      settle();
+      EXPECT_FALSE(ui::Application::shared().keyboard().isVisible());
+      EXPECT_EQ(requestsTo(redemptionPath(uuids[i])).size(), 1u);
+      EXPECT_EQ(ui::Interaction::focusedView(), update->primaryButton());
+      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
     } else {
       ASSERT_TRUE(ui::Interaction::pressReturn());
     }
-    settle();
-    EXPECT_FALSE(ui::Application::shared().keyboard().isVisible());
-    EXPECT_EQ(requestsTo(redemptionPath(uuids[i])).size(), 1u);
-    ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
     answer([&] { return requestsTo(redemptionPath(uuids[i])).size() == 2u; });
     const auto edit = requestsTo(redemptionPath(uuids[i])).back();
     EXPECT_EQ(edit.method, "PUT");
@@ -207,6 +252,68 @@ TEST_P(ClassicCounterTest, BillAndTipTypedOverStoredAmountsMoveOnWithTabAndRetur
     EXPECT_EQ(text->securityCodeTextField()->keyboardType(), ui::KeyboardType::Default);
     EXPECT_EQ(ui::Application::shared().keyboard().type(), ui::KeyboardType::Default);
   }
+}
+
+// A customer's voucher redeemed with the desktop keyboard alone: the name typed, Down and Return
+// take the name found, Tab reaches a voucher's button and Return presses it; the bill and the
+// tip typed with Tab between them, and Return on the tip presses "Done".
+TEST_P(ClassicCounterTest, ByNameWithBillAndTipOnTheKeyboardAlone) {
+  using ui::Interaction;
+  using ui::Key;
+  logInOwner();
+  setByName(true);
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(Interaction::typeKeys("brooks"));
+  answer([&] { return !text->searchActivityIndicator()->isAnimating(); });
+  ASSERT_TRUE(text->securityCodeTextField()->tableView()) << "the names found";
+  ASSERT_TRUE(Interaction::pressKey(Key::Down));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  settle();
+  EXPECT_EQ(alertTitle(), "") << "the name is not sent as a code";
+  auto multi = topAs<KVMultiRedemptionViewController>();
+  ASSERT_TRUE(multi);
+  answer([&] { return multi->pendingValidations() == 0; });
+  // Tab on to the first card whose button redeems.
+  std::shared_ptr<KVMultiRedemptionTableViewCell> chosen;
+  for (int i = 0; i < 30 && !chosen; ++i) {
+    ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+    const auto focused = Interaction::focusedView();
+    for (int row = 0; row < multi->tableView()->numberOfRows(0); ++row) {
+      auto cell = std::dynamic_pointer_cast<KVMultiRedemptionTableViewCell>(
+          multi->tableView()->cellForRow(ui::IndexPath::forRow(row, 0)));
+      if (cell && focused == cell->actionButton() && cell->actionButton()->isEnabled()) chosen = cell;
+    }
+  }
+  ASSERT_TRUE(chosen) << "Tab reaches a voucher's button";
+  const std::string code = chosen->securityCodeLabel()->text();
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return topAs<KVValidatedBillUpdateViewController>() != nullptr; });
+  auto update = topAs<KVValidatedBillUpdateViewController>();
+  ASSERT_TRUE(update && update->voucher());
+  EXPECT_EQ(update->voucher()->mainCode(), code);
+  const std::string path = redemptionPath(update->voucher()->identifier().value_or(""));
+  ASSERT_EQ(requestsTo(path).size(), 1u) << "the redemption";
+  // Tab to the bill (Return or Space starts typing it), then Tab to the tip.
+  for (int i = 0; i < 20 && !update->billView()->editingTotalBill(); ++i) {
+    if (Interaction::focusedView() == update->billView()->totalBillView()) {
+      ASSERT_TRUE(Interaction::pressKey(Key::Space));
+    } else {
+      ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+    }
+  }
+  ASSERT_TRUE(update->billView()->editingTotalBill());
+  ASSERT_TRUE(Interaction::typeKeys("4250"));
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  EXPECT_TRUE(update->billView()->editingTip());
+  ASSERT_TRUE(Interaction::typeKeys("600"));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return requestsTo(path).size() == 2u; });
+  const auto edit = requestsTo(path).back();
+  EXPECT_EQ(edit.method, "PUT");
+  const auto body = foundation::Json::parse(edit.body, nullptr, false);
+  EXPECT_EQ(body.value("totalBill", foundation::Json()), foundation::Json(4250)) << edit.body;
+  EXPECT_EQ(body.value("totalTip", foundation::Json()), foundation::Json(600)) << edit.body;
 }
 
 // The keyboard on screen follows the field that has it, also when the field changes its kind.
@@ -404,17 +511,67 @@ TEST_P(ClassicCounterTest, DoneAfterARedemptionFromACustomersListReturnsToTheLis
   snapshot("several-vouchers-after-done");
 }
 
-// The camera tells why it shows nothing: a refused permission, a camera that does not open, a
-// picture that cannot be read. The log names the cause, never the picture's content.
+// Done with a bill after redeeming one of a customer's vouchers: the success screen, which shows
+// no bar, gives way to the customer's list, which shows its own bar, title and back button.
+TEST_P(ClassicCounterTest, TheCustomersListShowsItsBarAfterDoneWithABill) {
+  logInOwner();
+  setByName(true);
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(ui::Interaction::type("brooks"));
+  answer([&] { return !text->searchActivityIndicator()->isAnimating(); });
+  auto table = text->securityCodeTextField()->tableView();
+  ASSERT_TRUE(table);
+  table->tapRow(ui::IndexPath::forRow(0, 0));
+  settle();
+  auto multi = topAs<KVMultiRedemptionViewController>();
+  ASSERT_TRUE(multi);
+  answer([&] { return multi->pendingValidations() == 0; });
+  ui::Interaction::layout();
+  std::shared_ptr<KVMultiRedemptionTableViewCell> cell;
+  for (int row = 0; row < multi->tableView()->numberOfRows(0) && !cell; ++row) {
+    auto shown = std::dynamic_pointer_cast<KVMultiRedemptionTableViewCell>(
+        multi->tableView()->cellForRow(ui::IndexPath::forRow(row, 0)));
+    if (shown && shown->actionButton()->isEnabled()) cell = shown;
+  }
+  ASSERT_TRUE(cell) << "a redeemable voucher";
+  ASSERT_TRUE(ui::Interaction::tap(cell->actionButton()));
+  answer([&] { return topAs<KVValidatedBillUpdateViewController>() != nullptr; });
+  auto update = topAs<KVValidatedBillUpdateViewController>();
+  ASSERT_TRUE(update);
+  ASSERT_TRUE(ui::Interaction::tap(update->billView()->totalBillView()));
+  ASSERT_TRUE(ui::Interaction::type("1500"));
+  ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
+  answer([&] { return topAs<KVFlashModalViewController>() != nullptr; });
+  for (int wait = 0; wait < 5 && top() != multi; ++wait) settle(1);
+  ASSERT_EQ(top(), multi) << "back to the customer's vouchers";
+  ui::Interaction::layout();
+  EXPECT_FALSE(navigation_->isNavigationBarHidden()) << "the list shows its bar";
+  auto bar = navigation_->navigationBar();
+  ASSERT_TRUE(bar);
+  EXPECT_FALSE(bar->isHidden());
+  EXPECT_EQ(bar->topItem(), multi->navigationItem());
+  EXPECT_EQ(multi->title(), KVLocalizedString("redemption_redeem"));
+  ASSERT_TRUE(bar->backButton());
+  ASSERT_TRUE(ui::Interaction::tap(bar->backButton())) << "the back button is there";
+  settle();
+  EXPECT_EQ(top(), container_) << "and takes the merchant back";
+  snapshot("code-screen-after-the-customers-list");
+}
+
+// The camera tells why it shows nothing: a refused permission, no camera at all, a camera that
+// does not open, a picture that cannot be read. The log names the cause, never the picture's
+// content.
 TEST_P(ClassicCounterTest, TheCameraTellsAClosedCameraFromAnUnreadablePicture) {
   struct Case {
     const char* name;
-    const char* device;  // "refused", "busy", "unreadable"
+    const char* device;  // "refused", "none", "busy", "unreadable"
     const char* title;
     const char* logged;  // in the log, "" for nothing
   };
   const Case cases[] = {
       {"permission refused", "refused", "redemption_scan_camera_no_auth_title", ""},
+      {"no camera at all", "none", "redemption_scan_no_camera_title", ""},
       {"a camera busy elsewhere", "busy", "redemption_scan_camera_unavailable_title", "Device or resource busy"},
       {"a picture that cannot be read", "unreadable", "redemption_scan_picture_unreadable_title", "broken.png"},
   };
@@ -433,6 +590,8 @@ TEST_P(ClassicCounterTest, TheCameraTellsAClosedCameraFromAnUnreadablePicture) {
     const std::string device = c.device;
     if (device == "unreadable") {
       useCameras({scannertest::cameraPlaying(frames, KXCaptureDevicePosition::Back)});
+    } else if (device == "none") {
+      useCameras({});
     } else {
       useCameras({std::make_shared<UnopenableCamera>(device == "busy")});
     }
@@ -441,7 +600,7 @@ TEST_P(ClassicCounterTest, TheCameraTellsAClosedCameraFromAnUnreadablePicture) {
     setMode(KVRedemptionContainerViewController::kScanMode);
     openRedemption();
     EXPECT_EQ(alertTitle(), KVLocalizedString(c.title));
-    const bool permission = device == "refused";
+    const bool permission = device == "refused" || device == "none";
     EXPECT_EQ(container_->childIfCameraRedemption() != nullptr, !permission);
     if (*c.logged) {
       bool named = false;

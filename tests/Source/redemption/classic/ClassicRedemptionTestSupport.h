@@ -43,14 +43,9 @@ class ClassicRedemptionTest : public RedemptionSandboxTest, public ::testing::Wi
   void SetUp() override {
     RedemptionSandboxTest::SetUp();
     // The manual clock starts at the real time: the sandbox dates its demo vouchers from it.
-    foundation::RunLoop::main().useSystemClock();
-    foundation::RunLoop::main().useManualClock(foundation::RunLoop::main().now());
-    ui::Application::shared().reset();
+    startManualClockAtNow();
+    resetScreens();
     ui::Application::shared().setIdiom(GetParam());
-    KXProgressHUD::resetShared();
-    ui::Storyboard::clearRegistry();
-    MTClassRegistry::clearRegistry();
-    Alert::setActiveModalViewControllerProvider({});
     services::CameraAuthorization::shared().reset();
     KXCaptureDevice::setDeviceProvider([] { return std::vector<std::shared_ptr<KXCaptureDevice>>{}; });
     MTRedemptionScreens::registerScenes();
@@ -70,14 +65,8 @@ class ClassicRedemptionTest : public RedemptionSandboxTest, public ::testing::Wi
     window_.reset();
     navigation_.reset();
     root_.reset();
-    KXProgressHUD::resetShared();
-    Alert::setActiveModalViewControllerProvider({});
     services::CameraAuthorization::shared().reset();
     KXCaptureDevice::resetDeviceProvider();
-    ui::Storyboard::clearRegistry();
-    MTClassRegistry::clearRegistry();
-    ui::Application::shared().reset();
-    foundation::NotificationCenter::defaultCenter().removeAllObservers();
     RedemptionSandboxTest::TearDown();
   }
 
@@ -96,16 +85,6 @@ class ClassicRedemptionTest : public RedemptionSandboxTest, public ::testing::Wi
     ASSERT_TRUE(container_);
     navigation_->pushViewController(container_, false);
     if (settleAfter) settle();
-  }
-  void settle(double seconds = 1.0) {
-    foundation::RunLoop::main().advance(seconds);
-    foundation::RunLoop::main().drain();
-    ui::Interaction::layout();
-  }
-  // Runs the loop until an answer from the sandbox is in, then settles.
-  void answer(const std::function<bool()>& done) {
-    ASSERT_TRUE(waitFor(done)) << "no answer came";
-    settle();
   }
   void answerRequests(std::size_t count) {
     answer([&] { return clientRequestCount() >= count && !KXProgressHUD::isVisible(); });

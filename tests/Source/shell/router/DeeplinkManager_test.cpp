@@ -403,10 +403,12 @@ TEST_F(MerchantSwitchTest, ContinueSwitchesWithoutScreensAndThenOpensTheLink) {
   EXPECT_EQ(count("SX:click:deeplink_switch_accounts/continue"), 1u);
   EXPECT_EQ(count("noUI"), 1u);
   EXPECT_EQ(count("select:10002"), 1u);
-  // The fake switch leaves the configuration's merchant as it was: the replay asks again, and
-  // the dashboard was shown for the new merchant before it.
+  // The fake switch leaves the configuration's merchant as it was: the replay asks again. The
+  // dashboard on show stays for the new merchant (it reloads when the merchant's features are
+  // announced), rather than a second one being built.
   EXPECT_FALSE(manager_->pendingDeeplink());
-  EXPECT_GE(count("view:MTDashboardViewController"), 2u);
+  EXPECT_EQ(count("view:MTDashboardViewController"), 1u);
+  EXPECT_EQ(nameOf(router->activeFeatureViewController()), "MTDashboardViewController");
 }
 
 TEST_F(MerchantSwitchTest, CancelNoMatchAndErrorsLeaveTheMerchantAndHoldNothing) {

@@ -61,6 +61,23 @@ TEST_F(LinkHandoffTest, ASecondInstanceHandsItsLinkToTheFirst) {
   EXPECT_FALSE(std::filesystem::exists(socket_));
 }
 
+// The first instance is paused while a second hands its link over: the second gives up and says
+// the link was not taken, and the first, once it runs again, does not open it. A link handed over
+// after that is taken as usual.
+TEST_F(LinkHandoffTest, ALinkTheSecondStartGaveUpOnIsNeverOpened) {
+  std::vector<std::string> received;
+  ASSERT_TRUE(listener_.listen(socket_, [&received](const std::string& link) { received.push_back(link); }));
+  // The main loop does not run while the hand-over waits: the first instance is paused.
+  const bool taken = LinkHandoff::handToRunningInstance(socket_, "https://merchant.example.invalid/merchant/center/deals", 0.2);
+  EXPECT_FALSE(taken);
+  ASSERT_TRUE(foundation::RunLoop::main().runUntil([this] { return listener_.refusedPeers() == 1; }, 5));
+  foundation::RunLoop::main().drain();
+  EXPECT_TRUE(received.empty()) << "opened a link its sender was told was not taken";
+  EXPECT_TRUE(handOver("https://merchant.example.invalid/merchant/center/payments"));
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(received, (std::vector<std::string>{"https://merchant.example.invalid/merchant/center/payments"}));
+}
+
 TEST_F(LinkHandoffTest, ALinkFromAnotherUserIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
   std::vector<std::string> received;

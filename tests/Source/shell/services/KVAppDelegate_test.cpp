@@ -13,6 +13,9 @@
 #include "Source/shell/KVTestingAppDelegate.h"
 #include "Source/shell/NotivoManagerProtocol.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "Source/uikit/Alert.h"
+#include "Source/uikit/MTPopupViewController.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Locale.h"
 #include "platform/store/Stack.h"
 #include "tests/Source/shell/services/ShellServicesFixture.h"
@@ -229,6 +232,29 @@ TEST_F(KVAppDelegateTest, TheCountryBlockShowsItsAlertAndStopsTheChecks) {
   ASSERT_TRUE(alert->chooseAction(0));
   EXPECT_EQ(ui::Application::shared().openedURLs(), (std::vector<std::string>{*KVCountryBlocker::storeLink()}));
   EXPECT_EQ(log_->count("router.presentLoginScreenViewControllerAndLogout"), 1u);
+}
+
+// The block's alert takes its turn with the application's alerts and pop-ups: under a pop-up
+// that covers the window (the marketplace's message) it waits, and comes once that has gone.
+TEST_F(KVAppDelegateTest, UnderAPopupTheBlockWaitsForItsTurn) {
+  loggedInUserOfCountry("IL");
+  router_->showInWindow();
+  auto window = ui::Application::shared().keyWindow();
+  ASSERT_TRUE(window);
+  auto popup = std::make_shared<KVPopupView>();
+  Alert::showPopup([&]() -> std::shared_ptr<ui::View> {
+    popup->addInView(window, false);
+    return popup;
+  });
+  ASSERT_TRUE(Alert::isPopupShown());
+
+  EXPECT_TRUE(KVCountryBlocker::blockILCountry()) << "it will be shown: the checks stop";
+  EXPECT_FALSE(router_->presentedAlert()) << "not over the pop-up";
+  popup->removeFromSuperviewAnimated(false);
+  foundation::RunLoop::main().drain();
+  auto alert = router_->presentedAlert();
+  ASSERT_TRUE(alert) << "in its turn";
+  EXPECT_EQ(alert->alertTitle(), "Application not available");
 }
 
 TEST_F(KVAppDelegateTest, WithAnAlertOnScreenTheBlockPresentsNothingAndTheChecksGoOn) {

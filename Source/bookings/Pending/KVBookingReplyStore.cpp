@@ -1,0 +1,167 @@
+#include "Source/bookings/Pending/KVBookingReplyStore.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Queues.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+// A file of replies is a few hundred bytes; one much larger is not ours to read.
+constexpr std::size_t kMaxFileBytes = 1 << 20;
+constexpr std::size_t kMaxReplies = 1000;
+}  // namespace
+
+struct KVBookingReplyStore::Writer {
+  foundation::SerialQueue queue{"bookings.replies.writer"};
+  std::mutex mutex;
+  std::filesystem::path file;
+  std::string latest;
+  std::uint64_t latestVersion = 0;
+  std::uint64_t writtenVersion = 0;
+  bool lastWriteOk = true;
+
+  // On the writer queue: the newest contents, once.
+  void writeLatest() {
+    std::string bytes;
+    std::filesystem::path target;
+    std::uint64_t version = 0;
+    {
+      std::lock_guard lock(mutex);
+      if (writtenVersion >= latestVersion) return;
+      bytes = latest;
+      target = file;
+      version = latestVersion;
+    }
+    foundation::Status result = foundation::Files::createDirectory(target.parent_path());
+    if (result) result = foundation::Files::writeAtomically(target, bytes, 0600);
+    if (!result) foundation::Log::error("booking replies not saved: ", result.error().message);
+    std::lock_guard lock(mutex);
+    writtenVersion = version;
+    lastWriteOk = static_cast<bool>(result);
+  }
+};
+
+KVBookingReplyStore& KVBookingReplyStore::shared() {
+  static KVBookingReplyStore store;
+  return store;
+}
+
+KVBookingReplyStore::KVBookingReplyStore() : writer_(std::make_shared<Writer>()) {}
+
+std::filesystem::path KVBookingReplyStore::filePath() {
+  return foundation::UserDefaults::settingsDirectory() / kFileName;
+}
+
+void KVBookingReplyStore::mt_load() const {
+  if (loaded_) return;
+  loaded_ = true;
+  replies_.clear();
+  const auto path = filePath();
+  {
+    std::lock_guard lock(writer_->mutex);
+    writer_->file = path;
+  }
+  if (!foundation::Files::exists(path)) return;
+  const auto attributes = foundation::Files::attributes(path);
+  foundation::Result<std::string> bytes = foundation::Error{"larger than a file of replies can be"};
+  if (attributes && attributes.value().size <= kMaxFileBytes) bytes = foundation::Files::read(path);
+  foundation::Result<foundation::Json> parsed = bytes.ok() ? foundation::parseJson(bytes.value())
+                                                           : foundation::Result<foundation::Json>(bytes.error());
+  if (!parsed || !parsed.value().is_object() || !parsed.value().contains("replies") ||
+      !parsed.value()["replies"].is_array()) {
+    // Never overwritten unseen: moved aside, as the defaults do with a file they cannot read.
+    auto aside = path;
+    aside += ".corrupt";
+    foundation::Files::move(path, aside);
+    foundation::Log::error("booking replies unreadable, moved aside to ", aside.filename().string());
+    return;
+  }
+  for (const auto& entry : parsed.value()["replies"]) {
+    if (replies_.size() >= kMaxReplies) break;
+    if (!entry.is_object()) continue;
+    const auto merchant = entry.find("merchant");
+    const auto booking = entry.find("booking");
+    const auto type = entry.find("type");
+    if (merchant == entry.end() || !merchant->is_string() || booking == entry.end() || !booking->is_string() ||
+        type == entry.end() || !type->is_number_integer()) {
+      continue;
+    }
+    Reply reply;
+    reply.merchant = merchant->get<std::string>();
+    reply.bookingId = booking->get<std::string>();
+    reply.type = static_cast<std::int32_t>(type->get<long long>());
+    if (const auto params = entry.find("params"); params != entry.end() && params->is_object()) reply.params = *params;
+    if (reply.merchant.empty() || reply.bookingId.empty()) continue;
+    replies_.push_back(std::move(reply));
+  }
+}
+
+void KVBookingReplyStore::mt_write() {
+  foundation::Json list = foundation::Json::array();
+  for (const auto& reply : replies_) {
+    foundation::Json entry{{"merchant", reply.merchant}, {"booking", reply.bookingId}, {"type", reply.type}};
+    if (reply.params) entry["params"] = *reply.params;
+    list.push_back(std::move(entry));
+  }
+  const foundation::Json contents{{"replies", std::move(list)}};
+  {
+    std::lock_guard lock(writer_->mutex);
+    writer_->latest = contents.dump();
+    ++writer_->latestVersion;
+  }
+  writer_->queue.async([writer = writer_] { writer->writeLatest(); });
+}
+
+void KVBookingReplyStore::keep(const Reply& reply) {
+  mt_load();
+  auto it = std::find_if(replies_.begin(), replies_.end(), [&](const Reply& kept) {
+    return kept.merchant == reply.merchant && kept.bookingId == reply.bookingId;
+  });
+  if (it != replies_.end()) {
+    *it = reply;
+  } else {
+    replies_.push_back(reply);
+  }
+  mt_write();
+}
+
+void KVBookingReplyStore::settle(const std::string& merchant, const std::string& bookingId) {
+  mt_load();
+  const auto before = replies_.size();
+  replies_.erase(std::remove_if(replies_.begin(), replies_.end(),
+                                [&](const Reply& kept) { return kept.merchant == merchant && kept.bookingId == bookingId; }),
+                 replies_.end());
+  if (replies_.size() != before) mt_write();
+}
+
+bool KVBookingReplyStore::contains(const std::string& merchant, const std::string& bookingId) const {
+  mt_load();
+  return std::any_of(replies_.begin(), replies_.end(), [&](const Reply& kept) {
+    return kept.merchant == merchant && kept.bookingId == bookingId;
+  });
+}
+
+std::vector<KVBookingReplyStore::Reply> KVBookingReplyStore::replies(const std::string& merchant) const {
+  mt_load();
+  std::vector<Reply> mine;
+  for (const auto& reply : replies_) {
+    if (reply.merchant == merchant) mine.push_back(reply);
+  }
+  return mine;
+}
+
+bool KVBookingReplyStore::waitForWrites() {
+  writer_->queue.waitUntilIdle();
+  std::lock_guard lock(writer_->mutex);
+  return writer_->lastWriteOk;
+}
+
+void KVBookingReplyStore::reloadForTesting() {
+  waitForWrites();
+  loaded_ = false;
+  replies_.clear();
+}

@@ -1,0 +1,128 @@
+#include "app/DemoRun.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVConfigurationManager.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/TrustPolicy.h"
+#include "tests/support/SandboxFixture.h"
+
+namespace {
+
+constexpr const char* kTokenPath = "v2/oauth/access_token";
+constexpr const char* kDemoUser = "owner@bluedoor.example";
+
+// The demo's login against a stand-in of its own process (`--server`), as main() starts it.
+class DemoRunLoginTest : public SandboxFixture {
+ protected:
+  void SetUp() override {
+    SandboxFixture::SetUp();
+    options_.serverURL = baseURL();
+    auto started = demo_.start(options_);
+    ASSERT_TRUE(started.ok()) << started.error().message;
+    ASSERT_TRUE(options_.settingsDirectory);
+    // The demo's own settings folder, with its defaults and secrets, as main() gives it.
+    foundation::UserDefaults::setSettingsDirectory(*options_.settingsDirectory);
+    foundation::UserDefaults::resetStandardForTesting();
+    foundation::Keychain::resetStandardForTesting();
+    KVConfigurationManager::sharedMananger().setServerURLOverride(baseURL());
+    foundation::Log::setSink([this](foundation::LogLevel, const std::string& line) {
+      std::lock_guard lock(mutex_);
+      logged_.push_back(line);
+    });
+  }
+  void TearDown() override {
+    finishRequestsInFlight();
+    foundation::Log::resetSink();
+    KVConfigurationManager::sharedMananger().setServerURLOverride(std::nullopt);
+    demo_.stop();
+    foundation::UserDefaults::setSettingsDirectory(std::nullopt);
+    foundation::UserDefaults::resetStandardForTesting();
+    foundation::Keychain::resetStandardForTesting();
+    SandboxFixture::TearDown();
+  }
+  // What the login printed.
+  std::string logIn() {
+    testing::internal::CaptureStdout();
+    demo_.logIn();
+    return testing::internal::GetCapturedStdout();
+  }
+  bool loggedLine(const std::string& part) {
+    std::lock_guard lock(mutex_);
+    for (const auto& line : logged_) {
+      if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+  static bool tokenStored() { return KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey).has_value(); }
+
+  AppOptions options_;
+  DemoRun demo_;
+  std::mutex mutex_;
+  std::vector<std::string> logged_;
+};
+
+TEST_F(DemoRunLoginTest, AnswersInTimeStoreTheLogin) {
+  const std::string printed = logIn();
+  EXPECT_NE(printed.find(std::string("logged in as ") + kDemoUser), std::string::npos) << printed;
+  EXPECT_TRUE(tokenStored());
+}
+
+// The token answer is held past the login's wait: the login says it timed out and the
+// application starts logged out; the answer, or the failure, that comes after the login returned
+// changes nothing and ends nothing.
+TEST_F(DemoRunLoginTest, ATokenAnswerHeldPastTheWaitTimesOutAndItsLateCompletionIsHarmless) {
+  struct Case {
+    const char* name;
+    sandbox::Fault fault;
+  };
+  const Case cases[] = {
+      {"the answer comes after the wait", sandbox::Fault::delay(1.0)},
+      {"the connection closes unanswered after the wait", sandbox::Fault::drop(1.0)},
+  };
+  demo_.setAnswerWaitSeconds(0.2);
+  for (const auto& [name, fault] : cases) {
+    SCOPED_TRACE(name);
+    {
+      std::lock_guard lock(mutex_);
+      logged_.clear();
+    }
+    sandbox().script("POST", kTokenPath, fault);
+    const auto asked = sandbox().requests("POST", kTokenPath).size();
+    const std::string printed = logIn();
+    EXPECT_NE(printed.find(std::string("the demo login of ") + kDemoUser +
+                           " failed: timed out: no answer from the server within 0.2 s; starting logged out"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(sandbox().requests("POST", kTokenPath).size(), asked + 1);
+    // The completion runs once the stand-in lets the answer go; its store is gone by then.
+    ASSERT_TRUE(waitFor([this] { return loggedLine("answer dropped"); }));
+    finishRequestsInFlight();
+    EXPECT_FALSE(tokenStored());
+  }
+}
+
+// Why the login failed is said: refused by the server with its status, or a certificate that is
+// not trusted (with the option that trusts the server's authority).
+TEST_F(DemoRunLoginTest, AFailedLoginSaysWhy) {
+  sandbox().script("POST", kTokenPath, sandbox::Fault::withStatus(500));
+  std::string printed = logIn();
+  EXPECT_NE(printed.find("failed: refused by the server (HTTP 500); starting logged out"), std::string::npos) << printed;
+
+  ASSERT_TRUE(net::TrustPolicy::setAdditionalCAFile(std::nullopt).ok());
+  printed = logIn();
+  EXPECT_NE(printed.find("failed: the server's certificate is not trusted (give the server's CA file with "
+                         "--ca-file); starting logged out"),
+            std::string::npos)
+      << printed;
+  EXPECT_FALSE(tokenStored());
+}
+
+}  // namespace

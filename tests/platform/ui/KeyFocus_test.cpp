@@ -1,0 +1,345 @@
+#include <gmock/gmock.h>
+
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/KeyFocus.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TouchRouter.h"
+#include "UiTestSupport.h"
+
+namespace ui::testing {
+namespace {
+
+// Countries as a list shows them: more rows than fit, so that the keys must scroll.
+const std::vector<std::string> kCountries = {
+    "Austria", "Belgium", "Canada", "Denmark", "Estonia", "Finland", "France", "Germany", "Greece",
+    "Hungary", "Ireland", "Italy", "Japan", "Latvia", "Mexico", "Netherlands", "Norway", "Poland",
+    "Portugal", "Spain", "Sweden", "Switzerland", "United Kingdom", "United States"};
+
+class CountryRows : public TableViewDataSource, public TableViewDelegate {
+ public:
+  int numberOfRows(TableView&, int) override { return static_cast<int>(kCountries.size()); }
+  std::shared_ptr<TableViewCell> cellForRow(TableView& t, IndexPath p) override {
+    auto cell = t.dequeueReusableCell("row", p);
+    cell->textLabel()->setText(kCountries[static_cast<std::size_t>(p.row)]);
+    return cell;
+  }
+  void didSelectRow(TableView&, IndexPath p) override { chosen.push_back(kCountries[static_cast<std::size_t>(p.row)]); }
+  std::vector<std::string> chosen;
+};
+
+// A field whose list of suggestions hangs below it and takes touches there.
+class SuggestingField : public TextField {
+ public:
+  using TextField::TextField;
+  bool pointInside(Point p) const override {
+    for (const auto& s : subviews()) {
+      if (s->frame().contains(p)) return true;
+    }
+    return TextField::pointInside(p);
+  }
+};
+
+// A screen with what a desktop user tabs through: a picture button, a field, a segmented
+// control, a titled button, a card that takes a tap, and a list.
+class KeyFocusTest : public IdiomTest {
+ protected:
+  void SetUp() override {
+    IdiomTest::SetUp();
+    screen = std::make_shared<ViewController>();
+    window = showWindow(screen);
+    auto root = screen->view();
+    root->setBackgroundColor(Color::white());
+    picture = Button::create(ButtonType::Custom, {10, 30, 44, 44});
+    picture->setImage(Image::named("ic_cancel"));
+    picture->setAccessibilityLabel("Close");
+    picture->addTarget(nullptr, [this](Control&) { log.push_back("close"); }, ControlEvent::TouchUpInside);
+    field = std::make_shared<TextField>(Rect(70, 30, 200, 44));
+    segments = std::make_shared<SegmentedControl>(std::vector<std::string>{"Pending", "Calendar", "Past"});
+    segments->setFrame({10, 90, 300, 30});
+    segments->setSelectedSegmentIndex(0);
+    segments->addTarget(nullptr, [this](Control&) { log.push_back("segment " + std::to_string(segments->selectedSegmentIndex())); },
+                        ControlEvent::ValueChanged);
+    titled = Button::create(ButtonType::System, {10, 130, 140, 44});
+    titled->setTitle("Accept");
+    titled->addTarget(nullptr, [this](Control&) { log.push_back("accept"); }, ControlEvent::TouchUpInside);
+    card = std::make_shared<View>(Rect(160, 130, 150, 44));
+    card->setBackgroundColor(Color::white(0.9, 1));
+    card->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { log.push_back("card"); }));
+    table = std::make_shared<TableView>(Rect(0, 190, 320, 220));
+    table->registerCell("row", [](const std::string& id) {
+      return std::make_shared<TableViewCell>(TableViewCellStyle::Default, id);
+    });
+    for (const auto& v : std::vector<std::shared_ptr<View>>{table, card, titled, segments, field, picture}) root->addSubview(v);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    window->layoutIfNeeded();
+  }
+  std::vector<std::string> order() {
+    std::vector<std::string> out;
+    for (const auto& v : Application::shared().keyFocus().focusOrder()) out.push_back(KeyFocus::spokenText(*v));
+    return out;
+  }
+  std::string focused() {
+    auto v = Interaction::focusedView();
+    return v ? KeyFocus::spokenText(*v) : "(none)";
+  }
+  std::shared_ptr<ViewController> screen;
+  std::shared_ptr<Window> window;
+  std::shared_ptr<Button> picture, titled;
+  std::shared_ptr<TextField> field;
+  std::shared_ptr<SegmentedControl> segments;
+  std::shared_ptr<View> card;
+  std::shared_ptr<TableView> table;
+  std::shared_ptr<CountryRows> rows = std::make_shared<CountryRows>();
+  std::vector<std::string> log;
+};
+
+TEST_P(KeyFocusTest, TabVisitsEveryControlInReadingOrderAndShiftTabGoesBack) {
+  field->setPlaceholder("Code");
+  const auto stops = order();
+  ASSERT_GE(stops.size(), 7u);
+  // Picture button (by its name), field, segments, titled button, card, then the list's rows.
+  EXPECT_EQ(stops[0], "Close");
+  EXPECT_EQ(Application::shared().keyFocus().focusOrder()[1], field);
+  EXPECT_EQ(Application::shared().keyFocus().focusOrder()[2], segments);
+  EXPECT_EQ(stops[3], "Accept");
+  EXPECT_EQ(Application::shared().keyFocus().focusOrder()[4], card);
+  EXPECT_EQ(stops[5], "Austria");
+
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  EXPECT_EQ(focused(), "Close");
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  EXPECT_EQ(Interaction::focusedView(), field);
+  EXPECT_TRUE(field->isFirstResponder()) << "a field takes the keyboard";
+  ASSERT_TRUE(Interaction::typeKeys("42"));
+  EXPECT_EQ(field->text(), "42");
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  EXPECT_EQ(Interaction::focusedView(), segments);
+  EXPECT_FALSE(field->isFirstResponder()) << "leaving the field takes the keyboard away";
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab, KeyModifier::Shift));
+  EXPECT_EQ(Interaction::focusedView(), field);
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab, KeyModifier::Shift));
+  EXPECT_EQ(focused(), "Close");
+  // Backwards from the first control: the last row of the list, scrolled to.
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab, KeyModifier::Shift));
+  EXPECT_EQ(focused(), "United States");
+  EXPECT_GT(table->contentOffset().y, 0);
+  // Forwards from the last row: round to the first control again.
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  EXPECT_EQ(focused(), "Close");
+}
+
+TEST_P(KeyFocusTest, TabGoesThroughEveryRowOfAListLongerThanItsView) {
+  ASSERT_TRUE(Application::shared().keyFocus().focus(table->cellForRow(IndexPath::forRow(0, 0))));
+  std::vector<std::string> visited{focused()};
+  for (std::size_t i = 1; i < kCountries.size() + 1; ++i) {
+    ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+    visited.push_back(focused());
+  }
+  std::vector<std::string> expected = kCountries;
+  expected.push_back("Close");  // then round to the start
+  EXPECT_EQ(visited, expected);
+}
+
+TEST_P(KeyFocusTest, ReturnAndSpaceActivateTheFocusedControl) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<View> target;
+    Key key;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"picture button, Return", picture, Key::Return, {"close"}},
+      {"titled button, Space", titled, Key::Space, {"accept"}},
+      {"card, Return", card, Key::Return, {"card"}},
+      {"segments, Return (arrows choose)", segments, Key::Return, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    ASSERT_TRUE(Application::shared().keyFocus().focus(c.target));
+    Interaction::pressKey(c.key);
+    EXPECT_EQ(log, c.log);
+  }
+  // Nothing focused: Return and Escape press the buttons that stand for them.
+  log.clear();
+  picture->setKeyEquivalent(Key::Escape);
+  titled->setKeyEquivalent(Key::Return);
+  Application::shared().keyFocus().pointerUsed();
+  ASSERT_TRUE(Interaction::pressKey(Key::Escape));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  EXPECT_EQ(log, (std::vector<std::string>{"close", "accept"}));
+  // A row: Return chooses it as a tap does.
+  ASSERT_TRUE(Application::shared().keyFocus().focus(table->cellForRow(IndexPath::forRow(2, 0))));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  EXPECT_EQ(rows->chosen, std::vector<std::string>{"Canada"});
+}
+
+TEST_P(KeyFocusTest, ArrowsHomeEndAndLettersMoveInTheListAndArrowsChooseSegments) {
+  ASSERT_TRUE(Application::shared().keyFocus().focus(segments));
+  ASSERT_TRUE(Interaction::pressKey(Key::Right));
+  ASSERT_TRUE(Interaction::pressKey(Key::Right));
+  ASSERT_TRUE(Interaction::pressKey(Key::Right));  // stays on the last
+  EXPECT_EQ(segments->selectedSegmentIndex(), 2);
+  ASSERT_TRUE(Interaction::pressKey(Key::Left));
+  EXPECT_EQ(segments->selectedSegmentIndex(), 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"segment 1", "segment 2", "segment 1"}));
+
+  ASSERT_TRUE(Application::shared().keyFocus().focus(table->cellForRow(IndexPath::forRow(0, 0))));
+  ASSERT_TRUE(Interaction::pressKey(Key::Down));
+  ASSERT_TRUE(Interaction::pressKey(Key::Down));
+  EXPECT_EQ(focused(), "Canada");
+  ASSERT_TRUE(Interaction::pressKey(Key::Up));
+  EXPECT_EQ(focused(), "Belgium");
+  ASSERT_TRUE(Interaction::pressKey(Key::End));
+  EXPECT_EQ(focused(), "United States");
+  ASSERT_TRUE(Interaction::pressKey(Key::Home));
+  EXPECT_EQ(focused(), "Austria");
+  EXPECT_EQ(table->contentOffset().y, 0);
+  // Down past the rows laid out scrolls the list.
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(Interaction::pressKey(Key::Down));
+  EXPECT_EQ(focused(), "Ireland");
+  EXPECT_GT(table->contentOffset().y, 0);
+
+  struct Jump {
+    const char* typed;
+    const char* lands;
+  };
+  // From Ireland: a letter jumps to the next row with it, a prefix typed quickly to its row,
+  // the same letter again goes on; the search wraps round.
+  const Jump jumps[] = {{"p", "Poland"}, {"p", "Portugal"}, {"u", "United Kingdom"}, {"u", "United States"},
+                        {"u", "United Kingdom"}, {"a", "Austria"}};
+  for (const auto& j : jumps) {
+    advance(1.5);
+    ASSERT_TRUE(Interaction::typeKeys(j.typed)) << j.typed;
+    EXPECT_EQ(focused(), j.lands) << j.typed;
+  }
+  advance(1.5);
+  ASSERT_TRUE(Interaction::typeKeys("s"));
+  ASSERT_TRUE(Interaction::typeKeys("w"));
+  ASSERT_TRUE(Interaction::typeKeys("i"));
+  EXPECT_EQ(focused(), "Switzerland");
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  EXPECT_EQ(rows->chosen, std::vector<std::string>{"Switzerland"});
+}
+
+TEST_P(KeyFocusTest, DownFromAFieldGoesIntoItsSuggestionsAndReturnChoosesOne) {
+  // Suggestions hang below the field as its own subview, as a completion list does.
+  table->removeFromSuperview();
+  field->removeFromSuperview();
+  field = std::make_shared<SuggestingField>(Rect(70, 30, 200, 44));
+  screen->view()->addSubview(field);
+  field->setClipsToBounds(false);
+  auto suggestions = std::make_shared<TableView>(Rect(0, 44, 200, 132));
+  suggestions->registerCell("row", [](const std::string& id) {
+    return std::make_shared<TableViewCell>(TableViewCellStyle::Default, id);
+  });
+  field->addSubview(suggestions);
+  suggestions->setDataSource(rows);
+  suggestions->setDelegate(rows);
+  segments->setHidden(true);
+  titled->setHidden(true);
+  card->setHidden(true);
+  window->layoutIfNeeded();
+  ASSERT_TRUE(Interaction::tap(field));
+  ASSERT_TRUE(Interaction::typeKeys("a"));
+  ASSERT_TRUE(Interaction::pressKey(Key::Down));
+  EXPECT_EQ(focused(), "Austria");
+  ASSERT_TRUE(Interaction::pressKey(Key::Down));
+  EXPECT_EQ(focused(), "Belgium");
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  EXPECT_EQ(rows->chosen, std::vector<std::string>{"Belgium"});
+}
+
+TEST_P(KeyFocusTest, AlertsTakeReturnForThePreferredActionEscapeForCancelAndKeepTabInside) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, AlertActionStyle>> actions;
+    int preferred;  // index, or -1
+    Key key;
+    const char* chosen;  // nullptr: the alert stays
+  };
+  const Case cases[] = {
+      {"preferred", {{"Cancel", AlertActionStyle::Cancel}, {"Unpause", AlertActionStyle::Default}}, 1, Key::Return, "Unpause"},
+      {"the only action besides cancel", {{"Not now", AlertActionStyle::Cancel}, {"OK", AlertActionStyle::Default}}, -1,
+       Key::Return, "OK"},
+      {"escape", {{"Not now", AlertActionStyle::Cancel}, {"OK", AlertActionStyle::Default}}, -1, Key::Escape, "Not now"},
+      {"two choices and no preferred one", {{"Call", AlertActionStyle::Default}, {"Mail", AlertActionStyle::Default}}, -1,
+       Key::Return, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> chosen;
+    auto alert = AlertController::make("Unpause this deal?", "", AlertControllerStyle::Alert);
+    std::vector<std::shared_ptr<AlertAction>> actions;
+    for (const auto& [title, style] : c.actions) {
+      actions.push_back(AlertAction::make(title, style, [&chosen, title = title](AlertAction&) { chosen.push_back(title); }));
+      alert->addAction(actions.back());
+    }
+    if (c.preferred >= 0) alert->setPreferredAction(actions[static_cast<std::size_t>(c.preferred)]);
+    screen->present(alert, false);
+    advance(0.5);
+    // Tab stays among the alert's buttons.
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+      auto v = Interaction::focusedView();
+      ASSERT_TRUE(v);
+      EXPECT_TRUE(v->isDescendantOf(alert->view().get())) << KeyFocus::spokenText(*v);
+    }
+    Application::shared().keyFocus().pointerUsed();
+    Interaction::pressKey(c.key);
+    advance(0.5);
+    if (c.chosen) {
+      EXPECT_EQ(chosen, std::vector<std::string>{c.chosen});
+      EXPECT_EQ(Interaction::visibleAlert(), nullptr);
+    } else {
+      EXPECT_TRUE(chosen.empty());
+      ASSERT_EQ(Interaction::visibleAlert(), alert);
+      alert->chooseAction(0);
+      advance(0.5);
+    }
+  }
+}
+
+TEST_P(KeyFocusTest, TheRingShowsInThePalettesColourWhileTheKeyboardIsUsed) {
+  const Color green = Color::rgba(0.13, 0.55, 0.13);
+  Appearance::shared().focusRingColor = green;
+  auto ringAt = [&](const std::shared_ptr<View>& v) {
+    const auto image = Renderer::render(*window, 1);
+    const Rect r = v->convertRectTo(v->bounds(), window.get());
+    // On the band just inside the left edge, halfway down.
+    return image->pixelAt(static_cast<int>(r.minX() + 1.5), static_cast<int>(r.midY()));
+  };
+  auto near = [](const Color& a, const Color& b) {
+    return std::abs(a.red - b.red) < 0.05 && std::abs(a.green - b.green) < 0.05 && std::abs(a.blue - b.blue) < 0.05;
+  };
+  EXPECT_FALSE(near(ringAt(titled), green)) << "no ring before the keyboard is used";
+  ASSERT_TRUE(Application::shared().keyFocus().focus(titled));
+  EXPECT_TRUE(near(ringAt(titled), green));
+  EXPECT_FALSE(near(ringAt(card), green));
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  EXPECT_TRUE(near(ringAt(card), green));
+  EXPECT_FALSE(near(ringAt(titled), green)) << "the ring moved";
+  // The pointer takes the ring away.
+  TouchRouter router;
+  router.began(window, {5, 5});
+  router.ended({5, 5});
+  EXPECT_FALSE(near(ringAt(card), green));
+  Appearance::shared().reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, KeyFocusTest,
+                         ::testing::Values(UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad), idiomName);
+
+}  // namespace
+}  // namespace ui::testing
