@@ -272,7 +272,9 @@ TEST_P(DashboardAfterLoginTest, AChangeOfMerchantAsksForEachFigureOnce) {
   tapText("Harbour Coffee");
   for (int step = 0; step < 4; ++step) {
     settleRequests();
-    if (auto skip = ui::Interaction::find("onboarding_skip")) EXPECT_TRUE(ui::Interaction::tap(skip));
+    if (auto skip = ui::Interaction::find("onboarding_skip")) {
+      EXPECT_TRUE(ui::Interaction::tap(skip));
+    }
     answerAlertLater();
     settle(1);
   }

@@ -402,7 +402,9 @@ TEST_F(BookingClientTest, StatsWithPendingAsRequestedReplaceTheEarlierCounters) 
     EXPECT_EQ(outcome.result->confirmed(), 7);
     // Only the latest counters stay in the store: each answer's used to stay for the process life.
     EXPECT_EQ(KVBookingStats::findAll().size(), 1u);
-    if (earlier) EXPECT_TRUE(earlier->isDeleted());
+    if (earlier) {
+      EXPECT_TRUE(earlier->isDeleted());
+    }
     earlier = outcome.result;
   }
   EXPECT_EQ(requestsTo("GET", kRequestsPath + "/stats").size(), 3u);

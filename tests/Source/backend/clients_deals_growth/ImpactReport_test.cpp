@@ -114,8 +114,12 @@ TEST_F(ImpactReportClientTest, EachAnswerReplacesTheEarlierReportOfItsMerchantOr
     ASSERT_TRUE(all.result);
     const auto one = oneDeal(kCroissantClub);
     ASSERT_TRUE(one.result);
-    if (merchantReport) EXPECT_TRUE(merchantReport->isDeleted());
-    if (dealReport) EXPECT_TRUE(dealReport->isDeleted());
+    if (merchantReport) {
+      EXPECT_TRUE(merchantReport->isDeleted());
+    }
+    if (dealReport) {
+      EXPECT_TRUE(dealReport->isDeleted());
+    }
     merchantReport = all.result;
     dealReport = one.result;
     EXPECT_FALSE(merchantReport->isDeleted());
