@@ -123,6 +123,23 @@ class MTRedeemScanViewControllerTest : public RedemptionModuleTest {
     return presenter;
   }
   std::shared_ptr<MTRedeemScanViewController> scan() const { return host_ ? host_->scan : nullptr; }
+  // The scan screen opened on a back camera that plays one picture of `code`, and played out.
+  void scanOnce(const char* folder, const CodeSpec& code) {
+    TempFolder frames(folder);
+    scannertest::writePNG(frames / "1.png", {code});
+    useCameras({scannertest::cameraPlaying(frames, KXCaptureDevicePosition::Back)});
+    sandbox().clearRequests();
+    redeemView_ = nullptr;
+    openScanning();
+    waitForCall(0, "hideActivityIndicator");
+    playOut();
+  }
+  // The scan screen closed, ready for the next case.
+  void closeScanning() {
+    host_->showCodeRedeem();
+    window_->rootViewController()->dismiss(false, {});
+    foundation::RunLoop::main().advance(1);
+  }
   // The camera has played what it had, and the main queue has run what it was handed.
   void playOut() {
     if (auto scanner = scan() ? scan()->barScanner() : nullptr) scanner->waitUntilCaptureIdle();
@@ -233,25 +250,15 @@ TEST_F(MTRedeemScanViewControllerTest, ACodeWithAControlCharacterIsRefusedBefore
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder frames("refused");
-    scannertest::writePNG(frames / "1.png", {c.code});
-    useCameras({scannertest::cameraPlaying(frames, KXCaptureDevicePosition::Back)});
-    sandbox().clearRequests();
-    redeemView_ = nullptr;
-    openScanning();
-    waitForCall(0, "hideActivityIndicator");
-    playOut();
+    scanOnce("refused", c.code);
     EXPECT_TRUE(verifications().empty());
     ASSERT_FALSE(redeemView_->errors.empty());
     EXPECT_FALSE(scan()->topMessageView()->isHidden());
     EXPECT_EQ(scan()->topMessageLabel()->text(), redeemView_->errors.back().suggestedMessage().value_or("?"));
-    host_->showCodeRedeem();
-    window_->rootViewController()->dismiss(false, {});
-    foundation::RunLoop::main().advance(1);
+    closeScanning();
   }
 }
 
-// A camera that opens to a picture it cannot read says so in the banner, not as a missing permission.
 // A scanned code passes the bound a typed one does (64 characters) before any request: a QR of
 // 2,000 characters, bare or as a link's segment, asks nothing of the back end.
 TEST_F(MTRedeemScanViewControllerTest, AnOverlongScannedCodeIsRefusedBeforeAnyRequest) {
@@ -268,22 +275,14 @@ TEST_F(MTRedeemScanViewControllerTest, AnOverlongScannedCodeIsRefusedBeforeAnyRe
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder frames("overlong");
-    scannertest::writePNG(frames / "1.png", {c.code});
-    useCameras({scannertest::cameraPlaying(frames, KXCaptureDevicePosition::Back)});
-    sandbox().clearRequests();
-    redeemView_ = nullptr;
-    openScanning();
-    waitForCall(0, "hideActivityIndicator");
-    playOut();
+    scanOnce("overlong", c.code);
     EXPECT_TRUE(verifications().empty());
     EXPECT_FALSE(redeemView_->errors.empty());
-    host_->showCodeRedeem();
-    window_->rootViewController()->dismiss(false, {});
-    foundation::RunLoop::main().advance(1);
+    closeScanning();
   }
 }
 
+// A camera that opens to a picture it cannot read says so in the banner, not as a missing permission.
 TEST_F(MTRedeemScanViewControllerTest, AnUnreadablePictureIsToldInTheBanner) {
   logInLindenhof();
   TempFolder frames("unreadable");
