@@ -14,5 +14,7 @@ std::string percentEncode(std::string_view text);
 // "a=1&b=2" into decoded pairs, in order.
 std::vector<std::pair<std::string, std::string>> parseFormText(std::string_view text);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// ASCII letters lowered; other bytes as they are.
+std::string lowered(std::string text);
 
 }  // namespace sandbox

@@ -1,9 +1,9 @@
 #include "sandbox/VoucherIndex.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "sandbox/DemoData.h"
+#include "sandbox/Text.h"
 #include "sandbox/routes/MerchantScope.h"
 
 namespace sandbox {
@@ -11,11 +11,6 @@ namespace sandbox {
 namespace {
 
 using foundation::Json;
-
-std::string loweredText(std::string text) {
-  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 const Json& member(const Json& object, const char* key) {
   static const Json none;
@@ -31,15 +26,15 @@ VoucherIndex::Entry entryOf(const Json& voucher, std::size_t position) {
   entry.isVoucher = true;
   entry.uuid = textAt(voucher, "uuid");
   entry.merchantId = idText(member(voucher, "merchantId"));
-  entry.code = loweredText(textAt(voucher, "code"));
+  entry.code = lowered(textAt(voucher, "code"));
   entry.dealId = textAt(voucher, "dealId");
   const Json& fulfillment = member(voucher, "fulfillment");
   const Json& redemption = member(voucher, "redemption");
   entry.fulfillmentStatus = textAt(fulfillment, "status");
   entry.redemptionStatus = textAt(redemption, "status");
   const Json& customer = member(voucher, "customer");
-  entry.firstName = loweredText(textAt(customer, "firstName"));
-  entry.lastName = loweredText(textAt(customer, "lastName"));
+  entry.firstName = lowered(textAt(customer, "firstName"));
+  entry.lastName = lowered(textAt(customer, "lastName"));
   entry.reservedAt = demoTimeRule(member(fulfillment, "reservedAt"));
   entry.reversedAt = demoTimeRule(member(fulfillment, "reversedAt"));
   entry.redeemedAt = demoTimeRule(member(redemption, "redeemedAt"));

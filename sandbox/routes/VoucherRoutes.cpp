@@ -4,7 +4,6 @@
 // Demo data: "vouchers", one entry per voucher with its code, customer, fulfilment and redemption,
 // and the "dealId" and "optionId" (the option's "id") of one of the merchants' "deals".
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,11 +24,6 @@ namespace sandbox {
 namespace {
 
 using foundation::Json;
-
-std::string lowered(std::string text) {
-  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // Values of a key that may be repeated or hold a comma-separated list.
 std::vector<std::string> listValues(const Call& call, const char* key) {

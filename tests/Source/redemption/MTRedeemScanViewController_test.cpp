@@ -124,10 +124,11 @@ class MTRedeemScanViewControllerTest : public RedemptionModuleTest {
   }
   std::shared_ptr<MTRedeemScanViewController> scan() const { return host_ ? host_->scan : nullptr; }
   // The scan screen opened on a back camera that plays one picture of `code`, and played out.
+  // The pictures stay until closeScanning, as the camera goes on reading them.
   void scanOnce(const char* folder, const CodeSpec& code) {
-    TempFolder frames(folder);
-    scannertest::writePNG(frames / "1.png", {code});
-    useCameras({scannertest::cameraPlaying(frames, KXCaptureDevicePosition::Back)});
+    frames_ = std::make_unique<TempFolder>(folder);
+    scannertest::writePNG(*frames_ / "1.png", {code});
+    useCameras({scannertest::cameraPlaying(*frames_, KXCaptureDevicePosition::Back)});
     sandbox().clearRequests();
     redeemView_ = nullptr;
     openScanning();
@@ -139,7 +140,9 @@ class MTRedeemScanViewControllerTest : public RedemptionModuleTest {
     host_->showCodeRedeem();
     window_->rootViewController()->dismiss(false, {});
     foundation::RunLoop::main().advance(1);
+    frames_.reset();
   }
+  std::unique_ptr<TempFolder> frames_;
   // The camera has played what it had, and the main queue has run what it was handed.
   void playOut() {
     if (auto scanner = scan() ? scan()->barScanner() : nullptr) scanner->waitUntilCaptureIdle();
@@ -208,14 +211,7 @@ TEST_F(MTRedeemScanViewControllerTest, EachBarcodeTypeGivesItsMainCodeAndAFailur
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder frames("types");
-    scannertest::writePNG(frames / "1.png", {c.code});
-    useCameras({scannertest::cameraPlaying(frames, KXCaptureDevicePosition::Back)});
-    sandbox().clearRequests();
-    redeemView_ = nullptr;
-    openScanning();
-    waitForCall(0, "hideActivityIndicator");
-    playOut();
+    scanOnce("types", c.code);
     ASSERT_EQ(verifications().size(), 1u);
     EXPECT_EQ(verifications()[0], Json::array({c.entry}));
     auto screen = scan();
@@ -229,9 +225,7 @@ TEST_F(MTRedeemScanViewControllerTest, EachBarcodeTypeGivesItsMainCodeAndAFailur
     EXPECT_FALSE(KXProgressHUD::sharedView()->superview() && !KXProgressHUD::sharedView()->isHidden() &&
                  KXProgressHUD::sharedView()->alpha() > 0.99)
         << "the progress overlay went";
-    host_->showCodeRedeem();
-    window_->rootViewController()->dismiss(false, {});
-    foundation::RunLoop::main().advance(1);
+    closeScanning();
   }
 }
 
