@@ -396,12 +396,15 @@ TEST_F(KVAppDelegateTest, AStartWithARefusedTokenLogsInAgainSendsTheRefusedReque
   ASSERT_TRUE(manager().autologin());
   delegate_->didBecomeActive();
   ASSERT_TRUE(waitFor([&] {
+    const auto features = requestsTo("/features");
     return log_->count("push.registerForNotificationChannels") == 1 && requestsTo("/messages").size() >= 2 &&
+           !features.empty() && features.back().header("Authorization") != "OAuth " + refused &&
            performance_->pendingRecords().empty();
   }));
   foundation::RunLoop::main().drain();
 
-  // The refused requests went out again with the new token, and nothing was refused unsent.
+  // The refused requests went out again with the new token, and nothing was refused unsent. (A
+  // request sent after the one re-login of the start goes out once, with the new token.)
   const auto token = KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey);
   ASSERT_TRUE(token);
   EXPECT_NE(token->reveal(), refused);
@@ -411,10 +414,13 @@ TEST_F(KVAppDelegateTest, AStartWithARefusedTokenLogsInAgainSendsTheRefusedReque
   for (const char* path : {"/features", "/messages"}) {
     SCOPED_TRACE(path);
     const auto sent = requestsTo(path);
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].header("Authorization"), "OAuth " + refused);
-    EXPECT_TRUE(sent[1].header("Authorization"));
-    const auto again = sandbox().grantForToken(sent[1].header("Authorization").value_or("").substr(6));
+    ASSERT_FALSE(sent.empty());
+    ASSERT_LE(sent.size(), 2u);
+    if (sent.size() == 2) {
+      EXPECT_EQ(sent[0].header("Authorization"), "OAuth " + refused);
+    }
+    EXPECT_TRUE(sent.back().header("Authorization"));
+    const auto again = sandbox().grantForToken(sent.back().header("Authorization").value_or("").substr(6));
     ASSERT_TRUE(again);
     EXPECT_FALSE(again->expired);
   }
