@@ -55,6 +55,35 @@ TEST_P(ViewControllersTest, PushAndPopRunAppearanceCallsInOrder) {
   EXPECT_FALSE(detail->parentViewController());
 }
 
+TEST_P(ViewControllersTest, ATitleViewNarrowedOnASmallBarTakesItsWidthBackWhenTheBarGrows) {
+  auto root = make("root");
+  auto title = std::make_shared<View>(Rect(0, 0, 400, 44));
+  root->navigationItem()->setTitleView(title);
+  auto item = [] { return BarButtonItem::withTitle("Account", BarButtonItemStyle::Plain, {}); };
+  root->navigationItem()->setRightBarButtonItems({item(), item()});
+  auto nav = NavigationController::withRoot(root);
+  auto window = showWindow(nav);
+  const auto other = GetParam() == UserInterfaceIdiom::Pad ? UserInterfaceIdiom::Phone : UserInterfaceIdiom::Pad;
+  for (const auto idiom : {other, GetParam()}) {
+    Application::shared().setIdiom(idiom);
+    window->layoutIfNeeded();
+    const double bar = nav->navigationBar()->width();
+    if (idiom == UserInterfaceIdiom::Pad) {
+      EXPECT_EQ(title->width(), 400) << bar;
+    } else {
+      EXPECT_LT(title->width(), 200) << bar;
+    }
+    EXPECT_NEAR(title->frame().midX(), bar / 2, 0.5);
+  }
+  // A title view its owner resizes keeps the new size.
+  Application::shared().setIdiom(UserInterfaceIdiom::Pad);
+  window->layoutIfNeeded();
+  title->setFrame({0, 0, 200, 30});
+  nav->navigationBar()->setNeedsLayout();
+  window->layoutIfNeeded();
+  EXPECT_EQ(title->width(), 200);
+}
+
 TEST_P(ViewControllersTest, TheBackButtonTitleTakesTheBarButtonItemsTextAttributes) {
   const Color gray = Color::rgba(0.2, 0.2, 0.2);
   Appearance::shared().barButtonItemTitleTextAttributes.foregroundColor = gray;
