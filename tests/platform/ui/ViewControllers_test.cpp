@@ -84,6 +84,27 @@ TEST_P(ViewControllersTest, ATitleViewNarrowedOnASmallBarTakesItsWidthBackWhenTh
   EXPECT_EQ(title->width(), 200);
 }
 
+TEST_P(ViewControllersTest, AScreenTakenOffTheStackDuringItsPushLeavesTheScreenUnderItShown) {
+  auto root = make("root");
+  auto nav = NavigationController::withRoot(root);
+  auto window = showWindow(nav);
+  auto detail = make("detail");
+  nav->pushViewController(detail, true);
+  log->clear();
+  // Before the push is over, the root takes the screen as a child of its own (a side panel).
+  root->addChildViewController(detail);
+  root->view()->addSubview(detail->view());
+  detail->didMoveToParentViewController(root);
+  advance(NavigationController::kTransitionDuration);
+  EXPECT_EQ(nav->topViewController(), root);
+  EXPECT_EQ(detail->parentViewController(), root);
+  EXPECT_EQ(root->view()->superview(), nav->view());
+  EXPECT_EQ(root->view()->window(), window);
+  EXPECT_EQ(root->appearanceState(), AppearanceState::Appeared);
+  EXPECT_THAT(*log, ::testing::Contains("root.didAppear"));
+  EXPECT_THAT(*log, ::testing::Not(::testing::Contains("root.didDisappear")));
+}
+
 TEST_P(ViewControllersTest, TheBackButtonTitleTakesTheBarButtonItemsTextAttributes) {
   const Color gray = Color::rgba(0.2, 0.2, 0.2);
   Appearance::shared().barButtonItemTitleTextAttributes.foregroundColor = gray;
