@@ -186,10 +186,11 @@ void CollectionView::retire(const std::shared_ptr<CollectionReusableView>& v) {
     enqueue(v);
     return;
   }
-  // Under the items that move into its place.
+  // Under the items that move into its place, and deaf to touches while it fades.
   sendSubviewToBack(v);
   if (backgroundView_) sendSubviewToBack(backgroundView_);
-  leaving_.push_back(v);
+  leaving_.push_back({v, v->isUserInteractionEnabled()});
+  v->setUserInteractionEnabled(false);
 }
 
 void CollectionView::insertItems(const std::vector<IndexPath>& paths) {
@@ -244,11 +245,12 @@ void CollectionView::performBatchUpdates(const std::function<void()>& updates, s
       0.3,
       [this, &leaving] {
         layoutIfNeeded();
-        for (auto& v : leaving) v->setAlpha(0);
+        for (auto& entry : leaving) entry.first->setAlpha(0);
       },
       [weak, leaving, completion = std::move(completion)](bool finished) {
         if (auto self = weak.lock()) {
-          for (auto& v : leaving) {
+          for (auto& [v, touches] : leaving) {
+            v->setUserInteractionEnabled(touches);
             // Taken again meanwhile (a reload placed it): it is no longer leaving.
             if (v->superview().get() != self.get()) continue;
             bool shown = false;

@@ -189,7 +189,8 @@ class CollectionView : public ScrollView {
   std::set<IndexPath> selected_;
   std::vector<UpdateRecord> updates_;
   int batchDepth_ = 0;
-  std::vector<std::shared_ptr<CollectionReusableView>> leaving_;
+  // Deleted cells fading out in the batch under way, with whether they took touches before.
+  std::vector<std::pair<std::shared_ptr<CollectionReusableView>, bool>> leaving_;
 };
 
 }  // namespace ui

@@ -183,6 +183,7 @@ TEST_F(CollectionViewTest, ABatchDeletionFadesTheItemOutAndSlidesTheShownOnesInt
   EXPECT_EQ(gone->superview(), cv);
   EXPECT_EQ(gone->alpha(), 0);
   EXPECT_EQ(animator.presentation(*gone).alpha, 1);
+  EXPECT_FALSE(gone->isUserInteractionEnabled()) << "a leaving cell takes no taps";
   auto arriving = cv->cellForItem({0, 23});
   ASSERT_TRUE(arriving);
   EXPECT_EQ(arriving->tag(), 23);
@@ -191,6 +192,7 @@ TEST_F(CollectionViewTest, ABatchDeletionFadesTheItemOutAndSlidesTheShownOnesInt
   advance(0.3);
   EXPECT_TRUE(completed);
   EXPECT_FALSE(gone->superview());
+  EXPECT_TRUE(gone->isUserInteractionEnabled()) << "as it was, for its next use";
   EXPECT_EQ(animator.presentation(*third).center, third->center());
 
   // An insertion moves the shown ones the other way.
