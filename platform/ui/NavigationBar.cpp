@@ -128,11 +128,7 @@ void NavigationBar::refresh() {
     std::erase_if(titleViewSizes_, [](const TitleViewSize& e) { return e.view.expired(); });
     auto known = std::find_if(titleViewSizes_.begin(), titleViewSizes_.end(),
                               [&](const TitleViewSize& e) { return e.view.lock() == tv; });
-    if (known == titleViewSizes_.end()) {
-      titleViewSizes_.push_back({tv, tv->frame().size, tv->frame().size});
-    } else if (!(tv->frame().size == known->given)) {
-      known->wanted = tv->frame().size;  // resized by its owner since
-    }
+    if (known == titleViewSizes_.end()) titleViewSizes_.push_back({tv, tv->frame().size, tv->frame().size});
     addSubview(tv);
     titleLabel_->setHidden(true);
   } else {
@@ -203,7 +199,9 @@ void NavigationBar::layoutSubviews() {
     auto known = std::find_if(titleViewSizes_.begin(), titleViewSizes_.end(),
                               [&](const TitleViewSize& e) { return e.view.lock() == titleView_; });
     if (known != titleViewSizes_.end()) {
-      if (!(f == known->given)) known->wanted = f;  // resized by its owner since
+      // A size other than the one given is its owner's, unless the bar itself changed size
+      // (a title view that follows the bar's width was stretched or squeezed with it).
+      if (!(f == known->given) && b.size == laidOutSize_) known->wanted = f;
       f = known->wanted;
     }
     const double w = std::min(f.width > 0 ? f.width : titleRect.width(), titleRect.width());
@@ -212,6 +210,7 @@ void NavigationBar::layoutSubviews() {
     if (known != titleViewSizes_.end()) known->given = {w, h};
   }
   titleLabel_->setFrame(titleRect);
+  laidOutSize_ = b.size;
 }
 
 void NavigationBar::draw(GraphicsContext& context, const Rect&) {

@@ -95,6 +95,7 @@ class NavigationBar : public View {
     Size given;
   };
   std::vector<TitleViewSize> titleViewSizes_;
+  Size laidOutSize_;
   std::vector<std::pair<std::shared_ptr<BarButtonItem>, std::shared_ptr<View>>> left_, right_;
 };
 

@@ -58,6 +58,8 @@ TEST_P(ViewControllersTest, PushAndPopRunAppearanceCallsInOrder) {
 TEST_P(ViewControllersTest, ATitleViewNarrowedOnASmallBarTakesItsWidthBackWhenTheBarGrows) {
   auto root = make("root");
   auto title = std::make_shared<View>(Rect(0, 0, 400, 44));
+  // As the application's two-line titles do: it follows the bar's width.
+  title->setAutoresizingMask(Autoresizing::FlexibleWidth);
   root->navigationItem()->setTitleView(title);
   auto item = [] { return BarButtonItem::withTitle("Account", BarButtonItemStyle::Plain, {}); };
   root->navigationItem()->setRightBarButtonItems({item(), item()});
@@ -75,9 +77,14 @@ TEST_P(ViewControllersTest, ATitleViewNarrowedOnASmallBarTakesItsWidthBackWhenTh
     }
     EXPECT_NEAR(title->frame().midX(), bar / 2, 0.5);
   }
-  // A title view its owner resizes keeps the new size.
+  // A turn of the tablet keeps it whole.
   Application::shared().setIdiom(UserInterfaceIdiom::Pad);
-  window->layoutIfNeeded();
+  for (const auto orientation : {InterfaceOrientation::LandscapeRight, InterfaceOrientation::Portrait}) {
+    Application::shared().rotate(orientation, 0);
+    window->layoutIfNeeded();
+    EXPECT_EQ(title->width(), 400) << nav->navigationBar()->width();
+  }
+  // A title view its owner resizes keeps the new size.
   title->setFrame({0, 0, 200, 30});
   nav->navigationBar()->setNeedsLayout();
   window->layoutIfNeeded();
