@@ -352,6 +352,13 @@ enum TagKind : unsigned {
   kItalic = 1u << 4,
   kUnderline = 1u << 5,
   kStrike = 1u << 6,
+  kBreak = 1u << 7,  // br
+  kRule = 1u << 8,  // hr
+  kList = 1u << 9,  // ul, ol
+  kOrdered = 1u << 10,  // ol
+  kItem = 1u << 11,  // li
+  kAnchor = 1u << 12,  // a
+  kFont = 1u << 13,  // font
 };
 
 unsigned kindOf(std::string_view name) {
@@ -367,6 +374,13 @@ unsigned kindOf(std::string_view name) {
     mark(kItalicTags, kItalic);
     mark(kUnderlineTags, kUnderline);
     mark(kStrikeTags, kStrike);
+    table["br"] |= kBreak;
+    table["hr"] |= kRule;
+    table["ul"] |= kList;
+    table["ol"] |= kList | kOrdered;
+    table["li"] |= kItem;
+    table["a"] |= kAnchor;
+    table["font"] |= kFont;
     return table;
   }();
   const auto found = kinds.find(name);
@@ -610,16 +624,15 @@ class Reader {
   }
 
   void open(const Tag& tag) {
-    const std::string& name = tag.name;
-    if (name == "br") {
+    if (tag.kind & kBreak) {
       lineBreak();
       return;
     }
     if (tag.kind & kVoid) return;
     if (tag.kind & kBlock) ensureLineStart();
-    if (name == "hr") return;
-    if (name == "ul" || name == "ol") lists_.push_back({name == "ol"});
-    if (name == "li") {
+    if (tag.kind & kRule) return;
+    if (tag.kind & kList) lists_.push_back({(tag.kind & kOrdered) != 0});
+    if (tag.kind & kItem) {
       const std::size_t level = std::min(lists_.size() > 1 ? lists_.size() - 1 : 0, kMaxListIndent);
       std::string marker(2 * level, ' ');
       if (!lists_.empty() && lists_.back().ordered)
@@ -635,8 +648,8 @@ class Reader {
     if (tag.kind & kItalic) next.italic = true;
     if (tag.kind & kUnderline) next.underline = true;
     if (tag.kind & kStrike) next.strikethrough = true;
-    if (name == "a" && tag.attribute("href")) next.link = true;
-    if (name == "font") {
+    if ((tag.kind & kAnchor) && tag.attribute("href")) next.link = true;
+    if (tag.kind & kFont) {
       if (auto color = tag.attribute("color")) {
         if (auto parsed = parseColor(*color)) next.color = names_.id(*parsed);
       }
@@ -652,15 +665,14 @@ class Reader {
       index = styles_.size();
       styles_.push_back(next);
     }
-    open_.push_back({name, index});
+    open_.push_back({tag.name, index});
   }
 
   void close(const Tag& tag) {
-    const std::string& name = tag.name;
     if (tag.kind & kBlock) ensureLineStart();
-    if ((name == "ul" || name == "ol") && !lists_.empty()) lists_.pop_back();
+    if ((tag.kind & kList) && !lists_.empty()) lists_.pop_back();
     for (std::size_t k = open_.size(); k-- > 1;) {
-      if (open_[k].name == name) {
+      if (open_[k].name == tag.name) {
         open_.resize(k);
         styles_.resize(open_.back().style + 1);
         return;
