@@ -5,7 +5,10 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,12 +26,10 @@ constexpr std::size_t kMaxOutputBytes = 1u << 20;
 // dozen.
 constexpr std::size_t kMaxRuns = 128;
 
-// Drops what outside text must not carry into a label: C0 and C1 controls (white space is read
-// before this) and the bidirectional embeddings, overrides and isolates, which would reorder
-// the text around them.
-std::string withoutControls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+// Appends `text` without what outside text must not carry into a label: C0 and C1 controls
+// (white space is read before this) and the bidirectional embeddings, overrides and isolates,
+// which would reorder the text around them.
+void appendWithoutControls(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 || c == 0x7F) {
@@ -52,7 +53,37 @@ std::string withoutControls(std::string_view text) {
     }
     out += static_cast<char>(c);
   }
-  return out;
+}
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF), so that they can be read as they are.
+bool isValidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c == 0xE0) n = 3, low = 0xA0;
+    else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) n = 3;
+    else if (c == 0xED) n = 3, high = 0x9F;
+    else if (c == 0xF0) n = 4, low = 0x90;
+    else if (c >= 0xF1 && c <= 0xF3) n = 4;
+    else if (c == 0xF4) n = 4, high = 0x8F;
+    else return false;
+    if (text.size() - i < n) return false;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    if (second < low || second > high) return false;
+    for (std::size_t k = 2; k < n; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
 }
 
 std::string lower(std::string_view text) {
@@ -231,7 +262,36 @@ std::optional<double> parseLength(std::string_view value, double current) {
   return std::min(size, 1000.0);
 }
 
-void applyStyleAttribute(std::string_view css, KVTextStyle& style) {
+// The faces and colours a text names, each kept once: the reader's styles refer to them by index.
+class Names {
+ public:
+  std::uint32_t id(const std::string& name) {
+    const auto [at, added] = ids_.try_emplace(name, static_cast<std::uint32_t>(names_.size()));
+    if (added) names_.push_back(name);
+    return at->second;
+  }
+  const std::string& at(std::uint32_t id) const { return names_[id]; }
+
+ private:
+  std::vector<std::string> names_;
+  std::unordered_map<std::string, std::uint32_t> ids_;
+};
+
+// A style as the reader keeps it: copied for every tag that opens, and compared for every piece
+// of text, without touching a string.
+struct Style {
+  std::uint32_t font = 0;  // in Names
+  double pointSize = 0;
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strikethrough = false;
+  bool link = false;
+  std::optional<std::uint32_t> color;  // in Names, "#RRGGBB"
+  bool operator==(const Style&) const = default;
+};
+
+void applyStyleAttribute(std::string_view css, Style& style, Names& names) {
   while (!css.empty()) {
     const auto semicolon = css.find(';');
     const std::string_view declaration = css.substr(0, semicolon);
@@ -255,7 +315,7 @@ void applyStyleAttribute(std::string_view css, KVTextStyle& style) {
       if (value.find("underline") != std::string::npos) style.underline = true;
       if (value.find("line-through") != std::string::npos) style.strikethrough = true;
     } else if (property == "color") {
-      if (auto color = parseColor(rawValue)) style.color = color;
+      if (auto color = parseColor(rawValue)) style.color = names.id(*color);
     } else if (property == "font-size") {
       if (auto size = parseLength(rawValue, style.pointSize)) style.pointSize = *size;
     } else if (property == "font-family") {
@@ -263,16 +323,9 @@ void applyStyleAttribute(std::string_view css, KVTextStyle& style) {
       if (family.size() >= 2 && (family.front() == '"' || family.front() == '\'') && family.back() == family.front())
         family = family.substr(1, family.size() - 2);
       family = trim(family);
-      if (!family.empty()) style.fontName = std::string(family);
+      if (!family.empty()) style.font = names.id(std::string(family));
     }
   }
-}
-
-// Names are compared by length first (no scan of the names for their ends): every tag of the
-// input is looked up in these lists.
-template <std::size_t N>
-bool isOneOf(std::string_view name, const std::array<std::string_view, N>& names) {
-  return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return name == n; });
 }
 
 constexpr std::array<std::string_view, 21> kDroppedTags = {
@@ -290,14 +343,53 @@ constexpr std::array<std::string_view, 5> kItalicTags = {"i", "em", "cite", "var
 constexpr std::array<std::string_view, 2> kUnderlineTags = {"u", "ins"};
 constexpr std::array<std::string_view, 3> kStrikeTags = {"s", "strike", "del"};
 
-bool isDroppedWithContent(const std::string& name) { return isOneOf(name, kDroppedTags); }
+// What a tag does, looked up once per tag in one table.
+enum TagKind : unsigned {
+  kDropped = 1u << 0,  // dropped with its content
+  kVoid = 1u << 1,
+  kBlock = 1u << 2,
+  kBold = 1u << 3,
+  kItalic = 1u << 4,
+  kUnderline = 1u << 5,
+  kStrike = 1u << 6,
+  kBreak = 1u << 7,  // br
+  kRule = 1u << 8,  // hr
+  kList = 1u << 9,  // ul, ol
+  kOrdered = 1u << 10,  // ol
+  kItem = 1u << 11,  // li
+  kAnchor = 1u << 12,  // a
+  kFont = 1u << 13,  // font
+};
 
-bool isVoid(const std::string& name) { return isOneOf(name, kVoidTags); }
-
-bool isBlock(const std::string& name) { return isOneOf(name, kBlockTags); }
+unsigned kindOf(std::string_view name) {
+  static const std::unordered_map<std::string_view, unsigned> kinds = [] {
+    std::unordered_map<std::string_view, unsigned> table;
+    auto mark = [&](const auto& names, unsigned kind) {
+      for (std::string_view n : names) table[n] |= kind;
+    };
+    mark(kDroppedTags, kDropped);
+    mark(kVoidTags, kVoid);
+    mark(kBlockTags, kBlock);
+    mark(kBoldTags, kBold);
+    mark(kItalicTags, kItalic);
+    mark(kUnderlineTags, kUnderline);
+    mark(kStrikeTags, kStrike);
+    table["br"] |= kBreak;
+    table["hr"] |= kRule;
+    table["ul"] |= kList;
+    table["ol"] |= kList | kOrdered;
+    table["li"] |= kItem;
+    table["a"] |= kAnchor;
+    table["font"] |= kFont;
+    return table;
+  }();
+  const auto found = kinds.find(name);
+  return found == kinds.end() ? 0 : found->second;
+}
 
 struct Tag {
   std::string name;
+  unsigned kind = 0;  // TagKind
   bool closing = false;
   bool selfClosing = false;
   std::vector<std::pair<std::string, std::string>> attributes;
@@ -318,6 +410,7 @@ std::size_t readTag(std::string_view text, std::size_t i, Tag& tag) {
   const std::size_t nameStart = p;
   while (p < text.size() && (std::isalnum(static_cast<unsigned char>(text[p])) || text[p] == '-' || text[p] == ':')) ++p;
   tag.name = lower(text.substr(nameStart, p - nameStart));
+  tag.kind = kindOf(tag.name);
   while (p < text.size()) {
     while (p < text.size() && isHtmlSpace(text[p])) ++p;
     if (p >= text.size()) break;
@@ -372,7 +465,19 @@ std::size_t findClosing(std::string_view text, std::size_t from, const std::stri
 
 class Reader {
  public:
-  explicit Reader(KVTextStyle base) { open_.push_back({"", std::move(base)}); }
+  explicit Reader(const KVTextStyle& base) {
+    Style style;
+    style.font = names_.id(base.fontName);
+    style.pointSize = base.pointSize;
+    style.bold = base.bold;
+    style.italic = base.italic;
+    style.underline = base.underline;
+    style.strikethrough = base.strikethrough;
+    style.link = base.link;
+    if (base.color) style.color = names_.id(*base.color);
+    styles_.push_back(style);
+    open_.push_back({"", 0});
+  }
 
   KVStyledText read(std::string_view html) {
     std::size_t i = 0;
@@ -385,6 +490,7 @@ class Reader {
       text(html.substr(i, lt - i));
       i = markup(html, lt);
     }
+    finishRun();
     out_.trimTrailingWhitespace();
     return std::move(out_);
   }
@@ -392,45 +498,81 @@ class Reader {
  private:
   struct Open {
     std::string name;
-    KVTextStyle style;
+    std::size_t style;  // in styles_
   };
   struct List {
     bool ordered;
     int counter = 0;
   };
 
-  const KVTextStyle& style() const { return open_.back().style; }
+  const Style& style() const { return styles_[open_.back().style]; }
 
-  void emit(std::string piece) {
+  KVTextStyle textStyle(const Style& style) const {
+    KVTextStyle out;
+    out.fontName = names_.at(style.font);
+    out.pointSize = style.pointSize;
+    out.bold = style.bold;
+    out.italic = style.italic;
+    out.underline = style.underline;
+    out.strikethrough = style.strikethrough;
+    if (style.color) out.color = names_.at(*style.color);
+    out.link = style.link;
+    return out;
+  }
+
+  // Text is gathered into the current run until the style changes; past kMaxRuns runs it keeps
+  // the last one's style.
+  void emit(std::string_view piece) {
     if (written_ >= kMaxOutputBytes) return;
     if (piece.size() > kMaxOutputBytes - written_) {
       std::size_t keep = kMaxOutputBytes - written_;
       while (keep > 0 && (static_cast<unsigned char>(piece[keep]) & 0xC0) == 0x80) --keep;  // whole characters
-      piece.resize(keep);
+      piece = piece.substr(0, keep);
       written_ = kMaxOutputBytes;
     } else {
       written_ += piece.size();
     }
-    const auto& runs = out_.runs();
-    out_.append(piece, runs.size() < kMaxRuns ? style() : runs.back().style);
+    if (!piece.empty()) {
+      if (runs_ == 0) {
+        runStyle_ = style();
+        runs_ = 1;
+      } else if (runs_ < kMaxRuns && !(style() == runStyle_)) {
+        finishRun();
+        runStyle_ = style();
+        ++runs_;
+      }
+      run_.append(piece);
+    }
     atLineStart_ = !piece.empty() && piece.back() == '\n';
+  }
+
+  void finishRun() {
+    if (run_.empty()) return;
+    out_.append(run_, textStyle(runStyle_));
+    run_.clear();
   }
 
   void text(std::string_view raw, bool entities = true) {
     if (raw.empty()) return;
-    const std::string decoded = withoutControls(entities ? decodeEntities(raw) : std::string(raw));
-    std::string piece;
-    for (char c : decoded) {
+    std::string decoded;
+    if (entities && raw.find('&') != std::string_view::npos) {
+      decoded = decodeEntities(raw);
+      raw = decoded;
+    }
+    clean_.clear();
+    appendWithoutControls(clean_, raw);
+    piece_.clear();
+    for (char c : clean_) {
       if (isHtmlSpace(c)) {
         pendingSpace_ = true;
         continue;
       }
-      if (pendingSpace_ && !atLineStart_) piece += ' ';
+      if (pendingSpace_ && !atLineStart_) piece_ += ' ';
       pendingSpace_ = false;
-      piece += c;
+      piece_ += c;
       atLineStart_ = false;
     }
-    if (!piece.empty()) emit(piece);
+    if (!piece_.empty()) emit(piece_);
   }
 
   void lineBreak() {
@@ -439,7 +581,7 @@ class Reader {
   }
 
   void ensureLineStart() {
-    if (!atLineStart_ && !out_.empty()) lineBreak();
+    if (!atLineStart_ && runs_ > 0) lineBreak();
     pendingSpace_ = false;
   }
 
@@ -469,8 +611,8 @@ class Reader {
     const std::size_t after = readTag(html, lt, tag);
     if (after == std::string_view::npos) return html.size();  // an unfinished tag ends the text
     if (tag.closing) {
-      close(tag.name);
-    } else if (isDroppedWithContent(tag.name)) {
+      close(tag);
+    } else if (tag.kind & kDropped) {
       if (!tag.selfClosing) {
         const std::size_t end = findClosing(html, after, tag.name);
         return end == std::string_view::npos ? html.size() : end;
@@ -482,16 +624,15 @@ class Reader {
   }
 
   void open(const Tag& tag) {
-    const std::string& name = tag.name;
-    if (name == "br") {
+    if (tag.kind & kBreak) {
       lineBreak();
       return;
     }
-    if (isVoid(name)) return;
-    if (isBlock(name)) ensureLineStart();
-    if (name == "hr") return;
-    if (name == "ul" || name == "ol") lists_.push_back({name == "ol"});
-    if (name == "li") {
+    if (tag.kind & kVoid) return;
+    if (tag.kind & kBlock) ensureLineStart();
+    if (tag.kind & kRule) return;
+    if (tag.kind & kList) lists_.push_back({(tag.kind & kOrdered) != 0});
+    if (tag.kind & kItem) {
       const std::size_t level = std::min(lists_.size() > 1 ? lists_.size() - 1 : 0, kMaxListIndent);
       std::string marker(2 * level, ' ');
       if (!lists_.empty() && lists_.back().ordered)
@@ -501,40 +642,53 @@ class Reader {
       emit(marker);
       atLineStart_ = true;  // no space between the marker and the item's text
     }
-    if (tag.selfClosing) return;
-    KVTextStyle next = style();
-    if (isOneOf(name, kBoldTags)) next.bold = true;
-    if (isOneOf(name, kItalicTags)) next.italic = true;
-    if (isOneOf(name, kUnderlineTags)) next.underline = true;
-    if (isOneOf(name, kStrikeTags)) next.strikethrough = true;
-    if (name == "a" && tag.attribute("href")) next.link = true;
-    if (name == "font") {
+    if (tag.selfClosing || open_.size() >= kMaxDepth) return;
+    Style next = style();
+    if (tag.kind & kBold) next.bold = true;
+    if (tag.kind & kItalic) next.italic = true;
+    if (tag.kind & kUnderline) next.underline = true;
+    if (tag.kind & kStrike) next.strikethrough = true;
+    if ((tag.kind & kAnchor) && tag.attribute("href")) next.link = true;
+    if (tag.kind & kFont) {
       if (auto color = tag.attribute("color")) {
-        if (auto parsed = parseColor(*color)) next.color = parsed;
+        if (auto parsed = parseColor(*color)) next.color = names_.id(*parsed);
       }
       if (auto face = tag.attribute("face")) {
         const std::string_view family = trim(std::string_view(*face).substr(0, face->find(',')));
-        if (!family.empty()) next.fontName = std::string(family);
+        if (!family.empty()) next.font = names_.id(std::string(family));
       }
     }
-    if (auto css = tag.attribute("style")) applyStyleAttribute(*css, next);
-    if (open_.size() < kMaxDepth) open_.push_back({name, std::move(next)});
+    if (auto css = tag.attribute("style")) applyStyleAttribute(*css, next, names_);
+    // A tag that changes nothing shares its parent's style; the styles stay a stack with the tags.
+    std::size_t index = open_.back().style;
+    if (!(next == styles_[index])) {
+      index = styles_.size();
+      styles_.push_back(next);
+    }
+    open_.push_back({tag.name, index});
   }
 
-  void close(const std::string& name) {
-    if (isBlock(name)) ensureLineStart();
-    if ((name == "ul" || name == "ol") && !lists_.empty()) lists_.pop_back();
+  void close(const Tag& tag) {
+    if (tag.kind & kBlock) ensureLineStart();
+    if ((tag.kind & kList) && !lists_.empty()) lists_.pop_back();
     for (std::size_t k = open_.size(); k-- > 1;) {
-      if (open_[k].name == name) {
+      if (open_[k].name == tag.name) {
         open_.resize(k);
+        styles_.resize(open_.back().style + 1);
         return;
       }
     }
   }
 
   KVStyledText out_;
+  Names names_;
+  std::vector<Style> styles_;
   std::vector<Open> open_;
   std::vector<List> lists_;
+  std::string run_;  // the current run's text, in runStyle_
+  Style runStyle_;
+  std::size_t runs_ = 0;  // runs so far, the current one with them
+  std::string clean_, piece_;  // a text's pieces, kept for their capacity
   bool atLineStart_ = true;
   bool pendingSpace_ = false;
   std::size_t written_ = 0;
@@ -547,7 +701,8 @@ std::optional<KVStyledText> NSStringRedemption::htmlWithFont(std::string_view ht
   KVTextStyle base;
   base.fontName = fontName;
   base.pointSize = pointSize;
-  // Work on valid UTF-8 only.
+  // Work on valid UTF-8 only: invalid bytes become U+FFFD (most input is valid, and read as it is).
+  if (isValidUtf8(html)) return Reader(base).read(html);
   const std::string clean = foundation::Text::toUtf8(foundation::Text::toUtf16(html));
-  return Reader(std::move(base)).read(clean);
+  return Reader(base).read(clean);
 }

@@ -5,9 +5,14 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/ui/FontEngine.h"
 #include "platform/ui/Text.h"
@@ -31,16 +36,35 @@ struct LayoutDeleter {
 };
 using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
 
-// Byte offset in UTF-8 of a UTF-16 index.
-std::size_t byteOffset(const std::string& s, std::size_t utf16Index) {
-  std::size_t units = 0, i = 0;
-  while (i < s.size() && units < utf16Index) {
+// The byte offsets of the runs' ends, found in one pass over the text (runs hold UTF-16 ranges).
+std::vector<std::pair<std::size_t, std::size_t>> runBytes(const AttributedString& text) {
+  std::vector<std::size_t> points;
+  for (const auto& run : text.runs()) {
+    points.push_back(run.location);
+    points.push_back(run.location + run.length);
+  }
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  const std::string& s = text.string();
+  std::vector<std::size_t> bytes(points.size(), s.size());
+  std::size_t units = 0, i = 0, k = 0;
+  while (k < points.size()) {
+    if (units >= points[k] || i >= s.size()) {
+      bytes[k++] = std::min(i, s.size());
+      continue;
+    }
     const auto c = static_cast<unsigned char>(s[i]);
     const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
     units += n == 4 ? 2 : 1;
     i += n;
   }
-  return std::min(i, s.size());
+  auto at = [&](std::size_t unit) {
+    return bytes[static_cast<std::size_t>(std::lower_bound(points.begin(), points.end(), unit) - points.begin())];
+  };
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  out.reserve(text.runs().size());
+  for (const auto& run : text.runs()) out.emplace_back(at(run.location), at(run.location + run.length));
+  return out;
 }
 
 guint16 channel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
@@ -66,7 +90,7 @@ void drawIconShape(cairo_t* cr, PangoAttrShape* attr, gboolean doPath, gpointer)
 
 constexpr double kIconAscent = 0.8;  // as Font's metrics of the icon font
 
-void addIconShapes(PangoAttrList* attrs, const std::string& s, std::size_t from, std::size_t to, double size) {
+void addIconShapes(PangoAttrList* attrs, std::string_view s, std::size_t from, std::size_t to, double size) {
   const int units = static_cast<int>(std::lround(size * PANGO_SCALE));
   PangoRectangle rect{0, -static_cast<int>(std::lround(size * kIconAscent * PANGO_SCALE)), units, units};
   std::size_t i = from;
@@ -85,8 +109,15 @@ void addIconShapes(PangoAttrList* attrs, const std::string& s, std::size_t from,
   }
 }
 
-LayoutPtr makeLayout(const AttributedString& text, const Font& font, const TextLayout::Options& o,
-                     double drawWidth) {
+std::atomic<std::uint64_t> laidOutLayouts{0};
+std::atomic<std::uint64_t> laidOutBytes{0};
+std::atomic<std::size_t> largestLayout{0};
+
+// A Pango layout of the bytes [from, to) of the text; `bytes` holds the byte ranges of the text's
+// runs (runBytes()). Without `hyphens`, a line broken inside a word gains no hyphen.
+LayoutPtr makeLayout(const AttributedString& text, const std::vector<std::pair<std::size_t, std::size_t>>& bytes,
+                     std::size_t from, std::size_t to, const Font& font, const TextLayout::Options& o,
+                     double drawWidth, bool hyphens = true) {
   auto& engine = detail::FontEngine::shared();
   static const bool shapes = [&] {
     pango_cairo_context_set_shape_renderer(engine.context(), drawIconShape, nullptr, nullptr);
@@ -94,16 +125,23 @@ LayoutPtr makeLayout(const AttributedString& text, const Font& font, const TextL
   }();
   (void)shapes;
   LayoutPtr layout(pango_layout_new(engine.context()));
-  const std::string& s = text.string();
-  pango_layout_set_text(layout.get(), s.c_str(), static_cast<int>(s.size()));
+  const std::string_view s = std::string_view(text.string()).substr(from, to - from);
+  pango_layout_set_text(layout.get(), s.data(), static_cast<int>(s.size()));
+  ++laidOutLayouts;
+  laidOutBytes += s.size();
+  for (std::size_t largest = largestLayout; s.size() > largest && !largestLayout.compare_exchange_weak(largest, s.size());) {
+  }
   if (PangoFontDescription* desc = engine.describe(detail::resolvedFaceName(font.fontName()), font.pointSize())) {
     pango_layout_set_font_description(layout.get(), desc);
     pango_font_description_free(desc);
   }
   PangoAttrList* attrs = pango_attr_list_new();
-  for (const auto& run : text.runs()) {
-    const auto start = static_cast<guint>(byteOffset(s, run.location));
-    const auto end = static_cast<guint>(byteOffset(s, run.location + run.length));
+  for (std::size_t r = 0; r < text.runs().size(); ++r) {
+    const auto& run = text.runs()[r];
+    const std::size_t runFrom = std::max(bytes[r].first, from), runTo = std::min(bytes[r].second, to);
+    if (runFrom >= runTo) continue;
+    const auto start = static_cast<guint>(runFrom - from);
+    const auto end = static_cast<guint>(runTo - from);
     auto add = [&](PangoAttribute* a) {
       a->start_index = start;
       a->end_index = end;
@@ -140,6 +178,12 @@ LayoutPtr makeLayout(const AttributedString& text, const Font& font, const TextL
                                                channel(at.strikethroughColor->blue)));
       }
     }
+  }
+  if (!hyphens) {
+    PangoAttribute* a = pango_attr_insert_hyphens_new(FALSE);
+    a->start_index = 0;
+    a->end_index = static_cast<guint>(s.size());
+    pango_attr_list_insert(attrs, a);
   }
   pango_layout_set_attributes(layout.get(), attrs);
   pango_attr_list_unref(attrs);
@@ -178,6 +222,11 @@ LayoutPtr makeLayout(const AttributedString& text, const Font& font, const TextL
     default: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT); break;
   }
   return layout;
+}
+
+LayoutPtr makeLayout(const AttributedString& text, const Font& font, const TextLayout::Options& o,
+                     double drawWidth) {
+  return makeLayout(text, runBytes(text), 0, text.string().size(), font, o, drawWidth);
 }
 
 Size logicalSize(PangoLayout* layout) {
@@ -292,7 +341,233 @@ TextLayout::Options afterToken(TextLayout::Options o, bool cut) {
   return o;
 }
 
+// Text of many lines is laid out a block at a time, each block its own Pango layout of at most
+// this many bytes. Pango's work on one paragraph grows faster than its length (far faster in a run
+// it must break inside words), and a label needs to lay out again only the blocks it shows once
+// it knows their heights. Shorter text is laid out whole.
+constexpr std::size_t kBlockBytes = 2048;
+
+struct Block {
+  std::size_t from = 0, to = 0;  // bytes of the text
+  // Cut from a paragraph with no space in the bound: laid out a character at a time (Pango's
+  // word wrapping shapes the rest of such a run again for every line it breaks).
+  bool unbroken = false;
+  int width = 0, height = 0;  // Pango units
+};
+
+bool inBlocks(const AttributedString& text, const Font& font, const TextLayout::Options& o, double width) {
+  return width > 0 && o.numberOfLines == 0 && !font.isIconFont() && text.string().size() > kBlockBytes;
+}
+
+// Where a paragraph separator (\n, \r, \r\n, U+2029) ends that has its first byte at s[i], or 0.
+std::size_t separatorEnd(std::string_view s, std::size_t i) {
+  if (s[i] == '\n') return i + 1;
+  if (s[i] == '\r') return i + 1 < s.size() && s[i + 1] == '\n' ? i + 2 : i + 1;
+  if (s.compare(i, 3, "\u2029") == 0) return i + 3;
+  return 0;
+}
+
+// Cuts the text into blocks of at most kBlockBytes: between paragraphs where one ends within the
+// bound (the separator belongs to neither block, and stacking the blocks' lines gives the text's
+// lines); otherwise after the last space of the bound's second half, or at the last character
+// boundary of the bound (a paragraph that long starts a new line there).
+std::vector<Block> cutIntoBlocks(std::string_view s) {
+  std::vector<Block> out;
+  std::size_t start = 0;
+  while (start < s.size()) {
+    if (s.size() - start <= kBlockBytes) {
+      out.push_back({start, s.size()});
+      break;
+    }
+    const std::size_t limit = start + kBlockBytes;
+    std::size_t cut = 0, next = 0;
+    for (std::size_t i = limit; i-- > start + 1;) {
+      // A separator that leaves text after it (a last empty paragraph stays with its block).
+      std::size_t end = separatorEnd(s, i);
+      if (end && s[i] == '\n' && s[i - 1] == '\r') end = 0;  // the middle of a \r\n
+      if (end && end < s.size()) {
+        cut = i;
+        next = end;
+        break;
+      }
+    }
+    if (!cut) {
+      for (std::size_t i = limit; i-- > start + kBlockBytes / 2;) {
+        if (s[i] == ' ') {
+          cut = next = i + 1;
+          break;
+        }
+      }
+    }
+    bool unbroken = false;
+    if (!cut) {
+      cut = limit;
+      while (cut > start + 1 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+      next = cut;
+      unbroken = true;
+    }
+    out.push_back({start, cut, unbroken});
+    start = next;
+  }
+  return out;
+}
+
+// The options a block is laid out with: as many lines as it needs at the width.
+TextLayout::Options blockOptions(const TextLayout::Options& o) {
+  TextLayout::Options b;
+  b.lineBreakMode = o.lineBreakMode == LineBreakMode::CharWrap ? LineBreakMode::CharWrap : LineBreakMode::WordWrap;
+  b.alignment = o.alignment;
+  return b;
+}
+
+// A block's layout; `height` (points) limits it, ending its last line shown with an ellipsis.
+LayoutPtr blockLayout(const AttributedString& text, const std::vector<std::pair<std::size_t, std::size_t>>& bytes,
+                      const Block& block, const Font& font, const TextLayout::Options& o, double width,
+                      double height = 0) {
+  TextLayout::Options b = blockOptions(o);
+  if (block.unbroken) b.lineBreakMode = LineBreakMode::CharWrap;
+  b.within.height = height;
+  return makeLayout(text, bytes, block.from, block.to, font, b, width, !block.unbroken);
+}
+
+// The blocks of a text measured at a width. The last few are kept: a label is measured for its
+// size and then drawn at the same width, and only the blocks it shows are laid out again.
+struct MeasuredBlocks {
+  AttributedString text;
+  std::string fontName;
+  double pointSize = 0;
+  double width = 0;
+  bool charWrap = false;
+  TextAlignment alignment = TextAlignment::Left;
+  std::vector<Block> blocks;
+};
+
+std::shared_ptr<const MeasuredBlocks> measuredBlocks(const AttributedString& text, const Font& font,
+                                                     const TextLayout::Options& o, double width) {
+  static std::mutex mutex;
+  static std::vector<std::shared_ptr<const MeasuredBlocks>> kept;  // most recent first
+  constexpr std::size_t kKept = 4;
+  const TextLayout::Options b = blockOptions(o);
+  const bool charWrap = b.lineBreakMode == LineBreakMode::CharWrap;
+  auto matches = [&](const MeasuredBlocks& m) {
+    return m.width == width && m.charWrap == charWrap && m.alignment == b.alignment &&
+           m.pointSize == font.pointSize() && m.fontName == font.fontName() && m.text == text;
+  };
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (!matches(*kept[i])) continue;
+      auto found = kept[i];
+      kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+      kept.insert(kept.begin(), found);
+      return found;
+    }
+  }
+  auto measured = std::make_shared<MeasuredBlocks>();
+  measured->text = text;
+  measured->fontName = font.fontName();
+  measured->pointSize = font.pointSize();
+  measured->width = width;
+  measured->charWrap = charWrap;
+  measured->alignment = b.alignment;
+  measured->blocks = cutIntoBlocks(text.string());
+  const auto bytes = runBytes(text);
+  // Blocks of the same bytes under the same runs are laid out once (text repeated at length, such
+  // as a run of one character pair, would otherwise be shaped again for every block).
+  std::unordered_map<std::string, std::pair<int, int>> sizes;
+  const std::string_view s = text.string();
+  for (auto& block : measured->blocks) {
+    std::string key(s.substr(block.from, block.to - block.from));
+    key += block.unbroken ? '\1' : '\0';
+    for (std::size_t r = 0; r < bytes.size(); ++r) {
+      const std::size_t a = std::max(bytes[r].first, block.from), z = std::min(bytes[r].second, block.to);
+      if (a >= z) continue;
+      for (std::size_t v : {r, a - block.from, z - block.from}) key.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    auto [at, made] = sizes.try_emplace(std::move(key));
+    if (made) {
+      auto layout = blockLayout(text, bytes, block, font, o, width);
+      PangoRectangle logical;
+      pango_layout_get_extents(layout.get(), nullptr, &logical);
+      at->second = {logical.width, logical.height};
+    }
+    block.width = at->second.first;
+    block.height = at->second.second;
+  }
+  std::lock_guard<std::mutex> lock(mutex);
+  kept.insert(kept.begin(), measured);
+  if (kept.size() > kKept) kept.pop_back();
+  return measured;
+}
+
+Size blocksSize(const MeasuredBlocks& m) {
+  int width = 0;
+  long long height = 0;
+  for (const auto& block : m.blocks) {
+    width = std::max(width, block.width);
+    height += block.height;
+  }
+  return {width / double(PANGO_SCALE), static_cast<double>(height) / PANGO_SCALE};
+}
+
+// Draws text of many lines a block at a time at the top of `rect` (or centred in it): only the
+// blocks within the clip are laid out again, and where the text is taller than the rect the block
+// at its bottom ends with an ellipsis and those below it are left out, as one layout would be.
+template <typename Record>
+void drawBlocks(cairo_t* cr, const AttributedString& text, const Font& font, const Color& color, const Rect& rect,
+                const TextLayout::Options& o, bool centerVertically, const Record& record) {
+  const auto measured = measuredBlocks(text, font, o, rect.width());
+  const auto& blocks = measured->blocks;
+  const auto bytes = runBytes(text);
+  const long long limit = std::llround(rect.height() * PANGO_SCALE);
+  // The tops of the blocks shown (Pango units), and the last one cut to the rect.
+  std::vector<long long> tops;
+  long long shown = 0;
+  LayoutPtr cut;
+  for (const auto& block : blocks) {
+    if (shown >= limit && !tops.empty()) break;
+    tops.push_back(shown);
+    if (shown + block.height > limit) {
+      cut = blockLayout(text, bytes, block, font, o, rect.width(), static_cast<double>(limit - shown) / PANGO_SCALE);
+      PangoRectangle logical;
+      pango_layout_get_extents(cut.get(), nullptr, &logical);
+      shown += logical.height;
+      break;
+    }
+    shown += block.height;
+  }
+  double clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+  cairo_clip_extents(cr, &clipX0, &clipY0, &clipX1, &clipY1);
+  double y = rect.y();
+  if (centerVertically) y += (rect.height() - static_cast<double>(shown) / PANGO_SCALE) / 2;
+  cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+  std::optional<Rect> drawn;
+  for (std::size_t i = 0; i < tops.size(); ++i) {
+    const bool last = i + 1 == tops.size() && cut;
+    const double top = y + static_cast<double>(tops[i]) / PANGO_SCALE;
+    const double height = (last ? static_cast<double>(shown - tops[i]) : blocks[i].height) / PANGO_SCALE;
+    if (top + height < clipY0 || top > clipY1) continue;
+    LayoutPtr layout = last ? std::move(cut) : blockLayout(text, bytes, blocks[i], font, o, rect.width());
+    cairo_move_to(cr, rect.x(), top);
+    pango_cairo_show_layout(cr, layout.get());
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    const Rect r(rect.x() + logical.x / double(PANGO_SCALE), top + logical.y / double(PANGO_SCALE),
+                 logical.width / double(PANGO_SCALE), logical.height / double(PANGO_SCALE));
+    drawn = drawn ? drawn->unionWith(r) : r;
+  }
+  record(drawn.value_or(Rect(rect.x(), y, 0, 0)));
+}
+
 }  // namespace
+
+TextLayout::Work TextLayout::work() { return {laidOutLayouts, laidOutBytes, largestLayout}; }
+
+void TextLayout::resetWork() {
+  laidOutLayouts = 0;
+  laidOutBytes = 0;
+  largestLayout = 0;
+}
 
 Size TextLayout::measure(const std::string& text, const Font& font, const Options& options) {
   return measure(AttributedString(text), font, options);
@@ -306,7 +581,11 @@ Size TextLayout::measure(const AttributedString& text, const Font& font, const O
     return s;
   }
   const AttributedString shown = withTruncationToken(text, font, options, options.within.width);
-  auto layout = makeLayout(shown, font, afterToken(options, !(shown == text)), 0);
+  const Options laidOut = afterToken(options, !(shown == text));
+  if (laidOut.within.height <= 0 && inBlocks(shown, font, laidOut, laidOut.within.width)) {
+    return blocksSize(*measuredBlocks(shown, font, laidOut, laidOut.within.width));
+  }
+  auto layout = makeLayout(shown, font, laidOut, 0);
   Size s = logicalSize(layout.get());
   if (options.within.height > 0) s.height = std::min(s.height, options.within.height);
   return s;
@@ -402,6 +681,11 @@ void TextLayout::draw(cairo_t* cr, const AttributedString& original, const Font&
     return;
   }
   Options o = afterToken(options, !(text == original));
+  if (inBlocks(text, font, o, rect.width())) {
+    drawBlocks(cr, text, font, color, rect, o, centerVertically, record);
+    cairo_restore(cr);
+    return;
+  }
   if (o.numberOfLines == 0 && o.within.height <= 0) o.within.height = rect.height();
   const bool manualAlign = o.numberOfLines == 1 && !truncating(o.lineBreakMode);
   auto layout = makeLayout(text, font, o, manualAlign ? 0 : rect.width());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +42,16 @@ class TextLayout {
   // The families the glyphs come from, in order of first use ("Open Sans", and the fallback
   // face for characters the application's faces lack).
   static std::vector<std::string> families(const AttributedString& text, const Font& font);
+
+  // The layouts made so far in this process, the bytes of text they held and the largest one
+  // (tests count the work a screen's text costs; resetWork() starts the count again).
+  struct Work {
+    std::uint64_t layouts = 0;
+    std::uint64_t bytes = 0;
+    std::size_t largest = 0;
+  };
+  static Work work();
+  static void resetWork();
 
   // What was drawn, for tests and snapshots.
   struct DrawnRun {

@@ -26,8 +26,8 @@ class KVBillAddView : public ui::View {
 
   void billTotalAction();
   void tipAction();
-  void insertText(const std::string& text);
-  void deleteBackward();
+  void insertText(const std::string& text) override;
+  void deleteBackward() override;
 
   bool editingTotalBill() const { return editingTotalBill_; }
   bool editingTip() const { return editingTip_; }

@@ -6,7 +6,7 @@ namespace ui {
 class Label;
 class View;
 struct Rect;
-class Color;
+struct Color;
 }  // namespace ui
 
 // The looks of the redeem screens' entry fields: a placeholder label that floats above the field

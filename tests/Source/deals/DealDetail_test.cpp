@@ -10,6 +10,7 @@
 #include "Source/uikit/Alert.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/TextLayout.h"
 #include "sandbox/Fault.h"
 #include "tests/Source/deals/DealsTestSupport.h"
 
@@ -239,6 +240,42 @@ TEST_P(DealDetailTest, FinePrintExpandsThroughTheSafeReaderAndCollapsesAgain) {
   EXPECT_TRUE(screen_->expanded().empty());
   // A sales cap of 0 shows as the sold count over 0.
   EXPECT_EQ(optionRow(2)->salesCapValueLabel()->text(), "5/0");
+}
+
+// Fine print of 200,000 alternating styled runs (3.2 MB of HTML, 400,000 characters once read):
+// expanding it lays the text out in bounded pieces, measured once for the row's height and the
+// label's drawing together, with only what shows drawn again, and none of the text left out.
+TEST_P(DealDetailTest, FinePrintOfManyShortStyledRunsIsLaidOutOnceInBoundedPieces) {
+  std::string finePrint;
+  for (int i = 0; i < 200000; ++i) finePrint += "<b>x</b><i>y</i>";
+  auto deal = demoDeal(dealId(1), "Morning Coffee & Croissant", "2026-11-01T14:00:00Z");
+  deal["options"] = foundation::Json::array(
+      {{{"id", "1"}, {"title", "Coffee for one"}, {"cap", 300}, {"redeemed", 64}, {"unredeemed", 37},
+        {"finePrint", finePrint}}});
+  setBlueDoorDeals({deal});
+  logInOwner();
+  openDeal(dealId(1));
+  waitForDeal();
+  auto option = optionRow(1);
+  ASSERT_TRUE(option);
+  ui::TextLayout::resetWork();
+  ASSERT_TRUE(ui::Interaction::tap(option->finePrintButton()));
+  settle();
+  option = optionRow(1);
+  ASSERT_TRUE(option->isExpanded());
+  snapshot("detail-long-fineprint");
+  const auto work = ui::TextLayout::work();
+  const auto& label = option->finePrintValueLabel();
+  ASSERT_TRUE(label->attributedText());
+  const std::size_t length = label->attributedText()->string().size();
+  EXPECT_EQ(length, 400000u);
+  // No layout holds more than a few kilobytes, the text is laid out at most once whatever the passes
+  // (plus what shows), and its pieces that repeat are laid out once.
+  EXPECT_LE(work.largest, 4096u);
+  EXPECT_LT(work.bytes, length + 16 * 4096);
+  EXPECT_LT(work.bytes, length / 2);
+  // The label is as tall as all of its lines (at most a hundred characters on a line of either idiom).
+  EXPECT_GT(label->frame().height(), 400000.0 / 100 * 12);
 }
 
 TEST_P(DealDetailTest, AnIdentifierThatIsNotADealUUIDIsIgnoredAndNothingIsAsked) {

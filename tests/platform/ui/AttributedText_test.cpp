@@ -155,6 +155,41 @@ TEST_F(AttributedTextTest, TruncationTokenEndsTheLastShownLine) {
   }
 }
 
+// Text of many paragraphs (past what one layout holds) measures as one layout of it does, and a
+// label that shows part of it lays out again only what it shows, cut at its bottom.
+TEST_F(AttributedTextTest, TextOfManyParagraphsMeasuresAsOneLayoutAndDrawsOnlyWhatShows) {
+  std::string text;
+  for (int i = 1; i <= 120; ++i) {
+    if (i > 1) text += (i % 7 == 0) ? "\n\n" : "\n";
+    text += std::to_string(i) + ". Valid for one visit per person. Not valid with other offers.";
+  }
+  ASSERT_GT(text.size(), 6000u);
+  const Font font = Font::named("OpenSans", 14).value_or(Font::systemFont(14));
+  TextLayout::Options inBlocks;
+  inBlocks.within = {220, 0};
+  TextLayout::Options whole = inBlocks;
+  whole.within.height = 1e7;  // a height limit that is never reached: one layout of all of it
+  const Size measured = TextLayout::measure(AttributedString(text), font, inBlocks);
+  const Size one = TextLayout::measure(AttributedString(text), font, whole);
+  EXPECT_NEAR(measured.height, one.height, 0.01);
+  EXPECT_NEAR(measured.width, one.width, 0.01);
+  EXPECT_GT(measured.height, 120 * font.lineHeight());
+
+  auto root = std::make_shared<View>(Rect(0, 0, 240, 120));
+  auto label = std::make_shared<Label>(Rect(10, 10, 220, 100));
+  label->setFont(font);
+  label->setNumberOfLines(0);
+  label->setText(text);
+  root->addSubview(label);
+  TextLayout::resetWork();
+  Renderer::Report report;
+  Renderer::render(*root, 1, &report);
+  ASSERT_EQ(report.texts.size(), 1u);
+  EXPECT_LE(report.texts[0].rect.maxY(), 110.5);
+  EXPECT_GT(report.texts[0].rect.height(), 80);
+  EXPECT_LT(TextLayout::work().bytes, text.size() / 2);
+}
+
 TEST_F(AttributedTextTest, LabelsDrawTheTokenInItsColour) {
   auto root = std::make_shared<View>(Rect(0, 0, 260, 80));
   root->setBackgroundColor(Color::white());
