@@ -719,6 +719,8 @@ bool KeyFocus::pressKey(Key key, unsigned modifiers) {
   switch (key) {
     case Key::Return: return pressReturnKey();
     case Key::Space: {
+      // A space within a name being typed over a list belongs to it ("united s").
+      if (!typed_.empty() && foundation::RunLoop::main().now() - typedAt_ <= kTypeAheadPause) return typeText(" ");
       auto current = currentInFront();
       return current && activate(current);
     }

@@ -217,8 +217,9 @@ TEST_P(KeyFocusTest, ArrowsHomeEndAndLettersMoveInTheListAndArrowsChooseSegments
   };
   // From Ireland: a letter jumps to the next row with it, a prefix typed quickly to its row,
   // the same letter again goes on; the search wraps round.
+  // A space typed within a name belongs to it and presses nothing.
   const Jump jumps[] = {{"p", "Poland"}, {"p", "Portugal"}, {"u", "United Kingdom"}, {"u", "United States"},
-                        {"u", "United Kingdom"}, {"a", "Austria"}};
+                        {"u", "United Kingdom"}, {"a", "Austria"}, {"united s", "United States"}};
   for (const auto& j : jumps) {
     advance(1.5);
     ASSERT_TRUE(Interaction::typeKeys(j.typed)) << j.typed;
