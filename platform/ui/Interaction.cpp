@@ -119,8 +119,7 @@ bool Interaction::typeKeys(const std::string& text) {
       continue;
     }
     flush();
-    auto responder = Application::shared().firstResponder();
-    done = (responder && responder->takesKeyInput() ? focus.typeText(" ") : focus.pressKey(Key::Space)) && done;
+    done = (focus.editingResponder() ? focus.typeText(" ") : focus.pressKey(Key::Space)) && done;
   }
   flush();
   return done;

@@ -257,6 +257,21 @@ std::string KeyFocus::spokenText(const View& v) {
   return {};
 }
 
+std::shared_ptr<Responder> KeyFocus::editingResponder() const {
+  auto responder = Application::shared().firstResponder();
+  if (!responder || !responder->takesKeyInput()) return nullptr;
+  auto view = std::dynamic_pointer_cast<View>(responder);
+  if (!view) {
+    // A screen that edits its own parts.
+    if (auto screen = std::dynamic_pointer_cast<ViewController>(responder); screen && screen->isViewLoaded()) {
+      view = screen->view();
+    }
+  }
+  auto window = view ? view->window() : nullptr;
+  if (window && !inFront(*window, view)) return nullptr;
+  return responder;
+}
+
 std::shared_ptr<View> KeyFocus::focusedView() const {
   if (auto responder = std::dynamic_pointer_cast<View>(Application::shared().firstResponder());
       responder && responder->takesKeyInput()) {
@@ -357,7 +372,7 @@ bool KeyFocus::moveFocus(bool backwards) {
   auto& app = Application::shared();
   auto window = app.keyWindow();
   if (!window) return false;
-  auto responder = app.firstResponder();
+  auto responder = editingResponder();
   std::shared_ptr<View> anchor;
   if (auto stepping = std::dynamic_pointer_cast<FocusStepping>(responder)) {
     if (stepping->focusNext(backwards)) return true;
@@ -365,7 +380,7 @@ bool KeyFocus::moveFocus(bool backwards) {
   }
   // Where the focus stands: the field being edited (or the screen that edits its own parts),
   // else the control focused last.
-  if (!anchor && responder && responder->takesKeyInput()) {
+  if (!anchor && responder) {
     anchor = std::dynamic_pointer_cast<View>(responder);
     if (!anchor) {
       if (auto screen = std::dynamic_pointer_cast<ViewController>(responder); screen && screen->isViewLoaded()) {
@@ -640,9 +655,7 @@ bool KeyFocus::jumpTo(const std::string& prefix) {
 bool KeyFocus::typeText(const std::string& text) {
   noteEditing();
   auto& app = Application::shared();
-  if (auto responder = app.firstResponder(); responder && responder->takesKeyInput()) {
-    return app.keyboard().type(text);
-  }
+  if (editingResponder()) return app.keyboard().type(text);
   if (text.empty() || (text.find_first_not_of(' ') == std::string::npos && typed_.empty())) return false;
   const double now = foundation::RunLoop::main().now();
   if (typedAt_ < 0 || now - typedAt_ > kTypeAheadPause) typed_.clear();
@@ -656,8 +669,8 @@ bool KeyFocus::typeText(const std::string& text) {
 void KeyFocus::noteEditing() {
   // The field being edited is where the keys go on from once it lets the keyboard go (a search
   // sent with Return, then Down into what it found).
-  auto field = std::dynamic_pointer_cast<View>(Application::shared().firstResponder());
-  if (!field || !field->takesKeyInput() || focused_.lock() == field) return;
+  auto field = std::dynamic_pointer_cast<View>(editingResponder());
+  if (!field || focused_.lock() == field) return;
   if (auto old = focused_.lock()) {
     history_.push_back(old);
     if (history_.size() > kHistory) history_.erase(history_.begin());
@@ -672,8 +685,8 @@ bool KeyFocus::pressKey(Key key, unsigned modifiers) {
   const bool shift = modifiers & KeyModifier::Shift;
   if (key == Key::Tab) return moveFocus(shift);
   if (key == Key::Escape) return pressEscapeKey();
-  auto responder = app.firstResponder();
-  if (responder && responder->takesKeyInput()) {
+  auto responder = editingResponder();
+  if (responder) {
     using Move = Responder::CaretMove;
     switch (key) {
       case Key::Return: return app.keyboard().pressReturn();

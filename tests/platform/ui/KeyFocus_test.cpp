@@ -269,6 +269,7 @@ TEST_P(KeyFocusTest, AlertsTakeReturnForThePreferredActionEscapeForCancelAndKeep
     int preferred;  // index, or -1
     Key key;
     const char* chosen;  // nullptr: the alert stays
+    bool overField = false;  // shown while a field is being edited: the keys are the alert's
   };
   const Case cases[] = {
       {"preferred", {{"Cancel", AlertActionStyle::Cancel}, {"Unpause", AlertActionStyle::Default}}, 1, Key::Return, "Unpause"},
@@ -277,6 +278,8 @@ TEST_P(KeyFocusTest, AlertsTakeReturnForThePreferredActionEscapeForCancelAndKeep
       {"escape", {{"Not now", AlertActionStyle::Cancel}, {"OK", AlertActionStyle::Default}}, -1, Key::Escape, "Not now"},
       {"two choices and no preferred one", {{"Call", AlertActionStyle::Default}, {"Mail", AlertActionStyle::Default}}, -1,
        Key::Return, nullptr},
+      {"over a field being edited", {{"Cancel", AlertActionStyle::Cancel}, {"Unpause", AlertActionStyle::Default}}, 1,
+       Key::Return, "Unpause", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -288,8 +291,15 @@ TEST_P(KeyFocusTest, AlertsTakeReturnForThePreferredActionEscapeForCancelAndKeep
       alert->addAction(actions.back());
     }
     if (c.preferred >= 0) alert->setPreferredAction(actions[static_cast<std::size_t>(c.preferred)]);
+    if (c.overField) {
+      ASSERT_TRUE(field->becomeFirstResponder());
+    }
     screen->present(alert, false);
     advance(0.5);
+    if (c.overField) {
+      Interaction::typeKeys("x");
+      EXPECT_EQ(field->text(), "");
+    }
     // Tab stays among the alert's buttons.
     for (int i = 0; i < 3; ++i) {
       ASSERT_TRUE(Interaction::pressKey(Key::Tab));
