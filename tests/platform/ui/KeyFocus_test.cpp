@@ -278,6 +278,8 @@ TEST_P(KeyFocusTest, AlertsTakeReturnForThePreferredActionEscapeForCancelAndKeep
       {"escape", {{"Not now", AlertActionStyle::Cancel}, {"OK", AlertActionStyle::Default}}, -1, Key::Escape, "Not now"},
       {"two choices and no preferred one", {{"Call", AlertActionStyle::Default}, {"Mail", AlertActionStyle::Default}}, -1,
        Key::Return, nullptr},
+      {"one button only, Return", {{"Dismiss", AlertActionStyle::Cancel}}, -1, Key::Return, "Dismiss"},
+      {"one button only, Escape", {{"Dismiss", AlertActionStyle::Cancel}}, -1, Key::Escape, "Dismiss"},
       {"over a field being edited", {{"Cancel", AlertActionStyle::Cancel}, {"Unpause", AlertActionStyle::Default}}, 1,
        Key::Return, "Unpause", true},
   };
