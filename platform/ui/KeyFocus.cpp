@@ -656,6 +656,11 @@ bool KeyFocus::typeText(const std::string& text) {
   noteEditing();
   auto& app = Application::shared();
   if (editingResponder()) return app.keyboard().type(text);
+  // A box that stands for a field: typing on it starts editing there, as typing into a field.
+  if (auto current = currentInFront(); current && current->isTextEntry() && !text.empty() && activate(current)) {
+    noteEditing();
+    return editingResponder() && app.keyboard().type(text);
+  }
   if (text.empty() || (text.find_first_not_of(' ') == std::string::npos && typed_.empty())) return false;
   const double now = foundation::RunLoop::main().now();
   if (typedAt_ < 0 || now - typedAt_ > kTypeAheadPause) typed_.clear();
