@@ -291,9 +291,11 @@ void KeyFocus::drawRing(GraphicsContext& context, const View& view) const {
   const Color color = Appearance::shared().focusRingColor.value_or(view.tintColor());
   const Rect b(0, 0, view.bounds().width(), view.bounds().height());
   const double radius = std::min(view.layer()->cornerRadius(), std::min(b.width(), b.height()) / 2);
-  // A band in the palette's colour with a white line inside it: it shows on the colour too.
-  context.strokeRoundedRect(b, radius, 3, color);
-  context.strokeRoundedRect(b.insetBy(3, 3), std::max(0.0, radius - 3), 1, Color::white());
+  // Two lines in the palette's colour with a white one between them: it shows on the colour
+  // too, and on a control whose own border is that colour (a round accept button).
+  context.strokeRoundedRect(b, radius, 2, color);
+  context.strokeRoundedRect(b.insetBy(2, 2), std::max(0.0, radius - 2), 1, Color::white());
+  context.strokeRoundedRect(b.insetBy(3, 3), std::max(0.0, radius - 3), 2, color);
 }
 
 std::shared_ptr<View> KeyFocus::currentInFront() const {

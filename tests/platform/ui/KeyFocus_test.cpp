@@ -343,6 +343,19 @@ TEST_P(KeyFocusTest, TheRingShowsInThePalettesColourWhileTheKeyboardIsUsed) {
   ASSERT_TRUE(Interaction::pressKey(Key::Tab));
   EXPECT_TRUE(near(ringAt(card), green));
   EXPECT_FALSE(near(ringAt(titled), green)) << "the ring moved";
+  // On a control bordered in the same colour the ring still differs from the border: a white
+  // line, then the colour again further in.
+  titled->layer()->setBorderWidth(1);
+  titled->layer()->setBorderColor(green);
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab, KeyModifier::Shift));
+  ASSERT_EQ(Interaction::focusedView(), titled);
+  {
+    const auto image = Renderer::render(*window, 1);
+    const Rect r = titled->convertRectTo(titled->bounds(), window.get());
+    EXPECT_TRUE(near(image->pixelAt(static_cast<int>(r.minX() + 2.5), static_cast<int>(r.midY())), Color::white()));
+    EXPECT_TRUE(near(image->pixelAt(static_cast<int>(r.minX() + 4), static_cast<int>(r.midY())), green));
+  }
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
   // The pointer takes the ring away.
   TouchRouter router;
   router.began(window, {5, 5});
