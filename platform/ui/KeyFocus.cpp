@@ -103,7 +103,7 @@ std::vector<std::shared_ptr<View>> readingOrder(const std::vector<std::shared_pt
 
 // What is in front: the topmost child of the window that covers it (a screen, a presentation,
 // a pop-up over everything) and whatever is drawn above it (a floating button, a banner).
-std::vector<std::shared_ptr<View>> frontLayers(const Window& window) {
+std::vector<std::shared_ptr<View>> frontLayers(Window& window) {
   std::vector<std::shared_ptr<View>> children;
   for (const auto& c : window.subviews()) {
     if (shows(*c) && c->isUserInteractionEnabled()) children.push_back(c);
@@ -114,8 +114,10 @@ std::vector<std::shared_ptr<View>> frontLayers(const Window& window) {
   const Rect all = window.bounds();
   for (std::size_t i = children.size(); i-- > 0;) {
     const Rect f = children[i]->frame();
+    // A layer over the whole window that lets touches through (a floating button's layer) covers
+    // nothing: what is under it stays in front.
     if (f.minX() <= all.minX() + 0.5 && f.minY() <= all.minY() + 0.5 && f.maxX() >= all.maxX() - 0.5 &&
-        f.maxY() >= all.maxY() - 0.5) {
+        f.maxY() >= all.maxY() - 0.5 && hitsInside(window, *children[i], all.center())) {
       from = i;
       break;
     }

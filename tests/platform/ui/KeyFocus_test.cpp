@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -46,6 +48,18 @@ class SuggestingField : public TextField {
       if (s->frame().contains(p)) return true;
     }
     return TextField::pointInside(p);
+  }
+};
+
+// A layer over the whole window that takes touches only on its subviews.
+class PassThroughLayer : public View {
+ public:
+  using View::View;
+  bool pointInside(Point p) const override {
+    for (const auto& s : subviews()) {
+      if (s->frame().contains(p)) return true;
+    }
+    return false;
   }
 };
 
@@ -322,6 +336,33 @@ TEST_P(KeyFocusTest, AlertsTakeReturnForThePreferredActionEscapeForCancelAndKeep
       advance(0.5);
     }
   }
+}
+
+// A layer over the whole window that lets touches through, as a floating button's is: the alert
+// under it keeps its keys, and the button on it stays reachable as it is by the pointer.
+TEST_P(KeyFocusTest, AnAlertUnderALayerThatLetsTouchesThroughKeepsItsKeys) {
+  std::vector<std::string> chosen;
+  auto alert = AlertController::make("Redeem by customer name", "", AlertControllerStyle::Alert);
+  alert->addAction(AlertAction::make("Not now", AlertActionStyle::Cancel, [&](AlertAction&) { chosen.push_back("Not now"); }));
+  alert->addAction(AlertAction::make("OK", AlertActionStyle::Default, [&](AlertAction&) { chosen.push_back("OK"); }));
+  screen->present(alert, false);
+  advance(0.5);
+  auto overlay = std::make_shared<PassThroughLayer>(window->bounds());
+  overlay->setBackgroundColor(Color::clear());
+  auto floating = Button::create(ButtonType::Custom, {window->bounds().width() - 60, window->bounds().height() - 60, 44, 44});
+  floating->setAccessibilityLabel("New");
+  overlay->addSubview(floating);
+  overlay->layer()->setZPosition(100);
+  window->addSubview(overlay);
+  window->layoutIfNeeded();
+  const auto order = this->order();
+  EXPECT_NE(std::find(order.begin(), order.end(), "OK"), order.end()) << "the alert is still in front";
+  EXPECT_NE(std::find(order.begin(), order.end(), "New"), order.end());
+  ASSERT_TRUE(Interaction::pressKey(Key::Escape));
+  advance(0.5);
+  EXPECT_EQ(chosen, std::vector<std::string>{"Not now"});
+  EXPECT_EQ(Interaction::visibleAlert(), nullptr);
+  overlay->removeFromSuperview();
 }
 
 TEST_P(KeyFocusTest, TheRingShowsInThePalettesColourWhileTheKeyboardIsUsed) {
