@@ -381,7 +381,9 @@ TEST_F(DamageTest, AClearListOverAFlatBackdropMovesItsPixelsOnlyWhenNothingElseI
       list->setContentOffset({0, 30.0 * step});
       kept.frame(*window);
       EXPECT_EQ(kept.last.move.has_value(), c.moves) << step;
-      if (c.moves) EXPECT_LT(kept.damagedPixels(), pictureSize() / 4) << step;
+      if (c.moves) {
+        EXPECT_LT(kept.damagedPixels(), pictureSize() / 4) << step;
+      }
       ASSERT_EQ(differingPixels(kept.surface, *window), 0) << step;
     }
     outer->removeFromSuperview();
