@@ -157,6 +157,8 @@ void AlertController::rebuild() {
       }
       returnAction = a;
     }
+    // An alert with one button only ("Dismiss"): Return presses it as well as Escape.
+    if (!returnAction && actions_.size() == 1) returnAction = actions_.front();
   }
   auto makeButton = [this, returnAction](const std::shared_ptr<AlertAction>& a) {
     auto b = Button::create(ButtonType::System);
@@ -167,9 +169,9 @@ void AlertController::rebuild() {
     b->setEnabled(a->isEnabled());
     b->setAccessibilityLabel(a->title());
     // The desktop keys: Return presses the preferred action (or the only one besides cancel),
-    // Escape the cancel action.
-    if (a->style() == AlertActionStyle::Cancel) b->setKeyEquivalent(Key::Escape);
-    else if (a == returnAction) b->setKeyEquivalent(Key::Return);
+    // Escape the cancel action (the window's Escape finds it when it also takes Return).
+    if (a == returnAction) b->setKeyEquivalent(Key::Return);
+    else if (a->style() == AlertActionStyle::Cancel) b->setKeyEquivalent(Key::Escape);
     std::weak_ptr<AlertController> weakSelf = sharedAs<AlertController>();
     std::weak_ptr<AlertAction> weakAction = a;
     b->addTarget(nullptr, [weakSelf, weakAction](Control&) {

@@ -10,6 +10,8 @@
 #include <typeinfo>
 
 #include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
@@ -58,6 +60,8 @@ bool paintsItself(const View& view, const Layer& layer, const ViewPresentation& 
   if (shown.backgroundColor && shown.backgroundColor->alpha > 0) return true;
   if (layer.contents() || layer.isGradient() || layer.borderWidth() > 0 || !layer.sublayers().empty()) return true;
   if (layer.shadowOpacity() > 0 && layer.shadowColor().alpha > 0) return true;
+  // The keyboard's focus ring around a view that draws nothing else (a card of subviews).
+  if (Application::shared().keyFocus().showsRing(view)) return true;
   return overridesDraw(view);
 }
 

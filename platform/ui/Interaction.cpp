@@ -104,7 +104,26 @@ bool Interaction::pressKey(Key key, unsigned modifiers) {
   return Application::shared().keyFocus().pressKey(key, modifiers);
 }
 
-bool Interaction::typeKeys(const std::string& text) { return Application::shared().keyFocus().typeText(text); }
+bool Interaction::typeKeys(const std::string& text) {
+  // As the window passes keys on: a space is the Space key unless a field is being edited.
+  auto& focus = Application::shared().keyFocus();
+  bool done = true;
+  std::string run;
+  auto flush = [&] {
+    if (!run.empty()) done = focus.typeText(run) && done;
+    run.clear();
+  };
+  for (const char c : text) {
+    if (c != ' ') {
+      run += c;
+      continue;
+    }
+    flush();
+    done = (focus.editingResponder() ? focus.typeText(" ") : focus.pressKey(Key::Space)) && done;
+  }
+  flush();
+  return done;
+}
 
 std::shared_ptr<View> Interaction::focusedView() { return Application::shared().keyFocus().focusedView(); }
 

@@ -47,7 +47,7 @@ class Interaction {
   // A key of the desktop keyboard, as the window passes it on (Tab, arrows, Return, Escape...).
   static bool pressKey(Key key, unsigned modifiers = KeyModifier::None);
   // Text typed on the desktop keyboard: into the field being edited, else a jump in the list
-  // that has the focus.
+  // that has the focus (a space there is the Space key, as the window passes it on).
   static bool typeKeys(const std::string& text);
   // The view that has the keyboard focus, if any.
   static std::shared_ptr<View> focusedView();

@@ -103,7 +103,7 @@ std::vector<std::shared_ptr<View>> readingOrder(const std::vector<std::shared_pt
 
 // What is in front: the topmost child of the window that covers it (a screen, a presentation,
 // a pop-up over everything) and whatever is drawn above it (a floating button, a banner).
-std::vector<std::shared_ptr<View>> frontLayers(const Window& window) {
+std::vector<std::shared_ptr<View>> frontLayers(Window& window) {
   std::vector<std::shared_ptr<View>> children;
   for (const auto& c : window.subviews()) {
     if (shows(*c) && c->isUserInteractionEnabled()) children.push_back(c);
@@ -114,8 +114,10 @@ std::vector<std::shared_ptr<View>> frontLayers(const Window& window) {
   const Rect all = window.bounds();
   for (std::size_t i = children.size(); i-- > 0;) {
     const Rect f = children[i]->frame();
+    // A layer over the whole window that lets touches through (a floating button's layer) covers
+    // nothing: what is under it stays in front.
     if (f.minX() <= all.minX() + 0.5 && f.minY() <= all.minY() + 0.5 && f.maxX() >= all.maxX() - 0.5 &&
-        f.maxY() >= all.maxY() - 0.5) {
+        f.maxY() >= all.maxY() - 0.5 && hitsInside(window, *children[i], all.center())) {
       from = i;
       break;
     }
@@ -257,6 +259,21 @@ std::string KeyFocus::spokenText(const View& v) {
   return {};
 }
 
+std::shared_ptr<Responder> KeyFocus::editingResponder() const {
+  auto responder = Application::shared().firstResponder();
+  if (!responder || !responder->takesKeyInput()) return nullptr;
+  auto view = std::dynamic_pointer_cast<View>(responder);
+  if (!view) {
+    // A screen that edits its own parts.
+    if (auto screen = std::dynamic_pointer_cast<ViewController>(responder); screen && screen->isViewLoaded()) {
+      view = screen->view();
+    }
+  }
+  auto window = view ? view->window() : nullptr;
+  if (window && !inFront(*window, view)) return nullptr;
+  return responder;
+}
+
 std::shared_ptr<View> KeyFocus::focusedView() const {
   if (auto responder = std::dynamic_pointer_cast<View>(Application::shared().firstResponder());
       responder && responder->takesKeyInput()) {
@@ -276,9 +293,11 @@ void KeyFocus::drawRing(GraphicsContext& context, const View& view) const {
   const Color color = Appearance::shared().focusRingColor.value_or(view.tintColor());
   const Rect b(0, 0, view.bounds().width(), view.bounds().height());
   const double radius = std::min(view.layer()->cornerRadius(), std::min(b.width(), b.height()) / 2);
-  // A band in the palette's colour with a white line inside it: it shows on the colour too.
-  context.strokeRoundedRect(b, radius, 3, color);
-  context.strokeRoundedRect(b.insetBy(3, 3), std::max(0.0, radius - 3), 1, Color::white());
+  // Two lines in the palette's colour with a white one between them: it shows on the colour
+  // too, and on a control whose own border is that colour (a round accept button).
+  context.strokeRoundedRect(b, radius, 2, color);
+  context.strokeRoundedRect(b.insetBy(2, 2), std::max(0.0, radius - 2), 1, Color::white());
+  context.strokeRoundedRect(b.insetBy(3, 3), std::max(0.0, radius - 3), 2, color);
 }
 
 std::shared_ptr<View> KeyFocus::currentInFront() const {
@@ -357,7 +376,7 @@ bool KeyFocus::moveFocus(bool backwards) {
   auto& app = Application::shared();
   auto window = app.keyWindow();
   if (!window) return false;
-  auto responder = app.firstResponder();
+  auto responder = editingResponder();
   std::shared_ptr<View> anchor;
   if (auto stepping = std::dynamic_pointer_cast<FocusStepping>(responder)) {
     if (stepping->focusNext(backwards)) return true;
@@ -365,7 +384,7 @@ bool KeyFocus::moveFocus(bool backwards) {
   }
   // Where the focus stands: the field being edited (or the screen that edits its own parts),
   // else the control focused last.
-  if (!anchor && responder && responder->takesKeyInput()) {
+  if (!anchor && responder) {
     anchor = std::dynamic_pointer_cast<View>(responder);
     if (!anchor) {
       if (auto screen = std::dynamic_pointer_cast<ViewController>(responder); screen && screen->isViewLoaded()) {
@@ -640,8 +659,11 @@ bool KeyFocus::jumpTo(const std::string& prefix) {
 bool KeyFocus::typeText(const std::string& text) {
   noteEditing();
   auto& app = Application::shared();
-  if (auto responder = app.firstResponder(); responder && responder->takesKeyInput()) {
-    return app.keyboard().type(text);
+  if (editingResponder()) return app.keyboard().type(text);
+  // A box that stands for a field: typing on it starts editing there, as typing into a field.
+  if (auto current = currentInFront(); current && current->isTextEntry() && !text.empty() && activate(current)) {
+    noteEditing();
+    return editingResponder() && app.keyboard().type(text);
   }
   if (text.empty() || (text.find_first_not_of(' ') == std::string::npos && typed_.empty())) return false;
   const double now = foundation::RunLoop::main().now();
@@ -656,8 +678,8 @@ bool KeyFocus::typeText(const std::string& text) {
 void KeyFocus::noteEditing() {
   // The field being edited is where the keys go on from once it lets the keyboard go (a search
   // sent with Return, then Down into what it found).
-  auto field = std::dynamic_pointer_cast<View>(Application::shared().firstResponder());
-  if (!field || !field->takesKeyInput() || focused_.lock() == field) return;
+  auto field = std::dynamic_pointer_cast<View>(editingResponder());
+  if (!field || focused_.lock() == field) return;
   if (auto old = focused_.lock()) {
     history_.push_back(old);
     if (history_.size() > kHistory) history_.erase(history_.begin());
@@ -672,8 +694,8 @@ bool KeyFocus::pressKey(Key key, unsigned modifiers) {
   const bool shift = modifiers & KeyModifier::Shift;
   if (key == Key::Tab) return moveFocus(shift);
   if (key == Key::Escape) return pressEscapeKey();
-  auto responder = app.firstResponder();
-  if (responder && responder->takesKeyInput()) {
+  auto responder = editingResponder();
+  if (responder) {
     using Move = Responder::CaretMove;
     switch (key) {
       case Key::Return: return app.keyboard().pressReturn();
@@ -719,6 +741,8 @@ bool KeyFocus::pressKey(Key key, unsigned modifiers) {
   switch (key) {
     case Key::Return: return pressReturnKey();
     case Key::Space: {
+      // A space within a name being typed over a list belongs to it ("united s").
+      if (!typed_.empty() && foundation::RunLoop::main().now() - typedAt_ <= kTypeAheadPause) return typeText(" ");
       auto current = currentInFront();
       return current && activate(current);
     }

@@ -11,6 +11,7 @@
 namespace ui {
 
 class GraphicsContext;
+class Responder;
 class ScrollView;
 class View;
 class Window;
@@ -35,6 +36,9 @@ class KeyFocus {
   // The view that has the keyboard's attention: the first responder when it takes key input,
   // else the control focused with the keyboard (null when none is, or it is gone).
   std::shared_ptr<View> focusedView() const;
+  // The first responder when it takes key input and nothing covers it (an alert over a field
+  // takes the keys itself); null otherwise.
+  std::shared_ptr<Responder> editingResponder() const;
   // Focuses a view as Tab would (a field becomes first responder).
   bool focus(const std::shared_ptr<View>& view);
   // Whether the ring is drawn around this view now.

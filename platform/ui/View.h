@@ -127,6 +127,10 @@ class View : public Responder {
   void setAccessibilityIdentifier(std::string id) { accessibilityIdentifier_ = std::move(id); }
   const std::string& accessibilityLabel() const { return accessibilityLabel_; }
   void setAccessibilityLabel(std::string l) { accessibilityLabel_ = std::move(l); }
+  // A view that stands for a field and starts editing when pressed (a box showing an amount):
+  // text typed while it has the keyboard focus presses it and goes on to what then edits.
+  bool isTextEntry() const { return textEntry_; }
+  void setTextEntry(bool entry) { textEntry_ = entry; }
   bool isAccessibilityElement() const { return isAccessibilityElement_; }
   void setIsAccessibilityElement(bool e) { isAccessibilityElement_ = e; }
   const std::vector<std::weak_ptr<View>>& accessibilityElements() const { return accessibilityElements_; }
@@ -281,6 +285,7 @@ class View : public Responder {
   std::string accessibilityIdentifier_;
   std::string accessibilityLabel_;
   bool isAccessibilityElement_ = false;
+  bool textEntry_ = false;
   std::vector<std::weak_ptr<View>> accessibilityElements_;
   unsigned autoresizingMask_ = Autoresizing::None;
   bool autoresizesSubviews_ = true;

@@ -779,19 +779,16 @@ void WindowHost::handle(const void* raw) {
       break;
     }
     case SDL_TEXTEDITING:
-      if (auto r = Application::shared().firstResponder(); r && r->takesKeyInput()) r->setMarkedText(e.edit.text);
+      if (auto r = Application::shared().keyFocus().editingResponder()) r->setMarkedText(e.edit.text);
       break;
     case SDL_TEXTINPUT: {
       const bool swallow = swallowSpace_ && std::string(e.text.text) == " ";
       swallowSpace_ = false;
       if (swallow) break;
-      if (auto r = Application::shared().firstResponder(); r && r->takesKeyInput()) {
-        r->setMarkedText("");
-        Application::shared().keyboard().type(e.text.text);
-      } else {
-        // Letters typed over a list jump to the row that starts with them.
-        Application::shared().keyFocus().typeText(e.text.text);
-      }
+      // Into the field being edited, else letters typed over a list jump to the row that
+      // starts with them.
+      if (auto r = Application::shared().keyFocus().editingResponder()) r->setMarkedText("");
+      Application::shared().keyFocus().typeText(e.text.text);
       break;
     }
     case SDL_KEYDOWN:
@@ -806,8 +803,8 @@ void WindowHost::keyDown(const void* raw) {
   const bool shift = k.keysym.mod & KMOD_SHIFT;
   const bool command = k.keysym.mod & (KMOD_CTRL | KMOD_GUI);
   auto& app = Application::shared();
-  auto responder = app.firstResponder();
-  const bool editing = responder && responder->takesKeyInput();
+  auto responder = app.keyFocus().editingResponder();
+  const bool editing = responder != nullptr;
   switch (k.keysym.sym) {
     case SDLK_F2: toggleIdiom(); return;
     case SDLK_F3: rotate(); return;

@@ -97,6 +97,14 @@ elseif(CASE STREQUAL "steps")
   set(args --demo --headless --idiom tablet --step "maybe:Not now" --step alert:Dismiss --step tap:profile_placeholder --step tap:Settings
     --screenshot ${SCRATCH}/app-steps.png)
   set(expected_output "merchant-app: screenshot written to .*app-steps.png\n.*merchant-app: finished")
+elseif(CASE STREQUAL "account_button_tablet")
+  # The tablet's picture buttons by the names a screen reader says.
+  set(args --demo --headless --idiom tablet --step "maybe:Not now" --step alert:Dismiss --step tap:Account --step tap:Settings
+    --step "see:owner@bluedoor.example")
+  set(expected_output "merchant-app: finished")
+elseif(CASE STREQUAL "help_button_tablet")
+  set(args --demo --headless --idiom tablet --step "maybe:Not now" --step alert:Dismiss --step tap:Help --step "see:Contact support")
+  set(expected_output "merchant-app: finished")
 elseif(CASE STREQUAL "step_unreachable")
   set(args --demo --headless --step "maybe:Not now" --step alert:Dismiss --step "tap:No such control" --screenshot ${SCRATCH}/app-unreachable.png)
   set(expected_status 3)

@@ -42,6 +42,7 @@ void KVBillAddView::awake() {
     box->addSubview(title);
     box->addSubview(amount);
     addSubview(box);
+    box->setTextEntry(true);
     std::weak_ptr<KVBillAddView> weak = sharedAs<KVBillAddView>();
     box->addTarget(
         this,

@@ -193,17 +193,17 @@ std::shared_ptr<ui::BarButtonItem> MTSplitViewController::mt_barButtonItem(
   auto button = ui::Button::create(ui::ButtonType::Custom, {0, 0, kBarButtonSize, kBarButtonSize});
   button->addTarget(sharedAs<MTSplitViewController>(), action, ui::ControlEvent::TouchUpInside);
   button->setBackgroundImage(mt_buttonImageWithImage(ui::Image::named(imageName)));
-  if (!label.empty()) button->setAccessibilityLabel(label);
+  if (!label.empty()) button->setAccessibilityLabel(KVLocalizedString(label));
   button->setAccessibilityIdentifier(imageName);
   return ui::BarButtonItem::withCustomView(button);
 }
 
 std::shared_ptr<ui::BarButtonItem> MTSplitViewController::helpBarButtonItem() {
-  return mt_barButtonItem("ic_help_image", "dashboard_help", &MTSplitViewController::didTapHelpBarButtonItem);
+  return mt_barButtonItem("ic_help_image", "dashboard_help_button", &MTSplitViewController::didTapHelpBarButtonItem);
 }
 
 std::shared_ptr<ui::BarButtonItem> MTSplitViewController::settingsBarButtonItem() {
-  return mt_barButtonItem("profile_placeholder", "menu_settings", &MTSplitViewController::didTapSettingsBarButtonItem);
+  return mt_barButtonItem("profile_placeholder", "settings_settings_account", &MTSplitViewController::didTapSettingsBarButtonItem);
 }
 
 std::shared_ptr<ui::BarButtonItem> MTSplitViewController::menuBarButtonItem() {

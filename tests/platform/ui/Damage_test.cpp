@@ -13,8 +13,10 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewLayout.h"
 #include "platform/ui/DamageTracker.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Renderer.h"
@@ -157,6 +159,27 @@ TEST_F(DamageTest, AnUnchangedWindowIsNotDrawnAgainAndAChangedViewOnlyWhereItIs)
     EXPECT_LE(r.y + r.height, (label.maxY() + 4) * kScale);
   }
   EXPECT_EQ(differingPixels(kept.surface, *window), 0);
+}
+
+// The focus ring of a card that paints nothing itself (its subviews do) is drawn when Tab puts
+// it there and wiped when Tab moves on.
+TEST_F(DamageTest, TheFocusRingOfACardThatPaintsNothingItselfComesAndGoesWithTab) {
+  auto card = std::make_shared<View>(Rect(190, 70, 110, 60));
+  auto text = std::make_shared<Label>(Rect(10, 10, 90, 40));
+  text->setText("Bookings");
+  card->addSubview(text);
+  card->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([](GestureRecognizer&) {}));
+  scene->view()->addSubview(card);
+  kept.frame(*window);
+  for (int i = 0; i < 10 && Interaction::focusedView() != card; ++i) ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  ASSERT_EQ(Interaction::focusedView(), card);
+  kept.frame(*window);
+  EXPECT_FALSE(kept.last.isEmpty()) << "the ring is drawn";
+  EXPECT_EQ(differingPixels(kept.surface, *window), 0);
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  ASSERT_NE(Interaction::focusedView(), card);
+  kept.frame(*window);
+  EXPECT_EQ(differingPixels(kept.surface, *window), 0) << "the ring is wiped";
 }
 
 // Each change, drawn only where the tracker says, gives the same pixels as drawing it all anew.

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -46,6 +48,18 @@ class SuggestingField : public TextField {
       if (s->frame().contains(p)) return true;
     }
     return TextField::pointInside(p);
+  }
+};
+
+// A layer over the whole window that takes touches only on its subviews.
+class PassThroughLayer : public View {
+ public:
+  using View::View;
+  bool pointInside(Point p) const override {
+    for (const auto& s : subviews()) {
+      if (s->frame().contains(p)) return true;
+    }
+    return false;
   }
 };
 
@@ -217,8 +231,9 @@ TEST_P(KeyFocusTest, ArrowsHomeEndAndLettersMoveInTheListAndArrowsChooseSegments
   };
   // From Ireland: a letter jumps to the next row with it, a prefix typed quickly to its row,
   // the same letter again goes on; the search wraps round.
+  // A space typed within a name belongs to it and presses nothing.
   const Jump jumps[] = {{"p", "Poland"}, {"p", "Portugal"}, {"u", "United Kingdom"}, {"u", "United States"},
-                        {"u", "United Kingdom"}, {"a", "Austria"}};
+                        {"u", "United Kingdom"}, {"a", "Austria"}, {"united s", "United States"}};
   for (const auto& j : jumps) {
     advance(1.5);
     ASSERT_TRUE(Interaction::typeKeys(j.typed)) << j.typed;
@@ -268,6 +283,7 @@ TEST_P(KeyFocusTest, AlertsTakeReturnForThePreferredActionEscapeForCancelAndKeep
     int preferred;  // index, or -1
     Key key;
     const char* chosen;  // nullptr: the alert stays
+    bool overField = false;  // shown while a field is being edited: the keys are the alert's
   };
   const Case cases[] = {
       {"preferred", {{"Cancel", AlertActionStyle::Cancel}, {"Unpause", AlertActionStyle::Default}}, 1, Key::Return, "Unpause"},
@@ -276,6 +292,10 @@ TEST_P(KeyFocusTest, AlertsTakeReturnForThePreferredActionEscapeForCancelAndKeep
       {"escape", {{"Not now", AlertActionStyle::Cancel}, {"OK", AlertActionStyle::Default}}, -1, Key::Escape, "Not now"},
       {"two choices and no preferred one", {{"Call", AlertActionStyle::Default}, {"Mail", AlertActionStyle::Default}}, -1,
        Key::Return, nullptr},
+      {"one button only, Return", {{"Dismiss", AlertActionStyle::Cancel}}, -1, Key::Return, "Dismiss"},
+      {"one button only, Escape", {{"Dismiss", AlertActionStyle::Cancel}}, -1, Key::Escape, "Dismiss"},
+      {"over a field being edited", {{"Cancel", AlertActionStyle::Cancel}, {"Unpause", AlertActionStyle::Default}}, 1,
+       Key::Return, "Unpause", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -287,8 +307,15 @@ TEST_P(KeyFocusTest, AlertsTakeReturnForThePreferredActionEscapeForCancelAndKeep
       alert->addAction(actions.back());
     }
     if (c.preferred >= 0) alert->setPreferredAction(actions[static_cast<std::size_t>(c.preferred)]);
+    if (c.overField) {
+      ASSERT_TRUE(field->becomeFirstResponder());
+    }
     screen->present(alert, false);
     advance(0.5);
+    if (c.overField) {
+      Interaction::typeKeys("x");
+      EXPECT_EQ(field->text(), "");
+    }
     // Tab stays among the alert's buttons.
     for (int i = 0; i < 3; ++i) {
       ASSERT_TRUE(Interaction::pressKey(Key::Tab));
@@ -311,6 +338,33 @@ TEST_P(KeyFocusTest, AlertsTakeReturnForThePreferredActionEscapeForCancelAndKeep
   }
 }
 
+// A layer over the whole window that lets touches through, as a floating button's is: the alert
+// under it keeps its keys, and the button on it stays reachable as it is by the pointer.
+TEST_P(KeyFocusTest, AnAlertUnderALayerThatLetsTouchesThroughKeepsItsKeys) {
+  std::vector<std::string> chosen;
+  auto alert = AlertController::make("Redeem by customer name", "", AlertControllerStyle::Alert);
+  alert->addAction(AlertAction::make("Not now", AlertActionStyle::Cancel, [&](AlertAction&) { chosen.push_back("Not now"); }));
+  alert->addAction(AlertAction::make("OK", AlertActionStyle::Default, [&](AlertAction&) { chosen.push_back("OK"); }));
+  screen->present(alert, false);
+  advance(0.5);
+  auto overlay = std::make_shared<PassThroughLayer>(window->bounds());
+  overlay->setBackgroundColor(Color::clear());
+  auto floating = Button::create(ButtonType::Custom, {window->bounds().width() - 60, window->bounds().height() - 60, 44, 44});
+  floating->setAccessibilityLabel("New");
+  overlay->addSubview(floating);
+  overlay->layer()->setZPosition(100);
+  window->addSubview(overlay);
+  window->layoutIfNeeded();
+  const auto order = this->order();
+  EXPECT_NE(std::find(order.begin(), order.end(), "OK"), order.end()) << "the alert is still in front";
+  EXPECT_NE(std::find(order.begin(), order.end(), "New"), order.end());
+  ASSERT_TRUE(Interaction::pressKey(Key::Escape));
+  advance(0.5);
+  EXPECT_EQ(chosen, std::vector<std::string>{"Not now"});
+  EXPECT_EQ(Interaction::visibleAlert(), nullptr);
+  overlay->removeFromSuperview();
+}
+
 TEST_P(KeyFocusTest, TheRingShowsInThePalettesColourWhileTheKeyboardIsUsed) {
   const Color green = Color::rgba(0.13, 0.55, 0.13);
   Appearance::shared().focusRingColor = green;
@@ -330,6 +384,19 @@ TEST_P(KeyFocusTest, TheRingShowsInThePalettesColourWhileTheKeyboardIsUsed) {
   ASSERT_TRUE(Interaction::pressKey(Key::Tab));
   EXPECT_TRUE(near(ringAt(card), green));
   EXPECT_FALSE(near(ringAt(titled), green)) << "the ring moved";
+  // On a control bordered in the same colour the ring still differs from the border: a white
+  // line, then the colour again further in.
+  titled->layer()->setBorderWidth(1);
+  titled->layer()->setBorderColor(green);
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab, KeyModifier::Shift));
+  ASSERT_EQ(Interaction::focusedView(), titled);
+  {
+    const auto image = Renderer::render(*window, 1);
+    const Rect r = titled->convertRectTo(titled->bounds(), window.get());
+    EXPECT_TRUE(near(image->pixelAt(static_cast<int>(r.minX() + 2.5), static_cast<int>(r.midY())), Color::white()));
+    EXPECT_TRUE(near(image->pixelAt(static_cast<int>(r.minX() + 4), static_cast<int>(r.midY())), green));
+  }
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
   // The pointer takes the ring away.
   TouchRouter router;
   router.began(window, {5, 5});

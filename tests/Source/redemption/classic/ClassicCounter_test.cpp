@@ -15,6 +15,7 @@
 #include "Source/redemption/Classic/KVMultiRedemptionViewController.h"
 #include "Source/redemption/Classic/KVTextRedemptionViewController.h"
 #include "Source/redemption/Classic/KVValidatedBillUpdateViewController.h"
+#include "Source/redemption/Classic/KVValidatedBillViewController.h"
 #include "Source/redemption/Classic/KVValidatedValidViewController.h"
 #include "Source/redemption/KVRedemptionController.h"
 #include "Source/shell/KVConfigurationManager.h"
@@ -314,6 +315,56 @@ TEST_P(ClassicCounterTest, ByNameWithBillAndTipOnTheKeyboardAlone) {
   const auto body = foundation::Json::parse(edit.body, nullptr, false);
   EXPECT_EQ(body.value("totalBill", foundation::Json()), foundation::Json(4250)) << edit.body;
   EXPECT_EQ(body.value("totalTip", foundation::Json()), foundation::Json(600)) << edit.body;
+}
+
+// A typed code redeemed with the desktop keyboard alone: Return checks it, Tab reaches "Redeem
+// now" and Return presses it; digits typed on the bill's box (reached with Tab, not pressed
+// first) go into the bill, Tab goes on to the tip, Return on the tip sends both.
+TEST_P(ClassicCounterTest, ByCodeWithBillAndTipTypedOnTheBoxesTheKeyboardReaches) {
+  using ui::Interaction;
+  using ui::Key;
+  logInOwner();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  dismissAlerts();
+  ASSERT_TRUE(Interaction::typeKeys("BDB-1001-REDM"));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+  auto valid = topAs<KVValidatedValidViewController>();
+  ASSERT_TRUE(valid);
+  const std::string path = redemptionPath(kRedeemableUuid);
+  EXPECT_TRUE(requestsTo(path).empty()) << "checked, not redeemed";
+  for (int i = 0; i < 10 && Interaction::focusedView() != valid->primaryButton(); ++i) {
+    ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  }
+  ASSERT_EQ(Interaction::focusedView(), valid->primaryButton()) << "Tab reaches the screen's button";
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  // The redeemed screen that follows asks for the bill.
+  auto billScreen = [&]() -> std::shared_ptr<KVValidatedBillViewController> {
+    auto screen = topAs<KVValidatedBillViewController>();
+    return screen && !screen->billView()->isHidden() ? screen : nullptr;
+  };
+  answer([&] { return requestsTo(path).size() == 1u && billScreen(); });
+  ASSERT_EQ(requestsTo(path).size(), 1u) << "the redemption";
+  ASSERT_TRUE(billScreen());
+  auto bill = billScreen()->billView();
+  for (int i = 0; i < 10 && Interaction::focusedView() != bill->totalBillView(); ++i) {
+    ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  }
+  ASSERT_EQ(Interaction::focusedView(), bill->totalBillView()) << "Tab reaches the bill";
+  ASSERT_TRUE(Interaction::typeKeys("4250"));
+  EXPECT_TRUE(bill->editingTotalBill());
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  EXPECT_TRUE(bill->editingTip());
+  ASSERT_TRUE(Interaction::typeKeys("500"));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return requestsTo(path).size() == 2u; });
+  ASSERT_EQ(requestsTo(path).size(), 2u) << "the bill and tip";
+  const auto edit = requestsTo(path).back();
+  EXPECT_EQ(edit.method, "PUT");
+  const auto body = foundation::Json::parse(edit.body, nullptr, false);
+  EXPECT_EQ(body.value("totalBill", foundation::Json()), foundation::Json(4250)) << edit.body;
+  EXPECT_EQ(body.value("totalTip", foundation::Json()), foundation::Json(500)) << edit.body;
 }
 
 // The keyboard on screen follows the field that has it, also when the field changes its kind.
