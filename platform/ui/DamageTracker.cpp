@@ -191,6 +191,11 @@ Rect DamageTracker::paintedExtent(const View& view, const ViewPresentation& show
     for (const auto& s : l.sublayers()) add(*s, f.origin);
   };
   for (const auto* sub : stack) add(*sub, offset);
+  // The keyboard's focus ring around a control.
+  if (Application::shared().keyFocus().showsRing(view)) {
+    const double out = KeyFocus::ringOutset(view) + 1;
+    extent = unite(extent, Rect(0, 0, shown.bounds.width(), shown.bounds.height()).insetBy(-out, -out));
+  }
   return extent.insetBy(-(kMargin + layer.borderWidth()), -(kMargin + layer.borderWidth()));
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Interaction.h"
@@ -289,12 +290,18 @@ bool KeyFocus::showsRing(const View& view) const {
   return v.get() == &view && !view.takesKeyInput();
 }
 
+double KeyFocus::ringOutset(const View& view) { return dynamic_cast<const Control*>(&view) ? 5 : 0; }
+
 void KeyFocus::drawRing(GraphicsContext& context, const View& view) const {
   const Color color = Appearance::shared().focusRingColor.value_or(view.tintColor());
-  const Rect b(0, 0, view.bounds().width(), view.bounds().height());
-  const double radius = std::min(view.layer()->cornerRadius(), std::min(b.width(), b.height()) / 2);
+  const double out = ringOutset(view);
+  const Rect b = Rect(0, 0, view.bounds().width(), view.bounds().height()).insetBy(-out, -out);
+  const double corner = view.layer()->cornerRadius();
+  const double radius = std::min(corner > 0 ? corner + out : 0.0, std::min(b.width(), b.height()) / 2);
   // Two lines in the palette's colour with a white one between them: it shows on the colour
   // too, and on a control whose own border is that colour (a round accept button).
+  // Bands from the outside in (each stroked inside its rectangle): 2 points of colour, 1 of
+  // white, 2 of colour.
   context.strokeRoundedRect(b, radius, 2, color);
   context.strokeRoundedRect(b.insetBy(2, 2), std::max(0.0, radius - 2), 1, Color::white());
   context.strokeRoundedRect(b.insetBy(3, 3), std::max(0.0, radius - 3), 2, color);

@@ -43,8 +43,11 @@ class KeyFocus {
   bool focus(const std::shared_ptr<View>& view);
   // Whether the ring is drawn around this view now.
   bool showsRing(const View& view) const;
-  // Draws the ring in the view's bounds (the renderer calls this for the focused view).
+  // Draws the ring for the view in its own space (the renderer calls this for the focused view).
   void drawRing(GraphicsContext& context, const View& view) const;
+  // How far the ring reaches outside the view's bounds: a control's lies around it, so that it
+  // does not cover a title that fills the control; a row's or a card's lies inside its margins.
+  static double ringOutset(const View& view);
 
   // A key pressed; answers whether anything came of it.
   bool pressKey(Key key, unsigned modifiers = KeyModifier::None);

@@ -110,6 +110,29 @@ bool reachesRegion(cairo_t* cr, const Rect& r) {
   return false;
 }
 
+// The focus ring found while a view was drawn, with the view's own space. It is drawn once its
+// superview has drawn all its subviews, so that a later sibling does not paint over the part of
+// the ring outside the control.
+struct PendingRing {
+  const View* view = nullptr;
+  cairo_matrix_t matrix{};
+};
+PendingRing& pendingRing() {
+  static PendingRing ring;
+  return ring;
+}
+
+void drawPendingRing(cairo_t* cr) {
+  auto& ring = pendingRing();
+  if (!ring.view) return;
+  cairo_save(cr);
+  cairo_set_matrix(cr, &ring.matrix);
+  GraphicsContext ctx(cr);
+  Application::shared().keyFocus().drawRing(ctx, *ring.view);
+  cairo_restore(cr);
+  ring.view = nullptr;
+}
+
 void drawView(cairo_t* cr, View& view) {
   const auto& layer = *view.layer();
   // What shows now: the model values with the running animations applied.
@@ -176,6 +199,7 @@ void drawView(cairo_t* cr, View& view) {
     return a->layer()->zPosition() < b->layer()->zPosition();
   });
   for (auto& sub : subviews) drawView(cr, *sub);
+  drawPendingRing(cr);
   cairo_translate(cr, bounds.x(), bounds.y());
   for (const auto& sub : layer.sublayers()) {
     if (paintSelf && sub->zPosition() >= 0) drawLayer(cr, *sub);
@@ -186,8 +210,13 @@ void drawView(cairo_t* cr, View& view) {
     ctx.strokeRoundedRect(local, layer.cornerRadius(), layer.borderWidth(), layer.borderColor());
   }
   if (paintSelf && Application::shared().keyFocus().showsRing(view)) {
-    GraphicsContext ctx(cr);
-    Application::shared().keyFocus().drawRing(ctx, view);
+    if (view.superview()) {
+      pendingRing().view = &view;
+      cairo_get_matrix(cr, &pendingRing().matrix);
+    } else {
+      GraphicsContext ctx(cr);
+      Application::shared().keyFocus().drawRing(ctx, view);
+    }
   }
   if (group) {
     cairo_pop_group_to_source(cr);
@@ -226,6 +255,7 @@ std::shared_ptr<Image> Renderer::render(View& view, double scale, Report* report
     const Rect b = view.bounds();
     cairo_translate(cr, -view.center().x + b.width() / 2, -view.center().y + b.height() / 2);
     drawView(cr, view);
+    drawPendingRing(cr);
   });
   detail::drawLog() = nullptr;
   if (report) {
@@ -257,6 +287,7 @@ void drawRegion(View& view, cairo_surface_t* target, double scale, const std::ve
   cairo_translate(cr, -view.center().x + b.width() / 2, -view.center().y + b.height() / 2);
   cullRegion() = &region;
   drawView(cr, view);
+  drawPendingRing(cr);
   cullRegion() = nullptr;
   cairo_restore(cr);
   if (overlay) overlay(cr);

@@ -182,6 +182,24 @@ TEST_F(DamageTest, TheFocusRingOfACardThatPaintsNothingItselfComesAndGoesWithTab
   EXPECT_EQ(differingPixels(kept.surface, *window), 0) << "the ring is wiped";
 }
 
+// The ring around a button as large as its title lies outside the button: the part of the frame
+// it covers is drawn when it comes and again when it goes.
+TEST_F(DamageTest, TheFocusRingAroundAControlIsDrawnAndWipedOutsideItsBounds) {
+  auto hugging = Button::create(ButtonType::System, Rect(200, 100, 70, 22));
+  hugging->setTitle("Campaigns");
+  hugging->addTarget(nullptr, [](Control&) {}, ControlEvent::TouchUpInside);
+  scene->view()->addSubview(hugging);
+  kept.frame(*window);
+  for (int i = 0; i < 10 && Interaction::focusedView() != hugging; ++i) ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  ASSERT_EQ(Interaction::focusedView(), hugging);
+  kept.frame(*window);
+  EXPECT_EQ(differingPixels(kept.surface, *window), 0) << "the whole ring is drawn";
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  ASSERT_NE(Interaction::focusedView(), hugging);
+  kept.frame(*window);
+  EXPECT_EQ(differingPixels(kept.surface, *window), 0) << "the whole ring is wiped";
+}
+
 // Each change, drawn only where the tracker says, gives the same pixels as drawing it all anew.
 TEST_F(DamageTest, DrawingOnlyTheDamageGivesTheSamePixelsAsAWholeNewFrame) {
   enum Expect { Partial, Moved, Any };

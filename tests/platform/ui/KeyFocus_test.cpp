@@ -371,8 +371,9 @@ TEST_P(KeyFocusTest, TheRingShowsInThePalettesColourWhileTheKeyboardIsUsed) {
   auto ringAt = [&](const std::shared_ptr<View>& v) {
     const auto image = Renderer::render(*window, 1);
     const Rect r = v->convertRectTo(v->bounds(), window.get());
-    // On the band just inside the left edge, halfway down.
-    return image->pixelAt(static_cast<int>(r.minX() + 1.5), static_cast<int>(r.midY()));
+    // Halfway down: a control's ring lies around it, on its outer band; a card's inside its edge.
+    const double x = std::dynamic_pointer_cast<Control>(v) ? r.minX() - 4.5 : r.minX() + 1.5;
+    return image->pixelAt(static_cast<int>(x), static_cast<int>(r.midY()));
   };
   auto near = [](const Color& a, const Color& b) {
     return std::abs(a.red - b.red) < 0.05 && std::abs(a.green - b.green) < 0.05 && std::abs(a.blue - b.blue) < 0.05;
@@ -393,8 +394,8 @@ TEST_P(KeyFocusTest, TheRingShowsInThePalettesColourWhileTheKeyboardIsUsed) {
   {
     const auto image = Renderer::render(*window, 1);
     const Rect r = titled->convertRectTo(titled->bounds(), window.get());
-    EXPECT_TRUE(near(image->pixelAt(static_cast<int>(r.minX() + 2.5), static_cast<int>(r.midY())), Color::white()));
-    EXPECT_TRUE(near(image->pixelAt(static_cast<int>(r.minX() + 4), static_cast<int>(r.midY())), green));
+    EXPECT_TRUE(near(image->pixelAt(static_cast<int>(r.minX() - 2.5), static_cast<int>(r.midY())), Color::white()));
+    EXPECT_TRUE(near(image->pixelAt(static_cast<int>(r.minX() - 1.5), static_cast<int>(r.midY())), green));
   }
   ASSERT_TRUE(Interaction::pressKey(Key::Tab));
   // The pointer takes the ring away.
@@ -402,6 +403,39 @@ TEST_P(KeyFocusTest, TheRingShowsInThePalettesColourWhileTheKeyboardIsUsed) {
   router.began(window, {5, 5});
   router.ended({5, 5});
   EXPECT_FALSE(near(ringAt(card), green));
+  Appearance::shared().reset();
+}
+
+TEST_P(KeyFocusTest, TheRingAroundAControlLeavesItsTitleAsItWas) {
+  // A button as large as its title, with a neighbour drawn after it close by.
+  auto hugging = Button::create(ButtonType::System, {40, 430, 60, 20});
+  hugging->setTitle("Voucher");
+  hugging->addTarget(nullptr, [](Control&) {}, ControlEvent::TouchUpInside);
+  auto neighbour = std::make_shared<View>(Rect(102, 430, 40, 20));
+  neighbour->setBackgroundColor(Color::white(0.8, 1));
+  window->rootViewController()->view()->addSubview(hugging);
+  window->rootViewController()->view()->addSubview(neighbour);
+  const Color green = Color::rgba(0.13, 0.55, 0.13);
+  Appearance::shared().focusRingColor = green;
+  const auto before = Renderer::render(*window, 1);
+  ASSERT_TRUE(Application::shared().keyFocus().focus(hugging));
+  ASSERT_TRUE(Application::shared().keyFocus().showsRing(*hugging));
+  const auto after = Renderer::render(*window, 1);
+  auto same = [](const Color& a, const Color& b) {
+    return std::abs(a.red - b.red) < 0.01 && std::abs(a.green - b.green) < 0.01 && std::abs(a.blue - b.blue) < 0.01;
+  };
+  int changed = 0;
+  for (int y = 430; y < 450; ++y) {
+    for (int x = 40; x < 100; ++x) changed += same(before->pixelAt(x, y), after->pixelAt(x, y)) ? 0 : 1;
+  }
+  EXPECT_EQ(changed, 0) << "the title's pixels are as without the focus";
+  // The ring shows around it, over the neighbour drawn later too.
+  auto greenish = [&](int x, int y) { return same(after->pixelAt(x, y), green); };
+  EXPECT_TRUE(greenish(36, 440));
+  EXPECT_TRUE(greenish(70, 426));
+  EXPECT_TRUE(greenish(103, 440)) << "a sibling drawn later does not hide the ring";
+  hugging->removeFromSuperview();
+  neighbour->removeFromSuperview();
   Appearance::shared().reset();
 }
 
