@@ -36,6 +36,8 @@ ui::TextAttributes KVStyleManager::iPadBarButtonItemTextAttributes() {
 
 void KVStyleManager::globalAppCustomization(const std::shared_ptr<ui::Window>& window) {
   if (window) window->setTintColor(UIColorMerchant::MTGreenColor());
+  // The keyboard's focus ring in the palette, whatever tint the focused control has.
+  ui::Appearance::shared().focusRingColor = UIColorMerchant::MTKolvaneGreenColor();
   if (ui::Application::shared().idiom() == ui::UserInterfaceIdiom::Pad) {
     customizeiPadAppearance();
   } else {

@@ -10,6 +10,7 @@
 #include "Source/feedback/Views/FeedbackListTopView.h"
 #include "Source/feedback/Views/FeedbackListViewController.h"
 #include "Source/feedback/Views/FiveStarsView.h"
+#include "Source/uikit/KVStyleManager.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertController.h"
@@ -42,6 +43,7 @@ class FeedbackScreensTest : public FeedbackSandboxTest, public ::testing::WithPa
     window_->makeKeyAndVisible();
   }
   void TearDown() override {
+    ui::Appearance::shared().reset();
     list_.reset();
     presenter_.reset();
     window_.reset();
@@ -321,6 +323,30 @@ TEST_P(FeedbackScreensTest, AMerchantRepliesToAReview) {
   EXPECT_FALSE(answered->replyView()->replyPrivateLabel()->isHidden());
   EXPECT_TRUE(answered->feedbackView()->feedbackActionsButton()->isHidden()) << "one reply per review";
   snapshot("replied");
+}
+
+// The application's look, as at start: the ring around a control reached by Tab is the
+// palette's green, not the control's own tint.
+TEST_P(FeedbackScreensTest, TheFocusRingOnTheReviewsIsInThePalettesColour) {
+  KVStyleManager::sharedManager()->globalAppCustomization(window_);
+  open();
+  std::shared_ptr<ui::Control> control;
+  for (int i = 0; i < 40 && !control; ++i) {
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+    control = std::dynamic_pointer_cast<ui::Control>(ui::Interaction::focusedView());
+    if (control && (control->tintColor() == UIColorMerchant::MTKolvaneGreenColor() ||
+                    control->convertRectTo(control->bounds(), nullptr).minX() < 8)) {
+      control.reset();  // one already in the palette's colour proves nothing
+    }
+  }
+  ASSERT_TRUE(control) << "Tab reaches a control on the reviews";
+  const auto image = ui::Renderer::render(*window_, 1);
+  const ui::Rect r = control->convertRectTo(control->bounds(), nullptr);
+  const ui::Color ring = image->pixelAt(static_cast<int>(r.minX() - 4.5), static_cast<int>(r.midY()));
+  const ui::Color palette = UIColorMerchant::MTKolvaneGreenColor();
+  EXPECT_NEAR(ring.red, palette.red, 0.03);
+  EXPECT_NEAR(ring.green, palette.green, 0.03);
+  EXPECT_NEAR(ring.blue, palette.blue, 0.03);
 }
 
 TEST_P(FeedbackScreensTest, TheReplyScreenSharesTheHeightBetweenReviewEditorAndKeyboard) {

@@ -39,6 +39,7 @@ TEST_F(KVStyleManagerTest, ThePhoneAndTheTabletGetTheirOwnLook) {
     EXPECT_EQ(look.barButtonItemTitleTextAttributes.shadowColor, ui::Color::clear());
     EXPECT_EQ(look.navigationBar.titleTextAttributes.font->pointSize(), 19);
     EXPECT_EQ(look.navigationBar.barTintColor, ui::Color::white());
+    EXPECT_EQ(look.focusRingColor, UIColorMerchant::MTKolvaneGreenColor()) << "the focus ring in the palette";
   }
 }
 
