@@ -11,6 +11,8 @@
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption.h"
 #include "Source/uikit/UIFontRedemption1.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/Renderer.h"
 
 using C = UIColorMerchant;
@@ -266,6 +268,11 @@ void KVBookingCollectionViewCell::mt_animateReply(bool accept, std::function<voi
 void KVBookingCollectionViewCell::animateForUndo() {
   currentAnimation_ = kAnimationUndo;
   auto container = mt_container();
+  // A reply given with the keyboard: its button goes away with the card, so the focus goes to
+  // the bar's UNDO, the one thing to press within its time on screen.
+  auto& keys = ui::Application::shared().keyFocus();
+  const auto focused = keys.focusedView();
+  const bool keyboardHere = focused && focused->isDescendantOf(this) && keys.showsRing(*focused);
   undoBackgroundImageView_ = std::make_shared<ui::ImageView>(screenshot());
   undoBackgroundImageView_->setFrame(container->bounds());
   undoBackgroundImageView_->setAutoresizingMask(A::FlexibleWidth | A::FlexibleHeight);
@@ -294,6 +301,8 @@ void KVBookingCollectionViewCell::animateForUndo() {
       cell->currentAnimation_ = kAnimationNone;
     }
   });
+  // The bar shows from its first frame (its end alpha is set): the focus may go there now.
+  if (keyboardHere) keys.focus(undoView_->undoButton());
 }
 
 void KVBookingCollectionViewCell::animateForRedo() {

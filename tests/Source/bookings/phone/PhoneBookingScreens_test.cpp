@@ -318,6 +318,28 @@ TEST_F(PhoneBookingScreensTest, UndoKeepsTheCardAndSendsNothing) {
   EXPECT_EQ(urgent->cardView()->alpha(), 1);
 }
 
+// With the keyboard alone: Return on the card's accept, the focus goes to the bar's UNDO as it
+// shows, and Return on it keeps the card and sends nothing.
+TEST_F(PhoneBookingScreensTest, UndoIsReachedAndPressedWithTheKeyboard) {
+  openInbox();
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  for (int i = 0; i < 40 && ui::Interaction::focusedView() != urgent->acceptButton(); ++i) {
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  }
+  ASSERT_EQ(ui::Interaction::focusedView(), urgent->acceptButton());
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+  for (int frame = 0; frame < 120 && !urgent->showsUndoState(); ++frame) settle(1.0 / 60);
+  ASSERT_TRUE(urgent->showsUndoState());
+  ASSERT_EQ(ui::Interaction::focusedView(), urgent->undoView()->undoButton()) << "UNDO is at hand";
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+  settle(10);
+  EXPECT_TRUE(puts("rr-10001-03").empty());
+  EXPECT_TRUE(queue().actionBookings().empty());
+  EXPECT_EQ(KVBooking::fetchWithIdentifier("rr-10001-03")->status(), "urgent");
+  EXPECT_FALSE(urgent->showsUndoState());
+}
+
 // UNDO counts from the first frame the bar shows, while it still fades in.
 TEST_F(PhoneBookingScreensTest, UndoTappedAsTheBarFadesInSendsNothing) {
   openInbox();
