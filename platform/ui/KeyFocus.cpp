@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <typeinfo>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -173,10 +174,38 @@ bool inFront(Window& window, const std::shared_ptr<View>& v) {
   return false;
 }
 
+// A scroll made by the keys is over at once: a paged list rests on a page, and its delegate
+// hears that the scroll ended, as after a swipe, so what follows the list follows it here too.
+void endKeyScroll(const std::shared_ptr<ScrollView>& s, const Point& before) {
+  if (s->isPagingEnabled()) {
+    const Size page = s->bounds().size;
+    Point at = s->contentOffset();
+    // On to the next page the way it moved.
+    auto snap = [](double to, double from, double size) {
+      if (size <= 0) return to;
+      const double pages = to / size;
+      return (to > from + 0.5 ? std::ceil(pages - 1e-6) : to < from - 0.5 ? std::floor(pages + 1e-6) : std::round(pages)) * size;
+    };
+    at.x = snap(at.x, before.x, page.width);
+    at.y = snap(at.y, before.y, page.height);
+    const Point lo = s->minimumContentOffset(), hi = s->maximumContentOffset();
+    at.x = std::clamp(at.x, lo.x, std::max(lo.x, hi.x));
+    at.y = std::clamp(at.y, lo.y, std::max(lo.y, hi.y));
+    if (!(at == s->contentOffset())) {
+      s->setContentOffset(at, false);
+      s->layoutIfNeeded();
+    }
+  }
+  if (s->contentOffset() == before) return;
+  if (auto delegate = s->delegate()) delegate->scrollViewDidEndScrollingAnimation(*s);
+}
+
 void revealInLists(const std::shared_ptr<View>& v) {
   for (auto list = scrollAncestor(v); list; list = scrollAncestor(list)) {
+    const Point before = list->contentOffset();
     list->scrollRectToVisible(v->convertRectTo(v->bounds(), list.get()), false);
     list->layoutIfNeeded();
+    endKeyScroll(list, before);
   }
 }
 
@@ -204,6 +233,7 @@ bool scrollStep(const std::shared_ptr<ScrollView>& s, bool vertical, bool forwar
   to.y = std::clamp(to.y, lo.y, std::max(lo.y, hi.y));
   s->setContentOffset(to, false);
   s->layoutIfNeeded();
+  endKeyScroll(s, before);
   return !(s->contentOffset() == before);
 }
 
@@ -495,22 +525,38 @@ bool KeyFocus::moveInDirection(Key key) {
   return false;
 }
 
-bool KeyFocus::moveToEnd(bool last) {
+bool KeyFocus::moveToEnd(bool last, bool onePage) {
   auto window = Application::shared().keyWindow();
   if (!window) return false;
-  auto list = listOf(currentInFront());
+  const auto current = currentInFront();
+  auto list = listOf(current);
   if (!list) return false;
-  const Point to = last ? list->maximumContentOffset() : list->minimumContentOffset();
-  const Point lo = list->minimumContentOffset();
-  list->setContentOffset({std::max(lo.x, to.x), std::max(lo.y, to.y)}, false);
+  const Point before = list->contentOffset();
+  // A paged list (a month grid) turns one page; any other goes to its end.
+  const bool paged = onePage && list->isPagingEnabled();
+  Point to = last ? list->maximumContentOffset() : list->minimumContentOffset();
+  if (paged) {
+    to = before;
+    const double sign = last ? 1 : -1;
+    if (scrollsAcross(*list)) to.x += sign * list->bounds().width();
+    else to.y += sign * list->bounds().height();
+  }
+  const Point lo = list->minimumContentOffset(), hi = list->maximumContentOffset();
+  to.x = std::clamp(to.x, lo.x, std::max(lo.x, hi.x));
+  to.y = std::clamp(to.y, lo.y, std::max(lo.y, hi.y));
+  list->setContentOffset(to, false);
   list->layoutIfNeeded();
+  endKeyScroll(list, before);
+  const bool takeLast = last && !paged;
   std::shared_ptr<View> pick;
   for (const auto& v : orderIn(*window, nullptr).views) {
     if (!v->isDescendantOf(list.get())) continue;
-    if (!pick || last) pick = v;
-    if (!last) break;
+    // On a turned page the focus stays on the same kind of thing (a day, not the page's header).
+    if (paged && current && typeid(*v) != typeid(*current)) continue;
+    if (!pick || takeLast) pick = v;
+    if (!takeLast) break;
   }
-  if (!pick) return false;
+  if (!pick) return !(list->contentOffset() == before);
   setFocused(pick);
   return true;
 }
@@ -759,10 +805,10 @@ bool KeyFocus::pressKey(Key key, unsigned modifiers) {
       return moveInDirection(key);
     case Key::Up:
     case Key::Down: return moveInDirection(key);
-    case Key::Home:
-    case Key::PageUp: return moveToEnd(false);
-    case Key::End:
-    case Key::PageDown: return moveToEnd(true);
+    case Key::Home: return moveToEnd(false, false);
+    case Key::PageUp: return moveToEnd(false, true);
+    case Key::End: return moveToEnd(true, false);
+    case Key::PageDown: return moveToEnd(true, true);
     default: return false;
   }
 }

@@ -68,7 +68,7 @@ class KeyFocus {
  private:
   bool moveFocus(bool backwards);
   bool moveInDirection(Key key);
-  bool moveToEnd(bool last);
+  bool moveToEnd(bool last, bool onePage);
   bool activate(const std::shared_ptr<View>& view);
   bool pressReturnKey();
   bool pressEscapeKey();

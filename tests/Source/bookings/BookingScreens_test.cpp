@@ -393,6 +393,41 @@ TEST_F(BookingScreensTest, TheCalendarLoadsTheCurrentMonthMarksItsDaysAndMovesBy
   render("calendar_next_month");
 }
 
+// With the keyboard on a day of the month grid: Page Down and Page Up turn one month, End goes to
+// the grid's last; the list and the day header follow the grid to the month it shows.
+TEST_F(BookingScreensTest, PageKeysOnTheMonthGridMoveTheListAndTheDayWithIt) {
+  open();
+  ASSERT_TRUE(calendar());
+  auto grid = calendar()->calendarViewController();
+  settleUntil([&] { return grid->bookingDataSource().has_value(); });
+  auto days = grid->calendarview()->collectionView();
+  auto inGrid = [&] {
+    auto f = ui::Interaction::focusedView();
+    return std::dynamic_pointer_cast<ui::CollectionViewCell>(f) && f->isDescendantOf(days.get());
+  };
+  for (int i = 0; i < 60 && !inGrid(); ++i) {
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  }
+  ASSERT_TRUE(inGrid()) << "Tab reaches the grid's days";
+  const std::string today = calendar()->dayDetailViewController()->titleString();
+  const std::size_t asked = sandbox().requests("GET", requestsPath()).size();
+  const int first = grid->currentPage();
+  const int last = grid->numberOfMonthInCalendar();  // the last page
+  const std::vector<std::pair<ui::Key, int>> steps{
+      {ui::Key::PageDown, first + 1}, {ui::Key::End, last}, {ui::Key::PageUp, last - 1}};
+  for (const auto& [key, page] : steps) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(inGrid());
+    ASSERT_TRUE(ui::Interaction::pressKey(key));
+    settle(1.0);
+    EXPECT_EQ(grid->currentPage(), page);
+    settleUntil([&] { return grid->bookingSection() == grid->currentPage(); });
+    EXPECT_EQ(grid->bookingSection(), grid->currentPage()) << "the list shows the grid's month";
+  }
+  EXPECT_GT(sandbox().requests("GET", requestsPath()).size(), asked) << "each month shown is asked for";
+  EXPECT_NE(calendar()->dayDetailViewController()->titleString(), today) << "the day header left this month";
+}
+
 // Pixels of a picture kept up to date from the damage only that differ from a whole new one.
 long long differingPixels(cairo_surface_t* kept, ui::View& root, double scale) {
   auto fresh = ui::Renderer::render(root, scale);
