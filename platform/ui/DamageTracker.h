@@ -65,6 +65,7 @@ class DamageTracker {
     Rect contentClip;           // the clip of its subviews
     Rect fill;                  // its bounds within its clip, window pixels
     double scaleX = 1, scaleY = 1;  // device pixels per point (of an axis-aligned view)
+    PixelRect cover;                // the whole pixels it paints opaque, whatever lies under them
     Rect visible() const;
   };
   // `backdrop`: the item of the nearest ancestor that paints, when it paints one opaque colour
