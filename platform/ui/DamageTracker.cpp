@@ -518,7 +518,43 @@ DamageTracker::Damage DamageTracker::update(View& root, double scale, int width,
   width_ = width;
   height_ = height;
   valid_ = true;
+  findCovered(damage);
   return damage;
+}
+
+void DamageTracker::findCovered(Damage& damage) const {
+  if (damage.rects.empty()) return;
+  std::vector<std::size_t> covers;
+  for (std::size_t j = 0; j < items_.size(); ++j) {
+    if (!items_[j].cover.isEmpty()) covers.push_back(j);
+  }
+  if (covers.empty()) return;
+  std::vector<const PixelRect*> over;
+  // Whether what is drawn after `after` covers every pixel of `area`.
+  auto hidden = [&](const PixelRect& area, std::size_t after) {
+    over.clear();
+    for (std::size_t j : covers) {
+      if (j >= after && !intersect(items_[j].cover, area).isEmpty()) over.push_back(&items_[j].cover);
+    }
+    return !over.empty() && uncovered(area, over).empty();
+  };
+  damage.opaque = true;
+  for (const auto& r : damage.rects) damage.opaque = damage.opaque && hidden(r, 0);
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const PixelRect seen = outward(items_[i].visible());
+    bool all = true, any = false;
+    for (const auto& r : damage.rects) {
+      const PixelRect part = intersect(seen, r);
+      if (part.isEmpty()) continue;
+      any = true;
+      if (!hidden(part, i + 1)) {
+        all = false;
+        break;
+      }
+    }
+    if (any && all) damage.covered.push_back(items_[i].key);
+  }
+  std::sort(damage.covered.begin(), damage.covered.end());
 }
 
 }  // namespace ui

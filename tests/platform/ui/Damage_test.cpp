@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -404,6 +405,13 @@ TEST_F(DamageTest, WhatChangesBehindAnOpaqueViewThatStaysIsNotDrawnAgain) {
       EXPECT_EQ(!kept.last.isEmpty(), c.drawn) << what;
       ASSERT_EQ(differingPixels(kept.surface, *window), 0) << what;
     }
+    // The cover itself changes: where it is drawn again, the card under it is not painted.
+    cover->setBackgroundColor(Color{0.5, 0.4, 0.3, c.coverAlpha});
+    kept.frame(*window);
+    const auto& covered = kept.last.covered;
+    EXPECT_EQ(std::binary_search(covered.begin(), covered.end(), static_cast<const void*>(scene->card->layer().get())),
+              !c.drawn);
+    ASSERT_EQ(differingPixels(kept.surface, *window), 0);
     cover->removeFromSuperview();
     kept.frame(*window);
   }
