@@ -248,6 +248,8 @@ void readOutcome(CURL* easy, CurlEngine::Transfer& transfer, CURLcode code) {
   outcome.curlCode = code;
   if (code != CURLE_OK) {
     outcome.curlMessage = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(code);
+    long osErrno = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno) == CURLE_OK) outcome.osErrno = osErrno;
   }
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

@@ -20,6 +20,7 @@ class TrustStore;
 struct TransferOutcome {
   int curlCode = 0;        // CURLcode; 0 when the exchange completed
   std::string curlMessage; // libcurl's text for a failure
+  long osErrno = 0;        // the system's error of a failed connect (refused, unreachable ...)
   long statusCode = 0;     // 0 without an HTTP response
   HeaderFields headers;
   std::string body;

@@ -1,6 +1,7 @@
 #include "platform/net/DataTask.h"
 
 #include <atomic>
+#include <cerrno>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -99,14 +100,19 @@ DomainError transportError(const TransferOutcome& outcome) {
       text = "An unknown error occurred.";
       break;
   }
-  DomainError error = makeError(code, text, outcome.url);
-  if (!outcome.curlMessage.empty()) {
-    // libcurl's own words, for whoever reads the log; the screen shows the text above.
-    auto info = error.userInfo();
-    info["detail"] = outcome.curlMessage;
-    error.setUserInfo(std::move(info));
-  }
-  return error;
+  // A connect that found no route is not a refusal: the two call for different fixes.
+  const bool unreachable = code == kErrorCannotConnectToHost &&
+                           (outcome.osErrno == EHOSTUNREACH || outcome.osErrno == ENETUNREACH ||
+                            outcome.osErrno == ENETDOWN);
+  foundation::Json info = foundation::Json::object();
+  if (!outcome.url.empty()) info[kErrorURLKey] = outcome.url;
+  if (unreachable) info[kErrorUnreachableKey] = true;
+  // libcurl's own words, for whoever reads the log; the screen shows the texts of the error.
+  if (!outcome.curlMessage.empty()) info["detail"] = outcome.curlMessage;
+  std::string message = failureMessage(code, unreachable, outcome.url);
+  return DomainError(kErrorDomain, code, text,
+                     message.empty() ? std::nullopt : std::optional<std::string>(std::move(message)), nullptr,
+                     std::move(info));
 }
 
 // Answers larger than this are read off the main loop: reading JSON costs about a frame's time

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/foundation/Url.h"
+
 namespace net {
 
 using foundation::DomainError;
@@ -67,8 +69,14 @@ std::string failureReason(const DomainError& error) {
     return "refused by the server (HTTP " + std::to_string(status) + ")";
   }
   switch (transport->code()) {
-    case kErrorCannotConnectToHost:
+    case kErrorCannotConnectToHost: {
+      const auto& info = transport->userInfo();
+      const auto unreachable = info.find(kErrorUnreachableKey);
+      if (unreachable != info.end() && unreachable->is_boolean() && unreachable->get<bool>()) {
+        return "the server cannot be reached";
+      }
       return "connection refused";
+    }
     case kErrorCannotFindHost:
       return "the server's name was not found";
     case kErrorTimedOut:
@@ -87,6 +95,43 @@ std::string failureReason(const DomainError& error) {
       return "the server's answer was too large";
     default:
       return transport->localizedDescription();
+  }
+}
+
+namespace {
+
+// "host:port" of a URL, for a sentence; "the server" when it cannot be read.
+std::string serverName(const std::string& url) {
+  const auto parsed = foundation::Url::parse(url);
+  if (!parsed || parsed->host().empty()) return "the server";
+  std::string name = parsed->host();
+  if (parsed->port()) name += ":" + std::to_string(*parsed->port());
+  return name;
+}
+
+}  // namespace
+
+std::string failureMessage(long code, bool unreachable, const std::string& url) {
+  switch (code) {
+    case kErrorCannotConnectToHost:
+      return unreachable ? serverName(url) + " cannot be reached from this network."
+                         : serverName(url) + " refused the connection: no server is answering there.";
+    case kErrorCannotFindHost:
+      return "No server named " + serverName(url) + " was found.";
+    case kErrorTimedOut:
+      return "The server did not answer in time.";
+    case kErrorNetworkConnectionLost:
+      return "The connection closed before the server answered.";
+    case kErrorServerCertificateUntrusted:
+      return "The certificate of " + serverName(url) +
+             " is not trusted. For a test server, start the application with --ca-file naming its "
+             "certificate authority's file.";
+    case kErrorSecureConnectionFailed:
+      return "No secure connection could be made to " + serverName(url) + ".";
+    case kErrorDataLengthExceedsMaximum:
+      return "The server's answer was too large.";
+    default:
+      return {};
   }
 }
 

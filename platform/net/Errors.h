@@ -31,6 +31,8 @@ enum ErrorCode : long {
 inline constexpr const char* kErrorStatusKey = "status";  // number
 inline constexpr const char* kErrorBodyKey = "body";      // bytes (JSON binary)
 inline constexpr const char* kErrorURLKey = "url";        // text
+// userInfo key of a failed connect: true when no route led to the server (rather than a refusal).
+inline constexpr const char* kErrorUnreachableKey = "unreachable";
 
 foundation::DomainError makeError(long code, std::string description, const std::string& url = {});
 // The error for a status outside the acceptable ones; it carries the status, the body and the URL.
@@ -48,5 +50,9 @@ const foundation::DomainError* transportErrorIn(const foundation::DomainError& e
 // server's certificate is not trusted", "timed out", "refused by the server (HTTP 503)" ...;
 // an error of another kind says its own description.
 std::string failureReason(const foundation::DomainError& error);
+// The sentence an alert shows for a failed exchange of this code with `url` (the failure reason
+// of the client's errors): what went wrong and, for an untrusted certificate, what to do; empty
+// for a code without one.
+std::string failureMessage(long code, bool unreachable, const std::string& url);
 
 }  // namespace net

@@ -323,6 +323,54 @@ TEST_P(LoginScreenTest, FailedLoginsThroughTheScreenReachTheHelp) {
   EXPECT_FALSE(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey));
 }
 
+// A login that reaches no server, or a server this process does not trust, says which of the two
+// it was and what to do, rather than a wrong password or a bare "could not connect".
+TEST_P(LoginScreenTest, AFailedConnectionSaysWhyInTheAlert) {
+  sandbox::Server stranger;  // its certificate comes from an authority the application was not given
+  ASSERT_TRUE(stranger.start().ok());
+  const int closedPort = [] {
+    sandbox::Server gone;
+    EXPECT_TRUE(gone.start().ok());
+    const int port = gone.port();
+    gone.stop();
+    return port;
+  }();
+  struct Case {
+    std::string server;
+    std::vector<std::string> said;
+  };
+  const std::vector<Case> cases = {
+      {"https://127.0.0.1:" + std::to_string(closedPort) + "/",
+       {"127.0.0.1:" + std::to_string(closedPort) + " refused the connection"}},
+      {stranger.baseURL(), {"is not trusted", "--ca-file"}},
+  };
+  for (const auto& c : cases) {
+    chooseCountry("US");
+    for (const auto& server : KVServer::findAll()) server->setUrl(c.server);
+    KVAPI::refreshConfiguration();
+    auto screen = openLoginScreen();
+    ASSERT_TRUE(screen);
+    typeInto(screen->emailTextField(), kScreenOwner);
+    typeInto(screen->passwordTextField(), kScreenOwnerPassword);
+    ASSERT_TRUE(ui::Interaction::tap(screen->loginButton()));
+    ASSERT_TRUE(waitFor([] { return ui::Interaction::visibleAlert() != nullptr; })) << c.server;
+    settle();
+    auto alert = ui::Interaction::visibleAlert();
+    const std::string message = alert->message().value_or("");
+    for (const auto& words : c.said) EXPECT_NE(message.find(words), std::string::npos) << message;
+    EXPECT_EQ(message.find("password"), std::string::npos) << message;
+    ui::Interaction::chooseAlertAction(alert->actions().size() - 1);
+    settle();
+    EXPECT_FALSE(KXProgressHUD::isVisible());
+    EXPECT_TRUE(findScreen());
+    window_.reset();
+    router_.reset();
+  }
+  EXPECT_TRUE(sandbox().requests().empty());
+  EXPECT_TRUE(stranger.requests().empty());
+  EXPECT_FALSE(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey));
+}
+
 TEST_P(LoginScreenTest, TheKeyboardLeavesTheFocusedFieldAndTheLoginButtonInSightAndTheScreenComesBack) {
   chooseCountry("US");
   auto screen = openLoginScreen();
@@ -410,3 +458,4 @@ TEST_P(LoginScreenTest, LongPressOpensDeveloperSettingsOnlyInDeveloperBuilds) {
 
 }  // namespace
 }  // namespace account_test
+
