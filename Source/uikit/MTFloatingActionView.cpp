@@ -28,6 +28,9 @@ std::shared_ptr<MTFloatingActionView> MTFloatingActionView::sharedView() {
 std::shared_ptr<MTFloatingActionView> MTFloatingActionView::create() {
   auto view = std::make_shared<MTFloatingActionView>();
   view->setFrame(ui::Application::shared().screenBounds());
+  // The window may change size without a turn (another idiom): the view keeps covering it, and
+  // the button its corner.
+  view->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
   view->setBackgroundColor(ui::Color::clear());
   view->setAlpha(0);
   view->setAccessibilityIdentifier("floating_action_view");

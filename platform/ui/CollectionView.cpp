@@ -161,15 +161,64 @@ void CollectionView::reloadSections(const std::vector<int>& sections) {
   reloadData();
 }
 
+void CollectionView::shiftItems(int section, int from, int by) {
+  auto move = [&](auto& keyed) {
+    std::vector<std::pair<Key, std::shared_ptr<CollectionReusableView>>> moved;
+    for (auto it = keyed.begin(); it != keyed.end();) {
+      const auto& [category, kind, path] = it->first;
+      if (category == 0 && path.section == section && path.row >= from) {
+        moved.push_back({{category, kind, IndexPath::forItem(path.row + by, section)}, it->second});
+        it = keyed.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto& entry : moved) keyed.insert(std::move(entry));
+  };
+  move(visible_);
+  std::set<IndexPath> selected;
+  for (auto p : selected_) selected.insert(p.section == section && p.row >= from ? IndexPath::forItem(p.row + by, section) : p);
+  selected_ = std::move(selected);
+}
+
+void CollectionView::retire(const std::shared_ptr<CollectionReusableView>& v) {
+  if (batchDepth_ == 0) {
+    enqueue(v);
+    return;
+  }
+  // Under the items that move into its place, and deaf to touches while it fades.
+  sendSubviewToBack(v);
+  if (backgroundView_) sendSubviewToBack(backgroundView_);
+  leaving_.push_back({v, v->isUserInteractionEnabled()});
+  v->setUserInteractionEnabled(false);
+}
+
 void CollectionView::insertItems(const std::vector<IndexPath>& paths) {
   updates_.push_back({UpdateRecord::Kind::InsertRows, paths, {}, RowAnimation::Automatic});
-  reloadData();
+  // In ascending order, each against the numbering the earlier ones made.
+  auto sorted = paths;
+  std::sort(sorted.begin(), sorted.end());
+  for (auto p : sorted) shiftItems(p.section, p.row, 1);
+  countsValid_ = false;
+  invalidate();
 }
 
 void CollectionView::deleteItems(const std::vector<IndexPath>& paths) {
   updates_.push_back({UpdateRecord::Kind::DeleteRows, paths, {}, RowAnimation::Automatic});
-  for (auto p : paths) selected_.erase(p);
-  reloadData();
+  // In descending order, so that each path still names the item it named before the call.
+  auto sorted = paths;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+    selected_.erase(*it);
+    if (auto shown = visible_.find({0, "", *it}); shown != visible_.end()) {
+      retire(shown->second);
+      visible_.erase(shown);
+    }
+    shiftItems(it->section, it->row + 1, -1);
+  }
+  countsValid_ = false;
+  invalidate();
 }
 
 void CollectionView::insertSections(const std::vector<int>& sections) {
@@ -184,10 +233,33 @@ void CollectionView::deleteSections(const std::vector<int>& sections) {
 
 void CollectionView::performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion) {
   updates_.push_back({UpdateRecord::Kind::BeginUpdates, {}, {}, RowAnimation::None});
+  ++batchDepth_;
   if (updates) updates();
+  --batchDepth_;
   updates_.push_back({UpdateRecord::Kind::EndUpdates, {}, {}, RowAnimation::None});
   invalidate();
-  View::animate(0.3, [this] { layoutIfNeeded(); }, std::move(completion));
+  auto leaving = std::move(leaving_);
+  leaving_.clear();
+  std::weak_ptr<CollectionView> weak = sharedAs<CollectionView>();
+  View::animate(
+      0.3,
+      [this, &leaving] {
+        layoutIfNeeded();
+        for (auto& entry : leaving) entry.first->setAlpha(0);
+      },
+      [weak, leaving, completion = std::move(completion)](bool finished) {
+        if (auto self = weak.lock()) {
+          for (auto& [v, touches] : leaving) {
+            v->setUserInteractionEnabled(touches);
+            // Taken again meanwhile (a reload placed it): it is no longer leaving.
+            if (v->superview().get() != self.get()) continue;
+            bool shown = false;
+            for (auto& [key, view] : self->visible_) shown = shown || view == v;
+            if (!shown) self->enqueue(v);
+          }
+        }
+        if (completion) completion(finished);
+      });
 }
 
 int CollectionView::numberOfSections() {
@@ -221,6 +293,14 @@ void CollectionView::setBounds(const Rect& b) {
   if (invalidates) invalidate();
 }
 
+void CollectionView::place(CollectionReusableView& v, const CollectionViewLayoutAttributes& a) {
+  v.setFrame(a.frame);
+  if (v.alpha() != a.alpha) v.setAlpha(a.alpha);
+  if (v.isHidden() != a.hidden) v.setHidden(a.hidden);
+  if (v.layer()->zPosition() != a.zIndex) v.layer()->setZPosition(a.zIndex);
+  v.applyLayoutAttributes(a);
+}
+
 void CollectionView::layoutSubviews() {
   prepare();
   if (!layout_) return;
@@ -243,41 +323,45 @@ void CollectionView::layoutSubviews() {
     enqueue(it->second);
     it = visible_.erase(it);
   }
+  const bool animated = Animator::shared().isAnimating();
   for (const auto& a : attributes) {
     const Key key{static_cast<int>(a.category), a.kind, a.indexPath};
-    std::shared_ptr<CollectionReusableView> v;
     if (auto it = visible_.find(key); it != visible_.end()) {
-      v = it->second;
-    } else if (a.category == CollectionElementCategory::Cell) {
-      if (a.indexPath.section >= numberOfSections() || a.indexPath.row >= numberOfItems(a.indexPath.section)) continue;
-      if (!ds) continue;
-      auto cell = ds->cellForItem(*this, a.indexPath);
-      if (!cell) continue;
-      cell->setSelected(selected_.count(a.indexPath) > 0);
-      if (d) d->willDisplayCell(*this, *cell, a.indexPath);
-      v = cell;
-    } else if (a.category == CollectionElementCategory::SupplementaryView) {
-      if (ds) v = ds->viewForSupplementaryElement(*this, a.kind, a.indexPath);
-    } else {
-      v = layout_->makeDecorationView(a.kind);
-      if (v && v->reuseIdentifier().empty()) v->setReuseIdentifier("decoration|" + a.kind);
+      // Each scroll places every visible element again: only what differs is set, so that an
+      // element that stays as it was is not taken for a changed one (and drawn again).
+      place(*it->second, a);
+      next[key] = it->second;
+      continue;
     }
-    if (!v) continue;
-    // Each scroll places every visible element again: only what differs is set, so that an
-    // element that stays as it was is not taken for a changed one (and drawn again).
-    auto place = [&] {
-      v->setFrame(a.frame);
-      if (v->alpha() != a.alpha) v->setAlpha(a.alpha);
-      if (v->isHidden() != a.hidden) v->setHidden(a.hidden);
-      if (v->layer()->zPosition() != a.zIndex) v->layer()->setZPosition(a.zIndex);
-      v->applyLayoutAttributes(a);
-    };
-    // A view coming into sight inside an animated update takes its place at once: it has no
-    // place on screen to move from.
-    if (visible_.count(key)) place();
-    else Animator::shared().performWithoutAnimation(place);
-    if (v->superview().get() != this) addSubview(v);
-    next[key] = v;
+    // A view coming into sight inside an animated update is made, placed and laid out at once:
+    // it has no place on screen to move from, and a reused one no looks to fade from.
+    Animator::shared().performWithoutAnimation([&] {
+      std::shared_ptr<CollectionReusableView> v;
+      if (a.category == CollectionElementCategory::Cell) {
+        if (a.indexPath.section >= numberOfSections() || a.indexPath.row >= numberOfItems(a.indexPath.section)) return;
+        if (!ds) return;
+        auto cell = ds->cellForItem(*this, a.indexPath);
+        if (!cell) return;
+        cell->setSelected(selected_.count(a.indexPath) > 0);
+        if (d) d->willDisplayCell(*this, *cell, a.indexPath);
+        v = cell;
+      } else if (a.category == CollectionElementCategory::SupplementaryView) {
+        if (ds) v = ds->viewForSupplementaryElement(*this, a.kind, a.indexPath);
+      } else {
+        v = layout_->makeDecorationView(a.kind);
+        if (v && v->reuseIdentifier().empty()) v->setReuseIdentifier("decoration|" + a.kind);
+      }
+      if (!v) return;
+      place(*v, a);
+      if (v->superview().get() != this) addSubview(v);
+      // Under the items that move: they slide over it rather than it over them.
+      if (animated) {
+        sendSubviewToBack(v);
+        if (backgroundView_) sendSubviewToBack(backgroundView_);
+      }
+      v->layoutIfNeeded();
+      next[key] = v;
+    });
   }
   visible_ = std::move(next);
 }

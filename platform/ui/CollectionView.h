@@ -166,6 +166,12 @@ class CollectionView : public ScrollView {
   void prepare();
   using Key = std::tuple<int, std::string, IndexPath>;  // category, kind, path
   void enqueue(const std::shared_ptr<CollectionReusableView>& v);
+  static void place(CollectionReusableView& v, const CollectionViewLayoutAttributes& a);
+  // The items of a section renumbered by a deletion or an insertion: the views shown keep their
+  // place and move to their new one in the update's animation.
+  void shiftItems(int section, int from, int by);
+  // A deleted item's cell fades out during the batch's animation, or goes at once outside one.
+  void retire(const std::shared_ptr<CollectionReusableView>& v);
 
   std::shared_ptr<CollectionViewLayout> layout_;
   std::weak_ptr<CollectionViewDataSource> dataSource_;
@@ -182,6 +188,9 @@ class CollectionView : public ScrollView {
   bool prepared_ = false;
   std::set<IndexPath> selected_;
   std::vector<UpdateRecord> updates_;
+  int batchDepth_ = 0;
+  // Deleted cells fading out in the batch under way, with whether they took touches before.
+  std::vector<std::pair<std::shared_ptr<CollectionReusableView>, bool>> leaving_;
 };
 
 }  // namespace ui

@@ -125,6 +125,10 @@ void NavigationBar::refresh() {
   if (!top) return;
   if (auto tv = top->titleView()) {
     titleView_ = tv;
+    std::erase_if(titleViewSizes_, [](const TitleViewSize& e) { return e.view.expired(); });
+    auto known = std::find_if(titleViewSizes_.begin(), titleViewSizes_.end(),
+                              [&](const TitleViewSize& e) { return e.view.lock() == tv; });
+    if (known == titleViewSizes_.end()) titleViewSizes_.push_back({tv, tv->frame().size, tv->frame().size});
     addSubview(tv);
     titleLabel_->setHidden(true);
   } else {
@@ -191,12 +195,22 @@ void NavigationBar::layoutSubviews() {
   const double side = std::max(x, b.width() - right);
   const Rect titleRect(side, 0, std::max(0.0, b.width() - 2 * side), b.height());
   if (titleView_) {
-    Rect f = titleView_->frame();
-    const double w = std::min(f.width() > 0 ? f.width() : titleRect.width(), titleRect.width());
-    const double h = std::min(f.height() > 0 ? f.height() : b.height(), b.height());
+    Size f = titleView_->frame().size;
+    auto known = std::find_if(titleViewSizes_.begin(), titleViewSizes_.end(),
+                              [&](const TitleViewSize& e) { return e.view.lock() == titleView_; });
+    if (known != titleViewSizes_.end()) {
+      // A size other than the one given is its owner's, unless the bar itself changed size
+      // (a title view that follows the bar's width was stretched or squeezed with it).
+      if (!(f == known->given) && b.size == laidOutSize_) known->wanted = f;
+      f = known->wanted;
+    }
+    const double w = std::min(f.width > 0 ? f.width : titleRect.width(), titleRect.width());
+    const double h = std::min(f.height > 0 ? f.height : b.height(), b.height());
     titleView_->setFrame({b.midX() - w / 2, (b.height() - h) / 2, w, h});
+    if (known != titleViewSizes_.end()) known->given = {w, h};
   }
   titleLabel_->setFrame(titleRect);
+  laidOutSize_ = b.size;
 }
 
 void NavigationBar::draw(GraphicsContext& context, const Rect&) {

@@ -87,6 +87,15 @@ class NavigationBar : public View {
   std::shared_ptr<Button> backButton_;
   std::shared_ptr<Label> titleLabel_;
   std::shared_ptr<View> titleView_;
+  // The size each title view asked for, apart from the one the bar last gave it: a title view
+  // narrowed on a small bar takes its width back when the bar grows.
+  struct TitleViewSize {
+    std::weak_ptr<View> view;
+    Size wanted;
+    Size given;
+  };
+  std::vector<TitleViewSize> titleViewSizes_;
+  Size laidOutSize_;
   std::vector<std::pair<std::shared_ptr<BarButtonItem>, std::shared_ptr<View>>> left_, right_;
 };
 

@@ -170,9 +170,13 @@ void NavigationController::show(const std::shared_ptr<ViewController>& from, con
   }
   transitioning_ = true;
   auto finish = [self, from, to, visible, animated, leaving, toIsNew] {
-    if (from && from != to && from->isViewLoaded() && from->view()->superview() == self->view()) {
+    // The arriving screen may have left the stack meanwhile (another container took it as its
+    // child): the screen it covered is the top again and stays shown.
+    const bool fromShownAgain = from && from != to && from == self->topViewController();
+    if (from && from != to && !fromShownAgain && from->isViewLoaded() && from->view()->superview() == self->view()) {
       from->view()->removeFromSuperview();
     }
+    if (visible && fromShownAgain) from->beginAppearanceTransition(true, false);
     if (visible && from && from != to) from->endAppearanceTransition();
     if (visible && to && from != to) to->endAppearanceTransition();
     for (auto& vc : leaving) vc->didMoveToParentViewController(nullptr);

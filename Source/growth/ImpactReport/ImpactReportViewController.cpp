@@ -93,10 +93,17 @@ void ImpactReportViewController::viewDidLoad() {
         if (auto screen = weakSelf.lock()) screen->timeSlotsValueChanged();
       },
       ui::ControlEvent::ValueChanged);
+  mt_applyIdiom();
+  if (auto presenter = this->presenter()) presenter->eventViewReady();
+}
+
+void ImpactReportViewController::mt_applyIdiom() {
+  laidOutIdiom_ = ui::Application::shared().idiom();
   if (isPhone()) {
     panelWidth_ = 355;
     panelTop_ = 12;
     collectionTop_ = 0;
+    collectionLeading_ = collectionTrailing_ = 10;
   } else {
     panelWidth_ = 600;
     panelTop_ = 32;
@@ -104,7 +111,15 @@ void ImpactReportViewController::viewDidLoad() {
   }
   topView_->setup();
   view()->setNeedsLayout();
-  if (auto presenter = this->presenter()) presenter->eventViewReady();
+}
+
+void ImpactReportViewController::viewWillTransitionToSize(ui::Size size, ui::TransitionCoordinator& coordinator) {
+  MTModuleViewController::viewWillTransitionToSize(size, coordinator);
+  // A switch of idiom changes the size without a turn: the screen takes the new idiom's looks,
+  // as it would have had it been opened there.
+  if (!isViewLoaded() || ui::Application::shared().idiom() == laidOutIdiom_) return;
+  mt_applyIdiom();
+  customize();
 }
 
 void ImpactReportViewController::viewDidLayoutSubviews() {

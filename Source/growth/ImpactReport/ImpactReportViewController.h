@@ -28,6 +28,7 @@ class ImpactReportViewController : public MTModuleViewController<ImpactReportPre
   void loadView() override;
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
+  void viewWillTransitionToSize(ui::Size size, ui::TransitionCoordinator& coordinator) override;
   void localize() override;
   void customize() override;
 
@@ -66,6 +67,7 @@ class ImpactReportViewController : public MTModuleViewController<ImpactReportPre
   void showModuleError(const MTAbstractError& error);
   void layoutContent();
   ui::Size cardSize();
+  void mt_applyIdiom();
 
   std::shared_ptr<ImpactReportDO> impactReport_;
   std::optional<ImpactReportError> lastRequestError_;
@@ -82,4 +84,5 @@ class ImpactReportViewController : public MTModuleViewController<ImpactReportPre
   double collectionTop_ = 0;
   double collectionLeading_ = 10;
   double collectionTrailing_ = 10;
+  ui::UserInterfaceIdiom laidOutIdiom_ = ui::UserInterfaceIdiom::Phone;
 };

@@ -52,7 +52,7 @@ void ImpactReportTopView::setup() {
     leading_ = 180;
     trailing_ = 180;
     height_ = 29;
-    bottom_ += 1;
+    bottom_ = 1;
   } else {
     lineSeparatorView_->setHidden(false);
     separatorHeight_ = UIViewExtensions::onePixelScreenScaleBasedLineWidth();
@@ -60,6 +60,7 @@ void ImpactReportTopView::setup() {
     leading_ = -1;
     trailing_ = -1;
     height_ = 40;
+    bottom_ = 0;
   }
   setNeedsLayout();
 }
@@ -77,7 +78,10 @@ void ImpactReportTopView::customize() {
     ui::TextAttributes selected = normal;
     selected.foregroundColor = ui::Color::white();
     timeSlots_->setTitleTextAttributes(selected, ui::ControlState::Selected);
+    timeSlots_->setApportionsSegmentWidthsByContent(false);
+    lineSeparatorView_->setBackgroundColor(std::nullopt);
   } else {
+    setBackgroundColor(std::nullopt);
     lineSeparatorView_->setBackgroundColor(C::MTMediumGrayColor());
     timeSlots_->setBackgroundColor(ui::Color::white());
     timeSlots_->setTintColor(C::MTBackgroundGrayColor());

@@ -211,6 +211,70 @@ TEST_F(BookingScreensTest, AcceptingAFixedTimeCardShowsTheResultThenRemovesIt) {
   EXPECT_EQ(pending()->pendingCountLabel()->text(), "PENDING (6)");
 }
 
+// Share of the pixels along a card's top and bottom inner edges (its right half, where it holds
+// no text) that show the card's white, in the window's picture.
+double whiteShareOfCard(const ui::Image& picture, const ui::Rect& card) {
+  int white = 0, all = 0;
+  for (const double y : {card.minY() + 6, card.maxY() - 6}) {
+    for (double x = card.minX() + card.width() * 0.55; x < card.maxX() - 6; x += 2) {
+      if (x < 0 || y < 0 || x >= picture.pixelWidth() || y >= picture.pixelHeight()) continue;
+      const ui::Color c = picture.pixelAt(static_cast<int>(x), static_cast<int>(y));
+      ++all;
+      if (c.red > 0.97 && c.green > 0.97 && c.blue > 0.97) ++white;
+    }
+  }
+  return all == 0 ? 1 : double(white) / all;
+}
+
+TEST_F(BookingScreensTest, WhileAnAnsweredCardLeavesTheOtherCardsKeepTheirLookAndMoveUp) {
+  KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
+  open();
+  settleUntil([&] { return pending()->dataIsReady(); });
+  auto list = pending()->collectionView();
+  auto urgent = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
+  auto next = card<MTBookingPendingG3CollectionViewCell>("rr-10001-08");
+  ASSERT_TRUE(urgent && next);
+  const double firstTop = urgent->frame().minY();
+  ASSERT_TRUE(ui::Interaction::tap(urgent->actionView()->acceptButton()));
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-03").size() == 1 && screen_->pendingBadgeView()->badgeValue() == 6; }));
+  foundation::RunLoop::main().drain();
+  // Up to the card's removal, a second after the answer.
+  const int before = list->numberOfItems(0);
+  for (int i = 0; i < 40 && list->numberOfItems(0) == before; ++i) {
+    foundation::RunLoop::main().advance(0.05);
+    foundation::RunLoop::main().drain();
+  }
+  ASSERT_EQ(list->numberOfItems(0), before - 1);
+  // Each frame of the removal's animation: every card still shown is drawn in its own colours.
+  std::vector<double> tops;
+  for (int frame = 0; frame <= 8; ++frame) {
+    auto picture = ui::Renderer::render(*window_, 1);
+    ASSERT_TRUE(picture);
+    for (const auto& cell : list->visibleCells()) {
+      auto fixed = std::dynamic_pointer_cast<MTBookingPendingG3CollectionViewCell>(cell);
+      if (!fixed || fixed->bookingId() == "rr-10001-03") continue;
+      const auto shown = ui::Animator::shared().presentation(*cell);
+      const ui::Rect inList{shown.center.x - shown.bounds.width() / 2, shown.center.y - shown.bounds.height() / 2,
+                            shown.bounds.width(), shown.bounds.height()};
+      const ui::Rect inWindow = list->convertRectTo(inList, window_.get());
+      EXPECT_GT(whiteShareOfCard(*picture, inWindow), 0.95)
+          << fixed->bookingId() << " at frame " << frame << " (" << inWindow.minY() << ")";
+      if (fixed->bookingId() == "rr-10001-08") tops.push_back(inList.minY());
+    }
+    if (frame == 0 || frame == 4) render("pending_leaving" + std::to_string(frame));
+    foundation::RunLoop::main().advance(0.04);
+    foundation::RunLoop::main().drain();
+  }
+  // The card below slides into the place of the one that left.
+  ASSERT_FALSE(tops.empty());
+  EXPECT_GT(tops.front(), tops.back() + 50);
+  settle();
+  render("pending_left");
+  EXPECT_FALSE(card<MTBookingPendingG3CollectionViewCell>("rr-10001-03"));
+  ASSERT_TRUE(card<MTBookingPendingG3CollectionViewCell>("rr-10001-08"));
+  EXPECT_EQ(card<MTBookingPendingG3CollectionViewCell>("rr-10001-08")->frame().minY(), firstTop);
+}
+
 TEST_F(BookingScreensTest, AFailedDeclineShowsItsMessageAndTheButtonsAgain) {
   KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
   open();

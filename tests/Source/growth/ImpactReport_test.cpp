@@ -323,6 +323,39 @@ TEST_P(ImpactReportScreenTest, AnAnswerAfterTheScreenIsGoneChangesNothing) {
   EXPECT_FALSE(presenter_->viewController());
 }
 
+// The window's idiom key (F2) changes the idiom and the size of the shown screen: the report takes
+// the other idiom's looks, tabs and cards inside the window, and its own again on the way back.
+TEST_P(ImpactReportScreenTest, ASwitchOfIdiomLaysTheReportOutForTheOtherOne) {
+  open(std::nullopt);
+  waitForReport();
+  const auto own = ui::Application::shared().idiom();
+  const auto other = own == ui::UserInterfaceIdiom::Pad ? ui::UserInterfaceIdiom::Phone : ui::UserInterfaceIdiom::Pad;
+  for (const auto idiom : {other, own}) {
+    ui::Application::shared().setIdiom(idiom);
+    settle();
+    ui::Interaction::layout();
+    const bool pad = idiom == ui::UserInterfaceIdiom::Pad;
+    const double width = window_->bounds().width();
+    SCOPED_TRACE(pad ? "tablet" : "phone");
+    EXPECT_EQ(screen_->view()->width(), width);
+    const auto tabs = screen_->topView()->timeSlots()->convertRectTo(screen_->topView()->timeSlots()->bounds(), nullptr);
+    EXPECT_GE(tabs.minX(), -1);
+    EXPECT_LE(tabs.maxX(), width + 1);
+    EXPECT_GT(tabs.width(), pad ? 300 : width - 10);
+    EXPECT_EQ(screen_->topView()->timeSlotsHeight(), pad ? 29 : 40);
+    const auto size = screen_->collectionViewLayout()->itemSize;
+    EXPECT_EQ(size.width, pad ? 600 : std::min(355.0, width - 20));
+    auto views = card(0);
+    ASSERT_TRUE(views);
+    const auto shown = views->convertRectTo(views->bounds(), nullptr);
+    EXPECT_GE(shown.minX(), 0);
+    EXPECT_LE(shown.maxX(), width);
+    EXPECT_EQ(shown.width(), size.width);
+    EXPECT_EQ(screen_->panelWidth(), pad ? 600 : 355);
+    snapshot(std::string("impact-switched-") + (pad ? "tablet" : "phone"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Idioms, ImpactReportScreenTest,
                          ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), idiomLabel);
 

@@ -503,6 +503,27 @@ TEST_P(PaymentContainerTest, TurningToLandscapeWithNothingChosenShowsTheFirstSta
   EXPECT_EQ(list()->selectedItem(), 0);
 }
 
+// The window's turn (F3) takes no time: the first statement, pushed while the list chose it in the
+// turn, moves into the side panel and the list stays shown beside it.
+TEST_P(PaymentContainerTest, AnInstantTurnToLandscapeWithNothingChosenShowsTheListAndTheFirstStatement) {
+  openContainer();
+  ASSERT_FALSE(detail());
+  ui::Application::shared().rotate(ui::InterfaceOrientation::LandscapeRight, 0);
+  settle();
+  waitForStatement();
+  settle(1.0);
+  snapshot("container-instant-landscape");
+  EXPECT_TRUE(embedded(detail()));
+  EXPECT_EQ(topScreen(), container_);
+  ui::Interaction::layout();
+  EXPECT_EQ(container_->view()->window(), window_);
+  const auto listFrame = list()->view()->convertRectTo(list()->view()->bounds(), window_.get());
+  const auto detailFrame = detail()->view()->convertRectTo(detail()->view()->bounds(), window_.get());
+  EXPECT_NEAR(listFrame.width(), window_->bounds().width() / 3, 1);
+  EXPECT_NEAR(detailFrame.minX(), listFrame.maxX(), 1.5);
+  EXPECT_NEAR(detailFrame.maxX(), window_->bounds().width(), 0.5);
+}
+
 TEST_P(PaymentContainerTest, ASelectionBeyondAShorterRefreshCountsAsNone) {
   rotate(ui::InterfaceOrientation::LandscapeLeft);
   openContainer();

@@ -157,6 +157,58 @@ TEST_F(CollectionViewTest, CellsComingIntoSightInAnAnimatedUpdateTakeTheirPlaceA
   advance(0.3);
 }
 
+TEST_F(CollectionViewTest, ABatchDeletionFadesTheItemOutAndSlidesTheShownOnesIntoPlace) {
+  auto cv = make(std::make_shared<GridLayout>());
+  cv->layoutIfNeeded();
+  cv->selectItem(IndexPath{0, 5}, false, CollectionViewScrollPosition::None);
+  auto gone = cv->cellForItem({0, 2});
+  auto third = cv->cellForItem({0, 3});
+  ASSERT_TRUE(gone && third);
+  ASSERT_FALSE(cv->cellForItem({0, 24}));
+  bool completed = false;
+  cv->performBatchUpdates(
+      [&] {
+        items->count = 39;
+        cv->deleteItems({{0, 2}});
+      },
+      [&](bool) { completed = true; });
+  auto& animator = Animator::shared();
+  // The shown cells keep their looks and move from where they were.
+  EXPECT_EQ(cv->cellForItem({0, 2}), third);
+  EXPECT_EQ(third->tag(), 3);
+  EXPECT_EQ(third->frame(), (Rect{2 * 51.0, 30, 50, 50}));
+  EXPECT_EQ(animator.presentation(*third).center, (Point{3 * 51.0 + 25, 55}));
+  EXPECT_EQ(cv->indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 4}}));
+  // The deleted one fades under them; the one coming into sight is made where it ends.
+  EXPECT_EQ(gone->superview(), cv);
+  EXPECT_EQ(gone->alpha(), 0);
+  EXPECT_EQ(animator.presentation(*gone).alpha, 1);
+  EXPECT_FALSE(gone->isUserInteractionEnabled()) << "a leaving cell takes no taps";
+  auto arriving = cv->cellForItem({0, 23});
+  ASSERT_TRUE(arriving);
+  EXPECT_EQ(arriving->tag(), 23);
+  EXPECT_EQ(animator.presentation(*arriving).center, arriving->center());
+  EXPECT_EQ(animator.presentation(*arriving).alpha, 1);
+  advance(0.3);
+  EXPECT_TRUE(completed);
+  EXPECT_FALSE(gone->superview());
+  EXPECT_TRUE(gone->isUserInteractionEnabled()) << "as it was, for its next use";
+  EXPECT_EQ(animator.presentation(*third).center, third->center());
+
+  // An insertion moves the shown ones the other way.
+  auto first = cv->cellForItem({0, 0});
+  cv->performBatchUpdates([&] {
+    items->count = 40;
+    cv->insertItems({{0, 0}});
+  });
+  EXPECT_EQ(cv->cellForItem({0, 1}), first);
+  EXPECT_EQ(cv->cellForItem({0, 3}), third);
+  ASSERT_TRUE(cv->cellForItem({0, 0}));
+  EXPECT_EQ(cv->cellForItem({0, 0})->tag(), 0);
+  EXPECT_EQ(cv->indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 5}}));
+  advance(0.3);
+}
+
 // Snaps the resting offset to whole rows of 51 points.
 class SnappingGrid : public GridLayout {
  public:

@@ -55,6 +55,63 @@ TEST_P(ViewControllersTest, PushAndPopRunAppearanceCallsInOrder) {
   EXPECT_FALSE(detail->parentViewController());
 }
 
+TEST_P(ViewControllersTest, ATitleViewNarrowedOnASmallBarTakesItsWidthBackWhenTheBarGrows) {
+  auto root = make("root");
+  auto title = std::make_shared<View>(Rect(0, 0, 400, 44));
+  // As the application's two-line titles do: it follows the bar's width.
+  title->setAutoresizingMask(Autoresizing::FlexibleWidth);
+  root->navigationItem()->setTitleView(title);
+  auto item = [] { return BarButtonItem::withTitle("Account", BarButtonItemStyle::Plain, {}); };
+  root->navigationItem()->setRightBarButtonItems({item(), item()});
+  auto nav = NavigationController::withRoot(root);
+  auto window = showWindow(nav);
+  const auto other = GetParam() == UserInterfaceIdiom::Pad ? UserInterfaceIdiom::Phone : UserInterfaceIdiom::Pad;
+  for (const auto idiom : {other, GetParam()}) {
+    Application::shared().setIdiom(idiom);
+    window->layoutIfNeeded();
+    const double bar = nav->navigationBar()->width();
+    if (idiom == UserInterfaceIdiom::Pad) {
+      EXPECT_EQ(title->width(), 400) << bar;
+    } else {
+      EXPECT_LT(title->width(), 200) << bar;
+    }
+    EXPECT_NEAR(title->frame().midX(), bar / 2, 0.5);
+  }
+  // A turn of the tablet keeps it whole.
+  Application::shared().setIdiom(UserInterfaceIdiom::Pad);
+  for (const auto orientation : {InterfaceOrientation::LandscapeRight, InterfaceOrientation::Portrait}) {
+    Application::shared().rotate(orientation, 0);
+    window->layoutIfNeeded();
+    EXPECT_EQ(title->width(), 400) << nav->navigationBar()->width();
+  }
+  // A title view its owner resizes keeps the new size.
+  title->setFrame({0, 0, 200, 30});
+  nav->navigationBar()->setNeedsLayout();
+  window->layoutIfNeeded();
+  EXPECT_EQ(title->width(), 200);
+}
+
+TEST_P(ViewControllersTest, AScreenTakenOffTheStackDuringItsPushLeavesTheScreenUnderItShown) {
+  auto root = make("root");
+  auto nav = NavigationController::withRoot(root);
+  auto window = showWindow(nav);
+  auto detail = make("detail");
+  nav->pushViewController(detail, true);
+  log->clear();
+  // Before the push is over, the root takes the screen as a child of its own (a side panel).
+  root->addChildViewController(detail);
+  root->view()->addSubview(detail->view());
+  detail->didMoveToParentViewController(root);
+  advance(NavigationController::kTransitionDuration);
+  EXPECT_EQ(nav->topViewController(), root);
+  EXPECT_EQ(detail->parentViewController(), root);
+  EXPECT_EQ(root->view()->superview(), nav->view());
+  EXPECT_EQ(root->view()->window(), window);
+  EXPECT_EQ(root->appearanceState(), AppearanceState::Appeared);
+  EXPECT_THAT(*log, ::testing::Contains("root.didAppear"));
+  EXPECT_THAT(*log, ::testing::Not(::testing::Contains("root.didDisappear")));
+}
+
 TEST_P(ViewControllersTest, TheBackButtonTitleTakesTheBarButtonItemsTextAttributes) {
   const Color gray = Color::rgba(0.2, 0.2, 0.2);
   Appearance::shared().barButtonItemTitleTextAttributes.foregroundColor = gray;

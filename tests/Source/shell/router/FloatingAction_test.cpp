@@ -231,6 +231,24 @@ TEST_F(FloatingActionTest, ARotationKeepsTheButtonInTheCornerOfTheScreen) {
   }
 }
 
+// The window's idiom key (F2) resizes the screen without a turn: the shown button keeps to the
+// corner of the smaller window, and comes back to the tablet's.
+TEST_F(FloatingActionTest, AChangeOfScreenSizeKeepsTheShownButtonInTheCorner) {
+  options({"but_redeem", "but_booking"}, {0, 1});
+  showNow();
+  for (auto idiom : {Idiom::Phone, Idiom::Pad}) {
+    ui::Application::shared().setIdiom(idiom);
+    settle(1);
+    const ui::Rect screen = ui::Application::shared().screenBounds();
+    SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+    EXPECT_EQ(window_->bounds(), screen);
+    EXPECT_EQ(view_->frame(), screen);
+    ASSERT_TRUE(view_->actionButton());
+    const ui::Rect button = view_->actionButton()->convertRectTo(view_->actionButton()->bounds(), nullptr);
+    EXPECT_EQ(button, ui::Rect(screen.width() - 76, screen.height() - 76, 56, 56));
+  }
+}
+
 // The manager fills the shared view and routes the choices.
 class FloatingActionManagerTest : public FloatingActionTest {};
 

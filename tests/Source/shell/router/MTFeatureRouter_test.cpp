@@ -277,6 +277,33 @@ TEST_F(MTFeatureRouterTest, TheDrawerOpensByButtonAndByAnEdgeSwipeOverTheThresho
   EXPECT_EQ(s->masterWidth(), 0);
 }
 
+// The window's turn (F3) takes no time; the open drawer and the pushed detail follow the new size.
+TEST_F(MTFeatureRouterTest, AnInstantTurnLaysTheOpenDrawerAndThePushedDetailOutForTheNewSize) {
+  loggedInRouter(Idiom::Pad);
+  auto s = split();
+  auto menuButton = s->detailContainerViewController()->navigationItem()->leftBarButtonItems().at(1);
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(menuButton));
+  settle();
+  ASSERT_EQ(s->masterWidth(), 220);
+  for (const auto orientation : {ui::InterfaceOrientation::Portrait, ui::InterfaceOrientation::LandscapeRight}) {
+    ui::Application::shared().rotate(orientation, 0);
+    settle();
+    ui::Interaction::layout();
+    const ui::Size screen = ui::Application::shared().screenBounds().size;
+    EXPECT_EQ(s->view()->bounds().size, screen);
+    EXPECT_EQ(s->masterViewContainer()->frame(), (ui::Rect{0, 0, 220, screen.height}));
+    EXPECT_EQ(s->detailViewContainer()->frame(), (ui::Rect{220, 0, screen.width, screen.height})) << "pushed, full width";
+    auto menu = s->masterViewContainer()->subviews();
+    ASSERT_FALSE(menu.empty());
+    EXPECT_EQ(menu.front()->frame().size, (ui::Size{220, screen.height})) << "the menu fills the drawer";
+    auto shown = detail();
+    ASSERT_TRUE(shown);
+    const auto inWindow = shown->view()->convertRectTo(shown->view()->bounds(), nullptr);
+    EXPECT_EQ(inWindow.width(), screen.width);
+    EXPECT_EQ(inWindow.maxY(), screen.height);
+  }
+}
+
 TEST_F(MTFeatureRouterTest, ADragFollowsTheFingerUpTo219Points) {
   loggedInRouter(Idiom::Pad);
   auto s = split();
