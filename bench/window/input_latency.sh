@@ -90,7 +90,9 @@ stop_busy() {
 cleanup() {
   stop_busy
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  # Only what the script started by id: a bare wait would also wait for the log's tee, which
+  # waits for the script's own output to close.
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
