@@ -44,8 +44,16 @@ namespace {
 
 constexpr const char* kPath = "v2/bench/ping";
 
+// The stand-in keeps no request: a test's record of every request (the record uploads' bodies
+// copied twice each) is work a real back end does not do in the client's process.
+sandbox::Server::Options standInOptions() {
+  sandbox::Server::Options options;
+  options.keptRequests = 0;
+  return options;
+}
+
 struct Environment {
-  sandbox::Server server;
+  sandbox::Server server{standInOptions()};
   std::string token;
 };
 

@@ -7,6 +7,14 @@
 #
 #   bench/window/input_latency.sh [--build DIR] [--display N] [--busy N] [--notches N]
 #                                 [--screens "vouchers-2k vouchers-100k calendar pending code"]
+#                                 [--cpus LIST] [--busy-cpus LIST] [--log FILE]
+#   bench/window/input_latency.sh --all     # the acceptance run: every screen, 4 pinned busy loops
+#
+# --all: the five screens, four busy loops, the application and its Xvfb on CPUs 0,1 and the
+# busy loops on CPUs 2-5 (the stand-ins, the back end, wherever the system puts them) (unless --cpus / --busy-cpus say otherwise), a table at the
+# end and the whole output kept in bench/logs/input_latency-all-<date>.txt (or --log FILE).
+# --cpus pins the application and the Xvfb this script starts (taskset); --busy-cpus pins the
+# busy loops, one CPU each in turn.
 #
 # The window host writes one line per input to MC_INPUT_LOG (see WindowHost): its kind (w wheel,
 # k key, d/u button down/up), the milliseconds from the event's server time stamp to the end of
@@ -28,6 +36,10 @@ display=46
 busy=0
 notches=150
 screens="vouchers-2k vouchers-100k calendar pending code"
+cpus=""
+busy_cpus=""
+log=""
+all=0
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --build) build=$2; shift ;;
@@ -35,9 +47,30 @@ while [[ $# -gt 0 ]]; do
     --busy) busy=$2; shift ;;
     --notches) notches=$2; shift ;;
     --screens) screens=$2; shift ;;
+    --cpus) cpus=$2; shift ;;
+    --busy-cpus) busy_cpus=$2; shift ;;
+    --log) log=$2; shift ;;
+    --all) all=1 ;;
     *) echo "input_latency: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
+done
+if [[ $all == 1 ]]; then
+  busy=4
+  screens="vouchers-2k vouchers-100k calendar pending code"
+  [[ -n $cpus ]] || cpus=0,1
+  [[ -n $busy_cpus ]] || busy_cpus=2,3,4,5
+  [[ -n $log ]] || log=$root/bench/logs/input_latency-all-$(date +%Y%m%d-%H%M).txt
+fi
+if [[ -n $log ]]; then
+  # Everything printed from here on also goes to the log.
+  mkdir -p "$(dirname "$log")"
+  exec > >(tee "$log") 2>&1
+fi
+pin=()
+[[ -z $cpus ]] || pin=(taskset -c "$cpus")
+for tool in taskset; do
+  [[ -z $cpus$busy_cpus ]] || command -v "$tool" >/dev/null || { echo "input_latency: $tool is missing" >&2; exit 2; }
 done
 app=$build/app/merchant-app
 server=$build/sandbox/sandbox-server
@@ -57,19 +90,27 @@ stop_busy() {
 cleanup() {
   stop_busy
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  # Only what the script started by id: a bare wait would also wait for the log's tee, which
+  # waits for the script's own output to close.
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 start_busy() {
-  for _ in $(seq "$busy"); do
-    nice -n 0 sh -c 'while :; do :; done' &
+  local list=() i
+  [[ -z $busy_cpus ]] || IFS=',' read -ra list <<<"$busy_cpus"
+  for i in $(seq 0 $((busy - 1))); do
+    if [[ ${#list[@]} -gt 0 ]]; then
+      taskset -c "${list[i % ${#list[@]}]}" nice -n 0 sh -c 'while :; do :; done' &
+    else
+      nice -n 0 sh -c 'while :; do :; done' &
+    fi
     busy_pids+=($!)
   done
 }
 
 if ! xdpyinfo -display ":$display" >/dev/null 2>&1; then
-  Xvfb ":$display" -screen 0 2200x1700x24 -nolisten tcp >/dev/null 2>&1 &
+  "${pin[@]}" Xvfb ":$display" -screen 0 2200x1700x24 -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do xdpyinfo -display ":$display" >/dev/null 2>&1 && break; sleep 0.1; done
 fi
@@ -162,7 +203,11 @@ give_inputs() {
   esac
 }
 
-echo "input_latency: scale 2, tablet, $busy busy loops beside, $notches notches each way; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+summary=$scratch/summary
+: >"$summary"
+echo "input_latency: scale 2, tablet, $busy busy loops beside${busy_cpus:+ on CPUs $busy_cpus}, $notches notches each way;" \
+  "application${cpus:+ on CPUs $cpus}; $(nproc) CPUs; commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo -)"
+echo "input_latency: $(date -u '+%Y-%m-%d %H:%M UTC'), uptime: $(uptime)"
 for name in $screens; do
   [[ -n ${steps[$name]:-} ]] || { echo "input_latency: unknown screen $name" >&2; exit 2; }
   stand_in "${data[$name]}"
@@ -174,7 +219,7 @@ for name in $screens; do
   IFS=';' read -ra parts <<<"$login;${steps[$name]};wait:600"
   for s in "${parts[@]}"; do args+=(--step "$s"); done
   XDG_CACHE_HOME=$scratch/cache-$name MC_WINDOW_SCALE=2 MC_FRAME_LOG=$frame_log MC_INPUT_LOG=$input_log \
-    "$app" --idiom tablet --signed-out --settings-dir "$scratch/settings-$name" --server "$url" --ca-file "$ca" \
+    "${pin[@]}" "$app" --idiom tablet --signed-out --settings-dir "$scratch/settings-$name" --server "$url" --ca-file "$ca" \
     --status-host "$host" --tracking-host "$host" --log-host "$host" --web-host "$host" "${args[@]}" \
     >"$scratch/app-$name.out" 2>&1 &
   apppid=$!
@@ -207,9 +252,9 @@ for name in $screens; do
   fi
   kill "$apppid" 2>/dev/null || true
   wait "$apppid" 2>/dev/null || true
-  python3 - "$name" "$input_log" "$load_before" "$load_after" "$rss" "$hwm" "$frame_log" <<'PYEOF'
+  python3 - "$name" "$input_log" "$load_before" "$load_after" "$rss" "$hwm" "$frame_log" "$summary" <<'PYEOF'
 import math, statistics, sys
-name, path, before, after, rss, hwm, frames = sys.argv[1:8]
+name, path, before, after, rss, hwm, frames, summary = sys.argv[1:9]
 rows = [l.split() for l in open(path) if l.strip()]
 def pct(values, q):
     return values[max(0, math.ceil(q * len(values)) - 1)]
@@ -249,6 +294,10 @@ for kind in "wkdu":
     ms = [s[0] for s in shown]
     line = "  %-11s n %4d  median %6.2f  p90 %6.2f  p99 %6.2f  worst %6.2f ms" % (
         names[kind], len(ms), statistics.median(ms), pct(ms, 0.9), pct(ms, 0.99), ms[-1])
+    if kind != "d":
+        with open(summary, "a") as out:
+            out.write("%s %s %d %d %.2f %.2f %.2f %.2f %s %s\n" % (name, kind, len(ms), none, statistics.median(ms),
+                                                            pct(ms, 0.9), pct(ms, 0.99), ms[-1], before, after))
     if none:
         line += "  (%d without a frame)" % none
     print(line)
@@ -258,3 +307,21 @@ for kind in "wkdu":
           % ("", *parts))
 PYEOF
 done
+
+# The table of every screen: the goals are p99 <= 16.7 ms and median <= 8 ms.
+python3 - "$summary" "$busy" <<'PYEOF'
+import sys
+rows = [l.split() for l in open(sys.argv[1]) if l.strip()]
+kinds = {"w": "wheel notches", "k": "keys", "u": "clicks (up)"}
+print()
+print("input to screen, scale 2, tablet, %s busy loops beside (ms; load: 1-minute average before -> after the inputs)" % sys.argv[2])
+print("| %-14s | %-13s | %5s | %8s | %6s | %6s | %6s | %6s | %-16s | %-5s |" % (
+    "screen", "inputs", "n", "no frame", "median", "p90", "p99", "worst", "load", "goal"))
+print("|" + "|".join("-" * (w + 2) for w in (14, 13, 5, 8, 6, 6, 6, 6, 16, 5)) + "|")
+for name, kind, n, none, median, p90, p99, worst, before, after in rows:
+    met = float(p99) <= 16.7 and float(median) <= 8
+    print("| %-14s | %-13s | %5s | %8s | %6s | %6s | %6s | %6s | %-16s | %-5s |" % (
+        name, kinds.get(kind, kind), n, none, median, p90, p99, worst, before + " -> " + after, "met" if met else "not"))
+PYEOF
+echo "input_latency: done $(date -u '+%H:%M UTC'), uptime: $(uptime)"
+if [[ -n $log ]]; then echo "input_latency: log in $log"; fi

@@ -167,6 +167,31 @@ void merge(std::vector<PixelRect>& rects) {
   }
 }
 
+// What of `rect` the `covers` leave showing, as rectangles; none when they hold all of it, and
+// `rect` itself when the pieces grow too many to be worth following.
+std::vector<PixelRect> uncovered(const PixelRect& rect, const std::vector<const PixelRect*>& covers) {
+  std::vector<PixelRect> left{rect}, next;
+  for (const PixelRect* c : covers) {
+    next.clear();
+    for (const PixelRect& r : left) {
+      const PixelRect in = intersect(r, *c);
+      if (in.isEmpty()) {
+        next.push_back(r);
+        continue;
+      }
+      // What of r lies above, below, left and right of the covered part.
+      if (in.y > r.y) next.push_back({r.x, r.y, r.width, in.y - r.y});
+      if (in.y + in.height < r.y + r.height) next.push_back({r.x, in.y + in.height, r.width, r.y + r.height - in.y - in.height});
+      if (in.x > r.x) next.push_back({r.x, in.y, in.x - r.x, in.height});
+      if (in.x + in.width < r.x + r.width) next.push_back({in.x + in.width, in.y, r.x + r.width - in.x - in.width, in.height});
+    }
+    left.swap(next);
+    if (left.empty()) break;
+    if (left.size() > 64) return {rect};
+  }
+  return left;
+}
+
 }  // namespace
 
 Rect DamageTracker::Item::visible() const { return intersect(rect, clip); }
@@ -239,6 +264,11 @@ void DamageTracker::walk(View& view, const AffineTransform& parentContent, const
                           m.d > 0;
   const bool opaque = bg && bg->alpha >= 1;
   item.movable = plainAncestors && plainShape && opaque;
+  // An opaque fill of an axis-aligned box: what was drawn under it before cannot show.
+  if (plainAncestors && opaque && shown.alpha >= 1 && !layer.mask() && layer.cornerRadius() == 0 && !layer.isGradient() &&
+      m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
+    item.cover = inward(item.fill);
+  }
   const std::size_t at = out.size();
   // A clear scroll view over a flat backdrop: its pixels are its content over that one colour,
   // so moving them is as right as for an opaque one. Nothing may be drawn between the backdrop
@@ -348,6 +378,23 @@ DamageTracker::Damage DamageTracker::update(View& root, double scale, int width,
     auto add = [&](const Rect& r) {
       if (!r.isEmpty()) dirty.push_back(r);
     };
+    // Without a move, what a view painted or paints is drawn again only where no opaque view
+    // drawn after it, unchanged, lies over it (a screen left behind under the one shown).
+    struct Behind {
+      Rect rect;
+      std::size_t at;  // its place in the walk it belongs to
+      bool old;
+    };
+    std::vector<Behind> behind;
+    auto addOld = [&](const Rect& r, std::size_t oi) {
+      if (moving) add(r);
+      else if (!r.isEmpty()) behind.push_back({r, oi, true});
+    };
+    auto addNew = [&](const Rect& r, std::size_t i) {
+      if (moving) add(r);
+      else if (!r.isEmpty()) behind.push_back({r, i, false});
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> stayed;  // (new, old) places of unchanged covers
     // Pixels the move carried along from a view that is not part of the moved content.
     auto carried = [&](const Rect& visible) { add(intersect(shifted(intersect(visible, innerRect)), destRect)); };
     std::vector<char> seen(items_.size(), 0);
@@ -383,7 +430,7 @@ DamageTracker::Damage DamageTracker::update(View& root, double scale, int width,
       const Item& n = items[i];
       auto found = index_.find(n.key);
       if (found == index_.end()) {
-        add(n.visible());
+        addNew(n.visible(), i);
         continue;
       }
       const std::size_t oi = found->second;
@@ -404,8 +451,10 @@ DamageTracker::Damage DamageTracker::update(View& root, double scale, int width,
       const bool same = !reordered[i] && o.content == n.content && near(o.rect, n.rect) && near(o.clip, n.clip) &&
                         o.origin == n.origin;
       if (!same) {
-        add(o.visible());
-        add(n.visible());
+        addOld(o.visible(), oi);
+        addNew(n.visible(), i);
+      } else if (!moving && !n.cover.isEmpty() && n.cover == o.cover) {
+        stayed.emplace_back(i, oi);
       }
       if (!moving) continue;
       if (oldInside) add(intersect(shifted(o.visible()), destRect));
@@ -416,10 +465,24 @@ DamageTracker::Damage DamageTracker::update(View& root, double scale, int width,
     for (std::size_t oi = 0; oi < items_.size(); ++oi) {
       if (seen[oi]) continue;
       const Item& o = items_[oi];
-      add(o.visible());
+      addOld(o.visible(), oi);
       if (!moving) continue;
       const bool oldInside = oi > movedOld && oi < movedOldEnd;
       if (oldInside || oi >= movedOldEnd) carried(o.visible());
+    }
+    std::vector<const PixelRect*> over;
+    for (const Behind& b : behind) {
+      const PixelRect p = intersect(outward(b.rect), whole);
+      if (p.isEmpty()) continue;
+      over.clear();
+      for (const auto& [ni, oi] : stayed) {
+        if ((b.old ? oi : ni) > b.at && !intersect(items[ni].cover, p).isEmpty()) over.push_back(&items[ni].cover);
+      }
+      if (over.empty()) {
+        dirty.push_back(b.rect);
+        continue;
+      }
+      for (const PixelRect& piece : uncovered(p, over)) dirty.push_back(toRect(piece));
     }
     if (!damage.full) {
       if (moving) {
@@ -464,7 +527,43 @@ DamageTracker::Damage DamageTracker::update(View& root, double scale, int width,
   width_ = width;
   height_ = height;
   valid_ = true;
+  findCovered(damage);
   return damage;
+}
+
+void DamageTracker::findCovered(Damage& damage) const {
+  if (damage.rects.empty()) return;
+  std::vector<std::size_t> covers;
+  for (std::size_t j = 0; j < items_.size(); ++j) {
+    if (!items_[j].cover.isEmpty()) covers.push_back(j);
+  }
+  if (covers.empty()) return;
+  std::vector<const PixelRect*> over;
+  // Whether what is drawn after `after` covers every pixel of `area`.
+  auto hidden = [&](const PixelRect& area, std::size_t after) {
+    over.clear();
+    for (std::size_t j : covers) {
+      if (j >= after && !intersect(items_[j].cover, area).isEmpty()) over.push_back(&items_[j].cover);
+    }
+    return !over.empty() && uncovered(area, over).empty();
+  };
+  damage.opaque = true;
+  for (const auto& r : damage.rects) damage.opaque = damage.opaque && hidden(r, 0);
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const PixelRect seen = outward(items_[i].visible());
+    bool all = true, any = false;
+    for (const auto& r : damage.rects) {
+      const PixelRect part = intersect(seen, r);
+      if (part.isEmpty()) continue;
+      any = true;
+      if (!hidden(part, i + 1)) {
+        all = false;
+        break;
+      }
+    }
+    if (any && all) damage.covered.push_back(items_[i].key);
+  }
+  std::sort(damage.covered.begin(), damage.covered.end());
 }
 
 }  // namespace ui

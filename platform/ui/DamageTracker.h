@@ -37,6 +37,10 @@ class DamageTracker {
     bool full = false;
     std::optional<Move> move;       // done first
     std::vector<PixelRect> rects;   // then redrawn (cleared first); empty when nothing changed
+    // The views (their layers) whose own painting in `rects` opaque views drawn after them cover
+    // whole: drawing them there would be overwritten. Sorted.
+    std::vector<const void*> covered;
+    bool opaque = false;            // opaque views cover every pixel of `rects`: no need to clear
     bool isEmpty() const { return !full && !move && rects.empty(); }
   };
 
@@ -65,8 +69,11 @@ class DamageTracker {
     Rect contentClip;           // the clip of its subviews
     Rect fill;                  // its bounds within its clip, window pixels
     double scaleX = 1, scaleY = 1;  // device pixels per point (of an axis-aligned view)
+    PixelRect cover;                // the whole pixels it paints opaque, whatever lies under them
     Rect visible() const;
   };
+  // Fills `damage.covered` and `damage.opaque` from this walk's items.
+  void findCovered(Damage& damage) const;
   // `backdrop`: the item of the nearest ancestor that paints, when it paints one opaque colour
   // and nothing else (none otherwise).
   void walk(View& view, const AffineTransform& parentContent, const Rect& clip, std::uint64_t inherited,

@@ -52,7 +52,12 @@ class Layer : public std::enable_shared_from_this<Layer> {
   double opacity() const { return opacity_; }
   void setOpacity(double o) { opacity_ = o; touch(); }
   bool isHidden() const { return hidden_; }
-  void setHidden(bool h) { hidden_ = h; touch(); }
+  // Hidden again as it was changes nothing drawn (layouts set it on every pass).
+  void setHidden(bool h) {
+    if (h == hidden_) return;
+    hidden_ = h;
+    touch();
+  }
   double zPosition() const { return zPosition_; }
   void setZPosition(double z) { zPosition_ = z; touch(); }
   std::shared_ptr<Image> contents() const { return contents_; }

@@ -91,6 +91,12 @@ const std::vector<PixelRect>*& cullRegion() {
   return region;
 }
 
+// While damage is drawn: the views whose own painting there is covered (sorted layers).
+const std::vector<const void*>*& coveredViews() {
+  static const std::vector<const void*>* covered = nullptr;
+  return covered;
+}
+
 // Whether the rectangle (user space) reaches into the region being drawn.
 bool reachesRegion(cairo_t* cr, const Rect& r) {
   const auto* region = cullRegion();
@@ -154,6 +160,11 @@ void drawView(cairo_t* cr, View& view) {
     cairo_restore(cr);
     if (!reaches && view.clipsToBounds()) return;
     paintSelf = reaches;
+    if (const auto* covered = coveredViews(); paintSelf && covered) {
+      // The focus ring is drawn over the view's subviews: a view that shows it still paints.
+      paintSelf = !std::binary_search(covered->begin(), covered->end(), static_cast<const void*>(&layer)) ||
+                  Application::shared().keyFocus().showsRing(view);
+    }
   }
   cairo_save(cr);
   // Into the view's space: centre, transform, then the top-left corner of its bounds.
@@ -272,15 +283,17 @@ namespace {
 
 // renderRegion's drawing, for a view already laid out.
 void drawRegion(View& view, cairo_surface_t* target, double scale, const std::vector<PixelRect>& region,
-                const std::function<void(cairo_t*)>& overlay) {
+                const std::function<void(cairo_t*)>& overlay, bool clear = true) {
   if (region.empty() || !target) return;
   if (scale <= 0) scale = Application::shared().screenScale();
   cairo_t* cr = cairo_create(target);
   for (const auto& r : region) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
   cairo_clip(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  if (clear) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  }
   cairo_scale(cr, scale, scale);
   cairo_save(cr);
   const Rect b = view.bounds();
@@ -325,7 +338,11 @@ void Renderer::renderDamage(View& view, cairo_surface_t* target, double scale, c
   }
   // The tracker laid the view out when it found the damage: another walk of the whole tree for
   // layout would find nothing to do (a large share of a scrolled frame's time).
-  drawRegion(view, target, scale, damage.rects, overlay);
+  // Views that opaque views drawn after them cover are not painted (only their subviews are
+  // visited), and a region covered whole is not cleared first: the pixels are written once.
+  coveredViews() = &damage.covered;
+  drawRegion(view, target, scale, damage.rects, overlay, !damage.opaque);
+  coveredViews() = nullptr;
 }
 
 bool Renderer::renderToPNG(View& view, const std::string& path, double scale, Report* report) {

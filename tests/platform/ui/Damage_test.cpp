@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -408,6 +410,87 @@ TEST_F(DamageTest, AClearListOverAFlatBackdropMovesItsPixelsOnlyWhenNothingElseI
     scene->table->setHidden(false);
     kept.frame(*window);
   }
+}
+
+// A view that leaves, or changes, behind an opaque view that stays as it was changes no pixel:
+// nothing is drawn for it. Behind a view that lets it show through, or only partly covered, it is.
+TEST_F(DamageTest, WhatChangesBehindAnOpaqueViewThatStaysIsNotDrawnAgain) {
+  struct Case {
+    const char* name;
+    Rect cover;          // over the card, in the screen's points
+    double coverAlpha;   // of the cover's background colour
+    bool drawn;          // whether the card's change is drawn
+  };
+  const Rect card = scene->card->frame();
+  for (const Case c : {Case{"covered whole", card.insetBy(-12, -12), 1, false},
+                       Case{"covered by a translucent view", card.insetBy(-12, -12), 0.5, true},
+                       Case{"covered in part", card.insetBy(-12, -12).offsetBy(60, 0), 1, true}}) {
+    SCOPED_TRACE(c.name);
+    auto cover = std::make_shared<View>(c.cover);
+    cover->setBackgroundColor(Color{0.3, 0.4, 0.5, c.coverAlpha});
+    scene->view()->addSubview(cover);
+    kept.frame(*window);
+    ASSERT_EQ(differingPixels(kept.surface, *window), 0);
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"colour", [&] { scene->card->setBackgroundColor(Color{1, 0.8, 0.8, 1}); }},
+        {"moved within", [&] { scene->card->setFrame(card.offsetBy(2, 3)); }},
+        {"removed", [&] { scene->card->removeFromSuperview(); }},
+        {"back", [&] {
+           scene->card->setFrame(card);
+           scene->view()->insertSubviewBelow(scene->card, cover);
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+      change();
+      kept.frame(*window);
+      EXPECT_EQ(!kept.last.isEmpty(), c.drawn) << what;
+      ASSERT_EQ(differingPixels(kept.surface, *window), 0) << what;
+    }
+    // The cover itself changes: where it is drawn again, the card under it is not painted.
+    cover->setBackgroundColor(Color{0.5, 0.4, 0.3, c.coverAlpha});
+    kept.frame(*window);
+    const auto& covered = kept.last.covered;
+    EXPECT_EQ(std::binary_search(covered.begin(), covered.end(), static_cast<const void*>(scene->card->layer().get())),
+              !c.drawn);
+    ASSERT_EQ(differingPixels(kept.surface, *window), 0);
+    cover->removeFromSuperview();
+    kept.frame(*window);
+  }
+}
+
+// An opaque screen.
+class PlainScreen : public ViewController {
+ public:
+  explicit PlainScreen(std::string text) : text_(std::move(text)) {}
+  void viewDidLoad() override {
+    view()->setBackgroundColor(Color::white());
+    auto label = std::make_shared<Label>(Rect(20, 20, 200, 30));
+    label->setText(text_);
+    view()->addSubview(label);
+    auto band = std::make_shared<View>(Rect(0, 80, 300, 40));
+    band->setBackgroundColor(Color{0.2, 0.6, 0.9, 1});
+    view()->addSubview(band);
+  }
+
+ private:
+  std::string text_;
+};
+
+// A pushed screen shows at once over the one it leaves; the end of the push's transition, when
+// the screen left behind is taken away, draws nothing.
+TEST_F(UiTest, TheEndOfAPushDrawsNothingWhereTheNewScreenAlreadyShows) {
+  auto navigation = NavigationController::withRoot(std::make_shared<PlainScreen>("Campaigns"));
+  auto window = showWindow(navigation);
+  KeptPicture kept;
+  kept.frame(*window);
+  navigation->pushViewController(std::make_shared<PlainScreen>("Vouchers"), true);
+  kept.frame(*window);
+  EXPECT_FALSE(kept.last.isEmpty());
+  ASSERT_EQ(differingPixels(kept.surface, *window), 0);
+  advance(NavigationController::kTransitionDuration);
+  kept.frame(*window);
+  EXPECT_TRUE(kept.last.isEmpty()) << kept.damagedPixels() << " pixels drawn again";
+  EXPECT_EQ(differingPixels(kept.surface, *window), 0);
 }
 
 }  // namespace
