@@ -9,9 +9,11 @@
 
 #include "Source/redemption/MTRedemptionScreens.h"
 #include "Source/redemption/Redeem/MTRedeemCodeViewProtocol.h"
+#include "Source/redemption/Redeem/MTRedeemNameViewController.h"
 #include "Source/redemption/Redeem/MTRedeemPresenter.h"
 #include "Source/redemption/Redeem/MTRedeemPresenterProtocol.h"
 #include "Source/redemption/Redeem/MTRedeemViewController.h"
+#include "Source/shell/KVBasicStore.h"
 #include "Source/shell/module/MTClassRegistry.h"
 #include "Source/shell/module/MTModuleViewController.h"
 #include "Source/uikit/Alert.h"
@@ -86,6 +88,16 @@ class RedeemScreensTest : public RedemptionSandboxTest, public ::testing::WithPa
   template <class T>
   std::shared_ptr<T> child() const {
     return container_ ? std::dynamic_pointer_cast<T>(container_->currentViewController()) : nullptr;
+  }
+  // The owner logged in with redemption by name on, and the redeem module opened on its name search.
+  std::shared_ptr<MTRedeemNameViewController> openName() {
+    logInOwner();
+    configuration_->appUser()->merchantLogin()->setByNameEnabled(true);
+    KVBasicStore::setNilNumber(3, kLastRedemptionMode);
+    openRedeem();
+    auto name = child<MTRedeemNameViewController>();
+    EXPECT_TRUE(name);
+    return name;
   }
   std::shared_ptr<ui::ViewController> topScreen() const {
     auto navigation = container_ ? container_->navigationController() : nullptr;

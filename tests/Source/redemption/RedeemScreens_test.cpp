@@ -323,15 +323,6 @@ INSTANTIATE_TEST_SUITE_P(Idioms, RedeemCodeScreenTest,
 
 class RedeemNameScreenTest : public RedeemScreensTest {
  protected:
-  std::shared_ptr<MTRedeemNameViewController> openName() {
-    logInOwner();
-    configuration_->appUser()->merchantLogin()->setByNameEnabled(true);
-    KVBasicStore::setNilNumber(3, kLastRedemptionMode);
-    openRedeem();
-    auto name = child<MTRedeemNameViewController>();
-    EXPECT_TRUE(name);
-    return name;
-  }
   std::vector<std::string> searchedQueries() const {
     std::vector<std::string> queries;
     for (const auto& request : sandbox().requests("GET", kScreensSearch)) {

@@ -448,11 +448,7 @@ TEST_P(RedeemThroughTheScreensTest, ACodeReadUnderTheRedeemOnScanNoticeSendsNoth
 }
 
 TEST_P(RedeemThroughTheScreensTest, OneOfSeveralVouchersOfACustomerIsRedeemedWithItsOwnAmounts) {
-  logInOwner();
-  configuration_->appUser()->merchantLogin()->setByNameEnabled(true);
-  KVBasicStore::setNilNumber(3, kLastRedemptionMode);
-  openRedeem();
-  auto name = child<MTRedeemNameViewController>();
+  auto name = openName();
   ASSERT_TRUE(name);
   sandbox().script("GET", kScreenSearch, sandbox::Fault::withStatus(200, R"({"vouchers":[
       {"redemptionCode":"BDB-1001-REDM","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"m***@example.com","sameNameKey":"k1"}},
@@ -491,11 +487,7 @@ TEST_P(RedeemThroughTheScreensTest, OneOfSeveralVouchersOfACustomerIsRedeemedWit
 TEST_P(RedeemThroughTheScreensTest, ByNameWithBillAndTipOnTheKeyboardAlone) {
   using ui::Interaction;
   using ui::Key;
-  logInOwner();
-  configuration_->appUser()->merchantLogin()->setByNameEnabled(true);
-  KVBasicStore::setNilNumber(3, kLastRedemptionMode);
-  openRedeem();
-  auto name = child<MTRedeemNameViewController>();
+  auto name = openName();
   ASSERT_TRUE(name);
   sandbox().script("GET", kScreenSearch, sandbox::Fault::withStatus(200, R"({"vouchers":[
       {"redemptionCode":"BDB-1001-REDM","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"m***@example.com","sameNameKey":"k1"}}]})"));
