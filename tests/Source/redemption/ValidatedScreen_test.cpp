@@ -405,6 +405,45 @@ TEST_P(RedeemThroughTheScreensTest, EscapeKeepsTypedAmountsOnScreen) {
   EXPECT_EQ(bodyOf(posts[0])["totalBill"], 4250);
 }
 
+// Escape on the result goes back one screen, to the code screen under it (the redemption stays
+// open), with the keyboard alone; there a typed code keeps the screen, and once it is deleted
+// Escape closes the redemption.
+TEST_P(RedeemThroughTheScreensTest, EscapeOnTheResultGoesBackToTheTypedCode) {
+  using ui::Interaction;
+  using ui::Key;
+  logInOwner();
+  KVBasicStore::setNilNumber(2, kLastRedemptionMode);
+  openRedeem();
+  auto code = child<MTRedeemCodeViewController>();
+  ASSERT_TRUE(code);
+  ASSERT_TRUE(Interaction::typeKeys("BDB-1001-REDM"));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
+  ASSERT_TRUE(validatedOnTop());
+  settle(1);
+  ASSERT_TRUE(Interaction::pressKey(Key::Escape));
+  settle(2);
+  ASSERT_TRUE(root_->presentedViewController()) << "the redemption stays open";
+  EXPECT_EQ(topScreen(), container_) << "back on the code screen";
+  EXPECT_EQ(child<MTRedeemCodeViewController>(), code);
+  // A code typed there keeps the screen on Escape.
+  if (Interaction::focusedView() != code->codeTextField()) {
+    ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  }
+  ASSERT_EQ(Interaction::focusedView(), code->codeTextField());
+  ASSERT_TRUE(Interaction::typeKeys("BDB-1002"));
+  ASSERT_TRUE(Interaction::pressKey(Key::Escape));
+  settle(2);
+  EXPECT_EQ(topScreen(), container_) << "a typed code keeps the screen";
+  ASSERT_TRUE(root_->presentedViewController());
+  EXPECT_EQ(code->codeTextField()->text(), "BDB-1002");
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(Interaction::pressKey(Key::Backspace));
+  ASSERT_EQ(code->codeTextField()->text(), "");
+  ASSERT_TRUE(Interaction::pressKey(Key::Escape));
+  settle(2);
+  EXPECT_FALSE(root_->presentedViewController()) << "nothing typed: closed";
+}
+
 // The one-time "redeem on scan" notice covers the camera: a code read under it sends nothing;
 // once it is dismissed the next read is looked up, once, and its voucher shown.
 TEST_P(RedeemThroughTheScreensTest, ACodeReadUnderTheRedeemOnScanNoticeSendsNothing) {
