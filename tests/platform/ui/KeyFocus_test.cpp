@@ -439,6 +439,22 @@ TEST_P(KeyFocusTest, TheRingAroundAControlLeavesItsTitleAsItWas) {
   Appearance::shared().reset();
 }
 
+// Pull-to-refresh sits above a list's content, out of sight, and answers a pull, not a press:
+// Tab goes from the control before the list straight to its first row.
+TEST_P(KeyFocusTest, APullToRefreshControlIsNoStop) {
+  auto refresh = std::make_shared<RefreshControl>();
+  table->addSubview(refresh);
+  ASSERT_EQ(table->refreshControl(), refresh);
+  window->layoutIfNeeded();
+  const auto stops = Application::shared().keyFocus().focusOrder();
+  EXPECT_EQ(std::find(stops.begin(), stops.end(), refresh), stops.end());
+  ASSERT_TRUE(Application::shared().keyFocus().focus(card));
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  EXPECT_EQ(focused(), "Austria");
+  EXPECT_EQ(table->contentOffset().y, 0) << "the list did not move";
+  refresh->removeFromSuperview();
+}
+
 INSTANTIATE_TEST_SUITE_P(Idioms, KeyFocusTest,
                          ::testing::Values(UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad), idiomName);
 
