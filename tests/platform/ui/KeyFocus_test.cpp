@@ -4,6 +4,8 @@
 
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewLayout.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
@@ -36,6 +38,19 @@ class CountryRows : public TableViewDataSource, public TableViewDelegate {
     return cell;
   }
   void didSelectRow(TableView&, IndexPath p) override { chosen.push_back(kCountries[static_cast<std::size_t>(p.row)]); }
+  std::vector<std::string> chosen;
+};
+
+// The same countries as tiles of a grid, each named for the keys.
+class CountryTiles : public CollectionViewDataSource, public CollectionViewDelegate {
+ public:
+  int numberOfItems(CollectionView&, int) override { return 4; }
+  std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& c, IndexPath p) override {
+    auto cell = c.dequeueReusableCell("tile", p);
+    cell->setAccessibilityLabel(kCountries[static_cast<std::size_t>(p.row)]);
+    return cell;
+  }
+  void didSelectItem(CollectionView&, IndexPath p) override { chosen.push_back(kCountries[static_cast<std::size_t>(p.row)]); }
   std::vector<std::string> chosen;
 };
 
@@ -453,6 +468,42 @@ TEST_P(KeyFocusTest, APullToRefreshControlIsNoStop) {
   EXPECT_EQ(focused(), "Austria");
   EXPECT_EQ(table->contentOffset().y, 0) << "the list did not move";
   refresh->removeFromSuperview();
+}
+
+// A screen that reloads its list on every layout (a chooser of e-mail addresses) keeps the
+// focus on the row that had it: each row takes back its own cell, so the ring neither jumps to
+// another row nor goes with a cell left out of the list, and Return chooses that row.
+TEST_P(KeyFocusTest, TheFocusedRowKeepsTheFocusWhenItsListReloads) {
+  ASSERT_TRUE(Application::shared().keyFocus().focus(card));
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  ASSERT_EQ(focused(), "Belgium");
+  auto row = Interaction::focusedView();
+  table->reloadData();
+  window->layoutIfNeeded();
+  EXPECT_EQ(focused(), "Belgium");
+  EXPECT_EQ(Interaction::focusedView(), row);
+  EXPECT_TRUE(Application::shared().keyFocus().showsRing(*row));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  EXPECT_EQ(rows->chosen, std::vector<std::string>{"Belgium"});
+
+  auto layout = std::make_shared<CollectionViewFlowLayout>();
+  layout->itemSize = {300, 40};
+  auto grid = std::make_shared<CollectionView>(Rect(10, 420, 300, 200), layout);
+  grid->registerCell("tile", [] { return std::make_shared<CollectionViewCell>(); });
+  auto tiles = std::make_shared<CountryTiles>();
+  grid->setDataSource(tiles);
+  grid->setDelegate(tiles);
+  screen->view()->addSubview(grid);
+  window->layoutIfNeeded();
+  ASSERT_TRUE(Application::shared().keyFocus().focus(grid->cellForItem(IndexPath::forItem(1, 0))));
+  ASSERT_EQ(focused(), "Belgium");
+  grid->reloadData();
+  window->layoutIfNeeded();
+  EXPECT_EQ(focused(), "Belgium");
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  EXPECT_EQ(tiles->chosen, std::vector<std::string>{"Belgium"});
+  grid->removeFromSuperview();
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, KeyFocusTest,
