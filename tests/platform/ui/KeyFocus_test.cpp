@@ -14,6 +14,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -504,6 +505,34 @@ TEST_P(KeyFocusTest, TheFocusedRowKeepsTheFocusWhenItsListReloads) {
   ASSERT_TRUE(Interaction::pressKey(Key::Return));
   EXPECT_EQ(tiles->chosen, std::vector<std::string>{"Belgium"});
   grid->removeFromSuperview();
+}
+
+// The ring of a box is drawn once its list has drawn every box: a box drawn after it that holds
+// a clipped strip of its own (a dashboard box's tiles) does not wipe it out.
+TEST_P(KeyFocusTest, TheRingOfABoxShowsBesideABoxWithAClippedStrip) {
+  const Color green = Color::rgba(0.13, 0.55, 0.13);
+  Appearance::shared().focusRingColor = green;
+  auto holder = std::make_shared<View>(Rect(0, 420, 320, 120));
+  auto first = std::make_shared<View>(Rect(10, 10, 140, 100));
+  first->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([](GestureRecognizer&) {}));
+  auto second = std::make_shared<View>(Rect(170, 10, 140, 100));
+  second->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([](GestureRecognizer&) {}));
+  auto strip = std::make_shared<ScrollView>(Rect(10, 10, 120, 80));
+  strip->addSubview(std::make_shared<Label>(Rect(0, 0, 100, 20)));
+  second->addSubview(strip);
+  holder->addSubview(first);
+  holder->addSubview(second);
+  screen->view()->addSubview(holder);
+  window->layoutIfNeeded();
+  ASSERT_TRUE(Application::shared().keyFocus().focus(first));
+  const auto image = Renderer::render(*window, 1);
+  const Rect r = first->convertRectTo(first->bounds(), window.get());
+  const Color at = image->pixelAt(static_cast<int>(r.minX() + 1.5), static_cast<int>(r.midY()));
+  EXPECT_NEAR(at.red, green.red, 0.05);
+  EXPECT_NEAR(at.green, green.green, 0.05);
+  EXPECT_NEAR(at.blue, green.blue, 0.05);
+  holder->removeFromSuperview();
+  Appearance::shared().reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, KeyFocusTest,
