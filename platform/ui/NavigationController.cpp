@@ -286,15 +286,22 @@ bool NavigationController::escapePressed() {
   auto top = topViewController();
   if (!top || childViewControllers().size() < 2 || transitioning_ || barHidden_ || !bar_) return false;
   // What a person presses to go back: the bar's back button, else the item a pushed screen shows
-  // instead (its own back, which may check before it pops).
+  // instead (its own back, which may check before it pops); only while a tap would reach it (not
+  // under a progress overlay or an alert).
   std::function<void()> back;
+  std::shared_ptr<View> shown;
   if (auto button = bar_->backButton(); button && button->isEnabled() && !button->isHidden()) {
     back = [button] { button->sendActionsForControlEvents(ControlEvent::TouchUpInside); };
+    shown = button;
   } else if (const auto items = top->navigationItem()->leftBarButtonItems();
              items.size() == 1 && items.front()->isEnabled() && !items.front()->isSpace()) {
     back = [item = items.front()] { item->tap(); };
+    shown = bar_->viewForItem(items.front());
   }
-  if (!back) return false;
+  auto window = shown ? shown->window() : nullptr;
+  if (!back || !window) return false;
+  const Point middle = shown->convertPointTo(shown->bounds().center(), window.get());
+  if (auto hit = window->hitTest(middle); !hit || (hit != shown && !hit->isDescendantOf(shown.get()))) return false;
   // Never dropped in silence: the screen stays with what was typed in it.
   if (top->isViewLoaded() && Window::holdsTypedText(*top->view())) return true;
   back();

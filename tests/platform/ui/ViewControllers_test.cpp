@@ -334,9 +334,10 @@ TEST_P(ViewControllersTest, EscapeDoesWhatTheScreenOnTopDoesAndNeverDropsTypedTe
 
 // Escape on a pushed screen goes back as the bar offers it: the back button, or the one item the
 // screen shows in its place (its own back); a screen holding typed text stays; a root screen, a
-// hidden bar or a screen that takes the key itself leave the stack as it is.
+// hidden bar, a back a tap cannot reach or a screen that takes the key itself leave the stack as
+// it is.
 TEST_P(ViewControllersTest, EscapeOnAPushedScreenGoesBackTheWayTheBarDoes) {
-  enum class Back { Button, OwnItem, TwoItems, HiddenBar, TypedText, RootOnly, ScreenTakesIt };
+  enum class Back { Button, OwnItem, TwoItems, HiddenBar, TypedText, RootOnly, ScreenTakesIt, Covered };
   struct Case {
     const char* name;
     Back back;
@@ -352,6 +353,7 @@ TEST_P(ViewControllersTest, EscapeOnAPushedScreenGoesBackTheWayTheBarDoes) {
       {"a field holds typed text", Back::TypedText, true, 2, 0},
       {"a root screen", Back::RootOnly, false, 1, 0},
       {"the screen takes Escape itself", Back::ScreenTakesIt, true, 2, 0},
+      {"an overlay over the window takes the taps", Back::Covered, false, 2, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -385,7 +387,15 @@ TEST_P(ViewControllersTest, EscapeOnAPushedScreenGoesBackTheWayTheBarDoes) {
         Interaction::type("42");
       }
     }
+    std::shared_ptr<View> cover;
+    if (c.back == Back::Covered) {
+      auto window = navigation->view()->window();
+      ASSERT_TRUE(window);
+      cover = std::make_shared<View>(window->bounds());
+      window->addSubview(cover);
+    }
     EXPECT_EQ(Interaction::pressEscape(), c.handled);
+    if (cover) cover->removeFromSuperview();
     advance(NavigationController::kTransitionDuration);
     EXPECT_EQ(navigation->viewControllers().size(), c.stackAfter);
     EXPECT_EQ(ownBackTaps, c.ownBackTaps);
