@@ -21,6 +21,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PresentationController.h"
 #include "platform/ui/Storyboard.h"
 
 using namespace dashboard_style;
@@ -179,8 +180,12 @@ void KVDashboardViewController::merchantDidChange() {
   if (beingUnwinded()) return;
   // The merchant is changed in the settings presented over the dashboard, which shows again,
   // and so asks for the new merchant's figures, as they close: asked now as well, each figure
-  // went out twice.
-  if (isCoveredByPresentation()) return;
+  // went out twice. Only a screen that hides the dashboard brings it back that way; under an
+  // alert or a sheet it would never ask.
+  if (auto presented = presentedViewController()) {
+    auto presentation = presented->presentationController();
+    if (presentation && presentation->shouldRemovePresentersView()) return;
+  }
   becomeActiveUpdate();
 }
 

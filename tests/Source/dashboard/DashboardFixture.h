@@ -17,6 +17,7 @@
 #include "Source/dashboard/Module/MTDashboardInteractor.h"
 #include "Source/dashboard/Phone/KVDashboardViewController.h"
 #include "Source/tracking/GATrackingServiceProtocol.h"
+#include "platform/net/DataTask.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Renderer.h"
 #include "tests/Source/shell/router/RouterFixture.h"
@@ -126,11 +127,13 @@ class DashboardFixture : public router_test::RouterFixture {
     for (const auto& path : sentPaths()) n += path.find(part) != std::string::npos ? 1 : 0;
     return n;
   }
+  // Closed records and no answer still on its way to its completion (a large one is read off the
+  // main loop after its record closed, and what its completion sends comes after).
   bool allClosed() const {
     for (const auto& record : performance_->records()) {
       if (!record.closed) return false;
     }
-    return true;
+    return net::DataTask::awaitedTaskCount() == 0;
   }
   std::string openRequests() const {
     std::string open;
