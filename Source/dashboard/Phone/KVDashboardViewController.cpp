@@ -132,6 +132,10 @@ void KVDashboardViewController::viewWillAppear(bool animated) {
 
 void KVDashboardViewController::viewDidAppear(bool animated) {
   KVViewController::viewDidAppear(animated);
+  // The root's slide announces the dashboard before its view is in the window: the cards were
+  // set up then without cells, and nothing else lays the screen out before the next pass. They
+  // get their cells (and so ask for their figures) now that the dashboard shows.
+  if (view()->window()) view()->layoutIfNeeded();
   if (!KVCountryBlocker::blockILCountry()) presentOnboardingViewControllerSkipPresentationCheck(false);
   MTNotificationManager::postDashboardReadyNotification();
 }
