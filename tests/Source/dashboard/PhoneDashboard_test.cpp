@@ -222,6 +222,42 @@ TEST_F(PhoneDashboardTest, CardsShowTheDemoMerchantsFigures) {
   EXPECT_EQ(KVImpactReportCardViewController::timeSlotForDashboardInfo(impact->dashboardInfo()), 2);
 }
 
+// A dashboard that slides in through the root (as after a login with a business chosen) asks
+// for its figures once as it shows, with nothing else laying the screen out: the slide
+// announces it before its view is in the window, so its cards were set up without cells.
+TEST_F(PhoneDashboardTest, ADashboardSlidInAsksForItsFiguresAsItShows) {
+  auto first = openDashboard();
+  ASSERT_TRUE(first);
+  auto summaries = [this] {
+    std::size_t n = 0;
+    for (const auto& url : sentPaths()) {
+      const std::string path = url.substr(0, url.find('?'));
+      n += path.size() >= 8 && path.compare(path.size() - 8, 8, "/summary") == 0 && path.find("/ugc/") == std::string::npos
+               ? 1
+               : 0;
+    }
+    return n;
+  };
+  const std::size_t before = summaries();
+  ASSERT_GE(before, 1u);
+
+  router_->presentDashboard();
+  settle(2);
+  settleRequests();
+  auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(router_->mtRootViewController()->visibleViewController());
+  ASSERT_TRUE(navigation);
+  auto dashboard = std::dynamic_pointer_cast<KVDashboardViewController>(navigation->viewControllers().front());
+  ASSERT_TRUE(dashboard);
+  ASSERT_NE(dashboard, first);
+  ASSERT_TRUE(dashboard->view()->window());
+  ASSERT_TRUE(dashboard->cards());
+  EXPECT_EQ(summaries(), before + 1) << "the new dashboard's redemption summary, once";
+  auto redemptions = card<KVRedemptionsCardViewController>(dashboard);
+  ASSERT_TRUE(redemptions);
+  ASSERT_TRUE(redemptions->isViewLoaded());
+  EXPECT_EQ(redemptions->soldLabel()->text(), "469");
+}
+
 TEST_F(PhoneDashboardTest, CardStatesFromTheFigures) {
   auto dashboard = openDashboard();
   ASSERT_TRUE(dashboard);
