@@ -31,6 +31,7 @@
 #include "platform/ui/ApplicationMain.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Storyboard.h"
@@ -338,6 +339,48 @@ TEST_F(PhoneBookingScreensTest, UndoIsReachedAndPressedWithTheKeyboard) {
   EXPECT_TRUE(queue().actionBookings().empty());
   EXPECT_EQ(KVBooking::fetchWithIdentifier("rr-10001-03")->status(), "urgent");
   EXPECT_FALSE(urgent->showsUndoState());
+}
+
+// With the keyboard alone: after UNDO the focus is back on the reply the card was answered with,
+// on the restored card, so the keys go on from there: a decline undone, Tab to accept, an accept
+// undone, Return there again sends that one reply once.
+TEST_F(PhoneBookingScreensTest, AfterUndoByKeysTheFocusIsBackOnTheRestoredCard) {
+  openInbox();
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  for (int i = 0; i < 40 && ui::Interaction::focusedView() != urgent->declineButton(); ++i) {
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  }
+  auto& keys = ui::Application::shared().keyFocus();
+  const std::vector<std::shared_ptr<ui::Button>> replies{urgent->declineButton(), urgent->acceptButton()};
+  for (const auto& reply : replies) {
+    SCOPED_TRACE(reply == urgent->acceptButton() ? "accept" : "decline");
+    for (int i = 0; i < 4 && ui::Interaction::focusedView() != reply; ++i) {
+      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+    }
+    ASSERT_EQ(ui::Interaction::focusedView(), reply);
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    for (int frame = 0; frame < 120 && !urgent->showsUndoState(); ++frame) settle(1.0 / 60);
+    ASSERT_EQ(ui::Interaction::focusedView(), urgent->undoView()->undoButton());
+    settle(0.5);
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    // From the first frame of the way back, and once the card is whole again.
+    EXPECT_EQ(ui::Interaction::focusedView(), reply) << "the focus is back on the card at once";
+    settle(1.0);
+    EXPECT_FALSE(urgent->showsUndoState());
+    EXPECT_EQ(urgent->cardView()->alpha(), 1);
+    EXPECT_EQ(ui::Interaction::focusedView(), reply) << "the focus is on the restored card";
+    EXPECT_TRUE(keys.showsRing(*reply)) << "with its ring";
+    EXPECT_EQ(KVBooking::fetchWithIdentifier("rr-10001-03")->status(), "urgent");
+  }
+  // The focus is on accept: Return answers again, and that reply alone is sent, once.
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+  settle(3.5);
+  settle(1.1);
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-03").size() == 1; }));
+  settle(2.0);
+  ASSERT_EQ(puts("rr-10001-03").size(), 1u);
+  EXPECT_EQ(body(puts("rr-10001-03")[0]), (foundation::Json{{"status", "confirmed"}}));
 }
 
 // UNDO counts from the first frame the bar shows, while it still fades in.
