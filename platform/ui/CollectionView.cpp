@@ -4,6 +4,8 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/Touch.h"
 
 namespace ui {
@@ -131,7 +133,31 @@ void CollectionView::enqueue(const std::shared_ptr<CollectionReusableView>& v) {
   if (!v->reuseIdentifier().empty()) pool_[v->reuseIdentifier()].push_back(v);
 }
 
+void CollectionView::noteFocusedCell(const std::vector<IndexPath>* among) {
+  auto focused = Application::shared().keyFocus().focusedView();
+  if (!focused) return;
+  for (const auto& [key, v] : visible_) {
+    if (std::get<0>(key) != 0 || v != focused) continue;
+    const IndexPath path = std::get<2>(key);
+    if (among && std::find(among->begin(), among->end(), path) == among->end()) return;
+    refocus_ = {v, path};
+    return;
+  }
+}
+
+void CollectionView::handFocusOn() {
+  if (!refocus_) return;
+  auto [old, path] = *refocus_;
+  refocus_.reset();
+  auto was = old.lock();
+  if (!was) return;
+  auto it = visible_.find({0, "", path});
+  Application::shared().keyFocus().replaceFocused(*was, it == visible_.end() ? nullptr : it->second);
+}
+
 void CollectionView::reloadData() {
+  // The keyboard's focus stays on the row it was on once the rows are made again.
+  noteFocusedCell(nullptr);
   for (auto& [key, v] : visible_) enqueue(v);
   visible_.clear();
   countsValid_ = false;
@@ -145,6 +171,7 @@ void CollectionView::reloadData() {
 }
 
 void CollectionView::reloadItems(const std::vector<IndexPath>& paths) {
+  noteFocusedCell(&paths);
   updates_.push_back({UpdateRecord::Kind::ReloadRows, paths, {}, RowAnimation::Automatic});
   for (auto p : paths) {
     auto it = visible_.find({0, "", p});
@@ -312,11 +339,15 @@ void CollectionView::layoutSubviews() {
   auto attributes = layout_->layoutAttributesForElementsInRect(visible);
   std::set<Key> wanted;
   for (const auto& a : attributes) wanted.insert({static_cast<int>(a.category), a.kind, a.indexPath});
+  std::optional<std::shared_ptr<View>> focused;
   for (auto it = visible_.begin(); it != visible_.end();) {
     if (wanted.count(it->first)) {
       ++it;
       continue;
     }
+    // The focused cell scrolled out of sight: the focus is not to follow it to another row.
+    if (!focused) focused = Application::shared().keyFocus().focusedView();
+    if (*focused && it->second == *focused && std::get<0>(it->first) == 0) refocus_ = {it->second, std::get<2>(it->first)};
     if (auto cell = std::dynamic_pointer_cast<CollectionViewCell>(it->second); cell && d) {
       d->didEndDisplayingCell(*this, *cell, std::get<2>(it->first));
     }
@@ -364,6 +395,7 @@ void CollectionView::layoutSubviews() {
     });
   }
   visible_ = std::move(next);
+  handFocusOn();
 }
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() {

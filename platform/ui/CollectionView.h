@@ -172,6 +172,10 @@ class CollectionView : public ScrollView {
   void shiftItems(int section, int from, int by);
   // A deleted item's cell fades out during the batch's animation, or goes at once outside one.
   void retire(const std::shared_ptr<CollectionReusableView>& v);
+  // A reload makes the rows again: the cell the keyboard's focus was on is remembered with its
+  // row (only among `among` when given), and the focus goes to the cell the next layout puts there.
+  void noteFocusedCell(const std::vector<IndexPath>* among);
+  void handFocusOn();
 
   std::shared_ptr<CollectionViewLayout> layout_;
   std::weak_ptr<CollectionViewDataSource> dataSource_;
@@ -191,6 +195,7 @@ class CollectionView : public ScrollView {
   int batchDepth_ = 0;
   // Deleted cells fading out in the batch under way, with whether they took touches before.
   std::vector<std::pair<std::shared_ptr<CollectionReusableView>, bool>> leaving_;
+  std::optional<std::pair<std::weak_ptr<View>, IndexPath>> refocus_;
 };
 
 }  // namespace ui

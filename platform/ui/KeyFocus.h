@@ -55,6 +55,9 @@ class KeyFocus {
   bool typeText(const std::string& text);
   // The pointer went down: the ring goes until the keyboard moves the focus again.
   void pointerUsed();
+  // A list made its rows again (a reload) and shows `replacement` where the focused `old` was:
+  // the focus and its ring go on to it (none: the focus goes). Nothing when the focus has moved.
+  void replaceFocused(const View& old, const std::shared_ptr<View>& replacement);
 
   // Every control the keyboard reaches in the key window, in reading order (what Tab visits).
   std::vector<std::shared_ptr<View>> focusOrder() const;

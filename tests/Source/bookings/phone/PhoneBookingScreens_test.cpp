@@ -595,6 +595,59 @@ TEST_F(PhoneBookingScreensTest, SwipingThePagesMovesTheStripAndADayOutsideItOpen
   EXPECT_DOUBLE_EQ(far->collectionView()->contentOffset().x, 31 * far->collectionView()->bounds().width());
 }
 
+// The day strip by the keyboard alone: Tab reaches the chosen day (the strip is not scrolled to its
+// first day), arrows move between days, Return or Space chooses one and the day's page below
+// follows as after a tap. Choosing makes the strip's days again: the focus stays on the day.
+// Tab then goes on to the page in view, which stays on the chosen day.
+TEST_F(PhoneBookingScreensTest, TheDayStripIsUsedByKeysAloneAndKeepsItsFocusOnTheChosenDay) {
+  open(1);
+  ASSERT_TRUE(calendar());
+  settleUntil([&] { return dayPage() && !dayPage()->isLoading(); });
+  auto picker = calendar()->dayPickerView();
+  auto pages = calendar()->collectionView();
+  auto& keys = ui::Application::shared().keyFocus();
+  auto focusedDay = [&]() -> int {
+    auto cell = std::dynamic_pointer_cast<ui::CollectionViewCell>(ui::Interaction::focusedView());
+    if (!cell || cell->superview() != picker || !keys.showsRing(*cell)) return -1;
+    const auto path = picker->indexPathForCell(cell.get());
+    return path ? path->row : -1;
+  };
+  ASSERT_TRUE(picker->currentIndex());
+  const int chosen = picker->currentIndex()->row;
+  const double stripAt = picker->contentOffset().x;
+  for (int i = 0; i < 10 && focusedDay() < 0; ++i) ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  EXPECT_EQ(focusedDay(), chosen) << "Tab reaches the chosen day";
+  EXPECT_DOUBLE_EQ(picker->contentOffset().x, stripAt) << "the strip stays where it was";
+  // Each key and the day focused after it; Return and Space choose that day.
+  const std::vector<std::pair<ui::Key, int>> steps{{ui::Key::Right, chosen + 1}, {ui::Key::Right, chosen + 2},
+                                                   {ui::Key::Return, chosen + 2}, {ui::Key::Left, chosen + 1},
+                                                   {ui::Key::Space, chosen + 1}};
+  for (const auto& [key, to] : steps) {
+    SCOPED_TRACE(to - chosen);
+    ASSERT_TRUE(ui::Interaction::pressKey(key));
+    EXPECT_EQ(focusedDay(), to);
+    settle(0.5);
+    EXPECT_EQ(focusedDay(), to) << "the strip made again keeps the focus on its day";
+    if (key == ui::Key::Return || key == ui::Key::Space) {
+      EXPECT_EQ(picker->currentIndex()->row, to);
+      const auto date = picker->daySource().dateForIndex(to);
+      EXPECT_EQ(calendar()->lastDate(), date) << "the page below follows the chosen day";
+      EXPECT_DOUBLE_EQ(pages->contentOffset().x, to * pages->bounds().width());
+      settleUntil([&] { return dayPage() && !dayPage()->isLoading(); });
+    }
+  }
+  // Tab goes through the days in sight, then on below to the chosen day's page, which stays.
+  const double pageAt = pages->contentOffset().x;
+  const double stripNow = picker->contentOffset().x;
+  for (int i = 0; i < 8 && focusedDay() >= 0; ++i) ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  auto focused = ui::Interaction::focusedView();
+  ASSERT_TRUE(focused);
+  EXPECT_FALSE(focused->isDescendantOf(picker.get())) << "Tab leaves the strip after the days it shows";
+  EXPECT_DOUBLE_EQ(picker->contentOffset().x, stripNow);
+  EXPECT_DOUBLE_EQ(pages->contentOffset().x, pageAt) << "Tab does not scroll the pages to the first day";
+  EXPECT_EQ(calendar()->lastDate(), picker->daySource().dateForIndex(chosen + 1));
+}
+
 TEST_F(PhoneBookingScreensTest, TodaysPageSaysTodayAndAFailedDayOffersARetry) {
   open(1);
   ASSERT_TRUE(calendar());
