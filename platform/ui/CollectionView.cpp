@@ -146,13 +146,25 @@ void CollectionView::noteFocusedCell(const std::vector<IndexPath>* among) {
 }
 
 void CollectionView::handFocusOn() {
-  if (!refocus_) return;
-  auto [old, path] = *refocus_;
-  refocus_.reset();
-  auto was = old.lock();
-  if (!was) return;
-  auto it = visible_.find({0, "", path});
-  Application::shared().keyFocus().replaceFocused(*was, it == visible_.end() ? nullptr : it->second);
+  if (refocus_) {
+    auto [old, path] = *refocus_;
+    refocus_.reset();
+    if (auto was = old.lock()) {
+      auto it = visible_.find({0, "", path});
+      Application::shared().keyFocus().replaceFocused(*was, it == visible_.end() ? nullptr : it->second);
+    }
+  }
+  // A deleted item that held the focus (on itself or a control of its own) hands it to the item
+  // now in its place, else to the one before it: the keys go on from there.
+  auto deleted = std::move(deletedFocus_);
+  deletedFocus_.clear();
+  for (const auto& [old, path] : deleted) {
+    auto was = old.lock();
+    if (!was) continue;
+    auto it = visible_.find({0, "", path});
+    if (it == visible_.end() && path.row > 0) it = visible_.find({0, "", IndexPath::forItem(path.row - 1, path.section)});
+    if (it != visible_.end()) Application::shared().keyFocus().replaceFocused(*was, it->second);
+  }
 }
 
 void CollectionView::reloadData() {
@@ -239,6 +251,10 @@ void CollectionView::deleteItems(const std::vector<IndexPath>& paths) {
   for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
     selected_.erase(*it);
     if (auto shown = visible_.find({0, "", *it}); shown != visible_.end()) {
+      // A focus inside the item (on a control of its own) is held by the item itself until the
+      // next layout hands it on: the item may be reused, and its controls changed, before then.
+      Application::shared().keyFocus().replaceFocused(*shown->second, shown->second);
+      deletedFocus_.emplace_back(shown->second, *it);
       retire(shown->second);
       visible_.erase(shown);
     }

@@ -173,7 +173,8 @@ class CollectionView : public ScrollView {
   // A deleted item's cell fades out during the batch's animation, or goes at once outside one.
   void retire(const std::shared_ptr<CollectionReusableView>& v);
   // A reload makes the rows again: the cell the keyboard's focus was on is remembered with its
-  // row (only among `among` when given), and the focus goes to the cell the next layout puts there.
+  // row (only among `among` when given), and the focus goes to the cell the next layout puts there;
+  // a deleted item's focus goes to the item in its place.
   void noteFocusedCell(const std::vector<IndexPath>* among);
   void handFocusOn();
 
@@ -196,6 +197,7 @@ class CollectionView : public ScrollView {
   // Deleted cells fading out in the batch under way, with whether they took touches before.
   std::vector<std::pair<std::shared_ptr<CollectionReusableView>, bool>> leaving_;
   std::optional<std::pair<std::weak_ptr<View>, IndexPath>> refocus_;
+  std::vector<std::pair<std::weak_ptr<View>, IndexPath>> deletedFocus_;
 };
 
 }  // namespace ui

@@ -474,7 +474,7 @@ bool KeyFocus::focus(const std::shared_ptr<View>& view) {
 
 void KeyFocus::replaceFocused(const View& old, const std::shared_ptr<View>& replacement) {
   auto was = focused_.lock();
-  if (was.get() != &old) return;
+  if (!was || (was.get() != &old && !was->isDescendantOf(&old))) return;
   focused_ = replacement;
   // A cell taken again for another row keeps no ring.
   was->setNeedsDisplay();

@@ -55,8 +55,9 @@ class KeyFocus {
   bool typeText(const std::string& text);
   // The pointer went down: the ring goes until the keyboard moves the focus again.
   void pointerUsed();
-  // A list made its rows again (a reload) and shows `replacement` where the focused `old` was:
-  // the focus and its ring go on to it (none: the focus goes). Nothing when the focus has moved.
+  // A list made its rows again (a reload), or deleted one, and shows `replacement` where `old`
+  // was: a focus on `old` or on a view inside it goes on to it with its ring (none: the focus
+  // goes). Nothing when the focus is elsewhere.
   void replaceFocused(const View& old, const std::shared_ptr<View>& replacement);
 
   // Every control the keyboard reaches in the key window, in reading order (what Tab visits).

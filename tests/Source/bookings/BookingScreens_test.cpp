@@ -212,6 +212,39 @@ TEST_F(BookingScreensTest, AcceptingAFixedTimeCardShowsTheResultThenRemovesIt) {
   EXPECT_EQ(pending()->pendingCountLabel()->text(), "PENDING (6)");
 }
 
+// With the keyboard alone: Return on a card's accept sends the one reply, and once the card has
+// left, the focus is on the card that took its place, so the next answer needs no Tab from the top.
+TEST_F(BookingScreensTest, AnAnswerByKeysLeavesTheFocusOnTheNextCard) {
+  KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
+  open();
+  settleUntil([&] { return pending()->dataIsReady(); });
+  auto urgent = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  auto list = pending()->collectionView();
+  const auto at = list->indexPathForCell(urgent.get());
+  ASSERT_TRUE(at);
+  for (int i = 0; i < 30 && ui::Interaction::focusedView() != urgent->actionView()->acceptButton(); ++i) {
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  }
+  ASSERT_EQ(ui::Interaction::focusedView(), urgent->actionView()->acceptButton());
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-03").size() == 1 && screen_->pendingBadgeView()->badgeValue() == 6; }));
+  foundation::RunLoop::main().drain();
+  settle(1.0);
+  settle();  // the deletion's animation
+  ASSERT_FALSE(card<MTBookingPendingG3CollectionViewCell>("rr-10001-03"));
+  auto next = list->cellForItem(*at);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(ui::Interaction::focusedView(), next) << "the focus is on the card in the answered one's place";
+  EXPECT_TRUE(ui::Application::shared().keyFocus().showsRing(*next));
+  // Tab goes on into that card's own buttons.
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  auto focused = ui::Interaction::focusedView();
+  ASSERT_TRUE(focused);
+  EXPECT_TRUE(focused->isDescendantOf(next.get()));
+  EXPECT_EQ(puts("rr-10001-03").size(), 1u);
+}
+
 // Share of the pixels along a card's top and bottom inner edges (its right half, where it holds
 // no text) that show the card's white, in the window's picture.
 double whiteShareOfCard(const ui::Image& picture, const ui::Rect& card) {

@@ -383,6 +383,33 @@ TEST_F(PhoneBookingScreensTest, AfterUndoByKeysTheFocusIsBackOnTheRestoredCard) 
   EXPECT_EQ(body(puts("rr-10001-03")[0]), (foundation::Json{{"status", "confirmed"}}));
 }
 
+// With the keyboard alone and no undo: once the answered card has fallen away, the focus is on the
+// card now in its place, and the reply is sent once.
+TEST_F(PhoneBookingScreensTest, AnAnswerByKeysLeavesTheFocusOnTheNextCard) {
+  openInbox();
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  const auto at = inbox()->collectionView()->indexPathForCell(urgent.get());
+  ASSERT_TRUE(at);
+  for (int i = 0; i < 40 && ui::Interaction::focusedView() != urgent->acceptButton(); ++i) {
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  }
+  ASSERT_EQ(ui::Interaction::focusedView(), urgent->acceptButton());
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+  settle(3.5);  // the card falls away and its row goes
+  settle(0.5);
+  ASSERT_EQ(inbox()->pageControl()->numberOfPages(), 6);
+  auto next = inbox()->collectionView()->cellForItem(*at);
+  ASSERT_TRUE(next);
+  EXPECT_NE(next, urgent);
+  EXPECT_EQ(ui::Interaction::focusedView(), next) << "the focus is on the card in the answered one's place";
+  EXPECT_TRUE(ui::Application::shared().keyFocus().showsRing(*next));
+  settle(1.1);
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-03").size() == 1; }));
+  settle(2.0);
+  EXPECT_EQ(puts("rr-10001-03").size(), 1u);
+}
+
 // UNDO counts from the first frame the bar shows, while it still fades in.
 TEST_F(PhoneBookingScreensTest, UndoTappedAsTheBarFadesInSendsNothing) {
   openInbox();
