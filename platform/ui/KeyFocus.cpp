@@ -412,7 +412,18 @@ bool KeyFocus::showsRing(const View& view) const {
   return v.get() == &view && !view.takesKeyInput();
 }
 
-double KeyFocus::ringOutset(const View& view) { return dynamic_cast<const Control*>(&view) ? 5 : 0; }
+double KeyFocus::ringOutset(const View& view) {
+  if (!dynamic_cast<const Control*>(&view)) return 0;
+  // Around a control, unless what holds it would cut that ring off (a tab that fills its bar, a
+  // button at the window's edge): then inside it, where it shows whole.
+  constexpr double kOut = 5;
+  const Rect around = view.bounds().insetBy(-kOut, -kOut);
+  for (auto p = view.superview(); p; p = p->superview()) {
+    if (!p->clipsToBounds() && p->superview()) continue;
+    if (!p->bounds().contains(view.convertRectTo(around, p.get()))) return 0;
+  }
+  return kOut;
+}
 
 void KeyFocus::drawRing(GraphicsContext& context, const View& view) const {
   const Color color = Appearance::shared().focusRingColor.value_or(view.tintColor());

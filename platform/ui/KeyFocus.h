@@ -46,7 +46,8 @@ class KeyFocus {
   // Draws the ring for the view in its own space (the renderer calls this for the focused view).
   void drawRing(GraphicsContext& context, const View& view) const;
   // How far the ring reaches outside the view's bounds: a control's lies around it, so that it
-  // does not cover a title that fills the control; a row's or a card's lies inside its margins.
+  // does not cover a title that fills the control, unless what holds the control would cut it
+  // off (then inside); a row's or a card's lies inside its margins.
   static double ringOutset(const View& view);
 
   // A key pressed; answers whether anything came of it.

@@ -32,6 +32,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/KeyFocus.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Storyboard.h"
@@ -673,6 +674,33 @@ TEST_F(PhoneBookingScreensTest, TheDayStripIsUsedByKeysAloneAndKeepsItsFocusOnTh
   EXPECT_DOUBLE_EQ(picker->contentOffset().x, stripNow);
   EXPECT_DOUBLE_EQ(pages->contentOffset().x, pageAt) << "Tab does not scroll the pages to the first day";
   EXPECT_EQ(calendar()->lastDate(), picker->daySource().dateForIndex(chosen + 1));
+}
+
+// The tabs fill their bar, which cuts off what lies outside it: the ring of a focused tab lies
+// inside it, whole on its four sides.
+TEST_F(PhoneBookingScreensTest, TheRingOfAFocusedTabShowsOnItsFourSides) {
+  open(1);
+  ASSERT_TRUE(calendar());
+  auto tab = container_->calendarButton();
+  for (int i = 0; i < 6 && ui::Interaction::focusedView() != tab; ++i) ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  ASSERT_EQ(ui::Interaction::focusedView(), tab);
+  const ui::Color green = ui::Color::rgba(0.13, 0.55, 0.13);
+  ui::Appearance::shared().focusRingColor = green;
+  ui::Interaction::layout();
+  const auto picture = ui::Renderer::render(*window_, 1);
+  ui::Appearance::shared().reset();
+  ASSERT_TRUE(picture);
+  const ui::Rect f = tab->convertRectTo(tab->bounds(), window_.get());
+  auto ringAt = [&](double x, double y) {
+    const ui::Color c = picture->pixelAt(static_cast<int>(x), static_cast<int>(y));
+    return std::abs(c.red - green.red) < 0.02 && std::abs(c.green - green.green) < 0.02 &&
+           std::abs(c.blue - green.blue) < 0.02;
+  };
+  EXPECT_TRUE(ringAt(f.minX() + 1, f.midY())) << "left";
+  EXPECT_TRUE(ringAt(f.maxX() - 2, f.midY())) << "right";
+  EXPECT_TRUE(ringAt(f.midX(), f.minY() + 1)) << "top";
+  EXPECT_TRUE(ringAt(f.midX(), f.maxY() - 2)) << "bottom";
+  render("calendar_tab_focused");
 }
 
 TEST_F(PhoneBookingScreensTest, TodaysPageSaysTodayAndAFailedDayOffersARetry) {
