@@ -16,12 +16,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/default}
 display=${2:-44}
 notches=${3:-60}
-app=$build/app/merchant-app
-server=$build/sandbox/sandbox-server
-for tool in Xvfb xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "frame_times: $tool is missing" >&2; exit 2; }
-done
-[[ -x $app && -x $server ]] || { echo "frame_times: build merchant-app and sandbox-server first" >&2; exit 2; }
+source "$root/bench/window/common.sh"
+mc_need frame_times Xvfb xdotool python3
+mc_executables frame_times
 
 scratch=$(mktemp -d /tmp/mc-frame-times-XXXXXX)
 pids=()

@@ -39,12 +39,9 @@ done
 build=${positional[0]:-$root/build/default}
 display=${positional[1]:-45}
 seconds=${positional[2]:-30}
-app=$build/app/merchant-app
-server=$build/sandbox/sandbox-server
-for tool in strace python3; do
-  command -v "$tool" >/dev/null || { echo "idle_wakeups: $tool is missing" >&2; exit 2; }
-done
-[[ -x $app && -x $server ]] || { echo "idle_wakeups: build merchant-app and sandbox-server first" >&2; exit 2; }
+source "$root/bench/window/common.sh"
+mc_need idle_wakeups strace python3
+mc_executables idle_wakeups
 
 scratch=$(mktemp -d /tmp/mc-idle-XXXXXX)
 pids=()
@@ -56,7 +53,7 @@ cleanup() {
 trap cleanup EXIT
 
 if [[ -z $headless ]]; then
-  command -v Xvfb >/dev/null || { echo "idle_wakeups: Xvfb is missing" >&2; exit 2; }
+  mc_need idle_wakeups Xvfb
   if ! xdpyinfo -display ":$display" >/dev/null 2>&1; then
     Xvfb ":$display" -screen 0 2200x1700x24 -nolisten tcp >/dev/null 2>&1 &
     pids+=($!)

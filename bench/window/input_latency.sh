@@ -69,15 +69,10 @@ if [[ -n $log ]]; then
 fi
 pin=()
 [[ -z $cpus ]] || pin=(taskset -c "$cpus")
-for tool in taskset; do
-  [[ -z $cpus$busy_cpus ]] || command -v "$tool" >/dev/null || { echo "input_latency: $tool is missing" >&2; exit 2; }
-done
-app=$build/app/merchant-app
-server=$build/sandbox/sandbox-server
-for tool in Xvfb xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "input_latency: $tool is missing" >&2; exit 2; }
-done
-[[ -x $app && -x $server ]] || { echo "input_latency: build merchant-app and sandbox-server first" >&2; exit 2; }
+source "$root/bench/window/common.sh"
+[[ -z $cpus$busy_cpus ]] || mc_need input_latency taskset
+mc_need input_latency Xvfb xdotool python3
+mc_executables input_latency
 
 scratch=$(mktemp -d /tmp/mc-input-latency-XXXXXX)
 pids=()

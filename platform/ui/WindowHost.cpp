@@ -333,6 +333,8 @@ double WindowHost::drawingScale(const Window& window) const {
 void WindowHost::fitToDisplay(SDL_Window* sdl, int displayIndex, Size points, int& width, int& height) const {
   width = static_cast<int>(std::lround(points.width * scale_));
   height = static_cast<int>(std::lround(points.height * scale_));
+  // Offscreen there is no screen to fit: its made-up display would only shrink the picture.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "offscreen") return;
   SDL_Rect usable{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(displayIndex, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
   // The window manager's frame comes on top of the window's own size, when it is known.

@@ -257,6 +257,25 @@ TEST_F(WindowHostTest, AScreenTallerThanTheDisplayIsDrawnWholeInAWindowThatFitsI
   EXPECT_EQ(height, 768);
 }
 
+// Offscreen (benchmarks, no display) there is no screen to fit: the window keeps its full size,
+// or what is measured would be a picture at a fraction of the scale asked for.
+TEST_F(WindowHostTest, OffscreenTheWindowIsDrawnAtTheScaleAskedFor) {
+  host.reset();
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  auto opened = WindowHost::open({.scale = 2.0, .title = "test"});
+  ASSERT_TRUE(opened.ok()) << opened.error().message;
+  host = std::move(opened.value());
+  host->pass();
+  const Size points = window->bounds().size;
+  SDL_Window* desktop = SDL_GetWindowFromID(host->desktopWindowId(*window));
+  ASSERT_TRUE(desktop);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(desktop, &width, &height);
+  EXPECT_EQ(width, static_cast<int>(points.width * 2));
+  EXPECT_EQ(height, static_cast<int>(points.height * 2));
+  EXPECT_DOUBLE_EQ(host->drawingScale(*window), 2.0);
+}
+
 TEST_F(WindowHostTest, MinimisingGoesToTheBackgroundAndLosingFocusDoesNot) {
   std::vector<std::string> posted;
   auto& center = foundation::NotificationCenter::defaultCenter();
