@@ -203,7 +203,16 @@ void endKeyScroll(const std::shared_ptr<ScrollView>& s, const Point& before) {
 void revealInLists(const std::shared_ptr<View>& v) {
   for (auto list = scrollAncestor(v); list; list = scrollAncestor(list)) {
     const Point before = list->contentOffset();
-    list->scrollRectToVisible(v->convertRectTo(v->bounds(), list.get()), false);
+    // A control of a row shows with its whole row when the row fits (a card's button brings in
+    // the card, so a row that rests on whole cards comes to rest on it).
+    std::shared_ptr<View> shown = v;
+    for (auto p = v; p && p != list; p = p->superview()) {
+      if (p->superview() == list) {
+        if (p->bounds().width() <= list->bounds().width() && p->bounds().height() <= list->bounds().height()) shown = p;
+        break;
+      }
+    }
+    list->scrollRectToVisible(shown->convertRectTo(shown->bounds(), list.get()), false);
     list->layoutIfNeeded();
     endKeyScroll(list, before);
   }

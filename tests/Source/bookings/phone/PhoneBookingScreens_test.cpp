@@ -411,6 +411,36 @@ TEST_F(PhoneBookingScreensTest, AnAnswerByKeysLeavesTheFocusOnTheNextCard) {
   EXPECT_EQ(puts("rr-10001-03").size(), 1u);
 }
 
+// With the keyboard alone the focus goes on from one card to the next, and the row comes to rest
+// on the page of the card the focus is on, its dot lit, as after a swipe.
+TEST_F(PhoneBookingScreensTest, TabOnToTheNextCardTurnsTheRowToItsPage) {
+  openInbox();
+  auto list = inbox()->collectionView();
+  auto second = list->cellForItem(ui::IndexPath::forItem(1, 0));
+  ASSERT_TRUE(second);
+  for (int i = 0; i < 20; ++i) {
+    auto f = ui::Interaction::focusedView();
+    if (f && (f == second || f->isDescendantOf(second.get()))) break;
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  }
+  auto f = ui::Interaction::focusedView();
+  ASSERT_TRUE(f && (f == second || f->isDescendantOf(second.get())));
+  settle(0.5);
+  EXPECT_DOUBLE_EQ(list->contentOffset().x, KVBookingInboxViewController::pageWidth());
+  EXPECT_EQ(inbox()->pageControl()->currentPage(), 1);
+  // And back with Shift+Tab to the first card's page.
+  auto first = list->cellForItem(ui::IndexPath::forItem(0, 0));
+  ASSERT_TRUE(first);
+  for (int i = 0; i < 20; ++i) {
+    auto g = ui::Interaction::focusedView();
+    if (g && (g == first || g->isDescendantOf(first.get()))) break;
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab, ui::KeyModifier::Shift));
+  }
+  settle(0.5);
+  EXPECT_DOUBLE_EQ(list->contentOffset().x, 0);
+  EXPECT_EQ(inbox()->pageControl()->currentPage(), 0);
+}
+
 // UNDO counts from the first frame the bar shows, while it still fades in.
 TEST_F(PhoneBookingScreensTest, UndoTappedAsTheBarFadesInSendsNothing) {
   openInbox();
