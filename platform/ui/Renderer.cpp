@@ -121,6 +121,7 @@ bool reachesRegion(cairo_t* cr, const Rect& r) {
 // the ring outside the control.
 struct PendingRing {
   const View* view = nullptr;
+  const View* holder = nullptr;  // its superview, which draws it after its other subviews
   cairo_matrix_t matrix{};
 };
 PendingRing& pendingRing() {
@@ -128,9 +129,11 @@ PendingRing& pendingRing() {
   return ring;
 }
 
-void drawPendingRing(cairo_t* cr) {
+// Once `holder` has drawn its subviews (null: at the end of the picture). Not inside a later
+// sibling of the focused view: what that sibling clips to would cut the ring off.
+void drawPendingRing(cairo_t* cr, const View* holder = nullptr) {
   auto& ring = pendingRing();
-  if (!ring.view) return;
+  if (!ring.view || (holder && ring.holder != holder)) return;
   cairo_save(cr);
   cairo_set_matrix(cr, &ring.matrix);
   GraphicsContext ctx(cr);
@@ -210,7 +213,7 @@ void drawView(cairo_t* cr, View& view) {
     return a->layer()->zPosition() < b->layer()->zPosition();
   });
   for (auto& sub : subviews) drawView(cr, *sub);
-  drawPendingRing(cr);
+  drawPendingRing(cr, &view);
   cairo_translate(cr, bounds.x(), bounds.y());
   for (const auto& sub : layer.sublayers()) {
     if (paintSelf && sub->zPosition() >= 0) drawLayer(cr, *sub);
@@ -223,6 +226,7 @@ void drawView(cairo_t* cr, View& view) {
   if (paintSelf && Application::shared().keyFocus().showsRing(view)) {
     if (view.superview()) {
       pendingRing().view = &view;
+      pendingRing().holder = view.superview().get();
       cairo_get_matrix(cr, &pendingRing().matrix);
     } else {
       GraphicsContext ctx(cr);

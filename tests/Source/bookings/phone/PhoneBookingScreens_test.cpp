@@ -428,6 +428,22 @@ TEST_F(PhoneBookingScreensTest, TabOnToTheNextCardTurnsTheRowToItsPage) {
   settle(0.5);
   EXPECT_DOUBLE_EQ(list->contentOffset().x, KVBookingInboxViewController::pageWidth());
   EXPECT_EQ(inbox()->pageControl()->currentPage(), 1);
+  ASSERT_EQ(ui::Interaction::focusedView(), f) << "the focus stays where Tab put it";
+  EXPECT_TRUE(ui::Application::shared().keyFocus().showsRing(*f));
+  {
+    const ui::Color green = ui::Color::rgba(0.13, 0.55, 0.13);
+    ui::Appearance::shared().focusRingColor = green;
+    ui::Interaction::layout();
+    const auto picture = ui::Renderer::render(*window_, 1);
+    ASSERT_TRUE(picture);
+    ui::Appearance::shared().reset();
+    // Its ring shows, though the card drawn after it clips to its own bounds.
+    const ui::Rect r = f->convertRectTo(f->bounds(), window_.get());
+    const ui::Color c = picture->pixelAt(static_cast<int>(r.minX() + 1), static_cast<int>(r.midY()));
+    EXPECT_NEAR(c.red, green.red, 0.02);
+    EXPECT_NEAR(c.green, green.green, 0.02);
+    EXPECT_NEAR(c.blue, green.blue, 0.02);
+  }
   // And back with Shift+Tab to the first card's page.
   auto first = list->cellForItem(ui::IndexPath::forItem(0, 0));
   ASSERT_TRUE(first);
