@@ -170,7 +170,9 @@ void CollectionView::handFocusOn() {
 void CollectionView::reloadData() {
   // The keyboard's focus stays on the row it was on once the rows are made again.
   noteFocusedCell(nullptr);
-  for (auto& [key, v] : visible_) enqueue(v);
+  // Last item first: a pool gives out its last view first and items are laid out in order, so
+  // each item shown again takes back its own cell (a focused or pressed item keeps it).
+  for (auto it = visible_.rbegin(); it != visible_.rend(); ++it) enqueue(it->second);
   visible_.clear();
   countsValid_ = false;
   std::set<IndexPath> kept;

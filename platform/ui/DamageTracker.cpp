@@ -249,6 +249,7 @@ void DamageTracker::walk(View& view, const AffineTransform& parentContent, const
   item.contentClip = childClip;
   item.scaleX = m.a;
   item.scaleY = m.d;
+  item.ring = Application::shared().keyFocus().showsRing(view);
   std::uint64_t h = mix(mix(inherited, parentKey), layerFingerprint(layer));
   h = mix(mix(mix(mix(h, m.a), m.b), m.c), m.d);
   h = mix(mix(mix(h, shown.alpha), bounds.width()), bounds.height());
@@ -380,19 +381,21 @@ DamageTracker::Damage DamageTracker::update(View& root, double scale, int width,
     };
     // Without a move, what a view painted or paints is drawn again only where no opaque view
     // drawn after it, unchanged, lies over it (a screen left behind under the one shown).
+    // A focus ring is drawn over the view's subviews and its later siblings: nothing covers it.
     struct Behind {
       Rect rect;
       std::size_t at;  // its place in the walk it belongs to
       bool old;
+      bool ring;
     };
     std::vector<Behind> behind;
     auto addOld = [&](const Rect& r, std::size_t oi) {
       if (moving) add(r);
-      else if (!r.isEmpty()) behind.push_back({r, oi, true});
+      else if (!r.isEmpty()) behind.push_back({r, oi, true, items_[oi].ring});
     };
     auto addNew = [&](const Rect& r, std::size_t i) {
       if (moving) add(r);
-      else if (!r.isEmpty()) behind.push_back({r, i, false});
+      else if (!r.isEmpty()) behind.push_back({r, i, false, items[i].ring});
     };
     std::vector<std::pair<std::size_t, std::size_t>> stayed;  // (new, old) places of unchanged covers
     // Pixels the move carried along from a view that is not part of the moved content.
@@ -474,6 +477,10 @@ DamageTracker::Damage DamageTracker::update(View& root, double scale, int width,
     for (const Behind& b : behind) {
       const PixelRect p = intersect(outward(b.rect), whole);
       if (p.isEmpty()) continue;
+      if (b.ring) {
+        dirty.push_back(b.rect);
+        continue;
+      }
       over.clear();
       for (const auto& [ni, oi] : stayed) {
         if ((b.old ? oi : ni) > b.at && !intersect(items[ni].cover, p).isEmpty()) over.push_back(&items[ni].cover);

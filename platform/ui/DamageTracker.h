@@ -70,6 +70,7 @@ class DamageTracker {
     Rect fill;                  // its bounds within its clip, window pixels
     double scaleX = 1, scaleY = 1;  // device pixels per point (of an axis-aligned view)
     PixelRect cover;                // the whole pixels it paints opaque, whatever lies under them
+    bool ring = false;              // it shows the keyboard's focus ring, drawn over its subviews
     Rect visible() const;
   };
   // Fills `damage.covered` and `damage.opaque` from this walk's items.

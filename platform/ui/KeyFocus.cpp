@@ -353,6 +353,9 @@ std::string trimmedStart(const std::string& s) {
 
 bool KeyFocus::isFocusable(const View& v) {
   if (isTextInput(v)) return v.canBecomeFirstResponder();
+  // Pull-to-refresh lies above the list's content, out of sight, and answers a pull, not a
+  // press: a stop there would show no ring and do nothing.
+  if (dynamic_cast<const RefreshControl*>(&v)) return false;
   if (const auto* control = dynamic_cast<const Control*>(&v)) return control->isEnabled();
   if (dynamic_cast<const TableViewCell*>(&v)) {
     const auto* table = dynamic_cast<const TableView*>(v.superview().get());

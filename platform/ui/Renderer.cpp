@@ -118,10 +118,11 @@ bool reachesRegion(cairo_t* cr, const Rect& r) {
 
 // The focus ring found while a view was drawn, with the view's own space. It is drawn once its
 // superview has drawn all its subviews, so that a later sibling does not paint over the part of
-// the ring outside the control.
+// the ring outside the control; by that superview only, not inside a later sibling whose clip
+// (a box's strip of tiles) would cut it away.
 struct PendingRing {
   const View* view = nullptr;
-  const View* holder = nullptr;  // its superview, which draws it after its other subviews
+  const View* owner = nullptr;
   cairo_matrix_t matrix{};
 };
 PendingRing& pendingRing() {
@@ -129,17 +130,18 @@ PendingRing& pendingRing() {
   return ring;
 }
 
-// Once `holder` has drawn its subviews (null: at the end of the picture). Not inside a later
-// sibling of the focused view: what that sibling clips to would cut the ring off.
-void drawPendingRing(cairo_t* cr, const View* holder = nullptr) {
+// `drawn`: the view whose subviews were just drawn; null at the end of a drawing, for any ring
+// still pending (a view drawn without its superview).
+void drawPendingRing(cairo_t* cr, const View* drawn) {
   auto& ring = pendingRing();
-  if (!ring.view || (holder && ring.holder != holder)) return;
+  if (!ring.view || (drawn && ring.owner != drawn)) return;
   cairo_save(cr);
   cairo_set_matrix(cr, &ring.matrix);
   GraphicsContext ctx(cr);
   Application::shared().keyFocus().drawRing(ctx, *ring.view);
   cairo_restore(cr);
   ring.view = nullptr;
+  ring.owner = nullptr;
 }
 
 void drawView(cairo_t* cr, View& view) {
@@ -224,9 +226,9 @@ void drawView(cairo_t* cr, View& view) {
     ctx.strokeRoundedRect(local, layer.cornerRadius(), layer.borderWidth(), layer.borderColor());
   }
   if (paintSelf && Application::shared().keyFocus().showsRing(view)) {
-    if (view.superview()) {
+    if (auto superview = view.superview()) {
       pendingRing().view = &view;
-      pendingRing().holder = view.superview().get();
+      pendingRing().owner = superview.get();
       cairo_get_matrix(cr, &pendingRing().matrix);
     } else {
       GraphicsContext ctx(cr);
@@ -270,7 +272,7 @@ std::shared_ptr<Image> Renderer::render(View& view, double scale, Report* report
     const Rect b = view.bounds();
     cairo_translate(cr, -view.center().x + b.width() / 2, -view.center().y + b.height() / 2);
     drawView(cr, view);
-    drawPendingRing(cr);
+    drawPendingRing(cr, nullptr);
   });
   detail::drawLog() = nullptr;
   if (report) {
@@ -304,7 +306,7 @@ void drawRegion(View& view, cairo_surface_t* target, double scale, const std::ve
   cairo_translate(cr, -view.center().x + b.width() / 2, -view.center().y + b.height() / 2);
   cullRegion() = &region;
   drawView(cr, view);
-  drawPendingRing(cr);
+  drawPendingRing(cr, nullptr);
   cullRegion() = nullptr;
   cairo_restore(cr);
   if (overlay) overlay(cr);

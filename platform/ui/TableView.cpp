@@ -87,7 +87,9 @@ void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
 void TableView::recordUpdate(UpdateRecord r) { updates_.push_back(std::move(r)); }
 
 void TableView::reloadData() {
-  for (auto& [path, cell] : visible_) enqueue(cell);
+  // Last row first: a pool gives out its last cell first and rows are laid out from the top,
+  // so each row shown again takes back its own cell (a focused or pressed row keeps it).
+  for (auto it = visible_.rbegin(); it != visible_.rend(); ++it) enqueue(it->second);
   visible_.clear();
   for (auto& [s, v] : headers_) v->removeFromSuperview();
   for (auto& [s, v] : footers_) v->removeFromSuperview();

@@ -98,7 +98,8 @@ void MTRedeemNameViewController::viewDidLayoutSubviews() {
   resultsIntroLabel_->setFrame({margin, introTop, width, kIntroHeight});
   resultsLineView_->setFrame({margin, introTop + kIntroHeight + 6, width, 1});
   const double listTop = introTop + kIntroHeight + 7;
-  collectionView_->setFrame({margin, listTop, width, std::max(0.0, bounds.height() - listTop)});
+  collectionView_->setFrame({margin - MTRedeemUserCell::kTextInset, listTop, width + 2 * MTRedeemUserCell::kTextInset,
+                             std::max(0.0, bounds.height() - listTop)});
   noResultsLabel_->setFrame({margin, listTop + 20, width, 30});
   topMessageView_->setFrame({margin, topMessageBottom_ - kBannerHeight + 12, width, kBannerHeight});
   topMessageLabel_->setFrame(topMessageView_->bounds().insetBy(8, 0));

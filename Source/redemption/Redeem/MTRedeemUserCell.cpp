@@ -1,5 +1,7 @@
 #include "Source/redemption/Redeem/MTRedeemUserCell.h"
 
+#include <algorithm>
+
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
 #include "platform/ui/Label.h"
@@ -36,6 +38,7 @@ void MTRedeemUserCell::setHighlighted(bool highlighted) {
 void MTRedeemUserCell::layoutSubviews() {
   ui::CollectionViewCell::layoutSubviews();
   const ui::Rect b = bounds();
-  nameLabel_->setFrame({0, 0, b.width(), b.height() - 1});
-  bottomLineView_->setFrame({0, b.height() - 1, b.width(), 1});
+  const double width = std::max(0.0, b.width() - 2 * kTextInset);
+  nameLabel_->setFrame({kTextInset, 0, width, b.height() - 1});
+  bottomLineView_->setFrame({kTextInset, b.height() - 1, width, 1});
 }

@@ -15,6 +15,9 @@ class MTRedeemUserCell : public ui::CollectionViewCell {
  public:
   static constexpr const char* kReuseIdentifier = "ruid_redeemUserCell";
   static constexpr double kRowHeight = 70;
+  // The text and the line start this far in from the row's edge, where the keyboard's focus ring
+  // is drawn; the list reaches out as far past the screen's margin, so the text stays on it.
+  static constexpr double kTextInset = 8;
 
   explicit MTRedeemUserCell(const ui::Rect& frame = {});
   static std::shared_ptr<MTRedeemUserCell> create();

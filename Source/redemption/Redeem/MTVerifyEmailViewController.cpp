@@ -54,7 +54,8 @@ void MTVerifyEmailViewController::viewDidLayoutSubviews() {
   resultsIntroLabel_->setFrame({margin, introTop, width, kIntroHeight});
   resultsLineView_->setFrame({margin, introTop + kIntroHeight + 6, width, 1});
   const double listTop = introTop + kIntroHeight + 7;
-  collectionView_->setFrame({margin, listTop, width, std::max(0.0, bounds.height() - listTop)});
+  collectionView_->setFrame({margin - MTRedeemUserCell::kTextInset, listTop, width + 2 * MTRedeemUserCell::kTextInset,
+                             std::max(0.0, bounds.height() - listTop)});
 }
 
 void MTVerifyEmailViewController::localize() {

@@ -30,7 +30,6 @@ class RecordingPickerDelegate : public DealListDelegate {
   std::vector<std::string> returned;
 };
 
-}  // namespace
 
 class CampaignPickerTest : public DealsSandboxTest, public ::testing::WithParamInterface<ui::UserInterfaceIdiom> {
  protected:
@@ -302,3 +301,5 @@ TEST_P(CampaignPickerTest, TheMainLoopAloneReachesTheLastPageAndStopsTheSpinner)
   runPasses([n = 0]() mutable { return ++n > 10; });
   EXPECT_EQ(asked().size(), 2u);
 }
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/feedback/FeedbackList/FeedbackListPresenter.h"
 #include "Source/feedback/MTFeedbackModules.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -323,6 +326,54 @@ TEST_P(FeedbackScreensTest, AMerchantRepliesToAReview) {
   EXPECT_FALSE(answered->replyView()->replyPrivateLabel()->isHidden());
   EXPECT_TRUE(answered->feedbackView()->feedbackActionsButton()->isHidden()) << "one reply per review";
   snapshot("replied");
+}
+
+// The same journey with the desktop keyboard alone: Tab to the first review's "More actions"
+// and Return, Tab to "Reply" (in the tablet's pop-over, in the phone's sheet) and Return, the
+// reply typed, Tab to its send button and Return. One reply is sent, with what was typed.
+TEST_P(FeedbackScreensTest, AMerchantRepliesToAReviewWithTheKeyboardAlone) {
+  using ui::Interaction;
+  using ui::Key;
+  open();
+  navigation()->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
+  auto first = cell(0);
+  ASSERT_TRUE(first);
+  const std::string reviewer = first->identifier();
+  auto more = first->feedbackView()->feedbackActionsButton();
+  ASSERT_FALSE(more->isHidden());
+  auto tabTo = [](const std::function<bool()>& reached) {
+    for (int i = 0; i < 30 && !reached(); ++i) {
+      if (!Interaction::pressKey(Key::Tab)) return false;
+    }
+    return reached();
+  };
+  ASSERT_TRUE(tabTo([&] { return Interaction::focusedView() == more; })) << "Tab reaches the first review's actions";
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  settle();
+  ASSERT_TRUE(tabTo([&] {
+    auto v = Interaction::focusedView();
+    return v && ui::KeyFocus::spokenText(*v) == "Reply";
+  })) << "Tab reaches Reply among the review's actions";
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  settle();
+  auto reply = std::dynamic_pointer_cast<FeedbackListReplyViewController>(navigation()->topViewController());
+  ASSERT_TRUE(reply);
+  auto editorRow =
+      std::dynamic_pointer_cast<FeedbackListReplyEditingTableViewCell>(reply->tableView()->cellForRow({0, 1}));
+  ASSERT_TRUE(editorRow);
+  ASSERT_TRUE(Interaction::typeKeys("Thank you, we hope to see you again soon."));
+  settle();
+  auto send = editorRow->sendButton();
+  ASSERT_TRUE(send);
+  ASSERT_FALSE(send->isHidden());
+  ASSERT_TRUE(tabTo([&] { return Interaction::focusedView() == send; })) << "Tab reaches the send button";
+  EXPECT_TRUE(replyRequests().empty());
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return navigation()->topViewController() == list_ && list_->loadingView()->isHidden(); });
+  ASSERT_EQ(replyRequests().size(), 1u);
+  EXPECT_NE(replyRequests()[0].path.find(reviewer), std::string::npos) << replyRequests()[0].path;
+  EXPECT_EQ(foundation::parseJson(replyRequests()[0].body).value(),
+            (foundation::Json{{"text", "Thank you, we hope to see you again soon."}, {"publicReply", true}}));
 }
 
 // The application's look, as at start: the ring around a control reached by Tab is the

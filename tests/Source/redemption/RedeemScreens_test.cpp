@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -447,6 +448,57 @@ TEST_P(RedeemNameScreenTest, ChoosingACustomerHandsOverOnlyThatCustomersVouchers
   ASSERT_TRUE(validated);
   answer([&] { return validated->results().size() == 1; });
   EXPECT_EQ(validated->results()[0].mainCode(), "BDB-1004-REDM");
+}
+
+// The ring the keys put on a found name, and on an e-mail address of the next screen, lies in
+// the row's edge and leaves the text as it was: the pixels under the start of the text are
+// those of the row without the focus.
+TEST_P(RedeemNameScreenTest, TheRingOnANameOrAnAddressLeavesItsTextAsItWas) {
+  using ui::Interaction;
+  auto name = openName();
+  ASSERT_TRUE(name);
+  sandbox().script("GET", kScreensSearch, sandbox::Fault::withStatus(200, R"({"vouchers":[
+      {"redemptionCode":"BDB-1003-REDM","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"m***@example.com"}},
+      {"redemptionCode":"BDB-1004-REDM","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"r***@example.com"}}]})"));
+  ASSERT_TRUE(Interaction::typeKeys("lopez"));
+  ASSERT_TRUE(Interaction::pressKey(ui::Key::Return));
+  answer([&] { return name->results().has_value(); });
+  settle();
+  // What focus changes under the start of the row's text.
+  auto textUnchanged = [&](const std::shared_ptr<MTRedeemUserCell>& row) {
+    Interaction::layout();
+    const auto before = ui::Renderer::render(*window_, 1);
+    EXPECT_TRUE(ui::Application::shared().keyFocus().focus(row));
+    EXPECT_TRUE(ui::Application::shared().keyFocus().showsRing(*row));
+    const auto after = ui::Renderer::render(*window_, 1);
+    const ui::Rect text = row->nameLabel()->convertRectTo(row->nameLabel()->bounds(), window_.get());
+    int changed = 0;
+    for (int y = static_cast<int>(text.midY()) - 8; y < static_cast<int>(text.midY()) + 8; ++y) {
+      for (int x = static_cast<int>(text.minX()); x < static_cast<int>(text.minX()) + 30; ++x) {
+        const auto a = before->pixelAt(x, y), b = after->pixelAt(x, y);
+        if (std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) > 0.03) ++changed;
+      }
+    }
+    // The ring still shows, in the row's edge.
+    const ui::Rect edge = row->convertRectTo(row->bounds(), window_.get());
+    const auto ring = after->pixelAt(static_cast<int>(edge.minX() + 1.5), static_cast<int>(edge.midY()));
+    const auto plain = before->pixelAt(static_cast<int>(edge.minX() + 1.5), static_cast<int>(edge.midY()));
+    EXPECT_GT(std::abs(ring.red - plain.red) + std::abs(ring.green - plain.green) + std::abs(ring.blue - plain.blue), 0.1);
+    return changed;
+  };
+  auto found = std::dynamic_pointer_cast<MTRedeemUserCell>(name->collectionView()->cellForItem(ui::IndexPath::forItem(0, 0)));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(textUnchanged(found), 0) << "the name's first letters";
+  ASSERT_TRUE(Interaction::pressKey(ui::Key::Return));
+  settle();
+  auto emails = std::dynamic_pointer_cast<MTVerifyEmailViewController>(topScreen());
+  ASSERT_TRUE(emails);
+  auto address = std::dynamic_pointer_cast<MTRedeemUserCell>(emails->collectionView()->cellForItem(ui::IndexPath::forItem(0, 0)));
+  ASSERT_TRUE(address);
+  EXPECT_EQ(textUnchanged(address), 0) << "the address's first letters";
+  // Its margins are as before: the text lines up with the title above the list.
+  const double textLeft = address->nameLabel()->convertRectTo(address->nameLabel()->bounds(), window_.get()).minX();
+  EXPECT_DOUBLE_EQ(textLeft, emails->resultsIntroLabel()->convertRectTo(emails->resultsIntroLabel()->bounds(), window_.get()).minX());
 }
 
 TEST_P(RedeemNameScreenTest, ASearchErrorShowsUnderTheFieldAndTheBannerStartsOver) {

@@ -61,7 +61,6 @@ class FilterOptionsModuleTest : public ::testing::Test {
   std::shared_ptr<FilterOptionsInteractor> interactor_;
 };
 
-}  // namespace
 
 TEST_F(FilterOptionsModuleTest, SectionsFromTheCriteria) {
   FilterCriteria empty;
@@ -170,3 +169,5 @@ TEST_F(FilterOptionsModuleTest, PresenterHandsBackTheCriteriaOnlyOnApply) {
   EXPECT_EQ(bare->numberOfSections(), 0);
   EXPECT_FALSE(bare->sectionAtIndex(0));
 }
+
+}  // namespace

@@ -84,7 +84,6 @@ class VoucherCellsTest : public ::testing::Test {
   std::shared_ptr<ui::Window> window_;
 };
 
-}  // namespace
 
 TEST_F(VoucherCellsTest, BillCellMovesFocusAndReportsInOrder) {
   auto cell = VoucherDetailBillTotalTableViewCell::create();
@@ -267,3 +266,5 @@ TEST_F(VoucherCellsTest, DetailScreenButtonAndKeyboard) {
   EXPECT_EQ(presenter->calls, (std::vector<std::string>{"ready", "update 4275 600", "return"}));
   EXPECT_EQ(navigation->topViewController(), navigation->viewControllers().front());
 }
+
+}  // namespace

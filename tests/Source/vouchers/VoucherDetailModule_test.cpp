@@ -68,7 +68,6 @@ class VoucherDetailModuleTest : public vouchers_test::VoucherSandboxTest {
   std::shared_ptr<RecordingDelegate> delegate_;
 };
 
-}  // namespace
 
 TEST_F(VoucherDetailModuleTest, DisplayObjectByVoucherStatus) {
   auto voucherWith = [](auto set) {
@@ -243,3 +242,5 @@ TEST_F(VoucherDetailModuleTest, EMEACompletesTheEditAtOnceWithAnError) {
   foundation::RunLoop::main().drain();
   EXPECT_EQ(view_->calls, (std::vector<std::string>{"updating", "updated", "error"}));
 }
+
+}  // namespace

@@ -60,7 +60,6 @@ class VoucherListModuleTest : public vouchers_test::VoucherSandboxTest {
   std::shared_ptr<RecordingListView> view_;
 };
 
-}  // namespace
 
 TEST_F(VoucherListModuleTest, OpensWithTheDefaultCriteriaAndPagesToTheEnd) {
   logInOwner();
@@ -356,3 +355,5 @@ TEST_F(VoucherListModuleTest, RowFormatting) {
   EXPECT_EQ(blank.formattedTotalBill->find('0'), std::string::npos);
   EXPECT_NE(blank.formattedTotalBill->find("_____"), std::string::npos) << *blank.formattedTotalBill;
 }
+
+}  // namespace

@@ -17,7 +17,6 @@ class VoucherListTrackerTest : public ::testing::Test {
   std::shared_ptr<vouchers_test::RecordingTracking> tracking_;
 };
 
-}  // namespace
 
 TEST_F(VoucherListTrackerTest, UpdateRedemptionLabelsByAmounts) {
   const struct {
@@ -60,3 +59,5 @@ TEST_F(VoucherListTrackerTest, FilterAppliedNamesKindsNeverTheCodeOrDeal) {
     EXPECT_EQ(line.find("a1f4c2d0"), std::string::npos);
   }
 }
+
+}  // namespace

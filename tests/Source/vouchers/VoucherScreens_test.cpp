@@ -189,7 +189,6 @@ class VoucherScreensTest : public vouchers_test::VoucherSandboxTest,
   std::shared_ptr<VoucherListViewController> list_;
 };
 
-}  // namespace
 
 TEST_P(VoucherScreensTest, FindsAVoucherByCode) {
   openList();
@@ -600,3 +599,5 @@ TEST_P(VoucherScreensTest, ASearchWhoseResultsFitOnePageEndsPagingWithAnEmptyPag
 
 INSTANTIATE_TEST_SUITE_P(Idioms, VoucherScreensTest,
                          ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), idiomLabel);
+
+}  // namespace

@@ -33,7 +33,6 @@ class DatesTest : public ::testing::Test {
   }
 };
 
-}  // namespace
 
 TEST_F(DatesTest, WireFormatsRoundTripInUtcWhateverTheProcessLocale) {
   struct Wire {
@@ -238,3 +237,5 @@ TEST_F(DatesTest, TimeZonesAndTheRunLoopClock) {
   EXPECT_TRUE(berlin.isDateInToday(kDate.addingTimeInterval(3600)));
   EXPECT_FALSE(berlin.isDateInToday(kDate.addingTimeInterval(12 * 3600)));
 }
+
+}  // namespace

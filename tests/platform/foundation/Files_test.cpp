@@ -36,7 +36,6 @@ unsigned modeOf(const fs::path& path) {
   return st.st_mode & 0777;
 }
 
-}  // namespace
 
 TEST_F(FilesTest, DirectoriesFollowXdg) {
   EXPECT_EQ(Files::cachesDirectory(), fs::path(std::getenv("XDG_CACHE_HOME")) / "merchant-companion");
@@ -177,3 +176,5 @@ TEST_F(FilesTest, CancelledWatcherStaysQuiet) {
   queue->waitUntilIdle();
   EXPECT_EQ(calls.load(), 0);
 }
+
+}  // namespace

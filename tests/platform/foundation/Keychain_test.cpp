@@ -45,7 +45,6 @@ class KeychainTest : public ::testing::Test {
   std::vector<std::string> lines_;
 };
 
-}  // namespace
 
 TEST_F(KeychainTest, SecretFileIsPrivateAndApartFromTheDefaults) {
   auto& keychain = Keychain::standard();
@@ -160,8 +159,6 @@ TEST_F(KeychainTest, APipeADeviceOrAHugeFileInTheStoresPlaceIsRefusedUnread) {
   }
 }
 
-namespace {
-
 // A process id that no process has now: a child that has ended and been waited for.
 pid_t endedProcess() {
   const pid_t child = ::fork();
@@ -170,8 +167,6 @@ pid_t endedProcess() {
   ::waitpid(child, &status, 0);
   return child;
 }
-
-}  // namespace
 
 // A kill in the middle of a write leaves a whole copy of the store beside it; the next start
 // removes what ended processes left (a running process's write is left alone), so a later
@@ -227,3 +222,5 @@ TEST_F(KeychainTest, PermissionsAreNarrowedNeverWidened) {
     ::chmod(folder.c_str(), 0700);
   }
 }
+
+}  // namespace

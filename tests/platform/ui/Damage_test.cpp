@@ -339,6 +339,51 @@ class Rows : public CollectionViewDataSource {
   }
 };
 
+// Rows whose white panel is their background view, and that reload on every layout (a chooser
+// of e-mail addresses).
+class PanelRows : public CollectionViewDataSource {
+ public:
+  int numberOfItems(CollectionView&, int) override { return 3; }
+  std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& c, IndexPath p) override {
+    auto cell = c.dequeueReusableCell("panel", p);
+    if (!cell->backgroundView()) {
+      auto panel = std::make_shared<View>();
+      panel->setBackgroundColor(Color::white());
+      cell->setBackgroundView(panel);
+      auto label = std::make_shared<Label>(Rect(20, 8, 200, 24));
+      label->setTag(1);
+      cell->contentView()->addSubview(label);
+    }
+    std::static_pointer_cast<Label>(cell->contentView()->viewWithTag(1))->setText("m" + std::to_string(p.row) + "@example.com");
+    return cell;
+  }
+};
+
+// The ring Tab puts on such a row shows in the window as in a whole new rendering, and goes
+// with the next Tab.
+TEST_F(DamageTest, TheFocusRingOfARowFilledByItsBackgroundViewIsDrawnAndWiped) {
+  auto layout = std::make_shared<CollectionViewFlowLayout>();
+  layout->itemSize = {300, 60};
+  layout->minimumLineSpacing = 0;
+  auto list = std::make_shared<CollectionView>(Rect(0, 140, 320, 240), layout);
+  list->setBackgroundColor(Color::white());
+  list->registerCell("panel", [] { return std::make_shared<CollectionViewCell>(); });
+  auto rows = std::make_shared<PanelRows>();
+  list->setDataSource(rows);
+  scene->view()->addSubview(list);
+  kept.frame(*window);
+  auto first = list->cellForItem(IndexPath::forItem(0, 0));
+  ASSERT_TRUE(first);
+  for (int i = 0; i < 20 && Interaction::focusedView() != first; ++i) ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  ASSERT_EQ(Interaction::focusedView(), first);
+  kept.frame(*window);
+  EXPECT_EQ(differingPixels(kept.surface, *window), 0) << "the ring is drawn";
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  kept.frame(*window);
+  EXPECT_EQ(differingPixels(kept.surface, *window), 0) << "the ring moved";
+  list->removeFromSuperview();
+}
+
 // A grey area that also draws a band across itself.
 class BandedArea : public View {
  public:

@@ -4,6 +4,8 @@
 
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewLayout.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -36,6 +39,19 @@ class CountryRows : public TableViewDataSource, public TableViewDelegate {
     return cell;
   }
   void didSelectRow(TableView&, IndexPath p) override { chosen.push_back(kCountries[static_cast<std::size_t>(p.row)]); }
+  std::vector<std::string> chosen;
+};
+
+// The same countries as tiles of a grid, each named for the keys.
+class CountryTiles : public CollectionViewDataSource, public CollectionViewDelegate {
+ public:
+  int numberOfItems(CollectionView&, int) override { return 4; }
+  std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& c, IndexPath p) override {
+    auto cell = c.dequeueReusableCell("tile", p);
+    cell->setAccessibilityLabel(kCountries[static_cast<std::size_t>(p.row)]);
+    return cell;
+  }
+  void didSelectItem(CollectionView&, IndexPath p) override { chosen.push_back(kCountries[static_cast<std::size_t>(p.row)]); }
   std::vector<std::string> chosen;
 };
 
@@ -436,6 +452,86 @@ TEST_P(KeyFocusTest, TheRingAroundAControlLeavesItsTitleAsItWas) {
   EXPECT_TRUE(greenish(103, 440)) << "a sibling drawn later does not hide the ring";
   hugging->removeFromSuperview();
   neighbour->removeFromSuperview();
+  Appearance::shared().reset();
+}
+
+// Pull-to-refresh sits above a list's content, out of sight, and answers a pull, not a press:
+// Tab goes from the control before the list straight to its first row.
+TEST_P(KeyFocusTest, APullToRefreshControlIsNoStop) {
+  auto refresh = std::make_shared<RefreshControl>();
+  table->addSubview(refresh);
+  ASSERT_EQ(table->refreshControl(), refresh);
+  window->layoutIfNeeded();
+  const auto stops = Application::shared().keyFocus().focusOrder();
+  EXPECT_EQ(std::find(stops.begin(), stops.end(), refresh), stops.end());
+  ASSERT_TRUE(Application::shared().keyFocus().focus(card));
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  EXPECT_EQ(focused(), "Austria");
+  EXPECT_EQ(table->contentOffset().y, 0) << "the list did not move";
+  refresh->removeFromSuperview();
+}
+
+// A screen that reloads its list on every layout (a chooser of e-mail addresses) keeps the
+// focus on the row that had it: each row takes back its own cell, so the ring neither jumps to
+// another row nor goes with a cell left out of the list, and Return chooses that row.
+TEST_P(KeyFocusTest, TheFocusedRowKeepsTheFocusWhenItsListReloads) {
+  ASSERT_TRUE(Application::shared().keyFocus().focus(card));
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  ASSERT_EQ(focused(), "Belgium");
+  auto row = Interaction::focusedView();
+  table->reloadData();
+  window->layoutIfNeeded();
+  EXPECT_EQ(focused(), "Belgium");
+  EXPECT_EQ(Interaction::focusedView(), row);
+  EXPECT_TRUE(Application::shared().keyFocus().showsRing(*row));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  EXPECT_EQ(rows->chosen, std::vector<std::string>{"Belgium"});
+
+  auto layout = std::make_shared<CollectionViewFlowLayout>();
+  layout->itemSize = {300, 40};
+  auto grid = std::make_shared<CollectionView>(Rect(10, 420, 300, 200), layout);
+  grid->registerCell("tile", [] { return std::make_shared<CollectionViewCell>(); });
+  auto tiles = std::make_shared<CountryTiles>();
+  grid->setDataSource(tiles);
+  grid->setDelegate(tiles);
+  screen->view()->addSubview(grid);
+  window->layoutIfNeeded();
+  ASSERT_TRUE(Application::shared().keyFocus().focus(grid->cellForItem(IndexPath::forItem(1, 0))));
+  ASSERT_EQ(focused(), "Belgium");
+  grid->reloadData();
+  window->layoutIfNeeded();
+  EXPECT_EQ(focused(), "Belgium");
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  EXPECT_EQ(tiles->chosen, std::vector<std::string>{"Belgium"});
+  grid->removeFromSuperview();
+}
+
+// The ring of a box is drawn once its list has drawn every box: a box drawn after it that holds
+// a clipped strip of its own (a dashboard box's tiles) does not wipe it out.
+TEST_P(KeyFocusTest, TheRingOfABoxShowsBesideABoxWithAClippedStrip) {
+  const Color green = Color::rgba(0.13, 0.55, 0.13);
+  Appearance::shared().focusRingColor = green;
+  auto holder = std::make_shared<View>(Rect(0, 420, 320, 120));
+  auto first = std::make_shared<View>(Rect(10, 10, 140, 100));
+  first->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([](GestureRecognizer&) {}));
+  auto second = std::make_shared<View>(Rect(170, 10, 140, 100));
+  second->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([](GestureRecognizer&) {}));
+  auto strip = std::make_shared<ScrollView>(Rect(10, 10, 120, 80));
+  strip->addSubview(std::make_shared<Label>(Rect(0, 0, 100, 20)));
+  second->addSubview(strip);
+  holder->addSubview(first);
+  holder->addSubview(second);
+  screen->view()->addSubview(holder);
+  window->layoutIfNeeded();
+  ASSERT_TRUE(Application::shared().keyFocus().focus(first));
+  const auto image = Renderer::render(*window, 1);
+  const Rect r = first->convertRectTo(first->bounds(), window.get());
+  const Color at = image->pixelAt(static_cast<int>(r.minX() + 1.5), static_cast<int>(r.midY()));
+  EXPECT_NEAR(at.red, green.red, 0.05);
+  EXPECT_NEAR(at.green, green.green, 0.05);
+  EXPECT_NEAR(at.blue, green.blue, 0.05);
+  holder->removeFromSuperview();
   Appearance::shared().reset();
 }
 

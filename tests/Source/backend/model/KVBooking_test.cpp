@@ -31,7 +31,6 @@ class BookingTest : public ModelTest {
   }
 };
 
-}  // namespace
 
 TEST_F(BookingTest, StatusTestsAreExact) {
   struct Case { const char* status; bool isNew, urgent, rescheduled, confirmed, cancelled, declined; };
@@ -131,3 +130,5 @@ TEST_F(BookingTest, DeletingAPeriodIncludesBothEnds) {
   EXPECT_EQ(left, (std::set<std::string>{"before", "after", "undated"}));
   EXPECT_TRUE(KVManagedObject::currentContext()->hasChanges());
 }
+
+}  // namespace
