@@ -133,18 +133,6 @@ void CollectionView::enqueue(const std::shared_ptr<CollectionReusableView>& v) {
   if (!v->reuseIdentifier().empty()) pool_[v->reuseIdentifier()].push_back(v);
 }
 
-void CollectionView::noteFocusedCell(const std::vector<IndexPath>* among) {
-  auto focused = Application::shared().keyFocus().focusedView();
-  if (!focused) return;
-  for (const auto& [key, v] : visible_) {
-    if (std::get<0>(key) != 0 || v != focused) continue;
-    const IndexPath path = std::get<2>(key);
-    if (among && std::find(among->begin(), among->end(), path) == among->end()) return;
-    refocus_ = {v, path};
-    return;
-  }
-}
-
 void CollectionView::handFocusOn() {
   if (refocus_) {
     auto [old, path] = *refocus_;
@@ -168,8 +156,6 @@ void CollectionView::handFocusOn() {
 }
 
 void CollectionView::reloadData() {
-  // The keyboard's focus stays on the row it was on once the rows are made again.
-  noteFocusedCell(nullptr);
   // Last item first: a pool gives out its last view first and items are laid out in order, so
   // each item shown again takes back its own cell (a focused or pressed item keeps it).
   for (auto it = visible_.rbegin(); it != visible_.rend(); ++it) enqueue(it->second);
@@ -185,7 +171,6 @@ void CollectionView::reloadData() {
 }
 
 void CollectionView::reloadItems(const std::vector<IndexPath>& paths) {
-  noteFocusedCell(&paths);
   updates_.push_back({UpdateRecord::Kind::ReloadRows, paths, {}, RowAnimation::Automatic});
   for (auto p : paths) {
     auto it = visible_.find({0, "", p});

@@ -172,10 +172,9 @@ class CollectionView : public ScrollView {
   void shiftItems(int section, int from, int by);
   // A deleted item's cell fades out during the batch's animation, or goes at once outside one.
   void retire(const std::shared_ptr<CollectionReusableView>& v);
-  // A reload makes the rows again: the cell the keyboard's focus was on is remembered with its
-  // row (only among `among` when given), and the focus goes to the cell the next layout puts there;
+  // The focused cell scrolled out of sight is remembered with its item, and the next layout hands
+  // the focus to the cell shown for that item, or ends it (the cell may show another item now);
   // a deleted item's focus goes to the item in its place.
-  void noteFocusedCell(const std::vector<IndexPath>* among);
   void handFocusOn();
 
   std::shared_ptr<CollectionViewLayout> layout_;

@@ -710,6 +710,19 @@ TEST_F(PhoneBookingScreensTest, TheDayStripIsUsedByKeysAloneAndKeepsItsFocusOnTh
       settleUntil([&] { return dayPage() && !dayPage()->isLoading(); });
     }
   }
+  // The strip scrolled far by the pointer's wheel: the focused day goes out of sight, and no other
+  // day takes its ring with its reused cell.
+  {
+    const double back = picker->contentOffset().x;
+    ASSERT_GE(focusedDay(), 0);
+    picker->setContentOffset({std::max(0.0, back - 20 * picker->bounds().width() / 7), 0}, false);
+    settle(0);
+    auto shown = std::dynamic_pointer_cast<ui::CollectionViewCell>(ui::Interaction::focusedView());
+    EXPECT_FALSE(shown && shown->superview() == picker) << "the ring went with the cell to another day";
+    picker->setContentOffset({back, 0}, false);
+    settle(0);
+    ASSERT_TRUE(keys.focus(static_cast<ui::CollectionView&>(*picker).cellForItem(ui::IndexPath::forItem(chosen + 1, 0))));
+  }
   // Tab goes through the days in sight, then on below to the chosen day's page, which stays.
   const double pageAt = pages->contentOffset().x;
   const double stripNow = picker->contentOffset().x;
