@@ -1,7 +1,10 @@
 #include "platform/ui/NavigationController.h"
 
 #include <algorithm>
+#include <functional>
 
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/NavigationBar.h"
@@ -276,6 +279,33 @@ void NavigationController::viewWillTransitionToSize(Size size, TransitionCoordin
                                        const TransitionCoordinator&) {
     if (auto nav = weak.lock()) nav->layoutBars();
   });
+}
+
+bool NavigationController::escapePressed() {
+  if (ViewController::escapePressed()) return true;
+  auto top = topViewController();
+  if (!top || childViewControllers().size() < 2 || transitioning_ || barHidden_ || !bar_) return false;
+  // What a person presses to go back: the bar's back button, else the item a pushed screen shows
+  // instead (its own back, which may check before it pops); only while a tap would reach it (not
+  // under a progress overlay or an alert).
+  std::function<void()> back;
+  std::shared_ptr<View> shown;
+  if (auto button = bar_->backButton(); button && button->isEnabled() && !button->isHidden()) {
+    back = [button] { button->sendActionsForControlEvents(ControlEvent::TouchUpInside); };
+    shown = button;
+  } else if (const auto items = top->navigationItem()->leftBarButtonItems();
+             items.size() == 1 && items.front()->isEnabled() && !items.front()->isSpace()) {
+    back = [item = items.front()] { item->tap(); };
+    shown = bar_->viewForItem(items.front());
+  }
+  auto window = shown ? shown->window() : nullptr;
+  if (!back || !window) return false;
+  const Point middle = shown->convertPointTo(shown->bounds().center(), window.get());
+  if (auto hit = window->hitTest(middle); !hit || (hit != shown && !hit->isDescendantOf(shown.get()))) return false;
+  // Never dropped in silence: the screen stays with what was typed in it.
+  if (top->isViewLoaded() && Window::holdsTypedText(*top->view())) return true;
+  back();
+  return true;
 }
 
 unsigned NavigationController::supportedInterfaceOrientations() const {

@@ -62,6 +62,10 @@ class NavigationController : public ViewController {
   void loadView() override;
   void viewWillTransitionToSize(Size size, TransitionCoordinator& coordinator) override;
   unsigned supportedInterfaceOrientations() const override;
+  // The top screen first; else, on a pushed screen, the way back the bar offers (its back
+  // button, or the one item the screen put in its place) while a tap would reach it, unless the
+  // screen holds typed text.
+  bool escapePressed() override;
 
   // The frame the top controller's view gets.
   Rect contentFrame();

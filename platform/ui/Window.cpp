@@ -60,10 +60,7 @@ void Window::setHidden(bool hidden) {
   if (!hidden) Application::shared().registerWindow(std::static_pointer_cast<Window>(shared_from_this()));
 }
 
-namespace {
-
-// A field on show in the tree that holds text.
-bool holdsTypedText(const View& view) {
+bool Window::holdsTypedText(const View& view) {
   if (view.isHidden()) return false;
   if (const auto* field = dynamic_cast<const TextField*>(&view); field && !field->text().empty()) return true;
   if (const auto* area = dynamic_cast<const TextView*>(&view); area && area->isEditable() && !area->text().empty()) {
@@ -74,8 +71,6 @@ bool holdsTypedText(const View& view) {
   }
   return false;
 }
-
-}  // namespace
 
 bool Window::pressEscape() {
   auto top = topPresentedViewController();

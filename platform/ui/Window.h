@@ -43,6 +43,8 @@ class Window : public View {
   // take the key, a presented screen is closed, unless a field in it holds typed text: Escape
   // never drops what the person typed. True when something was done or kept.
   bool pressEscape();
+  // Whether a field on show in the view's tree holds typed text (what Escape must not drop).
+  static bool holdsTypedText(const View& view);
 
  private:
   std::shared_ptr<ViewController> root_;

@@ -32,7 +32,10 @@ void MTSettingsMainViewController::setUpMainNavigation() {
 void MTSettingsMainViewController::closeAction() {
   std::shared_ptr<ui::ViewController> shown = navigationController();
   if (!shown) shown = sharedAs<ui::ViewController>();
-  if (shown->presentingViewController()) shown->dismiss(true);
+  // The screen that presented the settings closes them, with whatever they present (the
+  // merchant selector at the end of a change of merchant). Asked of the settings themselves,
+  // only what they present would go, and they would stay, showing the merchant before.
+  if (auto presenter = shown->presentingViewController()) presenter->dismiss(true);
 }
 
 std::shared_ptr<KVSettingsProtocol> MTSettingsMainViewController::makeSettings() {

@@ -177,6 +177,10 @@ void KVDashboardViewController::becomeActiveUpdate() {
 
 void KVDashboardViewController::merchantDidChange() {
   if (beingUnwinded()) return;
+  // The merchant is changed in the settings presented over the dashboard, which shows again,
+  // and so asks for the new merchant's figures, as they close: asked now as well, each figure
+  // went out twice.
+  if (isCoveredByPresentation()) return;
   becomeActiveUpdate();
 }
 

@@ -109,6 +109,7 @@ void KVBillAddView::tipAction() {
 void KVBillAddView::store(std::int64_t amount) {
   auto voucher = voucher_.lock();
   if (!voucher) return;
+  if (editingTotalBill_ || editingTip_) amountsTyped_ = true;
   if (editingTotalBill_) {
     voucher->setAmountSpentValue(amount);
     totalBillAmountLabel_->setText(formatted(amount));

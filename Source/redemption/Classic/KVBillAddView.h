@@ -31,6 +31,8 @@ class KVBillAddView : public ui::View {
 
   bool editingTotalBill() const { return editingTotalBill_; }
   bool editingTip() const { return editingTip_; }
+  // An amount was typed here: it is sent only by the screen's button.
+  bool amountsTyped() const { return amountsTyped_; }
   std::weak_ptr<KVBillAddViewDelegate> delegate() const { return delegate_; }
   void setDelegate(const std::shared_ptr<KVBillAddViewDelegate>& delegate) { delegate_ = delegate; }
 
@@ -50,6 +52,7 @@ class KVBillAddView : public ui::View {
   bool editingTip_ = false;
   // The box shows the stored amount: the next digit starts a fresh one.
   bool freshEntry_ = false;
+  bool amountsTyped_ = false;
   std::weak_ptr<KVVoucher> voucher_;
   std::weak_ptr<KVBillAddViewDelegate> delegate_;
   std::shared_ptr<ui::Button> totalBillView_;

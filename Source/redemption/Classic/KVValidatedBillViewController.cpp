@@ -54,6 +54,11 @@ void KVValidatedBillViewController::viewWillDisappear(bool animated) {
   stopObservingKeyboard();
 }
 
+bool KVValidatedBillViewController::escapePressed() {
+  if (billView_ && !billView_->isHidden() && billView_->amountsTyped()) return true;
+  return KVValidatedViewController::escapePressed();
+}
+
 void KVValidatedBillViewController::stopObservingKeyboard() {
   if (!observingKeyboard_) return;
   observingKeyboard_ = false;

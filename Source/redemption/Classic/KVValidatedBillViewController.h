@@ -19,6 +19,8 @@ class KVValidatedBillViewController : public KVValidatedViewController,
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  // Amounts typed and not sent stay: Escape does not go back over them.
+  bool escapePressed() override;
 
   void dismissKeyboardAction() { showKeyboard(false); }
   // Return and Tab move from the bill to the tip; from the tip, Tab moves on to the screen's

@@ -285,5 +285,87 @@ TEST_P(DashboardAfterLoginTest, AChangeOfMerchantAsksForEachFigureOnce) {
   EXPECT_EQ(sent(kCoffee, "deal_sales_summary"), loginSales);
 }
 
+// A change of merchant as a person makes it on each idiom (the phone's settings, the tablet's
+// account menu), from the harbour manager's grill to the coffee house: the settings close, the
+// dashboard asks for each figure as often as after the login, and every screen that names the
+// merchant (the phone's settings, the tablet's title and settings) names the coffee house.
+TEST_P(DashboardAfterLoginTest, AChangeOfMerchantFromTheMenusAsksOnceAndNamesTheNewMerchant) {
+  constexpr const char* kGrill = "10002";
+  constexpr const char* kCoffee = "10003";
+  makeRouter(GetParam())->setupInitialApplicationEntryPoint();
+  settle();
+  logIn("manager@harbour.example", "harbour-demo", std::string("Harbour Grill"));
+  ASSERT_EQ(configuration()->appUser()->merchantLogin()->identifier(), std::optional<std::string>(kGrill));
+  const std::vector<std::string> figures = {"summary", "deals/performance/bestof", "payments", "ugc/summary",
+                                            "deal_sales_summary"};
+  std::vector<std::size_t> atLogin;
+  for (const auto& path : figures) atLogin.push_back(sent(kGrill, path));
+  ASSERT_EQ(atLogin.front(), 1u) << "the login's summary";
+
+  auto window = [] { return ui::Application::shared().keyWindow(); };
+  auto root = [this] { return router_->mtRootViewController(); };
+  // The phone's settings (its dashboard's left item) or the tablet's account menu.
+  auto openMenu = [&] {
+    if (tablet()) {
+      auto items = split()->detailContainerViewController()->navigationItem()->rightBarButtonItems();
+      ASSERT_FALSE(items.empty());
+      ASSERT_TRUE(ui::Interaction::tapBarButtonItem(items.back()));
+    } else {
+      auto dashboard = phoneDashboard();
+      ASSERT_TRUE(dashboard);
+      ASSERT_TRUE(ui::Interaction::tapBarButtonItem(dashboard->navigationItem()->leftBarButtonItem()));
+    }
+    settle(1);
+  };
+  auto openSettings = [&] {
+    openMenu();
+    if (tablet()) tapText("Settings");
+    settle(1);
+  };
+  auto closeSettings = [&] {
+    tapText("Close");
+    settle(1);
+    ASSERT_FALSE(root()->presentedViewController()) << "the settings closed";
+  };
+  openSettings();
+  ui::Interaction::layout();
+  EXPECT_TRUE(shownWithText(window(), "Harbour Grill")) << "the settings name the grill";
+  closeSettings();
+  settleRequests();
+  std::vector<std::size_t> beforeChange;
+  for (const auto& path : figures) beforeChange.push_back(sent(kGrill, path));
+
+  openMenu();
+  tapText("Change merchant");
+  tapText("Harbour Coffee");
+  for (int step = 0; step < 4; ++step) {
+    settleRequests();
+    if (auto skip = ui::Interaction::find("onboarding_skip")) {
+      EXPECT_TRUE(ui::Interaction::tap(skip));
+    }
+    answerAlertLater();
+    settle(1);
+  }
+  ASSERT_EQ(configuration()->appUser()->merchantLogin()->identifier(), std::optional<std::string>(kCoffee));
+  EXPECT_FALSE(root()->presentedViewController()) << "the settings and the selector closed";
+  if (tablet()) {
+    ASSERT_TRUE(std::dynamic_pointer_cast<MTDashboardViewController>(detail())) << nameOf(detail());
+  } else {
+    ASSERT_TRUE(phoneDashboard());
+  }
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    EXPECT_EQ(sent(kCoffee, figures[i]), atLogin[i]) << "after the change, as after the login: " << figures[i];
+    EXPECT_EQ(sent(kGrill, figures[i]), beforeChange[i]) << "nothing more for the grill: " << figures[i];
+  }
+  ui::Interaction::layout();
+  EXPECT_FALSE(shownWithText(window(), "Harbour Grill")) << "no screen names the grill";
+
+  openSettings();
+  ui::Interaction::layout();
+  EXPECT_TRUE(shownWithText(window(), "Harbour Coffee")) << "the settings name the coffee house";
+  EXPECT_FALSE(shownWithText(window(), "Harbour Grill"));
+  closeSettings();
+}
+
 }  // namespace
 }  // namespace dashboard_test

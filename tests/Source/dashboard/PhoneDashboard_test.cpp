@@ -486,6 +486,19 @@ TEST_F(PhoneDashboardTest, TheBarButtonsAndTheHelpSheet) {
   EXPECT_EQ(nameOf(dashboard->presentedViewController()), "KVSettingsMainViewController");
   dashboard->presentedViewController()->dismiss(false);
   settle();
+  {
+    // The avatar, tinted as a template once the dashboard shows again, keeps its figure: a
+    // picture without see-through parts would be tinted into a plain disc.
+    auto avatar = ui::Interaction::find("Settings");
+    ASSERT_TRUE(avatar);
+    ui::Interaction::layout();
+    const ui::Rect frame = avatar->convertRectTo(avatar->bounds(), nullptr);
+    auto image = ui::Renderer::render(*window_, 1);
+    ASSERT_TRUE(image);
+    const ui::Color head = image->pixelAt(static_cast<int>(frame.midX()), static_cast<int>(frame.midY() - 3));
+    const ui::Color rim = image->pixelAt(static_cast<int>(frame.midX() - 9), static_cast<int>(frame.midY()));
+    EXPECT_GT(head.red, rim.red + 0.1) << "the head is drawn in the disc's colour";
+  }
 
   ASSERT_TRUE(ui::Interaction::tapBarButtonItem(dashboard->supportBarButtonItem()));
   settle();

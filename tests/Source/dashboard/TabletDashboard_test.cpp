@@ -90,6 +90,22 @@ TEST_F(TabletDashboardTest, BoxesShowTheirTilesDotsAndDressing) {
   ASSERT_TRUE(impactTile);
   EXPECT_EQ(impactTile->subtitle(), "Last 30 days");
   EXPECT_EQ(impact->groupLabel()->text(), "Last 30 days");
+
+  // The payments box's icon is tinted as a template: its card shows through the square instead
+  // of a plain square of the tint.
+  auto payments = boxCell(dashboard, "payments");
+  ASSERT_TRUE(payments);
+  ui::Interaction::layout();
+  const ui::Rect icon = payments->iconImageView()->convertRectTo(payments->iconImageView()->bounds(), nullptr);
+  ASSERT_GT(icon.width(), 10);
+  auto image = ui::Renderer::render(*window_, 2);
+  ASSERT_TRUE(image);
+  auto at = [&](double x, double y) {
+    return image->pixelAt(static_cast<int>(2 * (icon.minX() + icon.width() * x / 30)),
+                          static_cast<int>(2 * (icon.minY() + icon.height() * y / 30)));
+  };
+  const ui::Color square = at(3, 15), stripe = at(15, 12.8);
+  EXPECT_GT(stripe.green, square.green + 0.3) << "the card's stripe is drawn in the square's tint";
 }
 
 TEST_F(TabletDashboardTest, SwipesReportTheNewPageAndThePageSurvivesReuse) {

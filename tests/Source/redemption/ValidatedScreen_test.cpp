@@ -405,6 +405,71 @@ TEST_P(RedeemThroughTheScreensTest, EscapeKeepsTypedAmountsOnScreen) {
   EXPECT_EQ(bodyOf(posts[0])["totalBill"], 4250);
 }
 
+// Escape on the result goes back one screen, to the code screen under it (the redemption stays
+// open), with the keyboard alone; there a typed code keeps the screen, and once it is deleted
+// Escape closes the redemption.
+TEST_P(RedeemThroughTheScreensTest, EscapeOnTheResultGoesBackToTheTypedCode) {
+  using ui::Interaction;
+  using ui::Key;
+  logInOwner();
+  KVBasicStore::setNilNumber(2, kLastRedemptionMode);
+  openRedeem();
+  auto code = child<MTRedeemCodeViewController>();
+  ASSERT_TRUE(code);
+  ASSERT_TRUE(Interaction::typeKeys("BDB-1001-REDM"));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
+  ASSERT_TRUE(validatedOnTop());
+  settle(1);
+  ASSERT_TRUE(Interaction::pressKey(Key::Escape));
+  settle(2);
+  ASSERT_TRUE(root_->presentedViewController()) << "the redemption stays open";
+  EXPECT_EQ(topScreen(), container_) << "back on the code screen";
+  EXPECT_EQ(child<MTRedeemCodeViewController>(), code);
+  // A code typed there keeps the screen on Escape.
+  if (Interaction::focusedView() != code->codeTextField()) {
+    ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  }
+  ASSERT_EQ(Interaction::focusedView(), code->codeTextField());
+  ASSERT_TRUE(Interaction::typeKeys("BDB-1002"));
+  ASSERT_TRUE(Interaction::pressKey(Key::Escape));
+  settle(2);
+  EXPECT_EQ(topScreen(), container_) << "a typed code keeps the screen";
+  ASSERT_TRUE(root_->presentedViewController());
+  EXPECT_EQ(code->codeTextField()->text(), "BDB-1002");
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(Interaction::pressKey(Key::Backspace));
+  ASSERT_EQ(code->codeTextField()->text(), "");
+  ASSERT_TRUE(Interaction::pressKey(Key::Escape));
+  settle(2);
+  EXPECT_FALSE(root_->presentedViewController()) << "nothing typed: closed";
+}
+
+// The same from the name search: the customer's vouchers go back on Escape to the names found.
+TEST_P(RedeemThroughTheScreensTest, EscapeOnACustomersVouchersGoesBackToTheNamesFound) {
+  using ui::Interaction;
+  using ui::Key;
+  auto name = openName();
+  ASSERT_TRUE(name);
+  sandbox().script("GET", kScreenSearch, sandbox::Fault::withStatus(200, R"({"vouchers":[
+      {"redemptionCode":"BDB-1001-REDM","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"m***@example.com","sameNameKey":"k1"}}]})"));
+  ASSERT_TRUE(Interaction::typeKeys("lopez"));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return name->results().has_value(); });
+  ASSERT_EQ(name->results()->size(), 1u);
+  ASSERT_TRUE(Interaction::pressKey(Key::Down));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return validatedOnTop() && validatedOnTop()->results().size() == 1; });
+  ASSERT_TRUE(validatedOnTop());
+  settle(1);
+  ASSERT_TRUE(Interaction::pressKey(Key::Escape));
+  settle(2);
+  ASSERT_TRUE(root_->presentedViewController()) << "the redemption stays open";
+  EXPECT_EQ(topScreen(), container_);
+  EXPECT_EQ(child<MTRedeemNameViewController>(), name);
+  ASSERT_TRUE(name->results().has_value()) << "the names found stay";
+  EXPECT_EQ(name->results()->size(), 1u);
+}
+
 // The one-time "redeem on scan" notice covers the camera: a code read under it sends nothing;
 // once it is dismissed the next read is looked up, once, and its voucher shown.
 TEST_P(RedeemThroughTheScreensTest, ACodeReadUnderTheRedeemOnScanNoticeSendsNothing) {

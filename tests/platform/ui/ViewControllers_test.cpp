@@ -332,6 +332,76 @@ TEST_P(ViewControllersTest, EscapeDoesWhatTheScreenOnTopDoesAndNeverDropsTypedTe
   EXPECT_FALSE(root->presentedViewController());
 }
 
+// Escape on a pushed screen goes back as the bar offers it: the back button, or the one item the
+// screen shows in its place (its own back); a screen holding typed text stays; a root screen, a
+// hidden bar, a back a tap cannot reach or a screen that takes the key itself leave the stack as
+// it is.
+TEST_P(ViewControllersTest, EscapeOnAPushedScreenGoesBackTheWayTheBarDoes) {
+  enum class Back { Button, OwnItem, TwoItems, HiddenBar, TypedText, RootOnly, ScreenTakesIt, Covered };
+  struct Case {
+    const char* name;
+    Back back;
+    bool handled;
+    std::size_t stackAfter;
+    int ownBackTaps;
+  };
+  const Case cases[] = {
+      {"the bar's back button", Back::Button, true, 1, 0},
+      {"the screen's own back item", Back::OwnItem, true, 1, 1},
+      {"two left items: none is the way back", Back::TwoItems, false, 2, 0},
+      {"the bar hidden", Back::HiddenBar, false, 2, 0},
+      {"a field holds typed text", Back::TypedText, true, 2, 0},
+      {"a root screen", Back::RootOnly, false, 1, 0},
+      {"the screen takes Escape itself", Back::ScreenTakesIt, true, 2, 0},
+      {"an overlay over the window takes the taps", Back::Covered, false, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto first = make("first");
+    auto navigation = NavigationController::withRoot(first);
+    showWindow(navigation);
+    int ownBackTaps = 0;
+    std::shared_ptr<ViewController> pushed;
+    if (c.back == Back::ScreenTakesIt) {
+      pushed = std::make_shared<EscapeTakingScreen>();
+    } else if (c.back != Back::RootOnly) {
+      pushed = make("pushed");
+    }
+    if (pushed) {
+      if (c.back == Back::OwnItem || c.back == Back::TwoItems) {
+        std::weak_ptr<NavigationController> weak = navigation;
+        auto own = BarButtonItem::withTitle("Back", BarButtonItemStyle::Plain, [&ownBackTaps, weak](BarButtonItem&) {
+          ++ownBackTaps;
+          if (auto nav = weak.lock()) nav->popViewController(true);
+        });
+        std::vector<std::shared_ptr<BarButtonItem>> items{own};
+        if (c.back == Back::TwoItems) items.push_back(BarButtonItem::withTitle("Edit", BarButtonItemStyle::Plain, {}));
+        pushed->navigationItem()->setLeftBarButtonItems(items);
+      }
+      navigation->pushViewController(pushed, false);
+      if (c.back == Back::HiddenBar) navigation->setNavigationBarHidden(true);
+      if (c.back == Back::TypedText) {
+        auto field = std::make_shared<TextField>(Rect{10, 60, 200, 30});
+        pushed->view()->addSubview(field);
+        ASSERT_TRUE(Interaction::tap(field));
+        Interaction::type("42");
+      }
+    }
+    std::shared_ptr<View> cover;
+    if (c.back == Back::Covered) {
+      auto window = navigation->view()->window();
+      ASSERT_TRUE(window);
+      cover = std::make_shared<View>(window->bounds());
+      window->addSubview(cover);
+    }
+    EXPECT_EQ(Interaction::pressEscape(), c.handled);
+    if (cover) cover->removeFromSuperview();
+    advance(NavigationController::kTransitionDuration);
+    EXPECT_EQ(navigation->viewControllers().size(), c.stackAfter);
+    EXPECT_EQ(ownBackTaps, c.ownBackTaps);
+  }
+}
+
 TEST_P(ViewControllersTest, ActionSheetOnTabletIsAPopover) {
   auto root = make("root");
   showWindow(root);

@@ -17,12 +17,14 @@
 #include "Source/redemption/Classic/KVValidatedBillUpdateViewController.h"
 #include "Source/redemption/Classic/KVValidatedBillViewController.h"
 #include "Source/redemption/Classic/KVValidatedValidViewController.h"
+#include "Source/redemption/Classic/KVVoucherViewController.h"
 #include "Source/redemption/KVRedemptionController.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/KVPrimaryButton.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -704,6 +706,113 @@ TEST_P(ClassicCounterTest, NoCameraAccessIsToldOncePerShowing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, ClassicCounterTest,
+                         ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), classicIdiomLabel);
+
+// Escape goes back from each screen pushed over the counter's code screen, with the keyboard
+// alone: the voucher's details, the result and the names' vouchers each go back one screen while
+// the code screen below holds what was typed; the code screen keeps its typed text; a bill and a
+// tip typed and not sent stay on their screen.
+class ClassicEscapeTest : public ClassicCounterTest {
+ protected:
+  // Tab until the focused control says this (a bar item, a button).
+  bool tabTo(const std::string& spoken) {
+    for (int i = 0; i < 30; ++i) {
+      if (!ui::Interaction::pressKey(ui::Key::Tab)) return false;
+      auto focused = ui::Interaction::focusedView();
+      if (focused && ui::KeyFocus::spokenText(*focused) == spoken) return true;
+    }
+    return false;
+  }
+  void escape() {
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Escape));
+    settle(1);
+  }
+};
+
+TEST_P(ClassicEscapeTest, EscapeGoesBackOverTheTypedCodeAndKeepsTypedAmounts) {
+  using ui::Interaction;
+  using ui::Key;
+  logInOwner();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  for (int i = 0; i < 4 && Interaction::visibleAlert(); ++i) {
+    ASSERT_TRUE(Interaction::pressKey(Key::Return));
+    settle();
+  }
+  ASSERT_TRUE(Interaction::typeKeys("BDB-1001-REDM"));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+  auto valid = topAs<KVValidatedValidViewController>();
+  ASSERT_TRUE(valid);
+  settle(1);
+
+  // The voucher's details, and back.
+  ASSERT_TRUE(tabTo(KVLocalizedString("redemption_voucher"))) << "Tab reaches the bar's Voucher";
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  settle(1);
+  ASSERT_TRUE(topAs<KVVoucherViewController>()) << "the voucher's details";
+  escape();
+  EXPECT_EQ(top(), valid) << "Escape on the details goes back to the result";
+  // The result, and back to the code screen (which starts afresh as it shows again); a code
+  // typed there stays on Escape.
+  escape();
+  EXPECT_EQ(top(), container_) << "Escape on the result goes back to the code screen";
+  ASSERT_TRUE(Interaction::typeKeys("BDB-1001-REDM"));
+  escape();
+  EXPECT_EQ(top(), container_) << "the typed code is not dropped";
+  EXPECT_EQ(text->securityCodeTextField()->text(), "BDB-1001-REDM");
+
+  // Checked again and redeemed: the bill and tip typed stay on Escape, nothing is sent.
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+  valid = topAs<KVValidatedValidViewController>();
+  ASSERT_TRUE(valid);
+  ASSERT_TRUE(tabTo(valid->primaryButton()->currentTitle().value_or("")));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  const std::string path = redemptionPath(kRedeemableUuid);
+  auto billScreen = [&]() -> std::shared_ptr<KVValidatedBillViewController> {
+    auto screen = topAs<KVValidatedBillViewController>();
+    return screen && !screen->billView()->isHidden() ? screen : nullptr;
+  };
+  answer([&] { return requestsTo(path).size() == 1u && billScreen(); });
+  auto bill = billScreen();
+  ASSERT_TRUE(bill);
+  for (int i = 0; i < 10 && Interaction::focusedView() != bill->billView()->totalBillView(); ++i) {
+    ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  }
+  ASSERT_TRUE(Interaction::typeKeys("4250"));
+  escape();
+  EXPECT_EQ(top(), bill) << "typed amounts stay";
+  EXPECT_EQ(bill->voucher()->amountSpentValue(), 4250);
+  EXPECT_EQ(requestsTo(path).size(), 1u) << "nothing sent";
+}
+
+// The vouchers of a name found: Escape goes back to the code screen, then from it.
+TEST_P(ClassicEscapeTest, EscapeGoesBackFromANamesVouchersToTheTypedName) {
+  using ui::Interaction;
+  using ui::Key;
+  logInOwner();
+  setByName(true);
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(Interaction::typeKeys("brooks"));
+  answer([&] { return !text->searchActivityIndicator()->isAnimating(); });
+  ASSERT_TRUE(Interaction::pressKey(Key::Down));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  settle();
+  auto multi = topAs<KVMultiRedemptionViewController>();
+  ASSERT_TRUE(multi);
+  answer([&] { return multi->pendingValidations() == 0; });
+  ASSERT_FALSE(text->securityCodeTextField()->text().empty()) << "the name stays below";
+  escape();
+  EXPECT_EQ(top(), container_) << "Escape on the vouchers goes back to the code screen";
+  EXPECT_EQ(alertTitle(), "");
+  // With nothing typed, Escape leaves the code screen as its back button does.
+  escape();
+  EXPECT_EQ(top(), root_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, ClassicEscapeTest,
                          ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), classicIdiomLabel);
 
 }  // namespace
