@@ -4,6 +4,8 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/Touch.h"
 
 namespace ui {
@@ -131,6 +133,28 @@ void CollectionView::enqueue(const std::shared_ptr<CollectionReusableView>& v) {
   if (!v->reuseIdentifier().empty()) pool_[v->reuseIdentifier()].push_back(v);
 }
 
+void CollectionView::handFocusOn() {
+  if (refocus_) {
+    auto [old, path] = *refocus_;
+    refocus_.reset();
+    if (auto was = old.lock()) {
+      auto it = visible_.find({0, "", path});
+      Application::shared().keyFocus().replaceFocused(*was, it == visible_.end() ? nullptr : it->second);
+    }
+  }
+  // A deleted item that held the focus (on itself or a control of its own) hands it to the item
+  // now in its place, else to the one before it: the keys go on from there.
+  auto deleted = std::move(deletedFocus_);
+  deletedFocus_.clear();
+  for (const auto& [old, path] : deleted) {
+    auto was = old.lock();
+    if (!was) continue;
+    auto it = visible_.find({0, "", path});
+    if (it == visible_.end() && path.row > 0) it = visible_.find({0, "", IndexPath::forItem(path.row - 1, path.section)});
+    if (it != visible_.end()) Application::shared().keyFocus().replaceFocused(*was, it->second);
+  }
+}
+
 void CollectionView::reloadData() {
   // Last item first: a pool gives out its last view first and items are laid out in order, so
   // each item shown again takes back its own cell (a focused or pressed item keeps it).
@@ -214,6 +238,10 @@ void CollectionView::deleteItems(const std::vector<IndexPath>& paths) {
   for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
     selected_.erase(*it);
     if (auto shown = visible_.find({0, "", *it}); shown != visible_.end()) {
+      // A focus inside the item (on a control of its own) is held by the item itself until the
+      // next layout hands it on: the item may be reused, and its controls changed, before then.
+      Application::shared().keyFocus().replaceFocused(*shown->second, shown->second);
+      deletedFocus_.emplace_back(shown->second, *it);
       retire(shown->second);
       visible_.erase(shown);
     }
@@ -314,11 +342,15 @@ void CollectionView::layoutSubviews() {
   auto attributes = layout_->layoutAttributesForElementsInRect(visible);
   std::set<Key> wanted;
   for (const auto& a : attributes) wanted.insert({static_cast<int>(a.category), a.kind, a.indexPath});
+  std::optional<std::shared_ptr<View>> focused;
   for (auto it = visible_.begin(); it != visible_.end();) {
     if (wanted.count(it->first)) {
       ++it;
       continue;
     }
+    // The focused cell scrolled out of sight: the focus is not to follow it to another row.
+    if (!focused) focused = Application::shared().keyFocus().focusedView();
+    if (*focused && it->second == *focused && std::get<0>(it->first) == 0) refocus_ = {it->second, std::get<2>(it->first)};
     if (auto cell = std::dynamic_pointer_cast<CollectionViewCell>(it->second); cell && d) {
       d->didEndDisplayingCell(*this, *cell, std::get<2>(it->first));
     }
@@ -366,6 +398,7 @@ void CollectionView::layoutSubviews() {
     });
   }
   visible_ = std::move(next);
+  handFocusOn();
 }
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() {

@@ -172,6 +172,10 @@ class CollectionView : public ScrollView {
   void shiftItems(int section, int from, int by);
   // A deleted item's cell fades out during the batch's animation, or goes at once outside one.
   void retire(const std::shared_ptr<CollectionReusableView>& v);
+  // The focused cell scrolled out of sight is remembered with its item, and the next layout hands
+  // the focus to the cell shown for that item, or ends it (the cell may show another item now);
+  // a deleted item's focus goes to the item in its place.
+  void handFocusOn();
 
   std::shared_ptr<CollectionViewLayout> layout_;
   std::weak_ptr<CollectionViewDataSource> dataSource_;
@@ -191,6 +195,8 @@ class CollectionView : public ScrollView {
   int batchDepth_ = 0;
   // Deleted cells fading out in the batch under way, with whether they took touches before.
   std::vector<std::pair<std::shared_ptr<CollectionReusableView>, bool>> leaving_;
+  std::optional<std::pair<std::weak_ptr<View>, IndexPath>> refocus_;
+  std::vector<std::pair<std::weak_ptr<View>, IndexPath>> deletedFocus_;
 };
 
 }  // namespace ui

@@ -203,7 +203,16 @@ void endKeyScroll(const std::shared_ptr<ScrollView>& s, const Point& before) {
 void revealInLists(const std::shared_ptr<View>& v) {
   for (auto list = scrollAncestor(v); list; list = scrollAncestor(list)) {
     const Point before = list->contentOffset();
-    list->scrollRectToVisible(v->convertRectTo(v->bounds(), list.get()), false);
+    // A control of a row shows with its whole row when the row fits (a card's button brings in
+    // the card, so a row that rests on whole cards comes to rest on it).
+    std::shared_ptr<View> shown = v;
+    for (auto p = v; p && p != list; p = p->superview()) {
+      if (p->superview() == list) {
+        if (p->bounds().width() <= list->bounds().width() && p->bounds().height() <= list->bounds().height()) shown = p;
+        break;
+      }
+    }
+    list->scrollRectToVisible(shown->convertRectTo(shown->bounds(), list.get()), false);
     list->layoutIfNeeded();
     endKeyScroll(list, before);
   }
@@ -235,6 +244,98 @@ bool scrollStep(const std::shared_ptr<ScrollView>& s, bool vertical, bool forwar
   s->layoutIfNeeded();
   endKeyScroll(s, before);
   return !(s->contentOffset() == before);
+}
+
+// Where Tab enters a strip or a paged list: its first view in sight (its last, backwards).
+std::shared_ptr<View> firstShownIn(Window& window, const std::vector<std::shared_ptr<View>>& order,
+                                   const ScrollView& list, bool backwards) {
+  if (!list.isPagingEnabled() && !scrollsAcross(list)) return nullptr;
+  const Rect shown = visiblePart(list, window);
+  std::shared_ptr<View> pick;
+  for (const auto& v : order) {
+    if (!v->isDescendantOf(&list)) continue;
+    const Rect part = visiblePart(*v, window).intersection(shown);
+    if (part.width() < 1 || part.height() < 1) continue;
+    if (!pick || backwards) pick = v;
+    if (!backwards) break;
+  }
+  return pick;
+}
+
+// Left or Right at the end of a grid's row (days of a month in rows of weeks) goes on to the
+// next item as reading does: the next row's first, or the next page's first day. Null when the
+// focused view is no cell of a grid in sight, or has a neighbour that way in its row.
+std::shared_ptr<View> pastRowEnd(const std::shared_ptr<View>& current, bool forward) {
+  auto cell = std::dynamic_pointer_cast<CollectionViewCell>(current);
+  auto grid = cell ? std::dynamic_pointer_cast<CollectionView>(cell->superview()) : nullptr;
+  if (!grid) return nullptr;
+  const auto path = grid->indexPathForCell(cell.get());
+  if (!path) return nullptr;
+  const Rect from = cell->frame();
+  const Rect shown = grid->bounds();
+  bool rowMates = false;
+  for (const auto& other : grid->visibleCells()) {
+    if (other == cell || !shows(*other)) continue;
+    const Rect r = other->frame();
+    const Rect part = r.intersection(shown);
+    if (part.width() < 1 || r.midY() < from.minY() || r.midY() > from.maxY()) continue;
+    if (forward ? r.minX() >= from.maxX() - 0.5 : r.maxX() <= from.minX() + 0.5) return nullptr;
+    rowMates = true;
+  }
+  if (!rowMates) return nullptr;  // one item a row: a list, not a grid
+  std::optional<IndexPath> target;
+  if (forward) {
+    if (path->item() + 1 < grid->numberOfItems(path->section)) {
+      target = IndexPath::forItem(path->item() + 1, path->section);
+    } else {
+      for (int s = path->section + 1; s < grid->numberOfSections() && !target; ++s) {
+        if (grid->numberOfItems(s) > 0) target = IndexPath::forItem(0, s);
+      }
+    }
+  } else if (path->item() > 0) {
+    target = IndexPath::forItem(path->item() - 1, path->section);
+  } else {
+    for (int s = path->section - 1; s >= 0 && !target; --s) {
+      if (const int n = grid->numberOfItems(s); n > 0) target = IndexPath::forItem(n - 1, s);
+    }
+  }
+  if (!target) return nullptr;
+  const auto place = grid->layoutAttributesForItem(*target);
+  if (!place) return nullptr;
+  // Out of sight (on the next page): the grid scrolls to it, a paged one turning its page.
+  if (place->frame.intersection(shown).width() < place->frame.width() - 0.5) {
+    const Point before = grid->contentOffset();
+    grid->scrollRectToVisible(place->frame, false);
+    grid->layoutIfNeeded();
+    endKeyScroll(grid, before);
+    grid->layoutIfNeeded();
+  }
+  auto next = grid->cellForItem(*target);
+  return next && shows(*next) ? next : nullptr;
+}
+
+// The cell Home, End or a turned page lands on in a grid: among the cells wholly in sight, the
+// first or the last; on a turned page the one in the place the focus had on the page before (a
+// month's 14th, the next month's 14th; its last day when it has fewer).
+std::shared_ptr<View> cellAfterMove(CollectionView& grid, std::optional<IndexPath> from, bool last, bool paged) {
+  std::vector<std::pair<IndexPath, std::shared_ptr<CollectionViewCell>>> shown;
+  const Rect bounds = grid.bounds();
+  for (const auto& cell : grid.visibleCells()) {
+    if (!shows(*cell) || !KeyFocus::isFocusable(*cell)) continue;
+    const Rect f = cell->frame(), part = f.intersection(bounds);
+    if (part.width() < f.width() - 0.5 || part.height() < f.height() - 0.5) continue;
+    if (auto path = grid.indexPathForCell(cell.get())) shown.emplace_back(*path, cell);
+  }
+  if (shown.empty()) return nullptr;
+  std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (paged && from) {
+    std::shared_ptr<View> same;
+    for (const auto& [path, cell] : shown) {
+      if (path.item() <= from->item()) same = cell;
+    }
+    if (same) return same;
+  }
+  return last ? shown.back().second : shown.front().second;
 }
 
 std::string lowered(const std::string& s) {
@@ -323,7 +424,18 @@ bool KeyFocus::showsRing(const View& view) const {
   return v.get() == &view && !view.takesKeyInput();
 }
 
-double KeyFocus::ringOutset(const View& view) { return dynamic_cast<const Control*>(&view) ? 5 : 0; }
+double KeyFocus::ringOutset(const View& view) {
+  if (!dynamic_cast<const Control*>(&view)) return 0;
+  // Around a control, unless what holds it would cut that ring off (a tab that fills its bar, a
+  // button at the window's edge): then inside it, where it shows whole.
+  constexpr double kOut = 5;
+  const Rect around = view.bounds().insetBy(-kOut, -kOut);
+  for (auto p = view.superview(); p; p = p->superview()) {
+    if (!p->clipsToBounds() && p->superview()) continue;
+    if (!p->bounds().contains(view.convertRectTo(around, p.get()))) return 0;
+  }
+  return kOut;
+}
 
 void KeyFocus::drawRing(GraphicsContext& context, const View& view) const {
   const Color color = Appearance::shared().focusRingColor.value_or(view.tintColor());
@@ -381,6 +493,16 @@ bool KeyFocus::focus(const std::shared_ptr<View>& view) {
   if (!view || !isFocusable(*view) || !inKeyWindow(view)) return false;
   setFocused(view);
   return true;
+}
+
+void KeyFocus::replaceFocused(const View& old, const std::shared_ptr<View>& replacement) {
+  auto was = focused_.lock();
+  if (!was || (was.get() != &old && !was->isDescendantOf(&old))) return;
+  focused_ = replacement;
+  // A cell taken again for another row keeps no ring.
+  was->setNeedsDisplay();
+  if (replacement) replacement->setNeedsDisplay();
+  else ringShown_ = false;
 }
 
 void KeyFocus::pointerUsed() {
@@ -452,9 +574,14 @@ bool KeyFocus::moveFocus(bool backwards) {
     } else {
       next = backwards ? views.size() - 1 : 0;
     }
-    // Entering a list from outside: at its first row (its last, backwards), wherever it was
-    // scrolled to.
+    // Entering a list from outside: a strip or a paged list (days, months) where it shows, as
+    // scrolling it to its start would change what it shows; any other at its first row (its
+    // last, backwards), wherever it was scrolled to.
     if (auto list = listOf(views[next]); list && !(anchor && anchor->isDescendantOf(list.get()))) {
+      if (auto shown = firstShownIn(*window, views, *list, backwards)) {
+        setFocused(shown);
+        return true;
+      }
       const Point edge = backwards ? list->maximumContentOffset() : list->minimumContentOffset();
       const Point lo = list->minimumContentOffset();
       const Point to{std::max(lo.x, edge.x), std::max(lo.y, edge.y)};
@@ -474,11 +601,12 @@ bool KeyFocus::moveFocus(bool backwards) {
         }
       }
     }
-    // Leaving a list that has more rows beyond what is laid out: scroll to them first.
-    if (auto list = at ? listOf(anchor) : nullptr; list && !views[next]->isDescendantOf(list.get())) {
-      const bool vertical = !scrollsAcross(*list);
+    // Leaving a list that has more rows beyond what is laid out: scroll to them first. A strip
+    // or a paged list is left at the end of what it shows (the arrows and page keys scroll it).
+    if (auto list = at ? listOf(anchor) : nullptr;
+        list && !list->isPagingEnabled() && !scrollsAcross(*list) && !views[next]->isDescendantOf(list.get())) {
       const Rect r = anchor->convertRectTo(anchor->bounds(), list.get());
-      if (scrollStep(list, vertical, !backwards, vertical ? r.height() : r.width())) continue;
+      if (scrollStep(list, true, !backwards, r.height())) continue;
     }
     setFocused(views[next]);
     return true;
@@ -493,6 +621,12 @@ bool KeyFocus::moveInDirection(Key key) {
   if (!current) return moveFocus(key == Key::Up || key == Key::Left);
   const bool vertical = key == Key::Up || key == Key::Down;
   const bool forward = key == Key::Down || key == Key::Right;
+  if (!vertical) {
+    if (auto next = pastRowEnd(current, forward)) {
+      setFocused(next);
+      return true;
+    }
+  }
   auto list = listOf(current);
   for (int step = 0; step < kScrollSteps; ++step) {
     const Rect from = current->convertRectTo(current->bounds(), window.get());
@@ -537,6 +671,10 @@ bool KeyFocus::moveToEnd(bool last, bool onePage) {
   const Point before = list->contentOffset();
   // A paged list (a month grid) turns one page; any other goes to its end.
   const bool paged = onePage && list->isPagingEnabled();
+  auto grid = std::dynamic_pointer_cast<CollectionView>(list);
+  auto currentCell = std::dynamic_pointer_cast<CollectionViewCell>(current);
+  const auto from = grid && currentCell && currentCell->superview() == grid ? grid->indexPathForCell(currentCell.get())
+                                                                            : std::nullopt;
   Point to = last ? list->maximumContentOffset() : list->minimumContentOffset();
   if (paged) {
     to = before;
@@ -551,8 +689,9 @@ bool KeyFocus::moveToEnd(bool last, bool onePage) {
   list->layoutIfNeeded();
   endKeyScroll(list, before);
   const bool takeLast = last && !paged;
-  std::shared_ptr<View> pick;
-  for (const auto& v : orderIn(*window, nullptr).views) {
+  // A grid's cells in sight, whatever covers them for now (a month loading under its spinner).
+  std::shared_ptr<View> pick = grid ? cellAfterMove(*grid, from, takeLast, paged) : nullptr;
+  for (const auto& v : pick ? std::vector<std::shared_ptr<View>>{} : orderIn(*window, nullptr).views) {
     if (!v->isDescendantOf(list.get())) continue;
     // On a turned page the focus stays on the same kind of thing (a day, not the page's header).
     if (paged && current && typeid(*v) != typeid(*current)) continue;
@@ -745,8 +884,10 @@ void KeyFocus::noteEditing() {
 }
 
 bool KeyFocus::pressKey(Key key, unsigned modifiers) {
-  noteEditing();
   auto& app = Application::shared();
+  // A list reloaded since the last pass has its rows (and the focus its row) before a key moves.
+  if (auto window = app.keyWindow()) window->layoutIfNeeded();
+  noteEditing();
   const bool shift = modifiers & KeyModifier::Shift;
   if (key == Key::Tab) return moveFocus(shift);
   if (key == Key::Escape) return pressEscapeKey();

@@ -46,7 +46,8 @@ class KeyFocus {
   // Draws the ring for the view in its own space (the renderer calls this for the focused view).
   void drawRing(GraphicsContext& context, const View& view) const;
   // How far the ring reaches outside the view's bounds: a control's lies around it, so that it
-  // does not cover a title that fills the control; a row's or a card's lies inside its margins.
+  // does not cover a title that fills the control, unless what holds the control would cut it
+  // off (then inside); a row's or a card's lies inside its margins.
   static double ringOutset(const View& view);
 
   // A key pressed; answers whether anything came of it.
@@ -55,6 +56,10 @@ class KeyFocus {
   bool typeText(const std::string& text);
   // The pointer went down: the ring goes until the keyboard moves the focus again.
   void pointerUsed();
+  // A list made its rows again (a reload), or deleted one, and shows `replacement` where `old`
+  // was: a focus on `old` or on a view inside it goes on to it with its ring (none: the focus
+  // goes). Nothing when the focus is elsewhere.
+  void replaceFocused(const View& old, const std::shared_ptr<View>& replacement);
 
   // Every control the keyboard reaches in the key window, in reading order (what Tab visits).
   std::vector<std::shared_ptr<View>> focusOrder() const;

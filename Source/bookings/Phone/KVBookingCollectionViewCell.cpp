@@ -1,6 +1,8 @@
 #include "Source/bookings/Phone/KVBookingCollectionViewCell.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "Source/backend/model/KVBooking.h"
 #include "Source/backend/model/KVBookingTimeSegment.h"
@@ -273,6 +275,7 @@ void KVBookingCollectionViewCell::animateForUndo() {
   auto& keys = ui::Application::shared().keyFocus();
   const auto focused = keys.focusedView();
   const bool keyboardHere = focused && focused->isDescendantOf(this) && keys.showsRing(*focused);
+  keyReply_ = keyboardHere ? focused : nullptr;
   undoBackgroundImageView_ = std::make_shared<ui::ImageView>(screenshot());
   undoBackgroundImageView_->setFrame(container->bounds());
   undoBackgroundImageView_->setAutoresizingMask(A::FlexibleWidth | A::FlexibleHeight);
@@ -342,7 +345,21 @@ void KVBookingCollectionViewCell::animateForRedo() {
     cell->prepareForReuse();
     // The card shows the booking as it now stands in the store.
     cell->setupForBooking(KVBooking::fetchWithIdentifier(cell->bookingId_), cell->delegate_.lock());
+    // Unless the keys went elsewhere meanwhile, the focus is on the card made whole.
+    if (std::exchange(cell->focusAfterRedo_, false) && !ui::Application::shared().keyFocus().focusedView()) {
+      cell->mt_focusRestoredCard();
+    }
   });
+}
+
+bool KVBookingCollectionViewCell::mt_focusRestoredCard() {
+  auto& keys = ui::Application::shared().keyFocus();
+  auto reply = keyReply_.lock();
+  if (reply && reply->isDescendantOf(this) && keys.focus(reply)) return true;
+  for (const auto& control : std::vector<std::shared_ptr<ui::View>>{acceptButton(), declineButton(), okButton()}) {
+    if (keys.focus(control)) return true;
+  }
+  return false;
 }
 
 void KVBookingCollectionViewCell::animateForDone() {
@@ -422,8 +439,13 @@ void KVBookingCollectionViewCell::undoAction() {
   if (currentAnimation_ != kAnimationNone && currentAnimation_ != kAnimationUndo) return;
   auto delegate = delegate_.lock();
   if (!delegate) return;
+  // UNDO pressed with the keyboard: its bar goes, and the keys go on from the card it restores.
+  auto& keys = ui::Application::shared().keyFocus();
+  const auto focused = keys.focusedView();
+  const bool byKeys = undoView_ && focused && focused->isDescendantOf(undoView_.get()) && keys.showsRing(*focused);
   delegate->cellUndoBookingId(*this, bookingId_, 0);
   animateForRedo();
+  if (byKeys) focusAfterRedo_ = !mt_focusRestoredCard();
 }
 
 void KVBookingCollectionViewCell::trackReplyEvent(const std::string& label) {

@@ -102,6 +102,9 @@ class KVBookingCollectionViewCell : public ui::CollectionViewCell {
   // Decline and accept play the same sequence on their own button.
   void mt_animateReply(bool accept, std::function<void(bool)> completion);
   std::shared_ptr<ui::View> mt_container() const;
+  // After an undo given with the keyboard: the focus goes back to the reply the card was
+  // answered with, else to a reply of the restored card.
+  bool mt_focusRestoredCard();
 
   std::weak_ptr<KVBookingCollectionViewCellDelegate> delegate_;
   std::string bookingId_;
@@ -121,4 +124,8 @@ class KVBookingCollectionViewCell : public ui::CollectionViewCell {
   std::shared_ptr<ui::ImageView> undoBackgroundImageView_;
   std::shared_ptr<KVBookingUndoView> undoView_;
   foundation::WorkHandle doneWork_;
+  // The control a reply was given with by the keyboard, and whether an undo by the keyboard
+  // waits for the card to be whole again to put the focus back.
+  std::weak_ptr<ui::View> keyReply_;
+  bool focusAfterRedo_ = false;
 };

@@ -326,6 +326,19 @@ void KVBookingInboxViewController::scrollViewWillEndDragging(ui::ScrollView& scr
   lastOffset_ = offset;
 }
 
+void KVBookingInboxViewController::scrollViewDidEndScrollingAnimation(ui::ScrollView& scrollView) {
+  // A scroll that was no drag (the keyboard's focus moved to a card beside): the row rests on the
+  // page nearest to where it stopped, as after a swipe.
+  const double page = pageWidth();
+  if (&scrollView != collectionView_.get() || page <= 0) return;
+  const double x = scrollView.contentOffset().x;
+  const double last = std::max(0.0, std::floor(std::max(0.0, scrollView.contentSize().width - 1) / page) * page);
+  const double offset = std::clamp(std::round(x / page) * page, 0.0, last);
+  if (offset != x) scrollView.setContentOffset({offset, 0}, false);
+  mt_setCurrentDot(static_cast<int>(offset / page));
+  lastOffset_ = offset;
+}
+
 std::optional<ui::Color> KVBookingInboxViewController::colorForDotAtIndex(ui::PageControl& control, int index) {
   if (&control != pageControl_.get()) return std::nullopt;
   auto booking = queue().bookingForIndex(static_cast<std::size_t>(std::max(0, index)));

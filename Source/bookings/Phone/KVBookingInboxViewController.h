@@ -74,6 +74,7 @@ class KVBookingInboxViewController : public KVViewController,
   void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
   void scrollViewDidScroll(ui::ScrollView& scrollView) override;
   void scrollViewWillEndDragging(ui::ScrollView& scrollView, ui::Point velocity, ui::Point& target) override;
+  void scrollViewDidEndScrollingAnimation(ui::ScrollView& scrollView) override;
 
   // Page dots.
   std::optional<ui::Color> colorForDotAtIndex(ui::PageControl& control, int index) override;

@@ -30,6 +30,7 @@
 #include "platform/ui/DamageTracker.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Storyboard.h"
@@ -209,6 +210,39 @@ TEST_F(BookingScreensTest, AcceptingAFixedTimeCardShowsTheResultThenRemovesIt) {
   settle();  // the deletion's animation
   EXPECT_FALSE(card<MTBookingPendingG3CollectionViewCell>("rr-10001-03"));
   EXPECT_EQ(pending()->pendingCountLabel()->text(), "PENDING (6)");
+}
+
+// With the keyboard alone: Return on a card's accept sends the one reply, and once the card has
+// left, the focus is on the card that took its place, so the next answer needs no Tab from the top.
+TEST_F(BookingScreensTest, AnAnswerByKeysLeavesTheFocusOnTheNextCard) {
+  KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
+  open();
+  settleUntil([&] { return pending()->dataIsReady(); });
+  auto urgent = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  auto list = pending()->collectionView();
+  const auto at = list->indexPathForCell(urgent.get());
+  ASSERT_TRUE(at);
+  for (int i = 0; i < 30 && ui::Interaction::focusedView() != urgent->actionView()->acceptButton(); ++i) {
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  }
+  ASSERT_EQ(ui::Interaction::focusedView(), urgent->actionView()->acceptButton());
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-03").size() == 1 && screen_->pendingBadgeView()->badgeValue() == 6; }));
+  foundation::RunLoop::main().drain();
+  settle(1.0);
+  settle();  // the deletion's animation
+  ASSERT_FALSE(card<MTBookingPendingG3CollectionViewCell>("rr-10001-03"));
+  auto next = list->cellForItem(*at);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(ui::Interaction::focusedView(), next) << "the focus is on the card in the answered one's place";
+  EXPECT_TRUE(ui::Application::shared().keyFocus().showsRing(*next));
+  // Tab goes on into that card's own buttons.
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  auto focused = ui::Interaction::focusedView();
+  ASSERT_TRUE(focused);
+  EXPECT_TRUE(focused->isDescendantOf(next.get()));
+  EXPECT_EQ(puts("rr-10001-03").size(), 1u);
 }
 
 // Share of the pixels along a card's top and bottom inner edges (its right half, where it holds
@@ -426,6 +460,79 @@ TEST_F(BookingScreensTest, PageKeysOnTheMonthGridMoveTheListAndTheDayWithIt) {
   }
   EXPECT_GT(sandbox().requests("GET", requestsPath()).size(), asked) << "each month shown is asked for";
   EXPECT_NE(calendar()->dayDetailViewController()->titleString(), today) << "the day header left this month";
+}
+
+// The month grid by the keyboard alone: Tab reaches the month in view (the grid is not scrolled to
+// its first month), arrows move between days and on past a month's end to the next month, Page
+// Down turns a month keeping the day's place, Return chooses a day and the list below follows it
+// as after a click. A month's bookings reload the grid's days: the focus stays on the same day.
+TEST_F(BookingScreensTest, TheMonthGridIsUsedByKeysAloneAndKeepsItsDayAcrossMonthReloads) {
+  open();
+  ASSERT_TRUE(calendar());
+  auto grid = calendar()->calendarViewController();
+  settleUntil([&] { return grid->bookingSection() == 12; });
+  auto days = grid->calendarview()->collectionView();
+  auto& keys = ui::Application::shared().keyFocus();
+  auto focusedDay = [&]() -> std::optional<ui::IndexPath> {
+    auto cell = std::dynamic_pointer_cast<ui::CollectionViewCell>(ui::Interaction::focusedView());
+    if (!cell || cell->superview() != days || !keys.showsRing(*cell)) return std::nullopt;
+    return days->indexPathForCell(cell.get());
+  };
+  auto day = [](int item, int page) { return ui::IndexPath::forItem(item, page); };
+  for (int i = 0; i < 20 && !focusedDay(); ++i) {
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+    ASSERT_EQ(grid->currentPage(), 12) << "Tab leaves the month in view where it is";
+  }
+  ASSERT_EQ(focusedDay(), day(0, 12)) << "Tab reaches the first day of the month in view";
+  const std::vector<std::pair<ui::Key, ui::IndexPath>> moves{
+      {ui::Key::Right, day(1, 12)}, {ui::Key::Down, day(8, 12)}, {ui::Key::Left, day(7, 12)}, {ui::Key::Up, day(0, 12)}};
+  for (const auto& [key, to] : moves) {
+    ASSERT_TRUE(ui::Interaction::pressKey(key));
+    EXPECT_EQ(focusedDay(), to);
+  }
+  // On past the month's last day: the next month, whose bookings then come and reload its days.
+  const int last = days->numberOfItems(12) - 1;
+  for (int i = 0; i < 40 && grid->currentPage() == 12; ++i) ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Right));
+  EXPECT_EQ(focusedDay(), day(0, 13)) << "Right from the 31st goes to the next month's 1st";
+  settleUntil([&] { return grid->bookingSection() == 13; });
+  EXPECT_EQ(focusedDay(), day(0, 13)) << "the month's reload keeps the focus on its day";
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Right));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Right));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::PageDown));
+  EXPECT_EQ(focusedDay(), day(2, 14)) << "Page Down keeps the day's place in the next month";
+  settleUntil([&] { return grid->bookingSection() == 14; });
+  EXPECT_EQ(focusedDay(), day(2, 14));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::PageUp));
+  settleUntil([&] { return grid->bookingSection() == 13; });
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Left));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Left));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Left));
+  EXPECT_EQ(focusedDay(), day(last, 12)) << "Left from the 1st goes back to the month before's last day";
+  settleUntil([&] { return grid->bookingSection() == 12; });
+  EXPECT_EQ(focusedDay(), day(last, 12));
+  // Return chooses the day: the day header and the list below follow it.
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+  settle(1.0);
+  EXPECT_EQ(grid->selectedIndexPath(), day(last, 12));
+  EXPECT_EQ(focusedDay(), day(last, 12));
+  const std::string title = calendar()->dayDetailViewController()->titleString();
+  auto list = calendar()->monthDetailViewController()->monthDetailView()->collectionView();
+  const double byKeys = list->contentOffset().y;
+  // The same day clicked after another one leaves the list where the keys did.
+  ASSERT_TRUE(ui::Interaction::tap(days->cellForItem(day(3, 12))));
+  settle(1.0);
+  ASSERT_NE(list->contentOffset().y, byKeys);
+  ASSERT_TRUE(ui::Interaction::tap(days->cellForItem(day(last, 12))));
+  settle(1.0);
+  EXPECT_DOUBLE_EQ(list->contentOffset().y, byKeys);
+  EXPECT_EQ(calendar()->dayDetailViewController()->titleString(), title);
+  // Tab leaves the grid at the month's end instead of turning its pages.
+  ASSERT_TRUE(keys.focus(days->cellForItem(day(last, 12))));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  auto next = ui::Interaction::focusedView();
+  ASSERT_TRUE(next);
+  EXPECT_FALSE(std::dynamic_pointer_cast<ui::CollectionViewCell>(next) && next->superview() == days);
+  EXPECT_EQ(grid->currentPage(), 12);
 }
 
 // Pixels of a picture kept up to date from the damage only that differ from a whole new one.

@@ -31,6 +31,8 @@
 #include "platform/ui/ApplicationMain.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/KeyFocus.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Storyboard.h"
@@ -340,6 +342,121 @@ TEST_F(PhoneBookingScreensTest, UndoIsReachedAndPressedWithTheKeyboard) {
   EXPECT_FALSE(urgent->showsUndoState());
 }
 
+// With the keyboard alone: after UNDO the focus is back on the reply the card was answered with,
+// on the restored card, so the keys go on from there: a decline undone, Tab to accept, an accept
+// undone, Return there again sends that one reply once.
+TEST_F(PhoneBookingScreensTest, AfterUndoByKeysTheFocusIsBackOnTheRestoredCard) {
+  openInbox();
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  for (int i = 0; i < 40 && ui::Interaction::focusedView() != urgent->declineButton(); ++i) {
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  }
+  auto& keys = ui::Application::shared().keyFocus();
+  const std::vector<std::shared_ptr<ui::Button>> replies{urgent->declineButton(), urgent->acceptButton()};
+  for (const auto& reply : replies) {
+    SCOPED_TRACE(reply == urgent->acceptButton() ? "accept" : "decline");
+    for (int i = 0; i < 4 && ui::Interaction::focusedView() != reply; ++i) {
+      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+    }
+    ASSERT_EQ(ui::Interaction::focusedView(), reply);
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    for (int frame = 0; frame < 120 && !urgent->showsUndoState(); ++frame) settle(1.0 / 60);
+    ASSERT_EQ(ui::Interaction::focusedView(), urgent->undoView()->undoButton());
+    settle(0.5);
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    // From the first frame of the way back, and once the card is whole again.
+    EXPECT_EQ(ui::Interaction::focusedView(), reply) << "the focus is back on the card at once";
+    settle(1.0);
+    EXPECT_FALSE(urgent->showsUndoState());
+    EXPECT_EQ(urgent->cardView()->alpha(), 1);
+    EXPECT_EQ(ui::Interaction::focusedView(), reply) << "the focus is on the restored card";
+    EXPECT_TRUE(keys.showsRing(*reply)) << "with its ring";
+    EXPECT_EQ(KVBooking::fetchWithIdentifier("rr-10001-03")->status(), "urgent");
+  }
+  // The focus is on accept: Return answers again, and that reply alone is sent, once.
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+  settle(3.5);
+  settle(1.1);
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-03").size() == 1; }));
+  settle(2.0);
+  ASSERT_EQ(puts("rr-10001-03").size(), 1u);
+  EXPECT_EQ(body(puts("rr-10001-03")[0]), (foundation::Json{{"status", "confirmed"}}));
+}
+
+// With the keyboard alone and no undo: once the answered card has fallen away, the focus is on the
+// card now in its place, and the reply is sent once.
+TEST_F(PhoneBookingScreensTest, AnAnswerByKeysLeavesTheFocusOnTheNextCard) {
+  openInbox();
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  const auto at = inbox()->collectionView()->indexPathForCell(urgent.get());
+  ASSERT_TRUE(at);
+  for (int i = 0; i < 40 && ui::Interaction::focusedView() != urgent->acceptButton(); ++i) {
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  }
+  ASSERT_EQ(ui::Interaction::focusedView(), urgent->acceptButton());
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+  settle(3.5);  // the card falls away and its row goes
+  settle(0.5);
+  ASSERT_EQ(inbox()->pageControl()->numberOfPages(), 6);
+  auto next = inbox()->collectionView()->cellForItem(*at);
+  ASSERT_TRUE(next);
+  EXPECT_NE(next, urgent);
+  EXPECT_EQ(ui::Interaction::focusedView(), next) << "the focus is on the card in the answered one's place";
+  EXPECT_TRUE(ui::Application::shared().keyFocus().showsRing(*next));
+  settle(1.1);
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-03").size() == 1; }));
+  settle(2.0);
+  EXPECT_EQ(puts("rr-10001-03").size(), 1u);
+}
+
+// With the keyboard alone the focus goes on from one card to the next, and the row comes to rest
+// on the page of the card the focus is on, its dot lit, as after a swipe.
+TEST_F(PhoneBookingScreensTest, TabOnToTheNextCardTurnsTheRowToItsPage) {
+  openInbox();
+  auto list = inbox()->collectionView();
+  auto second = list->cellForItem(ui::IndexPath::forItem(1, 0));
+  ASSERT_TRUE(second);
+  for (int i = 0; i < 20; ++i) {
+    auto f = ui::Interaction::focusedView();
+    if (f && (f == second || f->isDescendantOf(second.get()))) break;
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  }
+  auto f = ui::Interaction::focusedView();
+  ASSERT_TRUE(f && (f == second || f->isDescendantOf(second.get())));
+  settle(0.5);
+  EXPECT_DOUBLE_EQ(list->contentOffset().x, KVBookingInboxViewController::pageWidth());
+  EXPECT_EQ(inbox()->pageControl()->currentPage(), 1);
+  ASSERT_EQ(ui::Interaction::focusedView(), f) << "the focus stays where Tab put it";
+  EXPECT_TRUE(ui::Application::shared().keyFocus().showsRing(*f));
+  {
+    const ui::Color green = ui::Color::rgba(0.13, 0.55, 0.13);
+    ui::Appearance::shared().focusRingColor = green;
+    ui::Interaction::layout();
+    const auto picture = ui::Renderer::render(*window_, 1);
+    ASSERT_TRUE(picture);
+    ui::Appearance::shared().reset();
+    // Its ring shows, though the card drawn after it clips to its own bounds.
+    const ui::Rect r = f->convertRectTo(f->bounds(), window_.get());
+    const ui::Color c = picture->pixelAt(static_cast<int>(r.minX() + 1), static_cast<int>(r.midY()));
+    EXPECT_NEAR(c.red, green.red, 0.02);
+    EXPECT_NEAR(c.green, green.green, 0.02);
+    EXPECT_NEAR(c.blue, green.blue, 0.02);
+  }
+  // And back with Shift+Tab to the first card's page.
+  auto first = list->cellForItem(ui::IndexPath::forItem(0, 0));
+  ASSERT_TRUE(first);
+  for (int i = 0; i < 20; ++i) {
+    auto g = ui::Interaction::focusedView();
+    if (g && (g == first || g->isDescendantOf(first.get()))) break;
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab, ui::KeyModifier::Shift));
+  }
+  settle(0.5);
+  EXPECT_DOUBLE_EQ(list->contentOffset().x, 0);
+  EXPECT_EQ(inbox()->pageControl()->currentPage(), 0);
+}
+
 // UNDO counts from the first frame the bar shows, while it still fades in.
 TEST_F(PhoneBookingScreensTest, UndoTappedAsTheBarFadesInSendsNothing) {
   openInbox();
@@ -550,6 +667,99 @@ TEST_F(PhoneBookingScreensTest, SwipingThePagesMovesTheStripAndADayOutsideItOpen
   EXPECT_EQ(far->lastDate(), NSDateAddon::localDay(Date::now()));
   EXPECT_EQ(far->dayPickerView()->currentIndex()->row, 31);
   EXPECT_DOUBLE_EQ(far->collectionView()->contentOffset().x, 31 * far->collectionView()->bounds().width());
+}
+
+// The day strip by the keyboard alone: Tab reaches the chosen day (the strip is not scrolled to its
+// first day), arrows move between days, Return or Space chooses one and the day's page below
+// follows as after a tap. Choosing makes the strip's days again: the focus stays on the day.
+// Tab then goes on to the page in view, which stays on the chosen day.
+TEST_F(PhoneBookingScreensTest, TheDayStripIsUsedByKeysAloneAndKeepsItsFocusOnTheChosenDay) {
+  open(1);
+  ASSERT_TRUE(calendar());
+  settleUntil([&] { return dayPage() && !dayPage()->isLoading(); });
+  auto picker = calendar()->dayPickerView();
+  auto pages = calendar()->collectionView();
+  auto& keys = ui::Application::shared().keyFocus();
+  auto focusedDay = [&]() -> int {
+    auto cell = std::dynamic_pointer_cast<ui::CollectionViewCell>(ui::Interaction::focusedView());
+    if (!cell || cell->superview() != picker || !keys.showsRing(*cell)) return -1;
+    const auto path = picker->indexPathForCell(cell.get());
+    return path ? path->row : -1;
+  };
+  ASSERT_TRUE(picker->currentIndex());
+  const int chosen = picker->currentIndex()->row;
+  const double stripAt = picker->contentOffset().x;
+  for (int i = 0; i < 10 && focusedDay() < 0; ++i) ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  EXPECT_EQ(focusedDay(), chosen) << "Tab reaches the chosen day";
+  EXPECT_DOUBLE_EQ(picker->contentOffset().x, stripAt) << "the strip stays where it was";
+  // Each key and the day focused after it; Return and Space choose that day.
+  const std::vector<std::pair<ui::Key, int>> steps{{ui::Key::Right, chosen + 1}, {ui::Key::Right, chosen + 2},
+                                                   {ui::Key::Return, chosen + 2}, {ui::Key::Left, chosen + 1},
+                                                   {ui::Key::Space, chosen + 1}};
+  for (const auto& [key, to] : steps) {
+    SCOPED_TRACE(to - chosen);
+    ASSERT_TRUE(ui::Interaction::pressKey(key));
+    EXPECT_EQ(focusedDay(), to);
+    settle(0.5);
+    EXPECT_EQ(focusedDay(), to) << "the strip made again keeps the focus on its day";
+    if (key == ui::Key::Return || key == ui::Key::Space) {
+      EXPECT_EQ(picker->currentIndex()->row, to);
+      const auto date = picker->daySource().dateForIndex(to);
+      EXPECT_EQ(calendar()->lastDate(), date) << "the page below follows the chosen day";
+      EXPECT_DOUBLE_EQ(pages->contentOffset().x, to * pages->bounds().width());
+      settleUntil([&] { return dayPage() && !dayPage()->isLoading(); });
+    }
+  }
+  // The strip scrolled far by the pointer's wheel: the focused day goes out of sight, and no other
+  // day takes its ring with its reused cell.
+  {
+    const double back = picker->contentOffset().x;
+    ASSERT_GE(focusedDay(), 0);
+    picker->setContentOffset({std::max(0.0, back - 20 * picker->bounds().width() / 7), 0}, false);
+    settle(0);
+    auto shown = std::dynamic_pointer_cast<ui::CollectionViewCell>(ui::Interaction::focusedView());
+    EXPECT_FALSE(shown && shown->superview() == picker) << "the ring went with the cell to another day";
+    picker->setContentOffset({back, 0}, false);
+    settle(0);
+    ASSERT_TRUE(keys.focus(static_cast<ui::CollectionView&>(*picker).cellForItem(ui::IndexPath::forItem(chosen + 1, 0))));
+  }
+  // Tab goes through the days in sight, then on below to the chosen day's page, which stays.
+  const double pageAt = pages->contentOffset().x;
+  const double stripNow = picker->contentOffset().x;
+  for (int i = 0; i < 8 && focusedDay() >= 0; ++i) ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  auto focused = ui::Interaction::focusedView();
+  ASSERT_TRUE(focused);
+  EXPECT_FALSE(focused->isDescendantOf(picker.get())) << "Tab leaves the strip after the days it shows";
+  EXPECT_DOUBLE_EQ(picker->contentOffset().x, stripNow);
+  EXPECT_DOUBLE_EQ(pages->contentOffset().x, pageAt) << "Tab does not scroll the pages to the first day";
+  EXPECT_EQ(calendar()->lastDate(), picker->daySource().dateForIndex(chosen + 1));
+}
+
+// The tabs fill their bar, which cuts off what lies outside it: the ring of a focused tab lies
+// inside it, whole on its four sides.
+TEST_F(PhoneBookingScreensTest, TheRingOfAFocusedTabShowsOnItsFourSides) {
+  open(1);
+  ASSERT_TRUE(calendar());
+  auto tab = container_->calendarButton();
+  for (int i = 0; i < 6 && ui::Interaction::focusedView() != tab; ++i) ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  ASSERT_EQ(ui::Interaction::focusedView(), tab);
+  const ui::Color green = ui::Color::rgba(0.13, 0.55, 0.13);
+  ui::Appearance::shared().focusRingColor = green;
+  ui::Interaction::layout();
+  const auto picture = ui::Renderer::render(*window_, 1);
+  ui::Appearance::shared().reset();
+  ASSERT_TRUE(picture);
+  const ui::Rect f = tab->convertRectTo(tab->bounds(), window_.get());
+  auto ringAt = [&](double x, double y) {
+    const ui::Color c = picture->pixelAt(static_cast<int>(x), static_cast<int>(y));
+    return std::abs(c.red - green.red) < 0.02 && std::abs(c.green - green.green) < 0.02 &&
+           std::abs(c.blue - green.blue) < 0.02;
+  };
+  EXPECT_TRUE(ringAt(f.minX() + 1, f.midY())) << "left";
+  EXPECT_TRUE(ringAt(f.maxX() - 2, f.midY())) << "right";
+  EXPECT_TRUE(ringAt(f.midX(), f.minY() + 1)) << "top";
+  EXPECT_TRUE(ringAt(f.midX(), f.maxY() - 2)) << "bottom";
+  render("calendar_tab_focused");
 }
 
 TEST_F(PhoneBookingScreensTest, TodaysPageSaysTodayAndAFailedDayOffersARetry) {
