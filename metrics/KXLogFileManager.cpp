@@ -98,7 +98,8 @@ std::string KXLogFileManager::logFileMinute(foundation::Date date) {
   const auto seconds = static_cast<std::time_t>(std::floor(date.timeIntervalSince1970()));
   std::tm utc{};
   if (!::gmtime_r(&seconds, &utc)) return {};
-  char text[32];
+  // Room for any int the fields may hold, so no minute's name is ever cut.
+  char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d-%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
                 utc.tm_hour, utc.tm_min);
   return text;
