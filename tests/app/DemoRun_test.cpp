@@ -71,7 +71,7 @@ class DemoRunLoginTest : public SandboxFixture {
 
 TEST_F(DemoRunLoginTest, AnswersInTimeStoreTheLogin) {
   const std::string printed = logIn();
-  EXPECT_NE(printed.find(std::string("logged in as ") + kDemoUser), std::string::npos) << printed;
+  EXPECT_NE(printed.find("logged in as " + std::string(kDemoUser)), std::string::npos) << printed;
   EXPECT_TRUE(tokenStored());
 }
 
@@ -97,7 +97,7 @@ TEST_F(DemoRunLoginTest, ATokenAnswerHeldPastTheWaitTimesOutAndItsLateCompletion
     sandbox().script("POST", kTokenPath, fault);
     const auto asked = sandbox().requests("POST", kTokenPath).size();
     const std::string printed = logIn();
-    EXPECT_NE(printed.find(std::string("the demo login of ") + kDemoUser +
+    EXPECT_NE(printed.find("the demo login of " + std::string(kDemoUser) +
                            " failed: timed out: no answer from the server within 0.2 s; starting logged out"),
               std::string::npos)
         << printed;

@@ -26,7 +26,7 @@ constexpr const char* kFruehstueckPotsdam = "c3f6e4f2-7d90-4e33-9f5c-00000000210
 constexpr const char* kKuchenOld = "c3f6e4f2-7d90-4e33-9f5c-000000002103";
 constexpr const char* kKuchenNew = "c3f6e4f2-7d90-4e33-9f5c-000000002104";
 
-std::string usMerchantPath(const std::string& rest) { return std::string("v2/merchants/") + kUSMerchantUUID + rest; }
+std::string usMerchantPath(const std::string& rest) { return "v2/merchants/" + std::string(kUSMerchantUUID) + rest; }
 
 class DealClientTest : public ClientFamilyTest {
  protected:

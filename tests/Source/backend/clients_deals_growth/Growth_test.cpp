@@ -17,9 +17,9 @@ constexpr const char* kGrowthBrunch = "a1f4c2d0-5b7e-4c11-9d3a-000000000105";
 constexpr const char* kGrowthCake = "a1f4c2d0-5b7e-4c11-9d3a-000000000106";
 constexpr const char* kGrowthFruehstueckBerlin = "c3f6e4f2-7d90-4e33-9f5c-000000002101";
 
-std::string growthMerchantPath(const std::string& rest) { return std::string("v2/merchants/") + kUSMerchantUUID + rest; }
+std::string growthMerchantPath(const std::string& rest) { return "v2/merchants/" + std::string(kUSMerchantUUID) + rest; }
 std::string emeaMerchantPath(const std::string& rest) {
-  return std::string("v2/DE/merchants/") + kEMEAMerchantUUID + rest;
+  return "v2/DE/merchants/" + std::string(kEMEAMerchantUUID) + rest;
 }
 
 class GrowthTest : public ClientFamilyTest {
