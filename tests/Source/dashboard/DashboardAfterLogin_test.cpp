@@ -127,6 +127,20 @@ class DashboardAfterLoginTest : public DashboardFixture, public ::testing::WithP
     answerAlertLater();
     settle(2);
   }
+  // From the open account menu or settings: "Change merchant", the business, then whatever the
+  // change brings up (the tour, an alert) answered until its requests are all answered.
+  void changeMerchantTo(const std::string& business) {
+    tapText("Change merchant");
+    tapText(business);
+    for (int step = 0; step < 4; ++step) {
+      settleRequests();
+      if (auto skip = ui::Interaction::find("onboarding_skip")) {
+        EXPECT_TRUE(ui::Interaction::tap(skip));
+      }
+      answerAlertLater();
+      settle(1);
+    }
+  }
   // Answers an alert on screen with its cancelling action; says whether there was one.
   static bool answerAlertLater() {
     auto alert = ui::Interaction::visibleAlert();
@@ -268,16 +282,7 @@ TEST_P(DashboardAfterLoginTest, AChangeOfMerchantAsksForEachFigureOnce) {
   ASSERT_FALSE(items.empty());
   ASSERT_TRUE(ui::Interaction::tapBarButtonItem(items.back()));
   settle();
-  tapText("Change merchant");
-  tapText("Harbour Coffee");
-  for (int step = 0; step < 4; ++step) {
-    settleRequests();
-    if (auto skip = ui::Interaction::find("onboarding_skip")) {
-      EXPECT_TRUE(ui::Interaction::tap(skip));
-    }
-    answerAlertLater();
-    settle(1);
-  }
+  changeMerchantTo("Harbour Coffee");
   ASSERT_EQ(configuration()->appUser()->merchantLogin()->identifier(), std::optional<std::string>(kCoffee));
   ASSERT_TRUE(std::dynamic_pointer_cast<MTDashboardViewController>(detail())) << nameOf(detail());
   for (const auto& path : once) EXPECT_EQ(sent(kCoffee, path), 1u) << "after the change: " << path;
@@ -336,16 +341,7 @@ TEST_P(DashboardAfterLoginTest, AChangeOfMerchantFromTheMenusAsksOnceAndNamesThe
   for (const auto& path : figures) beforeChange.push_back(sent(kGrill, path));
 
   openMenu();
-  tapText("Change merchant");
-  tapText("Harbour Coffee");
-  for (int step = 0; step < 4; ++step) {
-    settleRequests();
-    if (auto skip = ui::Interaction::find("onboarding_skip")) {
-      EXPECT_TRUE(ui::Interaction::tap(skip));
-    }
-    answerAlertLater();
-    settle(1);
-  }
+  changeMerchantTo("Harbour Coffee");
   ASSERT_EQ(configuration()->appUser()->merchantLogin()->identifier(), std::optional<std::string>(kCoffee));
   EXPECT_FALSE(root()->presentedViewController()) << "the settings and the selector closed";
   if (tablet()) {

@@ -319,6 +319,19 @@ INSTANTIATE_TEST_SUITE_P(Idioms, ValidatedScreenTest,
 
 class RedeemThroughTheScreensTest : public RedeemScreensTest {
  protected:
+  // The name search opened, "lopez" typed and searched with Return: one customer found (with one
+  // voucher), or null.
+  std::shared_ptr<MTRedeemNameViewController> lopezFoundByKeys() {
+    auto name = openName();
+    if (!name) return nullptr;
+    sandbox().script("GET", kScreenSearch, sandbox::Fault::withStatus(200, R"({"vouchers":[
+      {"redemptionCode":"BDB-1001-REDM","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"m***@example.com","sameNameKey":"k1"}}]})"));
+    EXPECT_TRUE(ui::Interaction::typeKeys("lopez"));
+    EXPECT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    answer([&] { return name->results().has_value(); });
+    EXPECT_TRUE(name->results() && name->results()->size() == 1u) << "one customer found";
+    return name->results() && name->results()->size() == 1u ? name : nullptr;
+  }
   std::shared_ptr<MTValidatedViewController> validatedOnTop() {
     return std::dynamic_pointer_cast<MTValidatedViewController>(topScreen());
   }
@@ -448,14 +461,8 @@ TEST_P(RedeemThroughTheScreensTest, EscapeOnTheResultGoesBackToTheTypedCode) {
 TEST_P(RedeemThroughTheScreensTest, EscapeOnACustomersVouchersGoesBackToTheNamesFound) {
   using ui::Interaction;
   using ui::Key;
-  auto name = openName();
+  auto name = lopezFoundByKeys();
   ASSERT_TRUE(name);
-  sandbox().script("GET", kScreenSearch, sandbox::Fault::withStatus(200, R"({"vouchers":[
-      {"redemptionCode":"BDB-1001-REDM","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"m***@example.com","sameNameKey":"k1"}}]})"));
-  ASSERT_TRUE(Interaction::typeKeys("lopez"));
-  ASSERT_TRUE(Interaction::pressKey(Key::Return));
-  answer([&] { return name->results().has_value(); });
-  ASSERT_EQ(name->results()->size(), 1u);
   ASSERT_TRUE(Interaction::pressKey(Key::Down));
   ASSERT_TRUE(Interaction::pressKey(Key::Return));
   answer([&] { return validatedOnTop() && validatedOnTop()->results().size() == 1; });
@@ -552,14 +559,8 @@ TEST_P(RedeemThroughTheScreensTest, OneOfSeveralVouchersOfACustomerIsRedeemedWit
 TEST_P(RedeemThroughTheScreensTest, ByNameWithBillAndTipOnTheKeyboardAlone) {
   using ui::Interaction;
   using ui::Key;
-  auto name = openName();
+  auto name = lopezFoundByKeys();
   ASSERT_TRUE(name);
-  sandbox().script("GET", kScreenSearch, sandbox::Fault::withStatus(200, R"({"vouchers":[
-      {"redemptionCode":"BDB-1001-REDM","consumer":{"firstName":"Maria","lastName":"Lopez","maskedEmail":"m***@example.com","sameNameKey":"k1"}}]})"));
-  ASSERT_TRUE(Interaction::typeKeys("lopez"));
-  ASSERT_TRUE(Interaction::pressKey(Key::Return));
-  answer([&] { return name->results().has_value(); });
-  ASSERT_EQ(name->results()->size(), 1u);
   ASSERT_TRUE(Interaction::pressKey(Key::Down)) << "into the customers found";
   ASSERT_TRUE(Interaction::pressKey(Key::Return));
   answer([&] { return validatedOnTop() && validatedOnTop()->results().size() == 1; });
