@@ -76,6 +76,7 @@ void KVPaymentAPIClient::getLastPaymentFromURLPath(const KVRequestPath& path,
           dashboardInfo->setPaymentAmount(integerOf(KVJSON::numberForKey(amount, "amount")));
           dashboardInfo->setPaymentCurrency(KVJSON::stringForKey(amount, "currencyCode"));
           dashboardInfo->setPaymentDate(KVJSON::utcDateForKey(payment, "checkDate", KVJSON::kDateFormatZ));
+          dashboardInfo->setPaymentStatus(KVJSON::stringForKey(payment, "status"));
         }
         completion(dashboardInfo, std::nullopt);
       }),

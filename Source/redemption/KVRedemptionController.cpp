@@ -113,6 +113,13 @@ KVError KVRedemptionController::validationErrorForVoucher(const KVVoucher& vouch
   return KVError::errorWithCode(kValidationErrorCode, underlying);
 }
 
+std::optional<std::string> KVRedemptionController::readableReasonForError(const foundation::DomainError& error) {
+  if (error.code() != kValidationErrorCode) return std::nullopt;
+  const auto& voucherError = error.underlyingError();
+  if (voucherError && (voucherError->localizedFailureReason() || voucherError->errorDescription())) return std::nullopt;
+  return KVLocalizedString("general_error_general_error_invalid_voucher");
+}
+
 void KVRedemptionController::validateVoucherWithMainCode(const std::string& mainCode) {
   validateVoucherWithMainCode(mainCode, std::nullopt, std::nullopt);
 }

@@ -58,6 +58,10 @@ class KVRedemptionController {
   // The error that a voucher's status gives after validation: 8200 / 8100 for a duplicate (with
   // or without customer code), else 8000 around the voucher's error code and message.
   static KVError validationErrorForVoucher(const KVVoucher& voucher);
+  // The reason a merchant reads for a validation error (8000) whose voucher state carries no
+  // text of its own (refunded, cancelled): the invalid-voucher sentence, in place of the generic
+  // text that names a domain and a code. Nothing for any other error.
+  static std::optional<std::string> readableReasonForError(const foundation::DomainError& error);
 
   // Where the clients come from: a new client of the current platform from KVAPI unless
   // replaced (tests answer from stand-ins).

@@ -26,19 +26,31 @@ bool KVMerchantPayment::isInvalid() const {
   return statusIn(status(), {"error", "back_office_error", "rejected_by_bank_gateway", "voided"});
 }
 
-bool KVMerchantPayment::shouldHaveDetails() const {
-  return statusIn(status(), {"cleared", "sent_to_bank"});
+bool KVMerchantPayment::shouldHaveDetails() const { return isProcessedStatus(status()); }
+
+bool KVMerchantPayment::isProcessedStatus(const std::optional<std::string>& status) {
+  return statusIn(status, {"cleared", "sent_to_bank"});
+}
+
+std::optional<std::string> KVMerchantPayment::statusTextKeyForStatus(const std::optional<std::string>& status) {
+  if (isProcessedStatus(status)) return "payments_status_processed";
+  if (statusIn(status, {"not_started"})) return "payments_status_processing";
+  if (statusIn(status, {"sent_to_bank_gateway"})) return "payments_status_sent_to_bank";
+  if (statusIn(status, {"error", "back_office_error", "rejected_by_bank_gateway"})) {
+    return "payments_status_processing_error";
+  }
+  if (statusIn(status, {"voided"})) return "payments_status_voided";
+  return std::nullopt;
+}
+
+std::optional<std::string> KVMerchantPayment::formatedStatusForStatus(const std::optional<std::string>& status) {
+  const auto key = statusTextKeyForStatus(status);
+  if (!key) return std::nullopt;
+  return foundation::Text::capitalized(KVLocalizedString(*key), foundation::Locale::current());
 }
 
 std::string KVMerchantPayment::statusTextKey() const {
-  const auto current = status();
-  if (statusIn(current, {"cleared", "sent_to_bank"})) return "payments_status_processed";
-  if (statusIn(current, {"not_started"})) return "payments_status_processing";
-  if (statusIn(current, {"sent_to_bank_gateway"})) return "payments_status_sent_to_bank";
-  if (statusIn(current, {"error", "back_office_error", "rejected_by_bank_gateway"})) {
-    return "payments_status_processing_error";
-  }
-  return "payments_status_voided";
+  return statusTextKeyForStatus(status()).value_or("payments_status_voided");
 }
 
 std::string KVMerchantPayment::formatedStatus() const {

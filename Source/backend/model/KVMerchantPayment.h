@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "Source/backend/model/generated/KVMerchantPaymentAttributes.h"
@@ -20,4 +21,10 @@ class KVMerchantPayment : public _KVMerchantPayment {
   std::string formatedStatus() const;
   // The localisation key of that text.
   std::string statusTextKey() const;
+
+  // The same rules for a status given alone (the dashboard's last payment). A status none of
+  // the rules name has no key here, where the instance above reads it as voided.
+  static bool isProcessedStatus(const std::optional<std::string>& status);
+  static std::optional<std::string> statusTextKeyForStatus(const std::optional<std::string>& status);
+  static std::optional<std::string> formatedStatusForStatus(const std::optional<std::string>& status);
 };

@@ -221,6 +221,7 @@ std::shared_ptr<MTDashboardInfoDO> MTDashboardDataManager::dashboardInfoWithEnti
     raw.negativeRecommend = entity->negativeRecommend();
   }
   auto info = MTDashboardInfoDO::infoWithRawValues(std::move(raw));
+  if (entity) info->paymentStatus = entity->paymentStatus();
   info->loading = entity == nullptr;
   return info;
 }
@@ -333,6 +334,7 @@ void MTDashboardDataManager::getLastPaymentWithOnCompletion(Completion completio
         auto info = MTDashboardInfoDO::infoWithPaymentAmount(entity ? entity->paymentAmount() : std::nullopt,
                                                              entity ? entity->paymentCurrency() : std::nullopt,
                                                              entity ? entity->paymentDate() : std::nullopt);
+        if (entity) info->paymentStatus = entity->paymentStatus();
         info->loading = entity == nullptr;
         self.storeInfo(MTDashboardTileClass::payments().name, info);
         return entity != nullptr;

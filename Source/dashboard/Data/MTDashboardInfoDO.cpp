@@ -72,6 +72,7 @@ std::shared_ptr<MTDashboardInfoDO> MTDashboardInfoDO::placeholderCopy() const {
   auto copy = infoWithRawValues({unitsSold, unitsReedemed, unitsUnredeemed, dealTitle, paymentAmount, paymentCurrency,
                                  paymentDate, ratingReviews, totalReviews, possitiveRecommend, negativeRecommend,
                                  salesValues, salesDates});
+  copy->paymentStatus = paymentStatus;
   copy->tileIsWeighty = tileIsWeighty;
   copy->percentageRedeemed = percentageRedeemed;
   copy->formattedUnitsRedeemed = formattedUnitsRedeemed;

@@ -60,6 +60,8 @@ class MTDashboardInfoDO {
   Number paymentAmount;  // cents
   std::optional<std::string> paymentCurrency;
   std::optional<foundation::Date> paymentDate;
+  // The back end's word for where the payment stands ("cleared", "not_started" ...).
+  std::optional<std::string> paymentStatus;
   Number possitiveRecommend;
   Number negativeRecommend;
   std::optional<double> ratingReviews;

@@ -3,10 +3,10 @@
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVPaymentAPIClient.h"
 #include "Source/backend/model/KVDashboardInfo.h"
+#include "Source/dashboard/Data/MTLastPaymentText.h"
 #include "Source/dashboard/MTDashboardStyle.h"
 #include "Source/dashboard/Tracking/KVDashboardTracking.h"
 #include "Source/shell/KVCurrencyAmount.h"
-#include "Source/shell/KVFormat.h"
 #include "Source/shell/NSDateAddon.h"
 #include "Source/tracking/Tracking.h"
 #include "Source/uikit/UIColorMerchant.h"
@@ -78,7 +78,8 @@ void KVPaymentsCardViewController::displayInfo(const std::shared_ptr<KVDashboard
   const auto date = info->paymentDate();
   const std::string dateText = date ? NSDateAddon::localeDateString(*date) : std::string();
   if (date) shownPaymentDate_ = date->description();
-  paymentTitleLabel_->setText(KVFormat::format(localized("dashboard_dashboard_last_payment_date"), {dateText}));
+  paymentTitleLabel_->setText(
+      MTLastPaymentText::titleForStatus(info->paymentStatus(), dateText, "dashboard_dashboard_last_payment_date"));
   setCardEnabled(true);
 }
 

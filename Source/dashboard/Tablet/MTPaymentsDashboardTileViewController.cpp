@@ -1,8 +1,8 @@
 #include "Source/dashboard/Tablet/MTPaymentsDashboardTileViewController.h"
 
 #include "Source/dashboard/Data/MTDashboardInfoDO.h"
+#include "Source/dashboard/Data/MTLastPaymentText.h"
 #include "Source/dashboard/MTDashboardStyle.h"
-#include "Source/shell/KVFormat.h"
 #include "Source/uikit/UIColorMerchant.h"
 
 using namespace dashboard_style;
@@ -36,8 +36,8 @@ void MTPaymentsDashboardTileViewController::displayInfo(const std::shared_ptr<MT
   paymentLabel_->setTextAlignment(alignment);
   paymentTitleLabel_->setTextAlignment(alignment);
   if (info->hasPayments) {
-    paymentTitleLabel_->setText(
-        KVFormat::format(localized("dashboard_tile_payments_payment_date"), {info->formattedPaymentsDate}));
+    paymentTitleLabel_->setText(MTLastPaymentText::titleForStatus(info->paymentStatus, info->formattedPaymentsDate,
+                                                                  "dashboard_tile_payments_payment_date"));
   } else {
     paymentTitleLabel_->setText(localized("dashboard_dashboard_no_payments"));
   }

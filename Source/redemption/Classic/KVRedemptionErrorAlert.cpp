@@ -1,5 +1,6 @@
 #include "Source/redemption/Classic/KVRedemptionErrorAlert.h"
 
+#include "Source/redemption/KVRedemptionController.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/Alert.h"
 #include "platform/ui/AlertController.h"
@@ -8,7 +9,10 @@
 void KVRedemptionErrorAlert::present(ui::ViewController& host, const foundation::DomainError& error,
                                      std::function<void()> onCancelled) {
   std::optional<std::string> title = error.errorDescription();
-  std::optional<std::string> message = error.localizedFailureReason();
+  // A voucher state without a text of its own reads as the redeem module shows it, not as the
+  // generic text that names a domain and a code.
+  std::optional<std::string> message = KVRedemptionController::readableReasonForError(error);
+  if (!message) message = error.localizedFailureReason();
   if (!title && !message) message = KVLocalizedString("general_error_general_error");
   auto alert = Alert::initWithTitle(title, message, KVLocalizedString("general_general_ok"),
                                     [onCancelled = std::move(onCancelled)] {

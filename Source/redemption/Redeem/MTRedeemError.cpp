@@ -101,10 +101,7 @@ MTRedeemError MTRedeemError::errorWithVoucherError(const foundation::DomainError
       UserInfo info;
       info.onCancelled = clearingCodes(weakRecoverer);
       // A voucher state without a text of its own (refunded, cancelled) still reads as a reason.
-      const auto& voucherError = error.underlyingError();
-      if (!voucherError || (!voucherError->localizedFailureReason() && !voucherError->errorDescription())) {
-        info.localizedFailureReason = KVLocalizedString("general_error_general_error_invalid_voucher");
-      }
+      info.localizedFailureReason = KVRedemptionController::readableReasonForError(error);
       return errorWithCode(kVoucherErrorCode, std::move(underlying), std::nullopt, nullptr, std::move(info));
     }
     case KVRedemptionController::kInvalidCodeErrorCode: {

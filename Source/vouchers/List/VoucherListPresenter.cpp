@@ -26,15 +26,27 @@ void VoucherListPresenter::eventShowFilterOptions() {
     auto current = interactor ? interactor->filterCriteria() : nullptr;
     filter->setFilterCriteria(current ? current->copy()
                                       : FilterCriteria::vouchersDefaultFilterCriteriaWithPreselectedDealId(dealUUID_));
-    filter->preparePresenterWithViewPresentationBlock([filter] {
+    std::weak_ptr<VoucherListPresenter> weakSelf = std::static_pointer_cast<VoucherListPresenter>(shared_from_this());
+    filter->preparePresenterWithViewPresentationBlock([filter, weakSelf] {
       auto view = filter->prepareViewForPresentation();
       if (!view) return;
+      auto self = weakSelf.lock();
+      if (!self) return;
       auto navigation = ui::NavigationController::withRoot(view);
       navigation->navigationBar()->setTranslucent(false);
       navigation->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
-      auto root = MTFeatureRouterProtocol::sharedRouter().rootViewController();
-      if (!root) return;
-      root->present(navigation, true, [] {});
+      // From the list's own screen, over whatever it already presents: the router's root may be
+      // presenting the list itself (opened from a link, or from the phone's dashboard).
+      auto host = self->viewController();
+      if (!host) host = MTFeatureRouterProtocol::sharedRouter().rootViewController();
+      if (!host) return;
+      for (int depth = 0; depth < 16; ++depth) {
+        auto presented = host->presentedViewController();
+        if (!presented || presented == host) break;
+        host = presented;
+      }
+      self->filterModal_ = navigation;
+      host->present(navigation, true, [] {});
     });
   }
   tracker_.trackFilterClicked();
@@ -88,7 +100,9 @@ void VoucherListPresenter::didResetFilterSummary() {
 void VoucherListPresenter::eventRequestVouchers() { eventNeedsMoreData(true, contentKey_); }
 
 void VoucherListPresenter::onCloseFilterOptions() {
-  if (auto root = MTFeatureRouterProtocol::sharedRouter().rootViewController()) root->dismiss(true);
+  // Only the filter screen goes: what presents the list stays.
+  if (auto modal = filterModal_.lock()) modal->dismiss(true);
+  filterModal_.reset();
 }
 
 void VoucherListPresenter::onApplyFilterCriteria(const std::shared_ptr<FilterCriteria>& criteria) {

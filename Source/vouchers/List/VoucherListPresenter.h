@@ -67,4 +67,6 @@ class VoucherListPresenter
   std::string contentKey_ = kDefaultContentKey;
   std::optional<std::string> dealUUID_;
   VoucherListTracker tracker_;
+  // The filter screen's navigation while it is shown: closing dismisses just that one.
+  std::weak_ptr<ui::ViewController> filterModal_;
 };

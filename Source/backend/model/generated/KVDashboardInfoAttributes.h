@@ -20,4 +20,5 @@ class KVDashboardInfoAttributes {
   static constexpr const char* pendingBookings() { return "pendingBookings"; }
   static constexpr const char* impactReportUnits() { return "impactReportUnits"; }
   static constexpr const char* impactReportDays() { return "impactReportDays"; }
+  static constexpr const char* paymentStatus() { return "paymentStatus"; }
 };

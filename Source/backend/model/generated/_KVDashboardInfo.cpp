@@ -199,6 +199,9 @@ void _KVDashboardInfo::setImpactReportDaysValue(std::int64_t value) { setInteger
 std::int64_t _KVDashboardInfo::primitiveImpactReportDaysValue() const { return integerAt(kImpactReportDaysAttribute).value_or(0); }
 void _KVDashboardInfo::setPrimitiveImpactReportDaysValue(std::int64_t value) { setIntegerAt(kImpactReportDaysAttribute, value); }
 
+std::optional<std::string> _KVDashboardInfo::paymentStatus() const { return stringAt(kPaymentStatusAttribute); }
+void _KVDashboardInfo::setPaymentStatus(const std::optional<std::string>& value) { setStringAt(kPaymentStatusAttribute, value); }
+
 std::shared_ptr<KVMerchant> _KVDashboardInfo::merchant() const { return toOneAs<KVMerchant>(kMerchantRelationship); }
 void _KVDashboardInfo::setMerchant(const std::shared_ptr<KVMerchant>& value) { setToOneAt(kMerchantRelationship, value); }
 
@@ -220,6 +223,7 @@ store::EntityDescription kvmodel::describeKVDashboardInfo() {
   entity.addAttribute("pendingBookings", store::AttributeType::Integer64);
   entity.addAttribute("impactReportUnits", store::AttributeType::Integer64);
   entity.addAttribute("impactReportDays", store::AttributeType::Integer64);
+  entity.addAttribute("paymentStatus", store::AttributeType::String);
   entity.addRelationship("merchant", "KVMerchant", "dashboardInfo", false);
   return entity;
 }

@@ -144,6 +144,8 @@ class _KVDashboardInfo : public KVManagedObject {
   void setImpactReportDaysValue(std::int64_t value);
   std::int64_t primitiveImpactReportDaysValue() const;
   void setPrimitiveImpactReportDaysValue(std::int64_t value);
+  std::optional<std::string> paymentStatus() const;
+  void setPaymentStatus(const std::optional<std::string>& value);
 
   // Relationships.
   std::shared_ptr<KVMerchant> merchant() const;
@@ -166,5 +168,6 @@ class _KVDashboardInfo : public KVManagedObject {
   static constexpr std::size_t kPendingBookingsAttribute = 13;
   static constexpr std::size_t kImpactReportUnitsAttribute = 14;
   static constexpr std::size_t kImpactReportDaysAttribute = 15;
+  static constexpr std::size_t kPaymentStatusAttribute = 16;
   static constexpr std::size_t kMerchantRelationship = 0;
 };
