@@ -4,6 +4,8 @@
 // the router on either idiom) with the dashboard's modules registered, the shared data manager
 // and the last-good cache emptied, and tracking recorded with values and click data.
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -12,11 +14,16 @@
 #include <vector>
 
 #include "Source/backend/model/KVCountry.h"
+#include "Source/backend/model/KVDashboardInfo.h"
+#include "Source/backend/model/KVMerchant.h"
+#include "Source/backend/model/KVUser.h"
 #include "Source/dashboard/Data/MTDashboardDataManager.h"
 #include "Source/dashboard/MTDashboardModules.h"
 #include "Source/dashboard/Module/MTDashboardInteractor.h"
 #include "Source/dashboard/Phone/KVDashboardViewController.h"
+#include "Source/shell/NSDateAddon.h"
 #include "Source/tracking/GATrackingServiceProtocol.h"
+#include "platform/foundation/Json.h"
 #include "platform/net/DataTask.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Renderer.h"
@@ -161,7 +168,42 @@ class DashboardFixture : public router_test::RouterFixture {
     }
   }
 
+  // The demo merchant's newest payment (the dashboard's last payment) takes the status.
+  void setLastPaymentStatus(const std::string& status) {
+    sandbox().data().update([&](foundation::Json& data) {
+      for (auto& payment : data["payments"]) {
+        if (payment.value("uuid", "") == kLastPaymentUuid) payment["status"] = status;
+      }
+    });
+  }
+  // The last payment's date as the dashboard shows it (none before it arrived).
+  static std::string lastPaymentDateText() {
+    auto merchant = configuration()->appUser()->merchantLogin();
+    auto info = merchant ? merchant->dashboardInfo() : nullptr;
+    auto date = info ? info->paymentDate() : std::nullopt;
+    return date ? NSDateAddon::localeDateString(*date) : std::string("(no date)");
+  }
+  static constexpr const char* kLastPaymentUuid = "5e0f7a21-3b9c-4d8e-a1f2-000000880109";
+
   std::shared_ptr<Recorder> recorder_;
 };
+
+// A status the back end gives the last payment, and the words before its date: "Paid on" only
+// for what the payments list calls processed, else the list's own word for the status.
+struct LastPaymentWording {
+  const char* status;
+  const char* words;
+};
+inline const LastPaymentWording kLastPaymentWordings[] = {
+    {"cleared", "Paid on "},
+    {"sent_to_bank", "Paid on "},
+    {"not_started", "Processing \u00b7 "},
+    {"sent_to_bank_gateway", "Sent To Bank \u00b7 "},
+    {"rejected_by_bank_gateway", "Processing Error \u00b7 "},
+    {"voided", "Voided \u00b7 "},
+};
+inline std::string lastPaymentWordingLabel(const ::testing::TestParamInfo<LastPaymentWording>& info) {
+  return info.param.status;
+}
 
 }  // namespace dashboard_test

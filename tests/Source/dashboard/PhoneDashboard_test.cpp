@@ -205,7 +205,8 @@ TEST_F(PhoneDashboardTest, CardsShowTheDemoMerchantsFigures) {
   auto payments = card<KVPaymentsCardViewController>(dashboard);
   ASSERT_TRUE(payments);
   EXPECT_EQ(payments->paymentLabel()->text().front(), '$');
-  EXPECT_EQ(payments->paymentTitleLabel()->text().rfind("Paid on ", 0), 0u);
+  // The demo's newest payment is still being processed: not paid yet.
+  EXPECT_EQ(payments->paymentTitleLabel()->text(), "Processing \u00b7 " + lastPaymentDateText());
   EXPECT_TRUE(payments->isCardEnabled());
 
   auto reviews = card<KVReviewsCardViewController>(dashboard);
@@ -599,6 +600,26 @@ TEST(DashboardTrackingTest, EachClickHasItsWidgetContentAndData) {
                               }));
   Tracking::setSharedInstance(nullptr);
 }
+
+// The payments card words the last payment's date by where the payment stands.
+class PhoneLastPaymentTest : public PhoneDashboardTest, public ::testing::WithParamInterface<LastPaymentWording> {};
+
+TEST_P(PhoneLastPaymentTest, TheLastPaymentIsWordedByItsStatus) {
+  setLastPaymentStatus(GetParam().status);
+  StoredLogin login;
+  auto dashboard = openDashboard(login);
+  ASSERT_TRUE(dashboard);
+  showAllCards(dashboard);
+  auto payments = card<KVPaymentsCardViewController>(dashboard);
+  ASSERT_TRUE(payments);
+  EXPECT_EQ(payments->paymentLabel()->text(), "$964");
+  EXPECT_EQ(payments->paymentTitleLabel()->text(), GetParam().words + lastPaymentDateText());
+  EXPECT_TRUE(payments->isCardEnabled());
+  render(std::string("phone-last-payment-") + GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, PhoneLastPaymentTest, ::testing::ValuesIn(kLastPaymentWordings),
+                         lastPaymentWordingLabel);
 
 }  // namespace
 }  // namespace dashboard_test

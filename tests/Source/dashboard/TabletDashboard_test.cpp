@@ -326,6 +326,25 @@ TEST_F(TabletDashboardTest, AnImpactReportThatComesAfterAPullToRefreshFillsItsBo
   EXPECT_EQ(box->collectionView()->numberOfItems(0), 3) << "with the week's and yesterday's tiles";
 }
 
+// The payments tile words the last payment's date by where the payment stands.
+class TabletLastPaymentTest : public TabletDashboardTest, public ::testing::WithParamInterface<LastPaymentWording> {};
+
+TEST_P(TabletLastPaymentTest, TheLastPaymentIsWordedByItsStatus) {
+  setLastPaymentStatus(GetParam().status);
+  auto dashboard = openDashboard();
+  ASSERT_TRUE(dashboard);
+  auto box = boxCell(dashboard, "payments");
+  ASSERT_TRUE(box);
+  auto tile = tileIn<MTPaymentsDashboardTileViewController>(box, 0);
+  ASSERT_TRUE(tile);
+  EXPECT_EQ(tile->paymentLabel()->text(), "$964");
+  EXPECT_EQ(tile->paymentTitleLabel()->text(), GetParam().words + lastPaymentDateText());
+  render(std::string("tablet-last-payment-") + GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, TabletLastPaymentTest, ::testing::ValuesIn(kLastPaymentWordings),
+                         lastPaymentWordingLabel);
+
 TEST_F(TabletDashboardTest, RendersOfTheTabletDashboard) {
   for (auto orientation : {ui::InterfaceOrientation::LandscapeLeft, ui::InterfaceOrientation::Portrait}) {
     ui::Application::shared().setIdiom(Idiom::Pad);

@@ -626,6 +626,23 @@ TEST_P(RedeemThroughTheScreensTest, AnAlreadyRedeemedVoucherOffersToAddTheBillTo
   EXPECT_EQ(bodyOf(edits[0])["totalTip"], 450);
 }
 
+// A voucher whose payment is still pending reads as a payment problem, not as refunded.
+TEST_P(RedeemThroughTheScreensTest, APendingPaymentReadsAsAPaymentProblem) {
+  logInOwner();
+  KVBasicStore::setNilNumber(2, kLastRedemptionMode);
+  openRedeem();
+  ui::Interaction::type("BDB-5001-PEND");
+  ui::Interaction::pressReturn();
+  answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
+  auto validated = validatedOnTop();
+  ASSERT_TRUE(validated);
+  auto shown = validated->cellAt(0);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->statusLabel()->text(), "Payment problem");
+  EXPECT_FALSE(shown->actionButton()->isEnabled());
+  snapshot("validated-payment-problem");
+}
+
 TEST_P(RedeemThroughTheScreensTest, EachDemoVoucherShowsItsStatusOrItsError) {
   struct Case {
     const char* code;

@@ -348,6 +348,61 @@ TEST_P(VoucherScreensTest, FiltersTheListAndCloseKeepsNothing) {
   EXPECT_EQ(list_->filterButton()->tintColor(), UIColorMerchant::MTDarkGrayColor());
 }
 
+// Opened from a link or from the phone's dashboard, the list lies on a stack that the root
+// itself presents: the filter screen opens over the list all the same, and closing or applying
+// it leaves the list where it was.
+TEST_P(VoucherScreensTest, FilterOpensOverAListThatTheRootPresents) {
+  auto campaigns = std::make_shared<ui::ViewController>();
+  auto modal = ui::NavigationController::withRoot(campaigns);
+  navigation_->present(modal, false);
+  settle();
+  ASSERT_EQ(navigation_->presentedViewController(), modal);
+  presenter_ = std::dynamic_pointer_cast<VoucherListPresenter>(VoucherListPresenter::presenterWithConfiguredDependencies());
+  ASSERT_TRUE(presenter_);
+  presenter_->presentViewFromViewController(campaigns, MTPresentationStylePush);
+  list_ = std::dynamic_pointer_cast<VoucherListViewController>(presenter_->viewController());
+  ASSERT_TRUE(list_);
+  settle();
+  answer([&] { return listIdle(); });
+  ASSERT_EQ(modal->topViewController(), list_);
+  auto filterOverList = [&]() -> std::shared_ptr<FilterOptionsViewController> {
+    auto presented = std::dynamic_pointer_cast<ui::NavigationController>(modal->presentedViewController());
+    return presented ? std::dynamic_pointer_cast<FilterOptionsViewController>(presented->viewControllers().front())
+                     : nullptr;
+  };
+
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(list_->filterButton()));
+  settle();
+  auto filter = filterOverList();
+  ASSERT_TRUE(filter) << "the filter button opens the filter screen";
+  EXPECT_TRUE(list_->isCoveredByPresentation());
+  snapshot("filter-over-presented-list");
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(filter->closeButton()));
+  settle();
+  EXPECT_FALSE(filterOverList());
+  EXPECT_EQ(navigation_->presentedViewController(), modal) << "closing the filter leaves the list shown";
+  EXPECT_EQ(modal->topViewController(), list_);
+
+  // Redeemed vouchers, applied: one first page under that filter, the list still shown.
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(list_->filterButton()));
+  settle();
+  filter = filterOverList();
+  ASSERT_TRUE(filter);
+  filter->toggleExpandCollapseSection(0);
+  settle();
+  filter->tableView()->tapRow(ui::IndexPath::forRow(1, 0));
+  settle();
+  const auto requestsBeforeApply = pages();
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(filter->applyButton()));
+  answer([&] { return pages() > requestsBeforeApply && listIdle(); });
+  EXPECT_FALSE(filterOverList());
+  EXPECT_EQ(navigation_->presentedViewController(), modal);
+  EXPECT_EQ(modal->topViewController(), list_);
+  ASSERT_EQ(pages(), requestsBeforeApply + 1);
+  EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").back().queryValue("redemption_status"), "redeemed");
+  EXPECT_FALSE(list_->summaryView()->isHidden());
+}
+
 TEST_P(VoucherScreensTest, EditsARedemptionsTipAndTheListReloadsOnce) {
   openList();
   search("73514417");

@@ -160,6 +160,37 @@ TEST_P(ClassicContainerTest, ValidateRoutesToTheValidOrInvalidScreen) {
   EXPECT_EQ(top(), container_);
 }
 
+// A pending payment is named a payment problem; a refunded voucher's alert gives the reason in
+// the sentence the redeem module shows, never the generic text naming a domain and a code.
+TEST_P(ClassicContainerTest, APaymentProblemAndARefundReadAsWhatTheyAre) {
+  logInOwner();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  const std::size_t before = clientRequestCount();
+  enter(text, "BDB-5001-PEND", text->validateButton());
+  answerRequests(before + 1);
+  auto invalid = topAs<KVValidatedInvalidViewController>();
+  ASSERT_TRUE(invalid);
+  EXPECT_EQ(invalid->statusTitleLabel()->text(), "Payment problem");
+  snapshot("invalid-payment-problem");
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(invalid->navigationItem()->leftBarButtonItem()));
+  settle();
+  ASSERT_EQ(top(), container_);
+
+  enter(text, "BDB-4001-RFND", text->validateButton());
+  answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  const std::string message = alert->message().value_or("");
+  EXPECT_EQ(message, "Invalid voucher");
+  EXPECT_EQ(message.find("error 0"), std::string::npos) << message;
+  snapshot("refunded-alert");
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+  settle(2);
+  EXPECT_FALSE(ui::Interaction::visibleAlert());
+  EXPECT_EQ(top(), container_);
+}
+
 // The small print under the field and the line under a result's title read clearly on what
 // they are drawn on (at least 4.5:1).
 TEST_P(ClassicContainerTest, TheHintAndTheResultsSublineAreReadable) {
