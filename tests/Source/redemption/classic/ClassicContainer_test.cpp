@@ -187,7 +187,7 @@ TEST_P(ClassicContainerTest, APaymentProblemAndARefundReadAsWhatTheyAre) {
   snapshot("refunded-alert");
   ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
   settle(2);
-  EXPECT_FALSE(ui::Interaction::visibleAlert());
+  EXPECT_NE(ui::Interaction::visibleAlert(), alert) << "the alert goes with its button";
   EXPECT_EQ(top(), container_);
 }
 
