@@ -79,6 +79,8 @@ TEST_F(PaymentClientTest, LastPaymentFillsTheDashboard) {
   EXPECT_EQ(info->paymentAmount(), 96400);
   EXPECT_EQ(info->paymentCurrency(), "USD");
   EXPECT_TRUE(info->paymentDate());
+  // Where it stands, so that the dashboard says "paid" only of a payment that is.
+  EXPECT_EQ(info->paymentStatus(), "not_started");
 
   // Without payments the payment is cleared and there is no error.
   answerOnce("GET", kPaymentsPath, {{"payments", Json::array()}});
@@ -86,6 +88,7 @@ TEST_F(PaymentClientTest, LastPaymentFillsTheDashboard) {
   EXPECT_FALSE(info->paymentAmount());
   EXPECT_FALSE(info->paymentCurrency());
   EXPECT_FALSE(info->paymentDate());
+  EXPECT_FALSE(info->paymentStatus());
 }
 
 TEST_F(PaymentClientTest, LastPaymentWithoutAnAnswerIs1000AndKeepsTheDashboard) {
