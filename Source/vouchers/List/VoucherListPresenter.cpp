@@ -32,6 +32,8 @@ void VoucherListPresenter::eventShowFilterOptions() {
       if (!view) return;
       auto self = weakSelf.lock();
       if (!self) return;
+      // One filter screen at a time.
+      if (auto shown = self->filterModal_.lock(); shown && shown->presentingViewController()) return;
       auto navigation = ui::NavigationController::withRoot(view);
       navigation->navigationBar()->setTranslucent(false);
       navigation->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
