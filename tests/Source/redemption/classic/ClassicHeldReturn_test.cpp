@@ -4,6 +4,8 @@
 #include <string>
 
 #include "Source/redemption/Classic/KVBillAddView.h"
+#include "Source/redemption/Classic/KVMultiRedemptionTableViewCell.h"
+#include "Source/redemption/Classic/KVMultiRedemptionViewController.h"
 #include "Source/redemption/Classic/KVTextRedemptionViewController.h"
 #include "Source/redemption/Classic/KVValidatedBillUpdateViewController.h"
 #include "Source/redemption/Classic/KVValidatedValidViewController.h"
@@ -11,6 +13,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/KeyFocus.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 #include "tests/Source/redemption/classic/ClassicRedemptionTestSupport.h"
 
 // Return held on a result screen's button, as a merchant at the counter holds it: the key's
@@ -177,6 +181,53 @@ TEST_P(ClassicHeldReturnTest, AFailedRedemptionTakesTheNextPress) {
   letLateRequestsIn();
   EXPECT_EQ(redemptionPosts(), 2u);
   EXPECT_TRUE(topAs<KVValidatedBillUpdateViewController>());
+}
+
+// One of a customer's vouchers redeemed from its card with Return held: once each, and the
+// next card's redemption, once back on the list, is a press of its own.
+TEST_P(ClassicHeldReturnTest, ReturnHeldOnACustomersCardRedeemsThatVoucherOnce) {
+  logInOwner();
+  setByName(true);
+  navigation_->popToRootViewController(false);
+  settle();
+  auto text = openHeldCodeScreen();
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(ui::Interaction::type("brooks"));
+  answer([&] { return !text->searchActivityIndicator()->isAnimating(); });
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Down));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+  settle();
+  auto multi = topAs<KVMultiRedemptionViewController>();
+  ASSERT_TRUE(multi);
+  answer([&] { return multi->pendingValidations() == 0; });
+  for (const auto& idiom : kHeldKeyIdioms) {
+    SCOPED_TRACE(idiom.name);
+    ASSERT_EQ(top(), multi);
+    ui::Interaction::layout();
+    std::shared_ptr<KVMultiRedemptionTableViewCell> card;
+    for (int row = 0; row < multi->tableView()->numberOfRows(0) && !card; ++row) {
+      auto cell = std::dynamic_pointer_cast<KVMultiRedemptionTableViewCell>(
+          multi->tableView()->cellForRow(ui::IndexPath::forRow(row, 0)));
+      if (cell && cell->actionButton()->isEnabled()) card = cell;
+    }
+    ASSERT_TRUE(card) << "a redeemable voucher left";
+    ASSERT_TRUE(tabOnto(card->actionButton()));
+    const std::size_t before = redemptionPosts();
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    holdReturn(6, idiom.modifiers);
+    ASSERT_TRUE(waitFor([&] { return redemptionPosts() > before && !KXProgressHUD::isVisible(); }));
+    holdReturn(9, idiom.modifiers);
+    settle();
+    holdReturn(3, idiom.modifiers);
+    letLateRequestsIn();
+    EXPECT_EQ(redemptionPosts() - before, 1u);
+    auto redeemed = topAs<KVValidatedBillUpdateViewController>();
+    ASSERT_TRUE(redeemed);
+    EXPECT_FALSE(redeemed->alreadyRedeemed());
+    // Done with no bill: back to the list.
+    ASSERT_TRUE(ui::Interaction::tap(redeemed->primaryButton()));
+    settle();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, ClassicHeldReturnTest,
