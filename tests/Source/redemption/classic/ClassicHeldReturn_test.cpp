@@ -11,6 +11,7 @@
 #include "Source/redemption/Classic/KVValidatedValidViewController.h"
 #include "Source/uikit/KVPrimaryButton.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/KeyFocus.h"
 #include "platform/ui/TableView.h"
