@@ -25,6 +25,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -889,13 +890,18 @@ bool KeyFocus::pressKey(Key key, unsigned modifiers) {
   if (auto window = app.keyWindow()) window->layoutIfNeeded();
   noteEditing();
   const bool shift = modifiers & KeyModifier::Shift;
+  const bool repeated = modifiers & KeyModifier::Repeat;
   if (key == Key::Tab) return moveFocus(shift);
   if (key == Key::Escape) return pressEscapeKey();
   auto responder = editingResponder();
   if (responder) {
     using Move = Responder::CaretMove;
     switch (key) {
-      case Key::Return: return app.keyboard().pressReturn();
+      case Key::Return:
+        // A held Return goes on making lines in a text of several lines; in a field it would
+        // send or check what was typed again.
+        if (repeated && !dynamic_cast<TextView*>(responder.get())) return false;
+        return app.keyboard().pressReturn();
       case Key::Space: return app.keyboard().type(" ");
       case Key::Backspace: return app.keyboard().deleteBackward();
       case Key::Delete: responder->deleteForward(); return true;
@@ -936,10 +942,14 @@ bool KeyFocus::pressKey(Key key, unsigned modifiers) {
     }
   }
   switch (key) {
-    case Key::Return: return pressReturnKey();
+    case Key::Return:
+      // A held key presses once: its repeats would send the control's action again.
+      if (repeated) return false;
+      return pressReturnKey();
     case Key::Space: {
       // A space within a name being typed over a list belongs to it ("united s").
       if (!typed_.empty() && foundation::RunLoop::main().now() - typedAt_ <= kTypeAheadPause) return typeText(" ");
+      if (repeated) return false;
       auto current = currentInFront();
       return current && activate(current);
     }

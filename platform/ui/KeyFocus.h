@@ -22,6 +22,9 @@ enum class Key { Tab, Return, Space, Escape, Up, Down, Left, Right, Home, End, P
 namespace KeyModifier {
 inline constexpr unsigned None = 0;
 inline constexpr unsigned Shift = 1u << 0;
+// The key is held and the system sent it again (auto-repeat): it moves and types as before, but
+// presses nothing a second time.
+inline constexpr unsigned Repeat = 1u << 1;
 }  // namespace KeyModifier
 
 // Keyboard focus for a desktop keyboard, as any desktop window offers it: Tab and Shift+Tab go

@@ -868,7 +868,9 @@ void WindowHost::keyDown(const void* raw) {
   // The space that pressed a control also arrives as text: it must not reach a field that the
   // press brought up.
   if (*key == Key::Space) swallowSpace_ = true;
-  app.keyFocus().pressKey(*key, shift ? KeyModifier::Shift : KeyModifier::None);
+  unsigned modifiers = shift ? KeyModifier::Shift : KeyModifier::None;
+  if (k.repeat) modifiers |= KeyModifier::Repeat;
+  app.keyFocus().pressKey(*key, modifiers);
 }
 
 void WindowHost::toggleIdiom() {

@@ -153,6 +153,8 @@ void KVSupportMailComposeViewController::viewDidLayoutSubviews() {
 }
 
 void KVSupportMailComposeViewController::didTapSend() {
+  // The mail is written once: a second click or press while the composer goes away writes nothing.
+  if (finished_) return;
   if (body_) message_.body = body_->text();
   auto written = services::MailComposer::shared().send(message_);
   if (written.ok()) {
@@ -164,6 +166,7 @@ void KVSupportMailComposeViewController::didTapSend() {
 }
 
 void KVSupportMailComposeViewController::didTapCancel() {
+  if (finished_) return;
   finishWithResult(services::MailComposeResult::Cancelled, std::nullopt);
 }
 

@@ -172,12 +172,15 @@ void FeedbackListReplyViewController::replyEditingCellDidUpdateHeight(double hei
 
 void FeedbackListReplyViewController::replyEditingCellDidTapSend(const std::string& text, bool isPublic) {
   auto presenter = this->presenter();
-  if (!itemDO_ || !presenter) return;
+  if (!itemDO_ || !presenter || sending_) return;
+  sending_ = true;
   presenter->eventSendReplyWithFeedbackIdentifier(itemDO_->identifier(), text, isPublic);
 }
 
 void FeedbackListReplyViewController::showLoadingWithShow(bool show) {
   if (show) {
+    // A retry from the error's alert is on its way too.
+    sending_ = true;
     KXProgressHUD::show();
   } else {
     KXProgressHUD::dismiss();
@@ -185,5 +188,6 @@ void FeedbackListReplyViewController::showLoadingWithShow(bool show) {
 }
 
 void FeedbackListReplyViewController::showErrorWithError(const MTAbstractError& error) {
+  sending_ = false;
   KVViewController::showError(error);
 }

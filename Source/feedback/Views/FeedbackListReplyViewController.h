@@ -70,6 +70,9 @@ class FeedbackListReplyViewController : public KVViewController,
   std::weak_ptr<ui::TableView> tableView_;
   double keyboardHeight_ = kInitialKeyboardHeight;
   std::shared_ptr<FeedbackListItemDO> itemDO_;
+  // From the press of send until an error lets the merchant try again: after the answer the
+  // screen is on its way out, and a press meanwhile would send the reply a second time.
+  bool sending_ = false;
   std::optional<std::string> navigationTitle_;
   std::optional<std::string> navigationSubtitle_;
   double replyEditingCellHeight_ = kMinimumEditingCellHeight;

@@ -127,10 +127,16 @@ void UnpauseViewController::viewDidLayoutSubviews() {
 
 void UnpauseViewController::showLoadingUnpause(bool loading) {
   if (loading) {
+    unpausing_ = true;
     KXProgressHUD::show();
   } else {
     KXProgressHUD::dismiss();
   }
+}
+
+void UnpauseViewController::showError(const MTAbstractError& error) {
+  unpausing_ = false;
+  MTModuleViewController::showError(error);
 }
 
 void UnpauseViewController::showRequestDetailError(const MTAbstractError& error) {
@@ -160,10 +166,10 @@ void UnpauseViewController::setupWithDO(const std::shared_ptr<UnpauseDealDO>& de
 
 void UnpauseViewController::notNowButtonPressed() {
   auto owner = presenter();
-  if (unpauseDO_ && owner) owner->eventNotNowWithDeal(unpauseDO_, notNowButton_);
+  if (unpauseDO_ && owner && !unpausing_) owner->eventNotNowWithDeal(unpauseDO_, notNowButton_);
 }
 
 void UnpauseViewController::unpauseButtonPressed() {
   auto owner = presenter();
-  if (unpauseDO_ && owner) owner->eventUnpauseWithDeal(unpauseDO_);
+  if (unpauseDO_ && owner && !unpausing_) owner->eventUnpauseWithDeal(unpauseDO_);
 }

@@ -31,7 +31,7 @@ class UnpauseViewController : public MTModuleViewController<UnpausePresenterProt
   // UnpauseViewProtocol
   void showLoading(bool loading) override { showLoadingView(loading); }
   void showLoadingUnpause(bool loading) override;
-  void showError(const MTAbstractError& error) override { MTModuleViewController::showError(error); }
+  void showError(const MTAbstractError& error) override;
   void showRequestDetailError(const MTAbstractError& error) override;
   void setupWithDO(const std::shared_ptr<UnpauseDealDO>& deal) override;
 
@@ -64,5 +64,8 @@ class UnpauseViewController : public MTModuleViewController<UnpausePresenterProt
   double imageViewHeight_ = 150;
   double dealCardTop_ = 16;
   std::shared_ptr<UnpauseDealDO> unpauseDO_;
+  // From the confirmed un-pause until a failure lets the merchant try again: after the answer the
+  // success screen is on its way, and a press meanwhile would ask and send once more.
+  bool unpausing_ = false;
   ui::UserInterfaceIdiom interfaceIdiom_;
 };

@@ -60,6 +60,7 @@ void KVMultiRedemptionViewController::viewWillAppear(bool animated) {
 
 void KVMultiRedemptionViewController::viewDidAppear(bool animated) {
   KVViewController::viewDidAppear(animated);
+  redeeming_ = false;
   if (pendingValidations_ < 1 || validationsSent_) return;
   validationsSent_ = true;
   for (const auto& voucher : voucherSearchArray_) {
@@ -142,7 +143,8 @@ void KVMultiRedemptionViewController::didSelectRow(ui::TableView& table, ui::Ind
 
 void KVMultiRedemptionViewController::didTouchUpInsideActionButtonInCell(KVMultiRedemptionTableViewCell& cell) {
   auto voucher = cell.voucher();
-  if (!voucher) return;
+  if (!voucher || redeeming_) return;
+  redeeming_ = true;
   KXProgressHUD::show();
   redemptionController_->redeemVoucher(voucher);
 }
@@ -165,6 +167,7 @@ void KVMultiRedemptionViewController::didFailRedeemVoucher(const std::shared_ptr
     kv_continueRedemptionOfVoucher(voucher, true);
     return;
   }
+  redeeming_ = false;
   KVRedemptionErrorAlert::present(*this, error);
 }
 

@@ -59,6 +59,9 @@ class KVMultiRedemptionViewController : public KVViewController,
   long pendingValidations_ = 0;
   // The batch goes out once: showing the screen again while answers are due sends nothing more.
   bool validationsSent_ = false;
+  // A card's redemption is on its way or done and the next screen not yet shown: presses on any
+  // card's button send nothing more until then or a failure.
+  bool redeeming_ = false;
   std::shared_ptr<ui::TableView> tableView_;
   std::shared_ptr<KVMultiRedemptionTableViewCell> sizingCell_;
 };

@@ -47,8 +47,11 @@ std::string KVValidatedBillUpdateViewController::kv_alreadyRedeemedMessage() con
 }
 
 void KVValidatedBillUpdateViewController::redeemAction() {
+  if (isActionSent()) return;
   auto voucher = this->voucher();
   if (!voucher || (voucher->amountSpentValue() == 0 && voucher->tipAmountValue() == 0)) {
+    // On its way back to the container: a second press would unwind again.
+    setActionSent(true);
     UIBarButtonItemRedemption::makeStatusBarBlack();
     kv_popToRedemption();
     return;
@@ -59,10 +62,12 @@ void KVValidatedBillUpdateViewController::redeemAction() {
 
 void KVValidatedBillUpdateViewController::kv_updateVoucher() {
   showKeyboard(false);
+  setActionSent(true);
   KXProgressHUD::show();
   auto voucher = this->voucher();
   auto client = KVAPI::voucherClient();
   if (!client) {
+    setActionSent(false);
     KXProgressHUD::dismiss();
     KVRedemptionErrorAlert::present(*this, KVError::errorWithCode(KVError::kNotOfferedOnThisBackEnd));
     return;
@@ -74,6 +79,7 @@ void KVValidatedBillUpdateViewController::kv_updateVoucher() {
                                 auto self = weak.lock();
                                 if (!self) return;
                                 if (error) {
+                                  self->setActionSent(false);
                                   KVRedemptionErrorAlert::present(*self, *error);
                                   return;
                                 }

@@ -53,13 +53,14 @@ void KVValidatedValidViewController::fillData() {
 
 void KVValidatedValidViewController::redeemAction() {
   auto voucher = this->voucher();
-  if (!voucher) return;
+  if (!voucher || isActionSent()) return;
   std::string label = "BILL_NOT_POSSIBLE";
   if (voucher->voucherTypeValue() != 0) {
     label = !voucher->amountSpent() && !voucher->tipAmount() ? "NO_BILL_DATA" : "WITH_BILL_DATA";
   }
   Tracking::GASendEventWithCategory("REDEMPTION", "REDEEM_CLICK", label);
   showKeyboard(false);
+  setActionSent(true);
   KXProgressHUD::show();
   redemptionController_->redeemVoucher(voucher);
 }
@@ -81,11 +82,13 @@ void KVValidatedValidViewController::didFailRedeemVoucher(const std::shared_ptr<
     kv_continueRedemptionOfVoucher(voucher, true);
     return;
   }
+  setActionSent(false);
   KVRedemptionErrorAlert::present(*this, error);
 }
 
 void KVValidatedValidViewController::didFailValidateVoucher(const std::shared_ptr<KVVoucher>&,
                                                             const foundation::DomainError& error) {
+  setActionSent(false);
   KVRedemptionErrorAlert::present(*this, error);
 }
 

@@ -66,6 +66,11 @@ void KVValidatedViewController::viewDidLoad() {
   navigationItem()->setLeftBarButtonItem(back);
 }
 
+void KVValidatedViewController::viewDidAppear(bool animated) {
+  KVViewController::viewDidAppear(animated);
+  actionSent_ = false;
+}
+
 void KVValidatedViewController::viewDidLayoutSubviews() {
   KVViewController::viewDidLayoutSubviews();
   const ui::Rect bounds = view()->bounds();

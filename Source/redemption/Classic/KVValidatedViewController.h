@@ -21,6 +21,7 @@ class KVValidatedViewController : public KVViewController {
 
   void loadView() override;
   void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
   void viewDidLayoutSubviews() override;
   void customize() override;
 
@@ -37,6 +38,11 @@ class KVValidatedViewController : public KVViewController {
 
  protected:
   virtual void primaryButtonAction() {}
+  // Set when the primary button's action has gone out; until a failure lets the merchant try
+  // again, or the screen shows afresh, further presses (a held key, a second click, the moment
+  // between the answer and the next screen covering this one) send nothing.
+  bool isActionSent() const { return actionSent_; }
+  void setActionSent(bool sent) { actionSent_ = sent; }
   // The space the subclass keeps below the texts (the bill entry), and where the button sits.
   virtual double contentHeightBelowTexts() const { return 0; }
   virtual void layoutBelowTexts(double top, double width) { (void)top; (void)width; }
@@ -45,6 +51,7 @@ class KVValidatedViewController : public KVViewController {
 
  private:
   std::shared_ptr<KVVoucher> voucher_;
+  bool actionSent_ = false;
   std::shared_ptr<ui::ImageView> statusImageView_;
   std::shared_ptr<ui::Label> statusTitleLabel_;
   std::shared_ptr<ui::Label> statusSubtitleLabel_;

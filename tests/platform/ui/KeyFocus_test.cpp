@@ -79,6 +79,16 @@ class PassThroughLayer : public View {
   }
 };
 
+// Counts the Returns a field is asked to act on.
+class ReturnCounter : public TextFieldDelegate {
+ public:
+  bool textFieldShouldReturn(TextField&) override {
+    ++returns;
+    return false;
+  }
+  int returns = 0;
+};
+
 // A screen with what a desktop user tabs through: a picture button, a field, a segmented
 // control, a titled button, a card that takes a tap, and a list.
 class KeyFocusTest : public IdiomTest {
@@ -213,6 +223,60 @@ TEST_P(KeyFocusTest, ReturnAndSpaceActivateTheFocusedControl) {
   ASSERT_TRUE(Application::shared().keyFocus().focus(table->cellForRow(IndexPath::forRow(2, 0))));
   ASSERT_TRUE(Interaction::pressKey(Key::Return));
   EXPECT_EQ(rows->chosen, std::vector<std::string>{"Canada"});
+}
+
+// A held Return or Space presses once: the repeats the system sends while the key is down press
+// nothing, on a button, a card, a row or an alert's preferred action; arrows and typing held go on
+// moving and typing.
+TEST_P(KeyFocusTest, AHeldKeyPressesOnceAndItsRepeatsMoveAndTypeOnly) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<View> target;
+    Key key;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"picture button, Return", picture, Key::Return, {"close"}},
+      {"titled button, Space", titled, Key::Space, {"accept"}},
+      {"card, Return", card, Key::Return, {"card"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    ASSERT_TRUE(Application::shared().keyFocus().focus(c.target));
+    ASSERT_TRUE(Interaction::pressKey(c.key));
+    for (int i = 0; i < 14; ++i) {
+      advance(0.033);
+      EXPECT_FALSE(Interaction::pressKey(c.key, KeyModifier::Repeat));
+    }
+    EXPECT_EQ(log, c.log);
+  }
+  // The default button, with nothing focused.
+  log.clear();
+  titled->setKeyEquivalent(Key::Return);
+  Application::shared().keyFocus().pointerUsed();
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  for (int i = 0; i < 14; ++i) EXPECT_FALSE(Interaction::pressKey(Key::Return, KeyModifier::Repeat));
+  EXPECT_EQ(log, std::vector<std::string>{"accept"});
+  // A row: chosen once.
+  ASSERT_TRUE(Application::shared().keyFocus().focus(table->cellForRow(IndexPath::forRow(2, 0))));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  for (int i = 0; i < 14; ++i) Interaction::pressKey(Key::Return, KeyModifier::Repeat);
+  EXPECT_EQ(rows->chosen, std::vector<std::string>{"Canada"});
+  // A held arrow goes on down the list.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Interaction::pressKey(Key::Down, KeyModifier::Repeat));
+  EXPECT_EQ(focused(), "Finland");
+  // Return held in a field sends what was typed once.
+  auto counter = std::make_shared<ReturnCounter>();
+  field->setDelegate(counter);
+  ASSERT_TRUE(Application::shared().keyFocus().focus(field));
+  ASSERT_TRUE(Interaction::typeKeys("42"));
+  Interaction::pressKey(Key::Return);
+  for (int i = 0; i < 14; ++i) EXPECT_FALSE(Interaction::pressKey(Key::Return, KeyModifier::Repeat));
+  EXPECT_EQ(counter->returns, 1);
+  // Backspace held goes on deleting.
+  ASSERT_TRUE(Interaction::pressKey(Key::Backspace, KeyModifier::Repeat));
+  EXPECT_EQ(field->text(), "4");
 }
 
 TEST_P(KeyFocusTest, ArrowsHomeEndAndLettersMoveInTheListAndArrowsChooseSegments) {

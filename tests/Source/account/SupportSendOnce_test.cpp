@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Source/account/Support/KVSupportFormViewController.h"
+#include "Source/account/Support/KVSupportMailComposeViewController.h"
+#include "Source/account/Support/MTSupportFormPresenter.h"
+#include "Source/account/Support/MTSupportFormViewController.h"
+#include "Source/account/Support/MTWriteMessagePopupViewController.h"
+#include "platform/ui/AlertController.h"
+#include "Source/backend/model/KVCountry.h"
+#include "Source/backend/model/KVConfiguration.h"
+#include "Source/shell/MTFeatureRouterProtocol.h"
+#include "Source/uikit/Alert.h"
+#include "Source/uikit/KVPrimaryButton.h"
+#include "Source/uikit/MTPrimaryButton.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/MailComposer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/KeyFocus.h"
+#include "platform/ui/NavigationController.h"
+#include "tests/Source/account/AccountTestSupport.h"
+
+// The support form hands its message on once per meant press of its send button: Return held on
+// it and a double click write one mail.
+
+namespace {
+
+using account_screens_test::AccountScreensFixture;
+
+std::size_t supportOutboxCount() {
+  std::size_t count = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(services::MailComposer::outboxDirectory(), ec)) {
+    if (entry.path().extension() == ".eml") ++count;
+  }
+  return count;
+}
+
+class SupportSendOnceTest : public AccountScreensFixture {
+ public:
+  void SetUp() override {
+    AccountScreensFixture::SetUp();
+    MTSupportFormPresenter::registerModule();
+    services::MailComposer::shared().reset();
+    std::filesystem::remove_all(services::MailComposer::outboxDirectory());
+    configuration()->setAppCountry(KVCountry::fetchWithIdentifier(std::string("US")));
+    root_ = std::make_shared<ui::ViewController>();
+    show(root_);
+    Alert::setActiveModalViewControllerProvider([] {
+      auto window = ui::Application::shared().keyWindow();
+      return window ? window->topPresentedViewController() : nullptr;
+    });
+  }
+  void TearDown() override {
+    services::MailComposer::shared().reset();
+    Alert::setActiveModalViewControllerProvider(
+        [] { return MTFeatureRouterProtocol::sharedRouter().activeModalViewController(); });
+    presenter_.reset();
+    root_.reset();
+    AccountScreensFixture::TearDown();
+  }
+  static void pressesApart(int count, unsigned modifiers) {
+    for (int i = 0; i < count; ++i) {
+      foundation::RunLoop::main().advance(0.033);
+      foundation::RunLoop::main().drain();
+      ui::Interaction::pressKey(ui::Key::Return, modifiers);
+    }
+  }
+
+  std::shared_ptr<ui::ViewController> root_;
+  std::shared_ptr<MTSupportFormPresenter> presenter_;
+};
+
+// The mail's Send, clicked twice or held down with Return (whole presses), on the phone's form and
+// the tablet's pop-up: one mail in the outbox, then the sent alert.
+TEST_F(SupportSendOnceTest, TheMailIsWrittenOncePerPressOfSend) {
+  enum class Again { Click, KeyPresses };
+  struct Case {
+    const char* name;
+    ui::UserInterfaceIdiom idiom;
+    Again again;
+  };
+  const Case cases[] = {{"phone, double click", ui::UserInterfaceIdiom::Phone, Again::Click},
+                        {"phone, Return held", ui::UserInterfaceIdiom::Phone, Again::KeyPresses},
+                        {"tablet, double click", ui::UserInterfaceIdiom::Pad, Again::Click},
+                        {"tablet, Return held", ui::UserInterfaceIdiom::Pad, Again::KeyPresses}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(services::MailComposer::outboxDirectory());
+    ui::Application::shared().setIdiom(c.idiom);
+    presenter_ = MTSupportFormPresenter::presenterWithConfiguredDependencies();
+    presenter_->presentViewFromViewController(root_, "Help needed", std::string("123"), std::string("Acme"));
+    settle();
+    ASSERT_TRUE(ui::Interaction::type("The scanner stopped"));
+    std::shared_ptr<ui::Control> formSend;
+    if (c.idiom == ui::UserInterfaceIdiom::Phone) {
+      auto nav = std::dynamic_pointer_cast<ui::NavigationController>(root_->presentedViewController());
+      ASSERT_TRUE(nav);
+      auto form = std::dynamic_pointer_cast<KVSupportFormViewController>(nav->viewControllers().front());
+      ASSERT_TRUE(form);
+      formSend = form->sendEmailButton();
+    } else {
+      std::shared_ptr<MTSupportFormViewController> form;
+      for (const auto& child : root_->childViewControllers()) {
+        if (auto found = std::dynamic_pointer_cast<MTSupportFormViewController>(child)) form = found;
+      }
+      ASSERT_TRUE(form && form->popup());
+      formSend = form->popup()->actionButton();
+    }
+    ASSERT_TRUE(ui::Interaction::tap(formSend));
+    settle();
+    auto mailSend = std::dynamic_pointer_cast<ui::Control>(ui::Interaction::find("mail_send"));
+    ASSERT_TRUE(mailSend) << "the mail to send";
+    if (c.again == Again::Click) {
+      ASSERT_TRUE(ui::Interaction::tap(mailSend));
+      foundation::RunLoop::main().advance(0.12);
+      foundation::RunLoop::main().drain();
+      ui::Interaction::tap(mailSend);
+    } else {
+      for (int i = 0; i < 20 && ui::Interaction::focusedView() != mailSend; ++i) {
+        ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+      }
+      ASSERT_EQ(ui::Interaction::focusedView(), mailSend);
+      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+      pressesApart(4, ui::KeyModifier::None);
+    }
+    settle();
+    EXPECT_EQ(supportOutboxCount(), 1u);
+    auto alert = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(alert) << "the sent alert";
+    EXPECT_EQ(alert->title(), "Your message was sent");
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(0));
+    settle();
+    ASSERT_FALSE(root_->presentedViewController());
+    presenter_.reset();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Source/feedback/FeedbackList/FeedbackListItemDO.h"
+#include "Source/feedback/FeedbackList/FeedbackListPresenter.h"
+#include "Source/feedback/MTFeedbackModules.h"
+#include "Source/feedback/Views/FeedbackListNoResultsView.h"
+#include "Source/feedback/Views/FeedbackListReplyEditingTableViewCell.h"
+#include "Source/feedback/Views/FeedbackListReplyViewController.h"
+#include "Source/feedback/Views/FeedbackListViewController.h"
+#include "Source/uikit/KXProgressHUD.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/KeyFocus.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "tests/Source/feedback/FeedbackTestSupport.h"
+
+// A reply to a review goes out once per meant press of its send button: Return held on it (the
+// system's auto-repeat, or whole presses) and a double click whose second click comes after the
+// answer, while the reply screen slides away, send nothing more.
+
+namespace {
+
+using feedback_testing::FeedbackSandboxTest;
+
+// How the send button is pressed again.
+enum class ReplyPressAgain { KeyRepeat, KeyPresses, Click };
+
+struct ReplyOnceCase {
+  const char* name;
+  ReplyPressAgain again;
+};
+
+class FeedbackReplyOnceTest : public FeedbackSandboxTest, public ::testing::WithParamInterface<ui::UserInterfaceIdiom> {
+ protected:
+  void SetUp() override {
+    FeedbackSandboxTest::SetUp();
+    ui::Application::shared().setIdiom(GetParam());
+    MTFeedbackModules::registerScenes();
+    root_ = std::make_shared<ui::ViewController>();
+    window_ = ui::Window::create();
+    window_->setRootViewController(root_);
+    window_->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    list_.reset();
+    presenter_.reset();
+    window_.reset();
+    root_.reset();
+    FeedbackSandboxTest::TearDown();
+  }
+  void openList() {
+    presenter_ = FeedbackListPresenter::presenterWithConfiguredDependencies();
+    presenter_->presentViewFromViewController(root_, MTPresentationStyleModal);
+    list_ = std::dynamic_pointer_cast<FeedbackListViewController>(presenter_->viewController());
+    ASSERT_TRUE(list_);
+    answer([&] { return list_->tableView()->numberOfRows(0) > 0 || !list_->noResultsView()->isHidden(); });
+  }
+  // The reviews shown that take a reply.
+  std::vector<std::shared_ptr<FeedbackListItemDO>> unanswered() {
+    std::vector<std::shared_ptr<FeedbackListItemDO>> found;
+    for (int row = 0; row < list_->tableView()->numberOfRows(0); ++row) {
+      auto item = feedback_testing::itemOf(presenter_->objectAtIndex(row, 0, "All"));
+      if (item && item->canReply() && !item->isReplied()) found.push_back(item);
+    }
+    return found;
+  }
+  std::size_t repliesTo(const std::string& identifier) {
+    std::size_t count = 0;
+    for (const auto& request : replyRequests()) {
+      if (request.path.find(identifier) != std::string::npos) ++count;
+    }
+    return count;
+  }
+  // The send button pressed again `count` times, 33 ms apart.
+  static void pressAgain(const std::shared_ptr<ui::Button>& send, ReplyPressAgain again, int count) {
+    for (int i = 0; i < count; ++i) {
+      foundation::RunLoop::main().advance(0.033);
+      foundation::RunLoop::main().drain();
+      switch (again) {
+        case ReplyPressAgain::KeyRepeat: ui::Interaction::pressKey(ui::Key::Return, ui::KeyModifier::Repeat); break;
+        case ReplyPressAgain::KeyPresses: ui::Interaction::pressKey(ui::Key::Return); break;
+        case ReplyPressAgain::Click: ui::Interaction::tap(send); break;
+      }
+    }
+  }
+
+  std::shared_ptr<ui::ViewController> root_;
+  std::shared_ptr<ui::Window> window_;
+  std::shared_ptr<FeedbackListPresenter> presenter_;
+  std::shared_ptr<FeedbackListViewController> list_;
+};
+
+TEST_P(FeedbackReplyOnceTest, AReplyIsSentOncePerPressOfSend) {
+  const ReplyOnceCase cases[] = {{"Return held, auto-repeat", ReplyPressAgain::KeyRepeat},
+                                 {"Return held, whole presses", ReplyPressAgain::KeyPresses},
+                                 {"double click", ReplyPressAgain::Click}};
+  openList();
+  auto reviews = unanswered();
+  ASSERT_GE(reviews.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string identifier = reviews[i]->identifier();
+    presenter_->eventShowReplyWithItemDO(reviews[i]);
+    settle();
+    auto reply = std::dynamic_pointer_cast<FeedbackListReplyViewController>(list_->navigationController()->topViewController());
+    ASSERT_TRUE(reply);
+    auto editor = std::dynamic_pointer_cast<FeedbackListReplyEditingTableViewCell>(reply->tableView()->cellForRow({0, 1}));
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(ui::Interaction::typeKeys("Thank you for coming by."));
+    settle();
+    auto send = editor->sendButton();
+    ASSERT_FALSE(send->isHidden());
+    if (c.again == ReplyPressAgain::Click) {
+      ASSERT_TRUE(ui::Interaction::tap(send));
+    } else {
+      for (int tabs = 0; tabs < 30 && ui::Interaction::focusedView() != send; ++tabs) {
+        ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+      }
+      ASSERT_EQ(ui::Interaction::focusedView(), send);
+      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    }
+    pressAgain(send, c.again, 3);
+    ASSERT_TRUE(waitFor([&] { return repliesTo(identifier) > 0 && !KXProgressHUD::isVisible(); }));
+    // The answer is in and the screen is on its way out.
+    pressAgain(send, c.again, 9);
+    settle();
+    finishRequestsInFlight();
+    settle();
+    EXPECT_EQ(repliesTo(identifier), 1u);
+    EXPECT_EQ(list_->navigationController()->topViewController(), list_);
+    EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << "no refusal of a second reply to tell";
+    answer([&] { return list_->loadingView()->isHidden(); });
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, FeedbackReplyOnceTest,
+                         ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad),
+                         [](const ::testing::TestParamInfo<ui::UserInterfaceIdiom>& info) {
+                           return std::string(info.param == ui::UserInterfaceIdiom::Pad ? "Tablet" : "Phone");
+                         });
+
+}  // namespace
