@@ -123,6 +123,10 @@ void KVBookingPendingController::reset() {
 }
 
 std::string KVBookingPendingController::mt_merchant() {
+  // Logged out: the user stays stored, without a token.
+  auto configuration = KVConfigurationManager::sharedMananger().configuration();
+  auto user = configuration ? configuration->appUser() : nullptr;
+  if (!user || !user->token()) return std::string();
   auto client = KVAPI::bookingClient();
   return client && client->merchantUUID() ? *client->merchantUUID() : std::string();
 }
