@@ -84,7 +84,8 @@ class PendingQueueTest : public BookingSandboxTest {
   }
   // The next start of the application: nothing of this run's memory is left (the queue, the
   // stored bookings, what was read from disk) but the files; the merchant's dashboard shows.
-  void nextStart(const std::string& user = "owner@bluedoor.example", const std::string& password = "bluedoor-demo") {
+  void nextStart(const std::string& user = "owner@bluedoor.example", const std::string& password = "bluedoor-demo",
+                 bool backEndUp = true) {
     queue().reset();
     KVBookingReplyStore::shared().reloadForTesting();
     KVModel::cleanUp();
@@ -94,6 +95,7 @@ class PendingQueueTest : public BookingSandboxTest {
     configuration_->setClient_id(std::string(kClientId));
     useUS();
     ASSERT_TRUE(logIn(user, password));
+    if (!backEndUp) backEndReachable(false);
     MTBookingModules::registerModules();
     MTNotificationManager::postDashboardReadyNotification();
   }
@@ -559,9 +561,7 @@ TEST_F(PendingQueueTest, ALogoutKeepsAReplyForTheMerchantsNextLogin) {
       perform(Action::kTypeAccept, c.booking, 3.4);
       backEndReachable(false);
       quit();
-      nextStart();
-      backEndReachable(false);
-      MTNotificationManager::postDashboardReadyNotification();
+      nextStart("owner@bluedoor.example", "bluedoor-demo", false);
       ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 1 && queue().inFlightCount() == 0; }));
       logOut();
       backEndReachable(true);
