@@ -222,7 +222,7 @@ void KVBookingInboxViewController::mt_showNotKept(const std::string& bookingId) 
   if (!isViewLoaded()) return;
   for (const auto& cell : collectionView_->visibleCells()) {
     auto card = std::dynamic_pointer_cast<KVBookingCollectionViewCell>(cell);
-    if (card && card->bookingId() == bookingId && card->undoView()) card->undoView()->showNotKept();
+    if (card && card->bookingId() == bookingId) card->showReplyNotKept();
   }
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -660,6 +664,77 @@ TEST_F(PendingQueueTest, AReplyLeftForALaterLoginCompletesOnceAsKept) {
     EXPECT_EQ(queue().unansweredCount(), 0u);
     EXPECT_NE(keptFile().find("rr-10001-01"), std::string::npos);
   }
+}
+
+// Sets or clears the folder's immutable flag (nothing in it can be renamed); false when the file
+// system or the user may not.
+bool setImmutableFolder(const std::filesystem::path& folder, bool on) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+// An unreadable file of replies is moved aside under a name no earlier one holds. When even the
+// move fails, it is never written over in this run, and a reply made then is told it could not
+// be kept (it goes all the same).
+TEST_F(PendingQueueTest, AnUnreadableFileIsMovedAsideUnderAFreeNameOrLeftUnwritten) {
+  const auto path = KVBookingReplyStore::filePath();
+  const std::filesystem::path aside = path.string() + ".corrupt";
+  const std::filesystem::path second = path.string() + ".corrupt.2";
+  ASSERT_TRUE(foundation::Files::writeAtomically(aside, "earlier"));
+  ASSERT_TRUE(foundation::Files::writeAtomically(path, "{\"replies\": [ second"));
+  KVBookingReplyStore::shared().reloadForTesting();
+  perform(Action::kTypeDecline, "rr-10001-05", 3.4);
+  EXPECT_EQ(foundation::Files::read(aside).valueOr(""), "earlier") << "an earlier one keeps its place";
+  EXPECT_EQ(foundation::Files::read(second).valueOr(""), "{\"replies\": [ second");
+  EXPECT_NE(keptFile().find("rr-10001-05"), std::string::npos);
+
+  ASSERT_TRUE(foundation::Files::writeAtomically(path, "{\"replies\": [ third"));
+  KVBookingReplyStore::shared().reloadForTesting();
+  if (!setImmutableFolder(path.parent_path(), true)) GTEST_SKIP() << "the folder cannot be made immutable here";
+  const auto mine = KVBookingReplyStore::shared().replies(kBlueDoorUUID);  // read now: the move fails
+  setImmutableFolder(path.parent_path(), false);
+  EXPECT_TRUE(mine.empty());
+  bool notKept = false;
+  ASSERT_TRUE(queue().performAction(Action(Action::kTypeAccept), "rr-10001-01", 0.4, {}, [](bool, const auto&) {},
+                                    [&] { notKept = true; }));
+  ASSERT_TRUE(waitFor([&] { return notKept; }));
+  EXPECT_FALSE(KVBookingReplyStore::shared().waitForWrites());
+  EXPECT_EQ(foundation::Files::read(path).valueOr(""), "{\"replies\": [ third") << "never written over unread";
+  EXPECT_FALSE(foundation::Files::exists(std::filesystem::path(path.string() + ".corrupt.3")));
+  advance(0.5);
+  advance(1.0);
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-01").size() == 1; })) << "sent all the same";
+  std::error_code ignored;
+  std::filesystem::remove(aside, ignored);
+  std::filesystem::remove(second, ignored);
+}
+
+// A file holding more replies than the bound keeps the first ones and says how many it dropped.
+TEST_F(PendingQueueTest, RepliesPastTheBoundAreDroppedWithALogLine) {
+  foundation::Json list = foundation::Json::array();
+  for (int i = 0; i < 1003; ++i) {
+    list.push_back({{"merchant", "another-merchant"}, {"booking", "rr-" + std::to_string(i)}, {"type", 3}});
+  }
+  ASSERT_TRUE(foundation::Files::writeAtomically(KVBookingReplyStore::filePath(),
+                                                 foundation::Json{{"replies", list}}.dump()));
+  KVBookingReplyStore::shared().reloadForTesting();
+  std::vector<std::string> lines;
+  foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+  const auto kept = KVBookingReplyStore::shared().replies("another-merchant");
+  foundation::Log::resetSink();
+  ASSERT_EQ(kept.size(), 1000u);
+  EXPECT_EQ(kept.back().bookingId, "rr-999");
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("3 beyond the first 1000") != std::string::npos;
+  })) << "a log line for the dropped replies";
 }
 
 }  // namespace
