@@ -271,6 +271,29 @@ bool KVBookingPendingController::performAction(const KVBookingControllerAction& 
   return true;
 }
 
+bool KVBookingPendingController::sendNow(const KVBookingControllerAction& action, const std::string& bookingId,
+                                         KVActionBooking::CompletionBlock completion, std::function<void()> notKept) {
+  if (!isReply(action.type) || !bookingWithId(bookingId)) return false;
+  auto actionBooking = std::make_shared<KVActionBooking>();
+  actionBooking->bookingId = bookingId;
+  actionBooking->action = action;
+  actionBooking->completionBlock = std::move(completion);
+  actionBooking->notKeptBlock = std::move(notKept);
+  actionBooking->merchant = mt_merchant();
+  if (!actionBooking->merchant.empty()) {
+    keptReplies().keep({actionBooking->merchant, bookingId, action.type, action.jsonParams, false});
+    std::weak_ptr<KVActionBooking> weak = actionBooking;
+    keptReplies().whenWritten([weak](bool saved) {
+      auto kept = weak.lock();
+      if (!saved && kept && kept->notKeptBlock) kept->notKeptBlock();
+    });
+  }
+  KVBookingAPIClient::holdBooking(bookingId);
+  outgoing_.push_back(actionBooking);
+  mt_send(actionBooking);
+  return true;
+}
+
 void KVBookingPendingController::evalActionBookings(bool force) {
   if (actionBookings_.empty()) {
     if (evalTimer_) evalTimer_->invalidate();

@@ -79,6 +79,11 @@ class KVBookingPendingController {
   bool performAction(const KVBookingControllerAction& action, const std::string& bookingId, double delay,
                      KVActionBooking::UpdateUIBlock updateUI, KVActionBooking::CompletionBlock completion,
                      std::function<void()> notKept = {});
+  // A reply sent at once, without a delay or a local change (the tablet's cards show their own
+  // state): kept on disk and settled as every queued reply is. False when the booking is not
+  // stored; nothing is sent or called then.
+  bool sendNow(const KVBookingControllerAction& action, const std::string& bookingId,
+               KVActionBooking::CompletionBlock completion, std::function<void()> notKept = {});
   void commitActionForBooking(const std::string& bookingId);
   void rollbackActionForBookingId(const std::string& bookingId);
   void performAllPendingActionsWithoutUIupdate();
