@@ -56,7 +56,7 @@ void MTBookingModules::registerQuitFlush() {
         // Once more, as the defaults do at quit; what still cannot be written is lost, said loudly.
         kept.rewrite();
         if (!kept.waitForWrites()) {
-          foundation::Log::error("quit: ", kept.count(), " booking replies without an answer could not be kept on disk");
+          foundation::Log::error("quit: booking replies without an answer not kept on disk: ", kept.count());
         }
       }
       return true;

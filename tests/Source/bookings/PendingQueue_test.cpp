@@ -737,4 +737,21 @@ TEST_F(PendingQueueTest, RepliesPastTheBoundAreDroppedWithALogLine) {
   })) << "a log line for the dropped replies";
 }
 
+// A quit that cannot keep a reply on disk (the back end out of reach, the disk full) tries the
+// file once more and says so in the log instead of ending as if it were kept.
+TEST_F(PendingQueueTest, AQuitThatCannotKeepAReplyOnDiskSaysSo) {
+  KVBookingReplyStore::shared().setFailWritesForTesting(true);
+  perform(Action::kTypeAccept, "rr-10001-01", 3.4);
+  backEndReachable(false);
+  std::vector<std::string> lines;
+  foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+  quit();
+  foundation::Log::resetSink();
+  KVBookingReplyStore::shared().setFailWritesForTesting(false);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("booking replies without an answer not kept on disk: 1") != std::string::npos;
+  }));
+  EXPECT_EQ(allPuts(), 0u);
+}
+
 }  // namespace
