@@ -16,7 +16,10 @@
 // is written as the defaults are: the whole file to a temporary one, one fsync, a rename, on a
 // writer queue of its own, started at each change (not coalesced over a second: a kill right
 // after the tap must find the reply). Replies belong to the merchant they were made for; another
-// merchant's login neither sends nor drops them. Main thread, except the writer.
+// merchant's login neither sends nor drops them. A file that cannot be read is moved aside under
+// a numbered name as the defaults do ("<file>.corrupt", then ".corrupt.2" ...); when it cannot be
+// moved, nothing is written over it in this run and every save reports the failure. Main thread,
+// except the writer.
 class KVBookingReplyStore {
  public:
   static constexpr const char* kFileName = "booking-replies.json";
