@@ -510,7 +510,11 @@ TEST_F(PendingQueueTest, AReplyTakenWithoutItsAnswerIsDoneWhenTheRequestHoldsIt)
     perform(Action::kTypeAccept, c.booking, 0.4);
     advance(0.5);
     advance(1.0);
-    ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1 && (c.killed || queue().inFlightCount() == 0); }));
+    // Killed once the back end has acted, before the answer is read.
+    ASSERT_TRUE(waitFor([&] {
+      return puts(c.booking).size() == 1 && (c.killed ? backEndStatus(c.booking) == "confirmed"
+                                                      : queue().inFlightCount() == 0);
+    }));
     EXPECT_EQ(backEndStatus(c.booking), c.taken ? "confirmed" : before);
     if (!c.taken) {
       // Meanwhile the request was answered elsewhere: a real refusal.
@@ -575,7 +579,7 @@ TEST_F(PendingQueueTest, ALogoutKeepsAReplyForTheMerchantsNextLogin) {
       } else {
         // The token is refused; the re-login it starts is still under way at the logout.
         sandbox().expireAllTokens();
-        sandbox().script("POST", "v2/oauth/access_token", sandbox::Fault::delay(0.3));
+        sandbox().script("POST", "v2/oauth/access_token", sandbox::Fault::delay(1.5));
       }
       perform(Action::kTypeAccept, c.booking, 0.4);
       advance(0.5);
