@@ -54,6 +54,13 @@ KVAPIClient::Task KVBookingAPIClient::getBookingsFrom(foundation::Date, foundati
   return nullptr;
 }
 
+KVAPIClient::Task KVBookingAPIClient::findBookingFrom(foundation::Date, foundation::Date, const std::vector<std::string>&,
+                                                      std::optional<bool>, const std::string&,
+                                                      FoundCompletion completion) {
+  if (completion) completion(false, KVClientSupport::notOfferedError());
+  return nullptr;
+}
+
 void KVBookingAPIClient::modifyBooking(const std::shared_ptr<KVBooking>&, int, const std::optional<Json>&,
                                        BookingCompletion completion) {
   if (completion) completion(nullptr, KVClientSupport::notOfferedError());

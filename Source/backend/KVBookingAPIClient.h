@@ -30,6 +30,8 @@ class KVBookingAPIClient : public KVAPIClient {
   // (the bookings of the answer, each once, in answer order; error)
   using BookingsCompletion = std::function<void(const std::optional<Bookings>& bookings, const Error& error)>;
   using BookingCompletion = std::function<void(const std::shared_ptr<KVBooking>& booking, const Error& error)>;
+  // (whether the back end lists the request; error)
+  using FoundCompletion = std::function<void(bool listed, const Error& error)>;
 
   // The merchant's answers to a request.
   static constexpr int kActionConfirm = 0;
@@ -50,6 +52,12 @@ class KVBookingAPIClient : public KVAPIClient {
   // The answer replaces the stored bookings of that period, except those held (below).
   virtual Task getBookingsFrom(foundation::Date from, foundation::Date until, const std::vector<std::string>& statuses,
                                std::optional<bool> merchantSeen, BookingsCompletion completion);
+  // Whether the request with this identifier is among those of [from, until] with these statuses
+  // (none: any) and seen flag (none: either). Nothing is stored: it only asks what the back end
+  // holds now (a reply whose earlier answer was lost may have been taken).
+  virtual Task findBookingFrom(foundation::Date from, foundation::Date until, const std::vector<std::string>& statuses,
+                               std::optional<bool> merchantSeen, const std::string& bookingId,
+                               FoundCompletion completion);
   // Sends the action's entry with the parameters (a JSON object, or none) and merges the answer
   // into the stored booking. Failures: 11000 for a status of 500 or more, 12000 for 409 (the
   // request changed meanwhile), 13000 otherwise, each around the pipeline's error.

@@ -13,6 +13,13 @@ DomainError KVClientSupport::emptyAnswerError() {
       1000, KVLocalizationManager::sharedInstance().localizedStringForKey("general_error_general_error_response_error"));
 }
 
+bool KVClientSupport::isNoStoreError(const DomainError& error) {
+  const auto& info = error.userInfo();
+  const auto reason = info.is_object() ? info.find("reason") : info.end();
+  return error.domain() == emptyAnswerError().domain() && error.code() == 1000 && reason != info.end() &&
+         *reason == "no object store";
+}
+
 DomainError KVClientSupport::noStoreError() {
   DomainError error = emptyAnswerError();
   auto info = error.userInfo();

@@ -19,6 +19,7 @@ class KVClientSupport {
   // KVError 1000 (the text of emptyAnswerError(), user info "reason" = "no object store"): the
   // object store that an answer would be read into does not exist (any more).
   static foundation::DomainError noStoreError();
+  static bool isNoStoreError(const foundation::DomainError& error);
   // KVError 19000: the back end in use does not offer the operation; nothing was sent.
   static foundation::DomainError notOfferedError();
   // Writes the KVError of `code` to the remote log.

@@ -137,6 +137,28 @@ KVAPIClient::Task KVUSBookingAPIClient::getBookingsFrom(foundation::Date from, f
       KVClientSupport::onFailure(shared_from_this(), completion));
 }
 
+KVAPIClient::Task KVUSBookingAPIClient::findBookingFrom(foundation::Date from, foundation::Date until,
+                                                        const std::vector<std::string>& statuses,
+                                                        std::optional<bool> merchantSeen, const std::string& bookingId,
+                                                        FoundCompletion completion) {
+  auto maker = requestsPath(*this);
+  maker->addQueryParam("from", Json(NSDateAddon::strFromZ(from)));
+  maker->addQueryParam("until", Json(NSDateAddon::strFromZ(until)));
+  if (!statuses.empty()) maker->addQueryParam("statuses[]", Json(statuses));
+  if (merchantSeen) maker->addQueryParam("merchant_seen", *merchantSeen ? "1" : "0");
+  maker->addQueryParam("payload_version", Json(3));
+  return GET(
+      maker,
+      KVClientSupport::onObjectAnswer(completion, [bookingId](const Json& answer, const FoundCompletion& completion) {
+        bool listed = false;
+        for (const auto& request : KVClientSupport::arrayForKey(answer, "reservation_requests")) {
+          if (KVClientSupport::nonEmptyString(request, "id") == bookingId) listed = true;
+        }
+        completion(listed, std::nullopt);
+      }),
+      KVClientSupport::onFailure(shared_from_this(), completion));
+}
+
 void KVUSBookingAPIClient::getPendingBookingsLast90DaysWithOnCompletion(BookingsCompletion completion) {
   const auto now = foundation::Date::now();
   getBookingsFrom(now, NSDateAddon::dateByAddingCalendarDays(now, 90),

@@ -36,6 +36,9 @@ class KVUSBookingAPIClient : public KVBookingAPIClient {
   Task getBookingsFrom(foundation::Date from, foundation::Date until, const std::vector<std::string>& statuses,
                        std::optional<bool> merchantSeen, BookingsCompletion completion) override;
   void getPendingBookingsLast90DaysWithOnCompletion(BookingsCompletion completion) override;
+  Task findBookingFrom(foundation::Date from, foundation::Date until, const std::vector<std::string>& statuses,
+                       std::optional<bool> merchantSeen, const std::string& bookingId,
+                       FoundCompletion completion) override;
   Task getCalendarBookings24HoursFrom(foundation::Date date, BookingsCompletion completion) override;
   void modifyBooking(const std::shared_ptr<KVBooking>& booking, int action, const std::optional<Json>& params,
                      BookingCompletion completion) override;

@@ -6,8 +6,10 @@
 #include "Source/bookings/Tablet/MTBookingViewController.h"
 #include "Source/bookings/Pending/KVBookingReplyStore.h"
 #include "Source/shell/KVQuitFlush.h"
+#include "Source/shell/MTMerchantData.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/router/MTRouterModules.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 
 void MTBookingModules::registerModules() {
@@ -28,6 +30,11 @@ void MTBookingModules::registerKeptReplies() {
   auto& center = foundation::NotificationCenter::defaultCenter();
   if (ready.valid()) center.removeObserver(ready);
   if (changed.valid()) center.removeObserver(changed);
+  // A logout or a change of merchant lets go of the replies this run holds; they stay on disk.
+  static MTMerchantData::Registration letGo;
+  letGo = MTMerchantData::shared().add("booking replies in this run", [] {
+    KVBookingPendingController::bookingController().letGoOfMerchantReplies();
+  });
   auto resend = [](const foundation::Notification&) {
     KVBookingPendingController::bookingController().resendKeptReplies();
   };
@@ -44,7 +51,14 @@ void MTBookingModules::registerQuitFlush() {
     // only for the answers of those on their way, then for the file.
     return [&queue] {
       if (queue.inFlightCount() != 0) return false;
-      KVBookingReplyStore::shared().waitForWrites();
+      auto& kept = KVBookingReplyStore::shared();
+      if (!kept.waitForWrites()) {
+        // Once more, as the defaults do at quit; what still cannot be written is lost, said loudly.
+        kept.rewrite();
+        if (!kept.waitForWrites()) {
+          foundation::Log::error("quit: booking replies without an answer not kept on disk: ", kept.count());
+        }
+      }
       return true;
     };
   });

@@ -5,6 +5,7 @@
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/model/KVBooking.h"
+#include "Source/bookings/Pending/KVBookingPendingController.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVError.h"
 #include "Source/shell/NSDateAddon.h"
@@ -57,8 +58,7 @@ std::optional<foundation::Json> MTBookingDataManager::confirmParams(const KVBook
 void MTBookingDataManager::mt_modify(const std::string& bookingId, int action,
                                      const std::optional<foundation::Date>& date, BookingCompletion completion) {
   auto booking = KVBooking::fetchWithIdentifier(bookingId);
-  auto client = KVAPI::bookingClient();
-  if (!booking || !client) {
+  if (!booking || !KVAPI::bookingClient()) {
     // Nothing to name in the request path: refuse here rather than send to the collection.
     const KVError error = booking ? KVError::errorWithCode(KVError::kNotOfferedOnThisBackEnd)
                                   : KVError::errorWithCode(13000, "unknown reservation request");
@@ -68,10 +68,16 @@ void MTBookingDataManager::mt_modify(const std::string& bookingId, int action,
     return;
   }
   const auto params = action == KVBookingAPIClient::kActionConfirm ? confirmParams(*booking, date) : std::nullopt;
-  client->modifyBooking(booking, action, params,
-                        [booking, completion = std::move(completion)](const auto& changed, const auto& error) {
-                          if (completion) completion(changed ? changed : booking, error);
-                        });
+  const std::int32_t type = action == KVBookingAPIClient::kActionConfirm   ? KVBookingControllerAction::kTypeAccept
+                            : action == KVBookingAPIClient::kActionDecline ? KVBookingControllerAction::kTypeDecline
+                                                                           : KVBookingControllerAction::kTypeAcknowledge;
+  // Through the reply queue: kept on disk until answered, sent again when no answer came, and a
+  // refusal of a reply the back end took already is no refusal.
+  KVBookingPendingController::bookingController().sendNow(
+      KVBookingControllerAction(type, params), bookingId,
+      [bookingId, completion = std::move(completion)](bool, const std::optional<foundation::DomainError>& error) {
+        if (completion) completion(KVBooking::fetchWithIdentifier(bookingId), error);
+      });
 }
 
 void MTBookingDataManager::confirmBooking(const std::string& bookingId, const std::optional<foundation::Date>& date,

@@ -1,5 +1,7 @@
 #include "Source/bookings/Module/MTBookingInteractor.h"
 
+#include "Source/bookings/Pending/KVBookingPendingController.h"
+
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -8,6 +10,7 @@
 #include "Source/backend/model/KVBookingTimeSegment.h"
 #include "Source/bookings/Calendar/KolvaneCalendarDataSource.h"
 #include "Source/bookings/Module/KVBookingHelper.h"
+#include "Source/bookings/Pending/KVBookingPendingController.h"
 #include "Source/shell/KVPushRegistrationManagerProtocol.h"
 #include "Source/shell/NSDateAddon.h"
 
@@ -159,6 +162,9 @@ MTBookingDataManagerInputProtocol::BookingCompletion MTBookingInteractor::mt_rep
     const std::string& bookingId, ReplyDone done, ReplyFailed failed, ReplyError wrap) {
   return [self = shared_from_this(), bookingId, done, failed, wrap = std::move(wrap)](const auto& booking,
                                                                                      const auto& error) {
+    // Kept on disk for the merchant's next login (a logout came first): nothing failed, and
+    // the card is no longer the merchant's to update.
+    if (error && KVBookingPendingController::isKeptForLater(*error)) return;
     const auto object = mt_replyDO(booking, bookingId);
     if (!error) {
       if (auto manager = self->dataManager()) manager->decreaseNumberOfPendingBookings();

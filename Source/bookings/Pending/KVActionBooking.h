@@ -33,4 +33,13 @@ struct KVActionBooking {
   // was not stored and only its identifier stands in for it until the answer.
   bool replayed = false;
   bool stub = false;
+  // An earlier send got no answer (or a send of an earlier run may have left): the back end
+  // may have taken it.
+  bool attempted = false;
+  // Let go of at a logout or change of merchant: it waits on disk, this run no longer sends it.
+  bool letGo = false;
+  // The completion has run (exactly once).
+  bool completed = false;
+  // The reply could not be written to disk.
+  std::function<void()> notKeptBlock;
 };

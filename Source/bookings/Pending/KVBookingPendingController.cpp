@@ -5,6 +5,8 @@
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVBookingAPIClient.h"
+#include "Source/backend/KVClientSupport.h"
+#include "Source/backend/KVTokenRenewal.h"
 #include "Source/backend/model/KVBooking.h"
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/KVMerchant.h"
@@ -13,6 +15,7 @@
 #include "Source/bookings/Pending/KVBookingReplyStore.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVError.h"
+#include "Source/shell/NSDateAddon.h"
 #include "platform/net/Errors.h"
 #include "platform/services/LocalNotificationCenter.h"
 
@@ -25,10 +28,14 @@ bool isReply(std::int32_t type) {
          type == KVBookingControllerAction::kTypeAcknowledge;
 }
 
-// The request did not reach the back end, or no answer came back from it: nothing settled the
-// reply, so it stays for a later try.
+// Nothing settled the reply: the request did not reach the back end, no answer came back from it,
+// or the request ended because the login or the object store it was made for went away (a
+// logout, a refusal of a login that has ended). It stays for a later try.
 bool cameWithoutAnswer(const foundation::DomainError& error) {
   for (const foundation::DomainError* e = &error; e; e = e->underlyingError().get()) {
+    if (KVClientSupport::isNoStoreError(*e)) return true;
+    if (e->domain() == KVError::errorDomain() && e->code() == KVTokenRenewal::loggedOutError().code()) return true;
+    if (e->domain() == KVBookingPendingController::kKeptDomain) return true;
     if (e->domain() != net::kErrorDomain) continue;
     if (net::statusCode(*e) != 0) return false;
     switch (e->code()) {
@@ -36,6 +43,7 @@ bool cameWithoutAnswer(const foundation::DomainError& error) {
       case net::kErrorCannotFindHost:
       case net::kErrorCannotConnectToHost:
       case net::kErrorNetworkConnectionLost:
+      case net::kErrorCancelled:
         return true;
       default:
         return false;
@@ -60,6 +68,45 @@ KVBookingPendingController& KVBookingPendingController::bookingController() {
   return controller;
 }
 
+foundation::DomainError KVBookingPendingController::keptForLaterError() {
+  return foundation::DomainError(kKeptDomain, 1);
+}
+
+bool KVBookingPendingController::isKeptForLater(const foundation::DomainError& error) {
+  return error.domain() == kKeptDomain;
+}
+
+void KVBookingPendingController::mt_complete(const std::shared_ptr<KVActionBooking>& actionBooking, bool success,
+                                             const std::optional<foundation::DomainError>& error) {
+  if (actionBooking->completed) return;
+  actionBooking->completed = true;
+  if (actionBooking->completionBlock) actionBooking->completionBlock(success, error);
+}
+
+void KVBookingPendingController::mt_letGo(const std::shared_ptr<KVActionBooking>& actionBooking) {
+  actionBooking->letGo = true;
+  actionBooking->sendWork.cancel();
+  if (const auto it = std::find(actionBookings_.begin(), actionBookings_.end(), actionBooking);
+      it != actionBookings_.end()) {
+    actionBookings_.erase(it);
+    KVBookingAPIClient::releaseBooking(actionBooking->bookingId);
+  }
+  mt_settle(actionBooking);
+  // One on its way hears of it with its answer.
+  if (!actionBooking->inFlight) mt_complete(actionBooking, false, keptForLaterError());
+}
+
+void KVBookingPendingController::letGoOfMerchantReplies() {
+  if (evalTimer_) evalTimer_->invalidate();
+  evalTimer_.reset();
+  retryWork_.cancel();
+  retryWork_ = {};
+  retryDelay_ = kFirstRetryDelay;
+  auto all = actionBookings_;
+  all.insert(all.end(), outgoing_.begin(), outgoing_.end());
+  for (const auto& actionBooking : all) mt_letGo(actionBooking);
+}
+
 void KVBookingPendingController::reset() {
   if (evalTimer_) evalTimer_->invalidate();
   evalTimer_.reset();
@@ -76,6 +123,10 @@ void KVBookingPendingController::reset() {
 }
 
 std::string KVBookingPendingController::mt_merchant() {
+  // Logged out: the user stays stored, without a token.
+  auto configuration = KVConfigurationManager::sharedMananger().configuration();
+  auto user = configuration ? configuration->appUser() : nullptr;
+  if (!user || !user->token()) return std::string();
   auto client = KVAPI::bookingClient();
   return client && client->merchantUUID() ? *client->merchantUUID() : std::string();
 }
@@ -178,7 +229,8 @@ void KVBookingPendingController::rollbackActionForBookingId(const std::string& b
 
 bool KVBookingPendingController::performAction(const KVBookingControllerAction& action, const std::string& bookingId,
                                                double delay, KVActionBooking::UpdateUIBlock updateUI,
-                                               KVActionBooking::CompletionBlock completion) {
+                                               KVActionBooking::CompletionBlock completion,
+                                               std::function<void()> notKept) {
   std::shared_ptr<KVActionBooking> found;
   for (const auto& queued : actionBookings_) {
     if (queued->bookingId == bookingId) found = queued;
@@ -204,12 +256,41 @@ bool KVBookingPendingController::performAction(const KVBookingControllerAction& 
   found->executionTime = foundation::RunLoop::main().now() + delay;
   found->completionBlock = std::move(completion);
   found->updateUIBlock = std::move(updateUI);
+  if (action.type != KVBookingControllerAction::kTypeFlush) found->notKeptBlock = std::move(notKept);
   // Kept on disk from now on, as the card shows it made.
   if (found->merchant.empty()) found->merchant = mt_merchant();
   if (action.type != KVBookingControllerAction::kTypeFlush && !found->merchant.empty() && isReply(found->action.type)) {
-    keptReplies().keep({found->merchant, bookingId, found->action.type, found->action.jsonParams});
+    keptReplies().keep({found->merchant, bookingId, found->action.type, found->action.jsonParams, false});
+    std::weak_ptr<KVActionBooking> weak = found;
+    keptReplies().whenWritten([weak](bool saved) {
+      auto kept = weak.lock();
+      if (!saved && kept && kept->notKeptBlock) kept->notKeptBlock();
+    });
   }
   resumeTimer();
+  return true;
+}
+
+bool KVBookingPendingController::sendNow(const KVBookingControllerAction& action, const std::string& bookingId,
+                                         KVActionBooking::CompletionBlock completion, std::function<void()> notKept) {
+  if (!isReply(action.type) || !bookingWithId(bookingId)) return false;
+  auto actionBooking = std::make_shared<KVActionBooking>();
+  actionBooking->bookingId = bookingId;
+  actionBooking->action = action;
+  actionBooking->completionBlock = std::move(completion);
+  actionBooking->notKeptBlock = std::move(notKept);
+  actionBooking->merchant = mt_merchant();
+  if (!actionBooking->merchant.empty()) {
+    keptReplies().keep({actionBooking->merchant, bookingId, action.type, action.jsonParams, false});
+    std::weak_ptr<KVActionBooking> weak = actionBooking;
+    keptReplies().whenWritten([weak](bool saved) {
+      auto kept = weak.lock();
+      if (!saved && kept && kept->notKeptBlock) kept->notKeptBlock();
+    });
+  }
+  KVBookingAPIClient::holdBooking(bookingId);
+  outgoing_.push_back(actionBooking);
+  mt_send(actionBooking);
   return true;
 }
 
@@ -254,33 +335,38 @@ void KVBookingPendingController::mt_settle(const std::shared_ptr<KVActionBooking
 }
 
 void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>& actionBooking) {
-  if (actionBooking->sent) return;
+  if (actionBooking->sent || actionBooking->letGo) return;
   actionBooking->sendWork.cancel();
-  auto booking = bookingWithId(actionBooking->bookingId);
-  auto client = KVAPI::bookingClient();
-  if (client && !actionBooking->merchant.empty() && client->merchantUUID() != actionBooking->merchant) {
-    // Made for another merchant than the one logged in now: it waits on disk for that merchant.
+  const std::string merchant = mt_merchant();
+  if (merchant.empty() || (!actionBooking->merchant.empty() && merchant != actionBooking->merchant)) {
+    // Nobody, or another merchant than the one it was made for, is logged in now: it waits on
+    // disk for its own merchant's next login.
+    mt_letGo(actionBooking);
+    return;
+  }
+  if (!bookingWithId(actionBooking->bookingId)) {
+    // Nothing to name in the request path: refuse without a request.
     mt_settle(actionBooking);
+    keptReplies().settle(actionBooking->merchant, actionBooking->bookingId);
+    mt_complete(actionBooking, false, KVError::errorWithCode(13000, "unknown reservation request"));
     return;
   }
   actionBooking->sent = true;
-  const std::string bookingId = actionBooking->bookingId;
-  auto completion = actionBooking->completionBlock;
-  if (!booking || !client) {
-    mt_settle(actionBooking);
-    if (booking) {
-      // No back end to answer (logged out): the reply stays kept for the next login.
-    } else {
-      keptReplies().settle(actionBooking->merchant, bookingId);
-    }
-    // Nothing to name in the request path: refuse without a request.
-    if (completion) {
-      completion(false, booking ? KVError::errorWithCode(KVError::kNotOfferedOnThisBackEnd)
-                                : KVError::errorWithCode(13000, "unknown reservation request"));
-    }
+  actionBooking->inFlight = true;
+  // On disk before it leaves: a kill before its answer must not make a later send look like a
+  // first one.
+  keptReplies().markAttempted(actionBooking->merchant, actionBooking->bookingId);
+  keptReplies().whenWritten([actionBooking](bool) { bookingController().mt_put(actionBooking); });
+}
+
+void KVBookingPendingController::mt_put(const std::shared_ptr<KVActionBooking>& actionBooking) {
+  auto booking = bookingWithId(actionBooking->bookingId);
+  auto client = KVAPI::bookingClient();
+  if (actionBooking->letGo || !booking || !client || mt_merchant() != actionBooking->merchant) {
+    // A logout or a change of merchant came while the note was written.
+    mt_answered(actionBooking, keptForLaterError());
     return;
   }
-  actionBooking->inFlight = true;
   client->modifyBooking(booking, actionBooking->action.modifyAction(), actionBooking->action.jsonParams,
                         [actionBooking](const auto&, const auto& error) {
                           bookingController().mt_answered(actionBooking, error);
@@ -290,28 +376,89 @@ void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>&
 void KVBookingPendingController::mt_answered(const std::shared_ptr<KVActionBooking>& actionBooking,
                                              const std::optional<foundation::DomainError>& error) {
   actionBooking->inFlight = false;
-  const bool held = std::find(outgoing_.begin(), outgoing_.end(), actionBooking) != outgoing_.end();
-  if (error && held && cameWithoutAnswer(*error)) {
-    // Nothing settled it: it stays applied, held and kept, and goes again later.
-    actionBooking->sent = false;
-    mt_scheduleRetry();
+  if (error && cameWithoutAnswer(*error)) {
+    mt_unanswered(actionBooking);
     return;
   }
+  if (error && error->code() == 12000 && actionBooking->attempted && !actionBooking->letGo) {
+    mt_check(actionBooking, *error);
+    return;
+  }
+  mt_finish(actionBooking, error);
+}
+
+void KVBookingPendingController::mt_unanswered(const std::shared_ptr<KVActionBooking>& actionBooking) {
+  actionBooking->attempted = true;
+  actionBooking->sent = false;
+  if (actionBooking->letGo || std::find(outgoing_.begin(), outgoing_.end(), actionBooking) == outgoing_.end()) {
+    mt_complete(actionBooking, false, keptForLaterError());
+    return;
+  }
+  // Nothing settled it: it stays applied, held and kept, and goes again later.
+  mt_scheduleRetry();
+}
+
+void KVBookingPendingController::mt_check(const std::shared_ptr<KVActionBooking>& actionBooking,
+                                          const foundation::DomainError& refusal) {
+  auto client = KVAPI::bookingClient();
+  if (!client) {
+    mt_unanswered(actionBooking);
+    return;
+  }
+  // What the reply asked for, as a listing shows it.
+  std::vector<std::string> statuses;
+  std::optional<bool> seen;
+  switch (actionBooking->action.type) {
+    case KVBookingControllerAction::kTypeAccept: statuses = {KVBooking::kStatusConfirmed}; break;
+    case KVBookingControllerAction::kTypeDecline: statuses = {KVBooking::kStatusMerchantDeclined}; break;
+    default: seen = true; break;
+  }
+  // A window wide enough for the request however long the reply waited, and its agreed time.
+  const auto now = foundation::Date::now();
+  auto from = NSDateAddon::dateBySubstractingCalendarDays(now, 90);
+  auto until = NSDateAddon::dateByAddingCalendarDays(now, 180);
+  if (auto booking = bookingWithId(actionBooking->bookingId)) {
+    if (const auto date = booking->sortingDate()) {
+      from = std::min(from, NSDateAddon::dateBySubstractingCalendarDays(*date, 1));
+      until = std::max(until, NSDateAddon::dateByAddingCalendarDays(*date, 90));
+    }
+  }
+  actionBooking->inFlight = true;
+  client->findBookingFrom(from, until, statuses, seen, actionBooking->bookingId,
+                          [actionBooking, refusal](bool listed, const auto& error) {
+                            auto& self = bookingController();
+                            actionBooking->inFlight = false;
+                            // Not known whether it was taken: it goes again later.
+                            if (error) {
+                              self.mt_unanswered(actionBooking);
+                              return;
+                            }
+                            // Taken by the earlier send: done, nothing to tell.
+                            self.mt_finish(actionBooking, listed ? std::nullopt : std::optional(refusal));
+                          });
+}
+
+void KVBookingPendingController::mt_finish(const std::shared_ptr<KVActionBooking>& actionBooking,
+                                           const std::optional<foundation::DomainError>& error) {
   retryDelay_ = kFirstRetryDelay;
   const std::string bookingId = actionBooking->bookingId;
   mt_settle(actionBooking);
   keptReplies().settle(actionBooking->merchant, bookingId);
-  if (error) {
-    if (actionBooking->stub) {
-      if (auto stub = bookingWithId(bookingId)) stub->deleteEntity();
+  if (!actionBooking->letGo) {
+    if (error) {
+      if (actionBooking->stub) {
+        if (auto stub = bookingWithId(bookingId)) stub->deleteEntity();
+      } else {
+        rollbackActionForBookingId(bookingId);
+      }
     } else {
-      rollbackActionForBookingId(bookingId);
+      commitActionForBooking(bookingId);
     }
-  } else {
-    commitActionForBooking(bookingId);
   }
-  if (actionBooking->completionBlock) {
-    actionBooking->completionBlock(!error, error);
+  mt_complete(actionBooking, !error, error);
+  // Kept replies of an earlier run go one after the other.
+  if (actionBooking->replayed && !actionBooking->letGo) {
+    foundation::RunLoop::main().post([] { bookingController().mt_replayNext(); });
   }
 }
 
@@ -325,14 +472,20 @@ void KVBookingPendingController::mt_scheduleRetry() {
 void KVBookingPendingController::resendKeptReplies() {
   retryWork_.cancel();
   retryWork_ = {};
-  const std::string merchant = mt_merchant();
-  if (merchant.empty()) return;
+  if (mt_merchant().empty()) return;
   // Those of this run whose send got no answer.
   const auto applied = outgoing_;
   for (const auto& actionBooking : applied) {
     if (!actionBooking->sent && !actionBooking->sendWork.isPending()) mt_send(actionBooking);
   }
-  // Those of an earlier run.
+  mt_replayNext();
+}
+
+void KVBookingPendingController::mt_replayNext() {
+  const std::string merchant = mt_merchant();
+  if (merchant.empty()) return;
+  // One of an earlier run at a time: the next goes when this one is answered.
+  if (std::any_of(outgoing_.begin(), outgoing_.end(), [](const auto& applied) { return applied->replayed; })) return;
   auto holds = [this](const std::string& bookingId) {
     auto same = [&](const auto& kept) { return kept->bookingId == bookingId; };
     return std::any_of(actionBookings_.begin(), actionBookings_.end(), same) ||
@@ -349,8 +502,9 @@ void KVBookingPendingController::resendKeptReplies() {
     actionBooking->action = KVBookingControllerAction(reply.type, reply.params);
     actionBooking->merchant = merchant;
     actionBooking->replayed = true;
+    actionBooking->attempted = reply.attempted;
     actionBooking->completionBlock = [](bool, const std::optional<foundation::DomainError>& error) {
-      if (error) noticeRefusal(*error);
+      if (error && !isKeptForLater(*error)) noticeRefusal(*error);
     };
     if (!bookingWithId(reply.bookingId)) {
       // Not listed yet in this run: its identifier stands in for it until the answer.
@@ -362,6 +516,7 @@ void KVBookingPendingController::resendKeptReplies() {
     localActionFor(*actionBooking);
     outgoing_.push_back(actionBooking);
     mt_send(actionBooking);
+    return;
   }
 }
 

@@ -31,8 +31,16 @@ class KVMerchant;
 // Each reply is also kept on disk (KVBookingReplyStore) from the moment it is queued until an
 // answer settles it or it is undone. A send that gets no answer (the back end out of reach)
 // leaves the reply applied and kept: it is tried again later in the run, and at the next start
-// (resendKeptReplies, for the merchant logged in); a refusal of such a reply, whose inbox may be
-// long gone, is told by a local notification.
+// (resendKeptReplies, for the merchant logged in, one at a time in the order they were made); a
+// refusal of such a reply, whose inbox may be long gone, is told by a local notification.
+//
+// A reply whose earlier send got no answer may have been taken by the back end. When the back end
+// then refuses it because the request no longer waits (409), the request's state is asked for
+// first: when it already holds what the reply asked for, the reply is done; only a real refusal
+// is reported. A logout or a change of merchant never drops a kept reply: it waits on disk for
+// its merchant's next login, and a request that ends because the login or the store went away
+// counts as unanswered. Every reply's completion runs exactly once; a reply that waits on disk
+// for a later login completes with keptForLaterError(), which is no failure to show.
 class KVBookingPendingController {
  public:
   using RefreshCompletion = std::function<void(bool success, const std::optional<foundation::DomainError>& error)>;
@@ -42,6 +50,13 @@ class KVBookingPendingController {
   static constexpr long kNotFound = -1;
 
   static KVBookingPendingController& bookingController();
+
+  // The domain of keptForLaterError().
+  static constexpr const char* kKeptDomain = "KVBookingPendingController.kept";
+  // What a completion hears when its reply was not answered and waits on disk for its
+  // merchant's next login (nobody or another merchant is logged in).
+  static foundation::DomainError keptForLaterError();
+  static bool isKeptForLater(const foundation::DomainError& error);
 
   void resumeTimer();
   void evalActionBookingsTimed() { evalActionBookings(false); }
@@ -59,8 +74,16 @@ class KVBookingPendingController {
   void localActionFor(const KVActionBooking& actionBooking);
   // False when the reply is refused: the booking is not pending (answered, seen, past or
   // unknown), or a flush or undo found nothing queued. Nothing is queued or called then.
+  // `notKept` runs (on the main queue) when the reply could not be written to disk; it is sent
+  // all the same.
   bool performAction(const KVBookingControllerAction& action, const std::string& bookingId, double delay,
-                     KVActionBooking::UpdateUIBlock updateUI, KVActionBooking::CompletionBlock completion);
+                     KVActionBooking::UpdateUIBlock updateUI, KVActionBooking::CompletionBlock completion,
+                     std::function<void()> notKept = {});
+  // A reply sent at once, without a delay or a local change (the tablet's cards show their own
+  // state): kept on disk and settled as every queued reply is. False when the booking is not
+  // stored; nothing is sent or called then.
+  bool sendNow(const KVBookingControllerAction& action, const std::string& bookingId,
+               KVActionBooking::CompletionBlock completion, std::function<void()> notKept = {});
   void commitActionForBooking(const std::string& bookingId);
   void rollbackActionForBookingId(const std::string& bookingId);
   void performAllPendingActionsWithoutUIupdate();
@@ -80,16 +103,32 @@ class KVBookingPendingController {
 
   const std::vector<std::shared_ptr<KVActionBooking>>& actionBookings() const { return actionBookings_; }
   bool hasEvalTimer() const { return evalTimer_ != nullptr; }
-  // Forgets every queued reply and stops the timer (tests, logout).
+  // Forgets every queued reply and stops the timer (tests).
   void reset();
+  // At a logout or a change of merchant: this run lets go of the replies it holds. They stay on
+  // disk for their merchant's next login; those on their way settle by their answer.
+  void letGoOfMerchantReplies();
 
  private:
   KVBookingPendingController() = default;
   void mt_send(const std::shared_ptr<KVActionBooking>& actionBooking);
   // The reply's answer came (or it could not leave): it no longer holds its booking.
   void mt_settle(const std::shared_ptr<KVActionBooking>& actionBooking);
+  void mt_put(const std::shared_ptr<KVActionBooking>& actionBooking);
   void mt_answered(const std::shared_ptr<KVActionBooking>& actionBooking, const std::optional<foundation::DomainError>& error);
+  // No answer settled it: tried again later, or (let go of) left on disk.
+  void mt_unanswered(const std::shared_ptr<KVActionBooking>& actionBooking);
+  // Asks the back end whether the refused reply's request already holds what it asked for.
+  void mt_check(const std::shared_ptr<KVActionBooking>& actionBooking, const foundation::DomainError& refusal);
+  // The back end's answer settles the reply.
+  void mt_finish(const std::shared_ptr<KVActionBooking>& actionBooking, const std::optional<foundation::DomainError>& error);
+  // Out of this run's hands, kept on disk: its caller hears keptForLaterError().
+  void mt_letGo(const std::shared_ptr<KVActionBooking>& actionBooking);
+  static void mt_complete(const std::shared_ptr<KVActionBooking>& actionBooking, bool success,
+                          const std::optional<foundation::DomainError>& error);
   void mt_scheduleRetry();
+  // Sends the first kept reply of an earlier run, unless one of them is on its way already.
+  void mt_replayNext();
   // The merchant the booking client acts for now; empty when none.
   static std::string mt_merchant();
 

@@ -7,7 +7,9 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Queues.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/detail/AtomicWrite.h"
 
 namespace {
 // A file of replies is a few hundred bytes; one much larger is not ours to read.
@@ -23,21 +25,33 @@ struct KVBookingReplyStore::Writer {
   std::uint64_t latestVersion = 0;
   std::uint64_t writtenVersion = 0;
   bool lastWriteOk = true;
+  // The file could not be read nor moved aside: it is never written over in this run.
+  bool keepOut = false;
+  bool failWrites = false;
 
   // On the writer queue: the newest contents, once.
   void writeLatest() {
     std::string bytes;
     std::filesystem::path target;
     std::uint64_t version = 0;
+    bool refused = false;
+    bool fail = false;
     {
       std::lock_guard lock(mutex);
       if (writtenVersion >= latestVersion) return;
       bytes = latest;
       target = file;
       version = latestVersion;
+      refused = keepOut;
+      fail = failWrites;
     }
-    foundation::Status result = foundation::Files::createDirectory(target.parent_path());
-    if (result) result = foundation::Files::writeAtomically(target, bytes, 0600);
+    foundation::Status result =
+        refused ? foundation::Status::failure("the unreadable file in its place could not be moved aside")
+                : foundation::Files::createDirectory(target.parent_path());
+    if (result) {
+      result = fail ? foundation::detail::writeFileAtomically(target, bytes, 0600, std::size_t{0})
+                    : foundation::Files::writeAtomically(target, bytes, 0600);
+    }
     if (!result) foundation::Log::error("booking replies not saved: ", result.error().message);
     std::lock_guard lock(mutex);
     writtenVersion = version;
@@ -73,15 +87,24 @@ void KVBookingReplyStore::mt_load() const {
                                                            : foundation::Result<foundation::Json>(bytes.error());
   if (!parsed || !parsed.value().is_object() || !parsed.value().contains("replies") ||
       !parsed.value()["replies"].is_array()) {
-    // Never overwritten unseen: moved aside, as the defaults do with a file they cannot read.
-    auto aside = path;
-    aside += ".corrupt";
-    foundation::Files::move(path, aside);
-    foundation::Log::error("booking replies unreadable, moved aside to ", aside.filename().string());
+    // Never overwritten unseen: moved aside as the defaults do (an earlier one keeps its name);
+    // when even that fails, the file stays and nothing is written over it in this run.
+    if (auto aside = foundation::detail::moveAside(path, ".corrupt")) {
+      foundation::Log::error("booking replies unreadable, moved aside to ", aside.value().filename().string());
+    } else {
+      foundation::Log::error("booking replies unreadable and not moved aside (", aside.error().message,
+                             "); replies made now are not kept on disk in this run");
+      std::lock_guard lock(writer_->mutex);
+      writer_->keepOut = true;
+    }
     return;
   }
+  std::size_t dropped = 0;
   for (const auto& entry : parsed.value()["replies"]) {
-    if (replies_.size() >= kMaxReplies) break;
+    if (replies_.size() >= kMaxReplies) {
+      ++dropped;
+      continue;
+    }
     if (!entry.is_object()) continue;
     const auto merchant = entry.find("merchant");
     const auto booking = entry.find("booking");
@@ -95,8 +118,15 @@ void KVBookingReplyStore::mt_load() const {
     reply.bookingId = booking->get<std::string>();
     reply.type = static_cast<std::int32_t>(type->get<long long>());
     if (const auto params = entry.find("params"); params != entry.end() && params->is_object()) reply.params = *params;
+    if (const auto attempted = entry.find("attempted"); attempted != entry.end() && attempted->is_boolean()) {
+      reply.attempted = attempted->get<bool>();
+    }
     if (reply.merchant.empty() || reply.bookingId.empty()) continue;
     replies_.push_back(std::move(reply));
+  }
+  if (dropped != 0) {
+    foundation::Log::error("booking replies: ", dropped, " beyond the first ", kMaxReplies, " in ",
+                           path.filename().string(), " dropped");
   }
 }
 
@@ -105,6 +135,7 @@ void KVBookingReplyStore::mt_write() {
   for (const auto& reply : replies_) {
     foundation::Json entry{{"merchant", reply.merchant}, {"booking", reply.bookingId}, {"type", reply.type}};
     if (reply.params) entry["params"] = *reply.params;
+    if (reply.attempted) entry["attempted"] = true;
     list.push_back(std::move(entry));
   }
   const foundation::Json contents{{"replies", std::move(list)}};
@@ -127,6 +158,30 @@ void KVBookingReplyStore::keep(const Reply& reply) {
     replies_.push_back(reply);
   }
   mt_write();
+}
+
+void KVBookingReplyStore::markAttempted(const std::string& merchant, const std::string& bookingId) {
+  mt_load();
+  for (auto& kept : replies_) {
+    if (kept.merchant != merchant || kept.bookingId != bookingId || kept.attempted) continue;
+    kept.attempted = true;
+    mt_write();
+  }
+}
+
+void KVBookingReplyStore::whenWritten(std::function<void(bool saved)> done) {
+  mt_load();
+  writer_->queue.async([writer = writer_, done = std::move(done)] {
+    writer->writeLatest();
+    bool saved = false;
+    {
+      std::lock_guard lock(writer->mutex);
+      saved = writer->lastWriteOk;
+    }
+    foundation::RunLoop::main().post([done, saved] {
+      if (done) done(saved);
+    });
+  });
 }
 
 void KVBookingReplyStore::settle(const std::string& merchant, const std::string& bookingId) {
@@ -154,6 +209,16 @@ std::vector<KVBookingReplyStore::Reply> KVBookingReplyStore::replies(const std::
   return mine;
 }
 
+std::size_t KVBookingReplyStore::count() const {
+  mt_load();
+  return replies_.size();
+}
+
+void KVBookingReplyStore::rewrite() {
+  mt_load();
+  mt_write();
+}
+
 bool KVBookingReplyStore::waitForWrites() {
   writer_->queue.waitUntilIdle();
   std::lock_guard lock(writer_->mutex);
@@ -164,4 +229,12 @@ void KVBookingReplyStore::reloadForTesting() {
   waitForWrites();
   loaded_ = false;
   replies_.clear();
+  std::lock_guard lock(writer_->mutex);
+  writer_->keepOut = false;
+  writer_->lastWriteOk = true;
+}
+
+void KVBookingReplyStore::setFailWritesForTesting(bool fail) {
+  std::lock_guard lock(writer_->mutex);
+  writer_->failWrites = fail;
 }

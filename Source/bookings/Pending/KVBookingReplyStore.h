@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,7 +16,10 @@
 // is written as the defaults are: the whole file to a temporary one, one fsync, a rename, on a
 // writer queue of its own, started at each change (not coalesced over a second: a kill right
 // after the tap must find the reply). Replies belong to the merchant they were made for; another
-// merchant's login neither sends nor drops them. Main thread, except the writer.
+// merchant's login neither sends nor drops them. A file that cannot be read is moved aside under
+// a numbered name as the defaults do ("<file>.corrupt", then ".corrupt.2" ...); when it cannot be
+// moved, nothing is written over it in this run and every save reports the failure. Main thread,
+// except the writer.
 class KVBookingReplyStore {
  public:
   static constexpr const char* kFileName = "booking-replies.json";
@@ -25,6 +29,9 @@ class KVBookingReplyStore {
     std::string bookingId;
     std::int32_t type = 0;  // KVBookingControllerAction's type
     std::optional<foundation::Json> params;
+    // A send of it has started at least once: the back end may have taken it even though no
+    // answer came (lost, too late, or the process ended first).
+    bool attempted = false;
   };
 
   static KVBookingReplyStore& shared();
@@ -33,15 +40,26 @@ class KVBookingReplyStore {
 
   // Keeps the reply, in place of the merchant's earlier one for the same booking.
   void keep(const Reply& reply);
+  // Notes that a send of the reply starts now (before it leaves).
+  void markAttempted(const std::string& merchant, const std::string& bookingId);
+  // Runs `done` on the main queue once every change made so far is on disk, with false when it
+  // could not be written.
+  void whenWritten(std::function<void(bool saved)> done);
   // The answer came (or the reply was taken back): forgotten.
   void settle(const std::string& merchant, const std::string& bookingId);
   bool contains(const std::string& merchant, const std::string& bookingId) const;
   // The merchant's replies, in the order they were first kept.
   std::vector<Reply> replies(const std::string& merchant) const;
+  // Every merchant's replies kept now.
+  std::size_t count() const;
+  // Writes the file again (after a failed save).
+  void rewrite();
   // Waits until every change made so far is on disk; false when the last write failed.
   bool waitForWrites();
   // Forgets what was read, so that the next use reads the file again (a new start, in tests).
   void reloadForTesting();
+  // Every write fails as a full disk would (tests).
+  void setFailWritesForTesting(bool fail);
 
  private:
   KVBookingReplyStore();

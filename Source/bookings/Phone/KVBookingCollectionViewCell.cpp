@@ -130,6 +130,7 @@ void KVBookingCollectionViewCell::prepareForReuse() {
   if (undoView_) undoView_->removeFromSuperview();
   undoBackgroundImageView_.reset();
   undoView_.reset();
+  replyNotKept_ = false;
   setHidden(false);
   cardView_->setHidden(false);
   cardView_->setAlpha(1);
@@ -288,6 +289,7 @@ void KVBookingCollectionViewCell::animateForUndo() {
   undoView_->setFrame(container->bounds());
   undoView_->setAutoresizingMask(A::FlexibleWidth | A::FlexibleHeight);
   undoView_->setAlpha(0);
+  if (replyNotKept_) undoView_->showNotKept();
   container->addSubview(undoView_);
   container->layoutIfNeeded();
   ui::View::transition(cardView_, 0.2, O::CurveEaseOut, [weak] {
@@ -393,6 +395,11 @@ void KVBookingCollectionViewCell::showStoredBooking() {
   const std::string bookingId = bookingId_;
   prepareForReuse();
   setupForBooking(KVBooking::fetchWithIdentifier(bookingId), delegate);
+}
+
+void KVBookingCollectionViewCell::showReplyNotKept() {
+  replyNotKept_ = true;
+  if (undoView_) undoView_->showNotKept();
 }
 
 void KVBookingCollectionViewCell::mt_cancelScheduledDone() {

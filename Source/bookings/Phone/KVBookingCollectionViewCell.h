@@ -53,6 +53,9 @@ class KVBookingCollectionViewCell : public ui::CollectionViewCell {
   void showUndoStateAndScheduleDone();
   // A reply was refused: the card shows its booking as it is stored now, without a sequence.
   void showStoredBooking();
+  // The reply could not be saved on this device (it is sent all the same): the undo bar says so,
+  // also when it shows only after this.
+  void showReplyNotKept();
 
   void layoutSubviews() override;
   // The analytics event of a reply button ("ACCEPT", "REJECT", "SEEN", "UNDO").
@@ -123,6 +126,7 @@ class KVBookingCollectionViewCell : public ui::CollectionViewCell {
   std::shared_ptr<ui::Label> oldDateLabel_;
   std::shared_ptr<ui::ImageView> undoBackgroundImageView_;
   std::shared_ptr<KVBookingUndoView> undoView_;
+  bool replyNotKept_ = false;
   foundation::WorkHandle doneWork_;
   // The control a reply was given with by the keyboard, and whether an undo by the keyboard
   // waits for the card to be whole again to put the focus back.

@@ -7,6 +7,7 @@
 #include "Source/bookings/Pending/KVBookingPendingController.h"
 #include "Source/bookings/Phone/KVBookingARSECollectionViewCell.h"
 #include "Source/bookings/Phone/KVBookingG3CollectionViewCell.h"
+#include "Source/bookings/Phone/KVBookingUndoView.h"
 #include "Source/bookings/Tablet/MTBookingStyle.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSDateAddon.h"
@@ -217,6 +218,14 @@ void KVBookingInboxViewController::updateOnScrollForVisibleCells() {
   }
 }
 
+void KVBookingInboxViewController::mt_showNotKept(const std::string& bookingId) {
+  if (!isViewLoaded()) return;
+  for (const auto& cell : collectionView_->visibleCells()) {
+    auto card = std::dynamic_pointer_cast<KVBookingCollectionViewCell>(cell);
+    if (card && card->bookingId() == bookingId) card->showReplyNotKept();
+  }
+}
+
 void KVBookingInboxViewController::removeCellAtIndex(long index) {
   if (index < 0) {
     reloadCollection();
@@ -269,7 +278,12 @@ bool KVBookingInboxViewController::modifyBooking(const std::string& bookingId, c
       },
       [weak](bool, const std::optional<foundation::DomainError>& error) {
         auto self = weak.lock();
+        // A reply kept for the merchant's next login has not failed: the card stays answered.
+        if (error && KVBookingPendingController::isKeptForLater(*error)) return;
         if (error && self) self->processError(*error);
+      },
+      [weak, bookingId] {
+        if (auto self = weak.lock()) self->mt_showNotKept(bookingId);
       });
   const bool reply = action.type != KVBookingControllerAction::kTypeUndo && action.type != KVBookingControllerAction::kTypeFlush;
   if (!taken && reply) {

@@ -90,6 +90,8 @@ class KVBookingInboxViewController : public KVViewController,
   void willReuseCell(KVBookingCollectionViewCell& cell, const std::string& bookingId) override;
 
  private:
+  // The reply could not be saved on this device: its card's bar says so.
+  void mt_showNotKept(const std::string& bookingId);
   void mt_layoutCards();
   int mt_currentDot() const;
   void mt_setCurrentDot(int dot);

@@ -37,11 +37,19 @@ std::shared_ptr<KVBookingUndoView> KVBookingUndoView::undoViewWithAction(std::fu
   return view;
 }
 
+void KVBookingUndoView::showNotKept() {
+  undoLabel_->setText(KVLocalizedString("bookings_reply_not_kept"));
+  undoLabel_->setNumberOfLines(2);
+  setNeedsLayout();
+}
+
 void KVBookingUndoView::layoutSubviews() {
   ui::View::layoutSubviews();
   const double width = bounds().width();
   const double middle = std::round(bounds().height() / 2);
-  undoLabel_->setFrame({10, middle - 44, width - 20, 24});
+  // A note of two lines grows upwards, above the button.
+  const double lines = undoLabel_->numberOfLines() == 2 ? 2 : 1;
+  undoLabel_->setFrame({10, middle - 20 - 24 * lines, width - 20, 24 * lines});
   undoButton_->setFrame({std::round(width / 2 - 60), middle - 8, 120, 44});
 }
 

@@ -16,6 +16,8 @@ class KVBookingUndoView : public ui::View {
 
   const std::shared_ptr<ui::Button>& undoButton() const { return undoButton_; }
   const std::shared_ptr<ui::Label>& undoLabel() const { return undoLabel_; }
+  // The reply could not be saved on this device (it is sent all the same): the bar says so.
+  void showNotKept();
   void layoutSubviews() override;
 
  private:

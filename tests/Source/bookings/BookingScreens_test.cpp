@@ -648,4 +648,34 @@ TEST_F(BookingScreensTest, ClosingTheScreenReleasesItsCalendarAndPendingList) {
   EXPECT_TRUE(pendingTab.expired());
 }
 
+// The tablet's accept of Hannah Kowalski's urgent request: the back end confirms it, but the
+// connection closes before its answer. The card keeps its progress, the reply is kept on disk and
+// goes again; refused then as the request is confirmed meanwhile, it is checked and the card
+// shows it accepted, with no error.
+TEST_F(BookingScreensTest, AnAcceptWhoseAnswerIsLostEndsAcceptedWithoutAnError) {
+  KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
+  open();
+  settleUntil([&] { return pending()->dataIsReady(); });
+  sandbox().script("PUT", requestPath("rr-10001-03"), sandbox::Fault::dropAfterHandling());
+  auto urgent = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  ASSERT_TRUE(ui::Interaction::tap(urgent->actionView()->acceptButton()));
+  settleUntil([&] {
+    return puts("rr-10001-03").size() == 1 && KVBookingPendingController::bookingController().inFlightCount() == 0;
+  });
+  EXPECT_TRUE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, "rr-10001-03")) << "kept until answered";
+  auto waiting = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(waiting->actionView()->state(), MTPendingActionView::State::Progress);
+  EXPECT_TRUE(waiting->errorLabel()->isHidden());
+  settle(KVBookingPendingController::kFirstRetryDelay);
+  settleUntil([&] { return puts("rr-10001-03").size() == 2 && screen_->pendingBadgeView()->badgeValue() == 6; });
+  auto shown = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->actionView()->state(), MTPendingActionView::State::Accepted);
+  EXPECT_TRUE(shown->errorLabel()->isHidden());
+  EXPECT_FALSE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, "rr-10001-03"));
+  render("pending_accepted_after_lost_answer");
+}
+
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -12,7 +16,9 @@
 #include "Source/bookings/Pending/KVBookingReplyStore.h"
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/MTNotificationManager.h"
+#include "Source/backend/KVAuthAPIClient.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "tests/Source/bookings/BookingTestSupport.h"
@@ -43,6 +49,10 @@ class PendingQueueTest : public BookingSandboxTest {
     queue().performAction(
         Action(type), id, delay, [this, id](long index) { ui.push_back(id + "@" + std::to_string(index)); },
         [this, id](bool success, const auto& error) {
+          if (error && KVBookingPendingController::isKeptForLater(*error)) {
+            answers.push_back(id + " kept");
+            return;
+          }
           answers.push_back(id + (success ? " ok" : " failed " + std::to_string(error ? error->code() : 0)));
         });
   }
@@ -78,7 +88,8 @@ class PendingQueueTest : public BookingSandboxTest {
   }
   // The next start of the application: nothing of this run's memory is left (the queue, the
   // stored bookings, what was read from disk) but the files; the merchant's dashboard shows.
-  void nextStart(const std::string& user = "owner@bluedoor.example", const std::string& password = "bluedoor-demo") {
+  void nextStart(const std::string& user = "owner@bluedoor.example", const std::string& password = "bluedoor-demo",
+                 bool backEndUp = true) {
     queue().reset();
     KVBookingReplyStore::shared().reloadForTesting();
     KVModel::cleanUp();
@@ -88,6 +99,7 @@ class PendingQueueTest : public BookingSandboxTest {
     configuration_->setClient_id(std::string(kClientId));
     useUS();
     ASSERT_TRUE(logIn(user, password));
+    if (!backEndUp) backEndReachable(false);
     MTBookingModules::registerModules();
     MTNotificationManager::postDashboardReadyNotification();
   }
@@ -97,6 +109,42 @@ class PendingQueueTest : public BookingSandboxTest {
     for (const auto& request : sandbox().requests()) count += request.method == "PUT" ? 1 : 0;
     return count;
   }
+  // The request's status as the back end holds it.
+  static std::string backEndStatus(const std::string& id) {
+    std::string status = "absent";
+    sandbox().data().read([&](const foundation::Json& all) {
+      for (const auto& booking : all.value("bookings", foundation::Json::array())) {
+        if (booking.value("id", std::string()) == id) status = booking.value("status", std::string());
+      }
+    });
+    return status;
+  }
+  // The listings that asked the back end whether a request is confirmed.
+  static std::size_t confirmedChecks() {
+    std::size_t count = 0;
+    for (const auto& request : sandbox().requests("GET", requestsPath())) {
+      if (request.queryValues("statuses[]") == std::vector<std::string>{"confirmed"}) ++count;
+    }
+    return count;
+  }
+  // Settings, Log out, as the phone's settings do it: the token goes, the merchant's data is
+  // cleared and the login screen would show.
+  void logOut() {
+    if (auto auth = KVAPI::authClient()) auth->logout();
+    if (auto user = configuration_->appUser()) {
+      user->setToken(std::nullopt);
+      user->setLoginPassword(std::nullopt);
+    }
+    MTNotificationManager::postUserDidSignOutNotification();
+  }
+  // A login in the same run, up to the dashboard.
+  void logInAgain(const std::string& user, const std::string& password) {
+    ASSERT_TRUE(logIn(user, password));
+    KVAPI::refreshConfiguration();
+    MTNotificationManager::postMerchantDidChangeNotification();
+    MTNotificationManager::postDashboardReadyNotification();
+  }
+  static std::size_t notices() { return services::LocalNotificationCenter::shared().presented().size(); }
 
   std::vector<std::string> ui;
   std::vector<std::string> answers;
@@ -433,6 +481,281 @@ TEST_F(PendingQueueTest, AnUnreadableFileOfRepliesIsMovedAside) {
   EXPECT_NE(keptFile().find("rr-10001-05"), std::string::npos);
   std::error_code ignored;
   std::filesystem::remove(aside, ignored);
+}
+
+// The back end took a reply but its answer never reached the application (the connection closed
+// first, or the process was killed before it read it). Sent again, the reply is refused as the
+// request no longer waits; asked, the back end holds what the reply asked for, so the reply is
+// done: no refusal, no notice, no rollback, one change at the back end. A reply the back end did
+// not take and that is refused meanwhile is still reported.
+TEST_F(PendingQueueTest, AReplyTakenWithoutItsAnswerIsDoneWhenTheRequestHoldsIt) {
+  struct Case {
+    const char* name;
+    const char* booking;
+    bool taken;   // the back end acts before the connection closes
+    bool killed;  // the process ends before it reads the answer; the next start sends it again
+  };
+  MTBookingModules::registerModules();
+  for (const Case c : {Case{"answer lost, sent again in this run", "rr-10001-03", true, false},
+                       Case{"killed before the answer, sent at the next start", "rr-10001-01", true, true},
+                       Case{"not taken, then refused meanwhile", "rr-10001-04", false, false}}) {
+    SCOPED_TRACE(c.name);
+    services::LocalNotificationCenter::shared().reset();
+    answers.clear();
+    refresh();
+    const std::string before = backEndStatus(c.booking);
+    const std::size_t checks = confirmedChecks();
+    sandbox().script("PUT", requestPath(c.booking),
+                     c.taken ? sandbox::Fault::dropAfterHandling() : sandbox::Fault::drop());
+    perform(Action::kTypeAccept, c.booking, 0.4);
+    advance(0.5);
+    advance(1.0);
+    // Killed once the back end has acted, before the answer is read.
+    ASSERT_TRUE(waitFor([&] {
+      return puts(c.booking).size() == 1 && (c.killed ? backEndStatus(c.booking) == "confirmed"
+                                                      : queue().inFlightCount() == 0);
+    }));
+    EXPECT_EQ(backEndStatus(c.booking), c.taken ? "confirmed" : before);
+    if (!c.taken) {
+      // Meanwhile the request was answered elsewhere: a real refusal.
+      sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::withStatus(409, R"({"error": "conflict"})"));
+    }
+    if (c.killed) {
+      nextStart();
+    } else {
+      EXPECT_TRUE(answers.empty()) << "no answer is no refusal";
+      advance(KVBookingPendingController::kFirstRetryDelay);
+    }
+    ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 2 && queue().unansweredCount() == 0; }));
+    advance(2.0);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(confirmedChecks(), checks + 1) << "the request's state was asked for";
+    EXPECT_EQ(keptFile().find(c.booking), std::string::npos);
+    if (c.taken) {
+      if (!c.killed) {
+        EXPECT_EQ(answers, (std::vector<std::string>{std::string(c.booking) + " ok"}));
+      }
+      EXPECT_EQ(notices(), 0u);
+      EXPECT_EQ(statusOf(c.booking), "confirmed");
+      EXPECT_EQ(backEndStatus(c.booking), "confirmed");
+    } else {
+      EXPECT_EQ(answers, (std::vector<std::string>{std::string(c.booking) + " failed 12000"}));
+      EXPECT_EQ(statusOf(c.booking), "reschedule") << "rolled back";
+      EXPECT_EQ(backEndStatus(c.booking), before);
+    }
+  }
+}
+
+// A logout never drops a kept reply: it waits on disk, goes neither while logged out nor at
+// another merchant's login, and goes exactly once at its own merchant's next login, whether it was
+// kept through a quit with the back end down, on its way at the logout, or refused for its token
+// (a re-login under way) just before the logout.
+TEST_F(PendingQueueTest, ALogoutKeepsAReplyForTheMerchantsNextLogin) {
+  struct Case {
+    const char* name;
+    const char* booking;
+    int kind;  // 0 quit with the back end down, 1 on its way at the logout, 2 refused for its token
+  };
+  for (const Case c : {Case{"kept through a quit with the back end down", "rr-10001-01", 0},
+                       Case{"on its way at the logout", "rr-10001-02", 1},
+                       Case{"refused for its token just before the logout", "rr-10001-05", 2}}) {
+    SCOPED_TRACE(c.name);
+    forgetKeptReplies();
+    nextStart();
+    answers.clear();
+    refresh();
+    const std::size_t putsBefore = allPuts();
+    if (c.kind == 0) {
+      perform(Action::kTypeAccept, c.booking, 3.4);
+      backEndReachable(false);
+      quit();
+      nextStart("owner@bluedoor.example", "bluedoor-demo", false);
+      ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 1 && queue().inFlightCount() == 0; }));
+      logOut();
+      backEndReachable(true);
+    } else {
+      if (c.kind == 1) {
+        sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::drop(0.3));
+      } else {
+        // The token is refused; the re-login it starts is still under way at the logout.
+        sandbox().expireAllTokens();
+        sandbox().script("POST", "v2/oauth/access_token", sandbox::Fault::delay(1.5));
+      }
+      perform(Action::kTypeAccept, c.booking, 0.4);
+      advance(0.5);
+      advance(1.0);
+      ASSERT_TRUE(waitFor([&] {
+        return puts(c.booking).size() == 1 &&
+               (c.kind == 1 || !sandbox().requests("POST", "v2/oauth/access_token").empty());
+      }));
+      logOut();
+      ASSERT_TRUE(waitFor([&] { return answers.size() == 1; }));
+      EXPECT_EQ(answers, (std::vector<std::string>{std::string(c.booking) + " kept"}));
+    }
+    const std::size_t putsAtLogout = allPuts();
+    advance(KVBookingPendingController::kMaxRetryDelay);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(allPuts(), putsAtLogout) << "nothing goes while logged out";
+    EXPECT_NE(keptFile().find(c.booking), std::string::npos);
+
+    logInAgain("manager@harbour.example", "harbour-demo");
+    advance(KVBookingPendingController::kMaxRetryDelay);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(allPuts(), putsAtLogout) << "nor for another merchant";
+    EXPECT_NE(keptFile().find(c.booking), std::string::npos);
+    logOut();
+
+    logInAgain("owner@bluedoor.example", "bluedoor-demo");
+    ASSERT_TRUE(waitFor([&] { return allPuts() == putsAtLogout + 1 && queue().unansweredCount() == 0; }));
+    EXPECT_EQ(body(puts(c.booking).back()), (foundation::Json{{"status", "confirmed"}}));
+    EXPECT_EQ(backEndStatus(c.booking), "confirmed");
+    EXPECT_EQ(keptFile().find(c.booking), std::string::npos);
+    advance(KVBookingPendingController::kMaxRetryDelay);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(allPuts(), putsAtLogout + 1);
+    EXPECT_LE(putsAtLogout - putsBefore, 1u);
+  }
+}
+
+// Kept replies of an earlier run go one at a time, in the order they were made.
+TEST_F(PendingQueueTest, KeptRepliesGoOneAtATimeInTheirOrderAtTheNextStart) {
+  const std::vector<std::string> order{"rr-10001-05", "rr-10001-01", "rr-10001-02"};
+  for (const auto& id : order) perform(Action::kTypeDecline, id, 3.4);
+  sandbox().script("PUT", requestPath(order[0]), sandbox::Fault::delay(0.2));
+  nextStart();
+  std::size_t most = 0;
+  ASSERT_TRUE(waitFor([&] {
+    most = std::max(most, queue().inFlightCount());
+    return allPuts() == 3 && queue().unansweredCount() == 0;
+  }));
+  EXPECT_EQ(most, 1u) << "never two on their way";
+  std::vector<std::string> sent;
+  for (const auto& request : sandbox().requests()) {
+    if (request.method == "PUT") sent.push_back(request.components.back());
+  }
+  EXPECT_EQ(sent, order);
+  EXPECT_EQ(keptFile(), R"({"replies":[]})");
+}
+
+// Every reply's completion runs exactly once; a reply that waits on disk for its merchant (nobody,
+// or another merchant, is logged in when it falls due) is not reported as failed.
+TEST_F(PendingQueueTest, AReplyLeftForALaterLoginCompletesOnceAsKept) {
+  struct Case {
+    const char* name;
+    bool otherMerchant;  // else nobody is logged in
+  };
+  for (const Case c : {Case{"another merchant logged in", true}, Case{"nobody logged in", false}}) {
+    SCOPED_TRACE(c.name);
+    forgetKeptReplies();
+    nextStart();
+    answers.clear();
+    refresh();
+    perform(Action::kTypeAccept, "rr-10001-01", 0.4);
+    advance(0.5);
+    if (c.otherMerchant) {
+      ASSERT_TRUE(logIn("manager@harbour.example", "harbour-demo"));
+    } else {
+      // Logged out as the settings do it, without the clearing that lets go of the reply first.
+      if (auto auth = KVAPI::authClient()) auth->logout();
+      configuration_->appUser()->setToken(std::nullopt);
+    }
+    advance(1.0);
+    ASSERT_TRUE(waitFor([&] { return !answers.empty(); }));
+    advance(KVBookingPendingController::kMaxRetryDelay);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(answers, (std::vector<std::string>{"rr-10001-01 kept"}));
+    EXPECT_EQ(allPuts(), 0u);
+    EXPECT_EQ(queue().unansweredCount(), 0u);
+    EXPECT_NE(keptFile().find("rr-10001-01"), std::string::npos);
+  }
+}
+
+// Sets or clears the folder's immutable flag (nothing in it can be renamed); false when the file
+// system or the user may not.
+bool setImmutableFolder(const std::filesystem::path& folder, bool on) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+// An unreadable file of replies is moved aside under a name no earlier one holds. When even the
+// move fails, it is never written over in this run, and a reply made then is told it could not
+// be kept (it goes all the same).
+TEST_F(PendingQueueTest, AnUnreadableFileIsMovedAsideUnderAFreeNameOrLeftUnwritten) {
+  const auto path = KVBookingReplyStore::filePath();
+  const std::filesystem::path aside = path.string() + ".corrupt";
+  const std::filesystem::path second = path.string() + ".corrupt.2";
+  ASSERT_TRUE(foundation::Files::writeAtomically(aside, "earlier"));
+  ASSERT_TRUE(foundation::Files::writeAtomically(path, "{\"replies\": [ second"));
+  KVBookingReplyStore::shared().reloadForTesting();
+  perform(Action::kTypeDecline, "rr-10001-05", 3.4);
+  EXPECT_EQ(foundation::Files::read(aside).valueOr(""), "earlier") << "an earlier one keeps its place";
+  EXPECT_EQ(foundation::Files::read(second).valueOr(""), "{\"replies\": [ second");
+  EXPECT_NE(keptFile().find("rr-10001-05"), std::string::npos);
+
+  ASSERT_TRUE(foundation::Files::writeAtomically(path, "{\"replies\": [ third"));
+  KVBookingReplyStore::shared().reloadForTesting();
+  if (!setImmutableFolder(path.parent_path(), true)) GTEST_SKIP() << "the folder cannot be made immutable here";
+  const auto mine = KVBookingReplyStore::shared().replies(kBlueDoorUUID);  // read now: the move fails
+  setImmutableFolder(path.parent_path(), false);
+  EXPECT_TRUE(mine.empty());
+  bool notKept = false;
+  ASSERT_TRUE(queue().performAction(Action(Action::kTypeAccept), "rr-10001-01", 0.4, {}, [](bool, const auto&) {},
+                                    [&] { notKept = true; }));
+  ASSERT_TRUE(waitFor([&] { return notKept; }));
+  EXPECT_FALSE(KVBookingReplyStore::shared().waitForWrites());
+  EXPECT_EQ(foundation::Files::read(path).valueOr(""), "{\"replies\": [ third") << "never written over unread";
+  EXPECT_FALSE(foundation::Files::exists(std::filesystem::path(path.string() + ".corrupt.3")));
+  advance(0.5);
+  advance(1.0);
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-01").size() == 1; })) << "sent all the same";
+  std::error_code ignored;
+  std::filesystem::remove(aside, ignored);
+  std::filesystem::remove(second, ignored);
+}
+
+// A file holding more replies than the bound keeps the first ones and says how many it dropped.
+TEST_F(PendingQueueTest, RepliesPastTheBoundAreDroppedWithALogLine) {
+  foundation::Json list = foundation::Json::array();
+  for (int i = 0; i < 1003; ++i) {
+    list.push_back({{"merchant", "another-merchant"}, {"booking", "rr-" + std::to_string(i)}, {"type", 3}});
+  }
+  ASSERT_TRUE(foundation::Files::writeAtomically(KVBookingReplyStore::filePath(),
+                                                 foundation::Json{{"replies", list}}.dump()));
+  KVBookingReplyStore::shared().reloadForTesting();
+  std::vector<std::string> lines;
+  foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+  const auto kept = KVBookingReplyStore::shared().replies("another-merchant");
+  foundation::Log::resetSink();
+  ASSERT_EQ(kept.size(), 1000u);
+  EXPECT_EQ(kept.back().bookingId, "rr-999");
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("3 beyond the first 1000") != std::string::npos;
+  })) << "a log line for the dropped replies";
+}
+
+// A quit that cannot keep a reply on disk (the back end out of reach, the disk full) tries the
+// file once more and says so in the log instead of ending as if it were kept.
+TEST_F(PendingQueueTest, AQuitThatCannotKeepAReplyOnDiskSaysSo) {
+  KVBookingReplyStore::shared().setFailWritesForTesting(true);
+  perform(Action::kTypeAccept, "rr-10001-01", 3.4);
+  backEndReachable(false);
+  std::vector<std::string> lines;
+  foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+  quit();
+  foundation::Log::resetSink();
+  KVBookingReplyStore::shared().setFailWritesForTesting(false);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("booking replies without an answer not kept on disk: 1") != std::string::npos;
+  }));
+  EXPECT_EQ(allPuts(), 0u);
 }
 
 }  // namespace

@@ -299,6 +299,44 @@ TEST_F(BookingClientTest, ConfirmingAndDecliningChangeTheStatus) {
   EXPECT_EQ(jsonBody(onlyRequest("PUT", kRequestsPath + "/rr-10001-02")), (Json{{"status", "merchant_declined"}}));
 }
 
+// Whether the back end holds a request with a status is asked without touching the store: the
+// stored bookings, confirmed or not, stay as they are.
+TEST_F(BookingClientTest, AskingWhetherARequestIsListedStoresNothing) {
+  logInUS();
+  const auto list = bookingsFrom(periodStart(), periodEnd(), {}, std::nullopt);
+  ASSERT_FALSE(list.error);
+  const auto stored = KVBooking::findAll().size();
+  auto booking = find(list.result, "rr-10001-01");
+  ASSERT_TRUE(booking);
+  ASSERT_FALSE(modify(booking, KVBookingAPIClient::kActionConfirm).error);
+  booking->setStatus(std::string("requested"));  // as a reply applied here shows it, say
+  struct Case {
+    const char* booking;
+    const char* status;
+    bool listed;
+  };
+  for (const Case c : {Case{"rr-10001-01", "confirmed", true}, Case{"rr-10001-02", "confirmed", false},
+                       Case{"rr-10001-01", "merchant_declined", false}}) {
+    SCOPED_TRACE(std::string(c.booking) + " " + c.status);
+    Outcome<bool> outcome;
+    auto task = KVAPI::bookingClient()->findBookingFrom(periodStart(), periodEnd(), {c.status}, std::nullopt, c.booking,
+                                                        [&](bool listed, const auto& error) {
+                                                          ++outcome.calls;
+                                                          outcome.result = listed;
+                                                          outcome.error = error;
+                                                        });
+    EXPECT_TRUE(task);
+    ASSERT_TRUE(waitFor([&] { return outcome.done(); }));
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.error);
+    EXPECT_EQ(outcome.result, c.listed);
+  }
+  EXPECT_EQ(KVBooking::findAll().size(), stored) << "no stored booking of the period deleted";
+  EXPECT_EQ(booking->status(), "requested") << "nothing stored over it";
+  EXPECT_EQ(sandbox().requests("GET", kRequestsPath).back().queryValues("statuses[]"),
+            std::vector<std::string>{"merchant_declined"});
+}
+
 TEST_F(BookingClientTest, ConfirmingAtAChosenStartSelectsThatWindow) {
   logInUS();
   auto list = bookingsFrom(periodStart(), periodEnd(), {}, std::nullopt);

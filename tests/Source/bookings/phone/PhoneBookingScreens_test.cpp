@@ -19,6 +19,11 @@
 #include "Source/bookings/Phone/KVBookingG3CollectionViewCell.h"
 #include "Source/bookings/Phone/KVBookingInboxViewController.h"
 #include "Source/bookings/MTBookingModules.h"
+#include "Source/bookings/Phone/KVBookingUndoView.h"
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVAuthAPIClient.h"
+#include "Source/backend/model/KVUser.h"
+#include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSDateAddon.h"
@@ -916,6 +921,89 @@ TEST_F(PhoneBookingScreensTest, AnAcceptTheRunEndsOneSecondAfterIsSentOnce) {
   foundation::RunLoop::main().drain();
   EXPECT_EQ(puts("rr-10001-03").size(), 1u);
   container_.reset();
+}
+
+// The back end confirms Hannah Kowalski's urgent request, but the connection closes before its
+// answer. The reply goes again five seconds later and is refused as the request is confirmed
+// meanwhile: asked, the back end holds the confirmation, so the card stays accepted, no alert
+// shows and the back end changed once.
+TEST_F(PhoneBookingScreensTest, AnAcceptWhoseAnswerIsLostStaysAcceptedWithoutAnAlert) {
+  openInbox();
+  sandbox().script("PUT", requestPath("rr-10001-03"), sandbox::Fault::dropAfterHandling());
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  ASSERT_TRUE(ui::Interaction::tap(urgent->acceptButton()));
+  settle(3.5);
+  settle(1.1);
+  settleUntil([&] { return puts("rr-10001-03").size() == 1 && queue().inFlightCount() == 0; });
+  EXPECT_FALSE(ui::Interaction::visibleAlert());
+  settle(KVBookingPendingController::kFirstRetryDelay);
+  settleUntil([&] { return puts("rr-10001-03").size() == 2 && queue().unansweredCount() == 0; });
+  settle(2.0);
+  EXPECT_FALSE(ui::Interaction::visibleAlert()) << "no refusal to tell";
+  EXPECT_TRUE(services::LocalNotificationCenter::shared().presented().empty());
+  EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 6);
+  EXPECT_FALSE(card<KVBookingG3CollectionViewCell>("rr-10001-03"));
+  EXPECT_EQ(KVBooking::fetchWithIdentifier("rr-10001-03")->status(), "confirmed");
+  std::string atBackEnd;
+  sandbox().data().read([&](const foundation::Json& all) {
+    for (const auto& booking : all.value("bookings", foundation::Json::array())) {
+      if (booking.value("id", std::string()) == "rr-10001-03") atBackEnd = booking.value("status", std::string());
+    }
+  });
+  EXPECT_EQ(atBackEnd, "confirmed");
+}
+
+// A reply that cannot be saved on this device (a full disk) says so on its card, and is sent.
+TEST_F(PhoneBookingScreensTest, AReplyThatCannotBeSavedSaysSoOnItsCardAndIsSentAnyway) {
+  openInbox();
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  KVBookingReplyStore::shared().setFailWritesForTesting(true);
+  ASSERT_TRUE(ui::Interaction::tap(urgent->acceptButton()));
+  settle(1.0);
+  ASSERT_TRUE(urgent->showsUndoState());
+  settleUntil([&] {
+    return urgent->undoView() &&
+           urgent->undoView()->undoLabel()->text() == KVLocalizedString("bookings_reply_not_kept");
+  });
+  EXPECT_NE(KVLocalizedString("bookings_reply_not_kept"), "bookings_reply_not_kept");
+  render("inbox_reply_not_kept");
+  KVBookingReplyStore::shared().setFailWritesForTesting(false);
+  settle(2.5);
+  settle(1.1);
+  settleUntil([&] { return puts("rr-10001-03").size() == 1 && queue().unansweredCount() == 0; });
+  EXPECT_FALSE(ui::Interaction::visibleAlert());
+  EXPECT_EQ(body(puts("rr-10001-03")[0]), (foundation::Json{{"status", "confirmed"}}));
+}
+
+// Logged out (as the settings do it) while an accepted card's reply waits for its send: the card
+// is not told it failed, nothing goes while logged out, and the merchant's next login sends it once.
+TEST_F(PhoneBookingScreensTest, AReplyWaitingAtALogoutIsNoFailureAndGoesAtTheNextLogin) {
+  MTBookingModules::registerModules();
+  openInbox();
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  ASSERT_TRUE(ui::Interaction::tap(urgent->acceptButton()));
+  settle(3.5);
+  ASSERT_EQ(inbox()->pageControl()->numberOfPages(), 6);
+  if (auto auth = KVAPI::authClient()) auth->logout();
+  configuration_->appUser()->setToken(std::nullopt);
+  configuration_->appUser()->setLoginPassword(std::nullopt);
+  MTNotificationManager::postUserDidSignOutNotification();
+  settle(KVBookingPendingController::kMaxRetryDelay);
+  EXPECT_FALSE(ui::Interaction::visibleAlert()) << "a kept reply has not failed";
+  EXPECT_TRUE(puts("rr-10001-03").empty());
+  EXPECT_TRUE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, "rr-10001-03"));
+
+  logInOwner();
+  MTNotificationManager::postDashboardReadyNotification();
+  settleUntil([&] { return puts("rr-10001-03").size() == 1 && queue().unansweredCount() == 0; });
+  settle(KVBookingPendingController::kMaxRetryDelay);
+  EXPECT_EQ(puts("rr-10001-03").size(), 1u);
+  EXPECT_EQ(body(puts("rr-10001-03")[0]), (foundation::Json{{"status", "confirmed"}}));
+  EXPECT_FALSE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, "rr-10001-03"));
+  EXPECT_FALSE(ui::Interaction::visibleAlert());
 }
 
 }  // namespace
