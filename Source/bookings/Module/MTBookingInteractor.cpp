@@ -1,7 +1,5 @@
 #include "Source/bookings/Module/MTBookingInteractor.h"
 
-#include "Source/bookings/Pending/KVBookingPendingController.h"
-
 #include <algorithm>
 #include <map>
 #include <utility>
