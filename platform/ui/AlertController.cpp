@@ -68,9 +68,10 @@ std::shared_ptr<AlertAction> AlertController::defaultAction() const {
     }
   }
   // A sheet's cancel stands apart as its way out; an alert's one choice besides cancel is what
-  // it asks for. Two choices and no preferred one: neither is the default.
+  // it asks for, unless it destroys something (then the cancel is). Two choices and no preferred
+  // one: neither is the default.
   if (style_ == AlertControllerStyle::ActionSheet) return cancel;
-  if (others == 1) return other;
+  if (others == 1) return other->style() == AlertActionStyle::Destructive ? cancel : other;
   return others == 0 ? cancel : nullptr;
 }
 

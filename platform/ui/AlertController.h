@@ -59,8 +59,8 @@ class AlertController : public ViewController {
   std::shared_ptr<AlertAction> preferredAction() const { return preferred_.lock(); }
   void setPreferredAction(const std::shared_ptr<AlertAction>& a) { preferred_ = a; rebuild(); }
   // The action drawn as the default (bold) and pressed by Return: the preferred one; else in an
-  // alert the only one besides cancel (or the cancel when it is alone), in a sheet its cancel.
-  // None when the person has to choose.
+  // alert the only one besides cancel unless it is destructive (else the cancel), in a sheet its
+  // cancel. None when the person has to choose.
   std::shared_ptr<AlertAction> defaultAction() const;
   // Adds a field (alerts only) and runs the configuration at once.
   void addTextField(const std::function<void(TextField&)>& configuration);

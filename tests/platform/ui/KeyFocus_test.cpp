@@ -371,6 +371,8 @@ TEST_P(KeyFocusTest, AlertsDrawAsTheDefaultTheActionReturnPresses) {
        {{"Cancel", AlertActionStyle::Cancel}, {"Unpause", AlertActionStyle::Default}}, 1, "Unpause"},
       {"a preferred cancel", AlertControllerStyle::Alert,
        {{"Not now", AlertActionStyle::Cancel}, {"Update", AlertActionStyle::Default}}, 0, "Not now"},
+      {"a destructive choice besides cancel", AlertControllerStyle::Alert,
+       {{"Cancel", AlertActionStyle::Cancel}, {"Log out", AlertActionStyle::Destructive}}, -1, "Cancel"},
       {"two choices besides cancel", AlertControllerStyle::Alert,
        {{"Cancel", AlertActionStyle::Cancel}, {"Call", AlertActionStyle::Default}, {"Mail", AlertActionStyle::Default}},
        -1, nullptr},
