@@ -1,11 +1,15 @@
 #include "app/DemoRun.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <set>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAuthAPIClient.h"
@@ -90,6 +94,18 @@ void storeLogin(const KVUser& user, const KVMerchant& merchant, const std::strin
   KVBasicStore::setNilString(std::optional<std::string>(), kOverrideServerStoreKey);
 }
 
+// Why a folder whose instance lock could not be taken, and that no other run holds, is of no use.
+std::string whyUnusable(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (!std::filesystem::exists(folder, error)) {
+    std::filesystem::create_directories(folder, error);
+    return "it cannot be made" + (error ? ": " + error.message() : std::string());
+  }
+  if (!std::filesystem::is_directory(folder, error)) return "it is not a folder";
+  if (::access(folder.c_str(), W_OK) != 0) return "it cannot be written to: " + std::string(std::strerror(errno));
+  return "its lock file cannot be opened";
+}
+
 }  // namespace
 
 DemoRun::DemoRun() = default;
@@ -105,7 +121,9 @@ foundation::Status DemoRun::start(AppOptions& options) {
   serverOptions.keptRequests = kKeptRequests;
   serverOptions.clockStart = options.clockStart;
   server_ = std::make_unique<sandbox::Server>(serverOptions);
-  if (auto started = server_->start(); !started.ok()) return started;
+  if (auto started = server_->start(); !started.ok()) {
+    return foundation::Error{"the marketplace stand-in did not start: " + started.error().message};
+  }
   const std::string host = "127.0.0.1:" + std::to_string(server_->port());
   options.serverURL = server_->baseURL();
   options.caFile = server_->caFile().string();
@@ -123,9 +141,11 @@ foundation::Status DemoRun::start(AppOptions& options) {
 // counted there. The demo user comes from the same demo data files.
 foundation::Status DemoRun::useRunningStandIn(AppOptions& options) {
   const auto url = foundation::Url::parse(*options.serverURL);
-  if (!url || url->host().empty()) return foundation::Error{"the server address " + *options.serverURL + " is not a URL"};
+  if (!url || url->scheme() != "https" || url->host().empty()) {
+    return foundation::Error{"--server " + *options.serverURL + ": not an https address (https://host:port/)"};
+  }
   auto data = sandbox::DemoData::readFolder(sandbox::DemoData::defaultFolder());
-  if (!data.ok()) return data.error();
+  if (!data.ok()) return foundation::Error{"the demo data cannot be read: " + data.error().message};
   standInData_ = std::move(data).value();
   const std::string host = url->host() + (url->port() ? ":" + std::to_string(*url->port()) : "");
   for (auto* given : {&options.statusHost, &options.trackingHost, &options.logHost, &options.webHost}) {
@@ -159,8 +179,11 @@ void DemoRun::useDemoSettings(AppOptions& options) {
   if (::mkdtemp(pattern.data())) {
     temporarySettings_ = pattern;
     options.settingsDirectory = pattern;
-    say("another demo run holds " + folder.string() + " (links go there); this one's settings are in " + pattern +
-        ": merchant-app --settings-dir " + pattern + " LINK reaches it");
+    const std::string why = claimed.heldElsewhere()
+                                ? "another demo run holds " + folder.string() + " (links go there)"
+                                : "the settings folder " + folder.string() + " cannot be used (" + whyUnusable(folder) + ")";
+    say(why + "; this one's settings are in " + pattern + ": merchant-app --settings-dir " + pattern +
+        " LINK reaches it");
   }
 }
 

@@ -27,8 +27,9 @@ class DemoRun {
   // Starts the stand-in on a free port and points the options at it: server override, CA file,
   // status, tracking and log hosts, and (unless given) the settings directory: the folder "demo"
   // inside the usual one, emptied, where a later `merchant-app LINK` finds the demo (see
-  // handToRunningDemo); a fresh temporary folder when another demo run holds it. With a server
-  // given (--server), that stand-in answers instead and the hosts not given point at it.
+  // handToRunningDemo); a fresh temporary folder when another demo run holds it or it cannot be
+  // used (said which). With a server given (--server), that stand-in answers instead and the
+  // hosts not given point at it. Each error names its cause in a sentence of its own.
   foundation::Status start(AppOptions& options);
   // Before the launch: logs the demo user in through the auth and merchant clients and stores
   // the login. A failed login is printed; the application then starts logged out.

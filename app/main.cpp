@@ -245,7 +245,7 @@ int run(int argc, char** argv) {
   if (options->demo) {
     std::cout << "merchant-app " << version() << ": demo run" << std::endl;
     if (auto started = demo.start(*options); !started.ok()) {
-      std::cerr << "merchant-app: the marketplace stand-in did not start: " << started.error().message << "\n";
+      std::cerr << "merchant-app: " << started.error().message << "\n";
       return 1;
     }
   }

@@ -56,6 +56,25 @@ std::shared_ptr<Button> AlertController::buttonForAction(const std::shared_ptr<A
   return nullptr;
 }
 
+std::shared_ptr<AlertAction> AlertController::defaultAction() const {
+  if (auto preferred = preferred_.lock()) return preferred;
+  std::shared_ptr<AlertAction> cancel, other;
+  std::size_t others = 0;
+  for (const auto& a : actions_) {
+    if (a->style() == AlertActionStyle::Cancel) {
+      if (!cancel) cancel = a;
+    } else if (++others == 1) {
+      other = a;
+    }
+  }
+  // A sheet's cancel stands apart as its way out; an alert's one choice besides cancel is what
+  // it asks for, unless it destroys something (then the cancel is). Two choices and no preferred
+  // one: neither is the default.
+  if (style_ == AlertControllerStyle::ActionSheet) return cancel;
+  if (others == 1) return other->style() == AlertActionStyle::Destructive ? cancel : other;
+  return others == 0 ? cancel : nullptr;
+}
+
 bool AlertController::chooseAction(std::size_t index) {
   if (index >= actions_.size()) return false;
   auto action = actions_[index];
@@ -147,29 +166,17 @@ void AlertController::rebuild() {
     if (pair) ordered.insert(ordered.begin(), cancel);
     else if (!(sheet && !popover)) ordered.push_back(cancel);
   }
-  std::shared_ptr<AlertAction> returnAction = preferred_.lock();
-  if (!returnAction && !sheet) {
-    for (auto& a : actions_) {
-      if (a->style() == AlertActionStyle::Cancel) continue;
-      if (returnAction) {
-        returnAction.reset();
-        break;
-      }
-      returnAction = a;
-    }
-    // An alert with one button only ("Dismiss"): Return presses it as well as Escape.
-    if (!returnAction && actions_.size() == 1) returnAction = actions_.front();
-  }
+  const std::shared_ptr<AlertAction> returnAction = defaultAction();
   auto makeButton = [this, returnAction](const std::shared_ptr<AlertAction>& a) {
     auto b = Button::create(ButtonType::System);
     b->setTitle(a->title());
-    const bool bold = a->style() == AlertActionStyle::Cancel || a == preferred_.lock();
-    b->titleLabel()->setFont(bold ? Font::boldSystemFont(17) : Font::systemFont(17));
+    // The one drawn as the default is the one Return presses.
+    b->titleLabel()->setFont(a == returnAction ? Font::boldSystemFont(17) : Font::systemFont(17));
     if (a->style() == AlertActionStyle::Destructive) b->setTitleColor(Color::rgba(1, 59 / 255.0, 48 / 255.0));
     b->setEnabled(a->isEnabled());
     b->setAccessibilityLabel(a->title());
-    // The desktop keys: Return presses the preferred action (or the only one besides cancel),
-    // Escape the cancel action (the window's Escape finds it when it also takes Return).
+    // The desktop keys: Return presses the default action, Escape the cancel action (the
+    // window's Escape finds it when it also takes Return).
     if (a == returnAction) b->setKeyEquivalent(Key::Return);
     else if (a->style() == AlertActionStyle::Cancel) b->setKeyEquivalent(Key::Escape);
     std::weak_ptr<AlertController> weakSelf = sharedAs<AlertController>();
@@ -240,6 +247,12 @@ void ActivityViewController::choose(const std::string& activityType) {
   auto keep = sharedAs<ActivityViewController>();
   if (presentingViewController()) dismiss(false);
   if (completion_) completion_(activityType, !activityType.empty());
+}
+
+bool ActivityViewController::escapePressed() {
+  if (!presentingViewController() || isBeingDismissed()) return false;
+  choose("");
+  return true;
 }
 
 void ActivityViewController::loadView() {

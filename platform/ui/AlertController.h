@@ -58,6 +58,10 @@ class AlertController : public ViewController {
   const std::vector<std::shared_ptr<AlertAction>>& actions() const { return actions_; }
   std::shared_ptr<AlertAction> preferredAction() const { return preferred_.lock(); }
   void setPreferredAction(const std::shared_ptr<AlertAction>& a) { preferred_ = a; rebuild(); }
+  // The action drawn as the default (bold) and pressed by Return: the preferred one; else in an
+  // alert the only one besides cancel unless it is destructive (else the cancel), in a sheet its
+  // cancel. None when the person has to choose.
+  std::shared_ptr<AlertAction> defaultAction() const;
   // Adds a field (alerts only) and runs the configuration at once.
   void addTextField(const std::function<void(TextField&)>& configuration);
   const std::vector<std::shared_ptr<TextField>>& textFields() const { return textFields_; }
@@ -99,6 +103,8 @@ class ActivityViewController : public ViewController {
   // A person choosing an activity (or cancelling with an empty type): closes the sheet.
   void choose(const std::string& activityType);
   void loadView() override;
+  // Escape cancels, as the sheet's own cancel does.
+  bool escapePressed() override;
 
  private:
   std::vector<std::string> items_;

@@ -60,6 +60,24 @@ void Application::setIdiom(UserInterfaceIdiom idiom) {
   resizeWindows(*this);
 }
 
+bool Application::switchIdiom(std::string* refused) {
+  if (idiomSwitch_.refusal) {
+    if (auto reason = idiomSwitch_.refusal()) {
+      if (refused) *refused = *reason;
+      return false;
+    }
+  }
+  if (isPad()) {
+    rotate(InterfaceOrientation::Portrait, 0);
+    setIdiom(UserInterfaceIdiom::Phone);
+  } else {
+    setIdiom(UserInterfaceIdiom::Pad);
+    rotate(InterfaceOrientation::LandscapeRight, 0);
+  }
+  if (idiomSwitch_.rebuild) idiomSwitch_.rebuild();
+  return true;
+}
+
 void Application::setScreenSize(Size portrait) {
   screenSize_ = portrait;
   resizeWindows(*this);
@@ -216,6 +234,7 @@ void Application::reset() {
   openedURLs_.clear();
   canOpen_.clear();
   systemOpener_ = {};
+  idiomSwitch_ = {};
   statusBarUpdates_ = 0;
   Animator::shared().reset();
   Appearance::shared().reset();

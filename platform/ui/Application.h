@@ -73,6 +73,16 @@ class Application {
   bool isPad() const { return idiom_ == UserInterfaceIdiom::Pad; }
   // The screen's bounds in the current orientation (landscape swaps the sides).
   Rect screenBounds() const;
+  // The desktop's switch to the other idiom (F2): the phone upright, the tablet on its side.
+  // The application that shows screens answers whether it can build the other idiom's now (the
+  // reason when not: the idiom stays) and builds them once the screen has its new size. False
+  // when the idiom stays.
+  struct IdiomSwitch {
+    std::function<std::optional<std::string>()> refusal;
+    std::function<void()> rebuild;
+  };
+  void setIdiomSwitch(IdiomSwitch handlers) { idiomSwitch_ = std::move(handlers); }
+  bool switchIdiom(std::string* refused = nullptr);
   Size portraitScreenSize() const { return screenSize_; }
   void setScreenSize(Size portrait);
   double screenScale() const { return scale_; }
@@ -160,6 +170,7 @@ class Application {
   std::vector<std::string> openedURLs_;
   std::map<std::string, bool> canOpen_;
   std::function<bool(const std::string&)> systemOpener_;
+  IdiomSwitch idiomSwitch_;
   unsigned long nextTask_ = 1;
   int statusBarUpdates_ = 0;
 };

@@ -542,7 +542,12 @@ bool KeyFocus::moveFocus(bool backwards) {
   auto responder = editingResponder();
   std::shared_ptr<View> anchor;
   if (auto stepping = std::dynamic_pointer_cast<FocusStepping>(responder)) {
-    if (stepping->focusNext(backwards)) return true;
+    if (stepping->focusNext(backwards)) {
+      // The ring goes with the keys to the part that takes them now.
+      ringShown_ = true;
+      noteEditing();
+      return true;
+    }
     anchor = stepping->focusedPart();
   }
   // Where the focus stands: the field being edited (or the screen that edits its own parts),
@@ -873,8 +878,13 @@ bool KeyFocus::typeText(const std::string& text) {
 
 void KeyFocus::noteEditing() {
   // The field being edited is where the keys go on from once it lets the keyboard go (a search
-  // sent with Return, then Down into what it found).
-  auto field = std::dynamic_pointer_cast<View>(editingResponder());
+  // sent with Return, then Down into what it found). A screen that edits its own parts: the part
+  // being edited, which has the ring while the keyboard is in use.
+  auto responder = editingResponder();
+  auto field = std::dynamic_pointer_cast<View>(responder);
+  if (auto stepping = std::dynamic_pointer_cast<FocusStepping>(responder)) {
+    if (auto part = stepping->focusedPart()) field = part;
+  }
   if (!field || focused_.lock() == field) return;
   if (auto old = focused_.lock()) {
     history_.push_back(old);
@@ -882,6 +892,7 @@ void KeyFocus::noteEditing() {
     old->setNeedsDisplay();
   }
   focused_ = field;
+  field->setNeedsDisplay();
 }
 
 bool KeyFocus::pressKey(Key key, unsigned modifiers) {
@@ -897,11 +908,15 @@ bool KeyFocus::pressKey(Key key, unsigned modifiers) {
   if (responder) {
     using Move = Responder::CaretMove;
     switch (key) {
-      case Key::Return:
+      case Key::Return: {
         // A held Return goes on making lines in a text of several lines; in a field it would
         // send or check what was typed again.
         if (repeated && !dynamic_cast<TextView*>(responder.get())) return false;
-        return app.keyboard().pressReturn();
+        // Return may hand the keys on (the bill's amount to the tip): the focus follows.
+        const bool pressed = app.keyboard().pressReturn();
+        noteEditing();
+        return pressed;
+      }
       case Key::Space: return app.keyboard().type(" ");
       case Key::Backspace: return app.keyboard().deleteBackward();
       case Key::Delete: responder->deleteForward(); return true;

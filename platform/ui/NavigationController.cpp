@@ -284,10 +284,12 @@ void NavigationController::viewWillTransitionToSize(Size size, TransitionCoordin
 bool NavigationController::escapePressed() {
   if (ViewController::escapePressed()) return true;
   auto top = topViewController();
-  if (!top || childViewControllers().size() < 2 || transitioning_ || barHidden_ || !bar_) return false;
+  if (!top || transitioning_ || barHidden_ || !bar_) return false;
+  // On a presented navigation's first screen the item at the left of the bar is its close.
+  if (childViewControllers().size() < 2 && !isPresentedOnTop()) return false;
   // What a person presses to go back: the bar's back button, else the item a pushed screen shows
-  // instead (its own back, which may check before it pops); only while a tap would reach it (not
-  // under a progress overlay or an alert).
+  // instead (its own back, which may check before it pops) or the first screen's close; only
+  // while a tap would reach it (not under a progress overlay or an alert).
   std::function<void()> back;
   std::shared_ptr<View> shown;
   if (auto button = bar_->backButton(); button && button->isEnabled() && !button->isHidden()) {
@@ -306,6 +308,12 @@ bool NavigationController::escapePressed() {
   if (top->isViewLoaded() && Window::holdsTypedText(*top->view())) return true;
   back();
   return true;
+}
+
+bool NavigationController::isPresentedOnTop() {
+  // Presented itself, not shown inside a screen that is.
+  auto window = isViewLoaded() ? view()->window() : nullptr;
+  return window && window->rootViewController().get() != this && window->topPresentedViewController().get() == this;
 }
 
 unsigned NavigationController::supportedInterfaceOrientations() const {

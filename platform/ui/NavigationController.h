@@ -63,7 +63,8 @@ class NavigationController : public ViewController {
   void viewWillTransitionToSize(Size size, TransitionCoordinator& coordinator) override;
   unsigned supportedInterfaceOrientations() const override;
   // The top screen first; else, on a pushed screen, the way back the bar offers (its back
-  // button, or the one item the screen put in its place) while a tap would reach it, unless the
+  // button, or the one item the screen put in its place), and on the first screen of a presented
+  // navigation the close item at the left of its bar, while a tap would reach it, unless the
   // screen holds typed text.
   bool escapePressed() override;
 
@@ -73,6 +74,7 @@ class NavigationController : public ViewController {
   void childWasRemoved(const std::shared_ptr<ViewController>& vc);
 
  private:
+  bool isPresentedOnTop();
   void show(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
             bool animated, const std::vector<std::shared_ptr<ViewController>>& leaving);
   void layoutBars();

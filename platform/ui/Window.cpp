@@ -2,6 +2,7 @@
 
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/PresentationController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
@@ -87,9 +88,13 @@ bool Window::pressEscape() {
   }
   if (top->escapePressed()) return true;
   if (top == root_) return false;
+  // A pop-over goes as a tap outside it goes (its delegate may keep it). Any other presented
+  // screen closes only through a close it offers (its screen's own escapePressed, a navigation's
+  // close item): one that offers none stays, as a tap could not close it either.
+  auto popover = std::dynamic_pointer_cast<PopoverPresentationController>(top->presentationController());
+  if (!popover || popover->presentationStyle() != ModalPresentationStyle::Popover) return false;
   if (top->isViewLoaded() && holdsTypedText(*top->view())) return true;
-  top->dismiss(true);
-  return true;
+  return popover->dismissByTappingOutside();
 }
 
 std::shared_ptr<ViewController> Window::topPresentedViewController() const {

@@ -39,9 +39,10 @@ class Window : public View {
   std::shared_ptr<ViewController> topPresentedViewController() const;
 
   // What the Escape key does. An alert closes through its cancel action (one without stays).
-  // Otherwise the screen on top is asked first (ViewController::escapePressed); when it does not
-  // take the key, a presented screen is closed, unless a field in it holds typed text: Escape
-  // never drops what the person typed. True when something was done or kept.
+  // Otherwise the screen on top is asked (ViewController::escapePressed: its back, close or
+  // skip); when it does not take the key, a pop-over closes as a tap outside closes it, unless a
+  // field in it holds typed text: Escape never drops what the person typed. A presented screen
+  // that offers no way out stays. True when something was done or kept.
   bool pressEscape();
   // Whether a field on show in the view's tree holds typed text (what Escape must not drop).
   static bool holdsTypedText(const View& view);

@@ -874,14 +874,12 @@ void WindowHost::keyDown(const void* raw) {
 }
 
 void WindowHost::toggleIdiom() {
-  auto& app = Application::shared();
   router_->cancelled();
-  if (app.isPad()) {
-    app.rotate(InterfaceOrientation::Portrait, 0);
-    app.setIdiom(UserInterfaceIdiom::Phone);
-  } else {
-    app.setIdiom(UserInterfaceIdiom::Pad);
-    app.rotate(InterfaceOrientation::LandscapeRight, 0);
+  std::string refused;
+  if (!Application::shared().switchIdiom(&refused)) {
+    // Said, as the key seems to do nothing.
+    foundation::Log::warning("F2: the idiom stays: ", refused);
+    return;
   }
   invalidate();
 }

@@ -120,6 +120,9 @@ foundation::Result<void> KXImageSequenceDevice::useFolderAsCameras(const std::st
     Options options;
     options.position = position;
     options.frameInterval = kFolderFrameInterval;
+    // As a camera pointed at them: the frames keep coming, so a picture that arrives while the
+    // screen cannot take it (under a notice, while paused) comes again.
+    options.loop = true;
     cameras.push_back(withFolder(folder, options));
   }
   setDeviceProvider([cameras] { return cameras; });

@@ -54,8 +54,8 @@ class KXImageSequenceDevice : public KXCaptureDevice {
   // Every torch change the device took, in order (tests).
   std::vector<bool> torchChanges() const;
 
-  // The system's cameras become a back and a front camera both playing the folder's pictures,
-  // once per opening, a tenth of a second each. An error when the folder holds no picture.
+  // The system's cameras become a back and a front camera both playing the folder's pictures
+  // over and over while open, a tenth of a second each. An error when the folder holds no picture.
   static foundation::Result<void> useFolderAsCameras(const std::string& folder);
   static constexpr double kFolderFrameInterval = 0.1;
 

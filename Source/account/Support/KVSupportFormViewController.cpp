@@ -18,6 +18,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -132,6 +133,16 @@ void KVSupportFormViewController::viewWillAppear(bool animated) {
 
 void KVSupportFormViewController::textDidChange() {
   sendEmailButton_->setEnabled(!trimmedInfo(infoTextView_->text()).empty());
+}
+
+bool KVSupportFormViewController::escapePressed() {
+  if (!isViewLoaded() || !cancelButton_ || cancelButton_->isHidden() || !cancelButton_->isEnabled() ||
+      isCoveredByPresentation()) {
+    return false;
+  }
+  if (ui::Window::holdsTypedText(*view())) return true;
+  didTapCancel();
+  return true;
 }
 
 void KVSupportFormViewController::didTapCancel() {

@@ -33,6 +33,8 @@ class KVSupportFormViewController : public MTAbstractViewController, public MTSu
   void presentModuleViewController(const std::shared_ptr<ui::ViewController>& controller) override;
 
   void didTapCancel();
+  // Escape answers "Dismiss", the form's way out, unless a message is typed (it stays).
+  bool escapePressed() override;
   void didTapSend();
   void textDidChange();
 

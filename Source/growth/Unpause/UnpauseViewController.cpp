@@ -164,6 +164,12 @@ void UnpauseViewController::setupWithDO(const std::shared_ptr<UnpauseDealDO>& de
       deal->formattedRecommends().value_or("-"));
 }
 
+bool UnpauseViewController::escapePressed() {
+  if (!notNowButton_ || notNowButton_->isHidden() || !notNowButton_->isEnabled() || isCoveredByPresentation()) return false;
+  notNowButtonPressed();
+  return true;
+}
+
 void UnpauseViewController::notNowButtonPressed() {
   auto owner = presenter();
   if (unpauseDO_ && owner && !unpausing_) owner->eventNotNowWithDeal(unpauseDO_, notNowButton_);

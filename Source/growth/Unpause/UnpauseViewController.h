@@ -35,6 +35,8 @@ class UnpauseViewController : public MTModuleViewController<UnpausePresenterProt
   void showRequestDetailError(const MTAbstractError& error) override;
   void setupWithDO(const std::shared_ptr<UnpauseDealDO>& deal) override;
 
+  // Escape answers "Not now", the screen's way out.
+  bool escapePressed() override;
   void notNowButtonPressed();
   void unpauseButtonPressed();
 

@@ -25,6 +25,7 @@
 #include "Source/shell/router/MTSplitDetailContainerViewController.h"
 #include "Source/shell/router/MTSplitViewController.h"
 #include "Source/tracking/Tracking.h"
+#include "Source/uikit/Alert.h"
 #include "Source/uikit/CustomPresentationController.h"
 #include "Source/uikit/MTFloatingActionView.h"
 #include "Source/shell/module/MTFloatingActionViewProtocol.h"
@@ -107,6 +108,45 @@ void MTFeatureRouter::setup() {
   FABManager_ = MTFloatingActionManager::create(weak_from_this());
   FABManager_->setUpFloatingView();
   registerLoginObserver();
+  std::weak_ptr<MTFeatureRouter> weak = std::static_pointer_cast<MTFeatureRouter>(shared_from_this());
+  ui::Application::IdiomSwitch idiomSwitch;
+  idiomSwitch.refusal = [weak]() -> std::optional<std::string> {
+    auto self = weak.lock();
+    return self ? self->reasonToKeepIdiom() : std::nullopt;
+  };
+  idiomSwitch.rebuild = [weak] {
+    if (auto self = weak.lock()) self->rebuildForIdiom();
+  };
+  ui::Application::shared().setIdiomSwitch(std::move(idiomSwitch));
+}
+
+std::optional<std::string> MTFeatureRouter::reasonToKeepIdiom() const {
+  // What is shown over the main screens belongs to them (a choice half made, an alert not yet
+  // answered): it is not dropped, nor built again half-way.
+  const bool covered = (rootViewController_ && rootViewController_->presentedViewController()) ||
+                       (splitViewController_ && splitViewController_->presentedViewController()) ||
+                       Alert::isPopupShown() || Alert::numberOfWaitingAlerts() > 0;
+  if (covered) return std::string("close what is shown over the main screen first (an alert, a pop-up, a form)");
+  auto window = rootViewController_ && rootViewController_->isViewLoaded() ? rootViewController_->view()->window() : nullptr;
+  if (window && ui::Window::holdsTypedText(*window)) return std::string("a field holds typed text");
+  return std::nullopt;
+}
+
+void MTFeatureRouter::rebuildForIdiom() {
+  const auto idiom = ui::Application::shared().idiom();
+  if (idiom == interfaceIdiom_) return;
+  interfaceIdiom_ = idiom;
+  // The other idiom's screens go with their state; the floating button is the tablet's alone.
+  splitViewController_.reset();
+  resetPresentedFeatureIndex();
+  if (!isPad()) {
+    if (auto button = MTFloatingActionViewProtocol::sharedView(); button && button->isVisible()) button->dismiss({});
+  }
+  if (automaticLoginResult_.value_or(false)) {
+    presentDashboard();
+  } else if (automaticLoginResult_) {
+    presentLoginModuleAnimated(false);
+  }
 }
 
 // --- the feature list

@@ -93,6 +93,12 @@ class MTFeatureRouter : public MTFeatureRouterProtocol,
   void dismissRestrictedUserViewControllerAnimated(bool animated, std::function<void()> completion = {});
   // The outcome of the entry point's automatic login, once it answered.
   const std::optional<bool>& automaticLoginResult() const { return automaticLoginResult_; }
+  // The desktop's idiom key: why the other idiom's screens cannot be built now (something is
+  // shown over the main screens, or a field holds typed text), none when they can.
+  std::optional<std::string> reasonToKeepIdiom() const;
+  // Builds the screens of the idiom now in effect in place of the other's: the dashboard of the
+  // merchant logged in, else the login screen.
+  void rebuildForIdiom();
 
   // --- feature screens
   void presentSupportViewControllerPopoverPointingAtCustomView(const std::shared_ptr<ui::View>& view);

@@ -22,6 +22,8 @@
 #include "Source/shell/router/MTFloatingActionManager.h"
 #include "platform/foundation/Collator.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/Renderer.h"
 
 namespace account_test {
@@ -183,6 +185,7 @@ class SetupScreensTest : public AccountFixture, public ::testing::WithParamInter
     if (const char* dir = std::getenv("MC_ACCOUNT_PNG_DIR"); dir && *dir) image->writePNG(std::string(dir) + "/" + idiom + name + ".png");
   }
 
+  void expectEscapeKeepsTheList(bool places);
   void expectFloatingButtonDuringRun(const std::string& username, const std::string& merchant, bool list);
   void expectPlaceTakenWithoutScreen(const std::string& merchant, const std::optional<std::string>& place,
                                      const std::optional<std::string>& placeName);
@@ -352,6 +355,48 @@ TEST_P(SetupScreensTest, SeveralPlacesAreListedAndTheChosenOneIsStored) {
   EXPECT_EQ(configuration()->appUser()->merchantLogin()->placeLogin()->identifier(), std::optional<std::string>("bd-place-1"));
   EXPECT_FALSE(flow());
 }
+
+// The lists of the flow offer no close: Escape leaves them as they are (a tap could not close
+// them either), so the merchant still chooses, and nothing is set up behind their back.
+void SetupScreensTest::expectEscapeKeepsTheList(bool places) {
+  if (places) {
+    logIn(GetParam(), "owner@bluedoor.example", "10001", true);
+    newSetup()->presentPlaceViewFromViewController(root_, {});
+    ASSERT_TRUE(waitForScreen<MTPlaceSelectorViewController>());
+  } else {
+    logIn(GetParam(), kManager, "10002", true);
+    newSetup()->presentMerchantViewFromViewController(root_, {}, false);
+    ASSERT_TRUE(waitFor([this] {
+      settle(0.1);
+      return merchantScreen() != nullptr;
+    }));
+    settle();
+  }
+  const auto shown = flow();
+  ASSERT_TRUE(shown);
+  const auto screen = shown->topViewController();
+  const auto merchant = KVBasicStore::stringForKey(kMerchantIdStoreKey);
+  for (int i = 0; i < 2; ++i) {
+    ui::Interaction::pressKey(ui::Key::Escape);
+    settle(1);
+  }
+  EXPECT_EQ(flow(), shown) << "the list stays";
+  EXPECT_EQ(shown->topViewController(), screen);
+  EXPECT_TRUE(delegate_->heard.empty());
+  EXPECT_EQ(KVBasicStore::stringForKey(kMerchantIdStoreKey), merchant);
+  // The person still chooses.
+  auto list = places ? std::static_pointer_cast<MTPlaceSelectorViewController>(screen)->placeCollectionView() : merchantList();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(ui::Interaction::tap(list->cellForItem({0, 0})));
+  waitForReport();
+  EXPECT_FALSE(flow());
+  ASSERT_FALSE(delegate_->heard.empty());
+  EXPECT_EQ(delegate_->heard.back().rfind("finish:", 0), 0u) << delegate_->heard.back();
+}
+
+TEST_P(SetupScreensTest, EscapeLeavesTheMerchantListWhereItIs) { expectEscapeKeepsTheList(false); }
+
+TEST_P(SetupScreensTest, EscapeLeavesThePlaceListWhereItIs) { expectEscapeKeepsTheList(true); }
 
 // No place: the place keys are removed; one place: taken at once. Neither shows a screen.
 void SetupScreensTest::expectPlaceTakenWithoutScreen(const std::string& merchant, const std::optional<std::string>& place,

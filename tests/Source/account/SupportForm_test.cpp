@@ -25,6 +25,7 @@
 #include "platform/services/MailComposer.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -230,6 +231,23 @@ TEST_F(SupportFormTest, CancelClosesTheFormOnBothIdioms) {
     EXPECT_FALSE(phoneForm());
     EXPECT_FALSE(root_->presentedViewController());
   }
+  EXPECT_TRUE(outboxFiles().empty());
+}
+
+// Escape on the phone's form does what its "Dismiss" does, unless a message is typed: that stays.
+TEST_F(SupportFormTest, EscapeDismissesThePhoneFormUnlessAMessageIsTyped) {
+  openForm(Idiom::Phone);
+  auto form = phoneForm();
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(ui::Interaction::type("The scanner"));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Escape));
+  settle();
+  EXPECT_EQ(phoneForm(), form) << "the typed message stays";
+  for (int i = 0; i < 11; ++i) ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Backspace));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Escape));
+  settle();
+  EXPECT_FALSE(phoneForm());
+  EXPECT_FALSE(root_->presentedViewController());
   EXPECT_TRUE(outboxFiles().empty());
 }
 

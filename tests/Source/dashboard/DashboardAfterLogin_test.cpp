@@ -16,10 +16,13 @@
 #include "Source/dashboard/Tablet/MTDashboardViewController.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/router/MTRestrictedUserModeViewController.h"
+#include "Source/uikit/Alert.h"
 #include "Source/uikit/KXProgressHUD.h"
 #include "Source/uikit/MTBadgeView.h"
 #include "Source/uikit/MTFloatingActionView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -212,6 +215,70 @@ TEST_P(DashboardAfterLoginTest, TheDashboardAfterALoginAsksForEachFigureOnce) {
   logOut();
   logIn("owner@bluedoor.example", "bluedoor-demo", std::nullopt);
   for (const auto& path : figures) EXPECT_EQ(sent(kBakery, path), 2u) << "login after a logout: " << path;
+}
+
+// The idiom key (F2) builds the other idiom's screens for the merchant logged in, over the
+// whole window (the tablet's menu and boxes, or the phone's cards), and its own again on the way
+// back. With an alert up, or a field holding typed text, the idiom stays and the reason is given.
+TEST_P(DashboardAfterLoginTest, TheIdiomKeyBuildsTheOtherIdiomsScreensForTheMerchantLoggedIn) {
+  makeRouter(GetParam())->setupInitialApplicationEntryPoint();
+  settle();
+  logIn("owner@bluedoor.example", "bluedoor-demo", std::nullopt);
+  auto& app = ui::Application::shared();
+  const auto own = GetParam();
+  const auto other = own == Idiom::Pad ? Idiom::Phone : Idiom::Pad;
+
+  auto alert = Alert::initWithTitle(std::string("Update"), std::string("A new version is available"), std::string("Dismiss"));
+  ASSERT_TRUE(alert->show());
+  settle();
+  std::string refused;
+  EXPECT_FALSE(app.switchIdiom(&refused));
+  EXPECT_EQ(app.idiom(), own) << "an alert is up";
+  EXPECT_NE(refused.find("close what is shown"), std::string::npos) << refused;
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("Dismiss"));
+  settle();
+
+  for (const auto idiom : {other, own}) {
+    const bool pad = idiom == Idiom::Pad;
+    SCOPED_TRACE(pad ? "to the tablet" : "to the phone");
+    ASSERT_TRUE(app.switchIdiom());
+    ASSERT_EQ(app.idiom(), idiom);
+    settleRequests();
+    settle(2);
+    ui::Interaction::layout();
+    const double width = window_->bounds().width();
+    EXPECT_EQ(width, pad ? 1024 : 375);
+    if (pad) {
+      ASSERT_TRUE(split()) << "the tablet's menu and detail";
+      EXPECT_EQ(split()->view()->window(), window_);
+      EXPECT_EQ(split()->view()->convertRectTo(split()->view()->bounds(), nullptr).width(), width);
+      EXPECT_TRUE(std::dynamic_pointer_cast<MTDashboardViewController>(detail())) << nameOf(detail());
+      EXPECT_FALSE(phoneDashboard());
+    } else {
+      EXPECT_FALSE(split());
+      auto cards = phoneDashboard();
+      ASSERT_TRUE(cards) << "the phone's dashboard";
+      EXPECT_EQ(cards->view()->window(), window_);
+      EXPECT_EQ(cards->view()->convertRectTo(cards->view()->bounds(), nullptr).width(), width);
+      auto button = floatingButton();
+      EXPECT_FALSE(button && button->isVisible()) << "the floating button is the tablet's";
+    }
+    // Still the merchant logged in.
+    EXPECT_EQ(KVConfigurationManager::sharedMananger().merchantName(), std::optional<std::string>("Blue Door Bakery"));
+  }
+
+  // A field holding typed text keeps the idiom.
+  auto field = std::make_shared<ui::TextField>(ui::Rect{10, 100, 200, 30});
+  auto shown = router_->mtRootViewController()->visibleViewController();
+  ASSERT_TRUE(shown);
+  shown->view()->addSubview(field);
+  ASSERT_TRUE(ui::Interaction::tap(field));
+  ASSERT_TRUE(ui::Interaction::type("42"));
+  refused.clear();
+  EXPECT_FALSE(app.switchIdiom(&refused));
+  EXPECT_EQ(app.idiom(), own);
+  EXPECT_NE(refused.find("typed text"), std::string::npos) << refused;
+  field->removeFromSuperview();
 }
 
 // Log out of the bakery with requests waiting, log in as the harbour manager and choose the

@@ -13,6 +13,8 @@
 #include "Source/uikit/Alert.h"
 #include "platform/foundation/Locale.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/Source/growth/GrowthTestSupport.h"
 
@@ -358,6 +360,25 @@ TEST_P(UnpauseFlowTest, NotReadyClosesTheScreenAndKeepsTheMessageForLater) {
   settle(2);
   EXPECT_EQ(acks(kCoffeeMerchantPath, kMessage), 0u);
   EXPECT_EQ(sx_->clicks.back(), (SXClick{"unpause_declination", "unpause_not_ready", std::nullopt}));
+}
+
+// Escape on the screen answers "Not now" (its way out, which asks why), as a tap on it would;
+// the screen stays until the question is answered.
+TEST_P(UnpauseFlowTest, EscapeAnswersNotNow) {
+  logInHarbourCoffee();
+  makePresenter();
+  auto screen = openFromBanner();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Escape));
+  settle();
+  auto sheet = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(sheet) << "the question of \"Not now\"";
+  EXPECT_EQ(sheet->alertTitle(), std::optional<std::string>("Why not now?"));
+  EXPECT_TRUE(root_->presentedViewController());
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("I'm not ready yet"));
+  settle();
+  EXPECT_FALSE(root_->presentedViewController());
+  EXPECT_TRUE(KVBasicStore::boolForKey(UnpausePresenter::kRemindKey));
 }
 
 TEST_P(UnpauseFlowTest, DoNotFeatureAgainAcknowledgesAndCloses) {

@@ -519,6 +519,51 @@ TEST_P(RedeemThroughTheScreensTest, ACodeReadUnderTheRedeemOnScanNoticeSendsNoth
   KXCaptureDevice::resetDeviceProvider();
 }
 
+// The camera of --camera-images with one picture: it keeps delivering the picture as a camera
+// pointed at it does, so the picture that came under the one-time notice comes again once the
+// notice is dismissed, and is read then.
+TEST_P(RedeemThroughTheScreensTest, TheFolderCameraKeepsDeliveringItsOnePicture) {
+  logInOwner();
+  MTRedeemScanViewController::registerScene();
+  scannertest::TempFolder frames("folder-camera");
+  scannertest::writePNG(frames / "voucher.png", {{ZXing::BarcodeFormat::QRCode, "BDB-1001-REDM", 640, 360, 6}});
+  ASSERT_TRUE(KXImageSequenceDevice::useFolderAsCameras(frames.path().string()).ok());
+  const auto cameras = KXCaptureDevice::videoDevices();
+  ASSERT_FALSE(cameras.empty());
+  auto pictures = std::dynamic_pointer_cast<KXImageSequenceDevice>(cameras.front());
+  ASSERT_TRUE(pictures);
+  ASSERT_EQ(pictures->position(), KXCaptureDevicePosition::Back);
+  // Its pictures let through once the screen is set up, so that the first frame surely comes
+  // under the notice.
+  auto lens = std::make_shared<scannertest::GatedCamera>(pictures);
+  KXCaptureDevice::setDeviceProvider([lens] { return std::vector<std::shared_ptr<KXCaptureDevice>>{lens}; });
+  services::CameraAuthorization::shared().setStatus(services::CameraAuthorizationStatus::Authorized);
+  KVBasicStore::setNilNumber(1, kLastRedemptionMode);
+  KVBasicStore::setNilNumber(1, kLastRedemptionScanMode);
+  KVBasicStore::setNilObject(std::nullopt, kAutoredeemWarning);
+  openRedeem();
+  settle();
+  ASSERT_TRUE(child<MTRedeemScanViewController>());
+  auto notice = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(notice);
+  lens->letPicturesThrough();
+  ASSERT_TRUE(waitFor([&] {
+    foundation::RunLoop::main().drain();
+    return pictures->framesDelivered() >= 3;
+  })) << "frames delivered: " << pictures->framesDelivered();
+  foundation::RunLoop::main().drain();
+  settle();
+  EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 0u) << "nothing read under the notice";
+
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+  answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
+  settle(2);
+  ASSERT_TRUE(validatedOnTop()) << "the picture is read after the notice";
+  EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 1u) << "once";
+  EXPECT_EQ(validatedOnTop()->results().front().mainCode(), "BDB-1001-REDM");
+  KXCaptureDevice::resetDeviceProvider();
+}
+
 TEST_P(RedeemThroughTheScreensTest, OneOfSeveralVouchersOfACustomerIsRedeemedWithItsOwnAmounts) {
   auto name = openName();
   ASSERT_TRUE(name);

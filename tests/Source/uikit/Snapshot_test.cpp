@@ -72,7 +72,9 @@ TEST_P(SnapshotTest, ScreenWithAlertRendersTextInItsFacesAndColoursAndIsStable) 
       {"Log in", "OpenSans-Light", ui::Color::white()},
       {"Need help?", "OpenSans-Light", UIColorMerchant::MTDarkGrayColor()},
       {"Voucher redeemed", ".System-Bold", ui::Color::black()},
-      {"Details", ".System", ui::Color::rgba(0, 122 / 255.0, 1.0)},
+      // The one choice besides cancel is the default Return presses, drawn bold; the cancel not.
+      {"Details", ".System-Bold", ui::Color::rgba(0, 122 / 255.0, 1.0)},
+      {"OK", ".System", ui::Color::rgba(0, 122 / 255.0, 1.0)},
   };
   for (const auto& e : expected) {
     SCOPED_TRACE(e.text);

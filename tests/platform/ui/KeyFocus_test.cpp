@@ -418,6 +418,69 @@ TEST_P(KeyFocusTest, AlertsTakeReturnForThePreferredActionEscapeForCancelAndKeep
   }
 }
 
+// The button drawn as the default (bold) is the one Return presses, whatever the alert holds: the
+// start-up "Update" alert's one choice besides "Dismiss", a sheet's cancel, or none at all.
+TEST_P(KeyFocusTest, AlertsDrawAsTheDefaultTheActionReturnPresses) {
+  struct Case {
+    const char* name;
+    AlertControllerStyle style;
+    std::vector<std::pair<std::string, AlertActionStyle>> actions;
+    int preferred;  // index, or -1
+    const char* pressed;  // what Return chooses; nullptr: nothing, and nothing is drawn bold
+  };
+  const Case cases[] = {
+      {"an update to show or dismiss", AlertControllerStyle::Alert,
+       {{"Dismiss", AlertActionStyle::Cancel}, {"Show", AlertActionStyle::Default}}, -1, "Show"},
+      {"a preferred action", AlertControllerStyle::Alert,
+       {{"Cancel", AlertActionStyle::Cancel}, {"Unpause", AlertActionStyle::Default}}, 1, "Unpause"},
+      {"a preferred cancel", AlertControllerStyle::Alert,
+       {{"Not now", AlertActionStyle::Cancel}, {"Update", AlertActionStyle::Default}}, 0, "Not now"},
+      {"a destructive choice besides cancel", AlertControllerStyle::Alert,
+       {{"Cancel", AlertActionStyle::Cancel}, {"Log out", AlertActionStyle::Destructive}}, -1, "Cancel"},
+      {"two choices besides cancel", AlertControllerStyle::Alert,
+       {{"Cancel", AlertActionStyle::Cancel}, {"Call", AlertActionStyle::Default}, {"Mail", AlertActionStyle::Default}},
+       -1, nullptr},
+      {"one button only", AlertControllerStyle::Alert, {{"Dismiss", AlertActionStyle::Cancel}}, -1, "Dismiss"},
+      {"a sheet with its cancel", AlertControllerStyle::ActionSheet,
+       {{"Cancel", AlertActionStyle::Cancel}, {"FAQ", AlertActionStyle::Default}, {"Support", AlertActionStyle::Default}},
+       -1, "Cancel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> chosen;
+    auto alert = AlertController::make("A new version is available", "", c.style);
+    std::vector<std::shared_ptr<AlertAction>> actions;
+    for (const auto& [title, style] : c.actions) {
+      actions.push_back(AlertAction::make(title, style, [&chosen, title = title](AlertAction&) { chosen.push_back(title); }));
+      alert->addAction(actions.back());
+    }
+    if (c.preferred >= 0) alert->setPreferredAction(actions[static_cast<std::size_t>(c.preferred)]);
+    screen->present(alert, false);
+    advance(0.5);
+    // What the person sees: the titles drawn bold.
+    std::vector<std::string> bold;
+    for (const auto& action : actions) {
+      auto button = alert->buttonForAction(action);
+      ASSERT_TRUE(button) << action->title();
+      if (button->titleLabel()->font() == Font::boldSystemFont(button->titleLabel()->font().pointSize())) {
+        bold.push_back(action->title());
+      }
+    }
+    ASSERT_TRUE(Interaction::pressKey(Key::Return) || !c.pressed);
+    advance(0.5);
+    EXPECT_EQ(bold, chosen) << "drawn as the default, pressed by Return";
+    if (c.pressed) {
+      EXPECT_EQ(chosen, std::vector<std::string>{c.pressed});
+      EXPECT_EQ(Interaction::visibleAlert(), nullptr);
+    } else {
+      EXPECT_TRUE(chosen.empty());
+      ASSERT_EQ(Interaction::visibleAlert(), alert);
+      alert->chooseAction(0);
+      advance(0.5);
+    }
+  }
+}
+
 // A layer over the whole window that lets touches through, as a floating button's is: the alert
 // under it keeps its keys, and the button on it stays reachable as it is by the pointer.
 TEST_P(KeyFocusTest, AnAlertUnderALayerThatLetsTouchesThroughKeepsItsKeys) {

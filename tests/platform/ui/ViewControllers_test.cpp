@@ -316,20 +316,107 @@ TEST_P(ViewControllersTest, EscapeDoesWhatTheScreenOnTopDoesAndNeverDropsTypedTe
   EXPECT_EQ(root->presentedViewController(), navigation);
   navigation->dismiss(false);
 
-  // A presented screen closes, unless a field in it holds typed text.
+  // A presented screen closes through its close, unless a field in it holds typed text.
   auto form = make("form");
-  auto field = std::make_shared<TextField>(Rect{10, 10, 200, 30});
+  auto field = std::make_shared<TextField>(Rect{10, 80, 200, 30});
   form->view()->addSubview(field);
-  root->present(form, false);
+  std::weak_ptr<ViewController> weakRoot = root;
+  form->navigationItem()->setLeftBarButtonItem(BarButtonItem::withTitle("Close", BarButtonItemStyle::Plain, [weakRoot](BarButtonItem&) {
+    if (auto r = weakRoot.lock()) r->dismiss(true);
+  }));
+  auto formNavigation = NavigationController::withRoot(form);
+  root->present(formNavigation, false);
   ASSERT_TRUE(Interaction::tap(field));
   Interaction::type("42.50");
   EXPECT_TRUE(Interaction::pressEscape());
-  EXPECT_EQ(root->presentedViewController(), form) << "the typed text stays";
+  EXPECT_EQ(root->presentedViewController(), formNavigation) << "the typed text stays";
   EXPECT_EQ(field->text(), "42.50");
   Interaction::deleteBackward(5);
   EXPECT_TRUE(Interaction::pressEscape());
   advance(0.5);
   EXPECT_FALSE(root->presentedViewController());
+}
+
+// Escape leaves a presented screen only the way a person could: its close item, a share sheet's
+// cancel, a tap outside a pop-over. A screen that offers no way out (a list to choose from after
+// a login) stays, and so does whatever it shows.
+TEST_P(ViewControllersTest, EscapeLeavesAPresentedScreenOnlyThroughAWayOutItOffers) {
+  enum class Shown { Bare, NavigationWithoutItems, NavigationWithClose, Popover, ShareSheet };
+  struct Case {
+    const char* name;
+    Shown shown;
+    bool closesOnPhone, closesOnTablet;
+  };
+  const Case cases[] = {
+      {"a screen with nothing to close it", Shown::Bare, false, false},
+      {"a list to choose from, no item in its bar", Shown::NavigationWithoutItems, false, false},
+      {"a close item at the left of its bar", Shown::NavigationWithClose, true, true},
+      {"a pop-over (full screen on the phone)", Shown::Popover, false, true},
+      {"a share sheet", Shown::ShareSheet, true, true},
+  };
+  const bool tablet = GetParam() == UserInterfaceIdiom::Pad;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = make("root");
+    showWindow(root);
+    auto source = std::make_shared<View>(Rect{10, 40, 44, 44});
+    root->view()->addSubview(source);
+    int closeTaps = 0;
+    std::vector<std::string> shared;
+    std::shared_ptr<ViewController> shown;
+    auto screen = make("choose");
+    switch (c.shown) {
+      case Shown::Bare: shown = screen; break;
+      case Shown::NavigationWithoutItems: shown = NavigationController::withRoot(screen); break;
+      case Shown::NavigationWithClose: {
+        std::weak_ptr<ViewController> weakRoot = root;
+        screen->navigationItem()->setLeftBarButtonItem(
+            BarButtonItem::withTitle("Close", BarButtonItemStyle::Plain, [&closeTaps, weakRoot](BarButtonItem&) {
+              ++closeTaps;
+              if (auto r = weakRoot.lock()) r->dismiss(true);
+            }));
+        shown = NavigationController::withRoot(screen);
+        break;
+      }
+      case Shown::Popover:
+        shown = screen;
+        shown->setModalPresentationStyle(ModalPresentationStyle::Popover);
+        shown->popoverPresentationController()->setSourceView(source);
+        shown->popoverPresentationController()->setSourceRect(source->bounds());
+        break;
+      case Shown::ShareSheet: {
+        auto sheet = std::make_shared<ActivityViewController>(std::vector<std::string>{"A review"});
+        if (auto popover = sheet->popoverPresentationController()) {
+          popover->setSourceView(source);
+          popover->setSourceRect(source->bounds());
+        }
+        sheet->setCompletion([&shared](const std::string& type, bool completed) {
+          shared.push_back(type + (completed ? ":done" : ":cancelled"));
+        });
+        shown = sheet;
+        break;
+      }
+    }
+    root->present(shown, false);
+    advance(0.5);
+    ASSERT_EQ(root->presentedViewController(), shown);
+    const bool closes = tablet ? c.closesOnTablet : c.closesOnPhone;
+    EXPECT_EQ(Interaction::pressEscape(), closes);
+    advance(0.5);
+    EXPECT_EQ(root->presentedViewController() == nullptr, closes);
+    EXPECT_EQ(closeTaps, c.shown == Shown::NavigationWithClose ? 1 : 0) << "through its own close";
+    if (c.shown == Shown::ShareSheet) {
+      EXPECT_EQ(shared, std::vector<std::string>{":cancelled"});
+    }
+    if (!closes) {
+      // Nor does a second Escape take it away.
+      EXPECT_FALSE(Interaction::pressEscape());
+      advance(0.5);
+      EXPECT_EQ(root->presentedViewController(), shown);
+      root->dismiss(false);
+      advance(0.5);
+    }
+  }
 }
 
 // Escape on a pushed screen goes back as the bar offers it: the back button, or the one item the

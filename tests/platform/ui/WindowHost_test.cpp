@@ -4,7 +4,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
@@ -180,6 +184,29 @@ TEST_F(WindowHostTest, IdiomAndRotationKeysResizeTheWindowAndTheKeyboardPanelSho
   const Color inside = withKeyboard->pixelAt(2, static_cast<int>(panel.minY() + 3));
   EXPECT_LT(inside.red, 0.9) << "the panel's grey, not the white screen";
   EXPECT_GT(inside.red, 0.7);
+}
+
+// F2 asks the application whether it can build the other idiom's screens now: when it cannot, the
+// idiom and the window stay; when it can, it builds them once the window has the new size.
+TEST_F(WindowHostTest, TheIdiomKeyLetsTheApplicationKeepOrRebuildItsScreens) {
+  std::optional<std::string> refusal = std::string("a field holds typed text");
+  std::vector<Size> rebuiltAt;
+  Application::IdiomSwitch handlers;
+  handlers.refusal = [&refusal] { return refusal; };
+  handlers.rebuild = [&] { rebuiltAt.push_back(window->bounds().size); };
+  Application::shared().setIdiomSwitch(std::move(handlers));
+  key(SDLK_F2);
+  EXPECT_FALSE(Application::shared().isPad());
+  EXPECT_EQ(window->bounds().size, (Size{375, 667}));
+  EXPECT_TRUE(rebuiltAt.empty());
+  refusal.reset();
+  key(SDLK_F2);
+  EXPECT_TRUE(Application::shared().isPad());
+  EXPECT_EQ(rebuiltAt, (std::vector<Size>{{1024, 768}}));
+  key(SDLK_F2);
+  EXPECT_FALSE(Application::shared().isPad());
+  EXPECT_EQ(rebuiltAt, (std::vector<Size>{{1024, 768}, {375, 667}}));
+  Application::shared().setIdiomSwitch({});
 }
 
 // A container that sizes its content from the size it last heard of, as the tablet's split view

@@ -369,6 +369,60 @@ TEST_P(ClassicCounterTest, ByCodeWithBillAndTipTypedOnTheBoxesTheKeyboardReaches
   EXPECT_EQ(body.value("totalTip", foundation::Json()), foundation::Json(500)) << edit.body;
 }
 
+// The ring is drawn on the box that takes the typing: Tab, Shift+Tab and Return hand the typing
+// between the bill and the tip, and the ring goes with it at once.
+TEST_P(ClassicCounterTest, TheFocusRingGoesWithTheTypingBetweenTheBillAndTheTip) {
+  using ui::Interaction;
+  using ui::Key;
+  logInOwner();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  dismissAlerts();
+  ASSERT_TRUE(Interaction::typeKeys("BDB-1001-REDM"));
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+  auto valid = topAs<KVValidatedValidViewController>();
+  ASSERT_TRUE(valid);
+  for (int i = 0; i < 10 && Interaction::focusedView() != valid->primaryButton(); ++i) {
+    ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  }
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  auto billScreen = [&]() -> std::shared_ptr<KVValidatedBillViewController> {
+    auto screen = topAs<KVValidatedBillViewController>();
+    return screen && !screen->billView()->isHidden() ? screen : nullptr;
+  };
+  answer([&] { return billScreen() != nullptr; });
+  ASSERT_TRUE(billScreen());
+  auto bill = billScreen()->billView();
+  for (int i = 0; i < 10 && Interaction::focusedView() != bill->totalBillView(); ++i) {
+    ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  }
+  ASSERT_EQ(Interaction::focusedView(), bill->totalBillView());
+  const auto& keys = ui::Application::shared().keyFocus();
+  // Where the ring is drawn: "bill", "tip", both or neither.
+  auto ring = [&] {
+    std::string where;
+    if (keys.showsRing(*bill->totalBillView())) where += "bill";
+    if (keys.showsRing(*bill->tipBillView())) where += where.empty() ? "tip" : "+tip";
+    return where;
+  };
+  ASSERT_TRUE(Interaction::typeKeys("4250"));
+  ASSERT_TRUE(bill->editingTotalBill());
+  EXPECT_EQ(ring(), "bill");
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab));
+  ASSERT_TRUE(bill->editingTip());
+  EXPECT_EQ(ring(), "tip") << "Tab";
+  EXPECT_TRUE(Interaction::focusedView() == bill->tipBillView()) << "the focus is the tip's";
+  ASSERT_TRUE(Interaction::pressKey(Key::Tab, ui::KeyModifier::Shift));
+  ASSERT_TRUE(bill->editingTotalBill());
+  EXPECT_EQ(ring(), "bill") << "Shift+Tab";
+  ASSERT_TRUE(Interaction::pressKey(Key::Return));
+  ASSERT_TRUE(bill->editingTip());
+  EXPECT_EQ(ring(), "tip") << "Return";
+  ASSERT_TRUE(Interaction::typeKeys("500"));
+  EXPECT_EQ(ring(), "tip");
+}
+
 // The keyboard on screen follows the field that has it, also when the field changes its kind.
 TEST_P(ClassicCounterTest, TheKeyboardKindFollowsTheFocusedField) {
   logInOwner();
