@@ -981,11 +981,11 @@ TEST_F(ImageLoaderTest, ASmallPictureIsDecodedBesideLargeOnesAndCancelledOnesAre
 // free for the next picture long before the decode would have ended.
 TEST_F(ImageLoaderTest, ACancelledLoadStopsItsDecodeEarly) {
   const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
-  const std::string large = encodedJPEG(2048, 2048, true);
-  const auto stepsBefore = PictureDecoder::stepsDone();
+  const std::string large = encodedJPEG(4096, 4096, true);
+  auto stepsBefore = PictureDecoder::stepsDone();
   ASSERT_TRUE(ImageLoader::decode(large).image);
   const auto wholeDecode = PictureDecoder::stepsDone() - stepsBefore;
-  ASSERT_GT(wholeDecode, 2048u);
+  ASSERT_GT(wholeDecode, 4096u);
   sandbox().route("GET", "test-images/large.jpg", open, [large](sandbox::Call&, sandbox::Reply& reply) {
     reply.body = large;
     reply.contentType = "image/jpeg";
@@ -996,6 +996,7 @@ TEST_F(ImageLoaderTest, ACancelledLoadStopsItsDecodeEarly) {
   auto pictures = ImageLoader::make(options);
   auto outcome = std::make_shared<Outcome>();
   const auto runs = PictureDecoder::decoderRuns();
+  stepsBefore = PictureDecoder::stepsDone();
   auto handle = pictures->load(url("test-images/large.jpg"), [outcome](auto image, auto error) {
     ++outcome->calls;
     outcome->image = image;
@@ -1003,10 +1004,10 @@ TEST_F(ImageLoaderTest, ACancelledLoadStopsItsDecodeEarly) {
   });
   ASSERT_TRUE(waitFor([&] { return PictureDecoder::decoderRuns() > runs; }));
   const auto stepsAtCancel = PictureDecoder::stepsDone();
+  ASSERT_LT(stepsAtCancel - stepsBefore, wholeDecode / 2) << "the cancel came after most of the decode";
   handle.cancel();
   pictures->waitForDecodeWork();
-  const auto stepsAfterCancel = PictureDecoder::stepsDone() - stepsAtCancel;
-  EXPECT_LT(stepsAfterCancel, wholeDecode / 2) << "of " << wholeDecode;
+  EXPECT_LT(PictureDecoder::stepsDone() - stepsAtCancel, wholeDecode / 10) << "of " << wholeDecode;
   ASSERT_TRUE(waitFor([&] { return outcome->calls > 0; }));
   foundation::RunLoop::main().drain();
   EXPECT_EQ(outcome->calls, 1);
