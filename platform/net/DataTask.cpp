@@ -239,6 +239,17 @@ void DataTask::deliver(std::uint64_t identifier, TransferOutcome outcome) {
     return;
   }
   delivery->response = std::make_shared<const Response>(outcome.url, outcome.statusCode, std::move(outcome.headers));
+  if (task->request_.readsAsData()) {
+    // Handed over as it came, in its place in line: nothing to read.
+    if (JSONResponseSerializer::isAcceptableStatus(delivery->response->statusCode())) {
+      task->data_ = std::move(outcome.body);
+    } else {
+      delivery->error = makeStatusError(*delivery->response, outcome.body);
+    }
+    delivery->ready = true;
+    completeReadyDeliveries();
+    return;
+  }
   auto reader = task->reader_ ? task->reader_ : std::make_shared<const JSONResponseSerializer>();
   if (outcome.body.size() <= kReadOffMainBytes) {
     auto decoded = reader->decode(*delivery->response, outcome.body);

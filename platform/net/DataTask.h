@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/foundation/DomainError.h"
 #include "platform/foundation/Json.h"
@@ -45,6 +46,9 @@ class DataTask : public std::enable_shared_from_this<DataTask> {
   const std::optional<foundation::DomainError>& error() const { return error_; }
   // After completion: the bytes of the answer's body as they came (0 without an answer).
   std::size_t countOfBytesReceived() const { return countOfBytesReceived_; }
+  // After a successful completion of a request that reads its answer as data: the body, moved
+  // out (empty once taken).
+  std::string takeData() { return std::move(data_); }
 
   void resume();
   void cancel();
@@ -77,6 +81,7 @@ class DataTask : public std::enable_shared_from_this<DataTask> {
   std::shared_ptr<const Response> response_;
   std::optional<foundation::DomainError> error_;
   std::size_t countOfBytesReceived_ = 0;
+  std::string data_;
 };
 
 }  // namespace net

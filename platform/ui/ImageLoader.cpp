@@ -301,30 +301,26 @@ void ImageLoader::send(const std::string& url, Fetch& fetch) {
   request.setHeader("Accept", "image/png, image/jpeg");
   // Cut while it arrives once it passes the limit, or refused on its declared length.
   request.setMaximumAnswerBytes(options_.maximumDataBytes);
+  // The bytes as they came: never read as JSON, never copied on the main thread.
+  request.setReadsAsData(true);
   const std::uint64_t fetchId = fetch.id;
   std::weak_ptr<ImageLoader> weak = weak_from_this();
   fetch.task = session_->dataTask(
       request, [weak, url, fetchId, host = fetch.host, stop = fetch.stop](
-                   const std::shared_ptr<net::DataTask>&, std::shared_ptr<const net::Response> response,
-                   std::optional<foundation::Json> object, std::optional<DomainError> error) {
+                   const std::shared_ptr<net::DataTask>& task, std::shared_ptr<const net::Response> response,
+                   std::optional<foundation::Json>, std::optional<DomainError> error) {
         auto self = weak.lock();
         if (!self) return;
         // The answer is in (or the fetch ended): the next one waiting for the host goes out.
         self->endTurn(fetchId, host);
-        const long status = response ? response->statusCode() : net::statusCode(error.value_or(DomainError{}));
-        // The session reads JSON; any other body (an image's) comes back with the cannot-parse
-        // error, carrying the bytes. That is the answer looked for here.
+        const long status = response ? response->statusCode() : error ? net::statusCode(*error) : 0;
         std::string bytes;
         std::optional<DomainError> failure;
-        if (error && error->domain() == net::kErrorDomain && error->code() == net::kErrorCannotParseResponse) {
-          bytes = net::responseBody(*error);
-        } else if (error && error->domain() == net::kErrorDomain && error->code() == net::kErrorDataLengthExceedsMaximum) {
+        if (error && error->domain() == net::kErrorDomain && error->code() == net::kErrorDataLengthExceedsMaximum) {
           failure = imageError(kImageErrorTooLarge, "The image is too large.", url);
         } else if (error) {
-          failure = error;
-        } else if (object) {
-          failure = imageError(kImageErrorNotAnImage, "The answer is not an image.", url);
-        } else {
+          failure = std::move(error);
+        } else if (bytes = task->takeData(); bytes.empty()) {
           failure = imageError(kImageErrorEmpty, "The answer has no image.", url);
         }
         if (self->observer_.finished) {
@@ -481,35 +477,65 @@ std::filesystem::path ImageLoader::diskCachePath(const std::string& url) const {
 
 void ImageLoader::fromDisk(const std::string& url, std::uint64_t load) {
   // Read on the disk queue, after the writes asked for before, then decoded on a worker; the
-  // main thread never waits on the file.
+  // main thread never waits on the file. Loads asked together go over in one batch: a long list
+  // asking for its pictures costs the main thread a few pointer moves each, not a hand-over.
+  bool first = false;
+  {
+    std::lock_guard lock(diskReads_->mutex);
+    first = diskReads_->waiting.empty();
+    diskReads_->waiting.emplace_back(url, load);
+  }
+  if (!first) return;  // the batch's reader is on its way
   std::weak_ptr<ImageLoader> weak = weak_from_this();
-  diskQueue_->async([weak, url, load, path = diskCachePath(url), maximumBytes = options_.maximumDataBytes,
-                     maximumPixels = options_.maximumPixels, maxAge = options_.diskMaxAge] {
-    bool expired = false;
-    auto bytes = readEntry(path, maximumBytes, maxAge, expired);
-    if (!bytes) {
-      if (expired) (void)foundation::Files::remove(path);  // too old to trust: fetched again
-      foundation::RunLoop::main().post([weak, url, load] {
-        if (auto self = weak.lock()) self->fromDiskDecoded(url, load, nullptr);
-      });
-      return;
+  diskQueue_->async([weak, reads = diskReads_, directory = options_.diskCacheDirectory,
+                     maximumBytes = options_.maximumDataBytes, maximumPixels = options_.maximumPixels,
+                     maxAge = options_.diskMaxAge] {
+    std::vector<std::pair<std::string, std::uint64_t>> batch;
+    {
+      std::lock_guard lock(reads->mutex);
+      batch.swap(reads->waiting);
     }
-    // Decoded on a worker, so that the disk queue goes on with its writes meanwhile.
-    foundation::RunLoop::main().post([weak, url, load, path, maximumPixels, bytes = std::move(*bytes)]() mutable {
-      auto self = weak.lock();
-      if (!self || !self->isPending(load)) return;  // cancelled meanwhile, and told so
-      auto stop = std::make_shared<std::atomic<bool>>(false);
-      self->diskDecodes_[load] = stop;
-      const std::uint64_t pixels = pixelsOf(bytes);
-      self->decodeLanes_->submit(pixels, stop, [weak, url, load, path, maximumPixels, stop, bytes = std::move(bytes)] {
-        auto decoded = decode(bytes, maximumPixels, [stop] { return stop->load(std::memory_order_relaxed); });
-        if (stop->load()) return;  // cancelled, and told so
-        if (!decoded.image) (void)foundation::Files::remove(path);  // spoilt: fetched again
-        foundation::RunLoop::main().post([weak, url, load, image = std::move(decoded.image)] {
-          if (auto self = weak.lock()) self->fromDiskDecoded(url, load, image);
+    // The ones not on disk go back in groups, in the order asked: each group a short pass.
+    constexpr std::size_t kGroup = 256;
+    std::vector<std::pair<std::string, std::uint64_t>> missing;
+    auto sendMissing = [&] {
+      if (missing.empty()) return;
+      foundation::RunLoop::main().post([weak, missing = std::move(missing)] {
+        auto self = weak.lock();
+        if (!self) return;
+        for (const auto& [url, load] : missing) self->fromDiskDecoded(url, load, nullptr);
+      });
+      missing.clear();
+    };
+    for (auto& [url, load] : batch) {
+      // Never the URL itself: a name from a hash cannot climb out of the folder.
+      const auto path = directory / sha256Hex(url);
+      bool expired = false;
+      auto bytes = readEntry(path, maximumBytes, maxAge, expired);
+      if (!bytes) {
+        if (expired) (void)foundation::Files::remove(path);  // too old to trust: fetched again
+        missing.emplace_back(std::move(url), load);
+        if (missing.size() == kGroup) sendMissing();
+        continue;
+      }
+      // Decoded on a worker, so that the disk queue goes on with its writes meanwhile.
+      foundation::RunLoop::main().post([weak, url, load, path, maximumPixels, bytes = std::move(*bytes)]() mutable {
+        auto self = weak.lock();
+        if (!self || !self->isPending(load)) return;  // cancelled meanwhile, and told so
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        self->diskDecodes_[load] = stop;
+        const std::uint64_t pixels = pixelsOf(bytes);
+        self->decodeLanes_->submit(pixels, stop, [weak, url, load, path, maximumPixels, stop, bytes = std::move(bytes)] {
+          auto decoded = decode(bytes, maximumPixels, [stop] { return stop->load(std::memory_order_relaxed); });
+          if (stop->load()) return;  // cancelled, and told so
+          if (!decoded.image) (void)foundation::Files::remove(path);  // spoilt: fetched again
+          foundation::RunLoop::main().post([weak, url, load, image = std::move(decoded.image)] {
+            if (auto self = weak.lock()) self->fromDiskDecoded(url, load, image);
+          });
         });
       });
-    });
+    }
+    sendMissing();
   });
 }
 

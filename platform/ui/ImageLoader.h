@@ -10,6 +10,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -215,6 +216,12 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
   std::unordered_map<std::uint64_t, std::string> turns_;  // fetch holding a turn, to its host
   std::size_t waitingFetches_ = 0;                         // fetches in the hosts' lines, live ones
   std::unordered_map<std::uint64_t, Stop> diskDecodes_;   // load decoding from the disk, to its stop
+  // Loads asked since the disk queue last took them (URL and load), shared with that queue.
+  struct DiskReads {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::uint64_t>> waiting;
+  };
+  std::shared_ptr<DiskReads> diskReads_ = std::make_shared<DiskReads>();
   using Entry = std::pair<std::string, std::shared_ptr<Image>>;
   std::list<Entry> lru_;  // most recent first
   std::unordered_map<std::string, std::list<Entry>::iterator> byURL_;
