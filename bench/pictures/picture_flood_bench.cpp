@@ -71,6 +71,7 @@ double threadCpuMs() {
 struct Passes {
   double wall = 0;
   double cpu = 0;
+  int overAFrame = 0;  // passes of more than 16.7 ms of CPU time
 };
 
 // Runs the main loop until `done` holds.
@@ -86,6 +87,7 @@ Passes runLoopUntil(Done done) {
     const double cpu = threadCpuMs();
     longest.wall = std::max(longest.wall, std::chrono::duration<double, std::milli>(now - last).count());
     longest.cpu = std::max(longest.cpu, cpu - lastCpu);
+    longest.overAFrame += cpu - lastCpu > 16.7;
     last = now;
     lastCpu = cpu;
     if (done()) loop.stop();
@@ -143,6 +145,7 @@ void BM_PictureFlood(benchmark::State& state) {
     state.counters["ask_ms"] = askMs;
     state.counters["longest_pass_ms"] = longest.wall;
     state.counters["longest_pass_cpu_ms"] = longest.cpu;
+    state.counters["passes_over_a_frame"] = longest.overAFrame;
     state.counters["shown"] = shown;
     state.counters["timed_out"] = timedOut;
     state.counters["other_errors"] = otherErrors;
@@ -187,6 +190,7 @@ void BM_SmallAfterLarge(benchmark::State& state) {
     state.counters["large_shown_before"] = largeShownBefore;
     state.counters["longest_pass_ms"] = longest.wall;
     state.counters["longest_pass_cpu_ms"] = longest.cpu;
+    state.counters["passes_over_a_frame"] = longest.overAFrame;
     state.counters["workers_free_ms"] = freeMs;
     foundation::RunLoop::main().drain();
   }

@@ -654,6 +654,55 @@ TEST_F(SessionTest, ACancelledLargeAnswerHoldsBackNoAnswerBehindIt) {
   EXPECT_EQ(completed.size(), 3u);
 }
 
+// A request that reads its answer as data (a picture's bytes) gets the body as it came, whatever
+// it holds and however large, without a JSON reading on or off the main thread; a status outside
+// 2xx is still the status error.
+TEST_F(SessionTest, AnAnswerReadAsDataIsHandedOverAsItCame) {
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  std::string bytes = "{\"looks\": \"like JSON\"}";
+  for (int i = 0; bytes.size() < (200u << 10); ++i) bytes += char(i * 7 + 3);
+  sandbox().route("GET", "bytes", open, [bytes](sandbox::Call&, sandbox::Reply& reply) {
+    reply.body = bytes;
+    reply.contentType = "application/octet-stream";
+  });
+  auto session = makeSession();
+  struct Case {
+    const char* path;
+    bool ok;
+  };
+  for (const Case c : {Case{"bytes", true}, Case{"no-such-route", false}}) {
+    SCOPED_TRACE(c.path);
+    const auto readOff = net::DataTask::answersReadOffMainThread();
+    net::Request request = get(c.path);
+    request.setReadsAsData(true);
+    int calls = 0;
+    std::string data, again;
+    std::optional<Json> object;
+    std::optional<foundation::DomainError> error;
+    auto task = session->dataTask(request, [&](const std::shared_ptr<net::DataTask>& t, auto, auto o, auto e) {
+      ++calls;
+      object = std::move(o);
+      error = std::move(e);
+      data = t->takeData();
+      again = t->takeData();
+    });
+    task->resume();
+    ASSERT_TRUE(waitFor([&] { return calls > 0; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(object);
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(net::DataTask::answersReadOffMainThread(), readOff);
+    if (c.ok) {
+      EXPECT_FALSE(error) << error->localizedDescription();
+      EXPECT_TRUE(data == bytes) << data.size() << " bytes";
+    } else {
+      ASSERT_TRUE(error);
+      EXPECT_EQ(net::statusCode(*error), 404);
+      EXPECT_TRUE(data.empty());
+    }
+  }
+}
+
 TEST_F(SessionTest, PlainHttpIsNotSpoken) {
   auto session = makeSession();
   const std::string url = "http://127.0.0.1:" + std::to_string(sandbox().port()) + "/echo";
