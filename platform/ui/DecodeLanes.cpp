@@ -29,13 +29,9 @@ DecodeLanes::~DecodeLanes() {
     for (auto& stop : running_) stop->store(true);
   }
   wake_.notify_all();
-  for (auto& thread : threads_) {
-    if (thread.get_id() == std::this_thread::get_id()) {
-      thread.detach();  // released from its own work: it ends by itself
-    } else if (thread.joinable()) {
-      thread.join();
-    }
-  }
+  // Never from a worker: the loader that owns the lanes is released on the main thread (the
+  // workers' work holds it weakly).
+  for (auto& thread : threads_) thread.join();
 }
 
 void DecodeLanes::submit(std::uint64_t pixels, Stop stop, std::function<void()> work) {

@@ -324,12 +324,12 @@ PictureDecoder::Decoded PictureDecoder::decode(std::string_view bytes, const Lim
   // instead. (Inside the compressed data a 0xFF is always followed by 0x00 or a restart marker.)
   if (*format == Format::JPEG && bytes.find("\xff\xd9", 2) == std::string_view::npos) return Failure::Undecodable;
 
+  if (stop && stop()) return Failure::Stopped;
   ++runs;
   {
     std::lock_guard lock(lastThreadMutex);
     lastThread = std::this_thread::get_id();
   }
-  if (stop && stop()) return Failure::Stopped;
   if (*format == Format::JPEG) return decodeJPEG(bytes, *header, limits.maximumScans, stop);
   GError* error = nullptr;
   std::unique_ptr<GdkPixbufLoader, void (*)(gpointer)> loader(
