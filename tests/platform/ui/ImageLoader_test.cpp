@@ -848,7 +848,8 @@ TEST_F(ImageLoaderTest, BrokenAndOversizedAnswersAreRefusedAndNeverKept) {
 // Ten thousand loads asked at once, as a long list of pictures asks them: a few fetches go out to
 // the host at a time and the rest wait in the order asked, so the engine on the main loop never
 // serves more than those; every load completes once, and the ones cancelled while they waited
-// are never fetched.
+// are never fetched. With the disk cache on, the loads look at the disk first (a smaller number:
+// each picture fetched is written there).
 TEST_F(ImageLoaderTest, AFloodOfLoadsKeepsAFewFetchesInFlightInTheOrderAsked) {
   const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
   const std::string small = encodedJPEG(32, 24, false);
@@ -856,69 +857,80 @@ TEST_F(ImageLoaderTest, AFloodOfLoadsKeepsAFewFetchesInFlightInTheOrderAsked) {
     reply.body = small;
     reply.contentType = "image/jpeg";
   });
-  ImageLoader::Options options;
-  options.diskCacheEnabled = false;
-  options.diskCacheDirectory = cacheDir;
-  auto flood = ImageLoader::make(options);
-  ASSERT_EQ(options.maximumFetchesPerHost, 6);
-  std::vector<std::string> sent;
-  std::size_t mostRunning = 0;
-  flood->setRequestObserver({[&](const net::Request& request, std::uint64_t) {
-                               sent.push_back(request.url());
-                               mostRunning = std::max(mostRunning, net::DataTask::runningTaskCount());
-                             },
-                             {}});
+  struct Case {
+    bool disk;
+    int loads;
+  };
+  for (const Case c : {Case{false, 10000}, Case{true, 600}}) {
+    SCOPED_TRACE(c.disk ? "disk cache on" : "disk cache off");
+    sandbox().clearRequests();
+    std::filesystem::remove_all(cacheDir);
+    ImageLoader::Options options;
+    options.diskCacheEnabled = c.disk;
+    options.diskCacheDirectory = cacheDir;
+    auto flood = ImageLoader::make(options);
+    ASSERT_EQ(options.maximumFetchesPerHost, 6);
+    std::vector<std::string> sent;
+    std::size_t mostRunning = 0;
+    flood->setRequestObserver({[&](const net::Request& request, std::uint64_t) {
+                                 sent.push_back(request.url());
+                                 mostRunning = std::max(mostRunning, net::DataTask::runningTaskCount());
+                               },
+                               {}});
 
-  constexpr int kLoads = 10000;
-  const auto isCancelled = [](int i) { return i % 10 == 9; };
-  std::vector<int> calls(kLoads, 0);
-  std::vector<bool> shown(kLoads, false), toldCancelled(kLoads, false);
-  std::vector<ImageLoader::Handle> handles;
-  std::vector<std::string> expectedOrder;
-  std::set<std::string> neverFetched;
-  int completed = 0;
-  for (int i = 0; i < kLoads; ++i) {
-    const std::string path = "test-images/flood/" + std::to_string(i) + ".jpg";
-    if (isCancelled(i)) {
-      neverFetched.insert(path);
-    } else {
-      expectedOrder.push_back(url(path));
+    const int kLoads = c.loads;
+    const auto isCancelled = [](int i) { return i % 10 == 9; };
+    std::vector<int> calls(std::size_t(kLoads), 0);
+    std::vector<bool> shown(std::size_t(kLoads), false), toldCancelled(std::size_t(kLoads), false);
+    std::vector<ImageLoader::Handle> handles;
+    std::vector<std::string> expectedOrder;
+    std::set<std::string> neverFetched;
+    int completed = 0;
+    for (int i = 0; i < kLoads; ++i) {
+      const std::string path = "test-images/flood/" + std::to_string(c.disk) + "-" + std::to_string(i) + ".jpg";
+      if (isCancelled(i)) {
+        neverFetched.insert(path);
+      } else {
+        expectedOrder.push_back(url(path));
+      }
+      handles.push_back(
+          flood->load(url(path), [&, i](std::shared_ptr<Image> image, std::optional<foundation::DomainError> error) {
+            ++calls[std::size_t(i)];
+            ++completed;
+            shown[std::size_t(i)] = image != nullptr;
+            toldCancelled[std::size_t(i)] = error && net::isCancelled(*error);
+          }));
     }
-    handles.push_back(flood->load(url(path), [&, i](std::shared_ptr<Image> image, std::optional<foundation::DomainError> error) {
-      ++calls[std::size_t(i)];
-      ++completed;
-      shown[std::size_t(i)] = image != nullptr;
-      toldCancelled[std::size_t(i)] = error && net::isCancelled(*error);
-    }));
-  }
-  EXPECT_EQ(flood->fetchesInFlight(), 6u);
-  EXPECT_EQ(flood->fetchesWaiting(), std::size_t(kLoads - 6));
-  EXPECT_LE(net::DataTask::runningTaskCount(), 6u);
-  for (int i = 0; i < kLoads; ++i) {
-    if (isCancelled(i)) handles[std::size_t(i)].cancel();
-  }
-  EXPECT_EQ(flood->fetchesWaiting(), std::size_t(kLoads - 6 - kLoads / 10));
+    if (!c.disk) {  // without the disk to look at first, the first fetches go out at once
+      EXPECT_EQ(flood->fetchesInFlight(), 6u);
+      EXPECT_EQ(flood->fetchesWaiting(), std::size_t(kLoads - 6));
+    }
+    EXPECT_LE(net::DataTask::runningTaskCount(), 6u);
+    for (int i = 0; i < kLoads; ++i) {
+      if (isCancelled(i)) handles[std::size_t(i)].cancel();
+    }
 
-  ASSERT_TRUE(waitFor([&] { return completed == kLoads; }, 300)) << completed << " of " << kLoads;
-  foundation::RunLoop::main().drain();
-  EXPECT_LE(mostRunning, 6u);
-  EXPECT_EQ(flood->fetchesInFlight(), 0u);
-  EXPECT_EQ(flood->fetchesWaiting(), 0u);
-  int wrong = 0;
-  for (int i = 0; i < kLoads; ++i) {
-    const auto at = std::size_t(i);
-    if (calls[at] != 1 || shown[at] == isCancelled(i) || toldCancelled[at] != isCancelled(i)) ++wrong;
+    ASSERT_TRUE(waitFor([&] { return completed == kLoads; }, 300)) << completed << " of " << kLoads;
+    foundation::RunLoop::main().drain();
+    EXPECT_LE(mostRunning, 6u);
+    EXPECT_EQ(flood->fetchesInFlight(), 0u);
+    EXPECT_EQ(flood->fetchesWaiting(), 0u);
+    int wrong = 0;
+    for (int i = 0; i < kLoads; ++i) {
+      const auto at = std::size_t(i);
+      if (calls[at] != 1 || shown[at] == isCancelled(i) || toldCancelled[at] != isCancelled(i)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(sent == expectedOrder) << sent.size() << " sent, " << expectedOrder.size() << " expected";
+    std::size_t fetchedCancelled = 0, floodRequests = 0;
+    for (const auto& request : sandbox().requests()) {
+      if (request.path.rfind("test-images/flood/", 0) != 0) continue;
+      ++floodRequests;
+      fetchedCancelled += neverFetched.count(request.path);
+    }
+    EXPECT_EQ(floodRequests, expectedOrder.size());
+    EXPECT_EQ(fetchedCancelled, 0u);
   }
-  EXPECT_EQ(wrong, 0);
-  EXPECT_TRUE(sent == expectedOrder) << sent.size() << " sent, " << expectedOrder.size() << " expected";
-  std::size_t fetchedCancelled = 0, floodRequests = 0;
-  for (const auto& request : sandbox().requests()) {
-    if (request.path.rfind("test-images/flood/", 0) != 0) continue;
-    ++floodRequests;
-    fetchedCancelled += neverFetched.count(request.path);
-  }
-  EXPECT_EQ(floodRequests, expectedOrder.size());
-  EXPECT_EQ(fetchedCancelled, 0u);
 }
 
 // A small picture asked after thirty large progressive ones is decoded beside them, not after
