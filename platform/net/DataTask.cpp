@@ -127,17 +127,22 @@ foundation::SerialQueue& readingQueue() {
 }
 
 std::atomic<std::uint64_t> answersReadOffMain{0};
+std::atomic<std::uint64_t> answersReadOffMainDone{0};
+std::atomic<std::uint64_t> answersUnread{0};
 
 }  // namespace
 
 // An answer on its way to its completion: completions run in the order the answers came, so an
-// answer read quickly waits for a larger one that came before it. Main thread only.
+// answer read quickly waits for a larger one that came before it. A cancelled task's answer
+// leaves the line at once (nobody waits for it), and is not read if its reading has not begun.
+// Main thread only, but for `dropped`, which the reading queue looks at.
 struct DataTask::Delivery {
   std::uint64_t identifier = 0;
   std::shared_ptr<const Response> response;
   std::optional<foundation::Json> object;
   std::optional<DomainError> error;
   bool ready = false;
+  std::shared_ptr<std::atomic<bool>> dropped = std::make_shared<std::atomic<bool>>(false);
 };
 
 std::deque<std::shared_ptr<DataTask::Delivery>>& DataTask::deliveries() {
@@ -157,6 +162,10 @@ void DataTask::completeReadyDeliveries() {
 }
 
 std::uint64_t DataTask::answersReadOffMainThread() { return answersReadOffMain.load(); }
+
+std::uint64_t DataTask::answersReadOffMainThreadDone() { return answersReadOffMainDone.load(); }
+
+std::uint64_t DataTask::answersLeftUnread() { return answersUnread.load(); }
 
 DataTask::DataTask(Request request, std::shared_ptr<const JSONResponseSerializer> reader,
                    DataTaskCompletion completion)
@@ -186,6 +195,14 @@ void DataTask::cancel() {
   auto self = takeRunning(identifier_);
   if (!self) self = shared_from_this();
   if (wasRunning) CurlEngine::shared().cancel(identifier_);
+  // An answer in the line that is still being read: the ones behind it need not wait for it.
+  for (auto& delivery : deliveries()) {
+    if (delivery->identifier != identifier_ || delivery->ready) continue;
+    delivery->dropped->store(true);
+    delivery->ready = true;
+    foundation::RunLoop::main().post([] { completeReadyDeliveries(); });
+    break;
+  }
   // Completed later on the main queue, never inside cancel().
   state_ = State::Completed;
   foundation::RunLoop::main().post([self] {
@@ -222,6 +239,17 @@ void DataTask::deliver(std::uint64_t identifier, TransferOutcome outcome) {
     return;
   }
   delivery->response = std::make_shared<const Response>(outcome.url, outcome.statusCode, std::move(outcome.headers));
+  if (task->request_.readsAsData()) {
+    // Handed over as it came, in its place in line: nothing to read.
+    if (JSONResponseSerializer::isAcceptableStatus(delivery->response->statusCode())) {
+      task->data_ = std::move(outcome.body);
+    } else {
+      delivery->error = makeStatusError(*delivery->response, outcome.body);
+    }
+    delivery->ready = true;
+    completeReadyDeliveries();
+    return;
+  }
   auto reader = task->reader_ ? task->reader_ : std::make_shared<const JSONResponseSerializer>();
   if (outcome.body.size() <= kReadOffMainBytes) {
     auto decoded = reader->decode(*delivery->response, outcome.body);
@@ -233,10 +261,16 @@ void DataTask::deliver(std::uint64_t identifier, TransferOutcome outcome) {
   }
   // Read on the answers' queue; the result goes back to the main loop, to the same place in line.
   ++answersReadOffMain;
-  readingQueue().async([delivery, reader = std::move(reader), response = delivery->response,
+  readingQueue().async([delivery, dropped = delivery->dropped, reader = std::move(reader), response = delivery->response,
                         body = std::move(outcome.body)] {
+    if (dropped->load()) {  // cancelled before its turn came
+      ++answersUnread;
+      return;
+    }
     auto decoded = std::make_shared<JSONResponseSerializer::Decoded>(reader->decode(*response, body));
+    ++answersReadOffMainDone;
     foundation::RunLoop::main().post([delivery, decoded] {
+      if (delivery->dropped->load()) return;  // out of the line already
       delivery->object = std::move(decoded->object);
       delivery->error = std::move(decoded->error);
       delivery->ready = true;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/foundation/DomainError.h"
 #include "platform/foundation/Json.h"
@@ -25,7 +26,8 @@ using DataTaskCompletion =
 
 // One request of a session. It runs once resumed and completes exactly once, on the main queue;
 // cancelling completes it with the cancelled error (code -999). A large answer is read off the
-// main thread; completions still run in the order the answers came. A running task is kept alive
+// main thread; completions still run in the order the answers came, but a cancelled task's
+// answer holds back none behind it. A running task is kept alive
 // until it completes, whether or not its creator keeps it.
 class DataTask : public std::enable_shared_from_this<DataTask> {
  public:
@@ -44,6 +46,9 @@ class DataTask : public std::enable_shared_from_this<DataTask> {
   const std::optional<foundation::DomainError>& error() const { return error_; }
   // After completion: the bytes of the answer's body as they came (0 without an answer).
   std::size_t countOfBytesReceived() const { return countOfBytesReceived_; }
+  // After a successful completion of a request that reads its answer as data: the body, moved
+  // out (empty once taken).
+  std::string takeData() { return std::move(data_); }
 
   void resume();
   void cancel();
@@ -53,8 +58,12 @@ class DataTask : public std::enable_shared_from_this<DataTask> {
   // The same without long polls (requests that wait for events): the answers still to come.
   static std::size_t awaitedTaskCount();
 
-  // How many answers were given to be read off the main thread in this process (tests).
+  // How many answers were given to be read off the main thread in this process (tests); of
+  // those, how many were read, and how many were left unread, their task cancelled before
+  // their turn came.
   static std::uint64_t answersReadOffMainThread();
+  static std::uint64_t answersReadOffMainThreadDone();
+  static std::uint64_t answersLeftUnread();
 
  private:
   struct Delivery;
@@ -72,6 +81,7 @@ class DataTask : public std::enable_shared_from_this<DataTask> {
   std::shared_ptr<const Response> response_;
   std::optional<foundation::DomainError> error_;
   std::size_t countOfBytesReceived_ = 0;
+  std::string data_;
 };
 
 }  // namespace net

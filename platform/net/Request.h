@@ -49,6 +49,11 @@ class Request {
   bool waitsForEvents() const { return waitsForEvents_; }
   void setWaitsForEvents(bool waits) { waitsForEvents_ = waits; }
 
+  // The answer's body is wanted as it came (a picture's bytes), not read as JSON: it is handed
+  // over whole, without a copy, by the task (DataTask::takeData).
+  bool readsAsData() const { return readsAsData_; }
+  void setReadsAsData(bool asData) { readsAsData_ = asData; }
+
   bool operator==(const Request&) const = default;
 
  private:
@@ -59,6 +64,7 @@ class Request {
   double timeoutInterval_ = kDefaultTimeoutInterval;
   std::size_t maximumAnswerBytes_ = kDefaultMaximumAnswerBytes;
   bool waitsForEvents_ = false;
+  bool readsAsData_ = false;
 };
 
 }  // namespace net

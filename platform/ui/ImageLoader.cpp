@@ -21,6 +21,7 @@
 #include "platform/net/DataTask.h"
 #include "platform/net/Errors.h"
 #include "platform/net/Session.h"
+#include "platform/ui/DecodeLanes.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PictureDecoder.h"
 
@@ -86,6 +87,14 @@ std::shared_ptr<Image> imageFromPixels(const PictureDecoder::Pixels& pixels) {
   return std::make_shared<Image>(surface, Size{double(w), double(h)}, 1);
 }
 
+// A picture's cost to decode: its pixels as its header tells, looked for only near the start
+// (bytes without a header there are refused by the decoder before any pixel work: 0).
+std::uint64_t pixelsOf(const std::string& bytes) {
+  constexpr std::size_t kHeaderBytes = 256u << 10;
+  const auto header = PictureDecoder::readHeader(std::string_view(bytes).substr(0, kHeaderBytes));
+  return header ? std::uint64_t(header->width) * header->height : 0;
+}
+
 // Takes group and other bits off the cache folder's mode (never adds any); the folder itself,
 // not what a link in its place points at.
 void tightenFolderMode(const std::filesystem::path& directory) {
@@ -137,17 +146,20 @@ std::optional<std::string> readEntry(const std::filesystem::path& path, std::siz
 
 // ---- decoding
 
-ImageLoader::Decoded ImageLoader::decode(const std::string& bytes, std::uint64_t maximumPixels) {
+ImageLoader::Decoded ImageLoader::decode(const std::string& bytes, std::uint64_t maximumPixels,
+                                         const std::function<bool()>& stop) {
   PictureDecoder::Limits limits;
   limits.maximumBytes = bytes.size();  // the loader bounds the bytes before they arrive
   limits.maximumPixels = maximumPixels;
-  auto decoded = PictureDecoder::decode(bytes, limits);
+  auto decoded = PictureDecoder::decode(bytes, limits, stop);
   if (const auto* failure = std::get_if<PictureDecoder::Failure>(&decoded)) {
     switch (*failure) {
       case PictureDecoder::Failure::NotAnImage:
         return {nullptr, imageError(kImageErrorNotAnImage, "The data is not a PNG or JPEG image.")};
       case PictureDecoder::Failure::TooLarge:
         return {nullptr, imageError(kImageErrorTooLarge, "The image is too large.")};
+      case PictureDecoder::Failure::Stopped:
+        return {nullptr, net::makeError(net::kErrorCancelled, "cancelled")};
       case PictureDecoder::Failure::Undecodable:
       case PictureDecoder::Failure::TooCostly:
         break;
@@ -191,11 +203,9 @@ void ImageLoader::setShared(std::shared_ptr<ImageLoader> loader) { sharedLoader(
 ImageLoader::ImageLoader(Options options)
     : options_(std::move(options)),
       session_(std::make_unique<net::Session>(std::nullopt)),
-      diskQueue_(std::make_unique<foundation::SerialQueue>("ui.image.disk")) {
-  for (int i = 0; i < kDecodeWorkers; ++i) {
-    decodeWorkers_.push_back({std::make_unique<foundation::SerialQueue>("ui.image.decode." + std::to_string(i + 1)),
-                              std::make_shared<std::atomic<int>>(0)});
-  }
+      diskQueue_(std::make_unique<foundation::SerialQueue>("ui.image.disk")),
+      decodeLanes_(std::make_unique<DecodeLanes>("image.decode", kDecodeWorkers, options_.smallPicturePixels)) {
+  options_.maximumFetchesPerHost = std::max(options_.maximumFetchesPerHost, 1);
   if (options_.diskCacheDirectory.empty()) options_.diskCacheDirectory = defaultDiskCacheDirectory();
   if (options_.diskCacheEnabled) {
     // What earlier runs left may be over the bounds by now.
@@ -254,31 +264,63 @@ void ImageLoader::startFetch(const std::string& url, std::uint64_t load) {
   Fetch& fetch = fetches_[url];
   fetch.id = ++nextId_;
   fetch.loads.push_back(load);
+  // The line is per host and port: what one server's connections can carry.
+  const auto parsed = foundation::Url::parse(url);
+  fetch.host = parsed ? parsed->host() + ":" + std::to_string(parsed->port().value_or(443)) : url;
+  hosts_[fetch.host].waiting.emplace_back(fetch.id, url);
+  ++waitingFetches_;
+  startWaiting(fetch.host);
+}
+
+void ImageLoader::startWaiting(const std::string& host) {
+  auto line = hosts_.find(host);
+  if (line == hosts_.end()) return;
+  while (line->second.running < options_.maximumFetchesPerHost && !line->second.waiting.empty()) {
+    auto [fetchId, url] = std::move(line->second.waiting.front());
+    line->second.waiting.pop_front();
+    auto fetch = fetches_.find(url);
+    if (fetch == fetches_.end() || fetch->second.id != fetchId || fetch->second.task) continue;  // dropped meanwhile
+    --waitingFetches_;
+    ++line->second.running;
+    turns_[fetchId] = host;
+    send(url, fetch->second);
+  }
+  if (line->second.running == 0 && line->second.waiting.empty()) hosts_.erase(line);
+}
+
+void ImageLoader::endTurn(std::uint64_t fetchId, const std::string& host) {
+  if (turns_.erase(fetchId) == 0) return;  // given back already
+  auto line = hosts_.find(host);
+  if (line == hosts_.end()) return;
+  --line->second.running;
+  startWaiting(host);
+}
+
+void ImageLoader::send(const std::string& url, Fetch& fetch) {
   net::Request request(url);
   request.setHeader("Accept", "image/png, image/jpeg");
   // Cut while it arrives once it passes the limit, or refused on its declared length.
   request.setMaximumAnswerBytes(options_.maximumDataBytes);
+  // The bytes as they came: never read as JSON, never copied on the main thread.
+  request.setReadsAsData(true);
   const std::uint64_t fetchId = fetch.id;
   std::weak_ptr<ImageLoader> weak = weak_from_this();
   fetch.task = session_->dataTask(
-      request, [weak, url, fetchId](const std::shared_ptr<net::DataTask>&, std::shared_ptr<const net::Response> response,
-                                   std::optional<foundation::Json> object, std::optional<DomainError> error) {
+      request, [weak, url, fetchId, host = fetch.host, stop = fetch.stop](
+                   const std::shared_ptr<net::DataTask>& task, std::shared_ptr<const net::Response> response,
+                   std::optional<foundation::Json>, std::optional<DomainError> error) {
         auto self = weak.lock();
         if (!self) return;
-        const long status = response ? response->statusCode() : net::statusCode(error.value_or(DomainError{}));
-        // The session reads JSON; any other body (an image's) comes back with the cannot-parse
-        // error, carrying the bytes. That is the answer looked for here.
+        // The answer is in (or the fetch ended): the next one waiting for the host goes out.
+        self->endTurn(fetchId, host);
+        const long status = response ? response->statusCode() : error ? net::statusCode(*error) : 0;
         std::string bytes;
         std::optional<DomainError> failure;
-        if (error && error->domain() == net::kErrorDomain && error->code() == net::kErrorCannotParseResponse) {
-          bytes = net::responseBody(*error);
-        } else if (error && error->domain() == net::kErrorDomain && error->code() == net::kErrorDataLengthExceedsMaximum) {
+        if (error && error->domain() == net::kErrorDomain && error->code() == net::kErrorDataLengthExceedsMaximum) {
           failure = imageError(kImageErrorTooLarge, "The image is too large.", url);
         } else if (error) {
-          failure = error;
-        } else if (object) {
-          failure = imageError(kImageErrorNotAnImage, "The answer is not an image.", url);
-        } else {
+          failure = std::move(error);
+        } else if (bytes = task->takeData(); bytes.empty()) {
           failure = imageError(kImageErrorEmpty, "The answer has no image.", url);
         }
         if (self->observer_.finished) {
@@ -294,9 +336,11 @@ void ImageLoader::startFetch(const std::string& url, std::uint64_t load) {
           return;
         }
         // Decoded off the main thread; only a picture that decoded is kept.
-        self->decodeAsync([weak, url, fetchId, bytes = std::move(bytes),
-                                   maximumPixels = self->options_.maximumPixels]() mutable {
-          auto decoded = decode(bytes, maximumPixels);
+        const std::uint64_t pixels = pixelsOf(bytes);
+        auto work = [weak, url, fetchId, stop, bytes = std::move(bytes),
+                     maximumPixels = self->options_.maximumPixels]() mutable {
+          auto decoded = decode(bytes, maximumPixels, [stop] { return stop->load(std::memory_order_relaxed); });
+          if (stop->load()) return;  // nobody waits for it: its loads completed as cancelled
           foundation::RunLoop::main().post([weak, url, fetchId, bytes = std::move(bytes),
                                             decoded = std::move(decoded)]() mutable {
             auto self = weak.lock();
@@ -313,22 +357,11 @@ void ImageLoader::startFetch(const std::string& url, std::uint64_t load) {
             self->remember(url, decoded.image);
             self->finishFetch(url, fetchId, decoded.image, std::nullopt);
           });
-        });
+        };
+        self->decodeLanes_->submit(pixels, stop, std::move(work));
       });
-  if (observer_.started) observer_.started(fetch.task->originalRequest(), fetchId);
   fetch.task->resume();
-}
-
-void ImageLoader::decodeAsync(std::function<void()> work) {
-  auto* chosen = &decodeWorkers_.front();
-  for (auto& worker : decodeWorkers_) {
-    if (worker.waiting->load() < chosen->waiting->load()) chosen = &worker;
-  }
-  chosen->waiting->fetch_add(1);
-  chosen->queue->async([work = std::move(work), waiting = chosen->waiting] {
-    work();
-    waiting->fetch_sub(1);
-  });
+  if (observer_.started) observer_.started(fetch.task->originalRequest(), fetchId);
 }
 
 void ImageLoader::finishFetch(const std::string& url, std::uint64_t fetchId, std::shared_ptr<Image> image,
@@ -367,12 +400,22 @@ void ImageLoader::cancel(std::uint64_t id) {
     if (fetch != fetches_.end()) {
       auto& loads = fetch->second.loads;
       loads.erase(std::remove(loads.begin(), loads.end(), id), loads.end());
-      if (loads.empty()) {  // nobody wants the answer any more
-        auto task = fetch->second.task;
+      if (loads.empty()) {  // nobody wants the answer any more: its transfer or decode stops
+        Fetch dropped = std::move(fetch->second);
         fetches_.erase(fetch);
-        if (task) task->cancel();
+        dropped.stop->store(true);
+        if (dropped.task) {
+          dropped.task->cancel();
+          endTurn(dropped.id, dropped.host);
+        } else {
+          --waitingFetches_;  // passed over when its turn comes
+        }
       }
     }
+  }
+  if (auto d = diskDecodes_.find(id); d != diskDecodes_.end()) {
+    d->second->store(true);
+    diskDecodes_.erase(d);
   }
   foundation::RunLoop::main().post([completion = std::move(completion)] {
     if (completion) completion(nullptr, net::makeError(net::kErrorCancelled, "cancelled"));
@@ -434,35 +477,70 @@ std::filesystem::path ImageLoader::diskCachePath(const std::string& url) const {
 
 void ImageLoader::fromDisk(const std::string& url, std::uint64_t load) {
   // Read on the disk queue, after the writes asked for before, then decoded on a worker; the
-  // main thread never waits on the file.
+  // main thread never waits on the file. Loads asked together go over in one batch: a long list
+  // asking for its pictures costs the main thread a few pointer moves each, not a hand-over.
+  bool first = false;
+  {
+    std::lock_guard lock(diskReads_->mutex);
+    first = diskReads_->waiting.empty();
+    diskReads_->waiting.emplace_back(url, load);
+  }
+  if (!first) return;  // the batch's reader is on its way
   std::weak_ptr<ImageLoader> weak = weak_from_this();
-  diskQueue_->async([weak, url, load, path = diskCachePath(url), maximumBytes = options_.maximumDataBytes,
-                     maximumPixels = options_.maximumPixels, maxAge = options_.diskMaxAge] {
-    bool expired = false;
-    auto bytes = readEntry(path, maximumBytes, maxAge, expired);
-    if (!bytes) {
-      if (expired) (void)foundation::Files::remove(path);  // too old to trust: fetched again
-      foundation::RunLoop::main().post([weak, url, load] {
-        if (auto self = weak.lock()) self->fromDiskDecoded(url, load, nullptr);
-      });
-      return;
+  diskQueue_->async([weak, reads = diskReads_, directory = options_.diskCacheDirectory,
+                     maximumBytes = options_.maximumDataBytes, maximumPixels = options_.maximumPixels,
+                     maxAge = options_.diskMaxAge] {
+    std::vector<std::pair<std::string, std::uint64_t>> batch;
+    {
+      std::lock_guard lock(reads->mutex);
+      batch.swap(reads->waiting);
     }
-    // Decoded on a worker, so that the disk queue goes on with its writes meanwhile.
-    foundation::RunLoop::main().post([weak, url, load, path, maximumPixels, bytes = std::move(*bytes)]() mutable {
-      auto self = weak.lock();
-      if (!self || !self->isPending(load)) return;  // cancelled meanwhile, and told so
-      self->decodeAsync([weak, url, load, path, maximumPixels, bytes = std::move(bytes)] {
-        auto image = decode(bytes, maximumPixels).image;
-        if (!image) (void)foundation::Files::remove(path);  // spoilt: fetched again
-        foundation::RunLoop::main().post([weak, url, load, image = std::move(image)] {
-          if (auto self = weak.lock()) self->fromDiskDecoded(url, load, image);
+    // The ones not on disk go back in groups, in the order asked: each group a short pass.
+    constexpr std::size_t kGroup = 256;
+    std::vector<std::pair<std::string, std::uint64_t>> missing;
+    auto sendMissing = [&] {
+      if (missing.empty()) return;
+      foundation::RunLoop::main().post([weak, missing = std::move(missing)] {
+        auto self = weak.lock();
+        if (!self) return;
+        for (const auto& [url, load] : missing) self->fromDiskDecoded(url, load, nullptr);
+      });
+      missing.clear();
+    };
+    for (auto& [url, load] : batch) {
+      // Never the URL itself: a name from a hash cannot climb out of the folder.
+      const auto path = directory / sha256Hex(url);
+      bool expired = false;
+      auto bytes = readEntry(path, maximumBytes, maxAge, expired);
+      if (!bytes) {
+        if (expired) (void)foundation::Files::remove(path);  // too old to trust: fetched again
+        missing.emplace_back(std::move(url), load);
+        if (missing.size() == kGroup) sendMissing();
+        continue;
+      }
+      // Decoded on a worker, so that the disk queue goes on with its writes meanwhile.
+      foundation::RunLoop::main().post([weak, url, load, path, maximumPixels, bytes = std::move(*bytes)]() mutable {
+        auto self = weak.lock();
+        if (!self || !self->isPending(load)) return;  // cancelled meanwhile, and told so
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        self->diskDecodes_[load] = stop;
+        const std::uint64_t pixels = pixelsOf(bytes);
+        self->decodeLanes_->submit(pixels, stop, [weak, url, load, path, maximumPixels, stop, bytes = std::move(bytes)] {
+          auto decoded = decode(bytes, maximumPixels, [stop] { return stop->load(std::memory_order_relaxed); });
+          if (stop->load()) return;  // cancelled, and told so
+          if (!decoded.image) (void)foundation::Files::remove(path);  // spoilt: fetched again
+          foundation::RunLoop::main().post([weak, url, load, image = std::move(decoded.image)] {
+            if (auto self = weak.lock()) self->fromDiskDecoded(url, load, image);
+          });
         });
       });
-    });
+    }
+    sendMissing();
   });
 }
 
 void ImageLoader::fromDiskDecoded(const std::string& url, std::uint64_t load, std::shared_ptr<Image> image) {
+  diskDecodes_.erase(load);
   if (!isPending(load)) return;  // cancelled meanwhile, and told so
   if (image) {
     remember(url, image);
@@ -504,6 +582,12 @@ void ImageLoader::removeAllFromDisk() {
 }
 
 void ImageLoader::waitForDiskWork() { diskQueue_->waitUntilIdle(); }
+
+void ImageLoader::waitForDecodeWork() { decodeLanes_->waitUntilIdle(); }
+
+std::size_t ImageLoader::fetchesInFlight() const { return turns_.size(); }
+
+std::size_t ImageLoader::fetchesWaiting() const { return waitingFetches_; }
 
 ImageLoader::DiskTrim ImageLoader::trimDiskCache(const std::filesystem::path& directory, std::uint64_t limitBytes,
                                                  std::chrono::seconds maxAge) {

@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -28,6 +30,7 @@ class Session;
 
 namespace ui {
 
+class DecodeLanes;
 class Image;
 
 // The domain of the loader's own errors (the network's come in the "net" domain).
@@ -51,6 +54,10 @@ enum ImageLoaderError : long {
 // write; a file appears only once whole (written beside it, then renamed), only regular files
 // are read (never through a link, never a pipe), and the folder is kept to its owner. Every load completes exactly once, on the main queue, also when it is served from a cache
 // or cancelled (with the network's cancelled error). Main thread only.
+// Any number of loads may be asked at once: a few fetches per host are in flight and the rest
+// wait in the order asked, so the network engine on the main loop only ever has a few transfers
+// to serve; a load cancelled while it waits is never fetched. Decoding goes by cost: small
+// pictures have a worker of their own, and a decode nobody waits for stops at its next step.
 class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
  public:
   using Completion =
@@ -76,6 +83,10 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
     std::chrono::seconds diskMaxAge = std::chrono::hours(24 * 7);
     // Tests: each disk write stops after this many bytes and fails, as on a full disk.
     std::optional<std::size_t> failDiskWritesAfterBytes;
+    // Fetches in flight to one host (its name and port) at a time; the others wait their turn.
+    int maximumFetchesPerHost = 6;
+    // Pictures of at most this many pixels decode on the small pictures' worker.
+    std::uint64_t smallPicturePixels = 1u << 20;
   };
 
   // Cancels one load: it completes with the cancelled error (unless it completed already).
@@ -117,6 +128,11 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
   void removeAllFromDisk();
   // Waits until the disk writes and trims asked for so far are done.
   void waitForDiskWork();
+  // Waits until the decodes handed to the workers so far have run, stopped or been dropped.
+  void waitForDecodeWork();
+  // Fetches under way on the network, and fetches waiting for their turn.
+  std::size_t fetchesInFlight() const;
+  std::size_t fetchesWaiting() const;
 
   // What a trim of a cache folder did.
   struct DiskTrim {
@@ -135,7 +151,9 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
     std::shared_ptr<Image> image;
     std::optional<foundation::DomainError> error;
   };
-  static Decoded decode(const std::string& bytes, std::uint64_t maximumPixels = 16u << 20);
+  // `stop`, asked between steps on the decoding thread, ends it early with the cancelled error.
+  static Decoded decode(const std::string& bytes, std::uint64_t maximumPixels = 16u << 20,
+                        const std::function<bool()>& stop = {});
   // Bytes an image keeps in memory.
   static std::size_t costOf(const Image& image);
   // The user's cache folder for images: "$XDG_CACHE_HOME/merchant-companion/images" (else
@@ -143,16 +161,31 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
   static std::filesystem::path defaultDiskCacheDirectory();
 
  private:
+  using Stop = std::shared_ptr<std::atomic<bool>>;
   struct Fetch {
     std::uint64_t id = 0;
-    std::shared_ptr<net::DataTask> task;
-    std::vector<std::uint64_t> loads;  // waiting for it, in the order asked
+    std::string host;
+    std::shared_ptr<net::DataTask> task;  // none while it waits for its turn
+    std::vector<std::uint64_t> loads;     // waiting for it, in the order asked
+    Stop stop = std::make_shared<std::atomic<bool>>(false);  // set once nobody waits for it
+  };
+  // One host's fetches: how many hold a turn, and the ones waiting (fetch id and URL), in the
+  // order asked. A fetch dropped while it waits stays in line until its turn comes and is
+  // passed over then: a cancel costs nothing however long the line.
+  struct HostLine {
+    int running = 0;
+    std::deque<std::pair<std::uint64_t, std::string>> waiting;
   };
 
   explicit ImageLoader(Options options);
   void cancel(std::uint64_t id);
   bool isPending(std::uint64_t id) const;
   void startFetch(const std::string& url, std::uint64_t load);
+  // Starts the host's waiting fetches while it has turns free.
+  void startWaiting(const std::string& host);
+  void send(const std::string& url, Fetch& fetch);
+  // Gives the fetch's turn back (once, whether it ended or was cancelled).
+  void endTurn(std::uint64_t fetchId, const std::string& host);
   void finishFetch(const std::string& url, std::uint64_t fetchId, std::shared_ptr<Image> image,
                    std::optional<foundation::DomainError> error);
   void remember(const std::string& url, const std::shared_ptr<Image>& image);
@@ -168,16 +201,10 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
   std::unique_ptr<net::Session> session_;
   // Disk writes and trims, in order; its work holds no pointer to the loader.
   std::unique_ptr<foundation::SerialQueue> diskQueue_;
-  // Decoding pictures, off the main thread, on a few workers: each picture goes to the one with
-  // the least work waiting, so that one costly picture cannot hold back the others. Their work
-  // holds the loader weakly and hands its results to the main queue.
-  struct DecodeWorker {
-    std::unique_ptr<foundation::SerialQueue> queue;
-    std::shared_ptr<std::atomic<int>> waiting;
-  };
+  // Decoding pictures, off the main thread, by their cost. Their work holds the loader weakly
+  // and hands its results to the main queue.
   static constexpr int kDecodeWorkers = 3;
-  void decodeAsync(std::function<void()> work);
-  std::vector<DecodeWorker> decodeWorkers_;
+  std::unique_ptr<DecodeLanes> decodeLanes_;
   // The entries' bytes as the last trim left them plus what was written since (on the disk
   // queue only): a write rescans the folder only once the limit may be passed.
   std::shared_ptr<std::uint64_t> diskBytes_ = std::make_shared<std::uint64_t>(0);
@@ -185,6 +212,16 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
   std::unordered_map<std::uint64_t, Completion> waiting_;   // loads not completed yet
   std::map<std::string, Fetch> fetches_;                    // URL to its one network fetch
   std::unordered_map<std::uint64_t, std::string> fetchOf_;  // load waiting for a fetch, to its URL
+  std::unordered_map<std::string, HostLine> hosts_;
+  std::unordered_map<std::uint64_t, std::string> turns_;  // fetch holding a turn, to its host
+  std::size_t waitingFetches_ = 0;                         // fetches in the hosts' lines, live ones
+  std::unordered_map<std::uint64_t, Stop> diskDecodes_;   // load decoding from the disk, to its stop
+  // Loads asked since the disk queue last took them (URL and load), shared with that queue.
+  struct DiskReads {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::uint64_t>> waiting;
+  };
+  std::shared_ptr<DiskReads> diskReads_ = std::make_shared<DiskReads>();
   using Entry = std::pair<std::string, std::shared_ptr<Image>>;
   std::list<Entry> lru_;  // most recent first
   std::unordered_map<std::string, std::list<Entry>::iterator> byURL_;

@@ -25,6 +25,10 @@ namespace ui {
 namespace {
 
 std::atomic<std::uint64_t> runs{0};
+std::atomic<std::uint64_t> steps{0};
+
+// A PNG is handed to its decoder in pieces of this size, the stop check asked between them.
+constexpr std::size_t kPNGPiece = 64u << 10;
 std::mutex lastThreadMutex;
 std::thread::id lastThread;
 
@@ -175,6 +179,7 @@ struct JpegSession {
   jpeg_progress_mgr progress{};
   std::jmp_buf jump{};
   int maximumScans = 0;
+  const PictureDecoder::StopCheck* stop = nullptr;
   // What is decoded, kept here (whose address the decoder holds) rather than in the decoding
   // function's own variables, which a jump may leave undefined.
   PictureDecoder::Pixels pixels;
@@ -206,11 +211,18 @@ void jpegMessage(j_common_ptr info, int level) {
 // Called as the decoder goes through the data. A progressive picture is read scan by scan, and
 // each scan costs a pass over the picture: more scans than any encoder writes (the standard
 // progressions use ten or fewer) is a picture made to cost, refused before it does.
+// The same hook is where a decode nobody waits for any more stops: the decoder calls it for
+// each row of blocks of each scan, and for each row it puts out.
 void jpegProgress(j_common_ptr info) {
   auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
   auto& session = sessionOf(info);
+  ++steps;
   if (decompress->input_scan_number > session.maximumScans) {
     session.failure = PictureDecoder::Failure::TooCostly;
+    std::longjmp(session.jump, 1);
+  }
+  if (*session.stop && (*session.stop)()) {
+    session.failure = PictureDecoder::Failure::Stopped;
     std::longjmp(session.jump, 1);
   }
 }
@@ -226,9 +238,11 @@ void cmykToRGB(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels, bo
   }
 }
 
-PictureDecoder::Decoded decodeJPEG(std::string_view bytes, const PictureDecoder::Header& header, int maximumScans) {
+PictureDecoder::Decoded decodeJPEG(std::string_view bytes, const PictureDecoder::Header& header, int maximumScans,
+                                   const PictureDecoder::StopCheck& stop) {
   JpegSession session;
   session.maximumScans = maximumScans;
+  session.stop = &stop;
   session.info.err = jpeg_std_error(&session.errors);
   session.errors.error_exit = jpegFailed;
   session.errors.emit_message = jpegMessage;
@@ -298,7 +312,7 @@ bool PictureDecoder::fits(const Header& header, const Limits& limits) {
          std::uint64_t(header.width) * std::uint64_t(header.height) <= limits.maximumPixels;
 }
 
-PictureDecoder::Decoded PictureDecoder::decode(std::string_view bytes, const Limits& limits) {
+PictureDecoder::Decoded PictureDecoder::decode(std::string_view bytes, const Limits& limits, const StopCheck& stop) {
   const auto format = formatOf(bytes);
   if (!format) return Failure::NotAnImage;
   if (bytes.size() > limits.maximumBytes) return Failure::TooLarge;
@@ -310,12 +324,13 @@ PictureDecoder::Decoded PictureDecoder::decode(std::string_view bytes, const Lim
   // instead. (Inside the compressed data a 0xFF is always followed by 0x00 or a restart marker.)
   if (*format == Format::JPEG && bytes.find("\xff\xd9", 2) == std::string_view::npos) return Failure::Undecodable;
 
+  if (stop && stop()) return Failure::Stopped;
   ++runs;
   {
     std::lock_guard lock(lastThreadMutex);
     lastThread = std::this_thread::get_id();
   }
-  if (*format == Format::JPEG) return decodeJPEG(bytes, *header, limits.maximumScans);
+  if (*format == Format::JPEG) return decodeJPEG(bytes, *header, limits.maximumScans, stop);
   GError* error = nullptr;
   std::unique_ptr<GdkPixbufLoader, void (*)(gpointer)> loader(
       gdk_pixbuf_loader_new_with_type("png", &error), g_object_unref);
@@ -328,15 +343,25 @@ PictureDecoder::Decoded PictureDecoder::decode(std::string_view bytes, const Lim
   progress.rows.assign(header->height, false);
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(sizePrepared), &progress);
   g_signal_connect(loader.get(), "area-updated", G_CALLBACK(areaUpdated), &progress);
-  bool ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(),
-                                    &error) != FALSE;
-  if (error) {
-    g_error_free(error);
-    error = nullptr;
+  bool ok = true, stopped = false;
+  for (std::size_t at = 0; ok && at < bytes.size(); at += kPNGPiece) {
+    ++steps;
+    if (stop && stop()) {
+      stopped = true;
+      break;
+    }
+    const std::size_t length = std::min(kPNGPiece, bytes.size() - at);
+    ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data() + at), length,
+                                 &error) != FALSE;
+    if (error) {
+      g_error_free(error);
+      error = nullptr;
+    }
   }
   // Closed in every case, so the loader lets go of what it holds.
   ok = (gdk_pixbuf_loader_close(loader.get(), &error) != FALSE) && ok;
   if (error) g_error_free(error);
+  if (stopped) return Failure::Stopped;
   if (progress.sizeDiffers) return Failure::Undecodable;
   GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;  // owned by the loader
   if (!pixbuf || std::uint32_t(gdk_pixbuf_get_width(pixbuf)) != header->width ||
@@ -406,6 +431,8 @@ std::optional<PictureDecoder::Failure> PictureDecoder::checkFile(const std::file
 }
 
 std::uint64_t PictureDecoder::decoderRuns() { return runs.load(); }
+
+std::uint64_t PictureDecoder::stepsDone() { return steps.load(); }
 
 std::thread::id PictureDecoder::lastDecodingThread() {
   std::lock_guard lock(lastThreadMutex);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -23,8 +24,12 @@ class PictureDecoder {
  public:
   enum class Format { PNG, JPEG };
   // TooCostly: within the bytes and pixels allowed, but made to cost far more work than any
-  // real picture of its size (a progressive JPEG of too many scans).
-  enum class Failure { NotAnImage, TooLarge, Undecodable, TooCostly };
+  // real picture of its size (a progressive JPEG of too many scans). Stopped: the caller's stop
+  // check said so.
+  enum class Failure { NotAnImage, TooLarge, Undecodable, TooCostly, Stopped };
+  // Asked between steps of a decode (a JPEG's row of blocks in a scan, or an output row; a
+  // PNG's piece of data): true ends it there. Called on the decoding thread.
+  using StopCheck = std::function<bool()>;
 
   struct Limits {
     std::size_t maximumBytes = 16u << 20;
@@ -58,7 +63,7 @@ class PictureDecoder {
   // Whether a header's dimensions are within the limits.
   static bool fits(const Header& header, const Limits& limits);
 
-  static Decoded decode(std::string_view bytes, const Limits& limits);
+  static Decoded decode(std::string_view bytes, const Limits& limits, const StopCheck& stop = {});
   // A file, read only up to the byte limit (a regular file; a link is not followed).
   static Decoded decodeFile(const std::filesystem::path& path, const Limits& limits);
   // What can be told of a file without decoding it (its kind, its size, its header, read from
@@ -67,6 +72,8 @@ class PictureDecoder {
 
   // How many pictures were handed to the decoding library in this process (tests).
   static std::uint64_t decoderRuns();
+  // Steps of decoding done in this process, as the stop check counts them (tests).
+  static std::uint64_t stepsDone();
   // The thread of the last such run (tests).
   static std::thread::id lastDecodingThread();
 };

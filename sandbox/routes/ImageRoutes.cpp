@@ -1,9 +1,16 @@
 // Images the screens load by URL: deal pictures made at first request (PNG or JPEG by the
 // name's extension, the colours drawn from the name so each deal looks its own), and broken
 // answers for the clients' failure paths: a cut-off JPEG, PNG-looking bytes that are not an
-// image, and a web page under an image's name.
+// image, and a web page under an image's name. Large pictures too, for the clients' work on
+// costly ones: a 4096 x 4096 progressive JPEG with a photograph's grain.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -115,6 +122,69 @@ void dealImage(Call& call, Reply& reply) {
   reply.headers.emplace_back("Cache-Control", "max-age=86400");
 }
 
+constexpr int kLargeSide = 4096;
+
+// Grain on a blend, so that the picture weighs what a photograph of its size does (a few MiB)
+// and costs its decoder as much. Progressive, as large pictures on the web mostly are.
+std::string makeLargePicture() {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = kLargeSide;
+  info.image_height = kLargeSide;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 85, TRUE);
+  jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::string row(std::size_t(kLargeSide) * 3, '\0');
+  std::uint32_t state = 2463534242u;
+  while (info.next_scanline < info.image_height) {
+    const unsigned y = info.next_scanline;
+    for (int x = 0; x < kLargeSide; ++x) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      const int grain = int(state & 0x3f) - 32;
+      auto channel = [&](int base) { return char(std::clamp(base + grain, 0, 255)); };
+      row[std::size_t(x) * 3] = channel(int(x * 200 / kLargeSide) + 30);
+      row[std::size_t(x) * 3 + 1] = channel(int(y * 200 / kLargeSide) + 30);
+      row[std::size_t(x) * 3 + 2] = channel(140);
+    }
+    JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(row.data())};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string bytes(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return bytes;
+}
+
+// Made once, at first request (a second or so), then the same bytes for every name. Never
+// destroyed: a server thread may still answer while the process exits.
+const std::string& largePicture() {
+  alignas(std::string) static unsigned char storage[sizeof(std::string)];
+  static const std::string* const bytes = ::new (static_cast<void*>(storage)) std::string(makeLargePicture());
+  return *bytes;
+}
+
+void largeImage(Call& call, Reply& reply) {
+  if (formatOf(call.arg("name")) != std::optional<std::string>("jpeg")) {
+    reply.error(404, "not_found");
+    return;
+  }
+  reply.status = 200;
+  reply.body = largePicture();
+  reply.contentType = "image/jpeg";
+  reply.headers.emplace_back("Cache-Control", "max-age=86400");
+}
+
 void brokenImage(Call& call, Reply& reply) {
   const std::string& name = call.arg("name");
   reply.status = 200;
@@ -141,6 +211,7 @@ void registerImageRoutes(Server& server) {
   const Server::RouteOptions open{Server::Access::Public, false};
   server.route("GET", "images/deals/{name}", open, dealImage);
   server.route("GET", "images/broken/{name}", open, brokenImage);
+  server.route("GET", "images/large/{name}", open, largeImage);
 }
 
 }  // namespace sandbox

@@ -158,7 +158,8 @@ std::string KXImageSequenceDevice::describe(const std::string& path, ui::Picture
     case ui::PictureDecoder::Failure::NotAnImage: return path + ": not a PNG or JPEG picture";
     case ui::PictureDecoder::Failure::TooLarge: return path + ": the picture is too large";
     case ui::PictureDecoder::Failure::Undecodable:
-    case ui::PictureDecoder::Failure::TooCostly: break;
+    case ui::PictureDecoder::Failure::TooCostly:
+    case ui::PictureDecoder::Failure::Stopped: break;
   }
   return path + ": the picture cannot be decoded";
 }

@@ -597,6 +597,112 @@ TEST_F(SessionTest, ALargeAnswerIsReadOffTheMainLoopAndCompletionsKeepTheirOrder
   EXPECT_EQ(cancelled, std::vector<long>{net::kErrorCancelled});
 }
 
+// Answers cancelled while a large one is read (or waits to be read) hold back none of the answers
+// behind them: the small answer after them completes while the first is still being read, and
+// the second, whose reading had not begun, is never read.
+TEST_F(SessionTest, ACancelledLargeAnswerHoldsBackNoAnswerBehindIt) {
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  Json items = Json::array();
+  while (items.size() * 25 < net::Request::kDefaultMaximumAnswerBytes - (64u << 10)) {
+    items.push_back({{"id", items.size()}, {"on", true}});
+  }
+  const std::string body = Json{{"items", items}}.dump();
+  ASSERT_LT(body.size(), net::Request::kDefaultMaximumAnswerBytes);
+  ASSERT_GT(body.size(), 6u << 20);
+  sandbox().route("GET", "large", open, [body](sandbox::Call&, sandbox::Reply& reply) { reply.body = body; });
+  auto session = makeSession();
+  std::vector<std::string> completed;
+  auto task = [&](const std::string& path, const std::string& name) {
+    return session->dataTask(get(path), [&completed, name](const auto&, auto, auto, auto error) {
+      completed.push_back(name + (error && net::isCancelled(*error) ? " cancelled" : ""));
+    });
+  };
+  // Whatever earlier tests left to read is read (or left) first.
+  ASSERT_TRUE(waitFor([] {
+    return net::DataTask::answersReadOffMainThreadDone() + net::DataTask::answersLeftUnread() ==
+           net::DataTask::answersReadOffMainThread();
+  }));
+  const auto handedOver = net::DataTask::answersReadOffMainThread();
+  const auto readBefore = net::DataTask::answersReadOffMainThreadDone();
+  const auto unreadBefore = net::DataTask::answersLeftUnread();
+  auto first = task("large", "first");
+  auto second = task("large", "second");
+  first->resume();
+  second->resume();
+  // Both answers in, the first being read and the second waiting for its turn behind it.
+  ASSERT_TRUE(waitFor([&] { return net::DataTask::answersReadOffMainThread() == handedOver + 2; }));
+  ASSERT_EQ(net::DataTask::answersReadOffMainThreadDone(), readBefore) << "read too soon to tell";
+  first->cancel();
+  second->cancel();
+  int readWhenSmallCame = -1;
+  auto small = session->dataTask(get("echo"), [&](const auto&, auto, auto object, auto) {
+    completed.push_back(object ? "small" : "small without its answer");
+    readWhenSmallCame = int(net::DataTask::answersReadOffMainThreadDone() - readBefore);
+  });
+  small->resume();
+  ASSERT_TRUE(waitFor([&] { return completed.size() == 3; }));
+  EXPECT_EQ(completed, (std::vector<std::string>{"first cancelled", "second cancelled", "small"}));
+  EXPECT_EQ(readWhenSmallCame, 0);
+  // The first one's reading ends by itself (or never begins); the second one's never begins.
+  ASSERT_TRUE(waitFor([&] {
+    return net::DataTask::answersReadOffMainThreadDone() - readBefore + net::DataTask::answersLeftUnread() -
+               unreadBefore ==
+           2;
+  }));
+  EXPECT_GE(net::DataTask::answersLeftUnread(), unreadBefore + 1);
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(completed.size(), 3u);
+}
+
+// A request that reads its answer as data (a picture's bytes) gets the body as it came, whatever
+// it holds and however large, without a JSON reading on or off the main thread; a status outside
+// 2xx is still the status error.
+TEST_F(SessionTest, AnAnswerReadAsDataIsHandedOverAsItCame) {
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  std::string bytes = "{\"looks\": \"like JSON\"}";
+  for (int i = 0; bytes.size() < (200u << 10); ++i) bytes += char(i * 7 + 3);
+  sandbox().route("GET", "bytes", open, [bytes](sandbox::Call&, sandbox::Reply& reply) {
+    reply.body = bytes;
+    reply.contentType = "application/octet-stream";
+  });
+  auto session = makeSession();
+  struct Case {
+    const char* path;
+    bool ok;
+  };
+  for (const Case c : {Case{"bytes", true}, Case{"no-such-route", false}}) {
+    SCOPED_TRACE(c.path);
+    const auto readOff = net::DataTask::answersReadOffMainThread();
+    net::Request request = get(c.path);
+    request.setReadsAsData(true);
+    int calls = 0;
+    std::string data, again;
+    std::optional<Json> object;
+    std::optional<foundation::DomainError> error;
+    auto task = session->dataTask(request, [&](const std::shared_ptr<net::DataTask>& t, auto, auto o, auto e) {
+      ++calls;
+      object = std::move(o);
+      error = std::move(e);
+      data = t->takeData();
+      again = t->takeData();
+    });
+    task->resume();
+    ASSERT_TRUE(waitFor([&] { return calls > 0; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(object);
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(net::DataTask::answersReadOffMainThread(), readOff);
+    if (c.ok) {
+      EXPECT_FALSE(error) << error->localizedDescription();
+      EXPECT_TRUE(data == bytes) << data.size() << " bytes";
+    } else {
+      ASSERT_TRUE(error);
+      EXPECT_EQ(net::statusCode(*error), 404);
+      EXPECT_TRUE(data.empty());
+    }
+  }
+}
+
 TEST_F(SessionTest, PlainHttpIsNotSpoken) {
   auto session = makeSession();
   const std::string url = "http://127.0.0.1:" + std::to_string(sandbox().port()) + "/echo";

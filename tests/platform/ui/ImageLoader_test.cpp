@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/DataTask.h"
 #include "platform/net/Errors.h"
 #include "platform/net/Request.h"
 #include "platform/ui/Image.h"
@@ -841,6 +843,234 @@ TEST_F(ImageLoaderTest, BrokenAndOversizedAnswersAreRefusedAndNeverKept) {
   auto fine = loadAndWait(url("test-images/whole.png"), *loader);
   ASSERT_TRUE(fine->image);
   EXPECT_NE(PictureDecoder::lastDecodingThread(), std::this_thread::get_id());
+}
+
+// Ten thousand loads asked at once, as a long list of pictures asks them: a few fetches go out to
+// the host at a time and the rest wait in the order asked, so the engine on the main loop never
+// serves more than those; every load completes once, and the ones cancelled while they waited
+// are never fetched. With the disk cache on, the loads look at the disk first (a smaller number:
+// each picture fetched is written there).
+TEST_F(ImageLoaderTest, AFloodOfLoadsKeepsAFewFetchesInFlightInTheOrderAsked) {
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  const std::string small = encodedJPEG(32, 24, false);
+  sandbox().route("GET", "test-images/flood/{name}", open, [small](sandbox::Call&, sandbox::Reply& reply) {
+    reply.body = small;
+    reply.contentType = "image/jpeg";
+  });
+  struct Case {
+    bool disk;
+    int loads;
+  };
+  for (const Case c : {Case{false, 10000}, Case{true, 600}}) {
+    SCOPED_TRACE(c.disk ? "disk cache on" : "disk cache off");
+    sandbox().clearRequests();
+    std::filesystem::remove_all(cacheDir);
+    ImageLoader::Options options;
+    options.diskCacheEnabled = c.disk;
+    options.diskCacheDirectory = cacheDir;
+    auto flood = ImageLoader::make(options);
+    ASSERT_EQ(options.maximumFetchesPerHost, 6);
+    std::vector<std::string> sent;
+    std::size_t mostRunning = 0;
+    flood->setRequestObserver({[&](const net::Request& request, std::uint64_t) {
+                                 sent.push_back(request.url());
+                                 mostRunning = std::max(mostRunning, net::DataTask::runningTaskCount());
+                               },
+                               {}});
+
+    const int kLoads = c.loads;
+    const auto isCancelled = [](int i) { return i % 10 == 9; };
+    std::vector<int> calls(std::size_t(kLoads), 0);
+    std::vector<bool> shown(std::size_t(kLoads), false), toldCancelled(std::size_t(kLoads), false);
+    std::vector<ImageLoader::Handle> handles;
+    std::vector<std::string> expectedOrder;
+    std::set<std::string> neverFetched;
+    int completed = 0;
+    for (int i = 0; i < kLoads; ++i) {
+      const std::string path = "test-images/flood/" + std::to_string(c.disk) + "-" + std::to_string(i) + ".jpg";
+      if (isCancelled(i)) {
+        neverFetched.insert(path);
+      } else {
+        expectedOrder.push_back(url(path));
+      }
+      handles.push_back(
+          flood->load(url(path), [&, i](std::shared_ptr<Image> image, std::optional<foundation::DomainError> error) {
+            ++calls[std::size_t(i)];
+            ++completed;
+            shown[std::size_t(i)] = image != nullptr;
+            toldCancelled[std::size_t(i)] = error && net::isCancelled(*error);
+          }));
+    }
+    if (!c.disk) {  // without the disk to look at first, the first fetches go out at once
+      EXPECT_EQ(flood->fetchesInFlight(), 6u);
+      EXPECT_EQ(flood->fetchesWaiting(), std::size_t(kLoads - 6));
+    }
+    EXPECT_LE(net::DataTask::runningTaskCount(), 6u);
+    for (int i = 0; i < kLoads; ++i) {
+      if (isCancelled(i)) handles[std::size_t(i)].cancel();
+    }
+
+    ASSERT_TRUE(waitFor([&] { return completed == kLoads; }, 300)) << completed << " of " << kLoads;
+    foundation::RunLoop::main().drain();
+    EXPECT_LE(mostRunning, 6u);
+    EXPECT_EQ(flood->fetchesInFlight(), 0u);
+    EXPECT_EQ(flood->fetchesWaiting(), 0u);
+    int wrong = 0;
+    for (int i = 0; i < kLoads; ++i) {
+      const auto at = std::size_t(i);
+      if (calls[at] != 1 || shown[at] == isCancelled(i) || toldCancelled[at] != isCancelled(i)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(sent == expectedOrder) << sent.size() << " sent, " << expectedOrder.size() << " expected";
+    std::size_t fetchedCancelled = 0, floodRequests = 0;
+    for (const auto& request : sandbox().requests()) {
+      if (request.path.rfind("test-images/flood/", 0) != 0) continue;
+      ++floodRequests;
+      fetchedCancelled += neverFetched.count(request.path);
+    }
+    EXPECT_EQ(floodRequests, expectedOrder.size());
+    EXPECT_EQ(fetchedCancelled, 0u);
+  }
+}
+
+// A small picture asked after thirty large progressive ones is decoded beside them, not after
+// them; and the large ones cancelled then are not decoded on for nobody.
+TEST_F(ImageLoaderTest, ASmallPictureIsDecodedBesideLargeOnesAndCancelledOnesAreNot) {
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  const std::string large = encodedJPEG(4096, 4096, true);
+  sandbox().route("GET", "test-images/large/{name}", open, [large](sandbox::Call&, sandbox::Reply& reply) {
+    reply.body = large;
+    reply.contentType = "image/jpeg";
+  });
+  const std::string small = drawnPNG(64, 64);
+  sandbox().route("GET", "test-images/small.png", open, [small](sandbox::Call&, sandbox::Reply& reply) {
+    reply.body = small;
+    reply.contentType = "image/png";
+  });
+  ImageLoader::Options options;
+  options.diskCacheEnabled = false;
+  options.diskCacheDirectory = cacheDir;
+  auto pictures = ImageLoader::make(options);
+  const auto runsBefore = PictureDecoder::decoderRuns();
+
+  constexpr int kLarge = 30;
+  int largeShown = 0, largeCalls = 0;
+  std::vector<ImageLoader::Handle> handles;
+  for (int i = 0; i < kLarge; ++i) {
+    handles.push_back(pictures->load(url("test-images/large/" + std::to_string(i) + ".jpg"),
+                                   [&](std::shared_ptr<Image> image, std::optional<foundation::DomainError>) {
+                                     ++largeCalls;
+                                     largeShown += image != nullptr;
+                                   }));
+  }
+  std::shared_ptr<Image> shown;
+  int largeShownBeforeSmall = -1;
+  pictures->load(url("test-images/small.png"), [&](std::shared_ptr<Image> image, std::optional<foundation::DomainError>) {
+    shown = image;
+    largeShownBeforeSmall = largeShown;
+  });
+  ASSERT_TRUE(waitFor([&] { return largeShownBeforeSmall >= 0; }, 120));
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->size(), (Size{64, 64}));
+  // Each large one takes a worker a good while; the small one did not wait for a worker's line.
+  EXPECT_LT(largeShownBeforeSmall, 10);
+
+  // The screen closes: the large ones waiting or decoding complete as cancelled at once, the
+  // decodes under way stop, and none of those still waiting starts.
+  const auto runsAtCancel = PictureDecoder::decoderRuns();
+  const auto largeStarted = runsAtCancel - runsBefore - 1;
+  ASSERT_LT(largeStarted, 20u) << "the small one came late: nothing is left to cancel";
+  for (auto& handle : handles) handle.cancel();
+  pictures->waitForDecodeWork();
+  // At most the ones a worker had just taken as the cancel came.
+  EXPECT_LE(PictureDecoder::decoderRuns() - runsAtCancel, 2u);
+  ASSERT_TRUE(waitFor([&] { return largeCalls == kLarge; }));
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(largeCalls, kLarge);
+}
+
+// A load cancelled while its picture decodes stops the decode at its next step: the worker is
+// free for the next picture long before the decode would have ended.
+TEST_F(ImageLoaderTest, ACancelledLoadStopsItsDecodeEarly) {
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  const std::string large = encodedJPEG(4096, 4096, true);
+  auto stepsBefore = PictureDecoder::stepsDone();
+  ASSERT_TRUE(ImageLoader::decode(large).image);
+  const auto wholeDecode = PictureDecoder::stepsDone() - stepsBefore;
+  ASSERT_GT(wholeDecode, 4096u);
+  sandbox().route("GET", "test-images/large.jpg", open, [large](sandbox::Call&, sandbox::Reply& reply) {
+    reply.body = large;
+    reply.contentType = "image/jpeg";
+  });
+  ImageLoader::Options options;
+  options.diskCacheEnabled = false;
+  options.diskCacheDirectory = cacheDir;
+  auto pictures = ImageLoader::make(options);
+  auto outcome = std::make_shared<Outcome>();
+  const auto runs = PictureDecoder::decoderRuns();
+  stepsBefore = PictureDecoder::stepsDone();
+  auto handle = pictures->load(url("test-images/large.jpg"), [outcome](auto image, auto error) {
+    ++outcome->calls;
+    outcome->image = image;
+    outcome->error = error;
+  });
+  ASSERT_TRUE(waitFor([&] { return PictureDecoder::decoderRuns() > runs; }));
+  const auto stepsAtCancel = PictureDecoder::stepsDone();
+  ASSERT_LT(stepsAtCancel - stepsBefore, wholeDecode / 2) << "the cancel came after most of the decode";
+  handle.cancel();
+  pictures->waitForDecodeWork();
+  EXPECT_LT(PictureDecoder::stepsDone() - stepsAtCancel, wholeDecode / 10) << "of " << wholeDecode;
+  ASSERT_TRUE(waitFor([&] { return outcome->calls > 0; }));
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(outcome->calls, 1);
+  EXPECT_FALSE(outcome->image);
+  ASSERT_TRUE(outcome->error);
+  EXPECT_TRUE(net::isCancelled(*outcome->error));
+}
+
+// A PNG that hardly compresses: a few hundred kilobytes, many pieces for its decoder.
+std::string noisyPNG(int width, int height) {
+  std::shared_ptr<cairo_surface_t> surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
+                                           [](cairo_surface_t* p) { cairo_surface_destroy(p); });
+  cairo_surface_flush(surface.get());
+  unsigned char* data = cairo_image_surface_get_data(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  std::uint32_t state = 12345;
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      row[x] = 0xFF000000u | (state >> 8);
+    }
+  }
+  cairo_surface_mark_dirty(surface.get());
+  return Image(surface, {double(width), double(height)}, 1).pngData();
+}
+
+// The stop check is asked between steps, and a decode told to stop ends at the next one, for
+// both decoders.
+TEST(ImageDecoding, ADecodeToldToStopEndsAtItsNextStep) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"progressive JPEG", encodedJPEG(512, 512, true)},
+      {"baseline JPEG", encodedJPEG(512, 512, false)},
+      {"PNG", noisyPNG(512, 512)},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    PictureDecoder::Limits limits;
+    int asked = 0;
+    const auto whole = PictureDecoder::decode(bytes, limits, [&] { return ++asked < 0; });
+    ASSERT_TRUE(std::holds_alternative<PictureDecoder::Pixels>(whole));
+    ASSERT_GT(asked, 3);
+    const int stopAt = asked / 3;
+    int askedAgain = 0;
+    const auto before = PictureDecoder::stepsDone();
+    const auto stopped = PictureDecoder::decode(bytes, limits, [&] { return ++askedAgain >= stopAt; });
+    ASSERT_TRUE(std::holds_alternative<PictureDecoder::Failure>(stopped));
+    EXPECT_EQ(std::get<PictureDecoder::Failure>(stopped), PictureDecoder::Failure::Stopped);
+    EXPECT_EQ(askedAgain, stopAt);
+    EXPECT_LE(PictureDecoder::stepsDone() - before, std::uint64_t(stopAt));
+  }
 }
 
 }  // namespace
