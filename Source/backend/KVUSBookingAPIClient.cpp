@@ -43,6 +43,18 @@ std::shared_ptr<KVPathMaker> requestsPath(const KVAPIClient& client) {
   return maker;
 }
 
+// The requests of a period, by status and whether the merchant has seen them.
+std::shared_ptr<KVPathMaker> listingPath(const KVAPIClient& client, foundation::Date from, foundation::Date until,
+                                         const std::vector<std::string>& statuses, std::optional<bool> merchantSeen) {
+  auto maker = requestsPath(client);
+  maker->addQueryParam("from", Json(NSDateAddon::strFromZ(from)));
+  maker->addQueryParam("until", Json(NSDateAddon::strFromZ(until)));
+  if (!statuses.empty()) maker->addQueryParam("statuses[]", Json(statuses));
+  if (merchantSeen) maker->addQueryParam("merchant_seen", *merchantSeen ? "1" : "0");
+  maker->addQueryParam("payload_version", Json(3));
+  return maker;
+}
+
 // Deletes the windows of a stored booking before it gets those of a new answer.
 void deleteSegmentsOf(const std::shared_ptr<KVBooking>& booking) {
   if (auto selected = booking->selectedTimeSegment()) selected->deleteEntity();
@@ -97,12 +109,7 @@ KVAPIClient::Task KVUSBookingAPIClient::getBookingsFrom(foundation::Date from, f
                                                         const std::vector<std::string>& statuses,
                                                         std::optional<bool> merchantSeen,
                                                         BookingsCompletion completion) {
-  auto maker = requestsPath(*this);
-  maker->addQueryParam("from", Json(NSDateAddon::strFromZ(from)));
-  maker->addQueryParam("until", Json(NSDateAddon::strFromZ(until)));
-  if (!statuses.empty()) maker->addQueryParam("statuses[]", Json(statuses));
-  if (merchantSeen) maker->addQueryParam("merchant_seen", *merchantSeen ? "1" : "0");
-  maker->addQueryParam("payload_version", Json(3));
+  auto maker = listingPath(*this, from, until, statuses, merchantSeen);
   return GET(
       maker,
       KVClientSupport::onObjectAnswer(completion, [from, until](const Json& answer, const BookingsCompletion& completion) {
@@ -141,12 +148,7 @@ KVAPIClient::Task KVUSBookingAPIClient::findBookingFrom(foundation::Date from, f
                                                         const std::vector<std::string>& statuses,
                                                         std::optional<bool> merchantSeen, const std::string& bookingId,
                                                         FoundCompletion completion) {
-  auto maker = requestsPath(*this);
-  maker->addQueryParam("from", Json(NSDateAddon::strFromZ(from)));
-  maker->addQueryParam("until", Json(NSDateAddon::strFromZ(until)));
-  if (!statuses.empty()) maker->addQueryParam("statuses[]", Json(statuses));
-  if (merchantSeen) maker->addQueryParam("merchant_seen", *merchantSeen ? "1" : "0");
-  maker->addQueryParam("payload_version", Json(3));
+  auto maker = listingPath(*this, from, until, statuses, merchantSeen);
   return GET(
       maker,
       KVClientSupport::onObjectAnswer(completion, [bookingId](const Json& answer, const FoundCompletion& completion) {
