@@ -705,7 +705,7 @@ TEST_F(BookingScreensTest, AnAcceptThatCannotBeSavedSaysSoOnItsCardAndIsSentOnce
   open();
   settleUntil([&] { return pending()->dataIsReady(); });
   // The answer comes a moment later, so the card is seen while the reply is on its way.
-  sandbox().script("PUT", requestPath("rr-10001-03"), sandbox::Fault::delay(1.0));
+  sandbox().script("PUT", requestPath("rr-10001-03"), sandbox::Fault::delay(2.0));
   KVBookingReplyStore::shared().setFailWritesForTesting(true);
   auto urgent = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
   ASSERT_TRUE(urgent);
@@ -721,6 +721,14 @@ TEST_F(BookingScreensTest, AnAcceptThatCannotBeSavedSaysSoOnItsCardAndIsSentOnce
   EXPECT_GT(waiting->frame().height(), plainHeight);
   expectNoteFits(*waiting->errorLabel(), *waiting->titleView(), *waiting->actionView(), *waiting);
   render("pending_reply_not_kept");
+  // Turned to landscape while the answer is awaited, the card still says it, whole.
+  ui::Application::shared().rotate(ui::InterfaceOrientation::LandscapeLeft, 0);
+  settle();
+  auto turned = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(turned);
+  EXPECT_EQ(turned->actionView()->state(), MTPendingActionView::State::Progress);
+  expectNoteFits(*turned->errorLabel(), *turned->titleView(), *turned->actionView(), *turned);
+  render("pending_reply_not_kept_landscape");
   KVBookingReplyStore::shared().setFailWritesForTesting(false);
 
   settleUntil([&] { return puts("rr-10001-03").size() == 1 && screen_->pendingBadgeView()->badgeValue() == 6; });
