@@ -34,6 +34,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/KeyFocus.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Storyboard.h"
