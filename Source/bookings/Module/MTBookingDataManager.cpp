@@ -1,6 +1,7 @@
 #include "Source/bookings/Module/MTBookingDataManager.h"
 
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "Source/backend/KVAPI.h"
@@ -56,7 +57,8 @@ std::optional<foundation::Json> MTBookingDataManager::confirmParams(const KVBook
 }
 
 void MTBookingDataManager::mt_modify(const std::string& bookingId, int action,
-                                     const std::optional<foundation::Date>& date, BookingCompletion completion) {
+                                     const std::optional<foundation::Date>& date, BookingCompletion completion,
+                                     ReplyNotKept notKept) {
   auto booking = KVBooking::fetchWithIdentifier(bookingId);
   if (!booking || !KVAPI::bookingClient()) {
     // Nothing to name in the request path: refuse here rather than send to the collection.
@@ -73,24 +75,34 @@ void MTBookingDataManager::mt_modify(const std::string& bookingId, int action,
                                                                            : KVBookingControllerAction::kTypeAcknowledge;
   // Through the reply queue: kept on disk until answered, sent again when no answer came, and a
   // refusal of a reply the back end took already is no refusal.
+  // Once answered, the card shows the answer: a late word from the disk no longer concerns it.
+  auto answered = std::make_shared<bool>(false);
   KVBookingPendingController::bookingController().sendNow(
       KVBookingControllerAction(type, params), bookingId,
-      [bookingId, completion = std::move(completion)](bool, const std::optional<foundation::DomainError>& error) {
+      [bookingId, answered, completion = std::move(completion)](bool,
+                                                               const std::optional<foundation::DomainError>& error) {
+        *answered = true;
         if (completion) completion(KVBooking::fetchWithIdentifier(bookingId), error);
+      },
+      [bookingId, answered, notKept = std::move(notKept)] {
+        if (notKept && !*answered) notKept(KVBooking::fetchWithIdentifier(bookingId));
       });
 }
 
 void MTBookingDataManager::confirmBooking(const std::string& bookingId, const std::optional<foundation::Date>& date,
-                                          BookingCompletion completion) {
-  mt_modify(bookingId, KVBookingAPIClient::kActionConfirm, date, std::move(completion));
+                                          BookingCompletion completion, ReplyNotKept notKept) {
+  mt_modify(bookingId, KVBookingAPIClient::kActionConfirm, date, std::move(completion), std::move(notKept));
 }
 
-void MTBookingDataManager::declineBooking(const std::string& bookingId, BookingCompletion completion) {
-  mt_modify(bookingId, KVBookingAPIClient::kActionDecline, std::nullopt, std::move(completion));
+void MTBookingDataManager::declineBooking(const std::string& bookingId, BookingCompletion completion,
+                                          ReplyNotKept notKept) {
+  mt_modify(bookingId, KVBookingAPIClient::kActionDecline, std::nullopt, std::move(completion), std::move(notKept));
 }
 
-void MTBookingDataManager::acknowledgeBooking(const std::string& bookingId, BookingCompletion completion) {
-  mt_modify(bookingId, KVBookingAPIClient::kActionMarkAsSeen, std::nullopt, std::move(completion));
+void MTBookingDataManager::acknowledgeBooking(const std::string& bookingId, BookingCompletion completion,
+                                              ReplyNotKept notKept) {
+  mt_modify(bookingId, KVBookingAPIClient::kActionMarkAsSeen, std::nullopt, std::move(completion),
+            std::move(notKept));
 }
 
 std::uint64_t MTBookingDataManager::numberOfPendingBookings() {

@@ -24,9 +24,9 @@ class MTBookingDataManager : public MTDataManager<MTBookingError>, public MTBook
   void calendarBookingsFrom(foundation::Date from, foundation::Date to, BookingsCompletion completion) override;
   void pendingBookingsFrom(foundation::Date from, foundation::Date to, BookingsCompletion completion) override;
   void confirmBooking(const std::string& bookingId, const std::optional<foundation::Date>& date,
-                      BookingCompletion completion) override;
-  void declineBooking(const std::string& bookingId, BookingCompletion completion) override;
-  void acknowledgeBooking(const std::string& bookingId, BookingCompletion completion) override;
+                      BookingCompletion completion, ReplyNotKept notKept) override;
+  void declineBooking(const std::string& bookingId, BookingCompletion completion, ReplyNotKept notKept) override;
+  void acknowledgeBooking(const std::string& bookingId, BookingCompletion completion, ReplyNotKept notKept) override;
   std::uint64_t numberOfPendingBookings() override;
   void decreaseNumberOfPendingBookings() override;
   void setNumberOfPendingBookings(std::uint64_t count) override;
@@ -37,5 +37,5 @@ class MTBookingDataManager : public MTDataManager<MTBookingError>, public MTBook
 
  private:
   void mt_modify(const std::string& bookingId, int action, const std::optional<foundation::Date>& date,
-                 BookingCompletion completion);
+                 BookingCompletion completion, ReplyNotKept notKept);
 };

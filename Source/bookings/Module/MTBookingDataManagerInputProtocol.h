@@ -22,6 +22,9 @@ class MTBookingDataManagerInputProtocol {
   using BookingsCompletion = std::function<void(const Bookings& bookings, const Error& error)>;
   // The server's booking, or on failure the stored one (null when none is stored).
   using BookingCompletion = std::function<void(const std::shared_ptr<KVBooking>& booking, const Error& error)>;
+  // The reply could not be kept on this device; it is sent all the same. Runs at most once,
+  // before its completion, with the stored booking (null when none is stored).
+  using ReplyNotKept = std::function<void(const std::shared_ptr<KVBooking>& booking)>;
 
   virtual ~MTBookingDataManagerInputProtocol() = default;
 
@@ -31,9 +34,10 @@ class MTBookingDataManagerInputProtocol {
   virtual void pendingBookingsFrom(foundation::Date from, foundation::Date to, BookingsCompletion completion) = 0;
   // With a start, the agreed window [start, start + the booking's duration] is sent along.
   virtual void confirmBooking(const std::string& bookingId, const std::optional<foundation::Date>& date,
-                              BookingCompletion completion) = 0;
-  virtual void declineBooking(const std::string& bookingId, BookingCompletion completion) = 0;
-  virtual void acknowledgeBooking(const std::string& bookingId, BookingCompletion completion) = 0;
+                              BookingCompletion completion, ReplyNotKept notKept) = 0;
+  virtual void declineBooking(const std::string& bookingId, BookingCompletion completion, ReplyNotKept notKept) = 0;
+  virtual void acknowledgeBooking(const std::string& bookingId, BookingCompletion completion,
+                                  ReplyNotKept notKept) = 0;
   // The stored count of pending requests ("kPendingBookingsCount"), never below 0.
   virtual std::uint64_t numberOfPendingBookings() = 0;
   virtual void decreaseNumberOfPendingBookings() = 0;

@@ -177,6 +177,12 @@ MTBookingDataManagerInputProtocol::BookingCompletion MTBookingInteractor::mt_rep
   };
 }
 
+MTBookingDataManagerInputProtocol::ReplyNotKept MTBookingInteractor::mt_replyNotKept(const std::string& bookingId) {
+  return [self = shared_from_this(), bookingId](const auto& booking) {
+    if (auto presenter = self->presenter()) presenter->didNotKeepReply(mt_replyDO(booking, bookingId));
+  };
+}
+
 void MTBookingInteractor::confirmBooking(const std::string& bookingId, const std::optional<foundation::Date>& date) {
   auto manager = dataManager();
   if (!manager) return;
@@ -186,7 +192,8 @@ void MTBookingInteractor::confirmBooking(const std::string& bookingId, const std
                          &MTBookingInteractorOutputProtocol::didFailBookingConfirm,
                          [bookingId, date](const auto& error, const auto& recoverer) {
                            return MTBookingError::confirmBookingErrorWithError(error, recoverer, bookingId, date);
-                         }));
+                         }),
+      mt_replyNotKept(bookingId));
 }
 
 void MTBookingInteractor::declineBooking(const std::string& bookingId) {
@@ -197,7 +204,8 @@ void MTBookingInteractor::declineBooking(const std::string& bookingId) {
                                     &MTBookingInteractorOutputProtocol::didFailBookingDecline,
                                     [bookingId](const auto& error, const auto& recoverer) {
                                       return MTBookingError::declineBookingErrorWithError(error, recoverer, bookingId);
-                                    }));
+                                    }),
+      mt_replyNotKept(bookingId));
 }
 
 void MTBookingInteractor::acknowledgeBooking(const std::string& bookingId) {
@@ -209,7 +217,8 @@ void MTBookingInteractor::acknowledgeBooking(const std::string& bookingId) {
                                     [bookingId](const auto& error, const auto& recoverer) {
                                       return MTBookingError::acknowledgeBookingErrorWithError(error, recoverer,
                                                                                               bookingId);
-                                    }));
+                                    }),
+      mt_replyNotKept(bookingId));
 }
 
 void MTBookingInteractor::registerForPush() {

@@ -56,4 +56,6 @@ class MTBookingInteractor
                                                   const std::shared_ptr<MTBookingErrorRecovererProtocol>& recoverer)>;
   MTBookingDataManagerInputProtocol::BookingCompletion mt_replyCompletion(const std::string& bookingId, ReplyDone done,
                                                                           ReplyFailed failed, ReplyError wrap);
+  // Tells the presenter that the reply could not be kept on this device.
+  MTBookingDataManagerInputProtocol::ReplyNotKept mt_replyNotKept(const std::string& bookingId);
 };

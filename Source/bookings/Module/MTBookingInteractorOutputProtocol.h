@@ -25,4 +25,7 @@ class MTBookingInteractorOutputProtocol {
   virtual void didAcknowledgeBooking(const std::optional<MTPendingBookingDO>& booking) = 0;
   virtual void didFailBookingAcknowledge(const std::optional<MTPendingBookingDO>& booking,
                                          const MTBookingError& error) = 0;
+  // A reply under way could not be kept on this device; it is sent all the same, and its answer
+  // still comes as one of the above.
+  virtual void didNotKeepReply(const std::optional<MTPendingBookingDO>& booking) = 0;
 };

@@ -215,6 +215,16 @@ void MTBookingPresenter::didFailBookingAcknowledge(const std::optional<MTPending
   mt_didFailPendingBookingAction(booking, error);
 }
 
+void MTBookingPresenter::didNotKeepReply(const std::optional<MTPendingBookingDO>& booking) {
+  const auto index = booking ? mt_indexOfBooking(booking->identifier) : std::nullopt;
+  if (!index) return;
+  auto& cached = (*cached_)[*index];
+  // An earlier failure's message no longer belongs to the reply now under way.
+  cached.error.reset();
+  cached.replyNotKept = true;
+  if (auto view = this->view()) view->updatePendingBookingAtIndex(*index);
+}
+
 std::optional<std::size_t> MTBookingPresenter::mt_indexOfBooking(const std::string& identifier) const {
   if (!cached_) return std::nullopt;
   for (std::size_t index = 0; index < cached_->size(); ++index) {
@@ -229,6 +239,7 @@ void MTBookingPresenter::mt_didModifyPendingBooking(const std::optional<MTPendin
   if (index) {
     auto& cached = (*cached_)[*index];
     cached.error.reset();
+    cached.replyNotKept = false;
     cached.pendingStatus = pendingStatus;
     if (auto view = this->view()) view->updatePendingBookingAtIndex(*index);
     const std::string identifier = cached.identifier;
@@ -251,6 +262,7 @@ void MTBookingPresenter::mt_didFailPendingBookingAction(const std::optional<MTPe
   const auto index = booking ? mt_indexOfBooking(booking->identifier) : std::nullopt;
   if (!index) return;
   (*cached_)[*index].error = error;
+  (*cached_)[*index].replyNotKept = false;
   if (auto view = this->view()) view->updatePendingBookingAtIndex(*index);
 }
 

@@ -70,6 +70,7 @@ class MTBookingPresenter
   void didAcknowledgeBooking(const std::optional<MTPendingBookingDO>& booking) override;
   void didFailBookingAcknowledge(const std::optional<MTPendingBookingDO>& booking,
                                  const MTBookingError& error) override;
+  void didNotKeepReply(const std::optional<MTPendingBookingDO>& booking) override;
 
   const std::optional<std::vector<MTPendingBookingDO>>& cachedPendingBookings() const { return cached_; }
   const std::optional<foundation::Date>& currentDate() const { return currentDate_; }

@@ -38,6 +38,9 @@ class MTPendingBookingDO : public MTCalendarBookingDO {
   std::optional<std::string> formattedPreviousDate;
   // The error of the last failed reply.
   std::optional<MTBookingError> error;
+  // The reply under way could not be kept on this device (it is sent all the same); cleared by
+  // its answer.
+  bool replyNotKept = false;
 
   bool isTentative() const { return tentative; }
   bool hasMultiplePossibleTimes() const { return multiplePossibleTimes; }

@@ -6,6 +6,7 @@
 #include "Source/bookings/Tablet/MTArseCellStateMaintainer.h"
 #include "Source/bookings/Tablet/MTBookingCardSupport.h"
 #include "Source/bookings/Tablet/MTBookingStyle.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIViewExtensions.h"
 #include "platform/ui/Layer.h"
@@ -147,6 +148,14 @@ void MTBookingPendingARSECollectionViewCell::setErrorMessage(const std::optional
     return;
   }
   errorLabel_->setText(*message);
+  errorLabel_->setTextColor(C::MTRedColor());
+  errorLabel_->setHidden(false);
+}
+
+void MTBookingPendingARSECollectionViewCell::showReplyNotKept() {
+  pendingActionView_->showProcessingMessage();
+  errorLabel_->setText(KVLocalizedString("bookings_reply_not_kept"));
+  errorLabel_->setTextColor(C::MTDarkGrayColor());
   errorLabel_->setHidden(false);
 }
 

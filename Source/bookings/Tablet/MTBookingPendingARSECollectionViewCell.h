@@ -49,6 +49,9 @@ class MTBookingPendingARSECollectionViewCell : public ui::CollectionViewCell,
   void setQuestions(const std::vector<std::optional<std::string>>& questions,
                     const std::vector<std::optional<std::string>>& answers);
   void setErrorMessage(const std::optional<std::string>& message);
+  // The reply on its way could not be kept on this device: the card keeps its progress and says
+  // so where a failure's message goes. The next setErrorMessage replaces it.
+  void showReplyNotKept();
   std::string errorMessage() const { return errorLabel_->text(); }
   double cellHeightForWidth(double width);
   const std::optional<foundation::Date>& selectedTime() const { return selectedTime_; }

@@ -5,6 +5,7 @@
 
 #include "Source/bookings/Tablet/MTBookingCardSupport.h"
 #include "Source/bookings/Tablet/MTBookingStyle.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/UIColorMerchant.h"
 
 using C = UIColorMerchant;
@@ -71,9 +72,16 @@ void MTBookingPendingG3CollectionViewCell::setUpWithPendingBooking(const MTPendi
   }
   const ui::Rect bounds{0, 0, frame().width(), frame().height()};
   setBackgroundView(MTBookingCardSupport::borderedBackground(bounds, MTBookingCardSupport::statusColor(booking.status)));
-  hasError_ = booking.error.has_value();
-  if (booking.error) {
+  hasMessage_ = booking.error.has_value() || booking.replyNotKept;
+  if (booking.replyNotKept) {
+    // Still on its way: the card keeps its progress and says the reply is not kept here.
+    actionView_->showProcessingMessage();
+    errorLabel_->setText(KVLocalizedString("bookings_reply_not_kept"));
+    errorLabel_->setTextColor(C::MTDarkGrayColor());
+    errorLabel_->setHidden(false);
+  } else if (booking.error) {
     errorLabel_->setText(booking.error->suggestedMessage().value_or(""));
+    errorLabel_->setTextColor(C::MTRedColor());
     errorLabel_->setHidden(false);
   } else {
     errorLabel_->setHidden(true);
@@ -83,7 +91,7 @@ void MTBookingPendingG3CollectionViewCell::setUpWithPendingBooking(const MTPendi
 double MTBookingPendingG3CollectionViewCell::cellHeightForPendingBooking(const MTPendingBookingDO& booking) {
   setUpWithPendingBooking(booking);
   const double height = descriptionViewTopMargin() + descriptionView_->minimumHeight() + 40;
-  const double least = hasError_ ? 231 + errorLabel_->frame().height() + 3 : 231;
+  const double least = hasMessage_ ? 231 + errorLabel_->frame().height() + 3 : 231;
   return std::max(height, least);
 }
 

@@ -60,5 +60,6 @@ class MTBookingPendingG3CollectionViewCell : public ui::CollectionViewCell,
   std::shared_ptr<MTPendingBookingDescriptionView> descriptionView_;
   std::shared_ptr<MTPendingActionView> actionView_;
   std::shared_ptr<ui::Label> errorLabel_;
-  bool hasError_ = false;
+  // A failure's message or the word that the reply is not kept, under the date.
+  bool hasMessage_ = false;
 };

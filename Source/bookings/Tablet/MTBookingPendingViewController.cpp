@@ -202,6 +202,7 @@ void MTBookingPendingViewController::mt_setupARSECell(MTBookingPendingARSECollec
     cell.setQuestions({}, {});
   }
   cell.setPendingStatus(booking.pendingStatus);
+  if (booking.replyNotKept) cell.showReplyNotKept();
   cell.setGroupSize(booking.isGroup() ? std::optional<std::uint64_t>(booking.groupSize) : std::nullopt);
   if (booking.formattedPreviousDate && !booking.formattedPreviousDate->empty()) {
     cell.setPreviousDateString(booking.formattedPreviousDate);
@@ -299,6 +300,7 @@ void MTBookingPendingViewController::updatePendingBookingAtIndex(std::size_t ind
           tentative->setBookingStatus(booking->bookingStatus());
           tentative->setPendingStatus(booking->pendingStatus);
           tentative->setErrorMessage(booking->error ? booking->error->suggestedMessage() : std::nullopt);
+          if (booking->replyNotKept) tentative->showReplyNotKept();
         } else {
           collectionView_->reloadItems({path});
         }

@@ -93,17 +93,17 @@ TEST_F(BookingDataManagerTest, EachReplySendsItsExactBody) {
   auto tentative = KVBooking::fetchWithIdentifier(std::string("rr-10001-02"));
   ASSERT_TRUE(tentative);
   const Date start = *tentative->sortingDate();
-  EXPECT_FALSE(reply([&](auto completion) { manager_.confirmBooking("rr-10001-02", start, completion); }));
+  EXPECT_FALSE(reply([&](auto completion) { manager_.confirmBooking("rr-10001-02", start, completion, {}); }));
   EXPECT_EQ(body(puts("rr-10001-02").at(0)),
             (Json{{"initial_time", NSDateAddon::strFromZ(start)},
                   {"final_time", NSDateAddon::strFromZ(start.addingTimeInterval(10800))},
                   {"status", "confirmed"}}));
 
-  EXPECT_FALSE(reply([&](auto completion) { manager_.confirmBooking("rr-10001-01", std::nullopt, completion); }));
+  EXPECT_FALSE(reply([&](auto completion) { manager_.confirmBooking("rr-10001-01", std::nullopt, completion, {}); }));
   EXPECT_EQ(body(puts("rr-10001-01").at(0)), (Json{{"status", "confirmed"}}));
-  EXPECT_FALSE(reply([&](auto completion) { manager_.declineBooking("rr-10001-05", completion); }));
+  EXPECT_FALSE(reply([&](auto completion) { manager_.declineBooking("rr-10001-05", completion, {}); }));
   EXPECT_EQ(body(puts("rr-10001-05").at(0)), (Json{{"status", "merchant_declined"}}));
-  EXPECT_FALSE(reply([&](auto completion) { manager_.acknowledgeBooking("rr-10001-08", completion); }));
+  EXPECT_FALSE(reply([&](auto completion) { manager_.acknowledgeBooking("rr-10001-08", completion, {}); }));
   EXPECT_EQ(body(puts("rr-10001-08").at(0)), (Json{{"merchant_seen", "true"}}));
 }
 
@@ -124,7 +124,7 @@ TEST_F(BookingDataManagerTest, AFailedReplyHandsBackTheStoredBooking) {
   pending();
   sandbox().script("PUT", requestPath("rr-10001-01"), sandbox::Fault::withStatus(503));
   std::shared_ptr<KVBooking> answered;
-  const auto error = reply([&](auto completion) { manager_.declineBooking("rr-10001-01", completion); }, &answered);
+  const auto error = reply([&](auto completion) { manager_.declineBooking("rr-10001-01", completion, {}); }, &answered);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code(), 11000);
   ASSERT_TRUE(answered);
@@ -133,7 +133,7 @@ TEST_F(BookingDataManagerTest, AFailedReplyHandsBackTheStoredBooking) {
 
 TEST_F(BookingDataManagerTest, AReplyForABookingNoLongerStoredSendsNothing) {
   std::shared_ptr<KVBooking> answered;
-  const auto error = reply([&](auto completion) { manager_.confirmBooking("rr-gone", std::nullopt, completion); },
+  const auto error = reply([&](auto completion) { manager_.confirmBooking("rr-gone", std::nullopt, completion, {}); },
                            &answered);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code(), 13000);

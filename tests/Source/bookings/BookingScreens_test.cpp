@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Source/bookings/Calendar/MTCalendarDayCollectionViewCell.h"
@@ -18,6 +20,7 @@
 #include "Source/bookings/Tablet/MTBookingPendingViewController.h"
 #include "Source/bookings/Tablet/MTBookingViewController.h"
 #include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/KolvaneCalendarUtilities.h"
 #include "Source/shell/NSDateAddon.h"
 #include "Source/shell/module/MTClassRegistry.h"
@@ -31,9 +34,11 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/KeyFocus.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/Window.h"
 #include "tests/Source/bookings/BookingTestSupport.h"
 
@@ -86,6 +91,7 @@ class BookingScreensTest : public BookingSandboxTest {
     ui::Animator::shared().reset();
     ui::Application::shared().reset();
     foundation::Locale::setCurrent(std::nullopt);
+    KVBookingReplyStore::shared().setFailWritesForTesting(false);
     BookingSandboxTest::TearDown();
     ui::Image::clearCache();
   }
@@ -676,6 +682,107 @@ TEST_F(BookingScreensTest, AnAcceptWhoseAnswerIsLostEndsAcceptedWithoutAnError) 
   EXPECT_TRUE(shown->errorLabel()->isHidden());
   EXPECT_FALSE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, "rr-10001-03"));
   render("pending_accepted_after_lost_answer");
+}
+
+// The word on a card whose reply could not be kept: whole within the message's lines, between
+// what sits above it and the card's progress, inside the card.
+void expectNoteFits(const ui::Label& note, const ui::View& above, const ui::View& progress, const ui::View& card) {
+  EXPECT_FALSE(note.isHidden());
+  EXPECT_EQ(note.text(), KVLocalizedString("bookings_reply_not_kept"));
+  EXPECT_NE(note.text(), "bookings_reply_not_kept");
+  EXPECT_LE(ui::TextLayout::lineCount(note.text(), note.font(), note.frame().width()), note.numberOfLines());
+  const auto inCard = [&](const ui::View& view) { return view.superview()->convertRectTo(view.frame(), &card); };
+  EXPECT_LE(inCard(above).maxY(), inCard(note).minY());
+  EXPECT_LE(inCard(note).maxY(), inCard(progress).minY());
+  EXPECT_LE(inCard(progress).maxY(), card.bounds().height());
+  EXPECT_LE(inCard(note).maxX(), card.bounds().width() / 2);
+}
+
+// Hannah Kowalski's urgent request accepted while this device cannot save its replies (a full
+// disk): the card keeps its progress and says the reply is not saved here, the one reply still
+// goes, and its answer shows as ever.
+TEST_F(BookingScreensTest, AnAcceptThatCannotBeSavedSaysSoOnItsCardAndIsSentOnce) {
+  KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
+  open();
+  settleUntil([&] { return pending()->dataIsReady(); });
+  // The answer comes a moment later, so the card is seen while the reply is on its way.
+  sandbox().script("PUT", requestPath("rr-10001-03"), sandbox::Fault::delay(2.0));
+  KVBookingReplyStore::shared().setFailWritesForTesting(true);
+  auto urgent = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  const double plainHeight = urgent->frame().height();
+  ASSERT_TRUE(ui::Interaction::tap(urgent->actionView()->acceptButton()));
+  settleUntil([&] {
+    auto shown = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
+    return shown && !shown->errorLabel()->isHidden();
+  });
+  auto waiting = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(waiting->actionView()->state(), MTPendingActionView::State::Progress);
+  EXPECT_GT(waiting->frame().height(), plainHeight);
+  expectNoteFits(*waiting->errorLabel(), *waiting->titleView(), *waiting->actionView(), *waiting);
+  render("pending_reply_not_kept");
+  // Turned to landscape while the answer is awaited, the card still says it, whole.
+  ui::Application::shared().rotate(ui::InterfaceOrientation::LandscapeLeft, 0);
+  settle();
+  auto turned = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(turned);
+  EXPECT_EQ(turned->actionView()->state(), MTPendingActionView::State::Progress);
+  expectNoteFits(*turned->errorLabel(), *turned->titleView(), *turned->actionView(), *turned);
+  render("pending_reply_not_kept_landscape");
+  KVBookingReplyStore::shared().setFailWritesForTesting(false);
+
+  settleUntil([&] { return puts("rr-10001-03").size() == 1 && screen_->pendingBadgeView()->badgeValue() == 6; });
+  auto answered = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->actionView()->state(), MTPendingActionView::State::Accepted);
+  EXPECT_TRUE(answered->errorLabel()->isHidden());
+  EXPECT_FALSE(ui::Interaction::visibleAlert());
+  EXPECT_EQ(body(puts("rr-10001-03")[0]), (foundation::Json{{"status", "confirmed"}}));
+  settle(1.0);
+  settle();  // the deletion's animation
+  EXPECT_FALSE(card<MTBookingPendingG3CollectionViewCell>("rr-10001-03"));
+  settle(KVBookingPendingController::kMaxRetryDelay);
+  EXPECT_EQ(puts("rr-10001-03").size(), 1u);
+}
+
+// A tentative request's card says the same when its reply cannot be saved, keeping its progress
+// and its picks' place; the reply with the picked start goes once.
+TEST_F(BookingScreensTest, ATentativeAcceptThatCannotBeSavedSaysSoOnItsCardAndIsSentOnce) {
+  KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
+  open();
+  settleUntil([&] { return pending()->dataIsReady(); });
+  reveal("rr-10001-11");
+  auto tentative = card<MTBookingPendingARSECollectionViewCell>("rr-10001-11");
+  ASSERT_TRUE(tentative);
+  tentative->dayPickerView()->collectionView()->tapItem(ui::IndexPath::forItem(0, 0));
+  settle();
+  tentative->timePickerView()->collectionView()->tapItem(ui::IndexPath::forItem(2, 0));
+  settle();
+  const auto time = tentative->selectedTime();
+  ASSERT_TRUE(time);
+  sandbox().script("PUT", requestPath("rr-10001-11"), sandbox::Fault::delay(1.0));
+  KVBookingReplyStore::shared().setFailWritesForTesting(true);
+  ASSERT_TRUE(ui::Interaction::tap(tentative->pendingActionView()->acceptButton()));
+  settleUntil([&] {
+    auto shown = card<MTBookingPendingARSECollectionViewCell>("rr-10001-11");
+    return shown && !shown->errorLabel()->isHidden();
+  });
+  auto waiting = card<MTBookingPendingARSECollectionViewCell>("rr-10001-11");
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(waiting->pendingActionView()->state(), MTPendingActionView::State::Progress);
+  expectNoteFits(*waiting->errorLabel(), *waiting->timePickerView(), *waiting->pendingActionView(), *waiting);
+  render("pending_tentative_reply_not_kept");
+  KVBookingReplyStore::shared().setFailWritesForTesting(false);
+
+  settleUntil([&] { return puts("rr-10001-11").size() == 1 && screen_->pendingBadgeView()->badgeValue() == 6; });
+  auto answered = card<MTBookingPendingARSECollectionViewCell>("rr-10001-11");
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->pendingActionView()->state(), MTPendingActionView::State::Accepted);
+  EXPECT_TRUE(answered->errorLabel()->isHidden());
+  EXPECT_EQ(body(puts("rr-10001-11")[0])["initial_time"], NSDateAddon::strFromZ(*time));
+  settle(KVBookingPendingController::kMaxRetryDelay);
+  EXPECT_EQ(puts("rr-10001-11").size(), 1u);
 }
 
 }  // namespace
