@@ -112,17 +112,30 @@ void MTBookingPresenter::eventCalendarSelected() {
 }
 
 bool MTBookingPresenter::eventAcceptBooking(const std::string& bookingId, const std::optional<foundation::Date>& date) {
+  if (!mt_startReply(bookingId)) return true;
   if (auto interactor = this->interactor()) interactor->confirmBooking(bookingId, date);
   return true;
 }
 
 bool MTBookingPresenter::eventDeclineBooking(const std::string& bookingId) {
+  if (!mt_startReply(bookingId)) return true;
   if (auto interactor = this->interactor()) interactor->declineBooking(bookingId);
   return true;
 }
 
 bool MTBookingPresenter::eventAcknowledgeBooking(const std::string& bookingId) {
+  if (!mt_startReply(bookingId)) return true;
   if (auto interactor = this->interactor()) interactor->acknowledgeBooking(bookingId);
+  return true;
+}
+
+bool MTBookingPresenter::mt_startReply(const std::string& bookingId) {
+  const auto index = mt_indexOfBooking(bookingId);
+  if (!index) return true;
+  auto& cached = (*cached_)[*index];
+  // One reply per request until its answer: a card set up anew meanwhile must not send another.
+  if (cached.replying) return false;
+  cached.replying = true;
   return true;
 }
 
@@ -175,7 +188,14 @@ void MTBookingPresenter::didFailRequestCalendarBookings(const MTBookingError& er
 
 void MTBookingPresenter::didReceivePendingBookings(const std::vector<MTPendingBookingDO>& bookings) {
   std::vector<MTPendingBookingDO> formatted;
-  for (const auto& booking : bookings) formatted.push_back(mt_formatPendingBookingDO(booking));
+  for (const auto& booking : bookings) {
+    formatted.push_back(mt_formatPendingBookingDO(booking));
+    // A reply on its way stays so through a reload of the list.
+    if (const auto index = mt_indexOfBooking(booking.identifier)) {
+      formatted.back().replying = (*cached_)[*index].replying;
+      formatted.back().replyNotKept = (*cached_)[*index].replyNotKept;
+    }
+  }
   cached_ = std::move(formatted);
   ++cacheGeneration_;
   if (auto view = this->view()) {
@@ -240,6 +260,7 @@ void MTBookingPresenter::mt_didModifyPendingBooking(const std::optional<MTPendin
     auto& cached = (*cached_)[*index];
     cached.error.reset();
     cached.replyNotKept = false;
+    cached.replying = false;
     cached.pendingStatus = pendingStatus;
     if (auto view = this->view()) view->updatePendingBookingAtIndex(*index);
     const std::string identifier = cached.identifier;
@@ -263,6 +284,7 @@ void MTBookingPresenter::mt_didFailPendingBookingAction(const std::optional<MTPe
   if (!index) return;
   (*cached_)[*index].error = error;
   (*cached_)[*index].replyNotKept = false;
+  (*cached_)[*index].replying = false;
   if (auto view = this->view()) view->updatePendingBookingAtIndex(*index);
 }
 

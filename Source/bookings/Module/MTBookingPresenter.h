@@ -82,6 +82,8 @@ class MTBookingPresenter
 
  private:
   std::optional<std::size_t> mt_indexOfBooking(const std::string& identifier) const;
+  // Marks the request as answered by the merchant; false when a reply of theirs is already on its way.
+  bool mt_startReply(const std::string& bookingId);
   void mt_didModifyPendingBooking(const std::optional<MTPendingBookingDO>& booking, std::uint64_t pendingStatus);
   void mt_didFailPendingBookingAction(const std::optional<MTPendingBookingDO>& booking, const MTBookingError& error);
   std::size_t mt_countPendingBookingsByStatus(std::uint64_t status) const;

@@ -41,6 +41,8 @@ class MTPendingBookingDO : public MTCalendarBookingDO {
   // The reply under way could not be kept on this device (it is sent all the same); cleared by
   // its answer.
   bool replyNotKept = false;
+  // A reply of the merchant is on its way: the card shows its progress, not its buttons.
+  bool replying = false;
 
   bool isTentative() const { return tentative; }
   bool hasMultiplePossibleTimes() const { return multiplePossibleTimes; }

@@ -152,6 +152,8 @@ void MTBookingPendingARSECollectionViewCell::setErrorMessage(const std::optional
   errorLabel_->setHidden(false);
 }
 
+void MTBookingPendingARSECollectionViewCell::showProcessing() { pendingActionView_->showProcessingMessage(); }
+
 void MTBookingPendingARSECollectionViewCell::showReplyNotKept() {
   pendingActionView_->showProcessingMessage();
   errorLabel_->setText(KVLocalizedString("bookings_reply_not_kept"));

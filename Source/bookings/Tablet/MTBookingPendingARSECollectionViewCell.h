@@ -52,6 +52,8 @@ class MTBookingPendingARSECollectionViewCell : public ui::CollectionViewCell,
   // The reply on its way could not be kept on this device: the card keeps its progress and says
   // so where a failure's message goes. The next setErrorMessage replaces it.
   void showReplyNotKept();
+  // A reply is on its way: progress instead of the buttons.
+  void showProcessing();
   std::string errorMessage() const { return errorLabel_->text(); }
   double cellHeightForWidth(double width);
   const std::optional<foundation::Date>& selectedTime() const { return selectedTime_; }

@@ -59,6 +59,7 @@ void MTBookingPendingG3CollectionViewCell::setUpWithPendingBooking(const MTPendi
                                                            MTBookingCardSupport::partyString(booking.groupSize))
                                                      : std::nullopt);
   actionView_->showStatus(booking.status, booking.pendingStatus);
+  if (booking.replying) actionView_->showProcessingMessage();
   titleView_->setDateString(booking.formattedDate);
   titleView_->setBookingStatus(static_cast<std::uint32_t>(std::min<std::uint64_t>(booking.status, 0xffffffffu)));
   if (booking.formattedPreviousDate && !booking.formattedPreviousDate->empty()) {

@@ -202,6 +202,7 @@ void MTBookingPendingViewController::mt_setupARSECell(MTBookingPendingARSECollec
     cell.setQuestions({}, {});
   }
   cell.setPendingStatus(booking.pendingStatus);
+  if (booking.replying) cell.showProcessing();
   if (booking.replyNotKept) cell.showReplyNotKept();
   cell.setGroupSize(booking.isGroup() ? std::optional<std::uint64_t>(booking.groupSize) : std::nullopt);
   if (booking.formattedPreviousDate && !booking.formattedPreviousDate->empty()) {
@@ -299,6 +300,7 @@ void MTBookingPendingViewController::updatePendingBookingAtIndex(std::size_t ind
                 collectionView_->cellForItem(path))) {
           tentative->setBookingStatus(booking->bookingStatus());
           tentative->setPendingStatus(booking->pendingStatus);
+          if (booking->replying) tentative->showProcessing();
           tentative->setErrorMessage(booking->error ? booking->error->suggestedMessage() : std::nullopt);
           if (booking->replyNotKept) tentative->showReplyNotKept();
         } else {

@@ -746,6 +746,34 @@ TEST_F(BookingScreensTest, AnAcceptThatCannotBeSavedSaysSoOnItsCardAndIsSentOnce
   EXPECT_EQ(puts("rr-10001-03").size(), 1u);
 }
 
+// A card drawn again while its reply is on its way (scrolled away and back) keeps its progress: its
+// buttons would let the merchant send a second, other reply for the same request.
+TEST_F(BookingScreensTest, ACardDrawnAgainWhileItsReplyIsOnItsWayTakesNoSecondReply) {
+  KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
+  open();
+  settleUntil([&] { return pending()->dataIsReady(); });
+  sandbox().script("PUT", requestPath("rr-10001-03"), sandbox::Fault::delay(2.0));
+  auto urgent = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  ASSERT_TRUE(ui::Interaction::tap(urgent->actionView()->acceptButton()));
+  settle();
+  // Scrolled away to the last request and back: the card is set up anew.
+  const auto count = presenter_->numberOfPendingBookings();
+  ASSERT_GT(count, 1u);
+  reveal(presenter_->pendingBookingAtIndex(count - 1)->identifier);
+  reveal("rr-10001-03");
+  auto turned = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(turned);
+  EXPECT_EQ(turned->actionView()->state(), MTPendingActionView::State::Progress);
+  ui::Interaction::tap(turned->actionView()->declineButton());
+  ui::Interaction::tap(turned->actionView()->acceptButton());
+  settleUntil([&] { return screen_->pendingBadgeView()->badgeValue() == 6; });
+  settle(KVBookingPendingController::kMaxRetryDelay);
+  ASSERT_EQ(puts("rr-10001-03").size(), 1u);
+  EXPECT_EQ(body(puts("rr-10001-03")[0]), (foundation::Json{{"status", "confirmed"}}));
+  EXPECT_FALSE(ui::Interaction::visibleAlert());
+}
+
 // A tentative request's card says the same when its reply cannot be saved, keeping its progress
 // and its picks' place; the reply with the picked start goes once.
 TEST_F(BookingScreensTest, ATentativeAcceptThatCannotBeSavedSaysSoOnItsCardAndIsSentOnce) {
