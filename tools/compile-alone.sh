@@ -11,8 +11,7 @@
 #   tools/compile-alone.sh [-j N] [--all] [--build DIR] [PATH...]
 #
 #   -j N      compilers run at a time (default: the number of CPUs)
-#   --all     every source of the build (libraries, application, benchmarks) alone, and each
-#             batched library in one unit as well
+#   --all     also every other source of the build alone (libraries, application, benchmarks)
 #   --build   the configured build folder whose compile_commands.json gives the flags
 #             (build/default unless given; configuring is enough, nothing needs to be built)
 #   PATH...   only the files whose path from the repository root is or starts with one of these
@@ -32,7 +31,7 @@ while [ $# -gt 0 ]; do
     -j*) jobs=${1#-j}; shift ;;
     --all) all=1; shift ;;
     --build) build=$2; shift 2 ;;
-    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "compile-alone: unknown option $1" >&2; exit 2 ;;
     *) paths+=("$1"); shift ;;
   esac
@@ -119,7 +118,8 @@ checks = []  # (what, command, folder): the suites first, the longest to parse
 for target, batches in sorted(batched.items()):
     batches.sort(key=lambda batch: batch[0])
     members = [m for batch in batches for m in batch[1]]
-    if not any(m in chosen_set for m in members) or not (check_all or all(map(is_test, members))):
+    # The libraries' rule is looser: no name twice within a batch (cmake/Targets.cmake).
+    if not all(map(is_test, members)) or not any(m in chosen_set for m in members):
         continue
     unit = os.path.join(work, os.path.basename(target) + "_together.cpp")
     with open(unit, "w") as f:
@@ -151,7 +151,7 @@ with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
 for name in os.listdir(work):
     os.remove(os.path.join(work, name))
 os.rmdir(work)
-print(f"compile-alone: {len(chosen)} files alone and {suites} batched targets in one unit each: "
+print(f"compile-alone: {len(chosen)} files alone and {suites} suites in one unit each: "
       + (f"{len(failed)} failed" if failed else "all compile"))
 sys.exit(1 if failed else 0)
 EOF
