@@ -39,5 +39,8 @@ step() {
 step install bash tools/install-deps.sh
 # The build folder may come from an earlier configure with the tests switched off.
 step configure cmake --preset default -DMC_BUILD_TESTS=ON -DMC_BUILD_BENCH=ON >/dev/null
+# Before the build, which compiles the test files in batches: a file that compiles only beside
+# another of its batch fails here within minutes.
+step compile-alone bash tools/compile-alone.sh -j "$(nproc)"
 step build cmake --build --preset default -j "$(nproc)"
 step tests ctest --preset default -j "$(nproc)" --no-tests=error "$@"

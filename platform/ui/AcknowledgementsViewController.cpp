@@ -1,5 +1,6 @@
 #include "platform/ui/AcknowledgementsViewController.h"
 
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 

@@ -212,13 +212,13 @@ TEST_F(KeychainTest, PermissionsAreNarrowedNeverWidened) {
     ::chmod(file.c_str(), c.file);
     ::chmod(folder.c_str(), c.folder);
     Keychain keychain("store", file);
-    EXPECT_EQ(modeOf(folder), c.folderAfter) << std::oct << c.folder;
-    EXPECT_EQ(modeOf(file), c.fileAfter) << std::oct << c.file;
+    EXPECT_EQ(keychainModeOf(folder), c.folderAfter) << std::oct << c.folder;
+    EXPECT_EQ(keychainModeOf(file), c.fileAfter) << std::oct << c.file;
     EXPECT_EQ(keychain.get("password"), Secret("s3cret"));
     // A write (refused in a read-only folder, unless the user is root) keeps the narrowed modes.
     (void)keychain.set("password", Secret("next"));
-    EXPECT_EQ(modeOf(file), c.fileAfter);
-    EXPECT_EQ(modeOf(folder), c.folderAfter);
+    EXPECT_EQ(keychainModeOf(file), c.fileAfter);
+    EXPECT_EQ(keychainModeOf(folder), c.folderAfter);
     ::chmod(folder.c_str(), 0700);
   }
 }

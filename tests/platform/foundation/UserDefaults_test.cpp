@@ -27,7 +27,7 @@ fs::path freshFolder(const std::string& name) {
   return dir;
 }
 
-std::string fileText(const fs::path& path) {
+std::string storedText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -65,7 +65,7 @@ TEST(UserDefaultsTest, ValuesSurviveReopeningWithTheirTypes) {
     d.waitForBackgroundSave();
     EXPECT_FALSE(d.hasPendingChanges());
     EXPECT_EQ(d.saveCountForTesting(), 1u);  // seven changes, one save
-    EXPECT_NE(fileText(file).find("Café"), std::string::npos);
+    EXPECT_NE(storedText(file).find("Café"), std::string::npos);
     foundation::RunLoop::main().reset();
   }
   UserDefaults again("domain", file);
@@ -174,14 +174,14 @@ TEST(UserDefaultsTest, AFailedSaveLeavesThePreviousFileIntactIsReportedAndKeepsT
     UserDefaults d("f", file);
     ASSERT_TRUE(d.setString("token-free", "before"));
     ASSERT_TRUE(d.synchronize());
-    const std::string before = fileText(file);
+    const std::string before = storedText(file);
 
     d.setFailWritesForTesting(true);
     EXPECT_TRUE(d.setString("token-free", std::string(4096, 'x')));  // kept in memory
     auto result = d.synchronize();
     EXPECT_FALSE(result.ok());
     EXPECT_FALSE(result.error().message.empty());
-    EXPECT_EQ(fileText(file), before);
+    EXPECT_EQ(storedText(file), before);
     EXPECT_EQ(d.string("token-free"), std::string(4096, 'x'));
     EXPECT_TRUE(d.hasPendingChanges());
     // No temporary file is left behind.
@@ -241,7 +241,7 @@ TEST(UserDefaultsTest, SavesStartedAtTheQuitWriteWhatChangedAtOnce) {
   UserDefaults::startSavingAll();
   changed.waitForBackgroundSave();
   EXPECT_FALSE(changed.hasPendingChanges());
-  EXPECT_NE(fileText(dir / "changed.json").find("\"launches\":7"), std::string::npos);
+  EXPECT_NE(storedText(dir / "changed.json").find("\"launches\":7"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "quiet.json"));
   foundation::RunLoop::main().advance(UserDefaults::kSaveDelay);
   changed.waitForBackgroundSave();
@@ -292,7 +292,7 @@ TEST(UserDefaultsTest, AnUnreadableFileIsMovedAsideBeforeStartingEmpty) {
       EXPECT_TRUE(d.synchronize());
     }
     foundation::Log::resetSink();
-    EXPECT_EQ(fileText(dir / "c.json.corrupt"), damaged);  // what was stored stays for a person to see
+    EXPECT_EQ(storedText(dir / "c.json.corrupt"), damaged);  // what was stored stays for a person to see
     EXPECT_EQ(UserDefaults("c", file).string("k"), "v");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("moved aside to " + (dir / "c.json.corrupt").string()), std::string::npos) << lines[0];

@@ -323,7 +323,7 @@ TEST_F(DamageTest, AViewOverTheListThatPaintsNothingItselfDoesNotMakeAScrollRedr
 }
 
 // Rows of a list with no background of its own, each a white panel with its number.
-class Rows : public CollectionViewDataSource {
+class NumberedRows : public CollectionViewDataSource {
  public:
   int numberOfItems(CollectionView&, int) override { return 200; }
   std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& c, IndexPath p) override {
@@ -436,7 +436,7 @@ TEST_F(DamageTest, AClearListOverAFlatBackdropMovesItsPixelsOnlyWhenNothingElseI
     auto list = std::make_shared<CollectionView>(Rect(0, 0, area.width(), area.height()), flow);
     list->setBackgroundColor(Color::clear());
     list->registerCell("row", [] { return std::make_shared<CollectionViewCell>(); });
-    auto rows = std::make_shared<Rows>();
+    auto rows = std::make_shared<NumberedRows>();
     list->setDataSource(rows);
     backdrop->addSubview(list);
     list->reloadData();

@@ -5,6 +5,7 @@
 #include "Source/shell/KVError.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/net/Errors.h"
+#include "tests/Source/backend/clients/TokenPaths.h"
 #include "tests/support/BackendSandboxFixture.h"
 
 namespace {
@@ -12,9 +13,6 @@ namespace {
 using foundation::DomainError;
 using foundation::Json;
 using foundation::Secret;
-
-constexpr const char* kUSTokenPath = "v2/oauth/access_token";
-constexpr const char* kEMEATokenPath = "mobile/DE/oauth/access_token";
 
 struct LoginOutcome {
   bool done = false;

@@ -6,6 +6,7 @@
 #include "Source/shell/KVError.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/Errors.h"
+#include "tests/Source/backend/clients/TokenPaths.h"
 #include "tests/support/BackendSandboxFixture.h"
 
 namespace {
@@ -14,7 +15,6 @@ using foundation::DomainError;
 using foundation::Json;
 
 constexpr const char* kPing = "v2/test/ping";
-constexpr const char* kPipelineTokenPath = "v2/oauth/access_token";
 
 struct Outcome {
   int calls = 0;
@@ -204,7 +204,7 @@ TEST_F(PipelineTest, ExpiredTokenLogsInOnceAndRepeatsWithBothRequestIds) {
   const Outcome outcome = get(kPing);
   ASSERT_TRUE(outcome.success) << outcome.error->localizedDescription();
 
-  const auto tokenRequests = sandbox().requests("POST", kPipelineTokenPath);
+  const auto tokenRequests = sandbox().requests("POST", kUSTokenPath);
   ASSERT_EQ(tokenRequests.size(), 1u);
   const auto pings = sandbox().requests("GET", kPing);
   ASSERT_EQ(pings.size(), 2u);
@@ -231,7 +231,7 @@ TEST_F(PipelineTest, ReLoginInstallsTheNewTokenOnlyAndKeepsTheLogin) {
     const char* tokenPath;
   };
   const Case cases[] = {
-      {false, "staff@bluedoor.example", "staff-demo", kPipelineTokenPath},
+      {false, "staff@bluedoor.example", "staff-demo", kUSTokenPath},
       {true, "kasse@lindenhof.example", "kasse-demo", "mobile/DE/oauth/access_token"},
   };
   for (const auto& c : cases) {
@@ -287,10 +287,10 @@ TEST_F(PipelineTest, ARequestMadeWhileAReLoginRunsIsSentAndNotRefused) {
   logIn("owner@bluedoor.example", "bluedoor-demo");
   sandbox().expireAllTokens();
   sandbox().clearRequests();
-  sandbox().script("POST", kPipelineTokenPath, sandbox::Fault::delay(0.3));
+  sandbox().script("POST", kUSTokenPath, sandbox::Fault::delay(0.3));
   Outcome first;
   client()->GET(path(kPing), onSuccess(first), onFailure(first));
-  ASSERT_TRUE(waitFor([&] { return sandbox().requests("POST", kPipelineTokenPath).size() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return sandbox().requests("POST", kUSTokenPath).size() == 1; }));
 
   Outcome second;
   EXPECT_TRUE(client()->GET(path(kPing), onSuccess(second), onFailure(second)));
@@ -339,7 +339,7 @@ TEST_F(PipelineTest, OneReLoginForTheWholeProcessWhateverSessionARefusedRequestC
   logIn("owner@bluedoor.example", "bluedoor-demo");
   sandbox().expireAllTokens();
   sandbox().clearRequests();
-  sandbox().script("POST", kPipelineTokenPath, sandbox::Fault::delay(0.3));
+  sandbox().script("POST", kUSTokenPath, sandbox::Fault::delay(0.3));
   std::vector<std::shared_ptr<KVAuthAPIClient>> clients;
   for (int session = 0; session < 3; ++session) {
     if (session > 0) KVAPI::sharedInstance().factory().refreshSession();
@@ -356,7 +356,7 @@ TEST_F(PipelineTest, OneReLoginForTheWholeProcessWhateverSessionARefusedRequestC
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     EXPECT_TRUE(outcomes[i].success) << i << ": " << (outcomes[i].error ? outcomes[i].error->localizedDescription() : "");
   }
-  EXPECT_EQ(sandbox().requests("POST", kPipelineTokenPath).size(), 1u) << "one re-login";
+  EXPECT_EQ(sandbox().requests("POST", kUSTokenPath).size(), 1u) << "one re-login";
   EXPECT_EQ(sandbox().requests("GET", kPing).size(), 2 * outcomes.size());
   // Every session the refused requests came from holds the new token now.
   for (const auto& each : clients) {
@@ -365,7 +365,7 @@ TEST_F(PipelineTest, OneReLoginForTheWholeProcessWhateverSessionARefusedRequestC
     wait(later);
     EXPECT_TRUE(later.success);
   }
-  EXPECT_EQ(sandbox().requests("POST", kPipelineTokenPath).size(), 1u);
+  EXPECT_EQ(sandbox().requests("POST", kUSTokenPath).size(), 1u);
   EXPECT_EQ(sandbox().requests("GET", kPing).size(), 2 * outcomes.size() + clients.size());
 }
 
@@ -376,10 +376,10 @@ TEST_F(PipelineTest, RequestsRefusedBeforeALogoutAreDroppedAtTheLogout) {
   logIn("owner@bluedoor.example", "bluedoor-demo");
   sandbox().expireAllTokens();
   sandbox().clearRequests();
-  sandbox().script("POST", kPipelineTokenPath, sandbox::Fault::delay(0.5));
+  sandbox().script("POST", kUSTokenPath, sandbox::Fault::delay(0.5));
   Outcome waiting[2];
   for (auto& outcome : waiting) client()->GET(path(kPing), onSuccess(outcome), onFailure(outcome));
-  ASSERT_TRUE(waitFor([&] { return sandbox().requests("POST", kPipelineTokenPath).size() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return sandbox().requests("POST", kUSTokenPath).size() == 1; }));
   ASSERT_TRUE(waitFor([&] { return sandbox().requests("GET", kPing).size() == 2; }));
   foundation::RunLoop::main().drain();
   // One more is out when the user logs out; its refusal comes after.
@@ -449,7 +449,7 @@ TEST_F(PipelineTest, SecondUnauthorisedAnswerGives6000WithoutAnotherLogin) {
   EXPECT_EQ(outcome.error->code(), 6000);
   ASSERT_TRUE(outcome.error->underlyingError());
   EXPECT_EQ(net::statusCode(*outcome.error->underlyingError()), 401);
-  EXPECT_EQ(sandbox().requests("POST", kPipelineTokenPath).size(), 1u);
+  EXPECT_EQ(sandbox().requests("POST", kUSTokenPath).size(), 1u);
   EXPECT_EQ(sandbox().requests("GET", kPing).size(), 2u);
   EXPECT_TRUE(outcome.task);
 }
@@ -472,7 +472,7 @@ TEST_F(PipelineTest, UnauthorisedWithoutReLoginOrCredentials) {
   ASSERT_TRUE(noPassword.error);
   EXPECT_EQ(noPassword.error->code(), 6000);
   EXPECT_FALSE(noPassword.error->underlyingError());
-  EXPECT_TRUE(sandbox().requests("POST", kPipelineTokenPath).empty());
+  EXPECT_TRUE(sandbox().requests("POST", kUSTokenPath).empty());
 }
 
 TEST_F(PipelineTest, FailedReLoginReportsItsErrorAndLeavesNoToken) {

@@ -47,10 +47,12 @@ using scannertest::TempFolder;
 using ZXing::BarcodeFormat;
 
 constexpr const char* kLookUp = "v2/merchant_vouchers";
-constexpr const char* kSearch = "v2/merchants/10001/vouchers/search";
-constexpr const char* kRedeemableUuid = "5a1f0c3e-0001-4b6e-8c1a-000001000101";  // BDB-1001-REDM
+constexpr const char* kCounterSearch = "v2/merchants/10001/vouchers/search";
+constexpr const char* kCounterRedeemableUuid = "5a1f0c3e-0001-4b6e-8c1a-000001000101";  // BDB-1001-REDM
 
-std::string redemptionPath(const std::string& uuid) { return "v2/merchant_vouchers/vouchers/" + uuid + "/redemption"; }
+std::string counterRedemptionPath(const std::string& uuid) {
+  return "v2/merchant_vouchers/vouchers/" + uuid + "/redemption";
+}
 
 // A camera that is there but does not open (busy in another application, or broken); whether
 // the person allowed the camera is its own answer.
@@ -142,7 +144,7 @@ TEST_P(ClassicCounterTest, VerifyChosenWhileTheCameraShowsOnlyValidatesTheScan) 
   settle();
   EXPECT_TRUE(topAs<KVValidatedValidViewController>()) << "the valid screen, not the bill after a redemption";
   EXPECT_EQ(requestsTo(kLookUp).size(), 1u);
-  EXPECT_TRUE(requestsTo(redemptionPath(kRedeemableUuid)).empty()) << "nothing redeemed";
+  EXPECT_TRUE(requestsTo(counterRedemptionPath(kCounterRedeemableUuid)).empty()) << "nothing redeemed";
   EXPECT_EQ(clientRequestCount(), before + 1);
   EXPECT_TRUE(labels("REDEEM_CLICK").empty());
   EXPECT_EQ(labels("CODE_SCANNED"), std::vector<std::string>{"QR"});
@@ -184,7 +186,7 @@ TEST_P(ClassicCounterTest, ACodeReadUnderTheRedeemOnScanNoticeIsIgnored) {
   // Dismissed: the next read follows the mode in force, here redeem on scan, once.
   ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
   answer([&] { return topAs<KVValidatedBillUpdateViewController>() != nullptr; });
-  EXPECT_EQ(requestsTo(redemptionPath(kRedeemableUuid)).size(), 1u) << "redeemed once, after the notice";
+  EXPECT_EQ(requestsTo(counterRedemptionPath(kCounterRedeemableUuid)).size(), 1u) << "redeemed once, after the notice";
   EXPECT_EQ(labels("CODE_SCANNED"), std::vector<std::string>{"QR"});
 }
 
@@ -201,7 +203,7 @@ TEST_P(ClassicCounterTest, BillAndTipTypedOverStoredAmountsMoveOnWithTabAndRetur
   auto text = openCodeScreen();
   ASSERT_TRUE(text);
   const char* codes[] = {"BDB-1001-REDM", "BDB-1003-REDM"};
-  const char* uuids[] = {kRedeemableUuid, "5a1f0c3e-0003-4b6e-8c1a-000001000103"};
+  const char* uuids[] = {kCounterRedeemableUuid, "5a1f0c3e-0003-4b6e-8c1a-000001000103"};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
     SCOPED_TRACE(c.name);
@@ -226,21 +228,21 @@ TEST_P(ClassicCounterTest, BillAndTipTypedOverStoredAmountsMoveOnWithTabAndRetur
     settle();
     EXPECT_EQ(update->billView()->totalBillAmountLabel()->text(), "$42.50");
     EXPECT_EQ(update->billView()->tipBillAmountLabel()->text(), "$25.00");
-    EXPECT_TRUE(requestsTo(redemptionPath(uuids[i])).size() == 1u) << "only the redemption so far";
+    EXPECT_TRUE(requestsTo(counterRedemptionPath(uuids[i])).size() == 1u) << "only the redemption so far";
     // From the tip: Tab moves on to Done (the keyboard goes, nothing is sent until it is
     // pressed); Return presses it.
     if (std::string(c.next) == "tab") {
       ASSERT_TRUE(ui::Application::shared().keyboard().pressTab());
       settle();
       EXPECT_FALSE(ui::Application::shared().keyboard().isVisible());
-      EXPECT_EQ(requestsTo(redemptionPath(uuids[i])).size(), 1u);
+      EXPECT_EQ(requestsTo(counterRedemptionPath(uuids[i])).size(), 1u);
       EXPECT_EQ(ui::Interaction::focusedView(), update->primaryButton());
       ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
     } else {
       ASSERT_TRUE(ui::Interaction::pressReturn());
     }
-    answer([&] { return requestsTo(redemptionPath(uuids[i])).size() == 2u; });
-    const auto edit = requestsTo(redemptionPath(uuids[i])).back();
+    answer([&] { return requestsTo(counterRedemptionPath(uuids[i])).size() == 2u; });
+    const auto edit = requestsTo(counterRedemptionPath(uuids[i])).back();
     EXPECT_EQ(edit.method, "PUT");
     const auto body = foundation::Json::parse(edit.body, nullptr, false);
     EXPECT_EQ(body.value("totalBill", foundation::Json()), foundation::Json(4250)) << edit.body;
@@ -295,7 +297,7 @@ TEST_P(ClassicCounterTest, ByNameWithBillAndTipOnTheKeyboardAlone) {
   auto update = topAs<KVValidatedBillUpdateViewController>();
   ASSERT_TRUE(update && update->voucher());
   EXPECT_EQ(update->voucher()->mainCode(), code);
-  const std::string path = redemptionPath(update->voucher()->identifier().value_or(""));
+  const std::string path = counterRedemptionPath(update->voucher()->identifier().value_or(""));
   ASSERT_EQ(requestsTo(path).size(), 1u) << "the redemption";
   // Tab to the bill (Return or Space starts typing it), then Tab to the tip.
   for (int i = 0; i < 20 && !update->billView()->editingTotalBill(); ++i) {
@@ -334,7 +336,7 @@ TEST_P(ClassicCounterTest, ByCodeWithBillAndTipTypedOnTheBoxesTheKeyboardReaches
   answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
   auto valid = topAs<KVValidatedValidViewController>();
   ASSERT_TRUE(valid);
-  const std::string path = redemptionPath(kRedeemableUuid);
+  const std::string path = counterRedemptionPath(kCounterRedeemableUuid);
   EXPECT_TRUE(requestsTo(path).empty()) << "checked, not redeemed";
   for (int i = 0; i < 10 && Interaction::focusedView() != valid->primaryButton(); ++i) {
     ASSERT_TRUE(Interaction::pressKey(Key::Tab));
@@ -527,7 +529,7 @@ TEST_P(ClassicCounterTest, TheSearchSpinnerStopsWhenTheTextStopsBeingAName) {
   // A search left behind may reach the stand-in late, in the next case or the next test: each
   // case searches its own word, and only this login's searches count.
   const auto searchesFor = [&](const std::string& word) {
-    const auto words = searchedWords(kSearch);
+    const auto words = searchedWords(kCounterSearch);
     return std::count(words.begin(), words.end(), word);
   };
   setByName(true);
@@ -823,7 +825,7 @@ TEST_P(ClassicEscapeTest, EscapeGoesBackOverTheTypedCodeAndKeepsTypedAmounts) {
   ASSERT_TRUE(valid);
   ASSERT_TRUE(tabTo(valid->primaryButton()->currentTitle().value_or("")));
   ASSERT_TRUE(Interaction::pressKey(Key::Return));
-  const std::string path = redemptionPath(kRedeemableUuid);
+  const std::string path = counterRedemptionPath(kCounterRedeemableUuid);
   auto billScreen = [&]() -> std::shared_ptr<KVValidatedBillViewController> {
     auto screen = topAs<KVValidatedBillViewController>();
     return screen && !screen->billView()->isHidden() ? screen : nullptr;
