@@ -133,6 +133,21 @@ class KeyFocusTest : public IdiomTest {
     auto v = Interaction::focusedView();
     return v ? KeyFocus::spokenText(*v) : "(none)";
   }
+  // A key pressed on a focused control, and what the control writes down for it.
+  struct Press {
+    const char* name;
+    std::shared_ptr<View> target;
+    Key key;
+    std::vector<std::string> log;
+  };
+  // The controls a press acts on: both buttons and the card.
+  std::vector<Press> pressesThatAct() const {
+    return {
+        {"picture button, Return", picture, Key::Return, {"close"}},
+        {"titled button, Space", titled, Key::Space, {"accept"}},
+        {"card, Return", card, Key::Return, {"card"}},
+    };
+  }
   std::shared_ptr<ViewController> screen;
   std::shared_ptr<Window> window;
   std::shared_ptr<Button> picture, titled;
@@ -192,18 +207,8 @@ TEST_P(KeyFocusTest, TabGoesThroughEveryRowOfAListLongerThanItsView) {
 }
 
 TEST_P(KeyFocusTest, ReturnAndSpaceActivateTheFocusedControl) {
-  struct Case {
-    const char* name;
-    std::shared_ptr<View> target;
-    Key key;
-    std::vector<std::string> log;
-  };
-  const Case cases[] = {
-      {"picture button, Return", picture, Key::Return, {"close"}},
-      {"titled button, Space", titled, Key::Space, {"accept"}},
-      {"card, Return", card, Key::Return, {"card"}},
-      {"segments, Return (arrows choose)", segments, Key::Return, {}},
-  };
+  auto cases = pressesThatAct();
+  cases.push_back({"segments, Return (arrows choose)", segments, Key::Return, {}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     log.clear();
@@ -229,18 +234,7 @@ TEST_P(KeyFocusTest, ReturnAndSpaceActivateTheFocusedControl) {
 // nothing, on a button, a card, a row or an alert's preferred action; arrows and typing held go on
 // moving and typing.
 TEST_P(KeyFocusTest, AHeldKeyPressesOnceAndItsRepeatsMoveAndTypeOnly) {
-  struct Case {
-    const char* name;
-    std::shared_ptr<View> target;
-    Key key;
-    std::vector<std::string> log;
-  };
-  const Case cases[] = {
-      {"picture button, Return", picture, Key::Return, {"close"}},
-      {"titled button, Space", titled, Key::Space, {"accept"}},
-      {"card, Return", card, Key::Return, {"card"}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : pressesThatAct()) {
     SCOPED_TRACE(c.name);
     log.clear();
     ASSERT_TRUE(Application::shared().keyFocus().focus(c.target));
