@@ -140,6 +140,20 @@ class KeyFocusTest : public IdiomTest {
     Key key;
     std::vector<std::string> log;
   };
+  // What a key did on an alert: chose `expected` and closed it; or, with nothing expected, chose
+  // nothing and left it up (closed here with its first action, for the next case).
+  void expectAlertOutcome(const std::vector<std::string>& chosen, const char* expected,
+                          const std::shared_ptr<AlertController>& alert) {
+    if (expected) {
+      EXPECT_EQ(chosen, std::vector<std::string>{expected});
+      EXPECT_EQ(Interaction::visibleAlert(), nullptr);
+    } else {
+      EXPECT_TRUE(chosen.empty());
+      ASSERT_EQ(Interaction::visibleAlert(), alert);
+      alert->chooseAction(0);
+      advance(0.5);
+    }
+  }
   // The controls a press acts on: both buttons and the card.
   std::vector<Press> pressesThatAct() const {
     return {
@@ -400,15 +414,7 @@ TEST_P(KeyFocusTest, AlertsTakeReturnForThePreferredActionEscapeForCancelAndKeep
     Application::shared().keyFocus().pointerUsed();
     Interaction::pressKey(c.key);
     advance(0.5);
-    if (c.chosen) {
-      EXPECT_EQ(chosen, std::vector<std::string>{c.chosen});
-      EXPECT_EQ(Interaction::visibleAlert(), nullptr);
-    } else {
-      EXPECT_TRUE(chosen.empty());
-      ASSERT_EQ(Interaction::visibleAlert(), alert);
-      alert->chooseAction(0);
-      advance(0.5);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectAlertOutcome(chosen, c.chosen, alert));
   }
 }
 
@@ -463,15 +469,7 @@ TEST_P(KeyFocusTest, AlertsDrawAsTheDefaultTheActionReturnPresses) {
     ASSERT_TRUE(Interaction::pressKey(Key::Return) || !c.pressed);
     advance(0.5);
     EXPECT_EQ(bold, chosen) << "drawn as the default, pressed by Return";
-    if (c.pressed) {
-      EXPECT_EQ(chosen, std::vector<std::string>{c.pressed});
-      EXPECT_EQ(Interaction::visibleAlert(), nullptr);
-    } else {
-      EXPECT_TRUE(chosen.empty());
-      ASSERT_EQ(Interaction::visibleAlert(), alert);
-      alert->chooseAction(0);
-      advance(0.5);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectAlertOutcome(chosen, c.pressed, alert));
   }
 }
 
