@@ -30,24 +30,17 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "tests/Source/account/AccountTestSupport.h"
+#include "tests/Source/account/SupportFormTestSupport.h"
 
 namespace {
 
-using account_screens_test::AccountScreensFixture;
+using support_form_test::outboxFiles;
+using support_form_test::SupportFormFixture;
 using Idiom = ui::UserInterfaceIdiom;
 using services::MailComposeResult;
 using services::MailComposer;
 
 constexpr const char* kMessageIntro = "\n\n---\nPlease keep the lines below: they help us answer you.\n";
-
-std::vector<std::filesystem::path> outboxFiles() {
-  std::vector<std::filesystem::path> files;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(MailComposer::outboxDirectory(), ec)) {
-    if (entry.path().extension() == ".eml") files.push_back(entry.path());
-  }
-  return files;
-}
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -56,52 +49,8 @@ std::string readFile(const std::filesystem::path& path) {
   return s.str();
 }
 
-class SupportFormTest : public AccountScreensFixture {
+class SupportFormTest : public SupportFormFixture {
  public:
-  void SetUp() override {
-    AccountScreensFixture::SetUp();
-    MTSupportFormPresenter::registerModule();
-    MailComposer::shared().reset();
-    std::filesystem::remove_all(MailComposer::outboxDirectory());
-    setCountry("US");
-    root_ = std::make_shared<ui::ViewController>();
-    show(root_);
-    // Alerts show over this window's top screen, not over a router another test installed.
-    Alert::setActiveModalViewControllerProvider([] {
-      auto window = ui::Application::shared().keyWindow();
-      return window ? window->topPresentedViewController() : nullptr;
-    });
-  }
-  void TearDown() override {
-    MailComposer::shared().reset();
-    Alert::setActiveModalViewControllerProvider(
-        [] { return MTFeatureRouterProtocol::sharedRouter().activeModalViewController(); });
-    presenter_.reset();
-    root_.reset();
-    AccountScreensFixture::TearDown();
-  }
-
-  static void setCountry(const std::optional<std::string>& identifier) {
-    configuration()->setAppCountry(identifier ? KVCountry::fetchWithIdentifier(*identifier) : nullptr);
-  }
-
-  void openForm(Idiom idiom, std::optional<std::string> merchantId = "123", std::optional<std::string> name = "Acme") {
-    ui::Application::shared().setIdiom(idiom);
-    presenter_ = MTSupportFormPresenter::presenterWithConfiguredDependencies();
-    presenter_->presentViewFromViewController(root_, "Help needed", merchantId, name);
-    settle();
-  }
-
-  std::shared_ptr<KVSupportFormViewController> phoneForm() const {
-    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(root_->presentedViewController());
-    return nav ? std::dynamic_pointer_cast<KVSupportFormViewController>(nav->viewControllers().front()) : nullptr;
-  }
-  std::shared_ptr<MTSupportFormViewController> tabletForm() const {
-    for (const auto& child : root_->childViewControllers()) {
-      if (auto form = std::dynamic_pointer_cast<MTSupportFormViewController>(child)) return form;
-    }
-    return nullptr;
-  }
   static std::shared_ptr<KVSupportMailComposeViewController> composerOver(const std::shared_ptr<ui::ViewController>& vc) {
     return vc ? std::dynamic_pointer_cast<KVSupportMailComposeViewController>(vc->presentedViewController()) : nullptr;
   }
@@ -114,9 +63,6 @@ class SupportFormTest : public AccountScreensFixture {
            "\nDevice type: " + UIDeviceSupportInfo::hardwareMachine() + "\nOS version: " +
            UIDeviceRedemption::systemVersion() + "\n";
   }
-
-  std::shared_ptr<ui::ViewController> root_;
-  std::shared_ptr<MTSupportFormPresenter> presenter_;
 };
 
 TEST_F(SupportFormTest, TheSubjectAndBodyNameTheMerchantAsFarAsItIsKnown) {

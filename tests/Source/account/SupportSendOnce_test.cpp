@@ -25,46 +25,18 @@
 #include "platform/ui/KeyFocus.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/Source/account/AccountTestSupport.h"
+#include "tests/Source/account/SupportFormTestSupport.h"
 
 // The support form hands its message on once per meant press of its send button: Return held on
 // it and a double click write one mail.
 
 namespace {
 
-using account_screens_test::AccountScreensFixture;
+using support_form_test::outboxFiles;
+using support_form_test::SupportFormFixture;
 
-std::size_t supportOutboxCount() {
-  std::size_t count = 0;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(services::MailComposer::outboxDirectory(), ec)) {
-    if (entry.path().extension() == ".eml") ++count;
-  }
-  return count;
-}
-
-class SupportSendOnceTest : public AccountScreensFixture {
+class SupportSendOnceTest : public SupportFormFixture {
  public:
-  void SetUp() override {
-    AccountScreensFixture::SetUp();
-    MTSupportFormPresenter::registerModule();
-    services::MailComposer::shared().reset();
-    std::filesystem::remove_all(services::MailComposer::outboxDirectory());
-    configuration()->setAppCountry(KVCountry::fetchWithIdentifier(std::string("US")));
-    root_ = std::make_shared<ui::ViewController>();
-    show(root_);
-    Alert::setActiveModalViewControllerProvider([] {
-      auto window = ui::Application::shared().keyWindow();
-      return window ? window->topPresentedViewController() : nullptr;
-    });
-  }
-  void TearDown() override {
-    services::MailComposer::shared().reset();
-    Alert::setActiveModalViewControllerProvider(
-        [] { return MTFeatureRouterProtocol::sharedRouter().activeModalViewController(); });
-    presenter_.reset();
-    root_.reset();
-    AccountScreensFixture::TearDown();
-  }
   static void pressesApart(int count, unsigned modifiers) {
     for (int i = 0; i < count; ++i) {
       foundation::RunLoop::main().advance(0.033);
@@ -72,9 +44,6 @@ class SupportSendOnceTest : public AccountScreensFixture {
       ui::Interaction::pressKey(ui::Key::Return, modifiers);
     }
   }
-
-  std::shared_ptr<ui::ViewController> root_;
-  std::shared_ptr<MTSupportFormPresenter> presenter_;
 };
 
 // The mail's Send, clicked twice or held down with Return (whole presses), on the phone's form and
@@ -93,23 +62,16 @@ TEST_F(SupportSendOnceTest, TheMailIsWrittenOncePerPressOfSend) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(services::MailComposer::outboxDirectory());
-    ui::Application::shared().setIdiom(c.idiom);
-    presenter_ = MTSupportFormPresenter::presenterWithConfiguredDependencies();
-    presenter_->presentViewFromViewController(root_, "Help needed", std::string("123"), std::string("Acme"));
-    settle();
+    openForm(c.idiom);
     ASSERT_TRUE(ui::Interaction::type("The scanner stopped"));
     std::shared_ptr<ui::Control> formSend;
     if (c.idiom == ui::UserInterfaceIdiom::Phone) {
-      auto nav = std::dynamic_pointer_cast<ui::NavigationController>(root_->presentedViewController());
-      ASSERT_TRUE(nav);
-      auto form = std::dynamic_pointer_cast<KVSupportFormViewController>(nav->viewControllers().front());
+      ASSERT_TRUE(std::dynamic_pointer_cast<ui::NavigationController>(root_->presentedViewController()));
+      auto form = phoneForm();
       ASSERT_TRUE(form);
       formSend = form->sendEmailButton();
     } else {
-      std::shared_ptr<MTSupportFormViewController> form;
-      for (const auto& child : root_->childViewControllers()) {
-        if (auto found = std::dynamic_pointer_cast<MTSupportFormViewController>(child)) form = found;
-      }
+      auto form = tabletForm();
       ASSERT_TRUE(form && form->popup());
       formSend = form->popup()->actionButton();
     }
@@ -131,7 +93,7 @@ TEST_F(SupportSendOnceTest, TheMailIsWrittenOncePerPressOfSend) {
       pressesApart(4, ui::KeyModifier::None);
     }
     settle();
-    EXPECT_EQ(supportOutboxCount(), 1u);
+    EXPECT_EQ(outboxFiles().size(), 1u);
     auto alert = ui::Interaction::visibleAlert();
     ASSERT_TRUE(alert) << "the sent alert";
     EXPECT_EQ(alert->title(), "Your message was sent");

@@ -27,7 +27,7 @@
 
 namespace {
 
-using feedback_testing::FeedbackSandboxTest;
+using feedback_testing::FeedbackModuleTest;
 
 // How the send button is pressed again.
 enum class ReplyPressAgain { KeyRepeat, KeyPresses, Click };
@@ -37,31 +37,8 @@ struct ReplyOnceCase {
   ReplyPressAgain again;
 };
 
-class FeedbackReplyOnceTest : public FeedbackSandboxTest, public ::testing::WithParamInterface<ui::UserInterfaceIdiom> {
+class FeedbackReplyOnceTest : public FeedbackModuleTest {
  protected:
-  void SetUp() override {
-    FeedbackSandboxTest::SetUp();
-    ui::Application::shared().setIdiom(GetParam());
-    MTFeedbackModules::registerScenes();
-    root_ = std::make_shared<ui::ViewController>();
-    window_ = ui::Window::create();
-    window_->setRootViewController(root_);
-    window_->makeKeyAndVisible();
-  }
-  void TearDown() override {
-    list_.reset();
-    presenter_.reset();
-    window_.reset();
-    root_.reset();
-    FeedbackSandboxTest::TearDown();
-  }
-  void openList() {
-    presenter_ = FeedbackListPresenter::presenterWithConfiguredDependencies();
-    presenter_->presentViewFromViewController(root_, MTPresentationStyleModal);
-    list_ = std::dynamic_pointer_cast<FeedbackListViewController>(presenter_->viewController());
-    ASSERT_TRUE(list_);
-    answer([&] { return list_->tableView()->numberOfRows(0) > 0 || !list_->noResultsView()->isHidden(); });
-  }
   // The reviews shown that take a reply.
   std::vector<std::shared_ptr<FeedbackListItemDO>> unanswered() {
     std::vector<std::shared_ptr<FeedbackListItemDO>> found;
@@ -90,18 +67,13 @@ class FeedbackReplyOnceTest : public FeedbackSandboxTest, public ::testing::With
       }
     }
   }
-
-  std::shared_ptr<ui::ViewController> root_;
-  std::shared_ptr<ui::Window> window_;
-  std::shared_ptr<FeedbackListPresenter> presenter_;
-  std::shared_ptr<FeedbackListViewController> list_;
 };
 
 TEST_P(FeedbackReplyOnceTest, AReplyIsSentOncePerPressOfSend) {
   const ReplyOnceCase cases[] = {{"Return held, auto-repeat", ReplyPressAgain::KeyRepeat},
                                  {"Return held, whole presses", ReplyPressAgain::KeyPresses},
                                  {"double click", ReplyPressAgain::Click}};
-  openList();
+  open();
   auto reviews = unanswered();
   ASSERT_GE(reviews.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {

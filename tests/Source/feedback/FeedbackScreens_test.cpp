@@ -30,41 +30,19 @@
 
 namespace {
 
-using feedback_testing::FeedbackSandboxTest;
+using feedback_testing::FeedbackModuleTest;
 using feedback_testing::TrackedEvent;
 
 // The real feedback screens over the sandbox, on the phone or the tablet.
-class FeedbackScreensTest : public FeedbackSandboxTest, public ::testing::WithParamInterface<ui::UserInterfaceIdiom> {
+class FeedbackScreensTest : public FeedbackModuleTest {
  protected:
-  void SetUp() override {
-    FeedbackSandboxTest::SetUp();
-    ui::Application::shared().setIdiom(GetParam());
-    MTFeedbackModules::registerScenes();
-    root_ = std::make_shared<ui::ViewController>();
-    window_ = ui::Window::create();
-    window_->setRootViewController(root_);
-    window_->makeKeyAndVisible();
-  }
   void TearDown() override {
     ui::Appearance::shared().reset();
-    list_.reset();
-    presenter_.reset();
-    window_.reset();
-    root_.reset();
-    FeedbackSandboxTest::TearDown();
+    FeedbackModuleTest::TearDown();
   }
   bool isPad() const { return GetParam() == ui::UserInterfaceIdiom::Pad; }
   std::string idiom() const { return isPad() ? "tablet" : "phone"; }
 
-  // The module as the router opens it, with its first page in.
-  void open(int initialSegment = 0) {
-    presenter_ = FeedbackListPresenter::presenterWithConfiguredDependencies();
-    presenter_->setInitialSegment(initialSegment);
-    presenter_->presentViewFromViewController(root_, MTPresentationStyleModal);
-    list_ = std::dynamic_pointer_cast<FeedbackListViewController>(presenter_->viewController());
-    ASSERT_TRUE(list_);
-    answer([&] { return rows() > 0 || !list_->noResultsView()->isHidden(); });
-  }
   int rows() { return list_->tableView()->numberOfRows(0); }
   std::shared_ptr<FeedbackListTableViewCell> cell(int row) {
     auto table = list_->tableView();
@@ -98,11 +76,6 @@ class FeedbackScreensTest : public FeedbackSandboxTest, public ::testing::WithPa
     const auto frame = label->convertRectTo(label->bounds(), nullptr);
     ui::Interaction::tapAt({frame.x() + frame.width() / 2, frame.maxY() - 10});
   }
-
-  std::shared_ptr<ui::ViewController> root_;
-  std::shared_ptr<ui::Window> window_;
-  std::shared_ptr<FeedbackListPresenter> presenter_;
-  std::shared_ptr<FeedbackListViewController> list_;
 };
 
 TEST_P(FeedbackScreensTest, EachSegmentShowsItsReviews) {

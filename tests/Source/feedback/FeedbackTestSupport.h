@@ -11,6 +11,11 @@
 #include <vector>
 
 #include "Source/feedback/FeedbackList/FeedbackListItemDO.h"
+#include "Source/feedback/FeedbackList/FeedbackListPresenter.h"
+#include "Source/feedback/MTFeedbackModules.h"
+#include "Source/feedback/Views/FeedbackListNoResultsView.h"
+#include "Source/feedback/Views/FeedbackListViewController.h"
+#include "Source/shell/module/MTPresentationStyle.h"
 #include "Source/tracking/Tracking.h"
 #include "Source/uikit/Alert.h"
 #include "Source/uikit/KXProgressHUD.h"
@@ -22,6 +27,8 @@
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "tests/support/FeatureSandboxFixture.h"
 
@@ -64,6 +71,43 @@ class FeedbackSandboxTest : public FeatureSandboxFixture {
     return found;
   }
   static std::string ugcPath() { return "v2/merchants/3f6a2c1e-8b1d-4c2a-9e57-1a2b3c4d5e01/ugc"; }
+};
+
+// The real feedback screens over the sandbox, opened from a window's root, on the phone or the
+// tablet.
+class FeedbackModuleTest : public FeedbackSandboxTest, public ::testing::WithParamInterface<ui::UserInterfaceIdiom> {
+ protected:
+  void SetUp() override {
+    FeedbackSandboxTest::SetUp();
+    ui::Application::shared().setIdiom(GetParam());
+    MTFeedbackModules::registerScenes();
+    root_ = std::make_shared<ui::ViewController>();
+    window_ = ui::Window::create();
+    window_->setRootViewController(root_);
+    window_->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    list_.reset();
+    presenter_.reset();
+    window_.reset();
+    root_.reset();
+    FeedbackSandboxTest::TearDown();
+  }
+
+  // The module as the router opens it, with its first page in.
+  void open(int initialSegment = 0) {
+    presenter_ = FeedbackListPresenter::presenterWithConfiguredDependencies();
+    presenter_->setInitialSegment(initialSegment);
+    presenter_->presentViewFromViewController(root_, MTPresentationStyleModal);
+    list_ = std::dynamic_pointer_cast<FeedbackListViewController>(presenter_->viewController());
+    ASSERT_TRUE(list_);
+    answer([&] { return list_->tableView()->numberOfRows(0) > 0 || !list_->noResultsView()->isHidden(); });
+  }
+
+  std::shared_ptr<ui::ViewController> root_;
+  std::shared_ptr<ui::Window> window_;
+  std::shared_ptr<FeedbackListPresenter> presenter_;
+  std::shared_ptr<FeedbackListViewController> list_;
 };
 
 }  // namespace feedback_testing

@@ -18,6 +18,7 @@
 #include "platform/ui/KeyFocus.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/Source/growth/GrowthTestSupport.h"
+#include "tests/Source/growth/UnpauseTestSupport.h"
 
 // An un-pause goes out once per press the merchant meant: Return held on the button (the
 // system's auto-repeat, or whole presses as a tool sends them) and a second click that comes
@@ -36,19 +37,11 @@ constexpr GrowthOnceCase kGrowthOnceCases[] = {{"Return held, auto-repeat", Grow
                                                {"Return held, whole presses", GrowthPressAgain::KeyPresses},
                                                {"double click", GrowthPressAgain::Click}};
 
-constexpr const char* kOnceCoffeeMerchantPath = "v2/merchants/3f6a2c1e-8b1d-4c2a-9e57-1a2b3c4d5e03";
-
-class GrowthActionOnceTest : public GrowthScreensTest {
+class GrowthActionOnceTest : public UnpauseScreensTest {
  protected:
-  void SetUp() override {
-    GrowthScreensTest::SetUp();
-    foundation::Locale::setCurrent(std::string("en_US"));
-    showRoot();
-  }
   void TearDown() override {
     unpause_.reset();
-    foundation::Locale::setCurrent(std::nullopt);
-    GrowthScreensTest::TearDown();
+    UnpauseScreensTest::TearDown();
   }
   // The first press: a click, or Return with the focus brought there by Tab.
   static void pressFirst(const std::shared_ptr<ui::Control>& button, GrowthPressAgain again) {
@@ -80,10 +73,6 @@ class GrowthActionOnceTest : public GrowthScreensTest {
     finishRequestsInFlight();
     settle();
   }
-  std::shared_ptr<ui::ViewController> presentedTop() {
-    auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(root_->presentedViewController());
-    return navigation ? navigation->topViewController() : nullptr;
-  }
 
   std::shared_ptr<UnpausePresenter> unpause_;
 };
@@ -91,24 +80,18 @@ class GrowthActionOnceTest : public GrowthScreensTest {
 // The un-pause: "Unpause" asks to confirm, and the confirmation sends it; the key held on after
 // that, or a second click on "Unpause", sends it no second time.
 TEST_P(GrowthActionOnceTest, AnUnpauseIsSentOncePerConfirmedPress) {
-  const std::string unpausePath = std::string(kOnceCoffeeMerchantPath) + "/deals/" + kCoffeeFlight + "/unpause";
+  const std::string unpausePath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight + "/unpause";
   for (const auto& c : kGrowthOnceCases) {
     SCOPED_TRACE(c.name);
     // The deal paused again, as the demo has it.
     sandbox().reset();
     logInHarbourCoffee();
-    bool fetched = false;
-    KVAPI::messageClient()->getMessagesPage(1, 25, [&](const auto&, const auto&) { fetched = true; });
-    ASSERT_TRUE(waitFor([&] { return fetched; }));
-    unpause_ = MTModuleBuilder::build<UnpausePresenter>();
-    unpause_->setSafetyCheck([] { return true; });
-    unpause_->setPresentingViewControllerProvider([this] { return root_; });
-    unpause_->setMessageUUID(std::string("7301"));
+    ASSERT_TRUE(messagesFetched());
+    unpause_ = unpauseModule<UnpausePresenter>([] { return true; });
     unpause_->showUnpauseScreen();
     settle();
-    auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(root_->presentedViewController());
-    ASSERT_TRUE(navigation);
-    auto screen = std::dynamic_pointer_cast<UnpauseViewController>(navigation->viewControllers().front());
+    ASSERT_TRUE(std::dynamic_pointer_cast<ui::NavigationController>(root_->presentedViewController()));
+    auto screen = unpauseScreen();
     ASSERT_TRUE(screen);
     answer([&] { return screen->unpauseDO() != nullptr; });
     const std::size_t before = sandbox().requests("POST", unpausePath).size();
@@ -130,7 +113,7 @@ TEST_P(GrowthActionOnceTest, AnUnpauseIsSentOncePerConfirmedPress) {
     }
     letLateOnesIn();
     EXPECT_EQ(sandbox().requests("POST", unpausePath).size() - before, 1u);
-    EXPECT_TRUE(std::dynamic_pointer_cast<UnpauseSuccessViewController>(presentedTop())) << "the success";
+    EXPECT_TRUE(std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow())) << "the success";
     root_->dismiss(false);
     settle();
     unpause_.reset();

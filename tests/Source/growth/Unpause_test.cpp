@@ -17,12 +17,10 @@
 #include "platform/ui/KeyFocus.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/Source/growth/GrowthTestSupport.h"
+#include "tests/Source/growth/UnpauseTestSupport.h"
 
 namespace growth_test {
 namespace {
-
-constexpr const char* kMessage = "7301";
-constexpr const char* kCoffeeMerchantPath = "v2/merchants/3f6a2c1e-8b1d-4c2a-9e57-1a2b3c4d5e03";
 
 // The presenter, counting the check's answers so that a test can start the banner's delay exactly.
 class ObservedUnpausePresenter : public UnpausePresenter {
@@ -38,29 +36,18 @@ class ObservedUnpausePresenter : public UnpausePresenter {
   int checks = 0;
 };
 
-class UnpauseFlowTest : public GrowthScreensTest {
+class UnpauseFlowTest : public UnpauseScreensTest {
  protected:
-  void SetUp() override {
-    GrowthScreensTest::SetUp();
-    foundation::Locale::setCurrent(std::string("en_US"));
-    showRoot();
-  }
   void TearDown() override {
     presenter_.reset();
-    foundation::Locale::setCurrent(std::nullopt);
-    GrowthScreensTest::TearDown();
+    UnpauseScreensTest::TearDown();
   }
 
   // The presenter as the messages manager keeps it, with the messages fetched and stored.
   void makePresenter() {
-    bool fetched = false;
-    KVAPI::messageClient()->getMessagesPage(1, 25, [&](const auto&, const auto&) { fetched = true; });
-    ASSERT_TRUE(waitFor([&] { return fetched; }));
+    ASSERT_TRUE(messagesFetched());
     ASSERT_TRUE(MTRouterModules::hasPresenterClass("UnpausePresenter"));
-    presenter_ = MTModuleBuilder::build<ObservedUnpausePresenter>();
-    presenter_->setSafetyCheck([this] { return safe_; });
-    presenter_->setPresentingViewControllerProvider([this] { return root_; });
-    presenter_->setMessageUUID(std::string(kMessage));
+    presenter_ = unpauseModule<ObservedUnpausePresenter>([this] { return safe_; });
   }
   // A check, its answer and the banner's delay.
   void checkAndWaitForBanner() {
@@ -71,14 +58,6 @@ class UnpauseFlowTest : public GrowthScreensTest {
   }
   std::size_t acks(const std::string& merchantPath, const std::string& message) {
     return sandbox().requests("PUT", merchantPath + "/messages/" + message).size();
-  }
-  std::shared_ptr<UnpauseViewController> unpauseScreen() {
-    auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(root_->presentedViewController());
-    return navigation ? std::dynamic_pointer_cast<UnpauseViewController>(navigation->viewControllers().front()) : nullptr;
-  }
-  std::shared_ptr<ui::ViewController> topOfFlow() {
-    auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(root_->presentedViewController());
-    return navigation ? navigation->topViewController() : nullptr;
   }
   // The banner is on screen (in the window, slid in).
   bool bannerShown() {
@@ -108,7 +87,7 @@ TEST_P(UnpauseFlowTest, TheBannerComesThreeSecondsAfterASuccessfulCheckAndGivesW
   logInHarbourCoffee();
   makePresenter();
   checkAndWaitForBanner();
-  EXPECT_EQ(sandbox().requests("GET", std::string(kCoffeeMerchantPath) + "/deals").size(), 2u);
+  EXPECT_EQ(sandbox().requests("GET", std::string(kHarbourCoffeePath) + "/deals").size(), 2u);
   settle(2.9);
   EXPECT_FALSE(presenter_->unpauseBanner());
   settle(0.1);
@@ -139,7 +118,7 @@ TEST_P(UnpauseFlowTest, TheBannerComesThreeSecondsAfterASuccessfulCheckAndGivesW
   MTNotificationManager::postRedemptionFlowExited();
   settle();
   EXPECT_TRUE(bannerShown());
-  EXPECT_EQ(acks(kCoffeeMerchantPath, kMessage), 0u);
+  EXPECT_EQ(acks(kHarbourCoffeePath, kUnpauseMessage), 0u);
 
   MTNotificationManager::postMerchantDidChangeNotification();
   settle();
@@ -221,11 +200,11 @@ TEST_P(UnpauseFlowTest, ConfirmedUnpauseShowsTheOverlayThenTheSuccessScreenAndAc
 
   ASSERT_TRUE(ui::Interaction::chooseAlertAction("Unpause"));
   EXPECT_TRUE(KXProgressHUD::isVisible());
-  const std::string unpausePath = std::string(kCoffeeMerchantPath) + "/deals/" + kCoffeeFlight + "/unpause";
+  const std::string unpausePath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight + "/unpause";
   answer([&] { return std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow()) != nullptr; });
   EXPECT_FALSE(KXProgressHUD::isVisible());
   EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), 1u);
-  answer([&] { return acks(kCoffeeMerchantPath, kMessage) == 1u; });
+  answer([&] { return acks(kHarbourCoffeePath, kUnpauseMessage) == 1u; });
   auto success = std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow());
   ASSERT_TRUE(success);
   EXPECT_EQ(success->congratulationsLabel()->text(), "Your deal is selling again");
@@ -288,7 +267,7 @@ TEST_P(UnpauseFlowTest, AFailedUnpauseOffersARetryThatSendsItAgain) {
   makePresenter();
   auto screen = openFromBanner();
   ASSERT_TRUE(screen);
-  const std::string unpausePath = std::string(kCoffeeMerchantPath) + "/deals/" + kCoffeeFlight + "/unpause";
+  const std::string unpausePath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight + "/unpause";
   sandbox().script("POST", unpausePath, sandbox::Fault::withStatus(503, R"({"error":"busy"})"));
   ASSERT_TRUE(ui::Interaction::tap(screen->unpauseButton()));
   settle();
@@ -299,11 +278,11 @@ TEST_P(UnpauseFlowTest, AFailedUnpauseOffersARetryThatSendsItAgain) {
   auto alert = ui::Interaction::visibleAlert();
   EXPECT_EQ(alert->message(), std::optional<std::string>("The request could not be completed. Please try again."));
   snapshot("unpause-failed");
-  EXPECT_EQ(acks(kCoffeeMerchantPath, kMessage), 0u);
+  EXPECT_EQ(acks(kHarbourCoffeePath, kUnpauseMessage), 0u);
   ASSERT_TRUE(ui::Interaction::chooseAlertAction("Retry"));
   answer([&] { return std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow()) != nullptr; });
   EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), 2u);
-  answer([&] { return acks(kCoffeeMerchantPath, kMessage) == 1u; });
+  answer([&] { return acks(kHarbourCoffeePath, kUnpauseMessage) == 1u; });
 }
 
 TEST_P(UnpauseFlowTest, AKeptPresenterAsksForTheMerchantOfTheMoment) {
@@ -313,7 +292,7 @@ TEST_P(UnpauseFlowTest, AKeptPresenterAsksForTheMerchantOfTheMoment) {
   // Another login while the messages manager keeps the presenter.
   logInHarbourCoffee();
   checkAndWaitForBanner();
-  EXPECT_EQ(sandbox().requests("GET", std::string(kCoffeeMerchantPath) + "/deals").size(), 2u);
+  EXPECT_EQ(sandbox().requests("GET", std::string(kHarbourCoffeePath) + "/deals").size(), 2u);
   EXPECT_TRUE(sandbox().requests("GET", std::string("v2/merchants/") + kBlueDoorUUID + "/deals").empty());
 }
 
@@ -321,7 +300,7 @@ TEST_P(UnpauseFlowTest, AnAcceptedUnpauseOfADealNoLongerStoredIsStillASuccess) {
   logInHarbourCoffee();
   makePresenter();
   // The reviews count fails: the deal shows without its figure.
-  sandbox().script("GET", std::string(kCoffeeMerchantPath) + "/ugc/reviews", sandbox::Fault::withStatus(500, "{}"));
+  sandbox().script("GET", std::string(kHarbourCoffeePath) + "/ugc/reviews", sandbox::Fault::withStatus(500, "{}"));
   auto screen = openFromBanner();
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->dealCard()->figureText(3)->text(), "-");
@@ -333,9 +312,9 @@ TEST_P(UnpauseFlowTest, AnAcceptedUnpauseOfADealNoLongerStoredIsStillASuccess) {
   ASSERT_TRUE(ui::Interaction::chooseAlertAction("Unpause"));
   answer([&] { return std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow()) != nullptr; });
   EXPECT_FALSE(ui::Interaction::visibleAlert()) << "no error for an accepted un-pause";
-  const std::string unpausePath = std::string(kCoffeeMerchantPath) + "/deals/" + kCoffeeFlight + "/unpause";
+  const std::string unpausePath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight + "/unpause";
   EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), 1u);
-  answer([&] { return acks(kCoffeeMerchantPath, kMessage) == 1u; });
+  answer([&] { return acks(kHarbourCoffeePath, kUnpauseMessage) == 1u; });
 }
 
 TEST_P(UnpauseFlowTest, NotReadyClosesTheScreenAndKeepsTheMessageForLater) {
@@ -358,7 +337,7 @@ TEST_P(UnpauseFlowTest, NotReadyClosesTheScreenAndKeepsTheMessageForLater) {
   EXPECT_TRUE(KVBasicStore::boolForKey(UnpausePresenter::kRemindKey));
   EXPECT_FALSE(root_->presentedViewController());
   settle(2);
-  EXPECT_EQ(acks(kCoffeeMerchantPath, kMessage), 0u);
+  EXPECT_EQ(acks(kHarbourCoffeePath, kUnpauseMessage), 0u);
   EXPECT_EQ(sx_->clicks.back(), (SXClick{"unpause_declination", "unpause_not_ready", std::nullopt}));
 }
 
@@ -389,7 +368,7 @@ TEST_P(UnpauseFlowTest, DoNotFeatureAgainAcknowledgesAndCloses) {
   ASSERT_TRUE(ui::Interaction::tap(screen->notNowButton()));
   settle();
   ASSERT_TRUE(ui::Interaction::chooseAlertAction("Don't feature this deal again"));
-  answer([&] { return acks(kCoffeeMerchantPath, kMessage) == 1u; });
+  answer([&] { return acks(kHarbourCoffeePath, kUnpauseMessage) == 1u; });
   EXPECT_FALSE(root_->presentedViewController());
 }
 
@@ -400,7 +379,7 @@ TEST_P(UnpauseFlowTest, ADetailFailureShowsTheAlertWhoseCancelClosesTheScreen) {
   settle(3.0);
   ASSERT_TRUE(bannerShown());
   // By the time the screen asks, the deal is live again: criteria not met, the message goes.
-  sandbox().script("GET", std::string(kCoffeeMerchantPath) + "/deals",
+  sandbox().script("GET", std::string(kHarbourCoffeePath) + "/deals",
                    sandbox::Fault::withStatus(200, R"({"deals":[],"pagination":{"total":1,"page":1,"per_page":1}})"));
   presenter_->unpauseBanner()->didTapActionButton();
   settle();
@@ -411,7 +390,7 @@ TEST_P(UnpauseFlowTest, ADetailFailureShowsTheAlertWhoseCancelClosesTheScreen) {
   // A tap on a button before any deal arrived does nothing.
   screen->unpauseButtonPressed();
   EXPECT_EQ(ui::Interaction::visibleAlert()->actions().size(), 1u);
-  answer([&] { return acks(kCoffeeMerchantPath, kMessage) == 1u; });
+  answer([&] { return acks(kHarbourCoffeePath, kUnpauseMessage) == 1u; });
   ASSERT_TRUE(ui::Interaction::chooseAlertAction(0));
   settle();
   EXPECT_FALSE(root_->presentedViewController());

@@ -335,6 +335,30 @@ class RedeemThroughTheScreensTest : public RedeemScreensTest {
   std::shared_ptr<MTValidatedViewController> validatedOnTop() {
     return std::dynamic_pointer_cast<MTValidatedViewController>(topScreen());
   }
+  // The scan screen opened with the one-time "redeem on scan" notice still to come, on a camera
+  // whose pictures wait behind a gate so that the first of them surely comes under the notice.
+  std::shared_ptr<scannertest::GatedCamera> openScanBehindAGate(std::shared_ptr<KXCaptureDevice> pictures) {
+    auto lens = std::make_shared<scannertest::GatedCamera>(std::move(pictures));
+    KXCaptureDevice::setDeviceProvider([lens] { return std::vector<std::shared_ptr<KXCaptureDevice>>{lens}; });
+    services::CameraAuthorization::shared().setStatus(services::CameraAuthorizationStatus::Authorized);
+    KVBasicStore::setNilNumber(1, kLastRedemptionMode);
+    KVBasicStore::setNilNumber(1, kLastRedemptionScanMode);
+    KVBasicStore::setNilObject(std::nullopt, kAutoredeemWarning);
+    openRedeem();
+    settle();
+    return lens;
+  }
+  // The gate opened; true once `frames` pictures have come through, with what they started handled.
+  bool picturesLetThrough(scannertest::GatedCamera& lens, const KXImageSequenceDevice& pictures, int frames) {
+    lens.letPicturesThrough();
+    const bool came = waitFor([&] {
+      foundation::RunLoop::main().drain();
+      return pictures.framesDelivered() >= frames;
+    });
+    foundation::RunLoop::main().drain();
+    settle();
+    return came;
+  }
   std::shared_ptr<MTValidatedCell> typeAmounts(const std::shared_ptr<MTValidatedViewController>& validated, int item,
                                                const std::string& bill, const std::string& tip) {
     validated->collectionView()->scrollToItem(ui::IndexPath::forItem(item, 0), ui::CollectionViewScrollPosition::Top,
@@ -488,26 +512,13 @@ TEST_P(RedeemThroughTheScreensTest, ACodeReadUnderTheRedeemOnScanNoticeSendsNoth
   looping.loop = true;
   looping.frameInterval = 0.02;
   auto pictures = KXImageSequenceDevice::withFolder(frames.path().string(), looping);
-  auto lens = std::make_shared<scannertest::GatedCamera>(pictures);
-  KXCaptureDevice::setDeviceProvider([lens] { return std::vector<std::shared_ptr<KXCaptureDevice>>{lens}; });
-  services::CameraAuthorization::shared().setStatus(services::CameraAuthorizationStatus::Authorized);
-  KVBasicStore::setNilNumber(1, kLastRedemptionMode);
-  KVBasicStore::setNilNumber(1, kLastRedemptionScanMode);
-  KVBasicStore::setNilObject(std::nullopt, kAutoredeemWarning);
-  openRedeem();
-  settle();
+  auto lens = openScanBehindAGate(pictures);
   ASSERT_TRUE(child<MTRedeemScanViewController>());
   auto notice = ui::Interaction::visibleAlert();
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->title(), KVLocalizedString("redemption_auto_redeem_message_header_us"));
   const std::size_t before = sandbox().requests().size();
-  lens->letPicturesThrough();
-  ASSERT_TRUE(waitFor([&] {
-    foundation::RunLoop::main().drain();
-    return pictures->framesDelivered() >= 4;
-  }));
-  foundation::RunLoop::main().drain();
-  settle();
+  ASSERT_TRUE(picturesLetThrough(*lens, *pictures, 4));
   EXPECT_EQ(sandbox().requests().size(), before) << "no request under the notice";
   EXPECT_EQ(ui::Interaction::visibleAlert(), notice);
 
@@ -535,24 +546,11 @@ TEST_P(RedeemThroughTheScreensTest, TheFolderCameraKeepsDeliveringItsOnePicture)
   ASSERT_EQ(pictures->position(), KXCaptureDevicePosition::Back);
   // Its pictures let through once the screen is set up, so that the first frame surely comes
   // under the notice.
-  auto lens = std::make_shared<scannertest::GatedCamera>(pictures);
-  KXCaptureDevice::setDeviceProvider([lens] { return std::vector<std::shared_ptr<KXCaptureDevice>>{lens}; });
-  services::CameraAuthorization::shared().setStatus(services::CameraAuthorizationStatus::Authorized);
-  KVBasicStore::setNilNumber(1, kLastRedemptionMode);
-  KVBasicStore::setNilNumber(1, kLastRedemptionScanMode);
-  KVBasicStore::setNilObject(std::nullopt, kAutoredeemWarning);
-  openRedeem();
-  settle();
+  auto lens = openScanBehindAGate(pictures);
   ASSERT_TRUE(child<MTRedeemScanViewController>());
   auto notice = ui::Interaction::visibleAlert();
   ASSERT_TRUE(notice);
-  lens->letPicturesThrough();
-  ASSERT_TRUE(waitFor([&] {
-    foundation::RunLoop::main().drain();
-    return pictures->framesDelivered() >= 3;
-  })) << "frames delivered: " << pictures->framesDelivered();
-  foundation::RunLoop::main().drain();
-  settle();
+  ASSERT_TRUE(picturesLetThrough(*lens, *pictures, 3)) << "frames delivered: " << pictures->framesDelivered();
   EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 0u) << "nothing read under the notice";
 
   ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));

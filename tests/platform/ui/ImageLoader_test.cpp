@@ -65,6 +65,22 @@ class ImageLoaderTest : public SandboxFixture {
     return made;
   }
   std::string url(const std::string& path) { return baseURL() + path; }
+  // The sandbox answers GET on `route` (a path or a pattern) with these bytes.
+  void servePicture(const std::string& route, std::string bytes, std::string contentType) {
+    const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+    sandbox().route("GET", route, open,
+                    [bytes = std::move(bytes), contentType = std::move(contentType)](sandbox::Call&, sandbox::Reply& reply) {
+                      reply.body = bytes;
+                      reply.contentType = contentType;
+                    });
+  }
+  // A loader of the test's own that keeps its pictures in memory only.
+  std::shared_ptr<ImageLoader> memoryOnlyLoader() {
+    ImageLoader::Options options;
+    options.diskCacheEnabled = false;
+    options.diskCacheDirectory = cacheDir;
+    return ImageLoader::make(options);
+  }
   std::shared_ptr<Outcome> load(const std::string& address, ImageLoader& with) {
     auto outcome = std::make_shared<Outcome>();
     with.load(address, [outcome](std::shared_ptr<Image> image, std::optional<foundation::DomainError> error) {
@@ -770,17 +786,8 @@ TEST(ImageDecoding, CutJPEGsAreRefused) {
 // A picture made to cost, fetched first, holds back neither itself nor the pictures fetched after
 // it: it is refused and never kept, and the small one after it shows.
 TEST_F(ImageLoaderTest, AScanBombIsRefusedAndDoesNotHoldBackThePicturesAfterIt) {
-  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
-  const std::string bomb = scanBomb(1024, 5000);
-  sandbox().route("GET", "test-images/bomb.jpg", open, [bomb](sandbox::Call&, sandbox::Reply& reply) {
-    reply.body = bomb;
-    reply.contentType = "image/jpeg";
-  });
-  const std::string small = encodedJPEG(32, 24, true);
-  sandbox().route("GET", "test-images/small.jpg", open, [small](sandbox::Call&, sandbox::Reply& reply) {
-    reply.body = small;
-    reply.contentType = "image/jpeg";
-  });
+  servePicture("test-images/bomb.jpg", scanBomb(1024, 5000), "image/jpeg");
+  servePicture("test-images/small.jpg", encodedJPEG(32, 24, true), "image/jpeg");
   const auto started = std::chrono::steady_clock::now();
   auto refused = load(url("test-images/bomb.jpg"), *loader);
   auto shown = load(url("test-images/small.jpg"), *loader);
@@ -804,17 +811,10 @@ TEST_F(ImageLoaderTest, BrokenAndOversizedAnswersAreRefusedAndNeverKept) {
   std::vector<std::pair<std::string, std::string>> pictures = brokenPictures();
   pictures.emplace_back("over the pixel limit", header(4097, 4097) + chunk("IEND", ""));
   for (std::size_t i = 0; i < pictures.size(); ++i) {
-    sandbox().route("GET", "test-images/" + std::to_string(i) + ".png", open,
-                    [bytes = pictures[i].second](sandbox::Call&, sandbox::Reply& reply) {
-                      reply.body = bytes;
-                      reply.contentType = "image/png";
-                    });
+    servePicture("test-images/" + std::to_string(i) + ".png", pictures[i].second, "image/png");
   }
   const std::string whole = drawnPNG(64, 64);
-  sandbox().route("GET", "test-images/whole.png", open, [whole](sandbox::Call&, sandbox::Reply& reply) {
-    reply.body = whole;
-    reply.contentType = "image/png";
-  });
+  servePicture("test-images/whole.png", whole, "image/png");
   sandbox().route("GET", "test-images/endless.png", open, [whole](sandbox::Call&, sandbox::Reply& reply) {
     reply.body = whole;
     reply.chunkedRepeats = 1u << 20;
@@ -851,12 +851,7 @@ TEST_F(ImageLoaderTest, BrokenAndOversizedAnswersAreRefusedAndNeverKept) {
 // are never fetched. With the disk cache on, the loads look at the disk first (a smaller number:
 // each picture fetched is written there).
 TEST_F(ImageLoaderTest, AFloodOfLoadsKeepsAFewFetchesInFlightInTheOrderAsked) {
-  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
-  const std::string small = encodedJPEG(32, 24, false);
-  sandbox().route("GET", "test-images/flood/{name}", open, [small](sandbox::Call&, sandbox::Reply& reply) {
-    reply.body = small;
-    reply.contentType = "image/jpeg";
-  });
+  servePicture("test-images/flood/{name}", encodedJPEG(32, 24, false), "image/jpeg");
   struct Case {
     bool disk;
     int loads;
@@ -936,21 +931,9 @@ TEST_F(ImageLoaderTest, AFloodOfLoadsKeepsAFewFetchesInFlightInTheOrderAsked) {
 // A small picture asked after thirty large progressive ones is decoded beside them, not after
 // them; and the large ones cancelled then are not decoded on for nobody.
 TEST_F(ImageLoaderTest, ASmallPictureIsDecodedBesideLargeOnesAndCancelledOnesAreNot) {
-  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
-  const std::string large = encodedJPEG(4096, 4096, true);
-  sandbox().route("GET", "test-images/large/{name}", open, [large](sandbox::Call&, sandbox::Reply& reply) {
-    reply.body = large;
-    reply.contentType = "image/jpeg";
-  });
-  const std::string small = drawnPNG(64, 64);
-  sandbox().route("GET", "test-images/small.png", open, [small](sandbox::Call&, sandbox::Reply& reply) {
-    reply.body = small;
-    reply.contentType = "image/png";
-  });
-  ImageLoader::Options options;
-  options.diskCacheEnabled = false;
-  options.diskCacheDirectory = cacheDir;
-  auto pictures = ImageLoader::make(options);
+  servePicture("test-images/large/{name}", encodedJPEG(4096, 4096, true), "image/jpeg");
+  servePicture("test-images/small.png", drawnPNG(64, 64), "image/png");
+  auto pictures = memoryOnlyLoader();
   const auto runsBefore = PictureDecoder::decoderRuns();
 
   constexpr int kLarge = 30;
@@ -992,20 +975,13 @@ TEST_F(ImageLoaderTest, ASmallPictureIsDecodedBesideLargeOnesAndCancelledOnesAre
 // A load cancelled while its picture decodes stops the decode at its next step: the worker is
 // free for the next picture long before the decode would have ended.
 TEST_F(ImageLoaderTest, ACancelledLoadStopsItsDecodeEarly) {
-  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
   const std::string large = encodedJPEG(4096, 4096, true);
   auto stepsBefore = PictureDecoder::stepsDone();
   ASSERT_TRUE(ImageLoader::decode(large).image);
   const auto wholeDecode = PictureDecoder::stepsDone() - stepsBefore;
   ASSERT_GT(wholeDecode, 4096u);
-  sandbox().route("GET", "test-images/large.jpg", open, [large](sandbox::Call&, sandbox::Reply& reply) {
-    reply.body = large;
-    reply.contentType = "image/jpeg";
-  });
-  ImageLoader::Options options;
-  options.diskCacheEnabled = false;
-  options.diskCacheDirectory = cacheDir;
-  auto pictures = ImageLoader::make(options);
+  servePicture("test-images/large.jpg", large, "image/jpeg");
+  auto pictures = memoryOnlyLoader();
   auto outcome = std::make_shared<Outcome>();
   const auto runs = PictureDecoder::decoderRuns();
   stepsBefore = PictureDecoder::stepsDone();

@@ -133,6 +133,35 @@ class KeyFocusTest : public IdiomTest {
     auto v = Interaction::focusedView();
     return v ? KeyFocus::spokenText(*v) : "(none)";
   }
+  // A key pressed on a focused control, and what the control writes down for it.
+  struct Press {
+    const char* name;
+    std::shared_ptr<View> target;
+    Key key;
+    std::vector<std::string> log;
+  };
+  // What a key did on an alert: chose `expected` and closed it; or, with nothing expected, chose
+  // nothing and left it up (closed here with its first action, for the next case).
+  void expectAlertOutcome(const std::vector<std::string>& chosen, const char* expected,
+                          const std::shared_ptr<AlertController>& alert) {
+    if (expected) {
+      EXPECT_EQ(chosen, std::vector<std::string>{expected});
+      EXPECT_EQ(Interaction::visibleAlert(), nullptr);
+    } else {
+      EXPECT_TRUE(chosen.empty());
+      ASSERT_EQ(Interaction::visibleAlert(), alert);
+      alert->chooseAction(0);
+      advance(0.5);
+    }
+  }
+  // The controls a press acts on: both buttons and the card.
+  std::vector<Press> pressesThatAct() const {
+    return {
+        {"picture button, Return", picture, Key::Return, {"close"}},
+        {"titled button, Space", titled, Key::Space, {"accept"}},
+        {"card, Return", card, Key::Return, {"card"}},
+    };
+  }
   std::shared_ptr<ViewController> screen;
   std::shared_ptr<Window> window;
   std::shared_ptr<Button> picture, titled;
@@ -192,18 +221,8 @@ TEST_P(KeyFocusTest, TabGoesThroughEveryRowOfAListLongerThanItsView) {
 }
 
 TEST_P(KeyFocusTest, ReturnAndSpaceActivateTheFocusedControl) {
-  struct Case {
-    const char* name;
-    std::shared_ptr<View> target;
-    Key key;
-    std::vector<std::string> log;
-  };
-  const Case cases[] = {
-      {"picture button, Return", picture, Key::Return, {"close"}},
-      {"titled button, Space", titled, Key::Space, {"accept"}},
-      {"card, Return", card, Key::Return, {"card"}},
-      {"segments, Return (arrows choose)", segments, Key::Return, {}},
-  };
+  auto cases = pressesThatAct();
+  cases.push_back({"segments, Return (arrows choose)", segments, Key::Return, {}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     log.clear();
@@ -229,18 +248,7 @@ TEST_P(KeyFocusTest, ReturnAndSpaceActivateTheFocusedControl) {
 // nothing, on a button, a card, a row or an alert's preferred action; arrows and typing held go on
 // moving and typing.
 TEST_P(KeyFocusTest, AHeldKeyPressesOnceAndItsRepeatsMoveAndTypeOnly) {
-  struct Case {
-    const char* name;
-    std::shared_ptr<View> target;
-    Key key;
-    std::vector<std::string> log;
-  };
-  const Case cases[] = {
-      {"picture button, Return", picture, Key::Return, {"close"}},
-      {"titled button, Space", titled, Key::Space, {"accept"}},
-      {"card, Return", card, Key::Return, {"card"}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : pressesThatAct()) {
     SCOPED_TRACE(c.name);
     log.clear();
     ASSERT_TRUE(Application::shared().keyFocus().focus(c.target));
@@ -406,15 +414,7 @@ TEST_P(KeyFocusTest, AlertsTakeReturnForThePreferredActionEscapeForCancelAndKeep
     Application::shared().keyFocus().pointerUsed();
     Interaction::pressKey(c.key);
     advance(0.5);
-    if (c.chosen) {
-      EXPECT_EQ(chosen, std::vector<std::string>{c.chosen});
-      EXPECT_EQ(Interaction::visibleAlert(), nullptr);
-    } else {
-      EXPECT_TRUE(chosen.empty());
-      ASSERT_EQ(Interaction::visibleAlert(), alert);
-      alert->chooseAction(0);
-      advance(0.5);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectAlertOutcome(chosen, c.chosen, alert));
   }
 }
 
@@ -469,15 +469,7 @@ TEST_P(KeyFocusTest, AlertsDrawAsTheDefaultTheActionReturnPresses) {
     ASSERT_TRUE(Interaction::pressKey(Key::Return) || !c.pressed);
     advance(0.5);
     EXPECT_EQ(bold, chosen) << "drawn as the default, pressed by Return";
-    if (c.pressed) {
-      EXPECT_EQ(chosen, std::vector<std::string>{c.pressed});
-      EXPECT_EQ(Interaction::visibleAlert(), nullptr);
-    } else {
-      EXPECT_TRUE(chosen.empty());
-      ASSERT_EQ(Interaction::visibleAlert(), alert);
-      alert->chooseAction(0);
-      advance(0.5);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectAlertOutcome(chosen, c.pressed, alert));
   }
 }
 

@@ -104,6 +104,25 @@ class ClassicCounterTest : public ClassicRedemptionTest {
     ASSERT_TRUE(ui::Interaction::tapAt(control->convertPointTo(centre, window_.get()), window_));
     settle(0.5);
   }
+  // A code typed on the code screen and checked with Return: the result screen, or null.
+  std::shared_ptr<KVValidatedValidViewController> checkedByKeys(const std::string& code) {
+    EXPECT_TRUE(ui::Interaction::typeKeys(code));
+    EXPECT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+    return topAs<KVValidatedValidViewController>();
+  }
+  // Tab pressed until `target` has the focus, ten times at the most; whether it has it.
+  bool tabUntilFocused(const std::shared_ptr<ui::View>& target) {
+    for (int i = 0; i < 10 && ui::Interaction::focusedView() != target; ++i) {
+      if (!ui::Interaction::pressKey(ui::Key::Tab)) return false;
+    }
+    return ui::Interaction::focusedView() == target;
+  }
+  // The redeemed screen once it asks for the bill, or null.
+  std::shared_ptr<KVValidatedBillViewController> billAskedFor() const {
+    auto screen = topAs<KVValidatedBillViewController>();
+    return screen && !screen->billView()->isHidden() ? screen : nullptr;
+  }
   // Redeems a voucher from the code screen and lands on the bill update screen.
   std::shared_ptr<KVValidatedBillUpdateViewController> redeemAtOnce(const std::shared_ptr<KVTextRedemptionViewController>& text,
                                                                     const std::string& code) {
@@ -331,31 +350,18 @@ TEST_P(ClassicCounterTest, ByCodeWithBillAndTipTypedOnTheBoxesTheKeyboardReaches
   auto text = openCodeScreen();
   ASSERT_TRUE(text);
   dismissAlerts();
-  ASSERT_TRUE(Interaction::typeKeys("BDB-1001-REDM"));
-  ASSERT_TRUE(Interaction::pressKey(Key::Return));
-  answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
-  auto valid = topAs<KVValidatedValidViewController>();
+  auto valid = checkedByKeys("BDB-1001-REDM");
   ASSERT_TRUE(valid);
   const std::string path = counterRedemptionPath(kCounterRedeemableUuid);
   EXPECT_TRUE(requestsTo(path).empty()) << "checked, not redeemed";
-  for (int i = 0; i < 10 && Interaction::focusedView() != valid->primaryButton(); ++i) {
-    ASSERT_TRUE(Interaction::pressKey(Key::Tab));
-  }
-  ASSERT_EQ(Interaction::focusedView(), valid->primaryButton()) << "Tab reaches the screen's button";
+  ASSERT_TRUE(tabUntilFocused(valid->primaryButton())) << "Tab reaches the screen's button";
   ASSERT_TRUE(Interaction::pressKey(Key::Return));
   // The redeemed screen that follows asks for the bill.
-  auto billScreen = [&]() -> std::shared_ptr<KVValidatedBillViewController> {
-    auto screen = topAs<KVValidatedBillViewController>();
-    return screen && !screen->billView()->isHidden() ? screen : nullptr;
-  };
-  answer([&] { return requestsTo(path).size() == 1u && billScreen(); });
+  answer([&] { return requestsTo(path).size() == 1u && billAskedFor(); });
   ASSERT_EQ(requestsTo(path).size(), 1u) << "the redemption";
-  ASSERT_TRUE(billScreen());
-  auto bill = billScreen()->billView();
-  for (int i = 0; i < 10 && Interaction::focusedView() != bill->totalBillView(); ++i) {
-    ASSERT_TRUE(Interaction::pressKey(Key::Tab));
-  }
-  ASSERT_EQ(Interaction::focusedView(), bill->totalBillView()) << "Tab reaches the bill";
+  ASSERT_TRUE(billAskedFor());
+  auto bill = billAskedFor()->billView();
+  ASSERT_TRUE(tabUntilFocused(bill->totalBillView())) << "Tab reaches the bill";
   ASSERT_TRUE(Interaction::typeKeys("4250"));
   EXPECT_TRUE(bill->editingTotalBill());
   ASSERT_TRUE(Interaction::pressKey(Key::Tab));
@@ -380,26 +386,14 @@ TEST_P(ClassicCounterTest, TheFocusRingGoesWithTheTypingBetweenTheBillAndTheTip)
   auto text = openCodeScreen();
   ASSERT_TRUE(text);
   dismissAlerts();
-  ASSERT_TRUE(Interaction::typeKeys("BDB-1001-REDM"));
-  ASSERT_TRUE(Interaction::pressKey(Key::Return));
-  answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
-  auto valid = topAs<KVValidatedValidViewController>();
+  auto valid = checkedByKeys("BDB-1001-REDM");
   ASSERT_TRUE(valid);
-  for (int i = 0; i < 10 && Interaction::focusedView() != valid->primaryButton(); ++i) {
-    ASSERT_TRUE(Interaction::pressKey(Key::Tab));
-  }
+  ASSERT_TRUE(tabUntilFocused(valid->primaryButton()));
   ASSERT_TRUE(Interaction::pressKey(Key::Return));
-  auto billScreen = [&]() -> std::shared_ptr<KVValidatedBillViewController> {
-    auto screen = topAs<KVValidatedBillViewController>();
-    return screen && !screen->billView()->isHidden() ? screen : nullptr;
-  };
-  answer([&] { return billScreen() != nullptr; });
-  ASSERT_TRUE(billScreen());
-  auto bill = billScreen()->billView();
-  for (int i = 0; i < 10 && Interaction::focusedView() != bill->totalBillView(); ++i) {
-    ASSERT_TRUE(Interaction::pressKey(Key::Tab));
-  }
-  ASSERT_EQ(Interaction::focusedView(), bill->totalBillView());
+  answer([&] { return billAskedFor() != nullptr; });
+  ASSERT_TRUE(billAskedFor());
+  auto bill = billAskedFor()->billView();
+  ASSERT_TRUE(tabUntilFocused(bill->totalBillView()));
   const auto& keys = ui::Application::shared().keyFocus();
   // Where the ring is drawn: "bill", "tip", both or neither.
   auto ring = [&] {
@@ -826,16 +820,10 @@ TEST_P(ClassicEscapeTest, EscapeGoesBackOverTheTypedCodeAndKeepsTypedAmounts) {
   ASSERT_TRUE(tabTo(valid->primaryButton()->currentTitle().value_or("")));
   ASSERT_TRUE(Interaction::pressKey(Key::Return));
   const std::string path = counterRedemptionPath(kCounterRedeemableUuid);
-  auto billScreen = [&]() -> std::shared_ptr<KVValidatedBillViewController> {
-    auto screen = topAs<KVValidatedBillViewController>();
-    return screen && !screen->billView()->isHidden() ? screen : nullptr;
-  };
-  answer([&] { return requestsTo(path).size() == 1u && billScreen(); });
-  auto bill = billScreen();
+  answer([&] { return requestsTo(path).size() == 1u && billAskedFor(); });
+  auto bill = billAskedFor();
   ASSERT_TRUE(bill);
-  for (int i = 0; i < 10 && Interaction::focusedView() != bill->billView()->totalBillView(); ++i) {
-    ASSERT_TRUE(Interaction::pressKey(Key::Tab));
-  }
+  ASSERT_TRUE(tabUntilFocused(bill->billView()->totalBillView()));
   ASSERT_TRUE(Interaction::typeKeys("4250"));
   escape();
   EXPECT_EQ(top(), bill) << "typed amounts stay";
