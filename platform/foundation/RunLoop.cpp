@@ -397,6 +397,7 @@ void RunLoop::waitForEvents(double maxWaitSeconds) {
   // Round up so a deadline a fraction of a millisecond away does not spin.
   const int timeoutMs = static_cast<int>(std::min(wait * 1000.0 + 0.999, 3600.0 * 1000.0));
   int ready = ::poll(fds.data(), fds.size(), timeoutMs);
+  ++passes_;
   if (ready <= 0) return;
   if (fds[0].revents & POLLIN) {
     std::uint64_t count = 0;

@@ -105,6 +105,10 @@ class RunLoop {
   std::optional<TimeInterval> nextDeadline() const;
   // Seconds from now until that deadline (0 when work is ready now), or none.
   std::optional<double> secondsUntilNextDeadline() const;
+  // How many times the loop has waited for its sources. Work done while it stays the same is one
+  // pass (the sources' callbacks, then the posted work they made ready): a source that does
+  // costly work in pieces can bound what it does in one pass by it. Main thread only.
+  std::uint64_t passCount() const { return passes_; }
   // Runs what is ready, waits at most `maxWaitSeconds` for a source, posted work or the next
   // deadline, then runs what became ready. The building block of run() and runUntil().
   void runOnce(double maxWaitSeconds);
@@ -184,6 +188,7 @@ class RunLoop {
   // Added to the system clock (startSystemClockAt).
   TimeInterval systemOffset_ = 0;
   bool stopRequested_ = false;
+  std::uint64_t passes_ = 0;  // main thread only
 };
 
 }  // namespace foundation

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string_view>
 
 #include <curl/curl.h>
@@ -38,6 +40,8 @@ struct CurlEngine::Transfer {
   std::int64_t lastProgress = 0;
   curl_off_t bytesMoved = -1;
   std::int64_t stallLimit = 0;
+  // Paused for the pass's bound on answer bytes (transfers on the main loop only).
+  bool paused = false;
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -66,18 +70,20 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
-// Whether a "Content-Length" field declares more than `limit` bytes.
-bool declaresMoreThan(std::string_view name, std::string_view value, std::size_t limit) {
+// The length a "Content-Length" field declares (the largest number when it does not fit); none
+// for another field or a value that is no number.
+std::optional<std::uint64_t> declaredLength(std::string_view name, std::string_view value) {
   constexpr std::string_view kField = "content-length";
-  if (name.size() != kField.size()) return false;
+  if (name.size() != kField.size()) return std::nullopt;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(name[i])) != kField[i]) return false;
+    if (std::tolower(static_cast<unsigned char>(name[i])) != kField[i]) return std::nullopt;
   }
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
   std::uint64_t declared = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), declared);
-  if (error == std::errc::result_out_of_range) return true;
-  return error == std::errc() && declared > limit;
+  if (error == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
+  if (error != std::errc()) return std::nullopt;
+  return declared;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -93,11 +99,17 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    // An answer that says it is larger than allowed is refused before its body is read.
-    if (transfer->request.method() != "HEAD" &&
-        declaresMoreThan(line.substr(0, colon), value, transfer->request.maximumAnswerBytes())) {
-      transfer->tooLarge = true;
-      return 0;
+    if (transfer->request.method() != "HEAD") {
+      if (const auto declared = declaredLength(line.substr(0, colon), value)) {
+        // An answer that says it is larger than allowed is refused before its body is read.
+        if (*declared > transfer->request.maximumAnswerBytes()) {
+          transfer->tooLarge = true;
+          return 0;
+        }
+        // Room for the whole body: grown by doubling, a body of megabytes is copied whole into
+        // new pages in one piece of a pass.
+        outcome->body.reserve(static_cast<std::size_t>(*declared));
+      }
     }
     outcome->headers.add(line.substr(0, colon), value);
   }
@@ -295,6 +307,7 @@ void CurlEngine::setUp() {
   // timer is a descriptor of the loop's wait rather than a loop timer.
   timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   stallFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  resumeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 CurlEngine::~CurlEngine() {
@@ -317,6 +330,8 @@ CurlEngine::~CurlEngine() {
   if (timerFd_ >= 0) ::close(timerFd_);
   if (stallSource_) loop.removeEventSource(stallSource_);
   if (stallFd_ >= 0) ::close(stallFd_);
+  if (resumeSource_) loop.removeEventSource(resumeSource_);
+  if (resumeFd_ >= 0) ::close(resumeFd_);
   curl_multi_cleanup(multi);
 }
 
@@ -438,6 +453,9 @@ void CurlEngine::addTransfer(const std::shared_ptr<Transfer>& transfer) {
   if (!stallSource_ && stallFd_ >= 0) {
     stallSource_ = loop.addEventSource(stallFd_, POLLIN, [this](short) { stallWatchFired(); });
   }
+  if (!resumeSource_ && resumeFd_ >= 0) {
+    resumeSource_ = loop.addEventSource(resumeFd_, POLLIN, [this](short) { resumePaused(); });
+  }
   CURL* easy = nullptr;
   if (!idleHandles_.empty()) {
     easy = static_cast<CURL*>(idleHandles_.back());
@@ -458,6 +476,7 @@ void CurlEngine::addTransfer(const std::shared_ptr<Transfer>& transfer) {
   }
   transfer->easy = easy;
   configure(easy, *transfer, true);
+  if (resumeSource_) curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlEngine::onPacedBody);
   curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
   running_[easy] = transfer;
   curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
@@ -465,6 +484,64 @@ void CurlEngine::addTransfer(const std::shared_ptr<Transfer>& transfer) {
   // The request goes out now where it can (a kept-alive connection); a transfer that ends at
   // once completes on a later pass of the loop.
   serviceDueWork(false);
+}
+
+std::size_t CurlEngine::onPacedBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  // libcurl keeps the refused piece and hands it over again once the transfer goes on.
+  if (size * count != 0 && !shared().admitBody(*transfer, size * count)) return CURL_WRITEFUNC_PAUSE;
+  return onBody(data, size, count, user);
+}
+
+bool CurlEngine::admitBody(Transfer& transfer, std::size_t length) {
+  const std::uint64_t pass = foundation::RunLoop::main().passCount();
+  if (pass != boundPass_) {
+    boundPass_ = pass;
+    passBytesLeft_ = kAnswerBytesPerPass;
+    takenInPass_ = 0;
+  }
+  if (passBytesLeft_ == 0) {
+    transfer.paused = true;
+    paused_.push_back(transfer.easy);
+    if (!resumeAsked_) {
+      // Readable until the next pass reads it: that pass goes on with the paused ones.
+      const std::uint64_t one = 1;
+      [[maybe_unused]] auto put = ::write(resumeFd_, &one, sizeof one);
+      resumeAsked_ = true;
+    }
+    return false;
+  }
+  // The piece that reaches the bound is taken whole: at most one piece (16 KiB) over it.
+  passBytesLeft_ -= std::min(passBytesLeft_, length);
+  takenInPass_ += length;
+  mostTakenInPass_ = std::max(mostTakenInPass_, takenInPass_);
+  return true;
+}
+
+void CurlEngine::resumePaused() {
+  std::uint64_t count = 0;
+  [[maybe_unused]] auto got = ::read(resumeFd_, &count, sizeof count);
+  resumeAsked_ = false;
+  // Each paused transfer has one turn in a pass at most; one that pauses again goes to the back
+  // of the line, behind those that got no turn.
+  for (std::size_t turns = paused_.size(); turns > 0 && !paused_.empty(); --turns) {
+    if (foundation::RunLoop::main().passCount() == boundPass_ && passBytesLeft_ == 0) break;
+    void* easy = paused_.front();
+    paused_.pop_front();
+    auto it = running_.find(easy);
+    // Ended or cancelled meanwhile (its handle may even serve another transfer now).
+    if (it == running_.end() || !it->second->paused) continue;
+    std::shared_ptr<Transfer> transfer = it->second;
+    transfer->paused = false;
+    // Hands the kept piece over and asks to be run now: the transfer reads on at once.
+    curl_easy_pause(static_cast<CURL*>(easy), CURLPAUSE_CONT);
+    serviceDueWork(true);
+  }
+  if (!paused_.empty() && !resumeAsked_) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto put = ::write(resumeFd_, &one, sizeof one);
+    resumeAsked_ = true;
+  }
 }
 
 void CurlEngine::finishTransfer(void* easy, int code) {

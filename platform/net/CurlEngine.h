@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +40,11 @@ struct TransferOutcome {
 // (anything but GET, HEAD and OPTIONS, unless it carries an idempotency key) leaves at most once: it goes out on a fresh connection and
 // libcurl may not rewind its body, so a connection lost before its answer fails the transfer
 // instead of sending the request again.
+//
+// Answers are taken in by the loop's pass: in one pass its transfers together take in at most
+// kAnswerBytesPerPass bytes of answer bodies (libcurl alone would decrypt and hand over whatever
+// the sockets hold, megabytes in one pass on a fast link). A transfer that reaches the bound is
+// paused and goes on in the next pass, the longest paused first.
 class CurlEngine {
  public:
   using Done = std::function<void(TransferOutcome)>;
@@ -73,6 +80,12 @@ class CurlEngine {
    private:
     void* easy_ = nullptr;
   };
+
+  // A millisecond or two of decrypting and copying: a pass keeps most of a frame for drawing.
+  static constexpr std::size_t kAnswerBytesPerPass = 512u << 10;
+  // The most answer bytes the main loop's transfers took in within one pass (tests), and its reset.
+  std::size_t mostAnswerBytesInOnePass() const { return mostTakenInPass_; }
+  void resetMostAnswerBytesInOnePass() { mostTakenInPass_ = 0; }
 
   // Seconds until the engine's earliest timer wakes the main loop (libcurl's, or the watch for
   // transfers that stopped moving); none while no timer is armed, as when nothing is in flight,
@@ -116,6 +129,13 @@ class CurlEngine {
   void armStallWatch();
   void stallWatchFired();
   void failStalled(void* easy);
+  // The body callback of transfers on the main loop: the pass's bound, then the common one.
+  static std::size_t onPacedBody(char* data, std::size_t size, std::size_t count, void* transfer);
+  // Whether a transfer on the main loop may take in `length` more bytes of its answer in this
+  // pass; when not, it is paused and put in line for the next pass.
+  bool admitBody(Transfer& transfer, std::size_t length);
+  // Goes on with paused transfers, the longest paused first, while the pass has bytes left.
+  void resumePaused();
   // Runs libcurl's due work that asked for "now" (set from the timer callback), then hands the
   // finished transfers to their completions: at once, or on a later pass of the loop when the
   // caller is inside start().
@@ -137,6 +157,17 @@ class CurlEngine {
   int idleFd_ = -1;
   foundation::EventSourceId idleSource_ = 0;
   std::vector<void*> idleHandles_;
+  // The pass the byte bound was last counted for, what is left of it, and what was taken.
+  std::uint64_t boundPass_ = ~std::uint64_t{0};
+  std::size_t passBytesLeft_ = 0;
+  std::size_t takenInPass_ = 0;
+  std::size_t mostTakenInPass_ = 0;
+  // Paused transfers by handle, longest paused first, and the descriptor that wakes the next
+  // pass for them (readable while asked).
+  std::deque<void*> paused_;
+  int resumeFd_ = -1;
+  foundation::EventSourceId resumeSource_ = 0;
+  bool resumeAsked_ = false;
 };
 
 }  // namespace net

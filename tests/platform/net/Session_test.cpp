@@ -4,9 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "tests/support/SandboxFixture.h"
@@ -701,6 +705,71 @@ TEST_F(SessionTest, AnAnswerReadAsDataIsHandedOverAsItCame) {
       EXPECT_TRUE(data.empty());
     }
   }
+}
+
+// Answers of megabytes that stream in together are taken in by the loop's pass, a bounded share
+// in each (libcurl alone reads whatever the sockets hold at once): the loop gets back to its other
+// work many times while they arrive, and every byte still arrives, in order. A transfer cancelled
+// while it waits for its share completes once, as cancelled.
+TEST_F(SessionTest, LargeAnswersArriveABoundedShareInEachPassOfTheLoop) {
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  std::string body(6u << 20, '\0');
+  std::uint32_t state = 2463534242u;
+  for (char& c : body) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    c = char(state);
+  }
+  sandbox().route("GET", "megabytes", open, [&body](sandbox::Call&, sandbox::Reply& reply) {
+    reply.body = body;
+    reply.contentType = "application/octet-stream";
+  });
+  auto& loop = foundation::RunLoop::main();
+  auto& engine = net::CurlEngine::shared();
+  engine.resetMostAnswerBytesInOnePass();
+  auto session = makeSession();
+  struct Got {
+    int calls = 0;
+    std::string data;
+    std::optional<foundation::DomainError> error;
+  };
+  std::vector<Got> got(4);
+  std::vector<std::shared_ptr<net::DataTask>> tasks;
+  const std::uint64_t passesBefore = loop.passCount();
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    net::Request request = get("megabytes");
+    request.setReadsAsData(true);
+    request.setMaximumAnswerBytes(16u << 20);
+    tasks.push_back(session->dataTask(request, [&got, i](const std::shared_ptr<net::DataTask>& t, auto, auto, auto e) {
+      ++got[i].calls;
+      got[i].error = std::move(e);
+      got[i].data = t->takeData();
+    }));
+    tasks.back()->resume();
+  }
+  ASSERT_TRUE(waitFor([&] { return loop.passCount() - passesBefore >= 10; }));
+  tasks[1]->cancel();
+  ASSERT_TRUE(waitFor([&] { return std::all_of(got.begin(), got.end(), [](const Got& g) { return g.calls > 0; }); },
+                      60.0));
+  loop.drain();
+  const std::uint64_t passes = loop.passCount() - passesBefore;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].calls, 1);
+    if (i == 1) {
+      ASSERT_TRUE(got[i].error);
+      EXPECT_EQ(got[i].error->code(), net::kErrorCancelled);
+      continue;
+    }
+    EXPECT_FALSE(got[i].error) << got[i].error->localizedDescription();
+    EXPECT_TRUE(got[i].data == body) << got[i].data.size() << " bytes";
+  }
+  // At most one piece of libcurl's (16 KiB) over the bound in any pass.
+  const std::size_t share = net::CurlEngine::kAnswerBytesPerPass + (16u << 10);
+  EXPECT_GT(engine.mostAnswerBytesInOnePass(), 0u);
+  EXPECT_LE(engine.mostAnswerBytesInOnePass(), share);
+  EXPECT_GE(passes, 3 * body.size() / share) << "passes while the answers came";
 }
 
 TEST_F(SessionTest, PlainHttpIsNotSpoken) {
