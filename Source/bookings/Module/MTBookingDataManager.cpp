@@ -75,17 +75,13 @@ void MTBookingDataManager::mt_modify(const std::string& bookingId, int action,
                                                                            : KVBookingControllerAction::kTypeAcknowledge;
   // Through the reply queue: kept on disk until answered, sent again when no answer came, and a
   // refusal of a reply the back end took already is no refusal.
-  // Once answered, the card shows the answer: a late word from the disk no longer concerns it.
-  auto answered = std::make_shared<bool>(false);
   KVBookingPendingController::bookingController().sendNow(
       KVBookingControllerAction(type, params), bookingId,
-      [bookingId, answered, completion = std::move(completion)](bool,
-                                                               const std::optional<foundation::DomainError>& error) {
-        *answered = true;
+      [bookingId, completion = std::move(completion)](bool, const std::optional<foundation::DomainError>& error) {
         if (completion) completion(KVBooking::fetchWithIdentifier(bookingId), error);
       },
-      [bookingId, answered, notKept = std::move(notKept)] {
-        if (notKept && !*answered) notKept(KVBooking::fetchWithIdentifier(bookingId));
+      [bookingId, notKept = std::move(notKept)] {
+        if (notKept) notKept(KVBooking::fetchWithIdentifier(bookingId));
       });
 }
 

@@ -260,15 +260,22 @@ bool KVBookingPendingController::performAction(const KVBookingControllerAction& 
   // Kept on disk from now on, as the card shows it made.
   if (found->merchant.empty()) found->merchant = mt_merchant();
   if (action.type != KVBookingControllerAction::kTypeFlush && !found->merchant.empty() && isReply(found->action.type)) {
-    keptReplies().keep({found->merchant, bookingId, found->action.type, found->action.jsonParams, false});
-    std::weak_ptr<KVActionBooking> weak = found;
-    keptReplies().whenWritten([weak](bool saved) {
-      auto kept = weak.lock();
-      if (!saved && kept && kept->notKeptBlock) kept->notKeptBlock();
-    });
+    mt_keep(found);
   }
   resumeTimer();
   return true;
+}
+
+void KVBookingPendingController::mt_keep(const std::shared_ptr<KVActionBooking>& actionBooking) {
+  keptReplies().keep({actionBooking->merchant, actionBooking->bookingId, actionBooking->action.type,
+                      actionBooking->action.jsonParams, false});
+  // A reply that cannot be kept on disk is still sent; its card says so, unless the answer came
+  // first (the card shows that answer then).
+  std::weak_ptr<KVActionBooking> weak = actionBooking;
+  keptReplies().whenWritten([weak](bool saved) {
+    auto kept = weak.lock();
+    if (!saved && kept && !kept->completed && kept->notKeptBlock) kept->notKeptBlock();
+  });
 }
 
 bool KVBookingPendingController::sendNow(const KVBookingControllerAction& action, const std::string& bookingId,
@@ -280,14 +287,7 @@ bool KVBookingPendingController::sendNow(const KVBookingControllerAction& action
   actionBooking->completionBlock = std::move(completion);
   actionBooking->notKeptBlock = std::move(notKept);
   actionBooking->merchant = mt_merchant();
-  if (!actionBooking->merchant.empty()) {
-    keptReplies().keep({actionBooking->merchant, bookingId, action.type, action.jsonParams, false});
-    std::weak_ptr<KVActionBooking> weak = actionBooking;
-    keptReplies().whenWritten([weak](bool saved) {
-      auto kept = weak.lock();
-      if (!saved && kept && kept->notKeptBlock) kept->notKeptBlock();
-    });
-  }
+  if (!actionBooking->merchant.empty()) mt_keep(actionBooking);
   KVBookingAPIClient::holdBooking(bookingId);
   outgoing_.push_back(actionBooking);
   mt_send(actionBooking);

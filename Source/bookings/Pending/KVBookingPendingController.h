@@ -111,6 +111,8 @@ class KVBookingPendingController {
 
  private:
   KVBookingPendingController() = default;
+  // Writes the reply to the file of kept replies, telling its card when that fails.
+  void mt_keep(const std::shared_ptr<KVActionBooking>& actionBooking);
   void mt_send(const std::shared_ptr<KVActionBooking>& actionBooking);
   // The reply's answer came (or it could not leave): it no longer holds its booking.
   void mt_settle(const std::shared_ptr<KVActionBooking>& actionBooking);
