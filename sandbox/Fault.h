@@ -16,6 +16,8 @@ struct Fault {
     Redirect,           // answer `status` (301, 302, 303, 307, 308) with "Location: <location>"
     DropKeptAlive,      // close a connection that carried an earlier request unanswered (its idle
                         // time ran out); a request on a new connection is answered as usual
+    StatusAfterHandling,  // let the route do its work, then answer `status` with `body` (a gateway's
+                          // 502/503/504 for a request the back end took)
   };
 
   Kind kind = Kind::Status;
@@ -32,6 +34,9 @@ struct Fault {
   static Fault malformed() { return Fault{Kind::Malformed, 200, "{\"truncated\": [1, 2", 0, {}}; }
   static Fault dropKeptAlive() { return Fault{Kind::DropKeptAlive, 0, {}, 0, {}}; }
   static Fault dropAfterHandling() { return Fault{Kind::DropAfterHandling, 0, {}, 0, {}}; }
+  static Fault statusAfterHandling(int status, std::string body = "{}") {
+    return Fault{Kind::StatusAfterHandling, status, std::move(body), 0, {}};
+  }
   // `location` as sent: an absolute URL, or a path the client resolves against the request's.
   static Fault redirect(int status, std::string location) {
     return Fault{Kind::Redirect, status, {}, 0, std::move(location)};

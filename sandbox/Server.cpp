@@ -419,8 +419,9 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
     }
   };
 
-  // Set when the route is to run but its answer never to leave.
+  // Set when the route is to run but its answer never to leave, or to be replaced.
   bool dropAfterHandling = false;
+  std::optional<Fault> replaceAfterHandling;
   auto fault = takeFault(record.method, record.path);
   const bool spared = fault && fault->kind == Fault::Kind::DropKeptAlive && !keptAlive;
   if (fault && !spared) {
@@ -433,6 +434,9 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
         return;
       case Fault::Kind::DropAfterHandling:
         dropAfterHandling = true;
+        break;
+      case Fault::Kind::StatusAfterHandling:
+        replaceAfterHandling = fault;
         break;
       case Fault::Kind::Delay:
         std::this_thread::sleep_for(std::chrono::duration<double>(fault->seconds));
@@ -458,6 +462,12 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
       }
       dropConnection(req);
       return;
+    }
+    if (replaceAfterHandling) {
+      reply.status = replaceAfterHandling->status;
+      reply.body = replaceAfterHandling->body;
+      reply.headers.clear();
+      reply.chunkedRepeats = 0;
     }
     finish();
   };

@@ -3,6 +3,8 @@
 #include <regex>
 #include <set>
 
+#include "Source/backend/KVClientSupport.h"
+#include "Source/backend/KVRequestOutcome.h"
 #include "Source/shell/KVError.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/Errors.h"
@@ -499,6 +501,46 @@ TEST_F(PipelineTest, OtherStatusesReachTheCallerAsTheHttpError) {
     EXPECT_EQ(net::statusCode(*outcome.error), status);
     EXPECT_EQ(KVAPIClient::statusCodeOfTask(outcome.task), status);
   }
+}
+
+// Whatever answers (or fails to), a merchant's action reads it one way: a gateway's 5xx and a
+// lost answer say nothing of what the back end did; only what the back end meant is a refusal.
+TEST_F(PipelineTest, EachEndingOfARequestReadsAsOneOutcome) {
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  struct Case {
+    const char* name;
+    std::optional<sandbox::Fault> fault;
+    KVRequestOutcome expected;
+  };
+  const Case cases[] = {
+      {"answered", std::nullopt, KVRequestOutcome::kAnswered},
+      {"409", sandbox::Fault::withStatus(409, R"({"error":"conflict"})"), KVRequestOutcome::kRefused},
+      {"404", sandbox::Fault::withStatus(404), KVRequestOutcome::kRefused},
+      {"500", sandbox::Fault::withStatus(500), KVRequestOutcome::kRefused},
+      {"502", sandbox::Fault::withStatus(502), KVRequestOutcome::kUnknown},
+      {"503", sandbox::Fault::withStatus(503), KVRequestOutcome::kUnknown},
+      {"504 after the back end acted", sandbox::Fault::statusAfterHandling(504), KVRequestOutcome::kUnknown},
+      {"answer lost after the back end acted", sandbox::Fault::dropAfterHandling(), KVRequestOutcome::kUnknown},
+      {"connection closed unanswered", sandbox::Fault::drop(), KVRequestOutcome::kUnknown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fault) sandbox().script("GET", kPing, *c.fault);
+    const Outcome outcome = get(kPing);
+    EXPECT_EQ(KVRequestOutcomes::of(outcome.error), c.expected);
+  }
+  // Wrapped in a module's error, the transport's reading still holds.
+  sandbox().script("GET", kPing, sandbox::Fault::statusAfterHandling(502));
+  const Outcome wrapped = get(kPing);
+  ASSERT_TRUE(wrapped.error);
+  EXPECT_EQ(KVRequestOutcomes::of(KVError::errorWithCode(12000, *wrapped.error)), KVRequestOutcome::kUnknown);
+  // Never sent: nothing to send it with, or no connection made.
+  EXPECT_EQ(KVRequestOutcomes::of(KVClientSupport::notOfferedError()), KVRequestOutcome::kNotSent);
+  EXPECT_EQ(KVRequestOutcomes::of(net::makeError(net::kErrorCannotConnectToHost, "connection refused")),
+            KVRequestOutcome::kNotSent);
+  // The login or the store it was made for went away on its way.
+  EXPECT_EQ(KVRequestOutcomes::of(KVClientSupport::noStoreError()), KVRequestOutcome::kUnknown);
+  EXPECT_EQ(KVRequestOutcomes::of(KVTokenRenewal::loggedOutError()), KVRequestOutcome::kUnknown);
 }
 
 TEST_F(PipelineTest, RefusedPathSendsNothing) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/foundation/DomainError.h"
+
+// What the answer to a merchant's action says of it, read one way for every action (a
+// redemption, a bill and tip, a booking reply):
+// - answered: the back end took it;
+// - refused: the back end answered no (a 4xx it meant, or an error of its own);
+// - unknown: the request may have reached the back end and no answer says what became of it (no
+//   answer, connection lost, time-out, 502, 503, 504, the login or the store it was made for
+//   went away on its way); never told as a failure: keep it, try again, and check a later
+//   refusal against the back end's state first;
+// - not sent: it never left this device (no connection could be made, nothing to send it with).
+enum class KVRequestOutcome { kAnswered, kRefused, kUnknown, kNotSent };
+
+class KVRequestOutcomes {
+ public:
+  static KVRequestOutcome of(const std::optional<foundation::DomainError>& error);
+  // The back end may have acted, or certainly did not: the action is still the merchant's to
+  // send, and no failure is told.
+  static bool isUnsettled(KVRequestOutcome outcome) {
+    return outcome == KVRequestOutcome::kUnknown || outcome == KVRequestOutcome::kNotSent;
+  }
+  static bool isUnsettled(const std::optional<foundation::DomainError>& error) { return isUnsettled(of(error)); }
+  // The HTTP statuses that say nothing of what the back end behind the gateway did.
+  static bool isGatewayStatus(long status) { return status == 502 || status == 503 || status == 504; }
+};
