@@ -5,6 +5,7 @@
 
 #include "Source/backend/KVClientSupport.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/KVRequestOutcome.h"
 #include "Source/backend/KVRemoteErrorLogger.h"
 #include "Source/backend/model/KVDeal.h"
 #include "Source/backend/model/KVOption.h"
@@ -485,5 +486,27 @@ void KVUSVoucherAPIClient::editRedeemedVoucher(const std::shared_ptr<KVVoucher>&
         if (voucher && tipAmount) voucher->setTipAmountValue(*tipAmount);
         if (completion) completion(voucher, std::nullopt);
       },
-      KVClientSupport::onFailure(self, completion));
+      [self, voucher, amountSpent, tipAmount, completion](const Task& task, const DomainError& error) {
+        self->logError(error, task);
+        if (!voucher || KVRequestOutcomes::of(error) != KVRequestOutcome::kUnknown) {
+          if (completion) completion(nullptr, error);
+          return;
+        }
+        // The back end may have taken the new totals: its record of the voucher says whether it did.
+        self->getVoucherWithCode(
+            voucher->mainCode(), std::nullopt, std::nullopt,
+            [voucher, amountSpent, tipAmount, completion, error](const std::shared_ptr<KVVoucher>& now,
+                                                                  const std::optional<DomainError>& lookUpError) {
+              if (!completion) return;
+              const bool taken = !lookUpError && now && (!amountSpent || now->amountSpent() == amountSpent) &&
+                                 (!tipAmount || now->tipAmount() == tipAmount);
+              if (taken) {
+                if (amountSpent) voucher->setAmountSpentValue(*amountSpent);
+                if (tipAmount) voucher->setTipAmountValue(*tipAmount);
+                completion(voucher, std::nullopt);
+                return;
+              }
+              completion(nullptr, KVError::errorWithCode(KVError::kOutcomeUnknown, error));
+            });
+      });
 }
