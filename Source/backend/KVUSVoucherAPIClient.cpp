@@ -493,20 +493,24 @@ void KVUSVoucherAPIClient::editRedeemedVoucher(const std::shared_ptr<KVVoucher>&
           return;
         }
         // The back end may have taken the new totals: its record of the voucher says whether it did.
+        // The look-up maps into the stored voucher; what the merchant had on it stays until then.
+        const auto keptBill = voucher->amountSpent();
+        const auto keptTip = voucher->tipAmount();
         self->getVoucherWithCode(
             voucher->mainCode(), std::nullopt, std::nullopt,
-            [voucher, amountSpent, tipAmount, completion, error](const std::shared_ptr<KVVoucher>& now,
-                                                                  const std::optional<DomainError>& lookUpError) {
-              if (!completion) return;
+            [voucher, amountSpent, tipAmount, keptBill, keptTip, completion, error](
+                const std::shared_ptr<KVVoucher>& now, const std::optional<DomainError>& lookUpError) {
               const bool taken = !lookUpError && now && (!amountSpent || now->amountSpent() == amountSpent) &&
                                  (!tipAmount || now->tipAmount() == tipAmount);
               if (taken) {
                 if (amountSpent) voucher->setAmountSpentValue(*amountSpent);
                 if (tipAmount) voucher->setTipAmountValue(*tipAmount);
-                completion(voucher, std::nullopt);
+                if (completion) completion(voucher, std::nullopt);
                 return;
               }
-              completion(nullptr, KVError::errorWithCode(KVError::kOutcomeUnknown, error));
+              voucher->setAmountSpent(keptBill);
+              voucher->setTipAmount(keptTip);
+              if (completion) completion(nullptr, KVError::errorWithCode(KVError::kOutcomeUnknown, error));
             });
       });
 }

@@ -74,16 +74,22 @@ void settleRedemption(const DelegateSlot& slot, const std::shared_ptr<KVVoucherA
   auto option = voucher->option();
   const std::string redeemedStatus = client->platform() == 0 ? "redeemed" : "SUCCESSFULLY_REDEEMED";
   const std::string key = redemptionKey(*voucher);
+  // The look-up maps into the stored voucher: the bill and tip the merchant typed stay on it until
+  // the back end has them.
+  const auto keptBill = voucher->amountSpent();
+  const auto keptTip = voucher->tipAmount();
   client->getVoucherWithCode(
       voucher->mainCode(), voucher->secondaryCode(), option ? option->apiDealId() : std::nullopt,
-      [slot, voucher, unredeemed, cause, redeemedStatus, key](const std::shared_ptr<KVVoucher>& now,
-                                                              const std::optional<foundation::DomainError>& error) {
+      [slot, voucher, unredeemed, cause, redeemedStatus, key, keptBill, keptTip](
+          const std::shared_ptr<KVVoucher>& now, const std::optional<foundation::DomainError>& error) {
         if (!error && now && (now->isRedeemed() || now->isValidStatusAfterRedemption())) {
           unsettledRedemptions().erase(key);
           now->setStatus(redeemedStatus);
           if (auto delegate = current(slot)) delegate->didRedeemVoucher(now);
           return;
         }
+        voucher->setAmountSpent(keptBill);
+        voucher->setTipAmount(keptTip);
         auto delegate = current(slot);
         if (!delegate) return;
         if (error || !now) {

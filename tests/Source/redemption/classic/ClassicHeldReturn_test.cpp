@@ -37,15 +37,7 @@ constexpr HeldKeyIdiom kHeldKeyIdioms[] = {{"auto-repeat", ui::KeyModifier::Repe
 
 class ClassicHeldReturnTest : public ClassicRedemptionTest {
  protected:
-  std::shared_ptr<KVTextRedemptionViewController> openHeldCodeScreen() {
-    setMode(KVRedemptionContainerViewController::kCodeMode);
-    openRedemption();
-    for (int i = 0; i < 4 && ui::Interaction::visibleAlert(); ++i) {
-      EXPECT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
-      settle();
-    }
-    return container_ ? container_->childIfTextRedemption() : nullptr;
-  }
+  std::shared_ptr<KVTextRedemptionViewController> openHeldCodeScreen() { return openCodeEntry(); }
   // Tab until the focus is on the view.
   bool tabOnto(const std::shared_ptr<ui::View>& view) {
     for (int i = 0; i < 30 && ui::Interaction::focusedView() != view; ++i) {
@@ -60,18 +52,6 @@ class ClassicHeldReturnTest : public ClassicRedemptionTest {
       foundation::RunLoop::main().drain();
       ui::Interaction::pressKey(ui::Key::Return, modifiers);
     }
-  }
-  // Requests of a method to the vouchers' redemptions.
-  static std::size_t redemptionRequests(const std::string& method) {
-    const std::string tail = "/redemption";
-    std::size_t count = 0;
-    for (const auto& request : sandbox().requests()) {
-      const auto& path = request.path;
-      if (request.method == method && path.size() > tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0) {
-        ++count;
-      }
-    }
-    return count;
   }
   static std::size_t redemptionPosts() { return redemptionRequests("POST"); }
   // Lets a second request sent by now reach the stand-in and be answered.
