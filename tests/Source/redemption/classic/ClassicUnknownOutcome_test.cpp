@@ -13,6 +13,8 @@
 #include "Source/redemption/Classic/KVTextRedemptionViewController.h"
 #include "Source/redemption/Classic/KVValidatedBillUpdateViewController.h"
 #include "Source/redemption/Classic/KVValidatedValidViewController.h"
+#include "Source/shell/KVError.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/KVPrimaryButton.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Interaction.h"
