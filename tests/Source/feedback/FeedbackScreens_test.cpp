@@ -25,6 +25,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/SegmentedControl.h"
 #include "tests/Source/feedback/FeedbackTestSupport.h"
 
@@ -299,6 +300,80 @@ TEST_P(FeedbackScreensTest, AMerchantRepliesToAReview) {
   EXPECT_FALSE(answered->replyView()->replyPrivateLabel()->isHidden());
   EXPECT_TRUE(answered->feedbackView()->feedbackActionsButton()->isHidden()) << "one reply per review";
   snapshot("replied");
+}
+
+// "Share" on a review shows what this desktop can do with it: the review's text under the sheet's
+// title, "Copy" (to the pasteboard) and a cancel button; the pointer reaches both, and the keys do.
+TEST_P(FeedbackScreensTest, ShareShowsTheReviewsTextWithCopyAndACloseThePointerAndTheKeysReach) {
+  using ui::Interaction;
+  open();
+  navigation()->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
+  ui::Pasteboard::general().reset();
+  const std::string review = "The almond croissants were still warm. Lovely staff!";
+  auto openShare = [&] {
+    const int row = rowOf("rv-10001-01");
+    EXPECT_GE(row, 0);
+    if (row < 0) return std::shared_ptr<ui::ActivityViewController>();
+    auto more = cell(row)->feedbackView()->feedbackActionsButton();
+    EXPECT_TRUE(Interaction::tap(more));
+    settle();
+    if (isPad()) {
+      auto popover = presenter_->moreActionsView();
+      EXPECT_TRUE(popover && !popover->shareButton()->isHidden());
+      if (!popover) return std::shared_ptr<ui::ActivityViewController>();
+      EXPECT_TRUE(Interaction::tap(popover->shareButton()));
+    } else {
+      EXPECT_TRUE(Interaction::chooseAlertAction("Share"));
+    }
+    settle();
+    return std::dynamic_pointer_cast<ui::ActivityViewController>(Interaction::topViewController());
+  };
+  const ui::Rect screen = ui::Application::shared().screenBounds();
+  auto onScreen = [&](const std::shared_ptr<ui::View>& v) {
+    const auto frame = v->convertRectTo(v->bounds(), nullptr);
+    return frame.width() > 0 && frame.height() > 0 && frame.minX() >= 0 && frame.minY() >= 0 &&
+           frame.maxX() <= screen.width() && frame.maxY() <= screen.height();
+  };
+
+  // Read, then closed with the pointer.
+  auto sheet = openShare();
+  ASSERT_TRUE(sheet);
+  auto text = std::dynamic_pointer_cast<ui::Label>(Interaction::find("share_text"));
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->text().find(review), std::string::npos);
+  EXPECT_TRUE(onScreen(text));
+  auto title = std::dynamic_pointer_cast<ui::Label>(Interaction::find("share_title"));
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->text(), "Share");
+  auto cancel = Interaction::find("share_cancel");
+  ASSERT_TRUE(cancel);
+  EXPECT_TRUE(onScreen(cancel));
+  EXPECT_EQ(ui::KeyFocus::spokenText(*cancel), "Cancel");
+  snapshot("share");
+  ASSERT_TRUE(Interaction::tap(cancel));
+  settle();
+  EXPECT_NE(Interaction::topViewController(), sheet);
+  EXPECT_FALSE(Interaction::find("share_text"));
+  EXPECT_FALSE(ui::Pasteboard::general().string());
+
+  // Copied with the pointer: the text reaches the pasteboard and the sheet closes.
+  sheet = openShare();
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(Interaction::tap(Interaction::find("share_copy")));
+  settle();
+  EXPECT_NE(ui::Pasteboard::general().string().value_or("").find(review), std::string::npos);
+  EXPECT_FALSE(Interaction::find("share_text"));
+
+  // The keys alone: Tab reaches the cancel button and Return closes the sheet.
+  sheet = openShare();
+  ASSERT_TRUE(sheet);
+  auto closeByKeys = Interaction::find("share_cancel");
+  for (int i = 0; i < 10 && Interaction::focusedView() != closeByKeys; ++i) ASSERT_TRUE(Interaction::pressKey(ui::Key::Tab));
+  ASSERT_EQ(Interaction::focusedView(), closeByKeys);
+  ASSERT_TRUE(Interaction::pressKey(ui::Key::Return));
+  settle();
+  EXPECT_FALSE(Interaction::find("share_text"));
+  EXPECT_NE(Interaction::topViewController(), sheet);
 }
 
 // The same journey with the desktop keyboard alone: Tab to the first review's "More actions"
