@@ -59,13 +59,20 @@ void MTSupportFormPresenter::mailFinished(services::MailComposeResult result,
   // The alert comes once the form is gone, so that closing the form does not take it along. A
   // message that only reached the outbox is not called sent: the alert says where it is.
   std::function<void()> then;
+  // The screen under the form may take the typing again as it shows (the login's e-mail field):
+  // its keyboard would cover the alert's button, so the field lets go first.
+  const auto endTyping = [] {
+    if (auto responder = ui::Application::shared().firstResponder()) responder->resignFirstResponder();
+  };
   if (result == services::MailComposeResult::Sent) {
-    then = [] {
+    then = [endTyping] {
+      endTyping();
       Alert::showAlertWithTitle(KVLocalizedString("settings_settings_support_email_sent"), std::nullopt,
                                 KVLocalizedString("general_general_dismiss"));
     };
   } else if (result == services::MailComposeResult::Saved && savedFile) {
-    then = [file = savedFile->string()] {
+    then = [endTyping, file = savedFile->string()] {
+      endTyping();
       Alert::showAlertWithTitle(KVLocalizedString("settings_settings_support_email_not_sent"),
                                 KVLocalizedFormat("settings_settings_support_email_saved", {file}),
                                 KVLocalizedString("general_general_dismiss"));

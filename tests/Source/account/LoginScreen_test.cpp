@@ -317,6 +317,11 @@ TEST_P(LoginScreenTest, NeedHelpContactSupportOpensTheSupportFormAndSendsWithout
   chooseCountry("US");
   auto screen = openLoginScreen();
   ASSERT_TRUE(screen);
+  const bool tablet = GetParam() == Idiom::Pad;
+  // The tablet's window is landscape, where its keyboard takes half the height.
+  auto& app = ui::Application::shared();
+  if (tablet) app.rotate(ui::InterfaceOrientation::LandscapeRight, 0);
+  settle();
   ASSERT_FALSE(screen->supportButton()->isHidden());
   ASSERT_TRUE(ui::Interaction::tap(screen->supportButton()));
   settle();
@@ -324,7 +329,6 @@ TEST_P(LoginScreenTest, NeedHelpContactSupportOpensTheSupportFormAndSendsWithout
   ASSERT_TRUE(help);
   ASSERT_TRUE(ui::Interaction::chooseAlertAction("Contact support"));
   settle();
-  const bool tablet = GetParam() == Idiom::Pad;
   auto formSend = ui::Interaction::find(tablet ? "write_message_action" : "support_send");
   ASSERT_TRUE(formSend) << "the support form";
   renderWithKeyboard(*window_, tablet ? "login_support_form_tablet" : "login_support_form_phone");
@@ -342,10 +346,19 @@ TEST_P(LoginScreenTest, NeedHelpContactSupportOpensTheSupportFormAndSendsWithout
   auto sent = ui::Interaction::visibleAlert();
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->title(), "Your message was sent");
-  ASSERT_TRUE(ui::Interaction::chooseAlertAction("Dismiss"));
+  // The login screen is back under the alert; no keyboard covers the alert's button.
+  auto dismiss = ui::Interaction::find("Dismiss");
+  ASSERT_TRUE(dismiss);
+  auto& keyboard = app.keyboard();
+  if (keyboard.isVisible()) {
+    EXPECT_LE(dismiss->convertRectTo(dismiss->bounds(), nullptr).maxY(), keyboard.frame().minY());
+  }
+  renderWithKeyboard(*window_, tablet ? "login_support_sent_tablet" : "login_support_sent_phone");
+  ASSERT_TRUE(ui::Interaction::tap(dismiss));
   settle();
   EXPECT_EQ(findScreen(), screen) << "back on the login screen";
   EXPECT_FALSE(ui::Interaction::find(tablet ? "write_message_action" : "support_send"));
+  app.rotate(ui::InterfaceOrientation::Portrait, 0);
   services::MailComposer::shared().reset();
 }
 
