@@ -246,8 +246,23 @@ void AlertController::rebuild() {
 
 void ActivityViewController::choose(const std::string& activityType) {
   auto keep = sharedAs<ActivityViewController>();
+  // The sheet's going reports what was chosen, not a cancel.
+  chosen_ = activityType;
   if (presentingViewController()) dismiss(false);
-  if (completion_) completion_(activityType, !activityType.empty());
+  report(activityType);
+}
+
+void ActivityViewController::report(const std::string& activityType) {
+  if (reported_) return;
+  reported_ = true;
+  auto completion = std::move(completion_);
+  completion_ = {};
+  if (completion) completion(activityType, !activityType.empty());
+}
+
+void ActivityViewController::viewDidDisappear(bool animated) {
+  ViewController::viewDidDisappear(animated);
+  report(chosen_.value_or(""));
 }
 
 bool ActivityViewController::escapePressed() {
@@ -329,13 +344,17 @@ void ActivityViewController::viewDidLayoutSubviews() {
   const bool popover = !cancelBox_;
   const Rect screen = view()->bounds();
   const double width = popover ? 320 : std::min(screen.width() - 16, 359.0);
-  constexpr double kButton = 57;
+  const double kButton = popover ? 44 : 57;
   double y = 14;
   title_->setFrame({16, y, width - 32, std::ceil(title_->sizeThatFits({width - 32, 1e7}).height)});
   y += title_->height() + 8;
-  // A long text shows its first lines: the buttons stay on the screen.
+  // A long text shows its first lines: the buttons stay on the screen. A pop-over shortened to
+  // fit beside its anchor keeps its buttons too.
   const Font font = Font::systemFont(15);
-  const double room = popover ? 220 : std::max(font.lineHeight(), screen.height() * 0.45);
+  double room = popover ? 220 : std::max(font.lineHeight(), screen.height() * 0.45);
+  if (popover && preferredContentSize().height > 0 && screen.height() < preferredContentSize().height) {
+    room = std::min(room, screen.height() - (y + 14 + 2 * kButton));
+  }
   const int lines = std::max(1, static_cast<int>(room / font.lineHeight()));
   text_->setNumberOfLines(lines);
   const double textHeight = std::ceil(text_->sizeThatFits({width - 32, 1e7}).height);
@@ -349,7 +368,8 @@ void ActivityViewController::viewDidLayoutSubviews() {
     cancel_->setFrame({0, y, width, kButton});
     y += kButton;
     box_->setFrame({0, 0, width, y});
-    setPreferredContentSize({width, y});
+    // The natural size, once: a pop-over shortened to fit does not shrink what it asks for.
+    if (preferredContentSize().height <= 0) setPreferredContentSize({width, y});
     return;
   }
   const double left = std::floor((screen.width() - width) / 2);

@@ -113,19 +113,25 @@ class ActivityViewController : public ViewController {
   const std::vector<std::string>& activityItems() const { return items_; }
   const Labels& labels() const { return labels_; }
   void setCompletion(Completion c) { completion_ = std::move(c); }
-  // A person choosing an activity (or cancelling with an empty type): closes the sheet.
+  // A person choosing an activity (or cancelling with an empty type): closes the sheet. The
+  // completion hears once: of the choice, or of a cancel when the sheet goes otherwise (a tap
+  // outside the tablet's pop-over).
   void choose(const std::string& activityType);
   // The items, one a paragraph, as shown and as copied.
   std::string text() const;
   void loadView() override;
   void viewDidLayoutSubviews() override;
+  void viewDidDisappear(bool animated) override;
   // Escape cancels, as the sheet's own cancel does.
   bool escapePressed() override;
 
  private:
   std::vector<std::string> items_;
+  void report(const std::string& activityType);
   Labels labels_;
   Completion completion_;
+  std::optional<std::string> chosen_;
+  bool reported_ = false;
   std::shared_ptr<View> box_, cancelBox_;
   std::shared_ptr<Label> title_, text_;
   std::shared_ptr<Button> copy_, cancel_;

@@ -1,6 +1,7 @@
 #include "Source/feedback/FeedbackList/MTTextSharer.h"
 
 #include "Source/shell/KVLocalizationManager.h"
+#include "Source/shell/module/MTFloatingActionViewProtocol.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/PresentationController.h"
 #include "platform/ui/View.h"
@@ -23,6 +24,16 @@ bool MTTextSharer::shareText(const std::string& text, const std::shared_ptr<ui::
         popover->setSourceRect(sender->bounds());
       }
     }
+  }
+  // The floating button stays above what is presented: it goes while the sheet shows, as it
+  // does for the screens that prefer it hidden, and comes back when the sheet goes.
+  auto button = MTFloatingActionViewProtocol::sharedView();
+  if (button && button->isVisible()) {
+    button->dismiss({});
+    std::weak_ptr<MTFloatingActionViewProtocol> weakButton = button;
+    sheet->setCompletion([weakButton](const std::string&, bool) {
+      if (auto shown = weakButton.lock()) shown->show({});
+    });
   }
   from->present(sheet, true);
   return true;

@@ -12,6 +12,7 @@
 #include "Source/feedback/Views/FeedbackListTopView.h"
 #include "Source/feedback/Views/FeedbackListViewController.h"
 #include "Source/feedback/Views/FiveStarsView.h"
+#include "Source/shell/module/MTFloatingActionViewProtocol.h"
 #include "Source/uikit/KVStyleManager.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -374,6 +375,79 @@ TEST_P(FeedbackScreensTest, ShareShowsTheReviewsTextWithCopyAndACloseThePointerA
   settle();
   EXPECT_FALSE(Interaction::find("share_text"));
   EXPECT_NE(Interaction::topViewController(), sheet);
+}
+
+// The tablet's floating button, as the screens drive it.
+class ShareSheetFloatingButton : public MTFloatingActionViewProtocol {
+ public:
+  bool isVisible() const override { return visible; }
+  void show(std::function<void(bool)> completion) override {
+    visible = true;
+    calls.push_back("show");
+    if (completion) completion(true);
+  }
+  void dismiss(std::function<void()> completion) override {
+    visible = false;
+    calls.push_back("dismiss");
+    if (completion) completion();
+  }
+  void setHiddenOptions(std::vector<std::string>) override {}
+  bool visible = true;
+  std::vector<std::string> calls;
+};
+
+// A review low on the screen (the landscape tablet, its pop-over shortened to fit below the
+// button): the sheet's Copy and Cancel stay inside it and on the screen; the tablet's floating
+// button makes way while the sheet shows and comes back when a tap outside closes it.
+TEST_P(FeedbackScreensTest, AShareSheetLowOnTheScreenKeepsItsButtonsClearOfEdgesAndFloatingButton) {
+  using ui::Interaction;
+  auto button = std::make_shared<ShareSheetFloatingButton>();
+  MTFloatingActionViewProtocol::setSharedView(button);
+  if (isPad()) ui::Application::shared().rotate(ui::InterfaceOrientation::LandscapeRight, 0);
+  open();
+  navigation()->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
+  const int row = rowOf("rv-10001-04");
+  ASSERT_GE(row, 0);
+  auto table = list_->tableView();
+  table->scrollToRow(ui::IndexPath::forRow(row, 0), ui::TableViewScrollPosition::Bottom, false);
+  Interaction::layout();
+  auto shown = std::dynamic_pointer_cast<FeedbackListTableViewCell>(table->cellForRow(ui::IndexPath::forRow(row, 0)));
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(Interaction::tap(shown->feedbackView()->feedbackActionsButton()));
+  settle();
+  if (isPad()) {
+    ASSERT_TRUE(presenter_->moreActionsView());
+    button->visible = true;  // as the reviews' screen has it, under the actions' pop-over
+    ASSERT_TRUE(Interaction::tap(presenter_->moreActionsView()->shareButton()));
+  } else {
+    ASSERT_TRUE(Interaction::chooseAlertAction("Share"));
+  }
+  settle();
+  auto sheet = std::dynamic_pointer_cast<ui::ActivityViewController>(Interaction::topViewController());
+  ASSERT_TRUE(sheet);
+  snapshot("share-low");
+  const ui::Rect screen = ui::Application::shared().screenBounds();
+  const ui::Rect sheetFrame = sheet->view()->convertRectTo(sheet->view()->bounds(), nullptr);
+  for (const char* id : {"share_copy", "share_cancel"}) {
+    SCOPED_TRACE(id);
+    auto control = Interaction::find(id);
+    ASSERT_TRUE(control);
+    const ui::Rect frame = control->convertRectTo(control->bounds(), nullptr);
+    EXPECT_GE(frame.minY(), sheetFrame.minY());
+    EXPECT_LE(frame.maxY(), sheetFrame.maxY()) << "inside the sheet";
+    EXPECT_LE(frame.maxY(), screen.height()) << "on the screen";
+  }
+  if (isPad()) {
+    EXPECT_FALSE(button->visible) << "the floating button makes way";
+    ASSERT_TRUE(Interaction::tapOutsidePopover());
+  } else {
+    ASSERT_TRUE(Interaction::tap(Interaction::find("share_cancel")));
+  }
+  settle();
+  EXPECT_FALSE(Interaction::find("share_text"));
+  EXPECT_TRUE(button->visible) << ::testing::PrintToString(button->calls);
+  MTFloatingActionViewProtocol::setSharedView(nullptr);
+  ui::Application::shared().rotate(ui::InterfaceOrientation::Portrait, 0);
 }
 
 // The same journey with the desktop keyboard alone: Tab to the first review's "More actions"
