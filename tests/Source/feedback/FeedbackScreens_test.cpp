@@ -396,9 +396,10 @@ class ShareSheetFloatingButton : public MTFloatingActionViewProtocol {
   std::vector<std::string> calls;
 };
 
-// A review low on the screen (the landscape tablet, its pop-over shortened to fit below the
-// button): the sheet's Copy and Cancel stay inside it and on the screen; the tablet's floating
-// button makes way while the sheet shows and comes back when a tap outside closes it.
+// A review low on the screen (the landscape tablet, too little room below its button): the
+// sheet's Copy and Cancel stay inside it and on the screen (the tablet's pop-over goes above the
+// button); the tablet's floating button makes way while the sheet shows and comes back when a
+// tap outside closes it.
 TEST_P(FeedbackScreensTest, AShareSheetLowOnTheScreenKeepsItsButtonsClearOfEdgesAndFloatingButton) {
   using ui::Interaction;
   auto button = std::make_shared<ShareSheetFloatingButton>();
@@ -413,7 +414,14 @@ TEST_P(FeedbackScreensTest, AShareSheetLowOnTheScreenKeepsItsButtonsClearOfEdges
   Interaction::layout();
   auto shown = std::dynamic_pointer_cast<FeedbackListTableViewCell>(table->cellForRow(ui::IndexPath::forRow(row, 0)));
   ASSERT_TRUE(shown);
-  ASSERT_TRUE(Interaction::tap(shown->feedbackView()->feedbackActionsButton()));
+  auto more = shown->feedbackView()->feedbackActionsButton();
+  // Its button 150 points above the bottom: too little room below for the sheet.
+  const double buttonTop = more->convertRectTo(more->bounds(), nullptr).minY();
+  const double wanted = ui::Application::shared().screenBounds().height() - 150;
+  table->setContentOffset({table->contentOffset().x, table->contentOffset().y + buttonTop - wanted});
+  Interaction::layout();
+  ASSERT_NEAR(more->convertRectTo(more->bounds(), nullptr).minY(), wanted, 1);
+  ASSERT_TRUE(Interaction::tap(more));
   settle();
   if (isPad()) {
     ASSERT_TRUE(presenter_->moreActionsView());
