@@ -101,7 +101,9 @@ TEST_F(MailComposerOutboxTest, OnlyAMailProgramThatTookTheLinkCountsAsTaken) {
   enum class Handoff { Takes, Refuses, RefusesFromAThreadThenTakes, None };
   const std::pair<Handoff, bool> cases[] = {
       {Handoff::Takes, true}, {Handoff::Refuses, false}, {Handoff::RefusesFromAThreadThenTakes, false}, {Handoff::None, false}};
-  for (const auto& [handoff, taken] : cases) {
+  for (const auto& c : cases) {
+    const Handoff handoff = c.first;
+    const bool taken = c.second;
     SCOPED_TRACE(static_cast<int>(handoff));
     MailComposer::shared().reset();
     if (handoff != Handoff::None) {
