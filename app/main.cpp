@@ -252,7 +252,8 @@ int run(int argc, char** argv) {
   if (!apply(*options)) return 1;
   // Links and mail leave for the desktop's own programs, never through a shell.
   ui::Application::shared().setSystemOpener([](const std::string& url) { return services::DesktopOpener::open(url); });
-  services::MailComposer::shared().setDesktopHandoff([](const std::string& url) { services::DesktopOpener::open(url); });
+  services::MailComposer::shared().setDesktopHandoff(
+      [](const std::string& url, services::MailComposer::HandoffEnded ended) { services::DesktopOpener::open(url, std::move(ended)); });
   // One instance per settings folder: a later one hands its link to the running one and ends.
   const auto settings = foundation::UserDefaults::settingsDirectory();
   const auto socket = LinkHandoff::socketPath(settings);
