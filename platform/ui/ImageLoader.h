@@ -57,8 +57,9 @@ enum ImageLoaderError : long {
 // Any number of loads may be asked at once: a few fetches per host are in flight and the rest
 // wait in the order asked, so the network engine on the main loop only ever has a few transfers
 // to serve; a load cancelled while it waits is never fetched. A fetch that has not ended by its
-// deadline fails as timed out, however its bytes trickle in, and gives its turn back. Decoding goes by cost: small
-// pictures have a worker of their own, and a decode nobody waits for stops at its next step.
+// deadline fails as timed out, however its bytes trickle in, and gives its turn back. Decoding
+// goes by cost: small pictures have a worker of their own, and a decode nobody waits for stops at
+// its next step.
 class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
  public:
   using Completion =
