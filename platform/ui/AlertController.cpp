@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -45,8 +46,37 @@ void AlertController::addTextField(const std::function<void(TextField&)>& config
   field->setFont(Font::systemFont(13));
   field->setBorderStyle(TextBorderStyle::Line);
   textFields_.push_back(field);
+  std::weak_ptr<AlertController> weakSelf = sharedAs<AlertController>();
+  field->addTarget(nullptr, [weakSelf](Control&) {
+    auto self = weakSelf.lock();
+    auto action = self ? self->defaultAction() : nullptr;
+    if (!action) return;
+    for (std::size_t i = 0; i < self->actions_.size(); ++i) {
+      if (self->actions_[i] == action) self->chooseAction(i);
+    }
+  }, ControlEvent::EditingDidEndOnExit);
   if (configuration) configuration(*field);
   rebuild();
+}
+
+void AlertController::viewDidAppear(bool animated) {
+  ViewController::viewDidAppear(animated);
+  if (textFields_.empty() || textFields_.front()->isFirstResponder()) return;
+  auto before = Application::shared().firstResponder();
+  if (textFields_.front()->becomeFirstResponder()) typingBefore_ = before;
+}
+
+void AlertController::viewWillDisappear(bool animated) {
+  ViewController::viewWillDisappear(animated);
+  bool hadTyping = false;
+  for (const auto& field : textFields_) {
+    if (field->isFirstResponder()) hadTyping = field->resignFirstResponder();
+  }
+  auto before = std::exchange(typingBefore_, {}).lock();
+  if (!hadTyping || !before || Application::shared().firstResponder()) return;
+  // Only to what is still on screen.
+  if (auto view = std::dynamic_pointer_cast<View>(before); view && !view->window()) return;
+  before->becomeFirstResponder();
 }
 
 std::shared_ptr<Button> AlertController::buttonForAction(const std::shared_ptr<AlertAction>& action) {

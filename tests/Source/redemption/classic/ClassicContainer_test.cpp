@@ -376,6 +376,46 @@ TEST_P(ClassicContainerTest, DuplicateCodesAskForTheCustomerCodeThenTheDeal) {
   snapshot("valid-emea");
 }
 
+// The prompts for a duplicate code take the typing in their field as they show, and Return there
+// presses their bold OK: answered with the keys alone (typed as on the desktop keyboard, and as
+// a run's typing step types), one validation each, the codes typed in the request.
+TEST_P(ClassicContainerTest, DuplicatePromptsTakeTheTypingAndReturnPressesTheirOK) {
+  logInLindenhof();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  enter(text, "LHDUP002", text->quickRedeemButton());
+  struct Prompt {
+    const char* message;
+    const char* typed;
+    bool asKeys;  // the desktop keyboard's keys, else the keyboard model a run's step types on
+  };
+  const Prompt prompts[] = {{"redemption_redemption_enter_customer_code", "3333", true},
+                            {"redemption_redemption_enter_deal_id", "70415", false}};
+  for (const auto& prompt : prompts) {
+    SCOPED_TRACE(prompt.message);
+    answer([&] {
+      auto alert = ui::Interaction::visibleAlert();
+      return alert && alert->message().value_or("") == KVLocalizedString(prompt.message);
+    });
+    auto alert = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(alert);
+    ASSERT_EQ(alert->textFields().size(), 1u);
+    EXPECT_TRUE(alert->textFields().front()->isFirstResponder()) << "the field has the typing as the alert shows";
+    ASSERT_TRUE(prompt.asKeys ? ui::Interaction::typeKeys(prompt.typed) : ui::Interaction::type(prompt.typed));
+    EXPECT_EQ(alert->textFields().front()->text(), prompt.typed);
+    EXPECT_EQ(text->securityCodeTextField()->text(), "LHDUP002") << "nothing typed into the screen under the alert";
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    EXPECT_NE(ui::Interaction::visibleAlert(), alert) << "Return pressed the bold OK";
+  }
+  answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+  const auto verifications = requestsTo(kContainerVerify);
+  ASSERT_EQ(verifications.size(), 3u);
+  EXPECT_EQ(foundation::Json::parse(verifications[1].body)[0].value("customerCode", ""), "3333");
+  const auto third = foundation::Json::parse(verifications[2].body)[0];
+  EXPECT_EQ(third.value("customerCode", ""), "3333");
+  EXPECT_EQ(third.value("dealId", ""), "70415") << third.dump();
+}
+
 TEST_P(ClassicContainerTest, CancelledPromptKeepsTheCodesAndErrorsFollowTheTable) {
   logInLindenhof();
   auto text = openCodeScreen();
