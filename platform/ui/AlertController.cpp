@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextLayout.h"
@@ -63,7 +64,22 @@ void AlertController::viewDidAppear(bool animated) {
   ViewController::viewDidAppear(animated);
   if (textFields_.empty() || textFields_.front()->isFirstResponder()) return;
   auto before = Application::shared().firstResponder();
-  if (textFields_.front()->becomeFirstResponder()) typingBefore_ = before;
+  if (!textFields_.front()->becomeFirstResponder()) return;
+  typingBefore_ = before;
+  // The keyboard may have come up with the field: the alert stays above it.
+  if (box_ && style_ == AlertControllerStyle::Alert) {
+    const Rect f = box_->frame();
+    box_->setFrame({f.minX(), centredTop(f.height()), f.width(), f.height()});
+  }
+}
+
+double AlertController::centredTop(double height) const {
+  // An alert sits in the middle of what the keyboard leaves free, so that its field and its
+  // buttons show above it.
+  const Rect screen = box_ && box_->superview() ? box_->superview()->bounds() : Application::shared().screenBounds();
+  auto& keyboard = Application::shared().keyboard();
+  const double free = keyboard.isVisible() ? std::min(screen.height(), keyboard.frame().minY()) : screen.height();
+  return std::max(0.0, std::floor((free - height) / 2));
 }
 
 void AlertController::viewWillDisappear(bool animated) {
@@ -246,7 +262,7 @@ void AlertController::rebuild() {
   double boxY;
   if (popover) boxY = 0;
   else if (sheet) boxY = screen.height() - 8 - y - (cancel ? 57 + 8 : 0);
-  else boxY = std::floor((screen.height() - y) / 2);
+  else boxY = centredTop(y);
   box->setFrame({std::floor((screen.width() - width) / 2), boxY, width, y});
   box->setAutoresizingMask(Autoresizing::FlexibleLeftMargin | Autoresizing::FlexibleRightMargin |
                            Autoresizing::FlexibleTopMargin | Autoresizing::FlexibleBottomMargin);

@@ -93,6 +93,8 @@ class AlertController : public ViewController {
   std::vector<std::shared_ptr<TextField>> textFields_;
   std::vector<std::pair<std::weak_ptr<AlertAction>, std::shared_ptr<Button>>> buttons_;
   std::shared_ptr<View> box_;
+  // The top of the alert's box of that height, in the middle of the screen above the keyboard.
+  double centredTop(double height) const;
   // What had the typing before the alert's field took it: it has it back as the alert goes.
   std::weak_ptr<Responder> typingBefore_;
 };

@@ -22,6 +22,7 @@
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/uikit/KVPrimaryButton.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
@@ -401,6 +402,11 @@ TEST_P(ClassicContainerTest, DuplicatePromptsTakeTheTypingAndReturnPressesTheirO
     ASSERT_TRUE(alert);
     ASSERT_EQ(alert->textFields().size(), 1u);
     EXPECT_TRUE(alert->textFields().front()->isFirstResponder()) << "the field has the typing as the alert shows";
+    const auto& keyboard = ui::Application::shared().keyboard();
+    const auto ok = alert->buttonForAction(alert->defaultAction());
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(keyboard.isVisible());
+    EXPECT_LE(ok->convertRectTo(ok->bounds(), nullptr).maxY(), keyboard.frame().minY()) << "OK shows above the keyboard";
     ASSERT_TRUE(prompt.asKeys ? ui::Interaction::typeKeys(prompt.typed) : ui::Interaction::type(prompt.typed));
     EXPECT_EQ(alert->textFields().front()->text(), prompt.typed);
     EXPECT_EQ(text->securityCodeTextField()->text(), "LHDUP002") << "nothing typed into the screen under the alert";
