@@ -314,14 +314,20 @@ TEST_P(DashboardAfterLoginTest, OnTheListOfBusinessesTheIdiomKeySaysToChooseOne)
   typeInto("login_email", "manager@harbour.example");
   typeInto("login_password", "harbour-demo");
   ASSERT_TRUE(ui::Interaction::tap(ui::Interaction::find("login_button")));
+  // The list, with whatever comes up over it (the status check's alert, before or after it) answered.
   std::shared_ptr<ui::View> business;
-  for (int step = 0; step < 4 && !business; ++step) {
+  for (int step = 0; step < 6; ++step) {
     settleUntil([&] {
       ui::Interaction::layout();
       business = shownWithText(ui::Application::shared().keyWindow(), "Harbour Day Spa");
       return business || ui::Interaction::visibleAlert();
     });
-    if (!business) answerAlertLater();
+    if (answerAlertLater()) {
+      settle();
+      continue;
+    }
+    settle(1);
+    if (!answerAlertLater()) break;
     settle();
   }
   ASSERT_TRUE(business) << "the list of businesses";
