@@ -422,6 +422,33 @@ TEST_P(ClassicContainerTest, DuplicatePromptsTakeTheTypingAndReturnPressesTheirO
   EXPECT_EQ(third.value("dealId", ""), "70415") << third.dump();
 }
 
+// An amount typed in the bill's boxes and not sent is typed text: the idiom key keeps the idiom
+// and says why, and Escape stays on the screen with it.
+TEST_P(ClassicContainerTest, AnAmountTypedInTheBillBoxesKeepsTheIdiom) {
+  logInLindenhof();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  enter(text, "LH3M8X2R", text->quickRedeemButton());
+  answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+  auto valid = topAs<KVValidatedValidViewController>();
+  ASSERT_TRUE(valid);
+  ASSERT_FALSE(valid->billView()->isHidden());
+  auto& app = ui::Application::shared();
+  std::string refused;
+  for (const bool tip : {false, true}) {
+    SCOPED_TRACE(tip ? "tip" : "bill");
+    ASSERT_TRUE(ui::Interaction::tap(tip ? valid->billView()->tipBillView() : valid->billView()->totalBillView()));
+    ASSERT_TRUE(ui::Interaction::typeKeys("4500"));
+    EXPECT_TRUE(ui::Interaction::pressEscape());
+    settle();
+    EXPECT_EQ(topAs<KVValidatedValidViewController>(), valid) << "Escape stays with the amount";
+    refused.clear();
+    EXPECT_FALSE(app.switchIdiom(&refused));
+    EXPECT_EQ(app.idiom(), GetParam());
+    EXPECT_NE(refused.find("typed text"), std::string::npos) << refused;
+  }
+}
+
 TEST_P(ClassicContainerTest, CancelledPromptKeepsTheCodesAndErrorsFollowTheTable) {
   logInLindenhof();
   auto text = openCodeScreen();
