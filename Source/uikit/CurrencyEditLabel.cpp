@@ -23,6 +23,7 @@ void CurrencyEditLabel::setUp(std::int64_t amount, const std::string& currency,
   currency_ = currency;
   returnType_ = returnType;
   setText(formatted(amount_));
+  applyTextColor();
 }
 
 void CurrencyEditLabel::setEditing(bool editing) {
@@ -75,6 +76,7 @@ bool CurrencyEditLabel::typeDigit(int digit) {
   amount_ = next;
   freshEntry_ = false;
   setText(shown);
+  applyTextColor();
   if (auto d = delegate()) d->currencyLabelDidChangeAmount(*this, amount_);
   return true;
 }
@@ -84,6 +86,7 @@ void CurrencyEditLabel::deleteBackward() {
   amount_ /= 10;
   freshEntry_ = false;
   setText(formatted(amount_));
+  applyTextColor();
   if (auto d = delegate()) d->currencyLabelDidChangeAmount(*this, amount_);
 }
 

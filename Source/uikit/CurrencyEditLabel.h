@@ -53,6 +53,8 @@ class CurrencyEditLabel : public KVBlinkingLabel, public ui::FocusStepping {
   bool resignFirstResponder() override;
   bool takesKeyInput() const override { return true; }
   bool hasText() const override { return true; }
+  // An amount typed and not sent is typed text, though it shows formatted.
+  bool holdsUnsentText() const override { return dirty(); }
   void insertText(const std::string& text) override;
   void deleteBackward() override;
   ui::KeyboardType keyboardType() const override { return ui::KeyboardType::NumberPad; }
@@ -61,6 +63,11 @@ class CurrencyEditLabel : public KVBlinkingLabel, public ui::FocusStepping {
   void setKeyboardType(ui::KeyboardType) {}
   ui::ReturnKeyType returnKeyType() const { return returnType_; }
   void setReturnKeyType(ui::ReturnKeyType type) { returnType_ = type; }
+
+ protected:
+  // Light only while it shows the amount the first digit replaces; an amount typed is drawn as
+  // text.
+  bool showsEditingColor() const override { return editing() && freshEntry_; }
 
  private:
   // The text of an amount; empty when the currency service gives none.

@@ -26,12 +26,14 @@ void KVBlinkingLabel::setEditing(bool editing) {
       cursor_->addAnimation(blink, "opacity");
       layer()->addSublayer(cursor_);
     }
-    setTextColor(editingTextColor_.value_or(UIColorMerchant::MTLightGrayColor()));
-  } else {
-    if (cursor_) {
-      cursor_->removeAllAnimations();
-      cursor_->removeFromSuperlayer();
-    }
-    setTextColor(normalTextColor_.value_or(UIColorMerchant::MTDarkGrayColor()));
+  } else if (cursor_) {
+    cursor_->removeAllAnimations();
+    cursor_->removeFromSuperlayer();
   }
+  applyTextColor();
+}
+
+void KVBlinkingLabel::applyTextColor() {
+  setTextColor(showsEditingColor() ? editingTextColor_.value_or(UIColorMerchant::MTLightGrayColor())
+                                   : normalTextColor_.value_or(UIColorMerchant::MTDarkGrayColor()));
 }

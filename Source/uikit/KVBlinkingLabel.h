@@ -29,6 +29,12 @@ class KVBlinkingLabel : public ui::Label {
   std::shared_ptr<ui::Layer> cursor() const { return cursor_; }
   void setCursor(std::shared_ptr<ui::Layer> c) { cursor_ = std::move(c); }
 
+ protected:
+  // Whether the text shows in the editing colour (light, as a placeholder's) rather than the
+  // normal one: while editing, by default.
+  virtual bool showsEditingColor() const { return editing_; }
+  void applyTextColor();
+
  private:
   ui::Rect cursorFrame() const;
   bool editing_ = false;

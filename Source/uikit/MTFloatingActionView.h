@@ -40,6 +40,7 @@ class MTFloatingActionView : public ui::View,
   void resetActionButton() override;
   void setDidSelectMenuOption(std::function<void(long index)> block) override { didSelectMenuOption_ = std::move(block); }
   std::vector<std::string> visibleOptions() const override { return visibleImageNames_; }
+  bool isMenuOpen() const override { return actionButton_ && actionButton_->isMenuOpen(); }
 
   void didSelectMenuOptionAtIndex(long index) override;
   void setBadgeValue(const std::vector<long>& numbers);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextField.h"
@@ -46,8 +48,52 @@ void AlertController::addTextField(const std::function<void(TextField&)>& config
   field->setFont(Font::systemFont(13));
   field->setBorderStyle(TextBorderStyle::Line);
   textFields_.push_back(field);
+  std::weak_ptr<AlertController> weakSelf = sharedAs<AlertController>();
+  field->addTarget(nullptr, [weakSelf](Control&) {
+    auto self = weakSelf.lock();
+    auto action = self ? self->defaultAction() : nullptr;
+    if (!action) return;
+    for (std::size_t i = 0; i < self->actions_.size(); ++i) {
+      if (self->actions_[i] == action) self->chooseAction(i);
+    }
+  }, ControlEvent::EditingDidEndOnExit);
   if (configuration) configuration(*field);
   rebuild();
+}
+
+void AlertController::viewDidAppear(bool animated) {
+  ViewController::viewDidAppear(animated);
+  if (textFields_.empty() || textFields_.front()->isFirstResponder()) return;
+  auto before = Application::shared().firstResponder();
+  if (!textFields_.front()->becomeFirstResponder()) return;
+  typingBefore_ = before;
+  // The keyboard may have come up with the field: the alert stays above it.
+  if (box_ && style_ == AlertControllerStyle::Alert) {
+    const Rect f = box_->frame();
+    box_->setFrame({f.minX(), centredTop(f.height()), f.width(), f.height()});
+  }
+}
+
+double AlertController::centredTop(double height) const {
+  // An alert sits in the middle of what the keyboard leaves free, so that its field and its
+  // buttons show above it.
+  const Rect screen = box_ && box_->superview() ? box_->superview()->bounds() : Application::shared().screenBounds();
+  auto& keyboard = Application::shared().keyboard();
+  const double free = keyboard.isVisible() ? std::min(screen.height(), keyboard.frame().minY()) : screen.height();
+  return std::max(0.0, std::floor((free - height) / 2));
+}
+
+void AlertController::viewWillDisappear(bool animated) {
+  ViewController::viewWillDisappear(animated);
+  bool hadTyping = false;
+  for (const auto& field : textFields_) {
+    if (field->isFirstResponder()) hadTyping = field->resignFirstResponder();
+  }
+  auto before = std::exchange(typingBefore_, {}).lock();
+  if (!hadTyping || !before || Application::shared().firstResponder()) return;
+  // Only to what is still on screen.
+  if (auto view = std::dynamic_pointer_cast<View>(before); view && !view->window()) return;
+  before->becomeFirstResponder();
 }
 
 std::shared_ptr<Button> AlertController::buttonForAction(const std::shared_ptr<AlertAction>& action) {
@@ -217,7 +263,7 @@ void AlertController::rebuild() {
   double boxY;
   if (popover) boxY = 0;
   else if (sheet) boxY = screen.height() - 8 - y - (cancel ? 57 + 8 : 0);
-  else boxY = std::floor((screen.height() - y) / 2);
+  else boxY = centredTop(y);
   box->setFrame({std::floor((screen.width() - width) / 2), boxY, width, y});
   box->setAutoresizingMask(Autoresizing::FlexibleLeftMargin | Autoresizing::FlexibleRightMargin |
                            Autoresizing::FlexibleTopMargin | Autoresizing::FlexibleBottomMargin);

@@ -74,6 +74,11 @@ class AlertController : public ViewController {
   std::shared_ptr<Button> buttonForAction(const std::shared_ptr<AlertAction>& action);
 
   void loadView() override;
+  // An alert with fields takes the typing in its first one as it shows; Return in a field presses
+  // the default action, as Return does elsewhere in the alert. Its fields give the keys back as
+  // it goes.
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
   void rebuild();
 
   // An object kept alive while the alert is presented, so that whoever built the alert need
@@ -89,6 +94,10 @@ class AlertController : public ViewController {
   std::vector<std::shared_ptr<TextField>> textFields_;
   std::vector<std::pair<std::weak_ptr<AlertAction>, std::shared_ptr<Button>>> buttons_;
   std::shared_ptr<View> box_;
+  // The top of the alert's box of that height, in the middle of the screen above the keyboard.
+  double centredTop(double height) const;
+  // What had the typing before the alert's field took it: it has it back as the alert goes.
+  std::weak_ptr<Responder> typingBefore_;
 };
 
 // The share sheet's texts: its title and its two buttons.

@@ -67,6 +67,11 @@ bool Application::switchIdiom(std::string* refused) {
       return false;
     }
   }
+  // What was typed and not sent stays with the screens it was typed in.
+  if (auto window = keyWindow(); window && Window::holdsTypedText(*window)) {
+    if (refused) *refused = "a field holds typed text";
+    return false;
+  }
   if (isPad()) {
     rotate(InterfaceOrientation::Portrait, 0);
     setIdiom(UserInterfaceIdiom::Phone);

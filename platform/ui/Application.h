@@ -75,8 +75,8 @@ class Application {
   Rect screenBounds() const;
   // The desktop's switch to the other idiom (F2): the phone upright, the tablet on its side.
   // The application that shows screens answers whether it can build the other idiom's now (the
-  // reason when not: the idiom stays) and builds them once the screen has its new size. False
-  // when the idiom stays.
+  // reason when not: the idiom stays) and builds them once the screen has its new size; a field
+  // of the key window holding typed text keeps the idiom too. False when the idiom stays.
   struct IdiomSwitch {
     std::function<std::optional<std::string>()> refusal;
     std::function<void()> rebuild;

@@ -34,6 +34,9 @@ class Responder : public std::enable_shared_from_this<Responder> {
   virtual void insertText(const std::string& text) { (void)text; }
   virtual void deleteBackward() {}
   virtual bool hasText() const { return false; }
+  // What the person typed here and has not sent yet (a field's text, an amount changed in place):
+  // Escape and the idiom switch must not drop it.
+  virtual bool holdsUnsentText() const { return false; }
   virtual KeyboardType keyboardType() const { return KeyboardType::Default; }
   // Desktop key input: caret moves (extending the selection with shift), forward deletion,
   // the clipboard's operations and an input method's text being composed.

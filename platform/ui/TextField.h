@@ -115,6 +115,7 @@ class TextField : public Control {
   void insertText(const std::string& text) override;
   void deleteBackward() override;
   bool hasText() const override { return !edit_.text.empty(); }
+  bool holdsUnsentText() const override { return !edit_.text.empty(); }
   bool moveCaret(CaretMove move, bool extendSelection) override;
   void deleteForward() override;
   // Nothing from a secure field: a password never reaches the clipboard.

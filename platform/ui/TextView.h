@@ -65,6 +65,7 @@ class TextView : public ScrollView {
   void insertText(const std::string& text) override;
   void deleteBackward() override;
   bool hasText() const override { return !edit_.text.empty(); }
+  bool holdsUnsentText() const override { return editable_ && !edit_.text.empty(); }
   bool moveCaret(CaretMove move, bool extendSelection) override;
   void deleteForward() override;
   std::string selectedText() const override;

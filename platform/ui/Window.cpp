@@ -63,10 +63,8 @@ void Window::setHidden(bool hidden) {
 
 bool Window::holdsTypedText(const View& view) {
   if (view.isHidden()) return false;
-  if (const auto* field = dynamic_cast<const TextField*>(&view); field && !field->text().empty()) return true;
-  if (const auto* area = dynamic_cast<const TextView*>(&view); area && area->isEditable() && !area->text().empty()) {
-    return true;
-  }
+  // Whatever takes typing says so itself: a field, a text, an amount edited in place.
+  if (view.holdsUnsentText()) return true;
   for (const auto& subview : view.subviews()) {
     if (holdsTypedText(*subview)) return true;
   }

@@ -255,6 +255,7 @@ void KVBookingARSEBackView::backAction() {
 }
 
 void KVBookingARSEBackView::declineAction() {
+  if (auto cell = cell_.lock(); cell && cell->takeUndoDuringReply()) return;
   KVBookingCollectionViewCell::trackReplyEvent("REJECT");
   auto cell = cell_.lock();
   if (!cell || cell->currentAnimation() != KVBookingCollectionViewCell::kAnimationNone) return;
@@ -271,6 +272,7 @@ void KVBookingARSEBackView::declineAction() {
 }
 
 void KVBookingARSEBackView::acceptAction() {
+  if (auto cell = cell_.lock(); cell && cell->takeUndoDuringReply()) return;
   KVBookingCollectionViewCell::trackReplyEvent("ACCEPT");
   auto cell = cell_.lock();
   if (!cell || cell->currentAnimation() != KVBookingCollectionViewCell::kAnimationNone) return;

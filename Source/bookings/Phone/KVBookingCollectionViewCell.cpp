@@ -131,6 +131,7 @@ void KVBookingCollectionViewCell::prepareForReuse() {
   undoBackgroundImageView_.reset();
   undoView_.reset();
   replyNotKept_ = false;
+  undoneDuringReply_ = false;
   setHidden(false);
   cardView_->setHidden(false);
   cardView_->setAlpha(1);
@@ -228,6 +229,12 @@ void KVBookingCollectionViewCell::animateForAccept(std::function<void(bool)> com
 
 void KVBookingCollectionViewCell::mt_animateReply(bool accept, std::function<void(bool)> completion) {
   currentAnimation_ = accept ? kAnimationAccept : kAnimationDecline;
+  undoneDuringReply_ = false;
+  // Given with the keyboard: the keys stay on the reply's button, which takes the undo until the
+  // bar's UNDO is up.
+  auto& keys = ui::Application::shared().keyFocus();
+  const auto focused = keys.focusedView();
+  keyReply_ = focused && focused->isDescendantOf(this) && keys.showsRing(*focused) ? focused : nullptr;
   auto label = actionLabel();
   label->setText(KVLocalizedString(accept ? "bookings_accepted" : "bookings_declined"));
   label->setAlpha(0);
@@ -383,6 +390,12 @@ void KVBookingCollectionViewCell::animateForDone() {
 }
 
 void KVBookingCollectionViewCell::showUndoStateAndScheduleDone() {
+  if (std::exchange(undoneDuringReply_, false)) {
+    // Undone while the reply played: no bar, the card as the store has it, the keys on it.
+    showStoredBooking();
+    mt_focusRestoredCard();
+    return;
+  }
   animateForUndo();
   std::weak_ptr<KVBookingCollectionViewCell> weak = self();
   doneWork_ = foundation::RunLoop::main().postAfter(kUndoDuration, [weak] {
@@ -453,6 +466,22 @@ void KVBookingCollectionViewCell::undoAction() {
   delegate->cellUndoBookingId(*this, bookingId_, 0);
   animateForRedo();
   if (byKeys) focusAfterRedo_ = !mt_focusRestoredCard();
+}
+
+bool KVBookingCollectionViewCell::takeUndoDuringReply() {
+  if (currentAnimation_ != kAnimationAccept && currentAnimation_ != kAnimationDecline) return false;
+  if (undoneDuringReply_) return true;
+  auto& keys = ui::Application::shared().keyFocus();
+  const auto reply = keyReply_.lock();
+  const auto focused = keys.focusedView();
+  if (!reply || focused != reply || !keys.showsRing(*reply)) return false;
+  auto delegate = delegate_.lock();
+  if (!delegate) return false;
+  trackReplyEvent("UNDO");
+  // Taken off the queue now: the reply is never sent, whatever happens to the card meanwhile.
+  delegate->cellUndoBookingId(*this, bookingId_, 0);
+  undoneDuringReply_ = true;
+  return true;
 }
 
 void KVBookingCollectionViewCell::trackReplyEvent(const std::string& label) {

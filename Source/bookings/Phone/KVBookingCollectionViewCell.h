@@ -49,6 +49,11 @@ class KVBookingCollectionViewCell : public ui::CollectionViewCell {
   void updateSize();
   void updateOnScroll();
   void undoAction();
+  // A reply given with the keyboard can be undone by the keys from its first frame: Return or
+  // Space on its button while its sequence still plays (before the bar with UNDO is up) undoes it
+  // at once, and the card is restored when the sequence ends. Answers whether the press was that
+  // undo; the reply buttons ask this before anything else.
+  bool takeUndoDuringReply();
   // Undo state, then the card falls away kUndoDuration later unless undone or reused.
   void showUndoStateAndScheduleDone();
   // A reply was refused: the card shows its booking as it is stored now, without a sequence.
@@ -132,4 +137,6 @@ class KVBookingCollectionViewCell : public ui::CollectionViewCell {
   // waits for the card to be whole again to put the focus back.
   std::weak_ptr<ui::View> keyReply_;
   bool focusAfterRedo_ = false;
+  // Undone by the keys while the reply played: the sequence's end restores the card.
+  bool undoneDuringReply_ = false;
 };

@@ -47,6 +47,7 @@ void KVBookingG3CollectionViewCell::setupForBooking(const std::shared_ptr<KVBook
 }
 
 void KVBookingG3CollectionViewCell::declineAction() {
+  if (takeUndoDuringReply()) return;
   trackReplyEvent("REJECT");
   auto delegate = this->delegate();
   if (currentAnimation() != kAnimationNone || !delegate) return;
@@ -61,6 +62,7 @@ void KVBookingG3CollectionViewCell::declineAction() {
 }
 
 void KVBookingG3CollectionViewCell::acceptAction() {
+  if (takeUndoDuringReply()) return;
   trackReplyEvent("ACCEPT");
   auto delegate = this->delegate();
   if (currentAnimation() != kAnimationNone || !delegate) return;

@@ -33,6 +33,7 @@ class KVBillAddView : public ui::View {
   bool editingTip() const { return editingTip_; }
   // An amount was typed here: it is sent only by the screen's button.
   bool amountsTyped() const { return amountsTyped_; }
+  bool holdsUnsentText() const override { return amountsTyped_; }
   std::weak_ptr<KVBillAddViewDelegate> delegate() const { return delegate_; }
   void setDelegate(const std::shared_ptr<KVBillAddViewDelegate>& delegate) { delegate_ = delegate; }
 

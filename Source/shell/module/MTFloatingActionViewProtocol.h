@@ -27,6 +27,8 @@ class MTFloatingActionViewProtocol {
   virtual void setDidSelectMenuOption(std::function<void(long index)> block) { (void)block; }
   // The image names of the options on the button now, in order.
   virtual std::vector<std::string> visibleOptions() const { return {}; }
+  // Whether its menu of options is open over the screens.
+  virtual bool isMenuOpen() const { return false; }
 
   static std::shared_ptr<MTFloatingActionViewProtocol> sharedView();
   static void setSharedView(std::shared_ptr<MTFloatingActionViewProtocol> view);

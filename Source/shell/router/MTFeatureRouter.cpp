@@ -121,14 +121,30 @@ void MTFeatureRouter::setup() {
 }
 
 std::optional<std::string> MTFeatureRouter::reasonToKeepIdiom() const {
+  // The set-up after a login (the list of businesses, of places, the tour) is presented over the
+  // login screen but offers nothing to close: it ends with the choice it asks for.
+  std::shared_ptr<ui::ViewController> top = rootViewController_;
+  while (top && top->presentedViewController()) top = top->presentedViewController();
+  if (isClass(top, {"MTSetupViewController"})) {
+    auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(top);
+    const auto step = navigation ? navigation->topViewController() : nullptr;
+    if (isClass(step, {"KVMerchantSelectorViewController", "MTMerchantSelectorViewController"})) {
+      return std::string("choose a business in the list first");
+    }
+    if (isClass(step, {"MTPlaceSelectorViewController"})) return std::string("choose a place in the list first");
+    if (isClass(step, {"MTOnboardingViewController"})) return std::string("finish or skip the tour first");
+  }
   // What is shown over the main screens belongs to them (a choice half made, an alert not yet
-  // answered): it is not dropped, nor built again half-way.
+  // answered, the floating button's menu open): it is not dropped, nor built again half-way.
+  auto floating = MTFloatingActionViewProtocol::sharedView();
   const bool covered = (rootViewController_ && rootViewController_->presentedViewController()) ||
                        (splitViewController_ && splitViewController_->presentedViewController()) ||
-                       Alert::isPopupShown() || Alert::numberOfWaitingAlerts() > 0;
-  if (covered) return std::string("close what is shown over the main screen first (an alert, a pop-up, a form)");
-  auto window = rootViewController_ && rootViewController_->isViewLoaded() ? rootViewController_->view()->window() : nullptr;
-  if (window && ui::Window::holdsTypedText(*window)) return std::string("a field holds typed text");
+                       Alert::isPopupShown() || Alert::numberOfWaitingAlerts() > 0 ||
+                       (floating && floating->isMenuOpen());
+  if (covered) {
+    return std::string("close what is shown over the main screen first (an alert, a pop-up, a form, a menu)");
+  }
+  // A field holding typed text keeps it too (the application's switch checks the window).
   return std::nullopt;
 }
 

@@ -281,6 +281,65 @@ TEST_P(DashboardAfterLoginTest, TheIdiomKeyBuildsTheOtherIdiomsScreensForTheMerc
   field->removeFromSuperview();
 }
 
+// The floating button's menu open over the tablet's screens is a pop-up like any other: the
+// idiom key keeps the idiom, says why, and the menu stays open.
+TEST_P(DashboardAfterLoginTest, TheIdiomKeyKeepsTheIdiomWhileTheFloatingMenuIsOpen) {
+  if (!tablet()) GTEST_SKIP() << "the floating button is the tablet's";
+  makeRouter(GetParam())->setupInitialApplicationEntryPoint();
+  settle();
+  logIn("owner@bluedoor.example", "bluedoor-demo", std::nullopt);
+  auto button = floatingButton();
+  ASSERT_TRUE(button && button->isVisible());
+  ASSERT_TRUE(ui::Interaction::tap(button->actionButton()));
+  settle();
+  ASSERT_TRUE(button->actionButton()->isMenuOpen());
+  auto& app = ui::Application::shared();
+  std::string refused;
+  EXPECT_FALSE(app.switchIdiom(&refused));
+  EXPECT_EQ(app.idiom(), Idiom::Pad);
+  EXPECT_NE(refused.find("close what is shown"), std::string::npos) << refused;
+  EXPECT_TRUE(button->actionButton()->isMenuOpen()) << "the menu is still open";
+  ASSERT_TRUE(ui::Interaction::tap(button->actionButton()));
+  settle();
+  ASSERT_FALSE(button->actionButton()->isMenuOpen());
+  EXPECT_TRUE(app.switchIdiom(&refused)) << "closed, the key switches";
+}
+
+// On the list of businesses after a login there is nothing to close: the idiom key says what to
+// do instead (choose a business), and switches once one is chosen.
+TEST_P(DashboardAfterLoginTest, OnTheListOfBusinessesTheIdiomKeySaysToChooseOne) {
+  makeRouter(GetParam())->setupInitialApplicationEntryPoint();
+  settle();
+  settleUntil([] { return ui::Interaction::find("login_email") != nullptr; });
+  typeInto("login_email", "manager@harbour.example");
+  typeInto("login_password", "harbour-demo");
+  ASSERT_TRUE(ui::Interaction::tap(ui::Interaction::find("login_button")));
+  // The list, with whatever comes up over it (the status check's alert, before or after it) answered.
+  std::shared_ptr<ui::View> business;
+  for (int step = 0; step < 6; ++step) {
+    settleUntil([&] {
+      ui::Interaction::layout();
+      business = shownWithText(ui::Application::shared().keyWindow(), "Harbour Day Spa");
+      return business || ui::Interaction::visibleAlert();
+    });
+    if (answerAlertLater()) {
+      settle();
+      continue;
+    }
+    settle(1);
+    if (!answerAlertLater()) break;
+    settle();
+  }
+  ASSERT_TRUE(business) << "the list of businesses";
+  ASSERT_FALSE(ui::Interaction::visibleAlert());
+  auto& app = ui::Application::shared();
+  std::string refused;
+  EXPECT_FALSE(app.switchIdiom(&refused));
+  EXPECT_EQ(app.idiom(), GetParam());
+  EXPECT_NE(refused.find("choose a business"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("close"), std::string::npos) << "nothing to close here: " << refused;
+}
+
 // Log out of the bakery with requests waiting, log in as the harbour manager and choose the
 // spa (redemption only, with booking requests of its own): the tablet asks for the spa's stats
 // and its floating button and "Bookings" row count the spa's requests; the phone shows nothing

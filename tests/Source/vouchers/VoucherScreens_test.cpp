@@ -641,6 +641,58 @@ TEST_P(VoucherScreensTest, TabMovesFromTheBillToTheTip) {
       << "Tab sends nothing";
 }
 
+// An amount typed on a redemption and not sent is typed text, as in any field: Escape stays on
+// the detail and the idiom key keeps the idiom saying why, and the amount is drawn in the text's
+// colour, not in the light one of the amount it replaced.
+TEST_P(VoucherScreensTest, AnAmountTypedAndNotSentIsKeptFromEscapeAndTheIdiomKey) {
+  struct Case {
+    const char* name;
+    bool tip;
+    const char* typed;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"bill", false, "4500", "$45.00"}, Case{"tip", true, "725", "$7.25"}}) {
+    SCOPED_TRACE(c.name);
+    openList();
+    search("73514417");
+    answer([&] { return listIdle(); });
+    list_->tableView()->tapRow(ui::IndexPath::forRow(0, 0));
+    settle();
+    auto detail = std::dynamic_pointer_cast<VoucherDetailViewController>(navigation_->topViewController());
+    ASSERT_TRUE(detail);
+    answer([&] { return detail->voucherDO() != nullptr; });
+    auto bill = std::dynamic_pointer_cast<VoucherDetailBillTotalTableViewCell>(
+        detail->tableView()->cellForRow(ui::IndexPath::forRow(2, 0)));
+    ASSERT_TRUE(bill);
+    auto field = c.tip ? bill->tipAmountCurrencyLabel : bill->billAmountCurrencyLabel;
+    ASSERT_TRUE(ui::Interaction::tap(c.tip ? bill->totalTipView : bill->totalBillView));
+    settle();
+    EXPECT_EQ(field->textColor(), UIColorMerchant::MTLightGrayColor()) << "the stored amount, replaced by a digit";
+    ASSERT_TRUE(ui::Interaction::typeKeys(c.typed));
+    settle();
+    ASSERT_EQ(field->text(), c.shown);
+    EXPECT_TRUE(field->editing());
+    EXPECT_EQ(field->textColor(), UIColorMerchant::MTDarkGrayColor()) << "typed, not a placeholder";
+    snapshot(std::string("detail-typed-") + c.name);
+
+    EXPECT_TRUE(ui::Interaction::pressEscape());
+    settle();
+    EXPECT_EQ(navigation_->topViewController(), detail) << "Escape stays with the amount";
+    auto& app = ui::Application::shared();
+    std::string refused;
+    EXPECT_FALSE(app.switchIdiom(&refused));
+    EXPECT_EQ(app.idiom(), GetParam());
+    EXPECT_NE(refused.find("typed text"), std::string::npos) << refused;
+    EXPECT_EQ(field->text(), c.shown) << "the amount is still there";
+    EXPECT_TRUE(sandbox().requests("PUT", "v2/merchant_vouchers/vouchers/5a1f0c3e-0023-4b6e-8c1a-000001000123/redemption")
+                    .empty());
+    navigation_->popToRootViewController(false);
+    list_.reset();
+    presenter_.reset();
+    settle();
+  }
+}
+
 TEST_P(VoucherScreensTest, DetailOfAPurchasedVoucherHasNoBillAndOpensItsFinePrint) {
   openList();
   list_->tableView()->tapRow(ui::IndexPath::forRow(0, 0));

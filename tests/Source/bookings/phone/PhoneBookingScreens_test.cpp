@@ -347,6 +347,46 @@ TEST_F(PhoneBookingScreensTest, UndoIsReachedAndPressedWithTheKeyboard) {
   EXPECT_FALSE(urgent->showsUndoState());
 }
 
+// With the keyboard alone, a second Return while the reply still plays on the card (the UNDO bar
+// not yet up) is the undo it can only mean: nothing is sent, for an accept and a decline alike,
+// and the card is whole again with the focus on the reply it was answered with.
+TEST_F(PhoneBookingScreensTest, ReturnWhileTheReplyPlaysUndoesIt) {
+  openInbox();
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  struct Case {
+    const char* name;
+    bool accept;
+    double after;  // seconds from the reply to the second Return
+  };
+  for (const Case& c : {Case{"accept, 0.85 s", true, 0.85}, Case{"decline, 0.85 s", false, 0.85},
+                        Case{"accept, 0.1 s", true, 0.1}, Case{"accept, 0.5 s", true, 0.5}}) {
+    SCOPED_TRACE(c.name);
+    const auto reply = c.accept ? urgent->acceptButton() : urgent->declineButton();
+    for (int i = 0; i < 40 && ui::Interaction::focusedView() != reply; ++i) {
+      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+    }
+    ASSERT_EQ(ui::Interaction::focusedView(), reply);
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    const int frames = static_cast<int>(std::lround(c.after * 60));
+    for (int frame = 0; frame < frames; ++frame) settle(1.0 / 60);
+    ASSERT_FALSE(urgent->showsUndoState() && urgent->currentAnimation() == KVBookingCollectionViewCell::kAnimationNone)
+        << "pressed before the bar is up, or as it fades in";
+    EXPECT_TRUE(ui::Interaction::pressKey(ui::Key::Return)) << "the key is taken";
+    settle(1.0);
+    EXPECT_FALSE(urgent->showsUndoState());
+    EXPECT_EQ(urgent->currentAnimation(), KVBookingCollectionViewCell::kAnimationNone);
+    EXPECT_EQ(urgent->cardView()->alpha(), 1);
+    EXPECT_EQ(ui::Interaction::focusedView(), reply) << "the focus is back on the reply";
+    settle(5);
+    EXPECT_TRUE(queue().actionBookings().empty());
+    EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 7);
+    EXPECT_EQ(KVBooking::fetchWithIdentifier("rr-10001-03")->status(), "urgent");
+  }
+  settle(2);
+  EXPECT_TRUE(puts("rr-10001-03").empty()) << "no reply reached the stand-in";
+}
+
 // With the keyboard alone: after UNDO the focus is back on the reply the card was answered with,
 // on the restored card, so the keys go on from there: a decline undone, Tab to accept, an accept
 // undone, Return there again sends that one reply once.

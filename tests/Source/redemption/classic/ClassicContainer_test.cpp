@@ -22,6 +22,7 @@
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/uikit/KVPrimaryButton.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
@@ -374,6 +375,78 @@ TEST_P(ClassicContainerTest, DuplicateCodesAskForTheCustomerCodeThenTheDeal) {
   auto valid = topAs<KVValidatedValidViewController>();
   EXPECT_FALSE(valid->billView()->isHidden());
   snapshot("valid-emea");
+}
+
+// The prompts for a duplicate code take the typing in their field as they show, and Return there
+// presses their bold OK: answered with the keys alone (typed as on the desktop keyboard, and as
+// a run's typing step types), one validation each, the codes typed in the request.
+TEST_P(ClassicContainerTest, DuplicatePromptsTakeTheTypingAndReturnPressesTheirOK) {
+  logInLindenhof();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  enter(text, "LHDUP002", text->quickRedeemButton());
+  struct Prompt {
+    const char* message;
+    const char* typed;
+    bool asKeys;  // the desktop keyboard's keys, else the keyboard model a run's step types on
+  };
+  const Prompt prompts[] = {{"redemption_redemption_enter_customer_code", "3333", true},
+                            {"redemption_redemption_enter_deal_id", "70415", false}};
+  for (const auto& prompt : prompts) {
+    SCOPED_TRACE(prompt.message);
+    answer([&] {
+      auto alert = ui::Interaction::visibleAlert();
+      return alert && alert->message().value_or("") == KVLocalizedString(prompt.message);
+    });
+    auto alert = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(alert);
+    ASSERT_EQ(alert->textFields().size(), 1u);
+    EXPECT_TRUE(alert->textFields().front()->isFirstResponder()) << "the field has the typing as the alert shows";
+    const auto& keyboard = ui::Application::shared().keyboard();
+    const auto ok = alert->buttonForAction(alert->defaultAction());
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(keyboard.isVisible());
+    EXPECT_LE(ok->convertRectTo(ok->bounds(), nullptr).maxY(), keyboard.frame().minY()) << "OK shows above the keyboard";
+    ASSERT_TRUE(prompt.asKeys ? ui::Interaction::typeKeys(prompt.typed) : ui::Interaction::type(prompt.typed));
+    EXPECT_EQ(alert->textFields().front()->text(), prompt.typed);
+    EXPECT_EQ(text->securityCodeTextField()->text(), "LHDUP002") << "nothing typed into the screen under the alert";
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    EXPECT_NE(ui::Interaction::visibleAlert(), alert) << "Return pressed the bold OK";
+  }
+  answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+  const auto verifications = requestsTo(kContainerVerify);
+  ASSERT_EQ(verifications.size(), 3u);
+  EXPECT_EQ(foundation::Json::parse(verifications[1].body)[0].value("customerCode", ""), "3333");
+  const auto third = foundation::Json::parse(verifications[2].body)[0];
+  EXPECT_EQ(third.value("customerCode", ""), "3333");
+  EXPECT_EQ(third.value("dealId", ""), "70415") << third.dump();
+}
+
+// An amount typed in the bill's boxes and not sent is typed text: the idiom key keeps the idiom
+// and says why, and Escape stays on the screen with it.
+TEST_P(ClassicContainerTest, AnAmountTypedInTheBillBoxesKeepsTheIdiom) {
+  logInLindenhof();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  enter(text, "LH3M8X2R", text->quickRedeemButton());
+  answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+  auto valid = topAs<KVValidatedValidViewController>();
+  ASSERT_TRUE(valid);
+  ASSERT_FALSE(valid->billView()->isHidden());
+  auto& app = ui::Application::shared();
+  std::string refused;
+  for (const bool tip : {false, true}) {
+    SCOPED_TRACE(tip ? "tip" : "bill");
+    ASSERT_TRUE(ui::Interaction::tap(tip ? valid->billView()->tipBillView() : valid->billView()->totalBillView()));
+    ASSERT_TRUE(ui::Interaction::typeKeys("4500"));
+    EXPECT_TRUE(ui::Interaction::pressEscape());
+    settle();
+    EXPECT_EQ(topAs<KVValidatedValidViewController>(), valid) << "Escape stays with the amount";
+    refused.clear();
+    EXPECT_FALSE(app.switchIdiom(&refused));
+    EXPECT_EQ(app.idiom(), GetParam());
+    EXPECT_NE(refused.find("typed text"), std::string::npos) << refused;
+  }
 }
 
 TEST_P(ClassicContainerTest, CancelledPromptKeepsTheCodesAndErrorsFollowTheTable) {
