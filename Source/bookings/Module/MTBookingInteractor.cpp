@@ -145,9 +145,19 @@ void MTBookingInteractor::requestPendingBookingsFrom(foundation::Date from, foun
       }
       return;
     }
+    auto& queue = KVBookingPendingController::bookingController();
+    // A booking stored anew shows again the reply under way for it.
+    queue.applyHeldReplies();
     std::vector<MTPendingBookingDO> shown;
     for (const auto& booking : KVBookingHelper::sortPendingBookingRequests(bookings)) {
-      if (auto object = mt_pendingBookingDO(booking)) shown.push_back(std::move(*object));
+      auto object = mt_pendingBookingDO(booking);
+      if (!object) continue;
+      if (queue.holdsReplyFor(object->identifier)) {
+        // The reply under way is shown, never a second one's buttons; the request as it was.
+        object->replying = true;
+        if (booking->backupStatus()) object->status = mt_pendingStatusCode(booking->backupStatus());
+      }
+      shown.push_back(std::move(*object));
     }
     if (auto manager = self->dataManager()) manager->setNumberOfPendingBookings(shown.size());
     if (presenter) presenter->didReceivePendingBookings(shown);

@@ -192,19 +192,21 @@ TEST_F(PendingQueueTest, ADueReplyIsAppliedAtTheNextTickAndSentOneSecondLater) {
   EXPECT_FALSE(queue().bookingWithId("rr-10001-01")->backupStatus());
 }
 
-TEST_F(PendingQueueTest, DeclineThenAcceptSendsOneAcceptCountedFromTheAccept) {
+// The merchant's first reply holds the booking: a second one while it waits is refused, and the
+// first goes when it falls due.
+TEST_F(PendingQueueTest, DeclineThenAcceptKeepsTheDeclineCountedFromTheDecline) {
   perform(Action::kTypeDecline, "rr-10001-05", 3.4);
   advance(2.0);
-  perform(Action::kTypeAccept, "rr-10001-05", 3.4);
+  EXPECT_FALSE(queue().performAction(Action(Action::kTypeAccept), "rr-10001-05", 3.4, {}, {}));
   EXPECT_EQ(queue().actionBookings().size(), 1u);
-  advance(3.0);
+  advance(1.0);
   EXPECT_TRUE(ui.empty());
   advance(0.5);
   EXPECT_EQ(ui.size(), 1u);
   advance(1.0);
   ASSERT_TRUE(waitFor([&] { return answers.size() == 1; }));
   ASSERT_EQ(puts("rr-10001-05").size(), 1u);
-  EXPECT_EQ(body(puts("rr-10001-05")[0]), (foundation::Json{{"status", "confirmed"}}));
+  EXPECT_EQ(body(puts("rr-10001-05")[0]), (foundation::Json{{"status", "merchant_declined"}}));
 }
 
 TEST_F(PendingQueueTest, FlushOrUndoWithoutAQueuedReplyAndRepliesToAnsweredBookingsChangeNothing) {

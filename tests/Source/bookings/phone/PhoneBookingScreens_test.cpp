@@ -489,7 +489,7 @@ TEST_F(PhoneBookingScreensTest, UndoTappedAsTheBarFadesInSendsNothing) {
 
 TEST_F(PhoneBookingScreensTest, AReplyFailingInTheBackgroundIsNotifiedOnceASecondLater) {
   openInbox();
-  sandbox().script("PUT", requestPath("rr-10001-03"), sandbox::Fault::withStatus(503));
+  sandbox().script("PUT", requestPath("rr-10001-03"), sandbox::Fault::withStatus(500));
   auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
   ASSERT_TRUE(ui::Interaction::tap(urgent->acceptButton()));
   ui::Application::shared().setApplicationState(ui::ApplicationState::Background);
