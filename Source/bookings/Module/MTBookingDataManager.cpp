@@ -76,14 +76,21 @@ void MTBookingDataManager::mt_modify(const std::string& bookingId, int action,
   // Through the reply queue, as the phone's replies: applied at once, kept on disk until answered,
   // sent again when no answer came, and a refusal of a reply the back end took already is no
   // refusal. A reply the queue holds already for the booking is the one under way: no second.
-  KVBookingPendingController::bookingController().performAction(
+  auto shared = std::make_shared<BookingCompletion>(std::move(completion));
+  const bool taken = KVBookingPendingController::bookingController().performAction(
       KVBookingControllerAction(type, params), bookingId, KVBookingPendingController::kAtOnce, {},
-      [bookingId, completion = std::move(completion)](bool, const std::optional<foundation::DomainError>& error) {
-        if (completion) completion(KVBooking::fetchWithIdentifier(bookingId), error);
+      [bookingId, shared](bool, const std::optional<foundation::DomainError>& error) {
+        if (*shared) (*shared)(KVBooking::fetchWithIdentifier(bookingId), error);
       },
       [bookingId, notKept = std::move(notKept)] {
         if (notKept) notKept(KVBooking::fetchWithIdentifier(bookingId));
       });
+  if (!taken) {
+    // Its completion still runs once, later on the main queue.
+    foundation::RunLoop::main().post([bookingId, shared] {
+      if (*shared) (*shared)(KVBooking::fetchWithIdentifier(bookingId), KVBookingPendingController::replyUnderWayError());
+    });
+  }
 }
 
 void MTBookingDataManager::confirmBooking(const std::string& bookingId, const std::optional<foundation::Date>& date,

@@ -170,8 +170,8 @@ MTBookingDataManagerInputProtocol::BookingCompletion MTBookingInteractor::mt_rep
     const std::string& bookingId, ReplyDone done, ReplyFailed failed, ReplyError wrap) {
   return [self = shared_from_this(), bookingId, done, failed, wrap = std::move(wrap)](const auto& booking,
                                                                                      const auto& error) {
-    // Kept on disk for the merchant's next login (a logout came first): nothing failed, and
-    // the card is no longer the merchant's to update.
+    // Kept on disk for the merchant's next login (a logout came first), or another reply for the
+    // request is under way (its answer reaches the card through the queue): nothing failed.
     if (error && KVBookingPendingController::isKeptForLater(*error)) return;
     const auto object = mt_replyDO(booking, bookingId);
     if (!error) {

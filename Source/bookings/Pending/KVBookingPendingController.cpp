@@ -54,6 +54,10 @@ foundation::DomainError KVBookingPendingController::keptForLaterError() {
   return foundation::DomainError(kKeptDomain, 1);
 }
 
+foundation::DomainError KVBookingPendingController::replyUnderWayError() {
+  return foundation::DomainError(kKeptDomain, 2);
+}
+
 bool KVBookingPendingController::isKeptForLater(const foundation::DomainError& error) {
   return error.domain() == kKeptDomain;
 }
@@ -619,8 +623,9 @@ void KVBookingPendingController::performAllPendingActionsWithoutUIupdate() {
 }
 
 void KVBookingPendingController::performAllPendingActionsNow() {
-  // What is refused from now on is told at the next start.
+  // What is refused from now on, or was and is not told yet, is told at the next start.
   quitting_ = true;
+  KVBookingReplyNotices::shared().keepUntold();
   performAllPendingActionsWithoutUIupdate();
   // A copy: an answer that comes at once settles its reply while this runs.
   const auto applied = outgoing_;

@@ -73,6 +73,10 @@ class KVBookingPendingController {
   // What a completion hears when its reply was not answered and waits on disk for its
   // merchant's next login (nobody or another merchant is logged in).
   static foundation::DomainError keptForLaterError();
+  // What the caller of a second reply for a booking hears when it has nothing else to tell it by:
+  // the first reply is under way, and its answer is heard through the audiences. No failure to
+  // show either (isKeptForLater answers true).
+  static foundation::DomainError replyUnderWayError();
   static bool isKeptForLater(const foundation::DomainError& error);
 
   void resumeTimer();

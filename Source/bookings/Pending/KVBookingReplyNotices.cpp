@@ -53,6 +53,13 @@ void KVBookingReplyNotices::tellKept(const std::string& merchant) {
   mt_schedule(kGatherDelay);
 }
 
+void KVBookingReplyNotices::keepUntold() {
+  for (const auto& refusal : gathered_) KVBookingReplyStore::shared().keepRefusal(refusal);
+  gathered_.clear();
+  work_.cancel();
+  work_ = {};
+}
+
 void KVBookingReplyNotices::mt_schedule(double delay) {
   if (work_.isPending()) return;
   work_ = foundation::RunLoop::main().postAfter(delay, [] { shared().mt_tell(); });

@@ -28,6 +28,8 @@ class KVBookingReplyNotices {
   void refused(const KVBookingReplyStore::Refusal& refusal, bool now);
   // The merchant is in (a start, a login): the refusals kept for them are told.
   void tellKept(const std::string& merchant);
+  // The application ends: what is gathered and not told yet is kept for the next start.
+  void keepUntold();
   // While it answers true, what is gathered waits (kept replies are still being answered).
   void setHolding(std::function<bool()> holding) { holding_ = std::move(holding); }
   // The refusals gathered and not told yet.
