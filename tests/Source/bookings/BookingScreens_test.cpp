@@ -873,6 +873,7 @@ TEST_F(BookingScreensTest, TheListOpenedAgainWhileAnAcceptIsOutShowsItUnderWayAn
   settle(0);
   open();
   settleUntil([&] { return pending()->dataIsReady(); });
+  EXPECT_EQ(presenter_->pendingBookingAtIndex(2)->identifier, "rr-10001-04") << "in its place";
   reveal("rr-10001-04");
   auto again = card<MTBookingPendingG3CollectionViewCell>("rr-10001-04");
   ASSERT_TRUE(again);
