@@ -21,7 +21,8 @@ struct KVActionBooking {
   //   applied   -> sending (it leaves), done (let go of, nothing to send it for)
   //   sending   -> unanswered (no answer settled it), done (answered), letGoSending (a logout)
   //   unanswered-> sending (tried again), done (let go of)
-  //   letGoSending -> sending (its merchant is back before the answer), done (its answer came)
+  //   letGoSending -> sending (its merchant is back before the answer), unanswered (it ended
+  //                   without one: held until its retry), done (its answer came)
   // `sending` covers the note on disk, the request and the check of a refused one; `done` is final.
   enum class State { kWaiting, kApplied, kSending, kUnanswered, kLetGoSending, kDone };
   // Where the reply comes from: made in this run, or kept on disk by an earlier one (`kKeptStub`
@@ -62,7 +63,7 @@ inline bool KVActionBooking::allows(State from, State to) {
     case State::kApplied: return to == State::kSending || to == State::kDone;
     case State::kSending: return to == State::kUnanswered || to == State::kDone || to == State::kLetGoSending;
     case State::kUnanswered: return to == State::kSending || to == State::kDone;
-    case State::kLetGoSending: return to == State::kSending || to == State::kDone;
+    case State::kLetGoSending: return to == State::kSending || to == State::kUnanswered || to == State::kDone;
     case State::kDone: return false;
   }
   return false;

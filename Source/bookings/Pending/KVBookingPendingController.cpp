@@ -435,12 +435,17 @@ void KVBookingPendingController::mt_answered(const std::shared_ptr<KVActionBooki
 
 void KVBookingPendingController::mt_unanswered(const std::shared_ptr<KVActionBooking>& actionBooking) {
   const bool held = std::find(outgoing_.begin(), outgoing_.end(), actionBooking) != outgoing_.end();
-  if (actionBooking->state == State::kLetGoSending || !held) {
-    // Out of this run's hands: it waits on disk for its merchant's next login.
+  if (!held) {
+    // Forgotten meanwhile (reset): it waits on disk.
     actionBooking->moveTo(State::kDone);
-    mt_drop(actionBooking);
     mt_complete(actionBooking, false, keptForLaterError());
     return;
+  }
+  if (actionBooking->state == State::kLetGoSending) {
+    // Let go of, and its request ended without an answer (it may still be on its way to the back
+    // end): its caller hears it is kept, and it stays held, so that a login of its merchant does
+    // not send it at once; its retry sends it, or lets it go when another merchant is in.
+    mt_complete(actionBooking, false, keptForLaterError());
   }
   // Nothing settled it: it stays applied, held and kept, and goes again later.
   actionBooking->moveTo(State::kUnanswered);
@@ -547,19 +552,13 @@ void KVBookingPendingController::mt_scheduleRetry() {
   if (retryWork_.isPending()) return;
   const double delay = retryDelay_;
   retryDelay_ = std::min(kMaxRetryDelay, retryDelay_ * 2);
-  retryWork_ = foundation::RunLoop::main().postAfter(delay, [] { bookingController().resendKeptReplies(); });
+  retryWork_ = foundation::RunLoop::main().postAfter(delay, [] { bookingController().mt_retry(); });
 }
 
-void KVBookingPendingController::resendKeptReplies() {
-  retryWork_.cancel();
+void KVBookingPendingController::mt_retry() {
   retryWork_ = {};
-  const std::string merchant = mt_merchant();
-  if (merchant.empty()) return;
-  auto& notices = KVBookingReplyNotices::shared();
-  notices.setHolding([] { return bookingController().mt_replaying(); });
-  // Refusals nobody heard in an earlier run or before a logout.
-  notices.tellKept(merchant);
-  // Those of this run whose send got no answer; one let go of while out is still followed.
+  if (mt_merchant().empty()) return;
+  // Those of this run whose send got no answer.
   const auto applied = outgoing_;
   for (const auto& actionBooking : applied) {
     if (actionBooking->state == State::kUnanswered) mt_send(actionBooking);
@@ -567,10 +566,27 @@ void KVBookingPendingController::resendKeptReplies() {
   mt_replayNext();
 }
 
-bool KVBookingPendingController::mt_replaying() const {
+void KVBookingPendingController::resendKeptReplies() {
+  const std::string merchant = mt_merchant();
+  if (merchant.empty()) return;
+  auto& notices = KVBookingReplyNotices::shared();
+  notices.setHolding([] { return bookingController().mt_replaying(); });
+  // Refusals nobody heard in an earlier run or before a logout.
+  notices.tellKept(merchant);
+  // One of this run without an answer goes at its retry time, not at once: its request may have
+  // ended only on this side (a login's new session) and still be on its way to the back end.
   if (std::any_of(outgoing_.begin(), outgoing_.end(),
-                  [](const auto& applied) { return applied->origin != Origin::kThisRun; })) {
-    return true;
+                  [](const auto& applied) { return applied->state == State::kUnanswered; })) {
+    mt_scheduleRetry();
+  }
+  mt_replayNext();
+}
+
+bool KVBookingPendingController::mt_replaying() const {
+  for (const auto& applied : outgoing_) {
+    if (applied->origin == Origin::kThisRun) continue;
+    // One that found no back end waits for a later try: what was gathered is told meanwhile.
+    return applied->state != State::kUnanswered;
   }
   // More of them to go.
   const std::string merchant = mt_merchant();

@@ -53,9 +53,10 @@ class KVMerchant;
 //
 // A logout or a change of merchant never drops a kept reply: it waits on disk for its merchant's
 // next login. One on its way then is still followed: its answer goes through the same reading and
-// check, its refusal is kept for telling, and a login meanwhile does not send it again while it
-// is out. A reply that waits on disk for a later login completes with keptForLaterError(), which
-// is no failure to show.
+// check (once its merchant is logged in again to ask), and its refusal is kept for telling. A
+// login meanwhile does not send it again: while it is out it is held, and when its request ends
+// without an answer it stays held until its retry time. A reply that waits for a later login
+// completes with keptForLaterError(), which is no failure to show.
 class KVBookingPendingController {
  public:
   using RefreshCompletion = std::function<void(bool success, const std::optional<foundation::DomainError>& error)>;
@@ -122,8 +123,9 @@ class KVBookingPendingController {
   std::shared_ptr<KVActionBooking> replyFor(const std::string& bookingId) const;
   // Requests on their way now.
   std::size_t inFlightCount() const;
-  // Sends, once, the kept replies of the merchant logged in that this run does not hold yet (made
-  // in an earlier run), and tries again those whose send got no answer.
+  // At a start, a login or a change of merchant: tells the refusals kept for the merchant logged
+  // in, and sends, once, their kept replies that this run does not hold yet (made in an earlier
+  // run or before a logout). Those of this run whose send got no answer go at their retry time.
   void resendKeptReplies();
   // How long after a send without an answer the next try starts (doubling up to the maximum).
   static constexpr double kFirstRetryDelay = 5.0;
@@ -162,6 +164,8 @@ class KVBookingPendingController {
   static void mt_complete(const std::shared_ptr<KVActionBooking>& actionBooking, bool success,
                           const std::optional<foundation::DomainError>& error);
   void mt_scheduleRetry();
+  // The retry: sends again those whose send got no answer, and the next kept reply.
+  void mt_retry();
   // Sends the first kept reply of an earlier run, unless one of them is on its way already.
   void mt_replayNext();
   // A kept reply of an earlier run is still being answered.
