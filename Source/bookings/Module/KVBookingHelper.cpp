@@ -6,9 +6,11 @@
 #include "Source/backend/model/KVBooking.h"
 
 int KVBookingHelper::rankOfBooking(const KVBooking& booking) {
-  if (booking.isUrgent()) return 0;
-  if (booking.isCancelled()) return 1;
-  if (booking.isRescheduled()) return 2;
+  // A reply applied and not answered yet keeps the request where it was.
+  const auto status = booking.backupStatus() ? booking.backupStatus() : booking.status();
+  if (status == KVBooking::kStatusUrgent) return 0;
+  if (status == KVBooking::kStatusUserDeclined) return 1;
+  if (status == KVBooking::kStatusReschedule) return 2;
   return 3;
 }
 

@@ -12,6 +12,7 @@ class KVBookingHelper {
  public:
   static std::vector<std::shared_ptr<KVBooking>> sortPendingBookingRequests(
       const std::vector<std::shared_ptr<KVBooking>>& bookings);
-  // 0 urgent, 1 cancelled by the customer, 2 rescheduled, 3 anything else.
+  // 0 urgent, 1 cancelled by the customer, 2 rescheduled, 3 anything else; a booking whose reply
+  // is applied and not answered yet ranks by its status before the reply.
   static int rankOfBooking(const KVBooking& booking);
 };

@@ -73,16 +73,24 @@ void MTBookingDataManager::mt_modify(const std::string& bookingId, int action,
   const std::int32_t type = action == KVBookingAPIClient::kActionConfirm   ? KVBookingControllerAction::kTypeAccept
                             : action == KVBookingAPIClient::kActionDecline ? KVBookingControllerAction::kTypeDecline
                                                                            : KVBookingControllerAction::kTypeAcknowledge;
-  // Through the reply queue: kept on disk until answered, sent again when no answer came, and a
-  // refusal of a reply the back end took already is no refusal.
-  KVBookingPendingController::bookingController().sendNow(
-      KVBookingControllerAction(type, params), bookingId,
-      [bookingId, completion = std::move(completion)](bool, const std::optional<foundation::DomainError>& error) {
-        if (completion) completion(KVBooking::fetchWithIdentifier(bookingId), error);
+  // Through the reply queue, as the phone's replies: applied at once, kept on disk until answered,
+  // sent again when no answer came, and a refusal of a reply the back end took already is no
+  // refusal. A reply the queue holds already for the booking is the one under way: no second.
+  auto shared = std::make_shared<BookingCompletion>(std::move(completion));
+  const bool taken = KVBookingPendingController::bookingController().performAction(
+      KVBookingControllerAction(type, params), bookingId, KVBookingPendingController::kAtOnce, {},
+      [bookingId, shared](bool, const std::optional<foundation::DomainError>& error) {
+        if (*shared) (*shared)(KVBooking::fetchWithIdentifier(bookingId), error);
       },
       [bookingId, notKept = std::move(notKept)] {
         if (notKept) notKept(KVBooking::fetchWithIdentifier(bookingId));
       });
+  if (!taken) {
+    // Its completion still runs once, later on the main queue.
+    foundation::RunLoop::main().post([bookingId, shared] {
+      if (*shared) (*shared)(KVBooking::fetchWithIdentifier(bookingId), KVBookingPendingController::replyUnderWayError());
+    });
+  }
 }
 
 void MTBookingDataManager::confirmBooking(const std::string& bookingId, const std::optional<foundation::Date>& date,

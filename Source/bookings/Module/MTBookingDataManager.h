@@ -14,7 +14,9 @@
 // count of pending requests.
 //
 // A reply for a booking that is no longer stored sends nothing: it completes at once (still on a
-// later pass of the main queue) with KVError 13000 and no booking.
+// later pass of the main queue) with KVError 13000 and no booking. Replies go through the reply
+// queue as the phone's do: one for a booking the queue holds a reply for already sends nothing
+// and completes later with KVBookingPendingController::replyUnderWayError().
 class MTBookingDataManager : public MTDataManager<MTBookingError>, public MTBookingDataManagerInputProtocol {
  public:
   static constexpr const char* kPendingBookingsCountKey = "kPendingBookingsCount";

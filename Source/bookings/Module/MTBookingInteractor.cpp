@@ -145,9 +145,19 @@ void MTBookingInteractor::requestPendingBookingsFrom(foundation::Date from, foun
       }
       return;
     }
+    auto& queue = KVBookingPendingController::bookingController();
+    // A booking stored anew shows again the reply under way for it.
+    queue.applyHeldReplies();
     std::vector<MTPendingBookingDO> shown;
     for (const auto& booking : KVBookingHelper::sortPendingBookingRequests(bookings)) {
-      if (auto object = mt_pendingBookingDO(booking)) shown.push_back(std::move(*object));
+      auto object = mt_pendingBookingDO(booking);
+      if (!object) continue;
+      if (queue.holdsReplyFor(object->identifier)) {
+        // The reply under way is shown, never a second one's buttons; the request as it was.
+        object->replying = true;
+        if (booking->backupStatus()) object->status = mt_pendingStatusCode(booking->backupStatus());
+      }
+      shown.push_back(std::move(*object));
     }
     if (auto manager = self->dataManager()) manager->setNumberOfPendingBookings(shown.size());
     if (presenter) presenter->didReceivePendingBookings(shown);
@@ -160,8 +170,8 @@ MTBookingDataManagerInputProtocol::BookingCompletion MTBookingInteractor::mt_rep
     const std::string& bookingId, ReplyDone done, ReplyFailed failed, ReplyError wrap) {
   return [self = shared_from_this(), bookingId, done, failed, wrap = std::move(wrap)](const auto& booking,
                                                                                      const auto& error) {
-    // Kept on disk for the merchant's next login (a logout came first): nothing failed, and
-    // the card is no longer the merchant's to update.
+    // Kept on disk for the merchant's next login (a logout came first), or another reply for the
+    // request is under way (its answer reaches the card through the queue): nothing failed.
     if (error && KVBookingPendingController::isKeptForLater(*error)) return;
     const auto object = mt_replyDO(booking, bookingId);
     if (!error) {

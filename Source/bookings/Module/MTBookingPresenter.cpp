@@ -4,6 +4,7 @@
 
 #include "Source/bookings/Calendar/KolvaneCalendarDataSource.h"
 #include "Source/bookings/Module/MTBookingCalendarMapping.h"
+#include "Source/bookings/Pending/KVBookingPendingController.h"
 #include "Source/shell/KVFormat.h"
 #include "Source/shell/NSDateAddon.h"
 #include "platform/foundation/DateFormatter.h"
@@ -192,12 +193,15 @@ void MTBookingPresenter::didReceivePendingBookings(const std::vector<MTPendingBo
     formatted.push_back(mt_formatPendingBookingDO(booking));
     // A reply on its way stays so through a reload of the list.
     if (const auto index = mt_indexOfBooking(booking.identifier)) {
-      formatted.back().replying = (*cached_)[*index].replying;
+      formatted.back().replying = formatted.back().replying || (*cached_)[*index].replying;
       formatted.back().replyNotKept = (*cached_)[*index].replyNotKept;
     }
   }
   cached_ = std::move(formatted);
   ++cacheGeneration_;
+  // From now on it hears the answers of replies it did not make (held weakly).
+  KVBookingPendingController::bookingController().addAudience(
+      std::dynamic_pointer_cast<KVBookingReplyAudience>(shared_from_this()));
   if (auto view = this->view()) {
     view->hideProgress();
     view->updatePendingBookings();
@@ -286,6 +290,26 @@ void MTBookingPresenter::mt_didFailPendingBookingAction(const std::optional<MTPe
   (*cached_)[*index].replyNotKept = false;
   (*cached_)[*index].replying = false;
   if (auto view = this->view()) view->updatePendingBookingAtIndex(*index);
+}
+
+void MTBookingPresenter::replyAnswered(const std::string& bookingId, std::int32_t type) {
+  const auto index = mt_indexOfBooking(bookingId);
+  // Its own replies' cards heard it from their completion already.
+  if (!index || !(*cached_)[*index].replying) return;
+  const std::uint64_t status = type == KVBookingControllerAction::kTypeAccept    ? MTPendingStatusAccepted
+                               : type == KVBookingControllerAction::kTypeDecline ? MTPendingStatusDeclined
+                                                                                 : MTPendingStatusAcknowledged;
+  mt_didModifyPendingBooking((*cached_)[*index], status);
+}
+
+bool MTBookingPresenter::tellsReplyRefusal(const std::string& bookingId, const foundation::DomainError& error) {
+  const auto index = mt_indexOfBooking(bookingId);
+  if (!index || !view()) return false;
+  // A reply made elsewhere: its card shows the refusal as one made here would.
+  if ((*cached_)[*index].replying) {
+    mt_didFailPendingBookingAction((*cached_)[*index], MTBookingError::generalErrorWithError(error));
+  }
+  return true;
 }
 
 void MTBookingPresenter::mt_updateBadge() {

@@ -12,6 +12,7 @@
 #include "Source/bookings/Module/MTBookingInteractorOutputProtocol.h"
 #include "Source/bookings/Module/MTBookingPresenterProtocol.h"
 #include "Source/bookings/Module/MTBookingViewProtocol.h"
+#include "Source/bookings/Pending/KVBookingReplyAudience.h"
 #include "Source/shell/module/MTPresenter.h"
 #include "platform/ui/ViewController.h"
 #include "Source/shell/router/MTRouterModules.h"
@@ -21,13 +22,16 @@
 //
 // A successful reply marks its card at once and removes it 1.0 s later, by identity: nothing is
 // removed when the list was reloaded meanwhile. An answer for a month other than the one last
-// asked for is dropped. All of it runs on the main queue.
+// asked for is dropped. A request whose reply is under way (made here, on the phone or by an
+// earlier screen) shows "Processing…" until that reply's answer, which this presenter hears
+// while it shows the list. All of it runs on the main queue.
 class MTBookingPresenter
     : public MTPresenter<MTBookingPresenter, MTBookingViewProtocol, MTBookingInteractorInputProtocol>,
       public MTBookingPresenterProtocol,
       public MTBookingInteractorOutputProtocol,
       public MTBookingErrorRecovererProtocol,
-      public MTFeatureRefreshProtocol {
+      public MTFeatureRefreshProtocol,
+      public KVBookingReplyAudience {
  public:
   using Interactor = MTBookingInteractor;
   static std::optional<std::string> defaultStoryboardName() { return "MTBooking"; }
@@ -71,6 +75,10 @@ class MTBookingPresenter
   void didFailBookingAcknowledge(const std::optional<MTPendingBookingDO>& booking,
                                  const MTBookingError& error) override;
   void didNotKeepReply(const std::optional<MTPendingBookingDO>& booking) override;
+
+  // KVBookingReplyAudience
+  void replyAnswered(const std::string& bookingId, std::int32_t type) override;
+  bool tellsReplyRefusal(const std::string& bookingId, const foundation::DomainError& error) override;
 
   const std::optional<std::vector<MTPendingBookingDO>>& cachedPendingBookings() const { return cached_; }
   const std::optional<foundation::Date>& currentDate() const { return currentDate_; }

@@ -5,19 +5,17 @@
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVBookingAPIClient.h"
-#include "Source/backend/KVClientSupport.h"
-#include "Source/backend/KVTokenRenewal.h"
+#include "Source/backend/KVRequestOutcome.h"
 #include "Source/backend/model/KVBooking.h"
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/bookings/Module/KVBookingHelper.h"
+#include "Source/bookings/Pending/KVBookingReplyNotices.h"
 #include "Source/bookings/Pending/KVBookingReplyStore.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVError.h"
 #include "Source/shell/NSDateAddon.h"
-#include "platform/net/Errors.h"
-#include "platform/services/LocalNotificationCenter.h"
 
 namespace {
 
@@ -28,37 +26,21 @@ bool isReply(std::int32_t type) {
          type == KVBookingControllerAction::kTypeAcknowledge;
 }
 
-// Nothing settled the reply: the request did not reach the back end, no answer came back from it,
-// or the request ended because the login or the object store it was made for went away (a
-// logout, a refusal of a login that has ended). It stays for a later try.
-bool cameWithoutAnswer(const foundation::DomainError& error) {
-  for (const foundation::DomainError* e = &error; e; e = e->underlyingError().get()) {
-    if (KVClientSupport::isNoStoreError(*e)) return true;
-    if (e->domain() == KVError::errorDomain() && e->code() == KVTokenRenewal::loggedOutError().code()) return true;
-    if (e->domain() == KVBookingPendingController::kKeptDomain) return true;
-    if (e->domain() != net::kErrorDomain) continue;
-    if (net::statusCode(*e) != 0) return false;
-    switch (e->code()) {
-      case net::kErrorTimedOut:
-      case net::kErrorCannotFindHost:
-      case net::kErrorCannotConnectToHost:
-      case net::kErrorNetworkConnectionLost:
-      case net::kErrorCancelled:
-        return true;
-      default:
-        return false;
-    }
-  }
-  return false;
+using State = KVActionBooking::State;
+using Origin = KVActionBooking::Origin;
+
+// What the merchant is told of a refusal.
+std::string reasonOf(const foundation::DomainError& error) {
+  return error.localizedFailureReason().value_or(error.localizedDescription());
 }
 
-// A reply the merchant made in an earlier run that the back end refuses now: the screen that
-// made it is gone, so the notice the inbox gives in the background tells it.
-void noticeRefusal(const foundation::DomainError& error) {
-  ui::LocalNotification notification;
-  notification.alertBody = error.localizedFailureReason().value_or(error.localizedDescription());
-  notification.soundName = services::LocalNotificationCenter::kDefaultSoundName;
-  services::LocalNotificationCenter::shared().schedule(notification, 1.0);
+// The stored booking already shows the reply.
+bool showsReply(const KVBooking& booking, std::int32_t type) {
+  switch (type) {
+    case KVBookingControllerAction::kTypeAccept: return booking.status() == KVBooking::kStatusConfirmed;
+    case KVBookingControllerAction::kTypeDecline: return booking.status() == KVBooking::kStatusMerchantDeclined;
+    default: return booking.merchantSeenValue();
+  }
 }
 
 }  // namespace
@@ -72,28 +54,41 @@ foundation::DomainError KVBookingPendingController::keptForLaterError() {
   return foundation::DomainError(kKeptDomain, 1);
 }
 
+foundation::DomainError KVBookingPendingController::replyUnderWayError() {
+  return foundation::DomainError(kKeptDomain, 2);
+}
+
 bool KVBookingPendingController::isKeptForLater(const foundation::DomainError& error) {
   return error.domain() == kKeptDomain;
 }
 
 void KVBookingPendingController::mt_complete(const std::shared_ptr<KVActionBooking>& actionBooking, bool success,
                                              const std::optional<foundation::DomainError>& error) {
-  if (actionBooking->completed) return;
-  actionBooking->completed = true;
-  if (actionBooking->completionBlock) actionBooking->completionBlock(success, error);
+  // Exactly once: emptied before it runs.
+  auto completion = std::exchange(actionBooking->completionBlock, nullptr);
+  if (completion) completion(success, error);
+}
+
+void KVBookingPendingController::mt_drop(const std::shared_ptr<KVActionBooking>& actionBooking) {
+  actionBooking->sendWork.cancel();
+  bool held = false;
+  for (auto* list : {&actionBookings_, &outgoing_}) {
+    if (const auto it = std::find(list->begin(), list->end(), actionBooking); it != list->end()) {
+      list->erase(it);
+      held = true;
+    }
+  }
+  // Forgotten meanwhile (reset): its hold went with it.
+  if (held) KVBookingAPIClient::releaseBooking(actionBooking->bookingId);
 }
 
 void KVBookingPendingController::mt_letGo(const std::shared_ptr<KVActionBooking>& actionBooking) {
-  actionBooking->letGo = true;
   actionBooking->sendWork.cancel();
-  if (const auto it = std::find(actionBookings_.begin(), actionBookings_.end(), actionBooking);
-      it != actionBookings_.end()) {
-    actionBookings_.erase(it);
-    KVBookingAPIClient::releaseBooking(actionBooking->bookingId);
-  }
-  mt_settle(actionBooking);
-  // One on its way hears of it with its answer.
-  if (!actionBooking->inFlight) mt_complete(actionBooking, false, keptForLaterError());
+  // One on its way stays held and is followed: its answer settles it.
+  if (actionBooking->moveTo(State::kLetGoSending)) return;
+  if (!actionBooking->moveTo(State::kDone)) return;
+  mt_drop(actionBooking);
+  mt_complete(actionBooking, false, keptForLaterError());
 }
 
 void KVBookingPendingController::letGoOfMerchantReplies() {
@@ -120,6 +115,8 @@ void KVBookingPendingController::reset() {
   retryWork_.cancel();
   retryWork_ = {};
   retryDelay_ = kFirstRetryDelay;
+  quitting_ = false;
+  KVBookingReplyNotices::shared().reset();
 }
 
 std::string KVBookingPendingController::mt_merchant() {
@@ -133,7 +130,7 @@ std::string KVBookingPendingController::mt_merchant() {
 
 std::size_t KVBookingPendingController::inFlightCount() const {
   return static_cast<std::size_t>(
-      std::count_if(outgoing_.begin(), outgoing_.end(), [](const auto& applied) { return applied->inFlight; }));
+      std::count_if(outgoing_.begin(), outgoing_.end(), [](const auto& applied) { return applied->isOut(); }));
 }
 
 void KVBookingPendingController::resumeTimer() {
@@ -198,6 +195,7 @@ void KVBookingPendingController::updateRemoteBookings(RefreshCompletion completi
             }
             merchant->setBookings(kept);
           }
+          self.applyHeldReplies();
         }
         if (completion) completion(bookings.has_value() && !error, error);
       });
@@ -227,41 +225,95 @@ void KVBookingPendingController::rollbackActionForBookingId(const std::string& b
   if (auto backup = booking->backupStatus()) booking->setStatus(backup);
 }
 
+std::shared_ptr<KVActionBooking> KVBookingPendingController::replyFor(const std::string& bookingId) const {
+  for (const auto* list : {&actionBookings_, &outgoing_}) {
+    for (const auto& held : *list) {
+      if (held->bookingId == bookingId && held->state != State::kDone) return held;
+    }
+  }
+  return nullptr;
+}
+
+bool KVBookingPendingController::holdsReplyFor(const std::string& bookingId) const {
+  if (replyFor(bookingId)) return true;
+  const std::string merchant = mt_merchant();
+  return !merchant.empty() && keptReplies().contains(merchant, bookingId);
+}
+
+std::optional<std::int32_t> KVBookingPendingController::heldReplyType(const std::string& bookingId) const {
+  if (auto held = replyFor(bookingId)) return held->action.type;
+  return std::nullopt;
+}
+
+void KVBookingPendingController::applyHeldReplies() {
+  const std::string merchant = mt_merchant();
+  if (merchant.empty()) return;
+  for (const auto& applied : outgoing_) {
+    if (applied->merchant != merchant || applied->state == State::kDone) continue;
+    auto booking = bookingWithId(applied->bookingId);
+    if (booking && !showsReply(*booking, applied->action.type)) localActionFor(*applied);
+  }
+}
+
+void KVBookingPendingController::addAudience(const std::weak_ptr<KVBookingReplyAudience>& audience) {
+  audiences_.erase(std::remove_if(audiences_.begin(), audiences_.end(), [](const auto& held) { return held.expired(); }),
+                   audiences_.end());
+  const auto same = [&](const auto& held) { return !held.owner_before(audience) && !audience.owner_before(held); };
+  if (std::none_of(audiences_.begin(), audiences_.end(), same)) audiences_.push_back(audience);
+}
+
 bool KVBookingPendingController::performAction(const KVBookingControllerAction& action, const std::string& bookingId,
                                                double delay, KVActionBooking::UpdateUIBlock updateUI,
                                                KVActionBooking::CompletionBlock completion,
                                                std::function<void()> notKept) {
-  std::shared_ptr<KVActionBooking> found;
+  std::shared_ptr<KVActionBooking> waiting;
   for (const auto& queued : actionBookings_) {
-    if (queued->bookingId == bookingId) found = queued;
+    if (queued->bookingId == bookingId && queued->state == State::kWaiting) waiting = queued;
   }
   if (action.type == KVBookingControllerAction::kTypeUndo) {
-    if (!found) return false;
-    actionBookings_.erase(std::find(actionBookings_.begin(), actionBookings_.end(), found));
-    KVBookingAPIClient::releaseBooking(bookingId);
-    keptReplies().settle(found->merchant, bookingId);
+    if (!waiting || !waiting->moveTo(State::kDone)) return false;
+    mt_drop(waiting);
+    keptReplies().settle(waiting->merchant, bookingId);
     return true;
   }
+  if (action.type == KVBookingControllerAction::kTypeFlush) {
+    if (!waiting) return false;
+    // Due at the next tick; its card may be another one now.
+    waiting->executionTime = foundation::RunLoop::main().now() + std::max(0.0, delay);
+    waiting->completionBlock = std::move(completion);
+    waiting->updateUIBlock = std::move(updateUI);
+    resumeTimer();
+    return true;
+  }
+  // One reply per booking, whatever the state of the one held.
+  if (holdsReplyFor(bookingId)) return false;
   auto booking = bookingWithId(bookingId);
-  const auto pending = pendingBookings();
-  if (!booking || std::find(pending.begin(), pending.end(), booking) == pending.end()) return false;
-  if (!found) {
-    if (action.type == KVBookingControllerAction::kTypeFlush) return false;
-    found = std::make_shared<KVActionBooking>();
-    actionBookings_.push_back(found);
-    KVBookingAPIClient::holdBooking(bookingId);
+  if (!booking) return false;
+  const bool atOnce = delay < 0;
+  if (!atOnce) {
+    const auto pending = pendingBookings();
+    if (std::find(pending.begin(), pending.end(), booking) == pending.end()) return false;
+  } else if (!isReply(action.type)) {
+    return false;
   }
-  found->bookingId = bookingId;
-  if (action.type != KVBookingControllerAction::kTypeFlush) found->action = action;
-  found->executionTime = foundation::RunLoop::main().now() + delay;
-  found->completionBlock = std::move(completion);
-  found->updateUIBlock = std::move(updateUI);
-  if (action.type != KVBookingControllerAction::kTypeFlush) found->notKeptBlock = std::move(notKept);
+  auto reply = std::make_shared<KVActionBooking>();
+  reply->bookingId = bookingId;
+  reply->action = action;
+  reply->executionTime = atOnce ? 0 : foundation::RunLoop::main().now() + delay;
+  reply->completionBlock = std::move(completion);
+  reply->updateUIBlock = std::move(updateUI);
+  reply->notKeptBlock = std::move(notKept);
+  reply->merchant = mt_merchant();
+  KVBookingAPIClient::holdBooking(bookingId);
   // Kept on disk from now on, as the card shows it made.
-  if (found->merchant.empty()) found->merchant = mt_merchant();
-  if (action.type != KVBookingControllerAction::kTypeFlush && !found->merchant.empty() && isReply(found->action.type)) {
-    mt_keep(found);
+  if (!reply->merchant.empty() && isReply(action.type)) mt_keep(reply);
+  if (atOnce) {
+    reply->moveTo(State::kApplied);
+    mt_apply(reply);
+    mt_send(reply);
+    return true;
   }
+  actionBookings_.push_back(reply);
   resumeTimer();
   return true;
 }
@@ -274,24 +326,13 @@ void KVBookingPendingController::mt_keep(const std::shared_ptr<KVActionBooking>&
   std::weak_ptr<KVActionBooking> weak = actionBooking;
   keptReplies().whenWritten([weak](bool saved) {
     auto kept = weak.lock();
-    if (!saved && kept && !kept->completed && kept->notKeptBlock) kept->notKeptBlock();
+    if (!saved && kept && kept->state != State::kDone && kept->notKeptBlock) kept->notKeptBlock();
   });
 }
 
-bool KVBookingPendingController::sendNow(const KVBookingControllerAction& action, const std::string& bookingId,
-                                         KVActionBooking::CompletionBlock completion, std::function<void()> notKept) {
-  if (!isReply(action.type) || !bookingWithId(bookingId)) return false;
-  auto actionBooking = std::make_shared<KVActionBooking>();
-  actionBooking->bookingId = bookingId;
-  actionBooking->action = action;
-  actionBooking->completionBlock = std::move(completion);
-  actionBooking->notKeptBlock = std::move(notKept);
-  actionBooking->merchant = mt_merchant();
-  if (!actionBooking->merchant.empty()) mt_keep(actionBooking);
-  KVBookingAPIClient::holdBooking(bookingId);
+void KVBookingPendingController::mt_apply(const std::shared_ptr<KVActionBooking>& actionBooking) {
+  localActionFor(*actionBooking);
   outgoing_.push_back(actionBooking);
-  mt_send(actionBooking);
-  return true;
 }
 
 void KVBookingPendingController::evalActionBookings(bool force) {
@@ -304,38 +345,28 @@ void KVBookingPendingController::evalActionBookings(bool force) {
   // A copy: a UI block may queue or undo replies while this pass runs.
   const auto queue = actionBookings_;
   for (const auto& actionBooking : queue) {
-    if (actionBooking->action.type == KVBookingControllerAction::kTypeNone && actionBooking->executionTime != 0) {
+    if (actionBooking->state != State::kWaiting) continue;
+    if (actionBooking->action.type == KVBookingControllerAction::kTypeNone) {
       // Not a reply: dropped, and its booking no longer held.
-      actionBooking->executionTime = 0;
-      KVBookingAPIClient::releaseBooking(actionBooking->bookingId);
+      actionBooking->moveTo(State::kDone);
+      mt_drop(actionBooking);
       keptReplies().settle(actionBooking->merchant, actionBooking->bookingId);
       continue;
     }
-    if (actionBooking->executionTime == 0) continue;
     if (!force && actionBooking->executionTime > now) continue;
     actionBooking->executionTime = 0;
+    actionBooking->moveTo(State::kApplied);
     const long index = indexForBookingId(actionBooking->bookingId);
-    localActionFor(*actionBooking);
-    outgoing_.push_back(actionBooking);
+    actionBookings_.erase(std::find(actionBookings_.begin(), actionBookings_.end(), actionBooking));
+    mt_apply(actionBooking);
     actionBooking->sendWork = foundation::RunLoop::main().postAfter(
         kSendDelay, [actionBooking] { bookingController().mt_send(actionBooking); });
     if (actionBooking->updateUIBlock) actionBooking->updateUIBlock(index);
   }
-  actionBookings_.erase(std::remove_if(actionBookings_.begin(), actionBookings_.end(),
-                                       [](const auto& queued) { return queued->executionTime == 0; }),
-                        actionBookings_.end());
-}
-
-void KVBookingPendingController::mt_settle(const std::shared_ptr<KVActionBooking>& actionBooking) {
-  const auto it = std::find(outgoing_.begin(), outgoing_.end(), actionBooking);
-  // Forgotten meanwhile (reset): its hold went with it.
-  if (it == outgoing_.end()) return;
-  outgoing_.erase(it);
-  KVBookingAPIClient::releaseBooking(actionBooking->bookingId);
 }
 
 void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>& actionBooking) {
-  if (actionBooking->sent || actionBooking->letGo) return;
+  if (actionBooking->state != State::kApplied && actionBooking->state != State::kUnanswered) return;
   actionBooking->sendWork.cancel();
   const std::string merchant = mt_merchant();
   if (merchant.empty() || (!actionBooking->merchant.empty() && merchant != actionBooking->merchant)) {
@@ -344,15 +375,12 @@ void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>&
     mt_letGo(actionBooking);
     return;
   }
+  actionBooking->moveTo(State::kSending);
   if (!bookingWithId(actionBooking->bookingId)) {
     // Nothing to name in the request path: refuse without a request.
-    mt_settle(actionBooking);
-    keptReplies().settle(actionBooking->merchant, actionBooking->bookingId);
-    mt_complete(actionBooking, false, KVError::errorWithCode(13000, "unknown reservation request"));
+    mt_finish(actionBooking, KVError::errorWithCode(13000, "unknown reservation request"));
     return;
   }
-  actionBooking->sent = true;
-  actionBooking->inFlight = true;
   // On disk before it leaves: a kill before its answer must not make a later send look like a
   // first one.
   keptReplies().markAttempted(actionBooking->merchant, actionBooking->bookingId);
@@ -362,8 +390,8 @@ void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>&
 void KVBookingPendingController::mt_put(const std::shared_ptr<KVActionBooking>& actionBooking) {
   auto booking = bookingWithId(actionBooking->bookingId);
   auto client = KVAPI::bookingClient();
-  if (actionBooking->letGo || !booking || !client || mt_merchant() != actionBooking->merchant) {
-    // A logout or a change of merchant came while the note was written.
+  if (actionBooking->state != State::kSending || !booking || !client || mt_merchant() != actionBooking->merchant) {
+    // A logout or a change of merchant came while the note was written: it never left.
     mt_answered(actionBooking, keptForLaterError());
     return;
   }
@@ -375,33 +403,60 @@ void KVBookingPendingController::mt_put(const std::shared_ptr<KVActionBooking>& 
 
 void KVBookingPendingController::mt_answered(const std::shared_ptr<KVActionBooking>& actionBooking,
                                              const std::optional<foundation::DomainError>& error) {
-  actionBooking->inFlight = false;
-  if (error && cameWithoutAnswer(*error)) {
+  if (actionBooking->state == State::kDone) return;
+  // Let go of at a logout, and its merchant is back: followed as any other.
+  if (actionBooking->state == State::kLetGoSending && mt_merchant() == actionBooking->merchant) {
+    actionBooking->moveTo(State::kSending);
+  }
+  if (error && isKeptForLater(*error)) {
     mt_unanswered(actionBooking);
     return;
   }
-  if (error && error->code() == 12000 && actionBooking->attempted && !actionBooking->letGo) {
-    mt_check(actionBooking, *error);
-    return;
+  switch (KVRequestOutcomes::of(error)) {
+    case KVRequestOutcome::kUnknown:
+      // The back end may have acted: a later refusal is checked first.
+      actionBooking->possiblyTaken = true;
+      mt_unanswered(actionBooking);
+      return;
+    case KVRequestOutcome::kNotSent:
+      mt_unanswered(actionBooking);
+      return;
+    case KVRequestOutcome::kRefused:
+      if (error->code() == 12000 && actionBooking->possiblyTaken) {
+        mt_check(actionBooking, *error);
+        return;
+      }
+      break;
+    case KVRequestOutcome::kAnswered:
+      break;
   }
   mt_finish(actionBooking, error);
 }
 
 void KVBookingPendingController::mt_unanswered(const std::shared_ptr<KVActionBooking>& actionBooking) {
-  actionBooking->attempted = true;
-  actionBooking->sent = false;
-  if (actionBooking->letGo || std::find(outgoing_.begin(), outgoing_.end(), actionBooking) == outgoing_.end()) {
+  const bool held = std::find(outgoing_.begin(), outgoing_.end(), actionBooking) != outgoing_.end();
+  if (!held) {
+    // Forgotten meanwhile (reset): it waits on disk.
+    actionBooking->moveTo(State::kDone);
     mt_complete(actionBooking, false, keptForLaterError());
     return;
   }
+  if (actionBooking->state == State::kLetGoSending) {
+    // Let go of, and its request ended without an answer (it may still be on its way to the back
+    // end): its caller hears it is kept, and it stays held, so that a login of its merchant does
+    // not send it at once; its retry sends it, or lets it go when another merchant is in.
+    mt_complete(actionBooking, false, keptForLaterError());
+  }
   // Nothing settled it: it stays applied, held and kept, and goes again later.
+  actionBooking->moveTo(State::kUnanswered);
   mt_scheduleRetry();
 }
 
 void KVBookingPendingController::mt_check(const std::shared_ptr<KVActionBooking>& actionBooking,
                                           const foundation::DomainError& refusal) {
   auto client = KVAPI::bookingClient();
-  if (!client) {
+  if (!client || mt_merchant() != actionBooking->merchant) {
+    // Nobody to ask for (a logout meanwhile): nothing is told before the check, it stays kept.
     mt_unanswered(actionBooking);
     return;
   }
@@ -423,11 +478,14 @@ void KVBookingPendingController::mt_check(const std::shared_ptr<KVActionBooking>
       until = std::max(until, NSDateAddon::dateByAddingCalendarDays(*date, 90));
     }
   }
-  actionBooking->inFlight = true;
   client->findBookingFrom(from, until, statuses, seen, actionBooking->bookingId,
                           [actionBooking, refusal](bool listed, const auto& error) {
                             auto& self = bookingController();
-                            actionBooking->inFlight = false;
+                            if (actionBooking->state == State::kDone) return;
+                            if (actionBooking->state == State::kLetGoSending &&
+                                mt_merchant() == actionBooking->merchant) {
+                              actionBooking->moveTo(State::kSending);
+                            }
                             // Not known whether it was taken: it goes again later.
                             if (error) {
                               self.mt_unanswered(actionBooking);
@@ -442,57 +500,113 @@ void KVBookingPendingController::mt_finish(const std::shared_ptr<KVActionBooking
                                            const std::optional<foundation::DomainError>& error) {
   retryDelay_ = kFirstRetryDelay;
   const std::string bookingId = actionBooking->bookingId;
-  mt_settle(actionBooking);
+  // Let go of at a logout and its merchant not back: the screens that made it are no longer
+  // theirs; a refusal waits for that merchant's next login.
+  const bool letGo = actionBooking->state == State::kLetGoSending;
+  if (!actionBooking->moveTo(State::kDone)) return;
+  mt_drop(actionBooking);
   keptReplies().settle(actionBooking->merchant, bookingId);
-  if (!actionBooking->letGo) {
-    if (error) {
-      if (actionBooking->stub) {
-        if (auto stub = bookingWithId(bookingId)) stub->deleteEntity();
-      } else {
-        rollbackActionForBookingId(bookingId);
-      }
+  if (letGo) {
+    if (error) mt_tell(actionBooking, *error, false);
+    mt_complete(actionBooking, !error, error ? std::optional(keptForLaterError()) : std::nullopt);
+    return;
+  }
+  if (error) {
+    if (actionBooking->origin == Origin::kKeptStub) {
+      if (auto stub = bookingWithId(bookingId)) stub->deleteEntity();
     } else {
-      commitActionForBooking(bookingId);
+      rollbackActionForBookingId(bookingId);
     }
+  } else {
+    commitActionForBooking(bookingId);
   }
   mt_complete(actionBooking, !error, error);
+  if (error) {
+    mt_tell(actionBooking, *error, !quitting_);
+  } else {
+    const auto audiences = audiences_;
+    for (const auto& weak : audiences) {
+      if (auto audience = weak.lock()) audience->replyAnswered(bookingId, actionBooking->action.type);
+    }
+  }
   // Kept replies of an earlier run go one after the other.
-  if (actionBooking->replayed && !actionBooking->letGo) {
+  if (actionBooking->origin != Origin::kThisRun) {
     foundation::RunLoop::main().post([] { bookingController().mt_replayNext(); });
   }
+}
+
+void KVBookingPendingController::mt_tell(const std::shared_ptr<KVActionBooking>& actionBooking,
+                                         const foundation::DomainError& error, bool now) {
+  if (now) {
+    const auto audiences = audiences_;
+    for (const auto& weak : audiences) {
+      auto audience = weak.lock();
+      if (audience && audience->tellsReplyRefusal(actionBooking->bookingId, error)) return;
+    }
+  }
+  KVBookingReplyNotices::shared().refused(
+      {actionBooking->merchant, actionBooking->bookingId, actionBooking->action.type, reasonOf(error)}, now);
 }
 
 void KVBookingPendingController::mt_scheduleRetry() {
   if (retryWork_.isPending()) return;
   const double delay = retryDelay_;
   retryDelay_ = std::min(kMaxRetryDelay, retryDelay_ * 2);
-  retryWork_ = foundation::RunLoop::main().postAfter(delay, [] { bookingController().resendKeptReplies(); });
+  retryWork_ = foundation::RunLoop::main().postAfter(delay, [] { bookingController().mt_retry(); });
 }
 
-void KVBookingPendingController::resendKeptReplies() {
-  retryWork_.cancel();
+void KVBookingPendingController::mt_retry() {
   retryWork_ = {};
   if (mt_merchant().empty()) return;
   // Those of this run whose send got no answer.
   const auto applied = outgoing_;
   for (const auto& actionBooking : applied) {
-    if (!actionBooking->sent && !actionBooking->sendWork.isPending()) mt_send(actionBooking);
+    if (actionBooking->state == State::kUnanswered) mt_send(actionBooking);
   }
   mt_replayNext();
+}
+
+void KVBookingPendingController::resendKeptReplies() {
+  const std::string merchant = mt_merchant();
+  if (merchant.empty()) return;
+  auto& notices = KVBookingReplyNotices::shared();
+  notices.setHolding([] { return bookingController().mt_replaying(); });
+  // Refusals nobody heard in an earlier run or before a logout.
+  notices.tellKept(merchant);
+  // One of this run without an answer goes at its retry time, not at once: its request may have
+  // ended only on this side (a login's new session) and still be on its way to the back end.
+  if (std::any_of(outgoing_.begin(), outgoing_.end(),
+                  [](const auto& applied) { return applied->state == State::kUnanswered; })) {
+    mt_scheduleRetry();
+  }
+  mt_replayNext();
+}
+
+bool KVBookingPendingController::mt_replaying() const {
+  for (const auto& applied : outgoing_) {
+    if (applied->origin == Origin::kThisRun) continue;
+    // One that found no back end waits for a later try: what was gathered is told meanwhile.
+    return applied->state != State::kUnanswered;
+  }
+  // More of them to go.
+  const std::string merchant = mt_merchant();
+  if (merchant.empty()) return false;
+  for (const auto& reply : keptReplies().replies(merchant)) {
+    if (!replyFor(reply.bookingId)) return true;
+  }
+  return false;
 }
 
 void KVBookingPendingController::mt_replayNext() {
   const std::string merchant = mt_merchant();
   if (merchant.empty()) return;
   // One of an earlier run at a time: the next goes when this one is answered.
-  if (std::any_of(outgoing_.begin(), outgoing_.end(), [](const auto& applied) { return applied->replayed; })) return;
-  auto holds = [this](const std::string& bookingId) {
-    auto same = [&](const auto& kept) { return kept->bookingId == bookingId; };
-    return std::any_of(actionBookings_.begin(), actionBookings_.end(), same) ||
-           std::any_of(outgoing_.begin(), outgoing_.end(), same);
-  };
+  if (std::any_of(outgoing_.begin(), outgoing_.end(),
+                  [](const auto& applied) { return applied->origin != Origin::kThisRun; })) {
+    return;
+  }
   for (const auto& reply : keptReplies().replies(merchant)) {
-    if (holds(reply.bookingId)) continue;
+    if (replyFor(reply.bookingId)) continue;
     if (!isReply(reply.type)) {
       keptReplies().settle(merchant, reply.bookingId);
       continue;
@@ -501,20 +615,17 @@ void KVBookingPendingController::mt_replayNext() {
     actionBooking->bookingId = reply.bookingId;
     actionBooking->action = KVBookingControllerAction(reply.type, reply.params);
     actionBooking->merchant = merchant;
-    actionBooking->replayed = true;
-    actionBooking->attempted = reply.attempted;
-    actionBooking->completionBlock = [](bool, const std::optional<foundation::DomainError>& error) {
-      if (error && !isKeptForLater(*error)) noticeRefusal(*error);
-    };
+    actionBooking->origin = Origin::kKept;
+    actionBooking->possiblyTaken = reply.attempted;
     if (!bookingWithId(reply.bookingId)) {
       // Not listed yet in this run: its identifier stands in for it until the answer.
       auto stub = KVBooking::createEntity();
       stub->setIdentifier(reply.bookingId);
-      actionBooking->stub = true;
+      actionBooking->origin = Origin::kKeptStub;
     }
     KVBookingAPIClient::holdBooking(reply.bookingId);
-    localActionFor(*actionBooking);
-    outgoing_.push_back(actionBooking);
+    actionBooking->moveTo(State::kApplied);
+    mt_apply(actionBooking);
     mt_send(actionBooking);
     return;
   }
@@ -528,6 +639,9 @@ void KVBookingPendingController::performAllPendingActionsWithoutUIupdate() {
 }
 
 void KVBookingPendingController::performAllPendingActionsNow() {
+  // What is refused from now on, or was and is not told yet, is told at the next start.
+  quitting_ = true;
+  KVBookingReplyNotices::shared().keepUntold();
   performAllPendingActionsWithoutUIupdate();
   // A copy: an answer that comes at once settles its reply while this runs.
   const auto applied = outgoing_;

@@ -7,40 +7,56 @@
 #include <vector>
 
 #include "Source/bookings/Pending/KVActionBooking.h"
+#include "Source/bookings/Pending/KVBookingReplyAudience.h"
 #include "platform/foundation/DomainError.h"
 #include "platform/foundation/RunLoop.h"
 
 class KVBooking;
 class KVMerchant;
 
-// The process-wide queue of the inbox's delayed replies. A reply waits for its delay (undo is
-// possible meanwhile); when it falls due (at the first 0.5 s tick after its time) it is applied
-// to the stored booking at once, so the booking leaves the pending list, and sent 1.0 s later.
-// A refused send restores the booking. The queue also owns the phone's pending list: which
-// requests, in which order, and their refresh. Main thread only.
+// The process-wide queue of both idioms' booking replies. A phone reply waits for its delay (undo
+// is possible meanwhile); when it falls due (at the first 0.5 s tick after its time) it is applied
+// to the stored booking at once, so the booking leaves the pending list, and sent 1.0 s later. A
+// tablet reply (delay kAtOnce) is applied and sent at once. A refused send restores the booking.
+// The queue also owns the phone's pending list: which requests, in which order, and their
+// refresh. Main thread only.
 //
-// A reply for a booking that is no longer stored when it is sent fails at once with KVError
-// 13000 and sends nothing. A failed refresh keeps the stored bookings.
+// One booking, one reply: from the moment a reply is queued until its answer settles it (waiting,
+// applied, on its way, tried again, let go of at a logout while still out, or kept on disk), a
+// second reply for the booking is refused (performAction answers false, nothing is queued or
+// kept), and a screen built anew shows that reply under way (holdsReplyFor). A reply for a
+// booking that is not pending is refused the same way. A reply for a booking that is no longer
+// stored when it is sent fails at once with KVError 13000 and sends nothing. A failed refresh
+// keeps the stored bookings.
 //
 // From the moment a reply is queued until its answer settles it, the booking is held (see
 // KVBookingAPIClient::holdBooking): no listing puts its old state back, and a refresh keeps it
-// among the merchant's bookings. A reply for a booking that is not pending is refused: the caller
-// hears it (performAction answers false) and nothing is queued. At quit, every open reply is sent
-// at once (performAllPendingActionsNow); a reply the back end answered is never sent again.
+// among the merchant's bookings. At quit, every open reply is sent at once
+// (performAllPendingActionsNow); a reply the back end answered is never sent again.
 //
 // Each reply is also kept on disk (KVBookingReplyStore) from the moment it is queued until an
-// answer settles it or it is undone. A send that gets no answer (the back end out of reach)
-// leaves the reply applied and kept: it is tried again later in the run, and at the next start
-// (resendKeptReplies, for the merchant logged in, one at a time in the order they were made); a
-// refusal of such a reply, whose inbox may be long gone, is told by a local notification.
+// answer settles it or it is undone. An answer is read by KVRequestOutcomes: a reply whose
+// outcome is unknown (no answer, connection lost, time-out, 502, 503, 504) or that was not sent
+// stays applied and kept, is never reported as failed, and is tried again later in the run and
+// at the next start (resendKeptReplies, for the merchant logged in, one at a time in the order
+// they were made). A reply whose outcome was unknown may have been taken by the back end: when
+// the back end then refuses it because the request no longer waits (409), the request's state is
+// asked for first; when it already holds what the reply asked for, the reply is done, and only a
+// real refusal is reported.
 //
-// A reply whose earlier send got no answer may have been taken by the back end. When the back end
-// then refuses it because the request no longer waits (409), the request's state is asked for
-// first: when it already holds what the reply asked for, the reply is done; only a real refusal
-// is reported. A logout or a change of merchant never drops a kept reply: it waits on disk for
-// its merchant's next login, and a request that ends because the login or the store went away
-// counts as unanswered. Every reply's completion runs exactly once; a reply that waits on disk
-// for a later login completes with keptForLaterError(), which is no failure to show.
+// The outcome belongs to the queue, not to the screen that made the reply. Its completion runs
+// exactly once when the screen still cares; a refusal is then told by a screen that shows the
+// booking (KVBookingReplyAudience) or, when none does, by the application
+// (KVBookingReplyNotices: one notice for the refusals that come together). A refusal nobody can
+// hear (the process is quitting, or the merchant logged out) is kept on disk and told at that
+// merchant's next start or login.
+//
+// A logout or a change of merchant never drops a kept reply: it waits on disk for its merchant's
+// next login. One on its way then is still followed: its answer goes through the same reading and
+// check (once its merchant is logged in again to ask), and its refusal is kept for telling. A
+// login meanwhile does not send it again: while it is out it is held, and when its request ends
+// without an answer it stays held until its retry time. A reply that waits for a later login
+// completes with keptForLaterError(), which is no failure to show.
 class KVBookingPendingController {
  public:
   using RefreshCompletion = std::function<void(bool success, const std::optional<foundation::DomainError>& error)>;
@@ -48,6 +64,8 @@ class KVBookingPendingController {
   static constexpr double kSendDelay = 1.0;
   // What the array search answers for a booking that is not in the list.
   static constexpr long kNotFound = -1;
+  // The delay of a reply applied and sent at once (the tablet's cards show their own progress).
+  static constexpr double kAtOnce = -1;
 
   static KVBookingPendingController& bookingController();
 
@@ -56,6 +74,10 @@ class KVBookingPendingController {
   // What a completion hears when its reply was not answered and waits on disk for its
   // merchant's next login (nobody or another merchant is logged in).
   static foundation::DomainError keptForLaterError();
+  // What the caller of a second reply for a booking hears when it has nothing else to tell it by:
+  // the first reply is under way, and its answer is heard through the audiences. No failure to
+  // show either (isKeptForLater answers true).
+  static foundation::DomainError replyUnderWayError();
   static bool isKeptForLater(const foundation::DomainError& error);
 
   void resumeTimer();
@@ -72,18 +94,23 @@ class KVBookingPendingController {
   std::shared_ptr<KVBooking> bookingWithId(const std::string& bookingId) const;
   long indexForBookingId(const std::string& bookingId) const { return indexForBooking(bookingWithId(bookingId)); }
   void localActionFor(const KVActionBooking& actionBooking);
-  // False when the reply is refused: the booking is not pending (answered, seen, past or
-  // unknown), or a flush or undo found nothing queued. Nothing is queued or called then.
-  // `notKept` runs (on the main queue) when the reply could not be written to disk; it is sent
-  // all the same.
+  // The one way in for both idioms' replies, undo and flush. False when the reply is refused: the
+  // queue holds a reply for the booking already (in any state), the booking is not pending
+  // (answered, seen, past or unknown; a reply at once needs only a stored booking), or a flush
+  // or undo found nothing waiting. Nothing is queued or called then. `notKept` runs (on the main
+  // queue) when the reply could not be written to disk; it is sent all the same.
   bool performAction(const KVBookingControllerAction& action, const std::string& bookingId, double delay,
                      KVActionBooking::UpdateUIBlock updateUI, KVActionBooking::CompletionBlock completion,
                      std::function<void()> notKept = {});
-  // A reply sent at once, without a delay or a local change (the tablet's cards show their own
-  // state): kept on disk and settled as every queued reply is. False when the booking is not
-  // stored; nothing is sent or called then.
-  bool sendNow(const KVBookingControllerAction& action, const std::string& bookingId,
-               KVActionBooking::CompletionBlock completion, std::function<void()> notKept = {});
+  // The queue holds a reply of the merchant logged in for the booking (in memory or on disk).
+  bool holdsReplyFor(const std::string& bookingId) const;
+  // The type of that reply (KVBookingControllerAction's), when it is in memory.
+  std::optional<std::int32_t> heldReplyType(const std::string& bookingId) const;
+  // Applies again, to bookings a listing stored anew, the replies of the merchant logged in that
+  // are applied, on their way or let go of while out.
+  void applyHeldReplies();
+  // Screens that show requests and hear their replies' outcomes (held weakly).
+  void addAudience(const std::weak_ptr<KVBookingReplyAudience>& audience);
   void commitActionForBooking(const std::string& bookingId);
   void rollbackActionForBookingId(const std::string& bookingId);
   void performAllPendingActionsWithoutUIupdate();
@@ -92,10 +119,13 @@ class KVBookingPendingController {
   void performAllPendingActionsNow();
   // Replies queued, applied or on their way whose answer has not come yet.
   std::size_t unansweredCount() const { return actionBookings_.size() + outgoing_.size(); }
+  // The reply this run holds for the booking (tests), or null.
+  std::shared_ptr<KVActionBooking> replyFor(const std::string& bookingId) const;
   // Requests on their way now.
   std::size_t inFlightCount() const;
-  // Sends, once, the kept replies of the merchant logged in that this run does not hold yet (made
-  // in an earlier run), and tries again those whose send got no answer.
+  // At a start, a login or a change of merchant: tells the refusals kept for the merchant logged
+  // in, and sends, once, their kept replies that this run does not hold yet (made in an earlier
+  // run or before a logout). Those of this run whose send got no answer go at their retry time.
   void resendKeptReplies();
   // How long after a send without an answer the next try starts (doubling up to the maximum).
   static constexpr double kFirstRetryDelay = 5.0;
@@ -106,16 +136,18 @@ class KVBookingPendingController {
   // Forgets every queued reply and stops the timer (tests).
   void reset();
   // At a logout or a change of merchant: this run lets go of the replies it holds. They stay on
-  // disk for their merchant's next login; those on their way settle by their answer.
+  // disk for their merchant's next login; those on their way are followed until their answer.
   void letGoOfMerchantReplies();
 
  private:
   KVBookingPendingController() = default;
   // Writes the reply to the file of kept replies, telling its card when that fails.
   void mt_keep(const std::shared_ptr<KVActionBooking>& actionBooking);
+  // Applied to the stored booking and among the outgoing ones (its send is the caller's).
+  void mt_apply(const std::shared_ptr<KVActionBooking>& actionBooking);
   void mt_send(const std::shared_ptr<KVActionBooking>& actionBooking);
-  // The reply's answer came (or it could not leave): it no longer holds its booking.
-  void mt_settle(const std::shared_ptr<KVActionBooking>& actionBooking);
+  // The reply no longer holds its booking (done or let go of).
+  void mt_drop(const std::shared_ptr<KVActionBooking>& actionBooking);
   void mt_put(const std::shared_ptr<KVActionBooking>& actionBooking);
   void mt_answered(const std::shared_ptr<KVActionBooking>& actionBooking, const std::optional<foundation::DomainError>& error);
   // No answer settled it: tried again later, or (let go of) left on disk.
@@ -124,13 +156,20 @@ class KVBookingPendingController {
   void mt_check(const std::shared_ptr<KVActionBooking>& actionBooking, const foundation::DomainError& refusal);
   // The back end's answer settles the reply.
   void mt_finish(const std::shared_ptr<KVActionBooking>& actionBooking, const std::optional<foundation::DomainError>& error);
-  // Out of this run's hands, kept on disk: its caller hears keptForLaterError().
+  // A refusal: a screen that shows the booking tells it, else the application (now or later).
+  void mt_tell(const std::shared_ptr<KVActionBooking>& actionBooking, const foundation::DomainError& error, bool now);
+  // Out of this run's hands, kept on disk: its caller hears keptForLaterError(). One on its way
+  // is followed until its answer.
   void mt_letGo(const std::shared_ptr<KVActionBooking>& actionBooking);
   static void mt_complete(const std::shared_ptr<KVActionBooking>& actionBooking, bool success,
                           const std::optional<foundation::DomainError>& error);
   void mt_scheduleRetry();
+  // The retry: sends again those whose send got no answer, and the next kept reply.
+  void mt_retry();
   // Sends the first kept reply of an earlier run, unless one of them is on its way already.
   void mt_replayNext();
+  // A kept reply of an earlier run is still being answered.
+  bool mt_replaying() const;
   // The merchant the booking client acts for now; empty when none.
   static std::string mt_merchant();
 
@@ -140,4 +179,7 @@ class KVBookingPendingController {
   std::vector<std::shared_ptr<KVActionBooking>> outgoing_;
   foundation::WorkHandle retryWork_;
   double retryDelay_ = kFirstRetryDelay;
+  std::vector<std::weak_ptr<KVBookingReplyAudience>> audiences_;
+  // The application is ending: a refusal heard now is kept for the next start.
+  bool quitting_ = false;
 };

@@ -74,6 +74,7 @@ void KVBookingReplyStore::mt_load() const {
   if (loaded_) return;
   loaded_ = true;
   replies_.clear();
+  refusals_.clear();
   const auto path = filePath();
   {
     std::lock_guard lock(writer_->mutex);
@@ -124,6 +125,27 @@ void KVBookingReplyStore::mt_load() const {
     if (reply.merchant.empty() || reply.bookingId.empty()) continue;
     replies_.push_back(std::move(reply));
   }
+  // Absent from a file of an earlier version.
+  if (const auto refused = parsed.value().find("refused"); refused != parsed.value().end() && refused->is_array()) {
+    for (const auto& entry : *refused) {
+      if (refusals_.size() >= kMaxReplies) {
+        ++dropped;
+        continue;
+      }
+      if (!entry.is_object()) continue;
+      Refusal refusal;
+      refusal.merchant = entry.value("merchant", std::string());
+      refusal.bookingId = entry.value("booking", std::string());
+      if (const auto type = entry.find("type"); type != entry.end() && type->is_number_integer()) {
+        refusal.type = static_cast<std::int32_t>(type->get<long long>());
+      }
+      if (const auto reason = entry.find("reason"); reason != entry.end() && reason->is_string()) {
+        refusal.reason = reason->get<std::string>();
+      }
+      if (refusal.merchant.empty() || refusal.bookingId.empty()) continue;
+      refusals_.push_back(std::move(refusal));
+    }
+  }
   if (dropped != 0) {
     foundation::Log::error("booking replies: ", dropped, " beyond the first ", kMaxReplies, " in ",
                            path.filename().string(), " dropped");
@@ -138,7 +160,18 @@ void KVBookingReplyStore::mt_write() {
     if (reply.attempted) entry["attempted"] = true;
     list.push_back(std::move(entry));
   }
-  const foundation::Json contents{{"replies", std::move(list)}};
+  foundation::Json contents{{"replies", std::move(list)}};
+  // Only when there are some: a file without refusals reads as before.
+  if (!refusals_.empty()) {
+    foundation::Json refused = foundation::Json::array();
+    for (const auto& refusal : refusals_) {
+      refused.push_back(foundation::Json{{"merchant", refusal.merchant},
+                                         {"booking", refusal.bookingId},
+                                         {"type", refusal.type},
+                                         {"reason", refusal.reason}});
+    }
+    contents["refused"] = std::move(refused);
+  }
   {
     std::lock_guard lock(writer_->mutex);
     writer_->latest = contents.dump();
@@ -147,17 +180,33 @@ void KVBookingReplyStore::mt_write() {
   writer_->queue.async([writer = writer_] { writer->writeLatest(); });
 }
 
-void KVBookingReplyStore::keep(const Reply& reply) {
+bool KVBookingReplyStore::keep(const Reply& reply) {
   mt_load();
-  auto it = std::find_if(replies_.begin(), replies_.end(), [&](const Reply& kept) {
-    return kept.merchant == reply.merchant && kept.bookingId == reply.bookingId;
-  });
-  if (it != replies_.end()) {
-    *it = reply;
-  } else {
-    replies_.push_back(reply);
-  }
+  // One reply per booking: a second never takes the place of the one kept.
+  if (contains(reply.merchant, reply.bookingId)) return false;
+  replies_.push_back(reply);
   mt_write();
+  return true;
+}
+
+void KVBookingReplyStore::keepRefusal(const Refusal& refusal) {
+  mt_load();
+  if (refusals_.size() >= kMaxReplies) {
+    foundation::Log::error("booking replies: a refusal past the first ", kMaxReplies, " not kept");
+    return;
+  }
+  refusals_.push_back(refusal);
+  mt_write();
+}
+
+std::vector<KVBookingReplyStore::Refusal> KVBookingReplyStore::takeRefusals(const std::string& merchant) {
+  mt_load();
+  std::vector<Refusal> mine;
+  std::vector<Refusal> others;
+  for (auto& refusal : refusals_) (refusal.merchant == merchant ? mine : others).push_back(std::move(refusal));
+  refusals_ = std::move(others);
+  if (!mine.empty()) mt_write();
+  return mine;
 }
 
 void KVBookingReplyStore::markAttempted(const std::string& merchant, const std::string& bookingId) {
@@ -229,6 +278,7 @@ void KVBookingReplyStore::reloadForTesting() {
   waitForWrites();
   loaded_ = false;
   replies_.clear();
+  refusals_.clear();
   std::lock_guard lock(writer_->mutex);
   writer_->keepOut = false;
   writer_->lastWriteOk = true;

@@ -16,7 +16,8 @@
 // is written as the defaults are: the whole file to a temporary one, one fsync, a rename, on a
 // writer queue of its own, started at each change (not coalesced over a second: a kill right
 // after the tap must find the reply). Replies belong to the merchant they were made for; another
-// merchant's login neither sends nor drops them. A file that cannot be read is moved aside under
+// merchant's login neither sends nor drops them. A refusal that nobody heard (the process ended
+// or the merchant logged out before it) is kept beside them until that merchant is told. A file that cannot be read is moved aside under
 // a numbered name as the defaults do ("<file>.corrupt", then ".corrupt.2" ...); when it cannot be
 // moved, nothing is written over it in this run and every save reports the failure. Main thread,
 // except the writer.
@@ -33,13 +34,25 @@ class KVBookingReplyStore {
     // answer came (lost, too late, or the process ended first).
     bool attempted = false;
   };
+  // A refusal of one of the merchant's replies, not told yet.
+  struct Refusal {
+    std::string merchant;
+    std::string bookingId;
+    std::int32_t type = 0;
+    std::string reason;  // what the merchant is told of it
+  };
 
   static KVBookingReplyStore& shared();
   // The file in the settings folder as it is now.
   static std::filesystem::path filePath();
 
-  // Keeps the reply, in place of the merchant's earlier one for the same booking.
-  void keep(const Reply& reply);
+  // Keeps the reply; false (and the kept one stays as it is) when the merchant has one for the
+  // booking already.
+  bool keep(const Reply& reply);
+  // Keeps a refusal until the merchant is told; takeRefusals hands them over and forgets them.
+  void keepRefusal(const Refusal& refusal);
+  std::vector<Refusal> takeRefusals(const std::string& merchant);
+  std::size_t refusalCount() const { return refusals().size(); }
   // Notes that a send of the reply starts now (before it leaves).
   void markAttempted(const std::string& merchant, const std::string& bookingId);
   // Runs `done` on the main queue once every change made so far is on disk, with false when it
@@ -71,4 +84,9 @@ class KVBookingReplyStore {
   // Read from the file at first use.
   mutable bool loaded_ = false;
   mutable std::vector<Reply> replies_;
+  mutable std::vector<Refusal> refusals_;
+  const std::vector<Refusal>& refusals() const {
+    mt_load();
+    return refusals_;
+  }
 };

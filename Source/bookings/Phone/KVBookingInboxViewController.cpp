@@ -96,6 +96,7 @@ void KVBookingInboxViewController::viewDidLoad() {
   pageControl_->setNumberOfVisiblePages(10);
   pageControl_->setDelegate(sharedAs<KVBookingInboxViewController>());
   collectionView_->setDelegate(sharedAs<KVBookingInboxViewController>());
+  queue().addAudience(std::static_pointer_cast<KVBookingReplyAudience>(sharedAs<KVBookingInboxViewController>()));
 }
 
 void KVBookingInboxViewController::viewDidLayoutSubviews() {
@@ -276,12 +277,9 @@ bool KVBookingInboxViewController::modifyBooking(const std::string& bookingId, c
       [weak](long index) {
         if (auto self = weak.lock()) self->removeCellAtIndex(index);
       },
-      [weak](bool, const std::optional<foundation::DomainError>& error) {
-        auto self = weak.lock();
-        // A reply kept for the merchant's next login has not failed: the card stays answered.
-        if (error && KVBookingPendingController::isKeptForLater(*error)) return;
-        if (error && self) self->processError(*error);
-      },
+      // The refusal is told by the queue's audiences (this inbox while it exists); a reply kept
+      // for the merchant's next login has not failed: the card stays answered.
+      {},
       [weak, bookingId] {
         if (auto self = weak.lock()) self->mt_showNotKept(bookingId);
       });
@@ -393,6 +391,13 @@ bool KVBookingInboxViewController::cellAckBookingId(KVBookingCollectionViewCell&
 void KVBookingInboxViewController::cellUndoBookingId(KVBookingCollectionViewCell&, const std::string& bookingId,
                                                      double delay) {
   modifyBooking(bookingId, KVBookingControllerAction(KVBookingControllerAction::kTypeUndo), delay);
+}
+
+void KVBookingInboxViewController::replyAnswered(const std::string&, std::int32_t) {}
+
+bool KVBookingInboxViewController::tellsReplyRefusal(const std::string&, const foundation::DomainError& error) {
+  processError(error);
+  return true;
 }
 
 void KVBookingInboxViewController::willReuseCell(KVBookingCollectionViewCell&, const std::string& bookingId) {

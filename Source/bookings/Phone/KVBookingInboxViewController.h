@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Source/bookings/Pending/KVBookingControllerAction.h"
+#include "Source/bookings/Pending/KVBookingReplyAudience.h"
 #include "Source/bookings/Phone/KVBookingCollectionViewCellDelegate.h"
 #include "Source/shell/module/KVViewController.h"
 #include "platform/foundation/DomainError.h"
@@ -17,8 +18,10 @@
 // The phone's pending inbox: one card per pending request in a horizontally paged row with
 // page dots. Every reply a card makes becomes a delayed action of the pending-action queue;
 // when the queue applies it, the card leaves the row. Leaving the screen runs every waiting
-// reply at once.
+// reply at once. While it exists it tells the refusal of any booking reply (its own, or one
+// sent again from an earlier run); once it has gone, the application does.
 class KVBookingInboxViewController : public KVViewController,
+                                     public KVBookingReplyAudience,
                                      public ui::CollectionViewDataSource,
                                      public ui::CollectionViewDelegate,
                                      public ui::PageControlDelegate,
@@ -88,6 +91,10 @@ class KVBookingInboxViewController : public KVViewController,
   bool cellAckBookingId(KVBookingCollectionViewCell& cell, const std::string& bookingId, double delay) override;
   void cellUndoBookingId(KVBookingCollectionViewCell& cell, const std::string& bookingId, double delay) override;
   void willReuseCell(KVBookingCollectionViewCell& cell, const std::string& bookingId) override;
+
+  // Replies' outcomes.
+  void replyAnswered(const std::string& bookingId, std::int32_t type) override;
+  bool tellsReplyRefusal(const std::string& bookingId, const foundation::DomainError& error) override;
 
  private:
   // The reply could not be saved on this device: its card's bar says so.

@@ -122,7 +122,7 @@ TEST_F(BookingDataManagerTest, ConfirmParamsAddTheDurationInUTC) {
 
 TEST_F(BookingDataManagerTest, AFailedReplyHandsBackTheStoredBooking) {
   pending();
-  sandbox().script("PUT", requestPath("rr-10001-01"), sandbox::Fault::withStatus(503));
+  sandbox().script("PUT", requestPath("rr-10001-01"), sandbox::Fault::withStatus(500));
   std::shared_ptr<KVBooking> answered;
   const auto error = reply([&](auto completion) { manager_.declineBooking("rr-10001-01", completion, {}); }, &answered);
   ASSERT_TRUE(error);

@@ -813,4 +813,90 @@ TEST_F(BookingScreensTest, ATentativeAcceptThatCannotBeSavedSaysSoOnItsCardAndIs
   EXPECT_EQ(puts("rr-10001-11").size(), 1u);
 }
 
+// How many visible labels under the view show the text.
+std::size_t tabletLabelsShowing(const ui::View& view, const std::string& text) {
+  if (view.isHidden() || view.alpha() == 0) return 0;
+  std::size_t count = 0;
+  if (const auto* label = dynamic_cast<const ui::Label*>(&view); label && label->text() == text) ++count;
+  for (const auto& subview : view.subviews()) count += tabletLabelsShowing(*subview, text);
+  return count;
+}
+
+// Luis Ortega's request is accepted on the tablet while another device declines it, and the
+// merchant closes the reservations before the answer: the application tells the refusal, once.
+TEST_F(BookingScreensTest, ARefusalHeardAfterTheListClosedIsToldByTheApplication) {
+  KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
+  open();
+  settleUntil([&] { return pending()->dataIsReady(); });
+  sandbox().data().updateKeepingVouchers([](foundation::Json& all) {
+    for (auto& booking : all["bookings"]) {
+      if (booking.value("id", std::string()) == "rr-10001-04") booking["status"] = "merchant_declined";
+    }
+  });
+  sandbox().script("PUT", requestPath("rr-10001-04"), sandbox::Fault::delay(0.3));
+  auto moved = card<MTBookingPendingG3CollectionViewCell>("rr-10001-04");
+  ASSERT_TRUE(moved);
+  ASSERT_TRUE(ui::Interaction::tap(moved->actionView()->acceptButton()));
+  moved.reset();
+  // Closed: the screen and its presenter are gone.
+  std::weak_ptr<ui::ViewController> gone = screen_;
+  window_->setRootViewController(std::make_shared<ui::ViewController>());
+  screen_.reset();
+  presenter_.reset();
+  settle(0);
+  ASSERT_TRUE(gone.expired());
+  settleUntil([&] {
+    return puts("rr-10001-04").size() == 1 && KVBookingPendingController::bookingController().unansweredCount() == 0;
+  });
+  settle(1.0);
+  const std::string told = KVLocalizedString("bookings_error_conflict");
+  const auto alert = ui::Interaction::visibleAlert();
+  EXPECT_EQ(tabletLabelsShowing(*window_, told) + (alert && alert->message() == told ? 1 : 0), 1u);
+  render("refusal_after_close");
+}
+
+// The reservations closed and opened again while Luis Ortega's accept is on its way: the card
+// shows the reply under way, never its buttons, the phone's list (the other idiom) no longer has
+// the request waiting, one PUT reaches the back end, and the card ends accepted.
+TEST_F(BookingScreensTest, TheListOpenedAgainWhileAnAcceptIsOutShowsItUnderWayAndSendsOnce) {
+  KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
+  open();
+  settleUntil([&] { return pending()->dataIsReady(); });
+  sandbox().script("PUT", requestPath("rr-10001-04"), sandbox::Fault::delay(1.0));
+  auto moved = card<MTBookingPendingG3CollectionViewCell>("rr-10001-04");
+  ASSERT_TRUE(moved);
+  ASSERT_TRUE(ui::Interaction::tap(moved->actionView()->acceptButton()));
+  moved.reset();
+  window_->setRootViewController(std::make_shared<ui::ViewController>());
+  screen_.reset();
+  presenter_.reset();
+  settle(0);
+  open();
+  settleUntil([&] { return pending()->dataIsReady(); });
+  EXPECT_EQ(presenter_->pendingBookingAtIndex(2)->identifier, "rr-10001-04") << "in its place";
+  reveal("rr-10001-04");
+  auto again = card<MTBookingPendingG3CollectionViewCell>("rr-10001-04");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->actionView()->state(), MTPendingActionView::State::Progress);
+  render("pending_reopened_reply_under_way");
+  // The phone's inbox, built anew, lists it as answered.
+  auto& queue = KVBookingPendingController::bookingController();
+  bool listed = false;
+  queue.updateRemoteBookings([&](bool, const auto&) { listed = true; });
+  settleUntil([&] { return listed; });
+  for (const auto& booking : queue.pendingBookings()) EXPECT_NE(booking->identifier(), "rr-10001-04");
+  settleUntil([&] {
+    auto shown = card<MTBookingPendingG3CollectionViewCell>("rr-10001-04");
+    return queue.unansweredCount() == 0 && shown && shown->actionView()->state() == MTPendingActionView::State::Accepted;
+  });
+  settle(1.0);
+  settle();
+  EXPECT_FALSE(card<MTBookingPendingG3CollectionViewCell>("rr-10001-04"));
+  settle(KVBookingPendingController::kMaxRetryDelay);
+  ASSERT_EQ(puts("rr-10001-04").size(), 1u);
+  EXPECT_EQ(body(puts("rr-10001-04")[0]), (foundation::Json{{"status", "confirmed"}}));
+  EXPECT_FALSE(ui::Interaction::visibleAlert());
+}
+
 }  // namespace
+

@@ -12,9 +12,11 @@
 #include "Source/backend/model/KVBooking.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/bookings/MTBookingModules.h"
+#include "Source/bookings/Module/MTBookingDataManager.h"
 #include "Source/bookings/Pending/KVBookingPendingController.h"
 #include "Source/bookings/Pending/KVBookingReplyStore.h"
 #include "Source/shell/KVAppDelegate.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/backend/KVAuthAPIClient.h"
 #include "platform/foundation/Files.h"
@@ -145,6 +147,29 @@ class PendingQueueTest : public BookingSandboxTest {
     MTNotificationManager::postDashboardReadyNotification();
   }
   static std::size_t notices() { return services::LocalNotificationCenter::shared().presented().size(); }
+  // Another device of the merchant declines the request straight at the back end.
+  static void declinedElsewhere(const std::string& id) {
+    sandbox().data().updateKeepingVouchers([&](foundation::Json& all) {
+      for (auto& booking : all["bookings"]) {
+        if (booking.value("id", std::string()) == id) booking["status"] = "merchant_declined";
+      }
+    });
+  }
+  // The tablet's reply, as its cards send it.
+  static void tabletReply(int type, const std::string& id) {
+    MTBookingDataManager manager;
+    if (type == Action::kTypeAccept) {
+      manager.confirmBooking(id, std::nullopt, [](const auto&, const auto&) {}, {});
+    } else {
+      manager.declineBooking(id, [](const auto&, const auto&) {}, {});
+    }
+  }
+  // Every PUT's body for the request.
+  std::vector<std::string> putBodies(const std::string& id) {
+    std::vector<std::string> bodies;
+    for (const auto& request : puts(id)) bodies.push_back(body(request).dump());
+    return bodies;
+  }
 
   std::vector<std::string> ui;
   std::vector<std::string> answers;
@@ -192,19 +217,21 @@ TEST_F(PendingQueueTest, ADueReplyIsAppliedAtTheNextTickAndSentOneSecondLater) {
   EXPECT_FALSE(queue().bookingWithId("rr-10001-01")->backupStatus());
 }
 
-TEST_F(PendingQueueTest, DeclineThenAcceptSendsOneAcceptCountedFromTheAccept) {
+// The merchant's first reply holds the booking: a second one while it waits is refused, and the
+// first goes when it falls due.
+TEST_F(PendingQueueTest, DeclineThenAcceptKeepsTheDeclineCountedFromTheDecline) {
   perform(Action::kTypeDecline, "rr-10001-05", 3.4);
   advance(2.0);
-  perform(Action::kTypeAccept, "rr-10001-05", 3.4);
+  EXPECT_FALSE(queue().performAction(Action(Action::kTypeAccept), "rr-10001-05", 3.4, {}, {}));
   EXPECT_EQ(queue().actionBookings().size(), 1u);
-  advance(3.0);
+  advance(1.0);
   EXPECT_TRUE(ui.empty());
   advance(0.5);
   EXPECT_EQ(ui.size(), 1u);
   advance(1.0);
   ASSERT_TRUE(waitFor([&] { return answers.size() == 1; }));
   ASSERT_EQ(puts("rr-10001-05").size(), 1u);
-  EXPECT_EQ(body(puts("rr-10001-05")[0]), (foundation::Json{{"status", "confirmed"}}));
+  EXPECT_EQ(body(puts("rr-10001-05")[0]), (foundation::Json{{"status", "merchant_declined"}}));
 }
 
 TEST_F(PendingQueueTest, FlushOrUndoWithoutAQueuedReplyAndRepliesToAnsweredBookingsChangeNothing) {
@@ -758,4 +785,218 @@ TEST_F(PendingQueueTest, AQuitThatCannotKeepAReplyOnDiskSaysSo) {
   EXPECT_EQ(allPuts(), 0u);
 }
 
+// Whatever state the merchant's reply is in, the queue holds it as the booking's one reply: a
+// second one, from the phone's inbox or the tablet's card, is refused and sends nothing, the kept
+// record stays the first reply's, and a login while the first is out does not send it again.
+TEST_F(PendingQueueTest, ASecondReplyForABookingTheQueueHoldsIsRefusedInEveryState) {
+  enum class Held { kWaiting, kApplied, kOnItsWay, kTriedAgain, kLetGoStillOut, kKeptOnDisk };
+  struct Case {
+    const char* name;
+    const char* booking;
+    Held held;
+    std::size_t puts;  // PUTs of the first reply, all of them an accept
+  };
+  MTBookingModules::registerModules();
+  services::LocalNotificationCenter::shared().reset();
+  for (const Case c : {Case{"waiting for its undo time", "rr-10001-01", Held::kWaiting, 1},
+                       Case{"applied, its send waiting", "rr-10001-05", Held::kApplied, 1},
+                       Case{"on its way", "rr-10001-03", Held::kOnItsWay, 1},
+                       Case{"tried again after no answer", "rr-10001-04", Held::kTriedAgain, 2},
+                       // The login's new session ends the request; its resend waits for the retry.
+                       Case{"let go at a logout while out, its merchant back", "rr-10001-11", Held::kLetGoStillOut, 2},
+                       Case{"kept on disk from an earlier run", "rr-10001-02", Held::kKeptOnDisk, 1}}) {
+    SCOPED_TRACE(c.name);
+    answers.clear();
+    refresh();
+    if (c.held == Held::kOnItsWay || c.held == Held::kLetGoStillOut) {
+      sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::delay(0.6));
+    } else if (c.held == Held::kTriedAgain) {
+      sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::drop());
+    }
+    perform(Action::kTypeAccept, c.booking, c.held == Held::kWaiting || c.held == Held::kKeptOnDisk ? 3.4 : 0.4);
+    switch (c.held) {
+      case Held::kWaiting: advance(2.0); break;
+      case Held::kApplied: advance(0.5); break;
+      case Held::kOnItsWay:
+        advance(0.5);
+        advance(1.0);
+        ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1; }));
+        break;
+      case Held::kTriedAgain:
+        advance(0.5);
+        advance(1.0);
+        ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1 && queue().inFlightCount() == 0; }));
+        break;
+      case Held::kLetGoStillOut:
+        advance(0.5);
+        advance(1.0);
+        ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1; }));
+        logOut();
+        logInAgain("owner@bluedoor.example", "bluedoor-demo");
+        refresh();
+        EXPECT_EQ(puts(c.booking).size(), 1u) << "the login does not send it again";
+        break;
+      case Held::kKeptOnDisk:
+        // A new start, before the dashboard sends what was kept.
+        queue().reset();
+        KVBookingReplyStore::shared().reloadForTesting();
+        break;
+    }
+    ASSERT_FALSE(queue().performAction(Action(Action::kTypeDecline), c.booking, 3.4, {}, {}));
+    tabletReply(Action::kTypeDecline, c.booking);
+    foundation::RunLoop::main().drain();
+    const auto kept = KVBookingReplyStore::shared().replies(kBlueDoorUUID);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].type, Action::kTypeAccept) << "the first reply's record stays";
+    if (c.held == Held::kKeptOnDisk) queue().resendKeptReplies();
+    advance(3.0);
+    advance(1.0);
+    ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 0 || queue().inFlightCount() == 0; }));
+    advance(KVBookingPendingController::kFirstRetryDelay);
+    ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 0; }));
+    advance(KVBookingPendingController::kMaxRetryDelay);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(putBodies(c.booking), std::vector<std::string>(c.puts, R"({"status":"confirmed"})"));
+    EXPECT_EQ(backEndStatus(c.booking), "confirmed");
+    EXPECT_EQ(notices(), 0u);
+  }
+}
+
+// A refusal that comes when nobody can hear it (the merchant logged out while the accept was out,
+// or the application quit before its answer) is kept with the merchant's replies and told at the
+// merchant's next login or start, once.
+TEST_F(PendingQueueTest, ARefusalNobodyHeardIsToldAtTheNextLoginOrStart) {
+  struct Case {
+    const char* name;
+    const char* booking;
+    bool quit;  // else a logout while the accept is out
+  };
+  MTBookingModules::registerModules();
+  for (const Case c : {Case{"logged out while out", "rr-10001-03", false},
+                       Case{"quit before the answer", "rr-10001-04", true}}) {
+    SCOPED_TRACE(c.name);
+    services::LocalNotificationCenter::shared().reset();
+    forgetKeptReplies();
+    nextStart();
+    answers.clear();
+    refresh();
+    declinedElsewhere(c.booking);
+    sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::delay(0.3));
+    if (c.quit) {
+      perform(Action::kTypeAccept, c.booking, 3.4);
+      quit();
+      ASSERT_TRUE(waitFor([&] { return queue().inFlightCount() == 0; }));
+    } else {
+      perform(Action::kTypeAccept, c.booking, 0.4);
+      advance(0.5);
+      advance(1.0);
+      ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1; }));
+      logOut();
+      ASSERT_TRUE(waitFor([&] { return queue().inFlightCount() == 0; }));
+    }
+    advance(KVBookingPendingController::kMaxRetryDelay);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(notices(), 0u) << "nobody to tell yet";
+    EXPECT_EQ(puts(c.booking).size(), 1u);
+    EXPECT_NE(keptFile().find(c.booking), std::string::npos) << "kept for telling";
+
+    if (c.quit) {
+      nextStart();
+    } else {
+      logInAgain("owner@bluedoor.example", "bluedoor-demo");
+    }
+    advance(1.0);
+    foundation::RunLoop::main().drain();
+    ASSERT_EQ(notices(), 1u);
+    EXPECT_EQ(services::LocalNotificationCenter::shared().presented()[0].alertBody.value_or(""),
+              KVLocalizedString("bookings_error_conflict"));
+    EXPECT_EQ(keptFile().find(c.booking), std::string::npos) << "told once";
+    nextStart();
+    advance(2.0);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(notices(), 1u);
+    EXPECT_EQ(puts(c.booking).size(), 1u);
+    EXPECT_EQ(backEndStatus(c.booking), "merchant_declined");
+  }
+  services::LocalNotificationCenter::shared().reset();
+}
+
+// A gateway answers 504 for an accept the back end took: nothing is told as failed, the booking
+// stays accepted, and the reply that goes again is refused (409), checked and done, on the phone
+// and on the tablet.
+TEST_F(PendingQueueTest, AGatewayTimeOutAfterTheBackEndActedIsNoFailure) {
+  struct Case {
+    const char* name;
+    const char* booking;
+    bool tablet;
+  };
+  for (const Case c : {Case{"phone", "rr-10001-03", false}, Case{"tablet", "rr-10001-04", true}}) {
+    SCOPED_TRACE(c.name);
+    services::LocalNotificationCenter::shared().reset();
+    answers.clear();
+    refresh();
+    const std::size_t checks = confirmedChecks();
+    sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::statusAfterHandling(504));
+    std::vector<std::string> heard;
+    if (c.tablet) {
+      MTBookingDataManager manager;
+      manager.confirmBooking(c.booking, std::nullopt,
+                             [&heard](const auto&, const auto& error) {
+                               heard.push_back(error ? "failed " + std::to_string(error->code()) : "ok");
+                             },
+                             {});
+    } else {
+      perform(Action::kTypeAccept, c.booking, 0.4);
+      advance(0.5);
+      advance(1.0);
+    }
+    ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1 && queue().inFlightCount() == 0; }));
+    foundation::RunLoop::main().drain();
+    EXPECT_TRUE(answers.empty() && heard.empty()) << "no failure";
+    EXPECT_EQ(statusOf(c.booking), "confirmed");
+    EXPECT_EQ(backEndStatus(c.booking), "confirmed");
+    advance(KVBookingPendingController::kFirstRetryDelay);
+    ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 0; }));
+    advance(2.0);
+    foundation::RunLoop::main().drain();
+    if (c.tablet) {
+      EXPECT_EQ(heard, (std::vector<std::string>{"ok"}));
+    } else {
+      EXPECT_EQ(answers, (std::vector<std::string>{std::string(c.booking) + " ok"}));
+    }
+    EXPECT_EQ(confirmedChecks(), checks + 1) << "the retry's 409 was checked";
+    EXPECT_EQ(puts(c.booking).size(), 2u);
+    EXPECT_EQ(statusOf(c.booking), "confirmed");
+    EXPECT_EQ(notices(), 0u);
+  }
+}
+
+// Hundreds of kept replies the back end refuses at the next start are told in one notice that
+// counts them, once they have all been answered.
+TEST_F(PendingQueueTest, ManyRefusedKeptRepliesAreToldInOneNotice) {
+  constexpr std::size_t kReplies = 150;
+  foundation::Json list = foundation::Json::array();
+  for (std::size_t i = 0; i < kReplies; ++i) {
+    list.push_back({{"merchant", kBlueDoorUUID}, {"booking", "rr-gone-" + std::to_string(i)}, {"type", 3}});
+  }
+  KVBookingReplyStore::shared().reloadForTesting();
+  ASSERT_TRUE(foundation::Files::writeAtomically(KVBookingReplyStore::filePath(),
+                                                 foundation::Json{{"replies", list}}.dump(), 0600));
+  services::LocalNotificationCenter::shared().reset();
+  nextStart();
+  ASSERT_TRUE(waitFor([&] {
+    // Time goes on while they are answered one after the other.
+    advance(0.25);
+    return KVBookingReplyStore::shared().count() == 0 && queue().unansweredCount() == 0;
+  }));
+  EXPECT_EQ(allPuts(), kReplies);
+  advance(1.0);
+  foundation::RunLoop::main().drain();
+  ASSERT_EQ(notices(), 1u);
+  EXPECT_EQ(services::LocalNotificationCenter::shared().presented()[0].alertBody.value_or(""),
+            KVLocalizedFormat("bookings_replies_refused_count", {std::to_string(kReplies)}));
+  services::LocalNotificationCenter::shared().reset();
+}
+
 }  // namespace
+

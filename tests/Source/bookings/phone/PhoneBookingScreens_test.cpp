@@ -37,6 +37,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/KeyFocus.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
@@ -529,7 +530,7 @@ TEST_F(PhoneBookingScreensTest, UndoTappedAsTheBarFadesInSendsNothing) {
 
 TEST_F(PhoneBookingScreensTest, AReplyFailingInTheBackgroundIsNotifiedOnceASecondLater) {
   openInbox();
-  sandbox().script("PUT", requestPath("rr-10001-03"), sandbox::Fault::withStatus(503));
+  sandbox().script("PUT", requestPath("rr-10001-03"), sandbox::Fault::withStatus(500));
   auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
   ASSERT_TRUE(ui::Interaction::tap(urgent->acceptButton()));
   ui::Application::shared().setApplicationState(ui::ApplicationState::Background);
@@ -1046,4 +1047,48 @@ TEST_F(PhoneBookingScreensTest, AReplyWaitingAtALogoutIsNoFailureAndGoesAtTheNex
   EXPECT_FALSE(ui::Interaction::visibleAlert());
 }
 
+// How many visible labels under the view show the text.
+std::size_t phoneLabelsShowing(const ui::View& view, const std::string& text) {
+  if (view.isHidden() || view.alpha() == 0) return 0;
+  std::size_t count = 0;
+  if (const auto* label = dynamic_cast<const ui::Label*>(&view); label && label->text() == text) ++count;
+  for (const auto& subview : view.subviews()) count += phoneLabelsShowing(*subview, text);
+  return count;
+}
+
+// Hannah Kowalski's urgent request is accepted while another device of the merchant declines it;
+// the merchant goes back to the dashboard before the answer. The inbox is gone when the back end
+// refuses the accept: the application tells it, once, and the booking is back as it was.
+TEST_F(PhoneBookingScreensTest, ARefusalHeardAfterTheInboxHasGoneIsToldByTheApplication) {
+  openInbox();
+  sandbox().data().updateKeepingVouchers([](foundation::Json& all) {
+    for (auto& booking : all["bookings"]) {
+      if (booking.value("id", std::string()) == "rr-10001-03") booking["status"] = "merchant_declined";
+    }
+  });
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  ASSERT_TRUE(ui::Interaction::tap(urgent->acceptButton()));
+  settle(3.5);
+  ASSERT_EQ(inbox()->pageControl()->numberOfPages(), 6);
+  // Back to the dashboard: the bookings screen is gone.
+  std::weak_ptr<KVBookingInboxViewController> gone = inbox();
+  urgent.reset();
+  window_->setRootViewController(std::make_shared<ui::ViewController>());
+  container_.reset();
+  settle(0);
+  ASSERT_TRUE(gone.expired());
+  settle(1.1);
+  settleUntil([&] { return puts("rr-10001-03").size() == 1 && queue().unansweredCount() == 0; });
+  settle(1.0);
+  const std::string told = KVLocalizedString("bookings_error_conflict");
+  const auto alert = ui::Interaction::visibleAlert();
+  EXPECT_EQ(phoneLabelsShowing(*window_, told) + (alert && alert->message() == told ? 1 : 0), 1u);
+  render("refusal_after_back");
+  EXPECT_EQ(KVBooking::fetchWithIdentifier("rr-10001-03")->status(), "urgent") << "rolled back";
+  settle(5.0);
+  EXPECT_EQ(puts("rr-10001-03").size(), 1u);
+}
+
 }  // namespace
+

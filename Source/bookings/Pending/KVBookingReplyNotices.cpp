@@ -1,0 +1,107 @@
+#include "Source/bookings/Pending/KVBookingReplyNotices.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVBookingAPIClient.h"
+#include "Source/shell/KVLocalizationManager.h"
+#include "Source/uikit/InAppNotification.h"
+#include "platform/services/LocalNotificationCenter.h"
+#include "platform/ui/Application.h"
+
+namespace {
+
+// The merchant the booking client acts for now; empty when nobody is logged in.
+std::string loggedInMerchant() {
+  auto client = KVAPI::bookingClient();
+  return client && client->merchantUUID() ? *client->merchantUUID() : std::string();
+}
+
+}  // namespace
+
+KVBookingReplyNotices& KVBookingReplyNotices::shared() {
+  static KVBookingReplyNotices notices;
+  return notices;
+}
+
+std::shared_ptr<InAppNotification> KVBookingReplyNotices::banner() {
+  if (!banner_) banner_ = std::make_shared<InAppNotification>();
+  return banner_;
+}
+
+void KVBookingReplyNotices::reset() {
+  gathered_.clear();
+  work_.cancel();
+  work_ = {};
+  banner_.reset();
+}
+
+void KVBookingReplyNotices::refused(const KVBookingReplyStore::Refusal& refusal, bool now) {
+  if (!now) {
+    KVBookingReplyStore::shared().keepRefusal(refusal);
+    return;
+  }
+  gathered_.push_back(refusal);
+  mt_schedule(kGatherDelay);
+}
+
+void KVBookingReplyNotices::tellKept(const std::string& merchant) {
+  auto kept = KVBookingReplyStore::shared().takeRefusals(merchant);
+  if (kept.empty()) return;
+  gathered_.insert(gathered_.end(), kept.begin(), kept.end());
+  mt_schedule(kGatherDelay);
+}
+
+void KVBookingReplyNotices::keepUntold() {
+  for (const auto& refusal : gathered_) KVBookingReplyStore::shared().keepRefusal(refusal);
+  gathered_.clear();
+  work_.cancel();
+  work_ = {};
+}
+
+void KVBookingReplyNotices::mt_schedule(double delay) {
+  if (work_.isPending()) return;
+  work_ = foundation::RunLoop::main().postAfter(delay, [] { shared().mt_tell(); });
+}
+
+void KVBookingReplyNotices::mt_tell() {
+  work_ = {};
+  if (gathered_.empty()) return;
+  if (holding_ && holding_()) {
+    mt_schedule(kGatherDelay);
+    return;
+  }
+  // Only the logged-in merchant's are told; another's wait on disk for their own login.
+  const std::string merchant = loggedInMerchant();
+  std::vector<KVBookingReplyStore::Refusal> told;
+  for (auto& refusal : gathered_) {
+    if (!merchant.empty() && refusal.merchant == merchant) {
+      told.push_back(std::move(refusal));
+    } else {
+      KVBookingReplyStore::shared().keepRefusal(refusal);
+    }
+  }
+  gathered_.clear();
+  if (told.empty()) return;
+  // The banner needs a window to slide into; without one the desktop notification tells it.
+  const bool active = ui::Application::shared().applicationState() == ui::ApplicationState::Active &&
+                      ui::Application::shared().keyWindow();
+  if (active && banner()->notificationVisible()) {
+    // One message at a time: this one follows once the banner has gone.
+    gathered_ = std::move(told);
+    mt_schedule(InAppNotification::kAutohideDelay + InAppNotification::kSlideDuration);
+    return;
+  }
+  std::string text = told.size() == 1 && !told.front().reason.empty()
+                         ? told.front().reason
+                         : KVLocalizedFormat("bookings_replies_refused_count", {std::to_string(told.size())});
+  if (active) {
+    banner()->presentNotificationWithTitle(text, "ic_booking", {});
+    return;
+  }
+  ui::LocalNotification notification;
+  notification.alertBody = text;
+  notification.soundName = services::LocalNotificationCenter::kDefaultSoundName;
+  services::LocalNotificationCenter::shared().presentNow(notification);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Source/bookings/Pending/KVBookingReplyStore.h"
+#include "platform/foundation/RunLoop.h"
+
+class InAppNotification;
+
+// Tells the merchant of refused booking replies that no screen told. Refusals are gathered for a
+// moment, and for as long as replies kept by an earlier run are still being answered, then told
+// in one notice that counts them: the in-app banner while the application is active, a local
+// notification otherwise. A refusal nobody can hear now (the process is ending, or its merchant
+// is not the one logged in) is kept on disk with the merchant's replies and told at that
+// merchant's next start or login. Main thread only.
+class KVBookingReplyNotices {
+ public:
+  static constexpr double kGatherDelay = 1.0;
+
+  static KVBookingReplyNotices& shared();
+
+  // A refusal of a reply made for `merchant`; `now`: that merchant is logged in and the
+  // application goes on, so it is told in this run.
+  void refused(const KVBookingReplyStore::Refusal& refusal, bool now);
+  // The merchant is in (a start, a login): the refusals kept for them are told.
+  void tellKept(const std::string& merchant);
+  // The application ends: what is gathered and not told yet is kept for the next start.
+  void keepUntold();
+  // While it answers true, what is gathered waits (kept replies are still being answered).
+  void setHolding(std::function<bool()> holding) { holding_ = std::move(holding); }
+  // The refusals gathered and not told yet.
+  std::size_t gatheredCount() const { return gathered_.size(); }
+  // The banner the notices use (tests look at it).
+  std::shared_ptr<InAppNotification> banner();
+  // Forgets what was gathered and the banner (tests, a new start).
+  void reset();
+
+ private:
+  KVBookingReplyNotices() = default;
+  void mt_schedule(double delay);
+  void mt_tell();
+
+  std::vector<KVBookingReplyStore::Refusal> gathered_;
+  std::function<bool()> holding_;
+  foundation::WorkHandle work_;
+  std::shared_ptr<InAppNotification> banner_;
+};
