@@ -75,6 +75,25 @@ class ClassicHeldReturnTest : public ClassicRedemptionTest {
     letLateRequestsIn();
     return came;
   }
+  // The press after a refusal, once its alert is gone: a tap, or Return on the focused button
+  // (held a moment).
+  void pressAgainAfterRefusal(const std::shared_ptr<ui::View>& button, bool tap) {
+    if (tap) {
+      ASSERT_TRUE(ui::Interaction::tap(button));
+      return;
+    }
+    ASSERT_TRUE(tabOnto(button));
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    holdReturn(3, ui::KeyModifier::None);
+  }
+  // The merchant's own redemption shown, and left with Done and no bill: back to the cards.
+  void leaveTheRedeemedCard() {
+    auto redeemed = topAs<KVValidatedBillUpdateViewController>();
+    ASSERT_TRUE(redeemed);
+    EXPECT_FALSE(redeemed->alreadyRedeemed());
+    ASSERT_TRUE(ui::Interaction::tap(redeemed->primaryButton()));
+    settle();
+  }
   // The code checked from the code screen and "Redeem now" pressed with Return, held.
   std::shared_ptr<KVValidatedBillUpdateViewController> redeemHoldingReturn(const std::string& code, unsigned modifiers) {
     navigation_->popToRootViewController(false);
@@ -185,12 +204,7 @@ TEST_P(ClassicHeldReturnTest, ReturnHeldOnACustomersCardRedeemsThatVoucherOnce) 
     ASSERT_TRUE(holdReturnThroughTheAnswer(
         idiom.modifiers, [&] { return redemptionPosts() > before && !KXProgressHUD::isVisible(); }));
     EXPECT_EQ(redemptionPosts() - before, 1u);
-    auto redeemed = topAs<KVValidatedBillUpdateViewController>();
-    ASSERT_TRUE(redeemed);
-    EXPECT_FALSE(redeemed->alreadyRedeemed());
-    // Done with no bill: back to the list.
-    ASSERT_TRUE(ui::Interaction::tap(redeemed->primaryButton()));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(leaveTheRedeemedCard());
   }
 }
 
@@ -221,22 +235,12 @@ TEST_P(ClassicHeldReturnTest, ARefusedCardTakesTheNextPress) {
     ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
     settle();
     ASSERT_EQ(top(), multi);
-    if (c.tap) {
-      ASSERT_TRUE(ui::Interaction::tap(card->actionButton()));
-    } else {
-      ASSERT_TRUE(tabOnto(card->actionButton()));
-      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
-      holdReturn(3, ui::KeyModifier::None);
-    }
+    ASSERT_NO_FATAL_FAILURE(pressAgainAfterRefusal(card->actionButton(), c.tap));
     ASSERT_TRUE(waitFor([&] { return redemptionPosts() - before == 2u && !KXProgressHUD::isVisible(); }))
         << "the press after the refusal sends the redemption again";
     letLateRequestsIn();
     EXPECT_EQ(redemptionPosts() - before, 2u);
-    auto redeemed = topAs<KVValidatedBillUpdateViewController>();
-    ASSERT_TRUE(redeemed);
-    EXPECT_FALSE(redeemed->alreadyRedeemed());
-    ASSERT_TRUE(ui::Interaction::tap(redeemed->primaryButton()));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(leaveTheRedeemedCard());
   }
 }
 
@@ -268,13 +272,7 @@ TEST_P(ClassicHeldReturnTest, ARefusedBillTakesTheNextPressOfDone) {
     settle();
     ASSERT_EQ(top(), redeemed);
     EXPECT_EQ(bill->totalBillAmountLabel()->text(), "$42.50") << "the typed bill stays";
-    if (c.tap) {
-      ASSERT_TRUE(ui::Interaction::tap(redeemed->primaryButton()));
-    } else {
-      ASSERT_TRUE(tabOnto(redeemed->primaryButton()));
-      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
-      holdReturn(3, ui::KeyModifier::None);
-    }
+    ASSERT_NO_FATAL_FAILURE(pressAgainAfterRefusal(redeemed->primaryButton(), c.tap));
     ASSERT_TRUE(waitFor([&] { return redemptionRequests("PUT") - before == 2u && !KXProgressHUD::isVisible(); }))
         << "the press after the refusal sends the bill again";
     letLateRequestsIn();
