@@ -4,6 +4,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "platform/foundation/Url.h"
+
 namespace {
 
 // A finite number from 0 up.
@@ -129,6 +131,12 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& argu
           return std::nullopt;
         }
       } else if (name == "--server") {
+        // Said at once: taken as it is, a wrong address would show only when the login fails.
+        const auto url = foundation::Url::parse(*given);
+        if (!url || url->scheme() != "https" || url->host().empty()) {
+          error = "--server " + *given + ": not an https address (https://host:port/)";
+          return std::nullopt;
+        }
         options.serverURL = given;
       } else if (name == "--ca-file") {
         options.caFile = given;
@@ -182,7 +190,9 @@ std::string AppOptions::usage(const std::string& program) {
          "settings folder, the link is handed to it and this one exits.\n"
          "\n"
          "Options:\n"
-         "  --settings-dir DIR    where the user defaults and the secret store are kept\n"
+         "  --settings-dir DIR    where the user defaults and the secret store are kept; with\n"
+         "                        --demo, DIR itself as it is (nothing emptied; the demo's login\n"
+         "                        and files stay there)\n"
          "  --idiom phone|tablet  the device idiom (phone by default; F2 in the window switches,\n"
          "                        F3 rotates)\n"
          "  --server URL          server override: every server of the defaults file answers at\n"
@@ -232,9 +242,11 @@ std::string AppOptions::usage(const std::string& program) {
          "Environment:\n"
          "  MC_SETTINGS_DIR       the settings folder when --settings-dir is not given (else\n"
          "                        $XDG_DATA_HOME/merchant-companion, ~/.local/share/merchant-companion);\n"
-         "                        --demo keeps its settings in the folder \"demo\" inside it\n"
+         "                        --demo keeps its settings in the folder \"demo\" inside it,\n"
+         "                        emptied at its start and end\n"
          "  MC_WINDOW_SCALE       pixels per point of the window (2: twice the size) where the\n"
          "                        display does not report its density\n"
          "  MC_RESOURCES          the resources folder (holding Info.plist), when the one above\n"
-         "                        the executable, the installed one and the build's are not wanted\n";
+         "                        the executable, the installed one and the build's are not wanted\n"
+         "                        (when set, the only place looked at)\n";
 }

@@ -1,8 +1,6 @@
 #include "app/DemoRun.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -94,18 +92,6 @@ void storeLogin(const KVUser& user, const KVMerchant& merchant, const std::strin
   KVBasicStore::setNilString(std::optional<std::string>(), kOverrideServerStoreKey);
 }
 
-// Why a folder whose instance lock could not be taken, and that no other run holds, is of no use.
-std::string whyUnusable(const std::filesystem::path& folder) {
-  std::error_code error;
-  if (!std::filesystem::exists(folder, error)) {
-    std::filesystem::create_directories(folder, error);
-    return "it cannot be made" + (error ? ": " + error.message() : std::string());
-  }
-  if (!std::filesystem::is_directory(folder, error)) return "it is not a folder";
-  if (::access(folder.c_str(), W_OK) != 0) return "it cannot be written to: " + std::string(std::strerror(errno));
-  return "its lock file cannot be opened";
-}
-
 }  // namespace
 
 DemoRun::DemoRun() = default;
@@ -181,7 +167,7 @@ void DemoRun::useDemoSettings(AppOptions& options) {
     options.settingsDirectory = pattern;
     const std::string why = claimed.heldElsewhere()
                                 ? "another demo run holds " + folder.string() + " (links go there)"
-                                : "the settings folder " + folder.string() + " cannot be used (" + whyUnusable(folder) + ")";
+                                : "the settings folder " + folder.string() + " cannot be used (" + claimed.failure() + ")";
     say(why + "; this one's settings are in " + pattern + ": merchant-app --settings-dir " + pattern +
         " LINK reaches it");
   }

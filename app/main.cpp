@@ -199,10 +199,17 @@ int run(int argc, char** argv) {
   // Without its resources the application has no settings file name, texts or images: say where
   // it looked instead of starting half-configured.
   if (!foundation::Bundle::main().infoValue("CFBundleIdentifier")) {
-    std::cerr << "merchant-app: cannot find the application's resources (a folder holding a readable "
-                 "Info.plist): looked at MC_RESOURCES, \"resources\" above the executable, "
-                 "<prefix>/share/merchant-companion/resources and the build's source tree; set "
-                 "MC_RESOURCES to that folder\n";
+    // MC_RESOURCES, when set, is the only place looked at.
+    if (const char* named = std::getenv("MC_RESOURCES"); named && *named) {
+      std::cerr << "merchant-app: cannot find the application's resources: MC_RESOURCES names " << named
+                << ", which holds no readable Info.plist; set it to the resources folder, or unset it to "
+                   "look above the executable, under the install prefix and in the build's source tree\n";
+    } else {
+      std::cerr << "merchant-app: cannot find the application's resources (a folder holding a readable "
+                   "Info.plist): looked at \"resources\" above the executable, "
+                   "<prefix>/share/merchant-companion/resources and the build's source tree; set "
+                   "MC_RESOURCES to that folder\n";
+    }
     return 1;
   }
 
@@ -252,7 +259,8 @@ int run(int argc, char** argv) {
   if (!apply(*options)) return 1;
   // Links and mail leave for the desktop's own programs, never through a shell.
   ui::Application::shared().setSystemOpener([](const std::string& url) { return services::DesktopOpener::open(url); });
-  services::MailComposer::shared().setDesktopHandoff([](const std::string& url) { services::DesktopOpener::open(url); });
+  services::MailComposer::shared().setDesktopHandoff(
+      [](const std::string& url, services::MailComposer::HandoffEnded ended) { services::DesktopOpener::open(url, std::move(ended)); });
   // One instance per settings folder: a later one hands its link to the running one and ends.
   const auto settings = foundation::UserDefaults::settingsDirectory();
   const auto socket = LinkHandoff::socketPath(settings);
@@ -262,7 +270,8 @@ int run(int argc, char** argv) {
     instance = LinkHandoff::claimInstance(settings);
     if (!instance.held()) {
       if (!instance.heldElsewhere()) {
-        std::cerr << "merchant-app: the settings folder " << settings << " cannot be used" << std::endl;
+        std::cerr << "merchant-app: the settings folder " << settings << " cannot be used (" << instance.failure() << ")"
+                  << std::endl;
         return 1;
       }
       if (link && LinkHandoff::handToRunningInstance(socket, *link)) {

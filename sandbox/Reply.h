@@ -18,6 +18,9 @@ struct Reply {
   // More than zero: the body goes out this many times over, in chunks, with no declared length
   // (an answer that seems never to end).
   std::uint64_t chunkedRepeats = 0;
+  // With chunkedRepeats: seconds of real time before each chunk after the first (an answer that
+  // trickles in, each chunk moving the transfer on).
+  double chunkSeconds = 0;
 
   void json(int code, const foundation::Json& value) {
     status = code;

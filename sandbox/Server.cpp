@@ -403,12 +403,15 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
     res.status = reply.status;
     if (reply.chunkedRepeats > 0 && !reply.body.empty()) {
       res.set_chunked_content_provider(
-          reply.contentType, [body = reply.body, left = reply.chunkedRepeats](std::size_t, httplib::DataSink& sink) mutable {
+          reply.contentType, [body = reply.body, left = reply.chunkedRepeats, pause = reply.chunkSeconds,
+                              first = true](std::size_t, httplib::DataSink& sink) mutable {
             if (left == 0) {
               sink.done();
               return true;
             }
             --left;
+            if (!first && pause > 0) std::this_thread::sleep_for(std::chrono::duration<double>(pause));
+            first = false;
             return sink.write(body.data(), body.size());
           });
     } else if (!reply.body.empty()) {

@@ -35,3 +35,11 @@ KVRequestOutcome KVRequestOutcomes::of(const std::optional<foundation::DomainErr
   }
   return KVRequestOutcome::kRefused;
 }
+
+std::optional<KVError> KVRequestOutcomes::unknownOutcomeError(const std::optional<foundation::DomainError>& error) {
+  if (!error || of(error) != KVRequestOutcome::kUnknown) return std::nullopt;
+  if (error->domain() == KVError::errorDomain() && error->code() == KVError::kOutcomeUnknown) {
+    return KVError(error->code(), error->errorDescription(), error->localizedFailureReason(), error->underlyingError());
+  }
+  return KVError::errorWithCode(KVError::kOutcomeUnknown, *error);
+}

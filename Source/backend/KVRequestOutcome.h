@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "Source/shell/KVError.h"
 #include "platform/foundation/DomainError.h"
 
 // What the answer to a merchant's action says of it, read one way for every action (a
@@ -26,4 +27,7 @@ class KVRequestOutcomes {
   static bool isUnsettled(const std::optional<foundation::DomainError>& error) { return isUnsettled(of(error)); }
   // The HTTP statuses that say nothing of what the back end behind the gateway did.
   static bool isGatewayStatus(long status) { return status == 502 || status == 503 || status == 504; }
+  // What the merchant reads of an action whose outcome is unknown (KVError::kOutcomeUnknown
+  // around the cause, or the error itself when it is that already); nothing for any other outcome.
+  static std::optional<KVError> unknownOutcomeError(const std::optional<foundation::DomainError>& error);
 };

@@ -5,6 +5,7 @@
 
 #include "Source/backend/KVClientSupport.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/KVRequestOutcome.h"
 #include "Source/backend/KVRemoteErrorLogger.h"
 #include "Source/backend/model/KVDeal.h"
 #include "Source/backend/model/KVOption.h"
@@ -485,5 +486,31 @@ void KVUSVoucherAPIClient::editRedeemedVoucher(const std::shared_ptr<KVVoucher>&
         if (voucher && tipAmount) voucher->setTipAmountValue(*tipAmount);
         if (completion) completion(voucher, std::nullopt);
       },
-      KVClientSupport::onFailure(self, completion));
+      [self, voucher, amountSpent, tipAmount, completion](const Task& task, const DomainError& error) {
+        self->logError(error, task);
+        if (!voucher || KVRequestOutcomes::of(error) != KVRequestOutcome::kUnknown) {
+          if (completion) completion(nullptr, error);
+          return;
+        }
+        // The back end may have taken the new totals: its record of the voucher says whether it did.
+        // The look-up maps into the stored voucher; what the merchant had on it stays until then.
+        const auto keptBill = voucher->amountSpent();
+        const auto keptTip = voucher->tipAmount();
+        self->getVoucherWithCode(
+            voucher->mainCode(), std::nullopt, std::nullopt,
+            [voucher, amountSpent, tipAmount, keptBill, keptTip, completion, error](
+                const std::shared_ptr<KVVoucher>& now, const std::optional<DomainError>& lookUpError) {
+              const bool taken = !lookUpError && now && (!amountSpent || now->amountSpent() == amountSpent) &&
+                                 (!tipAmount || now->tipAmount() == tipAmount);
+              if (taken) {
+                if (amountSpent) voucher->setAmountSpentValue(*amountSpent);
+                if (tipAmount) voucher->setTipAmountValue(*tipAmount);
+                if (completion) completion(voucher, std::nullopt);
+                return;
+              }
+              voucher->setAmountSpent(keptBill);
+              voucher->setTipAmount(keptTip);
+              if (completion) completion(nullptr, KVError::errorWithCode(KVError::kOutcomeUnknown, error));
+            });
+      });
 }

@@ -70,6 +70,8 @@ class KVVoucherAPIClient : public KVAPIClient {
   // the voucher and the error to the completion. EMEA: the status is what the back end reports.
   virtual void redeemVoucher(const std::shared_ptr<KVVoucher>& voucher, VoucherCompletion completion) = 0;
   // New bill and tip (minor units; nothing leaves one as it is) of a redeemed voucher (US only).
+  // US: when the answer leaves the outcome unknown, the voucher is looked up: the new totals on
+  // it are the update made; otherwise KVError::kOutcomeUnknown around the cause, never a refusal.
   virtual void editRedeemedVoucher(const std::shared_ptr<KVVoucher>& voucher,
                                    const std::optional<std::int64_t>& amountSpent,
                                    const std::optional<std::int64_t>& tipAmount, VoucherCompletion completion) = 0;

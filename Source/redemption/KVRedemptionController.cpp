@@ -1,9 +1,11 @@
 #include "Source/redemption/KVRedemptionController.h"
 
+#include <set>
 #include <utility>
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVDealAPIClient.h"
+#include "Source/backend/KVRequestOutcome.h"
 #include "Source/backend/KVVoucherAPIClient.h"
 #include "Source/backend/model/KVOption.h"
 #include "Source/backend/model/KVVoucher.h"
@@ -11,7 +13,6 @@
 #include "Source/shell/KVLocalizationManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/net/Errors.h"
 
 namespace {
 
@@ -51,37 +52,52 @@ void reportValidation(const DelegateSlot& slot, const std::shared_ptr<KVVoucher>
   }
 }
 
-// The request may have reached the back end, but its answer never came back.
-bool isLostAnswer(const foundation::DomainError& error) {
-  for (const foundation::DomainError* e = &error; e; e = e->underlyingError().get()) {
-    if (e->domain() == net::kErrorDomain &&
-        (e->code() == net::kErrorNetworkConnectionLost || e->code() == net::kErrorTimedOut)) {
-      return true;
-    }
-  }
-  return false;
+// The vouchers whose redemption may have reached the back end without an answer saying so, by
+// the code the merchant redeemed: a later refusal of one of them may be the answer to that
+// redemption. Shared by every controller (each tablet redemption has its own). Main thread only.
+std::set<std::string>& unsettledRedemptions() {
+  static std::set<std::string> codes;
+  return codes;
 }
 
-// A redemption whose answer was lost is never sent again (the back end may have made it): the
-// voucher's state, as the back end has it now, says whether it was redeemed.
-void settleLostRedemption(const DelegateSlot& slot, const std::shared_ptr<KVVoucherAPIClient>& client,
-                          const std::shared_ptr<KVVoucher>& voucher, const foundation::DomainError& lost) {
-  foundation::Log::warning("the answer to a redemption was lost; asking the back end for the voucher's state");
+std::string redemptionKey(const KVVoucher& voucher) {
+  return voucher.identifier().value_or("") + "\n" + voucher.mainCode().value_or("");
+}
+
+// The back end is asked for the voucher's state before the merchant is told anything: redeemed is
+// the redemption made (never one made before); not redeemed tells `unredeemed`; no state at all
+// tells that the outcome is not known, never that it failed.
+void settleRedemption(const DelegateSlot& slot, const std::shared_ptr<KVVoucherAPIClient>& client,
+                      const std::shared_ptr<KVVoucher>& voucher, const foundation::DomainError& unredeemed,
+                      const foundation::DomainError& cause) {
+  foundation::Log::warning("a redemption's outcome is not known from its answer; asking the back end for the voucher's state");
   auto option = voucher->option();
   const std::string redeemedStatus = client->platform() == 0 ? "redeemed" : "SUCCESSFULLY_REDEEMED";
+  const std::string key = redemptionKey(*voucher);
+  // The look-up maps into the stored voucher: the bill and tip the merchant typed stay on it until
+  // the back end has them.
+  const auto keptBill = voucher->amountSpent();
+  const auto keptTip = voucher->tipAmount();
   client->getVoucherWithCode(
       voucher->mainCode(), voucher->secondaryCode(), option ? option->apiDealId() : std::nullopt,
-      [slot, voucher, lost, redeemedStatus](const std::shared_ptr<KVVoucher>& now,
-                                            const std::optional<foundation::DomainError>& error) {
-        auto delegate = current(slot);
-        if (!delegate) return;
+      [slot, voucher, unredeemed, cause, redeemedStatus, key, keptBill, keptTip](
+          const std::shared_ptr<KVVoucher>& now, const std::optional<foundation::DomainError>& error) {
         if (!error && now && (now->isRedeemed() || now->isValidStatusAfterRedemption())) {
+          unsettledRedemptions().erase(key);
           now->setStatus(redeemedStatus);
-          delegate->didRedeemVoucher(now);
+          if (auto delegate = current(slot)) delegate->didRedeemVoucher(now);
           return;
         }
-        // Not redeemed, or unknown: the merchant hears of the loss and may try again.
-        delegate->didFailRedeemVoucher(now && !error ? now : voucher, lost);
+        voucher->setAmountSpent(keptBill);
+        voucher->setTipAmount(keptTip);
+        auto delegate = current(slot);
+        if (!delegate) return;
+        if (error || !now) {
+          delegate->didFailRedeemVoucher(voucher, KVError::errorWithCode(KVError::kOutcomeUnknown, cause));
+          return;
+        }
+        // Not redeemed: the merchant may try again.
+        delegate->didFailRedeemVoucher(now, unredeemed);
       });
 }
 
@@ -186,21 +202,35 @@ void KVRedemptionController::redeemVoucher(const std::shared_ptr<KVVoucher>& vou
   }
   client->redeemVoucher(voucher, [slot, voucher, client](const std::shared_ptr<KVVoucher>& redeemed,
                                                          const std::optional<foundation::DomainError>& error) {
-    auto delegate = current(slot);
-    if (!delegate) return;
-    if (error && voucher && isLostAnswer(*error)) {
-      settleLostRedemption(slot, client, voucher, *error);
+    const KVRequestOutcome outcome = KVRequestOutcomes::of(error);
+    const std::string key = voucher ? redemptionKey(*voucher) : std::string();
+    if (voucher && outcome == KVRequestOutcome::kUnknown) {
+      // Never sent again from here: the back end may have made it.
+      unsettledRedemptions().insert(key);
+      settleRedemption(slot, client, voucher, *error, *error);
+      return;
+    }
+    const bool mayBeOurs = voucher && unsettledRedemptions().count(key) > 0;
+    if (error && outcome == KVRequestOutcome::kRefused && mayBeOurs) {
+      // Refused, perhaps because the earlier redemption whose answer never came was made.
+      settleRedemption(slot, client, voucher, *error, *error);
       return;
     }
     if (error) {
-      delegate->didFailRedeemVoucher(redeemed ? redeemed : voucher, *error);
+      if (auto delegate = current(slot)) delegate->didFailRedeemVoucher(redeemed ? redeemed : voucher, *error);
       return;
     }
     if (redeemed && redeemed->isValidStatusAfterRedemption()) {
-      delegate->didRedeemVoucher(redeemed);
+      if (voucher) unsettledRedemptions().erase(key);
+      if (auto delegate = current(slot)) delegate->didRedeemVoucher(redeemed);
       return;
     }
     const std::optional<std::string> message = redeemed ? redeemed->errorMessage() : std::nullopt;
-    delegate->didFailRedeemVoucher(redeemed, KVError(kInvalidStatusAfterRedemptionErrorCode, message, std::nullopt));
+    const KVError noRedemption(kInvalidStatusAfterRedemptionErrorCode, message, std::nullopt);
+    if (mayBeOurs) {
+      settleRedemption(slot, client, voucher, noRedemption, noRedemption);
+      return;
+    }
+    if (auto delegate = current(slot)) delegate->didFailRedeemVoucher(redeemed, noRedemption);
   });
 }

@@ -27,9 +27,12 @@ class KVVoucherAPIClient;
 // a voucher nor an error fails the validation with 1000. Demo vouchers are answered locally
 // 1.0 s later on the main run loop, without any request. Main thread only.
 //
-// A redemption is sent once per call. When its answer is lost (the connection dropped or timed
-// out after it left), the back end is asked for the voucher's state: redeemed is reported as the
-// redemption made; otherwise, or when the state cannot be had, the loss is the failure.
+// A redemption is sent once per call. When its answer leaves its outcome unknown (no answer, the
+// connection dropped or timed out after it left, a gateway's 502/503/504), the back end is asked
+// for the voucher's state: redeemed is reported as the redemption made; not redeemed as the
+// failure; no state at all as KVError::kOutcomeUnknown around the cause, never as a failure. A
+// later refusal of such a voucher (the merchant's own retry included) is checked the same way
+// before it is told: it may be the answer to the redemption that went unanswered.
 class KVRedemptionController {
  public:
   static constexpr long kValidationErrorCode = 8000;

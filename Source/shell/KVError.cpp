@@ -38,6 +38,7 @@ const std::pair<long, const char*> kTitleKeys[] = {
     {17000, "general_error_general_error_invalid_status"},
     {18000, "general_error_general_error_invalid_status"},
     {19000, "general_error_general_error_not_offered"},
+    {20000, "general_error_general_error_outcome_unknown"},
 };
 
 const std::pair<long, const char*> kMessageKeys[] = {
@@ -65,6 +66,7 @@ const std::pair<long, const char*> kMessageKeys[] = {
     {17000, "general_error_general_error_response_error"},
     {18000, "general_error_general_error_response_error"},
     {19000, "general_error_general_error_not_offered_message"},
+    {20000, "general_error_general_error_outcome_unknown_message"},
 };
 
 template <std::size_t N>

@@ -14,6 +14,8 @@ class KVError : public foundation::DomainError {
  public:
   // The back end in use does not offer the operation; nothing was sent.
   static constexpr long kNotOfferedOnThisBackEnd = 19000;
+  // No answer says whether the back end took the merchant's action (it may have).
+  static constexpr long kOutcomeUnknown = 20000;
 
   // An error of the application's domain with these texts (no table lookup).
   KVError(long code, std::optional<std::string> title, std::optional<std::string> message,

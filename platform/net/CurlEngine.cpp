@@ -197,6 +197,10 @@ void configure(CURL* easy, CurlEngine::Transfer& transfer, bool engineWatchesSta
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
   }
+  // The whole exchange's bound, counted by libcurl from the transfer's start.
+  if (request.deadlineInterval() > 0) {
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(request.deadlineInterval() * 1000)));
+  }
 
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);

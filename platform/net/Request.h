@@ -9,7 +9,8 @@
 
 namespace net {
 
-// An HTTP request: method, absolute URL, header fields, an optional body and a timeout.
+// An HTTP request: method, absolute URL, header fields, an optional body, a timeout and an
+// optional deadline.
 class Request {
  public:
   // Seconds without progress after which a request fails, as the platform's default.
@@ -41,6 +42,11 @@ class Request {
   double timeoutInterval() const { return timeoutInterval_; }
   void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
 
+  // Seconds the whole exchange may take, however its bytes move (0: no such bound). The timeout
+  // above never runs out for a server that sends a byte now and then; this does.
+  double deadlineInterval() const { return deadlineInterval_; }
+  void setDeadlineInterval(double seconds) { deadlineInterval_ = seconds; }
+
   std::size_t maximumAnswerBytes() const { return maximumAnswerBytes_; }
   void setMaximumAnswerBytes(std::size_t bytes) { maximumAnswerBytes_ = bytes; }
 
@@ -62,6 +68,7 @@ class Request {
   HeaderFields headers_;
   std::optional<std::string> body_;
   double timeoutInterval_ = kDefaultTimeoutInterval;
+  double deadlineInterval_ = 0;
   std::size_t maximumAnswerBytes_ = kDefaultMaximumAnswerBytes;
   bool waitsForEvents_ = false;
   bool readsAsData_ = false;

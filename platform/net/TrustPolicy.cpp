@@ -1,5 +1,6 @@
 #include "platform/net/TrustPolicy.h"
 
+#include <filesystem>
 #include <mutex>
 
 #include <openssl/pem.h>
@@ -28,6 +29,10 @@ foundation::Result<std::shared_ptr<TrustStore>> TrustStore::make(const std::file
   trust->store_ = X509_STORE_new();
   if (!trust->store_ || X509_STORE_set_default_paths(trust->store_) != 1) {
     return foundation::Error{"cannot load the system's trusted roots"};
+  }
+  // A folder opens for reading as a file would, and then reads as no certificate at all.
+  if (std::error_code ec; std::filesystem::is_directory(caFile, ec)) {
+    return foundation::Error{"the CA file " + caFile.string() + " is a folder, not a certificate file (PEM)"};
   }
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(caFile.c_str(), "r"), BIO_free);
   if (!bio) return foundation::Error{"cannot read the CA file " + caFile.string()};

@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <memory>
+#include <thread>
 #include <string_view>
 #include <vector>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 
 extern char** environ;
 
@@ -77,30 +81,81 @@ bool DesktopOpener::isAllowed(const std::string& url) {
   return lowerPrefix(url, 8) == "https://" || lowerPrefix(url, 7) == "mailto:";
 }
 
-bool DesktopOpener::open(const std::string& url) {
-  if (!isAllowed(url)) {
+namespace {
+
+// The opener for the link, started; none (logged) when the link may not go or it cannot start.
+std::optional<pid_t> startOpener(const std::string& url, std::string& program) {
+  if (!DesktopOpener::isAllowed(url)) {
     foundation::Log::warning("Not handed to the desktop: a link of another scheme");
-    return false;
+    return std::nullopt;
   }
   const bool mail = lowerPrefix(url, 7) == "mailto:";
-  const std::string program = mail ? "xdg-email" : "xdg-open";
+  program = mail ? "xdg-email" : "xdg-open";
   // The mail program would attach files the link names: only the message's own fields go.
-  const std::optional<std::string> link = mail ? mailLink(url) : std::optional<std::string>(url);
+  const std::optional<std::string> link = mail ? DesktopOpener::mailLink(url) : std::optional<std::string>(url);
   if (!link) {
     foundation::Log::warning("Not handed to the desktop: a mail link with hidden fields");
-    return false;
+    return std::nullopt;
   }
   std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(link->c_str()), nullptr};
-  // The opener is not waited for; openers started earlier that have ended are reaped here.
-  static std::vector<pid_t> started;
-  std::erase_if(started, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) != 0; });
   pid_t pid = 0;
   if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
     foundation::Log::warning("The desktop opener could not be started: ", program);
-    return false;
+    return std::nullopt;
   }
-  started.push_back(pid);
+  return pid;
+}
+
+}  // namespace
+
+bool DesktopOpener::open(const std::string& url) {
+  // The opener is not waited for; openers started earlier that have ended are reaped here.
+  static std::vector<pid_t> started;
+  std::erase_if(started, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) != 0; });
+  std::string program;
+  const auto pid = startOpener(url, program);
+  if (!pid) return false;
+  started.push_back(*pid);
   return true;
+}
+
+void DesktopOpener::open(const std::string& url, std::function<void(bool taken)> ended) {
+  auto& loop = foundation::RunLoop::main();
+  std::string program;
+  const auto pid = startOpener(url, program);
+  if (!pid) {
+    loop.post([ended] {
+      if (ended) ended(false);
+    });
+    return;
+  }
+  // Whichever comes first tells: the opener's end, or its still running after a while. Both
+  // answers arrive on the main queue, where the flag is read.
+  auto told = std::make_shared<bool>(false);
+  auto tell = [told, ended](bool taken) {
+    if (*told) return;
+    *told = true;
+    if (ended) ended(taken);
+  };
+  loop.postAfter(kStillRunningSeconds, [told, tell, program] {
+    if (*told) return;
+    foundation::Log::info("The desktop opener still runs: taken as handed on (", program, ")");
+    tell(true);
+  });
+  // Waiting for the opener's status blocks, so a thread of its own does it.
+  std::thread([pid = *pid, tell, program]() mutable {
+    int status = 0;
+    pid_t waited;
+    do {
+      waited = ::waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    const bool taken = waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!taken) {
+      const int code = waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      foundation::Log::warning("The desktop opener did not take the link: ", program, " ended with status ", code);
+    }
+    foundation::RunLoop::main().post([tell = std::move(tell), taken] { tell(taken); });
+  }).detach();
 }
 
 }  // namespace services

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,11 @@ class DesktopOpener {
  public:
   // True when the link was handed on.
   static bool open(const std::string& url);
+  // The same, and `ended` learns, once and on the main queue, whether the opener took the link:
+  // it ended with status 0, or still runs after `kStillRunningSeconds` (a mail program it started
+  // in the foreground). Never inside the call; false at once when the opener could not start.
+  static void open(const std::string& url, std::function<void(bool taken)> ended);
+  static constexpr double kStillRunningSeconds = 5;
   // The schemes handed on.
   static bool isAllowed(const std::string& url);
   // A mailto link as it is handed on: its addresses, subject and body only (no attachment,

@@ -2,13 +2,16 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <ctime>
+#include <memory>
 #include <fstream>
 #include <system_error>
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Uuid.h"
 
@@ -131,7 +134,7 @@ std::string MailComposer::mailtoURL(const MailMessage& message) {
          "&body=" + PercentEncoding::encodeComponent(message.body);
 }
 
-foundation::Result<std::filesystem::path> MailComposer::send(const MailMessage& message) {
+foundation::Result<std::filesystem::path> MailComposer::write(const MailMessage& message) {
   using R = foundation::Result<std::filesystem::path>;
   if (withoutLineBreaks(message.to).empty()) return R::failure("The message has no recipient.");
   const auto dir = outboxDirectory();
@@ -157,8 +160,34 @@ foundation::Result<std::filesystem::path> MailComposer::send(const MailMessage& 
     return R::failure("The message could not be written.");
   }
   foundation::Log::info("Mail written to the outbox: ", path.filename().string());
-  if (handoff_) handoff_(mailtoURL(message));
   return path;
+}
+
+void MailComposer::send(const MailMessage& message, SendCompletion completion) {
+  using R = foundation::Result<MailDelivery>;
+  auto written = write(message);
+  if (!written.ok()) {
+    foundation::RunLoop::main().post([completion, error = written.error()] {
+      if (completion) completion(R::failure(error.message));
+    });
+    return;
+  }
+  const std::filesystem::path file = *written;
+  if (!handoff_) {
+    foundation::RunLoop::main().post([completion, file] {
+      if (completion) completion(MailDelivery{file, false});
+    });
+    return;
+  }
+  // The hand-off may answer on another thread, or (wrongly) twice: the first answer counts.
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  handoff_(mailtoURL(message), [completion, file, answered](bool taken) {
+    if (answered->exchange(true)) return;
+    foundation::RunLoop::main().post([completion, file, taken] {
+      if (!taken) foundation::Log::warning("No mail program took the message; it stays in the outbox");
+      if (completion) completion(MailDelivery{file, taken});
+    });
+  });
 }
 
 void MailComposer::reset() {

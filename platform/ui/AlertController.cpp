@@ -5,6 +5,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/View.h"
@@ -245,8 +246,23 @@ void AlertController::rebuild() {
 
 void ActivityViewController::choose(const std::string& activityType) {
   auto keep = sharedAs<ActivityViewController>();
+  // The sheet's going reports what was chosen, not a cancel.
+  chosen_ = activityType;
   if (presentingViewController()) dismiss(false);
-  if (completion_) completion_(activityType, !activityType.empty());
+  report(activityType);
+}
+
+void ActivityViewController::report(const std::string& activityType) {
+  if (reported_) return;
+  reported_ = true;
+  auto completion = std::move(completion_);
+  completion_ = {};
+  if (completion) completion(activityType, !activityType.empty());
+}
+
+void ActivityViewController::viewDidDisappear(bool animated) {
+  ViewController::viewDidDisappear(animated);
+  report(chosen_.value_or(""));
 }
 
 bool ActivityViewController::escapePressed() {
@@ -255,10 +271,111 @@ bool ActivityViewController::escapePressed() {
   return true;
 }
 
+std::string ActivityViewController::text() const {
+  std::string joined;
+  for (const auto& item : items_) joined += (joined.empty() ? "" : "\n\n") + item;
+  return joined;
+}
+
 void ActivityViewController::loadView() {
   auto v = std::make_shared<View>(Application::shared().screenBounds());
-  v->setBackgroundColor(Color::white(0.97, 1));
+  const bool popover = modalPresentationStyle() == ModalPresentationStyle::Popover && Application::shared().isPad();
+  v->setBackgroundColor(popover ? Color::white(0.97, 1) : Color::white(0, 0.4));
   setView(v);
+  box_ = std::make_shared<View>();
+  box_->setBackgroundColor(Color::white(0.97, 1));
+  box_->layer()->setCornerRadius(popover ? 0 : 13);
+  box_->setClipsToBounds(true);
+  v->addSubview(box_);
+  title_ = std::make_shared<Label>();
+  title_->setText(labels_.title);
+  title_->setFont(Font::boldSystemFont(13));
+  title_->setTextColor(Color::gray());
+  title_->setTextAlignment(TextAlignment::Center);
+  title_->setAccessibilityIdentifier("share_title");
+  box_->addSubview(title_);
+  text_ = std::make_shared<Label>();
+  text_->setText(text());
+  text_->setFont(Font::systemFont(15));
+  text_->setTextColor(Color::black());
+  text_->setLineBreakMode(LineBreakMode::TruncateTail);
+  text_->setAccessibilityIdentifier("share_text");
+  box_->addSubview(text_);
+  line_ = std::make_shared<View>();
+  line_->setBackgroundColor(Color::white(0.8, 1));
+  box_->addSubview(line_);
+  std::weak_ptr<ActivityViewController> weak = sharedAs<ActivityViewController>();
+  auto button = [&](const std::string& title, const std::string& id, std::function<void(ActivityViewController&)> act) {
+    auto b = Button::create(ButtonType::System);
+    b->setTitle(title);
+    b->titleLabel()->setFont(Font::systemFont(17));
+    b->setAccessibilityIdentifier(id);
+    b->setAccessibilityLabel(title);
+    b->addTarget(nullptr, [weak, act](Control&) {
+      if (auto self = weak.lock(); self && self->presentingViewController() && !self->isBeingDismissed()) act(*self);
+    }, ControlEvent::TouchUpInside);
+    return b;
+  };
+  copy_ = button(labels_.copy, "share_copy", [](ActivityViewController& self) {
+    Pasteboard::general().setString(self.text());
+    self.choose("copy");
+  });
+  box_->addSubview(copy_);
+  cancel_ = button(labels_.cancel, "share_cancel", [](ActivityViewController& self) { self.choose(""); });
+  if (popover) {
+    box_->addSubview(cancel_);
+    cancelLine_ = std::make_shared<View>();
+    cancelLine_->setBackgroundColor(Color::white(0.8, 1));
+    box_->addSubview(cancelLine_);
+  } else {
+    // The cancel button stands apart below the sheet, as an action sheet's does.
+    cancelBox_ = std::make_shared<View>();
+    cancelBox_->setBackgroundColor(Color::white());
+    cancelBox_->layer()->setCornerRadius(13);
+    cancelBox_->setClipsToBounds(true);
+    cancelBox_->addSubview(cancel_);
+    v->addSubview(cancelBox_);
+  }
+  viewDidLayoutSubviews();
+}
+
+void ActivityViewController::viewDidLayoutSubviews() {
+  if (!box_) return;
+  const bool popover = !cancelBox_;
+  const Rect screen = view()->bounds();
+  const double width = popover ? 320 : std::min(screen.width() - 16, 359.0);
+  const double kButton = popover ? 44 : 57;
+  double y = 14;
+  title_->setFrame({16, y, width - 32, std::ceil(title_->sizeThatFits({width - 32, 1e7}).height)});
+  y += title_->height() + 8;
+  // A long text shows its first lines: the buttons stay on the screen. A pop-over shortened to
+  // fit beside its anchor keeps its buttons too.
+  const Font font = Font::systemFont(15);
+  double room = popover ? 220 : std::max(font.lineHeight(), screen.height() * 0.45);
+  if (popover && preferredContentSize().height > 0 && screen.height() < preferredContentSize().height) {
+    room = std::min(room, screen.height() - (y + 14 + 2 * kButton));
+  }
+  const int lines = std::max(1, static_cast<int>(room / font.lineHeight()));
+  text_->setNumberOfLines(lines);
+  const double textHeight = std::ceil(text_->sizeThatFits({width - 32, 1e7}).height);
+  text_->setFrame({16, y, width - 32, textHeight});
+  y += textHeight + 14;
+  copy_->setFrame({0, y, width, kButton});
+  line_->setFrame({0, y, width, 0.5});
+  y += kButton;
+  if (popover) {
+    cancelLine_->setFrame({0, y, width, 0.5});
+    cancel_->setFrame({0, y, width, kButton});
+    y += kButton;
+    box_->setFrame({0, 0, width, y});
+    // The natural size, once: a pop-over shortened to fit does not shrink what it asks for.
+    if (preferredContentSize().height <= 0) setPreferredContentSize({width, y});
+    return;
+  }
+  const double left = std::floor((screen.width() - width) / 2);
+  cancelBox_->setFrame({left, screen.height() - 8 - kButton, width, kButton});
+  cancel_->setFrame({0, 0, width, kButton});
+  box_->setFrame({left, screen.height() - 8 - kButton - 8 - y, width, y});
 }
 
 }  // namespace ui

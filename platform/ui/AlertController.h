@@ -12,6 +12,7 @@ namespace ui {
 
 class AlertController;
 class Button;
+class Label;
 class TextField;
 
 enum class AlertControllerStyle { ActionSheet = 0, Alert = 1 };
@@ -90,25 +91,51 @@ class AlertController : public ViewController {
   std::shared_ptr<View> box_;
 };
 
-// The share sheet: items to share; answers which activity was chosen through its completion.
+// The share sheet's texts: its title and its two buttons.
+struct ActivityLabels {
+  std::string title = "Share";
+  std::string copy = "Copy";
+  std::string cancel = "Cancel";
+};
+
+// The share sheet: the items to share, shown as text, with "Copy" (to the pasteboard) and a
+// cancel button; answers which activity was chosen through its completion ("copy", or an empty
+// type when cancelled). The caller gives the texts of the title and the two buttons.
 class ActivityViewController : public ViewController {
  public:
   using Completion = std::function<void(const std::string& activityType, bool completed)>;
-  explicit ActivityViewController(std::vector<std::string> items) : items_(std::move(items)) {
+  using Labels = ActivityLabels;
+  explicit ActivityViewController(std::vector<std::string> items, Labels labels = {})
+      : items_(std::move(items)), labels_(std::move(labels)) {
     setModalPresentationStyle(Application::shared().isPad() ? ModalPresentationStyle::Popover
                                                             : ModalPresentationStyle::OverFullScreen);
   }
   const std::vector<std::string>& activityItems() const { return items_; }
+  const Labels& labels() const { return labels_; }
   void setCompletion(Completion c) { completion_ = std::move(c); }
-  // A person choosing an activity (or cancelling with an empty type): closes the sheet.
+  // A person choosing an activity (or cancelling with an empty type): closes the sheet. The
+  // completion hears once: of the choice, or of a cancel when the sheet goes otherwise (a tap
+  // outside the tablet's pop-over).
   void choose(const std::string& activityType);
+  // The items, one a paragraph, as shown and as copied.
+  std::string text() const;
   void loadView() override;
+  void viewDidLayoutSubviews() override;
+  void viewDidDisappear(bool animated) override;
   // Escape cancels, as the sheet's own cancel does.
   bool escapePressed() override;
 
  private:
   std::vector<std::string> items_;
+  void report(const std::string& activityType);
+  Labels labels_;
   Completion completion_;
+  std::optional<std::string> chosen_;
+  bool reported_ = false;
+  std::shared_ptr<View> box_, cancelBox_;
+  std::shared_ptr<Label> title_, text_;
+  std::shared_ptr<Button> copy_, cancel_;
+  std::shared_ptr<View> line_, cancelLine_;
 };
 
 }  // namespace ui

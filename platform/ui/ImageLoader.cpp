@@ -301,6 +301,8 @@ void ImageLoader::send(const std::string& url, Fetch& fetch) {
   request.setHeader("Accept", "image/png, image/jpeg");
   // Cut while it arrives once it passes the limit, or refused on its declared length.
   request.setMaximumAnswerBytes(options_.maximumDataBytes);
+  // Bounded in time as in bytes: a host trickling its answer would hold the turn for ever.
+  request.setDeadlineInterval(std::chrono::duration<double>(options_.fetchDeadline).count());
   // The bytes as they came: never read as JSON, never copied on the main thread.
   request.setReadsAsData(true);
   const std::uint64_t fetchId = fetch.id;

@@ -56,8 +56,10 @@ enum ImageLoaderError : long {
 // or cancelled (with the network's cancelled error). Main thread only.
 // Any number of loads may be asked at once: a few fetches per host are in flight and the rest
 // wait in the order asked, so the network engine on the main loop only ever has a few transfers
-// to serve; a load cancelled while it waits is never fetched. Decoding goes by cost: small
-// pictures have a worker of their own, and a decode nobody waits for stops at its next step.
+// to serve; a load cancelled while it waits is never fetched. A fetch that has not ended by its
+// deadline fails as timed out, however its bytes trickle in, and gives its turn back. Decoding
+// goes by cost: small pictures have a worker of their own, and a decode nobody waits for stops at
+// its next step.
 class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
  public:
   using Completion =
@@ -85,6 +87,11 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
     std::optional<std::size_t> failDiskWritesAfterBytes;
     // Fetches in flight to one host (its name and port) at a time; the others wait their turn.
     int maximumFetchesPerHost = 6;
+    // The most one fetch may take in all. The network's own bound is the time without progress
+    // (a minute), which a host sending a byte now and then never runs out; past this the picture
+    // fails and its turn goes to the next one waiting. Twice that minute: a picture of the
+    // largest size allowed still comes whole over a link of a megabit or so.
+    std::chrono::milliseconds fetchDeadline = std::chrono::minutes(2);
     // Pictures of at most this many pixels decode on the small pictures' worker.
     std::uint64_t smallPicturePixels = 1u << 20;
   };

@@ -78,9 +78,16 @@ Rect PopoverPresentationController::frameOfPresentedViewInContainerView() const 
     if (preferred.width > 0 && preferred.height > 0) size = preferred;
   }
   const Rect anchor = anchorInContainer();
-  const bool down = (arrows_ & PopoverArrowDirection::Down) && !(arrows_ & PopoverArrowDirection::Up);
   constexpr double kMargin = 10;
   constexpr double kMinimumHeight = 120;
+  // Below its anchor (arrow up) unless only down is allowed; when both are, above it where it
+  // fits whole there and not below.
+  bool down = (arrows_ & PopoverArrowDirection::Down) && !(arrows_ & PopoverArrowDirection::Up);
+  if ((arrows_ & PopoverArrowDirection::Down) && (arrows_ & PopoverArrowDirection::Up)) {
+    const bool fitsBelow = anchor.maxY() + kArrowHeight + size.height <= bounds.height() - kMargin;
+    const bool fitsAbove = anchor.minY() - kArrowHeight - size.height >= 20;
+    down = !fitsBelow && fitsAbove;
+  }
   size.width = std::min(size.width, std::max(0.0, bounds.width() - 2 * kMargin));
   double x = anchor.midX() - size.width / 2;
   x = std::clamp(x, kMargin, std::max(kMargin, bounds.width() - size.width - kMargin));

@@ -24,6 +24,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/KeyFocus.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Responder.h"
@@ -282,6 +283,8 @@ WindowHost::WindowHost(WindowHostOptions options) : options_(std::move(options))
   }
   useIdiomOrientation();
   SDL_StartTextInput();
+  // What the application copies reaches the desktop's clipboard while the window shows.
+  Pasteboard::general().setSystemWriter([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
 }
 
 void WindowHost::useIdiomOrientation() {
@@ -293,6 +296,7 @@ void WindowHost::useIdiomOrientation() {
 }
 
 WindowHost::~WindowHost() {
+  Pasteboard::general().setSystemWriter({});
   router_->cancelled();
   router_->endWheelScroll();
   if (haveDisplaySource_) foundation::RunLoop::main().removeEventSource(displaySource_);

@@ -61,6 +61,12 @@ TEST(AppOptionsTest, WhatIsNotUnderstoodSaysWhy) {
       {{"--server"}, "--server needs a value"},
       {{"--server="}, "--server needs a value"},
       {{"--demo=yes"}, "--demo takes no value"},
+      // The server is an https address, with or without --demo.
+      {{"--server", "foo"}, "--server foo: not an https address (https://host:port/)"},
+      {{"--server=127.0.0.1:8443"}, "--server 127.0.0.1:8443: not an https address (https://host:port/)"},
+      {{"--server", "http://127.0.0.1:8443/"}, "--server http://127.0.0.1:8443/: not an https address (https://host:port/)"},
+      {{"--server", "https://"}, "--server https://: not an https address (https://host:port/)"},
+      {{"--demo", "--server", "foo"}, "--server foo: not an https address (https://host:port/)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));

@@ -26,9 +26,15 @@ elseif(CASE STREQUAL "demo_other_server")
 elseif(CASE STREQUAL "demo_server_not_an_address")
   # A --server value that is no address: said so, not taken for a stand-in that failed to start.
   set(args --demo --server foo --headless --run-seconds 0.2)
-  set(expected_status 1)
+  set(expected_status 2)
   set(expected_errors "merchant-app: --server foo: not an https address")
   set(unexpected_errors "stand-in did not start")
+elseif(CASE STREQUAL "server_not_an_address")
+  # Without --demo too: said at the start, not found out when the login fails.
+  set(args --server foo --headless --run-seconds 0.2)
+  set(expected_status 2)
+  set(expected_errors "^merchant-app: --server foo: not an https address \\(https://host:port/\\)\n")
+  set(unexpected_output "started headless")
 elseif(CASE STREQUAL "demo_settings_unusable")
   # A settings folder the demo cannot make its own in (a file stands there): said so, not taken
   # for another demo run holding it; the run goes on in a folder of its own.
@@ -42,6 +48,20 @@ elseif(CASE STREQUAL "ca_file_missing")
   set(args --demo --headless --run-seconds 0.2 --ca-file ${SCRATCH}/no-such-ca.pem)
   set(expected_status 1)
   set(expected_errors "the CA file cannot be used: cannot read the CA file .*no-such-ca.pem")
+elseif(CASE STREQUAL "ca_file_folder")
+  # A folder given for the CA file is called a folder, not a file without certificates.
+  set(args --headless --run-seconds 0.2 --ca-file ${SCRATCH})
+  set(expected_status 1)
+  set(expected_errors "merchant-app: the CA file cannot be used: the CA file [^\n]+ is a folder, not a certificate file \\(PEM\\)\n")
+  set(unexpected_errors "no certificate")
+elseif(CASE STREQUAL "settings_unusable")
+  # A settings folder that cannot be made: one message that says why, no line of its own for the cause.
+  file(WRITE ${SCRATCH}/app-settings-a-file "not a folder")
+  set(args --headless --run-seconds 0.2 --settings-dir ${SCRATCH}/app-settings-a-file/settings)
+  set(expected_status 1)
+  set(expected_errors "merchant-app: the settings folder [^\n]*app-settings-a-file/settings\"? cannot be used \\(it cannot be made: Not a directory\\)\n")
+  set(unexpected_errors "Link hand-off")
+  set(unexpected_output "Link hand-off")
 elseif(CASE STREQUAL "display_unreachable")
   # A display named but not there: said so, and the run goes on headless, never "window open".
   set(env DISPLAY=:4242 WAYLAND_DISPLAY= SDL_VIDEODRIVER=)
@@ -78,7 +98,9 @@ elseif(CASE STREQUAL "no_resources")
   set(env MC_RESOURCES=${SCRATCH}/no-such-folder)
   set(args --demo --headless --run-seconds 1)
   set(expected_status 1)
-  set(expected_errors "cannot find the application's resources")
+  # With MC_RESOURCES set, that folder is the only place looked at, and the message says so.
+  set(expected_errors "cannot find the application's resources: MC_RESOURCES names [^\n]*no-such-folder, which holds no readable Info.plist")
+  set(unexpected_errors "looked at")
 elseif(CASE STREQUAL "installed")
   # The installed application finds its resources and demo data under the prefix alone.
   # Outside the source tree, so that nothing is found by looking upwards from the executable.
@@ -89,6 +111,12 @@ elseif(CASE STREQUAL "installed")
     RESULT_VARIABLE install_status OUTPUT_QUIET)
   if(NOT install_status EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${install_status}")
+  endif()
+  # The desktop entry starts the installed executable by its full path: the desktop's PATH
+  # rarely holds the prefix's bin folder.
+  file(READ ${prefix}/share/applications/merchant-companion.desktop entry)
+  if(NOT entry MATCHES "\nExec=${prefix}/bin/merchant-app %u\n")
+    message(FATAL_ERROR "the desktop entry does not name ${prefix}/bin/merchant-app:\n${entry}")
   endif()
   set(APP ${prefix}/bin/merchant-app)
   set(args --demo --headless --run-seconds 2)

@@ -240,10 +240,17 @@ void MTLoginPresenter::eventShowSupport(bool form) {
 }
 
 void MTLoginPresenter::mt_presentSupportForm() {
-  // The support form registers itself as a module; without it there is nothing to show.
-  auto support = MTRouterModules::presenterWithConfiguredDependencies("MTSupportFormPresenter");
-  if (!support) return;
-  support->presentViewFromViewController(viewController(), MTPresentationStyleModal);
+  // The support form registers itself as a module; without it there is nothing to show. Nobody
+  // is signed in here, so the form goes without a merchant.
+  auto presenter = MTRouterModules::presenterWithConfiguredDependencies("MTSupportFormPresenter");
+  auto form = std::dynamic_pointer_cast<MTSupportFormPresenterProtocol>(presenter);
+  auto from = viewController();
+  if (!form || !from) {
+    foundation::Log::warning("The support form cannot be opened from the login screen");
+    return;
+  }
+  form->presentViewFromViewController(from, KVLocalizedString("login_login_support_subject"), std::nullopt,
+                                      std::nullopt);
 }
 
 void MTLoginPresenter::eventShowSettings() {

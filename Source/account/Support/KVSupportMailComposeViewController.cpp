@@ -153,31 +153,42 @@ void KVSupportMailComposeViewController::viewDidLayoutSubviews() {
 }
 
 void KVSupportMailComposeViewController::didTapSend() {
-  // The mail is written once: a second click or press while the composer goes away writes nothing.
-  if (finished_) return;
+  // The mail is written once: a second click or press while the mail program is asked, or while
+  // the composer goes away, writes nothing.
+  if (sending_ || finished_) return;
+  sending_ = true;
+  send_->setEnabled(false);
+  cancel_->setEnabled(false);
   if (body_) message_.body = body_->text();
-  auto written = services::MailComposer::shared().send(message_);
-  if (written.ok()) {
-    finishWithResult(services::MailComposeResult::Sent, std::nullopt);
-  } else {
-    finishWithResult(services::MailComposeResult::Failed,
-                     foundation::DomainError("mail", 1, written.error().message));
-  }
+  std::weak_ptr<KVSupportMailComposeViewController> weak = sharedAs<KVSupportMailComposeViewController>();
+  services::MailComposer::shared().send(message_, [weak](foundation::Result<services::MailDelivery> delivered) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (!delivered.ok()) {
+      self->finishWithResult(services::MailComposeResult::Failed,
+                             foundation::DomainError("mail", 1, delivered.error().message));
+    } else if (delivered->takenByMailProgram) {
+      self->finishWithResult(services::MailComposeResult::Sent, std::nullopt);
+    } else {
+      self->finishWithResult(services::MailComposeResult::Saved, std::nullopt, delivered->file);
+    }
+  });
 }
 
 void KVSupportMailComposeViewController::didTapCancel() {
-  if (finished_) return;
+  if (sending_ || finished_) return;
   finishWithResult(services::MailComposeResult::Cancelled, std::nullopt);
 }
 
 void KVSupportMailComposeViewController::finishWithResult(services::MailComposeResult result,
-                                                          std::optional<foundation::DomainError> error) {
+                                                          std::optional<foundation::DomainError> error,
+                                                          std::optional<std::filesystem::path> savedFile) {
   if (finished_) return;
   finished_ = true;
   auto completion = std::move(completion_);
   completion_ = {};
   auto keep = sharedAs<ui::ViewController>();
-  dismiss(true, [keep, completion, result, error] {
-    if (completion) completion(result, error);
+  dismiss(true, [keep, completion, result, error, savedFile] {
+    if (completion) completion(result, error, savedFile);
   });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,12 +17,14 @@ class TextView;
 }  // namespace ui
 
 // The support mail's composer: one recipient, a subject and a plain-text body the user can still
-// edit, with Cancel and Send. Send writes the message through the platform's mail composer
-// (the outbox). Finishing closes the composer, then calls the completion with the result and,
-// when the message could not be written, the error.
+// edit, with Cancel and Send. Send writes the message through the platform's mail composer (the
+// outbox) and waits for the mail program's answer: "sent" when it took the message, "saved" when
+// only the outbox file holds it. Finishing closes the composer, then calls the completion with
+// the result, the error when the message could not be written, and the file of a saved message.
 class KVSupportMailComposeViewController : public KVViewController {
  public:
-  using Completion = std::function<void(services::MailComposeResult, std::optional<foundation::DomainError>)>;
+  using Completion = std::function<void(services::MailComposeResult, std::optional<foundation::DomainError>,
+                                        std::optional<std::filesystem::path> savedFile)>;
 
   // Yes when mail can be sent; otherwise an alert shows the country's support address.
   static bool canSendMailCheck();
@@ -44,7 +47,8 @@ class KVSupportMailComposeViewController : public KVViewController {
   void didTapSend();
   void didTapCancel();
   // Closes the composer, then reports (what the user's choice ends in).
-  void finishWithResult(services::MailComposeResult result, std::optional<foundation::DomainError> error);
+  void finishWithResult(services::MailComposeResult result, std::optional<foundation::DomainError> error,
+                        std::optional<std::filesystem::path> savedFile = std::nullopt);
 
   void loadView() override;
   void viewDidLayoutSubviews() override;
@@ -53,6 +57,7 @@ class KVSupportMailComposeViewController : public KVViewController {
  private:
   services::MailMessage message_;
   Completion completion_;
+  bool sending_ = false;
   bool finished_ = false;
   std::shared_ptr<ui::View> bar_;
   std::shared_ptr<ui::Button> cancel_, send_;

@@ -39,26 +39,42 @@ void MTSupportFormPresenter::eventSendSupportText(const std::optional<std::strin
   std::weak_ptr<MTSupportFormPresenter> weak = std::static_pointer_cast<MTSupportFormPresenter>(shared_from_this());
   auto composer = KVSupportMailComposeViewController::supportMailComposeViewControllerSubject(
       subject_, merchantId_, merchantName_, text,
-      [weak](services::MailComposeResult result, std::optional<foundation::DomainError> error) {
-        if (auto self = weak.lock()) self->mailFinished(result, error);
+      [weak](services::MailComposeResult result, std::optional<foundation::DomainError> error,
+             std::optional<std::filesystem::path> savedFile) {
+        if (auto self = weak.lock()) self->mailFinished(result, error, savedFile);
       });
   if (!composer) return;
   if (auto v = view()) v->presentModuleViewController(composer);
 }
 
 void MTSupportFormPresenter::mailFinished(services::MailComposeResult result,
-                                          const std::optional<foundation::DomainError>& error) {
+                                          const std::optional<foundation::DomainError>& error,
+                                          const std::optional<std::filesystem::path>& savedFile) {
   if (error) {
     foundation::Log::warning("The support mail was not sent: ", error->localizedDescription());
     return;
   }
   auto v = view();
   if (!v) return;
-  // The "sent" alert comes once the form is gone, so that closing the form does not take it along.
+  // The alert comes once the form is gone, so that closing the form does not take it along. A
+  // message that only reached the outbox is not called sent: the alert says where it is.
   std::function<void()> then;
+  // The screen under the form may take the typing again as it shows (the login's e-mail field):
+  // its keyboard would cover the alert's button, so the field lets go first.
+  const auto endTyping = [] {
+    if (auto responder = ui::Application::shared().firstResponder()) responder->resignFirstResponder();
+  };
   if (result == services::MailComposeResult::Sent) {
-    then = [] {
+    then = [endTyping] {
+      endTyping();
       Alert::showAlertWithTitle(KVLocalizedString("settings_settings_support_email_sent"), std::nullopt,
+                                KVLocalizedString("general_general_dismiss"));
+    };
+  } else if (result == services::MailComposeResult::Saved && savedFile) {
+    then = [endTyping, file = savedFile->string()] {
+      endTyping();
+      Alert::showAlertWithTitle(KVLocalizedString("settings_settings_support_email_not_sent"),
+                                KVLocalizedFormat("settings_settings_support_email_saved", {file}),
                                 KVLocalizedString("general_general_dismiss"));
     };
   }

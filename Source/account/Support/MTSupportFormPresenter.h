@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +13,8 @@
 
 // The support form: the tablet's write-message pop-up or the phone's form, then the mail
 // composer addressed to the application country's support. A mail that finishes without error
-// closes the form (with a "sent" alert when it was sent); an error leaves the form open.
+// closes the form (with a "sent" alert when a mail program took it, or one that says where it was
+// saved when only the outbox holds it); an error leaves the form open.
 class MTSupportFormPresenter
     : public MTPresenter<MTSupportFormPresenter, MTSupportFormViewProtocol, MTSupportFormInteractorInputProtocol>,
       public MTSupportFormPresenterProtocol,
@@ -32,7 +34,8 @@ class MTSupportFormPresenter
   void eventCancelSupport();
   void eventSendSupportText(const std::optional<std::string>& text);
   // What the composer reports when it closes.
-  void mailFinished(services::MailComposeResult result, const std::optional<foundation::DomainError>& error);
+  void mailFinished(services::MailComposeResult result, const std::optional<foundation::DomainError>& error,
+                    const std::optional<std::filesystem::path>& savedFile = std::nullopt);
 
   const std::string& subject() const { return subject_; }
   const std::optional<std::string>& merchantId() const { return merchantId_; }

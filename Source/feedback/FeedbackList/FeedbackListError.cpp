@@ -1,5 +1,6 @@
 #include "Source/feedback/FeedbackList/FeedbackListError.h"
 
+#include "Source/backend/KVRequestOutcome.h"
 #include "Source/feedback/FeedbackList/FeedbackListProtocols.h"
 #include "Source/shell/KVLocalizationManager.h"
 
@@ -9,12 +10,13 @@ namespace {
 
 FeedbackListError FeedbackListError::retryError(FeedbackListErrorCode code,
                                                 std::shared_ptr<const foundation::DomainError> error,
-                                                std::function<bool()> retry) {
+                                                std::function<bool()> retry, const KVError* unknownOutcome) {
   auto attempter = MTRecoveryAttempter::attempterWithBlock(
       [retry = std::move(retry)](const MTAbstractError&, long, bool& didRecover) { didRecover = retry(); });
   UserInfo info;
-  info.localizedDescription = KVLocalizedString("error_request_fail_retry_title");
-  info.localizedFailureReason = KVLocalizedString("error_request_fail_retry_message");
+  info.localizedDescription = unknownOutcome ? unknownOutcome->title() : KVLocalizedString("error_request_fail_retry_title");
+  info.localizedFailureReason =
+      unknownOutcome ? unknownOutcome->message() : KVLocalizedString("error_request_fail_retry_message");
   info.cancelButtonTitle = KVLocalizedString("general_general_dismiss");
   return errorWithCode(static_cast<long>(code), std::move(error),
                        std::vector<std::string>{KVLocalizedString("error_request_fail_retry_action")}, std::move(attempter),
@@ -38,13 +40,17 @@ FeedbackListError FeedbackListError::replyErrorWithError(
     std::shared_ptr<const foundation::DomainError> error, const std::string& feedbackIdentifier,
     const std::string& replyText, bool isPublic, std::shared_ptr<FeedbackListErrorRecovererProtocol> recoverer) {
   std::weak_ptr<FeedbackListErrorRecovererProtocol> weak = recoverer;
-  return retryError(FeedbackListErrorCode::replyError, std::move(error),
-                    [weak, feedbackIdentifier, replyText, isPublic] {
-                      auto target = weak.lock();
-                      if (!target) return false;
-                      target->eventSendReplyWithFeedbackIdentifier(feedbackIdentifier, replyText, isPublic);
-                      return true;
-                    });
+  const auto unknown = error ? KVRequestOutcomes::unknownOutcomeError(*error) : std::nullopt;
+  // A reply that may have reached the back end is never told as failed.
+  return retryError(
+      FeedbackListErrorCode::replyError, std::move(error),
+      [weak, feedbackIdentifier, replyText, isPublic] {
+        auto target = weak.lock();
+        if (!target) return false;
+        target->eventSendReplyWithFeedbackIdentifier(feedbackIdentifier, replyText, isPublic);
+        return true;
+      },
+      unknown ? &*unknown : nullptr);
 }
 
 FeedbackListError FeedbackListError::listingNoResultsError() {

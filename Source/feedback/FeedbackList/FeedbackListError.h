@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Source/shell/KVError.h"
+
 #include <memory>
 #include <string>
 
@@ -24,6 +26,7 @@ class FeedbackListError : public MTError<FeedbackListError> {
   bool isCode(FeedbackListErrorCode code) const { return this->code() == static_cast<long>(code); }
 
  private:
+  // Titled "request failed" unless the error says that the action's outcome is not known.
   static FeedbackListError retryError(FeedbackListErrorCode code, std::shared_ptr<const foundation::DomainError> error,
-                                      std::function<bool()> retry);
+                                      std::function<bool()> retry, const KVError* unknownOutcome = nullptr);
 };

@@ -13,8 +13,8 @@ class ViewController;
 class MTTextSharer {
  public:
   MTTextSharer() = delete;
-  // Presents the share sheet with the text, anchored at the sender on the tablet; answers whether
-  // the sheet was made.
+  // Presents the share sheet with the text to read and copy, anchored at the sender on the tablet;
+  // answers whether the sheet was made.
   static bool shareText(const std::string& text, const std::shared_ptr<ui::ViewController>& from,
                         const std::shared_ptr<ui::View>& sender);
   // No compose sheet exists here: answers false and shows nothing.

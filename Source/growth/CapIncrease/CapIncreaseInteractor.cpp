@@ -1,3 +1,4 @@
+#include "Source/backend/KVRequestOutcome.h"
 #include "Source/growth/CapIncrease/CapIncreaseInteractor.h"
 
 #include <algorithm>
@@ -167,10 +168,13 @@ void CapIncreaseInteractor::updateCap() {
     ++gathering->running;
     manager->updateCapForDeal(
         capDO->identifier(), row->identifier(), newCap,
-        [gathering, weakSelf, row, newCap, finishIfDone](bool success, const std::optional<foundation::DomainError>&) {
+        [gathering, weakSelf, row, newCap, finishIfDone](bool success,
+                                                         const std::optional<foundation::DomainError>& error) {
           if (success) {
             row->setIncreaseStatus(IncreaseStatus::done);
             if (auto self = weakSelf.lock()) self->acceptedCaps_[row->identifier()] = newCap;
+          } else if (KVRequestOutcomes::of(error) == KVRequestOutcome::kUnknown) {
+            row->setIncreaseStatus(IncreaseStatus::unknown);
           } else {
             row->setIncreaseStatus(IncreaseStatus::failed);
           }

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <string>
 
-// Where one option of a cap increase stands.
-enum class IncreaseStatus : int { excluded = 0, pending = 1, failed = 2, done = 3 };
+// Where one option of a cap increase stands. Unknown: no answer said whether the back end set the
+// new cap (it may have); sending it again sets the same cap.
+enum class IncreaseStatus : int { excluded = 0, pending = 1, failed = 2, done = 3, unknown = 4 };
 
 // One option row of a cap increase. Rows are shared: an update changes the status in place and
 // every holder of the display object sees it.

@@ -92,7 +92,13 @@ void CapIncreaseResultViewController::refresh(const std::shared_ptr<CapIncreaseD
   const auto failed = std::count_if(kept.begin(), kept.end(), [](const auto& option) {
     return option->increaseStatus() == IncreaseStatus::failed;
   });
-  if (static_cast<std::size_t>(failed) == kept.size()) {
+  const auto unknown = std::count_if(kept.begin(), kept.end(), [](const auto& option) {
+    return option->increaseStatus() == IncreaseStatus::unknown;
+  });
+  if (failed == 0 && unknown >= 1) {
+    // Nothing refused: a cap that went unanswered is never told as failed.
+    viewConfiguration_ = ViewConfiguration::notKnown;
+  } else if (static_cast<std::size_t>(failed + unknown) == kept.size()) {
     viewConfiguration_ = ViewConfiguration::failure;
   } else if (failed >= 1) {
     viewConfiguration_ = ViewConfiguration::someSuccess;
@@ -113,6 +119,10 @@ void CapIncreaseResultViewController::refresh(const std::shared_ptr<CapIncreaseD
     case ViewConfiguration::failure:
       bannerView_->setupWithStatus(CapIncreaseBannerViewStatus::failure, KVLocalizedString("dealcap_update_failed_all"),
                                    std::nullopt);
+      break;
+    case ViewConfiguration::notKnown:
+      bannerView_->setupWithStatus(CapIncreaseBannerViewStatus::unknown, KVLocalizedString("dealcap_update_unknown"),
+                                   KVLocalizedString("dealcap_update_unknown_retry"));
       break;
   }
   actionButton_->setTitle(KVLocalizedString(viewConfiguration_ == ViewConfiguration::success
@@ -155,6 +165,8 @@ std::shared_ptr<ui::TableViewCell> CapIncreaseResultViewController::cellForRow(u
   cell->titlelLabel()->setText(option->title());
   if (option->increaseStatus() == IncreaseStatus::failed) {
     cell->setupFailed(*option);
+  } else if (option->increaseStatus() == IncreaseStatus::unknown) {
+    cell->setupUnknown(*option);
   } else if (option->increaseStatus() == IncreaseStatus::done) {
     cell->setupDone(*option);
   } else {

@@ -15,13 +15,14 @@ class CapIncreaseResultViewControllerDelegate {
   virtual void didTapDone() = 0;
 };
 
-// How the sending went: a banner for success, partial success or failure, the options that took
-// part with their outcome, and one button: done when everything was accepted, else retry.
+// How the sending went: a banner for success, partial success, failure, or an outcome not known
+// (nothing refused, but some caps went unanswered), the options that took part with their
+// outcome, and one button: done when everything was accepted, else retry.
 class CapIncreaseResultViewController : public KVViewController, public ui::TableViewDataSource,
                                         public ui::TableViewDelegate {
  public:
   static constexpr const char* kSceneIdentifier = "sb_capIncreaseResult";
-  enum class ViewConfiguration { success = 0, someSuccess = 1, failure = 2 };
+  enum class ViewConfiguration { success = 0, someSuccess = 1, failure = 2, notKnown = 3 };
 
   ~CapIncreaseResultViewController() override;
 

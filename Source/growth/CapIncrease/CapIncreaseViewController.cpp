@@ -336,6 +336,9 @@ std::shared_ptr<ui::TableViewCell> CapIncreaseViewController::cellForRow(ui::Tab
     case IncreaseStatus::failed:
       cell->setupFailed(*option);
       break;
+    case IncreaseStatus::unknown:
+      cell->setupUnknown(*option);
+      break;
     case IncreaseStatus::done:
       cell->setupDone(*option);
       break;

@@ -163,6 +163,13 @@ void CapIncreaseOptionTableViewCell::setupFailed(const CapIncreaseOptionDO& opti
   increaseLabel_->setText(KVLocalizedString("dealcap_option_failed"));
 }
 
+void CapIncreaseOptionTableViewCell::setupUnknown(const CapIncreaseOptionDO& option) {
+  currentLabel_->setText(KVLocalizedFormat("dealcap_current_cap", {option.sold(), option.cap()}));
+  progressView_->setProgressValue(fraction(option.sold(), option.cap()));
+  increaseLabel_->setTextColor(C::MTOrangeColor());
+  increaseLabel_->setText(KVLocalizedString("dealcap_option_unknown"));
+}
+
 void CapIncreaseOptionTableViewCell::selectionChanged(ui::Button& sender) {
   if (!selectedButton_) return;
   selectedButton_->setSelected(!sender.isSelected());
@@ -234,6 +241,10 @@ void CapIncreaseBannerView::setupWithStatus(CapIncreaseBannerViewStatus status,
   if (status == CapIncreaseBannerViewStatus::failure) {
     setBackgroundColor(C::MTRedColor());
     imageView_->setIconIdentifier("\uE600");
+  } else if (status == CapIncreaseBannerViewStatus::unknown) {
+    // No cross (nothing was refused) and no tick: no icon.
+    setBackgroundColor(C::MTOrangeColor());
+    imageView_->setIconIdentifier("");
   } else {
     setBackgroundColor(C::MTPetrolBlueColor());
     imageView_->setIconIdentifier("\uE612");

@@ -78,6 +78,8 @@ class CapIncreaseOptionTableViewCell : public ui::TableViewCell {
                      const std::weak_ptr<CapIncreaseOptionTableViewCellDelegate>& delegate);
   void setupDone(const CapIncreaseOptionDO& option);
   void setupFailed(const CapIncreaseOptionDO& option);
+  // No answer said whether the new cap was set.
+  void setupUnknown(const CapIncreaseOptionDO& option);
   void selectionChanged(ui::Button& sender);
 
   const std::shared_ptr<ui::Label>& titlelLabel() const { return titlelLabel_; }
@@ -114,7 +116,8 @@ class CapIncreaseDealTableViewCell : public ui::TableViewCell {
   std::shared_ptr<ui::Label> titlelLabel_;
 };
 
-enum class CapIncreaseBannerViewStatus { success, failure };
+// Unknown: none refused, but no answer said whether some caps were set.
+enum class CapIncreaseBannerViewStatus { success, failure, unknown };
 
 // The coloured headline of the result screen.
 class CapIncreaseBannerView : public ui::View {

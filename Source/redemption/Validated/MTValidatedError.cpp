@@ -36,6 +36,12 @@ MTValidatedError MTValidatedError::redemptionEditVoucherErrorWithError(
   return errorWithCode(kRedemptionErrorCode, error.shared(), std::nullopt, nullptr, dismissOnly(recoverer));
 }
 
+MTValidatedError MTValidatedError::redemptionOutcomeUnknownErrorWithError(const foundation::DomainError& error) {
+  UserInfo info;
+  info.dismissButtonTitle = KVLocalizedString("general_general_dismiss");
+  return errorWithCode(kOutcomeUnknownErrorCode, error.shared(), std::nullopt, nullptr, std::move(info));
+}
+
 MTValidatedError MTValidatedError::redemptionAlreadyRedeemedErrorWithError(
     const foundation::DomainError& error, const std::string& voucherId, std::int64_t totalAmount,
     std::int64_t tipAmount, const std::optional<foundation::Date>& redeemedAt,

@@ -14,12 +14,16 @@
 //       only "dismiss", which ends the module;
 //   514 the back end says the voucher was redeemed before (when and through which channel):
 //       "cancel" ends the module, "continue" attaches the amounts of the failed attempt to the
-//       earlier redemption.
+//       earlier redemption;
+//   515 the answer to a redemption or an edit leaves its outcome unknown: the wrapped error's texts
+//       (KVError::kOutcomeUnknown), only "dismiss", which keeps the screen and the typed amounts
+//       for another press.
 // Recoveries reach the recoverer (the presenter) weakly.
 class MTValidatedError : public MTError<MTValidatedError> {
  public:
   static constexpr long kRedemptionErrorCode = 513;
   static constexpr long kAlreadyRedeemedErrorCode = 514;
+  static constexpr long kOutcomeUnknownErrorCode = 515;
 
   static MTValidatedError redemptionErrorWithError(const foundation::DomainError& error,
                                                    const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
@@ -27,6 +31,7 @@ class MTValidatedError : public MTError<MTValidatedError> {
       const foundation::DomainError& error, const std::string& voucherId, std::int64_t totalAmount,
       std::int64_t tipAmount, const std::optional<foundation::Date>& redeemedAt,
       const std::optional<std::string>& sourceType, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
+  static MTValidatedError redemptionOutcomeUnknownErrorWithError(const foundation::DomainError& error);
   static MTValidatedError redemptionEditVoucherErrorWithError(
       const foundation::DomainError& error, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
 };

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Source/backend/KVRequestOutcome.h"
 #include "Source/backend/model/KVDeal.h"
 #include "Source/backend/model/KVManagedObject.h"
 #include "Source/backend/model/KVOption.h"
@@ -116,6 +117,10 @@ void MTValidatedInteractor::requestRedeemVoucher(const std::string& voucherId, s
       presenter->didRedeemVoucher(*display);
       return;
     }
+    if (auto unknown = KVRequestOutcomes::unknownOutcomeError(error)) {
+      presenter->didFailRedeemVoucher(display, MTValidatedError::redemptionOutcomeUnknownErrorWithError(*unknown));
+      return;
+    }
     const foundation::DomainError failure = error ? *error : KVError::errorWithCode(10000);
     if (usVoucher && redeemed && redeemed->isRedeemed()) {
       presenter->didFailRedeemVoucher(
@@ -150,6 +155,11 @@ void MTValidatedInteractor::requestEditRedeemedVoucher(const std::string& vouche
                               auto display = mt_createDisplayVoucher(edited);
                               if (!error && display) {
                                 presenter->didEditRedeemedVoucher(*display);
+                                return;
+                              }
+                              if (auto unknown = KVRequestOutcomes::unknownOutcomeError(error)) {
+                                presenter->didFailEditRedeemedVoucher(
+                                    display, MTValidatedError::redemptionOutcomeUnknownErrorWithError(*unknown));
                                 return;
                               }
                               const foundation::DomainError failure = error ? *error : KVError::errorWithCode(1000);

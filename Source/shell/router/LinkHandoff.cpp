@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "Source/shell/KVAppDelegate.h"
@@ -74,13 +76,16 @@ std::optional<std::string> readLine(int fd, std::size_t limit) {
   return std::nullopt;
 }
 
-bool createFolder(const std::filesystem::path& directory) {
+// Nothing when the folder is there (made now or before); else why it is not.
+std::optional<std::string> createFolder(const std::filesystem::path& directory) {
   std::error_code error;
-  if (std::filesystem::is_directory(directory, error)) return true;
+  if (std::filesystem::is_directory(directory, error)) return std::nullopt;
+  if (std::filesystem::exists(std::filesystem::symlink_status(directory, error))) return "it is not a folder";
   const mode_t previous = ::umask(0077);
   std::filesystem::create_directories(directory, error);
   ::umask(previous);
-  return std::filesystem::is_directory(directory, error);
+  if (std::error_code ignored; std::filesystem::is_directory(directory, ignored)) return std::nullopt;
+  return "it cannot be made" + (error ? ": " + error.message() : std::string());
 }
 
 }  // namespace
@@ -96,6 +101,7 @@ LinkHandoff::InstanceLock& LinkHandoff::InstanceLock::operator=(InstanceLock&& o
     if (fd_ >= 0) ::close(fd_);
     fd_ = other.fd_;
     heldElsewhere_ = other.heldElsewhere_;
+    failure_ = std::move(other.failure_);
     other.fd_ = -1;
   }
   return *this;
@@ -103,19 +109,20 @@ LinkHandoff::InstanceLock& LinkHandoff::InstanceLock::operator=(InstanceLock&& o
 
 LinkHandoff::InstanceLock LinkHandoff::claimInstance(const std::filesystem::path& settingsDirectory) {
   InstanceLock lock;
-  if (!createFolder(settingsDirectory)) {
-    foundation::Log::warning("Link hand-off: the settings folder cannot be made");
+  if (auto unusable = createFolder(settingsDirectory)) {
+    lock.failure_ = std::move(*unusable);
     return lock;
   }
   const auto path = lockPath(settingsDirectory);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    foundation::Log::warning("Link hand-off: the instance lock cannot be opened: ", std::strerror(errno));
+    lock.failure_ = "its lock file cannot be opened: " + std::string(std::strerror(errno));
     return lock;
   }
   // Released by the system when the process ends, however it ends.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     lock.heldElsewhere_ = errno == EWOULDBLOCK;
+    if (!lock.heldElsewhere_) lock.failure_ = "its lock cannot be taken: " + std::string(std::strerror(errno));
     ::close(fd);
     return lock;
   }
@@ -177,8 +184,8 @@ bool LinkHandoff::listen(const std::filesystem::path& socket, LinkHandler handle
     return false;
   }
   // On a first start the settings folder may not exist yet.
-  if (!createFolder(socket.parent_path())) {
-    foundation::Log::warning("Link hand-off: the settings folder cannot be made; not listening");
+  if (const auto unusable = createFolder(socket.parent_path())) {
+    foundation::Log::warning("Link hand-off: the settings folder is of no use (", *unusable, "); not listening");
     return false;
   }
   struct stat existing {};

@@ -31,21 +31,28 @@ class LinkHandoff {
    public:
     InstanceLock() = default;
     ~InstanceLock();
-    InstanceLock(InstanceLock&& other) noexcept : fd_(other.fd_), heldElsewhere_(other.heldElsewhere_) { other.fd_ = -1; }
+    InstanceLock(InstanceLock&& other) noexcept
+        : fd_(other.fd_), heldElsewhere_(other.heldElsewhere_), failure_(std::move(other.failure_)) {
+      other.fd_ = -1;
+    }
     InstanceLock& operator=(InstanceLock&& other) noexcept;
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
     bool held() const { return fd_ >= 0; }
     // Not held because another process holds it.
     bool heldElsewhere() const { return heldElsewhere_; }
+    // Why the folder is of no use when neither this process nor another holds it ("it is not a
+    // folder", "it cannot be made: ...", "its lock file cannot be opened: ..."); empty otherwise.
+    const std::string& failure() const { return failure_; }
 
    private:
     friend class LinkHandoff;
     int fd_ = -1;
     bool heldElsewhere_ = false;
+    std::string failure_;
   };
   // Makes the settings folder (mode 0700) when it does not exist yet and takes its instance
-  // lock; not held when another process holds it (or the folder cannot be made).
+  // lock; not held when another process holds it, or when the folder is of no use (said why).
   static InstanceLock claimInstance(const std::filesystem::path& settingsDirectory);
 
   LinkHandoff() = default;

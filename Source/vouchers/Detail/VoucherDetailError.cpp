@@ -1,5 +1,6 @@
 #include "Source/vouchers/Detail/VoucherDetailError.h"
 
+#include "Source/backend/KVRequestOutcome.h"
 #include "Source/shell/KVLocalizationManager.h"
 
 VoucherDetailError VoucherDetailError::voucherDetailGenericErrorWithError(
@@ -9,4 +10,11 @@ VoucherDetailError VoucherDetailError::voucherDetailGenericErrorWithError(
       KVLocalizationManager::sharedInstance().localizedStringForKey("general_error_general_error", "");
   return errorWithCode(static_cast<long>(VoucherDetailErrorCode::genericError), std::move(error), std::nullopt, nullptr,
                        info);
+}
+
+VoucherDetailError VoucherDetailError::voucherDetailUpdateErrorWithError(
+    std::shared_ptr<const foundation::DomainError> error) {
+  const auto unknown = error ? KVRequestOutcomes::unknownOutcomeError(*error) : std::nullopt;
+  if (!unknown) return voucherDetailGenericErrorWithError(std::move(error));
+  return errorWithCode(static_cast<long>(VoucherDetailErrorCode::genericError), unknown->shared());
 }

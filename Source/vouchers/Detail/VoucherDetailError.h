@@ -11,4 +11,7 @@ enum class VoucherDetailErrorCode : long { genericError = 0 };
 class VoucherDetailError : public MTError<VoucherDetailError> {
  public:
   static VoucherDetailError voucherDetailGenericErrorWithError(std::shared_ptr<const foundation::DomainError> error);
+  // A failed update of the bill and tip: the generic error, except that an update that may have
+  // reached the back end is told as not known (titled and worded by KVError::kOutcomeUnknown).
+  static VoucherDetailError voucherDetailUpdateErrorWithError(std::shared_ptr<const foundation::DomainError> error);
 };

@@ -6,16 +6,18 @@
 
 namespace {
 
-// Both requests answer alike: an error, a voucher, or (neither) the generic error.
+// Both requests answer alike: an error, a voucher, or (neither) the generic error. An update's
+// error says when its outcome is not known.
 template <class Success, class Failure>
 VoucherDetailDataManagerProtocol::Completion answerHandler(std::shared_ptr<VoucherDetailInteractor> self, Success success,
-                                                           Failure failure) {
-  return [self, success, failure](const std::shared_ptr<KVVoucher>& voucher,
-                                  const std::optional<foundation::DomainError>& error) {
+                                                           Failure failure, bool isUpdate = false) {
+  return [self, success, failure, isUpdate](const std::shared_ptr<KVVoucher>& voucher,
+                                            const std::optional<foundation::DomainError>& error) {
     auto presenter = self->presenter();
     if (!presenter) return;
     if (error) {
-      failure(*presenter, VoucherDetailError::voucherDetailGenericErrorWithError(error->shared()));
+      failure(*presenter, isUpdate ? VoucherDetailError::voucherDetailUpdateErrorWithError(error->shared())
+                                   : VoucherDetailError::voucherDetailGenericErrorWithError(error->shared()));
     } else if (voucher) {
       success(*presenter, VoucherDetailInteractor::displayObjectFromVoucher(*voucher));
     } else {
@@ -45,7 +47,8 @@ void VoucherDetailInteractor::requestUpdateBillTotal(const std::string& voucherU
       answerHandler(
           shared_from_this(),
           [](VoucherDetailInteractorOutputProtocol& p, const std::shared_ptr<VoucherDetailDO>& d) { p.didRequestUpdateBillTotal(d); },
-          [](VoucherDetailInteractorOutputProtocol& p, const MTAbstractError& e) { p.didFailRequestUpdateBillTotal(e); }));
+          [](VoucherDetailInteractorOutputProtocol& p, const MTAbstractError& e) { p.didFailRequestUpdateBillTotal(e); },
+          true));
 }
 
 std::shared_ptr<VoucherDetailDO> VoucherDetailInteractor::displayObjectFromVoucher(const KVVoucher& voucher) {

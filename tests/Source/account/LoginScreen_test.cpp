@@ -7,12 +7,14 @@
 #include "Source/account/Login/MTLoginCountryDO.h"
 #include "Source/account/Login/MTLoginError.h"
 #include "Source/account/Login/MTLoginViewController.h"
+#include "Source/account/Support/KVSupportMailComposeViewController.h"
 #include "Source/uikit/MTPrimaryButton.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
+#include "platform/services/MailComposer.h"
 #include "platform/ui/TextField.h"
 
 namespace account_test {
@@ -299,6 +301,65 @@ TEST_P(LoginScreenTest, HelpErrorsFollowThePasswordsVisibility) {
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->actions().size(), 3u);
   EXPECT_EQ(presenter->interactor()->loginAttemptsCount(), 2);
+}
+
+// A merchant who cannot sign in reaches the support form from "Need help?" and sends from it: the
+// mail names no merchant, and the form says it was sent once the mail program took it.
+TEST_P(LoginScreenTest, NeedHelpContactSupportOpensTheSupportFormAndSendsWithoutASignIn) {
+  services::MailComposer::shared().reset();
+  std::filesystem::remove_all(services::MailComposer::outboxDirectory());
+  std::vector<std::string> handed;
+  services::MailComposer::shared().setDesktopHandoff(
+      [&handed](const std::string& url, services::MailComposer::HandoffEnded ended) {
+        handed.push_back(url);
+        ended(true);
+      });
+  chooseCountry("US");
+  auto screen = openLoginScreen();
+  ASSERT_TRUE(screen);
+  const bool tablet = GetParam() == Idiom::Pad;
+  // The tablet's window is landscape, where its keyboard takes half the height.
+  auto& app = ui::Application::shared();
+  if (tablet) app.rotate(ui::InterfaceOrientation::LandscapeRight, 0);
+  settle();
+  ASSERT_FALSE(screen->supportButton()->isHidden());
+  ASSERT_TRUE(ui::Interaction::tap(screen->supportButton()));
+  settle();
+  auto help = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(help);
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("Contact support"));
+  settle();
+  auto formSend = ui::Interaction::find(tablet ? "write_message_action" : "support_send");
+  ASSERT_TRUE(formSend) << "the support form";
+  renderWithKeyboard(*window_, tablet ? "login_support_form_tablet" : "login_support_form_phone");
+  ASSERT_TRUE(ui::Interaction::type("I cannot sign in"));
+  ASSERT_TRUE(ui::Interaction::tap(formSend));
+  settle();
+  auto composer = std::dynamic_pointer_cast<KVSupportMailComposeViewController>(ui::Interaction::topViewController());
+  ASSERT_TRUE(composer);
+  EXPECT_EQ(composer->message().to, "merchant-support-us@example.invalid");
+  EXPECT_EQ(composer->message().subject, "Help with signing in");
+  EXPECT_EQ(composer->message().body.find("Merchant:"), std::string::npos);
+  ASSERT_TRUE(ui::Interaction::tap(ui::Interaction::find("mail_send")));
+  settle();
+  EXPECT_EQ(handed.size(), 1u);
+  auto sent = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->title(), "Your message was sent");
+  // The login screen is back under the alert; no keyboard covers the alert's button.
+  auto dismiss = ui::Interaction::find("Dismiss");
+  ASSERT_TRUE(dismiss);
+  auto& keyboard = app.keyboard();
+  if (keyboard.isVisible()) {
+    EXPECT_LE(dismiss->convertRectTo(dismiss->bounds(), nullptr).maxY(), keyboard.frame().minY());
+  }
+  renderWithKeyboard(*window_, tablet ? "login_support_sent_tablet" : "login_support_sent_phone");
+  ASSERT_TRUE(ui::Interaction::tap(dismiss));
+  settle();
+  EXPECT_EQ(findScreen(), screen) << "back on the login screen";
+  EXPECT_FALSE(ui::Interaction::find(tablet ? "write_message_action" : "support_send"));
+  app.rotate(ui::InterfaceOrientation::Portrait, 0);
+  services::MailComposer::shared().reset();
 }
 
 TEST_P(LoginScreenTest, FailedLoginsThroughTheScreenReachTheHelp) {

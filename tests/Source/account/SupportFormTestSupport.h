@@ -61,6 +61,20 @@ class SupportFormFixture : public account_screens_test::AccountScreensFixture {
     AccountScreensFixture::TearDown();
   }
 
+  // The desktop's mail program, as the test has it answer: took the link or not. With `hold`, the
+  // answer waits in `pendingHandoff_` for the test to give it.
+  void mailProgramAnswers(bool takes, bool hold = false) {
+    services::MailComposer::shared().setDesktopHandoff(
+        [this, takes, hold](const std::string& url, services::MailComposer::HandoffEnded ended) {
+          handedLinks_.push_back(url);
+          if (hold) {
+            pendingHandoff_ = std::move(ended);
+          } else {
+            ended(takes);
+          }
+        });
+  }
+
   static void setCountry(const std::optional<std::string>& identifier) {
     configuration()->setAppCountry(identifier ? KVCountry::fetchWithIdentifier(*identifier) : nullptr);
   }
@@ -88,6 +102,8 @@ class SupportFormFixture : public account_screens_test::AccountScreensFixture {
 
   std::shared_ptr<ui::ViewController> root_;
   std::shared_ptr<MTSupportFormPresenter> presenter_;
+  std::vector<std::string> handedLinks_;
+  services::MailComposer::HandoffEnded pendingHandoff_;
 };
 
 }  // namespace support_form_test

@@ -101,6 +101,7 @@ TEST_F(SupportFormTest, TheSubjectAndBodyNameTheMerchantAsFarAsItIsKnown) {
 }
 
 TEST_F(SupportFormTest, ThePhoneFormSendsTheTextAsTypedAndClosesWithTheSentAlert) {
+  mailProgramAnswers(true);
   openForm(Idiom::Phone);
   auto form = phoneForm();
   ASSERT_TRUE(form);
@@ -164,6 +165,61 @@ TEST_F(SupportFormTest, TheTabletPopupHandsOnTheTrimmedMessageAndACancelledMailC
   EXPECT_FALSE(tabletForm());
   EXPECT_FALSE(root_->presentedViewController());
   EXPECT_FALSE(ui::Interaction::find("write_message_text"));
+}
+
+// The form says the message was sent only when the desktop's mail program took it; otherwise it
+// says that none did and where the message is saved. Nothing is said while the mail program is
+// still being asked, and Send cannot be pressed again meanwhile.
+TEST_F(SupportFormTest, TheFormSaysSentOnlyWhenAMailProgramTookTheMessage) {
+  struct Case {
+    Idiom idiom;
+    bool taken;
+  } cases[] = {{Idiom::Phone, true}, {Idiom::Phone, false}, {Idiom::Pad, true}, {Idiom::Pad, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.idiom == Idiom::Pad ? "tablet, " : "phone, ") + (c.taken ? "taken" : "not taken"));
+    std::filesystem::remove_all(MailComposer::outboxDirectory());
+    handedLinks_.clear();
+    mailProgramAnswers(c.taken, /*hold=*/true);
+    openForm(c.idiom);
+    ASSERT_TRUE(ui::Interaction::type("The scanner stopped"));
+    auto formSend = c.idiom == Idiom::Pad ? ui::Interaction::find("write_message_action") : ui::Interaction::find("support_send");
+    ASSERT_TRUE(ui::Interaction::tap(formSend));
+    settle();
+    auto mailSend = std::dynamic_pointer_cast<ui::Control>(ui::Interaction::find("mail_send"));
+    ASSERT_TRUE(mailSend);
+    ASSERT_TRUE(ui::Interaction::tap(mailSend));
+    settle(3);
+    // Asked, not yet answered: the composer waits, says nothing, and takes no second send.
+    ASSERT_TRUE(pendingHandoff_);
+    EXPECT_EQ(handedLinks_.size(), 1u);
+    EXPECT_FALSE(ui::Interaction::visibleAlert());
+    EXPECT_FALSE(mailSend->isEnabled());
+    ui::Interaction::tap(mailSend);
+    settle();
+    ASSERT_EQ(outboxFiles().size(), 1u);
+    auto answer = std::move(pendingHandoff_);
+    pendingHandoff_ = {};
+    answer(c.taken);
+    settle();
+    const auto files = outboxFiles();
+    ASSERT_EQ(files.size(), 1u);
+    auto alert = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(alert);
+    if (c.taken) {
+      EXPECT_EQ(alert->title(), "Your message was sent");
+      EXPECT_EQ(alert->message(), std::nullopt);
+    } else {
+      EXPECT_EQ(alert->title(), "Your message was not sent");
+      EXPECT_EQ(alert->message(), "No mail program took it. It is saved in " + files.front().string() + ".");
+    }
+    render(std::string("mail_result_") + (c.idiom == Idiom::Pad ? "tablet_" : "phone_") + (c.taken ? "sent" : "saved"));
+    EXPECT_FALSE(tabletForm());
+    EXPECT_FALSE(phoneForm());
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction("Dismiss"));
+    settle();
+    EXPECT_FALSE(root_->presentedViewController());
+    presenter_.reset();
+  }
 }
 
 TEST_F(SupportFormTest, CancelClosesTheFormOnBothIdioms) {

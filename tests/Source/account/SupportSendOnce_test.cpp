@@ -62,6 +62,7 @@ TEST_F(SupportSendOnceTest, TheMailIsWrittenOncePerPressOfSend) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(services::MailComposer::outboxDirectory());
+    mailProgramAnswers(true);
     openForm(c.idiom);
     ASSERT_TRUE(ui::Interaction::type("The scanner stopped"));
     std::shared_ptr<ui::Control> formSend;

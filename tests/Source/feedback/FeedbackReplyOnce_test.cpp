@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "Source/feedback/Views/FeedbackListReplyEditingTableViewCell.h"
 #include "Source/feedback/Views/FeedbackListReplyViewController.h"
 #include "Source/feedback/Views/FeedbackListViewController.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/KXProgressHUD.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
@@ -109,6 +111,65 @@ TEST_P(FeedbackReplyOnceTest, AReplyIsSentOncePerPressOfSend) {
     EXPECT_EQ(repliesTo(identifier), 1u);
     EXPECT_EQ(list_->navigationController()->topViewController(), list_);
     EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << "no refusal of a second reply to tell";
+    answer([&] { return list_->loadingView()->isHidden(); });
+  }
+}
+
+// A reply that did not go through lets the merchant send it again: once the alert is dismissed,
+// the next press of send (a click, or Return on the focused button) sends it once more, and only
+// once. A refusal is told as one; a gateway's answer (the outcome unknown) is never told as failed.
+TEST_P(FeedbackReplyOnceTest, AReplyThatDidNotGoThroughTakesTheNextPress) {
+  struct Case {
+    const char* name;
+    int status;
+    const char* title;
+    ReplyPressAgain again;
+  };
+  const Case cases[] = {{"refused, clicked again", 422, "Something went wrong", ReplyPressAgain::Click},
+                        {"a gateway's 503, Return again", 503, "Result not known", ReplyPressAgain::KeyPresses}};
+  open();
+  auto reviews = unanswered();
+  ASSERT_GE(reviews.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string identifier = reviews[i]->identifier();
+    presenter_->eventShowReplyWithItemDO(reviews[i]);
+    settle();
+    auto reply = std::dynamic_pointer_cast<FeedbackListReplyViewController>(list_->navigationController()->topViewController());
+    ASSERT_TRUE(reply);
+    auto editor = std::dynamic_pointer_cast<FeedbackListReplyEditingTableViewCell>(reply->tableView()->cellForRow({0, 1}));
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(ui::Interaction::typeKeys("Thank you for coming by."));
+    settle();
+    auto send = editor->sendButton();
+    sandbox().script("POST", ugcPath() + "/answers/" + identifier + "/reply",
+                     sandbox::Fault::withStatus(c.status, R"({"error":"no"})"));
+    ASSERT_TRUE(ui::Interaction::tap(send));
+    answer([&] { return ui::Interaction::visibleAlert() != nullptr && !KXProgressHUD::isVisible(); });
+    auto alert = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle(), std::optional<std::string>(c.title));
+    EXPECT_EQ(repliesTo(identifier), 1u);
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+    settle();
+    ASSERT_EQ(list_->navigationController()->topViewController(), reply) << "the typed reply is still there";
+    if (c.again != ReplyPressAgain::Click) {
+      for (int tabs = 0; tabs < 30 && ui::Interaction::focusedView() != send; ++tabs) {
+        ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+      }
+      ASSERT_EQ(ui::Interaction::focusedView(), send);
+    }
+    pressAgain(send, c.again, 1);
+    ASSERT_TRUE(waitFor([&] { return repliesTo(identifier) == 2u && !KXProgressHUD::isVisible(); }))
+        << "the press after the failure sends the reply again";
+    pressAgain(send, c.again, 6);
+    settle();
+    finishRequestsInFlight();
+    settle();
+    EXPECT_EQ(repliesTo(identifier), 2u);
+    EXPECT_EQ(list_->navigationController()->topViewController(), list_);
+    EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr);
     answer([&] { return list_->loadingView()->isHidden(); });
   }
 }

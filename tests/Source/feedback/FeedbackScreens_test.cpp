@@ -12,6 +12,7 @@
 #include "Source/feedback/Views/FeedbackListTopView.h"
 #include "Source/feedback/Views/FeedbackListViewController.h"
 #include "Source/feedback/Views/FiveStarsView.h"
+#include "Source/shell/module/MTFloatingActionViewProtocol.h"
 #include "Source/uikit/KVStyleManager.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/SegmentedControl.h"
 #include "tests/Source/feedback/FeedbackTestSupport.h"
 
@@ -299,6 +301,161 @@ TEST_P(FeedbackScreensTest, AMerchantRepliesToAReview) {
   EXPECT_FALSE(answered->replyView()->replyPrivateLabel()->isHidden());
   EXPECT_TRUE(answered->feedbackView()->feedbackActionsButton()->isHidden()) << "one reply per review";
   snapshot("replied");
+}
+
+// "Share" on a review shows what this desktop can do with it: the review's text under the sheet's
+// title, "Copy" (to the pasteboard) and a cancel button; the pointer reaches both, and the keys do.
+TEST_P(FeedbackScreensTest, ShareShowsTheReviewsTextWithCopyAndACloseThePointerAndTheKeysReach) {
+  using ui::Interaction;
+  open();
+  navigation()->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
+  ui::Pasteboard::general().reset();
+  const std::string review = "The almond croissants were still warm. Lovely staff!";
+  auto openShare = [&] {
+    const int row = rowOf("rv-10001-01");
+    EXPECT_GE(row, 0);
+    if (row < 0) return std::shared_ptr<ui::ActivityViewController>();
+    auto more = cell(row)->feedbackView()->feedbackActionsButton();
+    EXPECT_TRUE(Interaction::tap(more));
+    settle();
+    if (isPad()) {
+      auto popover = presenter_->moreActionsView();
+      EXPECT_TRUE(popover && !popover->shareButton()->isHidden());
+      if (!popover) return std::shared_ptr<ui::ActivityViewController>();
+      EXPECT_TRUE(Interaction::tap(popover->shareButton()));
+    } else {
+      EXPECT_TRUE(Interaction::chooseAlertAction("Share"));
+    }
+    settle();
+    return std::dynamic_pointer_cast<ui::ActivityViewController>(Interaction::topViewController());
+  };
+  const ui::Rect screen = ui::Application::shared().screenBounds();
+  auto onScreen = [&](const std::shared_ptr<ui::View>& v) {
+    const auto frame = v->convertRectTo(v->bounds(), nullptr);
+    return frame.width() > 0 && frame.height() > 0 && frame.minX() >= 0 && frame.minY() >= 0 &&
+           frame.maxX() <= screen.width() && frame.maxY() <= screen.height();
+  };
+
+  // Read, then closed with the pointer.
+  auto sheet = openShare();
+  ASSERT_TRUE(sheet);
+  auto text = std::dynamic_pointer_cast<ui::Label>(Interaction::find("share_text"));
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->text().find(review), std::string::npos);
+  EXPECT_TRUE(onScreen(text));
+  auto title = std::dynamic_pointer_cast<ui::Label>(Interaction::find("share_title"));
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->text(), "Share");
+  auto cancel = Interaction::find("share_cancel");
+  ASSERT_TRUE(cancel);
+  EXPECT_TRUE(onScreen(cancel));
+  EXPECT_EQ(ui::KeyFocus::spokenText(*cancel), "Cancel");
+  snapshot("share");
+  ASSERT_TRUE(Interaction::tap(cancel));
+  settle();
+  EXPECT_NE(Interaction::topViewController(), sheet);
+  EXPECT_FALSE(Interaction::find("share_text"));
+  EXPECT_FALSE(ui::Pasteboard::general().string());
+
+  // Copied with the pointer: the text reaches the pasteboard and the sheet closes.
+  sheet = openShare();
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(Interaction::tap(Interaction::find("share_copy")));
+  settle();
+  EXPECT_NE(ui::Pasteboard::general().string().value_or("").find(review), std::string::npos);
+  EXPECT_FALSE(Interaction::find("share_text"));
+
+  // The keys alone: Tab reaches the cancel button and Return closes the sheet.
+  sheet = openShare();
+  ASSERT_TRUE(sheet);
+  auto closeByKeys = Interaction::find("share_cancel");
+  for (int i = 0; i < 10 && Interaction::focusedView() != closeByKeys; ++i) ASSERT_TRUE(Interaction::pressKey(ui::Key::Tab));
+  ASSERT_EQ(Interaction::focusedView(), closeByKeys);
+  ASSERT_TRUE(Interaction::pressKey(ui::Key::Return));
+  settle();
+  EXPECT_FALSE(Interaction::find("share_text"));
+  EXPECT_NE(Interaction::topViewController(), sheet);
+}
+
+// The tablet's floating button, as the screens drive it.
+class ShareSheetFloatingButton : public MTFloatingActionViewProtocol {
+ public:
+  bool isVisible() const override { return visible; }
+  void show(std::function<void(bool)> completion) override {
+    visible = true;
+    calls.push_back("show");
+    if (completion) completion(true);
+  }
+  void dismiss(std::function<void()> completion) override {
+    visible = false;
+    calls.push_back("dismiss");
+    if (completion) completion();
+  }
+  void setHiddenOptions(std::vector<std::string>) override {}
+  bool visible = true;
+  std::vector<std::string> calls;
+};
+
+// A review low on the screen (the landscape tablet, too little room below its button): the
+// sheet's Copy and Cancel stay inside it and on the screen (the tablet's pop-over goes above the
+// button); the tablet's floating button makes way while the sheet shows and comes back when a
+// tap outside closes it.
+TEST_P(FeedbackScreensTest, AShareSheetLowOnTheScreenKeepsItsButtonsClearOfEdgesAndFloatingButton) {
+  using ui::Interaction;
+  auto button = std::make_shared<ShareSheetFloatingButton>();
+  MTFloatingActionViewProtocol::setSharedView(button);
+  if (isPad()) ui::Application::shared().rotate(ui::InterfaceOrientation::LandscapeRight, 0);
+  open();
+  navigation()->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
+  const int row = rowOf("rv-10001-04");
+  ASSERT_GE(row, 0);
+  auto table = list_->tableView();
+  table->scrollToRow(ui::IndexPath::forRow(row, 0), ui::TableViewScrollPosition::Bottom, false);
+  Interaction::layout();
+  auto shown = std::dynamic_pointer_cast<FeedbackListTableViewCell>(table->cellForRow(ui::IndexPath::forRow(row, 0)));
+  ASSERT_TRUE(shown);
+  auto more = shown->feedbackView()->feedbackActionsButton();
+  // Its button 150 points above the bottom: too little room below for the sheet.
+  const double buttonTop = more->convertRectTo(more->bounds(), nullptr).minY();
+  const double wanted = ui::Application::shared().screenBounds().height() - 150;
+  table->setContentOffset({table->contentOffset().x, table->contentOffset().y + buttonTop - wanted});
+  Interaction::layout();
+  ASSERT_NEAR(more->convertRectTo(more->bounds(), nullptr).minY(), wanted, 1);
+  ASSERT_TRUE(Interaction::tap(more));
+  settle();
+  if (isPad()) {
+    ASSERT_TRUE(presenter_->moreActionsView());
+    button->visible = true;  // as the reviews' screen has it, under the actions' pop-over
+    ASSERT_TRUE(Interaction::tap(presenter_->moreActionsView()->shareButton()));
+  } else {
+    ASSERT_TRUE(Interaction::chooseAlertAction("Share"));
+  }
+  settle();
+  auto sheet = std::dynamic_pointer_cast<ui::ActivityViewController>(Interaction::topViewController());
+  ASSERT_TRUE(sheet);
+  snapshot("share-low");
+  const ui::Rect screen = ui::Application::shared().screenBounds();
+  const ui::Rect sheetFrame = sheet->view()->convertRectTo(sheet->view()->bounds(), nullptr);
+  for (const char* id : {"share_copy", "share_cancel"}) {
+    SCOPED_TRACE(id);
+    auto control = Interaction::find(id);
+    ASSERT_TRUE(control);
+    const ui::Rect frame = control->convertRectTo(control->bounds(), nullptr);
+    EXPECT_GE(frame.minY(), sheetFrame.minY());
+    EXPECT_LE(frame.maxY(), sheetFrame.maxY()) << "inside the sheet";
+    EXPECT_LE(frame.maxY(), screen.height()) << "on the screen";
+  }
+  if (isPad()) {
+    EXPECT_FALSE(button->visible) << "the floating button makes way";
+    ASSERT_TRUE(Interaction::tapOutsidePopover());
+  } else {
+    ASSERT_TRUE(Interaction::tap(Interaction::find("share_cancel")));
+  }
+  settle();
+  EXPECT_FALSE(Interaction::find("share_text"));
+  EXPECT_TRUE(button->visible) << ::testing::PrintToString(button->calls);
+  MTFloatingActionViewProtocol::setSharedView(nullptr);
+  ui::Application::shared().rotate(ui::InterfaceOrientation::Portrait, 0);
 }
 
 // The same journey with the desktop keyboard alone: Tab to the first review's "More actions"

@@ -256,7 +256,8 @@ TEST_F(CapIncreaseSandboxTest, ConcurrentUpdatesAreGatheredAndARetryResendsOnlyT
   // 200 and 100 at 30 %: +60 and +30, the more sold-out option (55 of 100) first.
   EXPECT_EQ(rows(*proposal), (std::vector<std::string>{row("401012", 30, kPending), row("401011", 60, kPending)}));
 
-  sandbox().script("PUT", capPath(kPastryBox, "401011"), sandbox::Fault::withStatus(503, R"({"error":"busy"})"));
+  // Refused by the back end itself (a gateway's 503 would leave the outcome unknown).
+  sandbox().script("PUT", capPath(kPastryBox, "401011"), sandbox::Fault::withStatus(500, R"({"error":"busy"})"));
   interactor->updateCap();
   // Both requests are out before either answer is in.
   EXPECT_TRUE(output->calls.size() == 1u);

@@ -180,6 +180,44 @@ TEST_P(CapIncreaseScreensTest, ThePartialSuccessRetriesOnlyTheFailedOptionAndThe
   EXPECT_FALSE(root_->presentedViewController());
 }
 
+// A cap a gateway answered (set or not behind it) is never told as failed: its outcome is not
+// known, and the retry sends that cap once more, which sets the same cap.
+TEST_P(CapIncreaseScreensTest, ACapAGatewayAnsweredIsNotKnownAndItsRetrySendsItOnce) {
+  struct Case {
+    const char* name;
+    sandbox::Fault fault;
+  };
+  const Case cases[] = {{"a gateway's 503, not set", sandbox::Fault::withStatus(503)},
+                        {"a gateway's 504 after the cap was set", sandbox::Fault::statusAfterHandling(504)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(storeDealDetails(kPastryBox));
+    open(kPastryBox);
+    sandbox().clearRequests();
+    sandbox().script("PUT", capPath(kPastryBox, "401011"), c.fault);
+    update();
+    auto screen = result();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->viewConfiguration(), CapIncreaseResultViewController::ViewConfiguration::notKnown);
+    EXPECT_EQ(screen->bannerView()->mainLabel()->text(), "No answer came for some caps: they may have been updated.");
+    EXPECT_EQ(screen->bannerView()->secondaryLabel()->text(), "Retry sends the same caps again.");
+    EXPECT_EQ(screen->bannerView()->backgroundColor(), std::optional<ui::Color>(UIColorMerchant::MTOrangeColor()));
+    auto unknown = std::dynamic_pointer_cast<CapIncreaseOptionTableViewCell>(
+        screen->tableView()->cellForRow(ui::IndexPath::forRow(2, 0)));
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->increaseLabel()->text(), "Not known whether this cap was updated");
+    EXPECT_EQ(unknown->increaseLabel()->textColor(), UIColorMerchant::MTOrangeColor());
+    EXPECT_EQ(screen->actionButton()->titleForState(ui::ControlState::Normal), std::optional<std::string>("Retry"));
+    snapshot("cap-result-not-known");
+    ASSERT_TRUE(ui::Interaction::tap(screen->actionButton()));
+    answer([&] { return screen->viewConfiguration() == CapIncreaseResultViewController::ViewConfiguration::success; });
+    EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, "401011")).size(), 2u);
+    EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, "401012")).size(), 1u);
+    root_->dismiss(false);
+    settle();
+  }
+}
+
 TEST_P(CapIncreaseScreensTest, EveryOptionRejectedIsAFailureAndExcludedOptionsAreLeftOut) {
   ASSERT_TRUE(storeDealDetails(kPastryBox));
   open(kPastryBox);

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Source/backend/KVMessageAPIClient.h"
 #include "Source/growth/Unpause/UnpausePresenter.h"
 #include "Source/growth/Unpause/UnpauseSuccessViewController.h"
 #include "Source/growth/Unpause/UnpauseViewController.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/module/MTModuleBuilder.h"
 #include "Source/uikit/KVPrimaryButton.h"
 #include "Source/uikit/KXProgressHUD.h"
@@ -113,6 +115,66 @@ TEST_P(GrowthActionOnceTest, AnUnpauseIsSentOncePerConfirmedPress) {
     }
     letLateOnesIn();
     EXPECT_EQ(sandbox().requests("POST", unpausePath).size() - before, 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow())) << "the success";
+    root_->dismiss(false);
+    settle();
+    unpause_.reset();
+  }
+}
+
+// An un-pause that did not go through lets the merchant press "Unpause" again once the alert is
+// dismissed: confirmed, it goes out once more, and only once. A refusal is told as one; a
+// gateway's answer (the outcome unknown) is never told as failed.
+TEST_P(GrowthActionOnceTest, AnUnpauseThatDidNotGoThroughTakesTheNextPress) {
+  struct Case {
+    const char* name;
+    int status;
+    const char* title;
+    GrowthPressAgain again;
+  };
+  const Case cases[] = {{"refused, clicked again", 422, "Something went wrong", GrowthPressAgain::Click},
+                        {"a gateway's 503, Return again", 503, "Result not known", GrowthPressAgain::KeyPresses}};
+  const std::string unpausePath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight + "/unpause";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sandbox().reset();
+    logInHarbourCoffee();
+    ASSERT_TRUE(messagesFetched());
+    unpause_ = unpauseModule<UnpausePresenter>([] { return true; });
+    unpause_->showUnpauseScreen();
+    settle();
+    auto screen = unpauseScreen();
+    ASSERT_TRUE(screen);
+    answer([&] { return screen->unpauseDO() != nullptr; });
+    sandbox().script("POST", unpausePath, sandbox::Fault::withStatus(c.status, R"({"error":"no"})"));
+    pressFirst(screen->unpauseButton(), c.again);
+    settle();
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction("Unpause"));
+    answer([&] { return ui::Interaction::visibleAlert() && !KXProgressHUD::isVisible(); });
+    auto alert = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle(), std::optional<std::string>(c.title));
+    EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), 1u);
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+    settle();
+    ASSERT_EQ(unpauseScreen(), screen);
+    if (c.again != GrowthPressAgain::Click) {
+      ASSERT_EQ(ui::Interaction::focusedView(), screen->unpauseButton()) << "the focus stays on the button";
+    }
+    pressAgain(screen->unpauseButton(), c.again, 1);
+    settle();
+    ASSERT_TRUE(ui::Interaction::visibleAlert()) << "the press after the failure asks to confirm again";
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction("Unpause"));
+    pressAgain(screen->unpauseButton(), c.again, 3);
+    ASSERT_TRUE(waitFor([&] { return sandbox().requests("POST", unpausePath).size() == 2u && !KXProgressHUD::isVisible(); }));
+    pressAgain(screen->unpauseButton(), c.again, 9);
+    letLateOnesIn();
+    for (int i = 0; i < 3 && ui::Interaction::visibleAlert(); ++i) {
+      ui::Interaction::chooseAlertAction(0);
+      settle();
+    }
+    letLateOnesIn();
+    EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), 2u);
     EXPECT_TRUE(std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow())) << "the success";
     root_->dismiss(false);
     settle();

@@ -268,7 +268,8 @@ TEST_P(UnpauseFlowTest, AFailedUnpauseOffersARetryThatSendsItAgain) {
   auto screen = openFromBanner();
   ASSERT_TRUE(screen);
   const std::string unpausePath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight + "/unpause";
-  sandbox().script("POST", unpausePath, sandbox::Fault::withStatus(503, R"({"error":"busy"})"));
+  // Refused by the back end itself (a gateway's 503 would leave the outcome unknown).
+  sandbox().script("POST", unpausePath, sandbox::Fault::withStatus(500, R"({"error":"busy"})"));
   ASSERT_TRUE(ui::Interaction::tap(screen->unpauseButton()));
   settle();
   ASSERT_TRUE(ui::Interaction::chooseAlertAction("Unpause"));

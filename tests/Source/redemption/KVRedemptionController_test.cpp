@@ -319,14 +319,16 @@ TEST_F(KVRedemptionControllerTest, ALostRedemptionAnswerIsSettledByTheVouchersSt
     ASSERT_TRUE(voucher);
     const std::string path = market.redemptionPath(*voucher);
 
-    // Lost before the back end acted, and the state cannot be asked either: the loss is reported.
+    // Lost before the back end acted, and the state cannot be asked either: the outcome is not
+    // known, and said so around the loss.
     sandbox().clearRequests();
     sandbox().script("POST", path, sandbox::Fault::drop());
     sandbox().script(market.stateMethod, market.statePath, sandbox::Fault::withStatus(503));
     auto call = redeem(voucher);
     EXPECT_EQ(call.kind, "failRedeem");
     ASSERT_TRUE(call.error);
-    EXPECT_EQ(call.error->code(), net::kErrorNetworkConnectionLost);
+    EXPECT_EQ(call.error->code(), KVError::kOutcomeUnknown);
+    EXPECT_EQ(underlyingCode(call), net::kErrorNetworkConnectionLost);
     EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
     EXPECT_EQ(sandbox().requests(market.stateMethod, market.statePath).size(), 1u);
 
@@ -353,6 +355,79 @@ TEST_F(KVRedemptionControllerTest, ALostRedemptionAnswerIsSettledByTheVouchersSt
     EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
     EXPECT_EQ(sandbox().requests(market.stateMethod, market.statePath).size(), 1u);
   }
+}
+
+// A gateway's 502/503/504 says nothing of what the back end behind it did: the redemption it
+// answered is settled by the voucher's state, like a lost answer, and one the back end made is
+// the merchant's redemption, sent once.
+TEST_F(KVRedemptionControllerTest, AGatewaysStatusAfterTheBackEndRedeemedIsTheRedemptionMade) {
+  struct Case {
+    bool emea;
+    std::string code;
+    int status;
+  };
+  const Case cases[] = {{false, "BDB-1001-REDM", 502}, {false, "BDB-1002-REDM", 503},
+                        {false, "BDB-1003-REDM", 504}, {true, "LH3M8X2R", 504}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code + " " + std::to_string(c.status));
+    if (c.emea) {
+      logInLindenhof();
+    } else {
+      logInOwner();
+    }
+    auto voucher = validate(c.code).voucher;
+    ASSERT_TRUE(voucher);
+    const std::string path = c.emea ? std::string("v2/DE/merchants/20001/redemptions_multi")
+                                    : "v2/merchant_vouchers/vouchers/" + voucher->identifier().value_or("") + "/redemption";
+    const std::string stateMethod = c.emea ? "POST" : "GET";
+    const std::string statePath = c.emea ? std::string(kVerify) : std::string("v2/merchant_vouchers");
+    sandbox().clearRequests();
+    sandbox().script("POST", path, sandbox::Fault::statusAfterHandling(c.status));
+    auto call = redeem(voucher);
+    EXPECT_EQ(call.kind, "redeemed");
+    EXPECT_FALSE(call.error);
+    ASSERT_TRUE(call.voucher);
+    EXPECT_TRUE(call.voucher->isValidStatusAfterRedemption());
+    EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
+    EXPECT_EQ(sandbox().requests(stateMethod, statePath).size(), 1u);
+  }
+}
+
+// When neither the answer nor the voucher's state says what became of a redemption, the merchant
+// is told that the outcome is not known (never that it failed); their retry is then refused as
+// already redeemed, which is checked against the back end and is the redemption they made.
+TEST_F(KVRedemptionControllerTest, AnUnknownRedemptionIsToldSoAndALaterRefusalIsCheckedFirst) {
+  logInOwner();
+  auto voucher = validate("BDB-1004-REDM").voucher;
+  ASSERT_TRUE(voucher);
+  const std::string path = "v2/merchant_vouchers/vouchers/" + voucher->identifier().value_or("") + "/redemption";
+  sandbox().clearRequests();
+  sandbox().script("POST", path, sandbox::Fault::statusAfterHandling(504));
+  sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
+  auto call = redeem(voucher);
+  EXPECT_EQ(call.kind, "failRedeem");
+  ASSERT_TRUE(call.error);
+  EXPECT_EQ(call.error->domain(), KVError::errorDomain());
+  EXPECT_EQ(call.error->code(), KVError::kOutcomeUnknown);
+  EXPECT_EQ(call.error->errorDescription(), std::optional<std::string>("Result not known"));
+  ASSERT_TRUE(call.error->underlyingError());
+  EXPECT_EQ(net::statusCode(*call.error->underlyingError()), 504);
+
+  // The merchant tries again: the back end refuses, having made the first one.
+  call = redeem(voucher);
+  EXPECT_EQ(call.kind, "redeemed");
+  EXPECT_FALSE(call.error);
+  ASSERT_TRUE(call.voucher);
+  EXPECT_TRUE(call.voucher->isValidStatusAfterRedemption());
+  EXPECT_EQ(sandbox().requests("POST", path).size(), 2u);
+  EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 2u);
+
+  // Settled: a further refusal is the back end's own, told as it is.
+  call = redeem(voucher);
+  EXPECT_EQ(call.kind, "failRedeem");
+  ASSERT_TRUE(call.error);
+  EXPECT_EQ(net::statusCode(*call.error), 409);
+  EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 2u);
 }
 
 TEST_F(KVRedemptionControllerTest, AnAnswerWithNeitherVoucherNorErrorStillEnds) {

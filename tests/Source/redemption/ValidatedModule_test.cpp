@@ -424,13 +424,25 @@ TEST_F(ValidatedModuleTest, OtherFailuresAre513AndEndTheModuleWhenDismissed) {
   error.onCancelledBlock()(error);
   EXPECT_EQ(delegate_->calls, std::vector<std::string>{"didCancelRedemption"});
 
-  // A failed edit is 513 too.
-  sandbox().script("PUT", redemptionPath(kRedeemableUuid), sandbox::Fault::withStatus(503));
+  // A failed (refused) edit is 513 too.
+  sandbox().script("PUT", redemptionPath(kRedeemableUuid), sandbox::Fault::withStatus(500));
   view_->calls.clear();
   presenter->eventEditRedeemedVoucher(id, 100, 10);
   waitForView("showRedeemError 513");
   EXPECT_EQ(view_->errors.size(), 2u);
   EXPECT_FALSE(view_->errorVoucher);  // the client gives no voucher back
+
+  // An edit a gateway answered, not taken by the back end: its outcome is not known (515), and
+  // dismissing that keeps the module and its amounts for another press.
+  sandbox().script("PUT", redemptionPath(kRedeemableUuid), sandbox::Fault::withStatus(503));
+  view_->calls.clear();
+  delegate_->calls.clear();
+  presenter->eventEditRedeemedVoucher(id, 100, 10);
+  waitForView("showRedeemError 515");
+  const MTAbstractError unknown = view_->errors.back();
+  EXPECT_EQ(unknown.suggestedTitle(), std::optional<std::string>("Result not known"));
+  if (unknown.onCancelledBlock()) unknown.onCancelledBlock()(unknown);
+  EXPECT_TRUE(delegate_->calls.empty());
 
   // A voucher that is no longer in the store.
   view_->calls.clear();

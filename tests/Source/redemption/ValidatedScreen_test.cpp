@@ -669,6 +669,69 @@ TEST_P(RedeemThroughTheScreensTest, AnAlreadyRedeemedVoucherOffersToAddTheBillTo
   EXPECT_EQ(bodyOf(edits[0])["totalTip"], 450);
 }
 
+// "Mark as redeemed" answered by a gateway after the back end redeemed the voucher: never told
+// as a failure. The voucher's state says redeemed (the redemption made, sent once); when even that
+// cannot be had, the merchant reads that the result is not known, keeps the typed amounts, and the
+// press after it (refused, as the first was made) is checked and is the redemption made.
+TEST_P(RedeemThroughTheScreensTest, AGatewaysAnswerAfterTheRedemptionIsNeverAFailure) {
+  struct Case {
+    const char* code;
+    const char* uuid;
+    bool stateAnswers;
+  };
+  const Case cases[] = {{"BDB-1001-REDM", kScreenRedeemableUuid, true},
+                        {"BDB-1002-REDM", "5a1f0c3e-0002-4b6e-8c1a-000001000102", false}};
+  logInOwner();
+  KVBasicStore::setNilNumber(2, kLastRedemptionMode);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    openRedeem();
+    ASSERT_TRUE(child<MTRedeemCodeViewController>());
+    ui::Interaction::type(c.code);
+    ui::Interaction::pressReturn();
+    answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
+    auto validated = validatedOnTop();
+    ASSERT_TRUE(validated);
+    auto shown = typeAmounts(validated, 0, "4250", "600");
+    ASSERT_TRUE(shown);
+    const std::string path = screenRedemptionPath(c.uuid);
+    sandbox().clearRequests();
+    sandbox().script("POST", path, sandbox::Fault::statusAfterHandling(504));
+    if (!c.stateAnswers) sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
+    ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+    answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
+    if (!c.stateAnswers) {
+      auto alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known"));
+      EXPECT_EQ(alert->message(), KVError::defaultMessageForCode(KVError::kOutcomeUnknown));
+      snapshot("validated-not-known");
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+      settle();
+      ASSERT_EQ(validatedOnTop(), validated);
+      shown = validated->cellAt(0);
+      ASSERT_TRUE(shown);
+      EXPECT_EQ(shown->totalBillAmount(), 4250) << "the typed bill stays";
+      EXPECT_EQ(shown->tipBillAmount(), 600);
+      EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
+      ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+      answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
+    }
+    EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr)
+        << ui::Interaction::visibleAlert()->alertTitle().value_or("") << " / "
+        << ui::Interaction::visibleAlert()->message().value_or("");
+    EXPECT_EQ(topScreen(), container_) << "redeemed: back at the code";
+    EXPECT_TRUE(events("SHOW_409_WARNING").empty());
+    const auto posts = sandbox().requests("POST", path);
+    ASSERT_EQ(posts.size(), c.stateAnswers ? 1u : 2u);
+    EXPECT_EQ(bodyOf(posts[0])["totalBill"], 4250);
+    EXPECT_EQ(bodyOf(posts[0])["totalTip"], 600);
+    EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), c.stateAnswers ? 1u : 2u);
+    root_->dismiss(false);
+    settle();
+  }
+}
+
 // A voucher whose payment is still pending reads as a payment problem, not as refunded.
 TEST_P(RedeemThroughTheScreensTest, APendingPaymentReadsAsAPaymentProblem) {
   logInOwner();

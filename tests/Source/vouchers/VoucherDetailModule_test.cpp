@@ -177,9 +177,9 @@ TEST_F(VoucherDetailModuleTest, LoadsRefreshesByCodeAndEditsOnce) {
                        "GA REDEMPTION_HISTORY/UPDATE_REDEMPTION_SEND/UPDATE_TOTAL_TIP/-"),
             1);
 
-  // A failed edit after a good one still reports the change on return.
+  // A failed edit (refused) after a good one still reports the change on return.
   sandbox().script("PUT", std::string("v2/merchant_vouchers/vouchers/") + kEthan + "/redemption",
-                   sandbox::Fault::withStatus(503));
+                   sandbox::Fault::withStatus(500));
   view_->calls.clear();
   presenter_->eventUpdateBillTotal(100, 0);
   settle([&] { return view_->calls.size() >= 3; });

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Source/shell/KVError.h"
 #include "Source/shell/MTFeatureRouterProtocol.h"
 #include "Source/shell/module/MTClassRegistry.h"
 #include "Source/uikit/Alert.h"
@@ -457,6 +458,77 @@ TEST_P(VoucherScreensTest, EditsARedemptionsTipAndTheListReloadsOnce) {
   answer([&] { return firstPages() == before + 1 && listIdle(); });
   EXPECT_EQ(firstPages(), before + 1);
   EXPECT_EQ(navigation_->topViewController(), list_);
+}
+
+// "Update totals" answered by a gateway: never told as a refusal. An edit the back end did not take
+// (503) is told as not known, with the typed tip kept on screen and sent again by the next press;
+// one it took before the gateway answered (504) is the update made.
+TEST_P(VoucherScreensTest, TotalsWhoseOutcomeIsUnknownAreNeverARefusal) {
+  struct Case {
+    const char* name;
+    sandbox::Fault fault;
+    const char* typed;
+    std::int64_t tip;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a gateway's 503, not taken", sandbox::Fault::withStatus(503), "750", 750, false},
+      {"a gateway's 504 after the edit", sandbox::Fault::statusAfterHandling(504), "900", 900, true},
+  };
+  const std::string editPath = "v2/merchant_vouchers/vouchers/5a1f0c3e-0023-4b6e-8c1a-000001000123/redemption";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    openList();
+    search("73514417");
+    answer([&] { return listIdle(); });
+    list_->tableView()->tapRow(ui::IndexPath::forRow(0, 0));
+    settle();
+    auto detail = std::dynamic_pointer_cast<VoucherDetailViewController>(navigation_->topViewController());
+    ASSERT_TRUE(detail);
+    answer([&] { return detail->voucherDO() != nullptr; });
+    auto bill = std::dynamic_pointer_cast<VoucherDetailBillTotalTableViewCell>(
+        detail->tableView()->cellForRow(ui::IndexPath::forRow(2, 0)));
+    ASSERT_TRUE(bill);
+    ASSERT_TRUE(ui::Interaction::tap(bill->totalTipView));
+    settle();
+    ASSERT_TRUE(ui::Interaction::type(c.typed));
+    settle();
+    ASSERT_EQ(bill->tipAmountCurrencyLabel->amount(), c.tip);
+    sandbox().clearRequests();
+    sandbox().script("PUT", editPath, c.fault);
+    ASSERT_TRUE(ui::Interaction::tap(detail->updateButton()));
+    answer([&] { return !sandbox().requests("PUT", editPath).empty() && !KXProgressHUD::isVisible(); });
+    settle();
+    EXPECT_EQ(sandbox().requests("PUT", editPath).size(), 1u);
+    if (c.taken) {
+      EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr);
+      ASSERT_TRUE(detail->voucherDO());
+      EXPECT_EQ(detail->voucherDO()->totalTip, c.tip);
+      EXPECT_FALSE(detail->updateButton()->isEnabled());
+    } else {
+      auto alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known"));
+      EXPECT_EQ(alert->message(), KVError::defaultMessageForCode(KVError::kOutcomeUnknown));
+      snapshot("detail-not-known");
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+      settle();
+      EXPECT_EQ(bill->tipAmountCurrencyLabel->amount(), c.tip) << "the typed tip stays";
+      ASSERT_TRUE(detail->updateButton()->isEnabled());
+      ASSERT_TRUE(ui::Interaction::tap(detail->updateButton()));
+      answer([&] { return sandbox().requests("PUT", editPath).size() == 2u && !KXProgressHUD::isVisible(); });
+      settle();
+      EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr);
+      EXPECT_NE(sandbox().requests("PUT", editPath)[1].body.find("\"totalTip\":" + std::to_string(c.tip)),
+                std::string::npos);
+      ASSERT_TRUE(detail->voucherDO());
+      EXPECT_EQ(detail->voucherDO()->totalTip, c.tip);
+    }
+    navigation_->popToRootViewController(false);
+    list_.reset();
+    presenter_.reset();
+    settle();
+  }
 }
 
 // Typed amounts over stored ones: the first digit replaces what the field shows, every later

@@ -493,6 +493,29 @@ TEST_F(SessionTest, ARequestWithoutProgressTimesOut) {
   EXPECT_LT(waited, 2.9);
 }
 
+// A server that sends a byte now and then never runs out the time without progress; the request's
+// deadline ends the exchange all the same, as timed out. Real time through the loop's wait, as above.
+TEST_F(SessionTest, ARequestPastItsDeadlineTimesOutWhileBytesStillCome) {
+  foundation::RunLoop::main().useManualClock();
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  sandbox().route("GET", "trickle", open, [](sandbox::Call&, sandbox::Reply& reply) {
+    reply.body = " ";
+    reply.chunkedRepeats = 80;
+    reply.chunkSeconds = 0.1;
+  });
+  auto session = makeSession();
+  net::Request request = get("trickle");
+  request.setTimeoutInterval(1.0);  // never runs out: a byte every tenth of a second
+  request.setDeadlineInterval(1.5);
+  const auto started = std::chrono::steady_clock::now();
+  const Outcome outcome = send(*session, request);
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->code(), net::kErrorTimedOut) << outcome.error->localizedDescription();
+  EXPECT_GT(waited, 1.4);
+  EXPECT_LT(waited, 4.0);
+}
+
 // An application with nothing to do sleeps until an event: neither an engine with nothing in
 // flight nor a request waiting for its answer (a long poll) leaves the loop a timer to wake for
 // every second.

@@ -1,15 +1,19 @@
 // The mail composer's outbox and the desktop opener's scheme rule.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <thread>
 #include <vector>
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/DesktopOpener.h"
 #include "platform/services/MailComposer.h"
@@ -18,6 +22,7 @@ namespace {
 
 using services::DesktopOpener;
 using services::MailComposer;
+using services::MailDelivery;
 
 class MailComposerOutboxTest : public ::testing::Test {
  protected:
@@ -42,10 +47,19 @@ class MailComposerOutboxTest : public ::testing::Test {
 
 TEST_F(MailComposerOutboxTest, SendingWritesOneMessageFileAndHandsOnAMailtoLink) {
   std::vector<std::string> handed;
-  MailComposer::shared().setDesktopHandoff([&](const std::string& url) { handed.push_back(url); });
+  MailComposer::shared().setDesktopHandoff([&](const std::string& url, MailComposer::HandoffEnded ended) {
+    handed.push_back(url);
+    ended(true);
+  });
   EXPECT_TRUE(MailComposer::shared().canSendMail());
-  auto written = MailComposer::shared().send({"support@example.invalid", "Hi", "Line one\nLine two"});
-  ASSERT_TRUE(written.ok()) << written.error().message;
+  std::optional<foundation::Result<MailDelivery>> delivered;
+  MailComposer::shared().send({"support@example.invalid", "Hi", "Line one\nLine two"},
+                              [&](foundation::Result<MailDelivery> d) { delivered = std::move(d); });
+  EXPECT_FALSE(delivered) << "never inside the call";
+  foundation::RunLoop::main().drain();
+  ASSERT_TRUE(delivered && delivered->ok()) << (delivered ? delivered->error().message : "no answer");
+  EXPECT_TRUE((*delivered)->takenByMailProgram);
+  const auto written = std::optional<std::filesystem::path>((*delivered)->file);
   EXPECT_EQ(written->parent_path(), dir_ / "outbox");
   EXPECT_EQ(written->extension(), ".eml");
   std::ifstream in(*written, std::ios::binary);
@@ -63,11 +77,55 @@ TEST_F(MailComposerOutboxTest, SendingWritesOneMessageFileAndHandsOnAMailtoLink)
 TEST_F(MailComposerOutboxTest, AnOutboxThatCannotBeWrittenCannotSendAndSendingFails) {
   std::ofstream(dir_ / "outbox") << "not a folder";
   bool handed = false;
-  MailComposer::shared().setDesktopHandoff([&](const std::string&) { handed = true; });
+  MailComposer::shared().setDesktopHandoff([&](const std::string&, MailComposer::HandoffEnded ended) {
+    handed = true;
+    ended(true);
+  });
   EXPECT_FALSE(MailComposer::shared().canSendMail());
-  EXPECT_FALSE(MailComposer::shared().send({"support@example.invalid", "Hi", "x"}).ok());
-  EXPECT_FALSE(MailComposer::shared().send({"", "Hi", "x"}).ok());
+  EXPECT_FALSE(MailComposer::shared().write({"support@example.invalid", "Hi", "x"}).ok());
+  EXPECT_FALSE(MailComposer::shared().write({"", "Hi", "x"}).ok());
+  int answers = 0;
+  MailComposer::shared().send({"support@example.invalid", "Hi", "x"}, [&](foundation::Result<MailDelivery> d) {
+    ++answers;
+    EXPECT_FALSE(d.ok());
+  });
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(answers, 1);
   EXPECT_FALSE(handed);
+}
+
+// What the sender learns: taken only when the mail program said so; a hand-off that failed, or no
+// mail program set up at all, leaves the message in the outbox file only. One answer each, even
+// when a hand-off answers twice or from another thread.
+TEST_F(MailComposerOutboxTest, OnlyAMailProgramThatTookTheLinkCountsAsTaken) {
+  enum class Handoff { Takes, Refuses, RefusesFromAThreadThenTakes, None };
+  const std::pair<Handoff, bool> cases[] = {
+      {Handoff::Takes, true}, {Handoff::Refuses, false}, {Handoff::RefusesFromAThreadThenTakes, false}, {Handoff::None, false}};
+  for (const auto& c : cases) {
+    const Handoff handoff = c.first;
+    const bool taken = c.second;
+    SCOPED_TRACE(static_cast<int>(handoff));
+    MailComposer::shared().reset();
+    if (handoff != Handoff::None) {
+      MailComposer::shared().setDesktopHandoff([handoff](const std::string&, MailComposer::HandoffEnded ended) {
+        if (handoff == Handoff::Takes) return ended(true);
+        if (handoff == Handoff::Refuses) return ended(false);
+        std::thread([ended] { ended(false); }).join();
+        ended(true);
+      });
+    }
+    int answers = 0;
+    std::optional<MailDelivery> delivery;
+    MailComposer::shared().send({"support@example.invalid", "Hi", "x"}, [&](foundation::Result<MailDelivery> d) {
+      ++answers;
+      if (d.ok()) delivery = *d;
+    });
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(answers, 1);
+    ASSERT_TRUE(delivery);
+    EXPECT_EQ(delivery->takenByMailProgram, taken);
+    EXPECT_TRUE(std::filesystem::is_regular_file(delivery->file));
+  }
 }
 
 TEST(DesktopOpenerTest, OnlyHttpsAndMailLinksLeaveForTheDesktop) {
@@ -127,6 +185,61 @@ TEST(DesktopOpenerTest, MailLinksReachTheMailProgramWithAddressSubjectAndBodyOnl
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(given.find("passwd"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+// The mail program's answer is the opener's exit status (xdg-email ends with 3 when no mail
+// program is set up), or its still running after a while; one that cannot be started did not take
+// the link. The answer comes on the main queue, never inside the call. Stand-in openers on the path.
+TEST(DesktopOpenerTest, TheMailProgramsAnswerIsTheOpenersExitStatus) {
+  char pattern[] = "/tmp/mc-opener-status-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(pattern));
+  const std::filesystem::path dir = pattern;
+  const std::string previousPath = ::getenv("PATH") ? ::getenv("PATH") : "";
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock();
+  struct Case {
+    const char* name;
+    const char* script;  // none: no opener on the path
+    bool taken;
+  } cases[] = {{"no method available", "exit 3", false},
+               {"taken", "exit 0", true},
+               {"a mail program in the foreground", "echo $$ > \"$(dirname \"$0\")/pid\"; exec sleep 30", true},
+               {"no opener", nullptr, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto bin = dir / c.name;
+    std::filesystem::create_directories(bin);
+    if (c.script) {
+      std::ofstream(bin / "xdg-email") << "#!/bin/sh\n" << c.script << "\n";
+      ::chmod((bin / "xdg-email").c_str(), 0700);
+    }
+    ::setenv("PATH", (bin.string() + (c.script ? ":" + previousPath : "")).c_str(), 1);
+    std::vector<bool> answers;
+    DesktopOpener::open("mailto:a@example.invalid?subject=Hi", [&](bool taken) { answers.push_back(taken); });
+    ::setenv("PATH", previousPath.c_str(), 1);
+    EXPECT_TRUE(answers.empty()) << "never inside the call";
+    if (std::string(c.name) == "a mail program in the foreground") {
+      EXPECT_TRUE(loop.runUntil(
+          [&] {
+            pid_t pid = 0;
+            return static_cast<bool>(std::ifstream(bin / "pid") >> pid) && pid > 0;
+          },
+          10));
+      loop.advance(DesktopOpener::kStillRunningSeconds - 0.1);
+      EXPECT_TRUE(answers.empty());
+      loop.advance(0.1);
+    } else {
+      EXPECT_TRUE(loop.runUntil([&] { return !answers.empty(); }, 10));
+    }
+    loop.advance(DesktopOpener::kStillRunningSeconds);
+    EXPECT_EQ(answers, std::vector<bool>{c.taken});
+  }
+  // The stand-in left running is ended.
+  pid_t running = 0;
+  std::ifstream(dir / "a mail program in the foreground" / "pid") >> running;
+  if (running > 0) ::kill(running, SIGTERM);
+  loop.reset();
   std::filesystem::remove_all(dir);
 }
 

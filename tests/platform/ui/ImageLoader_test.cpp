@@ -929,6 +929,68 @@ TEST_F(ImageLoaderTest, AFloodOfLoadsKeepsAFewFetchesInFlightInTheOrderAsked) {
   }
 }
 
+// A host that sends its headers and then a byte now and then never runs out the time without
+// progress: each fetch's own deadline ends it as a failed picture (its view keeps the
+// placeholder), and the turns the host held go to the picture waiting behind them. The deadline
+// is libcurl's, on real time through the loop's wait, whatever the loop's clock.
+TEST_F(ImageLoaderTest, ATricklingHostGivesItsTurnsBackAtTheFetchDeadline) {
+  foundation::RunLoop::main().useManualClock();
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  // A PNG's first byte, then one more every tenth of a second for half a minute.
+  sandbox().route("GET", "test-images/trickle/{name}", open, [](sandbox::Call&, sandbox::Reply& reply) {
+    reply.body = "\x89";
+    reply.chunkedRepeats = 300;
+    reply.chunkSeconds = 0.1;
+    reply.contentType = "image/png";
+  });
+  servePicture("test-images/behind.png", drawnPNG(64, 32), "image/png");
+  ImageLoader::Options options;
+  options.diskCacheEnabled = false;
+  options.diskCacheDirectory = cacheDir;
+  options.fetchDeadline = std::chrono::milliseconds(1500);
+  auto bounded = ImageLoader::make(options);
+  ASSERT_EQ(options.maximumFetchesPerHost, 6);
+
+  auto placeholder = Image::draw({10, 10}, true, 1, [](cairo_t*) {});
+  constexpr int kTrickling = 6;
+  std::vector<std::shared_ptr<ImageView>> views;
+  std::vector<std::optional<foundation::DomainError>> errors(kTrickling + 1);
+  int completed = 0;
+  for (int i = 0; i <= kTrickling; ++i) {
+    auto view = std::make_shared<ImageView>(Rect(0, 0, 320, 180));
+    view->setImageLoader(bounded);
+    const auto address = i < kTrickling ? url("test-images/trickle/" + std::to_string(i) + ".png")
+                                        : url("test-images/behind.png");
+    view->setImageWithURL(address, placeholder, [&, i](auto, auto error) {
+      errors[std::size_t(i)] = error;
+      ++completed;
+    });
+    views.push_back(view);
+  }
+  EXPECT_EQ(bounded->fetchesInFlight(), 6u);
+  EXPECT_EQ(bounded->fetchesWaiting(), 1u);
+
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(waitFor([&] { return completed == kTrickling + 1; }, 15)) << completed << " of 7 completed";
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  foundation::RunLoop::main().drain();
+  for (int i = 0; i < kTrickling; ++i) {
+    const auto& error = errors[std::size_t(i)];
+    ASSERT_TRUE(error) << i;
+    EXPECT_EQ(error->domain(), net::kErrorDomain) << i;
+    EXPECT_EQ(error->code(), net::kErrorTimedOut) << i;
+    EXPECT_EQ(views[std::size_t(i)]->image(), placeholder) << i;
+  }
+  EXPECT_FALSE(errors[kTrickling]);
+  ASSERT_TRUE(views[kTrickling]->image());
+  EXPECT_EQ(views[kTrickling]->image()->size(), (Size{64, 32}));
+  EXPECT_EQ(bounded->fetchesInFlight(), 0u);
+  EXPECT_EQ(bounded->fetchesWaiting(), 0u);
+  // The deadline and the picture behind it, far from the minute without progress.
+  EXPECT_GT(seconds, 1.0);
+  EXPECT_LT(seconds, 8.0);
+}
+
 // A small picture asked after thirty large progressive ones is decoded beside them, not after
 // them; and the large ones cancelled then are not decoded on for nobody.
 TEST_F(ImageLoaderTest, ASmallPictureIsDecodedBesideLargeOnesAndCancelledOnesAreNot) {

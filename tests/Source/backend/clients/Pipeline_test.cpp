@@ -523,10 +523,14 @@ TEST_F(PipelineTest, EachEndingOfARequestReadsAsOneOutcome) {
       {"answer lost after the back end acted", sandbox::Fault::dropAfterHandling(), KVRequestOutcome::kUnknown},
       {"connection closed unanswered", sandbox::Fault::drop(), KVRequestOutcome::kUnknown},
   };
+  // A PUT, which the transport never sends twice.
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.fault) sandbox().script("GET", kPing, *c.fault);
-    const Outcome outcome = get(kPing);
+    if (c.fault) sandbox().script("PUT", "v2/test/body", *c.fault);
+    Outcome outcome;
+    client()->PUT(path("v2/test/body"), KVAPIClient::JSONparameters{Json{{"a", 1}}}, onSuccess(outcome),
+                  onFailure(outcome));
+    wait(outcome);
     EXPECT_EQ(KVRequestOutcomes::of(outcome.error), c.expected);
   }
   // Wrapped in a module's error, the transport's reading still holds.

@@ -3,17 +3,20 @@
 #include <memory>
 #include <string>
 
+#include "Source/backend/model/KVVoucher.h"
 #include "Source/redemption/Classic/KVBillAddView.h"
 #include "Source/redemption/Classic/KVMultiRedemptionTableViewCell.h"
 #include "Source/redemption/Classic/KVMultiRedemptionViewController.h"
 #include "Source/redemption/Classic/KVTextRedemptionViewController.h"
 #include "Source/redemption/Classic/KVValidatedBillUpdateViewController.h"
 #include "Source/redemption/Classic/KVValidatedValidViewController.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/KVPrimaryButton.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/KeyFocus.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "tests/Source/redemption/classic/ClassicRedemptionTestSupport.h"
@@ -37,15 +40,7 @@ constexpr HeldKeyIdiom kHeldKeyIdioms[] = {{"auto-repeat", ui::KeyModifier::Repe
 
 class ClassicHeldReturnTest : public ClassicRedemptionTest {
  protected:
-  std::shared_ptr<KVTextRedemptionViewController> openHeldCodeScreen() {
-    setMode(KVRedemptionContainerViewController::kCodeMode);
-    openRedemption();
-    for (int i = 0; i < 4 && ui::Interaction::visibleAlert(); ++i) {
-      EXPECT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
-      settle();
-    }
-    return container_ ? container_->childIfTextRedemption() : nullptr;
-  }
+  std::shared_ptr<KVTextRedemptionViewController> openHeldCodeScreen() { return openCodeEntry(); }
   // Tab until the focus is on the view.
   bool tabOnto(const std::shared_ptr<ui::View>& view) {
     for (int i = 0; i < 30 && ui::Interaction::focusedView() != view; ++i) {
@@ -60,18 +55,6 @@ class ClassicHeldReturnTest : public ClassicRedemptionTest {
       foundation::RunLoop::main().drain();
       ui::Interaction::pressKey(ui::Key::Return, modifiers);
     }
-  }
-  // Requests of a method to the vouchers' redemptions.
-  static std::size_t redemptionRequests(const std::string& method) {
-    const std::string tail = "/redemption";
-    std::size_t count = 0;
-    for (const auto& request : sandbox().requests()) {
-      const auto& path = request.path;
-      if (request.method == method && path.size() > tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0) {
-        ++count;
-      }
-    }
-    return count;
   }
   static std::size_t redemptionPosts() { return redemptionRequests("POST"); }
   // Lets a second request sent by now reach the stand-in and be answered.
@@ -228,6 +211,114 @@ TEST_P(ClassicHeldReturnTest, ReturnHeldOnACustomersCardRedeemsThatVoucherOnce) 
     // Done with no bill: back to the list.
     ASSERT_TRUE(ui::Interaction::tap(redeemed->primaryButton()));
     settle();
+  }
+}
+
+// A customer's card whose redemption was refused takes the next press once the alert is gone:
+// a tap, or Return on the focused button, sends that voucher's redemption once more, and only once.
+TEST_P(ClassicHeldReturnTest, ARefusedCardTakesTheNextPress) {
+  struct Case {
+    const char* name;
+    bool tap;
+  };
+  const Case cases[] = {{"tapped again", true}, {"Return again", false}};
+  logInOwner();
+  setByName(true);
+  navigation_->popToRootViewController(false);
+  settle();
+  auto text = openHeldCodeScreen();
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(ui::Interaction::type("brooks"));
+  answer([&] { return !text->searchActivityIndicator()->isAnimating(); });
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Down));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+  settle();
+  auto multi = topAs<KVMultiRedemptionViewController>();
+  ASSERT_TRUE(multi);
+  answer([&] { return multi->pendingValidations() == 0; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(top(), multi);
+    ui::Interaction::layout();
+    std::shared_ptr<KVMultiRedemptionTableViewCell> card;
+    for (int row = 0; row < multi->tableView()->numberOfRows(0) && !card; ++row) {
+      auto cell = std::dynamic_pointer_cast<KVMultiRedemptionTableViewCell>(
+          multi->tableView()->cellForRow(ui::IndexPath::forRow(row, 0)));
+      if (cell && cell->actionButton()->isEnabled()) card = cell;
+    }
+    ASSERT_TRUE(card) << "a redeemable voucher left";
+    ASSERT_TRUE(card->voucher());
+    const std::string path =
+        "v2/merchant_vouchers/vouchers/" + card->voucher()->identifier().value_or("") + "/redemption";
+    sandbox().script("POST", path, sandbox::Fault::withStatus(422, R"({"error":"not now"})"));
+    const std::size_t before = redemptionPosts();
+    ASSERT_TRUE(ui::Interaction::tap(card->actionButton()));
+    answer([&] { return ui::Interaction::visibleAlert() != nullptr && !KXProgressHUD::isVisible(); });
+    EXPECT_EQ(redemptionPosts() - before, 1u);
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+    settle();
+    ASSERT_EQ(top(), multi);
+    if (c.tap) {
+      ASSERT_TRUE(ui::Interaction::tap(card->actionButton()));
+    } else {
+      ASSERT_TRUE(tabOnto(card->actionButton()));
+      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+      holdReturn(3, ui::KeyModifier::None);
+    }
+    ASSERT_TRUE(waitFor([&] { return redemptionPosts() - before == 2u && !KXProgressHUD::isVisible(); }))
+        << "the press after the refusal sends the redemption again";
+    letLateRequestsIn();
+    EXPECT_EQ(redemptionPosts() - before, 2u);
+    auto redeemed = topAs<KVValidatedBillUpdateViewController>();
+    ASSERT_TRUE(redeemed);
+    EXPECT_FALSE(redeemed->alreadyRedeemed());
+    ASSERT_TRUE(ui::Interaction::tap(redeemed->primaryButton()));
+    settle();
+  }
+}
+
+// The bill's "Done" whose edit was refused takes the next press once the alert is gone: the
+// typed bill goes out once more, and only once.
+TEST_P(ClassicHeldReturnTest, ARefusedBillTakesTheNextPressOfDone) {
+  struct Case {
+    const char* code;
+    bool tap;
+  };
+  const Case cases[] = {{"BDB-1003-REDM", true}, {"BDB-1004-REDM", false}};
+  logInOwner();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    auto redeemed = redeemHoldingReturn(c.code, ui::KeyModifier::None);
+    ASSERT_TRUE(redeemed);
+    auto bill = redeemed->billView();
+    ASSERT_TRUE(tabOnto(bill->totalBillView()));
+    ASSERT_TRUE(ui::Interaction::typeKeys("4250"));
+    ASSERT_TRUE(redeemed->voucher());
+    const std::string path =
+        "v2/merchant_vouchers/vouchers/" + redeemed->voucher()->identifier().value_or("") + "/redemption";
+    sandbox().script("PUT", path, sandbox::Fault::withStatus(422, R"({"error":"not now"})"));
+    const std::size_t before = redemptionRequests("PUT");
+    ASSERT_TRUE(ui::Interaction::tap(redeemed->primaryButton()));
+    answer([&] { return ui::Interaction::visibleAlert() != nullptr && !KXProgressHUD::isVisible(); });
+    EXPECT_EQ(redemptionRequests("PUT") - before, 1u);
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+    settle();
+    ASSERT_EQ(top(), redeemed);
+    EXPECT_EQ(bill->totalBillAmountLabel()->text(), "$42.50") << "the typed bill stays";
+    if (c.tap) {
+      ASSERT_TRUE(ui::Interaction::tap(redeemed->primaryButton()));
+    } else {
+      ASSERT_TRUE(tabOnto(redeemed->primaryButton()));
+      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+      holdReturn(3, ui::KeyModifier::None);
+    }
+    ASSERT_TRUE(waitFor([&] { return redemptionRequests("PUT") - before == 2u && !KXProgressHUD::isVisible(); }))
+        << "the press after the refusal sends the bill again";
+    letLateRequestsIn();
+    EXPECT_EQ(redemptionRequests("PUT") - before, 2u);
+    EXPECT_NE(sandbox().requests("PUT", path).back().body.find("4250"), std::string::npos);
+    settle(2.5);
+    EXPECT_EQ(top(), container_) << "the bill's success came and went, back at the counter";
   }
 }
 

@@ -13,6 +13,7 @@
 #include "Source/backend/model/KVUser.h"
 #include "Source/redemption/Classic/KVRedemptionContainerViewController.h"
 #include "Source/redemption/Classic/KVRedemptionScreens.h"
+#include "Source/redemption/Classic/KVTextRedemptionViewController.h"
 #include "Source/redemption/MTRedemptionScreens.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/module/MTClassRegistry.h"
@@ -88,6 +89,29 @@ class ClassicRedemptionTest : public RedemptionSandboxTest, public ::testing::Wi
   }
   void answerRequests(std::size_t count) {
     answer([&] { return clientRequestCount() >= count && !KXProgressHUD::isVisible(); });
+  }
+  // The code screen in code mode, past the notices of a first visit (dismissed with Return).
+  std::shared_ptr<KVTextRedemptionViewController> openCodeEntry() {
+    setMode(KVRedemptionContainerViewController::kCodeMode);
+    openRedemption();
+    for (int i = 0; i < 4 && ui::Interaction::visibleAlert(); ++i) {
+      EXPECT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+      settle();
+    }
+    return container_ ? container_->childIfTextRedemption() : nullptr;
+  }
+  // Requests of a method to the vouchers' redemptions (a redemption is a POST, its bill a PUT).
+  static std::size_t redemptionRequests(const std::string& method) {
+    const std::string tail = "/redemption";
+    std::size_t count = 0;
+    for (const auto& request : sandbox().requests()) {
+      const auto& path = request.path;
+      if (request.method == method && path.size() > tail.size() &&
+          path.compare(path.size() - tail.size(), tail.size(), tail) == 0) {
+        ++count;
+      }
+    }
+    return count;
   }
   std::shared_ptr<ui::ViewController> top() const { return navigation_->topViewController(); }
   template <class T>

@@ -9,8 +9,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Source/shell/router/LinkHandoff.h"
 #include "platform/foundation/RunLoop.h"
@@ -169,6 +172,38 @@ TEST_F(LinkHandoffTest, TheFirstStartMakesTheFolderAndOneInstanceHoldsIt) {
   EXPECT_TRUE(LinkHandoff::claimInstance(fresh).held());
   // Nobody listens: the hand-over gives up after the time it was given.
   EXPECT_FALSE(LinkHandoff::handToRunningInstance(LinkHandoff::socketPath(fresh), "merchant-companion://merchant/center", 0.1));
+}
+
+// A folder that cannot be held says why, in the words main() and the demo put in their one
+// message. Another instance holding it is no failure of the folder.
+TEST_F(LinkHandoffTest, AFolderThatCannotBeHeldSaysWhy) {
+  std::ofstream(directory_ / "a-file") << "not a folder";
+  std::filesystem::create_directories(directory_ / "lock-is-a-folder" / "merchant-app.lock");
+  struct Case {
+    std::filesystem::path folder;
+    std::string failure;
+  };
+  const std::vector<Case> cases{
+      {directory_ / "a-file", "it is not a folder"},
+      {directory_ / "a-file" / "settings", "it cannot be made: Not a directory"},
+      {directory_ / "lock-is-a-folder", "its lock file cannot be opened: Is a directory"},
+  };
+  ASSERT_EQ(LinkHandoff::lockPath(directory_ / "lock-is-a-folder").filename(), "merchant-app.lock");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder.string());
+    const auto claimed = LinkHandoff::claimInstance(c.folder);
+    EXPECT_FALSE(claimed.held());
+    EXPECT_FALSE(claimed.heldElsewhere());
+    EXPECT_EQ(claimed.failure(), c.failure);
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(directory_ / "a-file"));
+
+  auto first = LinkHandoff::claimInstance(directory_ / "held");
+  ASSERT_TRUE(first.held());
+  EXPECT_EQ(first.failure(), "");
+  const auto second = LinkHandoff::claimInstance(directory_ / "held");
+  EXPECT_TRUE(second.heldElsewhere());
+  EXPECT_EQ(second.failure(), "");
 }
 
 }  // namespace

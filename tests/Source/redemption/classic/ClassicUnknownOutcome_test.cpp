@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Source/backend/model/KVVoucher.h"
+#include "Source/redemption/Classic/KVBillAddView.h"
+#include "Source/redemption/Classic/KVFlashModalViewController.h"
+#include "Source/redemption/Classic/KVMultiRedemptionTableViewCell.h"
+#include "Source/redemption/Classic/KVMultiRedemptionViewController.h"
+#include "Source/redemption/Classic/KVTextRedemptionViewController.h"
+#include "Source/redemption/Classic/KVValidatedBillUpdateViewController.h"
+#include "Source/redemption/Classic/KVValidatedValidViewController.h"
+#include "Source/shell/KVError.h"
+#include "Source/shell/KVLocalizationManager.h"
+#include "Source/uikit/KVPrimaryButton.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "tests/Source/redemption/classic/ClassicRedemptionTestSupport.h"
+
+// A redemption, or a bill and tip, whose answer leaves unknown what the back end did (a gateway's
+// 502/503/504, perhaps after the back end acted): the merchant is never told it failed. The
+// voucher's state settles it, and what they typed stays until the back end has answered.
+
+namespace {
+
+constexpr const char* kUnknownLookUp = "v2/merchant_vouchers";
+
+std::string unknownRedemptionPath(const std::string& uuid) {
+  return "v2/merchant_vouchers/vouchers/" + uuid + "/redemption";
+}
+
+class ClassicUnknownOutcomeTest : public ClassicRedemptionTest {
+ protected:
+  // The code typed on the code screen and "Check" (or the quick "Redeem") tapped.
+  void enterCode(const std::string& code, bool quickRedeem) {
+    navigation_->popToRootViewController(false);
+    settle();
+    auto text = openCodeEntry();
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(ui::Interaction::type(code));
+    ASSERT_TRUE(ui::Interaction::tap(quickRedeem ? text->quickRedeemButton() : text->validateButton()));
+  }
+  // "Redeem now" of the voucher, from its valid screen.
+  void redeemNow(const std::string& code) {
+    enterCode(code, false);
+    answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+    auto valid = topAs<KVValidatedValidViewController>();
+    ASSERT_TRUE(valid);
+    ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
+  }
+  // The first redeemable card of the customer Brooks, redeemed from its button.
+  void redeemBrooksCard() {
+    setByName(true);
+    navigation_->popToRootViewController(false);
+    settle();
+    auto text = openCodeEntry();
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(ui::Interaction::type("brooks"));
+    answer([&] { return !text->searchActivityIndicator()->isAnimating(); });
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Down));
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    settle();
+    auto multi = topAs<KVMultiRedemptionViewController>();
+    ASSERT_TRUE(multi);
+    answer([&] { return multi->pendingValidations() == 0; });
+    ui::Interaction::layout();
+    std::shared_ptr<KVMultiRedemptionTableViewCell> card;
+    for (int row = 0; row < multi->tableView()->numberOfRows(0) && !card; ++row) {
+      auto cell = std::dynamic_pointer_cast<KVMultiRedemptionTableViewCell>(
+          multi->tableView()->cellForRow(ui::IndexPath::forRow(row, 0)));
+      if (cell && cell->actionButton()->isEnabled()) card = cell;
+    }
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(ui::Interaction::tap(card->actionButton()));
+  }
+  // Look-ups of a voucher's state after the last redemption sent.
+  static std::size_t lookUpsAfterRedemption() {
+    std::size_t count = 0;
+    for (const auto& request : sandbox().requests()) {
+      if (request.method == "POST" && request.path.find("/redemption") != std::string::npos) count = 0;
+      if (request.method == "GET" && request.path == kUnknownLookUp) ++count;
+    }
+    return count;
+  }
+  // Runs until the redemption screen or an alert shows.
+  void answerRedemption() {
+    answer([&] {
+      return (topAs<KVValidatedBillUpdateViewController>() != nullptr || ui::Interaction::visibleAlert() != nullptr) &&
+             !KXProgressHUD::isVisible();
+    });
+  }
+  static std::string alertText() {
+    auto alert = ui::Interaction::visibleAlert();
+    return alert ? alert->alertTitle().value_or("") + " / " + alert->message().value_or("") : std::string("no alert");
+  }
+};
+
+// Each way of redeeming, answered by a gateway after the back end made the redemption: one
+// redemption sent, the state asked once, and the merchant sees it redeemed by them.
+TEST_P(ClassicUnknownOutcomeTest, AGatewaysStatusAfterTheRedemptionShowsItRedeemed) {
+  struct Case {
+    const char* name;
+    std::function<void()> redeem;
+    int status;
+  };
+  const Case cases[] = {
+      {"Redeem now", [&] { redeemNow("BDB-1001-REDM"); }, 504},
+      {"quick Redeem", [&] { enterCode("BDB-1002-REDM", true); }, 502},
+      {"customer's card", [&] { redeemBrooksCard(); }, 503},
+  };
+  logInOwner();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sandbox().clearFaults();
+    for (const char* uuid : {"5a1f0c3e-0001-4b6e-8c1a-000001000101", "5a1f0c3e-0002-4b6e-8c1a-000001000102",
+                             "5a1f0c3e-0051-4b6e-8c1a-000001000151", "5a1f0c3e-0052-4b6e-8c1a-000001000152",
+                             "5a1f0c3e-0053-4b6e-8c1a-000001000153"}) {
+      sandbox().script("POST", unknownRedemptionPath(uuid), sandbox::Fault::statusAfterHandling(c.status));
+    }
+    const std::size_t posts = redemptionRequests("POST");
+    c.redeem();
+    answerRedemption();
+    EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << alertText();
+    auto redeemed = topAs<KVValidatedBillUpdateViewController>();
+    ASSERT_TRUE(redeemed);
+    EXPECT_FALSE(redeemed->alreadyRedeemed()) << "the merchant's own redemption";
+    EXPECT_EQ(redeemed->statusTitleLabel()->text(), KVLocalizedString("redemption_redeemed_kolvane_title"));
+    EXPECT_EQ(redemptionRequests("POST") - posts, 1u);
+    EXPECT_EQ(lookUpsAfterRedemption(), 1u) << "the voucher's state, asked once";
+    snapshot(std::string("unknown-outcome-redeemed-") + std::to_string(c.status));
+  }
+}
+
+// Neither the answer nor the state says: the merchant reads that the result is not known, and
+// presses again; the back end's refusal (it had made the first) is checked and is their redemption.
+TEST_P(ClassicUnknownOutcomeTest, ARedemptionNotKnownIsToldSoAndThePressAfterItIsChecked) {
+  logInOwner();
+  const std::string path = unknownRedemptionPath("5a1f0c3e-0003-4b6e-8c1a-000001000103");
+  enterCode("BDB-1003-REDM", false);
+  answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+  auto valid = topAs<KVValidatedValidViewController>();
+  ASSERT_TRUE(valid);
+  sandbox().script("POST", path, sandbox::Fault::statusAfterHandling(504));
+  sandbox().script("GET", kUnknownLookUp, sandbox::Fault::withStatus(503));
+  ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
+  answerRedemption();
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known")) << alertText();
+  EXPECT_EQ(alert->message(), KVError::defaultMessageForCode(KVError::kOutcomeUnknown));
+  EXPECT_EQ(top(), valid) << "still on the voucher";
+  snapshot("unknown-outcome-not-known");
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+  settle();
+  ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
+  answerRedemption();
+  EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << alertText();
+  auto redeemed = topAs<KVValidatedBillUpdateViewController>();
+  ASSERT_TRUE(redeemed);
+  EXPECT_FALSE(redeemed->alreadyRedeemed()) << "the 409 answers the merchant's first press";
+  EXPECT_EQ(requestsTo(path).size(), 2u);
+}
+
+// The bill and tip of a redeemed voucher, answered by a gateway: not taken (503) is told as not
+// known with the typed amounts kept, and the next press sends them again; taken (504 after the
+// edit) is the update made.
+TEST_P(ClassicUnknownOutcomeTest, ABillWhoseOutcomeIsUnknownKeepsItsAmounts) {
+  struct Case {
+    const char* code;
+    const char* uuid;
+    sandbox::Fault fault;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"BDB-1004-REDM", "5a1f0c3e-0004-4b6e-8c1a-000001000104", sandbox::Fault::withStatus(503), false},
+      {"BDB-1005-REDM", "5a1f0c3e-0005-4b6e-8c1a-000001000105", sandbox::Fault::statusAfterHandling(504), true},
+  };
+  logInOwner();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    enterCode(c.code, true);
+    answerRedemption();
+    auto update = topAs<KVValidatedBillUpdateViewController>();
+    ASSERT_TRUE(update);
+    ASSERT_TRUE(ui::Interaction::tap(update->billView()->totalBillView()));
+    ASSERT_TRUE(ui::Interaction::type("1234"));
+    ASSERT_TRUE(ui::Interaction::tap(update->billView()->tipBillView()));
+    ASSERT_TRUE(ui::Interaction::type("200"));
+    settle();
+    const std::string path = unknownRedemptionPath(c.uuid);
+    sandbox().script("PUT", path, c.fault);
+    ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
+    answer([&] {
+      return (topAs<KVFlashModalViewController>() != nullptr || ui::Interaction::visibleAlert() != nullptr) &&
+             !KXProgressHUD::isVisible();
+    });
+    std::size_t puts = 0;
+    for (const auto& request : requestsTo(path)) puts += request.method == "PUT";
+    EXPECT_EQ(puts, 1u);
+    if (c.taken) {
+      EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << alertText();
+      EXPECT_TRUE(topAs<KVFlashModalViewController>());
+      settle(2.5);
+      continue;
+    }
+    auto alert = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known")) << alertText();
+    snapshot("unknown-outcome-bill");
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+    settle();
+    ASSERT_EQ(top(), update);
+    EXPECT_EQ(update->billView()->totalBillAmountLabel()->text(), "$12.34");
+    EXPECT_EQ(update->billView()->tipBillAmountLabel()->text(), "$2.00");
+    ASSERT_TRUE(update->voucher());
+    EXPECT_EQ(update->voucher()->amountSpent(), std::optional<std::int64_t>(1234));
+    // Sent again as typed, once.
+    ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
+    answer([&] { return topAs<KVFlashModalViewController>() != nullptr && !KXProgressHUD::isVisible(); });
+    const auto edits = requestsTo(path);
+    ASSERT_FALSE(edits.empty());
+    EXPECT_NE(edits.back().body.find("1234"), std::string::npos) << edits.back().body;
+    puts = 0;
+    for (const auto& request : edits) puts += request.method == "PUT";
+    EXPECT_EQ(puts, 2u);
+    settle(2.5);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, ClassicUnknownOutcomeTest,
+                         ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), classicIdiomLabel);
+
+}  // namespace
