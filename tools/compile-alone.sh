@@ -6,23 +6,33 @@
 # the unit that holds each file and without the precompiled header (it would hide a missing
 # include of GoogleTest or of the JSON library):
 #   - each test file alone;
-#   - each suite's test files together in one unit, in the build's order.
+#   - each suite's test files together in one unit, in the build's order (a suite of one batch
+#     is that unit already, and the build compiles it).
+# With --compiler clang++ the same parse is a check of the clang build too (its errors differ from
+# gcc's: a structured binding captured by a lambda, say), and --units extends it to every source
+# the build compiles, cheaply: the libraries' batches as they are, the other sources alone.
 #
-#   tools/compile-alone.sh [-j N] [--all] [--build DIR] [PATH...]
+#   tools/compile-alone.sh [-j N] [--all | --units] [--compiler CXX] [--build DIR] [PATH...]
 #
-#   -j N      compilers run at a time (default: the number of CPUs)
-#   --all     also every other source of the build alone (libraries, application, benchmarks)
-#   --build   the configured build folder whose compile_commands.json gives the flags
-#             (build/default unless given; configuring is enough, nothing needs to be built)
-#   PATH...   only the files whose path from the repository root is or starts with one of these
-#             (and the suites that hold them)
+#   -j N        compilers run at a time (default: the number of CPUs)
+#   --all       also every other source of the build alone (libraries, application, benchmarks)
+#   --units     also the build's other units: each library batch in one, the sources that are
+#               in no batch (application, stand-in, benchmarks, fuzz targets) alone
+#   --compiler  parse with CXX (say clang++) instead of the build's compiler, with the build's
+#               flags less those only gcc takes
+#   --build     the configured build folder whose compile_commands.json gives the flags
+#               (build/default unless given; configuring is enough, nothing needs to be built)
+#   PATH...     only the files whose path from the repository root is or starts with one of these
+#               (and the suites and units that hold them)
 #
-# Prints what fails with the compiler's first lines, then a count; exits 1 if anything fails.
+# Prints what fails and what warns with the compiler's first lines, then a count; exits 1 if
+# anything fails (warnings alone do not).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 all=0
+compiler=
 build=build/default
 paths=()
 while [ $# -gt 0 ]; do
@@ -30,8 +40,10 @@ while [ $# -gt 0 ]; do
     -j) jobs=$2; shift 2 ;;
     -j*) jobs=${1#-j}; shift ;;
     --all) all=1; shift ;;
+    --units) all=2; shift ;;
+    --compiler) compiler=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "compile-alone: unknown option $1" >&2; exit 2 ;;
     *) paths+=("$1"); shift ;;
   esac
@@ -41,7 +53,12 @@ done
   exit 2
 }
 
-python3 - "$PWD" "$build" "$jobs" "$all" "${paths[@]}" <<'EOF'
+if [ -n "$compiler" ] && ! command -v "$compiler" >/dev/null; then
+  echo "compile-alone: no $compiler here (bash tools/install-deps.sh installs it)" >&2
+  exit 2
+fi
+
+python3 - "$PWD" "$build" "$jobs" "$all" "$compiler" "${paths[@]}" <<'EOF'
 import concurrent.futures
 import json
 import os
@@ -51,8 +68,15 @@ import subprocess
 import sys
 import tempfile
 
-root, build, jobs, check_all = sys.argv[1], os.path.abspath(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == "1"
-prefixes = [os.path.normpath(p).rstrip("/") for p in sys.argv[5:]]
+root, build, jobs = sys.argv[1], os.path.abspath(sys.argv[2]), int(sys.argv[3])
+check_all, check_units, compiler = sys.argv[4] == "1", sys.argv[4] == "2", sys.argv[5]
+prefixes = [os.path.normpath(p).rstrip("/") for p in sys.argv[6:]]
+clang = "clang" in os.path.basename(compiler)
+# What gcc takes and clang does not (the flags come from a gcc build); what clang merely ignores
+# (a -W or an optimisation of gcc's alone) it is told not to mention.
+gcc_only = ("-fconcepts-diagnostics-depth=", "-fmax-errors=", "-fno-gnu-unique", "-fno-allow-store-data-races",
+            "-flto-partition=", "-fcoroutines")
+with_compiler = f" with {os.path.basename(compiler)}" if compiler else ""
 # A batch unit written by the build (cmake/Targets.cmake, mc_write_batches), <target>_batch<N>.cpp,
 # includes its files by path from the repository root.
 batch_name = re.compile(r"^(.+)_batch(\d+)\.cpp$")
@@ -65,22 +89,31 @@ def arguments(entry):
 
 def syntax_check(args, source):
     """The unit's command (compiler, flags, -o OUT -c UNIT) turned into a syntax check of
-    `source`, without the precompiled header."""
-    result = []
+    `source`, without the precompiled header; with --compiler, by that compiler."""
+    result = args[:1]
+    if compiler:
+        # The C sources (the benchmarks' bare programs) go to the C compiler of the same family.
+        c_source = source.endswith(".c")
+        result = [compiler[:-2] if c_source and compiler.endswith("++") else compiler]
     skip = False
-    for index, arg in enumerate(args):
+    for index, arg in enumerate(args[1:], 1):
         if skip:
             skip = False
         elif arg in ("-o", "-c", "-MF", "-MT", "-MQ") or (
                 arg == "-include" and args[index + 1].endswith("cmake_pch.hxx")):
             skip = True
-        elif arg not in ("-Winvalid-pch", "-MD", "-MMD"):
+        elif arg in ("-Winvalid-pch", "-MD", "-MMD") or (clang and arg.startswith(gcc_only)):
+            pass
+        else:
             result.append(arg)
+    if clang:
+        result += ["-Wno-unknown-warning-option", "-Wno-ignored-optimization-argument"]
     return result + ["-fsyntax-only", source]
 
 
 files = {}  # path from the repository root -> (the command of the unit that holds it, its folder)
 batched = {}  # the unit of a batched target -> [(batch number, its files, command, folder)]
+units = []  # the build's own units: (its file, the files it holds, command, folder)
 for entry in json.load(open(os.path.join(build, "compile_commands.json"))):
     unit = os.path.abspath(os.path.join(entry["directory"], entry["file"]))
     if unit.startswith(build + os.sep):
@@ -94,6 +127,7 @@ for entry in json.load(open(os.path.join(build, "compile_commands.json"))):
         batched.setdefault(target, []).append((int(name.group(2)), members, arguments(entry), entry["directory"]))
     else:
         members = [os.path.relpath(unit, root)]
+    units.append((unit, members, arguments(entry), entry["directory"]))
     for member in members:
         files.setdefault(member, (arguments(entry), entry["directory"]))
 
@@ -102,24 +136,40 @@ def is_test(path):
     return path.startswith("tests/") and path.endswith("_test.cpp")
 
 
-def wanted(path):
-    if not check_all and not is_test(path):
-        return False
+def matches(path):
     return not prefixes or any(path == p or path.startswith(p + "/") for p in prefixes)
 
 
+def wanted(path):
+    return (check_all or is_test(path)) and matches(path)
+
+
 chosen = sorted(p for p in files if wanted(p))
-if not chosen:
+chosen_set = set(chosen)
+# --units: what the build compiles other than the test suites' batches (their files are parsed
+# alone and together above), once each; a library batch as one unit, as the build has it.
+own_units = []
+if check_units:
+    seen = set()
+    for unit, members, args, directory in units:
+        if all(map(is_test, members)) or not any(map(matches, members)):
+            continue
+        what = members[0] if len(members) == 1 else f"{os.path.relpath(unit, build)} ({len(members)} files)"
+        if what in seen or what in chosen_set:
+            continue
+        seen.add(what)
+        own_units.append((what, syntax_check(args, unit), directory))
+if not chosen and not own_units:
     print("compile-alone: no file matches", file=sys.stderr)
     sys.exit(2)
-chosen_set = set(chosen)
 work = tempfile.mkdtemp(prefix="compile-alone-")
 checks = []  # (what, command, folder): the suites first, the longest to parse
 for target, batches in sorted(batched.items()):
     batches.sort(key=lambda batch: batch[0])
     members = [m for batch in batches for m in batch[1]]
-    # The libraries' rule is looser: no name twice within a batch (cmake/Targets.cmake).
-    if not all(map(is_test, members)) or not any(m in chosen_set for m in members):
+    # The libraries' rule is looser: no name twice within a batch (cmake/Targets.cmake). A suite
+    # in one batch is that unit already, which the build compiles.
+    if not all(map(is_test, members)) or not any(m in chosen_set for m in members) or len(batches) == 1:
         continue
     unit = os.path.join(work, os.path.basename(target) + "_together.cpp")
     with open(unit, "w") as f:
@@ -130,6 +180,7 @@ suites = len(checks)
 for path in chosen:
     args, directory = files[path]
     checks.append((path, syntax_check(args, os.path.join(root, path)), directory))
+checks += own_units
 
 
 def run(check):
@@ -139,19 +190,27 @@ def run(check):
 
 
 failed = []
+warned = []
 with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
     for what, status, errors in pool.map(run, checks):
-        if status != 0:
-            failed.append(what)
-            lines = errors.splitlines()
-            print(f"FAILS: {what}")
-            print("\n".join("    " + l for l in lines[:12]))
-            if len(lines) > 12:
-                print(f"    ... ({len(lines) - 12} more lines)")
+        if status == 0 and "warning:" not in errors:
+            continue
+        (warned if status == 0 else failed).append(what)
+        lines = errors.splitlines()
+        print(f"{'WARNS' if status == 0 else 'FAILS'}{with_compiler}: {what}")
+        print("\n".join("    " + l for l in lines[:12]))
+        if len(lines) > 12:
+            print(f"    ... ({len(lines) - 12} more lines)")
 for name in os.listdir(work):
     os.remove(os.path.join(work, name))
 os.rmdir(work)
-print(f"compile-alone: {len(chosen)} files alone and {suites} suites in one unit each: "
-      + (f"{len(failed)} failed" if failed else "all compile"))
+parts = [f"{len(chosen)} files alone", f"{suites} suites of several batches in one unit each"]
+if check_units:
+    parts.append(f"{len(own_units)} other units of the build")
+print(f"compile-alone{with_compiler}: " + ", ".join(parts[:-1]) + " and " + parts[-1] + ": "
+      + (f"{len(failed)} failed" if failed else "all compile")
+      + (f", {len(warned)} with warnings" if warned else ""))
+if failed and clang:
+    print("compile-alone: clang rejects what gcc takes: the clang build (docs/BUILDING.md, fuzz targets) breaks there")
 sys.exit(1 if failed else 0)
 EOF

@@ -3,7 +3,8 @@
 # apt-get (through sudo when not root); prints what it installs, nothing when all are there.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache clang lld
+  build-essential cmake ninja-build pkg-config ccache lld
+  clang  # the test command's compile-alone check parses with it; the libFuzzer targets build with it
   libicu-dev libcurl4-openssl-dev nlohmann-json3-dev libpugixml-dev libzxing-dev libv4l-dev
   libcpp-httplib-dev libssl-dev libcairo2-dev libpango1.0-dev fonts-open-sans fonts-dejavu-core
   librsvg2-dev libgdk-pixbuf-2.0-dev libjpeg-dev libsdl2-dev xvfb xdotool libgtest-dev libgmock-dev libbenchmark-dev ca-certificates python3

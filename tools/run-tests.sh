@@ -40,7 +40,9 @@ step install bash tools/install-deps.sh
 # The build folder may come from an earlier configure with the tests switched off.
 step configure cmake --preset default -DMC_BUILD_TESTS=ON -DMC_BUILD_BENCH=ON >/dev/null
 # Before the build, which compiles the test files in batches: a file that compiles only beside
-# another of its batch fails here within minutes.
-step compile-alone bash tools/compile-alone.sh -j "$(nproc)"
+# another of its batch fails here within minutes. Parsed by clang, with every other unit of the
+# build: the build is gcc's, so this is where a change that only clang rejects (clang builds the
+# fuzz targets) fails, and clang parses in less time than gcc.
+step compile-alone bash tools/compile-alone.sh -j "$(nproc)" --units --compiler clang++
 step build cmake --build --preset default -j "$(nproc)"
 step tests ctest --preset default -j "$(nproc)" --no-tests=error "$@"

@@ -509,7 +509,10 @@ void ImageLoader::fromDisk(const std::string& url, std::uint64_t load) {
       });
       missing.clear();
     };
-    for (auto& [url, load] : batch) {
+    for (auto& entry : batch) {
+      // Named copies, not a structured binding: the lambdas below capture them.
+      auto& url = entry.first;
+      const std::uint64_t load = entry.second;
       // Never the URL itself: a name from a hash cannot climb out of the folder.
       const auto path = directory / sha256Hex(url);
       bool expired = false;

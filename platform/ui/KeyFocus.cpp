@@ -700,7 +700,11 @@ bool KeyFocus::moveToEnd(bool last, bool onePage) {
   for (const auto& v : pick ? std::vector<std::shared_ptr<View>>{} : orderIn(*window, nullptr).views) {
     if (!v->isDescendantOf(list.get())) continue;
     // On a turned page the focus stays on the same kind of thing (a day, not the page's header).
-    if (paged && current && typeid(*v) != typeid(*current)) continue;
+    if (paged && current) {
+      const View& candidate = *v;
+      const View& focused = *current;
+      if (typeid(candidate) != typeid(focused)) continue;
+    }
     if (!pick || takeLast) pick = v;
     if (!takeLast) break;
   }

@@ -17,7 +17,9 @@ class MTOnboardingFlowLayout : public ui::CollectionViewFlowLayout {
   std::optional<ui::CollectionViewLayoutAttributes> layoutAttributesForItem(ui::IndexPath p) override;
   std::optional<ui::CollectionViewLayoutAttributes> layoutAttributesForSupplementaryView(const std::string& kind,
                                                                                           ui::IndexPath p) override;
-  // Where the view rests after its size changed: the kept page.
+  // Where the view rests after its size changed: the kept page. (The scrolling's own, with a
+  // velocity, stays the base class's.)
+  using ui::CollectionViewFlowLayout::targetContentOffsetForProposedContentOffset;
   ui::Point targetContentOffsetForProposedContentOffset(ui::Point proposed);
   bool shouldInvalidateLayoutForBoundsChange(const ui::Rect&) override { return true; }
   ui::Size collectionViewContentSize() override;

@@ -35,6 +35,7 @@ class DealListViewController : public MTModuleViewController<DealListPresenterPr
 
   // DealListViewProtocol
   void reloadContent(const std::string& key, bool remoteData, bool changedData, bool pendingData) override;
+  using KVViewController::showError;  // the one-argument form stays reachable
   void showError(const MTAbstractError& error, const std::string& key) override;
   void showPagingIndicator(bool show, unsigned long page, const std::string& key) override;
 

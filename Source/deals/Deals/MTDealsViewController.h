@@ -39,6 +39,7 @@ class MTDealsViewController : public MTModuleViewController<MTDealsPresenterProt
 
   // MTDealsViewProtocol
   void reloadContent(const std::string& key, bool remoteData, bool changedData, bool pendingData) override;
+  using KVViewController::showError;  // the one-argument form stays reachable
   void showError(const MTAbstractError& error, const std::string& key) override;
   void showPagingIndicator(bool show, unsigned long page, const std::string& key) override;
   void refreshData() override;

@@ -25,7 +25,8 @@ class UIViewControllerStack {
     if (!navigation) return false;
     auto stack = navigation->viewControllers();
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-      if (typeid(**it) == typeid(receiver)) return true;
+      const ui::ViewController& shown = **it;
+      if (typeid(shown) == typeid(receiver)) return true;
     }
     return false;
   }

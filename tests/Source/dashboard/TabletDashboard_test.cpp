@@ -54,11 +54,11 @@ TEST_F(TabletDashboardTest, GridSizesFollowTheOrientation) {
   auto dashboard = openDashboard();
   ASSERT_TRUE(dashboard);
   ui::Application::shared().rotate(ui::InterfaceOrientation::LandscapeLeft);
-  EXPECT_EQ(dashboard->itemSizeForIndexPath({0, 0}, {1024, 700}), ui::Size(682, 350));  // weighty
-  EXPECT_EQ(dashboard->itemSizeForIndexPath({0, 1}, {1024, 700}), ui::Size(341, 350));
+  EXPECT_EQ(dashboard->itemSizeForIndexPath({0, 0}, {1024, 700}), (ui::Size{682, 350}));  // weighty
+  EXPECT_EQ(dashboard->itemSizeForIndexPath({0, 1}, {1024, 700}), (ui::Size{341, 350}));
   ui::Application::shared().rotate(ui::InterfaceOrientation::Portrait);
-  EXPECT_EQ(dashboard->itemSizeForIndexPath({0, 0}, {768, 960}), ui::Size(768, 320));
-  EXPECT_EQ(dashboard->itemSizeForIndexPath({0, 2}, {768, 960}), ui::Size(384, 320));
+  EXPECT_EQ(dashboard->itemSizeForIndexPath({0, 0}, {768, 960}), (ui::Size{768, 320}));
+  EXPECT_EQ(dashboard->itemSizeForIndexPath({0, 2}, {768, 960}), (ui::Size{384, 320}));
   EXPECT_EQ(dashboard->collectionView()->numberOfItems(0), 5);
 }
 

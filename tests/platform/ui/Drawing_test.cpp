@@ -291,7 +291,7 @@ TEST_F(DrawingTest, AnImageDrawnWhenUsedDrawsOnceOnFirstUseLikeOneDrawnAtOnce) {
     paint(cr);
   });
   auto copy = later->withRenderingMode(ImageRenderingMode::AlwaysTemplate);
-  EXPECT_EQ(later->size(), Size(5, 2));
+  EXPECT_EQ(later->size(), (Size{5, 2}));
   EXPECT_EQ(later->pixelWidth(), 10);
   EXPECT_EQ(later->pixelHeight(), 4);
   EXPECT_EQ(runs, 0);

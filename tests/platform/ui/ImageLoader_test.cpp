@@ -773,8 +773,9 @@ TEST(ImageDecoding, CutJPEGsAreRefused) {
       {"its data cut short", whole.substr(0, scan + 30) + "\xff\xd9"},
       {"a frame larger than its data", claiming},
   };
-  for (const auto& [what, bytes] : cases) {
+  for (const auto& [what, input] : cases) {
     ImageLoader::Decoded decoded;
+    const std::string& bytes = input;  // a variable: the lambda cannot capture a binding with clang
     const double seconds = secondsFor([&] { decoded = ImageLoader::decode(bytes); });
     EXPECT_FALSE(decoded.image) << what;
     ASSERT_TRUE(decoded.error) << what;

@@ -36,12 +36,10 @@ class TableViewTest : public UiTest {
     screen = std::make_shared<ViewController>();
     showWindow(screen);
     table = std::make_shared<TableView>(Rect(0, 0, 375, 440));
-    int created = 0;
-    table->registerCell("row", [&created, this](const std::string& id) {
+    table->registerCell("row", [this](const std::string& id) {
       ++cellsCreated;
       return std::make_shared<TableViewCell>(TableViewCellStyle::Default, id);
     });
-    (void)created;
     screen->view()->addSubview(table);
     table->setDataSource(rows);
     table->setDelegate(rows);

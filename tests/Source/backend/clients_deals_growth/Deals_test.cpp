@@ -19,8 +19,6 @@ using Deals = KVDealAPIClient::Deals;
 
 constexpr const char* kPastryBox = "a1f4c2d0-5b7e-4c11-9d3a-000000000101";
 constexpr const char* kSourdough = "a1f4c2d0-5b7e-4c11-9d3a-000000000102";
-constexpr const char* kBrunch = "a1f4c2d0-5b7e-4c11-9d3a-000000000105";
-constexpr const char* kCake = "a1f4c2d0-5b7e-4c11-9d3a-000000000106";
 constexpr const char* kFruehstueckBerlin = "c3f6e4f2-7d90-4e33-9f5c-000000002101";
 constexpr const char* kFruehstueckPotsdam = "c3f6e4f2-7d90-4e33-9f5c-000000002102";
 constexpr const char* kKuchenOld = "c3f6e4f2-7d90-4e33-9f5c-000000002103";
