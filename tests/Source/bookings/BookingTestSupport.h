@@ -24,7 +24,10 @@
 inline constexpr const char* kBlueDoorUUID = "3f6a2c1e-8b1d-4c2a-9e57-1a2b3c4d5e01";
 
 inline std::string requestsPath() {
-  return std::string("v2/merchants/") + kBlueDoorUUID + "/booking/reservation_requests";
+  // Appended in place: gcc 12 at -O1 takes the temporaries of `+` for an overflow.
+  std::string path = "v2/merchants/";
+  path.append(kBlueDoorUUID).append("/booking/reservation_requests");
+  return path;
 }
 inline std::string requestPath(const std::string& bookingId) { return requestsPath() + "/" + bookingId; }
 

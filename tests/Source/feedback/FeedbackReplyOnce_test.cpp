@@ -22,6 +22,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "tests/Source/feedback/FeedbackTestSupport.h"
+#include "tests/support/PressAgain.h"
 
 // A reply to a review goes out once per meant press of its send button: Return held on it (the
 // system's auto-repeat, or whole presses) and a double click whose second click comes after the
@@ -29,15 +30,10 @@
 
 namespace {
 
+using feature_testing::kNotThroughCases;
+using feature_testing::kPressAgainCases;
+using feature_testing::PressAgain;
 using feedback_testing::FeedbackModuleTest;
-
-// How the send button is pressed again.
-enum class ReplyPressAgain { KeyRepeat, KeyPresses, Click };
-
-struct ReplyOnceCase {
-  const char* name;
-  ReplyPressAgain again;
-};
 
 class FeedbackReplyOnceTest : public FeedbackModuleTest {
  protected:
@@ -57,61 +53,54 @@ class FeedbackReplyOnceTest : public FeedbackModuleTest {
     }
     return count;
   }
-  // The send button pressed again `count` times, 33 ms apart.
-  static void pressAgain(const std::shared_ptr<ui::Button>& send, ReplyPressAgain again, int count) {
-    for (int i = 0; i < count; ++i) {
-      foundation::RunLoop::main().advance(0.033);
-      foundation::RunLoop::main().drain();
-      switch (again) {
-        case ReplyPressAgain::KeyRepeat: ui::Interaction::pressKey(ui::Key::Return, ui::KeyModifier::Repeat); break;
-        case ReplyPressAgain::KeyPresses: ui::Interaction::pressKey(ui::Key::Return); break;
-        case ReplyPressAgain::Click: ui::Interaction::tap(send); break;
-      }
-    }
+  // A review's reply screen with a reply typed, and its send button.
+  struct TypedReply {
+    std::shared_ptr<FeedbackListReplyViewController> screen;
+    std::shared_ptr<ui::Button> send;
+  };
+  TypedReply typeReplyTo(const std::shared_ptr<FeedbackListItemDO>& review) {
+    presenter_->eventShowReplyWithItemDO(review);
+    settle();
+    auto reply = std::dynamic_pointer_cast<FeedbackListReplyViewController>(list_->navigationController()->topViewController());
+    EXPECT_TRUE(reply) << "the reply screen";
+    if (!reply) return {};
+    auto editor = std::dynamic_pointer_cast<FeedbackListReplyEditingTableViewCell>(reply->tableView()->cellForRow({0, 1}));
+    EXPECT_TRUE(editor) << "the reply's editor";
+    if (!editor) return {};
+    EXPECT_TRUE(ui::Interaction::typeKeys("Thank you for coming by."));
+    settle();
+    return {reply, editor->sendButton()};
+  }
+  // A second reply sent by now is in, and the list is back with nothing to tell.
+  void expectBackOnTheListWith(const std::string& identifier, std::size_t replies) {
+    settle();
+    finishRequestsInFlight();
+    settle();
+    EXPECT_EQ(repliesTo(identifier), replies);
+    EXPECT_EQ(list_->navigationController()->topViewController(), list_);
+    EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << "no refusal of a second reply to tell";
+    answer([&] { return list_->loadingView()->isHidden(); });
   }
 };
 
 TEST_P(FeedbackReplyOnceTest, AReplyIsSentOncePerPressOfSend) {
-  const ReplyOnceCase cases[] = {{"Return held, auto-repeat", ReplyPressAgain::KeyRepeat},
-                                 {"Return held, whole presses", ReplyPressAgain::KeyPresses},
-                                 {"double click", ReplyPressAgain::Click}};
   open();
   auto reviews = unanswered();
-  ASSERT_GE(reviews.size(), std::size(cases));
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const auto& c = cases[i];
+  ASSERT_GE(reviews.size(), std::size(kPressAgainCases));
+  for (std::size_t i = 0; i < std::size(kPressAgainCases); ++i) {
+    const auto& c = kPressAgainCases[i];
     SCOPED_TRACE(c.name);
     const std::string identifier = reviews[i]->identifier();
-    presenter_->eventShowReplyWithItemDO(reviews[i]);
-    settle();
-    auto reply = std::dynamic_pointer_cast<FeedbackListReplyViewController>(list_->navigationController()->topViewController());
-    ASSERT_TRUE(reply);
-    auto editor = std::dynamic_pointer_cast<FeedbackListReplyEditingTableViewCell>(reply->tableView()->cellForRow({0, 1}));
-    ASSERT_TRUE(editor);
-    ASSERT_TRUE(ui::Interaction::typeKeys("Thank you for coming by."));
-    settle();
-    auto send = editor->sendButton();
+    const auto typed = typeReplyTo(reviews[i]);
+    ASSERT_TRUE(typed.send);
+    auto send = typed.send;
     ASSERT_FALSE(send->isHidden());
-    if (c.again == ReplyPressAgain::Click) {
-      ASSERT_TRUE(ui::Interaction::tap(send));
-    } else {
-      for (int tabs = 0; tabs < 30 && ui::Interaction::focusedView() != send; ++tabs) {
-        ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
-      }
-      ASSERT_EQ(ui::Interaction::focusedView(), send);
-      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
-    }
-    pressAgain(send, c.again, 3);
+    ASSERT_NO_FATAL_FAILURE(feature_testing::pressFirst(send, c.again, 30));
+    feature_testing::pressAgain(send, c.again, 3);
     ASSERT_TRUE(waitFor([&] { return repliesTo(identifier) > 0 && !KXProgressHUD::isVisible(); }));
     // The answer is in and the screen is on its way out.
-    pressAgain(send, c.again, 9);
-    settle();
-    finishRequestsInFlight();
-    settle();
-    EXPECT_EQ(repliesTo(identifier), 1u);
-    EXPECT_EQ(list_->navigationController()->topViewController(), list_);
-    EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << "no refusal of a second reply to tell";
-    answer([&] { return list_->loadingView()->isHidden(); });
+    feature_testing::pressAgain(send, c.again, 9);
+    expectBackOnTheListWith(identifier, 1u);
   }
 }
 
@@ -119,30 +108,16 @@ TEST_P(FeedbackReplyOnceTest, AReplyIsSentOncePerPressOfSend) {
 // the next press of send (a click, or Return on the focused button) sends it once more, and only
 // once. A refusal is told as one; a gateway's answer (the outcome unknown) is never told as failed.
 TEST_P(FeedbackReplyOnceTest, AReplyThatDidNotGoThroughTakesTheNextPress) {
-  struct Case {
-    const char* name;
-    int status;
-    const char* title;
-    ReplyPressAgain again;
-  };
-  const Case cases[] = {{"refused, clicked again", 422, "Something went wrong", ReplyPressAgain::Click},
-                        {"a gateway's 503, Return again", 503, "Result not known", ReplyPressAgain::KeyPresses}};
   open();
   auto reviews = unanswered();
-  ASSERT_GE(reviews.size(), std::size(cases));
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const auto& c = cases[i];
+  ASSERT_GE(reviews.size(), std::size(kNotThroughCases));
+  for (std::size_t i = 0; i < std::size(kNotThroughCases); ++i) {
+    const auto& c = kNotThroughCases[i];
     SCOPED_TRACE(c.name);
     const std::string identifier = reviews[i]->identifier();
-    presenter_->eventShowReplyWithItemDO(reviews[i]);
-    settle();
-    auto reply = std::dynamic_pointer_cast<FeedbackListReplyViewController>(list_->navigationController()->topViewController());
-    ASSERT_TRUE(reply);
-    auto editor = std::dynamic_pointer_cast<FeedbackListReplyEditingTableViewCell>(reply->tableView()->cellForRow({0, 1}));
-    ASSERT_TRUE(editor);
-    ASSERT_TRUE(ui::Interaction::typeKeys("Thank you for coming by."));
-    settle();
-    auto send = editor->sendButton();
+    const auto typed = typeReplyTo(reviews[i]);
+    ASSERT_TRUE(typed.send);
+    auto send = typed.send;
     sandbox().script("POST", ugcPath() + "/answers/" + identifier + "/reply",
                      sandbox::Fault::withStatus(c.status, R"({"error":"no"})"));
     ASSERT_TRUE(ui::Interaction::tap(send));
@@ -153,24 +128,15 @@ TEST_P(FeedbackReplyOnceTest, AReplyThatDidNotGoThroughTakesTheNextPress) {
     EXPECT_EQ(repliesTo(identifier), 1u);
     ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
     settle();
-    ASSERT_EQ(list_->navigationController()->topViewController(), reply) << "the typed reply is still there";
-    if (c.again != ReplyPressAgain::Click) {
-      for (int tabs = 0; tabs < 30 && ui::Interaction::focusedView() != send; ++tabs) {
-        ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
-      }
-      ASSERT_EQ(ui::Interaction::focusedView(), send);
+    ASSERT_EQ(list_->navigationController()->topViewController(), typed.screen) << "the typed reply is still there";
+    if (c.again != PressAgain::Click) {
+      ASSERT_TRUE(feature_testing::tabOnto(send, 30)) << "Tab reaches send";
     }
-    pressAgain(send, c.again, 1);
+    feature_testing::pressAgain(send, c.again, 1);
     ASSERT_TRUE(waitFor([&] { return repliesTo(identifier) == 2u && !KXProgressHUD::isVisible(); }))
         << "the press after the failure sends the reply again";
-    pressAgain(send, c.again, 6);
-    settle();
-    finishRequestsInFlight();
-    settle();
-    EXPECT_EQ(repliesTo(identifier), 2u);
-    EXPECT_EQ(list_->navigationController()->topViewController(), list_);
-    EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr);
-    answer([&] { return list_->loadingView()->isHidden(); });
+    feature_testing::pressAgain(send, c.again, 6);
+    expectBackOnTheListWith(identifier, 2u);
   }
 }
 

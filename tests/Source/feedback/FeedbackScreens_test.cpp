@@ -29,6 +29,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/SegmentedControl.h"
 #include "tests/Source/feedback/FeedbackTestSupport.h"
+#include "tests/support/RecordingFloatingButton.h"
 
 namespace {
 
@@ -377,32 +378,13 @@ TEST_P(FeedbackScreensTest, ShareShowsTheReviewsTextWithCopyAndACloseThePointerA
   EXPECT_NE(Interaction::topViewController(), sheet);
 }
 
-// The tablet's floating button, as the screens drive it.
-class ShareSheetFloatingButton : public MTFloatingActionViewProtocol {
- public:
-  bool isVisible() const override { return visible; }
-  void show(std::function<void(bool)> completion) override {
-    visible = true;
-    calls.push_back("show");
-    if (completion) completion(true);
-  }
-  void dismiss(std::function<void()> completion) override {
-    visible = false;
-    calls.push_back("dismiss");
-    if (completion) completion();
-  }
-  void setHiddenOptions(std::vector<std::string>) override {}
-  bool visible = true;
-  std::vector<std::string> calls;
-};
-
 // A review low on the screen (the landscape tablet, too little room below its button): the
 // sheet's Copy and Cancel stay inside it and on the screen (the tablet's pop-over goes above the
 // button); the tablet's floating button makes way while the sheet shows and comes back when a
 // tap outside closes it.
 TEST_P(FeedbackScreensTest, AShareSheetLowOnTheScreenKeepsItsButtonsClearOfEdgesAndFloatingButton) {
   using ui::Interaction;
-  auto button = std::make_shared<ShareSheetFloatingButton>();
+  auto button = std::make_shared<feature_testing::RecordingFloatingButton>(true);
   MTFloatingActionViewProtocol::setSharedView(button);
   if (isPad()) ui::Application::shared().rotate(ui::InterfaceOrientation::LandscapeRight, 0);
   open();
@@ -425,7 +407,7 @@ TEST_P(FeedbackScreensTest, AShareSheetLowOnTheScreenKeepsItsButtonsClearOfEdges
   settle();
   if (isPad()) {
     ASSERT_TRUE(presenter_->moreActionsView());
-    button->visible = true;  // as the reviews' screen has it, under the actions' pop-over
+    button->setVisible(true);  // as the reviews' screen has it, under the actions' pop-over
     ASSERT_TRUE(Interaction::tap(presenter_->moreActionsView()->shareButton()));
   } else {
     ASSERT_TRUE(Interaction::chooseAlertAction("Share"));
@@ -446,14 +428,14 @@ TEST_P(FeedbackScreensTest, AShareSheetLowOnTheScreenKeepsItsButtonsClearOfEdges
     EXPECT_LE(frame.maxY(), screen.height()) << "on the screen";
   }
   if (isPad()) {
-    EXPECT_FALSE(button->visible) << "the floating button makes way";
+    EXPECT_FALSE(button->isVisible()) << "the floating button makes way";
     ASSERT_TRUE(Interaction::tapOutsidePopover());
   } else {
     ASSERT_TRUE(Interaction::tap(Interaction::find("share_cancel")));
   }
   settle();
   EXPECT_FALSE(Interaction::find("share_text"));
-  EXPECT_TRUE(button->visible) << ::testing::PrintToString(button->calls);
+  EXPECT_TRUE(button->isVisible()) << ::testing::PrintToString(button->calls);
   MTFloatingActionViewProtocol::setSharedView(nullptr);
   ui::Application::shared().rotate(ui::InterfaceOrientation::Portrait, 0);
 }

@@ -42,6 +42,11 @@ using vouchers_test::L;
 
 namespace {
 
+// The demo's redeemed voucher: its code, and where an edit of its bill and tip goes.
+constexpr const char* kRedeemedVoucherCode = "73514417";
+constexpr const char* kRedeemedVoucherEditPath =
+    "v2/merchant_vouchers/vouchers/5a1f0c3e-0023-4b6e-8c1a-000001000123/redemption";
+
 // The router as the voucher list sees it: the window's root presents the filter screen.
 class WindowRouter : public MTFeatureRouterProtocol {
  public:
@@ -165,6 +170,34 @@ class VoucherScreensTest : public vouchers_test::VoucherSandboxTest,
     field->setText("");
     ASSERT_TRUE(ui::Interaction::type(code));
     ASSERT_TRUE(ui::Interaction::pressReturn());
+    settle();
+  }
+  // The list's first voucher opened, once the detail has it.
+  std::shared_ptr<VoucherDetailViewController> openFirstVoucher() {
+    list_->tableView()->tapRow(ui::IndexPath::forRow(0, 0));
+    settle();
+    auto detail = std::dynamic_pointer_cast<VoucherDetailViewController>(navigation_->topViewController());
+    EXPECT_TRUE(detail) << "the voucher's detail";
+    if (detail) answer([&] { return detail->voucherDO() != nullptr; });
+    return detail;
+  }
+  // The redeemed voucher found by its code and opened.
+  std::shared_ptr<VoucherDetailViewController> openRedeemedVoucher() {
+    openList();
+    search(kRedeemedVoucherCode);
+    answer([&] { return listIdle(); });
+    return openFirstVoucher();
+  }
+  static std::shared_ptr<VoucherDetailBillTotalTableViewCell> billCellOf(
+      const std::shared_ptr<VoucherDetailViewController>& detail) {
+    return std::dynamic_pointer_cast<VoucherDetailBillTotalTableViewCell>(
+        detail->tableView()->cellForRow(ui::IndexPath::forRow(2, 0)));
+  }
+  // Back under the list, for the next case.
+  void closeList() {
+    navigation_->popToRootViewController(false);
+    list_.reset();
+    presenter_.reset();
     settle();
   }
   std::shared_ptr<FilterOptionsViewController> filterScreen() const {
@@ -405,22 +438,15 @@ TEST_P(VoucherScreensTest, FilterOpensOverAListThatTheRootPresents) {
 }
 
 TEST_P(VoucherScreensTest, EditsARedemptionsTipAndTheListReloadsOnce) {
-  openList();
-  search("73514417");
-  answer([&] { return listIdle(); });
-  list_->tableView()->tapRow(ui::IndexPath::forRow(0, 0));
-  settle();
-  auto detail = std::dynamic_pointer_cast<VoucherDetailViewController>(navigation_->topViewController());
+  auto detail = openRedeemedVoucher();
   ASSERT_TRUE(detail);
-  answer([&] { return detail->voucherDO() != nullptr; });
   EXPECT_EQ(detail->title(), L("voucher_search_voucher_detail"));
   EXPECT_EQ(detail->tableView()->numberOfRows(0), 3);
   EXPECT_FALSE(detail->updateButton()->isHidden());
   EXPECT_FALSE(detail->updateButton()->isEnabled());
   snapshot("detail");
 
-  auto bill = std::dynamic_pointer_cast<VoucherDetailBillTotalTableViewCell>(
-      detail->tableView()->cellForRow(ui::IndexPath::forRow(2, 0)));
+  auto bill = billCellOf(detail);
   ASSERT_TRUE(bill);
   EXPECT_EQ(bill->billAmountCurrencyLabel->amount(), 4275);
   EXPECT_EQ(bill->tipAmountCurrencyLabel->amount(), 600);
@@ -441,7 +467,7 @@ TEST_P(VoucherScreensTest, EditsARedemptionsTipAndTheListReloadsOnce) {
   ASSERT_TRUE(ui::Interaction::type("750"));
   EXPECT_TRUE(detail->updateButton()->isEnabled());
 
-  const std::string editPath = "v2/merchant_vouchers/vouchers/5a1f0c3e-0023-4b6e-8c1a-000001000123/redemption";
+  const std::string editPath = kRedeemedVoucherEditPath;
   ASSERT_TRUE(ui::Interaction::tap(detail->updateButton()));
   answer([&] { return sandbox().requests("PUT", editPath).size() == 1 && !detail->updateButton()->isEnabled(); });
   settle();
@@ -475,19 +501,12 @@ TEST_P(VoucherScreensTest, TotalsWhoseOutcomeIsUnknownAreNeverARefusal) {
       {"a gateway's 503, not taken", sandbox::Fault::withStatus(503), "750", 750, false},
       {"a gateway's 504 after the edit", sandbox::Fault::statusAfterHandling(504), "900", 900, true},
   };
-  const std::string editPath = "v2/merchant_vouchers/vouchers/5a1f0c3e-0023-4b6e-8c1a-000001000123/redemption";
+  const std::string editPath = kRedeemedVoucherEditPath;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    openList();
-    search("73514417");
-    answer([&] { return listIdle(); });
-    list_->tableView()->tapRow(ui::IndexPath::forRow(0, 0));
-    settle();
-    auto detail = std::dynamic_pointer_cast<VoucherDetailViewController>(navigation_->topViewController());
+    auto detail = openRedeemedVoucher();
     ASSERT_TRUE(detail);
-    answer([&] { return detail->voucherDO() != nullptr; });
-    auto bill = std::dynamic_pointer_cast<VoucherDetailBillTotalTableViewCell>(
-        detail->tableView()->cellForRow(ui::IndexPath::forRow(2, 0)));
+    auto bill = billCellOf(detail);
     ASSERT_TRUE(bill);
     ASSERT_TRUE(ui::Interaction::tap(bill->totalTipView));
     settle();
@@ -524,10 +543,7 @@ TEST_P(VoucherScreensTest, TotalsWhoseOutcomeIsUnknownAreNeverARefusal) {
       ASSERT_TRUE(detail->voucherDO());
       EXPECT_EQ(detail->voucherDO()->totalTip, c.tip);
     }
-    navigation_->popToRootViewController(false);
-    list_.reset();
-    presenter_.reset();
-    settle();
+    closeList();
   }
 }
 
@@ -563,23 +579,14 @@ TEST_P(VoucherScreensTest, TypedAmountsOverStoredOnesAreTheAmountsSent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     sandbox().clearRequests();
-    openList();
-    search("73514417");
-    answer([&] { return listIdle(); });
-    list_->tableView()->tapRow(ui::IndexPath::forRow(0, 0));
-    settle();
-    auto detail = std::dynamic_pointer_cast<VoucherDetailViewController>(navigation_->topViewController());
+    auto detail = openRedeemedVoucher();
     ASSERT_TRUE(detail);
     // The voucher as the back end has it now (the store may still hold the amounts of the case before).
-    auto billCell = [&] {
-      return std::dynamic_pointer_cast<VoucherDetailBillTotalTableViewCell>(
-          detail->tableView()->cellForRow(ui::IndexPath::forRow(2, 0)));
-    };
     answer([&] {
-      auto cell = detail->voucherDO() ? billCell() : nullptr;
+      auto cell = detail->voucherDO() ? billCellOf(detail) : nullptr;
       return cell && (c.tip ? cell->tipAmountCurrencyLabel : cell->billAmountCurrencyLabel)->amount() == c.stored;
     });
-    auto bill = billCell();
+    auto bill = billCellOf(detail);
     ASSERT_TRUE(bill);
     auto field = c.tip ? bill->tipAmountCurrencyLabel : bill->billAmountCurrencyLabel;
     ASSERT_EQ(field->amount(), c.stored);
@@ -607,25 +614,15 @@ TEST_P(VoucherScreensTest, TypedAmountsOverStoredOnesAreTheAmountsSent) {
               std::string::npos)
         << sent;
     EXPECT_EQ(sandbox().requests("PUT", editPath).size(), 1u);
-    navigation_->popToRootViewController(false);
-    list_.reset();
-    presenter_.reset();
-    settle();
+    closeList();
   }
 }
 
 // Tab in the bill goes to the tip, as Return does; the keyboard is the number pad there.
 TEST_P(VoucherScreensTest, TabMovesFromTheBillToTheTip) {
-  openList();
-  search("73514417");
-  answer([&] { return listIdle(); });
-  list_->tableView()->tapRow(ui::IndexPath::forRow(0, 0));
-  settle();
-  auto detail = std::dynamic_pointer_cast<VoucherDetailViewController>(navigation_->topViewController());
+  auto detail = openRedeemedVoucher();
   ASSERT_TRUE(detail);
-  answer([&] { return detail->voucherDO() != nullptr; });
-  auto bill = std::dynamic_pointer_cast<VoucherDetailBillTotalTableViewCell>(
-      detail->tableView()->cellForRow(ui::IndexPath::forRow(2, 0)));
+  auto bill = billCellOf(detail);
   ASSERT_TRUE(bill);
   ASSERT_TRUE(ui::Interaction::tap(bill->totalBillView));
   ASSERT_TRUE(ui::Interaction::type("4250"));
@@ -637,7 +634,7 @@ TEST_P(VoucherScreensTest, TabMovesFromTheBillToTheTip) {
   ASSERT_TRUE(ui::Interaction::type("650"));
   EXPECT_EQ(bill->billAmountCurrencyLabel->amount(), 4250);
   EXPECT_EQ(bill->tipAmountCurrencyLabel->amount(), 650);
-  EXPECT_TRUE(sandbox().requests("PUT", "v2/merchant_vouchers/vouchers/5a1f0c3e-0023-4b6e-8c1a-000001000123/redemption").empty())
+  EXPECT_TRUE(sandbox().requests("PUT", kRedeemedVoucherEditPath).empty())
       << "Tab sends nothing";
 }
 
@@ -653,16 +650,9 @@ TEST_P(VoucherScreensTest, AnAmountTypedAndNotSentIsKeptFromEscapeAndTheIdiomKey
   };
   for (const Case& c : {Case{"bill", false, "4500", "$45.00"}, Case{"tip", true, "725", "$7.25"}}) {
     SCOPED_TRACE(c.name);
-    openList();
-    search("73514417");
-    answer([&] { return listIdle(); });
-    list_->tableView()->tapRow(ui::IndexPath::forRow(0, 0));
-    settle();
-    auto detail = std::dynamic_pointer_cast<VoucherDetailViewController>(navigation_->topViewController());
+    auto detail = openRedeemedVoucher();
     ASSERT_TRUE(detail);
-    answer([&] { return detail->voucherDO() != nullptr; });
-    auto bill = std::dynamic_pointer_cast<VoucherDetailBillTotalTableViewCell>(
-        detail->tableView()->cellForRow(ui::IndexPath::forRow(2, 0)));
+    auto bill = billCellOf(detail);
     ASSERT_TRUE(bill);
     auto field = c.tip ? bill->tipAmountCurrencyLabel : bill->billAmountCurrencyLabel;
     ASSERT_TRUE(ui::Interaction::tap(c.tip ? bill->totalTipView : bill->totalBillView));
@@ -684,22 +674,16 @@ TEST_P(VoucherScreensTest, AnAmountTypedAndNotSentIsKeptFromEscapeAndTheIdiomKey
     EXPECT_EQ(app.idiom(), GetParam());
     EXPECT_NE(refused.find("typed text"), std::string::npos) << refused;
     EXPECT_EQ(field->text(), c.shown) << "the amount is still there";
-    EXPECT_TRUE(sandbox().requests("PUT", "v2/merchant_vouchers/vouchers/5a1f0c3e-0023-4b6e-8c1a-000001000123/redemption")
+    EXPECT_TRUE(sandbox().requests("PUT", kRedeemedVoucherEditPath)
                     .empty());
-    navigation_->popToRootViewController(false);
-    list_.reset();
-    presenter_.reset();
-    settle();
+    closeList();
   }
 }
 
 TEST_P(VoucherScreensTest, DetailOfAPurchasedVoucherHasNoBillAndOpensItsFinePrint) {
   openList();
-  list_->tableView()->tapRow(ui::IndexPath::forRow(0, 0));
-  settle();
-  auto detail = std::dynamic_pointer_cast<VoucherDetailViewController>(navigation_->topViewController());
+  auto detail = openFirstVoucher();
   ASSERT_TRUE(detail);
-  answer([&] { return detail->voucherDO() != nullptr; });
   EXPECT_EQ(detail->tableView()->numberOfRows(0), 2);
   EXPECT_TRUE(detail->updateButton()->isHidden());
   auto status = std::dynamic_pointer_cast<VoucherDetailStatusTableViewCell>(

@@ -630,13 +630,7 @@ TEST_P(ClassicCounterTest, TheCustomersListShowsItsBarAfterDoneWithABill) {
   auto multi = topAs<KVMultiRedemptionViewController>();
   ASSERT_TRUE(multi);
   answer([&] { return multi->pendingValidations() == 0; });
-  ui::Interaction::layout();
-  std::shared_ptr<KVMultiRedemptionTableViewCell> cell;
-  for (int row = 0; row < multi->tableView()->numberOfRows(0) && !cell; ++row) {
-    auto shown = std::dynamic_pointer_cast<KVMultiRedemptionTableViewCell>(
-        multi->tableView()->cellForRow(ui::IndexPath::forRow(row, 0)));
-    if (shown && shown->actionButton()->isEnabled()) cell = shown;
-  }
+  auto cell = firstRedeemableCard(multi);
   ASSERT_TRUE(cell) << "a redeemable voucher";
   ASSERT_TRUE(ui::Interaction::tap(cell->actionButton()));
   answer([&] { return topAs<KVValidatedBillUpdateViewController>() != nullptr; });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,36 @@ class ClassicHeldReturnTest : public ClassicRedemptionTest {
     finishRequestsInFlight();
     settle();
   }
+  // Return held on after its first press: while the request is on its way (until `answered`),
+  // and on when its answer has come, while the next screen slides in. Whether the answer came.
+  bool holdReturnThroughTheAnswer(unsigned modifiers, const std::function<bool()>& answered) {
+    holdReturn(6, modifiers);
+    const bool came = waitFor(answered);
+    holdReturn(9, modifiers);
+    settle();
+    holdReturn(3, modifiers);
+    letLateRequestsIn();
+    return came;
+  }
+  // The press after a refusal, once its alert is gone: a tap, or Return on the focused button
+  // (held a moment).
+  void pressAgainAfterRefusal(const std::shared_ptr<ui::View>& button, bool tap) {
+    if (tap) {
+      ASSERT_TRUE(ui::Interaction::tap(button));
+      return;
+    }
+    ASSERT_TRUE(tabOnto(button));
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    holdReturn(3, ui::KeyModifier::None);
+  }
+  // The merchant's own redemption shown, and left with Done and no bill: back to the cards.
+  void leaveTheRedeemedCard() {
+    auto redeemed = topAs<KVValidatedBillUpdateViewController>();
+    ASSERT_TRUE(redeemed);
+    EXPECT_FALSE(redeemed->alreadyRedeemed());
+    ASSERT_TRUE(ui::Interaction::tap(redeemed->primaryButton()));
+    settle();
+  }
   // The code checked from the code screen and "Redeem now" pressed with Return, held.
   std::shared_ptr<KVValidatedBillUpdateViewController> redeemHoldingReturn(const std::string& code, unsigned modifiers) {
     navigation_->popToRootViewController(false);
@@ -77,14 +108,7 @@ class ClassicHeldReturnTest : public ClassicRedemptionTest {
     EXPECT_TRUE(valid);
     if (!valid || !tabOnto(valid->primaryButton())) return nullptr;
     EXPECT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
-    // Held while the request is on its way ...
-    holdReturn(6, modifiers);
-    EXPECT_TRUE(waitFor([&] { return valid->voucher() && valid->voucher()->isRedeemed(); }));
-    // ... and on when its answer has come, while the next screen slides in.
-    holdReturn(9, modifiers);
-    settle();
-    holdReturn(3, modifiers);
-    letLateRequestsIn();
+    EXPECT_TRUE(holdReturnThroughTheAnswer(modifiers, [&] { return valid->voucher() && valid->voucher()->isRedeemed(); }));
     return topAs<KVValidatedBillUpdateViewController>();
   }
 };
@@ -121,12 +145,8 @@ TEST_P(ClassicHeldReturnTest, ReturnHeldOnTheTipSendsTheBillOnce) {
     ASSERT_TRUE(ui::Interaction::typeKeys("500"));
     const std::size_t before = redemptionRequests("PUT");
     ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
-    holdReturn(6, c.idiom.modifiers);
-    ASSERT_TRUE(waitFor([&] { return redemptionRequests("PUT") > before && !KXProgressHUD::isVisible(); }));
-    holdReturn(9, c.idiom.modifiers);
-    settle();
-    holdReturn(3, c.idiom.modifiers);
-    letLateRequestsIn();
+    ASSERT_TRUE(holdReturnThroughTheAnswer(
+        c.idiom.modifiers, [&] { return redemptionRequests("PUT") > before && !KXProgressHUD::isVisible(); }));
     EXPECT_EQ(redemptionRequests("PUT") - before, 1u);
     EXPECT_EQ(top(), container_) << "the bill's success came and went, back at the counter";
   }
@@ -171,46 +191,20 @@ TEST_P(ClassicHeldReturnTest, AFailedRedemptionTakesTheNextPress) {
 // next card's redemption, once back on the list, is a press of its own.
 TEST_P(ClassicHeldReturnTest, ReturnHeldOnACustomersCardRedeemsThatVoucherOnce) {
   logInOwner();
-  setByName(true);
-  navigation_->popToRootViewController(false);
-  settle();
-  auto text = openHeldCodeScreen();
-  ASSERT_TRUE(text);
-  ASSERT_TRUE(ui::Interaction::type("brooks"));
-  answer([&] { return !text->searchActivityIndicator()->isAnimating(); });
-  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Down));
-  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
-  settle();
-  auto multi = topAs<KVMultiRedemptionViewController>();
+  auto multi = openCustomerCards("brooks");
   ASSERT_TRUE(multi);
-  answer([&] { return multi->pendingValidations() == 0; });
   for (const auto& idiom : kHeldKeyIdioms) {
     SCOPED_TRACE(idiom.name);
     ASSERT_EQ(top(), multi);
-    ui::Interaction::layout();
-    std::shared_ptr<KVMultiRedemptionTableViewCell> card;
-    for (int row = 0; row < multi->tableView()->numberOfRows(0) && !card; ++row) {
-      auto cell = std::dynamic_pointer_cast<KVMultiRedemptionTableViewCell>(
-          multi->tableView()->cellForRow(ui::IndexPath::forRow(row, 0)));
-      if (cell && cell->actionButton()->isEnabled()) card = cell;
-    }
+    auto card = firstRedeemableCard(multi);
     ASSERT_TRUE(card) << "a redeemable voucher left";
     ASSERT_TRUE(tabOnto(card->actionButton()));
     const std::size_t before = redemptionPosts();
     ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
-    holdReturn(6, idiom.modifiers);
-    ASSERT_TRUE(waitFor([&] { return redemptionPosts() > before && !KXProgressHUD::isVisible(); }));
-    holdReturn(9, idiom.modifiers);
-    settle();
-    holdReturn(3, idiom.modifiers);
-    letLateRequestsIn();
+    ASSERT_TRUE(holdReturnThroughTheAnswer(
+        idiom.modifiers, [&] { return redemptionPosts() > before && !KXProgressHUD::isVisible(); }));
     EXPECT_EQ(redemptionPosts() - before, 1u);
-    auto redeemed = topAs<KVValidatedBillUpdateViewController>();
-    ASSERT_TRUE(redeemed);
-    EXPECT_FALSE(redeemed->alreadyRedeemed());
-    // Done with no bill: back to the list.
-    ASSERT_TRUE(ui::Interaction::tap(redeemed->primaryButton()));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(leaveTheRedeemedCard());
   }
 }
 
@@ -223,29 +217,12 @@ TEST_P(ClassicHeldReturnTest, ARefusedCardTakesTheNextPress) {
   };
   const Case cases[] = {{"tapped again", true}, {"Return again", false}};
   logInOwner();
-  setByName(true);
-  navigation_->popToRootViewController(false);
-  settle();
-  auto text = openHeldCodeScreen();
-  ASSERT_TRUE(text);
-  ASSERT_TRUE(ui::Interaction::type("brooks"));
-  answer([&] { return !text->searchActivityIndicator()->isAnimating(); });
-  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Down));
-  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
-  settle();
-  auto multi = topAs<KVMultiRedemptionViewController>();
+  auto multi = openCustomerCards("brooks");
   ASSERT_TRUE(multi);
-  answer([&] { return multi->pendingValidations() == 0; });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(top(), multi);
-    ui::Interaction::layout();
-    std::shared_ptr<KVMultiRedemptionTableViewCell> card;
-    for (int row = 0; row < multi->tableView()->numberOfRows(0) && !card; ++row) {
-      auto cell = std::dynamic_pointer_cast<KVMultiRedemptionTableViewCell>(
-          multi->tableView()->cellForRow(ui::IndexPath::forRow(row, 0)));
-      if (cell && cell->actionButton()->isEnabled()) card = cell;
-    }
+    auto card = firstRedeemableCard(multi);
     ASSERT_TRUE(card) << "a redeemable voucher left";
     ASSERT_TRUE(card->voucher());
     const std::string path =
@@ -258,22 +235,12 @@ TEST_P(ClassicHeldReturnTest, ARefusedCardTakesTheNextPress) {
     ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
     settle();
     ASSERT_EQ(top(), multi);
-    if (c.tap) {
-      ASSERT_TRUE(ui::Interaction::tap(card->actionButton()));
-    } else {
-      ASSERT_TRUE(tabOnto(card->actionButton()));
-      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
-      holdReturn(3, ui::KeyModifier::None);
-    }
+    ASSERT_NO_FATAL_FAILURE(pressAgainAfterRefusal(card->actionButton(), c.tap));
     ASSERT_TRUE(waitFor([&] { return redemptionPosts() - before == 2u && !KXProgressHUD::isVisible(); }))
         << "the press after the refusal sends the redemption again";
     letLateRequestsIn();
     EXPECT_EQ(redemptionPosts() - before, 2u);
-    auto redeemed = topAs<KVValidatedBillUpdateViewController>();
-    ASSERT_TRUE(redeemed);
-    EXPECT_FALSE(redeemed->alreadyRedeemed());
-    ASSERT_TRUE(ui::Interaction::tap(redeemed->primaryButton()));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(leaveTheRedeemedCard());
   }
 }
 
@@ -305,13 +272,7 @@ TEST_P(ClassicHeldReturnTest, ARefusedBillTakesTheNextPressOfDone) {
     settle();
     ASSERT_EQ(top(), redeemed);
     EXPECT_EQ(bill->totalBillAmountLabel()->text(), "$42.50") << "the typed bill stays";
-    if (c.tap) {
-      ASSERT_TRUE(ui::Interaction::tap(redeemed->primaryButton()));
-    } else {
-      ASSERT_TRUE(tabOnto(redeemed->primaryButton()));
-      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
-      holdReturn(3, ui::KeyModifier::None);
-    }
+    ASSERT_NO_FATAL_FAILURE(pressAgainAfterRefusal(redeemed->primaryButton(), c.tap));
     ASSERT_TRUE(waitFor([&] { return redemptionRequests("PUT") - before == 2u && !KXProgressHUD::isVisible(); }))
         << "the press after the refusal sends the bill again";
     letLateRequestsIn();

@@ -11,6 +11,8 @@
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/model/KVUser.h"
+#include "Source/redemption/Classic/KVMultiRedemptionTableViewCell.h"
+#include "Source/redemption/Classic/KVMultiRedemptionViewController.h"
 #include "Source/redemption/Classic/KVRedemptionContainerViewController.h"
 #include "Source/redemption/Classic/KVRedemptionScreens.h"
 #include "Source/redemption/Classic/KVTextRedemptionViewController.h"
@@ -18,17 +20,20 @@
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/module/MTClassRegistry.h"
 #include "Source/uikit/Alert.h"
+#include "Source/uikit/KVPrimaryButton.h"
 #include "Source/uikit/KXProgressHUD.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Queues.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/CameraAuthorization.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "scanner/capture/KXCaptureDevice.h"
 #include "tests/Source/redemption/RedemptionTestSupport.h"
@@ -99,6 +104,37 @@ class ClassicRedemptionTest : public RedemptionSandboxTest, public ::testing::Wi
       settle();
     }
     return container_ ? container_->childIfTextRedemption() : nullptr;
+  }
+  // A customer's vouchers, found by name on the code screen (the first match taken with Down and
+  // Return), once each card's voucher has been checked.
+  std::shared_ptr<KVMultiRedemptionViewController> openCustomerCards(const std::string& name) {
+    setByName(true);
+    navigation_->popToRootViewController(false);
+    settle();
+    auto text = openCodeEntry();
+    EXPECT_TRUE(text) << "the code screen";
+    if (!text) return nullptr;
+    EXPECT_TRUE(ui::Interaction::type(name));
+    answer([&] { return !text->searchActivityIndicator()->isAnimating(); });
+    EXPECT_TRUE(ui::Interaction::pressKey(ui::Key::Down));
+    EXPECT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    settle();
+    auto multi = topAs<KVMultiRedemptionViewController>();
+    EXPECT_TRUE(multi) << "the customer's vouchers";
+    if (!multi) return nullptr;
+    answer([&] { return multi->pendingValidations() == 0; });
+    return multi;
+  }
+  // The first card, as laid out now, whose voucher can still be redeemed.
+  static std::shared_ptr<KVMultiRedemptionTableViewCell> firstRedeemableCard(
+      const std::shared_ptr<KVMultiRedemptionViewController>& multi) {
+    ui::Interaction::layout();
+    for (int row = 0; row < multi->tableView()->numberOfRows(0); ++row) {
+      auto cell = std::dynamic_pointer_cast<KVMultiRedemptionTableViewCell>(
+          multi->tableView()->cellForRow(ui::IndexPath::forRow(row, 0)));
+      if (cell && cell->actionButton()->isEnabled()) return cell;
+    }
+    return nullptr;
   }
   // Requests of a method to the vouchers' redemptions (a redemption is a POST, its bill a PUT).
   static std::size_t redemptionRequests(const std::string& method) {

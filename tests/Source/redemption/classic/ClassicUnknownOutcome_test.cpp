@@ -56,26 +56,9 @@ class ClassicUnknownOutcomeTest : public ClassicRedemptionTest {
   }
   // The first redeemable card of the customer Brooks, redeemed from its button.
   void redeemBrooksCard() {
-    setByName(true);
-    navigation_->popToRootViewController(false);
-    settle();
-    auto text = openCodeEntry();
-    ASSERT_TRUE(text);
-    ASSERT_TRUE(ui::Interaction::type("brooks"));
-    answer([&] { return !text->searchActivityIndicator()->isAnimating(); });
-    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Down));
-    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
-    settle();
-    auto multi = topAs<KVMultiRedemptionViewController>();
+    auto multi = openCustomerCards("brooks");
     ASSERT_TRUE(multi);
-    answer([&] { return multi->pendingValidations() == 0; });
-    ui::Interaction::layout();
-    std::shared_ptr<KVMultiRedemptionTableViewCell> card;
-    for (int row = 0; row < multi->tableView()->numberOfRows(0) && !card; ++row) {
-      auto cell = std::dynamic_pointer_cast<KVMultiRedemptionTableViewCell>(
-          multi->tableView()->cellForRow(ui::IndexPath::forRow(row, 0)));
-      if (cell && cell->actionButton()->isEnabled()) card = cell;
-    }
+    auto card = firstRedeemableCard(multi);
     ASSERT_TRUE(card);
     ASSERT_TRUE(ui::Interaction::tap(card->actionButton()));
   }

@@ -17,6 +17,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
+#include "tests/support/RecordingFloatingButton.h"
 
 namespace module_test {
 
@@ -60,31 +61,7 @@ class RecordingSX : public SXTrackingServiceProtocol {
   EventLog log_;
 };
 
-// The shared floating action button as a recorder: "show", "dismiss", "hidden:<a,b>".
-class RecordingFloatingButton : public MTFloatingActionViewProtocol {
- public:
-  explicit RecordingFloatingButton(bool visible) : visible_(visible) {}
-  bool isVisible() const override { return visible_; }
-  void show(std::function<void(bool)> completion) override {
-    calls.push_back("show");
-    visible_ = true;
-    if (completion) completion(true);
-  }
-  void dismiss(std::function<void()> completion) override {
-    calls.push_back("dismiss");
-    visible_ = false;
-    if (completion) completion();
-  }
-  void setHiddenOptions(std::vector<std::string> options) override {
-    std::string joined;
-    for (const auto& option : options) joined += (joined.empty() ? "" : ",") + option;
-    calls.push_back("hidden:" + joined);
-  }
-  std::vector<std::string> calls;
-
- private:
-  bool visible_;
-};
+using feature_testing::RecordingFloatingButton;
 
 // The application delegate's window, for the root presentation style.
 class TestApplicationDelegate : public ui::ApplicationDelegate {
