@@ -7,6 +7,7 @@
 #include "Source/uikit/MTBadgeView.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -134,16 +135,20 @@ void MTFloatingActionButton::showMenu() {
   if (!host) return;
   menuContainer_ = std::make_shared<ui::View>(host->bounds());
   menuContainer_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
-  background_ = std::make_shared<ui::View>(host->bounds());
+  // A press on the background closes the menu, as Escape does: the menu is a pop-up.
+  auto dimming = std::make_shared<ui::Control>(host->bounds());
+  dimming->setKeyEquivalent(ui::Key::Escape);
+  std::weak_ptr<MTFloatingActionButton> weak = std::static_pointer_cast<MTFloatingActionButton>(shared_from_this());
+  dimming->addTarget(
+      dimming.get(),
+      [weak](ui::Control&) {
+        if (auto self = weak.lock(); self && self->menuOpen_) self->handleTap(nullptr);
+      },
+      ui::ControlEvent::TouchUpInside);
+  background_ = dimming;
   // The screens below are dimmed as under the UI kit's popups, so the options stand out.
   background_->setBackgroundColor(ui::Color::white(0, kDimmingAlpha));
   background_->setAlpha(0);
-  std::weak_ptr<MTFloatingActionButton> weak = std::static_pointer_cast<MTFloatingActionButton>(shared_from_this());
-  auto backgroundTap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& g) {
-    if (auto self = weak.lock()) self->handleTap(&g);
-  });
-  backgroundTap->setCancelsTouchesInView(false);
-  background_->addGestureRecognizer(backgroundTap);
   menuContainer_->addSubview(background_);
   buildRows();
   for (const auto& row : rows_) menuContainer_->addSubview(row);

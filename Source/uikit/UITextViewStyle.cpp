@@ -8,7 +8,8 @@ using C = UIColorMerchant;
 
 void UITextViewStyle::applyUserInputMessageStyle(ui::TextView& t) {
   t.setFont(F::MTLightFontWithSize(18));
-  t.setTextColor(C::MTMediumGrayColor());
+  // What the person types reads as text, not in the grey of a placeholder.
+  t.setTextColor(C::MTDarkGrayColor());
 }
 
 void UITextViewStyle::applyPopoverTitleStyle(ui::TextView& t) {

@@ -422,7 +422,9 @@ std::shared_ptr<View> KeyFocus::focusedView() const {
 bool KeyFocus::showsRing(const View& view) const {
   if (!ringShown_) return false;
   auto v = focused_.lock();
-  return v.get() == &view && !view.takesKeyInput();
+  // A field being edited shows its caret instead; one the focus rests on without editing (a
+  // field whose press opens a list) has the ring as any control.
+  return v.get() == &view && !(view.takesKeyInput() && view.isFirstResponder());
 }
 
 double KeyFocus::ringOutset(const View& view) {

@@ -20,6 +20,7 @@ TextField::TextField(const Rect& frame) : Control(frame), font_(Font::systemFont
 
 void TextField::setText(const std::string& text) {
   edit_.assign(text);
+  if (text.empty()) typed_ = false;
   setNeedsDisplay();
   invalidateIntrinsicContentSize();
 }
@@ -86,11 +87,19 @@ void TextField::insertText(const std::string& typed) {
     }
     return;
   }
+  const std::string before = edit_.text;
   replace(selectedRange(), typed);
+  noteTyped(before);
+}
+
+void TextField::noteTyped(const std::string& before) {
+  if (edit_.text != before) typed_ = !edit_.text.empty();
 }
 
 void TextField::deleteBackward() {
+  const std::string before = edit_.text;
   if (auto r = edit_.backwardDeletionRange()) replace(*r, "");
+  noteTyped(before);
 }
 
 bool TextField::moveCaret(CaretMove move, bool extend) {
@@ -103,7 +112,9 @@ bool TextField::moveCaret(CaretMove move, bool extend) {
 }
 
 void TextField::deleteForward() {
+  const std::string before = edit_.text;
   if (auto r = edit_.forwardDeletionRange()) replace(*r, "");
+  noteTyped(before);
 }
 
 std::string TextField::selectedText() const {
@@ -126,6 +137,7 @@ void TextField::clear() {
   if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return;
   edit_.text.clear();
   edit_.selection.reset();
+  typed_ = false;
   setNeedsDisplay();
   setNeedsLayout();
   sendActionsForControlEvents(ControlEvent::EditingChanged);

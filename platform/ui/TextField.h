@@ -115,7 +115,9 @@ class TextField : public Control {
   void insertText(const std::string& text) override;
   void deleteBackward() override;
   bool hasText() const override { return !edit_.text.empty(); }
-  bool holdsUnsentText() const override { return !edit_.text.empty(); }
+  // Only what was typed here: a text the program put in (a stored value, a choice from a list) is
+  // not the person's to lose.
+  bool holdsUnsentText() const override { return typed_ && !edit_.text.empty(); }
   bool moveCaret(CaretMove move, bool extendSelection) override;
   void deleteForward() override;
   // Nothing from a secure field: a password never reaches the clipboard.
@@ -136,6 +138,8 @@ class TextField : public Control {
 
  private:
   bool replace(Range range, const std::string& replacement);
+  // Key input changed the text (the delegate may have put it in itself, as a formatter does).
+  void noteTyped(const std::string& before);
   EditableText edit_;
   std::string placeholder_;
   std::optional<AttributedString> attributedPlaceholder_;
@@ -156,6 +160,8 @@ class TextField : public Control {
   std::shared_ptr<Button> clearButton_;
   std::weak_ptr<TextFieldDelegate> delegate_;
   bool editing_ = false;
+  // Typed into since the text was last empty.
+  bool typed_ = false;
   std::string marked_;
 };
 

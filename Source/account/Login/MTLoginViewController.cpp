@@ -17,11 +17,14 @@
 #include "Source/uikit/UIFontRedemption1.h"
 #include "Source/uikit/UILabelStyle.h"
 #include "Source/uikit/UIViewExtensions.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Touch.h"
@@ -107,11 +110,14 @@ void MTLoginViewController::mt_buildViews() {
     countryTextField_ = MTTextField::create<MTTextField>();
     countryTextField_->setAccessibilityIdentifier("login_country");
     countryTextField_->setDelegate(self);
+    // A press opens the list (a tap, Return or Space); the keyboard's focus only rests on it.
+    countryTextField_->addTarget(self, &MTLoginViewController::selectCountryAction, ui::ControlEvent::TouchUpInside);
     countryView_->addSubview(countryTextField_);
   }
 
   loginButton_ = KVButton::create<MTPrimaryButton>();
   loginButton_->setAccessibilityIdentifier("login_button");
+  loginButton_->setKeyEquivalent(ui::Key::Return);
   loginButton_->addTarget(self, adminScene_ ? &MTLoginViewController::verifyPasswordAction : &MTLoginViewController::loginAction,
                           ui::ControlEvent::TouchUpInside);
   contentView_->addSubview(loginButton_);
@@ -435,8 +441,7 @@ void MTLoginViewController::textFieldEditingChanged(ui::Control&) { mt_checkLogi
 
 bool MTLoginViewController::textFieldShouldBeginEditing(ui::TextField& field) {
   if (countryTextField_ && &field == countryTextField_.get()) {
-    // The country is chosen from the list, never typed.
-    selectCountryAction(field);
+    // The country is chosen from the list, never typed; its press opens the list.
     return false;
   }
   view()->setNeedsLayout();  // the content follows the field that takes the keyboard
@@ -600,6 +605,12 @@ void KVLoginViewController::showCountrySelectorWithContentViewController(
     const std::shared_ptr<ui::ViewController>& content) {
   if (!content) return;
   content->setTitle(KVLocalizedString("login_login_select_country"));
+  // A way back without choosing, for the pointer and for Escape alike.
+  std::weak_ptr<KVLoginViewController> weak = sharedAs<KVLoginViewController>();
+  content->navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withTitle(
+      KVLocalizedString("general_general_cancel"), ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem&) {
+        if (auto self = weak.lock()) self->dismissCountrySelector();
+      }));
   auto navigation = std::make_shared<ui::NavigationController>();
   navigation->setViewControllers({content});
   navigation->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);

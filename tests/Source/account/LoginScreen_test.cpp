@@ -191,6 +191,91 @@ TEST_P(LoginScreenTest, ReturnInThePasswordFieldOpensTheCountrySelectorWhileTheB
   EXPECT_FALSE(screen->supportButton()->isHidden());
 }
 
+// Only what the merchant typed keeps the idiom: a country chosen from the list is no typed text,
+// an e-mail typed is, until it is deleted again.
+TEST_P(LoginScreenTest, OnlyTypedTextKeepsTheIdiomNotACountryChosenFromTheList) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    int deleted;
+    bool keeps;
+  };
+  for (const Case& c : {Case{"a country chosen", "", 0, false}, Case{"an e-mail typed", "ow", 0, true},
+                        Case{"an e-mail typed and deleted", "ow", 2, false}}) {
+    SCOPED_TRACE(c.name);
+    auto& app = ui::Application::shared();
+    app.setIdiom(GetParam());
+    auto screen = openLoginScreen();
+    ASSERT_TRUE(screen);
+    pickCountry(screen, "US");
+    ASSERT_EQ(screen->countryTextField()->text(), "United States");
+    if (*c.typed) {
+      ASSERT_TRUE(ui::Interaction::tap(screen->emailTextField()));
+      ASSERT_TRUE(ui::Interaction::typeKeys(c.typed));
+      ASSERT_TRUE(ui::Interaction::deleteBackward(c.deleted));
+    }
+    std::string refused;
+    EXPECT_EQ(app.switchIdiom(&refused), !c.keeps) << refused;
+    if (c.keeps) {
+      EXPECT_EQ(app.idiom(), GetParam());
+      EXPECT_NE(refused.find("typed text"), std::string::npos) << refused;
+    } else {
+      EXPECT_NE(app.idiom(), GetParam());
+    }
+    window_.reset();
+    router_.reset();
+    settle();
+  }
+}
+
+// By keys: Tab rests on the country field with its ring and opens nothing; Return or Space opens
+// the list and Escape closes it (the phone's list offers Cancel); with the country chosen, Return
+// presses the login button, the bold action, once (from the password field on the phone, where
+// the keys go back to; with nothing focused on the tablet).
+TEST_P(LoginScreenTest, KeysOpenTheCountryListOnlyByAPressAndReturnLogsIn) {
+  auto screen = openLoginScreen();
+  ASSERT_TRUE(screen);
+  auto& keys = ui::Application::shared().keyFocus();
+  ASSERT_TRUE(screen->emailTextField()->isFirstResponder());
+  ASSERT_TRUE(ui::Interaction::typeKeys(kScreenOwner));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  ASSERT_TRUE(ui::Interaction::typeKeys(kScreenOwnerPassword));
+  for (const auto key : {ui::Key::Return, ui::Key::Space}) {
+    SCOPED_TRACE(key == ui::Key::Return ? "Return" : "Space");
+    for (int i = 0; i < 5 && ui::Interaction::focusedView() != screen->countryTextField(); ++i) {
+      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+      settle();
+    }
+    ASSERT_EQ(ui::Interaction::focusedView(), screen->countryTextField());
+    EXPECT_TRUE(keys.showsRing(*screen->countryTextField())) << "the focus shows on the field";
+    const int before = selector_.opened;
+    EXPECT_FALSE(screen->presentedViewController()) << "the focus alone opens nothing";
+    ASSERT_TRUE(ui::Interaction::pressKey(key));
+    settle();
+    EXPECT_EQ(selector_.opened, before + 1);
+    ASSERT_TRUE(screen->presentedViewController());
+    EXPECT_TRUE(ui::Interaction::pressEscape());
+    settle();
+    EXPECT_FALSE(screen->presentedViewController()) << "Escape closes the list";
+    EXPECT_EQ(screen->countryTextField()->text(), "");
+    EXPECT_TRUE(ui::Interaction::find("login_email")) << "the login screen is back";
+  }
+  EXPECT_EQ(selector_.opened, 2);
+  EXPECT_EQ(screen->emailTextField()->text(), kScreenOwner) << "nothing typed went into the list";
+
+  // The pointer chooses the country (its press puts the keyboard's focus away, as the window does).
+  keys.pointerUsed();
+  ASSERT_TRUE(ui::Interaction::tap(screen->countryTextField()));
+  settle();
+  EXPECT_EQ(selector_.opened, 3) << "a tap opens it once";
+  selector_.choose("US");
+  settle();
+  ASSERT_TRUE(screen->loginButton()->isEnabled());
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+  settleUntil([&] { return !requestsTo("/features").empty(); });
+  EXPECT_EQ(sandbox().requests("POST", "v2/oauth/access_token").size(), 1u);
+}
+
 TEST_P(LoginScreenTest, OverrideServerIsMarkedAfterTheCountry) {
   chooseCountry("US");
   configuration()->setOverrideServer(KVServer::fetchWithIdentifier("US_STAGING"));

@@ -20,15 +20,18 @@
 #include "Source/uikit/Alert.h"
 #include "Source/uikit/KVPrimaryButton.h"
 #include "Source/uikit/MTPrimaryButton.h"
+#include "Source/uikit/UIColorMerchant.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/services/MailComposer.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/KeyFocus.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/TextView.h"
 #include "tests/Source/account/AccountTestSupport.h"
 #include "tests/Source/account/SupportFormTestSupport.h"
 
@@ -251,6 +254,38 @@ TEST_F(SupportFormTest, EscapeDismissesThePhoneFormUnlessAMessageIsTyped) {
   EXPECT_FALSE(phoneForm());
   EXPECT_FALSE(root_->presentedViewController());
   EXPECT_TRUE(outboxFiles().empty());
+}
+
+// What the merchant types in the message is drawn as text, in the text colour, not in the light
+// grey of the tablet's placeholder (which it replaces) or a grey close to it.
+TEST_F(SupportFormTest, TheTypedMessageIsDrawnInTheTextColourOnBothIdioms) {
+  for (const auto idiom : {Idiom::Phone, Idiom::Pad}) {
+    SCOPED_TRACE(idiom == Idiom::Pad ? "tablet" : "phone");
+    openForm(idiom);
+    std::shared_ptr<ui::TextView> message;
+    if (idiom == Idiom::Pad) {
+      ASSERT_TRUE(tabletForm() && tabletForm()->popup());
+      message = tabletForm()->popup()->messageTextView();
+      EXPECT_EQ(tabletForm()->popup()->placeholderLabel()->textColor(), UIColorMerchant::MTLightGrayColor());
+    } else {
+      ASSERT_TRUE(phoneForm());
+      message = phoneForm()->infoTextView();
+    }
+    ASSERT_TRUE(message);
+    ASSERT_TRUE(ui::Interaction::typeKeys("The scanner reads nothing"));
+    EXPECT_EQ(message->text(), "The scanner reads nothing");
+    EXPECT_EQ(message->textColor(), UIColorMerchant::MTDarkGrayColor()) << "typed, not a placeholder";
+    render(idiom == Idiom::Pad ? "support_typed_tablet" : "support_typed_phone");
+    if (idiom == Idiom::Pad) {
+      ASSERT_TRUE(ui::Interaction::tap(ui::Interaction::find("write_message_cancel")));
+    } else {
+      ASSERT_TRUE(ui::Interaction::deleteBackward(25));
+      ASSERT_TRUE(ui::Interaction::pressEscape());
+    }
+    settle();
+    EXPECT_FALSE(phoneForm());
+    EXPECT_FALSE(tabletForm());
+  }
 }
 
 TEST_F(SupportFormTest, WithoutMailTheAlertShowsTheSupportAddressAndNoFormOpens) {

@@ -305,6 +305,41 @@ TEST_P(DashboardAfterLoginTest, TheIdiomKeyKeepsTheIdiomWhileTheFloatingMenuIsOp
   EXPECT_TRUE(app.switchIdiom(&refused)) << "closed, the key switches";
 }
 
+// The open menu is a pop-up for Escape too: the first Escape closes it (as a press on its dimmed
+// background does) and leaves the dashboard under it; a later Escape has nothing of it to close.
+TEST_P(DashboardAfterLoginTest, EscapeClosesTheFloatingMenuAsAPressOnItsBackgroundDoes) {
+  if (!tablet()) GTEST_SKIP() << "the floating button is the tablet's";
+  makeRouter(GetParam())->setupInitialApplicationEntryPoint();
+  settle();
+  logIn("owner@bluedoor.example", "bluedoor-demo", std::nullopt);
+  auto button = floatingButton();
+  ASSERT_TRUE(button && button->isVisible());
+  auto dashboard = ui::Interaction::topViewController();
+  struct Case {
+    const char* name;
+    bool byKey;
+  };
+  for (const Case& c : {Case{"Escape", true}, Case{"a press on the background", false}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ui::Interaction::tap(button->actionButton()));
+    settle();
+    ASSERT_TRUE(button->actionButton()->isMenuOpen());
+    if (c.byKey) {
+      EXPECT_TRUE(ui::Interaction::pressEscape());
+    } else {
+      EXPECT_TRUE(ui::Interaction::tapAt({40, 300}));
+    }
+    settle();
+    EXPECT_FALSE(button->actionButton()->isMenuOpen());
+    EXPECT_TRUE(button->actionButton()->menuContainer() == nullptr) << "the rows and the dimming are gone";
+    EXPECT_EQ(ui::Interaction::topViewController(), dashboard) << "the screen under the menu stays";
+    EXPECT_TRUE(button->isVisible());
+  }
+  ui::Interaction::pressEscape();
+  settle();
+  EXPECT_FALSE(button->actionButton()->isMenuOpen()) << "Escape never opens it";
+}
+
 // On the list of businesses after a login there is nothing to close: the idiom key says what to
 // do instead (choose a business), and switches once one is chosen.
 TEST_P(DashboardAfterLoginTest, OnTheListOfBusinessesTheIdiomKeySaysToChooseOne) {

@@ -3,6 +3,7 @@
 #include "Source/growth/CapIncrease/CapIncreasePresenter.h"
 #include "Source/growth/CapIncrease/CapIncreaseResultViewController.h"
 #include "Source/growth/CapIncrease/CapIncreaseViewController.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -255,6 +256,50 @@ TEST_P(CapIncreaseScreensTest, ADealWithOneOptionUsesTheSingleOptionRow) {
   // 38 of 40 sold: +12 at 30 %.
   EXPECT_EQ(optionRow(0)->increaseLabel()->text(), "+12 vouchers");
   snapshot("cap-single-option");
+}
+
+// The proposal fills the two figures; only a figure the merchant typed and has not sent keeps
+// the editor from Escape (and the idiom). The proposal itself, or a field only clicked, leaves
+// with Escape as with Close.
+TEST_P(CapIncreaseScreensTest, OnlyAFigureTypedKeepsTheEditorFromEscapeNotTheProposal) {
+  struct Case {
+    const char* name;
+    bool vouchers;
+    const char* typed;
+    bool stays;
+  };
+  for (const Case& c : {Case{"the proposal as it came", false, nullptr, false},
+                        Case{"a field clicked, nothing typed", true, "", false},
+                        Case{"a percentage typed", false, "5", true}, Case{"a number typed", true, "7", true}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(storeDealDetails(kPastryBox));
+    sandbox().clearRequests();
+    open(kPastryBox);
+    auto navigation = screen_->navigationController();
+    ASSERT_TRUE(navigation && root_->presentedViewController() == navigation);
+    auto field = c.vouchers ? screen_->vouchersTextField() : screen_->percentTextField();
+    ASSERT_FALSE(field->text().empty()) << "filled by the proposal";
+    if (c.typed) {
+      ASSERT_TRUE(ui::Interaction::tap(field));
+      ASSERT_TRUE(field->isFirstResponder());
+      if (*c.typed) {
+        ASSERT_TRUE(ui::Interaction::typeKeys(c.typed));
+      }
+    }
+    EXPECT_TRUE(ui::Interaction::pressEscape());
+    settle();
+    EXPECT_EQ(root_->presentedViewController() == navigation, c.stays);
+    if (c.stays) {
+      auto& app = ui::Application::shared();
+      std::string refused;
+      EXPECT_FALSE(app.switchIdiom(&refused));
+      EXPECT_NE(refused.find("typed text"), std::string::npos) << refused;
+    }
+    if (root_->presentedViewController()) root_->dismiss(false);
+    settle();
+    for (const auto& request : sandbox().requests()) EXPECT_EQ(request.method, "GET") << request.path << ": nothing sent";
+    screen_.reset();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, CapIncreaseScreensTest,

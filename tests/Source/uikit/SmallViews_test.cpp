@@ -144,7 +144,7 @@ TEST_P(SmallViewsTest, PinningFillsTheViewAndTextViewStyles) {
   text.setTextAlignment(ui::TextAlignment::Right);
   UITextViewStyle::applyUserInputMessageStyle(text);
   EXPECT_EQ(text.font().fontName(), "OpenSans-Light");
-  EXPECT_EQ(text.textColor(), UIColorMerchant::MTMediumGrayColor());
+  EXPECT_EQ(text.textColor(), UIColorMerchant::MTDarkGrayColor()) << "what is typed is text, not a placeholder";
   EXPECT_EQ(text.textAlignment(), ui::TextAlignment::Right);
   UITextViewStyle::applyPopoverTitleStyle(text);
   EXPECT_EQ(text.font().fontName(), "OpenSans");
