@@ -176,6 +176,15 @@ class DashboardAfterLoginTest : public DashboardFixture, public ::testing::WithP
   static std::shared_ptr<MTFloatingActionView> floatingButton() {
     return std::dynamic_pointer_cast<MTFloatingActionView>(MTFloatingActionViewProtocol::sharedView());
   }
+  // The tablet's dashboard after the demo owner's login, with its floating button shown.
+  std::shared_ptr<MTFloatingActionView> floatingButtonAfterLogin() {
+    makeRouter(GetParam())->setupInitialApplicationEntryPoint();
+    settle();
+    logIn("owner@bluedoor.example", "bluedoor-demo", std::nullopt);
+    auto button = floatingButton();
+    EXPECT_TRUE(button && button->isVisible());
+    return button && button->isVisible() ? button : nullptr;
+  }
   // The badge of the floating button's "Bookings" row, read with its menu open.
   static long bookingsRowBadge() {
     auto view = floatingButton();
@@ -285,11 +294,8 @@ TEST_P(DashboardAfterLoginTest, TheIdiomKeyBuildsTheOtherIdiomsScreensForTheMerc
 // idiom key keeps the idiom, says why, and the menu stays open.
 TEST_P(DashboardAfterLoginTest, TheIdiomKeyKeepsTheIdiomWhileTheFloatingMenuIsOpen) {
   if (!tablet()) GTEST_SKIP() << "the floating button is the tablet's";
-  makeRouter(GetParam())->setupInitialApplicationEntryPoint();
-  settle();
-  logIn("owner@bluedoor.example", "bluedoor-demo", std::nullopt);
-  auto button = floatingButton();
-  ASSERT_TRUE(button && button->isVisible());
+  auto button = floatingButtonAfterLogin();
+  ASSERT_TRUE(button);
   ASSERT_TRUE(ui::Interaction::tap(button->actionButton()));
   settle();
   ASSERT_TRUE(button->actionButton()->isMenuOpen());
@@ -309,11 +315,8 @@ TEST_P(DashboardAfterLoginTest, TheIdiomKeyKeepsTheIdiomWhileTheFloatingMenuIsOp
 // background does) and leaves the dashboard under it; a later Escape has nothing of it to close.
 TEST_P(DashboardAfterLoginTest, EscapeClosesTheFloatingMenuAsAPressOnItsBackgroundDoes) {
   if (!tablet()) GTEST_SKIP() << "the floating button is the tablet's";
-  makeRouter(GetParam())->setupInitialApplicationEntryPoint();
-  settle();
-  logIn("owner@bluedoor.example", "bluedoor-demo", std::nullopt);
-  auto button = floatingButton();
-  ASSERT_TRUE(button && button->isVisible());
+  auto button = floatingButtonAfterLogin();
+  ASSERT_TRUE(button);
   auto dashboard = ui::Interaction::topViewController();
   struct Case {
     const char* name;
