@@ -45,4 +45,5 @@ step configure cmake --preset default -DMC_BUILD_TESTS=ON -DMC_BUILD_BENCH=ON >/
 # fuzz targets) fails, and clang parses in less time than gcc.
 step compile-alone bash tools/compile-alone.sh -j "$(nproc)" --units --compiler clang++
 step build cmake --build --preset default -j "$(nproc)"
-step tests ctest --preset default -j "$(nproc)" --no-tests=error "$@"
+# A failing test prints its output, so that a CI log shows which case failed and why.
+step tests ctest --preset default -j "$(nproc)" --no-tests=error --output-on-failure "$@"
