@@ -19,12 +19,6 @@ enum class KVRequestOutcome { kAnswered, kRefused, kUnknown, kNotSent };
 class KVRequestOutcomes {
  public:
   static KVRequestOutcome of(const std::optional<foundation::DomainError>& error);
-  // The back end may have acted, or certainly did not: the action is still the merchant's to
-  // send, and no failure is told.
-  static bool isUnsettled(KVRequestOutcome outcome) {
-    return outcome == KVRequestOutcome::kUnknown || outcome == KVRequestOutcome::kNotSent;
-  }
-  static bool isUnsettled(const std::optional<foundation::DomainError>& error) { return isUnsettled(of(error)); }
   // The HTTP statuses that say nothing of what the back end behind the gateway did.
   static bool isGatewayStatus(long status) { return status == 502 || status == 503 || status == 504; }
   // What the merchant reads of an action whose outcome is unknown (KVError::kOutcomeUnknown

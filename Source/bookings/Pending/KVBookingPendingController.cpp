@@ -240,11 +240,6 @@ bool KVBookingPendingController::holdsReplyFor(const std::string& bookingId) con
   return !merchant.empty() && keptReplies().contains(merchant, bookingId);
 }
 
-std::optional<std::int32_t> KVBookingPendingController::heldReplyType(const std::string& bookingId) const {
-  if (auto held = replyFor(bookingId)) return held->action.type;
-  return std::nullopt;
-}
-
 void KVBookingPendingController::applyHeldReplies() {
   const std::string merchant = mt_merchant();
   if (merchant.empty()) return;

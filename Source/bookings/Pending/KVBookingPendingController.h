@@ -104,8 +104,6 @@ class KVBookingPendingController {
                      std::function<void()> notKept = {});
   // The queue holds a reply of the merchant logged in for the booking (in memory or on disk).
   bool holdsReplyFor(const std::string& bookingId) const;
-  // The type of that reply (KVBookingControllerAction's), when it is in memory.
-  std::optional<std::int32_t> heldReplyType(const std::string& bookingId) const;
   // Applies again, to bookings a listing stored anew, the replies of the merchant logged in that
   // are applied, on their way or let go of while out.
   void applyHeldReplies();

@@ -32,8 +32,6 @@ class KVBookingReplyNotices {
   void keepUntold();
   // While it answers true, what is gathered waits (kept replies are still being answered).
   void setHolding(std::function<bool()> holding) { holding_ = std::move(holding); }
-  // The refusals gathered and not told yet.
-  std::size_t gatheredCount() const { return gathered_.size(); }
   // The banner the notices use (tests look at it).
   std::shared_ptr<InAppNotification> banner();
   // Forgets what was gathered and the banner (tests, a new start).

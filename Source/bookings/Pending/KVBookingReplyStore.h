@@ -52,7 +52,6 @@ class KVBookingReplyStore {
   // Keeps a refusal until the merchant is told; takeRefusals hands them over and forgets them.
   void keepRefusal(const Refusal& refusal);
   std::vector<Refusal> takeRefusals(const std::string& merchant);
-  std::size_t refusalCount() const { return refusals().size(); }
   // Notes that a send of the reply starts now (before it leaves).
   void markAttempted(const std::string& merchant, const std::string& bookingId);
   // Runs `done` on the main queue once every change made so far is on disk, with false when it
@@ -85,8 +84,4 @@ class KVBookingReplyStore {
   mutable bool loaded_ = false;
   mutable std::vector<Reply> replies_;
   mutable std::vector<Refusal> refusals_;
-  const std::vector<Refusal>& refusals() const {
-    mt_load();
-    return refusals_;
-  }
 };
