@@ -39,7 +39,7 @@ void KVBookingReplyNotices::reset() {
 
 void KVBookingReplyNotices::refused(const KVBookingReplyStore::Refusal& refusal, bool now) {
   if (!now) {
-    KVBookingReplyStore::shared().keepRefusal(refusal);
+    KVBookingReplyStore::shared().keepRefusals({refusal});
     return;
   }
   gathered_.push_back(refusal);
@@ -54,7 +54,7 @@ void KVBookingReplyNotices::tellKept(const std::string& merchant) {
 }
 
 void KVBookingReplyNotices::keepUntold() {
-  for (const auto& refusal : gathered_) KVBookingReplyStore::shared().keepRefusal(refusal);
+  KVBookingReplyStore::shared().keepRefusals(gathered_);
   gathered_.clear();
   work_.cancel();
   work_ = {};
@@ -75,14 +75,12 @@ void KVBookingReplyNotices::mt_tell() {
   // Only the logged-in merchant's are told; another's wait on disk for their own login.
   const std::string merchant = loggedInMerchant();
   std::vector<KVBookingReplyStore::Refusal> told;
+  std::vector<KVBookingReplyStore::Refusal> others;
   for (auto& refusal : gathered_) {
-    if (!merchant.empty() && refusal.merchant == merchant) {
-      told.push_back(std::move(refusal));
-    } else {
-      KVBookingReplyStore::shared().keepRefusal(refusal);
-    }
+    (!merchant.empty() && refusal.merchant == merchant ? told : others).push_back(std::move(refusal));
   }
   gathered_.clear();
+  KVBookingReplyStore::shared().keepRefusals(others);
   if (told.empty()) return;
   // The banner needs a window to slide into; without one the desktop notification tells it.
   const bool active = ui::Application::shared().applicationState() == ui::ApplicationState::Active &&

@@ -189,14 +189,21 @@ bool KVBookingReplyStore::keep(const Reply& reply) {
   return true;
 }
 
-void KVBookingReplyStore::keepRefusal(const Refusal& refusal) {
+void KVBookingReplyStore::keepRefusals(const std::vector<Refusal>& refusals) {
+  if (refusals.empty()) return;
   mt_load();
-  if (refusals_.size() >= kMaxReplies) {
-    foundation::Log::error("booking replies: a refusal past the first ", kMaxReplies, " not kept");
-    return;
+  std::size_t dropped = 0;
+  for (const auto& refusal : refusals) {
+    if (refusals_.size() >= kMaxReplies) {
+      ++dropped;
+      continue;
+    }
+    refusals_.push_back(refusal);
   }
-  refusals_.push_back(refusal);
-  mt_write();
+  if (dropped != 0) {
+    foundation::Log::error("booking replies: ", dropped, " refusals past the first ", kMaxReplies, " not kept");
+  }
+  if (dropped != refusals.size()) mt_write();
 }
 
 std::vector<KVBookingReplyStore::Refusal> KVBookingReplyStore::takeRefusals(const std::string& merchant) {

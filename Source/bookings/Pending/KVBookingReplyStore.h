@@ -49,8 +49,9 @@ class KVBookingReplyStore {
   // Keeps the reply; false (and the kept one stays as it is) when the merchant has one for the
   // booking already.
   bool keep(const Reply& reply);
-  // Keeps a refusal until the merchant is told; takeRefusals hands them over and forgets them.
-  void keepRefusal(const Refusal& refusal);
+  // Keeps refusals until their merchant is told (one write for all); takeRefusals hands them
+  // over and forgets them.
+  void keepRefusals(const std::vector<Refusal>& refusals);
   std::vector<Refusal> takeRefusals(const std::string& merchant);
   // Notes that a send of the reply starts now (before it leaves).
   void markAttempted(const std::string& merchant, const std::string& bookingId);
