@@ -399,10 +399,7 @@ void KVBookingPendingController::mt_put(const std::shared_ptr<KVActionBooking>& 
 void KVBookingPendingController::mt_answered(const std::shared_ptr<KVActionBooking>& actionBooking,
                                              const std::optional<foundation::DomainError>& error) {
   if (actionBooking->state == State::kDone) return;
-  // Let go of at a logout, and its merchant is back: followed as any other.
-  if (actionBooking->state == State::kLetGoSending && mt_merchant() == actionBooking->merchant) {
-    actionBooking->moveTo(State::kSending);
-  }
+  mt_takeBack(actionBooking);
   if (error && isKeptForLater(*error)) {
     mt_unanswered(actionBooking);
     return;
@@ -426,6 +423,12 @@ void KVBookingPendingController::mt_answered(const std::shared_ptr<KVActionBooki
       break;
   }
   mt_finish(actionBooking, error);
+}
+
+void KVBookingPendingController::mt_takeBack(const std::shared_ptr<KVActionBooking>& actionBooking) {
+  if (actionBooking->state == State::kLetGoSending && mt_merchant() == actionBooking->merchant) {
+    actionBooking->moveTo(State::kSending);
+  }
 }
 
 void KVBookingPendingController::mt_unanswered(const std::shared_ptr<KVActionBooking>& actionBooking) {
@@ -477,10 +480,7 @@ void KVBookingPendingController::mt_check(const std::shared_ptr<KVActionBooking>
                           [actionBooking, refusal](bool listed, const auto& error) {
                             auto& self = bookingController();
                             if (actionBooking->state == State::kDone) return;
-                            if (actionBooking->state == State::kLetGoSending &&
-                                mt_merchant() == actionBooking->merchant) {
-                              actionBooking->moveTo(State::kSending);
-                            }
+                            mt_takeBack(actionBooking);
                             // Not known whether it was taken: it goes again later.
                             if (error) {
                               self.mt_unanswered(actionBooking);

@@ -148,6 +148,8 @@ class KVBookingPendingController {
   void mt_drop(const std::shared_ptr<KVActionBooking>& actionBooking);
   void mt_put(const std::shared_ptr<KVActionBooking>& actionBooking);
   void mt_answered(const std::shared_ptr<KVActionBooking>& actionBooking, const std::optional<foundation::DomainError>& error);
+  // Let go of at a logout, and its merchant is back: followed as any other from now on.
+  static void mt_takeBack(const std::shared_ptr<KVActionBooking>& actionBooking);
   // No answer settled it: tried again later, or (let go of) left on disk.
   void mt_unanswered(const std::shared_ptr<KVActionBooking>& actionBooking);
   // Asks the back end whether the refused reply's request already holds what it asked for.
