@@ -828,11 +828,7 @@ TEST_F(BookingScreensTest, ARefusalHeardAfterTheListClosedIsToldByTheApplication
   KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
   open();
   settleUntil([&] { return pending()->dataIsReady(); });
-  sandbox().data().updateKeepingVouchers([](foundation::Json& all) {
-    for (auto& booking : all["bookings"]) {
-      if (booking.value("id", std::string()) == "rr-10001-04") booking["status"] = "merchant_declined";
-    }
-  });
+  declinedElsewhere("rr-10001-04");
   sandbox().script("PUT", requestPath("rr-10001-04"), sandbox::Fault::delay(0.3));
   auto moved = card<MTBookingPendingG3CollectionViewCell>("rr-10001-04");
   ASSERT_TRUE(moved);

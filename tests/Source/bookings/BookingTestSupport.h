@@ -91,6 +91,14 @@ class BookingSandboxTest : public FeatureSandboxFixture {
     forgetKeptReplies();
     FeatureSandboxFixture::TearDown();
   }
+  // Another device of the merchant declines the request straight at the back end.
+  static void declinedElsewhere(const std::string& id) {
+    sandbox().data().updateKeepingVouchers([&](foundation::Json& all) {
+      for (auto& booking : all["bookings"]) {
+        if (booking.value("id", std::string()) == id) booking["status"] = "merchant_declined";
+      }
+    });
+  }
   // No reply kept on disk from another test.
   static void forgetKeptReplies() {
     KVBookingReplyStore::shared().reloadForTesting();

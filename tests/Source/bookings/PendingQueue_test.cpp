@@ -147,14 +147,6 @@ class PendingQueueTest : public BookingSandboxTest {
     MTNotificationManager::postDashboardReadyNotification();
   }
   static std::size_t notices() { return services::LocalNotificationCenter::shared().presented().size(); }
-  // Another device of the merchant declines the request straight at the back end.
-  static void declinedElsewhere(const std::string& id) {
-    sandbox().data().updateKeepingVouchers([&](foundation::Json& all) {
-      for (auto& booking : all["bookings"]) {
-        if (booking.value("id", std::string()) == id) booking["status"] = "merchant_declined";
-      }
-    });
-  }
   // The tablet's reply, as its cards send it.
   static void tabletReply(int type, const std::string& id) {
     MTBookingDataManager manager;

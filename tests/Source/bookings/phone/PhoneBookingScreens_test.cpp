@@ -1061,11 +1061,7 @@ std::size_t phoneLabelsShowing(const ui::View& view, const std::string& text) {
 // refuses the accept: the application tells it, once, and the booking is back as it was.
 TEST_F(PhoneBookingScreensTest, ARefusalHeardAfterTheInboxHasGoneIsToldByTheApplication) {
   openInbox();
-  sandbox().data().updateKeepingVouchers([](foundation::Json& all) {
-    for (auto& booking : all["bookings"]) {
-      if (booking.value("id", std::string()) == "rr-10001-03") booking["status"] = "merchant_declined";
-    }
-  });
+  declinedElsewhere("rr-10001-03");
   auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
   ASSERT_TRUE(urgent);
   ASSERT_TRUE(ui::Interaction::tap(urgent->acceptButton()));
