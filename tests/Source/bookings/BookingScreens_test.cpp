@@ -813,15 +813,6 @@ TEST_F(BookingScreensTest, ATentativeAcceptThatCannotBeSavedSaysSoOnItsCardAndIs
   EXPECT_EQ(puts("rr-10001-11").size(), 1u);
 }
 
-// How many visible labels under the view show the text.
-std::size_t tabletLabelsShowing(const ui::View& view, const std::string& text) {
-  if (view.isHidden() || view.alpha() == 0) return 0;
-  std::size_t count = 0;
-  if (const auto* label = dynamic_cast<const ui::Label*>(&view); label && label->text() == text) ++count;
-  for (const auto& subview : view.subviews()) count += tabletLabelsShowing(*subview, text);
-  return count;
-}
-
 // Luis Ortega's request is accepted on the tablet while another device declines it, and the
 // merchant closes the reservations before the answer: the application tells the refusal, once.
 TEST_F(BookingScreensTest, ARefusalHeardAfterTheListClosedIsToldByTheApplication) {
@@ -847,7 +838,7 @@ TEST_F(BookingScreensTest, ARefusalHeardAfterTheListClosedIsToldByTheApplication
   settle(1.0);
   const std::string told = KVLocalizedString("bookings_error_conflict");
   const auto alert = ui::Interaction::visibleAlert();
-  EXPECT_EQ(tabletLabelsShowing(*window_, told) + (alert && alert->message() == told ? 1 : 0), 1u);
+  EXPECT_EQ(labelsShowing(*window_, told) + (alert && alert->message() == told ? 1 : 0), 1u);
   render("refusal_after_close");
 }
 

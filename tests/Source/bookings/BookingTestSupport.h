@@ -17,6 +17,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "sandbox/Fault.h"
 #include "tests/support/FeatureSandboxFixture.h"
@@ -98,6 +99,14 @@ class BookingSandboxTest : public FeatureSandboxFixture {
         if (booking.value("id", std::string()) == id) booking["status"] = "merchant_declined";
       }
     });
+  }
+  // How many visible labels under the view show the text.
+  static std::size_t labelsShowing(const ui::View& view, const std::string& text) {
+    if (view.isHidden() || view.alpha() == 0) return 0;
+    std::size_t count = 0;
+    if (const auto* label = dynamic_cast<const ui::Label*>(&view); label && label->text() == text) ++count;
+    for (const auto& subview : view.subviews()) count += labelsShowing(*subview, text);
+    return count;
   }
   // No reply kept on disk from another test.
   static void forgetKeptReplies() {

@@ -1047,15 +1047,6 @@ TEST_F(PhoneBookingScreensTest, AReplyWaitingAtALogoutIsNoFailureAndGoesAtTheNex
   EXPECT_FALSE(ui::Interaction::visibleAlert());
 }
 
-// How many visible labels under the view show the text.
-std::size_t phoneLabelsShowing(const ui::View& view, const std::string& text) {
-  if (view.isHidden() || view.alpha() == 0) return 0;
-  std::size_t count = 0;
-  if (const auto* label = dynamic_cast<const ui::Label*>(&view); label && label->text() == text) ++count;
-  for (const auto& subview : view.subviews()) count += phoneLabelsShowing(*subview, text);
-  return count;
-}
-
 // Hannah Kowalski's urgent request is accepted while another device of the merchant declines it;
 // the merchant goes back to the dashboard before the answer. The inbox is gone when the back end
 // refuses the accept: the application tells it, once, and the booking is back as it was.
@@ -1079,7 +1070,7 @@ TEST_F(PhoneBookingScreensTest, ARefusalHeardAfterTheInboxHasGoneIsToldByTheAppl
   settle(1.0);
   const std::string told = KVLocalizedString("bookings_error_conflict");
   const auto alert = ui::Interaction::visibleAlert();
-  EXPECT_EQ(phoneLabelsShowing(*window_, told) + (alert && alert->message() == told ? 1 : 0), 1u);
+  EXPECT_EQ(labelsShowing(*window_, told) + (alert && alert->message() == told ? 1 : 0), 1u);
   render("refusal_after_back");
   EXPECT_EQ(KVBooking::fetchWithIdentifier("rr-10001-03")->status(), "urgent") << "rolled back";
   settle(5.0);
