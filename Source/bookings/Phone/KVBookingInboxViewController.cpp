@@ -257,6 +257,7 @@ void KVBookingInboxViewController::processError(const foundation::DomainError& e
     auto alert = Alert::initWithTitle(error.localizedDescription(), error.localizedFailureReason(),
                                       ui::AlertControllerStyle::Alert, KVLocalizedString("general_general_ok"), {},
                                       std::nullopt, {});
+    refusalAlert_ = alert;
     if (isViewLoaded() && view()->window()) {
       alert->showFrom(sharedAs<ui::ViewController>());
     } else if (auto window = ui::Application::shared().keyWindow(); window && window->rootViewController()) {
@@ -396,6 +397,14 @@ void KVBookingInboxViewController::cellUndoBookingId(KVBookingCollectionViewCell
 void KVBookingInboxViewController::replyAnswered(const std::string&, std::int32_t) {}
 
 bool KVBookingInboxViewController::tellsReplyRefusal(const std::string&, const foundation::DomainError& error) {
+  // Only to a merchant looking at this inbox, one alert at a time: in the background, once the
+  // inbox has left, or behind its own refusal alert, the application's notice tells and counts it.
+  const bool looking = ui::Application::shared().applicationState() == ui::ApplicationState::Active &&
+                       isViewLoaded() && view()->window();
+  if (!looking || !refusalAlert_.expired()) {
+    if (isViewLoaded()) reloadCollection();
+    return false;
+  }
   processError(error);
   return true;
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+class Alert;
+
 #include "Source/bookings/Pending/KVBookingControllerAction.h"
 #include "Source/bookings/Pending/KVBookingReplyAudience.h"
 #include "Source/bookings/Phone/KVBookingCollectionViewCellDelegate.h"
@@ -97,6 +99,9 @@ class KVBookingInboxViewController : public KVViewController,
   bool tellsReplyRefusal(const std::string& bookingId, const foundation::DomainError& error) override;
 
  private:
+  // The refusal alert this inbox shows or has waiting: while it stands, further refusals go to the
+  // application's counted notice rather than one alert each.
+  std::weak_ptr<Alert> refusalAlert_;
   // The reply could not be saved on this device: its card's bar says so.
   void mt_showNotKept(const std::string& bookingId);
   void mt_layoutCards();

@@ -1077,5 +1077,44 @@ TEST_F(PhoneBookingScreensTest, ARefusalHeardAfterTheInboxHasGoneIsToldByTheAppl
   EXPECT_EQ(puts("rr-10001-03").size(), 1u);
 }
 
+// Refusals that come together while the inbox is open: the inbox tells one with its alert and the
+// application's notice counts the rest; in the background one desktop notice tells them all.
+TEST_F(PhoneBookingScreensTest, RefusalsThatComeTogetherAreToldOnceWhereverTheInboxIs) {
+  openInbox();
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "in the background" : "inbox on screen");
+    const std::vector<std::string> ids =
+        background ? std::vector<std::string>{"rr-10001-04", "rr-10001-05"} : std::vector<std::string>{"rr-10001-01", "rr-10001-02"};
+    for (const auto& id : ids) declinedElsewhere(id);
+    services::LocalNotificationCenter::shared().reset();
+    if (background) ui::Application::shared().setApplicationState(ui::ApplicationState::Background);
+    for (const auto& id : ids) {
+      ASSERT_TRUE(queue().performAction(Action(Action::kTypeAccept), id, 0, {}, [](bool, const auto&) {}));
+    }
+    settle(2.0);
+    settleUntil([&] {
+      return puts(ids[0]).size() == 1 && puts(ids[1]).size() == 1 && queue().unansweredCount() == 0;
+    });
+    settle(1.5);
+    if (background) {
+      ui::Application::shared().setApplicationState(ui::ApplicationState::Active);
+      settle(5.0);
+      EXPECT_EQ(services::LocalNotificationCenter::shared().presented().size() +
+                    services::LocalNotificationCenter::shared().scheduledCount(),
+                1u);
+      EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr);
+      continue;
+    }
+    const std::string told = KVLocalizedString("bookings_error_conflict");
+    const auto alert = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), std::optional<std::string>(told));
+    EXPECT_EQ(labelsShowing(*window_, told), 2u) << "the alert's, and the other refusal's in the application's notice";
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+    settle(1.0);
+    EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << "no second alert";
+  }
+}
+
 }  // namespace
 
