@@ -126,10 +126,9 @@ foundation::Status DemoRun::start(AppOptions& options) {
 // --server with --demo: a stand-in started on its own (sandbox-server) answers; its requests are
 // counted there. The demo user comes from the same demo data files.
 foundation::Status DemoRun::useRunningStandIn(AppOptions& options) {
+  // An https address with a host: checked when the options were read.
   const auto url = foundation::Url::parse(*options.serverURL);
-  if (!url || url->scheme() != "https" || url->host().empty()) {
-    return foundation::Error{"--server " + *options.serverURL + ": not an https address (https://host:port/)"};
-  }
+  if (!url) return foundation::Error{"--server " + *options.serverURL + ": not an address"};
   auto data = sandbox::DemoData::readFolder(sandbox::DemoData::defaultFolder());
   if (!data.ok()) return foundation::Error{"the demo data cannot be read: " + data.error().message};
   standInData_ = std::move(data).value();

@@ -106,11 +106,8 @@ bool apply(const AppOptions& options) {
     }
   }
   if (options.serverURL) {
-    if (baseOf(*options.serverURL).rfind("https://", 0) != 0) {
-      std::cerr << "merchant-app: the server override must be an https address\n";
-      return false;
-    }
-    std::string url = baseOf(*options.serverURL);
+    // An https address: checked when the options were read.
+    std::string url = *options.serverURL;
     if (url.back() != '/') url += '/';
     KVConfigurationManager::sharedMananger().setServerURLOverride(url);
     // The marketplace's push service sits with the server it stands in for; without one,

@@ -58,24 +58,20 @@ void MTSupportFormPresenter::mailFinished(services::MailComposeResult result,
   if (!v) return;
   // The alert comes once the form is gone, so that closing the form does not take it along. A
   // message that only reached the outbox is not called sent: the alert says where it is.
-  std::function<void()> then;
-  // The screen under the form may take the typing again as it shows (the login's e-mail field):
-  // its keyboard would cover the alert's button, so the field lets go first.
-  const auto endTyping = [] {
-    if (auto responder = ui::Application::shared().firstResponder()) responder->resignFirstResponder();
-  };
+  std::optional<std::string> title, message;
   if (result == services::MailComposeResult::Sent) {
-    then = [endTyping] {
-      endTyping();
-      Alert::showAlertWithTitle(KVLocalizedString("settings_settings_support_email_sent"), std::nullopt,
-                                KVLocalizedString("general_general_dismiss"));
-    };
+    title = KVLocalizedString("settings_settings_support_email_sent");
   } else if (result == services::MailComposeResult::Saved && savedFile) {
-    then = [endTyping, file = savedFile->string()] {
-      endTyping();
-      Alert::showAlertWithTitle(KVLocalizedString("settings_settings_support_email_not_sent"),
-                                KVLocalizedFormat("settings_settings_support_email_saved", {file}),
-                                KVLocalizedString("general_general_dismiss"));
+    title = KVLocalizedString("settings_settings_support_email_not_sent");
+    message = KVLocalizedFormat("settings_settings_support_email_saved", {savedFile->string()});
+  }
+  std::function<void()> then;
+  if (title) {
+    then = [title = *title, message] {
+      // The screen under the form may take the typing again as it shows (the login's e-mail
+      // field): its keyboard would cover the alert's button, so the field lets go first.
+      if (auto responder = ui::Application::shared().firstResponder()) responder->resignFirstResponder();
+      Alert::showAlertWithTitle(title, message, KVLocalizedString("general_general_dismiss"));
     };
   }
   v->dismissSupportForm(then);

@@ -26,6 +26,7 @@
 #include "platform/ui/NavigationController.h"
 #include "tests/Source/account/AccountTestSupport.h"
 #include "tests/Source/account/SupportFormTestSupport.h"
+#include "tests/support/PressAgain.h"
 
 // The support form hands its message on once per meant press of its send button: Return held on
 // it and a double click write one mail.
@@ -86,10 +87,7 @@ TEST_F(SupportSendOnceTest, TheMailIsWrittenOncePerPressOfSend) {
       foundation::RunLoop::main().drain();
       ui::Interaction::tap(mailSend);
     } else {
-      for (int i = 0; i < 20 && ui::Interaction::focusedView() != mailSend; ++i) {
-        ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
-      }
-      ASSERT_EQ(ui::Interaction::focusedView(), mailSend);
+      ASSERT_TRUE(feature_testing::tabOnto(mailSend, 20)) << "Tab reaches Send";
       ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
       pressesApart(4, ui::KeyModifier::None);
     }

@@ -56,6 +56,16 @@ class ClassicContainerTest : public ClassicRedemptionTest {
     ASSERT_TRUE(ui::Interaction::type(code));
     ASSERT_TRUE(ui::Interaction::tap(button));
   }
+  // The Lindenhof merchant's code screen with `code` quick-redeemed: the validated screen.
+  std::shared_ptr<KVValidatedValidViewController> quickRedeemAsLindenhof(const std::string& code) {
+    logInLindenhof();
+    auto text = openCodeScreen();
+    if (!text) return nullptr;
+    enter(text, code, text->quickRedeemButton());
+    if (HasFatalFailure()) return nullptr;
+    answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+    return topAs<KVValidatedValidViewController>();
+  }
 };
 
 TEST_P(ClassicContainerTest, QuickRedeemRedeemsAtOnceAndDoneWithoutAmountsReturnsWithoutARequest) {
@@ -425,12 +435,7 @@ TEST_P(ClassicContainerTest, DuplicatePromptsTakeTheTypingAndReturnPressesTheirO
 // An amount typed in the bill's boxes and not sent is typed text: the idiom key keeps the idiom
 // and says why, and Escape stays on the screen with it.
 TEST_P(ClassicContainerTest, AnAmountTypedInTheBillBoxesKeepsTheIdiom) {
-  logInLindenhof();
-  auto text = openCodeScreen();
-  ASSERT_TRUE(text);
-  enter(text, "LH3M8X2R", text->quickRedeemButton());
-  answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
-  auto valid = topAs<KVValidatedValidViewController>();
+  auto valid = quickRedeemAsLindenhof("LH3M8X2R");
   ASSERT_TRUE(valid);
   ASSERT_FALSE(valid->billView()->isHidden());
   auto& app = ui::Application::shared();
@@ -502,12 +507,7 @@ TEST_P(ClassicContainerTest, NetworkFailureKeepsTheCodeAndCancellingPreparesScan
 }
 
 TEST_P(ClassicContainerTest, EmeaRedemptionShowsTheSuccessScreenThatATapCloses) {
-  logInLindenhof();
-  auto text = openCodeScreen();
-  ASSERT_TRUE(text);
-  enter(text, "LH7K2P9Q", text->quickRedeemButton());
-  answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
-  auto valid = topAs<KVValidatedValidViewController>();
+  auto valid = quickRedeemAsLindenhof("LH7K2P9Q");
   ASSERT_TRUE(valid);
   ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
   answer([&] { return topAs<KVFlashModalViewController>() != nullptr; });

@@ -21,6 +21,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "tests/Source/redemption/classic/ClassicRedemptionTestSupport.h"
+#include "tests/support/PressAgain.h"
 
 // Return held on a result screen's button, as a merchant at the counter holds it: the key's
 // first press sends the action once; the repeats the system sends while the key is down, and
@@ -28,6 +29,8 @@
 // its way and after its answer, until the next screen has replaced the button.
 
 namespace {
+
+using feature_testing::tabOnto;
 
 // The way the key comes again: the system's auto-repeat of a held key, or whole presses; each
 // on a voucher of its own.
@@ -42,13 +45,6 @@ constexpr HeldKeyIdiom kHeldKeyIdioms[] = {{"auto-repeat", ui::KeyModifier::Repe
 class ClassicHeldReturnTest : public ClassicRedemptionTest {
  protected:
   std::shared_ptr<KVTextRedemptionViewController> openHeldCodeScreen() { return openCodeEntry(); }
-  // Tab until the focus is on the view.
-  bool tabOnto(const std::shared_ptr<ui::View>& view) {
-    for (int i = 0; i < 30 && ui::Interaction::focusedView() != view; ++i) {
-      if (!ui::Interaction::pressKey(ui::Key::Tab)) return false;
-    }
-    return ui::Interaction::focusedView() == view;
-  }
   // Return goes on coming, 33 ms apart, for `count` more times.
   static void holdReturn(int count, unsigned modifiers) {
     for (int i = 0; i < count; ++i) {
