@@ -50,12 +50,7 @@ void AlertController::addTextField(const std::function<void(TextField&)>& config
   textFields_.push_back(field);
   std::weak_ptr<AlertController> weakSelf = sharedAs<AlertController>();
   field->addTarget(nullptr, [weakSelf](Control&) {
-    auto self = weakSelf.lock();
-    auto action = self ? self->defaultAction() : nullptr;
-    if (!action) return;
-    for (std::size_t i = 0; i < self->actions_.size(); ++i) {
-      if (self->actions_[i] == action) self->chooseAction(i);
-    }
+    if (auto self = weakSelf.lock()) self->chooseListedAction(self->defaultAction());
   }, ControlEvent::EditingDidEndOnExit);
   if (configuration) configuration(*field);
   rebuild();
@@ -131,6 +126,13 @@ bool AlertController::chooseAction(std::size_t index) {
   if (presentingViewController()) dismiss(false);
   if (action->handler()) action->handler()(*action);
   return true;
+}
+
+void AlertController::chooseListedAction(const std::shared_ptr<AlertAction>& action) {
+  if (!action) return;
+  for (std::size_t i = 0; i < actions_.size(); ++i) {
+    if (actions_[i] == action) chooseAction(i);
+  }
 }
 
 bool AlertController::chooseAction(const std::string& title) {
@@ -229,12 +231,7 @@ void AlertController::rebuild() {
     std::weak_ptr<AlertController> weakSelf = sharedAs<AlertController>();
     std::weak_ptr<AlertAction> weakAction = a;
     b->addTarget(nullptr, [weakSelf, weakAction](Control&) {
-      auto self = weakSelf.lock();
-      auto action = weakAction.lock();
-      if (!self || !action) return;
-      for (std::size_t i = 0; i < self->actions_.size(); ++i) {
-        if (self->actions_[i] == action) self->chooseAction(i);
-      }
+      if (auto self = weakSelf.lock()) self->chooseListedAction(weakAction.lock());
     }, ControlEvent::TouchUpInside);
     buttons_.emplace_back(a, b);
     return b;
