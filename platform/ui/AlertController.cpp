@@ -50,12 +50,7 @@ void AlertController::addTextField(const std::function<void(TextField&)>& config
   textFields_.push_back(field);
   std::weak_ptr<AlertController> weakSelf = sharedAs<AlertController>();
   field->addTarget(nullptr, [weakSelf](Control&) {
-    auto self = weakSelf.lock();
-    auto action = self ? self->defaultAction() : nullptr;
-    if (!action) return;
-    for (std::size_t i = 0; i < self->actions_.size(); ++i) {
-      if (self->actions_[i] == action) self->chooseAction(i);
-    }
+    if (auto self = weakSelf.lock()) self->chooseListedAction(self->defaultAction());
   }, ControlEvent::EditingDidEndOnExit);
   if (configuration) configuration(*field);
   rebuild();
@@ -131,6 +126,13 @@ bool AlertController::chooseAction(std::size_t index) {
   if (presentingViewController()) dismiss(false);
   if (action->handler()) action->handler()(*action);
   return true;
+}
+
+void AlertController::chooseListedAction(const std::shared_ptr<AlertAction>& action) {
+  if (!action) return;
+  for (std::size_t i = 0; i < actions_.size(); ++i) {
+    if (actions_[i] == action) chooseAction(i);
+  }
 }
 
 bool AlertController::chooseAction(const std::string& title) {
@@ -229,12 +231,7 @@ void AlertController::rebuild() {
     std::weak_ptr<AlertController> weakSelf = sharedAs<AlertController>();
     std::weak_ptr<AlertAction> weakAction = a;
     b->addTarget(nullptr, [weakSelf, weakAction](Control&) {
-      auto self = weakSelf.lock();
-      auto action = weakAction.lock();
-      if (!self || !action) return;
-      for (std::size_t i = 0; i < self->actions_.size(); ++i) {
-        if (self->actions_[i] == action) self->chooseAction(i);
-      }
+      if (auto self = weakSelf.lock()) self->chooseListedAction(weakAction.lock());
     }, ControlEvent::TouchUpInside);
     buttons_.emplace_back(a, b);
     return b;
@@ -333,20 +330,19 @@ void ActivityViewController::loadView() {
   box_->layer()->setCornerRadius(popover ? 0 : 13);
   box_->setClipsToBounds(true);
   v->addSubview(box_);
-  title_ = std::make_shared<Label>();
-  title_->setText(labels_.title);
-  title_->setFont(Font::boldSystemFont(13));
-  title_->setTextColor(Color::gray());
+  auto label = [&](const std::string& shown, const Font& font, const Color& color, const std::string& id) {
+    auto l = std::make_shared<Label>();
+    l->setText(shown);
+    l->setFont(font);
+    l->setTextColor(color);
+    l->setAccessibilityIdentifier(id);
+    box_->addSubview(l);
+    return l;
+  };
+  title_ = label(labels_.title, Font::boldSystemFont(13), Color::gray(), "share_title");
   title_->setTextAlignment(TextAlignment::Center);
-  title_->setAccessibilityIdentifier("share_title");
-  box_->addSubview(title_);
-  text_ = std::make_shared<Label>();
-  text_->setText(text());
-  text_->setFont(Font::systemFont(15));
-  text_->setTextColor(Color::black());
+  text_ = label(text(), Font::systemFont(15), Color::black(), "share_text");
   text_->setLineBreakMode(LineBreakMode::TruncateTail);
-  text_->setAccessibilityIdentifier("share_text");
-  box_->addSubview(text_);
   line_ = std::make_shared<View>();
   line_->setBackgroundColor(Color::white(0.8, 1));
   box_->addSubview(line_);

@@ -94,6 +94,8 @@ class AlertController : public ViewController {
   std::vector<std::shared_ptr<TextField>> textFields_;
   std::vector<std::pair<std::weak_ptr<AlertAction>, std::shared_ptr<Button>>> buttons_;
   std::shared_ptr<View> box_;
+  // Chooses the action, when it is one of this alert's (none: nothing).
+  void chooseListedAction(const std::shared_ptr<AlertAction>& action);
   // The top of the alert's box of that height, in the middle of the screen above the keyboard.
   double centredTop(double height) const;
   // What had the typing before the alert's field took it: it has it back as the alert goes.

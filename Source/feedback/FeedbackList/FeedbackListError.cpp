@@ -1,6 +1,5 @@
 #include "Source/feedback/FeedbackList/FeedbackListError.h"
 
-#include "Source/backend/KVRequestOutcome.h"
 #include "Source/feedback/FeedbackList/FeedbackListProtocols.h"
 #include "Source/shell/KVLocalizationManager.h"
 
@@ -10,13 +9,10 @@ namespace {
 
 FeedbackListError FeedbackListError::retryError(FeedbackListErrorCode code,
                                                 std::shared_ptr<const foundation::DomainError> error,
-                                                std::function<bool()> retry, const KVError* unknownOutcome) {
+                                                std::function<bool()> retry, bool action) {
   auto attempter = MTRecoveryAttempter::attempterWithBlock(
       [retry = std::move(retry)](const MTAbstractError&, long, bool& didRecover) { didRecover = retry(); });
-  UserInfo info;
-  info.localizedDescription = unknownOutcome ? unknownOutcome->title() : KVLocalizedString("error_request_fail_retry_title");
-  info.localizedFailureReason =
-      unknownOutcome ? unknownOutcome->message() : KVLocalizedString("error_request_fail_retry_message");
+  UserInfo info = action ? actionRetryTexts(error) : retryTexts(true);
   info.cancelButtonTitle = KVLocalizedString("general_general_dismiss");
   return errorWithCode(static_cast<long>(code), std::move(error),
                        std::vector<std::string>{KVLocalizedString("error_request_fail_retry_action")}, std::move(attempter),
@@ -40,7 +36,6 @@ FeedbackListError FeedbackListError::replyErrorWithError(
     std::shared_ptr<const foundation::DomainError> error, const std::string& feedbackIdentifier,
     const std::string& replyText, bool isPublic, std::shared_ptr<FeedbackListErrorRecovererProtocol> recoverer) {
   std::weak_ptr<FeedbackListErrorRecovererProtocol> weak = recoverer;
-  const auto unknown = error ? KVRequestOutcomes::unknownOutcomeError(*error) : std::nullopt;
   // A reply that may have reached the back end is never told as failed.
   return retryError(
       FeedbackListErrorCode::replyError, std::move(error),
@@ -50,7 +45,7 @@ FeedbackListError FeedbackListError::replyErrorWithError(
         target->eventSendReplyWithFeedbackIdentifier(feedbackIdentifier, replyText, isPublic);
         return true;
       },
-      unknown ? &*unknown : nullptr);
+      true);
 }
 
 FeedbackListError FeedbackListError::listingNoResultsError() {

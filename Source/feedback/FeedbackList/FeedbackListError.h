@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Source/shell/KVError.h"
-
 #include <memory>
 #include <string>
 
@@ -26,7 +24,7 @@ class FeedbackListError : public MTError<FeedbackListError> {
   bool isCode(FeedbackListErrorCode code) const { return this->code() == static_cast<long>(code); }
 
  private:
-  // Titled "request failed" unless the error says that the action's outcome is not known.
+  // Titled "request failed", unless `action` and the error says that its outcome is not known.
   static FeedbackListError retryError(FeedbackListErrorCode code, std::shared_ptr<const foundation::DomainError> error,
-                                      std::function<bool()> retry, const KVError* unknownOutcome = nullptr);
+                                      std::function<bool()> retry, bool action = false);
 };

@@ -1,6 +1,5 @@
 #include "Source/growth/Unpause/UnpauseError.h"
 
-#include "Source/backend/KVRequestOutcome.h"
 #include "Source/growth/Unpause/UnpauseProtocols.h"
 #include "Source/shell/KVLocalizationManager.h"
 
@@ -21,11 +20,8 @@ UnpauseError UnpauseError::unpauseGenericErrorWithError(Underlying error) { retu
 
 UnpauseError UnpauseError::unpauseFailedErrorWithError(Underlying error, const std::string& dealUUID,
                                                        const std::shared_ptr<UnpauseErrorRecovererProtocol>& recoverer) {
-  MTAbstractError::UserInfo info;
   // An un-pause that may have reached the back end is never told as failed.
-  const auto unknown = error ? KVRequestOutcomes::unknownOutcomeError(*error) : std::nullopt;
-  info.localizedDescription = unknown ? unknown->title() : KVLocalizedString("error_request_fail_retry_title");
-  info.localizedFailureReason = unknown ? unknown->message() : KVLocalizedString("error_request_fail_retry_message");
+  MTAbstractError::UserInfo info = MTAbstractError::actionRetryTexts(error);
   info.cancelButtonTitle = KVLocalizedString("general_general_dismiss");
   auto attempter = MTRecoveryAttempter::attempterWithBlock(
       [recoverer, dealUUID](const MTAbstractError&, long, bool& didRecover) {

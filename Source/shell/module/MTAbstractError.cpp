@@ -1,5 +1,6 @@
 #include "Source/shell/module/MTAbstractError.h"
 
+#include "Source/backend/KVRequestOutcome.h"
 #include "Source/shell/KVError.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "platform/foundation/Bundle.h"
@@ -42,6 +43,15 @@ MTAbstractError::UserInfo MTAbstractError::retryTexts(bool withMessage) {
   UserInfo info;
   info.localizedDescription = KVLocalizedString("error_request_fail_retry_title");
   if (withMessage) info.localizedFailureReason = KVLocalizedString("error_request_fail_retry_message");
+  return info;
+}
+
+MTAbstractError::UserInfo MTAbstractError::actionRetryTexts(const std::shared_ptr<const foundation::DomainError>& error) {
+  UserInfo info = retryTexts(true);
+  if (const auto unknown = error ? KVRequestOutcomes::unknownOutcomeError(*error) : std::nullopt) {
+    info.localizedDescription = unknown->title();
+    info.localizedFailureReason = unknown->message();
+  }
   return info;
 }
 

@@ -63,6 +63,9 @@ class MTAbstractError : public foundation::DomainError {
   // The texts of the module error pattern (see MTError): "error_request_fail_retry_title", with
   // the message "error_request_fail_retry_message" when the module shows one.
   static UserInfo retryTexts(bool withMessage);
+  // The same, with the message, for an action the merchant sent: when the answer leaves unknown
+  // whether the back end acted, the texts say that the result is not known, never that it failed.
+  static UserInfo actionRetryTexts(const std::shared_ptr<const foundation::DomainError>& error);
 
   const std::shared_ptr<MTRecoveryAttempter>& recoveryAttempter() const { return attempter_; }
   const std::optional<std::vector<std::string>>& localizedRecoveryOptions() const { return options_; }
