@@ -90,6 +90,8 @@ void settleRedemption(const DelegateSlot& slot, const std::shared_ptr<KVVoucherA
         }
         voucher->setAmountSpent(keptBill);
         voucher->setTipAmount(keptTip);
+        // The back end says it is not redeemed: no earlier redemption of it was made.
+        if (!error && now) unsettledRedemptions().erase(key);
         auto delegate = current(slot);
         if (!delegate) return;
         if (error || !now) {
