@@ -84,8 +84,15 @@ void KVBookingPendingController::mt_drop(const std::shared_ptr<KVActionBooking>&
 
 void KVBookingPendingController::mt_letGo(const std::shared_ptr<KVActionBooking>& actionBooking) {
   actionBooking->sendWork.cancel();
-  // One on its way stays held and is followed: its answer settles it.
-  if (actionBooking->moveTo(State::kLetGoSending)) return;
+  // One on its way stays held and is followed: its answer settles it. A second clearing (the
+  // logout's, then the next login's) finds it let go of already.
+  if (actionBooking->state == State::kLetGoSending || actionBooking->moveTo(State::kLetGoSending)) return;
+  // One whose send ended without an answer, and its merchant is back (the login's clearing): its
+  // request may still reach the back end, so it goes at its retry time, not at once as a kept one.
+  if (actionBooking->state == State::kUnanswered && !actionBooking->merchant.empty() &&
+      actionBooking->merchant == mt_merchant()) {
+    return;
+  }
   if (!actionBooking->moveTo(State::kDone)) return;
   mt_drop(actionBooking);
   mt_complete(actionBooking, false, keptForLaterError());
@@ -100,6 +107,10 @@ void KVBookingPendingController::letGoOfMerchantReplies() {
   auto all = actionBookings_;
   all.insert(all.end(), outgoing_.begin(), outgoing_.end());
   for (const auto& actionBooking : all) mt_letGo(actionBooking);
+  if (std::any_of(outgoing_.begin(), outgoing_.end(),
+                  [](const auto& applied) { return applied->state == State::kUnanswered; })) {
+    mt_scheduleRetry();
+  }
 }
 
 void KVBookingPendingController::reset() {

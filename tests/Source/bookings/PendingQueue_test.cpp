@@ -781,7 +781,7 @@ TEST_F(PendingQueueTest, AQuitThatCannotKeepAReplyOnDiskSaysSo) {
 // second one, from the phone's inbox or the tablet's card, is refused and sends nothing, the kept
 // record stays the first reply's, and a login while the first is out does not send it again.
 TEST_F(PendingQueueTest, ASecondReplyForABookingTheQueueHoldsIsRefusedInEveryState) {
-  enum class Held { kWaiting, kApplied, kOnItsWay, kTriedAgain, kLetGoStillOut, kKeptOnDisk };
+  enum class Held { kWaiting, kApplied, kOnItsWay, kTriedAgain, kLetGoStillOut, kLetGoEndedUnanswered, kKeptOnDisk };
   struct Case {
     const char* name;
     const char* booking;
@@ -790,22 +790,40 @@ TEST_F(PendingQueueTest, ASecondReplyForABookingTheQueueHoldsIsRefusedInEverySta
   };
   MTBookingModules::registerModules();
   services::LocalNotificationCenter::shared().reset();
+  // One more request waiting for its reply than the demo merchant has unseen.
+  sandbox().data().update([](foundation::Json& all) {
+    for (auto& booking : all["bookings"]) {
+      if (booking.value("id", std::string()) == "rr-10001-10") booking["merchantSeen"] = false;
+    }
+  });
   for (const Case c : {Case{"waiting for its undo time", "rr-10001-01", Held::kWaiting, 1},
                        Case{"applied, its send waiting", "rr-10001-05", Held::kApplied, 1},
                        Case{"on its way", "rr-10001-03", Held::kOnItsWay, 1},
                        Case{"tried again after no answer", "rr-10001-04", Held::kTriedAgain, 2},
-                       // The login's new session ends the request; its resend waits for the retry.
+                       // Its request ends without an answer once its merchant is back, or before
+                       // (a slow login); either way its resend waits for the retry.
                        Case{"let go at a logout while out, its merchant back", "rr-10001-11", Held::kLetGoStillOut, 2},
+                       Case{"let go at a logout, no answer before its merchant is back", "rr-10001-10",
+                            Held::kLetGoEndedUnanswered, 2},
                        Case{"kept on disk from an earlier run", "rr-10001-02", Held::kKeptOnDisk, 1}}) {
     SCOPED_TRACE(c.name);
     answers.clear();
     refresh();
-    if (c.held == Held::kOnItsWay || c.held == Held::kLetGoStillOut) {
+    if (c.held == Held::kOnItsWay) {
       sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::delay(0.6));
+    } else if (c.held == Held::kLetGoStillOut) {
+      sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::drop(0.6));
+    } else if (c.held == Held::kLetGoEndedUnanswered) {
+      sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::drop(0.2));
+      sandbox().script("POST", "v2/oauth/access_token", sandbox::Fault::delay(0.8));
     } else if (c.held == Held::kTriedAgain) {
       sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::drop());
     }
-    perform(Action::kTypeAccept, c.booking, c.held == Held::kWaiting || c.held == Held::kKeptOnDisk ? 3.4 : 0.4);
+    // One of them is the tablet's, which goes at once.
+    const double delay = c.held == Held::kLetGoEndedUnanswered          ? KVBookingPendingController::kAtOnce
+                         : c.held == Held::kWaiting || c.held == Held::kKeptOnDisk ? 3.4
+                                                                                    : 0.4;
+    perform(Action::kTypeAccept, c.booking, delay);
     switch (c.held) {
       case Held::kWaiting: advance(2.0); break;
       case Held::kApplied: advance(0.5); break;
@@ -820,12 +838,15 @@ TEST_F(PendingQueueTest, ASecondReplyForABookingTheQueueHoldsIsRefusedInEverySta
         ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1 && queue().inFlightCount() == 0; }));
         break;
       case Held::kLetGoStillOut:
+      case Held::kLetGoEndedUnanswered:
         advance(0.5);
         advance(1.0);
         ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1; }));
         logOut();
         logInAgain("owner@bluedoor.example", "bluedoor-demo");
         refresh();
+        // Whatever the login sent has reached the stand-in once nothing is out.
+        ASSERT_TRUE(waitFor([&] { return queue().inFlightCount() == 0; }));
         EXPECT_EQ(puts(c.booking).size(), 1u) << "the login does not send it again";
         break;
       case Held::kKeptOnDisk:
