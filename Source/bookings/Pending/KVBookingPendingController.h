@@ -135,6 +135,8 @@ class KVBookingPendingController {
   void reset();
   // At a logout or a change of merchant: this run lets go of the replies it holds. They stay on
   // disk for their merchant's next login; those on their way are followed until their answer.
+  // At a login of the same merchant, one whose send ended without an answer stays held and goes
+  // at its retry time (its request may still reach the back end).
   void letGoOfMerchantReplies();
 
  private:
