@@ -90,7 +90,7 @@ void KVBookingPendingController::mt_letGo(const std::shared_ptr<KVActionBooking>
   // One whose send ended without an answer, and its merchant is back (the login's clearing): its
   // request may still reach the back end, so it goes at its retry time, not at once as a kept one.
   if (actionBooking->state == State::kUnanswered && !actionBooking->merchant.empty() &&
-      actionBooking->merchant == mt_merchant()) {
+      actionBooking->merchant == loggedInMerchant()) {
     return;
   }
   if (!actionBooking->moveTo(State::kDone)) return;
@@ -130,7 +130,7 @@ void KVBookingPendingController::reset() {
   KVBookingReplyNotices::shared().reset();
 }
 
-std::string KVBookingPendingController::mt_merchant() {
+std::string KVBookingPendingController::loggedInMerchant() {
   // Logged out: the user stays stored, without a token.
   auto configuration = KVConfigurationManager::sharedMananger().configuration();
   auto user = configuration ? configuration->appUser() : nullptr;
@@ -247,12 +247,12 @@ std::shared_ptr<KVActionBooking> KVBookingPendingController::replyFor(const std:
 
 bool KVBookingPendingController::holdsReplyFor(const std::string& bookingId) const {
   if (replyFor(bookingId)) return true;
-  const std::string merchant = mt_merchant();
+  const std::string merchant = loggedInMerchant();
   return !merchant.empty() && keptReplies().contains(merchant, bookingId);
 }
 
 void KVBookingPendingController::applyHeldReplies() {
-  const std::string merchant = mt_merchant();
+  const std::string merchant = loggedInMerchant();
   if (merchant.empty()) return;
   for (const auto& applied : outgoing_) {
     if (applied->merchant != merchant || applied->state == State::kDone) continue;
@@ -309,7 +309,7 @@ bool KVBookingPendingController::performAction(const KVBookingControllerAction& 
   reply->completionBlock = std::move(completion);
   reply->updateUIBlock = std::move(updateUI);
   reply->notKeptBlock = std::move(notKept);
-  reply->merchant = mt_merchant();
+  reply->merchant = loggedInMerchant();
   KVBookingAPIClient::holdBooking(bookingId);
   // Kept on disk from now on, as the card shows it made.
   if (!reply->merchant.empty() && isReply(action.type)) mt_keep(reply);
@@ -374,7 +374,7 @@ void KVBookingPendingController::evalActionBookings(bool force) {
 void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>& actionBooking) {
   if (actionBooking->state != State::kApplied && actionBooking->state != State::kUnanswered) return;
   actionBooking->sendWork.cancel();
-  const std::string merchant = mt_merchant();
+  const std::string merchant = loggedInMerchant();
   if (merchant.empty() || (!actionBooking->merchant.empty() && merchant != actionBooking->merchant)) {
     // Nobody, or another merchant than the one it was made for, is logged in now: it waits on
     // disk for its own merchant's next login.
@@ -396,7 +396,7 @@ void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>&
 void KVBookingPendingController::mt_put(const std::shared_ptr<KVActionBooking>& actionBooking) {
   auto booking = bookingWithId(actionBooking->bookingId);
   auto client = KVAPI::bookingClient();
-  if (actionBooking->state != State::kSending || !booking || !client || mt_merchant() != actionBooking->merchant) {
+  if (actionBooking->state != State::kSending || !booking || !client || loggedInMerchant() != actionBooking->merchant) {
     // A logout or a change of merchant came while the note was written: it never left.
     mt_answered(actionBooking, keptForLaterError());
     return;
@@ -437,7 +437,7 @@ void KVBookingPendingController::mt_answered(const std::shared_ptr<KVActionBooki
 }
 
 void KVBookingPendingController::mt_takeBack(const std::shared_ptr<KVActionBooking>& actionBooking) {
-  if (actionBooking->state == State::kLetGoSending && mt_merchant() == actionBooking->merchant) {
+  if (actionBooking->state == State::kLetGoSending && loggedInMerchant() == actionBooking->merchant) {
     actionBooking->moveTo(State::kSending);
   }
 }
@@ -464,7 +464,7 @@ void KVBookingPendingController::mt_unanswered(const std::shared_ptr<KVActionBoo
 void KVBookingPendingController::mt_check(const std::shared_ptr<KVActionBooking>& actionBooking,
                                           const foundation::DomainError& refusal) {
   auto client = KVAPI::bookingClient();
-  if (!client || mt_merchant() != actionBooking->merchant) {
+  if (!client || loggedInMerchant() != actionBooking->merchant) {
     // Nobody to ask for (a logout meanwhile): nothing is told before the check, it stays kept.
     mt_unanswered(actionBooking);
     return;
@@ -563,7 +563,7 @@ void KVBookingPendingController::mt_scheduleRetry() {
 
 void KVBookingPendingController::mt_retry() {
   retryWork_ = {};
-  if (mt_merchant().empty()) return;
+  if (loggedInMerchant().empty()) return;
   // Those of this run whose send got no answer.
   const auto applied = outgoing_;
   for (const auto& actionBooking : applied) {
@@ -573,7 +573,7 @@ void KVBookingPendingController::mt_retry() {
 }
 
 void KVBookingPendingController::resendKeptReplies() {
-  const std::string merchant = mt_merchant();
+  const std::string merchant = loggedInMerchant();
   if (merchant.empty()) return;
   auto& notices = KVBookingReplyNotices::shared();
   notices.setHolding([] { return bookingController().mt_replaying(); });
@@ -595,7 +595,7 @@ bool KVBookingPendingController::mt_replaying() const {
     return applied->state != State::kUnanswered;
   }
   // More of them to go.
-  const std::string merchant = mt_merchant();
+  const std::string merchant = loggedInMerchant();
   if (merchant.empty()) return false;
   for (const auto& reply : keptReplies().replies(merchant)) {
     if (!replyFor(reply.bookingId)) return true;
@@ -604,7 +604,7 @@ bool KVBookingPendingController::mt_replaying() const {
 }
 
 void KVBookingPendingController::mt_replayNext() {
-  const std::string merchant = mt_merchant();
+  const std::string merchant = loggedInMerchant();
   if (merchant.empty()) return;
   // One of an earlier run at a time: the next goes when this one is answered.
   if (std::any_of(outgoing_.begin(), outgoing_.end(),

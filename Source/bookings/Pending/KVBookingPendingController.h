@@ -121,6 +121,8 @@ class KVBookingPendingController {
   std::shared_ptr<KVActionBooking> replyFor(const std::string& bookingId) const;
   // Requests on their way now.
   std::size_t inFlightCount() const;
+  // The merchant (UUID) logged in now, whose replies are sent and told; empty when nobody is.
+  static std::string loggedInMerchant();
   // At a start, a login or a change of merchant: tells the refusals kept for the merchant logged
   // in, and sends, once, their kept replies that this run does not hold yet (made in an earlier
   // run or before a logout). Those of this run whose send got no answer go at their retry time.
@@ -172,8 +174,6 @@ class KVBookingPendingController {
   void mt_replayNext();
   // A kept reply of an earlier run is still being answered.
   bool mt_replaying() const;
-  // The merchant the booking client acts for now; empty when none.
-  static std::string mt_merchant();
 
   std::shared_ptr<foundation::Timer> evalTimer_;
   std::vector<std::shared_ptr<KVActionBooking>> actionBookings_;

@@ -3,22 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "Source/backend/KVAPI.h"
-#include "Source/backend/KVBookingAPIClient.h"
+#include "Source/bookings/Pending/KVBookingPendingController.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/InAppNotification.h"
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/ui/Application.h"
-
-namespace {
-
-// The merchant the booking client acts for now; empty when nobody is logged in.
-std::string loggedInMerchant() {
-  auto client = KVAPI::bookingClient();
-  return client && client->merchantUUID() ? *client->merchantUUID() : std::string();
-}
-
-}  // namespace
 
 KVBookingReplyNotices& KVBookingReplyNotices::shared() {
   static KVBookingReplyNotices notices;
@@ -73,7 +62,7 @@ void KVBookingReplyNotices::mt_tell() {
     return;
   }
   // Only the logged-in merchant's are told; another's wait on disk for their own login.
-  const std::string merchant = loggedInMerchant();
+  const std::string merchant = KVBookingPendingController::loggedInMerchant();
   std::vector<KVBookingReplyStore::Refusal> told;
   std::vector<KVBookingReplyStore::Refusal> others;
   for (auto& refusal : gathered_) {

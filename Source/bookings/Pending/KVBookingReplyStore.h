@@ -17,10 +17,10 @@
 // writer queue of its own, started at each change (not coalesced over a second: a kill right
 // after the tap must find the reply). Replies belong to the merchant they were made for; another
 // merchant's login neither sends nor drops them. A refusal that nobody heard (the process ended
-// or the merchant logged out before it) is kept beside them until that merchant is told. A file that cannot be read is moved aside under
-// a numbered name as the defaults do ("<file>.corrupt", then ".corrupt.2" ...); when it cannot be
-// moved, nothing is written over it in this run and every save reports the failure. Main thread,
-// except the writer.
+// or the merchant logged out before it) is kept beside them until that merchant is told. A file
+// that cannot be read is moved aside under a numbered name as the defaults do ("<file>.corrupt",
+// then ".corrupt.2" ...); when it cannot be moved, nothing is written over it in this run and
+// every save reports the failure. Main thread, except the writer.
 class KVBookingReplyStore {
  public:
   static constexpr const char* kFileName = "booking-replies.json";

@@ -255,9 +255,9 @@ void KVBookingARSEBackView::backAction() {
 }
 
 void KVBookingARSEBackView::declineAction() {
-  if (auto cell = cell_.lock(); cell && cell->takeUndoDuringReply()) return;
-  KVBookingCollectionViewCell::trackReplyEvent("REJECT");
   auto cell = cell_.lock();
+  if (cell && cell->takeUndoDuringReply()) return;
+  KVBookingCollectionViewCell::trackReplyEvent("REJECT");
   if (!cell || cell->currentAnimation() != KVBookingCollectionViewCell::kAnimationNone) return;
   auto delegate = cell->delegate();
   if (!delegate) return;
@@ -272,9 +272,9 @@ void KVBookingARSEBackView::declineAction() {
 }
 
 void KVBookingARSEBackView::acceptAction() {
-  if (auto cell = cell_.lock(); cell && cell->takeUndoDuringReply()) return;
-  KVBookingCollectionViewCell::trackReplyEvent("ACCEPT");
   auto cell = cell_.lock();
+  if (cell && cell->takeUndoDuringReply()) return;
+  KVBookingCollectionViewCell::trackReplyEvent("ACCEPT");
   if (!cell || cell->currentAnimation() != KVBookingCollectionViewCell::kAnimationNone) return;
   auto delegate = cell->delegate();
   const auto slots = timeSlotsForSelectedDay();

@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 
-class Alert;
-
 #include "Source/bookings/Pending/KVBookingControllerAction.h"
 #include "Source/bookings/Pending/KVBookingReplyAudience.h"
 #include "Source/bookings/Phone/KVBookingCollectionViewCellDelegate.h"
@@ -16,6 +14,8 @@ class Alert;
 #include "platform/ui/CollectionViewLayout.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PageControl.h"
+
+class Alert;
 
 // The phone's pending inbox: one card per pending request in a horizontally paged row with
 // page dots. Every reply a card makes becomes a delayed action of the pending-action queue;

@@ -449,7 +449,12 @@ TEST_F(BookingScreensTest, PageKeysOnTheMonthGridMoveTheListAndTheDayWithIt) {
     ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
   }
   ASSERT_TRUE(inGrid()) << "Tab reaches the grid's days";
-  const std::string today = calendar()->dayDetailViewController()->titleString();
+  // The weekday and the date: a weekday alone may come again in another month.
+  const auto dayShown = [&] {
+    const auto& detail = calendar()->dayDetailViewController();
+    return detail->titleString() + " " + detail->subtitleString();
+  };
+  const std::string today = dayShown();
   const std::size_t asked = sandbox().requests("GET", requestsPath()).size();
   const int first = grid->currentPage();
   const int last = grid->numberOfMonthInCalendar();  // the last page
@@ -465,7 +470,7 @@ TEST_F(BookingScreensTest, PageKeysOnTheMonthGridMoveTheListAndTheDayWithIt) {
     EXPECT_EQ(grid->bookingSection(), grid->currentPage()) << "the list shows the grid's month";
   }
   EXPECT_GT(sandbox().requests("GET", requestsPath()).size(), asked) << "each month shown is asked for";
-  EXPECT_NE(calendar()->dayDetailViewController()->titleString(), today) << "the day header left this month";
+  EXPECT_NE(dayShown(), today) << "the day header left this month";
 }
 
 // The month grid by the keyboard alone: Tab reaches the month in view (the grid is not scrolled to
