@@ -10,17 +10,15 @@
 // - answered: the back end took it;
 // - refused: the back end answered no (a 4xx it meant, or an error of its own);
 // - unknown: the request may have reached the back end and no answer says what became of it (no
-//   answer, connection lost, time-out, 502, 503, 504, the login or the store it was made for
-//   went away on its way); never told as a failure: keep it, try again, and check a later
-//   refusal against the back end's state first;
+//   answer, connection lost, time-out, 502, 503, 504, a success whose answer could not be read,
+//   the login or the store it was made for went away on its way); never told as a failure: keep
+//   it, try again, and check a later refusal against the back end's state first;
 // - not sent: it never left this device (no connection could be made, nothing to send it with).
 enum class KVRequestOutcome { kAnswered, kRefused, kUnknown, kNotSent };
 
 class KVRequestOutcomes {
  public:
   static KVRequestOutcome of(const std::optional<foundation::DomainError>& error);
-  // The HTTP statuses that say nothing of what the back end behind the gateway did.
-  static bool isGatewayStatus(long status) { return status == 502 || status == 503 || status == 504; }
   // What the merchant reads of an action whose outcome is unknown (KVError::kOutcomeUnknown
   // around the cause, or the error itself when it is that already); nothing for any other outcome.
   static std::optional<KVError> unknownOutcomeError(const std::optional<foundation::DomainError>& error);

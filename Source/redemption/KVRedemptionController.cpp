@@ -65,11 +65,10 @@ std::string redemptionKey(const KVVoucher& voucher) {
 }
 
 // The back end is asked for the voucher's state before the merchant is told anything: redeemed is
-// the redemption made (never one made before); not redeemed tells `unredeemed`; no state at all
-// tells that the outcome is not known, never that it failed.
+// the redemption made (never one made before); not redeemed tells `cause`; no state at all tells
+// that the outcome is not known (around `cause`), never that it failed.
 void settleRedemption(const DelegateSlot& slot, const std::shared_ptr<KVVoucherAPIClient>& client,
-                      const std::shared_ptr<KVVoucher>& voucher, const foundation::DomainError& unredeemed,
-                      const foundation::DomainError& cause) {
+                      const std::shared_ptr<KVVoucher>& voucher, const foundation::DomainError& cause) {
   foundation::Log::warning("a redemption's outcome is not known from its answer; asking the back end for the voucher's state");
   auto option = voucher->option();
   const std::string redeemedStatus = client->platform() == 0 ? "redeemed" : "SUCCESSFULLY_REDEEMED";
@@ -80,7 +79,7 @@ void settleRedemption(const DelegateSlot& slot, const std::shared_ptr<KVVoucherA
   const auto keptTip = voucher->tipAmount();
   client->getVoucherWithCode(
       voucher->mainCode(), voucher->secondaryCode(), option ? option->apiDealId() : std::nullopt,
-      [slot, voucher, unredeemed, cause, redeemedStatus, key, keptBill, keptTip](
+      [slot, voucher, cause, redeemedStatus, key, keptBill, keptTip](
           const std::shared_ptr<KVVoucher>& now, const std::optional<foundation::DomainError>& error) {
         if (!error && now && (now->isRedeemed() || now->isValidStatusAfterRedemption())) {
           unsettledRedemptions().erase(key);
@@ -99,7 +98,7 @@ void settleRedemption(const DelegateSlot& slot, const std::shared_ptr<KVVoucherA
           return;
         }
         // Not redeemed: the merchant may try again.
-        delegate->didFailRedeemVoucher(now, unredeemed);
+        delegate->didFailRedeemVoucher(now, cause);
       });
 }
 
@@ -120,6 +119,12 @@ std::weak_ptr<KVRedemptionControllerDelegate> KVRedemptionController::delegate()
 
 void KVRedemptionController::setDelegate(std::weak_ptr<KVRedemptionControllerDelegate> delegate) {
   *delegate_ = std::move(delegate);
+}
+
+bool KVRedemptionController::wasRedeemedBefore(const std::shared_ptr<KVVoucher>& voucher,
+                                               const foundation::DomainError& error) {
+  return voucher && voucher->voucherTypeValue() == 0 && voucher->isRedeemed() &&
+         KVRequestOutcomes::of(error) != KVRequestOutcome::kUnknown;
 }
 
 KVError KVRedemptionController::validationErrorForVoucher(const KVVoucher& voucher) {
@@ -209,13 +214,13 @@ void KVRedemptionController::redeemVoucher(const std::shared_ptr<KVVoucher>& vou
     if (voucher && outcome == KVRequestOutcome::kUnknown) {
       // Never sent again from here: the back end may have made it.
       unsettledRedemptions().insert(key);
-      settleRedemption(slot, client, voucher, *error, *error);
+      settleRedemption(slot, client, voucher, *error);
       return;
     }
     const bool mayBeOurs = voucher && unsettledRedemptions().count(key) > 0;
     if (error && outcome == KVRequestOutcome::kRefused && mayBeOurs) {
       // Refused, perhaps because the earlier redemption whose answer never came was made.
-      settleRedemption(slot, client, voucher, *error, *error);
+      settleRedemption(slot, client, voucher, *error);
       return;
     }
     if (error) {
@@ -230,7 +235,7 @@ void KVRedemptionController::redeemVoucher(const std::shared_ptr<KVVoucher>& vou
     const std::optional<std::string> message = redeemed ? redeemed->errorMessage() : std::nullopt;
     const KVError noRedemption(kInvalidStatusAfterRedemptionErrorCode, message, std::nullopt);
     if (mayBeOurs) {
-      settleRedemption(slot, client, voucher, noRedemption, noRedemption);
+      settleRedemption(slot, client, voucher, noRedemption);
       return;
     }
     if (auto delegate = current(slot)) delegate->didFailRedeemVoucher(redeemed, noRedemption);

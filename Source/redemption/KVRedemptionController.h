@@ -61,6 +61,10 @@ class KVRedemptionController {
   // The error that a voucher's status gives after validation: 8200 / 8100 for a duplicate (with
   // or without customer code), else 8000 around the voucher's error code and message.
   static KVError validationErrorForVoucher(const KVVoucher& voucher);
+  // A refused redemption of a voucher the back end holds as redeemed before: a voucher (not a
+  // flash deal) marked redeemed, and an outcome that is known (one not known may be this very
+  // redemption's).
+  static bool wasRedeemedBefore(const std::shared_ptr<KVVoucher>& voucher, const foundation::DomainError& error);
   // The reason a merchant reads for a validation error (8000) whose voucher state carries no
   // text of its own (refunded, cancelled): the invalid-voucher sentence, in place of the generic
   // text that names a domain and a code. Nothing for any other error.

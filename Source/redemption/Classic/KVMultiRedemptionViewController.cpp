@@ -163,7 +163,7 @@ void KVMultiRedemptionViewController::didRedeemVoucher(const std::shared_ptr<KVV
 void KVMultiRedemptionViewController::didFailRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher,
                                                            const foundation::DomainError& error) {
   KXProgressHUD::dismiss();
-  if (voucher && voucher->voucherTypeValue() == 0 && voucher->isRedeemed()) {
+  if (KVRedemptionController::wasRedeemedBefore(voucher, error)) {
     kv_continueRedemptionOfVoucher(voucher, true);
     return;
   }

@@ -316,7 +316,7 @@ void KVRedemptionContainerViewController::didRedeemVoucher(const std::shared_ptr
 void KVRedemptionContainerViewController::didFailRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher,
                                                                const foundation::DomainError& error) {
   KXProgressHUD::dismiss();
-  if (voucher && voucher->voucherTypeValue() == 0 && voucher->isRedeemed()) {
+  if (KVRedemptionController::wasRedeemedBefore(voucher, error)) {
     kv_continueRedemptionOfVoucher(voucher, true);
     return;
   }

@@ -78,7 +78,7 @@ void KVValidatedValidViewController::didRedeemVoucher(const std::shared_ptr<KVVo
 void KVValidatedValidViewController::didFailRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher,
                                                           const foundation::DomainError& error) {
   KXProgressHUD::dismiss();
-  if (voucher && voucher->voucherTypeValue() == 0 && voucher->isRedeemed()) {
+  if (KVRedemptionController::wasRedeemedBefore(voucher, error)) {
     kv_continueRedemptionOfVoucher(voucher, true);
     return;
   }

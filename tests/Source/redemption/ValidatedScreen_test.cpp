@@ -672,15 +672,17 @@ TEST_P(RedeemThroughTheScreensTest, AnAlreadyRedeemedVoucherOffersToAddTheBillTo
 // "Mark as redeemed" answered by a gateway after the back end redeemed the voucher: never told
 // as a failure. The voucher's state says redeemed (the redemption made, sent once); when even that
 // cannot be had, the merchant reads that the result is not known, keeps the typed amounts, and the
-// press after it (refused, as the first was made) is checked and is the redemption made.
+// press after it (refused, as the first was made) is checked and is the redemption made; a press
+// whose refusal cannot be checked either is again not known, never "redeemed before".
 TEST_P(RedeemThroughTheScreensTest, AGatewaysAnswerAfterTheRedemptionIsNeverAFailure) {
   struct Case {
     const char* code;
     const char* uuid;
-    bool stateAnswers;
+    std::size_t failedLookUps;  // the voucher's state cannot be had this many times
   };
-  const Case cases[] = {{"BDB-1001-REDM", kScreenRedeemableUuid, true},
-                        {"BDB-1002-REDM", "5a1f0c3e-0002-4b6e-8c1a-000001000102", false}};
+  const Case cases[] = {{"BDB-1001-REDM", kScreenRedeemableUuid, 0},
+                        {"BDB-1002-REDM", "5a1f0c3e-0002-4b6e-8c1a-000001000102", 1},
+                        {"BDB-1003-REDM", "5a1f0c3e-0003-4b6e-8c1a-000001000103", 2}};
   logInOwner();
   KVBasicStore::setNilNumber(2, kLastRedemptionMode);
   for (const auto& c : cases) {
@@ -697,15 +699,16 @@ TEST_P(RedeemThroughTheScreensTest, AGatewaysAnswerAfterTheRedemptionIsNeverAFai
     const std::string path = screenRedemptionPath(c.uuid);
     sandbox().clearRequests();
     sandbox().script("POST", path, sandbox::Fault::statusAfterHandling(504));
-    if (!c.stateAnswers) sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
+    if (c.failedLookUps > 0) sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
     ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
     answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
-    if (!c.stateAnswers) {
+    for (std::size_t failed = 0; failed < c.failedLookUps; ++failed) {
+      SCOPED_TRACE(failed);
       auto alert = ui::Interaction::visibleAlert();
       ASSERT_TRUE(alert);
       EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known"));
       EXPECT_EQ(alert->message(), KVError::defaultMessageForCode(KVError::kOutcomeUnknown));
-      snapshot("validated-not-known");
+      if (failed == 0) snapshot("validated-not-known");
       ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
       settle();
       ASSERT_EQ(validatedOnTop(), validated);
@@ -713,7 +716,10 @@ TEST_P(RedeemThroughTheScreensTest, AGatewaysAnswerAfterTheRedemptionIsNeverAFai
       ASSERT_TRUE(shown);
       EXPECT_EQ(shown->totalBillAmount(), 4250) << "the typed bill stays";
       EXPECT_EQ(shown->tipBillAmount(), 600);
-      EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
+      EXPECT_EQ(sandbox().requests("POST", path).size(), failed + 1);
+      if (failed + 1 < c.failedLookUps) {
+        sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
+      }
       ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
       answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
     }
@@ -723,10 +729,10 @@ TEST_P(RedeemThroughTheScreensTest, AGatewaysAnswerAfterTheRedemptionIsNeverAFai
     EXPECT_EQ(topScreen(), container_) << "redeemed: back at the code";
     EXPECT_TRUE(events("SHOW_409_WARNING").empty());
     const auto posts = sandbox().requests("POST", path);
-    ASSERT_EQ(posts.size(), c.stateAnswers ? 1u : 2u);
+    ASSERT_EQ(posts.size(), 1 + c.failedLookUps);
     EXPECT_EQ(bodyOf(posts[0])["totalBill"], 4250);
     EXPECT_EQ(bodyOf(posts[0])["totalTip"], 600);
-    EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), c.stateAnswers ? 1u : 2u);
+    EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 1 + c.failedLookUps);
     root_->dismiss(false);
     settle();
   }

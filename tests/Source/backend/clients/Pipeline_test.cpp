@@ -522,6 +522,7 @@ TEST_F(PipelineTest, EachEndingOfARequestReadsAsOneOutcome) {
       {"504 after the back end acted", sandbox::Fault::statusAfterHandling(504), KVRequestOutcome::kUnknown},
       {"answer lost after the back end acted", sandbox::Fault::dropAfterHandling(), KVRequestOutcome::kUnknown},
       {"connection closed unanswered", sandbox::Fault::drop(), KVRequestOutcome::kUnknown},
+      {"a success whose answer cannot be read", sandbox::Fault::malformed(), KVRequestOutcome::kUnknown},
   };
   // A PUT, which the transport never sends twice.
   for (const auto& c : cases) {
@@ -538,6 +539,13 @@ TEST_F(PipelineTest, EachEndingOfARequestReadsAsOneOutcome) {
   const Outcome wrapped = get(kPing);
   ASSERT_TRUE(wrapped.error);
   EXPECT_EQ(KVRequestOutcomes::of(KVError::errorWithCode(12000, *wrapped.error)), KVRequestOutcome::kUnknown);
+  // Read as not known already, around a refusal (its look-up could not settle it): still not known.
+  sandbox().script("GET", kPing, sandbox::Fault::withStatus(409, R"({"error":"conflict"})"));
+  const Outcome refused = get(kPing);
+  ASSERT_TRUE(refused.error);
+  EXPECT_EQ(KVRequestOutcomes::of(refused.error), KVRequestOutcome::kRefused);
+  EXPECT_EQ(KVRequestOutcomes::of(KVError::errorWithCode(KVError::kOutcomeUnknown, *refused.error)),
+            KVRequestOutcome::kUnknown);
   // Never sent: nothing to send it with, or no connection made.
   EXPECT_EQ(KVRequestOutcomes::of(KVClientSupport::notOfferedError()), KVRequestOutcome::kNotSent);
   EXPECT_EQ(KVRequestOutcomes::of(net::makeError(net::kErrorCannotConnectToHost, "connection refused")),

@@ -141,13 +141,23 @@ TEST_P(ClassicUnknownOutcomeTest, ARedemptionNotKnownIsToldSoAndThePressAfterItI
   snapshot("unknown-outcome-not-known");
   ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
   settle();
+  // Refused, and the state still cannot be had: not known again, never "redeemed before".
+  sandbox().script("GET", kUnknownLookUp, sandbox::Fault::withStatus(503));
+  ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
+  answerRedemption();
+  alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known")) << alertText();
+  EXPECT_EQ(top(), valid) << "still on the voucher";
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+  settle();
   ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
   answerRedemption();
   EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << alertText();
   auto redeemed = topAs<KVValidatedBillUpdateViewController>();
   ASSERT_TRUE(redeemed);
   EXPECT_FALSE(redeemed->alreadyRedeemed()) << "the 409 answers the merchant's first press";
-  EXPECT_EQ(requestsTo(path).size(), 2u);
+  EXPECT_EQ(requestsTo(path).size(), 3u);
 }
 
 // The bill and tip of a redeemed voucher, answered by a gateway: not taken (503) is told as not
