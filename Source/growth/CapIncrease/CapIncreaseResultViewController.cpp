@@ -98,7 +98,8 @@ void CapIncreaseResultViewController::refresh(const std::shared_ptr<CapIncreaseD
   if (failed == 0 && unknown >= 1) {
     // Nothing refused: a cap that went unanswered is never told as failed.
     viewConfiguration_ = ViewConfiguration::notKnown;
-  } else if (static_cast<std::size_t>(failed + unknown) == kept.size()) {
+  } else if (static_cast<std::size_t>(failed) == kept.size()) {
+    // Every cap refused; one not known may have been set, so "some" then.
     viewConfiguration_ = ViewConfiguration::failure;
   } else if (failed >= 1) {
     viewConfiguration_ = ViewConfiguration::someSuccess;

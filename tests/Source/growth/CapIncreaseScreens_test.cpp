@@ -219,6 +219,20 @@ TEST_P(CapIncreaseScreensTest, ACapAGatewayAnsweredIsNotKnownAndItsRetrySendsItO
   }
 }
 
+// One cap refused and the other not known: some failed, not all (the other may have been set).
+TEST_P(CapIncreaseScreensTest, ARefusedCapBesideOneNotKnownIsNoFailureOfAll) {
+  ASSERT_TRUE(storeDealDetails(kPastryBox));
+  open(kPastryBox);
+  sandbox().script("PUT", capPath(kPastryBox, "401011"), sandbox::Fault::statusAfterHandling(504));
+  sandbox().script("PUT", capPath(kPastryBox, "401012"), sandbox::Fault::withStatus(500, R"({"error":"down"})"));
+  update();
+  auto screen = result();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->viewConfiguration(), CapIncreaseResultViewController::ViewConfiguration::someSuccess);
+  EXPECT_EQ(screen->bannerView()->mainLabel()->text(), "Some caps could not be updated.");
+  EXPECT_EQ(screen->actionButton()->titleForState(ui::ControlState::Normal), std::optional<std::string>("Retry"));
+}
+
 TEST_P(CapIncreaseScreensTest, EveryOptionRejectedIsAFailureAndExcludedOptionsAreLeftOut) {
   ASSERT_TRUE(storeDealDetails(kPastryBox));
   open(kPastryBox);
