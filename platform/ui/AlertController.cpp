@@ -48,12 +48,18 @@ void AlertController::addTextField(const std::function<void(TextField&)>& config
   field->setFont(Font::systemFont(13));
   field->setBorderStyle(TextBorderStyle::Line);
   textFields_.push_back(field);
+  field->setDelegate(sharedAs<AlertController>());
   std::weak_ptr<AlertController> weakSelf = sharedAs<AlertController>();
   field->addTarget(nullptr, [weakSelf](Control&) {
     if (auto self = weakSelf.lock()) self->chooseListedAction(self->defaultAction());
   }, ControlEvent::EditingDidEndOnExit);
   if (configuration) configuration(*field);
   rebuild();
+}
+
+bool AlertController::textFieldShouldReturn(TextField&) {
+  const auto action = defaultAction();
+  return action && action->isEnabled();
 }
 
 void AlertController::viewDidAppear(bool animated) {

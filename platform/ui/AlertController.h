@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui {
@@ -44,8 +45,10 @@ class AlertAction : public std::enable_shared_from_this<AlertAction> {
 };
 
 // An alert or action sheet: title, message, actions, text fields. Choosing an action closes
-// the alert and then runs the action's handler.
-class AlertController : public ViewController {
+// the alert and then runs the action's handler. Return in a field chooses the default action;
+// while there is none, or it is disabled, Return does nothing and the field keeps the typing
+// (unless the field's configuration gave it a delegate of its own).
+class AlertController : public ViewController, public TextFieldDelegate {
  public:
   static std::shared_ptr<AlertController> make(std::optional<std::string> title, std::optional<std::string> message,
                                                AlertControllerStyle style);
@@ -65,6 +68,7 @@ class AlertController : public ViewController {
   std::shared_ptr<AlertAction> defaultAction() const;
   // Adds a field (alerts only) and runs the configuration at once.
   void addTextField(const std::function<void(TextField&)>& configuration);
+  bool textFieldShouldReturn(TextField& field) override;
   const std::vector<std::shared_ptr<TextField>>& textFields() const { return textFields_; }
 
   // Choosing as a person would; false for a disabled or unknown action.

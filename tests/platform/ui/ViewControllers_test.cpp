@@ -271,10 +271,16 @@ TEST_P(ViewControllersTest, AlertReportsTheChosenActionAndItsField) {
   Interaction::type("42");
   alert->actions()[1]->setEnabled(false);
   EXPECT_FALSE(Interaction::chooseAlertAction("OK"));
+  // Return with its choice disabled chooses nothing, and the typing stays in the field.
+  Interaction::pressReturn();
+  EXPECT_EQ(Interaction::visibleAlert(), alert);
+  EXPECT_TRUE(alert->textFields().front()->isFirstResponder());
+  Interaction::type("7");
+  EXPECT_EQ(alert->textFields().front()->text(), "427");
   alert->actions()[1]->setEnabled(true);
   // Tapping the button on screen chooses it too.
   ASSERT_TRUE(Interaction::tap(alert->buttonForAction(alert->actions()[1])));
-  EXPECT_THAT(chosen, ElementsAre("OK:42"));
+  EXPECT_THAT(chosen, ElementsAre("OK:427"));
   EXPECT_FALSE(root->presentedViewController());
   EXPECT_FALSE(Interaction::visibleAlert());
 }
