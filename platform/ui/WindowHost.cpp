@@ -824,7 +824,8 @@ void WindowHost::keyDown(const void* raw) {
       case SDLK_x:
         if (!editing) return;
         if (const auto text = responder->selectedText(); !text.empty()) {
-          SDL_SetClipboardText(text.c_str());
+          // Through the pasteboard, which hands it on to the desktop's clipboard.
+          Pasteboard::general().setString(text);
           if (k.keysym.sym == SDLK_x) responder->insertText("");
         }
         return;
