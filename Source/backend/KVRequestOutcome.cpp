@@ -37,6 +37,12 @@ KVRequestOutcome KVRequestOutcomes::of(const std::optional<foundation::DomainErr
       // A transport failure nobody named: it may have ended after the request left.
       case net::kErrorUnknown:
         return KVRequestOutcome::kUnknown;
+      // The answer came, past the size it may have: the back end acted on the request.
+      case net::kErrorDataLengthExceedsMaximum:
+        return KVRequestOutcome::kUnknown;
+      // An address that could not be made or is not spoken: nothing left.
+      case net::kErrorBadURL:
+      case net::kErrorUnsupportedURL:
       case net::kErrorCannotFindHost:
       case net::kErrorCannotConnectToHost:
       case net::kErrorSecureConnectionFailed:

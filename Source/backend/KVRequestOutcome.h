@@ -11,9 +11,10 @@
 // - refused: the back end answered no (a 4xx it meant, or an error of its own);
 // - unknown: the request may have reached the back end and no answer says what became of it (no
 //   answer, connection lost, time-out, 502, 503, 504, a success whose answer could not be read,
-//   the login or the store it was made for went away on its way); never told as a failure: keep
+//   an answer past its size bound, the login or the store it was made for went away on its way); never told as a failure: keep
 //   it, try again, and check a later refusal against the back end's state first;
-// - not sent: it never left this device (no connection could be made, nothing to send it with).
+// - not sent: it never left this device (no connection could be made, an address that could not be
+//   made or is not spoken, nothing to send it with).
 enum class KVRequestOutcome { kAnswered, kRefused, kUnknown, kNotSent };
 
 class KVRequestOutcomes {

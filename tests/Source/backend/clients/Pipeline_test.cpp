@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Source/backend/KVClientSupport.h"
+#include "Source/backend/KVOutcomeCheck.h"
 #include "Source/backend/KVRequestOutcome.h"
 #include "Source/shell/KVError.h"
 #include "platform/foundation/Log.h"
@@ -550,9 +551,82 @@ TEST_F(PipelineTest, EachEndingOfARequestReadsAsOneOutcome) {
   EXPECT_EQ(KVRequestOutcomes::of(KVClientSupport::notOfferedError()), KVRequestOutcome::kNotSent);
   EXPECT_EQ(KVRequestOutcomes::of(net::makeError(net::kErrorCannotConnectToHost, "connection refused")),
             KVRequestOutcome::kNotSent);
+  EXPECT_EQ(KVRequestOutcomes::of(net::makeError(net::kErrorUnsupportedURL, "unsupported scheme")),
+            KVRequestOutcome::kNotSent);
+  // An answer that came past its bound: the back end acted on the request.
+  EXPECT_EQ(KVRequestOutcomes::of(net::makeError(net::kErrorDataLengthExceedsMaximum, "too large")),
+            KVRequestOutcome::kUnknown);
   // The login or the store it was made for went away on its way.
   EXPECT_EQ(KVRequestOutcomes::of(KVClientSupport::noStoreError()), KVRequestOutcome::kUnknown);
   EXPECT_EQ(KVRequestOutcomes::of(KVTokenRenewal::loggedOutError()), KVRequestOutcome::kUnknown);
+}
+
+// An action's answer that does not say what became of it is settled by the back end's record,
+// one way for every action; a refusal that may be the action already there is checked too.
+TEST_F(PipelineTest, AnActionsEndingIsSettledByTheBackEndsRecordWhereItsAnswerCannotTell) {
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  using Kind = KVActionResult::Kind;
+  struct Case {
+    const char* name;
+    std::optional<sandbox::Fault> fault;
+    std::optional<KVActionState> state;  // what the check finds; none: no check may be made
+    Kind expected;
+  };
+  const auto conflict = sandbox::Fault::withStatus(409, R"({"error":"already_replied"})");
+  const Case cases[] = {
+      {"answered", std::nullopt, std::nullopt, Kind::kDone},
+      {"refused, not a conflict", sandbox::Fault::withStatus(422), std::nullopt, Kind::kRefused},
+      {"conflict, the record holds it", conflict, KVActionState::kDone, Kind::kDone},
+      {"conflict, the record does not", conflict, KVActionState::kNotDone, Kind::kRefused},
+      {"conflict, the record cannot be had", conflict, KVActionState::kNotKnown, Kind::kNotKnown},
+      {"504 after acting, the record holds it", sandbox::Fault::statusAfterHandling(504), KVActionState::kDone,
+       Kind::kDone},
+      {"503, the record does not", sandbox::Fault::withStatus(503), KVActionState::kNotDone, Kind::kNotDone},
+      {"answer lost, the record cannot be had", sandbox::Fault::dropAfterHandling(), KVActionState::kNotKnown,
+       Kind::kNotKnown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fault) sandbox().script("PUT", "v2/test/body", *c.fault);
+    Outcome outcome;
+    client()->PUT(path("v2/test/body"), KVAPIClient::JSONparameters{Json{{"a", 1}}}, onSuccess(outcome),
+                  onFailure(outcome));
+    wait(outcome);
+    int checks = 0;
+    int calls = 0;
+    KVActionResult result;
+    KVOutcomeCheck::settle(
+        outcome.error, KVOutcomeCheck::isConflict,
+        [&](const KVOutcomeCheck::StateCompletion& done) {
+          ++checks;
+          done(c.state.value_or(KVActionState::kNotKnown), std::nullopt);
+          done(KVActionState::kDone, std::nullopt);  // a second completion is not heard
+        },
+        [&](const KVActionResult& r) {
+          ++calls;
+          result = r;
+        });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(checks, c.state ? 1 : 0);
+    EXPECT_EQ(result.kind, c.expected);
+    EXPECT_EQ(result.done(), !result.error);
+    if (result.kind == Kind::kNotKnown) {
+      EXPECT_EQ(result.error->code(), KVError::kOutcomeUnknown);
+      EXPECT_EQ(KVRequestOutcomes::of(result.error), KVRequestOutcome::kUnknown);
+    }
+    if (result.kind == Kind::kRefused) {
+      EXPECT_EQ(KVRequestOutcomes::of(result.error), KVRequestOutcome::kRefused);
+    }
+  }
+  // Never sent: not done, nothing asked; no check at hand: not known, never a failure.
+  KVActionResult notSent;
+  KVOutcomeCheck::settle(KVClientSupport::notOfferedError(), KVOutcomeCheck::isConflict, nullptr,
+                         [&](const KVActionResult& r) { notSent = r; });
+  EXPECT_EQ(notSent.kind, Kind::kNotDone);
+  KVActionResult unchecked;
+  KVOutcomeCheck::settle(KVTokenRenewal::loggedOutError(), nullptr, nullptr,
+                         [&](const KVActionResult& r) { unchecked = r; });
+  EXPECT_EQ(unchecked.kind, Kind::kNotKnown);
 }
 
 TEST_F(PipelineTest, RefusedPathSendsNothing) {
@@ -565,6 +639,7 @@ TEST_F(PipelineTest, RefusedPathSendsNothing) {
   ASSERT_EQ(outcome.calls, 1);
   EXPECT_EQ(outcome.error->code(), net::kErrorBadURL);
   EXPECT_EQ(net::statusCode(*outcome.error), 0);
+  EXPECT_EQ(KVRequestOutcomes::of(outcome.error), KVRequestOutcome::kNotSent);
   waitFor([] { return false; }, 0.2);
   EXPECT_EQ(sandbox().requestCount(), 0u);
   EXPECT_TRUE(performance_->pendingRecords().empty());
