@@ -180,6 +180,10 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& argu
   return options;
 }
 
+std::string AppOptions::misuse(const std::string& error) {
+  return "merchant-app: " + error + "\nSee 'merchant-app --help' for the options.\n";
+}
+
 std::string AppOptions::usage(const std::string& program) {
   return "Usage: " + program + " [OPTIONS] [LINK]\n"
          "\n"
@@ -243,7 +247,8 @@ std::string AppOptions::usage(const std::string& program) {
          "  MC_SETTINGS_DIR       the settings folder when --settings-dir is not given (else\n"
          "                        $XDG_DATA_HOME/merchant-companion, ~/.local/share/merchant-companion);\n"
          "                        --demo keeps its settings in the folder \"demo\" inside it,\n"
-         "                        emptied at its start and end\n"
+         "                        emptied at its start and end but for its outbox (support\n"
+         "                        messages no mail program took)\n"
          "  MC_WINDOW_SCALE       pixels per point of the window (2: twice the size) where the\n"
          "                        display does not report its density\n"
          "  MC_RESOURCES          the resources folder (holding Info.plist), when the one above\n"

@@ -40,6 +40,9 @@ struct AppOptions {
   // command line is not understood.
   static std::optional<AppOptions> parse(const std::vector<std::string>& arguments, std::string& error);
   static std::string usage(const std::string& program);
+  // What a command line that was not understood prints: the reason first, then where the options
+  // are told (not the whole usage, which would scroll the reason away).
+  static std::string misuse(const std::string& error);
   // "yyyy-MM-dd" (its midday, UTC) or "yyyy-MM-ddTHH:mm:ssZ" as seconds since 1970; nothing for
   // any other text or a day that does not exist.
   static std::optional<std::int64_t> parseDate(const std::string& text);

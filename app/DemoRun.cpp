@@ -27,6 +27,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Url.h"
 #include "platform/net/Errors.h"
+#include "platform/services/MailComposer.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "sandbox/Server.h"
@@ -176,8 +177,10 @@ void DemoRun::emptyDemoFolder() {
   if (!demoSettings_) return;
   std::error_code error;
   const auto lock = LinkHandoff::lockPath(*demoSettings_);
+  const auto outbox = services::MailComposer::outboxDirectory(*demoSettings_);
   for (const auto& entry : std::filesystem::directory_iterator(*demoSettings_, error)) {
-    if (entry.path() == lock) continue;
+    // Support messages that no mail program took stay where the alert said they are.
+    if (entry.path() == lock || entry.path() == outbox) continue;
     std::error_code ignored;
     std::filesystem::remove_all(entry.path(), ignored);
   }
@@ -356,8 +359,22 @@ void DemoRun::stop() {
     server_.reset();
   }
   if (temporarySettings_) {
+    // The folder goes, but for the support messages that no mail program took: the alert named
+    // their files.
+    const auto outbox = services::MailComposer::outboxDirectory(*temporarySettings_);
+    std::error_code unread, error;
+    const bool keepOutbox = !std::filesystem::is_empty(outbox, unread) && !unread;
+    for (const auto& entry : std::filesystem::directory_iterator(*temporarySettings_, error)) {
+      if (keepOutbox && entry.path() == outbox) continue;
+      std::error_code ignored;
+      std::filesystem::remove_all(entry.path(), ignored);
+    }
     std::error_code ignored;
-    std::filesystem::remove_all(*temporarySettings_, ignored);
+    if (keepOutbox) {
+      say("the support messages of this run stay in " + outbox.string());
+    } else {
+      std::filesystem::remove_all(*temporarySettings_, ignored);
+    }
     temporarySettings_.reset();
   }
   emptyDemoFolder();

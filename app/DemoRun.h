@@ -26,7 +26,7 @@ class DemoRun {
 
   // Starts the stand-in on a free port and points the options at it: server override, CA file,
   // status, tracking and log hosts, and (unless given) the settings directory: the folder "demo"
-  // inside the usual one, emptied, where a later `merchant-app LINK` finds the demo (see
+  // inside the usual one, emptied but for its outbox, where a later `merchant-app LINK` finds the demo (see
   // handToRunningDemo); a fresh temporary folder when another demo run holds it or it cannot be
   // used (said which). With a server given (--server), that stand-in answers instead and the
   // hosts not given point at it. Each error names its cause in a sentence of its own.
@@ -56,7 +56,7 @@ class DemoRun {
  private:
   foundation::Status useRunningStandIn(AppOptions& options);
   void useDemoSettings(AppOptions& options);
-  // Empties the demo's own settings folder but for its instance lock.
+  // Empties the demo's own settings folder but for its instance lock and its outbox.
   void emptyDemoFolder();
 
   std::unique_ptr<sandbox::Server> server_;

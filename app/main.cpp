@@ -167,7 +167,7 @@ int run(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto options = AppOptions::parse(arguments, error);
   if (!options) {
-    std::cerr << "merchant-app: " << error << "\n" << AppOptions::usage(program);
+    std::cerr << AppOptions::misuse(error);
     return 2;
   }
   if (options->help) {

@@ -1,12 +1,19 @@
 #include "platform/services/DesktopOpener.h"
 
+#include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <atomic>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <string_view>
 #include <vector>
@@ -119,6 +126,96 @@ bool DesktopOpener::open(const std::string& url) {
   return true;
 }
 
+namespace {
+
+// The threads that wait for openers to end. They post their answers to the main loop, so they
+// must not outlive it: made after the loop, this goes before it at exit and ends them first.
+class OpenerWaits {
+ public:
+  static OpenerWaits& shared() {
+    static OpenerWaits waits;
+    return waits;
+  }
+  ~OpenerWaits() { endAll(); }
+
+  // Waits on a thread for the opener `pid` to end, then posts `ended` with its answer, unless
+  // the waits are ended first.
+  void wait(pid_t pid, std::string program, std::function<void(bool taken)> ended) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(waiters_, [](Waiter& w) {
+      if (!w.done->load()) return false;
+      w.thread.join();
+      return true;
+    });
+    auto& waiter = waiters_.emplace_back();
+    // Held here as well, so that an answer never posted is let go on this thread, not the waiter's.
+    waiter.ended = std::make_shared<std::function<void(bool)>>(std::move(ended));
+    waiter.thread = std::thread([pid, program = std::move(program), ended = waiter.ended, done = waiter.done,
+                                 stop = stopFd_]() mutable {
+      run(pid, program, std::move(ended), stop);
+      done->store(true);
+    });
+  }
+
+  void endAll() {
+    std::list<Waiter> ending;
+    {
+      std::lock_guard lock(mutex_);
+      ending.swap(waiters_);
+      if (stopFd_ < 0) return;
+      const std::uint64_t one = 1;
+      (void)!::write(stopFd_, &one, sizeof one);
+    }
+    for (auto& waiter : ending) waiter.thread.join();
+    std::lock_guard lock(mutex_);
+    std::uint64_t count = 0;
+    (void)!::read(stopFd_, &count, sizeof count);
+  }
+
+ private:
+  struct Waiter {
+    std::thread thread;
+    std::shared_ptr<std::function<void(bool)>> ended;
+    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+  };
+
+  OpenerWaits() : stopFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) { (void)foundation::RunLoop::main(); }
+
+  // Until the opener ends or the waits are ended. The opener's end is seen on its pidfd, or by
+  // looking now and then where the system has none.
+  static void run(pid_t pid, const std::string& program, std::shared_ptr<std::function<void(bool)>> ended,
+                  int stop) {
+    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    int status = 0;
+    pid_t waited = 0;
+    for (;;) {
+      waited = ::waitpid(pid, &status, WNOHANG);
+      if (waited != 0 && !(waited < 0 && errno == EINTR)) break;
+      pollfd fds[2] = {{stop, POLLIN, 0}, {pidFd, POLLIN, 0}};
+      const int ready = ::poll(fds, pidFd >= 0 ? 2 : 1, pidFd >= 0 ? -1 : 100);
+      if (ready > 0 && (fds[0].revents & POLLIN)) {
+        if (pidFd >= 0) ::close(pidFd);
+        return;  // nobody waits for the answer any more
+      }
+    }
+    if (pidFd >= 0) ::close(pidFd);
+    const bool taken = waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const int code = waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    foundation::RunLoop::main().post([ended = std::move(ended), taken, code, program] {
+      if (!taken) {
+        foundation::Log::warning("The desktop opener did not take the link: ", program, " ended with status ", code);
+      }
+      (*ended)(taken);
+    });
+  }
+
+  std::mutex mutex_;
+  std::list<Waiter> waiters_;
+  int stopFd_ = -1;
+};
+
+}  // namespace
+
 void DesktopOpener::open(const std::string& url, std::function<void(bool taken)> ended) {
   auto& loop = foundation::RunLoop::main();
   std::string program;
@@ -143,19 +240,9 @@ void DesktopOpener::open(const std::string& url, std::function<void(bool taken)>
     tell(true);
   });
   // Waiting for the opener's status blocks, so a thread of its own does it.
-  std::thread([pid = *pid, tell, program]() mutable {
-    int status = 0;
-    pid_t waited;
-    do {
-      waited = ::waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    const bool taken = waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!taken) {
-      const int code = waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      foundation::Log::warning("The desktop opener did not take the link: ", program, " ended with status ", code);
-    }
-    foundation::RunLoop::main().post([tell = std::move(tell), taken] { tell(taken); });
-  }).detach();
+  OpenerWaits::shared().wait(*pid, program, std::move(tell));
 }
+
+void DesktopOpener::endWaits() { OpenerWaits::shared().endAll(); }
 
 }  // namespace services

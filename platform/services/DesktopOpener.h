@@ -17,6 +17,10 @@ class DesktopOpener {
   // in the foreground). Never inside the call; false at once when the opener could not start.
   static void open(const std::string& url, std::function<void(bool taken)> ended);
   static constexpr double kStillRunningSeconds = 5;
+  // Stops waiting for the openers still running and joins the threads that waited: their answers
+  // never come, and the openers are left to run. The process's end does it before the main loop
+  // goes, so that no answer is posted to a loop that is gone.
+  static void endWaits();
   // The schemes handed on.
   static bool isAllowed(const std::string& url);
   // A mailto link as it is handed on: its addresses, subject and body only (no attachment,

@@ -99,7 +99,11 @@ MailComposer& MailComposer::shared() {
 }
 
 std::filesystem::path MailComposer::outboxDirectory() {
-  return foundation::UserDefaults::settingsDirectory() / "outbox";
+  return outboxDirectory(foundation::UserDefaults::settingsDirectory());
+}
+
+std::filesystem::path MailComposer::outboxDirectory(const std::filesystem::path& settingsDirectory) {
+  return settingsDirectory / "outbox";
 }
 
 bool MailComposer::canSendMail() const {

@@ -40,6 +40,8 @@ class MailComposer {
 
   // "<settings folder>/outbox".
   static std::filesystem::path outboxDirectory();
+  // The outbox of the given settings folder.
+  static std::filesystem::path outboxDirectory(const std::filesystem::path& settingsDirectory);
   // True when the outbox folder exists or can be made, and can be written.
   bool canSendMail() const;
   // Tests force the answer; nothing goes back to asking the folder.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/TrustPolicy.h"
+#include "platform/services/MailComposer.h"
 #include "tests/support/SandboxFixture.h"
 
 namespace {
@@ -123,6 +128,60 @@ TEST_F(DemoRunLoginTest, AFailedLoginSaysWhy) {
             std::string::npos)
       << printed;
   EXPECT_FALSE(tokenStored());
+}
+
+// A support message that no mail program took stays in the demo's outbox, where the alert said
+// it is: the demo empties its settings at its start and end but keeps the outbox, and a run in a
+// temporary folder (another demo holds the usual one) leaves its outbox behind and says where.
+TEST(DemoRunOutboxTest, MessagesNoMailProgramTookOutliveTheDemo) {
+  char pattern[] = "/tmp/mc-demo-outbox-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(pattern));
+  const std::filesystem::path settings = pattern;
+  foundation::UserDefaults::setSettingsDirectory(settings);
+  for (const bool heldElsewhere : {false, true}) {
+    SCOPED_TRACE(heldElsewhere ? "a temporary folder" : "the demo's own folder");
+    LinkHandoff::InstanceLock other;
+    if (heldElsewhere) other = LinkHandoff::claimInstance(DemoRun::demoFolder(settings));
+    ASSERT_EQ(other.held(), heldElsewhere);
+    AppOptions options;
+    options.serverURL = "https://127.0.0.1:9/";
+    std::filesystem::path message, setting;
+    {
+      DemoRun demo;
+      testing::internal::CaptureStdout();
+      ASSERT_TRUE(demo.start(options).ok());
+      const std::filesystem::path folder = *options.settingsDirectory;
+      EXPECT_EQ(folder == DemoRun::demoFolder(settings), !heldElsewhere) << folder;
+      message = services::MailComposer::outboxDirectory(folder) / "message.eml";
+      setting = folder / "settings.json";
+      std::filesystem::create_directories(message.parent_path());
+      std::ofstream(message) << "Subject: help\r\n";
+      std::ofstream(setting) << "{}";
+      demo.stop();
+      const std::string printed = testing::internal::GetCapturedStdout();
+      EXPECT_TRUE(std::filesystem::exists(message)) << message;
+      EXPECT_FALSE(std::filesystem::exists(setting));
+      if (heldElsewhere) {
+        EXPECT_NE(printed.find("the support messages of this run stay in " + message.parent_path().string()),
+                  std::string::npos)
+            << printed;
+        std::filesystem::remove_all(folder);
+      }
+    }
+    if (!heldElsewhere) {
+      // The next demo starts from empty settings, and the message is still there.
+      DemoRun next;
+      AppOptions again;
+      again.serverURL = options.serverURL;
+      testing::internal::CaptureStdout();
+      ASSERT_TRUE(next.start(again).ok());
+      next.stop();
+      testing::internal::GetCapturedStdout();
+      EXPECT_TRUE(std::filesystem::exists(message));
+    }
+  }
+  foundation::UserDefaults::setSettingsDirectory(std::nullopt);
+  std::filesystem::remove_all(settings);
 }
 
 }  // namespace

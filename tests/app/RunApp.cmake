@@ -33,7 +33,7 @@ elseif(CASE STREQUAL "server_not_an_address")
   # Without --demo too: said at the start, not found out when the login fails.
   set(args --server foo --headless --run-seconds 0.2)
   set(expected_status 2)
-  set(expected_errors "^merchant-app: --server foo: not an https address \\(https://host:port/\\)\n")
+  set(expected_errors "^merchant-app: --server foo: not an https address \\(https://host:port/\\)\nSee 'merchant-app --help' for the options.\n$")
   set(unexpected_output "started headless")
 elseif(CASE STREQUAL "demo_settings_unusable")
   # A settings folder the demo cannot make its own in (a file stands there): said so, not taken
@@ -75,6 +75,8 @@ elseif(CASE STREQUAL "two_links")
 elseif(CASE STREQUAL "bad_option")
   set(args --no-such-option)
   set(expected_status 2)
+  # The reason and where the options are told, not the whole usage: the reason stays on screen.
+  set(expected_errors "^merchant-app: unknown option --no-such-option\nSee 'merchant-app --help' for the options.\n$")
 elseif(CASE STREQUAL "test_host")
   set(env MC_TEST_HOST=1)
   set(args --headless --run-seconds 0.2)

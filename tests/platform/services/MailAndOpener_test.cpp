@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -239,6 +240,42 @@ TEST(DesktopOpenerTest, TheMailProgramsAnswerIsTheOpenersExitStatus) {
   pid_t running = 0;
   std::ifstream(dir / "a mail program in the foreground" / "pid") >> running;
   if (running > 0) ::kill(running, SIGTERM);
+  loop.reset();
+  std::filesystem::remove_all(dir);
+}
+
+// The threads that wait for openers post their answers to the main loop, so the process's end
+// stops them before the loop goes: once the waits are ended, no thread waits for the opener any
+// more (it is this process's to reap) and no answer of one comes.
+TEST(DesktopOpenerTest, EndingTheWaitsLeavesNoThreadWaitingAndNoAnswerToPost) {
+  char pattern[] = "/tmp/mc-opener-end-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(pattern));
+  const std::filesystem::path dir = pattern;
+  const std::string previousPath = ::getenv("PATH") ? ::getenv("PATH") : "";
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock();
+  std::ofstream(dir / "xdg-email") << "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid\"; exec sleep 30\n";
+  ::chmod((dir / "xdg-email").c_str(), 0700);
+  ::setenv("PATH", (dir.string() + ":" + previousPath).c_str(), 1);
+  const auto threads = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+  };
+  const std::size_t threadsBefore = threads();
+  auto answers = std::make_shared<std::vector<bool>>();
+  DesktopOpener::open("mailto:a@example.invalid?subject=Hi", [answers](bool taken) { answers->push_back(taken); });
+  ::setenv("PATH", previousPath.c_str(), 1);
+  pid_t running = 0;
+  ASSERT_TRUE(loop.runUntil([&] { return static_cast<bool>(std::ifstream(dir / "pid") >> running) && running > 0; }, 10));
+
+  DesktopOpener::endWaits();
+  EXPECT_EQ(threads(), threadsBefore) << "the thread that waited is still there";
+  ::kill(running, SIGTERM);
+  int status = 0;
+  EXPECT_EQ(::waitpid(running, &status, 0), running) << "a thread still waited for the opener";
+  loop.drain();
+  EXPECT_TRUE(answers->empty());
   loop.reset();
   std::filesystem::remove_all(dir);
 }

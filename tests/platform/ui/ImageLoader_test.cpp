@@ -49,15 +49,41 @@ class ImageLoaderTest : public SandboxFixture {
     std::filesystem::remove_all(cacheDir);
     loader = makeLoader();
   }
+  // What a test left in flight, a failed one above all, is cancelled and waited for here: its
+  // completions and decodes never outlive the test, and the next test starts with none.
   void TearDown() override {
+    for (auto& handle : handles_) handle.cancel();
+    for (auto& view : views_) view->setImage(nullptr);
+    for (auto& made : loaders_) {
+      made->waitForDecodeWork();
+      made->waitForDiskWork();
+    }
     loader.reset();
+    handles_.clear();
+    views_.clear();
+    loaders_.clear();
     std::filesystem::remove_all(cacheDir);
     SandboxFixture::TearDown();
+  }
+  // A loader the fixture keeps until the test's end, so that what it has in flight is cancelled.
+  std::shared_ptr<ImageLoader> kept(ImageLoader::Options options) {
+    loaders_.push_back(ImageLoader::make(std::move(options)));
+    return loaders_.back();
+  }
+  // A load whose handle the fixture cancels at the test's end.
+  ImageLoader::Handle start(ImageLoader& with, const std::string& address, ImageLoader::Completion completion) {
+    handles_.push_back(with.load(address, std::move(completion)));
+    return handles_.back();
+  }
+  // An image view whose load the fixture stops at the test's end.
+  std::shared_ptr<ImageView> makeView() {
+    views_.push_back(std::make_shared<ImageView>(Rect(0, 0, 320, 180)));
+    return views_.back();
   }
   std::shared_ptr<ImageLoader> makeLoader() {
     ImageLoader::Options options;
     options.diskCacheDirectory = cacheDir;
-    auto made = ImageLoader::make(options);
+    auto made = kept(options);
     made->setRequestObserver({[this](const net::Request& r, std::uint64_t) { started.push_back(r.url()); },
                               [this](std::uint64_t, long status, std::size_t, const std::optional<std::string>&) {
                                 finished.push_back(status);
@@ -79,11 +105,11 @@ class ImageLoaderTest : public SandboxFixture {
     ImageLoader::Options options;
     options.diskCacheEnabled = false;
     options.diskCacheDirectory = cacheDir;
-    return ImageLoader::make(options);
+    return kept(options);
   }
   std::shared_ptr<Outcome> load(const std::string& address, ImageLoader& with) {
     auto outcome = std::make_shared<Outcome>();
-    with.load(address, [outcome](std::shared_ptr<Image> image, std::optional<foundation::DomainError> error) {
+    start(with, address, [outcome](std::shared_ptr<Image> image, std::optional<foundation::DomainError> error) {
       ++outcome->calls;
       outcome->onMainThread = foundation::RunLoop::main().isMainThread();
       outcome->image = std::move(image);
@@ -108,6 +134,11 @@ class ImageLoaderTest : public SandboxFixture {
   std::shared_ptr<ImageLoader> loader;
   std::vector<std::string> started;
   std::vector<long> finished;
+
+ private:
+  std::vector<std::shared_ptr<ImageLoader>> loaders_;
+  std::vector<ImageLoader::Handle> handles_;
+  std::vector<std::shared_ptr<ImageView>> views_;
 };
 
 TEST_F(ImageLoaderTest, PNGAndJPEGLoadOnceThenComeFromMemoryThenFromDisk) {
@@ -410,7 +441,7 @@ TEST_F(ImageLoaderTest, LoadsOfOneURLShareARequestAndCancellingOneLeavesTheOther
   const auto address = url("images/deals/blue-door-cookie-tin.png");
   auto kept = load(address, *loader);
   auto dropped = std::make_shared<Outcome>();
-  auto handle = loader->load(address, [dropped](auto image, auto error) {
+  auto handle = start(*loader, address, [dropped](auto image, auto error) {
     ++dropped->calls;
     dropped->image = image;
     dropped->error = error;
@@ -432,7 +463,7 @@ TEST_F(ImageLoaderTest, TheMemoryCacheDropsTheLeastRecentlyUsedPastItsBound) {
   options.diskCacheEnabled = false;
   options.diskCacheDirectory = cacheDir;
   options.memoryLimitBytes = 2 * 320 * 180 * 4 + 100;  // room for two pictures
-  auto small = ImageLoader::make(options);
+  auto small = kept(options);
   const auto a = url("images/deals/a.png"), b = url("images/deals/b.png"), c = url("images/deals/c.png");
   loadAndWait(a, *small);
   loadAndWait(b, *small);
@@ -448,25 +479,30 @@ TEST_F(ImageLoaderTest, TheMemoryCacheDropsTheLeastRecentlyUsedPastItsBound) {
 
 TEST_F(ImageLoaderTest, AReusedImageViewShowsOnlyItsLatestURL) {
   auto placeholder = Image::draw({10, 10}, true, 1, [](cairo_t*) {});
-  auto view = std::make_shared<ImageView>(Rect(0, 0, 320, 180));
+  auto view = makeView();
   view->setImageLoader(loader);
   const auto old = url("images/deals/old-row.jpg"), current = url("images/deals/new-row.png");
   sandbox().script("GET", "images/deals/old-row.jpg", sandbox::Fault::delay(0.4));
-  int oldCalls = 0, currentCalls = 0;
-  std::optional<foundation::DomainError> oldError;
-  view->setImageWithURL(old, placeholder, [&](auto, auto error) {
-    ++oldCalls;
-    oldError = error;
+  // Shared with the completions, which may come after a failed test has ended.
+  struct Calls {
+    int old = 0, current = 0, late = 0;
+    bool failed = false;
+    std::optional<foundation::DomainError> oldError;
+  };
+  auto calls = std::make_shared<Calls>();
+  view->setImageWithURL(old, placeholder, [calls](auto, auto error) {
+    ++calls->old;
+    calls->oldError = error;
   });
   EXPECT_EQ(view->image(), placeholder);
   // The cell is reused for another row before the first picture came.
-  view->setImageWithURL(current, placeholder, [&](auto, auto) { ++currentCalls; });
-  ASSERT_TRUE(waitFor([&] { return currentCalls == 1 && oldCalls == 1; }));
+  view->setImageWithURL(current, placeholder, [calls](auto, auto) { ++calls->current; });
+  ASSERT_TRUE(waitFor([&] { return calls->current == 1 && calls->old == 1; }));
   ASSERT_TRUE(view->image());
   EXPECT_NE(view->image(), placeholder);
   EXPECT_EQ(view->image(), loader->cachedImage(current));
-  ASSERT_TRUE(oldError);
-  EXPECT_TRUE(net::isCancelled(*oldError));
+  ASSERT_TRUE(calls->oldError);
+  EXPECT_TRUE(net::isCancelled(*calls->oldError));
   // Even had the old answer come, it would not show.
   foundation::RunLoop::main().drain();
   EXPECT_EQ(view->image(), loader->cachedImage(current));
@@ -477,14 +513,13 @@ TEST_F(ImageLoaderTest, AReusedImageViewShowsOnlyItsLatestURL) {
   }
 
   // A failed load keeps the placeholder; an image set by hand stops a load under way.
-  bool failed = false;
-  view->setImageWithURL(url("images/broken/page.jpg"), placeholder, [&](auto, auto error) { failed = error.has_value(); });
-  ASSERT_TRUE(waitFor([&] { return failed; }));
+  view->setImageWithURL(url("images/broken/page.jpg"), placeholder,
+                        [calls](auto, auto error) { calls->failed = error.has_value(); });
+  ASSERT_TRUE(waitFor([&] { return calls->failed; }));
   EXPECT_EQ(view->image(), placeholder);
-  int lateCalls = 0;
-  view->setImageWithURL(url("images/deals/late.png"), nullptr, [&](auto, auto) { ++lateCalls; });
+  view->setImageWithURL(url("images/deals/late.png"), nullptr, [calls](auto, auto) { ++calls->late; });
   view->setImage(placeholder);
-  ASSERT_TRUE(waitFor([&] { return lateCalls == 1; }));
+  ASSERT_TRUE(waitFor([&] { return calls->late == 1; }));
   foundation::RunLoop::main().drain();
   EXPECT_EQ(view->image(), placeholder);
   EXPECT_FALSE(view->imageURL());
@@ -836,7 +871,7 @@ TEST_F(ImageLoaderTest, BrokenAndOversizedAnswersAreRefusedAndNeverKept) {
   ImageLoader::Options options;
   options.diskCacheDirectory = cacheDir;
   options.maximumDataBytes = 64u << 10;
-  auto bounded = ImageLoader::make(options);
+  auto bounded = kept(options);
   auto endless = loadAndWait(url("test-images/endless.png"), *bounded);
   ASSERT_TRUE(endless->error);
   EXPECT_EQ(endless->error->code(), kImageErrorTooLarge);
@@ -864,7 +899,7 @@ TEST_F(ImageLoaderTest, AFloodOfLoadsKeepsAFewFetchesInFlightInTheOrderAsked) {
     ImageLoader::Options options;
     options.diskCacheEnabled = c.disk;
     options.diskCacheDirectory = cacheDir;
-    auto flood = ImageLoader::make(options);
+    auto flood = kept(options);
     ASSERT_EQ(options.maximumFetchesPerHost, 6);
     std::vector<std::string> sent;
     std::size_t mostRunning = 0;
@@ -876,12 +911,19 @@ TEST_F(ImageLoaderTest, AFloodOfLoadsKeepsAFewFetchesInFlightInTheOrderAsked) {
 
     const int kLoads = c.loads;
     const auto isCancelled = [](int i) { return i % 10 == 9; };
-    std::vector<int> calls(std::size_t(kLoads), 0);
-    std::vector<bool> shown(std::size_t(kLoads), false), toldCancelled(std::size_t(kLoads), false);
+    // Shared with the completions, which may come after a failed test has ended.
+    struct Tally {
+      std::vector<int> calls;
+      std::vector<bool> shown, toldCancelled;
+      int completed = 0;
+    };
+    auto tally = std::make_shared<Tally>();
+    tally->calls.assign(std::size_t(kLoads), 0);
+    tally->shown.assign(std::size_t(kLoads), false);
+    tally->toldCancelled.assign(std::size_t(kLoads), false);
     std::vector<ImageLoader::Handle> handles;
     std::vector<std::string> expectedOrder;
     std::set<std::string> neverFetched;
-    int completed = 0;
     for (int i = 0; i < kLoads; ++i) {
       const std::string path = "test-images/flood/" + std::to_string(c.disk) + "-" + std::to_string(i) + ".jpg";
       if (isCancelled(i)) {
@@ -890,11 +932,11 @@ TEST_F(ImageLoaderTest, AFloodOfLoadsKeepsAFewFetchesInFlightInTheOrderAsked) {
         expectedOrder.push_back(url(path));
       }
       handles.push_back(
-          flood->load(url(path), [&, i](std::shared_ptr<Image> image, std::optional<foundation::DomainError> error) {
-            ++calls[std::size_t(i)];
-            ++completed;
-            shown[std::size_t(i)] = image != nullptr;
-            toldCancelled[std::size_t(i)] = error && net::isCancelled(*error);
+          start(*flood, url(path), [tally, i](std::shared_ptr<Image> image, std::optional<foundation::DomainError> error) {
+            ++tally->calls[std::size_t(i)];
+            ++tally->completed;
+            tally->shown[std::size_t(i)] = image != nullptr;
+            tally->toldCancelled[std::size_t(i)] = error && net::isCancelled(*error);
           }));
     }
     if (!c.disk) {  // without the disk to look at first, the first fetches go out at once
@@ -906,7 +948,7 @@ TEST_F(ImageLoaderTest, AFloodOfLoadsKeepsAFewFetchesInFlightInTheOrderAsked) {
       if (isCancelled(i)) handles[std::size_t(i)].cancel();
     }
 
-    ASSERT_TRUE(waitFor([&] { return completed == kLoads; }, 300)) << completed << " of " << kLoads;
+    ASSERT_TRUE(waitFor([&] { return tally->completed == kLoads; }, 300)) << tally->completed << " of " << kLoads;
     foundation::RunLoop::main().drain();
     EXPECT_LE(mostRunning, 6u);
     EXPECT_EQ(flood->fetchesInFlight(), 0u);
@@ -914,7 +956,9 @@ TEST_F(ImageLoaderTest, AFloodOfLoadsKeepsAFewFetchesInFlightInTheOrderAsked) {
     int wrong = 0;
     for (int i = 0; i < kLoads; ++i) {
       const auto at = std::size_t(i);
-      if (calls[at] != 1 || shown[at] == isCancelled(i) || toldCancelled[at] != isCancelled(i)) ++wrong;
+      if (tally->calls[at] != 1 || tally->shown[at] == isCancelled(i) || tally->toldCancelled[at] != isCancelled(i)) {
+        ++wrong;
+      }
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(sent == expectedOrder) << sent.size() << " sent, " << expectedOrder.size() << " expected";
@@ -948,22 +992,26 @@ TEST_F(ImageLoaderTest, ATricklingHostGivesItsTurnsBackAtTheFetchDeadline) {
   options.diskCacheEnabled = false;
   options.diskCacheDirectory = cacheDir;
   options.fetchDeadline = std::chrono::milliseconds(1500);
-  auto bounded = ImageLoader::make(options);
+  auto bounded = kept(options);
   ASSERT_EQ(options.maximumFetchesPerHost, 6);
 
   auto placeholder = Image::draw({10, 10}, true, 1, [](cairo_t*) {});
   constexpr int kTrickling = 6;
   std::vector<std::shared_ptr<ImageView>> views;
-  std::vector<std::optional<foundation::DomainError>> errors(kTrickling + 1);
-  int completed = 0;
+  // Shared with the completions, which may come after a failed test has ended.
+  struct Tally {
+    std::vector<std::optional<foundation::DomainError>> errors = std::vector<std::optional<foundation::DomainError>>(kTrickling + 1);
+    int completed = 0;
+  };
+  auto tally = std::make_shared<Tally>();
   for (int i = 0; i <= kTrickling; ++i) {
-    auto view = std::make_shared<ImageView>(Rect(0, 0, 320, 180));
+    auto view = makeView();
     view->setImageLoader(bounded);
     const auto address = i < kTrickling ? url("test-images/trickle/" + std::to_string(i) + ".png")
                                         : url("test-images/behind.png");
-    view->setImageWithURL(address, placeholder, [&, i](auto, auto error) {
-      errors[std::size_t(i)] = error;
-      ++completed;
+    view->setImageWithURL(address, placeholder, [tally, i](auto, auto error) {
+      tally->errors[std::size_t(i)] = error;
+      ++tally->completed;
     });
     views.push_back(view);
   }
@@ -971,17 +1019,17 @@ TEST_F(ImageLoaderTest, ATricklingHostGivesItsTurnsBackAtTheFetchDeadline) {
   EXPECT_EQ(bounded->fetchesWaiting(), 1u);
 
   const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(waitFor([&] { return completed == kTrickling + 1; }, 15)) << completed << " of 7 completed";
+  ASSERT_TRUE(waitFor([&] { return tally->completed == kTrickling + 1; }, 15)) << tally->completed << " of 7 completed";
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   foundation::RunLoop::main().drain();
   for (int i = 0; i < kTrickling; ++i) {
-    const auto& error = errors[std::size_t(i)];
+    const auto& error = tally->errors[std::size_t(i)];
     ASSERT_TRUE(error) << i;
     EXPECT_EQ(error->domain(), net::kErrorDomain) << i;
     EXPECT_EQ(error->code(), net::kErrorTimedOut) << i;
     EXPECT_EQ(views[std::size_t(i)]->image(), placeholder) << i;
   }
-  EXPECT_FALSE(errors[kTrickling]);
+  EXPECT_FALSE(tally->errors[kTrickling]);
   ASSERT_TRUE(views[kTrickling]->image());
   EXPECT_EQ(views[kTrickling]->image()->size(), (Size{64, 32}));
   EXPECT_EQ(bounded->fetchesInFlight(), 0u);
@@ -1000,26 +1048,29 @@ TEST_F(ImageLoaderTest, ASmallPictureIsDecodedBesideLargeOnesAndCancelledOnesAre
   const auto runsBefore = PictureDecoder::decoderRuns();
 
   constexpr int kLarge = 30;
-  int largeShown = 0, largeCalls = 0;
+  // Shared with the completions, which may come after a failed test has ended.
+  struct Tally {
+    int largeShown = 0, largeCalls = 0, largeShownBeforeSmall = -1;
+    std::shared_ptr<Image> shown;
+  };
+  auto tally = std::make_shared<Tally>();
   std::vector<ImageLoader::Handle> handles;
   for (int i = 0; i < kLarge; ++i) {
-    handles.push_back(pictures->load(url("test-images/large/" + std::to_string(i) + ".jpg"),
-                                   [&](std::shared_ptr<Image> image, std::optional<foundation::DomainError>) {
-                                     ++largeCalls;
-                                     largeShown += image != nullptr;
-                                   }));
+    handles.push_back(start(*pictures, url("test-images/large/" + std::to_string(i) + ".jpg"),
+                            [tally](std::shared_ptr<Image> image, std::optional<foundation::DomainError>) {
+                              ++tally->largeCalls;
+                              tally->largeShown += image != nullptr;
+                            }));
   }
-  std::shared_ptr<Image> shown;
-  int largeShownBeforeSmall = -1;
-  pictures->load(url("test-images/small.png"), [&](std::shared_ptr<Image> image, std::optional<foundation::DomainError>) {
-    shown = image;
-    largeShownBeforeSmall = largeShown;
+  start(*pictures, url("test-images/small.png"), [tally](std::shared_ptr<Image> image, std::optional<foundation::DomainError>) {
+    tally->shown = image;
+    tally->largeShownBeforeSmall = tally->largeShown;
   });
-  ASSERT_TRUE(waitFor([&] { return largeShownBeforeSmall >= 0; }, 120));
-  ASSERT_TRUE(shown);
-  EXPECT_EQ(shown->size(), (Size{64, 64}));
+  ASSERT_TRUE(waitFor([&] { return tally->largeShownBeforeSmall >= 0; }, 120));
+  ASSERT_TRUE(tally->shown);
+  EXPECT_EQ(tally->shown->size(), (Size{64, 64}));
   // Each large one takes a worker a good while; the small one did not wait for a worker's line.
-  EXPECT_LT(largeShownBeforeSmall, 10);
+  EXPECT_LT(tally->largeShownBeforeSmall, 10);
 
   // The screen closes: the large ones waiting or decoding complete as cancelled at once, the
   // decodes under way stop, and none of those still waiting starts.
@@ -1030,9 +1081,9 @@ TEST_F(ImageLoaderTest, ASmallPictureIsDecodedBesideLargeOnesAndCancelledOnesAre
   pictures->waitForDecodeWork();
   // At most the ones a worker had just taken as the cancel came.
   EXPECT_LE(PictureDecoder::decoderRuns() - runsAtCancel, 2u);
-  ASSERT_TRUE(waitFor([&] { return largeCalls == kLarge; }));
+  ASSERT_TRUE(waitFor([&] { return tally->largeCalls == kLarge; }));
   foundation::RunLoop::main().drain();
-  EXPECT_EQ(largeCalls, kLarge);
+  EXPECT_EQ(tally->largeCalls, kLarge);
 }
 
 // A load cancelled while its picture decodes stops the decode at its next step: the worker is
@@ -1048,7 +1099,7 @@ TEST_F(ImageLoaderTest, ACancelledLoadStopsItsDecodeEarly) {
   auto outcome = std::make_shared<Outcome>();
   const auto runs = PictureDecoder::decoderRuns();
   stepsBefore = PictureDecoder::stepsDone();
-  auto handle = pictures->load(url("test-images/large.jpg"), [outcome](auto image, auto error) {
+  auto handle = start(*pictures, url("test-images/large.jpg"), [outcome](auto image, auto error) {
     ++outcome->calls;
     outcome->image = image;
     outcome->error = error;

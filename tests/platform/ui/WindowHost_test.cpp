@@ -15,6 +15,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/WindowHost.h"
@@ -161,6 +162,36 @@ TEST_F(WindowHostTest, ClicksKeysAndTextReachTheViewsAndTheWindowShowsWhatTheRen
       ASSERT_NEAR(a.blue, b.blue, 0.02) << x << "," << y;
     }
   }
+}
+
+// Ctrl+C and Ctrl+X put a field's selection on the application's pasteboard (and so on the
+// desktop's clipboard), Ctrl+X takes it out of the field, Ctrl+V pastes it back; what the
+// application copies itself is pasted the same way. Nothing selected copies nothing.
+TEST_F(WindowHostTest, CopyAndCutGoThroughThePasteboardAndPasteTakesItBack) {
+  auto& pasteboard = Pasteboard::general();
+  pasteboard.setString("before");
+  click({100, 158});
+  ASSERT_TRUE(field->isFirstResponder());
+  text("Blue Door");
+  key(SDLK_c, KMOD_CTRL);
+  EXPECT_EQ(pasteboard.string(), "before") << "nothing was selected";
+
+  key(SDLK_a, KMOD_CTRL);
+  key(SDLK_c, KMOD_CTRL);
+  EXPECT_EQ(pasteboard.string(), "Blue Door");
+  EXPECT_EQ(field->text(), "Blue Door");
+
+  key(SDLK_a, KMOD_CTRL);
+  key(SDLK_x, KMOD_CTRL);
+  EXPECT_EQ(field->text(), "");
+  EXPECT_EQ(pasteboard.string(), "Blue Door");
+  key(SDLK_v, KMOD_CTRL);
+  EXPECT_EQ(field->text(), "Blue Door");
+
+  pasteboard.setString(" Bakery");  // a "Copy" of the application's own
+  key(SDLK_END);
+  key(SDLK_v, KMOD_RCTRL);
+  EXPECT_EQ(field->text(), "Blue Door Bakery");
 }
 
 TEST_F(WindowHostTest, IdiomAndRotationKeysResizeTheWindowAndTheKeyboardPanelShows) {
