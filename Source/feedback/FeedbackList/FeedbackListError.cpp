@@ -34,9 +34,11 @@ FeedbackListError FeedbackListError::listingErrorWithError(
 
 FeedbackListError FeedbackListError::replyErrorWithError(
     std::shared_ptr<const foundation::DomainError> error, const std::string& feedbackIdentifier,
-    const std::string& replyText, bool isPublic, std::shared_ptr<FeedbackListErrorRecovererProtocol> recoverer) {
+    const std::string& replyText, bool isPublic, std::shared_ptr<FeedbackListErrorRecovererProtocol> recoverer,
+    bool outcomeKnown) {
   std::weak_ptr<FeedbackListErrorRecovererProtocol> weak = recoverer;
-  // A reply that may have reached the back end is never told as failed.
+  // A reply that may have reached the back end is never told as failed, unless the review's
+  // record showed it was not (`outcomeKnown`).
   return retryError(
       FeedbackListErrorCode::replyError, std::move(error),
       [weak, feedbackIdentifier, replyText, isPublic] {
@@ -45,7 +47,7 @@ FeedbackListError FeedbackListError::replyErrorWithError(
         target->eventSendReplyWithFeedbackIdentifier(feedbackIdentifier, replyText, isPublic);
         return true;
       },
-      true);
+      !outcomeKnown);
 }
 
 FeedbackListError FeedbackListError::listingNoResultsError() {

@@ -15,10 +15,12 @@ class FeedbackListError : public MTError<FeedbackListError> {
  public:
   static FeedbackListError listingErrorWithError(std::shared_ptr<const foundation::DomainError> error,
                                                  std::shared_ptr<FeedbackListErrorRecovererProtocol> recoverer);
+  // `outcomeKnown`: the back end's record shows the reply is not there, whatever the answer was.
   static FeedbackListError replyErrorWithError(std::shared_ptr<const foundation::DomainError> error,
                                                const std::string& feedbackIdentifier, const std::string& replyText,
                                                bool isPublic,
-                                               std::shared_ptr<FeedbackListErrorRecovererProtocol> recoverer);
+                                               std::shared_ptr<FeedbackListErrorRecovererProtocol> recoverer,
+                                               bool outcomeKnown = false);
   static FeedbackListError listingNoResultsError();
 
   bool isCode(FeedbackListErrorCode code) const { return this->code() == static_cast<long>(code); }

@@ -1,5 +1,6 @@
 #include "Source/feedback/FeedbackList/FeedbackListInteractor.h"
 
+#include "Source/backend/KVOutcomeCheck.h"
 #include "Source/backend/model/KVReview.h"
 #include "Source/backend/model/KVReviewReply.h"
 #include "Source/feedback/FeedbackList/FeedbackListError.h"
@@ -107,21 +108,48 @@ void FeedbackListInteractor::requestSendReplyWithFeedbackIdentifier(const std::s
   manager->replyReviewWithIdentifier(
       identifier, text, isPublic,
       [self, identifier, text, isPublic](const std::shared_ptr<KVReview>& review, const KVReviewsAPIClient::Error& error) {
-        if (review) {
+        if (review && !error) {
           if (auto presenter = self->presenter()) presenter->didRequestSendReplyWithItemDO(itemDOFromReview(*review));
           return;
         }
-        if (error) {
-          if (auto recoverer = self->errorRecoverer()) {
-            const auto failure = FeedbackListError::replyErrorWithError(shared(error), identifier, text, isPublic, recoverer);
-            if (auto presenter = self->presenter()) presenter->didFailRequestSendReply(failure);
-            return;
+        if (!error) {
+          if (auto presenter = self->presenter()) {
+            presenter->didFailRequestSendReply(FeedbackListError::genericError(nullptr, nullptr, {}));
           }
+          return;
         }
-        if (auto presenter = self->presenter()) {
-          presenter->didFailRequestSendReply(FeedbackListError::genericError(nullptr, nullptr, {}));
-        }
+        // An answer that cannot tell, or a second send's 409, is settled by the review's own record.
+        std::weak_ptr<FeedbackListInteractor> weak = self;
+        KVOutcomeCheck::settle(
+            error, KVOutcomeCheck::isConflict,
+            [weak, identifier](const KVOutcomeCheck::StateCompletion& done) {
+              auto interactor = weak.lock();
+              auto manager = interactor ? interactor->dataManager() : nullptr;
+              if (!manager) return done(KVActionState::kNotKnown, std::nullopt);
+              manager->requestReplyStateWithIdentifier(identifier, done);
+            },
+            [weak, identifier, text, isPublic](const KVActionResult& result) {
+              if (auto interactor = weak.lock()) interactor->tellReplyResult(identifier, text, isPublic, result);
+            });
       });
+}
+
+void FeedbackListInteractor::tellReplyResult(const std::string& identifier, const std::string& text, bool isPublic,
+                                             const KVActionResult& result) {
+  auto presenter = this->presenter();
+  if (!presenter) return;
+  if (result.done()) {
+    // The review as the check read it, its reply with it.
+    auto manager = dataManager();
+    auto review = manager ? manager->getReviewWithId(identifier) : nullptr;
+    return presenter->didRequestSendReplyWithItemDO(review ? itemDOFromReview(*review) : nullptr);
+  }
+  auto recoverer = errorRecoverer();
+  if (!result.error || !recoverer) {
+    return presenter->didFailRequestSendReply(FeedbackListError::genericError(nullptr, nullptr, {}));
+  }
+  presenter->didFailRequestSendReply(FeedbackListError::replyErrorWithError(
+      shared(result.error), identifier, text, isPublic, recoverer, result.kind == KVActionResult::Kind::kNotDone));
 }
 
 // --- conversion

@@ -52,6 +52,8 @@ class FeedbackListInteractor
   static std::shared_ptr<FeedbackListItemDO> itemDOFromReview(const KVReview& review);
 
  private:
+  void tellReplyResult(const std::string& identifier, const std::string& text, bool isPublic,
+                       const KVActionResult& result);
   static FeedbackListFilterType filterOf(const std::optional<std::string>& key) {
     return filterTypeForContentKey(key.value_or(kFeedbackContentKeyAll));
   }

@@ -2,6 +2,7 @@
 
 // The protocols between the feedback list module's classes.
 
+#include "Source/backend/KVOutcomeCheck.h"
 #include <any>
 #include <functional>
 #include <memory>
@@ -49,6 +50,10 @@ class FeedbackListDataManagerProtocol {
   virtual void replyReviewWithIdentifier(const std::string& identifier, const std::string& text, bool isPublic,
                                          ReviewCompletion completion) = 0;
   virtual std::shared_ptr<KVReview> getReviewWithId(const std::string& identifier) = 0;
+  // The back end's record of the review: it holds a reply (done), it does not (not done), or the
+  // review could not be read; the review read is stored.
+  virtual void requestReplyStateWithIdentifier(const std::string& identifier,
+                                               KVOutcomeCheck::StateCompletion completion) = 0;
 };
 
 // The presenter as the interactor sees it.

@@ -12,4 +12,7 @@ class CapIncreaseDataManager : public MTDataManager<CapIncreaseError>, public Ca
   std::shared_ptr<KVDeal> fetchDealWithIdentifier(const std::string& identifier) override;
   void updateCapForDeal(const std::string& dealId, const std::string& optionId, std::int64_t newCap,
                         UpdateCompletion completion) override;
+  // The deal's detail (US) or the deals whose cap may be raised (EMEA, which has no detail).
+  void requestCapStateForDeal(const std::string& dealId, const std::string& optionId, std::int64_t newCap,
+                              KVOutcomeCheck::StateCompletion completion) override;
 };

@@ -1,10 +1,10 @@
-#include "Source/backend/KVRequestOutcome.h"
 #include "Source/growth/CapIncrease/CapIncreaseInteractor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "Source/backend/KVOutcomeCheck.h"
 #include "Source/backend/model/KVDeal.h"
 #include "Source/backend/model/KVOption.h"
 #include "platform/foundation/RunLoop.h"
@@ -168,18 +168,32 @@ void CapIncreaseInteractor::updateCap() {
     ++gathering->running;
     manager->updateCapForDeal(
         capDO->identifier(), row->identifier(), newCap,
-        [gathering, weakSelf, row, newCap, finishIfDone](bool success,
-                                                         const std::optional<foundation::DomainError>& error) {
-          if (success) {
-            row->setIncreaseStatus(IncreaseStatus::done);
-            if (auto self = weakSelf.lock()) self->acceptedCaps_[row->identifier()] = newCap;
-          } else if (KVRequestOutcomes::of(error) == KVRequestOutcome::kUnknown) {
-            row->setIncreaseStatus(IncreaseStatus::unknown);
-          } else {
-            row->setIncreaseStatus(IncreaseStatus::failed);
-          }
-          --gathering->running;
-          finishIfDone();
+        [gathering, weakSelf, row, newCap, finishIfDone, dealId = capDO->identifier()](
+            bool success, const std::optional<foundation::DomainError>& error) {
+          auto tell = [gathering, weakSelf, row, newCap, finishIfDone](const KVActionResult& result) {
+            if (result.done()) {
+              row->setIncreaseStatus(IncreaseStatus::done);
+              if (auto self = weakSelf.lock()) self->acceptedCaps_[row->identifier()] = newCap;
+            } else if (result.kind == KVActionResult::Kind::kNotKnown) {
+              row->setIncreaseStatus(IncreaseStatus::unknown);
+            } else {
+              row->setIncreaseStatus(IncreaseStatus::failed);
+            }
+            --gathering->running;
+            finishIfDone();
+          };
+          if (success) return tell(KVOutcomeCheck::read(std::nullopt));
+          if (!error) return tell(KVActionResult{KVActionResult::Kind::kRefused, std::nullopt});
+          // An answer that cannot tell is settled by the option's cap at the back end.
+          KVOutcomeCheck::settle(
+              error, nullptr,
+              [weakSelf, dealId, optionId = row->identifier(), newCap](const KVOutcomeCheck::StateCompletion& done) {
+                auto self = weakSelf.lock();
+                auto manager = self ? self->dataManager() : nullptr;
+                if (!manager) return done(KVActionState::kNotKnown, std::nullopt);
+                manager->requestCapStateForDeal(dealId, optionId, newCap, done);
+              },
+              tell);
         });
   }
   gathering->started = true;

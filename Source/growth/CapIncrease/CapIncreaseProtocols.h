@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Source/backend/KVOutcomeCheck.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,4 +67,8 @@ class CapIncreaseDataManagerProtocol {
   // Sets the option's whole new cap; the completion runs once, on the main queue.
   virtual void updateCapForDeal(const std::string& dealId, const std::string& optionId, std::int64_t newCap,
                                 UpdateCompletion completion) = 0;
+  // The back end's record of the option: its cap is `newCap` or more (done), less (not done), or
+  // the deal could not be read. The deal read is stored.
+  virtual void requestCapStateForDeal(const std::string& dealId, const std::string& optionId, std::int64_t newCap,
+                                      KVOutcomeCheck::StateCompletion completion) = 0;
 };

@@ -84,6 +84,22 @@ void UnpauseDataManager::requestUnpauseWithDealUUID(const std::string& dealUUID,
   });
 }
 
+void UnpauseDataManager::requestUnpauseStateWithDealUUID(const std::string& dealUUID,
+                                                         KVOutcomeCheck::StateCompletion completion) {
+  auto deals = KVAPI::dealClient();
+  if (!deals) {
+    return later([completion] {
+      if (completion) completion(KVActionState::kNotKnown, KVClientSupport::notOfferedError());
+    });
+  }
+  deals->getDealDetails(dealUUID, [completion](const std::shared_ptr<KVDeal>& deal, const KVDealAPIClient::Error& error) {
+    if (!completion) return;
+    if (error || !deal) return completion(KVActionState::kNotKnown, error);
+    completion(deal->composedDealStatus() == DealStatus::Live ? KVActionState::kDone : KVActionState::kNotDone,
+               std::nullopt);
+  });
+}
+
 std::shared_ptr<KVMessage> UnpauseDataManager::getMessageWithIdentifier(const std::string& identifier) {
   return KVMessage::fetchWithIdentifier(identifier);
 }

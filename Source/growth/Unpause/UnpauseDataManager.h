@@ -16,6 +16,7 @@ class UnpauseDataManager : public MTDataManager<UnpauseError>, public UnpauseDat
   void requestCheckUnpausableDealOnCompletion(DealCompletion completion) override;
   void requestUnpausableDealDetailOnCompletion(DetailCompletion completion) override;
   void requestUnpauseWithDealUUID(const std::string& dealUUID, UnpauseCompletion completion) override;
+  void requestUnpauseStateWithDealUUID(const std::string& dealUUID, KVOutcomeCheck::StateCompletion completion) override;
   void requestAckMessageWithMessageUUID(const std::string& messageUUID, AckCompletion completion) override;
 
   // The stored message, or none.

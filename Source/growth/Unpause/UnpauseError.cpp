@@ -21,7 +21,18 @@ UnpauseError UnpauseError::unpauseGenericErrorWithError(Underlying error) { retu
 UnpauseError UnpauseError::unpauseFailedErrorWithError(Underlying error, const std::string& dealUUID,
                                                        const std::shared_ptr<UnpauseErrorRecovererProtocol>& recoverer) {
   // An un-pause that may have reached the back end is never told as failed.
-  MTAbstractError::UserInfo info = MTAbstractError::actionRetryTexts(error);
+  auto info = MTAbstractError::actionRetryTexts(error);
+  return retryError(unpauseFailed, std::move(info), std::move(error), dealUUID, recoverer);
+}
+
+UnpauseError UnpauseError::unpauseNotDoneErrorWithError(Underlying error, const std::string& dealUUID,
+                                                        const std::shared_ptr<UnpauseErrorRecovererProtocol>& recoverer) {
+  return retryError(unpauseFailed, MTAbstractError::retryTexts(true), std::move(error), dealUUID, recoverer);
+}
+
+UnpauseError UnpauseError::retryError(long code, MTAbstractError::UserInfo info, Underlying error,
+                                      const std::string& dealUUID,
+                                      const std::shared_ptr<UnpauseErrorRecovererProtocol>& recoverer) {
   info.cancelButtonTitle = KVLocalizedString("general_general_dismiss");
   auto attempter = MTRecoveryAttempter::attempterWithBlock(
       [recoverer, dealUUID](const MTAbstractError&, long, bool& didRecover) {
@@ -29,7 +40,7 @@ UnpauseError UnpauseError::unpauseFailedErrorWithError(Underlying error, const s
         recoverer->eventRequestUnpauseWithDealUUID(dealUUID);
         didRecover = true;
       });
-  return errorWithCode(unpauseFailed, std::move(error),
+  return errorWithCode(code, std::move(error),
                        std::vector<std::string>{KVLocalizedString("error_request_fail_retry_action")}, attempter, info);
 }
 

@@ -29,6 +29,10 @@ class UnpauseError : public MTError<UnpauseError> {
   static UnpauseError unpauseGenericErrorWithError(Underlying error = nullptr);
   static UnpauseError unpauseFailedErrorWithError(Underlying error, const std::string& dealUUID,
                                                   const std::shared_ptr<UnpauseErrorRecovererProtocol>& recoverer);
+  // Not done, and nothing refused it (the back end's record shows the deal still paused): told
+  // as failed, with the same retry.
+  static UnpauseError unpauseNotDoneErrorWithError(Underlying error, const std::string& dealUUID,
+                                                   const std::shared_ptr<UnpauseErrorRecovererProtocol>& recoverer);
   static UnpauseError requestDealsErrorWithError(Underlying error = nullptr);
   static UnpauseError requestUnpausableErrorWithError(Underlying error = nullptr);
   static UnpauseError requestReviewsErrorWithError(Underlying error = nullptr);
@@ -36,4 +40,9 @@ class UnpauseError : public MTError<UnpauseError> {
   static UnpauseError noResultsErrorWithError(Underlying error = nullptr);
   static UnpauseError acknowledgeErrorWithError(Underlying error = nullptr);
   static UnpauseError invalidParamsErrorWithError(Underlying error = nullptr);
+
+ private:
+  static UnpauseError retryError(long code, MTAbstractError::UserInfo info, Underlying error,
+                                 const std::string& dealUUID,
+                                 const std::shared_ptr<UnpauseErrorRecovererProtocol>& recoverer);
 };

@@ -1,5 +1,6 @@
 #include "Source/growth/Unpause/UnpauseInteractor.h"
 
+#include "Source/backend/KVOutcomeCheck.h"
 #include "Source/backend/model/KVDeal.h"
 
 std::shared_ptr<UnpauseInteractorOutputProtocol> UnpauseInteractor::output() const { return presenter(); }
@@ -45,29 +46,53 @@ void UnpauseInteractor::requestUnpauseWithDealUUID(const std::string& dealUUID) 
   manager->requestUnpauseWithDealUUID(dealUUID, [weakSelf, dealUUID](bool accepted, const std::shared_ptr<KVDeal>& deal,
                                                                      const std::optional<foundation::DomainError>& error) {
     auto self = weakSelf.lock();
-    auto out = self ? self->output() : nullptr;
-    if (!out) return;
-    if (!accepted) {
-      auto recoverer = std::dynamic_pointer_cast<UnpauseErrorRecovererProtocol>(out);
-      if (error && recoverer) {
-        out->didFailRequestUnpauseWithError(UnpauseError::unpauseFailedErrorWithError(
-            std::make_shared<const foundation::DomainError>(*error), dealUUID, recoverer));
-      } else {
-        out->didFailRequestUnpauseWithError(UnpauseError::unpauseGenericErrorWithError());
-      }
+    if (!self) return;
+    if (accepted) return self->tellUnpaused(dealUUID, deal);
+    if (!error) {
+      if (auto out = self->output()) out->didFailRequestUnpauseWithError(UnpauseError::unpauseGenericErrorWithError());
       return;
     }
-    std::shared_ptr<UnpauseDealDO> result;
-    if (deal) {
-      result = UnpauseDealDO::fromDeal(*deal, std::nullopt);
-    } else if (self->lastDetail_ && self->lastDetail_->dealUUID() == dealUUID) {
-      result = self->lastDetail_;
-    } else {
-      result = std::make_shared<UnpauseDealDO>(dealUUID, "--", std::nullopt, std::nullopt, 0, 0, std::nullopt,
-                                               std::nullopt, std::nullopt);
-    }
-    out->didRequestUnpauseWithDeal(result);
+    // An answer that cannot tell, or a second send's 409, is settled by the deal's own record.
+    KVOutcomeCheck::settle(
+        error, KVOutcomeCheck::isConflict,
+        [weakSelf, dealUUID](const KVOutcomeCheck::StateCompletion& done) {
+          auto self = weakSelf.lock();
+          auto manager = self ? self->dataManager() : nullptr;
+          if (!manager) return done(KVActionState::kNotKnown, std::nullopt);
+          manager->requestUnpauseStateWithDealUUID(dealUUID, done);
+        },
+        [weakSelf, dealUUID](const KVActionResult& result) {
+          if (auto self = weakSelf.lock()) self->tellUnpauseResult(dealUUID, result);
+        });
   });
+}
+
+void UnpauseInteractor::tellUnpauseResult(const std::string& dealUUID, const KVActionResult& result) {
+  if (result.done()) return tellUnpaused(dealUUID, KVDeal::fetchWithIdentifier(dealUUID));
+  auto out = output();
+  if (!out) return;
+  auto recoverer = std::dynamic_pointer_cast<UnpauseErrorRecovererProtocol>(out);
+  if (!recoverer || !result.error) return out->didFailRequestUnpauseWithError(UnpauseError::unpauseGenericErrorWithError());
+  auto cause = std::make_shared<const foundation::DomainError>(*result.error);
+  if (result.kind == KVActionResult::Kind::kNotDone) {
+    return out->didFailRequestUnpauseWithError(UnpauseError::unpauseNotDoneErrorWithError(cause, dealUUID, recoverer));
+  }
+  out->didFailRequestUnpauseWithError(UnpauseError::unpauseFailedErrorWithError(cause, dealUUID, recoverer));
+}
+
+void UnpauseInteractor::tellUnpaused(const std::string& dealUUID, const std::shared_ptr<KVDeal>& deal) {
+  auto out = output();
+  if (!out) return;
+  std::shared_ptr<UnpauseDealDO> result;
+  if (deal) {
+    result = UnpauseDealDO::fromDeal(*deal, std::nullopt);
+  } else if (lastDetail_ && lastDetail_->dealUUID() == dealUUID) {
+    result = lastDetail_;
+  } else {
+    result = std::make_shared<UnpauseDealDO>(dealUUID, "--", std::nullopt, std::nullopt, 0, 0, std::nullopt,
+                                             std::nullopt, std::nullopt);
+  }
+  out->didRequestUnpauseWithDeal(result);
 }
 
 void UnpauseInteractor::requestMessageAcknowledgeWithMessageUUID(const std::string& messageUUID) {

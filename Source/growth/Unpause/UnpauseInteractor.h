@@ -23,6 +23,8 @@ class UnpauseInteractor : public MTInteractor<UnpauseInteractorOutputProtocol, U
 
  private:
   std::shared_ptr<UnpauseInteractorOutputProtocol> output() const;
+  void tellUnpauseResult(const std::string& dealUUID, const KVActionResult& result);
+  void tellUnpaused(const std::string& dealUUID, const std::shared_ptr<KVDeal>& deal);
 
   std::shared_ptr<UnpauseDealDO> lastDetail_;
 };

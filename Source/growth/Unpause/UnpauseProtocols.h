@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "Source/backend/KVOutcomeCheck.h"
 #include "Source/growth/Unpause/UnpauseDealDO.h"
 #include "Source/growth/Unpause/UnpauseError.h"
 #include "Source/shell/module/MTErrorRecovererProtocol.h"
@@ -77,5 +78,9 @@ class UnpauseDataManagerProtocol {
   virtual void requestCheckUnpausableDealOnCompletion(DealCompletion completion) = 0;
   virtual void requestUnpausableDealDetailOnCompletion(DetailCompletion completion) = 0;
   virtual void requestUnpauseWithDealUUID(const std::string& dealUUID, UnpauseCompletion completion) = 0;
+  // The back end's record of the deal: selling again (done), still paused or closed (not done),
+  // or the look-up could not tell.
+  virtual void requestUnpauseStateWithDealUUID(const std::string& dealUUID,
+                                               KVOutcomeCheck::StateCompletion completion) = 0;
   virtual void requestAckMessageWithMessageUUID(const std::string& messageUUID, AckCompletion completion) = 0;
 };

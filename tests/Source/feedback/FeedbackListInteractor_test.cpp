@@ -279,14 +279,18 @@ TEST_F(FeedbackListInteractorTest, AReplyToAnUnknownReviewFailsAtOnceWithARetry)
   EXPECT_FALSE(output_->failures.back().localizedRecoveryOptions()) << "the generic error has no retry";
 }
 
-TEST_F(FeedbackListInteractorTest, ASecondReplyIsRefusedByTheBackEnd) {
+// The back end refuses a second reply (409); its record shows the review answered, so the review
+// comes back with the reply it holds, and nothing is told as failed.
+TEST_F(FeedbackListInteractorTest, ASecondReplyRefusedByTheBackEndComesBackAsTheReplyItHolds) {
   load(1, "All");
   interactor_->requestSendReplyWithFeedbackIdentifier("rv-10001-07", "Again", true);
-  answer([&] { return !output_->failures.empty(); });
-  ASSERT_EQ(output_->failures.size(), 1u);
-  EXPECT_EQ(output_->failures[0].code(), 1);
-  EXPECT_TRUE(output_->failures[0].underlyingError());
-  EXPECT_TRUE(output_->replied.empty());
+  answer([&] { return !output_->failures.empty() || !output_->replied.empty(); });
+  EXPECT_TRUE(output_->failures.empty());
+  ASSERT_EQ(output_->replied.size(), 1u);
+  ASSERT_TRUE(output_->replied[0]);
+  EXPECT_EQ(output_->replied[0]->identifier(), "rv-10001-07");
+  EXPECT_EQ(output_->replied[0]->replyText(), "We have sent you a voucher for a new cake by e-mail.");
+  EXPECT_EQ(replyRequests().size(), 1u);
 }
 
 TEST_F(FeedbackListInteractorTest, TheDataManagerAnswersAnUnknownReviewSynchronously) {

@@ -58,7 +58,7 @@ class FeedbackReplyOnceTest : public FeedbackModuleTest {
     std::shared_ptr<FeedbackListReplyViewController> screen;
     std::shared_ptr<ui::Button> send;
   };
-  TypedReply typeReplyTo(const std::shared_ptr<FeedbackListItemDO>& review) {
+  TypedReply typeReplyTo(const std::shared_ptr<FeedbackListItemDO>& review, const std::string& text = "Thank you for coming by.") {
     presenter_->eventShowReplyWithItemDO(review);
     settle();
     auto reply = std::dynamic_pointer_cast<FeedbackListReplyViewController>(list_->navigationController()->topViewController());
@@ -67,7 +67,7 @@ class FeedbackReplyOnceTest : public FeedbackModuleTest {
     auto editor = std::dynamic_pointer_cast<FeedbackListReplyEditingTableViewCell>(reply->tableView()->cellForRow({0, 1}));
     EXPECT_TRUE(editor) << "the reply's editor";
     if (!editor) return {};
-    EXPECT_TRUE(ui::Interaction::typeKeys("Thank you for coming by."));
+    EXPECT_TRUE(ui::Interaction::typeKeys(text));
     settle();
     return {reply, editor->sendButton()};
   }
@@ -106,7 +106,8 @@ TEST_P(FeedbackReplyOnceTest, AReplyIsSentOncePerPressOfSend) {
 
 // A reply that did not go through lets the merchant send it again: once the alert is dismissed,
 // the next press of send (a click, or Return on the focused button) sends it once more, and only
-// once. A refusal is told as one; a gateway's answer (the outcome unknown) is never told as failed.
+// once. A refusal is told as one; a gateway's answer is checked against the review first, and the
+// review still without a reply tells it was not done.
 TEST_P(FeedbackReplyOnceTest, AReplyThatDidNotGoThroughTakesTheNextPress) {
   open();
   auto reviews = unanswered();
@@ -124,7 +125,7 @@ TEST_P(FeedbackReplyOnceTest, AReplyThatDidNotGoThroughTakesTheNextPress) {
     answer([&] { return ui::Interaction::visibleAlert() != nullptr && !KXProgressHUD::isVisible(); });
     auto alert = ui::Interaction::visibleAlert();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->alertTitle(), std::optional<std::string>(c.title));
+    EXPECT_EQ(alert->alertTitle(), std::optional<std::string>(KVLocalizedString("error_request_fail_retry_title")));
     EXPECT_EQ(repliesTo(identifier), 1u);
     ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
     settle();
@@ -137,6 +138,86 @@ TEST_P(FeedbackReplyOnceTest, AReplyThatDidNotGoThroughTakesTheNextPress) {
         << "the press after the failure sends the reply again";
     feature_testing::pressAgain(send, c.again, 6);
     expectBackOnTheListWith(identifier, 2u);
+  }
+}
+
+// A reply whose answer cannot tell (a gateway's 503, the answer lost) is settled by the review's
+// own record before anything is told: answered, it is the merchant's success at once, the reply
+// shown under the review; still without a reply, it was not done, the typed reply kept for the
+// next press; when the record cannot be read either, "Result not known", and the press after it
+// that draws a 409 for a review that holds the reply is the success too. One reply is stored.
+struct UnsureReplyCase {
+  const char* name;
+  sandbox::Fault fault;
+  bool lookUpFails;
+  // The first press's alert; none: the success at once.
+  const char* firstTitleKey;
+  std::size_t posts;
+};
+
+const UnsureReplyCase kUnsureReplyCases[] = {
+    {"503 after acting, the review read at once", sandbox::Fault::statusAfterHandling(503), false, nullptr, 1},
+    {"503 after acting, not known, pressed again: 409", sandbox::Fault::statusAfterHandling(503), true,
+     "general_error_general_error_outcome_unknown", 2},
+    {"answer lost after acting, not known, pressed again: 409", sandbox::Fault::dropAfterHandling(), true,
+     "general_error_general_error_outcome_unknown", 2},
+    {"503 never reaching, read as not done", sandbox::Fault::withStatus(503), false, "error_request_fail_retry_title", 2},
+    {"503 never reaching, not known, pressed again", sandbox::Fault::withStatus(503), true,
+     "general_error_general_error_outcome_unknown", 2},
+};
+
+TEST_P(FeedbackReplyOnceTest, AReplyWhoseAnswerCannotTellIsSettledByTheReview) {
+  open();
+  auto reviews = unanswered();
+  ASSERT_GE(reviews.size(), std::size(kUnsureReplyCases));
+  for (std::size_t i = 0; i < std::size(kUnsureReplyCases); ++i) {
+    const auto& c = kUnsureReplyCases[i];
+    SCOPED_TRACE(c.name);
+    const std::string identifier = reviews[i]->identifier();
+    const std::string text = "Thank you, case " + std::to_string(i) + ".";
+    const auto typed = typeReplyTo(reviews[i], text);
+    ASSERT_TRUE(typed.send);
+    sandbox().script("POST", ugcPath() + "/answers/" + identifier + "/reply", c.fault);
+    if (c.lookUpFails) sandbox().script("GET", ugcPath() + "/reviews", sandbox::Fault::withStatus(503));
+    const auto settled = [&] {
+      return !KXProgressHUD::isVisible() &&
+             (ui::Interaction::visibleAlert() || list_->navigationController()->topViewController() == list_);
+    };
+    ASSERT_TRUE(ui::Interaction::tap(typed.send));
+    answer(settled);
+    if (c.firstTitleKey) {
+      auto alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>(KVLocalizedString(c.firstTitleKey)));
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+      settle();
+      ASSERT_EQ(list_->navigationController()->topViewController(), typed.screen) << "the typed reply is kept";
+      auto editor = std::dynamic_pointer_cast<FeedbackListReplyEditingTableViewCell>(
+          typed.screen->tableView()->cellForRow({0, 1}));
+      ASSERT_TRUE(editor && editor->replyTextLabel());
+      EXPECT_EQ(editor->replyTextLabel()->text(), text);
+      ASSERT_TRUE(ui::Interaction::tap(typed.send));
+      answer(settled);
+    }
+    EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << "nothing told but the success";
+    EXPECT_EQ(list_->navigationController()->topViewController(), list_) << "the reply screen is gone with its text";
+    answer([&] { return list_->loadingView()->isHidden(); });
+    settle();
+    finishRequestsInFlight();
+    EXPECT_EQ(repliesTo(identifier), c.posts);
+    std::shared_ptr<FeedbackListItemDO> shown;
+    for (int row = 0; row < list_->tableView()->numberOfRows(0); ++row) {
+      auto item = feedback_testing::itemOf(presenter_->objectAtIndex(row, 0, "All"));
+      if (item && item->identifier() == identifier) shown = item;
+    }
+    ASSERT_TRUE(shown) << "the review is listed";
+    EXPECT_TRUE(shown->isReplied());
+    EXPECT_EQ(shown->replyText(), std::optional<std::string>(text)) << "the reply under the review";
+    std::size_t stored = 0;
+    for (const auto& review : sandbox().data().snapshot().value("reviews", foundation::Json::array())) {
+      if (review.value("id", "") == identifier) stored = review.value("merchantReplies", foundation::Json::array()).size();
+    }
+    EXPECT_EQ(stored, 1u) << "one reply at the back end";
   }
 }
 

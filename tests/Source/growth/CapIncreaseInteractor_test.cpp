@@ -47,6 +47,10 @@ class ScriptedCapDataManager : public CapIncreaseDataManagerProtocol {
       completion(success, success ? std::nullopt : std::optional<foundation::DomainError>(foundation::DomainError("test", 500)));
     });
   }
+  void requestCapStateForDeal(const std::string&, const std::string&, std::int64_t,
+                              KVOutcomeCheck::StateCompletion completion) override {
+    foundation::RunLoop::main().post([completion] { completion(KVActionState::kNotKnown, std::nullopt); });
+  }
   std::vector<std::string> sent;
   std::set<std::string> failing;
 };

@@ -63,6 +63,9 @@ class CapIncreaseScreensTest : public GrowthScreensTest {
     answer([&] { return result() != nullptr; });
     settle();
   }
+  static std::string dealPath(const std::string& deal) {
+    return std::string("v2/merchants/") + kBlueDoorUUID + "/deals/" + deal;
+  }
   std::vector<std::string> gaActions() const {
     std::vector<std::string> actions;
     for (const auto& event : ga_->of("DEAL_CAP")) {
@@ -181,8 +184,9 @@ TEST_P(CapIncreaseScreensTest, ThePartialSuccessRetriesOnlyTheFailedOptionAndThe
   EXPECT_FALSE(root_->presentedViewController());
 }
 
-// A cap a gateway answered (set or not behind it) is never told as failed: its outcome is not
-// known, and the retry sends that cap once more, which sets the same cap.
+// A cap a gateway answered (set or not behind it) whose deal cannot be read either is never told
+// as failed: its outcome is not known, and the retry sends that cap once more, which sets the
+// same cap.
 TEST_P(CapIncreaseScreensTest, ACapAGatewayAnsweredIsNotKnownAndItsRetrySendsItOnce) {
   struct Case {
     const char* name;
@@ -196,6 +200,7 @@ TEST_P(CapIncreaseScreensTest, ACapAGatewayAnsweredIsNotKnownAndItsRetrySendsItO
     open(kPastryBox);
     sandbox().clearRequests();
     sandbox().script("PUT", capPath(kPastryBox, "401011"), c.fault);
+    sandbox().script("GET", dealPath(kPastryBox), sandbox::Fault::withStatus(503));
     update();
     auto screen = result();
     ASSERT_TRUE(screen);
@@ -219,12 +224,58 @@ TEST_P(CapIncreaseScreensTest, ACapAGatewayAnsweredIsNotKnownAndItsRetrySendsItO
   }
 }
 
+// A cap a gateway answered is settled by the option's cap at the back end before it is told: set
+// behind the gateway, it is done; not set, it could not be updated, and the retry sets it once.
+TEST_P(CapIncreaseScreensTest, ACapAGatewayAnsweredIsSettledByTheOptionsCap) {
+  struct Case {
+    const char* name;
+    sandbox::Fault fault;
+    CapIncreaseResultViewController::ViewConfiguration first;
+    std::size_t puts;
+  };
+  const Case cases[] = {
+      {"a gateway's 504 after the cap was set", sandbox::Fault::statusAfterHandling(504),
+       CapIncreaseResultViewController::ViewConfiguration::success, 1},
+      {"the answer lost after the cap was set", sandbox::Fault::dropAfterHandling(),
+       CapIncreaseResultViewController::ViewConfiguration::success, 1},
+      {"a gateway's 503, not set", sandbox::Fault::withStatus(503),
+       CapIncreaseResultViewController::ViewConfiguration::someSuccess, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sandbox().reset();
+    logInBlueDoor();
+    ASSERT_TRUE(storeDealDetails(kPastryBox));
+    open(kPastryBox);
+    sandbox().clearRequests();
+    sandbox().script("PUT", capPath(kPastryBox, "401011"), c.fault);
+    update();
+    auto screen = result();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->viewConfiguration(), c.first);
+    EXPECT_FALSE(sandbox().requests("GET", dealPath(kPastryBox)).empty()) << "the deal was read";
+    if (c.first != CapIncreaseResultViewController::ViewConfiguration::success) {
+      auto failed = std::dynamic_pointer_cast<CapIncreaseOptionTableViewCell>(
+          screen->tableView()->cellForRow(ui::IndexPath::forRow(2, 0)));
+      ASSERT_TRUE(failed);
+      EXPECT_EQ(failed->increaseLabel()->text(), "This cap could not be updated");
+      ASSERT_TRUE(ui::Interaction::tap(screen->actionButton()));
+      answer([&] { return screen->viewConfiguration() == CapIncreaseResultViewController::ViewConfiguration::success; });
+    }
+    EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, "401011")).size(), c.puts);
+    EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, "401012")).size(), 1u);
+    root_->dismiss(false);
+    settle();
+  }
+}
+
 // One cap refused and the other not known: some failed, not all (the other may have been set).
 TEST_P(CapIncreaseScreensTest, ARefusedCapBesideOneNotKnownIsNoFailureOfAll) {
   ASSERT_TRUE(storeDealDetails(kPastryBox));
   open(kPastryBox);
   sandbox().script("PUT", capPath(kPastryBox, "401011"), sandbox::Fault::statusAfterHandling(504));
   sandbox().script("PUT", capPath(kPastryBox, "401012"), sandbox::Fault::withStatus(500, R"({"error":"down"})"));
+  sandbox().script("GET", dealPath(kPastryBox), sandbox::Fault::withStatus(503));
   update();
   auto screen = result();
   ASSERT_TRUE(screen);

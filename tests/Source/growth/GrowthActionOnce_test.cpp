@@ -112,7 +112,8 @@ TEST_P(GrowthActionOnceTest, AnUnpauseIsSentOncePerConfirmedPress) {
 
 // An un-pause that did not go through lets the merchant press "Unpause" again once the alert is
 // dismissed: confirmed, it goes out once more, and only once. A refusal is told as one; a
-// gateway's answer (the outcome unknown) is never told as failed.
+// gateway's answer is checked against the deal first, and the deal still paused tells it was not
+// done.
 TEST_P(GrowthActionOnceTest, AnUnpauseThatDidNotGoThroughTakesTheNextPress) {
   const std::string unpausePath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight + "/unpause";
   for (const auto& c : kNotThroughCases) {
@@ -126,7 +127,7 @@ TEST_P(GrowthActionOnceTest, AnUnpauseThatDidNotGoThroughTakesTheNextPress) {
     answer([&] { return ui::Interaction::visibleAlert() && !KXProgressHUD::isVisible(); });
     auto alert = ui::Interaction::visibleAlert();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->alertTitle(), std::optional<std::string>(c.title));
+    EXPECT_EQ(alert->alertTitle(), std::optional<std::string>(KVLocalizedString("error_request_fail_retry_title")));
     EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), 1u);
     ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
     settle();
@@ -143,6 +144,75 @@ TEST_P(GrowthActionOnceTest, AnUnpauseThatDidNotGoThroughTakesTheNextPress) {
     feature_testing::pressAgain(screen->unpauseButton(), c.again, 9);
     expectTheSuccessAfterLateOnes();
     EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), 2u);
+    closeTheFlow();
+  }
+}
+
+// An un-pause whose answer cannot tell (a gateway's 503, the answer lost) is settled by the deal's
+// own record before anything is told: selling again, it is the merchant's success at once; still
+// paused, it was not done and the next press does it; when the record cannot be read either,
+// "Result not known", and the press after it that draws a 409 for a deal that sells is the
+// success too. The deal is un-paused once.
+struct UnsureUnpauseCase {
+  const char* name;
+  sandbox::Fault fault;
+  bool lookUpFails;
+  // The first press's alert; none: the success at once.
+  const char* firstTitleKey;
+  std::size_t posts;
+};
+
+const UnsureUnpauseCase kUnsureUnpauseCases[] = {
+    {"503 after acting, the deal read at once", sandbox::Fault::statusAfterHandling(503), false, nullptr, 1},
+    {"503 after acting, not known, pressed again: 409", sandbox::Fault::statusAfterHandling(503), true,
+     "general_error_general_error_outcome_unknown", 2},
+    {"answer lost after acting, not known, pressed again: 409", sandbox::Fault::dropAfterHandling(), true,
+     "general_error_general_error_outcome_unknown", 2},
+    {"503 never reaching, read as not done", sandbox::Fault::withStatus(503), false, "error_request_fail_retry_title", 2},
+    {"503 never reaching, not known, pressed again", sandbox::Fault::withStatus(503), true,
+     "general_error_general_error_outcome_unknown", 2},
+};
+
+TEST_P(GrowthActionOnceTest, AnUnpauseWhoseAnswerCannotTellIsSettledByTheDeal) {
+  const std::string unpausePath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight + "/unpause";
+  const std::string dealPath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight;
+  for (const auto& c : kUnsureUnpauseCases) {
+    SCOPED_TRACE(c.name);
+    auto screen = showUnpauseOfThePausedDeal();
+    ASSERT_TRUE(screen);
+    sandbox().script("POST", unpausePath, c.fault);
+    if (c.lookUpFails) sandbox().script("GET", dealPath, sandbox::Fault::withStatus(503));
+    ASSERT_TRUE(ui::Interaction::tap(screen->unpauseButton()));
+    settle();
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction("Unpause"));
+    answer([&] {
+      return !KXProgressHUD::isVisible() && (ui::Interaction::visibleAlert() ||
+                                             std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow()));
+    });
+    if (c.firstTitleKey) {
+      auto alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>(KVLocalizedString(c.firstTitleKey)));
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+      settle();
+      ASSERT_EQ(unpauseScreen(), screen);
+      ASSERT_TRUE(ui::Interaction::tap(screen->unpauseButton()));
+      settle();
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction("Unpause"));
+      answer([&] {
+        return !KXProgressHUD::isVisible() && (ui::Interaction::visibleAlert() ||
+                                               std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow()));
+      });
+    }
+    EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << "nothing told but the success";
+    EXPECT_TRUE(std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow())) << "the success";
+    letLateOnesIn();
+    EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), c.posts);
+    bool selling = false;
+    for (const auto& deal : sandbox().data().snapshot().value("deals", foundation::Json::array())) {
+      if (deal.value("id", "") == kCoffeeFlight) selling = deal.value("status", "") == "launched" && !deal.value("canBeUnpaused", true);
+    }
+    EXPECT_TRUE(selling) << "the deal sells again";
     closeTheFlow();
   }
 }
