@@ -77,8 +77,11 @@ void settleRedemption(const DelegateSlot& slot, const std::shared_ptr<KVVoucherA
   // the back end has them.
   const auto keptBill = voucher->amountSpent();
   const auto keptTip = voucher->tipAmount();
+  // The codes of the verification that found the voucher name it alone.
+  auto dealId = KVVoucherAPIClient::verifiedDealId(*voucher);
+  if (!dealId && option) dealId = option->apiDealId();
   client->getVoucherWithCode(
-      voucher->mainCode(), voucher->secondaryCode(), option ? option->apiDealId() : std::nullopt,
+      voucher->mainCode(), voucher->secondaryCode(), dealId,
       [slot, voucher, cause, redeemedStatus, key, keptBill, keptTip](
           const std::shared_ptr<KVVoucher>& now, const std::optional<foundation::DomainError>& error) {
         if (!error && now && (now->isRedeemed() || now->isValidStatusAfterRedemption())) {
