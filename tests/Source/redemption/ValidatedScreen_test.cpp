@@ -795,6 +795,48 @@ TEST_P(RedeemThroughTheScreensTest, EachLindenhofCodeRedeemsWithTheCodesThatVeri
   }
 }
 
+// A gateway's 504 to a redemption that never reached the back end: the voucher's state says it
+// was not redeemed, and the merchant reads just that (the same words as the older screens'),
+// keeps the typed amounts and redeems with the next press.
+TEST_P(RedeemThroughTheScreensTest, AGatewaysStatusBeforeTheBackEndIsToldAsNotRedeemed) {
+  logInOwner();
+  KVBasicStore::setNilNumber(2, kLastRedemptionMode);
+  openRedeem();
+  ASSERT_TRUE(child<MTRedeemCodeViewController>());
+  ui::Interaction::type("BDB-1001-REDM");
+  ui::Interaction::pressReturn();
+  answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
+  auto validated = validatedOnTop();
+  ASSERT_TRUE(validated);
+  auto shown = typeAmounts(validated, 0, "4250", "600");
+  ASSERT_TRUE(shown);
+  const std::string path = screenRedemptionPath(kScreenRedeemableUuid);
+  sandbox().clearRequests();
+  sandbox().script("POST", path, sandbox::Fault::withStatus(504));
+  ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+  answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->alertTitle(), KVLocalizedString("redemption_not_redeemed_title"));
+  EXPECT_EQ(alert->message(), KVLocalizedString("redemption_not_redeemed_message"));
+  snapshot("validated-not-redeemed");
+  EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 1u);
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+  settle();
+  ASSERT_EQ(validatedOnTop(), validated) << "the voucher stays for the next press";
+  shown = validated->cellAt(0);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->totalBillAmount(), 4250) << "the typed bill stays";
+  EXPECT_EQ(shown->tipBillAmount(), 600);
+  ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+  answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
+  EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr);
+  EXPECT_EQ(topScreen(), container_) << "redeemed: back at the code";
+  const auto posts = sandbox().requests("POST", path);
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(bodyOf(posts[1])["totalBill"], 4250);
+}
+
 // A voucher whose payment is still pending reads as a payment problem, not as refunded.
 TEST_P(RedeemThroughTheScreensTest, APendingPaymentReadsAsAPaymentProblem) {
   logInOwner();
