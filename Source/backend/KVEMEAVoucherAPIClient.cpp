@@ -55,6 +55,7 @@ Json KVEMEAVoucherAPIClient::verificationBody(const std::string& code, const std
 Json KVEMEAVoucherAPIClient::redemptionBody(const KVVoucher& voucher) const {
   Json entry = {{"securityCode", voucher.mainCode() ? Json(*voucher.mainCode()) : Json()},
                 {"customerCode", voucher.secondaryCode() ? Json(*voucher.secondaryCode()) : Json()},
+                {"dealId", verifiedDealId(voucher) ? Json(*verifiedDealId(voucher)) : Json()},
                 {"location", deviceLocation()},
                 {"notes", autoUser() ? Json(*autoUser()) : Json()}};
   if (kv_hasAmounts(voucher)) {
@@ -90,7 +91,7 @@ void KVEMEAVoucherAPIClient::getVoucherWithCode(const std::optional<std::string>
   const std::string typed = *code;
   POST(
       listPath("verifications_multi"), JSONparameters{verificationBody(typed, secondaryCode, dealId)},
-      [typed, secondaryCode, completion](const Task&, const std::optional<Json>& response) {
+      [typed, secondaryCode, dealId, completion](const Task&, const std::optional<Json>& response) {
         if (!completion) return;
         if (!response) {
           completion(nullptr, KVClientSupport::emptyAnswerError());
@@ -130,6 +131,7 @@ void KVEMEAVoucherAPIClient::getVoucherWithCode(const std::optional<std::string>
           }
         }
         voucher->setOption(option);
+        kv_setVerifiedDealId(identifier, dealId);
         KVManagedObject::persistContext();
         completion(voucher, std::nullopt);
       },

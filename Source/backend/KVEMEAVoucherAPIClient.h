@@ -25,8 +25,9 @@ class KVEMEAVoucherAPIClient : public KVVoucherAPIClient {
   // [{"securityCode", "customerCode", "dealId"}], missing values left out.
   static Json verificationBody(const std::string& code, const std::optional<std::string>& secondaryCode,
                                const std::optional<std::string>& dealId);
-  // [{"securityCode", "customerCode", "location", "notes", and "totalBill" and "tip" when the
-  // voucher has a bill or a tip above 0}], missing and empty values left out.
+  // [{"securityCode", "customerCode", "dealId" (the deal its verification named), "location",
+  // "notes", and "totalBill" and "tip" when the voucher has a bill or a tip above 0}], missing and
+  // empty values left out.
   Json redemptionBody(const KVVoucher& voucher) const;
 
  protected:

@@ -5,6 +5,7 @@
 
 #include "Source/backend/KVClientSupport.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/KVOutcomeCheck.h"
 #include "Source/backend/KVRequestOutcome.h"
 #include "Source/backend/KVRemoteErrorLogger.h"
 #include "Source/backend/model/KVDeal.h"
@@ -488,29 +489,42 @@ void KVUSVoucherAPIClient::editRedeemedVoucher(const std::shared_ptr<KVVoucher>&
       },
       [self, voucher, amountSpent, tipAmount, completion](const Task& task, const DomainError& error) {
         self->logError(error, task);
-        if (!voucher || KVRequestOutcomes::of(error) != KVRequestOutcome::kUnknown) {
-          if (completion) completion(nullptr, error);
-          return;
-        }
         // The back end may have taken the new totals: its record of the voucher says whether it did.
-        // The look-up maps into the stored voucher; what the merchant had on it stays until then.
-        const auto keptBill = voucher->amountSpent();
-        const auto keptTip = voucher->tipAmount();
-        self->getVoucherWithCode(
-            voucher->mainCode(), std::nullopt, std::nullopt,
-            [voucher, amountSpent, tipAmount, keptBill, keptTip, completion, error](
-                const std::shared_ptr<KVVoucher>& now, const std::optional<DomainError>& lookUpError) {
-              const bool taken = !lookUpError && now && (!amountSpent || now->amountSpent() == amountSpent) &&
-                                 (!tipAmount || now->tipAmount() == tipAmount);
-              if (taken) {
-                if (amountSpent) voucher->setAmountSpentValue(*amountSpent);
-                if (tipAmount) voucher->setTipAmountValue(*tipAmount);
-                if (completion) completion(voucher, std::nullopt);
-                return;
-              }
-              voucher->setAmountSpent(keptBill);
-              voucher->setTipAmount(keptTip);
-              if (completion) completion(nullptr, KVError::errorWithCode(KVError::kOutcomeUnknown, error));
-            });
+        KVOutcomeCheck::StateCheck check;
+        if (voucher) {
+          check = [self, voucher, amountSpent, tipAmount](KVOutcomeCheck::StateCompletion done) {
+            // The look-up maps into the stored voucher; what the merchant had on it stays until then.
+            const auto keptBill = voucher->amountSpent();
+            const auto keptTip = voucher->tipAmount();
+            self->getVoucherWithCode(
+                voucher->mainCode(), std::nullopt, std::nullopt,
+                [voucher, amountSpent, tipAmount, keptBill, keptTip, done](
+                    const std::shared_ptr<KVVoucher>& now, const std::optional<DomainError>& lookUpError) {
+                  const bool answered = !lookUpError && now;
+                  const bool taken = answered && (!amountSpent || now->amountSpent() == amountSpent) &&
+                                     (!tipAmount || now->tipAmount() == tipAmount);
+                  if (!taken) {
+                    voucher->setAmountSpent(keptBill);
+                    voucher->setTipAmount(keptTip);
+                  }
+                  done(taken ? KVActionState::kDone : answered ? KVActionState::kNotDone : KVActionState::kNotKnown,
+                       lookUpError);
+                });
+          };
+        }
+        KVOutcomeCheck::settle(error, nullptr, check, [voucher, amountSpent, tipAmount, completion, error](const KVActionResult& result) {
+          if (result.done()) {
+            if (amountSpent) voucher->setAmountSpentValue(*amountSpent);
+            if (tipAmount) voucher->setTipAmountValue(*tipAmount);
+            if (completion) completion(voucher, std::nullopt);
+            return;
+          }
+          // Totals the record does not hold after an answer that could not tell stay the merchant's
+          // to send again, told as not known as before.
+          const bool unknown = KVRequestOutcomes::of(error) == KVRequestOutcome::kUnknown;
+          if (completion) {
+            completion(nullptr, unknown ? KVError::errorWithCode(KVError::kOutcomeUnknown, error) : *result.error);
+          }
+        });
       });
 }

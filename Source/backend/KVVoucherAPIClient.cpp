@@ -1,5 +1,7 @@
 #include "Source/backend/KVVoucherAPIClient.h"
 
+#include <map>
+
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVEMEAVoucherAPIClient.h"
 #include "Source/backend/KVUSVoucherAPIClient.h"
@@ -22,4 +24,29 @@ std::string KVVoucherAPIClient::deviceLocation() const {
 
 bool KVVoucherAPIClient::kv_hasAmounts(const KVVoucher& voucher) {
   return voucher.amountSpentValue() > 0 || voucher.tipAmountValue() > 0;
+}
+
+namespace {
+
+std::map<std::string, std::string>& verifiedDeals() {
+  static std::map<std::string, std::string> deals;
+  return deals;
+}
+
+}  // namespace
+
+std::optional<std::string> KVVoucherAPIClient::verifiedDealId(const KVVoucher& voucher) {
+  const auto identifier = voucher.identifier();
+  if (!identifier) return std::nullopt;
+  const auto found = verifiedDeals().find(*identifier);
+  if (found == verifiedDeals().end()) return std::nullopt;
+  return found->second;
+}
+
+void KVVoucherAPIClient::kv_setVerifiedDealId(const std::string& identifier, const std::optional<std::string>& dealId) {
+  if (dealId && !dealId->empty()) {
+    verifiedDeals()[identifier] = *dealId;
+  } else {
+    verifiedDeals().erase(identifier);
+  }
 }

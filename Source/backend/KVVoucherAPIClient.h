@@ -49,6 +49,12 @@ class KVVoucherAPIClient : public KVAPIClient {
   // (also the empty text), else "merchant-ios-" and the device identifier.
   std::string deviceLocation() const;
 
+  // The deal that the last verification of a voucher named (EMEA; by the voucher's local
+  // identifier, for this run only), nothing when it named none: the redemption, and any look-up
+  // of the voucher, name it too, so that a code and customer code shared by vouchers of several
+  // deals reach the one the merchant verified. Main thread only.
+  static std::optional<std::string> verifiedDealId(const KVVoucher& voucher);
+
   // One voucher by its redemption code. US: the secondary code and the deal are not used; no
   // voucher gives 8000 wrapping code 1. EMEA: verifies the code (with the customer code and deal
   // where given).
@@ -81,4 +87,6 @@ class KVVoucherAPIClient : public KVAPIClient {
 
   // Whether a redemption carries bill and tip: either is above 0.
   static bool kv_hasAmounts(const KVVoucher& voucher);
+  // Records (or forgets, with no deal) the deal a verification of the voucher named.
+  static void kv_setVerifiedDealId(const std::string& identifier, const std::optional<std::string>& dealId);
 };

@@ -5,6 +5,7 @@
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVDealAPIClient.h"
+#include "Source/backend/KVOutcomeCheck.h"
 #include "Source/backend/KVRequestOutcome.h"
 #include "Source/backend/KVVoucherAPIClient.h"
 #include "Source/backend/model/KVOption.h"
@@ -64,42 +65,42 @@ std::string redemptionKey(const KVVoucher& voucher) {
   return voucher.identifier().value_or("") + "\n" + voucher.mainCode().value_or("");
 }
 
-// The back end is asked for the voucher's state before the merchant is told anything: redeemed is
-// the redemption made (never one made before); not redeemed tells `cause`; no state at all tells
-// that the outcome is not known (around `cause`), never that it failed.
-void settleRedemption(const DelegateSlot& slot, const std::shared_ptr<KVVoucherAPIClient>& client,
-                      const std::shared_ptr<KVVoucher>& voucher, const foundation::DomainError& cause) {
-  foundation::Log::warning("a redemption's outcome is not known from its answer; asking the back end for the voucher's state");
-  auto option = voucher->option();
-  const std::string redeemedStatus = client->platform() == 0 ? "redeemed" : "SUCCESSFULLY_REDEEMED";
-  const std::string key = redemptionKey(*voucher);
-  // The look-up maps into the stored voucher: the bill and tip the merchant typed stay on it until
-  // the back end has them.
-  const auto keptBill = voucher->amountSpent();
-  const auto keptTip = voucher->tipAmount();
-  client->getVoucherWithCode(
-      voucher->mainCode(), voucher->secondaryCode(), option ? option->apiDealId() : std::nullopt,
-      [slot, voucher, cause, redeemedStatus, key, keptBill, keptTip](
-          const std::shared_ptr<KVVoucher>& now, const std::optional<foundation::DomainError>& error) {
-        if (!error && now && (now->isRedeemed() || now->isValidStatusAfterRedemption())) {
-          unsettledRedemptions().erase(key);
-          now->setStatus(redeemedStatus);
-          if (auto delegate = current(slot)) delegate->didRedeemVoucher(now);
-          return;
-        }
-        voucher->setAmountSpent(keptBill);
-        voucher->setTipAmount(keptTip);
-        // The back end says it is not redeemed: no earlier redemption of it was made.
-        if (!error && now) unsettledRedemptions().erase(key);
-        auto delegate = current(slot);
-        if (!delegate) return;
-        if (error || !now) {
-          delegate->didFailRedeemVoucher(voucher, KVError::errorWithCode(KVError::kOutcomeUnknown, cause));
-          return;
-        }
-        // Not redeemed: the merchant may try again.
-        delegate->didFailRedeemVoucher(now, cause);
-      });
+// What the merchant reads when the back end's record says the redemption was not made (the
+// answer could not tell): not redeemed, and they may press again. Not around the answer's error:
+// a gateway's status inside would read as not known again.
+KVError notRedeemedError() {
+  return KVError(KVRedemptionController::kNotRedeemedErrorCode, KVLocalizedString("redemption_not_redeemed_title"),
+                 KVLocalizedString("redemption_not_redeemed_message"));
+}
+
+// The look-up of a voucher's state: redeemed is the redemption made; not redeemed, that it was not
+// (`now` keeps the voucher the back end holds); no state at all, not known. The look-up maps into
+// the stored voucher: the bill and tip the merchant typed stay on it until the back end has them.
+KVOutcomeCheck::StateCheck redemptionCheck(const std::shared_ptr<KVVoucherAPIClient>& client,
+                                           const std::shared_ptr<KVVoucher>& voucher,
+                                           const std::shared_ptr<std::shared_ptr<KVVoucher>>& now) {
+  return [client, voucher, now](KVOutcomeCheck::StateCompletion done) {
+    foundation::Log::warning("a redemption's outcome is not known from its answer; asking the back end for the voucher's state");
+    auto option = voucher->option();
+    // The codes of the verification that found the voucher name it alone.
+    auto dealId = KVVoucherAPIClient::verifiedDealId(*voucher);
+    if (!dealId && option) dealId = option->apiDealId();
+    const auto keptBill = voucher->amountSpent();
+    const auto keptTip = voucher->tipAmount();
+    client->getVoucherWithCode(
+        voucher->mainCode(), voucher->secondaryCode(), dealId,
+        [voucher, now, keptBill, keptTip, done](const std::shared_ptr<KVVoucher>& found,
+                                                const std::optional<foundation::DomainError>& error) {
+          *now = error ? nullptr : found;
+          if (*now && (found->isRedeemed() || found->isValidStatusAfterRedemption())) {
+            done(KVActionState::kDone, std::nullopt);
+            return;
+          }
+          voucher->setAmountSpent(keptBill);
+          voucher->setTipAmount(keptTip);
+          done(*now ? KVActionState::kNotDone : KVActionState::kNotKnown, error);
+        });
+  };
 }
 
 }  // namespace
@@ -124,7 +125,7 @@ void KVRedemptionController::setDelegate(std::weak_ptr<KVRedemptionControllerDel
 bool KVRedemptionController::wasRedeemedBefore(const std::shared_ptr<KVVoucher>& voucher,
                                                const foundation::DomainError& error) {
   return voucher && voucher->voucherTypeValue() == 0 && voucher->isRedeemed() &&
-         KVRequestOutcomes::of(error) != KVRequestOutcome::kUnknown;
+         KVOutcomeCheck::read(error).kind != KVActionResult::Kind::kNotKnown;
 }
 
 KVError KVRedemptionController::validationErrorForVoucher(const KVVoucher& voucher) {
@@ -209,35 +210,59 @@ void KVRedemptionController::redeemVoucher(const std::shared_ptr<KVVoucher>& vou
   }
   client->redeemVoucher(voucher, [slot, voucher, client](const std::shared_ptr<KVVoucher>& redeemed,
                                                          const std::optional<foundation::DomainError>& error) {
-    const KVRequestOutcome outcome = KVRequestOutcomes::of(error);
     const std::string key = voucher ? redemptionKey(*voucher) : std::string();
-    if (voucher && outcome == KVRequestOutcome::kUnknown) {
+    // A refusal of a voucher whose earlier redemption went unanswered may be the answer to that one.
+    const bool mayBeOurs = voucher && unsettledRedemptions().count(key) > 0;
+    std::optional<foundation::DomainError> answer = error;
+    if (!error && !(redeemed && redeemed->isValidStatusAfterRedemption())) {
+      // Answered with a state that is no redemption: refused as that state.
+      const std::optional<std::string> message = redeemed ? redeemed->errorMessage() : std::nullopt;
+      answer = KVError(kInvalidStatusAfterRedemptionErrorCode, message, std::nullopt);
+    }
+    if (voucher && KVOutcomeCheck::read(answer).kind == KVActionResult::Kind::kNotKnown) {
       // Never sent again from here: the back end may have made it.
       unsettledRedemptions().insert(key);
-      settleRedemption(slot, client, voucher, *error);
-      return;
     }
-    const bool mayBeOurs = voucher && unsettledRedemptions().count(key) > 0;
-    if (error && outcome == KVRequestOutcome::kRefused && mayBeOurs) {
-      // Refused, perhaps because the earlier redemption whose answer never came was made.
-      settleRedemption(slot, client, voucher, *error);
-      return;
-    }
-    if (error) {
-      if (auto delegate = current(slot)) delegate->didFailRedeemVoucher(redeemed ? redeemed : voucher, *error);
-      return;
-    }
-    if (redeemed && redeemed->isValidStatusAfterRedemption()) {
-      if (voucher) unsettledRedemptions().erase(key);
-      if (auto delegate = current(slot)) delegate->didRedeemVoucher(redeemed);
-      return;
-    }
-    const std::optional<std::string> message = redeemed ? redeemed->errorMessage() : std::nullopt;
-    const KVError noRedemption(kInvalidStatusAfterRedemptionErrorCode, message, std::nullopt);
-    if (mayBeOurs) {
-      settleRedemption(slot, client, voucher, noRedemption);
-      return;
-    }
-    if (auto delegate = current(slot)) delegate->didFailRedeemVoucher(redeemed, noRedemption);
+    auto now = std::make_shared<std::shared_ptr<KVVoucher>>();
+    const std::string redeemedStatus = client->platform() == 0 ? "redeemed" : "SUCCESSFULLY_REDEEMED";
+    KVOutcomeCheck::StateCheck check;
+    if (voucher) check = redemptionCheck(client, voucher, now);
+    KVOutcomeCheck::settle(
+        answer, [mayBeOurs](const foundation::DomainError&) { return mayBeOurs; }, check,
+        [slot, voucher, redeemed, now, key, redeemedStatus](const KVActionResult& result) {
+          const bool checked = *now != nullptr;
+          // The back end's record settled it: nothing of an earlier redemption is left open.
+          if (checked || result.done()) unsettledRedemptions().erase(key);
+          auto delegate = current(slot);
+          if (!delegate) return;
+          switch (result.kind) {
+            case KVActionResult::Kind::kDone:
+              if (checked) {
+                (*now)->setStatus(redeemedStatus);
+                delegate->didRedeemVoucher(*now);
+              } else {
+                delegate->didRedeemVoucher(redeemed);
+              }
+              return;
+            case KVActionResult::Kind::kNotDone:
+              if (checked) {
+                // The back end says it is not redeemed: the merchant may press again.
+                delegate->didFailRedeemVoucher(*now, notRedeemedError());
+                return;
+              }
+              break;
+            case KVActionResult::Kind::kRefused:
+              if (checked) {
+                delegate->didFailRedeemVoucher(*now, *result.error);
+                return;
+              }
+              break;
+            case KVActionResult::Kind::kNotKnown:
+              // Never told as a failure, nor as a redemption made before.
+              delegate->didFailRedeemVoucher(voucher, *result.error);
+              return;
+          }
+          delegate->didFailRedeemVoucher(redeemed ? redeemed : voucher, *result.error);
+        });
   });
 }

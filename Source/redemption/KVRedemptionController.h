@@ -27,12 +27,13 @@ class KVVoucherAPIClient;
 // a voucher nor an error fails the validation with 1000. Demo vouchers are answered locally
 // 1.0 s later on the main run loop, without any request. Main thread only.
 //
-// A redemption is sent once per call. When its answer leaves its outcome unknown (no answer, the
-// connection dropped or timed out after it left, a gateway's 502/503/504), the back end is asked
-// for the voucher's state: redeemed is reported as the redemption made; not redeemed as the
-// failure; no state at all as KVError::kOutcomeUnknown around the cause, never as a failure. A
-// later refusal of such a voucher (the merchant's own retry included) is checked the same way
-// before it is told: it may be the answer to the redemption that went unanswered.
+// A redemption is sent once per call and its answer settled by KVOutcomeCheck. When the answer
+// leaves its outcome unknown (no answer, the connection dropped or timed out after it left, a
+// gateway's 502/503/504), the back end is asked for the voucher's state: redeemed is reported as
+// the redemption made; not redeemed as kNotRedeemedErrorCode, the same words
+// on every screen; no state at all as KVError::kOutcomeUnknown around the cause, never as a
+// failure. A later refusal of such a voucher (the merchant's own retry included) is checked the
+// same way before it is told: it may be the answer to the redemption that went unanswered.
 class KVRedemptionController {
  public:
   static constexpr long kValidationErrorCode = 8000;
@@ -41,6 +42,9 @@ class KVRedemptionController {
   static constexpr long kInvalidStatusAfterRedemptionErrorCode = 10000;
   // A code, customer code or deal identifier with control characters, refused before any request.
   static constexpr long kInvalidCodeErrorCode = 9000;
+  // A redemption whose answer could not tell, and which the back end's record says was not made:
+  // the merchant may press again.
+  static constexpr long kNotRedeemedErrorCode = 10100;
   static constexpr double kDemoAnswerDelay = 1.0;
   // The longest codes issued are 36 characters (identifiers); room beyond that, no further.
   static constexpr std::size_t kMaxCodeLength = 64;

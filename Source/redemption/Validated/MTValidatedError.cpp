@@ -42,6 +42,12 @@ MTValidatedError MTValidatedError::redemptionOutcomeUnknownErrorWithError(const 
   return errorWithCode(kOutcomeUnknownErrorCode, error.shared(), std::nullopt, nullptr, std::move(info));
 }
 
+MTValidatedError MTValidatedError::redemptionNotMadeErrorWithError(const foundation::DomainError& error) {
+  UserInfo info;
+  info.dismissButtonTitle = KVLocalizedString("general_general_dismiss");
+  return errorWithCode(kNotRedeemedErrorCode, error.shared(), std::nullopt, nullptr, std::move(info));
+}
+
 MTValidatedError MTValidatedError::redemptionAlreadyRedeemedErrorWithError(
     const foundation::DomainError& error, const std::string& voucherId, std::int64_t totalAmount,
     std::int64_t tipAmount, const std::optional<foundation::Date>& redeemedAt,

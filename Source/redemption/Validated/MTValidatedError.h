@@ -17,13 +17,17 @@
 //       earlier redemption;
 //   515 the answer to a redemption or an edit leaves its outcome unknown: the wrapped error's texts
 //       (KVError::kOutcomeUnknown), only "dismiss", which keeps the screen and the typed amounts
-//       for another press.
+//       for another press;
+//   516 the back end's record says a redemption whose answer could not tell was not made: the
+//       wrapped error's texts, only "dismiss", which keeps the screen and the typed amounts for
+//       another press.
 // Recoveries reach the recoverer (the presenter) weakly.
 class MTValidatedError : public MTError<MTValidatedError> {
  public:
   static constexpr long kRedemptionErrorCode = 513;
   static constexpr long kAlreadyRedeemedErrorCode = 514;
   static constexpr long kOutcomeUnknownErrorCode = 515;
+  static constexpr long kNotRedeemedErrorCode = 516;
 
   static MTValidatedError redemptionErrorWithError(const foundation::DomainError& error,
                                                    const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
@@ -32,6 +36,7 @@ class MTValidatedError : public MTError<MTValidatedError> {
       std::int64_t tipAmount, const std::optional<foundation::Date>& redeemedAt,
       const std::optional<std::string>& sourceType, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
   static MTValidatedError redemptionOutcomeUnknownErrorWithError(const foundation::DomainError& error);
+  static MTValidatedError redemptionNotMadeErrorWithError(const foundation::DomainError& error);
   static MTValidatedError redemptionEditVoucherErrorWithError(
       const foundation::DomainError& error, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
 };

@@ -8,6 +8,7 @@
 #include "Source/backend/model/KVOption.h"
 #include "Source/backend/model/KVVoucher.h"
 #include "Source/backend/model/KVVoucherSearch.h"
+#include "Source/redemption/KVRedemptionController.h"
 #include "Source/shell/KVError.h"
 #include "Source/shell/KVLocalizationManager.h"
 
@@ -119,6 +120,11 @@ void MTValidatedInteractor::requestRedeemVoucher(const std::string& voucherId, s
     }
     if (auto unknown = KVRequestOutcomes::unknownOutcomeError(error)) {
       presenter->didFailRedeemVoucher(display, MTValidatedError::redemptionOutcomeUnknownErrorWithError(*unknown));
+      return;
+    }
+    if (error && error->domain() == KVError::errorDomain() &&
+        error->code() == KVRedemptionController::kNotRedeemedErrorCode) {
+      presenter->didFailRedeemVoucher(display, MTValidatedError::redemptionNotMadeErrorWithError(*error));
       return;
     }
     const foundation::DomainError failure = error ? *error : KVError::errorWithCode(10000);

@@ -10,6 +10,7 @@
 #include "Source/backend/model/KVOption.h"
 #include "Source/backend/model/KVVoucher.h"
 #include "Source/redemption/KVRedemptionController.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "platform/net/Errors.h"
 #include "tests/Source/redemption/RedemptionTestSupport.h"
 
@@ -332,13 +333,15 @@ TEST_F(KVRedemptionControllerTest, ALostRedemptionAnswerIsSettledByTheVouchersSt
     EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
     EXPECT_EQ(sandbox().requests(market.stateMethod, market.statePath).size(), 1u);
 
-    // Lost before the back end acted: the voucher is still redeemable, so it was not redeemed.
+    // Lost before the back end acted: the voucher is still redeemable, so it was not redeemed,
+    // and the merchant reads that (not the loss, nor that the result is not known).
     sandbox().clearRequests();
     sandbox().script("POST", path, sandbox::Fault::drop());
     call = redeem(voucher);
     EXPECT_EQ(call.kind, "failRedeem");
     ASSERT_TRUE(call.error);
-    EXPECT_EQ(call.error->code(), net::kErrorNetworkConnectionLost);
+    EXPECT_EQ(call.error->code(), KVRedemptionController::kNotRedeemedErrorCode);
+    EXPECT_EQ(call.error->errorDescription(), KVLocalizedString("redemption_not_redeemed_title"));
     EXPECT_FALSE(voucher->isRedeemed());
     EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
     EXPECT_EQ(sandbox().requests(market.stateMethod, market.statePath).size(), 1u);

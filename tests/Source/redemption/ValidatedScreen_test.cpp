@@ -738,6 +738,105 @@ TEST_P(RedeemThroughTheScreensTest, AGatewaysAnswerAfterTheRedemptionIsNeverAFai
   }
 }
 
+// An EMEA voucher verified as valid is redeemed with the codes that found it: the security code
+// alone, with the customer code a duplicate asked for, and with the deal as well when that was
+// asked for too (two vouchers share the code and the customer code). One redemption each, and
+// back at the code with the success shown.
+TEST_P(RedeemThroughTheScreensTest, EachLindenhofCodeRedeemsWithTheCodesThatVerifiedIt) {
+  struct Case {
+    const char* code;
+    const char* customerCode;  // asked for, "" when not
+    const char* dealId;        // asked for, "" when not
+  };
+  const Case cases[] = {{"LH3M8X2R", "", ""}, {"LHDUP001", "2222", ""}, {"LHDUP002", "3333", "70415"}};
+  constexpr const char* kRedeemMulti = "v2/DE/merchants/20001/redemptions_multi";
+  logInLindenhof();
+  KVBasicStore::setNilNumber(2, kLastRedemptionMode);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    sandbox().clearRequests();
+    openRedeem();
+    auto code = child<MTRedeemCodeViewController>();
+    ASSERT_TRUE(code);
+    ui::Interaction::type(c.code);
+    ui::Interaction::pressReturn();
+    for (const char* typed : {c.customerCode, c.dealId}) {
+      if (std::string(typed).empty()) continue;
+      answer([&] {
+        auto alert = ui::Interaction::visibleAlert();
+        return alert && alert->textFields().size() == 1u;
+      });
+      auto alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      ASSERT_EQ(alert->textFields().size(), 1u);
+      alert->textFields().front()->setText(typed);
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+    }
+    answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
+    auto validated = validatedOnTop();
+    ASSERT_TRUE(validated);
+    auto shown = validated->cellAt(0);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+    answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
+    auto alert = ui::Interaction::visibleAlert();
+    ASSERT_FALSE(alert) << alert->message().value_or("");
+    EXPECT_EQ(topScreen(), container_) << "redeemed: back at the code";
+    EXPECT_FALSE(code->topMessageView()->isHidden()) << "the success shows";
+    if (std::string(c.dealId) != "") snapshot("redeemed-by-deal");
+    const auto posts = sandbox().requests("POST", kRedeemMulti);
+    ASSERT_EQ(posts.size(), 1u);
+    const Json entry = bodyOf(posts[0])[0];
+    EXPECT_EQ(entry.value("securityCode", ""), c.code);
+    EXPECT_EQ(entry.value("customerCode", ""), c.customerCode) << entry.dump();
+    EXPECT_EQ(entry.value("dealId", ""), c.dealId) << entry.dump();
+    root_->dismiss(false);
+    settle();
+  }
+}
+
+// A gateway's 504 to a redemption that never reached the back end: the voucher's state says it
+// was not redeemed, and the merchant reads just that (the same words as the older screens'),
+// keeps the typed amounts and redeems with the next press.
+TEST_P(RedeemThroughTheScreensTest, AGatewaysStatusBeforeTheBackEndIsToldAsNotRedeemed) {
+  logInOwner();
+  KVBasicStore::setNilNumber(2, kLastRedemptionMode);
+  openRedeem();
+  ASSERT_TRUE(child<MTRedeemCodeViewController>());
+  ui::Interaction::type("BDB-1001-REDM");
+  ui::Interaction::pressReturn();
+  answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
+  auto validated = validatedOnTop();
+  ASSERT_TRUE(validated);
+  auto shown = typeAmounts(validated, 0, "4250", "600");
+  ASSERT_TRUE(shown);
+  const std::string path = screenRedemptionPath(kScreenRedeemableUuid);
+  sandbox().clearRequests();
+  sandbox().script("POST", path, sandbox::Fault::withStatus(504));
+  ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+  answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->alertTitle(), KVLocalizedString("redemption_not_redeemed_title"));
+  EXPECT_EQ(alert->message(), KVLocalizedString("redemption_not_redeemed_message"));
+  snapshot("validated-not-redeemed");
+  EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 1u);
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+  settle();
+  ASSERT_EQ(validatedOnTop(), validated) << "the voucher stays for the next press";
+  shown = validated->cellAt(0);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->totalBillAmount(), 4250) << "the typed bill stays";
+  EXPECT_EQ(shown->tipBillAmount(), 600);
+  ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+  answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
+  EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr);
+  EXPECT_EQ(topScreen(), container_) << "redeemed: back at the code";
+  const auto posts = sandbox().requests("POST", path);
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(bodyOf(posts[1])["totalBill"], 4250);
+}
+
 // A voucher whose payment is still pending reads as a payment problem, not as refunded.
 TEST_P(RedeemThroughTheScreensTest, APendingPaymentReadsAsAPaymentProblem) {
   logInOwner();

@@ -249,6 +249,30 @@ TEST_F(EMEAVoucherClientTest, ARedemptionAnswerWithoutEntriesLeavesTheVoucher) {
   EXPECT_EQ(voucher->status(), "REDEEMABLE");
 }
 
+// Two vouchers share a code and a customer code: the back end tells them apart by the deal only,
+// so a redemption without it redeems neither, and the client's redemption names the deal its
+// verification named.
+TEST_F(EMEAVoucherClientTest, ARedemptionNamesTheDealItsVerificationNamed) {
+  Json answer = postList("redemptions_multi", Json::array({{{"securityCode", "LHDUP002"}, {"customerCode", "3333"}}}));
+  EXPECT_EQ(statuses(answer, "redemptionStatusList"), std::vector<std::string>{"DUPLICATE_CODE"});
+
+  auto voucher = verify("LHDUP002", "3333", "70415").get<0>();
+  ASSERT_TRUE(voucher);
+  EXPECT_EQ(voucher->status(), "REDEEMABLE");
+  auto outcome = redeem(voucher);
+  ASSERT_FALSE(outcome.get<1>());
+  EXPECT_EQ(bodyOf(sandbox().requests("POST", kRedeem).back()),
+            (Json::array({{{"securityCode", "LHDUP002"},
+                           {"customerCode", "3333"},
+                           {"dealId", "70415"},
+                           {"location", "merchant-ios-" + deviceId()},
+                           {"notes", "inhaber@lindenhof.example"}}})));
+  EXPECT_EQ(voucher->status(), "SUCCESSFULLY_REDEEMED");
+  // Only that deal's voucher was redeemed.
+  EXPECT_EQ(verify("LHDUP002", "3333", "70415").get<0>()->status(), "ALREADY_REDEEMED");
+  EXPECT_EQ(verify("LHDUP002", "3333", "70412").get<0>()->status(), "REDEEMABLE");
+}
+
 TEST_F(EMEAVoucherClientTest, SeveralCodesInOneRequest) {
   Json answer = postList("verifications_multi", Json::array({{{"securityCode", "LH7K2P9Q"}},
                                                              {{"securityCode", "lh5t1w6y"}},

@@ -387,6 +387,60 @@ TEST_P(ClassicContainerTest, DuplicateCodesAskForTheCustomerCodeThenTheDeal) {
   snapshot("valid-emea");
 }
 
+// A voucher verified as valid is redeemed with the codes that found it: the security code alone,
+// with the customer code a duplicate asked for, and with the deal as well when that was asked for
+// too (two vouchers share the code and the customer code). One redemption each, then the success.
+TEST_P(ClassicContainerTest, EachLindenhofCodeRedeemsWithTheCodesThatVerifiedIt) {
+  struct Case {
+    const char* code;
+    const char* customerCode;  // asked for, "" when not
+    const char* dealId;        // asked for, "" when not
+  };
+  const Case cases[] = {{"LH3M8X2R", "", ""}, {"LHDUP001", "2222", ""}, {"LHDUP002", "3333", "70415"}};
+  constexpr const char* kRedeemMulti = "v2/DE/merchants/20001/redemptions_multi";
+  logInLindenhof();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    sandbox().clearRequests();
+    enter(text, c.code, text->quickRedeemButton());
+    for (const auto& [typed, prompt] : {std::pair{c.customerCode, "redemption_redemption_enter_customer_code"},
+                                        std::pair{c.dealId, "redemption_redemption_enter_deal_id"}}) {
+      if (std::string(typed).empty()) continue;
+      answer([&] {
+        auto alert = ui::Interaction::visibleAlert();
+        return alert && alert->message().value_or("") == KVLocalizedString(prompt);
+      });
+      auto alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      ASSERT_FALSE(alert->textFields().empty());
+      alert->textFields().front()->setText(typed);
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+    }
+    answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+    auto valid = topAs<KVValidatedValidViewController>();
+    ASSERT_TRUE(valid);
+    ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
+    answer([&] { return topAs<KVFlashModalViewController>() != nullptr || ui::Interaction::visibleAlert() != nullptr; });
+    auto alert = ui::Interaction::visibleAlert();
+    ASSERT_FALSE(alert) << alert->message().value_or("");
+    auto flash = topAs<KVFlashModalViewController>();
+    ASSERT_TRUE(flash);
+    EXPECT_EQ(flash->messageLabel()->text(), KVLocalizedString("success_success_redeemed"));
+    if (std::string(c.dealId) != "") snapshot("redeemed-by-deal");
+    const auto posts = requestsTo(kRedeemMulti);
+    ASSERT_EQ(posts.size(), 1u);
+    const auto entry = foundation::Json::parse(posts[0].body)[0];
+    EXPECT_EQ(entry.value("securityCode", ""), c.code);
+    EXPECT_EQ(entry.value("customerCode", ""), c.customerCode) << entry.dump();
+    EXPECT_EQ(entry.value("dealId", ""), c.dealId) << entry.dump();
+    // The success goes back to the code by itself.
+    settle(2.5);
+    ASSERT_EQ(top(), container_);
+  }
+}
+
 // The prompts for a duplicate code take the typing in their field as they show, and Return there
 // presses their bold OK: answered with the keys alone (typed as on the desktop keyboard, and as
 // a run's typing step types), one validation each, the codes typed in the request.

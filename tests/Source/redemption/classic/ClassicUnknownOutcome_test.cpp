@@ -160,6 +160,37 @@ TEST_P(ClassicUnknownOutcomeTest, ARedemptionNotKnownIsToldSoAndThePressAfterItI
   EXPECT_EQ(requestsTo(path).size(), 3u);
 }
 
+// A gateway's 504 to a redemption that never reached the back end: the voucher's state says it
+// was not redeemed, and the merchant reads just that (the same words as the redeem module's),
+// stays on the voucher and redeems it with the next press.
+TEST_P(ClassicUnknownOutcomeTest, AGatewaysStatusBeforeTheBackEndIsToldAsNotRedeemed) {
+  const std::string uuid = "5a1f0c3e-0001-4b6e-8c1a-000001000101";
+  const std::string path = unknownRedemptionPath(uuid);
+  logInOwner();
+  sandbox().clearRequests();
+  sandbox().script("POST", path, sandbox::Fault::withStatus(504));
+  redeemNow("BDB-1001-REDM");
+  if (HasFatalFailure()) return;
+  auto valid = topAs<KVValidatedValidViewController>();
+  answerRedemption();
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->alertTitle(), KVLocalizedString("redemption_not_redeemed_title")) << alertText();
+  EXPECT_EQ(alert->message(), KVLocalizedString("redemption_not_redeemed_message")) << alertText();
+  snapshot("not-redeemed");
+  EXPECT_EQ(lookUpsAfterRedemption(), 1u);
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+  settle();
+  ASSERT_EQ(topAs<KVValidatedValidViewController>(), valid) << "the voucher stays for the next press";
+  ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
+  answerRedemption();
+  EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << alertText();
+  auto update = topAs<KVValidatedBillUpdateViewController>();
+  ASSERT_TRUE(update);
+  EXPECT_FALSE(update->alreadyRedeemed()) << "the merchant's own redemption";
+  EXPECT_EQ(requestsTo(path).size(), 2u);
+}
+
 // The bill and tip of a redeemed voucher, answered by a gateway: not taken (503) is told as not
 // known with the typed amounts kept, and the next press sends them again; taken (504 after the
 // edit) is the update made.
