@@ -8,6 +8,7 @@
 #include "Source/backend/model/KVVoucher.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "Source/shell/MTMerchantData.h"
 
 std::shared_ptr<KVVoucherAPIClient> KVAPI::voucherClient() { return clientForClass<KVVoucherAPIClient>(); }
 
@@ -30,6 +31,9 @@ namespace {
 
 std::map<std::string, std::string>& verifiedDeals() {
   static std::map<std::string, std::string> deals;
+  // What a verification named belongs to the merchant in use.
+  static const MTMerchantData::Registration forget =
+      MTMerchantData::shared().add("deals named by verifications", [] { deals.clear(); });
   return deals;
 }
 

@@ -5,6 +5,7 @@
 #include "Source/backend/model/KVVoucher.h"
 #include "Source/backend/model/KVVoucherSearch.h"
 #include "Source/shell/KVError.h"
+#include "Source/shell/MTMerchantData.h"
 #include "tests/Source/backend/clients_accounts_vouchers/AccountsVouchersFixture.h"
 
 namespace {
@@ -271,6 +272,12 @@ TEST_F(EMEAVoucherClientTest, ARedemptionNamesTheDealItsVerificationNamed) {
   // Only that deal's voucher was redeemed.
   EXPECT_EQ(verify("LHDUP002", "3333", "70415").get<0>()->status(), "ALREADY_REDEEMED");
   EXPECT_EQ(verify("LHDUP002", "3333", "70412").get<0>()->status(), "REDEEMABLE");
+  // The deal a verification named is the merchant's: a logout forgets it with the rest.
+  auto other = verify("LHDUP002", "3333", "70412").get<0>();
+  ASSERT_TRUE(other);
+  MTMerchantData::shared().clearAll();
+  redeem(other);
+  EXPECT_FALSE(bodyOf(sandbox().requests("POST", kRedeem).back())[0].contains("dealId"));
 }
 
 TEST_F(EMEAVoucherClientTest, SeveralCodesInOneRequest) {
