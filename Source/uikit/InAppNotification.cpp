@@ -46,6 +46,7 @@ void InAppNotification::showNotificationWithAutohide(bool autohide) {
   if (!window) return;  // no window to show it in yet
   notificationVisible_ = true;
   auto view = notificationView_;
+  view->setUserInteractionEnabled(true);
   view->setTop(-kHeight);
   window->addSubview(view);
   ui::View::animate(kSlideDuration, [view] { view->setTop(0); });
@@ -70,6 +71,8 @@ void InAppNotification::hideNotification() { slideOut(); }
 void InAppNotification::slideOut() {
   auto view = notificationView_;
   if (!view) return;
+  // On its way out it takes no second dismissal (a held Escape, a drag while it slides).
+  view->setUserInteractionEnabled(false);
   std::weak_ptr<InAppNotification> weak = weak_from_this();
   ui::View::animate(
       kSlideDuration, [view] { view->setTop(-kHeight); },

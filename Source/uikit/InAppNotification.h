@@ -10,7 +10,7 @@
 
 // The in-application banner: slides down from the top of the key window, shows an icon and a
 // text of one or two lines, runs its action block on a tap and its dismiss block on a tap of the
-// handle or an upward swipe, and hides itself 3 s after it was shown. Each owner keeps its own;
+// handle, an upward swipe or drag, or Escape, and hides itself 3 s after it was shown. Each owner keeps its own;
 // one banner shows one message at a time. Main thread.
 class InAppNotification : public NotificationViewDelegate, public std::enable_shared_from_this<InAppNotification> {
  public:

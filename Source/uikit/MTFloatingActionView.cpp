@@ -6,6 +6,7 @@
 #include "Source/shell/router/MTObservation.h"
 #include "Source/uikit/MTBadgeView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ContentCover.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
@@ -35,11 +36,28 @@ std::shared_ptr<MTFloatingActionView> MTFloatingActionView::create() {
   view->setAlpha(0);
   view->setAccessibilityIdentifier("floating_action_view");
   view->mt_registerNotifications();
+  // The lists under the button can scroll their last rows clear of it and of its badge.
+  std::weak_ptr<MTFloatingActionView> weak = view;
+  ui::ContentCover::add(view, [weak]() -> std::optional<ui::Rect> {
+    auto self = weak.lock();
+    return self ? self->coveredArea() : std::nullopt;
+  });
   return view;
+}
+
+std::optional<ui::Rect> MTFloatingActionView::coveredArea() const {
+  auto window = this->window();
+  if (!shown_ || !window || !actionButton_ || actionButton_->isMenuOpen()) return std::nullopt;
+  ui::Rect area = actionButton_->convertRectTo(actionButton_->bounds(), window.get());
+  if (badgeView_ && badgeView_->superview() && !badgeView_->isHidden()) {
+    area = area.unionWith(badgeView_->convertRectTo(badgeView_->bounds(), window.get()));
+  }
+  return area;
 }
 
 MTFloatingActionView::~MTFloatingActionView() {
   pendingShow_.cancel();
+  // Its cover entry expires with it (it may outlive the covers' list at exit).
   for (auto& token : observers_) mt_observation::remove(token);
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ class MTFloatingActionView : public ui::View,
   const std::shared_ptr<MTBadgeView>& badgeView() const { return badgeView_; }
   bool doNotCollapseSingleAction = false;
   bool slideToAvoidKeyboard = true;
+
+  // What the button and its badge cover of the screens below, in the window; none while the
+  // button is not shown or its menu is open (the menu covers everything then).
+  std::optional<ui::Rect> coveredArea() const;
 
   bool pointInside(ui::Point p) const override;
   void didMoveToSuperview() override;

@@ -129,6 +129,8 @@ void NotificationView::build() {
   handle->setBackgroundColor(ui::Color::clear());
   handle->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin | ui::Autoresizing::FlexibleRightMargin);
   handle->setAccessibilityIdentifier("notification.handle");
+  // The first Escape goes to the banner on top of the screen, as its handle would.
+  handle->setKeyEquivalent(ui::Key::Escape);
   auto bar = handleImage();
   for (unsigned state : {ui::ControlState::Normal, ui::ControlState::Selected, ui::ControlState::Highlighted}) {
     handle->setBackgroundImage(bar, state);
@@ -137,6 +139,16 @@ void NotificationView::build() {
     if (auto self = weak.lock()) self->didTapDismissButton();
   }, ui::ControlEvent::TouchUpInside);
   addSubview(handle);
+
+  // The pointer drags rather than flicks, and the banner is short: any upward drag that starts on
+  // it (its body or its handle) dismisses it when let go, however far it went.
+  for (const auto& part : {std::static_pointer_cast<ui::View>(action), std::static_pointer_cast<ui::View>(handle)}) {
+    part->addGestureRecognizer(std::make_shared<ui::PanGestureRecognizer>([weak](ui::GestureRecognizer& recognizer) {
+      auto self = weak.lock();
+      auto* drag = dynamic_cast<ui::PanGestureRecognizer*>(&recognizer);
+      if (self && drag) self->handleDragGesture(*drag);
+    }));
+  }
 
   auto swipe = std::make_shared<ui::SwipeGestureRecognizer>([weak](ui::GestureRecognizer& recognizer) {
     auto self = weak.lock();
@@ -157,5 +169,12 @@ void NotificationView::didTapDismissButton() {
 
 void NotificationView::handleSwipeGesture(ui::SwipeGestureRecognizer& recognizer) {
   if (recognizer.direction != ui::SwipeDirection::Up) return;
+  if (auto delegate = delegate_.lock()) delegate->didTapDismissButton();
+}
+
+void NotificationView::handleDragGesture(ui::PanGestureRecognizer& recognizer) {
+  if (recognizer.state() != ui::GestureState::Ended) return;
+  const ui::Point moved = recognizer.translationInView(this);
+  if (-moved.y < kDismissDragDistance || -moved.y < std::abs(moved.x)) return;
   if (auto delegate = delegate_.lock()) delegate->didTapDismissButton();
 }

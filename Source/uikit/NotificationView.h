@@ -9,8 +9,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
-// What a banner's view reports: a tap on its body (the action), or a tap on its handle or an
-// upward swipe (the dismissal).
+// What a banner's view reports: a tap on its body (the action), or a tap on its handle, an
+// upward swipe or drag, or Escape (the dismissal).
 class NotificationViewDelegate {
  public:
   virtual ~NotificationViewDelegate() = default;
@@ -26,6 +26,8 @@ class NotificationView : public ui::View {
   static constexpr double kTextLeft = 54;
   static constexpr double kHandleWidth = 44;
   static constexpr double kHandleHeight = 24;
+  // How far up a drag must go, past the move that made it a drag, to dismiss the banner.
+  static constexpr double kDismissDragDistance = 10;
 
   // The only working way to make one: builds the layout for the frame.
   static std::shared_ptr<NotificationView> create(const ui::Rect& frame, const std::string& title,
@@ -46,6 +48,7 @@ class NotificationView : public ui::View {
   void didTapActionButton();
   void didTapDismissButton();
   void handleSwipeGesture(ui::SwipeGestureRecognizer& recognizer);
+  void handleDragGesture(ui::PanGestureRecognizer& recognizer);
 
  private:
   void build();

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/ContentCover.h"
 
 namespace ui {
 
@@ -67,8 +68,10 @@ Point ScrollView::minimumContentOffset() const { return {-contentInset_.left, -c
 
 Point ScrollView::maximumContentOffset() const {
   const Rect b = bounds();
+  // What floats over the list's bottom (a floating button) can be scrolled clear of.
+  const double bottom = std::max(contentInset_.bottom, ContentCover::bottomOverlap(*this));
   return {std::max(-contentInset_.left, contentSize_.width + contentInset_.right - b.width()),
-          std::max(-contentInset_.top, contentSize_.height + contentInset_.bottom - b.height())};
+          std::max(-contentInset_.top, contentSize_.height + bottom - b.height())};
 }
 
 Point ScrollView::clamp(Point p) const {

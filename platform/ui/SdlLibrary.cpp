@@ -3,8 +3,15 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
-// Xlib's macro of that name would rename foundation::Status.
+// Xlib's macros of these names would rename foundation::Status, ui's None members and others in
+// the files batched after this one.
 #undef Status
+#undef None
+#undef Bool
+#undef True
+#undef False
+#undef Success
+#undef Always
 
 #include <cstdio>
 #include <cstdlib>

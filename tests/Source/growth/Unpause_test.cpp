@@ -13,9 +13,11 @@
 #include "Source/uikit/Alert.h"
 #include "platform/foundation/Locale.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/KeyFocus.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TouchRouter.h"
 #include "tests/Source/growth/GrowthTestSupport.h"
 #include "tests/Source/growth/UnpauseTestSupport.h"
 
@@ -143,6 +145,52 @@ TEST_P(UnpauseFlowTest, TheBannerWaitsWhileTheRouterDoesNotAllowIt) {
   settle();
   EXPECT_FALSE(root_->presentedViewController());
   EXPECT_TRUE(sx_->clicks.empty());
+}
+
+// The banner stays until dismissed and covers the top of the screen (the bar's Settings and Help
+// on the phone): the mouse drags it away upwards, or Escape sends it, and what it covered is
+// reached again; neither opens the un-pause screen.
+TEST_P(UnpauseFlowTest, AnUpwardMouseDragOrEscapeSendsTheBannerAwayAndUncoversTheBar) {
+  logInHarbourCoffee();
+  makePresenter();
+  const double width = window_->bounds().size.width;
+  auto settings = ui::Button::create(ui::ButtonType::System);
+  settings->setFrame({width / 2 - 40, 20, 80, 44});
+  int settingsPressed = 0;
+  settings->addTarget(nullptr, [&](ui::Control&) { ++settingsPressed; }, ui::ControlEvent::TouchUpInside);
+  root_->view()->addSubview(settings);
+  auto covered = [&] {
+    auto hit = window_->hitTest(settings->convertPointTo(settings->bounds().center(), window_.get()));
+    return hit && hit != settings;
+  };
+  for (const std::string way : {"mouse", "Escape"}) {
+    SCOPED_TRACE(way);
+    checkAndWaitForBanner();
+    settle(3.0);
+    ASSERT_TRUE(bannerShown());
+    EXPECT_TRUE(covered()) << "the banner lies over the bar";
+    if (way == "mouse") {
+      // Pressed on the text and dragged to the window's top edge.
+      auto label = presenter_->unpauseBanner()->notificationView()->titleLabel();
+      const ui::Point from = label->convertPointTo(label->bounds().center(), window_.get());
+      ui::TouchRouter mouse;
+      mouse.began(window_, from);
+      for (int i = 1; i <= 6; ++i) {
+        settle(0.02);
+        mouse.moved({from.x, from.y * (6 - i) / 6});
+      }
+      mouse.ended({from.x, 0});
+    } else {
+      EXPECT_TRUE(ui::Interaction::pressEscape());
+    }
+    settle();
+    EXPECT_FALSE(bannerShown());
+    EXPECT_FALSE(covered());
+    EXPECT_TRUE(ui::Interaction::tap(settings));
+  }
+  EXPECT_EQ(settingsPressed, 2);
+  EXPECT_FALSE(root_->presentedViewController()) << "no un-pause screen";
+  EXPECT_TRUE(sx_->clicks.empty()) << "a dismissal is not a click on the offer";
 }
 
 TEST_P(UnpauseFlowTest, AMerchantWithALiveDealGetsNoBannerAndTheMessageIsAcknowledged) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/KeyFocus.h"
+#include "platform/ui/TouchRouter.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
 
 namespace notifications_test {
@@ -135,6 +137,83 @@ TEST_F(InAppNotificationTest, ATapRunsTheActionAtOnceWhileTheHandleAndAnUpwardSw
   advance(InAppNotification::kSlideDuration);
   EXPECT_EQ(heard, (std::vector<std::string>{"action", "dismiss", "dismiss"}));
   EXPECT_FALSE(notification->notificationVisible());
+}
+
+
+// The ways a person at the desktop gets rid of a banner that covers the bar: the mouse drags up
+// from wherever it pressed (a drag ends at the window's edge, shorter than a flick), or Escape.
+TEST_F(InAppNotificationTest, AnUpwardPointerDragOrEscapeDismissesTheBannerOnBothIdioms) {
+  struct Way {
+    const char* name;
+    // What the person does with the shown banner; the point is its text's middle in the window.
+    std::function<void(InAppNotificationTest&, ui::Point)> act;
+    bool dismisses;
+    bool acts;
+  };
+  // The mouse pressed at `from` and moved by `by` in steps (to the window's top edge with `toTop`).
+  auto pointerDrag = [](ui::Point by, bool toTop = false) {
+    return [by, toTop](InAppNotificationTest& test, ui::Point from) {
+      const ui::Point to{from.x + by.x, toTop ? 0.0 : from.y + by.y};
+      ui::TouchRouter router;
+      router.began(test.window_, from);
+      for (int i = 1; i <= 8; ++i) {
+        advance(0.02);
+        router.moved({from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8});
+      }
+      router.ended(to);
+    };
+  };
+  const std::vector<Way> ways{
+      {"mouse drag from the text to the top edge", pointerDrag({0, 0}, true), true, false},
+      {"mouse drag from the handle upwards", [](InAppNotificationTest& test, ui::Point) {
+         const auto handle = test.banners().back()->dismissButton();
+         const auto centre = handle->convertPointTo(handle->bounds().center(), test.window_.get());
+         ui::TouchRouter router;
+         router.began(test.window_, centre);
+         advance(0.05);
+         router.moved({centre.x, centre.y - 15});
+         advance(0.05);
+         router.ended({centre.x + 3, centre.y - 30});
+       }, true, false},
+      {"finger drag up", [](InAppNotificationTest& test, ui::Point) {
+         EXPECT_TRUE(ui::Interaction::pan(test.banners().back(), {4, -30}));
+       }, true, false},
+      {"Escape", [](InAppNotificationTest&, ui::Point) { EXPECT_TRUE(ui::Interaction::pressEscape()); }, true, false},
+      {"mouse drag down", pointerDrag({0, 140}), false, false},
+      {"mouse drag sideways and a little up", pointerDrag({120, -25}), false, false},
+      {"mouse press that barely moves (a tap)", pointerDrag({2, -4}), false, true},
+  };
+  for (Idiom idiom : {Idiom::Phone, Idiom::Pad}) {
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(idiom == Idiom::Phone ? "phone: " : "tablet: ") + way.name);
+      auto notification = banner(idiom);
+      std::vector<std::string> heard;
+      notification->setupNotificationWithTitle("Your deal is paused.\nTap to sell it again", "ic_booking",
+                                               [&] { heard.push_back("action"); }, [&] { heard.push_back("dismiss"); });
+      notification->showNotificationWithAutohide(false);
+      advance(InAppNotification::kSlideDuration);
+      ASSERT_EQ(banners().size(), 1u);
+      const auto view = notification->notificationView();
+      const auto label = view->titleLabel();
+      const ui::Point from = label->convertPointTo(label->bounds().center(), window_.get());
+      way.act(*this, from);
+      advance(InAppNotification::kSlideDuration);
+      std::vector<std::string> expected;
+      if (way.dismisses) expected.push_back("dismiss");
+      if (way.acts) expected.push_back("action");
+      EXPECT_EQ(heard, expected);
+      EXPECT_EQ(notification->notificationVisible(), !way.dismisses && !way.acts);
+      if (way.dismisses) {
+        // Gone for good: a second Escape no longer reaches it.
+        ui::Interaction::pressEscape();
+        advance(InAppNotification::kSlideDuration);
+        EXPECT_EQ(heard, expected) << "dismissed once";
+        EXPECT_TRUE(banners().empty());
+      }
+      notification->hideNotification();
+      advance(InAppNotification::kSlideDuration);
+    }
+  }
 }
 
 }  // namespace

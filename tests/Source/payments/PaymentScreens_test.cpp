@@ -20,10 +20,12 @@
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSDateAddon.h"
 #include "Source/uikit/LoadingView.h"
+#include "Source/uikit/MTFloatingActionView.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/TouchRouter.h"
 #include "tests/Source/payments/PaymentScreensTestSupport.h"
 
 namespace {
@@ -302,6 +304,55 @@ TEST_P(PaymentHistoryScreenTest, RefreshReloadsFromTheFirstPageAndKeepsRowsOnFai
   answer([&] { return firstPageRequests() == 4u; });
   answer([&] { return !presenter_->hasPendingRequests(); });
   EXPECT_EQ(screen_->tableView()->numberOfRows(0), 9);
+}
+
+// The tablet's floating button, with its badge, sits over the lower right corner of the screens:
+// the statement's last row, the total payment, scrolls clear of both (the phone has no button).
+// In a window shorter than the statement (a landscape tablet, a desktop window made smaller).
+TEST_P(PaymentHistoryScreenTest, TheStatementsTotalScrollsClearOfTheFloatingButton) {
+  window_->setFrame({0, 0, window_->bounds().width(), 760});
+  openHistory();
+  auto summary = tapRowAndWaitForStatement(2);
+  ASSERT_TRUE(summary);
+  auto floating = MTFloatingActionView::sharedView();
+  floating->setMenuOptionTitles({"Redeem", "Bookings"});
+  floating->setMenuOptionImageNames({"but_redeem", "but_booking"});
+  floating->setMenuOptionBadgeNumbers({0, 3});
+  floating->resetActionButton();
+  floating->show({});
+  settle(1);
+  const auto cover = floating->coveredArea();
+  EXPECT_EQ(cover.has_value(), isPad());
+  // To the end, as the mouse wheel goes.
+  ui::Interaction::layout();
+  auto table = summary->tableView();
+  const ui::Rect list = table->convertRectTo(table->bounds(), window_.get());
+  ui::TouchRouter wheel;
+  for (int i = 0; i < 30; ++i) wheel.scroll(window_, {list.midX(), list.midY()}, {0, 120});
+  wheel.endWheelScroll();
+  settle();
+  ui::Interaction::layout();
+  std::shared_ptr<ui::TableViewCell> last;
+  for (const auto& cell : table->visibleCells()) {
+    if (!last || cell->frame().maxY() > last->frame().maxY()) last = cell;
+  }
+  ASSERT_TRUE(last);
+  std::vector<std::string> texts;
+  std::function<void(const std::shared_ptr<ui::View>&)> collect = [&](const std::shared_ptr<ui::View>& view) {
+    if (auto label = std::dynamic_pointer_cast<ui::Label>(view); label && !label->isHidden()) texts.push_back(label->text());
+    for (const auto& child : view->subviews()) collect(child);
+  };
+  collect(last);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Total payment"), texts.end()) << ::testing::PrintToString(texts);
+  const ui::Rect row = last->convertRectTo(last->bounds(), window_.get());
+  EXPECT_LE(row.maxY(), list.maxY() + 0.5) << "the whole row shows";
+  if (cover) {
+    EXPECT_LE(row.maxY(), cover->minY()) << "the total's row ends above the button and its badge";
+    snapshot("statement-end-clear-of-the-floating-button");
+  }
+  floating->dismiss({});
+  settle(1);
+  floating->removeFromSuperview();
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, PaymentHistoryScreenTest,
