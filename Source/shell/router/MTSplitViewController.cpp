@@ -120,6 +120,15 @@ void MTSplitViewController::closeMenuAnimated(bool, std::function<void()> comple
   mt_toggleMenuAnimated(masterWidth_ > 1 ? kAnimationDuration : 0, 0, std::move(completion));
 }
 
+bool MTSplitViewController::escapePressed() {
+  // The open menu goes first, as a pop-up over the screen beside it.
+  if (isMenuOpen()) {
+    closeMenuAnimated(true);
+    return true;
+  }
+  return ui::ViewController::escapePressed();
+}
+
 void MTSplitViewController::mt_toggleMasterViewController() {
   double width = 0;
   if (masterWidth_ < 1) {
