@@ -344,8 +344,8 @@ TEST_P(DashboardAfterLoginTest, EscapeClosesTheFloatingMenuAsAPressOnItsBackgrou
 }
 
 // The tablet's side menu (☰) is a pop-up too: while it is open the idiom key keeps the idiom and
-// says why; Escape closes it (by the keys, as a person presses them) and leaves the screen beside
-// it, and then the idiom key switches.
+// says why; Escape closes it (by the keys, as a person presses them), leaves the screen beside it
+// and the focus on the button that opened it, and then the idiom key switches.
 TEST_P(DashboardAfterLoginTest, TheSideMenuIsAPopUpForEscapeAndTheIdiomKey) {
   if (!tablet()) GTEST_SKIP() << "the side menu is the tablet's";
   ASSERT_TRUE(floatingButtonAfterLogin());
@@ -362,10 +362,19 @@ TEST_P(DashboardAfterLoginTest, TheSideMenuIsAPopUpForEscapeAndTheIdiomKey) {
   EXPECT_NE(refused.find("close what is shown"), std::string::npos) << refused;
   EXPECT_EQ(split()->masterWidth(), 220) << "the menu is still open";
 
+  // The keys in the menu: the focus on one of its rows goes back to the button that opened it.
+  auto& keys = ui::Application::shared().keyFocus();
+  std::shared_ptr<ui::View> row;
+  for (const auto& v : keys.focusOrder()) {
+    if (v->isDescendantOf(split()->masterViewContainer().get())) row = v;
+  }
+  ASSERT_TRUE(row) << "the menu's rows take the focus";
+  ASSERT_TRUE(keys.focus(row));
   EXPECT_TRUE(ui::Interaction::pressEscape());
   settle();
   EXPECT_EQ(split()->masterWidth(), 0) << "Escape closes the menu";
   EXPECT_EQ(ui::Interaction::topViewController(), screen) << "the screen beside the menu stays";
+  EXPECT_EQ(ui::Interaction::focusedView(), ui::Interaction::find("ic_gburger")) << "the focus is back on the button";
   ui::Interaction::pressEscape();
   settle();
   EXPECT_EQ(split()->masterWidth(), 0) << "Escape never opens it";
