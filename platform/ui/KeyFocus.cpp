@@ -482,14 +482,56 @@ void KeyFocus::setFocused(const std::shared_ptr<View>& view) {
   ringShown_ = view != nullptr;
   if (old) old->setNeedsDisplay();
   if (!view) return;
-  auto& app = Application::shared();
-  if (isTextInput(*view)) {
-    if (!view->isFirstResponder()) view->becomeFirstResponder();
-  } else if (auto responder = app.firstResponder(); responder && responder->takesKeyInput()) {
-    responder->resignFirstResponder();
-  }
+  responderFollowsFocus(view);
   revealInLists(view);
   view->setNeedsDisplay();
+}
+
+void KeyFocus::responderFollowsFocus(const std::shared_ptr<View>& view) {
+  if (isTextInput(*view) && !view->isFirstResponder()) view->becomeFirstResponder();
+  if (view->isFirstResponder()) return;
+  // A field that refuses the typing (its press opens a list) has the ring, and no other field
+  // keeps the caret behind it.
+  if (auto responder = Application::shared().firstResponder(); responder && responder->takesKeyInput()) {
+    responder->resignFirstResponder();
+  }
+}
+
+std::shared_ptr<View> KeyFocus::editingView() const {
+  auto responder = editingResponder();
+  auto field = std::dynamic_pointer_cast<View>(responder);
+  if (auto stepping = std::dynamic_pointer_cast<FocusStepping>(responder)) {
+    if (auto part = stepping->focusedPart()) field = part;
+  }
+  return field;
+}
+
+void KeyFocus::responderChanged() {
+  // The keys went to a field in front (Return handing on to the next field, an alert's field):
+  // the ring goes with them. One behind what is in front waits until that closes.
+  noteEditing();
+}
+
+void KeyFocus::frontClosed() {
+  auto window = Application::shared().keyWindow();
+  if (!window || !ringShown_) {
+    // Without the keyboard's ring the caret alone shows where the keys go.
+    noteEditing();
+    return;
+  }
+  auto focus = focused_.lock();
+  if (!focus || !inKeyWindow(focus)) {
+    // The focus was in what closed: back to the control that opened it.
+    if (auto back = returnPoint()) setFocused(back);
+    return;
+  }
+  // Still covered by something else: that decides when it closes.
+  if (!inFront(*window, focus)) return;
+  if (editingView() == focus) return;
+  // Uncovered: the ring stays where it was, and the caret with it (a screen below may have given
+  // the keys to a field of its own while it was covered).
+  responderFollowsFocus(focus);
+  focus->setNeedsDisplay();
 }
 
 bool KeyFocus::focus(const std::shared_ptr<View>& view) {
@@ -886,11 +928,7 @@ void KeyFocus::noteEditing() {
   // The field being edited is where the keys go on from once it lets the keyboard go (a search
   // sent with Return, then Down into what it found). A screen that edits its own parts: the part
   // being edited, which has the ring while the keyboard is in use.
-  auto responder = editingResponder();
-  auto field = std::dynamic_pointer_cast<View>(responder);
-  if (auto stepping = std::dynamic_pointer_cast<FocusStepping>(responder)) {
-    if (auto part = stepping->focusedPart()) field = part;
-  }
+  auto field = editingView();
   if (!field || focused_.lock() == field) return;
   if (auto old = focused_.lock()) {
     history_.push_back(old);

@@ -64,6 +64,14 @@ class KeyFocus {
   // goes). Nothing when the focus is elsewhere.
   void replaceFocused(const View& old, const std::shared_ptr<View>& replacement);
 
+  // The ring and the caret are one control, whatever closed last. A layer in front of the key
+  // window went (a presented screen, a list, an alert, a pop-up): while the keyboard is in use,
+  // the focus comes back to what opened it, and no other field keeps the caret (a field that the
+  // screen below made first responder while it was covered gives it up).
+  void frontClosed();
+  // A responder took the keys: the focus goes with it when it is in front.
+  void responderChanged();
+
   // Every control the keyboard reaches in the key window, in reading order (what Tab visits).
   std::vector<std::shared_ptr<View>> focusOrder() const;
   // Whether Tab stops at the view (enabled control, field, selectable cell, view with a tap).
@@ -84,6 +92,11 @@ class KeyFocus {
   bool changeValue(const std::shared_ptr<View>& view, int step);
   void setFocused(const std::shared_ptr<View>& view);
   void noteEditing();
+  // The view the keys go to while the first responder edits (the field, or the part being
+  // edited of a responder that edits its own parts); null when nothing in front is edited.
+  std::shared_ptr<View> editingView() const;
+  // Gives the first responder to the focused view, or takes it from any other that types.
+  void responderFollowsFocus(const std::shared_ptr<View>& view);
   // The focused view when it is part of what is in front.
   std::shared_ptr<View> currentInFront() const;
   // The control focused last among what is in front now (after a pop-over closed).

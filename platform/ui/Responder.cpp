@@ -1,6 +1,7 @@
 #include "platform/ui/Responder.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
@@ -39,6 +40,7 @@ bool Responder::becomeFirstResponder() {
   if (takesKeyInput()) app.keyboard().show(keyboardType());
   else app.keyboard().hide();
   didBecomeFirstResponder();
+  app.keyFocus().responderChanged();
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ui/ConstraintSolver.h"
 #include "platform/ui/DisplayChange.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -272,6 +273,8 @@ void View::removeFromSuperview() {
   detachFromSuperview();
   didMoveToSuperview();
   if (oldWindow) notifyMovedToWindow();
+  // What was in front of the window closed: the keys go back to what shows now.
+  if (oldWindow && parent == oldWindow) Application::shared().keyFocus().frontClosed();
 }
 
 void View::notifyMovedToWindow() {

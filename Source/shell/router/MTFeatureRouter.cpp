@@ -135,12 +135,14 @@ std::optional<std::string> MTFeatureRouter::reasonToKeepIdiom() const {
     if (isClass(step, {"MTOnboardingViewController"})) return std::string("finish or skip the tour first");
   }
   // What is shown over the main screens belongs to them (a choice half made, an alert not yet
-  // answered, the floating button's menu open): it is not dropped, nor built again half-way.
+  // answered, the floating button's menu or the side menu open): it is not dropped, nor built
+  // again half-way.
   auto floating = MTFloatingActionViewProtocol::sharedView();
   const bool covered = (rootViewController_ && rootViewController_->presentedViewController()) ||
                        (splitViewController_ && splitViewController_->presentedViewController()) ||
                        Alert::isPopupShown() || Alert::numberOfWaitingAlerts() > 0 ||
-                       (floating && floating->isMenuOpen());
+                       (floating && floating->isMenuOpen()) ||
+                       (splitViewController_ && splitViewController_->isMenuOpen());
   if (covered) {
     return std::string("close what is shown over the main screen first (an alert, a pop-up, a form, a menu)");
   }

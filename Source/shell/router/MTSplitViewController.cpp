@@ -12,10 +12,12 @@
 #include "Source/shell/router/MTSplitDetailContainerViewController.h"
 #include "Source/tracking/Tracking.h"
 #include "Source/uikit/UIColorMerchant.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/View.h"
 
@@ -118,6 +120,20 @@ void MTSplitViewController::presentViewController(const std::shared_ptr<ui::View
 
 void MTSplitViewController::closeMenuAnimated(bool, std::function<void()> completion) {
   mt_toggleMenuAnimated(masterWidth_ > 1 ? kAnimationDuration : 0, 0, std::move(completion));
+}
+
+bool MTSplitViewController::escapePressed() {
+  // The open menu goes first, as a pop-up over the screen beside it; a focus in it goes back to
+  // the button that opened it.
+  if (isMenuOpen()) {
+    auto& keys = ui::Application::shared().keyFocus();
+    auto focused = keys.focusedView();
+    closeMenuAnimated(true);
+    auto button = menuItem_ ? menuItem_->customView() : nullptr;
+    if (focused && button && focused->isDescendantOf(masterViewContainer_.get())) keys.focus(button);
+    return true;
+  }
+  return ui::ViewController::escapePressed();
 }
 
 void MTSplitViewController::mt_toggleMasterViewController() {

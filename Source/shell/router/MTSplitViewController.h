@@ -49,6 +49,9 @@ class MTSplitViewController : public ui::ViewController, public ui::GestureRecog
                              MTTransitionDirection direction, bool animated, std::function<void()> completion = {});
   // Closes the drawer (0.24 s when open, 0 s when closed); the completion always runs.
   void closeMenuAnimated(bool animated, std::function<void()> completion = {});
+  // The drawer is open (or opening): a pop-up over the detail, which Escape closes.
+  bool isMenuOpen() const { return masterWidth_ >= 1; }
+  bool escapePressed() override;
   void setEnableMenuBarButtonItem(bool enable);
   bool isMenuBarButtonItemEnabled() const { return enableMenuBarButtonItem_; }
   void logout();

@@ -62,13 +62,14 @@ void VoucherDetailBillTotalTableViewCell::setupWithVoucher(
   delegate = newDelegate;
   auto self = std::static_pointer_cast<VoucherDetailBillTotalTableViewCell>(sharedAs<ui::View>());
   const std::string currency = voucher.currency.value_or("");
-  // An amount the merchant changed stays; an unchanged one follows the voucher.
-  if (billAmountCurrencyLabel->amount() == billAmountCurrencyLabel->initialAmount()) {
-    billAmountCurrencyLabel->setUp(voucher.totalBill.value_or(0), currency, self, ui::ReturnKeyType::Next);
-  }
-  if (tipAmountCurrencyLabel->amount() == tipAmountCurrencyLabel->initialAmount()) {
-    tipAmountCurrencyLabel->setUp(voucher.totalTip.value_or(0), currency, self, ui::ReturnKeyType::Send);
-  }
+  // An amount the merchant changed and the voucher does not hold yet stays typed; an unchanged
+  // one follows the voucher, and one the voucher now holds (the update stored it) is its stored
+  // amount from here on.
+  auto follow = [&](CurrencyEditLabel& label, std::int64_t stored, ui::ReturnKeyType returnType) {
+    if (!label.dirty() || label.amount() == stored) label.setUp(stored, currency, self, returnType);
+  };
+  follow(*billAmountCurrencyLabel, voucher.totalBill.value_or(0), ui::ReturnKeyType::Next);
+  follow(*tipAmountCurrencyLabel, voucher.totalTip.value_or(0), ui::ReturnKeyType::Send);
 }
 
 void VoucherDetailBillTotalTableViewCell::onBillLabelTapped() {

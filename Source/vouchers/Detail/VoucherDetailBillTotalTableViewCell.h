@@ -24,7 +24,7 @@ class VoucherDetailBillTotalTableViewCellDelegate {
 
 // The bill total and tip of a redeemed voucher, each editable in place as cents; return on the
 // bill moves to the tip, return on the tip asks to send. Amounts the merchant changed survive a
-// reload of the table.
+// reload of the table until the voucher holds them (the update stored them).
 class VoucherDetailBillTotalTableViewCell : public ui::TableViewCell, public CurrencyEditLabelDelegate {
  public:
   static constexpr const char* kReuseIdentifier = "ruid_voucherBillTotalCell";

@@ -276,6 +276,47 @@ TEST_P(LoginScreenTest, KeysOpenTheCountryListOnlyByAPressAndReturnLogsIn) {
   EXPECT_EQ(sandbox().requests("POST", "v2/oauth/access_token").size(), 1u);
 }
 
+// The ring and the field that takes the typing are one control whatever closed last: the list
+// opened from the country field by keys and closed with Escape leaves both on the country field
+// (not the caret in the password), so Space opens the list again and types nothing, and so does
+// Return.
+TEST_P(LoginScreenTest, AfterTheCountryListTheKeysStayOnTheCountryField) {
+  auto screen = openLoginScreen();
+  ASSERT_TRUE(screen);
+  auto& keys = ui::Application::shared().keyFocus();
+  ASSERT_TRUE(ui::Interaction::typeKeys(kScreenOwner));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  ASSERT_TRUE(ui::Interaction::typeKeys(kScreenOwnerPassword));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  settle();
+  ASSERT_EQ(ui::Interaction::focusedView(), screen->countryTextField()) << "Tab, Tab: the country field";
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+  settle();
+  ASSERT_EQ(selector_.opened, 1);
+  for (const auto key : {ui::Key::Space, ui::Key::Return}) {
+    SCOPED_TRACE(key == ui::Key::Return ? "Return" : "Space");
+    ASSERT_TRUE(screen->presentedViewController());
+    ASSERT_TRUE(ui::Interaction::pressEscape());
+    settle();
+    ASSERT_FALSE(screen->presentedViewController()) << "Escape closes the list";
+    EXPECT_EQ(ui::Interaction::focusedView(), screen->countryTextField());
+    EXPECT_TRUE(keys.showsRing(*screen->countryTextField()));
+    EXPECT_FALSE(screen->passwordTextField()->isFirstResponder()) << "no caret apart from the ring";
+    EXPECT_FALSE(keys.editingResponder());
+    EXPECT_FALSE(ui::Application::shared().keyboard().isVisible());
+    const int before = selector_.opened;
+    // As the window passes them on: a space is typed text while a field takes the typing.
+    ASSERT_TRUE(key == ui::Key::Space ? ui::Interaction::typeKeys(" ") : ui::Interaction::pressKey(key));
+    settle();
+    EXPECT_EQ(selector_.opened, before + 1) << "the key opens the list again";
+    EXPECT_EQ(screen->passwordTextField()->text(), kScreenOwnerPassword) << "the password is unchanged";
+  }
+  ASSERT_TRUE(ui::Interaction::pressEscape());
+  settle();
+  EXPECT_FALSE(screen->presentedViewController());
+}
+
 TEST_P(LoginScreenTest, OverrideServerIsMarkedAfterTheCountry) {
   chooseCountry("US");
   configuration()->setOverrideServer(KVServer::fetchWithIdentifier("US_STAGING"));

@@ -343,6 +343,45 @@ TEST_P(DashboardAfterLoginTest, EscapeClosesTheFloatingMenuAsAPressOnItsBackgrou
   EXPECT_FALSE(button->actionButton()->isMenuOpen()) << "Escape never opens it";
 }
 
+// The tablet's side menu (☰) is a pop-up too: while it is open the idiom key keeps the idiom and
+// says why; Escape closes it (by the keys, as a person presses them), leaves the screen beside it
+// and the focus on the button that opened it, and then the idiom key switches.
+TEST_P(DashboardAfterLoginTest, TheSideMenuIsAPopUpForEscapeAndTheIdiomKey) {
+  if (!tablet()) GTEST_SKIP() << "the side menu is the tablet's";
+  ASSERT_TRUE(floatingButtonAfterLogin());
+  auto screen = ui::Interaction::topViewController();
+  auto menu = ui::Interaction::find("ic_gburger");
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(ui::Interaction::tap(menu));
+  settle();
+  ASSERT_EQ(split()->masterWidth(), 220);
+  auto& app = ui::Application::shared();
+  std::string refused;
+  EXPECT_FALSE(app.switchIdiom(&refused));
+  EXPECT_EQ(app.idiom(), Idiom::Pad);
+  EXPECT_NE(refused.find("close what is shown"), std::string::npos) << refused;
+  EXPECT_EQ(split()->masterWidth(), 220) << "the menu is still open";
+
+  // The keys in the menu: the focus on one of its rows goes back to the button that opened it.
+  auto& keys = ui::Application::shared().keyFocus();
+  std::shared_ptr<ui::View> row;
+  for (const auto& v : keys.focusOrder()) {
+    if (v->isDescendantOf(split()->masterViewContainer().get())) row = v;
+  }
+  ASSERT_TRUE(row) << "the menu's rows take the focus";
+  ASSERT_TRUE(keys.focus(row));
+  EXPECT_TRUE(ui::Interaction::pressEscape());
+  settle();
+  EXPECT_EQ(split()->masterWidth(), 0) << "Escape closes the menu";
+  EXPECT_EQ(ui::Interaction::topViewController(), screen) << "the screen beside the menu stays";
+  EXPECT_EQ(ui::Interaction::focusedView(), ui::Interaction::find("ic_gburger")) << "the focus is back on the button";
+  ui::Interaction::pressEscape();
+  settle();
+  EXPECT_EQ(split()->masterWidth(), 0) << "Escape never opens it";
+  refused.clear();
+  EXPECT_TRUE(app.switchIdiom(&refused)) << "closed, the key switches: " << refused;
+}
+
 // On the list of businesses after a login there is nothing to close: the idiom key says what to
 // do instead (choose a business), and switches once one is chosen.
 TEST_P(DashboardAfterLoginTest, OnTheListOfBusinessesTheIdiomKeySaysToChooseOne) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "Source/shell/KVError.h"
 #include "Source/shell/MTFeatureRouterProtocol.h"
@@ -676,6 +677,66 @@ TEST_P(VoucherScreensTest, AnAmountTypedAndNotSentIsKeptFromEscapeAndTheIdiomKey
     EXPECT_EQ(field->text(), c.shown) << "the amount is still there";
     EXPECT_TRUE(sandbox().requests("PUT", kRedeemedVoucherEditPath)
                     .empty());
+    closeList();
+  }
+}
+
+// An amount counts as typed until it is stored: once "Update totals" is answered, the cells hold
+// the stored amounts (Escape leaves, the idiom key may switch); an update that failed keeps the
+// amount typed.
+TEST_P(VoucherScreensTest, AnAmountStoredByTheUpdateIsNoLongerTyped) {
+  struct Case {
+    const char* name;
+    std::optional<sandbox::Fault> fault;
+    const char* typed;
+    const char* shown;
+    bool stored;
+  };
+  // Each case types an amount other than the one stored before it.
+  const Case cases[] = {
+      {"stored", std::nullopt, "1250", "$12.50", true},
+      {"not stored (503)", sandbox::Fault::withStatus(503), "1575", "$15.75", false},
+  };
+  const std::string editPath = kRedeemedVoucherEditPath;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto detail = openRedeemedVoucher();
+    ASSERT_TRUE(detail);
+    auto bill = billCellOf(detail);
+    ASSERT_TRUE(bill);
+    ASSERT_TRUE(ui::Interaction::tap(bill->totalBillView));
+    settle();
+    ASSERT_TRUE(ui::Interaction::typeKeys(c.typed));
+    settle();
+    ASSERT_EQ(bill->billAmountCurrencyLabel->text(), c.shown);
+    ASSERT_TRUE(ui::Window::holdsTypedText(*window_));
+    sandbox().clearRequests();
+    if (c.fault) sandbox().script("PUT", editPath, *c.fault);
+    ASSERT_TRUE(ui::Interaction::tap(detail->updateButton()));
+    answer([&] { return !sandbox().requests("PUT", editPath).empty() && !KXProgressHUD::isVisible(); });
+    settle();
+    ASSERT_EQ(sandbox().requests("PUT", editPath).size(), 1u);
+    EXPECT_NE(sandbox().requests("PUT", editPath)[0].body.find(std::string("\"totalBill\":") + c.typed),
+              std::string::npos);
+    if (auto alert = ui::Interaction::visibleAlert()) {
+      EXPECT_FALSE(c.stored) << "an alert after a stored update";
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+      settle();
+    }
+    bill = billCellOf(detail);
+    ASSERT_TRUE(bill);
+    EXPECT_EQ(bill->billAmountCurrencyLabel->text(), c.shown);
+    EXPECT_EQ(bill->billAmountCurrencyLabel->textColor(), UIColorMerchant::MTDarkGrayColor());
+    EXPECT_EQ(ui::Window::holdsTypedText(*window_), !c.stored) << "what the idiom key and Escape look at";
+    EXPECT_EQ(bill->billAmountCurrencyLabel->holdsUnsentText(), !c.stored);
+    EXPECT_TRUE(ui::Interaction::pressEscape());
+    settle();
+    if (c.stored) {
+      EXPECT_EQ(navigation_->topViewController(), list_) << "Escape leaves the stored amounts";
+    } else {
+      EXPECT_EQ(navigation_->topViewController(), detail) << "Escape stays with the amount not stored";
+    }
+    EXPECT_EQ(sandbox().requests("PUT", editPath).size(), 1u);
     closeList();
   }
 }

@@ -418,6 +418,66 @@ TEST_P(KeyFocusTest, AlertsTakeReturnForThePreferredActionEscapeForCancelAndKeep
   }
 }
 
+// The ring and the caret are one control whatever closed last: a pop-up opened from a button by
+// the keys and closed with Escape leaves both on the button, though the screen below gave its
+// field the keys while it was covered (as a screen does when it appears again) or the pop-up had
+// a field of its own; Space then presses the button and types nothing.
+TEST_P(KeyFocusTest, WhenAPopUpClosesTheRingAndTheCaretComeBackTogether) {
+  struct Case {
+    const char* name;
+    bool alertField;  // the pop-up takes the typing in a field of its own
+    bool fieldBelow;  // the screen below makes its field first responder while covered
+  };
+  const Case cases[] = {
+      {"the field below took the keys", false, true},
+      {"the pop-up's own field", true, false},
+      {"both", true, true},
+  };
+  auto& keys = Application::shared().keyFocus();
+  std::shared_ptr<AlertController> alert;
+  bool withField = false;
+  titled->addTarget(nullptr, [&](Control&) {
+    alert = AlertController::make("Rename", "", AlertControllerStyle::Alert);
+    if (withField) alert->addTextField([](TextField&) {});
+    alert->addAction(AlertAction::make("Cancel", AlertActionStyle::Cancel, {}));
+    alert->addAction(AlertAction::make("OK", AlertActionStyle::Default, {}));
+    screen->present(alert, true);
+  }, ControlEvent::TouchUpInside);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    withField = c.alertField;
+    ASSERT_TRUE(keys.focus(titled));
+    ASSERT_TRUE(Interaction::pressKey(Key::Return));
+    advance(0.5);
+    ASSERT_TRUE(alert);
+    ASSERT_EQ(Interaction::visibleAlert(), alert);
+    if (c.alertField) {
+      ASSERT_TRUE(alert->textFields().front()->isFirstResponder());
+      ASSERT_TRUE(Interaction::typeKeys("ab"));
+      EXPECT_EQ(Interaction::focusedView(), alert->textFields().front()) << "the ring goes with the caret";
+    }
+    if (c.fieldBelow) {
+      ASSERT_TRUE(field->becomeFirstResponder());
+    }
+    ASSERT_TRUE(Interaction::pressKey(Key::Escape));
+    advance(0.5);
+    ASSERT_EQ(Interaction::visibleAlert(), nullptr);
+    EXPECT_EQ(Interaction::focusedView(), titled);
+    EXPECT_TRUE(keys.showsRing(*titled));
+    EXPECT_FALSE(field->isFirstResponder()) << "no caret apart from the ring";
+    EXPECT_FALSE(keys.editingResponder());
+    EXPECT_FALSE(Application::shared().keyboard().isVisible());
+    log.clear();
+    ASSERT_TRUE(Interaction::typeKeys(" "));
+    advance(0.5);
+    EXPECT_EQ(log, std::vector<std::string>{"accept"}) << "Space presses the button";
+    EXPECT_EQ(field->text(), "");
+    ASSERT_EQ(Interaction::visibleAlert(), alert);
+    alert->chooseAction(0);
+    advance(0.5);
+  }
+}
+
 // The button drawn as the default (bold) is the one Return presses, whatever the alert holds: the
 // start-up "Update" alert's one choice besides "Dismiss", a sheet's cancel, or none at all.
 TEST_P(KeyFocusTest, AlertsDrawAsTheDefaultTheActionReturnPresses) {
