@@ -91,7 +91,7 @@ def arguments(entry):
 
 def syntax_check(args, source):
     """The unit's command (compiler, flags, -o OUT -c UNIT) turned into a syntax check of
-    `source`, without the precompiled header; with --compiler, by that compiler."""
+    `source`, without the build's precompiled header; with --compiler, by that compiler."""
     result = args[:1]
     if compiler:
         # The C sources (the benchmarks' bare programs) go to the C compiler of the same family.
