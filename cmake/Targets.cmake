@@ -1,7 +1,8 @@
 # mc_test_optimisation(<target>)
-# Test units are compiled with MC_TEST_OPTIMIZE (the default preset: -O1) rather than the
+# Test units are compiled with MC_TEST_OPTIMIZE (the default preset: -Og) rather than the
 # build's level: a test body runs once, and -O2 costs a third more compile time on the units
-# that dominate the build. What the tests exercise, the libraries, keeps the build's level.
+# that dominate the build, -O1 a sixth more than -Og. What the tests exercise, the libraries,
+# keeps the build's level.
 function(mc_test_optimisation target)
   if(MC_TEST_OPTIMIZE)
     separate_arguments(flags UNIX_COMMAND "${MC_TEST_OPTIMIZE}")

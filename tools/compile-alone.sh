@@ -3,8 +3,9 @@
 # themselves never show: a file added to a suite shifts its batches, and the build breaks if a
 # file leaned on an include or a helper of a file before it in its batch, or if two files of the
 # suite give a file-local name two meanings. So, parsing only (-fsyntax-only), with the flags of
-# the unit that holds each file and without the precompiled header (it would hide a missing
-# include of GoogleTest or of the JSON library):
+# the unit that holds each file and without the build's precompiled header (it would hide a
+# missing include of GoogleTest or of the JSON library; the check's own hold only what each unit
+# includes itself, below):
 #   - each test file alone;
 #   - each suite's test files together in one unit, in the build's order (a suite of one batch
 #     is that unit already, and the build compiles it).
@@ -64,6 +65,7 @@ import json
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -89,7 +91,7 @@ def arguments(entry):
 
 def syntax_check(args, source):
     """The unit's command (compiler, flags, -o OUT -c UNIT) turned into a syntax check of
-    `source`, without the precompiled header; with --compiler, by that compiler."""
+    `source`, without the build's precompiled header; with --compiler, by that compiler."""
     result = args[:1]
     if compiler:
         # The C sources (the benchmarks' bare programs) go to the C compiler of the same family.
@@ -183,10 +185,73 @@ for path in chosen:
 checks += own_units
 
 
+# The precompiled headers of the check (its own, not the build's): the third-party headers that
+# every unit parses again otherwise, made once per set of flags. A unit gets only those of them it
+# includes itself, directly or through its own headers, as its preprocessor alone finds them
+# (-M, a fraction of a parse): a test file that forgets GoogleTest or JSON, and leaned on its
+# batch neighbour for it, still fails. What the header moves is where those headers come: before
+# the unit's first line instead of at its include.
+shared_headers = ("gtest/gtest.h", "gmock/gmock.h", "nlohmann/json.hpp")
+
+
+def flags_of(command):
+    return tuple(command[:-2])  # less "-fsyntax-only SOURCE"
+
+
+def included(check):
+    """The shared headers the unit includes when parsed alone, or None if its preprocessing fails
+    (the parse without a precompiled header then says why)."""
+    what, command, directory = check
+    done = subprocess.run(list(flags_of(command)) + ["-M", command[-1]], cwd=directory,
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        return None
+    deps = set(done.stdout.replace("\\\n", " ").split())
+    return tuple(h for h in shared_headers if any(d.endswith("/" + h) for d in deps))
+
+
+def make_header(numbered):
+    """Precompiles the shared headers `key` names with the flags it names; its -include-pch (clang)
+    or -include (gcc, which finds the .gch beside it) flags, or None if that fails."""
+    number, key = numbered
+    flags, headers = key
+    header = os.path.join(work, f"shared{number}.h")
+    with open(header, "w") as f:
+        f.write("".join(f"#include <{h}>\n" for h in headers))
+    output = header + (".pch" if clang else ".gch")
+    done = subprocess.run(list(flags) + ["-x", "c++-header", header, "-o", output],
+                          cwd=directory_of[key], capture_output=True, text=True)
+    if done.returncode != 0:
+        print(f"compile-alone: no precompiled header of {', '.join(headers)}; parsing them in every unit:")
+        print("\n".join("    " + l for l in done.stderr.splitlines()[:6]))
+        return None
+    return ["-include-pch", output] if clang else ["-include", header]
+
+
 def run(check):
     what, command, directory = check
     done = subprocess.run(command, cwd=directory, capture_output=True, text=True)
     return what, done.returncode, done.stderr
+
+
+with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+    keys = []
+    for check, headers in zip(checks, pool.map(included, checks)):
+        c_source = check[1][-1].endswith(".c")
+        keys.append((flags_of(check[1]), headers) if headers and not c_source else None)
+    users = {}
+    directory_of = {}
+    for check, key in zip(checks, keys):
+        if key:
+            users[key] = users.get(key, 0) + 1
+            directory_of[key] = check[2]
+    # A header used once would cost what it saves.
+    wanted_keys = [key for key, count in users.items() if count > 1]
+    made = dict(zip(wanted_keys, pool.map(make_header, enumerate(wanted_keys))))
+    for index, (check, key) in enumerate(zip(checks, keys)):
+        if made.get(key):
+            what, command, directory = check
+            checks[index] = (what, command[:1] + made[key] + command[1:], directory)
 
 
 failed = []
@@ -201,9 +266,7 @@ with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         print("\n".join("    " + l for l in lines[:12]))
         if len(lines) > 12:
             print(f"    ... ({len(lines) - 12} more lines)")
-for name in os.listdir(work):
-    os.remove(os.path.join(work, name))
-os.rmdir(work)
+shutil.rmtree(work)
 parts = [f"{len(chosen)} files alone", f"{suites} suites of several batches in one unit each"]
 if check_units:
     parts.append(f"{len(own_units)} other units of the build")
