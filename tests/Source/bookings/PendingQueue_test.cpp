@@ -51,7 +51,7 @@ class PendingQueueTest : public BookingSandboxTest {
     queue().performAction(
         Action(type), id, delay, [this, id](long index) { ui.push_back(id + "@" + std::to_string(index)); },
         [this, id](bool success, const auto& error) {
-          if (error && KVBookingPendingController::isKeptForLater(*error)) {
+          if (error && KVBookingPendingController::isNoFailure(*error)) {
             answers.push_back(id + " kept");
             return;
           }
@@ -391,7 +391,7 @@ TEST_F(PendingQueueTest, AtQuitEveryOpenReplyIsSentAtOnceAndNoneTwice) {
   EXPECT_EQ(body(puts("rr-10001-01").at(0)), (foundation::Json{{"status", "confirmed"}}));
   EXPECT_EQ(body(puts("rr-10001-05").at(0)), (foundation::Json{{"status", "merchant_declined"}}));
   EXPECT_EQ(body(puts("rr-10001-08").at(0)), (foundation::Json{{"merchant_seen", "true"}}));
-  EXPECT_EQ(queue().unansweredCount(), 0u);
+  EXPECT_EQ(queue().heldCount(), 0u);
   // What was scheduled before the quit sends nothing more.
   advance(10.0);
   foundation::RunLoop::main().drain();
@@ -426,7 +426,7 @@ TEST_F(PendingQueueTest, AReplyThisRunCouldNotSendIsSentOnceAtTheNextStart) {
     nextStart();  // the back end is up again
     ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1; }));
     EXPECT_EQ(body(puts(c.booking)[0]), (foundation::Json{{"status", "confirmed"}}));
-    ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
     EXPECT_EQ(keptFile().find(c.booking), std::string::npos) << "settled by the answer";
     // Answered: neither a later try nor another start sends it again.
     advance(KVBookingPendingController::kMaxRetryDelay);
@@ -463,7 +463,7 @@ TEST_F(PendingQueueTest, ASendWithoutAnAnswerGoesAgainLaterAndARefusalIsNoticed)
   sandbox().script("PUT", requestPath("rr-10001-01"), sandbox::Fault::withStatus(409));
   nextStart();
   ASSERT_TRUE(waitFor([&] { return puts("rr-10001-01").size() == 1; }));
-  ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 0; }));
+  ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
   advance(1.0);
   foundation::RunLoop::main().drain();
   ASSERT_EQ(services::LocalNotificationCenter::shared().presented().size(), 1u);
@@ -503,59 +503,70 @@ TEST_F(PendingQueueTest, AnUnreadableFileOfRepliesIsMovedAside) {
 }
 
 // The back end took a reply but its answer never reached the application (the connection closed
-// first, or the process was killed before it read it). Sent again, the reply is refused as the
-// request no longer waits; asked, the back end holds what the reply asked for, so the reply is
-// done: no refusal, no notice, no rollback, one change at the back end. A reply the back end did
-// not take and that is refused meanwhile is still reported.
+// first, or the process was killed before it read it). Asked before anything goes again, the back
+// end holds what the reply asked for, so the reply is done: one PUT, no refusal, no notice, no
+// rollback. A reply the back end did not take is checked, sent again, and its refusal meanwhile
+// is still reported.
 TEST_F(PendingQueueTest, AReplyTakenWithoutItsAnswerIsDoneWhenTheRequestHoldsIt) {
   struct Case {
     const char* name;
     const char* booking;
-    bool taken;   // the back end acts before the connection closes
-    bool killed;  // the process ends before it reads the answer; the next start sends it again
+    bool taken;   // the back end acts before the answer is lost
+    bool killed;  // the process ended after its send, before the answer: the next start finds it
+                  // kept as attempted
+    std::size_t sends;
+    std::size_t checks;
   };
   MTBookingModules::registerModules();
-  for (const Case c : {Case{"answer lost, sent again in this run", "rr-10001-03", true, false},
-                       Case{"killed before the answer, sent at the next start", "rr-10001-01", true, true},
-                       Case{"not taken, then refused meanwhile", "rr-10001-04", false, false}}) {
+  for (const Case c : {Case{"answer lost in this run", "rr-10001-03", true, false, 1, 1},
+                       Case{"killed after the back end acted", "rr-10001-01", true, true, 0, 1},
+                       Case{"killed before the back end acted", "rr-10001-02", false, true, 1, 1},
+                       // Checked after the lost answer, before its send again, and after its 409.
+                       Case{"not taken, then refused meanwhile", "rr-10001-04", false, false, 2, 3}}) {
     SCOPED_TRACE(c.name);
     services::LocalNotificationCenter::shared().reset();
     answers.clear();
     refresh();
     const std::string before = backEndStatus(c.booking);
-    const std::size_t checks = confirmedChecks();
-    sandbox().script("PUT", requestPath(c.booking),
-                     c.taken ? sandbox::Fault::dropAfterHandling() : sandbox::Fault::drop());
-    perform(Action::kTypeAccept, c.booking, 0.4);
-    advance(0.5);
-    advance(1.0);
-    // Killed once the back end has acted, before the answer is read.
-    ASSERT_TRUE(waitFor([&] {
-      return puts(c.booking).size() == 1 && (c.killed ? backEndStatus(c.booking) == "confirmed"
-                                                      : queue().inFlightCount() == 0);
-    }));
-    EXPECT_EQ(backEndStatus(c.booking), c.taken ? "confirmed" : before);
-    if (!c.taken) {
-      // Meanwhile the request was answered elsewhere: a real refusal.
-      sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::withStatus(409, R"({"error": "conflict"})"));
-    }
+    const std::size_t putsBefore = puts(c.booking).size();
+    std::size_t checks = confirmedChecks();
     if (c.killed) {
+      // What a kill leaves: the reply kept as attempted, and the back end as the send left it.
+      foundation::Json kept{{"merchant", kBlueDoorUUID}, {"booking", c.booking}, {"type", Action::kTypeAccept},
+                            {"attempted", true}};
+      KVBookingReplyStore::shared().reloadForTesting();
+      ASSERT_TRUE(foundation::Files::writeAtomically(
+          KVBookingReplyStore::filePath(), foundation::Json{{"replies", foundation::Json::array({kept})}}.dump(), 0600));
+      if (c.taken) answeredElsewhere(c.booking, "confirmed");
       nextStart();
     } else {
+      sandbox().script("PUT", requestPath(c.booking),
+                       c.taken ? sandbox::Fault::dropAfterHandling() : sandbox::Fault::drop());
+      perform(Action::kTypeAccept, c.booking, 0.4);
+      advance(0.5);
+      advance(1.0);
+      ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1 && queue().inFlightCount() == 0; }));
+      EXPECT_EQ(backEndStatus(c.booking), c.taken ? "confirmed" : before);
+    }
+    if (!c.taken && !c.killed) {
+      // Meanwhile the request was answered elsewhere: a real refusal.
+      sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::withStatus(409, R"({"error": "conflict"})"));
       EXPECT_TRUE(answers.empty()) << "no answer is no refusal";
       advance(KVBookingPendingController::kFirstRetryDelay);
     }
-    ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 2 && queue().unansweredCount() == 0; }));
-    advance(2.0);
+    ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == putsBefore + c.sends && queue().heldCount() == 0; }));
+    advance(KVBookingPendingController::kMaxRetryDelay);
     foundation::RunLoop::main().drain();
-    EXPECT_EQ(confirmedChecks(), checks + 1) << "the request's state was asked for";
+    EXPECT_EQ(puts(c.booking).size(), putsBefore + c.sends) << "sent only while the request waits for it";
+    EXPECT_EQ(confirmedChecks(), checks + c.checks) << "the request's state was asked for";
     EXPECT_EQ(keptFile().find(c.booking), std::string::npos);
-    if (c.taken) {
+    if (c.taken || c.killed) {
       if (!c.killed) {
         EXPECT_EQ(answers, (std::vector<std::string>{std::string(c.booking) + " ok"}));
+        EXPECT_EQ(statusOf(c.booking), "confirmed");
       }
       EXPECT_EQ(notices(), 0u);
-      EXPECT_EQ(statusOf(c.booking), "confirmed");
+      EXPECT_EQ(queue().indexForBookingId(c.booking), KVBookingPendingController::kNotFound);
       EXPECT_EQ(backEndStatus(c.booking), "confirmed");
     } else {
       EXPECT_EQ(answers, (std::vector<std::string>{std::string(c.booking) + " failed 12000"}));
@@ -589,7 +600,7 @@ TEST_F(PendingQueueTest, ALogoutKeepsAReplyForTheMerchantsNextLogin) {
       backEndReachable(false);
       quit();
       nextStart("owner@bluedoor.example", "bluedoor-demo", false);
-      ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 1 && queue().inFlightCount() == 0; }));
+      ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 1 && queue().inFlightCount() == 0; }));
       logOut();
       backEndReachable(true);
     } else {
@@ -625,7 +636,7 @@ TEST_F(PendingQueueTest, ALogoutKeepsAReplyForTheMerchantsNextLogin) {
     logOut();
 
     logInAgain("owner@bluedoor.example", "bluedoor-demo");
-    ASSERT_TRUE(waitFor([&] { return allPuts() == putsAtLogout + 1 && queue().unansweredCount() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return allPuts() == putsAtLogout + 1 && queue().heldCount() == 0; }));
     EXPECT_EQ(body(puts(c.booking).back()), (foundation::Json{{"status", "confirmed"}}));
     EXPECT_EQ(backEndStatus(c.booking), "confirmed");
     EXPECT_EQ(keptFile().find(c.booking), std::string::npos);
@@ -645,7 +656,7 @@ TEST_F(PendingQueueTest, KeptRepliesGoOneAtATimeInTheirOrderAtTheNextStart) {
   std::size_t most = 0;
   ASSERT_TRUE(waitFor([&] {
     most = std::max(most, queue().inFlightCount());
-    return allPuts() == 3 && queue().unansweredCount() == 0;
+    return allPuts() == 3 && queue().heldCount() == 0;
   }));
   EXPECT_EQ(most, 1u) << "never two on their way";
   std::vector<std::string> sent;
@@ -684,7 +695,7 @@ TEST_F(PendingQueueTest, AReplyLeftForALaterLoginCompletesOnceAsKept) {
     foundation::RunLoop::main().drain();
     EXPECT_EQ(answers, (std::vector<std::string>{"rr-10001-01 kept"}));
     EXPECT_EQ(allPuts(), 0u);
-    EXPECT_EQ(queue().unansweredCount(), 0u);
+    EXPECT_EQ(queue().heldCount(), 0u);
     EXPECT_NE(keptFile().find("rr-10001-01"), std::string::npos);
   }
 }
@@ -864,9 +875,9 @@ TEST_F(PendingQueueTest, ASecondReplyForABookingTheQueueHoldsIsRefusedInEverySta
     if (c.held == Held::kKeptOnDisk) queue().resendKeptReplies();
     advance(3.0);
     advance(1.0);
-    ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 0 || queue().inFlightCount() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0 || queue().inFlightCount() == 0; }));
     advance(KVBookingPendingController::kFirstRetryDelay);
-    ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
     advance(KVBookingPendingController::kMaxRetryDelay);
     foundation::RunLoop::main().drain();
     EXPECT_EQ(putBodies(c.booking), std::vector<std::string>(c.puts, R"({"status":"confirmed"})"));
@@ -918,6 +929,8 @@ TEST_F(PendingQueueTest, ARefusalNobodyHeardIsToldAtTheNextLoginOrStart) {
     } else {
       logInAgain("owner@bluedoor.example", "bluedoor-demo");
     }
+    // A refusal that came while nobody was logged in is checked first.
+    ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
     advance(1.0);
     foundation::RunLoop::main().drain();
     ASSERT_EQ(notices(), 1u);
@@ -935,8 +948,8 @@ TEST_F(PendingQueueTest, ARefusalNobodyHeardIsToldAtTheNextLoginOrStart) {
 }
 
 // A gateway answers 504 for an accept the back end took: nothing is told as failed, the booking
-// stays accepted, and the reply that goes again is refused (409), checked and done, on the phone
-// and on the tablet.
+// stays accepted, and the check of the unknown outcome finds it done: sent once, on the phone and
+// on the tablet.
 TEST_F(PendingQueueTest, AGatewayTimeOutAfterTheBackEndActedIsNoFailure) {
   struct Case {
     const char* name;
@@ -963,22 +976,18 @@ TEST_F(PendingQueueTest, AGatewayTimeOutAfterTheBackEndActedIsNoFailure) {
       advance(0.5);
       advance(1.0);
     }
-    ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1 && queue().inFlightCount() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1 && queue().heldCount() == 0; }));
     foundation::RunLoop::main().drain();
-    EXPECT_TRUE(answers.empty() && heard.empty()) << "no failure";
-    EXPECT_EQ(statusOf(c.booking), "confirmed");
     EXPECT_EQ(backEndStatus(c.booking), "confirmed");
-    advance(KVBookingPendingController::kFirstRetryDelay);
-    ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 0; }));
-    advance(2.0);
+    advance(KVBookingPendingController::kMaxRetryDelay);
     foundation::RunLoop::main().drain();
     if (c.tablet) {
       EXPECT_EQ(heard, (std::vector<std::string>{"ok"}));
     } else {
       EXPECT_EQ(answers, (std::vector<std::string>{std::string(c.booking) + " ok"}));
     }
-    EXPECT_EQ(confirmedChecks(), checks + 1) << "the retry's 409 was checked";
-    EXPECT_EQ(puts(c.booking).size(), 2u);
+    EXPECT_EQ(confirmedChecks(), checks + 1) << "the unknown outcome was checked";
+    EXPECT_EQ(puts(c.booking).size(), 1u) << "not sent again";
     EXPECT_EQ(statusOf(c.booking), "confirmed");
     EXPECT_EQ(notices(), 0u);
   }
@@ -1000,7 +1009,7 @@ TEST_F(PendingQueueTest, ManyRefusedKeptRepliesAreToldInOneNotice) {
   ASSERT_TRUE(waitFor([&] {
     // Time goes on while they are answered one after the other.
     advance(0.25);
-    return KVBookingReplyStore::shared().count() == 0 && queue().unansweredCount() == 0;
+    return KVBookingReplyStore::shared().count() == 0 && queue().heldCount() == 0;
   }));
   EXPECT_EQ(allPuts(), kReplies);
   advance(1.0);
