@@ -863,6 +863,53 @@ TEST_F(BookingScreensTest, ARefusalHeardAfterTheListClosedIsToldByTheApplication
   render("refusal_after_close");
 }
 
+// A request is accepted on the tablet while another device declines it, and the list is no
+// longer what the merchant looks at when the refusal comes: the application in the
+// background gives one desktop notification; the calendar shown gives the in-app notice. The
+// card shows the refusal all the same once the list is seen again.
+TEST_F(BookingScreensTest, ARefusalTheListDoesNotShowNowIsToldByTheApplication) {
+  struct Case {
+    const char* name;
+    const char* booking;
+    bool background;  // else the calendar is shown
+  };
+  KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
+  open();
+  settleUntil([&] { return pending()->dataIsReady(); });
+  for (const Case c : {Case{"in the background", "rr-10001-04", true}, Case{"the calendar shown", "rr-10001-03", false}}) {
+    SCOPED_TRACE(c.name);
+    services::LocalNotificationCenter::shared().reset();
+    declinedElsewhere(c.booking);
+    sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::delay(0.3));
+    auto moved = card<MTBookingPendingG3CollectionViewCell>(c.booking);
+    ASSERT_TRUE(moved);
+    ASSERT_TRUE(ui::Interaction::tap(moved->actionView()->acceptButton()));
+    moved.reset();
+    if (c.background) {
+      ui::Application::shared().setApplicationState(ui::ApplicationState::Background);
+    } else {
+      screen_->showCalendar();
+    }
+    settleUntil([&] {
+      return puts(c.booking).size() == 1 && KVBookingPendingController::bookingController().heldCount() == 0;
+    });
+    settle(1.0);
+    const auto& presented = services::LocalNotificationCenter::shared().presented();
+    if (c.background) {
+      ASSERT_EQ(presented.size(), 1u);
+      EXPECT_EQ(presented[0].alertBody.value_or(""), KVLocalizedString("bookings_error_conflict"));
+      ui::Application::shared().setApplicationState(ui::ApplicationState::Active);
+    } else {
+      EXPECT_TRUE(presented.empty());
+      const std::string told = KVLocalizedString("bookings_error_conflict");
+      EXPECT_EQ(labelsShowing(*window_, told), 1u) << "the in-app notice over the calendar";
+    }
+    EXPECT_FALSE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, c.booking));
+    // Told: nothing kept to tell again.
+    EXPECT_TRUE(KVBookingReplyStore::shared().refusals(kBlueDoorUUID).empty());
+  }
+}
+
 // The reservations closed and opened again while Luis Ortega's accept is on its way: the card
 // shows the reply under way, never its buttons, the phone's list (the other idiom) no longer has
 // the request waiting, one PUT reaches the back end, and the card ends accepted.
