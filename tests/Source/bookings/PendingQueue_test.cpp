@@ -1020,5 +1020,176 @@ TEST_F(PendingQueueTest, ManyRefusedKeptRepliesAreToldInOneNotice) {
   services::LocalNotificationCenter::shared().reset();
 }
 
+// The file of replies is read part by part and entry by entry: an entry of the wrong shape is
+// skipped with a log line and never ends the process, a part that cannot be read (too deep, too
+// large) is set aside without the other, and one refusal kept five times is told once. The good
+// kept reply goes once; the good refusal is told.
+TEST_F(PendingQueueTest, AFileOfRepliesIsReadPartByPartAndEntryByEntry) {
+  const std::string reply =
+      foundation::Json{{"merchant", kBlueDoorUUID}, {"booking", "rr-10001-01"}, {"type", Action::kTypeAccept}}.dump();
+  const std::string refusal =
+      foundation::Json{{"merchant", kBlueDoorUUID}, {"booking", "rr-10001-99"}, {"type", 3}, {"reason", "x"}}.dump();
+  std::string deep;
+  for (int i = 0; i < 600; ++i) deep += "[";
+  for (int i = 0; i < 600; ++i) deep += "]";
+  std::string many;
+  for (int i = 0; i < 22000; ++i) {
+    many += (i == 0 ? "" : ",") + foundation::Json{{"merchant", "another-merchant"}, {"booking", "rr-" + std::to_string(i)},
+                                                   {"type", 3}, {"reason", "refused"}}.dump();
+  }
+  struct Case {
+    const char* name;
+    std::string refused;  // the "refused" part as written
+    bool setAside;        // the file is moved aside, and what could be read of it written anew
+    bool told;            // the good refusal is told at the start
+    const char* logged;   // a log line that says what was left out
+  };
+  const Case cases[] = {
+      {"a number or null for the merchant or the booking",
+       R"([{"merchant":5,"booking":"rr-10001-01","type":3,"reason":"x"},{"merchant":null,"booking":"rr-1"},)"
+       R"({"merchant":")" + std::string(kBlueDoorUUID) + R"(","booking":7},"text",)" + refusal + "]",
+       false, true, "entries of \"refused\""},
+      {"nested deeper than the bound", "[" + refusal + "," + deep + "]", true, false, "\"refused\" part set aside"},
+      {"larger than a part can be", "[" + many + "]", true, false, "\"refused\" part set aside"},
+      {"one refusal five times", "[" + refusal + "," + refusal + "," + refusal + "," + refusal + "," + refusal + "]",
+       false, true, ""},
+  };
+  MTBookingModules::registerModules();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services::LocalNotificationCenter::shared().reset();
+    forgetKeptReplies();
+    sandbox().reset();
+    const auto path = KVBookingReplyStore::filePath();
+    const std::filesystem::path aside = path.string() + ".corrupt";
+    std::error_code ignored;
+    std::filesystem::remove(aside, ignored);
+    KVBookingReplyStore::shared().reloadForTesting();
+    ASSERT_TRUE(foundation::Files::writeAtomically(path, R"({"replies":[)" + reply + R"(],"refused":)" + c.refused + "}",
+                                                   0600));
+    std::vector<std::string> lines;
+    foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+    nextStart();
+    ASSERT_TRUE(waitFor([&] { return puts("rr-10001-01").size() == 1 && queue().heldCount() == 0; }));
+    advance(1.0);
+    foundation::RunLoop::main().drain();
+    foundation::Log::resetSink();
+    EXPECT_EQ(backEndStatus("rr-10001-01"), "confirmed");
+    EXPECT_EQ(foundation::Files::exists(aside), c.setAside);
+    if (c.logged[0] != '\0') {
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                              [&](const std::string& line) { return line.find(c.logged) != std::string::npos; }))
+          << "a log line for what was left out";
+    }
+    if (c.told) {
+      ASSERT_EQ(notices(), 1u);
+      EXPECT_EQ(services::LocalNotificationCenter::shared().presented()[0].alertBody.value_or(""), "x")
+          << "one refusal, told as itself";
+    } else {
+      EXPECT_EQ(notices(), 0u);
+    }
+    EXPECT_TRUE(KVBookingReplyStore::shared().refusals(kBlueDoorUUID).empty());
+    nextStart();
+    advance(KVBookingPendingController::kMaxRetryDelay);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(puts("rr-10001-01").size(), 1u) << "sent once over two starts";
+    EXPECT_EQ(notices(), c.told ? 1u : 0u);
+    std::filesystem::remove(aside, ignored);
+  }
+  services::LocalNotificationCenter::shared().reset();
+}
+
+// A refusal stays on disk until the merchant has been told it: a kill before the notice (kept
+// from an earlier run and read at the start, or heard in this run) leaves it to be told at the
+// next start, once.
+TEST_F(PendingQueueTest, ARefusalKilledBeforeItsNoticeIsToldAtTheNextStart) {
+  struct Case {
+    const char* name;
+    bool keptEarlier;  // else refused in this run
+  };
+  MTBookingModules::registerModules();
+  for (const Case c : {Case{"kept by an earlier run", true}, Case{"heard in this run", false}}) {
+    SCOPED_TRACE(c.name);
+    services::LocalNotificationCenter::shared().reset();
+    forgetKeptReplies();
+    nextStart();
+    answers.clear();
+    if (c.keptEarlier) {
+      KVBookingReplyStore::shared().reloadForTesting();
+      ASSERT_TRUE(foundation::Files::writeAtomically(
+          KVBookingReplyStore::filePath(),
+          foundation::Json{{"replies", foundation::Json::array()},
+                           {"refused", foundation::Json::array({{{"merchant", kBlueDoorUUID},
+                                                                 {"booking", "rr-10001-04"},
+                                                                 {"type", 3},
+                                                                 {"reason", "x"}}})}}
+              .dump(),
+          0600));
+      nextStart();
+      foundation::RunLoop::main().drain();
+    } else {
+      refresh();
+      sandbox().script("PUT", requestPath("rr-10001-04"), sandbox::Fault::withStatus(500));
+      // Heard with no screen to tell it: the application's notice gathers it for a second.
+      queue().performAction(Action(Action::kTypeAccept), "rr-10001-04", KVBookingPendingController::kAtOnce, {}, {});
+      ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
+    }
+    EXPECT_EQ(notices(), 0u) << "killed before the notice";
+    nextStart();
+    advance(1.0);
+    foundation::RunLoop::main().drain();
+    ASSERT_EQ(notices(), 1u);
+    EXPECT_EQ(KVBookingReplyStore::shared().refusals(kBlueDoorUUID).size(), 0u) << "told: no longer kept";
+    nextStart();
+    advance(2.0);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(notices(), 1u) << "told once";
+  }
+  services::LocalNotificationCenter::shared().reset();
+}
+
+// At a quit, a refusal not told yet (heard within the notice's gathering second) and a refusal
+// heard during the quit's last sends are kept, told at the next start and not in the ending run.
+TEST_F(PendingQueueTest, RefusalsTheQuitLeavesUntoldAreToldAtTheNextStart) {
+  struct Case {
+    const char* name;
+    bool duringQuit;  // else heard just before the quit
+  };
+  MTBookingModules::registerModules();
+  for (const Case c : {Case{"heard just before the quit", false}, Case{"heard during the quit's last sends", true}}) {
+    SCOPED_TRACE(c.name);
+    services::LocalNotificationCenter::shared().reset();
+    forgetKeptReplies();
+    nextStart();
+    refresh();
+    const std::size_t sent = puts("rr-10001-04").size();
+    sandbox().script("PUT", requestPath("rr-10001-04"), sandbox::Fault::withStatus(500));
+    if (c.duringQuit) {
+      perform(Action::kTypeAccept, "rr-10001-04", 3.4);
+      quit();
+    } else {
+      perform(Action::kTypeAccept, "rr-10001-04", 0.4);
+      advance(0.5);
+      advance(1.0);
+      ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
+      quit();
+    }
+    ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
+    advance(KVBookingPendingController::kMaxRetryDelay);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(notices(), 0u) << "nothing told in the ending run";
+    EXPECT_EQ(puts("rr-10001-04").size(), sent + 1);
+    nextStart();
+    advance(1.0);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(notices(), 1u);
+    nextStart();
+    advance(2.0);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(notices(), 1u) << "told once";
+  }
+  services::LocalNotificationCenter::shared().reset();
+}
+
 }  // namespace
 
