@@ -1149,7 +1149,8 @@ TEST_F(PendingQueueTest, ARefusalKilledBeforeItsNoticeIsToldAtTheNextStart) {
 }
 
 // At a quit, a refusal not told yet (heard within the notice's gathering second) and a refusal
-// heard during the quit's last sends are kept, told at the next start and not in the ending run.
+// heard during the quit's last sends are kept on disk when the process ends, and told at the
+// next start, once.
 TEST_F(PendingQueueTest, RefusalsTheQuitLeavesUntoldAreToldAtTheNextStart) {
   struct Case {
     const char* name;
@@ -1175,10 +1176,9 @@ TEST_F(PendingQueueTest, RefusalsTheQuitLeavesUntoldAreToldAtTheNextStart) {
       quit();
     }
     ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
-    advance(KVBookingPendingController::kMaxRetryDelay);
-    foundation::RunLoop::main().drain();
     EXPECT_EQ(notices(), 0u) << "nothing told in the ending run";
     EXPECT_EQ(puts("rr-10001-04").size(), sent + 1);
+    // The process ends with the quit: only the disk is left.
     nextStart();
     advance(1.0);
     foundation::RunLoop::main().drain();
