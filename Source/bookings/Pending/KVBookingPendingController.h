@@ -50,8 +50,9 @@ class KVMerchant;
 // The outcome belongs to the queue, not to the screen that made the reply. Its completion runs
 // exactly once when the screen still cares; a refusal is then told by a screen that shows the
 // booking (KVBookingReplyAudience) or, when none does, by the application
-// (KVBookingReplyNotices: one notice for the refusals that come together). A refusal nobody can
-// hear (the process is quitting, or the merchant logged out) is kept on disk and told at that
+// (KVBookingReplyNotices: one notice for the refusals that come together). A refusal is on disk
+// before its reply leaves the file, and stays there until a screen or the notice has told it; one
+// nobody can hear (the process is quitting, or the merchant logged out) is told at that
 // merchant's next start or login.
 //
 // A logout or a change of merchant never drops a kept reply: it waits on disk for its merchant's
