@@ -172,7 +172,7 @@ MTBookingDataManagerInputProtocol::BookingCompletion MTBookingInteractor::mt_rep
                                                                                      const auto& error) {
     // Kept on disk for the merchant's next login (a logout came first), or another reply for the
     // request is under way (its answer reaches the card through the queue): nothing failed.
-    if (error && KVBookingPendingController::isKeptForLater(*error)) return;
+    if (error && KVBookingPendingController::isNoFailure(*error)) return;
     const auto object = mt_replyDO(booking, bookingId);
     if (!error) {
       if (auto manager = self->dataManager()) manager->decreaseNumberOfPendingBookings();

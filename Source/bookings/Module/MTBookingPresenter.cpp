@@ -10,6 +10,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
 
 void MTBookingPresenter::preparePresenterWithViewPresentationBlock(PresentationBlock block) {
   if (auto interactor = this->interactor()) interactor->registerForPush();
@@ -304,12 +305,15 @@ void MTBookingPresenter::replyAnswered(const std::string& bookingId, std::int32_
 
 bool MTBookingPresenter::tellsReplyRefusal(const std::string& bookingId, const foundation::DomainError& error) {
   const auto index = mt_indexOfBooking(bookingId);
-  if (!index || !view()) return false;
+  auto shown = view();
+  if (!index || !shown) return false;
   // A reply made elsewhere: its card shows the refusal as one made here would.
   if ((*cached_)[*index].replying) {
     mt_didFailPendingBookingAction((*cached_)[*index], MTBookingError::generalErrorWithError(error));
   }
-  return true;
+  // Told by the card only to a merchant looking at the list: in the background, or with the
+  // calendar shown, the application's notice tells and counts it.
+  return shown->showsPendingList() && ui::Application::shared().applicationState() == ui::ApplicationState::Active;
 }
 
 void MTBookingPresenter::mt_updateBadge() {

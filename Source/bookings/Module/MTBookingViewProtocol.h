@@ -36,4 +36,6 @@ class MTBookingViewProtocol : public MTBookingCalendarViewProtocol, public MTBoo
   virtual void showPendingNumber(std::uint64_t count) = 0;
   virtual void showError(const MTAbstractError& error) = 0;
   virtual void showCompleteDescriptionForPendingBooking(const MTPendingBookingDO& booking) = 0;
+  // The pending list is the child shown, in a window (not the calendar, not closed).
+  virtual bool showsPendingList() const { return true; }
 };

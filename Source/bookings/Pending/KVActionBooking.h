@@ -31,7 +31,7 @@ struct KVActionBooking {
 
   static bool allows(State from, State to);
   // False (and nothing changes) when the step is not one the queue allows.
-  bool moveTo(State next) {
+  [[nodiscard]] bool moveTo(State next) {
     if (!allows(state, next)) return false;
     state = next;
     return true;
@@ -50,9 +50,12 @@ struct KVActionBooking {
   std::string merchant;
   State state = State::kWaiting;
   Origin origin = Origin::kThisRun;
-  // A send of it may have reached the back end without an answer saying what became of it: a
-  // later refusal is checked against the request's state first.
-  bool possiblyTaken = false;
+  // A send of it may have reached the back end without an answer saying what became of it (kept
+  // on disk as "attempted"): the booking's state is checked before it is sent again.
+  bool attempted = false;
+  // A 409 whose check could not be made (nobody to ask for): its next try checks it again
+  // instead of sending the reply again.
+  std::optional<foundation::DomainError> uncheckedRefusal;
   // The reply could not be written to disk.
   std::function<void()> notKeptBlock;
 };

@@ -6,6 +6,7 @@
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVBookingAPIClient.h"
 #include "Source/backend/KVRequestOutcome.h"
+#include "Source/backend/KVOutcomeCheck.h"
 #include "Source/backend/model/KVBooking.h"
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/KVMerchant.h"
@@ -16,6 +17,7 @@
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVError.h"
 #include "Source/shell/NSDateAddon.h"
+#include "platform/foundation/Log.h"
 
 namespace {
 
@@ -32,6 +34,10 @@ using Origin = KVActionBooking::Origin;
 // What the merchant is told of a refusal.
 std::string reasonOf(const foundation::DomainError& error) {
   return error.localizedFailureReason().value_or(error.localizedDescription());
+}
+
+KVBookingReplyStore::Refusal refusalOf(const KVActionBooking& actionBooking, const foundation::DomainError& error) {
+  return {actionBooking.merchant, actionBooking.bookingId, actionBooking.action.type, reasonOf(error)};
 }
 
 // The stored booking already shows the reply.
@@ -58,7 +64,7 @@ foundation::DomainError KVBookingPendingController::replyUnderWayError() {
   return foundation::DomainError(kKeptDomain, 2);
 }
 
-bool KVBookingPendingController::isKeptForLater(const foundation::DomainError& error) {
+bool KVBookingPendingController::isNoFailure(const foundation::DomainError& error) {
   return error.domain() == kKeptDomain;
 }
 
@@ -86,14 +92,18 @@ void KVBookingPendingController::mt_letGo(const std::shared_ptr<KVActionBooking>
   actionBooking->sendWork.cancel();
   // One on its way stays held and is followed: its answer settles it. A second clearing (the
   // logout's, then the next login's) finds it let go of already.
-  if (actionBooking->state == State::kLetGoSending || actionBooking->moveTo(State::kLetGoSending)) return;
+  if (actionBooking->state == State::kLetGoSending) return;
+  if (KVActionBooking::allows(actionBooking->state, State::kLetGoSending)) {
+    mt_move(actionBooking, State::kLetGoSending);
+    return;
+  }
   // One whose send ended without an answer, and its merchant is back (the login's clearing): its
   // request may still reach the back end, so it goes at its retry time, not at once as a kept one.
   if (actionBooking->state == State::kUnanswered && !actionBooking->merchant.empty() &&
       actionBooking->merchant == loggedInMerchant()) {
     return;
   }
-  if (!actionBooking->moveTo(State::kDone)) return;
+  if (!mt_move(actionBooking, State::kDone)) return;
   mt_drop(actionBooking);
   mt_complete(actionBooking, false, keptForLaterError());
 }
@@ -277,7 +287,7 @@ bool KVBookingPendingController::performAction(const KVBookingControllerAction& 
     if (queued->bookingId == bookingId && queued->state == State::kWaiting) waiting = queued;
   }
   if (action.type == KVBookingControllerAction::kTypeUndo) {
-    if (!waiting || !waiting->moveTo(State::kDone)) return false;
+    if (!waiting || !mt_move(waiting, State::kDone)) return false;
     mt_drop(waiting);
     keptReplies().settle(waiting->merchant, bookingId);
     return true;
@@ -314,7 +324,7 @@ bool KVBookingPendingController::performAction(const KVBookingControllerAction& 
   // Kept on disk from now on, as the card shows it made.
   if (!reply->merchant.empty() && isReply(action.type)) mt_keep(reply);
   if (atOnce) {
-    reply->moveTo(State::kApplied);
+    if (!mt_move(reply, State::kApplied)) return false;
     mt_apply(reply);
     mt_send(reply);
     return true;
@@ -354,14 +364,14 @@ void KVBookingPendingController::evalActionBookings(bool force) {
     if (actionBooking->state != State::kWaiting) continue;
     if (actionBooking->action.type == KVBookingControllerAction::kTypeNone) {
       // Not a reply: dropped, and its booking no longer held.
-      actionBooking->moveTo(State::kDone);
+      if (!mt_move(actionBooking, State::kDone)) continue;
       mt_drop(actionBooking);
       keptReplies().settle(actionBooking->merchant, actionBooking->bookingId);
       continue;
     }
     if (!force && actionBooking->executionTime > now) continue;
     actionBooking->executionTime = 0;
-    actionBooking->moveTo(State::kApplied);
+    if (!mt_move(actionBooking, State::kApplied)) continue;
     const long index = indexForBookingId(actionBooking->bookingId);
     actionBookings_.erase(std::find(actionBookings_.begin(), actionBookings_.end(), actionBooking));
     mt_apply(actionBooking);
@@ -381,12 +391,35 @@ void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>&
     mt_letGo(actionBooking);
     return;
   }
-  actionBooking->moveTo(State::kSending);
+  if (!mt_move(actionBooking, State::kSending)) return;
   if (!bookingWithId(actionBooking->bookingId)) {
     // Nothing to name in the request path: refuse without a request.
     mt_finish(actionBooking, KVError::errorWithCode(13000, "unknown reservation request"));
     return;
   }
+  if (auto refusal = std::exchange(actionBooking->uncheckedRefusal, std::nullopt)) {
+    mt_answered(actionBooking, refusal);
+    return;
+  }
+  if (!actionBooking->attempted) {
+    mt_noteAndPut(actionBooking);
+    return;
+  }
+  // An earlier send may have reached the back end: sent again only while the booking does not
+  // hold what it asked.
+  mt_stateCheck(actionBooking)([actionBooking](KVActionState state, const std::optional<foundation::DomainError>&) {
+    auto& self = bookingController();
+    if (actionBooking->state == State::kDone) return;
+    mt_takeBack(actionBooking);
+    switch (state) {
+      case KVActionState::kDone: self.mt_finish(actionBooking, std::nullopt); return;
+      case KVActionState::kNotDone: self.mt_noteAndPut(actionBooking); return;
+      case KVActionState::kNotKnown: self.mt_tryLater(actionBooking); return;
+    }
+  });
+}
+
+void KVBookingPendingController::mt_noteAndPut(const std::shared_ptr<KVActionBooking>& actionBooking) {
   // On disk before it leaves: a kill before its answer must not make a later send look like a
   // first one.
   keptReplies().markAttempted(actionBooking->merchant, actionBooking->bookingId);
@@ -411,42 +444,52 @@ void KVBookingPendingController::mt_answered(const std::shared_ptr<KVActionBooki
                                              const std::optional<foundation::DomainError>& error) {
   if (actionBooking->state == State::kDone) return;
   mt_takeBack(actionBooking);
-  if (error && isKeptForLater(*error)) {
-    mt_unanswered(actionBooking);
+  if (error && isNoFailure(*error)) {
+    mt_tryLater(actionBooking);
     return;
   }
-  switch (KVRequestOutcomes::of(error)) {
-    case KVRequestOutcome::kUnknown:
-      // The back end may have acted: a later refusal is checked first.
-      actionBooking->possiblyTaken = true;
-      mt_unanswered(actionBooking);
-      return;
-    case KVRequestOutcome::kNotSent:
-      mt_unanswered(actionBooking);
-      return;
-    case KVRequestOutcome::kRefused:
-      if (error->code() == 12000 && actionBooking->possiblyTaken) {
-        mt_check(actionBooking, *error);
-        return;
-      }
-      break;
-    case KVRequestOutcome::kAnswered:
-      break;
-  }
-  mt_finish(actionBooking, error);
+  // The back end may have acted without its answer reaching us: checked before any send again.
+  if (KVRequestOutcomes::of(error) == KVRequestOutcome::kUnknown) actionBooking->attempted = true;
+  const bool refused = KVRequestOutcomes::of(error) == KVRequestOutcome::kRefused;
+  // A 409 may be this reply's own (an earlier send, or another device's same reply): the back
+  // end's record decides, whatever send it answers.
+  KVOutcomeCheck::settle(error, KVOutcomeCheck::isConflict, mt_stateCheck(actionBooking),
+                         [actionBooking, error, refused](const KVActionResult& result) {
+                           auto& self = bookingController();
+                           if (actionBooking->state == State::kDone) return;
+                           mt_takeBack(actionBooking);
+                           switch (result.kind) {
+                             case KVActionResult::Kind::kDone: self.mt_finish(actionBooking, std::nullopt); return;
+                             case KVActionResult::Kind::kRefused: self.mt_finish(actionBooking, result.error); return;
+                             case KVActionResult::Kind::kNotDone: self.mt_tryLater(actionBooking); return;
+                             case KVActionResult::Kind::kNotKnown:
+                               actionBooking->attempted = true;
+                               // A refusal nobody could check yet is checked again, not sent again.
+                               if (refused) actionBooking->uncheckedRefusal = error;
+                               self.mt_tryLater(actionBooking);
+                               return;
+                           }
+                         });
 }
 
 void KVBookingPendingController::mt_takeBack(const std::shared_ptr<KVActionBooking>& actionBooking) {
   if (actionBooking->state == State::kLetGoSending && loggedInMerchant() == actionBooking->merchant) {
-    actionBooking->moveTo(State::kSending);
+    mt_move(actionBooking, State::kSending);
   }
 }
 
-void KVBookingPendingController::mt_unanswered(const std::shared_ptr<KVActionBooking>& actionBooking) {
+bool KVBookingPendingController::mt_move(const std::shared_ptr<KVActionBooking>& actionBooking, State next) {
+  if (actionBooking->moveTo(next)) return true;
+  foundation::Log::error("booking reply ", actionBooking->bookingId, ": step from ", static_cast<int>(actionBooking->state),
+                         " to ", static_cast<int>(next), " refused");
+  return false;
+}
+
+void KVBookingPendingController::mt_tryLater(const std::shared_ptr<KVActionBooking>& actionBooking) {
   const bool held = std::find(outgoing_.begin(), outgoing_.end(), actionBooking) != outgoing_.end();
   if (!held) {
     // Forgotten meanwhile (reset): it waits on disk.
-    actionBooking->moveTo(State::kDone);
+    if (!mt_move(actionBooking, State::kDone)) return;
     mt_complete(actionBooking, false, keptForLaterError());
     return;
   }
@@ -457,49 +500,45 @@ void KVBookingPendingController::mt_unanswered(const std::shared_ptr<KVActionBoo
     mt_complete(actionBooking, false, keptForLaterError());
   }
   // Nothing settled it: it stays applied, held and kept, and goes again later.
-  actionBooking->moveTo(State::kUnanswered);
+  if (!mt_move(actionBooking, State::kUnanswered)) return;
   mt_scheduleRetry();
 }
 
-void KVBookingPendingController::mt_check(const std::shared_ptr<KVActionBooking>& actionBooking,
-                                          const foundation::DomainError& refusal) {
-  auto client = KVAPI::bookingClient();
-  if (!client || loggedInMerchant() != actionBooking->merchant) {
-    // Nobody to ask for (a logout meanwhile): nothing is told before the check, it stays kept.
-    mt_unanswered(actionBooking);
-    return;
-  }
-  // What the reply asked for, as a listing shows it.
-  std::vector<std::string> statuses;
-  std::optional<bool> seen;
-  switch (actionBooking->action.type) {
-    case KVBookingControllerAction::kTypeAccept: statuses = {KVBooking::kStatusConfirmed}; break;
-    case KVBookingControllerAction::kTypeDecline: statuses = {KVBooking::kStatusMerchantDeclined}; break;
-    default: seen = true; break;
-  }
-  // A window wide enough for the request however long the reply waited, and its agreed time.
-  const auto now = foundation::Date::now();
-  auto from = NSDateAddon::dateBySubstractingCalendarDays(now, 90);
-  auto until = NSDateAddon::dateByAddingCalendarDays(now, 180);
-  if (auto booking = bookingWithId(actionBooking->bookingId)) {
-    if (const auto date = booking->sortingDate()) {
-      from = std::min(from, NSDateAddon::dateBySubstractingCalendarDays(*date, 1));
-      until = std::max(until, NSDateAddon::dateByAddingCalendarDays(*date, 90));
+KVOutcomeCheck::StateCheck KVBookingPendingController::mt_stateCheck(const std::shared_ptr<KVActionBooking>& actionBooking) {
+  return [actionBooking](const KVOutcomeCheck::StateCompletion& done) {
+    auto client = KVAPI::bookingClient();
+    if (!client || loggedInMerchant() != actionBooking->merchant) {
+      // Nobody to ask for (a logout meanwhile): it stays kept.
+      done(KVActionState::kNotKnown, std::nullopt);
+      return;
     }
-  }
-  client->findBookingFrom(from, until, statuses, seen, actionBooking->bookingId,
-                          [actionBooking, refusal](bool listed, const auto& error) {
-                            auto& self = bookingController();
-                            if (actionBooking->state == State::kDone) return;
-                            mt_takeBack(actionBooking);
-                            // Not known whether it was taken: it goes again later.
-                            if (error) {
-                              self.mt_unanswered(actionBooking);
-                              return;
-                            }
-                            // Taken by the earlier send: done, nothing to tell.
-                            self.mt_finish(actionBooking, listed ? std::nullopt : std::optional(refusal));
-                          });
+    // What the reply asked for, as a listing shows it.
+    std::vector<std::string> statuses;
+    std::optional<bool> seen;
+    switch (actionBooking->action.type) {
+      case KVBookingControllerAction::kTypeAccept: statuses = {KVBooking::kStatusConfirmed}; break;
+      case KVBookingControllerAction::kTypeDecline: statuses = {KVBooking::kStatusMerchantDeclined}; break;
+      default: seen = true; break;
+    }
+    // A window wide enough for the request however long the reply waited, and its agreed time.
+    const auto now = foundation::Date::now();
+    auto from = NSDateAddon::dateBySubstractingCalendarDays(now, 90);
+    auto until = NSDateAddon::dateByAddingCalendarDays(now, 180);
+    if (auto booking = bookingController().bookingWithId(actionBooking->bookingId)) {
+      if (const auto date = booking->sortingDate()) {
+        from = std::min(from, NSDateAddon::dateBySubstractingCalendarDays(*date, 1));
+        until = std::max(until, NSDateAddon::dateByAddingCalendarDays(*date, 90));
+      }
+    }
+    client->findBookingFrom(from, until, statuses, seen, actionBooking->bookingId,
+                            [done](bool listed, const auto& error) {
+                              if (error) {
+                                done(KVActionState::kNotKnown, error);
+                              } else {
+                                done(listed ? KVActionState::kDone : KVActionState::kNotDone, std::nullopt);
+                              }
+                            });
+  };
 }
 
 void KVBookingPendingController::mt_finish(const std::shared_ptr<KVActionBooking>& actionBooking,
@@ -509,8 +548,11 @@ void KVBookingPendingController::mt_finish(const std::shared_ptr<KVActionBooking
   // Let go of at a logout and its merchant not back: the screens that made it are no longer
   // theirs; a refusal waits for that merchant's next login.
   const bool letGo = actionBooking->state == State::kLetGoSending;
-  if (!actionBooking->moveTo(State::kDone)) return;
+  if (!mt_move(actionBooking, State::kDone)) return;
   mt_drop(actionBooking);
+  // A refusal is on disk before its reply leaves it: a kill before it is told leaves it for the
+  // next start (a screen that tells it now takes it off again).
+  if (error) keptReplies().keepRefusals({refusalOf(*actionBooking, *error)});
   keptReplies().settle(actionBooking->merchant, bookingId);
   if (letGo) {
     if (error) mt_tell(actionBooking, *error, false);
@@ -547,11 +589,13 @@ void KVBookingPendingController::mt_tell(const std::shared_ptr<KVActionBooking>&
     const auto audiences = audiences_;
     for (const auto& weak : audiences) {
       auto audience = weak.lock();
-      if (audience && audience->tellsReplyRefusal(actionBooking->bookingId, error)) return;
+      if (audience && audience->tellsReplyRefusal(actionBooking->bookingId, error)) {
+        keptReplies().forgetRefusals({refusalOf(*actionBooking, error)});
+        return;
+      }
     }
   }
-  KVBookingReplyNotices::shared().refused(
-      {actionBooking->merchant, actionBooking->bookingId, actionBooking->action.type, reasonOf(error)}, now);
+  KVBookingReplyNotices::shared().refused(refusalOf(*actionBooking, error), now);
 }
 
 void KVBookingPendingController::mt_scheduleRetry() {
@@ -579,6 +623,14 @@ void KVBookingPendingController::resendKeptReplies() {
   notices.setHolding([] { return bookingController().mt_replaying(); });
   // Refusals nobody heard in an earlier run or before a logout.
   notices.tellKept(merchant);
+  // A refusal that came while nobody could check it is checked now (nothing is sent).
+  const auto applied = outgoing_;
+  for (const auto& actionBooking : applied) {
+    if (actionBooking->state == State::kUnanswered && actionBooking->uncheckedRefusal &&
+        actionBooking->merchant == merchant) {
+      mt_send(actionBooking);
+    }
+  }
   // One of this run without an answer goes at its retry time, not at once: its request may have
   // ended only on this side (a login's new session) and still be on its way to the back end.
   if (std::any_of(outgoing_.begin(), outgoing_.end(),
@@ -622,7 +674,7 @@ void KVBookingPendingController::mt_replayNext() {
     actionBooking->action = KVBookingControllerAction(reply.type, reply.params);
     actionBooking->merchant = merchant;
     actionBooking->origin = Origin::kKept;
-    actionBooking->possiblyTaken = reply.attempted;
+    actionBooking->attempted = reply.attempted;
     if (!bookingWithId(reply.bookingId)) {
       // Not listed yet in this run: its identifier stands in for it until the answer.
       auto stub = KVBooking::createEntity();
@@ -630,7 +682,7 @@ void KVBookingPendingController::mt_replayNext() {
       actionBooking->origin = Origin::kKeptStub;
     }
     KVBookingAPIClient::holdBooking(reply.bookingId);
-    actionBooking->moveTo(State::kApplied);
+    if (!mt_move(actionBooking, State::kApplied)) return;
     mt_apply(actionBooking);
     mt_send(actionBooking);
     return;

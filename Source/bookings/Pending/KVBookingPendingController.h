@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/backend/KVOutcomeCheck.h"
 #include "Source/bookings/Pending/KVActionBooking.h"
 #include "Source/bookings/Pending/KVBookingReplyAudience.h"
 #include "platform/foundation/DomainError.h"
@@ -35,20 +36,23 @@ class KVMerchant;
 // (performAllPendingActionsNow); a reply the back end answered is never sent again.
 //
 // Each reply is also kept on disk (KVBookingReplyStore) from the moment it is queued until an
-// answer settles it or it is undone. An answer is read by KVRequestOutcomes: a reply whose
-// outcome is unknown (no answer, connection lost, time-out, 502, 503, 504) or that was not sent
-// stays applied and kept, is never reported as failed, and is tried again later in the run and
-// at the next start (resendKeptReplies, for the merchant logged in, one at a time in the order
-// they were made). A reply whose outcome was unknown may have been taken by the back end: when
-// the back end then refuses it because the request no longer waits (409), the request's state is
-// asked for first; when it already holds what the reply asked for, the reply is done, and only a
-// real refusal is reported.
+// answer settles it or it is undone. An answer is settled by KVOutcomeCheck: a reply that was not
+// sent stays applied and kept, and is tried again later in the run and at the next start
+// (resendKeptReplies, for the merchant logged in, one at a time in the order they were made).
+// An unknown outcome (no answer, connection lost, time-out, 502, 503, 504) and every 409 (a first
+// send's too: another device of the merchant may have made the same reply) are checked against
+// the booking's state: when it holds what the reply asked for, the reply is done and nothing is
+// told; only a real refusal is reported, and an outcome nobody can tell is never reported as
+// failed. A reply whose send may have reached the back end (attempted, on disk from before the
+// send) is checked the same way before it is sent again, and sent only when the booking does not
+// hold it yet.
 //
 // The outcome belongs to the queue, not to the screen that made the reply. Its completion runs
 // exactly once when the screen still cares; a refusal is then told by a screen that shows the
 // booking (KVBookingReplyAudience) or, when none does, by the application
-// (KVBookingReplyNotices: one notice for the refusals that come together). A refusal nobody can
-// hear (the process is quitting, or the merchant logged out) is kept on disk and told at that
+// (KVBookingReplyNotices: one notice for the refusals that come together). A refusal is on disk
+// before its reply leaves the file, and stays there until a screen or the notice has told it; one
+// nobody can hear (the process is quitting, or the merchant logged out) is told at that
 // merchant's next start or login.
 //
 // A logout or a change of merchant never drops a kept reply: it waits on disk for its merchant's
@@ -76,9 +80,10 @@ class KVBookingPendingController {
   static foundation::DomainError keptForLaterError();
   // What the caller of a second reply for a booking hears when it has nothing else to tell it by:
   // the first reply is under way, and its answer is heard through the audiences. No failure to
-  // show either (isKeptForLater answers true).
+  // show either.
   static foundation::DomainError replyUnderWayError();
-  static bool isKeptForLater(const foundation::DomainError& error);
+  // keptForLaterError() or replyUnderWayError(): the reply's caller has nothing to show.
+  static bool isNoFailure(const foundation::DomainError& error);
 
   void resumeTimer();
   void evalActionBookingsTimed() { evalActionBookings(false); }
@@ -115,8 +120,9 @@ class KVBookingPendingController {
   // At quit: every waiting reply is applied and, with every applied one whose send still waits,
   // sent now. Completion blocks still run when the answers come.
   void performAllPendingActionsNow();
-  // Replies queued, applied or on their way whose answer has not come yet.
-  std::size_t unansweredCount() const { return actionBookings_.size() + outgoing_.size(); }
+  // Replies this run holds whose answer has not settled them: waiting for their undo time,
+  // applied, on their way, or to be tried again.
+  std::size_t heldCount() const { return actionBookings_.size() + outgoing_.size(); }
   // The reply this run holds for the booking (tests), or null.
   std::shared_ptr<KVActionBooking> replyFor(const std::string& bookingId) const;
   // Requests on their way now.
@@ -151,13 +157,21 @@ class KVBookingPendingController {
   // The reply no longer holds its booking (done or let go of).
   void mt_drop(const std::shared_ptr<KVActionBooking>& actionBooking);
   void mt_put(const std::shared_ptr<KVActionBooking>& actionBooking);
+  // Notes on disk that a send starts, then sends.
+  void mt_noteAndPut(const std::shared_ptr<KVActionBooking>& actionBooking);
+  // Reads the answer (KVOutcomeCheck: a 409 and an unknown outcome are settled by the booking's
+  // state) and settles the reply, or leaves it to be tried again.
   void mt_answered(const std::shared_ptr<KVActionBooking>& actionBooking, const std::optional<foundation::DomainError>& error);
   // Let go of at a logout, and its merchant is back: followed as any other from now on.
   static void mt_takeBack(const std::shared_ptr<KVActionBooking>& actionBooking);
-  // No answer settled it: tried again later, or (let go of) left on disk.
-  void mt_unanswered(const std::shared_ptr<KVActionBooking>& actionBooking);
-  // Asks the back end whether the refused reply's request already holds what it asked for.
-  void mt_check(const std::shared_ptr<KVActionBooking>& actionBooking, const foundation::DomainError& refusal);
+  // Moves the reply on; a step the queue does not allow changes nothing and is logged.
+  static bool mt_move(const std::shared_ptr<KVActionBooking>& actionBooking, KVActionBooking::State next);
+  // Nothing settled it (not sent, no answer, or checked and not known): tried again later, or
+  // (let go of) left on disk.
+  void mt_tryLater(const std::shared_ptr<KVActionBooking>& actionBooking);
+  // Asks the back end whether the booking holds what the reply asked: confirmed for an accept,
+  // declined for a decline, seen for an acknowledge.
+  static KVOutcomeCheck::StateCheck mt_stateCheck(const std::shared_ptr<KVActionBooking>& actionBooking);
   // The back end's answer settles the reply.
   void mt_finish(const std::shared_ptr<KVActionBooking>& actionBooking, const std::optional<foundation::DomainError>& error);
   // A refusal: a screen that shows the booking tells it, else the application (now or later).

@@ -27,22 +27,31 @@ void KVBookingReplyNotices::reset() {
 }
 
 void KVBookingReplyNotices::refused(const KVBookingReplyStore::Refusal& refusal, bool now) {
-  if (!now) {
-    KVBookingReplyStore::shared().keepRefusals({refusal});
-    return;
-  }
-  gathered_.push_back(refusal);
-  mt_schedule(kGatherDelay);
+  // On disk until told: a kill before the notice leaves it for the next start.
+  KVBookingReplyStore::shared().keepRefusals({refusal});
+  if (now) mt_gather({refusal});
 }
 
 void KVBookingReplyNotices::tellKept(const std::string& merchant) {
-  auto kept = KVBookingReplyStore::shared().takeRefusals(merchant);
-  if (kept.empty()) return;
-  gathered_.insert(gathered_.end(), kept.begin(), kept.end());
-  mt_schedule(kGatherDelay);
+  mt_gather(KVBookingReplyStore::shared().refusals(merchant));
+}
+
+void KVBookingReplyNotices::mt_gather(const std::vector<KVBookingReplyStore::Refusal>& refusals) {
+  bool added = false;
+  for (const auto& refusal : refusals) {
+    // One refusal is one of the count, however often it was heard or kept.
+    const bool gathered = std::any_of(gathered_.begin(), gathered_.end(), [&](const auto& held) {
+      return held.merchant == refusal.merchant && held.bookingId == refusal.bookingId && held.type == refusal.type;
+    });
+    if (gathered) continue;
+    gathered_.push_back(refusal);
+    added = true;
+  }
+  if (added) mt_schedule(kGatherDelay);
 }
 
 void KVBookingReplyNotices::keepUntold() {
+  // Kept on disk from the moment they were heard; they are told at the next start.
   KVBookingReplyStore::shared().keepRefusals(gathered_);
   gathered_.clear();
   work_.cancel();
@@ -69,6 +78,7 @@ void KVBookingReplyNotices::mt_tell() {
     (!merchant.empty() && refusal.merchant == merchant ? told : others).push_back(std::move(refusal));
   }
   gathered_.clear();
+  // Another merchant's stay on disk for their own login.
   KVBookingReplyStore::shared().keepRefusals(others);
   if (told.empty()) return;
   // The banner needs a window to slide into; without one the desktop notification tells it.
@@ -85,10 +95,12 @@ void KVBookingReplyNotices::mt_tell() {
                          : KVLocalizedFormat("bookings_replies_refused_count", {std::to_string(told.size())});
   if (active) {
     banner()->presentNotificationWithTitle(text, "ic_booking", {});
-    return;
+  } else {
+    ui::LocalNotification notification;
+    notification.alertBody = text;
+    notification.soundName = services::LocalNotificationCenter::kDefaultSoundName;
+    services::LocalNotificationCenter::shared().presentNow(notification);
   }
-  ui::LocalNotification notification;
-  notification.alertBody = text;
-  notification.soundName = services::LocalNotificationCenter::kDefaultSoundName;
-  services::LocalNotificationCenter::shared().presentNow(notification);
+  // Told: no longer kept.
+  KVBookingReplyStore::shared().forgetRefusals(told);
 }

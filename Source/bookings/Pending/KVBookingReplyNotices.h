@@ -14,9 +14,11 @@ class InAppNotification;
 // Tells the merchant of refused booking replies that no screen told. Refusals are gathered for a
 // moment, and for as long as replies kept by an earlier run are still being answered, then told
 // in one notice that counts them: the in-app banner while the application is active, a local
-// notification otherwise. A refusal nobody can hear now (the process is ending, or its merchant
-// is not the one logged in) is kept on disk with the merchant's replies and told at that
-// merchant's next start or login. Main thread only.
+// notification otherwise. Every refusal is kept on disk with the merchant's replies from the
+// moment it is heard until the notice that tells it is shown or handed over, so that a kill at
+// any moment leaves it to be told at the next start or login (told twice after a crash, never
+// lost). One nobody can hear now (the process is ending, or its merchant is not the one logged
+// in) waits there for that merchant's next start or login. Main thread only.
 class KVBookingReplyNotices {
  public:
   static constexpr double kGatherDelay = 1.0;
@@ -39,6 +41,8 @@ class KVBookingReplyNotices {
 
  private:
   KVBookingReplyNotices() = default;
+  // Adds the refusals not gathered yet (one refusal counts once) and schedules the notice.
+  void mt_gather(const std::vector<KVBookingReplyStore::Refusal>& refusals);
   void mt_schedule(double delay);
   void mt_tell();
 

@@ -1,7 +1,10 @@
 #include "Source/bookings/Pending/KVBookingReplyStore.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <exception>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include "platform/foundation/Files.h"
@@ -12,8 +15,10 @@
 #include "platform/foundation/detail/AtomicWrite.h"
 
 namespace {
-// A file of replies is a few hundred bytes; one much larger is not ours to read.
-constexpr std::size_t kMaxFileBytes = 1 << 20;
+// A file of replies is a few hundred bytes; one much larger is not ours to read. Each part (the
+// replies, the refusals) is bounded on its own, so that one grown too large leaves the other.
+constexpr std::size_t kMaxPartBytes = 1 << 20;
+constexpr std::size_t kMaxFileBytes = 8 * kMaxPartBytes;
 constexpr std::size_t kMaxReplies = 1000;
 }  // namespace
 
@@ -70,6 +75,176 @@ std::filesystem::path KVBookingReplyStore::filePath() {
   return foundation::UserDefaults::settingsDirectory() / kFileName;
 }
 
+namespace {
+
+// One member of the file's top-level object, as its text: each part is parsed on its own, so
+// that one that cannot be read leaves the other.
+struct Part {
+  std::string key;
+  std::string_view text;
+};
+
+void skipSpace(std::string_view text, std::size_t& at) {
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+}
+
+// Past the string that starts at `at` (on its quote); false when it does not end.
+bool skipString(std::string_view text, std::size_t& at) {
+  for (++at; at < text.size(); ++at) {
+    if (text[at] == '\\') {
+      ++at;
+    } else if (text[at] == '"') {
+      ++at;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Past the value that starts at `at`: brackets are counted, not parsed (the part's own parse
+// keeps the depth bound); false when it does not end.
+bool skipValue(std::string_view text, std::size_t& at) {
+  if (at >= text.size()) return false;
+  if (text[at] == '"') return skipString(text, at);
+  if (text[at] == '{' || text[at] == '[') {
+    std::size_t open = 0;
+    for (; at < text.size(); ++at) {
+      const char c = text[at];
+      if (c == '"') {
+        if (!skipString(text, at)) return false;
+        --at;
+      } else if (c == '{' || c == '[') {
+        ++open;
+      } else if (c == '}' || c == ']') {
+        if (--open == 0) {
+          ++at;
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  while (at < text.size() && text[at] != ',' && text[at] != '}' && text[at] != ' ' && text[at] != '\n' &&
+         text[at] != '\r' && text[at] != '\t') {
+    ++at;
+  }
+  return true;
+}
+
+// The members of a top-level object, or nothing when the text is not one.
+std::optional<std::vector<Part>> partsOf(std::string_view text) {
+  std::vector<Part> parts;
+  std::size_t at = 0;
+  skipSpace(text, at);
+  if (at >= text.size() || text[at] != '{') return std::nullopt;
+  ++at;
+  skipSpace(text, at);
+  if (at < text.size() && text[at] == '}') return parts;
+  while (true) {
+    skipSpace(text, at);
+    if (at >= text.size() || text[at] != '"') return std::nullopt;
+    const std::size_t keyStart = at;
+    if (!skipString(text, at)) return std::nullopt;
+    auto key = foundation::parseJson(text.substr(keyStart, at - keyStart));
+    if (!key || !key.value().is_string()) return std::nullopt;
+    skipSpace(text, at);
+    if (at >= text.size() || text[at] != ':') return std::nullopt;
+    ++at;
+    skipSpace(text, at);
+    const std::size_t valueStart = at;
+    if (!skipValue(text, at)) return std::nullopt;
+    parts.push_back({key.value().get<std::string>(), text.substr(valueStart, at - valueStart)});
+    skipSpace(text, at);
+    if (at < text.size() && text[at] == ',') {
+      ++at;
+      continue;
+    }
+    if (at < text.size() && text[at] == '}') break;
+    return std::nullopt;
+  }
+  ++at;
+  skipSpace(text, at);
+  if (at != text.size()) return std::nullopt;
+  return parts;
+}
+
+// The part's array, or why it cannot be read (too large, too deep, malformed, not an array).
+foundation::Result<foundation::Json> arrayOf(std::string_view text) {
+  if (text.size() > kMaxPartBytes) return foundation::Error{"larger than a part of the file of replies can be"};
+  auto parsed = foundation::parseJson(text);
+  if (!parsed) return parsed.error();
+  if (!parsed.value().is_array()) return foundation::Error{"not a list"};
+  return parsed;
+}
+
+// A string field that is there and not empty.
+std::optional<std::string> textField(const foundation::Json& entry, const char* name) {
+  const auto field = entry.find(name);
+  if (field == entry.end() || !field->is_string() || field->get_ref<const std::string&>().empty()) return std::nullopt;
+  return field->get<std::string>();
+}
+
+// A reply's type, an integer that fits.
+std::optional<std::int32_t> typeField(const foundation::Json& entry) {
+  const auto field = entry.find("type");
+  if (field == entry.end() || !field->is_number_integer()) return std::nullopt;
+  if (field->is_number_unsigned()) {
+    const auto value = field->get<unsigned long long>();
+    if (value > static_cast<unsigned long long>(INT32_MAX)) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+  }
+  const auto value = field->get<long long>();
+  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+std::optional<KVBookingReplyStore::Reply> replyOf(const foundation::Json& entry) {
+  if (!entry.is_object()) return std::nullopt;
+  KVBookingReplyStore::Reply reply;
+  auto merchant = textField(entry, "merchant");
+  auto booking = textField(entry, "booking");
+  auto type = typeField(entry);
+  if (!merchant || !booking || !type) return std::nullopt;
+  reply.merchant = std::move(*merchant);
+  reply.bookingId = std::move(*booking);
+  reply.type = *type;
+  if (const auto params = entry.find("params"); params != entry.end()) {
+    if (!params->is_object()) return std::nullopt;
+    reply.params = *params;
+  }
+  if (const auto attempted = entry.find("attempted"); attempted != entry.end()) {
+    if (!attempted->is_boolean()) return std::nullopt;
+    reply.attempted = attempted->get<bool>();
+  }
+  return reply;
+}
+
+std::optional<KVBookingReplyStore::Refusal> refusalOf(const foundation::Json& entry) {
+  if (!entry.is_object()) return std::nullopt;
+  KVBookingReplyStore::Refusal refusal;
+  auto merchant = textField(entry, "merchant");
+  auto booking = textField(entry, "booking");
+  if (!merchant || !booking) return std::nullopt;
+  refusal.merchant = std::move(*merchant);
+  refusal.bookingId = std::move(*booking);
+  if (entry.contains("type")) {
+    const auto type = typeField(entry);
+    if (!type) return std::nullopt;
+    refusal.type = *type;
+  }
+  if (const auto reason = entry.find("reason"); reason != entry.end()) {
+    if (!reason->is_string()) return std::nullopt;
+    refusal.reason = reason->get<std::string>();
+  }
+  return refusal;
+}
+
+bool sameRefusal(const KVBookingReplyStore::Refusal& a, const KVBookingReplyStore::Refusal& b) {
+  return a.merchant == b.merchant && a.bookingId == b.bookingId && a.type == b.type;
+}
+
+}  // namespace
+
 void KVBookingReplyStore::mt_load() const {
   if (loaded_) return;
   loaded_ = true;
@@ -81,78 +256,106 @@ void KVBookingReplyStore::mt_load() const {
     writer_->file = path;
   }
   if (!foundation::Files::exists(path)) return;
+  bool partsSetAside = false;
+  try {
+    partsSetAside = !mt_read(path);
+  } catch (const std::exception& error) {
+    // Nothing in the file may end the process: what was read of it so far stays.
+    foundation::Log::error("booking replies: ", path.filename().string(), " not read to its end: ", error.what());
+    partsSetAside = true;
+  }
+  if (!partsSetAside) return;
+  // Never overwritten unseen: moved aside as the defaults do (an earlier one keeps its name), and
+  // what could be read of it written anew; when even the move fails, the file stays and nothing
+  // is written over it in this run.
+  if (auto aside = foundation::detail::moveAside(path, ".corrupt")) {
+    foundation::Log::error("booking replies not all readable, moved aside to ", aside.value().filename().string());
+    if (!replies_.empty() || !refusals_.empty()) mt_write();
+  } else {
+    foundation::Log::error("booking replies not all readable and not moved aside (", aside.error().message,
+                           "); replies made now are not kept on disk in this run");
+    std::lock_guard lock(writer_->mutex);
+    writer_->keepOut = true;
+  }
+}
+
+bool KVBookingReplyStore::mt_read(const std::filesystem::path& path) const {
   const auto attributes = foundation::Files::attributes(path);
-  foundation::Result<std::string> bytes = foundation::Error{"larger than a file of replies can be"};
-  if (attributes && attributes.value().size <= kMaxFileBytes) bytes = foundation::Files::read(path);
-  foundation::Result<foundation::Json> parsed = bytes.ok() ? foundation::parseJson(bytes.value())
-                                                           : foundation::Result<foundation::Json>(bytes.error());
-  if (!parsed || !parsed.value().is_object() || !parsed.value().contains("replies") ||
-      !parsed.value()["replies"].is_array()) {
-    // Never overwritten unseen: moved aside as the defaults do (an earlier one keeps its name);
-    // when even that fails, the file stays and nothing is written over it in this run.
-    if (auto aside = foundation::detail::moveAside(path, ".corrupt")) {
-      foundation::Log::error("booking replies unreadable, moved aside to ", aside.value().filename().string());
-    } else {
-      foundation::Log::error("booking replies unreadable and not moved aside (", aside.error().message,
-                             "); replies made now are not kept on disk in this run");
-      std::lock_guard lock(writer_->mutex);
-      writer_->keepOut = true;
-    }
-    return;
+  if (!attributes || attributes.value().size > kMaxFileBytes) {
+    foundation::Log::error("booking replies: ", path.filename().string(), " larger than a file of replies can be");
+    return false;
   }
+  const auto bytes = foundation::Files::read(path);
+  if (!bytes) {
+    foundation::Log::error("booking replies: ", path.filename().string(), " not read: ", bytes.error().message);
+    return false;
+  }
+  const auto parts = partsOf(bytes.value());
+  if (!parts) {
+    foundation::Log::error("booking replies: ", path.filename().string(), " is not an object of parts");
+    return false;
+  }
+  bool whole = true;
+  bool sawReplies = false;
   std::size_t dropped = 0;
-  for (const auto& entry : parsed.value()["replies"]) {
-    if (replies_.size() >= kMaxReplies) {
-      ++dropped;
+  for (const auto& part : *parts) {
+    const bool isReplies = part.key == "replies";
+    // Absent from a file of an earlier version.
+    const bool isRefused = part.key == "refused";
+    if (!isReplies && !isRefused) continue;
+    sawReplies = sawReplies || isReplies;
+    auto list = arrayOf(part.text);
+    if (!list) {
+      foundation::Log::error("booking replies: the \"", part.key, "\" part set aside: ", list.error().message);
+      whole = false;
       continue;
     }
-    if (!entry.is_object()) continue;
-    const auto merchant = entry.find("merchant");
-    const auto booking = entry.find("booking");
-    const auto type = entry.find("type");
-    if (merchant == entry.end() || !merchant->is_string() || booking == entry.end() || !booking->is_string() ||
-        type == entry.end() || !type->is_number_integer()) {
-      continue;
+    std::size_t skipped = 0;
+    for (const auto& entry : list.value()) {
+      if (isReplies) {
+        auto reply = replyOf(entry);
+        if (!reply) {
+          ++skipped;
+        } else if (std::any_of(replies_.begin(), replies_.end(), [&](const Reply& kept) {
+                     return kept.merchant == reply->merchant && kept.bookingId == reply->bookingId;
+                   })) {
+          // One reply per booking: the first kept stays.
+        } else if (replies_.size() >= kMaxReplies) {
+          ++dropped;
+        } else {
+          replies_.push_back(std::move(*reply));
+        }
+      } else {
+        auto refusal = refusalOf(entry);
+        if (!refusal) {
+          ++skipped;
+        } else if (std::any_of(refusals_.begin(), refusals_.end(),
+                               [&](const Refusal& kept) { return sameRefusal(kept, *refusal); })) {
+          // The same refusal is told once.
+        } else if (refusals_.size() >= kMaxReplies) {
+          ++dropped;
+        } else {
+          refusals_.push_back(std::move(*refusal));
+        }
+      }
     }
-    Reply reply;
-    reply.merchant = merchant->get<std::string>();
-    reply.bookingId = booking->get<std::string>();
-    reply.type = static_cast<std::int32_t>(type->get<long long>());
-    if (const auto params = entry.find("params"); params != entry.end() && params->is_object()) reply.params = *params;
-    if (const auto attempted = entry.find("attempted"); attempted != entry.end() && attempted->is_boolean()) {
-      reply.attempted = attempted->get<bool>();
+    if (skipped != 0) {
+      foundation::Log::error("booking replies: ", skipped, " entries of \"", part.key, "\" in ",
+                             path.filename().string(), " skipped, not readable");
     }
-    if (reply.merchant.empty() || reply.bookingId.empty()) continue;
-    replies_.push_back(std::move(reply));
   }
-  // Absent from a file of an earlier version.
-  if (const auto refused = parsed.value().find("refused"); refused != parsed.value().end() && refused->is_array()) {
-    for (const auto& entry : *refused) {
-      if (refusals_.size() >= kMaxReplies) {
-        ++dropped;
-        continue;
-      }
-      if (!entry.is_object()) continue;
-      Refusal refusal;
-      refusal.merchant = entry.value("merchant", std::string());
-      refusal.bookingId = entry.value("booking", std::string());
-      if (const auto type = entry.find("type"); type != entry.end() && type->is_number_integer()) {
-        refusal.type = static_cast<std::int32_t>(type->get<long long>());
-      }
-      if (const auto reason = entry.find("reason"); reason != entry.end() && reason->is_string()) {
-        refusal.reason = reason->get<std::string>();
-      }
-      if (refusal.merchant.empty() || refusal.bookingId.empty()) continue;
-      refusals_.push_back(std::move(refusal));
-    }
+  if (!sawReplies) {
+    foundation::Log::error("booking replies: ", path.filename().string(), " has no \"replies\" part");
+    whole = false;
   }
   if (dropped != 0) {
     foundation::Log::error("booking replies: ", dropped, " beyond the first ", kMaxReplies, " in ",
                            path.filename().string(), " dropped");
   }
+  return whole;
 }
 
-void KVBookingReplyStore::mt_write() {
+void KVBookingReplyStore::mt_write() const {
   foundation::Json list = foundation::Json::array();
   for (const auto& reply : replies_) {
     foundation::Json entry{{"merchant", reply.merchant}, {"booking", reply.bookingId}, {"type", reply.type}};
@@ -193,27 +396,46 @@ void KVBookingReplyStore::keepRefusals(const std::vector<Refusal>& refusals) {
   if (refusals.empty()) return;
   mt_load();
   std::size_t dropped = 0;
+  bool changed = false;
   for (const auto& refusal : refusals) {
+    // The same refusal, kept already (heard again, or told in this run and not yet forgotten).
+    if (std::any_of(refusals_.begin(), refusals_.end(), [&](const Refusal& kept) { return sameRefusal(kept, refusal); })) {
+      continue;
+    }
     if (refusals_.size() >= kMaxReplies) {
       ++dropped;
       continue;
     }
     refusals_.push_back(refusal);
+    changed = true;
   }
   if (dropped != 0) {
     foundation::Log::error("booking replies: ", dropped, " refusals past the first ", kMaxReplies, " not kept");
   }
-  if (dropped != refusals.size()) mt_write();
+  if (changed) mt_write();
 }
 
-std::vector<KVBookingReplyStore::Refusal> KVBookingReplyStore::takeRefusals(const std::string& merchant) {
+std::vector<KVBookingReplyStore::Refusal> KVBookingReplyStore::refusals(const std::string& merchant) const {
   mt_load();
   std::vector<Refusal> mine;
-  std::vector<Refusal> others;
-  for (auto& refusal : refusals_) (refusal.merchant == merchant ? mine : others).push_back(std::move(refusal));
-  refusals_ = std::move(others);
-  if (!mine.empty()) mt_write();
+  for (const auto& refusal : refusals_) {
+    if (refusal.merchant == merchant) mine.push_back(refusal);
+  }
   return mine;
+}
+
+void KVBookingReplyStore::forgetRefusals(const std::vector<Refusal>& told) {
+  if (told.empty()) return;
+  mt_load();
+  const auto before = refusals_.size();
+  refusals_.erase(std::remove_if(refusals_.begin(), refusals_.end(),
+                                 [&](const Refusal& kept) {
+                                   return std::any_of(told.begin(), told.end(), [&](const Refusal& one) {
+                                     return sameRefusal(kept, one);
+                                   });
+                                 }),
+                  refusals_.end());
+  if (refusals_.size() != before) mt_write();
 }
 
 void KVBookingReplyStore::markAttempted(const std::string& merchant, const std::string& bookingId) {

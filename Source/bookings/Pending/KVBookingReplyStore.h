@@ -16,11 +16,14 @@
 // is written as the defaults are: the whole file to a temporary one, one fsync, a rename, on a
 // writer queue of its own, started at each change (not coalesced over a second: a kill right
 // after the tap must find the reply). Replies belong to the merchant they were made for; another
-// merchant's login neither sends nor drops them. A refusal that nobody heard (the process ended
-// or the merchant logged out before it) is kept beside them until that merchant is told. A file
-// that cannot be read is moved aside under a numbered name as the defaults do ("<file>.corrupt",
-// then ".corrupt.2" ...); when it cannot be moved, nothing is written over it in this run and
-// every save reports the failure. Main thread, except the writer.
+// merchant's login neither sends nor drops them. A refusal is kept beside them from the moment it
+// is heard until its merchant has been told (a notice shown or handed over). The file
+// is read part by part ("replies", "refused") and entry by entry: an entry of the wrong shape is
+// skipped with a log line, and nothing in the file can end the process. A file with a part that
+// cannot be read (malformed, too large, too deep) is moved aside under a numbered name as the
+// defaults do ("<file>.corrupt", then ".corrupt.2" ...) and what could be read of it is written
+// anew; when it cannot be moved, nothing is written over it in this run and every save reports
+// the failure. Main thread, except the writer.
 class KVBookingReplyStore {
  public:
   static constexpr const char* kFileName = "booking-replies.json";
@@ -49,10 +52,13 @@ class KVBookingReplyStore {
   // Keeps the reply; false (and the kept one stays as it is) when the merchant has one for the
   // booking already.
   bool keep(const Reply& reply);
-  // Keeps refusals until their merchant is told (one write for all); takeRefusals hands them
-  // over and forgets them.
+  // Keeps refusals until their merchant has been told (one write for all); one kept already (the
+  // same merchant, booking and reply) is kept once.
   void keepRefusals(const std::vector<Refusal>& refusals);
-  std::vector<Refusal> takeRefusals(const std::string& merchant);
+  // The merchant's refusals kept now; they stay on disk until forgetRefusals, once told, so that
+  // a kill before the telling leaves them for the next start.
+  std::vector<Refusal> refusals(const std::string& merchant) const;
+  void forgetRefusals(const std::vector<Refusal>& told);
   // Notes that a send of the reply starts now (before it leaves).
   void markAttempted(const std::string& merchant, const std::string& bookingId);
   // Runs `done` on the main queue once every change made so far is on disk, with false when it
@@ -77,7 +83,9 @@ class KVBookingReplyStore {
  private:
   KVBookingReplyStore();
   void mt_load() const;
-  void mt_write();
+  // Reads the file part by part and entry by entry; false when a part had to be set aside.
+  bool mt_read(const std::filesystem::path& path) const;
+  void mt_write() const;
 
   struct Writer;
   std::shared_ptr<Writer> writer_;

@@ -213,6 +213,11 @@ void MTBookingViewController::deletePendingBookingAtIndex(std::size_t index) {
   if (auto child = mt_child<MTBookingPendingViewProtocol>()) child->deletePendingBookingAtIndex(index);
 }
 
+bool MTBookingViewController::showsPendingList() const {
+  auto child = currentViewController();
+  return child && mt_child<MTBookingPendingViewProtocol>() && child->isViewLoaded() && child->view()->window();
+}
+
 void MTBookingViewController::showPending() {
   segmentedControl_->setSelectedSegmentIndex(1);
   mt_performChildViewControllerSegueWithIdentifier(kPendingSegue);

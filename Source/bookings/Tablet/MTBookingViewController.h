@@ -49,6 +49,7 @@ class MTBookingViewController : public MTModuleViewController<MTBookingPresenter
   void updateViewWithBookingRepresentations(const std::vector<MTBookingDayRepresentation>& days) override;
   void updatePendingBookings() override;
   void updatePendingBookingAtIndex(std::size_t index) override;
+  bool showsPendingList() const override;
   void deletePendingBookingAtIndex(std::size_t index) override;
   void showPending() override;
   void showCalendar() override;

@@ -12,6 +12,7 @@
 
 #include "Source/bookings/Calendar/MTCalendarDayCollectionViewCell.h"
 #include "Source/bookings/Module/MTBookingPresenter.h"
+#include "Source/bookings/Pending/KVBookingReplyNotices.h"
 #include "Source/bookings/Tablet/MTArseCellStateMaintainer.h"
 #include "Source/bookings/Tablet/MTBookingCalendarViewController.h"
 #include "Source/bookings/Tablet/MTBookingPendingARSECollectionViewCell.h"
@@ -26,7 +27,9 @@
 #include "Source/shell/module/MTClassRegistry.h"
 #include "Source/tracking/GATrackingServiceProtocol.h"
 #include "Source/tracking/Tracking.h"
+#include "Source/uikit/InAppNotification.h"
 #include "Source/uikit/KXProgressHUD.h"
+#include "platform/services/LocalNotificationCenter.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CollectionView.h"
@@ -659,34 +662,47 @@ TEST_F(BookingScreensTest, ClosingTheScreenReleasesItsCalendarAndPendingList) {
   EXPECT_TRUE(pendingTab.expired());
 }
 
-// The tablet's accept of Hannah Kowalski's urgent request: the back end confirms it, but the
-// connection closes before its answer. The card keeps its progress, the reply is kept on disk and
-// goes again; refused then as the request is confirmed meanwhile, it is checked and the card
-// shows it accepted, with no error.
-TEST_F(BookingScreensTest, AnAcceptWhoseAnswerIsLostEndsAcceptedWithoutAnError) {
+// The tablet's accept ends confirmed at the back end, as asked, but the answer does not say so:
+// the connection closes once the back end has acted (Hannah Kowalski's urgent request), or another
+// device of the merchant accepted it first while ours was held and ours is refused with a 409
+// (Luis Ortega's). Asked, the back end holds the confirmation: the card shows it accepted, with
+// no error and no Accept or Decline again, and the accept is sent once.
+TEST_F(BookingScreensTest, AnAcceptTheBackEndHoldsEndsAcceptedWithoutAnError) {
+  struct Case {
+    const char* name;
+    const char* booking;
+    bool otherDevice;  // else the answer is lost after the back end acted
+  };
   KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
   open();
   settleUntil([&] { return pending()->dataIsReady(); });
-  sandbox().script("PUT", requestPath("rr-10001-03"), sandbox::Fault::dropAfterHandling());
-  auto urgent = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
-  ASSERT_TRUE(urgent);
-  ASSERT_TRUE(ui::Interaction::tap(urgent->actionView()->acceptButton()));
-  settleUntil([&] {
-    return puts("rr-10001-03").size() == 1 && KVBookingPendingController::bookingController().inFlightCount() == 0;
-  });
-  EXPECT_TRUE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, "rr-10001-03")) << "kept until answered";
-  auto waiting = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
-  ASSERT_TRUE(waiting);
-  EXPECT_EQ(waiting->actionView()->state(), MTPendingActionView::State::Progress);
-  EXPECT_TRUE(waiting->errorLabel()->isHidden());
-  settle(KVBookingPendingController::kFirstRetryDelay);
-  settleUntil([&] { return puts("rr-10001-03").size() == 2 && screen_->pendingBadgeView()->badgeValue() == 6; });
-  auto shown = card<MTBookingPendingG3CollectionViewCell>("rr-10001-03");
-  ASSERT_TRUE(shown);
-  EXPECT_EQ(shown->actionView()->state(), MTPendingActionView::State::Accepted);
-  EXPECT_TRUE(shown->errorLabel()->isHidden());
-  EXPECT_FALSE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, "rr-10001-03"));
-  render("pending_accepted_after_lost_answer");
+  long badge = 7;
+  for (const Case c : {Case{"answer lost after the back end acted", "rr-10001-03", false},
+                       Case{"another device accepted first", "rr-10001-04", true}}) {
+    SCOPED_TRACE(c.name);
+    sandbox().script("PUT", requestPath(c.booking),
+                     c.otherDevice ? sandbox::Fault::delay(0.3) : sandbox::Fault::dropAfterHandling());
+    auto shown = card<MTBookingPendingG3CollectionViewCell>(c.booking);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(ui::Interaction::tap(shown->actionView()->acceptButton()));
+    // The other device's accept reaches the back end while ours is held.
+    if (c.otherDevice) answeredElsewhere(c.booking, "confirmed");
+    --badge;
+    settleUntil([&] {
+      return puts(c.booking).size() == 1 && KVBookingPendingController::bookingController().heldCount() == 0 &&
+             screen_->pendingBadgeView()->badgeValue() == badge;
+    });
+    auto after = card<MTBookingPendingG3CollectionViewCell>(c.booking);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->actionView()->state(), MTPendingActionView::State::Accepted);
+    EXPECT_TRUE(after->errorLabel()->isHidden());
+    if (!c.otherDevice) render("pending_accepted_after_lost_answer");
+    settle(KVBookingPendingController::kMaxRetryDelay);
+    EXPECT_EQ(puts(c.booking).size(), 1u) << "not sent again";
+    EXPECT_FALSE(KVBookingReplyNotices::shared().banner()->notificationVisible());
+    EXPECT_TRUE(services::LocalNotificationCenter::shared().presented().empty());
+    EXPECT_FALSE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, c.booking));
+  }
 }
 
 // The word on a card whose reply could not be kept: whole within the message's lines, between
@@ -838,13 +854,60 @@ TEST_F(BookingScreensTest, ARefusalHeardAfterTheListClosedIsToldByTheApplication
   settle(0);
   ASSERT_TRUE(gone.expired());
   settleUntil([&] {
-    return puts("rr-10001-04").size() == 1 && KVBookingPendingController::bookingController().unansweredCount() == 0;
+    return puts("rr-10001-04").size() == 1 && KVBookingPendingController::bookingController().heldCount() == 0;
   });
   settle(1.0);
   const std::string told = KVLocalizedString("bookings_error_conflict");
   const auto alert = ui::Interaction::visibleAlert();
   EXPECT_EQ(labelsShowing(*window_, told) + (alert && alert->message() == told ? 1 : 0), 1u);
   render("refusal_after_close");
+}
+
+// A request is accepted on the tablet while another device declines it, and the list is no
+// longer what the merchant looks at when the refusal comes: the application in the
+// background gives one desktop notification; the calendar shown gives the in-app notice. The
+// card shows the refusal all the same once the list is seen again.
+TEST_F(BookingScreensTest, ARefusalTheListDoesNotShowNowIsToldByTheApplication) {
+  struct Case {
+    const char* name;
+    const char* booking;
+    bool background;  // else the calendar is shown
+  };
+  KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
+  open();
+  settleUntil([&] { return pending()->dataIsReady(); });
+  for (const Case c : {Case{"in the background", "rr-10001-04", true}, Case{"the calendar shown", "rr-10001-03", false}}) {
+    SCOPED_TRACE(c.name);
+    services::LocalNotificationCenter::shared().reset();
+    declinedElsewhere(c.booking);
+    sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::delay(0.3));
+    auto moved = card<MTBookingPendingG3CollectionViewCell>(c.booking);
+    ASSERT_TRUE(moved);
+    ASSERT_TRUE(ui::Interaction::tap(moved->actionView()->acceptButton()));
+    moved.reset();
+    if (c.background) {
+      ui::Application::shared().setApplicationState(ui::ApplicationState::Background);
+    } else {
+      screen_->showCalendar();
+    }
+    settleUntil([&] {
+      return puts(c.booking).size() == 1 && KVBookingPendingController::bookingController().heldCount() == 0;
+    });
+    settle(1.0);
+    const auto& presented = services::LocalNotificationCenter::shared().presented();
+    if (c.background) {
+      ASSERT_EQ(presented.size(), 1u);
+      EXPECT_EQ(presented[0].alertBody.value_or(""), KVLocalizedString("bookings_error_conflict"));
+      ui::Application::shared().setApplicationState(ui::ApplicationState::Active);
+    } else {
+      EXPECT_TRUE(presented.empty());
+      const std::string told = KVLocalizedString("bookings_error_conflict");
+      EXPECT_EQ(labelsShowing(*window_, told), 1u) << "the in-app notice over the calendar";
+    }
+    EXPECT_FALSE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, c.booking));
+    // Told: nothing kept to tell again.
+    EXPECT_TRUE(KVBookingReplyStore::shared().refusals(kBlueDoorUUID).empty());
+  }
 }
 
 // The reservations closed and opened again while Luis Ortega's accept is on its way: the card
@@ -879,7 +942,7 @@ TEST_F(BookingScreensTest, TheListOpenedAgainWhileAnAcceptIsOutShowsItUnderWayAn
   for (const auto& booking : queue.pendingBookings()) EXPECT_NE(booking->identifier(), "rr-10001-04");
   settleUntil([&] {
     auto shown = card<MTBookingPendingG3CollectionViewCell>("rr-10001-04");
-    return queue.unansweredCount() == 0 && shown && shown->actionView()->state() == MTPendingActionView::State::Accepted;
+    return queue.heldCount() == 0 && shown && shown->actionView()->state() == MTPendingActionView::State::Accepted;
   });
   settle(1.0);
   settle();

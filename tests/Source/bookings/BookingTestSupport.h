@@ -93,10 +93,12 @@ class BookingSandboxTest : public FeatureSandboxFixture {
     FeatureSandboxFixture::TearDown();
   }
   // Another device of the merchant declines the request straight at the back end.
-  static void declinedElsewhere(const std::string& id) {
+  static void declinedElsewhere(const std::string& id) { answeredElsewhere(id, "merchant_declined"); }
+  // Another device of the merchant answered the request: the back end holds `status` for it.
+  static void answeredElsewhere(const std::string& id, const std::string& status) {
     sandbox().data().updateKeepingVouchers([&](foundation::Json& all) {
       for (auto& booking : all["bookings"]) {
-        if (booking.value("id", std::string()) == id) booking["status"] = "merchant_declined";
+        if (booking.value("id", std::string()) == id) booking["status"] = status;
       }
     });
   }

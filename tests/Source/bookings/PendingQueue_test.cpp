@@ -51,7 +51,7 @@ class PendingQueueTest : public BookingSandboxTest {
     queue().performAction(
         Action(type), id, delay, [this, id](long index) { ui.push_back(id + "@" + std::to_string(index)); },
         [this, id](bool success, const auto& error) {
-          if (error && KVBookingPendingController::isKeptForLater(*error)) {
+          if (error && KVBookingPendingController::isNoFailure(*error)) {
             answers.push_back(id + " kept");
             return;
           }
@@ -391,7 +391,7 @@ TEST_F(PendingQueueTest, AtQuitEveryOpenReplyIsSentAtOnceAndNoneTwice) {
   EXPECT_EQ(body(puts("rr-10001-01").at(0)), (foundation::Json{{"status", "confirmed"}}));
   EXPECT_EQ(body(puts("rr-10001-05").at(0)), (foundation::Json{{"status", "merchant_declined"}}));
   EXPECT_EQ(body(puts("rr-10001-08").at(0)), (foundation::Json{{"merchant_seen", "true"}}));
-  EXPECT_EQ(queue().unansweredCount(), 0u);
+  EXPECT_EQ(queue().heldCount(), 0u);
   // What was scheduled before the quit sends nothing more.
   advance(10.0);
   foundation::RunLoop::main().drain();
@@ -426,7 +426,7 @@ TEST_F(PendingQueueTest, AReplyThisRunCouldNotSendIsSentOnceAtTheNextStart) {
     nextStart();  // the back end is up again
     ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1; }));
     EXPECT_EQ(body(puts(c.booking)[0]), (foundation::Json{{"status", "confirmed"}}));
-    ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
     EXPECT_EQ(keptFile().find(c.booking), std::string::npos) << "settled by the answer";
     // Answered: neither a later try nor another start sends it again.
     advance(KVBookingPendingController::kMaxRetryDelay);
@@ -463,7 +463,7 @@ TEST_F(PendingQueueTest, ASendWithoutAnAnswerGoesAgainLaterAndARefusalIsNoticed)
   sandbox().script("PUT", requestPath("rr-10001-01"), sandbox::Fault::withStatus(409));
   nextStart();
   ASSERT_TRUE(waitFor([&] { return puts("rr-10001-01").size() == 1; }));
-  ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 0; }));
+  ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
   advance(1.0);
   foundation::RunLoop::main().drain();
   ASSERT_EQ(services::LocalNotificationCenter::shared().presented().size(), 1u);
@@ -503,59 +503,70 @@ TEST_F(PendingQueueTest, AnUnreadableFileOfRepliesIsMovedAside) {
 }
 
 // The back end took a reply but its answer never reached the application (the connection closed
-// first, or the process was killed before it read it). Sent again, the reply is refused as the
-// request no longer waits; asked, the back end holds what the reply asked for, so the reply is
-// done: no refusal, no notice, no rollback, one change at the back end. A reply the back end did
-// not take and that is refused meanwhile is still reported.
+// first, or the process was killed before it read it). Asked before anything goes again, the back
+// end holds what the reply asked for, so the reply is done: one PUT, no refusal, no notice, no
+// rollback. A reply the back end did not take is checked, sent again, and its refusal meanwhile
+// is still reported.
 TEST_F(PendingQueueTest, AReplyTakenWithoutItsAnswerIsDoneWhenTheRequestHoldsIt) {
   struct Case {
     const char* name;
     const char* booking;
-    bool taken;   // the back end acts before the connection closes
-    bool killed;  // the process ends before it reads the answer; the next start sends it again
+    bool taken;   // the back end acts before the answer is lost
+    bool killed;  // the process ended after its send, before the answer: the next start finds it
+                  // kept as attempted
+    std::size_t sends;
+    std::size_t checks;
   };
   MTBookingModules::registerModules();
-  for (const Case c : {Case{"answer lost, sent again in this run", "rr-10001-03", true, false},
-                       Case{"killed before the answer, sent at the next start", "rr-10001-01", true, true},
-                       Case{"not taken, then refused meanwhile", "rr-10001-04", false, false}}) {
+  for (const Case c : {Case{"answer lost in this run", "rr-10001-03", true, false, 1, 1},
+                       Case{"killed after the back end acted", "rr-10001-01", true, true, 0, 1},
+                       Case{"killed before the back end acted", "rr-10001-02", false, true, 1, 1},
+                       // Checked after the lost answer, before its send again, and after its 409.
+                       Case{"not taken, then refused meanwhile", "rr-10001-04", false, false, 2, 3}}) {
     SCOPED_TRACE(c.name);
     services::LocalNotificationCenter::shared().reset();
     answers.clear();
     refresh();
     const std::string before = backEndStatus(c.booking);
-    const std::size_t checks = confirmedChecks();
-    sandbox().script("PUT", requestPath(c.booking),
-                     c.taken ? sandbox::Fault::dropAfterHandling() : sandbox::Fault::drop());
-    perform(Action::kTypeAccept, c.booking, 0.4);
-    advance(0.5);
-    advance(1.0);
-    // Killed once the back end has acted, before the answer is read.
-    ASSERT_TRUE(waitFor([&] {
-      return puts(c.booking).size() == 1 && (c.killed ? backEndStatus(c.booking) == "confirmed"
-                                                      : queue().inFlightCount() == 0);
-    }));
-    EXPECT_EQ(backEndStatus(c.booking), c.taken ? "confirmed" : before);
-    if (!c.taken) {
-      // Meanwhile the request was answered elsewhere: a real refusal.
-      sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::withStatus(409, R"({"error": "conflict"})"));
-    }
+    const std::size_t putsBefore = puts(c.booking).size();
+    std::size_t checks = confirmedChecks();
     if (c.killed) {
+      // What a kill leaves: the reply kept as attempted, and the back end as the send left it.
+      foundation::Json kept{{"merchant", kBlueDoorUUID}, {"booking", c.booking}, {"type", Action::kTypeAccept},
+                            {"attempted", true}};
+      KVBookingReplyStore::shared().reloadForTesting();
+      ASSERT_TRUE(foundation::Files::writeAtomically(
+          KVBookingReplyStore::filePath(), foundation::Json{{"replies", foundation::Json::array({kept})}}.dump(), 0600));
+      if (c.taken) answeredElsewhere(c.booking, "confirmed");
       nextStart();
     } else {
+      sandbox().script("PUT", requestPath(c.booking),
+                       c.taken ? sandbox::Fault::dropAfterHandling() : sandbox::Fault::drop());
+      perform(Action::kTypeAccept, c.booking, 0.4);
+      advance(0.5);
+      advance(1.0);
+      ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1 && queue().inFlightCount() == 0; }));
+      EXPECT_EQ(backEndStatus(c.booking), c.taken ? "confirmed" : before);
+    }
+    if (!c.taken && !c.killed) {
+      // Meanwhile the request was answered elsewhere: a real refusal.
+      sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::withStatus(409, R"({"error": "conflict"})"));
       EXPECT_TRUE(answers.empty()) << "no answer is no refusal";
       advance(KVBookingPendingController::kFirstRetryDelay);
     }
-    ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 2 && queue().unansweredCount() == 0; }));
-    advance(2.0);
+    ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == putsBefore + c.sends && queue().heldCount() == 0; }));
+    advance(KVBookingPendingController::kMaxRetryDelay);
     foundation::RunLoop::main().drain();
-    EXPECT_EQ(confirmedChecks(), checks + 1) << "the request's state was asked for";
+    EXPECT_EQ(puts(c.booking).size(), putsBefore + c.sends) << "sent only while the request waits for it";
+    EXPECT_EQ(confirmedChecks(), checks + c.checks) << "the request's state was asked for";
     EXPECT_EQ(keptFile().find(c.booking), std::string::npos);
-    if (c.taken) {
+    if (c.taken || c.killed) {
       if (!c.killed) {
         EXPECT_EQ(answers, (std::vector<std::string>{std::string(c.booking) + " ok"}));
+        EXPECT_EQ(statusOf(c.booking), "confirmed");
       }
       EXPECT_EQ(notices(), 0u);
-      EXPECT_EQ(statusOf(c.booking), "confirmed");
+      EXPECT_EQ(queue().indexForBookingId(c.booking), KVBookingPendingController::kNotFound);
       EXPECT_EQ(backEndStatus(c.booking), "confirmed");
     } else {
       EXPECT_EQ(answers, (std::vector<std::string>{std::string(c.booking) + " failed 12000"}));
@@ -589,7 +600,7 @@ TEST_F(PendingQueueTest, ALogoutKeepsAReplyForTheMerchantsNextLogin) {
       backEndReachable(false);
       quit();
       nextStart("owner@bluedoor.example", "bluedoor-demo", false);
-      ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 1 && queue().inFlightCount() == 0; }));
+      ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 1 && queue().inFlightCount() == 0; }));
       logOut();
       backEndReachable(true);
     } else {
@@ -625,7 +636,7 @@ TEST_F(PendingQueueTest, ALogoutKeepsAReplyForTheMerchantsNextLogin) {
     logOut();
 
     logInAgain("owner@bluedoor.example", "bluedoor-demo");
-    ASSERT_TRUE(waitFor([&] { return allPuts() == putsAtLogout + 1 && queue().unansweredCount() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return allPuts() == putsAtLogout + 1 && queue().heldCount() == 0; }));
     EXPECT_EQ(body(puts(c.booking).back()), (foundation::Json{{"status", "confirmed"}}));
     EXPECT_EQ(backEndStatus(c.booking), "confirmed");
     EXPECT_EQ(keptFile().find(c.booking), std::string::npos);
@@ -645,7 +656,7 @@ TEST_F(PendingQueueTest, KeptRepliesGoOneAtATimeInTheirOrderAtTheNextStart) {
   std::size_t most = 0;
   ASSERT_TRUE(waitFor([&] {
     most = std::max(most, queue().inFlightCount());
-    return allPuts() == 3 && queue().unansweredCount() == 0;
+    return allPuts() == 3 && queue().heldCount() == 0;
   }));
   EXPECT_EQ(most, 1u) << "never two on their way";
   std::vector<std::string> sent;
@@ -684,7 +695,7 @@ TEST_F(PendingQueueTest, AReplyLeftForALaterLoginCompletesOnceAsKept) {
     foundation::RunLoop::main().drain();
     EXPECT_EQ(answers, (std::vector<std::string>{"rr-10001-01 kept"}));
     EXPECT_EQ(allPuts(), 0u);
-    EXPECT_EQ(queue().unansweredCount(), 0u);
+    EXPECT_EQ(queue().heldCount(), 0u);
     EXPECT_NE(keptFile().find("rr-10001-01"), std::string::npos);
   }
 }
@@ -864,9 +875,9 @@ TEST_F(PendingQueueTest, ASecondReplyForABookingTheQueueHoldsIsRefusedInEverySta
     if (c.held == Held::kKeptOnDisk) queue().resendKeptReplies();
     advance(3.0);
     advance(1.0);
-    ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 0 || queue().inFlightCount() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0 || queue().inFlightCount() == 0; }));
     advance(KVBookingPendingController::kFirstRetryDelay);
-    ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
     advance(KVBookingPendingController::kMaxRetryDelay);
     foundation::RunLoop::main().drain();
     EXPECT_EQ(putBodies(c.booking), std::vector<std::string>(c.puts, R"({"status":"confirmed"})"));
@@ -918,6 +929,8 @@ TEST_F(PendingQueueTest, ARefusalNobodyHeardIsToldAtTheNextLoginOrStart) {
     } else {
       logInAgain("owner@bluedoor.example", "bluedoor-demo");
     }
+    // A refusal that came while nobody was logged in is checked first.
+    ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
     advance(1.0);
     foundation::RunLoop::main().drain();
     ASSERT_EQ(notices(), 1u);
@@ -935,8 +948,8 @@ TEST_F(PendingQueueTest, ARefusalNobodyHeardIsToldAtTheNextLoginOrStart) {
 }
 
 // A gateway answers 504 for an accept the back end took: nothing is told as failed, the booking
-// stays accepted, and the reply that goes again is refused (409), checked and done, on the phone
-// and on the tablet.
+// stays accepted, and the check of the unknown outcome finds it done: sent once, on the phone and
+// on the tablet.
 TEST_F(PendingQueueTest, AGatewayTimeOutAfterTheBackEndActedIsNoFailure) {
   struct Case {
     const char* name;
@@ -963,22 +976,18 @@ TEST_F(PendingQueueTest, AGatewayTimeOutAfterTheBackEndActedIsNoFailure) {
       advance(0.5);
       advance(1.0);
     }
-    ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1 && queue().inFlightCount() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1 && queue().heldCount() == 0; }));
     foundation::RunLoop::main().drain();
-    EXPECT_TRUE(answers.empty() && heard.empty()) << "no failure";
-    EXPECT_EQ(statusOf(c.booking), "confirmed");
     EXPECT_EQ(backEndStatus(c.booking), "confirmed");
-    advance(KVBookingPendingController::kFirstRetryDelay);
-    ASSERT_TRUE(waitFor([&] { return queue().unansweredCount() == 0; }));
-    advance(2.0);
+    advance(KVBookingPendingController::kMaxRetryDelay);
     foundation::RunLoop::main().drain();
     if (c.tablet) {
       EXPECT_EQ(heard, (std::vector<std::string>{"ok"}));
     } else {
       EXPECT_EQ(answers, (std::vector<std::string>{std::string(c.booking) + " ok"}));
     }
-    EXPECT_EQ(confirmedChecks(), checks + 1) << "the retry's 409 was checked";
-    EXPECT_EQ(puts(c.booking).size(), 2u);
+    EXPECT_EQ(confirmedChecks(), checks + 1) << "the unknown outcome was checked";
+    EXPECT_EQ(puts(c.booking).size(), 1u) << "not sent again";
     EXPECT_EQ(statusOf(c.booking), "confirmed");
     EXPECT_EQ(notices(), 0u);
   }
@@ -1000,7 +1009,7 @@ TEST_F(PendingQueueTest, ManyRefusedKeptRepliesAreToldInOneNotice) {
   ASSERT_TRUE(waitFor([&] {
     // Time goes on while they are answered one after the other.
     advance(0.25);
-    return KVBookingReplyStore::shared().count() == 0 && queue().unansweredCount() == 0;
+    return KVBookingReplyStore::shared().count() == 0 && queue().heldCount() == 0;
   }));
   EXPECT_EQ(allPuts(), kReplies);
   advance(1.0);
@@ -1008,6 +1017,177 @@ TEST_F(PendingQueueTest, ManyRefusedKeptRepliesAreToldInOneNotice) {
   ASSERT_EQ(notices(), 1u);
   EXPECT_EQ(services::LocalNotificationCenter::shared().presented()[0].alertBody.value_or(""),
             KVLocalizedFormat("bookings_replies_refused_count", {std::to_string(kReplies)}));
+  services::LocalNotificationCenter::shared().reset();
+}
+
+// The file of replies is read part by part and entry by entry: an entry of the wrong shape is
+// skipped with a log line and never ends the process, a part that cannot be read (too deep, too
+// large) is set aside without the other, and one refusal kept five times is told once. The good
+// kept reply goes once; the good refusal is told.
+TEST_F(PendingQueueTest, AFileOfRepliesIsReadPartByPartAndEntryByEntry) {
+  const std::string reply =
+      foundation::Json{{"merchant", kBlueDoorUUID}, {"booking", "rr-10001-01"}, {"type", Action::kTypeAccept}}.dump();
+  const std::string refusal =
+      foundation::Json{{"merchant", kBlueDoorUUID}, {"booking", "rr-10001-99"}, {"type", 3}, {"reason", "x"}}.dump();
+  std::string deep;
+  for (int i = 0; i < 600; ++i) deep += "[";
+  for (int i = 0; i < 600; ++i) deep += "]";
+  std::string many;
+  for (int i = 0; i < 22000; ++i) {
+    many += (i == 0 ? "" : ",") + foundation::Json{{"merchant", "another-merchant"}, {"booking", "rr-" + std::to_string(i)},
+                                                   {"type", 3}, {"reason", "refused"}}.dump();
+  }
+  struct Case {
+    const char* name;
+    std::string refused;  // the "refused" part as written
+    bool setAside;        // the file is moved aside, and what could be read of it written anew
+    bool told;            // the good refusal is told at the start
+    const char* logged;   // a log line that says what was left out
+  };
+  const Case cases[] = {
+      {"a number or null for the merchant or the booking",
+       R"([{"merchant":5,"booking":"rr-10001-01","type":3,"reason":"x"},{"merchant":null,"booking":"rr-1"},)"
+       R"({"merchant":")" + std::string(kBlueDoorUUID) + R"(","booking":7},"text",)" + refusal + "]",
+       false, true, "entries of \"refused\""},
+      {"nested deeper than the bound", "[" + refusal + "," + deep + "]", true, false, "\"refused\" part set aside"},
+      {"larger than a part can be", "[" + many + "]", true, false, "\"refused\" part set aside"},
+      {"one refusal five times", "[" + refusal + "," + refusal + "," + refusal + "," + refusal + "," + refusal + "]",
+       false, true, ""},
+  };
+  MTBookingModules::registerModules();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services::LocalNotificationCenter::shared().reset();
+    forgetKeptReplies();
+    sandbox().reset();
+    const auto path = KVBookingReplyStore::filePath();
+    const std::filesystem::path aside = path.string() + ".corrupt";
+    std::error_code ignored;
+    std::filesystem::remove(aside, ignored);
+    KVBookingReplyStore::shared().reloadForTesting();
+    ASSERT_TRUE(foundation::Files::writeAtomically(path, R"({"replies":[)" + reply + R"(],"refused":)" + c.refused + "}",
+                                                   0600));
+    std::vector<std::string> lines;
+    foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+    nextStart();
+    ASSERT_TRUE(waitFor([&] { return puts("rr-10001-01").size() == 1 && queue().heldCount() == 0; }));
+    advance(1.0);
+    foundation::RunLoop::main().drain();
+    foundation::Log::resetSink();
+    EXPECT_EQ(backEndStatus("rr-10001-01"), "confirmed");
+    EXPECT_EQ(foundation::Files::exists(aside), c.setAside);
+    if (c.logged[0] != '\0') {
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                              [&](const std::string& line) { return line.find(c.logged) != std::string::npos; }))
+          << "a log line for what was left out";
+    }
+    if (c.told) {
+      ASSERT_EQ(notices(), 1u);
+      EXPECT_EQ(services::LocalNotificationCenter::shared().presented()[0].alertBody.value_or(""), "x")
+          << "one refusal, told as itself";
+    } else {
+      EXPECT_EQ(notices(), 0u);
+    }
+    EXPECT_TRUE(KVBookingReplyStore::shared().refusals(kBlueDoorUUID).empty());
+    nextStart();
+    advance(KVBookingPendingController::kMaxRetryDelay);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(puts("rr-10001-01").size(), 1u) << "sent once over two starts";
+    EXPECT_EQ(notices(), c.told ? 1u : 0u);
+    std::filesystem::remove(aside, ignored);
+  }
+  services::LocalNotificationCenter::shared().reset();
+}
+
+// A refusal stays on disk until the merchant has been told it: a kill before the notice (kept
+// from an earlier run and read at the start, or heard in this run) leaves it to be told at the
+// next start, once.
+TEST_F(PendingQueueTest, ARefusalKilledBeforeItsNoticeIsToldAtTheNextStart) {
+  struct Case {
+    const char* name;
+    bool keptEarlier;  // else refused in this run
+  };
+  MTBookingModules::registerModules();
+  for (const Case c : {Case{"kept by an earlier run", true}, Case{"heard in this run", false}}) {
+    SCOPED_TRACE(c.name);
+    services::LocalNotificationCenter::shared().reset();
+    forgetKeptReplies();
+    nextStart();
+    answers.clear();
+    if (c.keptEarlier) {
+      KVBookingReplyStore::shared().reloadForTesting();
+      ASSERT_TRUE(foundation::Files::writeAtomically(
+          KVBookingReplyStore::filePath(),
+          foundation::Json{{"replies", foundation::Json::array()},
+                           {"refused", foundation::Json::array({{{"merchant", kBlueDoorUUID},
+                                                                 {"booking", "rr-10001-04"},
+                                                                 {"type", 3},
+                                                                 {"reason", "x"}}})}}
+              .dump(),
+          0600));
+      nextStart();
+      foundation::RunLoop::main().drain();
+    } else {
+      refresh();
+      sandbox().script("PUT", requestPath("rr-10001-04"), sandbox::Fault::withStatus(500));
+      // Heard with no screen to tell it: the application's notice gathers it for a second.
+      queue().performAction(Action(Action::kTypeAccept), "rr-10001-04", KVBookingPendingController::kAtOnce, {}, {});
+      ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
+    }
+    EXPECT_EQ(notices(), 0u) << "killed before the notice";
+    nextStart();
+    advance(1.0);
+    foundation::RunLoop::main().drain();
+    ASSERT_EQ(notices(), 1u);
+    EXPECT_EQ(KVBookingReplyStore::shared().refusals(kBlueDoorUUID).size(), 0u) << "told: no longer kept";
+    nextStart();
+    advance(2.0);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(notices(), 1u) << "told once";
+  }
+  services::LocalNotificationCenter::shared().reset();
+}
+
+// At a quit, a refusal not told yet (heard within the notice's gathering second) and a refusal
+// heard during the quit's last sends are kept on disk when the process ends, and told at the
+// next start, once.
+TEST_F(PendingQueueTest, RefusalsTheQuitLeavesUntoldAreToldAtTheNextStart) {
+  struct Case {
+    const char* name;
+    bool duringQuit;  // else heard just before the quit
+  };
+  MTBookingModules::registerModules();
+  for (const Case c : {Case{"heard just before the quit", false}, Case{"heard during the quit's last sends", true}}) {
+    SCOPED_TRACE(c.name);
+    services::LocalNotificationCenter::shared().reset();
+    forgetKeptReplies();
+    nextStart();
+    refresh();
+    const std::size_t sent = puts("rr-10001-04").size();
+    sandbox().script("PUT", requestPath("rr-10001-04"), sandbox::Fault::withStatus(500));
+    if (c.duringQuit) {
+      perform(Action::kTypeAccept, "rr-10001-04", 3.4);
+      quit();
+    } else {
+      perform(Action::kTypeAccept, "rr-10001-04", 0.4);
+      advance(0.5);
+      advance(1.0);
+      ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
+      quit();
+    }
+    ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
+    EXPECT_EQ(notices(), 0u) << "nothing told in the ending run";
+    EXPECT_EQ(puts("rr-10001-04").size(), sent + 1);
+    // The process ends with the quit: only the disk is left.
+    nextStart();
+    advance(1.0);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(notices(), 1u);
+    nextStart();
+    advance(2.0);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(notices(), 1u) << "told once";
+  }
   services::LocalNotificationCenter::shared().reset();
 }
 

@@ -19,6 +19,8 @@
 #include "Source/bookings/Phone/KVBookingG3CollectionViewCell.h"
 #include "Source/bookings/Phone/KVBookingInboxViewController.h"
 #include "Source/bookings/MTBookingModules.h"
+#include "Source/bookings/Pending/KVBookingReplyNotices.h"
+#include "Source/bookings/Pending/KVBookingReplyStore.h"
 #include "Source/bookings/Phone/KVBookingUndoView.h"
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAuthAPIClient.h"
@@ -28,6 +30,7 @@
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSDateAddon.h"
 #include "Source/tracking/Tracking.h"
+#include "Source/uikit/InAppNotification.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/ui/AlertController.h"
@@ -964,35 +967,55 @@ TEST_F(PhoneBookingScreensTest, AnAcceptTheRunEndsOneSecondAfterIsSentOnce) {
   container_.reset();
 }
 
-// The back end confirms Hannah Kowalski's urgent request, but the connection closes before its
-// answer. The reply goes again five seconds later and is refused as the request is confirmed
-// meanwhile: asked, the back end holds the confirmation, so the card stays accepted, no alert
-// shows and the back end changed once.
-TEST_F(PhoneBookingScreensTest, AnAcceptWhoseAnswerIsLostStaysAcceptedWithoutAnAlert) {
+// The merchant's accept ends confirmed at the back end, as asked, but the answer does not say so:
+// the connection closes once the back end has acted (Hannah Kowalski's request), or another
+// device of the merchant accepted it first while ours was held and ours is refused with a 409
+// (Luis Ortega's). Asked, the back end holds the confirmation: the card is gone, no alert, no
+// notice, the accept sent once.
+TEST_F(PhoneBookingScreensTest, AnAcceptTheBackEndHoldsIsNoFailureWhateverItsAnswer) {
+  struct Case {
+    const char* name;
+    const char* booking;
+    int page;          // where its card shows
+    bool otherDevice;  // else the answer is lost after the back end acted
+  };
   openInbox();
-  sandbox().script("PUT", requestPath("rr-10001-03"), sandbox::Fault::dropAfterHandling());
-  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
-  ASSERT_TRUE(urgent);
-  ASSERT_TRUE(ui::Interaction::tap(urgent->acceptButton()));
-  settle(3.5);
-  settle(1.1);
-  settleUntil([&] { return puts("rr-10001-03").size() == 1 && queue().inFlightCount() == 0; });
-  EXPECT_FALSE(ui::Interaction::visibleAlert());
-  settle(KVBookingPendingController::kFirstRetryDelay);
-  settleUntil([&] { return puts("rr-10001-03").size() == 2 && queue().unansweredCount() == 0; });
-  settle(2.0);
-  EXPECT_FALSE(ui::Interaction::visibleAlert()) << "no refusal to tell";
-  EXPECT_TRUE(services::LocalNotificationCenter::shared().presented().empty());
-  EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 6);
-  EXPECT_FALSE(card<KVBookingG3CollectionViewCell>("rr-10001-03"));
-  EXPECT_EQ(KVBooking::fetchWithIdentifier("rr-10001-03")->status(), "confirmed");
-  std::string atBackEnd;
-  sandbox().data().read([&](const foundation::Json& all) {
-    for (const auto& booking : all.value("bookings", foundation::Json::array())) {
-      if (booking.value("id", std::string()) == "rr-10001-03") atBackEnd = booking.value("status", std::string());
+  int pages = 7;
+  for (const Case c : {Case{"answer lost after the back end acted", "rr-10001-03", 0, false},
+                       Case{"another device accepted first", "rr-10001-04", 1, true}}) {
+    SCOPED_TRACE(c.name);
+    showPage(c.page);
+    if (c.otherDevice) {
+      sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::delay(0.3));
+    } else {
+      sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::dropAfterHandling());
     }
-  });
-  EXPECT_EQ(atBackEnd, "confirmed");
+    auto shown = card<KVBookingG3CollectionViewCell>(c.booking);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(ui::Interaction::tap(shown->acceptButton()));
+    settle(3.5);
+    settle(1.1);
+    // The other device's accept reaches the back end while ours is held.
+    if (c.otherDevice) answeredElsewhere(c.booking, "confirmed");
+    settleUntil([&] { return puts(c.booking).size() == 1 && queue().heldCount() == 0; });
+    settle(KVBookingPendingController::kMaxRetryDelay);
+    settle(2.0);
+    EXPECT_EQ(puts(c.booking).size(), 1u) << "not sent again";
+    EXPECT_FALSE(ui::Interaction::visibleAlert()) << "no refusal to tell";
+    EXPECT_FALSE(KVBookingReplyNotices::shared().banner()->notificationVisible());
+    EXPECT_TRUE(services::LocalNotificationCenter::shared().presented().empty());
+    EXPECT_EQ(inbox()->pageControl()->numberOfPages(), --pages);
+    EXPECT_FALSE(card<KVBookingG3CollectionViewCell>(c.booking));
+    EXPECT_EQ(KVBooking::fetchWithIdentifier(c.booking)->status(), "confirmed");
+    EXPECT_FALSE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, c.booking));
+    std::string atBackEnd;
+    sandbox().data().read([&](const foundation::Json& all) {
+      for (const auto& booking : all.value("bookings", foundation::Json::array())) {
+        if (booking.value("id", std::string()) == c.booking) atBackEnd = booking.value("status", std::string());
+      }
+    });
+    EXPECT_EQ(atBackEnd, "confirmed");
+  }
 }
 
 // A reply that cannot be saved on this device (a full disk) says so on its card, and is sent.
@@ -1013,7 +1036,7 @@ TEST_F(PhoneBookingScreensTest, AReplyThatCannotBeSavedSaysSoOnItsCardAndIsSentA
   KVBookingReplyStore::shared().setFailWritesForTesting(false);
   settle(2.5);
   settle(1.1);
-  settleUntil([&] { return puts("rr-10001-03").size() == 1 && queue().unansweredCount() == 0; });
+  settleUntil([&] { return puts("rr-10001-03").size() == 1 && queue().heldCount() == 0; });
   EXPECT_FALSE(ui::Interaction::visibleAlert());
   EXPECT_EQ(body(puts("rr-10001-03")[0]), (foundation::Json{{"status", "confirmed"}}));
 }
@@ -1039,7 +1062,7 @@ TEST_F(PhoneBookingScreensTest, AReplyWaitingAtALogoutIsNoFailureAndGoesAtTheNex
 
   logInOwner();
   MTNotificationManager::postDashboardReadyNotification();
-  settleUntil([&] { return puts("rr-10001-03").size() == 1 && queue().unansweredCount() == 0; });
+  settleUntil([&] { return puts("rr-10001-03").size() == 1 && queue().heldCount() == 0; });
   settle(KVBookingPendingController::kMaxRetryDelay);
   EXPECT_EQ(puts("rr-10001-03").size(), 1u);
   EXPECT_EQ(body(puts("rr-10001-03")[0]), (foundation::Json{{"status", "confirmed"}}));
@@ -1066,7 +1089,7 @@ TEST_F(PhoneBookingScreensTest, ARefusalHeardAfterTheInboxHasGoneIsToldByTheAppl
   settle(0);
   ASSERT_TRUE(gone.expired());
   settle(1.1);
-  settleUntil([&] { return puts("rr-10001-03").size() == 1 && queue().unansweredCount() == 0; });
+  settleUntil([&] { return puts("rr-10001-03").size() == 1 && queue().heldCount() == 0; });
   settle(1.0);
   const std::string told = KVLocalizedString("bookings_error_conflict");
   const auto alert = ui::Interaction::visibleAlert();
@@ -1093,7 +1116,7 @@ TEST_F(PhoneBookingScreensTest, RefusalsThatComeTogetherAreToldOnceWhereverTheIn
     }
     settle(2.0);
     settleUntil([&] {
-      return puts(ids[0]).size() == 1 && puts(ids[1]).size() == 1 && queue().unansweredCount() == 0;
+      return puts(ids[0]).size() == 1 && puts(ids[1]).size() == 1 && queue().heldCount() == 0;
     });
     settle(1.5);
     if (background) {
