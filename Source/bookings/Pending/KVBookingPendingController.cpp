@@ -5,8 +5,9 @@
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVBookingAPIClient.h"
-#include "Source/backend/KVRequestOutcome.h"
 #include "Source/backend/KVOutcomeCheck.h"
+#include "Source/backend/KVRequestOutcome.h"
+#include "Source/backend/KVTokenRenewal.h"
 #include "Source/backend/model/KVBooking.h"
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/KVMerchant.h"
@@ -413,10 +414,33 @@ void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>&
     mt_takeBack(actionBooking);
     switch (state) {
       case KVActionState::kDone: self.mt_finish(actionBooking, std::nullopt); return;
-      case KVActionState::kNotDone: self.mt_noteAndPut(actionBooking); return;
+      case KVActionState::kNotDone: self.mt_putIfStillWaiting(actionBooking); return;
       case KVActionState::kNotKnown: self.mt_tryLater(actionBooking); return;
     }
   });
+}
+
+void KVBookingPendingController::mt_putIfStillWaiting(const std::shared_ptr<KVActionBooking>& actionBooking) {
+  // An acknowledge changes nothing another device could have answered.
+  if (actionBooking->action.type != KVBookingControllerAction::kTypeAccept &&
+      actionBooking->action.type != KVBookingControllerAction::kTypeDecline) {
+    mt_noteAndPut(actionBooking);
+    return;
+  }
+  mt_find(actionBooking, {KVBooking::kStatusRequested}, std::nullopt,
+          [actionBooking](bool waiting, const std::optional<foundation::DomainError>& error) {
+            auto& self = bookingController();
+            if (actionBooking->state == State::kDone) return;
+            mt_takeBack(actionBooking);
+            if (error) {
+              self.mt_tryLater(actionBooking);
+            } else if (waiting) {
+              self.mt_noteAndPut(actionBooking);
+            } else {
+              // Answered otherwise meanwhile: what a send would have drawn, without the send.
+              self.mt_finish(actionBooking, KVError::errorWithCode(12000, "the request was answered meanwhile"));
+            }
+          });
 }
 
 void KVBookingPendingController::mt_noteAndPut(const std::shared_ptr<KVActionBooking>& actionBooking) {
@@ -506,12 +530,6 @@ void KVBookingPendingController::mt_tryLater(const std::shared_ptr<KVActionBooki
 
 KVOutcomeCheck::StateCheck KVBookingPendingController::mt_stateCheck(const std::shared_ptr<KVActionBooking>& actionBooking) {
   return [actionBooking](const KVOutcomeCheck::StateCompletion& done) {
-    auto client = KVAPI::bookingClient();
-    if (!client || loggedInMerchant() != actionBooking->merchant) {
-      // Nobody to ask for (a logout meanwhile): it stays kept.
-      done(KVActionState::kNotKnown, std::nullopt);
-      return;
-    }
     // What the reply asked for, as a listing shows it.
     std::vector<std::string> statuses;
     std::optional<bool> seen;
@@ -520,25 +538,38 @@ KVOutcomeCheck::StateCheck KVBookingPendingController::mt_stateCheck(const std::
       case KVBookingControllerAction::kTypeDecline: statuses = {KVBooking::kStatusMerchantDeclined}; break;
       default: seen = true; break;
     }
-    // A window wide enough for the request however long the reply waited, and its agreed time.
-    const auto now = foundation::Date::now();
-    auto from = NSDateAddon::dateBySubstractingCalendarDays(now, 90);
-    auto until = NSDateAddon::dateByAddingCalendarDays(now, 180);
-    if (auto booking = bookingController().bookingWithId(actionBooking->bookingId)) {
-      if (const auto date = booking->sortingDate()) {
-        from = std::min(from, NSDateAddon::dateBySubstractingCalendarDays(*date, 1));
-        until = std::max(until, NSDateAddon::dateByAddingCalendarDays(*date, 90));
-      }
-    }
-    client->findBookingFrom(from, until, statuses, seen, actionBooking->bookingId,
-                            [done](bool listed, const auto& error) {
-                              if (error) {
-                                done(KVActionState::kNotKnown, error);
-                              } else {
-                                done(listed ? KVActionState::kDone : KVActionState::kNotDone, std::nullopt);
-                              }
-                            });
+    mt_find(actionBooking, std::move(statuses), seen,
+            [done](bool listed, const std::optional<foundation::DomainError>& error) {
+              if (error) {
+                done(KVActionState::kNotKnown, error);
+              } else {
+                done(listed ? KVActionState::kDone : KVActionState::kNotDone, std::nullopt);
+              }
+            });
   };
+}
+
+void KVBookingPendingController::mt_find(const std::shared_ptr<KVActionBooking>& actionBooking,
+                                         std::vector<std::string> statuses, std::optional<bool> seen,
+                                         std::function<void(bool, const std::optional<foundation::DomainError>&)> done) {
+  auto client = KVAPI::bookingClient();
+  if (!client || loggedInMerchant() != actionBooking->merchant) {
+    // Nobody to ask for (a logout meanwhile): it stays kept.
+    done(false, KVTokenRenewal::loggedOutError());
+    return;
+  }
+  // A window wide enough for the request however long the reply waited, and its agreed time.
+  const auto now = foundation::Date::now();
+  auto from = NSDateAddon::dateBySubstractingCalendarDays(now, 90);
+  auto until = NSDateAddon::dateByAddingCalendarDays(now, 180);
+  if (auto booking = bookingController().bookingWithId(actionBooking->bookingId)) {
+    if (const auto date = booking->sortingDate()) {
+      from = std::min(from, NSDateAddon::dateBySubstractingCalendarDays(*date, 1));
+      until = std::max(until, NSDateAddon::dateByAddingCalendarDays(*date, 90));
+    }
+  }
+  client->findBookingFrom(from, until, statuses, seen, actionBooking->bookingId,
+                          [done = std::move(done)](bool listed, const auto& error) { done(listed, error); });
 }
 
 void KVBookingPendingController::mt_finish(const std::shared_ptr<KVActionBooking>& actionBooking,

@@ -172,6 +172,12 @@ class KVBookingPendingController {
   // Asks the back end whether the booking holds what the reply asked: confirmed for an accept,
   // declined for a decline, seen for an acknowledge.
   static KVOutcomeCheck::StateCheck mt_stateCheck(const std::shared_ptr<KVActionBooking>& actionBooking);
+  // Whether the back end lists the booking with one of the statuses (or seen): done(listed, error).
+  static void mt_find(const std::shared_ptr<KVActionBooking>& actionBooking, std::vector<std::string> statuses,
+                      std::optional<bool> seen, std::function<void(bool, const std::optional<foundation::DomainError>&)> done);
+  // A reply that may have reached the back end and is not there: sent again only while the booking
+  // still waits for a reply; one answered meanwhile (another device) is refused without a send.
+  void mt_putIfStillWaiting(const std::shared_ptr<KVActionBooking>& actionBooking);
   // The back end's answer settles the reply.
   void mt_finish(const std::shared_ptr<KVActionBooking>& actionBooking, const std::optional<foundation::DomainError>& error);
   // A refusal: a screen that shows the booking tells it, else the application (now or later).

@@ -516,11 +516,15 @@ TEST_F(PendingQueueTest, AReplyTakenWithoutItsAnswerIsDoneWhenTheRequestHoldsIt)
                   // kept as attempted
     std::size_t sends;
     std::size_t checks;
+    bool declinedElsewhere = false;  // after the kill, another device declined the request
   };
   MTBookingModules::registerModules();
   for (const Case c : {Case{"answer lost in this run", "rr-10001-03", true, false, 1, 1},
                        Case{"killed after the back end acted", "rr-10001-01", true, true, 0, 1},
                        Case{"killed before the back end acted", "rr-10001-02", false, true, 1, 1},
+                       // No longer waiting for a reply: refused without a send.
+                       Case{"killed before the back end acted, declined elsewhere", "rr-10001-05", false, true, 0, 1,
+                            true},
                        // Checked after the lost answer, before its send again, and after its 409.
                        Case{"not taken, then refused meanwhile", "rr-10001-04", false, false, 2, 3}}) {
     SCOPED_TRACE(c.name);
@@ -538,6 +542,7 @@ TEST_F(PendingQueueTest, AReplyTakenWithoutItsAnswerIsDoneWhenTheRequestHoldsIt)
       ASSERT_TRUE(foundation::Files::writeAtomically(
           KVBookingReplyStore::filePath(), foundation::Json{{"replies", foundation::Json::array({kept})}}.dump(), 0600));
       if (c.taken) answeredElsewhere(c.booking, "confirmed");
+      if (c.declinedElsewhere) declinedElsewhere(c.booking);
       nextStart();
     } else {
       sandbox().script("PUT", requestPath(c.booking),
@@ -560,7 +565,11 @@ TEST_F(PendingQueueTest, AReplyTakenWithoutItsAnswerIsDoneWhenTheRequestHoldsIt)
     EXPECT_EQ(puts(c.booking).size(), putsBefore + c.sends) << "sent only while the request waits for it";
     EXPECT_EQ(confirmedChecks(), checks + c.checks) << "the request's state was asked for";
     EXPECT_EQ(keptFile().find(c.booking), std::string::npos);
-    if (c.taken || c.killed) {
+    if (c.declinedElsewhere) {
+      EXPECT_EQ(notices(), 1u) << "told at the start that found it answered otherwise";
+      EXPECT_EQ(queue().indexForBookingId(c.booking), KVBookingPendingController::kNotFound);
+      EXPECT_EQ(backEndStatus(c.booking), "merchant_declined");
+    } else if (c.taken || c.killed) {
       if (!c.killed) {
         EXPECT_EQ(answers, (std::vector<std::string>{std::string(c.booking) + " ok"}));
         EXPECT_EQ(statusOf(c.booking), "confirmed");
