@@ -2,15 +2,17 @@
 
 #include "Source/bookings/Module/MTBookingPresenter.h"
 #include "Source/bookings/Pending/KVBookingPendingController.h"
+#include "Source/bookings/Pending/KVBookingReplyStore.h"
 #include "Source/bookings/Phone/KVBookingContainerViewController.h"
 #include "Source/bookings/Tablet/MTBookingViewController.h"
-#include "Source/bookings/Pending/KVBookingReplyStore.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/KVQuitFlush.h"
 #include "Source/shell/MTMerchantData.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/router/MTRouterModules.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/services/LocalNotificationCenter.h"
 
 void MTBookingModules::registerModules() {
   MTBookingViewController::registerStoryboard();
@@ -57,6 +59,12 @@ void MTBookingModules::registerQuitFlush() {
         kept.rewrite();
         if (!kept.waitForWrites()) {
           foundation::Log::error("quit: booking replies without an answer not kept on disk: ", kept.count());
+          // They go with the process: the merchant hears it from the desktop, as the card's
+          // "it will still be sent" no longer holds.
+          ui::LocalNotification notification;
+          notification.alertBody = KVLocalizedString("bookings_replies_lost_at_quit");
+          notification.soundName = services::LocalNotificationCenter::kDefaultSoundName;
+          services::LocalNotificationCenter::shared().presentNow(notification);
         }
       }
       return true;

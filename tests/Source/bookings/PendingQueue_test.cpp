@@ -781,8 +781,9 @@ TEST_F(PendingQueueTest, RepliesPastTheBoundAreDroppedWithALogLine) {
 }
 
 // A quit that cannot keep a reply on disk (the back end out of reach, the disk full) tries the
-// file once more and says so in the log instead of ending as if it were kept.
+// file once more and says so, in the log and to the merchant, instead of ending as if it were kept.
 TEST_F(PendingQueueTest, AQuitThatCannotKeepAReplyOnDiskSaysSo) {
+  services::LocalNotificationCenter::shared().reset();
   KVBookingReplyStore::shared().setFailWritesForTesting(true);
   perform(Action::kTypeAccept, "rr-10001-01", 3.4);
   backEndReachable(false);
@@ -795,6 +796,10 @@ TEST_F(PendingQueueTest, AQuitThatCannotKeepAReplyOnDiskSaysSo) {
     return line.find("booking replies without an answer not kept on disk: 1") != std::string::npos;
   }));
   EXPECT_EQ(allPuts(), 0u);
+  ASSERT_EQ(notices(), 1u) << "the merchant hears the reply is lost";
+  EXPECT_EQ(services::LocalNotificationCenter::shared().presented().front().alertBody,
+            KVLocalizedString("bookings_replies_lost_at_quit"));
+  services::LocalNotificationCenter::shared().reset();
 }
 
 // Whatever state the merchant's reply is in, the queue holds it as the booking's one reply: a
