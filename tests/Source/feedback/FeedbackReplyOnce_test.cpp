@@ -23,6 +23,7 @@
 #include "platform/ui/Window.h"
 #include "tests/Source/feedback/FeedbackTestSupport.h"
 #include "tests/support/PressAgain.h"
+#include "tests/support/UnsureOutcome.h"
 
 // A reply to a review goes out once per meant press of its send button: Return held on it (the
 // system's auto-repeat, or whole presses) and a double click whose second click comes after the
@@ -146,32 +147,12 @@ TEST_P(FeedbackReplyOnceTest, AReplyThatDidNotGoThroughTakesTheNextPress) {
 // shown under the review; still without a reply, it was not done, the typed reply kept for the
 // next press; when the record cannot be read either, "Result not known", and the press after it
 // that draws a 409 for a review that holds the reply is the success too. One reply is stored.
-struct UnsureReplyCase {
-  const char* name;
-  sandbox::Fault fault;
-  bool lookUpFails;
-  // The first press's alert; none: the success at once.
-  const char* firstTitleKey;
-  std::size_t posts;
-};
-
-const UnsureReplyCase kUnsureReplyCases[] = {
-    {"503 after acting, the review read at once", sandbox::Fault::statusAfterHandling(503), false, nullptr, 1},
-    {"503 after acting, not known, pressed again: 409", sandbox::Fault::statusAfterHandling(503), true,
-     "general_error_general_error_outcome_unknown", 2},
-    {"answer lost after acting, not known, pressed again: 409", sandbox::Fault::dropAfterHandling(), true,
-     "general_error_general_error_outcome_unknown", 2},
-    {"503 never reaching, read as not done", sandbox::Fault::withStatus(503), false, "error_request_fail_retry_title", 2},
-    {"503 never reaching, not known, pressed again", sandbox::Fault::withStatus(503), true,
-     "general_error_general_error_outcome_unknown", 2},
-};
-
 TEST_P(FeedbackReplyOnceTest, AReplyWhoseAnswerCannotTellIsSettledByTheReview) {
   open();
   auto reviews = unanswered();
-  ASSERT_GE(reviews.size(), std::size(kUnsureReplyCases));
-  for (std::size_t i = 0; i < std::size(kUnsureReplyCases); ++i) {
-    const auto& c = kUnsureReplyCases[i];
+  ASSERT_GE(reviews.size(), std::size(feature_testing::kUnsureActionCases));
+  for (std::size_t i = 0; i < std::size(feature_testing::kUnsureActionCases); ++i) {
+    const auto& c = feature_testing::kUnsureActionCases[i];
     SCOPED_TRACE(c.name);
     const std::string identifier = reviews[i]->identifier();
     const std::string text = "Thank you, case " + std::to_string(i) + ".";

@@ -22,6 +22,7 @@
 #include "tests/Source/growth/GrowthTestSupport.h"
 #include "tests/Source/growth/UnpauseTestSupport.h"
 #include "tests/support/PressAgain.h"
+#include "tests/support/UnsureOutcome.h"
 
 // An un-pause goes out once per press the merchant meant: Return held on the button (the
 // system's auto-repeat, or whole presses as a tool sends them) and a second click that comes
@@ -153,30 +154,10 @@ TEST_P(GrowthActionOnceTest, AnUnpauseThatDidNotGoThroughTakesTheNextPress) {
 // paused, it was not done and the next press does it; when the record cannot be read either,
 // "Result not known", and the press after it that draws a 409 for a deal that sells is the
 // success too. The deal is un-paused once.
-struct UnsureUnpauseCase {
-  const char* name;
-  sandbox::Fault fault;
-  bool lookUpFails;
-  // The first press's alert; none: the success at once.
-  const char* firstTitleKey;
-  std::size_t posts;
-};
-
-const UnsureUnpauseCase kUnsureUnpauseCases[] = {
-    {"503 after acting, the deal read at once", sandbox::Fault::statusAfterHandling(503), false, nullptr, 1},
-    {"503 after acting, not known, pressed again: 409", sandbox::Fault::statusAfterHandling(503), true,
-     "general_error_general_error_outcome_unknown", 2},
-    {"answer lost after acting, not known, pressed again: 409", sandbox::Fault::dropAfterHandling(), true,
-     "general_error_general_error_outcome_unknown", 2},
-    {"503 never reaching, read as not done", sandbox::Fault::withStatus(503), false, "error_request_fail_retry_title", 2},
-    {"503 never reaching, not known, pressed again", sandbox::Fault::withStatus(503), true,
-     "general_error_general_error_outcome_unknown", 2},
-};
-
 TEST_P(GrowthActionOnceTest, AnUnpauseWhoseAnswerCannotTellIsSettledByTheDeal) {
   const std::string unpausePath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight + "/unpause";
   const std::string dealPath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight;
-  for (const auto& c : kUnsureUnpauseCases) {
+  for (const auto& c : feature_testing::kUnsureActionCases) {
     SCOPED_TRACE(c.name);
     auto screen = showUnpauseOfThePausedDeal();
     ASSERT_TRUE(screen);

@@ -1,0 +1,35 @@
+#pragma once
+
+// A merchant action whose answer cannot tell what became of it, for the suites that check it is
+// settled by the back end's own record before anything is told.
+
+#include <cstddef>
+
+#include "sandbox/Fault.h"
+
+namespace feature_testing {
+
+// How the first send ends (a gateway's 503 after the back end acted or before it reached it, the
+// answer lost), whether the look-up of the record fails too, the first press's alert (none: the
+// success at once) and how many sends the back end sees in all (the press after "Result not
+// known" or after "not done" included).
+struct UnsureActionCase {
+  const char* name;
+  sandbox::Fault fault;
+  bool lookUpFails;
+  const char* firstTitleKey;
+  std::size_t posts;
+};
+
+inline const UnsureActionCase kUnsureActionCases[] = {
+    {"503 after acting, the record read at once", sandbox::Fault::statusAfterHandling(503), false, nullptr, 1},
+    {"503 after acting, not known, pressed again: 409", sandbox::Fault::statusAfterHandling(503), true,
+     "general_error_general_error_outcome_unknown", 2},
+    {"answer lost after acting, not known, pressed again: 409", sandbox::Fault::dropAfterHandling(), true,
+     "general_error_general_error_outcome_unknown", 2},
+    {"503 never reaching, read as not done", sandbox::Fault::withStatus(503), false, "error_request_fail_retry_title", 2},
+    {"503 never reaching, not known, pressed again", sandbox::Fault::withStatus(503), true,
+     "general_error_general_error_outcome_unknown", 2},
+};
+
+}  // namespace feature_testing
