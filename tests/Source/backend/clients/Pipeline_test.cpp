@@ -75,6 +75,16 @@ class PipelineTest : public BackendSandboxFixture {
     wait(outcome);
     return outcome;
   }
+
+  // A PUT (which the transport never sends twice) that ends as the fault says.
+  Outcome putEndingWith(const std::optional<sandbox::Fault>& fault) {
+    if (fault) sandbox().script("PUT", "v2/test/body", *fault);
+    Outcome outcome;
+    client()->PUT(path("v2/test/body"), KVAPIClient::JSONparameters{Json{{"a", 1}}}, onSuccess(outcome),
+                  onFailure(outcome));
+    wait(outcome);
+    return outcome;
+  }
 };
 
 TEST_F(PipelineTest, NeedsAuthWithoutTokenIsRefusedBeforeSending) {
@@ -525,15 +535,9 @@ TEST_F(PipelineTest, EachEndingOfARequestReadsAsOneOutcome) {
       {"connection closed unanswered", sandbox::Fault::drop(), KVRequestOutcome::kUnknown},
       {"a success whose answer cannot be read", sandbox::Fault::malformed(), KVRequestOutcome::kUnknown},
   };
-  // A PUT, which the transport never sends twice.
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.fault) sandbox().script("PUT", "v2/test/body", *c.fault);
-    Outcome outcome;
-    client()->PUT(path("v2/test/body"), KVAPIClient::JSONparameters{Json{{"a", 1}}}, onSuccess(outcome),
-                  onFailure(outcome));
-    wait(outcome);
-    EXPECT_EQ(KVRequestOutcomes::of(outcome.error), c.expected);
+    EXPECT_EQ(KVRequestOutcomes::of(putEndingWith(c.fault).error), c.expected);
   }
   // Wrapped in a module's error, the transport's reading still holds.
   sandbox().script("GET", kPing, sandbox::Fault::statusAfterHandling(502));
@@ -587,11 +591,7 @@ TEST_F(PipelineTest, AnActionsEndingIsSettledByTheBackEndsRecordWhereItsAnswerCa
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.fault) sandbox().script("PUT", "v2/test/body", *c.fault);
-    Outcome outcome;
-    client()->PUT(path("v2/test/body"), KVAPIClient::JSONparameters{Json{{"a", 1}}}, onSuccess(outcome),
-                  onFailure(outcome));
-    wait(outcome);
+    const Outcome outcome = putEndingWith(c.fault);
     int checks = 0;
     int calls = 0;
     KVActionResult result;
