@@ -405,8 +405,10 @@ TEST_P(ClassicContainerTest, EachLindenhofCodeRedeemsWithTheCodesThatVerifiedIt)
     SCOPED_TRACE(c.code);
     sandbox().clearRequests();
     enter(text, c.code, text->quickRedeemButton());
-    for (const auto& [typed, prompt] : {std::pair{c.customerCode, "redemption_redemption_enter_customer_code"},
-                                        std::pair{c.dealId, "redemption_redemption_enter_deal_id"}}) {
+    for (const auto& step : {std::pair{c.customerCode, "redemption_redemption_enter_customer_code"},
+                             std::pair{c.dealId, "redemption_redemption_enter_deal_id"}}) {
+      const auto typed = step.first;
+      const auto prompt = step.second;
       if (std::string(typed).empty()) continue;
       answer([&] {
         auto alert = ui::Interaction::visibleAlert();
