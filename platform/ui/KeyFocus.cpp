@@ -846,9 +846,16 @@ bool KeyFocus::pressReturnKey() {
 bool KeyFocus::pressEscapeKey() {
   auto window = Application::shared().keyWindow();
   if (!window) return false;
-  for (const auto& v : orderIn(*window, nullptr).views) {
-    if (auto control = std::dynamic_pointer_cast<Control>(v); control && control->keyEquivalent() == Key::Escape) {
-      return activate(control);
+  // What is on top answers first (a banner that came over an open pop-up goes before it); within
+  // one layer, the first in reading order.
+  const auto views = orderIn(*window, nullptr).views;
+  const auto layers = frontLayers(*window);
+  for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
+    for (const auto& v : views) {
+      if (v != *layer && !v->isDescendantOf(layer->get())) continue;
+      if (auto control = std::dynamic_pointer_cast<Control>(v); control && control->keyEquivalent() == Key::Escape) {
+        return activate(control);
+      }
     }
   }
   // Else what the window does: the screen on top first, then what is presented closes.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/KeyFocus.h"
 #include "platform/ui/TouchRouter.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
@@ -213,6 +214,33 @@ TEST_F(InAppNotificationTest, AnUpwardPointerDragOrEscapeDismissesTheBannerOnBot
       notification->hideNotification();
       advance(InAppNotification::kSlideDuration);
     }
+  }
+}
+
+// A banner that slides in over an open pop-up is on top: the first Escape sends the banner away,
+// the next one closes the pop-up under it.
+TEST_F(InAppNotificationTest, EscapeGoesToTheBannerOverAnOpenPopUpFirst) {
+  for (Idiom idiom : {Idiom::Phone, Idiom::Pad}) {
+    SCOPED_TRACE(idiom == Idiom::Phone ? "phone" : "tablet");
+    auto notification = banner(idiom);
+    std::vector<std::string> heard;
+    auto popUp = std::make_shared<ui::View>(window_->bounds());
+    auto close = ui::Button::create(ui::ButtonType::System, {10, 200, 120, 44});
+    close->setTitle(std::string("Close"));
+    close->setKeyEquivalent(ui::Key::Escape);
+    close->addTarget(nullptr, [&](ui::Control&) { heard.push_back("pop-up closed"); }, ui::ControlEvent::TouchUpInside);
+    popUp->addSubview(close);
+    window_->addSubview(popUp);
+    notification->setupNotificationWithTitle("A booking was refused", "ic_booking", [&] { heard.push_back("action"); },
+                                             [&] { heard.push_back("dismiss"); });
+    notification->showNotificationWithAutohide(false);
+    advance(InAppNotification::kSlideDuration);
+    ASSERT_TRUE(ui::Interaction::pressEscape());
+    advance(InAppNotification::kSlideDuration);
+    EXPECT_EQ(heard, std::vector<std::string>{"dismiss"});
+    ASSERT_TRUE(ui::Interaction::pressEscape());
+    EXPECT_EQ(heard, (std::vector<std::string>{"dismiss", "pop-up closed"}));
+    popUp->removeFromSuperview();
   }
 }
 
