@@ -12,6 +12,7 @@
 #include "Source/backend/model/KVOption.h"
 #include "Source/backend/model/KVVoucher.h"
 #include "Source/backend/model/KVVoucherSearch.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSDateAddon.h"
 #include "Source/shell/NSStringAddon.h"
 #include "platform/foundation/Calendar.h"
@@ -114,6 +115,12 @@ void addFilterKeys(NLPathMaker& maker, std::int32_t mask, const std::optional<st
                       : (mask & kStatusRefunded) ? "fulfillment_reversedAt"
                                                  : "fulfillment_reservedAt";
   maker.addQueryParam("order_by", Json(order));
+}
+
+// Not around the answer's error: a gateway's status inside would read as not known again.
+KVError billNotSavedError() {
+  return KVError(KVVoucherAPIClient::kBillNotSavedErrorCode, KVLocalizedString("redemption_bill_not_saved_title"),
+                 KVLocalizedString("redemption_bill_not_saved_message"));
 }
 
 }  // namespace
@@ -519,12 +526,15 @@ void KVUSVoucherAPIClient::editRedeemedVoucher(const std::shared_ptr<KVVoucher>&
             if (completion) completion(voucher, std::nullopt);
             return;
           }
-          // Totals the record does not hold after an answer that could not tell stay the merchant's
-          // to send again, told as not known as before.
-          const bool unknown = KVRequestOutcomes::of(error) == KVRequestOutcome::kUnknown;
-          if (completion) {
-            completion(nullptr, unknown ? KVError::errorWithCode(KVError::kOutcomeUnknown, error) : *result.error);
+          if (!completion) return;
+          // The record, read after an answer that could not tell, does not hold the new totals: they
+          // were not saved and stay the merchant's to send again.
+          if (result.kind == KVActionResult::Kind::kNotDone &&
+              KVRequestOutcomes::of(error) == KVRequestOutcome::kUnknown) {
+            completion(nullptr, billNotSavedError());
+            return;
           }
+          completion(nullptr, *result.error);
         });
       });
 }

@@ -26,6 +26,9 @@ class KVVoucherSearch;
 // them to a log line.
 class KVVoucherAPIClient : public KVAPIClient {
  public:
+  // A bill and tip whose answer could not tell, and which the back end's record shows not stored.
+  static constexpr long kBillNotSavedErrorCode = 10200;
+
   using Vouchers = std::vector<std::shared_ptr<KVVoucher>>;
   // (the voucher or null, error)
   using VoucherCompletion =
@@ -77,7 +80,9 @@ class KVVoucherAPIClient : public KVAPIClient {
   virtual void redeemVoucher(const std::shared_ptr<KVVoucher>& voucher, VoucherCompletion completion) = 0;
   // New bill and tip (minor units; nothing leaves one as it is) of a redeemed voucher (US only).
   // US: when the answer leaves the outcome unknown, the voucher is looked up: the new totals on
-  // it are the update made; otherwise KVError::kOutcomeUnknown around the cause, never a refusal.
+  // it are the update made; a voucher without them is kBillNotSavedErrorCode (the same words on
+  // every screen; the merchant may send again); no voucher at all is KVError::kOutcomeUnknown
+  // around the cause. Never a refusal.
   virtual void editRedeemedVoucher(const std::shared_ptr<KVVoucher>& voucher,
                                    const std::optional<std::int64_t>& amountSpent,
                                    const std::optional<std::int64_t>& tipAmount, VoucherCompletion completion) = 0;

@@ -48,6 +48,25 @@ MTValidatedError MTValidatedError::redemptionNotMadeErrorWithError(const foundat
   return errorWithCode(kNotRedeemedErrorCode, error.shared(), std::nullopt, nullptr, std::move(info));
 }
 
+MTValidatedError MTValidatedError::redemptionEditNotSavedErrorWithError(
+    const foundation::DomainError& error, const std::string& voucherId, std::int64_t totalAmount,
+    std::int64_t tipAmount, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer) {
+  const Recoverer weakRecoverer = recoverer;
+  // The press that sent the edit was the alert's: it is offered again with the same amounts.
+  auto attempter = MTRecoveryAttempter::attempterWithBlock(
+      [weakRecoverer, voucherId, totalAmount, tipAmount](const MTAbstractError&, long, bool& didRecover) {
+        auto recoverer = weakRecoverer.lock();
+        if (!recoverer) return;
+        recoverer->eventEditRedeemedVoucher(voucherId, totalAmount, tipAmount);
+        didRecover = true;
+      });
+  UserInfo info;
+  info.cancelButtonTitle = KVLocalizedString("general_general_dismiss");
+  return errorWithCode(kNotSavedErrorCode, error.shared(),
+                       std::vector<std::string>{KVLocalizedString("error_request_fail_retry_action")},
+                       std::move(attempter), std::move(info));
+}
+
 MTValidatedError MTValidatedError::redemptionAlreadyRedeemedErrorWithError(
     const foundation::DomainError& error, const std::string& voucherId, std::int64_t totalAmount,
     std::int64_t tipAmount, const std::optional<foundation::Date>& redeemedAt,

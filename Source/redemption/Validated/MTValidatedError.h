@@ -20,7 +20,10 @@
 //       for another press;
 //   516 the back end's record says a redemption whose answer could not tell was not made: the
 //       wrapped error's texts, only "dismiss", which keeps the screen and the typed amounts for
-//       another press.
+//       another press;
+//   517 the back end's record says an edit of the bill and tip whose answer could not tell was not
+//       saved: the wrapped error's texts, "retry" sends the amounts of that edit again, "dismiss"
+//       keeps the screen and the typed amounts.
 // Recoveries reach the recoverer (the presenter) weakly.
 class MTValidatedError : public MTError<MTValidatedError> {
  public:
@@ -28,6 +31,7 @@ class MTValidatedError : public MTError<MTValidatedError> {
   static constexpr long kAlreadyRedeemedErrorCode = 514;
   static constexpr long kOutcomeUnknownErrorCode = 515;
   static constexpr long kNotRedeemedErrorCode = 516;
+  static constexpr long kNotSavedErrorCode = 517;
 
   static MTValidatedError redemptionErrorWithError(const foundation::DomainError& error,
                                                    const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
@@ -37,6 +41,9 @@ class MTValidatedError : public MTError<MTValidatedError> {
       const std::optional<std::string>& sourceType, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
   static MTValidatedError redemptionOutcomeUnknownErrorWithError(const foundation::DomainError& error);
   static MTValidatedError redemptionNotMadeErrorWithError(const foundation::DomainError& error);
+  static MTValidatedError redemptionEditNotSavedErrorWithError(
+      const foundation::DomainError& error, const std::string& voucherId, std::int64_t totalAmount,
+      std::int64_t tipAmount, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
   static MTValidatedError redemptionEditVoucherErrorWithError(
       const foundation::DomainError& error, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
 };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Source/backend/KVRequestOutcome.h"
+#include "Source/backend/KVVoucherAPIClient.h"
 #include "Source/backend/model/KVDeal.h"
 #include "Source/backend/model/KVManagedObject.h"
 #include "Source/backend/model/KVOption.h"
@@ -154,8 +155,8 @@ void MTValidatedInteractor::requestEditRedeemedVoucher(const std::string& vouche
   }
   auto self = shared_from_this();
   data->editRedeemedVoucher(voucher, totalAmount, tipAmount,
-                            [self](const std::shared_ptr<KVVoucher>& edited,
-                                   const std::optional<foundation::DomainError>& error) {
+                            [self, voucherId, totalAmount, tipAmount](const std::shared_ptr<KVVoucher>& edited,
+                                                                      const std::optional<foundation::DomainError>& error) {
                               auto presenter = self->presenter();
                               if (!presenter) return;
                               auto display = mt_createDisplayVoucher(edited);
@@ -166,6 +167,14 @@ void MTValidatedInteractor::requestEditRedeemedVoucher(const std::string& vouche
                               if (auto unknown = KVRequestOutcomes::unknownOutcomeError(error)) {
                                 presenter->didFailEditRedeemedVoucher(
                                     display, MTValidatedError::redemptionOutcomeUnknownErrorWithError(*unknown));
+                                return;
+                              }
+                              if (error && error->domain() == KVError::errorDomain() &&
+                                  error->code() == KVVoucherAPIClient::kBillNotSavedErrorCode) {
+                                presenter->didFailEditRedeemedVoucher(
+                                    display, MTValidatedError::redemptionEditNotSavedErrorWithError(
+                                                 *error, voucherId, totalAmount, tipAmount,
+                                                 presenter->getValidatedErrorRecoverer()));
                                 return;
                               }
                               const foundation::DomainError failure = error ? *error : KVError::errorWithCode(1000);

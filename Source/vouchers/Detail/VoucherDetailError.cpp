@@ -1,6 +1,7 @@
 #include "Source/vouchers/Detail/VoucherDetailError.h"
 
 #include "Source/backend/KVRequestOutcome.h"
+#include "Source/backend/KVVoucherAPIClient.h"
 #include "Source/shell/KVLocalizationManager.h"
 
 VoucherDetailError VoucherDetailError::voucherDetailGenericErrorWithError(
@@ -14,6 +15,10 @@ VoucherDetailError VoucherDetailError::voucherDetailGenericErrorWithError(
 
 VoucherDetailError VoucherDetailError::voucherDetailUpdateErrorWithError(
     std::shared_ptr<const foundation::DomainError> error) {
+  // Not saved, by the back end's record: its own words, as on every screen that edits the totals.
+  if (error && error->domain() == KVError::errorDomain() && error->code() == KVVoucherAPIClient::kBillNotSavedErrorCode) {
+    return errorWithCode(static_cast<long>(VoucherDetailErrorCode::genericError), std::move(error));
+  }
   const auto unknown = error ? KVRequestOutcomes::unknownOutcomeError(*error) : std::nullopt;
   if (!unknown) return voucherDetailGenericErrorWithError(std::move(error));
   return errorWithCode(static_cast<long>(VoucherDetailErrorCode::genericError), unknown->shared());

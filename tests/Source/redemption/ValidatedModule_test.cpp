@@ -432,17 +432,22 @@ TEST_F(ValidatedModuleTest, OtherFailuresAre513AndEndTheModuleWhenDismissed) {
   EXPECT_EQ(view_->errors.size(), 2u);
   EXPECT_FALSE(view_->errorVoucher);  // the client gives no voucher back
 
-  // An edit a gateway answered, not taken by the back end: its outcome is not known (515), and
-  // dismissing that keeps the module and its amounts for another press.
-  sandbox().script("PUT", redemptionPath(kRedeemableUuid), sandbox::Fault::withStatus(503));
-  view_->calls.clear();
-  delegate_->calls.clear();
-  presenter->eventEditRedeemedVoucher(id, 100, 10);
-  waitForView("showRedeemError 515");
-  const MTAbstractError unknown = view_->errors.back();
-  EXPECT_EQ(unknown.suggestedTitle(), std::optional<std::string>("Result not known"));
-  if (unknown.onCancelledBlock()) unknown.onCancelledBlock()(unknown);
-  EXPECT_TRUE(delegate_->calls.empty());
+  // An edit a gateway answered, not taken by the back end: its record says so (517, not saved), and
+  // dismissing that keeps the module and its amounts for another press. When the record cannot be
+  // had either, its outcome is not known (515), dismissed the same way.
+  for (const bool lookUpFails : {false, true}) {
+    SCOPED_TRACE(lookUpFails ? "look-up fails" : "look-up answers");
+    sandbox().script("PUT", redemptionPath(kRedeemableUuid), sandbox::Fault::withStatus(503));
+    if (lookUpFails) sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
+    view_->calls.clear();
+    delegate_->calls.clear();
+    presenter->eventEditRedeemedVoucher(id, 100, 10);
+    waitForView(lookUpFails ? "showRedeemError 515" : "showRedeemError 517");
+    const MTAbstractError told = view_->errors.back();
+    EXPECT_EQ(told.suggestedTitle(), std::optional<std::string>(lookUpFails ? "Result not known" : "Not saved"));
+    told.onCancelledBlock()(told);
+    EXPECT_TRUE(delegate_->calls.empty());
+  }
 
   // A voucher that is no longer in the store.
   view_->calls.clear();

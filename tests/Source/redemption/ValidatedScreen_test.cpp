@@ -18,6 +18,7 @@
 #include "Source/redemption/Validated/MTValidatedViewController.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVCurrencyAmount.h"
+#include "Source/shell/KVError.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/MTPrimaryButton.h"
 #include "Source/uikit/UIColorMerchant.h"
@@ -667,6 +668,114 @@ TEST_P(RedeemThroughTheScreensTest, AnAlreadyRedeemedVoucherOffersToAddTheBillTo
   ASSERT_EQ(edits.size(), 1u);
   EXPECT_EQ(bodyOf(edits[0])["totalBill"], 3000);
   EXPECT_EQ(bodyOf(edits[0])["totalTip"], 450);
+}
+
+// The bill and tip added to a redemption made elsewhere ("continue" on the 409), answered by a
+// gateway or lost: the voucher's record settles it. Not there (503 before the back end) is told
+// as not saved, in the same words as every screen that edits the totals, with the typed amounts on
+// screen and "retry" sending them once more; taken (503 after the edit, an answer lost after it) is
+// the update made; a record that cannot be had either is told as not known, the amounts kept.
+TEST_P(RedeemThroughTheScreensTest, AnAddedBillWhoseAnswerCannotTellIsSettledByTheRecord) {
+  enum class Told { kSaved, kNotSaved, kNotKnown };
+  struct Case {
+    const char* code;
+    const char* uuid;
+    sandbox::Fault fault;
+    bool lookUpFails;
+    Told told;
+  };
+  const Case cases[] = {
+      {"BDB-1001-REDM", kScreenRedeemableUuid, sandbox::Fault::withStatus(503), false, Told::kNotSaved},
+      {"BDB-1002-REDM", "5a1f0c3e-0002-4b6e-8c1a-000001000102", sandbox::Fault::statusAfterHandling(503), false,
+       Told::kSaved},
+      {"BDB-1003-REDM", "5a1f0c3e-0003-4b6e-8c1a-000001000103", sandbox::Fault::dropAfterHandling(), false,
+       Told::kSaved},
+      {"BDB-1004-REDM", "5a1f0c3e-0004-4b6e-8c1a-000001000104", sandbox::Fault::withStatus(503), true,
+       Told::kNotKnown},
+  };
+  const auto stored = [](const std::string& uuid) {
+    Json redemption;
+    sandbox().data().read([&](const Json& data) {
+      for (const auto& voucher : data["vouchers"]) {
+        if (voucher["uuid"] == uuid) redemption = voucher.value("redemption", Json::object());
+      }
+    });
+    return redemption;
+  };
+  logInOwner();
+  KVBasicStore::setNilNumber(2, kLastRedemptionMode);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    openRedeem();
+    ASSERT_TRUE(child<MTRedeemCodeViewController>());
+    ui::Interaction::type(c.code);
+    ui::Interaction::pressReturn();
+    answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
+    auto validated = validatedOnTop();
+    ASSERT_TRUE(validated);
+    auto shown = typeAmounts(validated, 0, "3000", "450");
+    ASSERT_TRUE(shown);
+    // Redeemed elsewhere in the meantime: the redemption is refused (409) and "continue" adds the bill.
+    sandbox().data().update([&](Json& data) {
+      for (auto& voucher : data["vouchers"]) {
+        if (voucher["uuid"] == c.uuid) {
+          voucher["redemption"] = Json{{"status", "redeemed"}, {"redeemedAt", "now-1h"}, {"sourceType", "merchant-web"}};
+        }
+      }
+    });
+    const std::string path = screenRedemptionPath(c.uuid);
+    sandbox().clearRequests();
+    ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+    answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
+    sandbox().script("PUT", path, c.fault);
+    if (c.lookUpFails) sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_continue")));
+    answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
+    EXPECT_EQ(sandbox().requests("PUT", path).size(), 1u);
+    EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 1u) << "the record, asked once";
+    if (c.told == Told::kSaved) {
+      EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << ui::Interaction::visibleAlert()->alertTitle().value_or("");
+      EXPECT_EQ(topScreen(), container_) << "the bill added: back at the code";
+      EXPECT_EQ(stored(c.uuid).value("totalBill", Json()), 3000);
+      root_->dismiss(false);
+      settle();
+      continue;
+    }
+    auto alert = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_NE(stored(c.uuid).value("totalBill", Json()), 3000);
+    ASSERT_EQ(validatedOnTop(), validated) << "the voucher stays";
+    shown = validated->cellAt(0);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->totalBillAmount(), 3000) << "the typed bill stays";
+    EXPECT_EQ(shown->tipBillAmount(), 450);
+    if (c.told == Told::kNotKnown) {
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known"));
+      EXPECT_EQ(alert->message(), KVError::defaultMessageForCode(KVError::kOutcomeUnknown));
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+      settle();
+      EXPECT_EQ(validatedOnTop(), validated) << "dismissed: the voucher stays";
+      EXPECT_EQ(sandbox().requests("PUT", path).size(), 1u);
+      root_->dismiss(false);
+      settle();
+      continue;
+    }
+    EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Not saved"));
+    EXPECT_EQ(alert->message(), KVLocalizedString("redemption_bill_not_saved_message"));
+    snapshot("validated-bill-not-saved");
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("error_request_fail_retry_action")));
+    answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
+    EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr);
+    EXPECT_EQ(topScreen(), container_) << "the bill added: back at the code";
+    const auto edits = sandbox().requests("PUT", path);
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_EQ(bodyOf(edits[1])["totalBill"], 3000);
+    EXPECT_EQ(bodyOf(edits[1])["totalTip"], 450);
+    EXPECT_EQ(stored(c.uuid).value("totalBill", Json()), 3000);
+    EXPECT_EQ(stored(c.uuid).value("totalTip", Json()), 450);
+    root_->dismiss(false);
+    settle();
+  }
 }
 
 // "Mark as redeemed" answered by a gateway after the back end redeemed the voucher: never told

@@ -487,22 +487,38 @@ TEST_P(VoucherScreensTest, EditsARedemptionsTipAndTheListReloadsOnce) {
   EXPECT_EQ(navigation_->topViewController(), list_);
 }
 
-// "Update totals" answered by a gateway: never told as a refusal. An edit the back end did not take
-// (503) is told as not known, with the typed tip kept on screen and sent again by the next press;
-// one it took before the gateway answered (504) is the update made.
+// "Update totals" answered by a gateway or lost: never told as a refusal; the voucher's record
+// settles it. An edit the back end did not take (503 before it) is told as not saved, in the same
+// words as every screen that edits the totals; one it took (504 after the edit, an answer lost
+// after it) is the update made; a record that cannot be had either is told as not known. Whatever
+// is not the update made keeps the typed tip on screen, and the next press sends it and stores it.
 TEST_P(VoucherScreensTest, TotalsWhoseOutcomeIsUnknownAreNeverARefusal) {
+  enum class Told { kSaved, kNotSaved, kNotKnown };
   struct Case {
     const char* name;
     sandbox::Fault fault;
-    const char* typed;
+    bool lookUpFails;
+    const char* typed;  // each case's tip differs from the one stored before it
     std::int64_t tip;
-    bool taken;
+    Told told;
   };
   const Case cases[] = {
-      {"a gateway's 503, not taken", sandbox::Fault::withStatus(503), "750", 750, false},
-      {"a gateway's 504 after the edit", sandbox::Fault::statusAfterHandling(504), "900", 900, true},
+      {"a gateway's 503, not taken", sandbox::Fault::withStatus(503), false, "750", 750, Told::kNotSaved},
+      {"a gateway's 504 after the edit", sandbox::Fault::statusAfterHandling(504), false, "900", 900, Told::kSaved},
+      {"the answer lost after the edit", sandbox::Fault::dropAfterHandling(), false, "1050", 1050, Told::kSaved},
+      {"a 503, and the record cannot be had", sandbox::Fault::withStatus(503), true, "1200", 1200, Told::kNotKnown},
   };
   const std::string editPath = kRedeemedVoucherEditPath;
+  const auto storedTip = [] {
+    foundation::Json tip;
+    sandbox().data().read([&](const foundation::Json& data) {
+      for (const auto& voucher : data["vouchers"]) {
+        if (voucher.value("uuid", "") != "5a1f0c3e-0023-4b6e-8c1a-000001000123") continue;
+        tip = voucher.value("redemption", foundation::Json::object()).value("totalTip", foundation::Json());
+      }
+    });
+    return tip;
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto detail = openRedeemedVoucher();
@@ -516,21 +532,31 @@ TEST_P(VoucherScreensTest, TotalsWhoseOutcomeIsUnknownAreNeverARefusal) {
     ASSERT_EQ(bill->tipAmountCurrencyLabel->amount(), c.tip);
     sandbox().clearRequests();
     sandbox().script("PUT", editPath, c.fault);
+    if (c.lookUpFails) sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
     ASSERT_TRUE(ui::Interaction::tap(detail->updateButton()));
     answer([&] { return !sandbox().requests("PUT", editPath).empty() && !KXProgressHUD::isVisible(); });
     settle();
     EXPECT_EQ(sandbox().requests("PUT", editPath).size(), 1u);
-    if (c.taken) {
+    EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 1u) << "the record, asked once";
+    if (c.told == Told::kSaved) {
       EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr);
       ASSERT_TRUE(detail->voucherDO());
       EXPECT_EQ(detail->voucherDO()->totalTip, c.tip);
       EXPECT_FALSE(detail->updateButton()->isEnabled());
+      EXPECT_EQ(storedTip(), c.tip);
     } else {
       auto alert = ui::Interaction::visibleAlert();
       ASSERT_TRUE(alert);
-      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known"));
-      EXPECT_EQ(alert->message(), KVError::defaultMessageForCode(KVError::kOutcomeUnknown));
-      snapshot("detail-not-known");
+      if (c.told == Told::kNotSaved) {
+        EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Not saved"));
+        EXPECT_EQ(alert->message(), L("redemption_bill_not_saved_message"));
+        snapshot("detail-not-saved");
+      } else {
+        EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known"));
+        EXPECT_EQ(alert->message(), KVError::defaultMessageForCode(KVError::kOutcomeUnknown));
+        snapshot("detail-not-known");
+      }
+      EXPECT_NE(storedTip(), c.tip);
       ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
       settle();
       EXPECT_EQ(bill->tipAmountCurrencyLabel->amount(), c.tip) << "the typed tip stays";
@@ -543,6 +569,7 @@ TEST_P(VoucherScreensTest, TotalsWhoseOutcomeIsUnknownAreNeverARefusal) {
                 std::string::npos);
       ASSERT_TRUE(detail->voucherDO());
       EXPECT_EQ(detail->voucherDO()->totalTip, c.tip);
+      EXPECT_EQ(storedTip(), c.tip);
     }
     closeList();
   }

@@ -16,6 +16,7 @@
 #include "Source/shell/KVError.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/KVPrimaryButton.h"
+#include "platform/foundation/Json.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Label.h"
@@ -77,6 +78,17 @@ class ClassicUnknownOutcomeTest : public ClassicRedemptionTest {
       return (topAs<KVValidatedBillUpdateViewController>() != nullptr || ui::Interaction::visibleAlert() != nullptr) &&
              !KXProgressHUD::isVisible();
     });
+  }
+  // The bill the sandbox's record of the voucher holds (null when none).
+  static foundation::Json storedBill(const std::string& uuid) {
+    foundation::Json bill;
+    sandbox().data().read([&](const foundation::Json& data) {
+      for (const auto& voucher : data["vouchers"]) {
+        if (voucher["uuid"] != uuid) continue;
+        bill = voucher.value("redemption", foundation::Json::object()).value("totalBill", foundation::Json());
+      }
+    });
+    return bill;
   }
   static std::string alertText() {
     auto alert = ui::Interaction::visibleAlert();
@@ -191,19 +203,26 @@ TEST_P(ClassicUnknownOutcomeTest, AGatewaysStatusBeforeTheBackEndIsToldAsNotRede
   EXPECT_EQ(requestsTo(path).size(), 2u);
 }
 
-// The bill and tip of a redeemed voucher, answered by a gateway: not taken (503) is told as not
-// known with the typed amounts kept, and the next press sends them again; taken (504 after the
-// edit) is the update made.
+// The bill and tip of a redeemed voucher, answered by a gateway or lost: the voucher's record
+// settles it. Not there (503 before the back end) is told as not saved, in the same words as every
+// screen that edits the totals; taken (504 after the edit, an answer lost after it) is the update
+// made; a record that cannot be had either is told as not known. Whatever is not the update made
+// keeps the typed amounts, and the next press sends them again and stores them.
 TEST_P(ClassicUnknownOutcomeTest, ABillWhoseOutcomeIsUnknownKeepsItsAmounts) {
+  enum class Told { kSaved, kNotSaved, kNotKnown };
   struct Case {
     const char* code;
     const char* uuid;
     sandbox::Fault fault;
-    bool taken;
+    bool lookUpFails;
+    Told told;
   };
   const Case cases[] = {
-      {"BDB-1004-REDM", "5a1f0c3e-0004-4b6e-8c1a-000001000104", sandbox::Fault::withStatus(503), false},
-      {"BDB-1005-REDM", "5a1f0c3e-0005-4b6e-8c1a-000001000105", sandbox::Fault::statusAfterHandling(504), true},
+      {"BDB-1004-REDM", "5a1f0c3e-0004-4b6e-8c1a-000001000104", sandbox::Fault::withStatus(503), false, Told::kNotSaved},
+      {"BDB-1005-REDM", "5a1f0c3e-0005-4b6e-8c1a-000001000105", sandbox::Fault::statusAfterHandling(504), false,
+       Told::kSaved},
+      {"BDB-1001-REDM", "5a1f0c3e-0001-4b6e-8c1a-000001000101", sandbox::Fault::dropAfterHandling(), false, Told::kSaved},
+      {"BDB-1002-REDM", "5a1f0c3e-0002-4b6e-8c1a-000001000102", sandbox::Fault::withStatus(503), true, Told::kNotKnown},
   };
   logInOwner();
   for (const auto& c : cases) {
@@ -219,6 +238,7 @@ TEST_P(ClassicUnknownOutcomeTest, ABillWhoseOutcomeIsUnknownKeepsItsAmounts) {
     settle();
     const std::string path = unknownRedemptionPath(c.uuid);
     sandbox().script("PUT", path, c.fault);
+    if (c.lookUpFails) sandbox().script("GET", kUnknownLookUp, sandbox::Fault::withStatus(503));
     ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
     answer([&] {
       return (topAs<KVFlashModalViewController>() != nullptr || ui::Interaction::visibleAlert() != nullptr) &&
@@ -227,16 +247,25 @@ TEST_P(ClassicUnknownOutcomeTest, ABillWhoseOutcomeIsUnknownKeepsItsAmounts) {
     std::size_t puts = 0;
     for (const auto& request : requestsTo(path)) puts += request.method == "PUT";
     EXPECT_EQ(puts, 1u);
-    if (c.taken) {
+    if (c.told == Told::kSaved) {
       EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << alertText();
       EXPECT_TRUE(topAs<KVFlashModalViewController>());
+      EXPECT_EQ(storedBill(c.uuid), 1234);
       settle(2.5);
       continue;
     }
     auto alert = ui::Interaction::visibleAlert();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known")) << alertText();
-    snapshot("unknown-outcome-bill");
+    if (c.told == Told::kNotSaved) {
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Not saved")) << alertText();
+      EXPECT_EQ(alert->message(), KVLocalizedString("redemption_bill_not_saved_message")) << alertText();
+      snapshot("bill-not-saved");
+    } else {
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known")) << alertText();
+      EXPECT_EQ(alert->message(), KVError::defaultMessageForCode(KVError::kOutcomeUnknown)) << alertText();
+      snapshot("unknown-outcome-bill");
+    }
+    EXPECT_NE(storedBill(c.uuid), 1234);
     ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
     settle();
     ASSERT_EQ(top(), update);
@@ -253,6 +282,7 @@ TEST_P(ClassicUnknownOutcomeTest, ABillWhoseOutcomeIsUnknownKeepsItsAmounts) {
     puts = 0;
     for (const auto& request : edits) puts += request.method == "PUT";
     EXPECT_EQ(puts, 2u);
+    EXPECT_EQ(storedBill(c.uuid), 1234);
     settle(2.5);
   }
 }
