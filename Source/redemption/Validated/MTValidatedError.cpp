@@ -24,6 +24,18 @@ MTValidatedError::UserInfo dismissOnly(const Recoverer& weakRecoverer) {
   return info;
 }
 
+// Sends the edit again with the amounts it was made with.
+std::shared_ptr<MTRecoveryAttempter> editAgain(const Recoverer& weakRecoverer, const std::string& voucherId,
+                                               std::int64_t totalAmount, std::int64_t tipAmount) {
+  return MTRecoveryAttempter::attempterWithBlock(
+      [weakRecoverer, voucherId, totalAmount, tipAmount](const MTAbstractError&, long, bool& didRecover) {
+        auto recoverer = weakRecoverer.lock();
+        if (!recoverer) return;
+        recoverer->eventEditRedeemedVoucher(voucherId, totalAmount, tipAmount);
+        didRecover = true;
+      });
+}
+
 }  // namespace
 
 MTValidatedError MTValidatedError::redemptionErrorWithError(
@@ -51,15 +63,8 @@ MTValidatedError MTValidatedError::redemptionNotMadeErrorWithError(const foundat
 MTValidatedError MTValidatedError::redemptionEditNotSavedErrorWithError(
     const foundation::DomainError& error, const std::string& voucherId, std::int64_t totalAmount,
     std::int64_t tipAmount, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer) {
-  const Recoverer weakRecoverer = recoverer;
   // The press that sent the edit was the alert's: it is offered again with the same amounts.
-  auto attempter = MTRecoveryAttempter::attempterWithBlock(
-      [weakRecoverer, voucherId, totalAmount, tipAmount](const MTAbstractError&, long, bool& didRecover) {
-        auto recoverer = weakRecoverer.lock();
-        if (!recoverer) return;
-        recoverer->eventEditRedeemedVoucher(voucherId, totalAmount, tipAmount);
-        didRecover = true;
-      });
+  auto attempter = editAgain(recoverer, voucherId, totalAmount, tipAmount);
   UserInfo info;
   info.cancelButtonTitle = KVLocalizedString("general_general_dismiss");
   return errorWithCode(kNotSavedErrorCode, error.shared(),
@@ -71,22 +76,15 @@ MTValidatedError MTValidatedError::redemptionAlreadyRedeemedErrorWithError(
     const foundation::DomainError& error, const std::string& voucherId, std::int64_t totalAmount,
     std::int64_t tipAmount, const std::optional<foundation::Date>& redeemedAt,
     const std::optional<std::string>& sourceType, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer) {
-  const Recoverer weakRecoverer = recoverer;
   // The amounts of the failed attempt, not whatever is typed later.
-  auto attempter = MTRecoveryAttempter::attempterWithBlock(
-      [weakRecoverer, voucherId, totalAmount, tipAmount](const MTAbstractError&, long, bool& didRecover) {
-        auto recoverer = weakRecoverer.lock();
-        if (!recoverer) return;
-        recoverer->eventEditRedeemedVoucher(voucherId, totalAmount, tipAmount);
-        didRecover = true;
-      });
+  auto attempter = editAgain(recoverer, voucherId, totalAmount, tipAmount);
   const std::optional<std::string> when =
       redeemedAt ? std::optional<std::string>(NSDateAddon::localeDateString(*redeemedAt)) : std::nullopt;
   UserInfo info;
   info.localizedDescription = KVLocalizedFormat("voucher_voucher_already_redeemed_with_action",
                                                 {when, KVLocalizedString(KVLiteralMapper::sourceTypeForKey(sourceType))});
   info.cancelButtonTitle = KVLocalizedString("general_general_cancel");
-  info.onCancelled = cancelling(weakRecoverer);
+  info.onCancelled = cancelling(recoverer);
   return errorWithCode(kAlreadyRedeemedErrorCode, error.shared(),
                        std::vector<std::string>{KVLocalizedString("general_continue")}, std::move(attempter),
                        std::move(info));
