@@ -336,6 +336,15 @@ class RedeemThroughTheScreensTest : public RedeemScreensTest {
   std::shared_ptr<MTValidatedViewController> validatedOnTop() {
     return std::dynamic_pointer_cast<MTValidatedViewController>(topScreen());
   }
+  // The redeem screens opened, the code typed and sent: the validated screen with its answer.
+  std::shared_ptr<MTValidatedViewController> validatedFor(const std::string& code) {
+    openRedeem();
+    if (!child<MTRedeemCodeViewController>()) return nullptr;
+    ui::Interaction::type(code);
+    ui::Interaction::pressReturn();
+    answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
+    return validatedOnTop();
+  }
   // The scan screen opened with the one-time "redeem on scan" notice still to come, on a camera
   // whose pictures wait behind a gate so that the first of them surely comes under the notice.
   std::shared_ptr<scannertest::GatedCamera> openScanBehindAGate(std::shared_ptr<KXCaptureDevice> pictures) {
@@ -639,11 +648,7 @@ TEST_P(RedeemThroughTheScreensTest, ByNameWithBillAndTipOnTheKeyboardAlone) {
 TEST_P(RedeemThroughTheScreensTest, AnAlreadyRedeemedVoucherOffersToAddTheBillToThatRedemption) {
   logInOwner();
   KVBasicStore::setNilNumber(2, kLastRedemptionMode);
-  openRedeem();
-  ui::Interaction::type("BDB-1001-REDM");
-  ui::Interaction::pressReturn();
-  answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
-  auto validated = validatedOnTop();
+  auto validated = validatedFor("BDB-1001-REDM");
   auto shown = typeAmounts(validated, 0, "3000", "450");
   ASSERT_TRUE(shown);
   // Someone else redeems it in the meantime: the back end answers 409.
@@ -706,12 +711,7 @@ TEST_P(RedeemThroughTheScreensTest, AnAddedBillWhoseAnswerCannotTellIsSettledByT
   KVBasicStore::setNilNumber(2, kLastRedemptionMode);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    openRedeem();
-    ASSERT_TRUE(child<MTRedeemCodeViewController>());
-    ui::Interaction::type(c.code);
-    ui::Interaction::pressReturn();
-    answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
-    auto validated = validatedOnTop();
+    auto validated = validatedFor(c.code);
     ASSERT_TRUE(validated);
     auto shown = typeAmounts(validated, 0, "3000", "450");
     ASSERT_TRUE(shown);
@@ -796,12 +796,7 @@ TEST_P(RedeemThroughTheScreensTest, AGatewaysAnswerAfterTheRedemptionIsNeverAFai
   KVBasicStore::setNilNumber(2, kLastRedemptionMode);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    openRedeem();
-    ASSERT_TRUE(child<MTRedeemCodeViewController>());
-    ui::Interaction::type(c.code);
-    ui::Interaction::pressReturn();
-    answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
-    auto validated = validatedOnTop();
+    auto validated = validatedFor(c.code);
     ASSERT_TRUE(validated);
     auto shown = typeAmounts(validated, 0, "4250", "600");
     ASSERT_TRUE(shown);
@@ -910,12 +905,7 @@ TEST_P(RedeemThroughTheScreensTest, EachLindenhofCodeRedeemsWithTheCodesThatVeri
 TEST_P(RedeemThroughTheScreensTest, AGatewaysStatusBeforeTheBackEndIsToldAsNotRedeemed) {
   logInOwner();
   KVBasicStore::setNilNumber(2, kLastRedemptionMode);
-  openRedeem();
-  ASSERT_TRUE(child<MTRedeemCodeViewController>());
-  ui::Interaction::type("BDB-1001-REDM");
-  ui::Interaction::pressReturn();
-  answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
-  auto validated = validatedOnTop();
+  auto validated = validatedFor("BDB-1001-REDM");
   ASSERT_TRUE(validated);
   auto shown = typeAmounts(validated, 0, "4250", "600");
   ASSERT_TRUE(shown);
@@ -950,11 +940,7 @@ TEST_P(RedeemThroughTheScreensTest, AGatewaysStatusBeforeTheBackEndIsToldAsNotRe
 TEST_P(RedeemThroughTheScreensTest, APendingPaymentReadsAsAPaymentProblem) {
   logInOwner();
   KVBasicStore::setNilNumber(2, kLastRedemptionMode);
-  openRedeem();
-  ui::Interaction::type("BDB-5001-PEND");
-  ui::Interaction::pressReturn();
-  answer([&] { return validatedOnTop() && !validatedOnTop()->results().empty(); });
-  auto validated = validatedOnTop();
+  auto validated = validatedFor("BDB-5001-PEND");
   ASSERT_TRUE(validated);
   auto shown = validated->cellAt(0);
   ASSERT_TRUE(shown);
