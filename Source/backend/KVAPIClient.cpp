@@ -231,6 +231,8 @@ KVAPIClient::Task KVAPIClient::kv_sendRequest(net::Request request, bool autolog
     return nullptr;
   }
 
+  // A request whose answer trickles in never stalls, so the idle timeout alone does not end it.
+  if (request.deadlineInterval() <= 0) request.setDeadlineInterval(kRequestDeadline);
   kv_addRequestIdToRequest(request);
   // The record is closed with the identifier sent, so that a failure without a response (and
   // without the echoed header) is recorded too.

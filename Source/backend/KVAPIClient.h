@@ -77,6 +77,10 @@ class KVAPIClient : public std::enable_shared_from_this<KVAPIClient> {
     std::optional<Json> value;
   };
 
+  // Seconds a whole exchange with the back end may take, however its bytes move (the idle
+  // timeout ends only one that stops moving).
+  static constexpr double kRequestDeadline = 90;
+
   virtual ~KVAPIClient() = default;
 
   // Null on the base class; each family base answers a new US (0) or EMEA (1) client.

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "Source/shell/KVError.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/net/Errors.h"
 
 namespace {
@@ -47,17 +49,30 @@ void KVOutcomeCheck::settle(const std::optional<foundation::DomainError>& error,
     if (completion) completion(notKnown(error));
     return;
   }
-  // The check's completion may come more than once from a faulty caller: the first counts.
+  // The check's completion may come more than once from a faulty caller, or after the deadline:
+  // the first word counts.
   auto once = std::make_shared<Completion>(std::move(completion));
-  const bool refused = answer.kind == KVActionResult::Kind::kRefused;
-  // The action's own answer is what the merchant reads of, not the look-up's error.
-  check([once, refused, error](KVActionState state, const std::optional<foundation::DomainError>&) {
+  auto deadline = std::make_shared<foundation::WorkHandle>();
+  *deadline = foundation::RunLoop::main().postAfter(kCheckDeadline, [once, error] {
     auto done = std::exchange(*once, nullptr);
     if (!done) return;
+    foundation::Log::warning("an action's outcome check did not end within its deadline: not known");
+    done(notKnown(error));
+  });
+  const bool refused = answer.kind == KVActionResult::Kind::kRefused;
+  // The action's own answer is what the merchant reads of, not the look-up's error.
+  check([once, deadline, refused, error](KVActionState state, const std::optional<foundation::DomainError>& found) {
+    auto done = std::exchange(*once, nullptr);
+    if (!done) return;
+    deadline->cancel();
     switch (state) {
       case KVActionState::kDone: done(resultOf(KVActionResult::Kind::kDone, std::nullopt)); return;
       case KVActionState::kNotDone:
         done(resultOf(refused ? KVActionResult::Kind::kRefused : KVActionResult::Kind::kNotDone, error));
+        return;
+      case KVActionState::kOtherwise:
+        // What the record holds is the news; without it, the action's own answer.
+        done(resultOf(KVActionResult::Kind::kOtherwise, found ? found : error));
         return;
       case KVActionState::kNotKnown:
         done(notKnown(error));

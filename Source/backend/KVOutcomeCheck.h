@@ -7,9 +7,11 @@
 #include "platform/foundation/DomainError.h"
 
 // What the back end's own record says of a merchant's action (the review's reply, the deal's
-// pause, the voucher's status, the booking's state, the cap): it holds what the merchant asked,
-// it does not, or the look-up could not tell.
-enum class KVActionState { kDone, kNotDone, kNotKnown };
+// pause, the voucher's redemption, the booking's state, the cap): it holds this action; it does
+// not; it holds a change that is not this action's (another counter's redemption, amounts another
+// device stored): `kOtherwise`, whose error says what the record holds, in the merchant's words; or
+// the look-up could not tell.
+enum class KVActionState { kDone, kNotDone, kOtherwise, kNotKnown };
 
 // How a merchant's action ended, once its answer has been read and, where the answer could not
 // say, the back end's record checked:
@@ -18,10 +20,12 @@ enum class KVActionState { kDone, kNotDone, kNotKnown };
 // - refused: the back end said no and its record agrees (`error` is the refusal, told as it is);
 // - not done: it did not happen and nothing refused it (never sent, or checked and not there):
 //   the merchant may press again (`error` is the cause);
+// - otherwise: the record holds somebody else's change in its place (`error`: what it holds, to
+//   tell as it is; never the merchant's success);
 // - not known: nothing could tell (`error` is a KVError::kOutcomeUnknown around the cause): never
 //   told as a failure, and checked again before the next send.
 struct KVActionResult {
-  enum class Kind { kDone, kRefused, kNotDone, kNotKnown };
+  enum class Kind { kDone, kRefused, kNotDone, kOtherwise, kNotKnown };
   Kind kind = Kind::kDone;
   std::optional<foundation::DomainError> error;
 
@@ -32,6 +36,9 @@ struct KVActionResult {
 // tip, a review reply, an un-pause, a cap increase.
 class KVOutcomeCheck {
  public:
+  // Seconds a check may take, all its look-ups together.
+  static constexpr double kCheckDeadline = 30;
+
   using StateCompletion = std::function<void(KVActionState, const std::optional<foundation::DomainError>&)>;
   // Asks the back end for the action's state and completes once (the error: why it could not tell).
   using StateCheck = std::function<void(StateCompletion)>;
@@ -44,7 +51,9 @@ class KVOutcomeCheck {
   // - refused: when `refusalMayBeDone` says the refusal may mean the action is there already (a
   //   409 of a second send, or of another device's same action), the check decides (done /
   //   refused / not known); otherwise refused.
-  // No check (empty) reads every case that needs one as not known.
+  // No check (empty) reads every case that needs one as not known; nor does a check that has not
+  // completed within `kCheckDeadline` of the run loop's clock, all its look-ups together (what it
+  // says later is not heard).
   static void settle(const std::optional<foundation::DomainError>& error,
                      const std::function<bool(const foundation::DomainError&)>& refusalMayBeDone,
                      const StateCheck& check, Completion completion);

@@ -257,6 +257,9 @@ void KVRedemptionController::redeemVoucher(const std::shared_ptr<KVVoucher>& vou
                 return;
               }
               break;
+            case KVActionResult::Kind::kOtherwise:
+              delegate->didFailRedeemVoucher(checked ? *now : voucher, *result.error);
+              return;
             case KVActionResult::Kind::kNotKnown:
               // Never told as a failure, nor as a redemption made before.
               delegate->didFailRedeemVoucher(voucher, *result.error);

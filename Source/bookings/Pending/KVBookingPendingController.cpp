@@ -415,6 +415,7 @@ void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>&
     switch (state) {
       case KVActionState::kDone: self.mt_finish(actionBooking, std::nullopt); return;
       case KVActionState::kNotDone: self.mt_putIfStillWaiting(actionBooking); return;
+      case KVActionState::kOtherwise:
       case KVActionState::kNotKnown: self.mt_tryLater(actionBooking); return;
     }
   });
@@ -484,7 +485,8 @@ void KVBookingPendingController::mt_answered(const std::shared_ptr<KVActionBooki
                            mt_takeBack(actionBooking);
                            switch (result.kind) {
                              case KVActionResult::Kind::kDone: self.mt_finish(actionBooking, std::nullopt); return;
-                             case KVActionResult::Kind::kRefused: self.mt_finish(actionBooking, result.error); return;
+                             case KVActionResult::Kind::kRefused:
+                             case KVActionResult::Kind::kOtherwise: self.mt_finish(actionBooking, result.error); return;
                              case KVActionResult::Kind::kNotDone: self.mt_tryLater(actionBooking); return;
                              case KVActionResult::Kind::kNotKnown:
                                actionBooking->attempted = true;

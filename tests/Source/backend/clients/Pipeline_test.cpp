@@ -588,7 +588,11 @@ TEST_F(PipelineTest, AnActionsEndingIsSettledByTheBackEndsRecordWhereItsAnswerCa
       {"503, the record does not", sandbox::Fault::withStatus(503), KVActionState::kNotDone, Kind::kNotDone},
       {"answer lost, the record cannot be had", sandbox::Fault::dropAfterHandling(), KVActionState::kNotKnown,
        Kind::kNotKnown},
+      {"504, the record holds another's change", sandbox::Fault::withStatus(504), KVActionState::kOtherwise,
+       Kind::kOtherwise},
+      {"conflict, the record holds another's change", conflict, KVActionState::kOtherwise, Kind::kOtherwise},
   };
+  const KVError whatTheRecordHolds(30, "Already redeemed", "Redeemed at another counter.");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome outcome = putEndingWith(c.fault);
@@ -599,7 +603,9 @@ TEST_F(PipelineTest, AnActionsEndingIsSettledByTheBackEndsRecordWhereItsAnswerCa
         outcome.error, KVOutcomeCheck::isConflict,
         [&](const KVOutcomeCheck::StateCompletion& done) {
           ++checks;
-          done(c.state.value_or(KVActionState::kNotKnown), std::nullopt);
+          const auto state = c.state.value_or(KVActionState::kNotKnown);
+          done(state, state == KVActionState::kOtherwise ? std::optional<foundation::DomainError>(whatTheRecordHolds)
+                                                         : std::nullopt);
           done(KVActionState::kDone, std::nullopt);  // a second completion is not heard
         },
         [&](const KVActionResult& r) {
@@ -617,6 +623,11 @@ TEST_F(PipelineTest, AnActionsEndingIsSettledByTheBackEndsRecordWhereItsAnswerCa
     if (result.kind == Kind::kRefused) {
       EXPECT_EQ(KVRequestOutcomes::of(result.error), KVRequestOutcome::kRefused);
     }
+    if (result.kind == Kind::kOtherwise) {
+      // Told as what the record holds, not as the action's own answer.
+      EXPECT_EQ(result.error->code(), whatTheRecordHolds.code());
+      EXPECT_EQ(result.error->localizedDescription(), whatTheRecordHolds.localizedDescription());
+    }
   }
   // Never sent: not done, nothing asked; no check at hand: not known, never a failure.
   KVActionResult notSent;
@@ -627,6 +638,44 @@ TEST_F(PipelineTest, AnActionsEndingIsSettledByTheBackEndsRecordWhereItsAnswerCa
   KVOutcomeCheck::settle(KVTokenRenewal::loggedOutError(), nullptr, nullptr,
                          [&](const KVActionResult& r) { unchecked = r; });
   EXPECT_EQ(unchecked.kind, Kind::kNotKnown);
+}
+
+// A check whose look-ups never end is not waited on past its deadline: not known, and what it
+// says later is not heard.
+TEST_F(PipelineTest, ACheckThatDoesNotEndWithinItsDeadlineIsNotKnown) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock(loop.now());
+  KVOutcomeCheck::StateCompletion late;
+  int calls = 0;
+  KVActionResult result;
+  KVOutcomeCheck::settle(
+      net::makeError(net::kErrorTimedOut, "timed out"), nullptr,
+      [&](KVOutcomeCheck::StateCompletion done) { late = std::move(done); },
+      [&](const KVActionResult& r) {
+        ++calls;
+        result = r;
+      });
+  loop.advance(KVOutcomeCheck::kCheckDeadline - 1);
+  EXPECT_EQ(calls, 0);
+  loop.advance(1);
+  ASSERT_EQ(calls, 1);
+  EXPECT_EQ(result.kind, KVActionResult::Kind::kNotKnown);
+  EXPECT_EQ(result.error->code(), KVError::kOutcomeUnknown);
+  ASSERT_TRUE(late);
+  late(KVActionState::kDone, std::nullopt);
+  EXPECT_EQ(calls, 1);
+  // A check that ends in time leaves no deadline behind.
+  KVOutcomeCheck::settle(net::makeError(net::kErrorTimedOut, "timed out"), nullptr,
+                         [](KVOutcomeCheck::StateCompletion done) { done(KVActionState::kDone, std::nullopt); },
+                         [&](const KVActionResult& r) {
+                           ++calls;
+                           result = r;
+                         });
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(result.done());
+  loop.advance(KVOutcomeCheck::kCheckDeadline);
+  EXPECT_EQ(calls, 2);
+  loop.useSystemClock();
 }
 
 TEST_F(PipelineTest, RefusedPathSendsNothing) {
