@@ -46,28 +46,30 @@ void MTBookingModules::registerKeptReplies() {
 
 void MTBookingModules::registerQuitFlush() {
   // A reply the card already showed as made is sent before the application ends.
-  KVQuitFlush::registerFlush("bookings.replies", [] {
-    auto& queue = KVBookingPendingController::bookingController();
-    queue.performAllPendingActionsNow();
-    // A reply whose send finds no back end stays kept on disk for the next start: the quit waits
-    // only for the answers of those on their way, then for the file.
-    return [&queue] {
-      if (queue.inFlightCount() != 0) return false;
-      auto& kept = KVBookingReplyStore::shared();
-      if (!kept.waitForWrites()) {
-        // Once more, as the defaults do at quit; what still cannot be written is lost, said loudly.
+  KVQuitFlush::registerFlush(
+      "bookings.replies",
+      [] {
+        auto& queue = KVBookingPendingController::bookingController();
+        queue.performAllPendingActionsNow();
+        // A reply whose send finds no back end stays kept on disk for the next start: the quit
+        // waits only for the answers of those on their way.
+        return [&queue] { return queue.inFlightCount() == 0; };
+      },
+      [](bool) {
+        // Answered or not, a reply is lost only when it is not on disk either.
+        auto& kept = KVBookingReplyStore::shared();
+        if (kept.waitForWrites()) return;
+        // Once more, as the defaults do at quit.
         kept.rewrite();
-        if (!kept.waitForWrites()) {
-          foundation::Log::error("quit: booking replies without an answer not kept on disk: ", kept.count());
-          // They go with the process: the merchant hears it from the desktop, as the card's
-          // "it will still be sent" no longer holds.
-          ui::LocalNotification notification;
-          notification.alertBody = KVLocalizedString("bookings_replies_lost_at_quit");
-          notification.soundName = services::LocalNotificationCenter::kDefaultSoundName;
-          services::LocalNotificationCenter::shared().presentNow(notification);
-        }
-      }
-      return true;
-    };
-  });
+        if (kept.waitForWrites()) return;
+        const std::size_t lost = kept.notOnDisk();
+        foundation::Log::error("quit: booking replies without an answer not kept on disk: ", lost);
+        if (lost == 0) return;
+        // They go with the process: the merchant hears it from the desktop, as the card's "it
+        // will still be sent" no longer holds.
+        ui::LocalNotification notification;
+        notification.alertBody = KVLocalizedString("bookings_replies_lost_at_quit");
+        notification.soundName = services::LocalNotificationCenter::kDefaultSoundName;
+        services::LocalNotificationCenter::shared().presentNow(notification);
+      });
 }

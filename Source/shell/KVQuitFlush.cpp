@@ -11,9 +11,19 @@ std::map<std::string, KVQuitFlush::Flush>& flushes() {
   static std::map<std::string, KVQuitFlush::Flush> registered;
   return registered;
 }
+
+std::map<std::string, KVQuitFlush::Ended>& ends() {
+  static std::map<std::string, KVQuitFlush::Ended> registered;
+  return registered;
+}
 }  // namespace
 
-void KVQuitFlush::registerFlush(const std::string& name, Flush flush) { flushes()[name] = std::move(flush); }
+void KVQuitFlush::registerFlush(const std::string& name, Flush flush) { registerFlush(name, std::move(flush), {}); }
+
+void KVQuitFlush::registerFlush(const std::string& name, Flush flush, Ended ended) {
+  flushes()[name] = std::move(flush);
+  ends()[name] = std::move(ended);
+}
 
 bool KVQuitFlush::flushAll(double timeoutSeconds) {
   std::vector<std::function<bool()>> answered;
@@ -27,8 +37,10 @@ bool KVQuitFlush::flushAll(double timeoutSeconds) {
     }
     return true;
   };
-  if (allIn()) return true;
-  const bool in = foundation::RunLoop::main().runUntil(allIn, timeoutSeconds);
+  const bool in = allIn() || foundation::RunLoop::main().runUntil(allIn, timeoutSeconds);
   if (!in) foundation::Log::info("Quit: not every answer came within ", timeoutSeconds, " s");
+  for (const auto& [name, ended] : ends()) {
+    if (ended) ended(in);
+  }
   return in;
 }

@@ -17,8 +17,13 @@ class KVQuitFlush {
   // the back end; it is never sent again.
   static constexpr double kAnswerWaitSeconds = 1.0;
 
-  // One flush per name; registering a name again replaces its flush.
+  // Runs once the quit stops waiting (`allIn`: every answer came): what is still out then ends
+  // with the process.
+  using Ended = std::function<void(bool allIn)>;
+
+  // One flush per name; registering a name again replaces its flush (and its end).
   static void registerFlush(const std::string& name, Flush flush);
+  static void registerFlush(const std::string& name, Flush flush, Ended ended);
   // Runs every flush, then waits (running the main loop) at most `timeoutSeconds` of real time.
   // True when every answer came.
   static bool flushAll(double timeoutSeconds = kAnswerWaitSeconds);

@@ -63,7 +63,7 @@ void MTBookingDataManager::mt_modify(const std::string& bookingId, int action,
   if (!booking || !KVAPI::bookingClient()) {
     // Nothing to name in the request path: refuse here rather than send to the collection.
     const KVError error = booking ? KVError::errorWithCode(KVError::kNotOfferedOnThisBackEnd)
-                                  : KVError::errorWithCode(13000, "unknown reservation request");
+                                  : KVError::errorWithCode(13000);
     foundation::RunLoop::main().post([completion = std::move(completion), booking, error] {
       if (completion) completion(booking, error);
     });

@@ -311,9 +311,11 @@ bool MTBookingPresenter::tellsReplyRefusal(const std::string& bookingId, const f
   if ((*cached_)[*index].replying) {
     mt_didFailPendingBookingAction((*cached_)[*index], MTBookingError::generalErrorWithError(error));
   }
-  // Told by the card only to a merchant looking at the list: in the background, or with the
-  // calendar shown, the application's notice tells and counts it.
-  return shown->showsPendingList() && ui::Application::shared().applicationState() == ui::ApplicationState::Active;
+  // Told by the card only when it shows the refusal (set above, or by the card's own reply just
+  // before) to a merchant looking at the list: in the background, with the calendar shown, or
+  // with no card showing it, the application's notice tells and counts it.
+  return (*cached_)[*index].error.has_value() && shown->showsPendingList() &&
+         ui::Application::shared().applicationState() == ui::ApplicationState::Active;
 }
 
 void MTBookingPresenter::mt_updateBadge() {

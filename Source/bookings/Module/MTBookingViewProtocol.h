@@ -36,6 +36,7 @@ class MTBookingViewProtocol : public MTBookingCalendarViewProtocol, public MTBoo
   virtual void showPendingNumber(std::uint64_t count) = 0;
   virtual void showError(const MTAbstractError& error) = 0;
   virtual void showCompleteDescriptionForPendingBooking(const MTPendingBookingDO& booking) = 0;
-  // The pending list is the child shown, in a window (not the calendar, not closed).
-  virtual bool showsPendingList() const { return true; }
+  // The pending list is the child shown, in a window (not the calendar, not closed). A view that
+  // cannot tell shows none.
+  virtual bool showsPendingList() const { return false; }
 };

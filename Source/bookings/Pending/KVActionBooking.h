@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "Source/bookings/Pending/KVBookingControllerAction.h"
 #include "platform/foundation/DomainError.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/DataTask.h"
 
 // One queued reply: the booking, the reply, when it falls due (seconds since the reference date;
 // 0 once applied or dropped), who hears the local change (the booking's position in the pending
@@ -58,6 +60,10 @@ struct KVActionBooking {
   std::optional<foundation::DomainError> uncheckedRefusal;
   // The reply could not be written to disk.
   std::function<void()> notKeptBlock;
+  // Its outcome is being checked (the booking's state asked for): the next kept reply does not
+  // wait for that. The look-up on its way, ended once the check is over (its deadline passed).
+  bool checking = false;
+  std::weak_ptr<net::DataTask> lookUp;
 };
 
 inline bool KVActionBooking::allows(State from, State to) {

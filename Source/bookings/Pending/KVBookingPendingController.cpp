@@ -38,7 +38,9 @@ std::string reasonOf(const foundation::DomainError& error) {
 }
 
 KVBookingReplyStore::Refusal refusalOf(const KVActionBooking& actionBooking, const foundation::DomainError& error) {
-  return {actionBooking.merchant, actionBooking.bookingId, actionBooking.action.type, reasonOf(error)};
+  // Our own code is kept with it: a later start tells it in that code's words.
+  const long code = error.domain() == KVError::errorDomain() ? error.code() : 0;
+  return {actionBooking.merchant, actionBooking.bookingId, actionBooking.action.type, reasonOf(error), code};
 }
 
 // The stored booking already shows the reply.
@@ -395,7 +397,7 @@ void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>&
   if (!mt_move(actionBooking, State::kSending)) return;
   if (!bookingWithId(actionBooking->bookingId)) {
     // Nothing to name in the request path: refuse without a request.
-    mt_finish(actionBooking, KVError::errorWithCode(13000, "unknown reservation request"));
+    mt_finish(actionBooking, KVError::errorWithCode(13000));
     return;
   }
   if (auto refusal = std::exchange(actionBooking->uncheckedRefusal, std::nullopt)) {
@@ -407,41 +409,69 @@ void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>&
     return;
   }
   // An earlier send may have reached the back end: sent again only while the booking does not
-  // hold what it asked.
-  mt_stateCheck(actionBooking)([actionBooking](KVActionState state, const std::optional<foundation::DomainError>&) {
-    auto& self = bookingController();
-    if (actionBooking->state == State::kDone) return;
-    mt_takeBack(actionBooking);
-    switch (state) {
-      case KVActionState::kDone: self.mt_finish(actionBooking, std::nullopt); return;
-      case KVActionState::kNotDone: self.mt_putIfStillWaiting(actionBooking); return;
-      case KVActionState::kOtherwise:
-      case KVActionState::kNotKnown: self.mt_tryLater(actionBooking); return;
-    }
+  // hold what it asked and still waits for a reply, both asked within one check's deadline.
+  KVOutcomeCheck::settle(KVError::errorWithCode(KVError::kOutcomeUnknown), {}, mt_resendCheck(actionBooking),
+                         [actionBooking](const KVActionResult& result) {
+                           auto& self = bookingController();
+                           mt_checkOver(actionBooking);
+                           if (actionBooking->state == State::kDone) return;
+                           mt_takeBack(actionBooking);
+                           switch (result.kind) {
+                             case KVActionResult::Kind::kDone: self.mt_finish(actionBooking, std::nullopt); return;
+                             case KVActionResult::Kind::kNotDone: self.mt_noteAndPut(actionBooking); return;
+                             case KVActionResult::Kind::kRefused:
+                             case KVActionResult::Kind::kOtherwise: self.mt_finish(actionBooking, result.error); return;
+                             case KVActionResult::Kind::kNotKnown: self.mt_tryLater(actionBooking); return;
+                           }
+                         });
+}
+
+KVOutcomeCheck::StateCheck KVBookingPendingController::mt_resendCheck(
+    const std::shared_ptr<KVActionBooking>& actionBooking) {
+  return mt_checking(actionBooking, [actionBooking](const KVOutcomeCheck::StateCompletion& done) {
+    mt_stateCheck(actionBooking)([actionBooking, done](KVActionState state,
+                                                       const std::optional<foundation::DomainError>& error) {
+      // An acknowledge changes nothing another device could have answered.
+      const bool answerable = actionBooking->action.type == KVBookingControllerAction::kTypeAccept ||
+                              actionBooking->action.type == KVBookingControllerAction::kTypeDecline;
+      if (state != KVActionState::kNotDone || !answerable) {
+        done(state, error);
+        return;
+      }
+      // Past the check's deadline nothing more is asked.
+      if (!actionBooking->checking) return;
+      mt_find(actionBooking, {KVBooking::kStatusRequested}, std::nullopt,
+              [done](bool waiting, const std::optional<foundation::DomainError>& found) {
+                if (found) {
+                  done(KVActionState::kNotKnown, found);
+                } else if (waiting) {
+                  done(KVActionState::kNotDone, std::nullopt);
+                } else {
+                  // Answered otherwise meanwhile (the record cannot tell by whom): what a send
+                  // would have drawn, a 409, without the send.
+                  done(KVActionState::kOtherwise, KVError::errorWithCode(12000));
+                }
+              });
+    });
   });
 }
 
-void KVBookingPendingController::mt_putIfStillWaiting(const std::shared_ptr<KVActionBooking>& actionBooking) {
-  // An acknowledge changes nothing another device could have answered.
-  if (actionBooking->action.type != KVBookingControllerAction::kTypeAccept &&
-      actionBooking->action.type != KVBookingControllerAction::kTypeDecline) {
-    mt_noteAndPut(actionBooking);
-    return;
-  }
-  mt_find(actionBooking, {KVBooking::kStatusRequested}, std::nullopt,
-          [actionBooking](bool waiting, const std::optional<foundation::DomainError>& error) {
-            auto& self = bookingController();
-            if (actionBooking->state == State::kDone) return;
-            mt_takeBack(actionBooking);
-            if (error) {
-              self.mt_tryLater(actionBooking);
-            } else if (waiting) {
-              self.mt_noteAndPut(actionBooking);
-            } else {
-              // Answered otherwise meanwhile: what a send would have drawn, without the send.
-              self.mt_finish(actionBooking, KVError::errorWithCode(12000, "the request was answered meanwhile"));
-            }
-          });
+KVOutcomeCheck::StateCheck KVBookingPendingController::mt_checking(const std::shared_ptr<KVActionBooking>& actionBooking,
+                                                                  KVOutcomeCheck::StateCheck check) {
+  return [actionBooking, check = std::move(check)](const KVOutcomeCheck::StateCompletion& done) {
+    actionBooking->checking = true;
+    // The next kept reply of an earlier run does not wait for this one's check.
+    if (actionBooking->origin != Origin::kThisRun) {
+      foundation::RunLoop::main().post([] { bookingController().mt_replayNext(); });
+    }
+    check(done);
+  };
+}
+
+void KVBookingPendingController::mt_checkOver(const std::shared_ptr<KVActionBooking>& actionBooking) {
+  actionBooking->checking = false;
+  // A look-up still on its way (the deadline passed) is not waited for.
+  if (auto lookUp = std::exchange(actionBooking->lookUp, {}).lock()) lookUp->cancel();
 }
 
 void KVBookingPendingController::mt_noteAndPut(const std::shared_ptr<KVActionBooking>& actionBooking) {
@@ -478,9 +508,10 @@ void KVBookingPendingController::mt_answered(const std::shared_ptr<KVActionBooki
   const bool refused = KVRequestOutcomes::of(error) == KVRequestOutcome::kRefused;
   // A 409 may be this reply's own (an earlier send, or another device's same reply): the back
   // end's record decides, whatever send it answers.
-  KVOutcomeCheck::settle(error, KVOutcomeCheck::isConflict, mt_stateCheck(actionBooking),
+  KVOutcomeCheck::settle(error, KVOutcomeCheck::isConflict, mt_checking(actionBooking, mt_stateCheck(actionBooking)),
                          [actionBooking, error, refused](const KVActionResult& result) {
                            auto& self = bookingController();
+                           mt_checkOver(actionBooking);
                            if (actionBooking->state == State::kDone) return;
                            mt_takeBack(actionBooking);
                            switch (result.kind) {
@@ -570,8 +601,9 @@ void KVBookingPendingController::mt_find(const std::shared_ptr<KVActionBooking>&
       until = std::max(until, NSDateAddon::dateByAddingCalendarDays(*date, 90));
     }
   }
-  client->findBookingFrom(from, until, statuses, seen, actionBooking->bookingId,
-                          [done = std::move(done)](bool listed, const auto& error) { done(listed, error); });
+  actionBooking->lookUp =
+      client->findBookingFrom(from, until, statuses, seen, actionBooking->bookingId,
+                              [done = std::move(done)](bool listed, const auto& error) { done(listed, error); });
 }
 
 void KVBookingPendingController::mt_finish(const std::shared_ptr<KVActionBooking>& actionBooking,
@@ -691,9 +723,11 @@ bool KVBookingPendingController::mt_replaying() const {
 void KVBookingPendingController::mt_replayNext() {
   const std::string merchant = loggedInMerchant();
   if (merchant.empty()) return;
-  // One of an earlier run at a time: the next goes when this one is answered.
-  if (std::any_of(outgoing_.begin(), outgoing_.end(),
-                  [](const auto& applied) { return applied->origin != Origin::kThisRun; })) {
+  // One of an earlier run at a time: the next goes when this one is answered, or while it is
+  // only being checked (a check that hangs holds no other reply).
+  if (std::any_of(outgoing_.begin(), outgoing_.end(), [](const auto& applied) {
+        return applied->origin != Origin::kThisRun && !(applied->checking && applied->isOut());
+      })) {
     return;
   }
   for (const auto& reply : keptReplies().replies(merchant)) {

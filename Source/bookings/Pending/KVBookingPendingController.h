@@ -38,14 +38,17 @@ class KVMerchant;
 // Each reply is also kept on disk (KVBookingReplyStore) from the moment it is queued until an
 // answer settles it or it is undone. An answer is settled by KVOutcomeCheck: a reply that was not
 // sent stays applied and kept, and is tried again later in the run and at the next start
-// (resendKeptReplies, for the merchant logged in, one at a time in the order they were made).
+// (resendKeptReplies, for the merchant logged in, one at a time in the order they were made; one
+// whose outcome is being checked does not hold the next).
 // An unknown outcome (no answer, connection lost, time-out, 502, 503, 504) and every 409 (a first
 // send's too: another device of the merchant may have made the same reply) are checked against
 // the booking's state: when it holds what the reply asked for, the reply is done and nothing is
 // told; only a real refusal is reported, and an outcome nobody can tell is never reported as
 // failed. A reply whose send may have reached the back end (attempted, on disk from before the
 // send) is checked the same way before it is sent again, and sent only when the booking does not
-// hold it yet.
+// hold it yet. Every check ends within KVOutcomeCheck::kCheckDeadline: past it the outcome is not
+// known and checked again before a later send. The booking's state cannot tell whose reply it
+// holds (this device's or another of the merchant's): an accept found confirmed is done.
 //
 // The outcome belongs to the queue, not to the screen that made the reply. Its completion runs
 // exactly once when the screen still cares; a refusal is then told by a screen that shows the
@@ -175,9 +178,16 @@ class KVBookingPendingController {
   // Whether the back end lists the booking with one of the statuses (or seen): done(listed, error).
   static void mt_find(const std::shared_ptr<KVActionBooking>& actionBooking, std::vector<std::string> statuses,
                       std::optional<bool> seen, std::function<void(bool, const std::optional<foundation::DomainError>&)> done);
-  // A reply that may have reached the back end and is not there: sent again only while the booking
-  // still waits for a reply; one answered meanwhile (another device) is refused without a send.
-  void mt_putIfStillWaiting(const std::shared_ptr<KVActionBooking>& actionBooking);
+  // Before a reply that may have reached the back end goes again: done when the booking holds
+  // it; not done (sent again) only while the booking still waits for a reply; answered otherwise
+  // meanwhile (the record cannot tell whether by this device or another) reads as a 409, refused
+  // without a send. Both look-ups within the one check's deadline.
+  static KVOutcomeCheck::StateCheck mt_resendCheck(const std::shared_ptr<KVActionBooking>& actionBooking);
+  // The check, marking the reply as being checked while it runs.
+  static KVOutcomeCheck::StateCheck mt_checking(const std::shared_ptr<KVActionBooking>& actionBooking,
+                                                KVOutcomeCheck::StateCheck check);
+  // The check settled (or ran out of time): a look-up still out is ended.
+  static void mt_checkOver(const std::shared_ptr<KVActionBooking>& actionBooking);
   // The back end's answer settles the reply.
   void mt_finish(const std::shared_ptr<KVActionBooking>& actionBooking, const std::optional<foundation::DomainError>& error);
   // A refusal: a screen that shows the booking tells it, else the application (now or later).

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Source/bookings/Pending/KVBookingPendingController.h"
+#include "Source/shell/KVError.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/InAppNotification.h"
 #include "platform/services/LocalNotificationCenter.h"
@@ -27,13 +28,21 @@ void KVBookingReplyNotices::reset() {
 }
 
 void KVBookingReplyNotices::refused(const KVBookingReplyStore::Refusal& refusal, bool now) {
-  // On disk until told: a kill before the notice leaves it for the next start.
-  KVBookingReplyStore::shared().keepRefusals({refusal});
+  // On disk already (the queue keeps it before its reply leaves the file) until it is told.
   if (now) mt_gather({refusal});
 }
 
 void KVBookingReplyNotices::tellKept(const std::string& merchant) {
   mt_gather(KVBookingReplyStore::shared().refusals(merchant));
+}
+
+std::string KVBookingReplyNotices::wordsOf(const KVBookingReplyStore::Refusal& refusal) {
+  // Our own refusals in their code's words, whatever was written with them (an earlier version's
+  // developer text, another language).
+  if (refusal.code != 0) {
+    if (auto words = KVError::defaultMessageForCode(refusal.code); words && !words->empty()) return *words;
+  }
+  return refusal.reason;
 }
 
 void KVBookingReplyNotices::mt_gather(const std::vector<KVBookingReplyStore::Refusal>& refusals) {
@@ -51,8 +60,7 @@ void KVBookingReplyNotices::mt_gather(const std::vector<KVBookingReplyStore::Ref
 }
 
 void KVBookingReplyNotices::keepUntold() {
-  // Kept on disk from the moment they were heard; they are told at the next start.
-  KVBookingReplyStore::shared().keepRefusals(gathered_);
+  // On disk from the moment they were heard: they are told at the next start.
   gathered_.clear();
   work_.cancel();
   work_ = {};
@@ -78,8 +86,7 @@ void KVBookingReplyNotices::mt_tell() {
     (!merchant.empty() && refusal.merchant == merchant ? told : others).push_back(std::move(refusal));
   }
   gathered_.clear();
-  // Another merchant's stay on disk for their own login.
-  KVBookingReplyStore::shared().keepRefusals(others);
+  // Another merchant's stay on disk (never taken off) for their own login.
   if (told.empty()) return;
   // The banner needs a window to slide into; without one the desktop notification tells it.
   const bool active = ui::Application::shared().applicationState() == ui::ApplicationState::Active &&
@@ -90,9 +97,9 @@ void KVBookingReplyNotices::mt_tell() {
     mt_schedule(InAppNotification::kAutohideDelay + InAppNotification::kSlideDuration);
     return;
   }
-  std::string text = told.size() == 1 && !told.front().reason.empty()
-                         ? told.front().reason
-                         : KVLocalizedFormat("bookings_replies_refused_count", {std::to_string(told.size())});
+  const std::string single = told.size() == 1 ? wordsOf(told.front()) : std::string();
+  std::string text = !single.empty() ? single
+                                     : KVLocalizedFormat("bookings_replies_refused_count", {std::to_string(told.size())});
   if (active) {
     banner()->presentNotificationWithTitle(text, "ic_booking", {});
   } else {

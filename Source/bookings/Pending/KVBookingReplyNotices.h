@@ -14,10 +14,10 @@ class InAppNotification;
 // Tells the merchant of refused booking replies that no screen told. Refusals are gathered for a
 // moment, and for as long as replies kept by an earlier run are still being answered, then told
 // in one notice that counts them: the in-app banner while the application is active, a local
-// notification otherwise. Every refusal is kept on disk with the merchant's replies from the
-// moment it is heard until the notice that tells it is shown or handed over, so that a kill at
-// any moment leaves it to be told at the next start or login (told twice after a crash, never
-// lost). One nobody can hear now (the process is ending, or its merchant is not the one logged
+// notification otherwise. Every refusal is kept on disk with the merchant's replies (by the queue,
+// before its reply leaves the file) until the notice that tells it is shown or handed over, so
+// that a kill at any moment leaves it to be told at the next start or login (told twice after a
+// crash, never lost). One nobody can hear now (the process is ending, or its merchant is not the one logged
 // in) waits there for that merchant's next start or login. Main thread only.
 class KVBookingReplyNotices {
  public:
@@ -34,6 +34,8 @@ class KVBookingReplyNotices {
   void keepUntold();
   // While it answers true, what is gathered waits (kept replies are still being answered).
   void setHolding(std::function<bool()> holding) { holding_ = std::move(holding); }
+  // What the merchant is told of one refusal.
+  static std::string wordsOf(const KVBookingReplyStore::Refusal& refusal);
   // The banner the notices use (tests look at it).
   std::shared_ptr<InAppNotification> banner();
   // Forgets what was gathered and the banner (tests, a new start).

@@ -27,6 +27,9 @@ struct KVBookingReplyStore::Writer {
   std::mutex mutex;
   std::filesystem::path file;
   std::string latest;
+  // The replies (merchant, booking) of `latest`, and of the file as last written.
+  std::vector<std::pair<std::string, std::string>> latestReplies;
+  std::vector<std::pair<std::string, std::string>> savedReplies;
   std::uint64_t latestVersion = 0;
   std::uint64_t writtenVersion = 0;
   bool lastWriteOk = true;
@@ -37,6 +40,7 @@ struct KVBookingReplyStore::Writer {
   // On the writer queue: the newest contents, once.
   void writeLatest() {
     std::string bytes;
+    std::vector<std::pair<std::string, std::string>> replies;
     std::filesystem::path target;
     std::uint64_t version = 0;
     bool refused = false;
@@ -45,6 +49,7 @@ struct KVBookingReplyStore::Writer {
       std::lock_guard lock(mutex);
       if (writtenVersion >= latestVersion) return;
       bytes = latest;
+      replies = latestReplies;
       target = file;
       version = latestVersion;
       refused = keepOut;
@@ -61,6 +66,7 @@ struct KVBookingReplyStore::Writer {
     std::lock_guard lock(mutex);
     writtenVersion = version;
     lastWriteOk = static_cast<bool>(result);
+    if (result) savedReplies = std::move(replies);
   }
 };
 
@@ -236,6 +242,14 @@ std::optional<KVBookingReplyStore::Refusal> refusalOf(const foundation::Json& en
     if (!reason->is_string()) return std::nullopt;
     refusal.reason = reason->get<std::string>();
   }
+  if (const auto code = entry.find("code"); code != entry.end()) {
+    if (!code->is_number_integer()) return std::nullopt;
+    refusal.code = code->get<long>();
+  } else {
+    // Kept by an earlier version, which told these two in a developer's words.
+    if (refusal.reason == "the request was answered meanwhile") refusal.code = 12000;
+    if (refusal.reason == "unknown reservation request") refusal.code = 13000;
+  }
   return refusal;
 }
 
@@ -255,7 +269,11 @@ void KVBookingReplyStore::mt_load() const {
     std::lock_guard lock(writer_->mutex);
     writer_->file = path;
   }
-  if (!foundation::Files::exists(path)) return;
+  if (!foundation::Files::exists(path)) {
+    std::lock_guard lock(writer_->mutex);
+    writer_->savedReplies.clear();
+    return;
+  }
   bool partsSetAside = false;
   try {
     partsSetAside = !mt_read(path);
@@ -264,12 +282,22 @@ void KVBookingReplyStore::mt_load() const {
     foundation::Log::error("booking replies: ", path.filename().string(), " not read to its end: ", error.what());
     partsSetAside = true;
   }
+  {
+    // What the file holds (moved aside: what the new one's write holds).
+    std::lock_guard lock(writer_->mutex);
+    writer_->savedReplies.clear();
+    for (const auto& reply : replies_) writer_->savedReplies.emplace_back(reply.merchant, reply.bookingId);
+  }
   if (!partsSetAside) return;
   // Never overwritten unseen: moved aside as the defaults do (an earlier one keeps its name), and
   // what could be read of it written anew; when even the move fails, the file stays and nothing
   // is written over it in this run.
   if (auto aside = foundation::detail::moveAside(path, ".corrupt")) {
     foundation::Log::error("booking replies not all readable, moved aside to ", aside.value().filename().string());
+    {
+      std::lock_guard lock(writer_->mutex);
+      writer_->savedReplies.clear();
+    }
     if (!replies_.empty() || !refusals_.empty()) mt_write();
   } else {
     foundation::Log::error("booking replies not all readable and not moved aside (", aside.error().message,
@@ -368,16 +396,21 @@ void KVBookingReplyStore::mt_write() const {
   if (!refusals_.empty()) {
     foundation::Json refused = foundation::Json::array();
     for (const auto& refusal : refusals_) {
-      refused.push_back(foundation::Json{{"merchant", refusal.merchant},
-                                         {"booking", refusal.bookingId},
-                                         {"type", refusal.type},
-                                         {"reason", refusal.reason}});
+      foundation::Json entry{{"merchant", refusal.merchant},
+                             {"booking", refusal.bookingId},
+                             {"type", refusal.type},
+                             {"reason", refusal.reason}};
+      if (refusal.code != 0) entry["code"] = refusal.code;
+      refused.push_back(std::move(entry));
     }
     contents["refused"] = std::move(refused);
   }
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (const auto& reply : replies_) kept.emplace_back(reply.merchant, reply.bookingId);
   {
     std::lock_guard lock(writer_->mutex);
     writer_->latest = contents.dump();
+    writer_->latestReplies = std::move(kept);
     ++writer_->latestVersion;
   }
   writer_->queue.async([writer = writer_] { writer->writeLatest(); });
@@ -490,6 +523,15 @@ std::vector<KVBookingReplyStore::Reply> KVBookingReplyStore::replies(const std::
 std::size_t KVBookingReplyStore::count() const {
   mt_load();
   return replies_.size();
+}
+
+std::size_t KVBookingReplyStore::notOnDisk() const {
+  mt_load();
+  std::lock_guard lock(writer_->mutex);
+  const auto& saved = writer_->savedReplies;
+  return static_cast<std::size_t>(std::count_if(replies_.begin(), replies_.end(), [&](const Reply& kept) {
+    return std::find(saved.begin(), saved.end(), std::pair(kept.merchant, kept.bookingId)) == saved.end();
+  }));
 }
 
 void KVBookingReplyStore::rewrite() {

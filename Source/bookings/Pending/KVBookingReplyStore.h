@@ -43,6 +43,9 @@ class KVBookingReplyStore {
     std::string bookingId;
     std::int32_t type = 0;
     std::string reason;  // what the merchant is told of it
+    // The application's error code of the refusal (0: not one of ours): told in that code's
+    // words. An earlier version kept none; its developer texts are read back as their codes.
+    long code = 0;
   };
 
   static KVBookingReplyStore& shared();
@@ -71,6 +74,9 @@ class KVBookingReplyStore {
   std::vector<Reply> replies(const std::string& merchant) const;
   // Every merchant's replies kept now.
   std::size_t count() const;
+  // Replies kept now that the file as last written does not hold (its writes failed); call once
+  // the writes are done.
+  std::size_t notOnDisk() const;
   // Writes the file again (after a failed save).
   void rewrite();
   // Waits until every change made so far is on disk; false when the last write failed.
