@@ -1205,5 +1205,237 @@ TEST_F(PendingQueueTest, RefusalsTheQuitLeavesUntoldAreToldAtTheNextStart) {
   services::LocalNotificationCenter::shared().reset();
 }
 
-}  // namespace
+// A refusal the queue makes itself reads as the back end's own would: a reply found answered
+// meanwhile without a send as a 409 ("This booking was changed in the meantime…"), on the card
+// (its caller's alert: the error's title and message), in the application's notice, and at the
+// next start, including one kept by an earlier version in a developer's words.
+TEST_F(PendingQueueTest, ARefusalMadeHereIsToldInTheMerchantsWords) {
+  enum class Path { kFoundAtTheNextStart, kFoundOnATryInThisRun, kKeptByAnEarlierVersion };
+  struct Case {
+    const char* name;
+    const char* booking;
+    Path path;
+    const char* reason;  // what an earlier version kept
+    const char* told;    // the key of the message
+  };
+  MTBookingModules::registerModules();
+  const std::string title = KVLocalizedString("bookings_error_title");
+  for (const Case c : {Case{"answered meanwhile, found at the next start", "rr-10001-05", Path::kFoundAtTheNextStart, "",
+                            "bookings_error_conflict"},
+                       Case{"answered meanwhile, found when tried again", "rr-10001-03", Path::kFoundOnATryInThisRun, "",
+                            "bookings_error_conflict"},
+                       Case{"kept by an earlier version: answered meanwhile", "rr-10001-04",
+                            Path::kKeptByAnEarlierVersion, "the request was answered meanwhile",
+                            "bookings_error_conflict"},
+                       Case{"kept by an earlier version: no longer stored", "rr-10001-02", Path::kKeptByAnEarlierVersion,
+                            "unknown reservation request", "bookings_error_general"}}) {
+    SCOPED_TRACE(c.name);
+    services::LocalNotificationCenter::shared().reset();
+    forgetKeptReplies();
+    nextStart();
+    refresh();
+    std::optional<foundation::DomainError> heard;
+    if (c.path == Path::kFoundAtTheNextStart) {
+      const foundation::Json kept{{"merchant", kBlueDoorUUID}, {"booking", c.booking}, {"type", Action::kTypeAccept},
+                                  {"attempted", true}};
+      KVBookingReplyStore::shared().reloadForTesting();
+      ASSERT_TRUE(foundation::Files::writeAtomically(
+          KVBookingReplyStore::filePath(), foundation::Json{{"replies", foundation::Json::array({kept})}}.dump(), 0600));
+      declinedElsewhere(c.booking);
+      nextStart();
+    } else if (c.path == Path::kFoundOnATryInThisRun) {
+      // Its send gets no answer; another device declines it before the next try.
+      sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::drop());
+      queue().performAction(Action(Action::kTypeAccept), c.booking, 0.4, {},
+                            [&heard](bool, const auto& error) { heard = error; });
+      advance(0.5);
+      advance(1.0);
+      ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1 && queue().inFlightCount() == 0; }));
+      declinedElsewhere(c.booking);
+      advance(KVBookingPendingController::kFirstRetryDelay);
+    } else {
+      KVBookingReplyStore::shared().reloadForTesting();
+      ASSERT_TRUE(foundation::Files::writeAtomically(
+          KVBookingReplyStore::filePath(),
+          foundation::Json{{"replies", foundation::Json::array()},
+                           {"refused", foundation::Json::array({{{"merchant", kBlueDoorUUID},
+                                                                 {"booking", c.booking},
+                                                                 {"type", Action::kTypeAccept},
+                                                                 {"reason", c.reason}}})}}
+              .dump(),
+          0600));
+      nextStart();
+    }
+    ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
+    advance(1.0);
+    foundation::RunLoop::main().drain();
+    if (c.path == Path::kFoundOnATryInThisRun) {
+      ASSERT_TRUE(heard);
+      EXPECT_EQ(heard->code(), 12000);
+      EXPECT_EQ(heard->localizedDescription(), title) << "the alert's title";
+      EXPECT_EQ(heard->localizedFailureReason().value_or(""), KVLocalizedString(c.told)) << "the alert's message";
+    }
+    ASSERT_EQ(notices(), 1u);
+    EXPECT_EQ(services::LocalNotificationCenter::shared().presented()[0].alertBody.value_or(""),
+              KVLocalizedString(c.told));
+    EXPECT_EQ(puts(c.booking).size(), c.path == Path::kFoundOnATryInThisRun ? 1u : 0u) << "never sent again";
+    EXPECT_TRUE(KVBookingReplyStore::shared().refusals(kBlueDoorUUID).empty());
+  }
+  services::LocalNotificationCenter::shared().reset();
+}
 
+// A reply for a request no longer stored is refused here, by the queue (the phone's) or by the
+// tablet's data manager, with the words of its code, never a developer's.
+TEST_F(PendingQueueTest, AReplyForARequestNoLongerStoredIsRefusedInTheMerchantsWords) {
+  std::vector<foundation::DomainError> heard;
+  queue().performAction(Action(Action::kTypeDecline), "rr-10001-01", 0.4, {},
+                        [&heard](bool, const auto& error) {
+                          if (error) heard.push_back(*error);
+                        });
+  advance(0.5);
+  queue().bookingWithId("rr-10001-01")->deleteEntity();
+  advance(1.0);
+  MTBookingDataManager manager;
+  manager.confirmBooking("rr-unknown", std::nullopt,
+                         [&heard](const auto&, const auto& error) {
+                           if (error) heard.push_back(*error);
+                         },
+                         {});
+  ASSERT_TRUE(waitFor([&] { return heard.size() == 2; }));
+  for (const auto& error : heard) {
+    EXPECT_EQ(error.code(), 13000);
+    EXPECT_EQ(error.localizedDescription(), KVLocalizedString("bookings_error_title"));
+    EXPECT_EQ(error.localizedFailureReason().value_or(""), KVLocalizedString("bookings_error_general"));
+  }
+  EXPECT_TRUE(sandbox().requests("PUT", requestsPath()).empty());
+}
+
+// The quit's notice says replies were lost when, and only when, one is neither answered nor on
+// disk: a reply still on its way when the quit stops waiting, on a disk that cannot be written, is
+// lost; a refusal whose bookkeeping alone could not be written loses no reply.
+TEST_F(PendingQueueTest, AQuitTellsALostReplyAndOnlyThat) {
+  struct Case {
+    const char* name;
+    bool onItsWay;  // else the reply was refused before the quit, its refusal not written
+    std::size_t told;
+  };
+  for (const Case c : {Case{"on its way when the quit stops waiting, nothing written", true, 1},
+                       Case{"refused, only the refusal not written", false, 0}}) {
+    SCOPED_TRACE(c.name);
+    services::LocalNotificationCenter::shared().reset();
+    forgetKeptReplies();
+    nextStart();
+    refresh();
+    const std::size_t putsBefore = allPuts();
+    if (c.onItsWay) {
+      // Answered a while after the quit's wait.
+      sandbox().script("PUT", requestPath("rr-10001-01"), sandbox::Fault::delay(2.0));
+      KVBookingReplyStore::shared().setFailWritesForTesting(true);
+      perform(Action::kTypeAccept, "rr-10001-01", 3.4);
+    } else {
+      sandbox().script("PUT", requestPath("rr-10001-04"), sandbox::Fault::withStatus(500));
+      perform(Action::kTypeAccept, "rr-10001-04", 0.4);
+      EXPECT_NE(keptFile().find("rr-10001-04"), std::string::npos) << "the reply itself is on disk";
+      KVBookingReplyStore::shared().setFailWritesForTesting(true);
+      advance(0.5);
+      advance(1.0);
+      ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
+    }
+    quit();
+    const bool onDisk = foundation::Files::read(KVBookingReplyStore::filePath()).valueOr("").find("rr-10001-01") !=
+                        std::string::npos;
+    KVBookingReplyStore::shared().setFailWritesForTesting(false);
+    EXPECT_EQ(notices(), c.told);
+    if (c.onItsWay) {
+      EXPECT_FALSE(onDisk);
+      EXPECT_EQ(services::LocalNotificationCenter::shared().presented().at(0).alertBody,
+                KVLocalizedString("bookings_replies_lost_at_quit"));
+    }
+    // The answer that comes after the quit ends what it started.
+    ASSERT_TRUE(waitFor([&] { return queue().inFlightCount() == 0; }));
+    EXPECT_EQ(allPuts(), putsBefore + 1);
+  }
+  services::LocalNotificationCenter::shared().reset();
+}
+
+// A screen that shows the request but no card with the refusal (the reply was made elsewhere
+// after its list was read, or the screen is no list in a window) does not take the refusal: it
+// stays on disk until the application's notice has told it.
+TEST_F(PendingQueueTest, AScreenThatShowsNoRefusalLeavesItOnDiskForTheNotice) {
+  class ListShowingView : public FakeBookingView {
+   public:
+    bool showsPendingList() const override { return true; }
+  };
+  struct Case {
+    const char* name;
+    bool listShown;  // the view says its list is on screen
+  };
+  MTBookingModules::registerModules();
+  ui::Application::shared().setApplicationState(ui::ApplicationState::Active);
+  for (const Case c : {Case{"a list on screen without the reply's card under way", true},
+                       Case{"a view that shows no list", false}}) {
+    SCOPED_TRACE(c.name);
+    services::LocalNotificationCenter::shared().reset();
+    forgetKeptReplies();
+    nextStart();
+    refresh();
+    auto presenter = MTBookingPresenter::presenterWithConfiguredDependencies();
+    view_ = c.listShown ? std::make_shared<ListShowingView>() : std::make_shared<FakeBookingView>();
+    presenter->setView(view_);
+    loadPending(presenter);
+    ASSERT_TRUE(presenter->cachedPendingBookings());
+    sandbox().script("PUT", requestPath("rr-10001-04"), sandbox::Fault::withStatus(500));
+    // Made after the list was read, by another screen.
+    queue().performAction(Action(Action::kTypeAccept), "rr-10001-04", KVBookingPendingController::kAtOnce, {}, {});
+    ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
+    EXPECT_EQ(KVBookingReplyStore::shared().refusals(kBlueDoorUUID).size(), 1u) << "on disk until told";
+    EXPECT_EQ(notices(), 0u);
+    advance(1.0);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(notices(), 1u) << "the application's notice tells it";
+    EXPECT_TRUE(KVBookingReplyStore::shared().refusals(kBlueDoorUUID).empty());
+  }
+  services::LocalNotificationCenter::shared().reset();
+}
+
+// A kept reply whose check hangs (its look-up never answers) holds neither the next kept reply,
+// which is sent meanwhile, nor itself past the check's deadline: it ends not known, stays kept,
+// and is checked again before it is sent.
+TEST_F(PendingQueueTest, AHungCheckHoldsNoOtherReplyAndEndsNotKnownAtItsDeadline) {
+  const foundation::Json attempted{{"merchant", kBlueDoorUUID}, {"booking", "rr-10001-01"},
+                                   {"type", Action::kTypeAccept}, {"attempted", true}};
+  const foundation::Json next{{"merchant", kBlueDoorUUID}, {"booking", "rr-10001-04"}, {"type", Action::kTypeAccept}};
+  KVBookingReplyStore::shared().reloadForTesting();
+  ASSERT_TRUE(foundation::Files::writeAtomically(
+      KVBookingReplyStore::filePath(),
+      foundation::Json{{"replies", foundation::Json::array({attempted, next})}}.dump(), 0600));
+  // The first look-up is held far longer than it takes to send the other reply.
+  sandbox().script("GET", requestsPath(), sandbox::Fault::delay(3.0));
+  const std::size_t checks = confirmedChecks();
+  nextStart();
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-04").size() + puts("rr-10001-01").size() != 0; }));
+  EXPECT_EQ(puts("rr-10001-04").size(), 1u) << "the next kept reply is sent while the first is checked";
+  EXPECT_TRUE(puts("rr-10001-01").empty());
+  auto first = queue().replyFor("rr-10001-01");
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->isOut());
+  ASSERT_TRUE(waitFor([&] { return !queue().replyFor("rr-10001-04"); }));
+
+  advance(KVOutcomeCheck::kCheckDeadline + 0.5);
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(first->state, KVActionBooking::State::kUnanswered) << "not known within the deadline";
+  EXPECT_TRUE(first->attempted);
+  EXPECT_TRUE(puts("rr-10001-01").empty());
+  EXPECT_TRUE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, "rr-10001-01"));
+  ASSERT_TRUE(waitFor([&] { return queue().inFlightCount() == 0; }));
+
+  // Its next try asks again before it sends.
+  advance(KVBookingPendingController::kFirstRetryDelay);
+  ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
+  EXPECT_EQ(confirmedChecks(), checks + 2);
+  EXPECT_EQ(puts("rr-10001-01").size(), 1u);
+  EXPECT_EQ(backEndStatus("rr-10001-01"), "confirmed");
+  EXPECT_EQ(backEndStatus("rr-10001-04"), "confirmed");
+}
+
+}  // namespace
