@@ -1346,10 +1346,9 @@ TEST_F(PendingQueueTest, AQuitTellsALostReplyAndOnlyThat) {
                         std::string::npos;
     KVBookingReplyStore::shared().setFailWritesForTesting(false);
     EXPECT_EQ(notices(), c.told);
-    if (c.onItsWay) {
-      EXPECT_FALSE(onDisk);
-      EXPECT_EQ(services::LocalNotificationCenter::shared().presented().at(0).alertBody,
-                KVLocalizedString("bookings_replies_lost_at_quit"));
+    if (c.onItsWay) EXPECT_FALSE(onDisk);
+    for (const auto& notice : services::LocalNotificationCenter::shared().presented()) {
+      EXPECT_EQ(notice.alertBody, KVLocalizedString("bookings_replies_lost_at_quit"));
     }
     // The answer that comes after the quit ends what it started.
     ASSERT_TRUE(waitFor([&] { return queue().inFlightCount() == 0; }));
