@@ -1346,7 +1346,9 @@ TEST_F(PendingQueueTest, AQuitTellsALostReplyAndOnlyThat) {
                         std::string::npos;
     KVBookingReplyStore::shared().setFailWritesForTesting(false);
     EXPECT_EQ(notices(), c.told);
-    if (c.onItsWay) EXPECT_FALSE(onDisk);
+    if (c.onItsWay) {
+      EXPECT_FALSE(onDisk);
+    }
     for (const auto& notice : services::LocalNotificationCenter::shared().presented()) {
       EXPECT_EQ(notice.alertBody, KVLocalizedString("bookings_replies_lost_at_quit"));
     }

@@ -1139,5 +1139,50 @@ TEST_F(PhoneBookingScreensTest, RefusalsThatComeTogetherAreToldOnceWhereverTheIn
   }
 }
 
+// A reply the queue finds answered meanwhile without a send (its first send got no answer, and
+// another device declined the request before the next try) is told by the inbox as a 409 is:
+// "Booking error", "This booking was changed in the meantime…". One an earlier version kept in a
+// developer's words is told by the application's banner at the merchant's next login in the same
+// words.
+TEST_F(PhoneBookingScreensTest, ARefusalFoundWithoutASendReadsAsAConflictOnEveryScreen) {
+  const std::string told = KVLocalizedString("bookings_error_conflict");
+  const std::string developers = "the request was answered meanwhile";
+  openInbox();
+  sandbox().script("PUT", requestPath("rr-10001-03"), sandbox::Fault::drop());
+  ASSERT_TRUE(queue().performAction(Action(Action::kTypeAccept), "rr-10001-03", 0, {}, [](bool, const auto&) {}));
+  settle(1.5);
+  settleUntil([&] { return puts("rr-10001-03").size() == 1 && queue().inFlightCount() == 0; });
+  declinedElsewhere("rr-10001-03");
+  settle(KVBookingPendingController::kFirstRetryDelay);
+  settleUntil([&] { return queue().heldCount() == 0; });
+  settle(0.5);
+  const auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), KVLocalizedString("bookings_error_title"));
+  EXPECT_EQ(alert->message(), std::optional<std::string>(told));
+  EXPECT_EQ(labelsShowing(*window_, developers), 0u);
+  EXPECT_EQ(puts("rr-10001-03").size(), 1u) << "not sent again";
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+  settle(1.0);
+
+  // Kept by an earlier version for a reply answered meanwhile, told at the next login.
+  KVBookingReplyStore::shared().reloadForTesting();
+  ASSERT_TRUE(foundation::Files::writeAtomically(
+      KVBookingReplyStore::filePath(),
+      foundation::Json{{"replies", foundation::Json::array()},
+                       {"refused", foundation::Json::array({{{"merchant", kBlueDoorUUID},
+                                                             {"booking", "rr-10001-04"},
+                                                             {"type", Action::kTypeAccept},
+                                                             {"reason", developers}}})}}
+          .dump(),
+      0600));
+  queue().resendKeptReplies();
+  settle(1.0);
+  ASSERT_TRUE(KVBookingReplyNotices::shared().banner()->notificationVisible());
+  EXPECT_EQ(labelsShowing(*window_, told), 1u) << "the application's banner";
+  EXPECT_EQ(labelsShowing(*window_, developers), 0u);
+  EXPECT_TRUE(KVBookingReplyStore::shared().refusals(kBlueDoorUUID).empty());
+}
+
 }  // namespace
 
