@@ -52,8 +52,8 @@ void MTBookingModules::registerQuitFlush() {
         auto& queue = KVBookingPendingController::bookingController();
         queue.performAllPendingActionsNow();
         // A reply whose send finds no back end stays kept on disk for the next start: the quit
-        // waits only for the answers of those on their way.
-        return [&queue] { return queue.inFlightCount() == 0; };
+        // waits only for the answers of the sends on their way, not for a check.
+        return [&queue] { return queue.sendsOutCount() == 0; };
       },
       [](bool) {
         // Answered or not, a reply is lost only when it is not on disk either.

@@ -157,6 +157,12 @@ std::size_t KVBookingPendingController::inFlightCount() const {
       std::count_if(outgoing_.begin(), outgoing_.end(), [](const auto& applied) { return applied->isOut(); }));
 }
 
+std::size_t KVBookingPendingController::sendsOutCount() const {
+  return static_cast<std::size_t>(std::count_if(outgoing_.begin(), outgoing_.end(), [](const auto& applied) {
+    return applied->isOut() && !applied->checking;
+  }));
+}
+
 void KVBookingPendingController::resumeTimer() {
   if (evalTimer_ || actionBookings_.empty()) return;
   evalTimer_ = foundation::RunLoop::main().scheduleTimer(kEvaluationInterval, true,

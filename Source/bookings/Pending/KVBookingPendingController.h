@@ -130,6 +130,9 @@ class KVBookingPendingController {
   std::shared_ptr<KVActionBooking> replyFor(const std::string& bookingId) const;
   // Requests on their way now.
   std::size_t inFlightCount() const;
+  // Sends on their way now, without the replies only being checked (what a quit waits for: a
+  // check, however long, changes nothing at the back end).
+  std::size_t sendsOutCount() const;
   // The merchant (UUID) logged in now, whose replies are sent and told; empty when nobody is.
   static std::string loggedInMerchant();
   // At a start, a login or a change of merchant: tells the refusals kept for the merchant logged

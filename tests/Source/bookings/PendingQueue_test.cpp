@@ -17,6 +17,7 @@
 #include "Source/bookings/Pending/KVBookingReplyStore.h"
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "Source/shell/KVQuitFlush.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/backend/KVAuthAPIClient.h"
 #include "platform/foundation/Files.h"
@@ -1403,6 +1404,7 @@ TEST_F(PendingQueueTest, AScreenThatShowsNoRefusalLeavesItOnDiskForTheNotice) {
 // which is sent meanwhile, nor itself past the check's deadline: it ends not known, stays kept,
 // and is checked again before it is sent.
 TEST_F(PendingQueueTest, AHungCheckHoldsNoOtherReplyAndEndsNotKnownAtItsDeadline) {
+  services::LocalNotificationCenter::shared().reset();
   const foundation::Json attempted{{"merchant", kBlueDoorUUID}, {"booking", "rr-10001-01"},
                                    {"type", Action::kTypeAccept}, {"attempted", true}};
   const foundation::Json next{{"merchant", kBlueDoorUUID}, {"booking", "rr-10001-04"}, {"type", Action::kTypeAccept}};
@@ -1421,6 +1423,10 @@ TEST_F(PendingQueueTest, AHungCheckHoldsNoOtherReplyAndEndsNotKnownAtItsDeadline
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->isOut());
   ASSERT_TRUE(waitFor([&] { return !queue().replyFor("rr-10001-04"); }));
+  // Nor does the check hold a quit: it waits for no answer (the reply stays on disk).
+  MTBookingModules::registerModules();
+  EXPECT_TRUE(KVQuitFlush::flushAll(KVQuitFlush::kAnswerWaitSeconds));
+  EXPECT_EQ(notices(), 0u);
 
   advance(KVOutcomeCheck::kCheckDeadline + 0.5);
   foundation::RunLoop::main().drain();
@@ -1437,6 +1443,7 @@ TEST_F(PendingQueueTest, AHungCheckHoldsNoOtherReplyAndEndsNotKnownAtItsDeadline
   EXPECT_EQ(puts("rr-10001-01").size(), 1u);
   EXPECT_EQ(backEndStatus("rr-10001-01"), "confirmed");
   EXPECT_EQ(backEndStatus("rr-10001-04"), "confirmed");
+  services::LocalNotificationCenter::shared().reset();
 }
 
 }  // namespace
