@@ -425,8 +425,8 @@ void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>&
                            switch (result.kind) {
                              case KVActionResult::Kind::kDone: self.mt_finish(actionBooking, std::nullopt); return;
                              case KVActionResult::Kind::kNotDone: self.mt_noteAndPut(actionBooking); return;
-                             case KVActionResult::Kind::kRefused:
                              case KVActionResult::Kind::kOtherwise: self.mt_finish(actionBooking, result.error); return;
+                             case KVActionResult::Kind::kRefused:  // no answer to refuse: never
                              case KVActionResult::Kind::kNotKnown: self.mt_tryLater(actionBooking); return;
                            }
                          });

@@ -25,8 +25,8 @@ class KVBookingReplyNotices {
 
   static KVBookingReplyNotices& shared();
 
-  // A refusal of a reply made for `merchant`; `now`: that merchant is logged in and the
-  // application goes on, so it is told in this run.
+  // A refusal of a reply made for `merchant`, on disk already (its queue keeps it); `now`: that
+  // merchant is logged in and the application goes on, so it is told in this run.
   void refused(const KVBookingReplyStore::Refusal& refusal, bool now);
   // The merchant is in (a start, a login): the refusals kept for them are told.
   void tellKept(const std::string& merchant);
