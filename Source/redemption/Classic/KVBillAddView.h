@@ -48,6 +48,8 @@ class KVBillAddView : public ui::View {
   void awake();
   std::string formatted(std::int64_t amount) const;
   void store(std::int64_t amount);
+  // The amount of the box being edited (or of the tip box), where the delegate keeps it.
+  std::int64_t amount(bool tip) const;
 
   bool editingTotalBill_ = false;
   bool editingTip_ = false;

@@ -28,6 +28,7 @@ void KVValidatedBillUpdateViewController::localize() { primaryButton()->setTitle
 void KVValidatedBillUpdateViewController::fillData() {
   auto voucher = this->voucher();
   if (!voucher) return;
+  typedAmounts();
   if (alreadyRedeemed_) {
     Tracking::GASendEventWithCategory("REDEMPTION", "SHOW_409_WARNING");
     statusTitleLabel()->setText(kv_alreadyRedeemedMessage());
@@ -46,10 +47,25 @@ std::string KVValidatedBillUpdateViewController::kv_alreadyRedeemedMessage() con
   return KVLocalizedFormat("voucher_voucher_already_redeemed_with_action", {date, source});
 }
 
+KVBillAmounts* KVValidatedBillUpdateViewController::typedAmounts() {
+  if (!typed_) {
+    auto voucher = this->voucher();
+    typed_ = KVBillAmounts{voucher ? voucher->amountSpentValue() : 0, voucher ? voucher->tipAmountValue() : 0};
+    // Redeemed before: the amounts typed for the refused redemption were never stored, and the
+    // record's of that redemption are not known here. They stay typed, not on the stored voucher.
+    if (voucher && alreadyRedeemed_) {
+      voucher->setAmountSpent(std::nullopt);
+      voucher->setTipAmount(std::nullopt);
+    }
+  }
+  return &*typed_;
+}
+
 void KVValidatedBillUpdateViewController::redeemAction() {
   if (isActionSent()) return;
   auto voucher = this->voucher();
-  if (!voucher || (voucher->amountSpentValue() == 0 && voucher->tipAmountValue() == 0)) {
+  const KVBillAmounts amounts = *typedAmounts();
+  if (!voucher || (amounts.bill == 0 && amounts.tip == 0)) {
     // On its way back to the container: a second press would unwind again.
     setActionSent(true);
     UIBarButtonItemRedemption::makeStatusBarBlack();
@@ -73,7 +89,11 @@ void KVValidatedBillUpdateViewController::kv_updateVoucher() {
     return;
   }
   std::weak_ptr<KVValidatedBillUpdateViewController> weak = sharedAs<KVValidatedBillUpdateViewController>();
-  client->editRedeemedVoucher(voucher, voucher->amountSpent(), voucher->tipAmount(),
+  // A 0 the merchant left as it came is no amount to send.
+  const KVBillAmounts amounts = *typedAmounts();
+  const auto bill = amounts.bill != 0 || voucher->amountSpent() ? std::optional<std::int64_t>(amounts.bill) : std::nullopt;
+  const auto tip = amounts.tip != 0 || voucher->tipAmount() ? std::optional<std::int64_t>(amounts.tip) : std::nullopt;
+  client->editRedeemedVoucher(voucher, bill, tip,
                               [weak](const std::shared_ptr<KVVoucher>&, const std::optional<foundation::DomainError>& error) {
                                 KXProgressHUD::dismiss();
                                 auto self = weak.lock();

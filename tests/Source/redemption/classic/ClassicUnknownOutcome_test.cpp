@@ -272,7 +272,8 @@ TEST_P(ClassicUnknownOutcomeTest, ABillWhoseOutcomeIsUnknownKeepsItsAmounts) {
     EXPECT_EQ(update->billView()->totalBillAmountLabel()->text(), "$12.34");
     EXPECT_EQ(update->billView()->tipBillAmountLabel()->text(), "$2.00");
     ASSERT_TRUE(update->voucher());
-    EXPECT_EQ(update->voucher()->amountSpent(), std::optional<std::int64_t>(1234));
+    EXPECT_EQ(update->typedAmounts()->bill, 1234) << "typed, on the screen";
+    EXPECT_NE(update->voucher()->amountSpent(), std::optional<std::int64_t>(1234)) << "not stored, not on the voucher";
     // Sent again as typed, once.
     ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
     answer([&] { return topAs<KVFlashModalViewController>() != nullptr && !KXProgressHUD::isVisible(); });
