@@ -28,7 +28,6 @@ void KVValidatedBillUpdateViewController::localize() { primaryButton()->setTitle
 void KVValidatedBillUpdateViewController::fillData() {
   auto voucher = this->voucher();
   if (!voucher) return;
-  typedAmounts();
   if (alreadyRedeemed_) {
     Tracking::GASendEventWithCategory("REDEMPTION", "SHOW_409_WARNING");
     statusTitleLabel()->setText(kv_alreadyRedeemedMessage());
@@ -48,6 +47,7 @@ std::string KVValidatedBillUpdateViewController::kv_alreadyRedeemedMessage() con
 }
 
 KVBillAmounts* KVValidatedBillUpdateViewController::typedAmounts() {
+  // Taken from the voucher when the entry first needs them.
   if (!typed_) {
     auto voucher = this->voucher();
     typed_ = KVBillAmounts{voucher ? voucher->amountSpentValue() : 0, voucher ? voucher->tipAmountValue() : 0};
