@@ -51,12 +51,6 @@ KVBillAmounts* KVValidatedBillUpdateViewController::typedAmounts() {
   if (!typed_) {
     auto voucher = this->voucher();
     typed_ = KVBillAmounts{voucher ? voucher->amountSpentValue() : 0, voucher ? voucher->tipAmountValue() : 0};
-    // Redeemed before: the amounts typed for the refused redemption were never stored, and the
-    // record's of that redemption are not known here. They stay typed, not on the stored voucher.
-    if (voucher && alreadyRedeemed_) {
-      voucher->setAmountSpent(std::nullopt);
-      voucher->setTipAmount(std::nullopt);
-    }
   }
   return &*typed_;
 }
