@@ -13,7 +13,7 @@ class Label;
 }  // namespace ui
 
 // The bill total and tip of a voucher, two boxes whose amounts are typed digit by digit in minor
-// units on the screen's own number keyboard. The first digit typed after a box shows a stored
+// units on the screen's own number keyboard, into the voucher or where the screen keeps them. The first digit typed after a box shows a stored
 // amount replaces it; every later digit appends.
 class KVBillAddView : public ui::View {
  public:

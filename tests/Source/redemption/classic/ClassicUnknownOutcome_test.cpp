@@ -349,9 +349,10 @@ TEST_P(ClassicUnknownOutcomeTest, ABillWhoseOutcomeIsUnknownKeepsItsAmounts) {
 // An edit whose outcome stays not known is checked against the record before the next press
 // sends anything: totals another device stored since are told as changed meanwhile and not sent
 // over (the press after that sends them, knowingly); the totals sent are the update made, sent
-// once; the totals from before are sent again.
+// once; the totals from before are sent again; a record that still cannot be had is not known
+// again, and nothing is sent until it can.
 TEST_P(ClassicUnknownOutcomeTest, ThePressAfterABillNotKnownChecksTheRecordFirst) {
-  enum class Found { kOthers, kSent, kEarlier };
+  enum class Found { kOthers, kSent, kEarlier, kNothingYet };
   struct Case {
     const char* code;
     const char* uuid;
@@ -365,6 +366,8 @@ TEST_P(ClassicUnknownOutcomeTest, ThePressAfterABillNotKnownChecksTheRecordFirst
       {"BDB-1005-REDM", "5a1f0c3e-0005-4b6e-8c1a-000001000105", sandbox::Fault::statusAfterHandling(504), Found::kSent,
        1},
       {"BDB-1004-REDM", "5a1f0c3e-0004-4b6e-8c1a-000001000104", sandbox::Fault::withStatus(503), Found::kEarlier, 2},
+      {"BDB-1001-REDM", "5a1f0c3e-0001-4b6e-8c1a-000001000101", sandbox::Fault::statusAfterHandling(504),
+       Found::kNothingYet, 1},
   };
   logInOwner();
   for (const auto& c : cases) {
@@ -389,9 +392,20 @@ TEST_P(ClassicUnknownOutcomeTest, ThePressAfterABillNotKnownChecksTheRecordFirst
     ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
     settle();
     if (c.found == Found::kOthers) storeElsewhere(c.uuid, 999, 1);
+    if (c.found == Found::kNothingYet) {
+      sandbox().script("GET", kUnknownLookUp, sandbox::Fault::withStatus(503));
+      ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
+      answerEdit(path);
+      alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known")) << alertText();
+      EXPECT_EQ(putsTo(path), 1u) << "nothing sent while the record cannot be had";
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+      settle();
+    }
     ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
     answerEdit(path);
-    EXPECT_EQ(lookUpsAfterFirstEdit(path), 2u) << "the record, asked before sending";
+    EXPECT_EQ(lookUpsAfterFirstEdit(path), c.found == Found::kNothingYet ? 3u : 2u) << "the record, asked before sending";
     if (c.found == Found::kOthers) {
       alert = ui::Interaction::visibleAlert();
       ASSERT_TRUE(alert);
