@@ -1,6 +1,7 @@
 #include "Source/backend/KVUSVoucherAPIClient.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "Source/backend/KVClientSupport.h"
@@ -12,6 +13,7 @@
 #include "Source/backend/model/KVOption.h"
 #include "Source/backend/model/KVVoucher.h"
 #include "Source/backend/model/KVVoucherSearch.h"
+#include "Source/shell/KVCurrencyAmount.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSDateAddon.h"
 #include "Source/shell/NSStringAddon.h"
@@ -121,6 +123,52 @@ void addFilterKeys(NLPathMaker& maker, std::int32_t mask, const std::optional<st
 KVError billNotSavedError() {
   return KVError(KVVoucherAPIClient::kBillNotSavedErrorCode, KVLocalizedString("redemption_bill_not_saved_title"),
                  KVLocalizedString("redemption_bill_not_saved_message"));
+}
+
+// Bills and tips whose outcome is not known yet, by stored voucher (for as long as it lives): its
+// next edit checks the record first.
+class UnsettledEdits {
+ public:
+  const KVUSVoucherAPIClient::UnsettledEdit* find(const std::shared_ptr<KVVoucher>& voucher) {
+    std::erase_if(edits_, [](const auto& entry) { return entry.first.expired(); });
+    const auto found = edits_.find(voucher);
+    return found == edits_.end() ? nullptr : &found->second;
+  }
+  void keep(const std::shared_ptr<KVVoucher>& voucher, KVUSVoucherAPIClient::UnsettledEdit edit) {
+    edits_[voucher] = std::move(edit);
+  }
+  void erase(const std::shared_ptr<KVVoucher>& voucher) { edits_.erase(voucher); }
+
+ private:
+  std::map<std::weak_ptr<KVVoucher>, KVUSVoucherAPIClient::UnsettledEdit, std::owner_less<std::weak_ptr<KVVoucher>>>
+      edits_;
+};
+
+UnsettledEdits& unsettledEdits() {
+  static UnsettledEdits edits;
+  return edits;
+}
+
+KVUSVoucherAPIClient::Totals heldTotals(const KVVoucher& voucher) {
+  return {voucher.amountSpentValue(), voucher.tipAmountValue()};
+}
+
+// Whether the record's totals are the given ones (nothing: that one was left as it was).
+bool heldBy(const KVUSVoucherAPIClient::Totals& record, const KVUSVoucherAPIClient::Totals& totals) {
+  return (!totals.bill || record.bill.value_or(0) == *totals.bill) &&
+         (!totals.tip || record.tip.value_or(0) == *totals.tip);
+}
+
+// Somebody else's totals in the record: what it holds, as the screens show money.
+KVError billChangedMeanwhileError(const KVVoucher& record) {
+  const std::string currency = record.currency().value_or("");
+  const auto money = [&currency](std::int64_t amount) {
+    return KVCurrencyAmount::formattedCurrency(currency, static_cast<double>(amount), false);
+  };
+  return KVError(KVVoucherAPIClient::kBillChangedMeanwhileErrorCode,
+                 KVLocalizedString("redemption_bill_changed_meanwhile_title"),
+                 KVLocalizedFormat("redemption_bill_changed_meanwhile_message",
+                                   {money(record.amountSpentValue()), money(record.tipAmountValue())}));
 }
 
 }  // namespace
@@ -484,51 +532,79 @@ void KVUSVoucherAPIClient::editRedeemedVoucher(const std::shared_ptr<KVVoucher>&
     completion(voucher, std::nullopt);
     return;
   }
+  const Totals sent{amountSpent, tipAmount};
+  const auto* unsettled = voucher ? unsettledEdits().find(voucher) : nullptr;
+  if (!unsettled) {
+    kv_sendEdit(voucher, sent, voucher ? heldTotals(*voucher) : Totals{}, std::move(completion));
+    return;
+  }
+  // An earlier edit of this voucher is not known to have been saved: its record says what became
+  // of it before anything is sent over it.
+  const UnsettledEdit earlier = *unsettled;
+  auto self = std::static_pointer_cast<KVUSVoucherAPIClient>(shared_from_this());
+  KVOutcomeCheck::settle(
+      earlier.answer, nullptr, kv_editCheck(voucher, earlier.sent, earlier.held),
+      [self, voucher, sent, earlier, completion](const KVActionResult& result) {
+        switch (result.kind) {
+          case KVActionResult::Kind::kDone:
+            unsettledEdits().erase(voucher);
+            voucher->setAmountSpent(earlier.sent.bill ? earlier.sent.bill : voucher->amountSpent());
+            voucher->setTipAmount(earlier.sent.tip ? earlier.sent.tip : voucher->tipAmount());
+            if (heldBy(heldTotals(*voucher), sent)) {
+              if (completion) completion(voucher, std::nullopt);
+              return;
+            }
+            self->kv_sendEdit(voucher, sent, heldTotals(*voucher), completion);
+            return;
+          case KVActionResult::Kind::kNotDone:
+            unsettledEdits().erase(voucher);
+            self->kv_sendEdit(voucher, sent, earlier.held, completion);
+            return;
+          case KVActionResult::Kind::kOtherwise:
+            // Told now: the next press sends over what the record holds, knowingly.
+            unsettledEdits().erase(voucher);
+            if (completion) completion(nullptr, *result.error);
+            return;
+          case KVActionResult::Kind::kRefused:
+          case KVActionResult::Kind::kNotKnown:
+            break;
+        }
+        if (completion) completion(nullptr, *result.error);
+      });
+}
+
+void KVUSVoucherAPIClient::kv_sendEdit(const std::shared_ptr<KVVoucher>& voucher, const Totals& sent,
+                                       const Totals& held, VoucherCompletion completion) {
   const std::optional<Json> body =
-      voucher ? std::optional<Json>(editBody(*voucher, amountSpent, tipAmount)) : std::nullopt;
+      voucher ? std::optional<Json>(editBody(*voucher, sent.bill, sent.tip)) : std::nullopt;
   auto self = std::static_pointer_cast<KVUSVoucherAPIClient>(shared_from_this());
   PUT(
       redemptionPath(voucher.get()), JSONparameters{body},
-      [voucher, amountSpent, tipAmount, completion](const Task&, const std::optional<Json>&) {
-        if (voucher && amountSpent) voucher->setAmountSpentValue(*amountSpent);
-        if (voucher && tipAmount) voucher->setTipAmountValue(*tipAmount);
+      [voucher, sent, completion](const Task&, const std::optional<Json>&) {
+        if (voucher && sent.bill) voucher->setAmountSpentValue(*sent.bill);
+        if (voucher && sent.tip) voucher->setTipAmountValue(*sent.tip);
         if (completion) completion(voucher, std::nullopt);
       },
-      [self, voucher, amountSpent, tipAmount, completion](const Task& task, const DomainError& error) {
+      [self, voucher, sent, held, completion](const Task& task, const DomainError& error) {
         self->logError(error, task);
         // The back end may have taken the new totals: its record of the voucher says whether it did.
         KVOutcomeCheck::StateCheck check;
-        if (voucher) {
-          check = [self, voucher, amountSpent, tipAmount](KVOutcomeCheck::StateCompletion done) {
-            // The look-up maps into the stored voucher; what the merchant had on it stays until then.
-            const auto keptBill = voucher->amountSpent();
-            const auto keptTip = voucher->tipAmount();
-            self->getVoucherWithCode(
-                voucher->mainCode(), std::nullopt, std::nullopt,
-                [voucher, amountSpent, tipAmount, keptBill, keptTip, done](
-                    const std::shared_ptr<KVVoucher>& now, const std::optional<DomainError>& lookUpError) {
-                  const bool answered = !lookUpError && now;
-                  const bool taken = answered && (!amountSpent || now->amountSpent() == amountSpent) &&
-                                     (!tipAmount || now->tipAmount() == tipAmount);
-                  if (!taken) {
-                    voucher->setAmountSpent(keptBill);
-                    voucher->setTipAmount(keptTip);
-                  }
-                  done(taken ? KVActionState::kDone : answered ? KVActionState::kNotDone : KVActionState::kNotKnown,
-                       lookUpError);
-                });
-          };
-        }
-        KVOutcomeCheck::settle(error, nullptr, check, [voucher, amountSpent, tipAmount, completion, error](const KVActionResult& result) {
+        if (voucher) check = self->kv_editCheck(voucher, sent, held);
+        KVOutcomeCheck::settle(error, nullptr, check, [voucher, sent, held, completion, error](const KVActionResult& result) {
+          if (voucher) unsettledEdits().erase(voucher);
           if (result.done()) {
-            if (amountSpent) voucher->setAmountSpentValue(*amountSpent);
-            if (tipAmount) voucher->setTipAmountValue(*tipAmount);
+            if (sent.bill) voucher->setAmountSpentValue(*sent.bill);
+            if (sent.tip) voucher->setTipAmountValue(*sent.tip);
             if (completion) completion(voucher, std::nullopt);
             return;
           }
+          // Not known: the next edit of the voucher is checked against its record before it sends.
+          if (voucher && result.kind == KVActionResult::Kind::kNotKnown) {
+            unsettledEdits().keep(voucher, UnsettledEdit{sent, held, error});
+          }
           if (!completion) return;
-          // The record, read after an answer that could not tell, does not hold the new totals: they
-          // were not saved and stay the merchant's to send again.
+          // The record, read after an answer that could not tell, holds the totals from before the
+          // edit: the new ones were not saved and stay the merchant's to send again.
           if (result.kind == KVActionResult::Kind::kNotDone &&
               KVRequestOutcomes::of(error) == KVRequestOutcome::kUnknown) {
             completion(nullptr, billNotSavedError());
@@ -537,4 +613,32 @@ void KVUSVoucherAPIClient::editRedeemedVoucher(const std::shared_ptr<KVVoucher>&
           completion(nullptr, *result.error);
         });
       });
+}
+
+KVOutcomeCheck::StateCheck KVUSVoucherAPIClient::kv_editCheck(const std::shared_ptr<KVVoucher>& voucher,
+                                                              const Totals& sent, const Totals& held) {
+  auto self = std::static_pointer_cast<KVUSVoucherAPIClient>(shared_from_this());
+  return [self, voucher, sent, held](KVOutcomeCheck::StateCompletion done) {
+    self->getVoucherWithCode(
+        voucher->mainCode(), std::nullopt, std::nullopt,
+        [voucher, sent, held, done](const std::shared_ptr<KVVoucher>& now, const std::optional<DomainError>& lookUpError) {
+          if (lookUpError || !now) {
+            done(KVActionState::kNotKnown, lookUpError);
+            return;
+          }
+          // The stored voucher holds what the record holds, never amounts that were not saved.
+          if (now != voucher) {
+            voucher->setAmountSpent(now->amountSpent());
+            voucher->setTipAmount(now->tipAmount());
+          }
+          const Totals record = heldTotals(*now);
+          if (heldBy(record, sent)) {
+            done(KVActionState::kDone, std::nullopt);
+          } else if (heldBy(record, held)) {
+            done(KVActionState::kNotDone, std::nullopt);
+          } else {
+            done(KVActionState::kOtherwise, billChangedMeanwhileError(*now));
+          }
+        });
+  };
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Source/backend/KVOutcomeCheck.h"
 #include "Source/backend/KVVoucherAPIClient.h"
 #include "Source/backend/model/KVManagedObject.h"
 #include "platform/store/Value.h"
@@ -20,6 +21,19 @@ class KVUSVoucherAPIClient : public KVVoucherAPIClient {
   void redeemVoucher(const std::shared_ptr<KVVoucher>& voucher, VoucherCompletion completion) override;
   void editRedeemedVoucher(const std::shared_ptr<KVVoucher>& voucher, const std::optional<std::int64_t>& amountSpent,
                            const std::optional<std::int64_t>& tipAmount, VoucherCompletion completion) override;
+
+  // A bill and tip in minor units (nothing: left as it is).
+  struct Totals {
+    std::optional<std::int64_t> bill;
+    std::optional<std::int64_t> tip;
+  };
+  // An edit whose outcome is not known: the totals sent, those the voucher held before, and the
+  // answer that could not tell.
+  struct UnsettledEdit {
+    Totals sent;
+    Totals held;
+    std::optional<foundation::DomainError> answer;
+  };
 
   // The body of a redemption: source, device and location, and bill, currency and tip when the
   // voucher has a bill or a tip above 0.
@@ -46,6 +60,13 @@ class KVUSVoucherAPIClient : public KVVoucherAPIClient {
   static store::Dictionary kv_voucherSearchDictFromVoucherSearchResponse(const Json& element);
 
  private:
+  // Sends the totals; an answer that cannot tell is settled by the voucher's record against the
+  // totals sent and those it held before (`held`).
+  void kv_sendEdit(const std::shared_ptr<KVVoucher>& voucher, const Totals& sent, const Totals& held,
+                   VoucherCompletion completion);
+  // The record holds the totals sent: done; those held before: not done; others: otherwise.
+  KVOutcomeCheck::StateCheck kv_editCheck(const std::shared_ptr<KVVoucher>& voucher, const Totals& sent,
+                                          const Totals& held);
   // "v2/merchant_vouchers" with the merchant keys and the sections every voucher answer needs.
   std::shared_ptr<KVPathMaker> voucherListPath(std::int32_t page, std::int32_t pageSize) const;
   // ".../vouchers/<identifier>/redemption".

@@ -28,6 +28,10 @@ class KVVoucherAPIClient : public KVAPIClient {
  public:
   // A bill and tip whose answer could not tell, and which the back end's record shows not stored.
   static constexpr long kBillNotSavedErrorCode = 10200;
+  // A bill and tip whose answer could not tell, and whose record holds totals that are neither the
+  // ones sent nor the ones from before: another device changed them meanwhile (its message says
+  // what the record holds).
+  static constexpr long kBillChangedMeanwhileErrorCode = 10201;
 
   using Vouchers = std::vector<std::shared_ptr<KVVoucher>>;
   // (the voucher or null, error)
@@ -80,9 +84,12 @@ class KVVoucherAPIClient : public KVAPIClient {
   virtual void redeemVoucher(const std::shared_ptr<KVVoucher>& voucher, VoucherCompletion completion) = 0;
   // New bill and tip (minor units; nothing leaves one as it is) of a redeemed voucher (US only).
   // US: when the answer leaves the outcome unknown, the voucher is looked up: the new totals on
-  // it are the update made; a voucher without them is kBillNotSavedErrorCode (the same words on
-  // every screen; the merchant may send again); no voucher at all is KVError::kOutcomeUnknown
-  // around the cause. Never a refusal.
+  // it are the update made; the totals it held before are kBillNotSavedErrorCode (the same words
+  // on every screen; the merchant may send again); any others are kBillChangedMeanwhileErrorCode;
+  // no voucher at all is KVError::kOutcomeUnknown around the cause, and the next edit of the
+  // voucher looks it up again before it sends (others' totals found then are told, not sent
+  // over). The stored voucher holds the record's totals, never ones that were not saved. Never a
+  // refusal.
   virtual void editRedeemedVoucher(const std::shared_ptr<KVVoucher>& voucher,
                                    const std::optional<std::int64_t>& amountSpent,
                                    const std::optional<std::int64_t>& tipAmount, VoucherCompletion completion) = 0;

@@ -84,9 +84,8 @@ void KVBillAddView::billTotalAction() {
   bringSubviewToFront(totalBillView_);
   totalBillView_->layer()->setBorderColor(UIColorMerchant::MTGreenColor());
   tipBillView_->layer()->setBorderColor(UIColorMerchant::MTLightGrayColor());
-  auto voucher = voucher_.lock();
-  totalBillAmountLabel_->setText(formatted(voucher ? voucher->amountSpentValue() : 0));
-  freshEntry_ = voucher && voucher->amountSpentValue() != 0;
+  totalBillAmountLabel_->setText(formatted(amount(false)));
+  freshEntry_ = amount(false) != 0;
   editingTotalBill_ = true;
   editingTip_ = false;
 }
@@ -99,22 +98,39 @@ void KVBillAddView::tipAction() {
   bringSubviewToFront(tipBillView_);
   tipBillView_->layer()->setBorderColor(UIColorMerchant::MTGreenColor());
   totalBillView_->layer()->setBorderColor(UIColorMerchant::MTLightGrayColor());
-  auto voucher = voucher_.lock();
-  tipBillAmountLabel_->setText(formatted(voucher ? voucher->tipAmountValue() : 0));
-  freshEntry_ = voucher && voucher->tipAmountValue() != 0;
+  tipBillAmountLabel_->setText(formatted(amount(true)));
+  freshEntry_ = amount(true) != 0;
   editingTotalBill_ = false;
   editingTip_ = true;
+}
+
+std::int64_t KVBillAddView::amount(bool tip) const {
+  auto delegate = delegate_.lock();
+  if (auto* typed = delegate ? delegate->typedAmounts() : nullptr) return tip ? typed->tip : typed->bill;
+  auto voucher = voucher_.lock();
+  if (!voucher) return 0;
+  return tip ? voucher->tipAmountValue() : voucher->amountSpentValue();
 }
 
 void KVBillAddView::store(std::int64_t amount) {
   auto voucher = voucher_.lock();
   if (!voucher) return;
   if (editingTotalBill_ || editingTip_) amountsTyped_ = true;
+  auto delegate = delegate_.lock();
+  auto* typed = delegate ? delegate->typedAmounts() : nullptr;
   if (editingTotalBill_) {
-    voucher->setAmountSpentValue(amount);
+    if (typed) {
+      typed->bill = amount;
+    } else {
+      voucher->setAmountSpentValue(amount);
+    }
     totalBillAmountLabel_->setText(formatted(amount));
   } else if (editingTip_) {
-    voucher->setTipAmountValue(amount);
+    if (typed) {
+      typed->tip = amount;
+    } else {
+      voucher->setTipAmountValue(amount);
+    }
     tipBillAmountLabel_->setText(formatted(amount));
   }
 }
@@ -122,7 +138,7 @@ void KVBillAddView::store(std::int64_t amount) {
 void KVBillAddView::insertText(const std::string& text) {
   auto voucher = voucher_.lock();
   if (!voucher || (!editingTotalBill_ && !editingTip_)) return;
-  std::int64_t amount = editingTotalBill_ ? voucher->amountSpentValue() : voucher->tipAmountValue();
+  std::int64_t amount = this->amount(!editingTotalBill_);
   // Digits apply one at a time (a paste is a row of key presses); anything else is no amount.
   for (const char c : text) {
     if (c < '0' || c > '9') continue;
@@ -140,7 +156,6 @@ void KVBillAddView::insertText(const std::string& text) {
 void KVBillAddView::deleteBackward() {
   auto voucher = voucher_.lock();
   if (!voucher || (!editingTotalBill_ && !editingTip_)) return;
-  const std::int64_t amount = editingTotalBill_ ? voucher->amountSpentValue() : voucher->tipAmountValue();
   freshEntry_ = false;
-  store(amount / 10);
+  store(amount(!editingTotalBill_) / 10);
 }

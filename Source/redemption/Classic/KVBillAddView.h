@@ -13,7 +13,7 @@ class Label;
 }  // namespace ui
 
 // The bill total and tip of a voucher, two boxes whose amounts are typed digit by digit in minor
-// units on the screen's own number keyboard. The first digit typed after a box shows a stored
+// units on the screen's own number keyboard, into the voucher or where the screen keeps them. The first digit typed after a box shows a stored
 // amount replaces it; every later digit appends.
 class KVBillAddView : public ui::View {
  public:
@@ -48,6 +48,8 @@ class KVBillAddView : public ui::View {
   void awake();
   std::string formatted(std::int64_t amount) const;
   void store(std::int64_t amount);
+  // The amount of the box being edited (or of the tip box), where the delegate keeps it.
+  std::int64_t amount(bool tip) const;
 
   bool editingTotalBill_ = false;
   bool editingTip_ = false;

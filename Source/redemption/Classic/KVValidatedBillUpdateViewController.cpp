@@ -46,10 +46,20 @@ std::string KVValidatedBillUpdateViewController::kv_alreadyRedeemedMessage() con
   return KVLocalizedFormat("voucher_voucher_already_redeemed_with_action", {date, source});
 }
 
+KVBillAmounts* KVValidatedBillUpdateViewController::typedAmounts() {
+  // Taken from the voucher when the entry first needs them.
+  if (!typed_) {
+    auto voucher = this->voucher();
+    typed_ = KVBillAmounts{voucher ? voucher->amountSpentValue() : 0, voucher ? voucher->tipAmountValue() : 0};
+  }
+  return &*typed_;
+}
+
 void KVValidatedBillUpdateViewController::redeemAction() {
   if (isActionSent()) return;
   auto voucher = this->voucher();
-  if (!voucher || (voucher->amountSpentValue() == 0 && voucher->tipAmountValue() == 0)) {
+  const KVBillAmounts amounts = *typedAmounts();
+  if (!voucher || (amounts.bill == 0 && amounts.tip == 0)) {
     // On its way back to the container: a second press would unwind again.
     setActionSent(true);
     UIBarButtonItemRedemption::makeStatusBarBlack();
@@ -73,7 +83,11 @@ void KVValidatedBillUpdateViewController::kv_updateVoucher() {
     return;
   }
   std::weak_ptr<KVValidatedBillUpdateViewController> weak = sharedAs<KVValidatedBillUpdateViewController>();
-  client->editRedeemedVoucher(voucher, voucher->amountSpent(), voucher->tipAmount(),
+  // A 0 the merchant left as it came is no amount to send.
+  const KVBillAmounts amounts = *typedAmounts();
+  const auto bill = amounts.bill != 0 || voucher->amountSpent() ? std::optional<std::int64_t>(amounts.bill) : std::nullopt;
+  const auto tip = amounts.tip != 0 || voucher->tipAmount() ? std::optional<std::int64_t>(amounts.tip) : std::nullopt;
+  client->editRedeemedVoucher(voucher, bill, tip,
                               [weak](const std::shared_ptr<KVVoucher>&, const std::optional<foundation::DomainError>& error) {
                                 KXProgressHUD::dismiss();
                                 auto self = weak.lock();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <optional>
+
 #include "Source/redemption/Classic/KVValidatedBillViewController.h"
 
 // After a US voucher was redeemed (or found redeemed before): the bill total and tip may be added,
-// sent as an edit of the redemption.
+// sent as an edit of the redemption. The amounts typed stay on the screen, apart from the stored
+// voucher, until the back end has stored them: whatever the answer, the voucher holds the record's.
 class KVValidatedBillUpdateViewController : public KVValidatedBillViewController {
  public:
   static constexpr const char* kFlashSegue = "seg_redeemUpdateFlash";
@@ -16,6 +19,8 @@ class KVValidatedBillUpdateViewController : public KVValidatedBillViewController
   void setAlreadyRedeemed(bool alreadyRedeemed) { alreadyRedeemed_ = alreadyRedeemed; }
   void redeemAction();
   std::string kv_alreadyRedeemedMessage() const;
+  // The amounts on the screen: those typed, else the voucher's.
+  KVBillAmounts* typedAmounts() override;
 
  protected:
   void primaryButtonAction() override { redeemAction(); }
@@ -25,4 +30,5 @@ class KVValidatedBillUpdateViewController : public KVValidatedBillViewController
   void kv_popToRedemption();
 
   bool alreadyRedeemed_ = false;
+  std::optional<KVBillAmounts> typed_;
 };

@@ -153,6 +153,7 @@ std::shared_ptr<KVVoucher> MTValidatedDataManager::updateVoucherWithId(const std
                                                                        std::string* error) {
   auto voucher = getVoucherWithId(voucherId, error);
   if (!voucher) return nullptr;
+  heldBeforeRedemption_.try_emplace(voucher->getLocalIdentifier(), HeldAmounts{voucher->amountSpent(), voucher->tipAmount()});
   voucher->setAmountSpent(totalAmount);
   voucher->setTipAmount(tipAmount);
   return voucher;
@@ -213,6 +214,15 @@ void MTValidatedDataManager::editRedeemedVoucher(const std::shared_ptr<KVVoucher
   if (!client) {
     if (completion) completion(nullptr, KVError::errorWithCode(1000));
     return;
+  }
+  // The edit follows a refused redemption: the voucher holds what the record held before it, and
+  // the typed amounts only go as the edit's.
+  if (voucher) {
+    if (auto held = heldBeforeRedemption_.find(voucher->getLocalIdentifier()); held != heldBeforeRedemption_.end()) {
+      voucher->setAmountSpent(held->second.bill);
+      voucher->setTipAmount(held->second.tip);
+      heldBeforeRedemption_.erase(held);
+    }
   }
   client->editRedeemedVoucher(voucher, totalAmount, tipAmount, std::move(completion));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,4 +70,12 @@ class MTValidatedDataManager : public MTDataManager<MTValidatedError>,
   std::shared_ptr<Batch> batch_;
   std::vector<std::shared_ptr<Redemption>> redemptions_;
   VouchersCompletion voucherValidationHandler_;
+  // What each voucher held before a redemption put the typed bill and tip on it: the record's,
+  // as last known. A refused redemption stored none of the typed amounts, so the edit that follows
+  // it puts these back before sending.
+  struct HeldAmounts {
+    std::optional<std::int64_t> bill;
+    std::optional<std::int64_t> tip;
+  };
+  std::map<std::string, HeldAmounts> heldBeforeRedemption_;
 };

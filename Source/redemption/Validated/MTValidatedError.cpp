@@ -72,6 +72,18 @@ MTValidatedError MTValidatedError::redemptionEditNotSavedErrorWithError(
                        std::move(attempter), std::move(info));
 }
 
+MTValidatedError MTValidatedError::redemptionEditChangedMeanwhileErrorWithError(
+    const foundation::DomainError& error, const std::string& voucherId, std::int64_t totalAmount,
+    std::int64_t tipAmount, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer) {
+  // Told what the record holds now, the merchant may send the same amounts over it.
+  auto attempter = editAgain(recoverer, voucherId, totalAmount, tipAmount);
+  UserInfo info;
+  info.cancelButtonTitle = KVLocalizedString("general_general_dismiss");
+  return errorWithCode(kChangedMeanwhileErrorCode, error.shared(),
+                       std::vector<std::string>{KVLocalizedString("error_request_fail_retry_action")},
+                       std::move(attempter), std::move(info));
+}
+
 MTValidatedError MTValidatedError::redemptionAlreadyRedeemedErrorWithError(
     const foundation::DomainError& error, const std::string& voucherId, std::int64_t totalAmount,
     std::int64_t tipAmount, const std::optional<foundation::Date>& redeemedAt,

@@ -23,7 +23,10 @@
 //       another press;
 //   517 the back end's record says an edit of the bill and tip whose answer could not tell was not
 //       saved: the wrapped error's texts, "retry" sends the amounts of that edit again, "dismiss"
-//       keeps the screen and the typed amounts.
+//       keeps the screen and the typed amounts;
+//   518 the back end's record says the bill and tip of such an edit were changed meanwhile on
+//       another device: the wrapped error's texts (what the record holds), "retry" sends the
+//       amounts of that edit over them, knowingly, "dismiss" keeps the screen and the typed amounts.
 // Recoveries reach the recoverer (the presenter) weakly.
 class MTValidatedError : public MTError<MTValidatedError> {
  public:
@@ -32,6 +35,7 @@ class MTValidatedError : public MTError<MTValidatedError> {
   static constexpr long kOutcomeUnknownErrorCode = 515;
   static constexpr long kNotRedeemedErrorCode = 516;
   static constexpr long kNotSavedErrorCode = 517;
+  static constexpr long kChangedMeanwhileErrorCode = 518;
 
   static MTValidatedError redemptionErrorWithError(const foundation::DomainError& error,
                                                    const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
@@ -42,6 +46,9 @@ class MTValidatedError : public MTError<MTValidatedError> {
   static MTValidatedError redemptionOutcomeUnknownErrorWithError(const foundation::DomainError& error);
   static MTValidatedError redemptionNotMadeErrorWithError(const foundation::DomainError& error);
   static MTValidatedError redemptionEditNotSavedErrorWithError(
+      const foundation::DomainError& error, const std::string& voucherId, std::int64_t totalAmount,
+      std::int64_t tipAmount, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
+  static MTValidatedError redemptionEditChangedMeanwhileErrorWithError(
       const foundation::DomainError& error, const std::string& voucherId, std::int64_t totalAmount,
       std::int64_t tipAmount, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
   static MTValidatedError redemptionEditVoucherErrorWithError(

@@ -177,6 +177,14 @@ void MTValidatedInteractor::requestEditRedeemedVoucher(const std::string& vouche
                                                  presenter->getValidatedErrorRecoverer()));
                                 return;
                               }
+                              if (error && error->domain() == KVError::errorDomain() &&
+                                  error->code() == KVVoucherAPIClient::kBillChangedMeanwhileErrorCode) {
+                                presenter->didFailEditRedeemedVoucher(
+                                    display, MTValidatedError::redemptionEditChangedMeanwhileErrorWithError(
+                                                 *error, voucherId, totalAmount, tipAmount,
+                                                 presenter->getValidatedErrorRecoverer()));
+                                return;
+                              }
                               const foundation::DomainError failure = error ? *error : KVError::errorWithCode(1000);
                               presenter->didFailEditRedeemedVoucher(
                                   display, MTValidatedError::redemptionEditVoucherErrorWithError(

@@ -15,8 +15,11 @@ VoucherDetailError VoucherDetailError::voucherDetailGenericErrorWithError(
 
 VoucherDetailError VoucherDetailError::voucherDetailUpdateErrorWithError(
     std::shared_ptr<const foundation::DomainError> error) {
-  // Not saved, by the back end's record: its own words, as on every screen that edits the totals.
-  if (error && error->domain() == KVError::errorDomain() && error->code() == KVVoucherAPIClient::kBillNotSavedErrorCode) {
+  // Not saved, or changed meanwhile on another device, by the back end's record: its own words, as
+  // on every screen that edits the totals.
+  if (error && error->domain() == KVError::errorDomain() &&
+      (error->code() == KVVoucherAPIClient::kBillNotSavedErrorCode ||
+       error->code() == KVVoucherAPIClient::kBillChangedMeanwhileErrorCode)) {
     return errorWithCode(static_cast<long>(VoucherDetailErrorCode::genericError), std::move(error));
   }
   const auto unknown = error ? KVRequestOutcomes::unknownOutcomeError(*error) : std::nullopt;

@@ -433,18 +433,79 @@ TEST_F(ValidatedModuleTest, OtherFailuresAre513AndEndTheModuleWhenDismissed) {
   EXPECT_FALSE(view_->errorVoucher);  // the client gives no voucher back
 
   // An edit a gateway answered, not taken by the back end: its record says so (517, not saved), and
-  // dismissing that keeps the module and its amounts for another press. When the record cannot be
-  // had either, its outcome is not known (515), dismissed the same way.
-  for (const bool lookUpFails : {false, true}) {
-    SCOPED_TRACE(lookUpFails ? "look-up fails" : "look-up answers");
-    sandbox().script("PUT", redemptionPath(kRedeemableUuid), sandbox::Fault::withStatus(503));
-    if (lookUpFails) sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
+  // dismissing that keeps the module and its amounts for another press. Totals another device
+  // stored while the look-up was on its way are 518, changed meanwhile, worded with what the record
+  // holds (the stored voucher takes those, not the typed ones), "retry" offered to send the typed
+  // ones over them. When the record cannot be had either, its outcome is not known (515), dismissed
+  // the same way.
+  struct EditCase {
+    const char* name;
+    sandbox::Fault fault;
+    bool lookUpFails;
+    bool otherDevice;  // stores 9.99 and 0.01 while the look-up is on its way
+    const char* told;
+    std::optional<std::string> title;
+    std::optional<std::string> message;
+  };
+  const EditCase editCases[] = {
+      {"look-up answers", sandbox::Fault::withStatus(503), false, false, "showRedeemError 517", "Not saved",
+       KVLocalizedString("redemption_bill_not_saved_message")},
+      {"another device meanwhile", sandbox::Fault::statusAfterHandling(504), false, true, "showRedeemError 518",
+       "Changed meanwhile",
+       KVLocalizedFormat("redemption_bill_changed_meanwhile_message",
+                         {KVCurrencyAmount::formattedCurrency("USD", 999.0, false),
+                          KVCurrencyAmount::formattedCurrency("USD", 1.0, false)})},
+      {"look-up fails", sandbox::Fault::withStatus(503), true, false, "showRedeemError 515", "Result not known",
+       KVError::defaultMessageForCode(KVError::kOutcomeUnknown)},
+  };
+  for (const auto& c : editCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = redemptionPath(kRedeemableUuid);
+    sandbox().script("PUT", path, c.fault);
+    if (c.lookUpFails) sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
+    if (c.otherDevice) sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::delay(0.5));
     view_->calls.clear();
     delegate_->calls.clear();
+    const std::size_t requestsBefore = sandbox().requests().size();
     presenter->eventEditRedeemedVoucher(id, 100, 10);
-    waitForView(lookUpFails ? "showRedeemError 515" : "showRedeemError 517");
+    bool acted = !c.otherDevice;
+    settle([&] {
+      const auto requests = sandbox().requests();
+      if (!acted && requests.size() > requestsBefore + 1 && requests.back().method == "GET") {
+        sandbox().data().updateVoucher(kRedeemableUuid, [](Json&, Json& voucher) {
+          voucher["redemption"]["totalBill"] = 999;
+          voucher["redemption"]["totalTip"] = 1;
+        });
+        acted = true;
+      }
+      return std::find(view_->calls.begin(), view_->calls.end(), c.told) != view_->calls.end();
+    });
+    EXPECT_TRUE(acted);
     const MTAbstractError told = view_->errors.back();
-    EXPECT_EQ(told.suggestedTitle(), std::optional<std::string>(lookUpFails ? "Result not known" : "Not saved"));
+    EXPECT_EQ(told.suggestedTitle(), c.title);
+    EXPECT_EQ(told.suggestedMessage(), c.message);
+    std::size_t puts = 0;
+    for (const auto& request : sandbox().requests()) puts += request.method == "PUT" && request.path == path;
+    if (c.otherDevice) {
+      EXPECT_EQ(told.localizedRecoveryOptions(),
+                std::optional<std::vector<std::string>>({KVLocalizedString("error_request_fail_retry_action")}));
+      auto voucher = KVVoucher::managedObjectWithLocalIdentifier(id);
+      ASSERT_TRUE(voucher);
+      EXPECT_EQ(voucher->amountSpent(), std::optional<std::int64_t>(999)) << "the record's, not the typed";
+      EXPECT_EQ(voucher->tipAmount(), std::optional<std::int64_t>(1));
+      // "retry": the typed amounts, sent over what the record holds.
+      view_->calls.clear();
+      ASSERT_TRUE(told.attemptRecovery(0));
+      settle([&] {
+        std::size_t now = 0;
+        for (const auto& request : sandbox().requests()) now += request.method == "PUT" && request.path == path;
+        return now == puts + 1 && std::find(view_->calls.begin(), view_->calls.end(), "hideProgress") != view_->calls.end();
+      });
+      const auto edits = sandbox().requests("PUT", path);
+      ASSERT_FALSE(edits.empty());
+      EXPECT_EQ(bodyOf(edits.back()), (Json{{"currencyCode", "USD"}, {"totalBill", 100}, {"totalTip", 10}}));
+      continue;
+    }
     told.onCancelledBlock()(told);
     EXPECT_TRUE(delegate_->calls.empty());
   }

@@ -369,6 +369,48 @@ class RedeemThroughTheScreensTest : public RedeemScreensTest {
     settle();
     return came;
   }
+  static Json storedRedemption(const std::string& uuid) {
+    Json redemption;
+    sandbox().data().read([&](const Json& data) {
+      for (const auto& voucher : data["vouchers"]) {
+        if (voucher["uuid"] == uuid) redemption = voucher.value("redemption", Json::object());
+      }
+    });
+    return redemption;
+  }
+  // Another counter redeems the voucher, without a bill.
+  static void redeemedElsewhere(const std::string& uuid) {
+    sandbox().data().updateVoucher(uuid, [](Json&, Json& voucher) {
+      voucher["redemption"] = Json{{"status", "redeemed"}, {"redeemedAt", "now-1h"}, {"sourceType", "merchant-web"}};
+    });
+  }
+  // Another device of the merchant stores the voucher's bill and tip.
+  static void storeTotalsElsewhere(const std::string& uuid, std::int64_t bill, std::int64_t tip) {
+    sandbox().data().updateVoucher(uuid, [&](Json&, Json& voucher) {
+      voucher["redemption"]["totalBill"] = bill;
+      voucher["redemption"]["totalTip"] = tip;
+    });
+  }
+  // Runs until the added bill is told; with `otherDevice` (a voucher's uuid), another device
+  // stores 9.99 and 0.01 while the look-up after the last edit is on its way.
+  void answerAddedBill(const std::string& path, const std::string& otherDevice = {}) {
+    bool acted = otherDevice.empty();
+    answer([&] {
+      if (!acted) {
+        std::optional<std::size_t> lookUps;
+        for (const auto& request : sandbox().requests()) {
+          if (request.method == "PUT" && request.path == path) lookUps = 0;
+          if (lookUps && request.method == "GET" && request.path == "v2/merchant_vouchers") ++*lookUps;
+        }
+        if (lookUps.value_or(0) > 0) {
+          storeTotalsElsewhere(otherDevice, 999, 1);
+          acted = true;
+        }
+      }
+      return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr;
+    });
+    EXPECT_TRUE(acted) << "the other device acted during the look-up";
+  }
   std::shared_ptr<MTValidatedCell> typeAmounts(const std::shared_ptr<MTValidatedViewController>& validated, int item,
                                                const std::string& bill, const std::string& tip) {
     validated->collectionView()->scrollToItem(ui::IndexPath::forItem(item, 0), ui::CollectionViewScrollPosition::Top,
@@ -676,36 +718,33 @@ TEST_P(RedeemThroughTheScreensTest, AnAlreadyRedeemedVoucherOffersToAddTheBillTo
 }
 
 // The bill and tip added to a redemption made elsewhere ("continue" on the 409), answered by a
-// gateway or lost: the voucher's record settles it. Not there (503 before the back end) is told
-// as not saved, in the same words as every screen that edits the totals, with the typed amounts on
-// screen and "retry" sending them once more; taken (503 after the edit, an answer lost after it) is
-// the update made; a record that cannot be had either is told as not known, the amounts kept.
+// gateway or lost: the voucher's record settles it. The totals from before (503 before the back
+// end) are told as not saved, in the same words as every screen that edits the totals, with the
+// typed amounts on screen and "retry" sending them once more; totals another device stored while
+// the look-up was on its way are told as changed meanwhile, with what the record holds, the typed
+// amounts kept and "retry" sending them over it, knowingly; the totals sent (503 after the edit,
+// an answer lost after it) are the update made; a record that cannot be had either is told as not
+// known, the amounts kept.
 TEST_P(RedeemThroughTheScreensTest, AnAddedBillWhoseAnswerCannotTellIsSettledByTheRecord) {
-  enum class Told { kSaved, kNotSaved, kNotKnown };
+  enum class Told { kSaved, kNotSaved, kChanged, kNotKnown };
   struct Case {
     const char* code;
     const char* uuid;
     sandbox::Fault fault;
     bool lookUpFails;
+    bool otherDevice;  // stores 9.99 and 0.01 while the look-up is on its way
     Told told;
   };
   const Case cases[] = {
-      {"BDB-1001-REDM", kScreenRedeemableUuid, sandbox::Fault::withStatus(503), false, Told::kNotSaved},
-      {"BDB-1002-REDM", "5a1f0c3e-0002-4b6e-8c1a-000001000102", sandbox::Fault::statusAfterHandling(503), false,
+      {"BDB-1001-REDM", kScreenRedeemableUuid, sandbox::Fault::withStatus(503), false, false, Told::kNotSaved},
+      {"BDB-1002-REDM", "5a1f0c3e-0002-4b6e-8c1a-000001000102", sandbox::Fault::statusAfterHandling(503), false, false,
        Told::kSaved},
-      {"BDB-1003-REDM", "5a1f0c3e-0003-4b6e-8c1a-000001000103", sandbox::Fault::dropAfterHandling(), false,
+      {"BDB-1003-REDM", "5a1f0c3e-0003-4b6e-8c1a-000001000103", sandbox::Fault::dropAfterHandling(), false, false,
        Told::kSaved},
-      {"BDB-1004-REDM", "5a1f0c3e-0004-4b6e-8c1a-000001000104", sandbox::Fault::withStatus(503), true,
+      {"BDB-1005-REDM", "5a1f0c3e-0005-4b6e-8c1a-000001000105", sandbox::Fault::statusAfterHandling(504), false, true,
+       Told::kChanged},
+      {"BDB-1004-REDM", "5a1f0c3e-0004-4b6e-8c1a-000001000104", sandbox::Fault::withStatus(503), true, false,
        Told::kNotKnown},
-  };
-  const auto stored = [](const std::string& uuid) {
-    Json redemption;
-    sandbox().data().read([&](const Json& data) {
-      for (const auto& voucher : data["vouchers"]) {
-        if (voucher["uuid"] == uuid) redemption = voucher.value("redemption", Json::object());
-      }
-    });
-    return redemption;
   };
   logInOwner();
   KVBasicStore::setNilNumber(2, kLastRedemptionMode);
@@ -716,34 +755,30 @@ TEST_P(RedeemThroughTheScreensTest, AnAddedBillWhoseAnswerCannotTellIsSettledByT
     auto shown = typeAmounts(validated, 0, "3000", "450");
     ASSERT_TRUE(shown);
     // Redeemed elsewhere in the meantime: the redemption is refused (409) and "continue" adds the bill.
-    sandbox().data().update([&](Json& data) {
-      for (auto& voucher : data["vouchers"]) {
-        if (voucher["uuid"] == c.uuid) {
-          voucher["redemption"] = Json{{"status", "redeemed"}, {"redeemedAt", "now-1h"}, {"sourceType", "merchant-web"}};
-        }
-      }
-    });
+    redeemedElsewhere(c.uuid);
     const std::string path = screenRedemptionPath(c.uuid);
     sandbox().clearRequests();
     ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
     answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
     sandbox().script("PUT", path, c.fault);
     if (c.lookUpFails) sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
+    // The look-up waits a little at the back end: time for the other device to act meanwhile.
+    if (c.otherDevice) sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::delay(0.5));
     ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_continue")));
-    answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
+    answerAddedBill(path, c.otherDevice ? c.uuid : std::string());
     EXPECT_EQ(sandbox().requests("PUT", path).size(), 1u);
     EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 1u) << "the record, asked once";
     if (c.told == Told::kSaved) {
       EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << ui::Interaction::visibleAlert()->alertTitle().value_or("");
       EXPECT_EQ(topScreen(), container_) << "the bill added: back at the code";
-      EXPECT_EQ(stored(c.uuid).value("totalBill", Json()), 3000);
+      EXPECT_EQ(storedRedemption(c.uuid).value("totalBill", Json()), 3000);
       root_->dismiss(false);
       settle();
       continue;
     }
     auto alert = ui::Interaction::visibleAlert();
     ASSERT_TRUE(alert);
-    EXPECT_NE(stored(c.uuid).value("totalBill", Json()), 3000);
+    EXPECT_NE(storedRedemption(c.uuid).value("totalBill", Json()), 3000);
     ASSERT_EQ(validatedOnTop(), validated) << "the voucher stays";
     shown = validated->cellAt(0);
     ASSERT_TRUE(shown);
@@ -760,9 +795,16 @@ TEST_P(RedeemThroughTheScreensTest, AnAddedBillWhoseAnswerCannotTellIsSettledByT
       settle();
       continue;
     }
-    EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Not saved"));
-    EXPECT_EQ(alert->message(), KVLocalizedString("redemption_bill_not_saved_message"));
-    snapshot("validated-bill-not-saved");
+    if (c.told == Told::kChanged) {
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Changed meanwhile"));
+      EXPECT_EQ(alert->message(), KVLocalizedFormat("redemption_bill_changed_meanwhile_message", {usd(999), usd(1)}));
+      EXPECT_EQ(storedRedemption(c.uuid).value("totalBill", Json()), 999);
+      snapshot("validated-bill-changed-meanwhile");
+    } else {
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Not saved"));
+      EXPECT_EQ(alert->message(), KVLocalizedString("redemption_bill_not_saved_message"));
+      snapshot("validated-bill-not-saved");
+    }
     ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("error_request_fail_retry_action")));
     answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
     EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr);
@@ -771,8 +813,83 @@ TEST_P(RedeemThroughTheScreensTest, AnAddedBillWhoseAnswerCannotTellIsSettledByT
     ASSERT_EQ(edits.size(), 2u);
     EXPECT_EQ(bodyOf(edits[1])["totalBill"], 3000);
     EXPECT_EQ(bodyOf(edits[1])["totalTip"], 450);
-    EXPECT_EQ(stored(c.uuid).value("totalBill", Json()), 3000);
-    EXPECT_EQ(stored(c.uuid).value("totalTip", Json()), 450);
+    EXPECT_EQ(storedRedemption(c.uuid).value("totalBill", Json()), 3000);
+    EXPECT_EQ(storedRedemption(c.uuid).value("totalTip", Json()), 450);
+    root_->dismiss(false);
+    settle();
+  }
+}
+
+// An added bill whose outcome stays not known is checked against the record before the next
+// press sends anything: totals another device stored since are told as changed meanwhile, not
+// sent over (the press after that sends them, knowingly); the totals sent are the update made,
+// not sent again.
+TEST_P(RedeemThroughTheScreensTest, ThePressAfterAnAddedBillNotKnownChecksTheRecordFirst) {
+  struct Case {
+    const char* code;
+    const char* uuid;
+    bool otherDevice;  // stores 9.99 and 0.01 after the merchant was told "not known"
+    std::size_t putsToSave;
+  };
+  const Case cases[] = {
+      {"BDB-1003-REDM", "5a1f0c3e-0003-4b6e-8c1a-000001000103", true, 2},
+      {"BDB-1005-REDM", "5a1f0c3e-0005-4b6e-8c1a-000001000105", false, 1},
+  };
+  logInOwner();
+  KVBasicStore::setNilNumber(2, kLastRedemptionMode);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    auto validated = validatedFor(c.code);
+    ASSERT_TRUE(validated);
+    auto shown = typeAmounts(validated, 0, "1234", "200");
+    ASSERT_TRUE(shown);
+    redeemedElsewhere(c.uuid);
+    const std::string path = screenRedemptionPath(c.uuid);
+    sandbox().clearRequests();
+    // "Mark as redeemed", refused (409): "continue" adds the bill, stored and answered 504, and
+    // the record cannot be had.
+    const auto addBill = [&] {
+      ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+      answer([&] { return ui::Interaction::visibleAlert() != nullptr; });
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_continue")));
+      answerAddedBill(path);
+    };
+    sandbox().script("PUT", path, sandbox::Fault::statusAfterHandling(504));
+    sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
+    addBill();
+    if (HasFatalFailure()) return;
+    auto alert = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known"));
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+    settle();
+    if (c.otherDevice) storeTotalsElsewhere(c.uuid, 999, 1);
+    shown = validated->cellAt(0);
+    ASSERT_TRUE(shown);
+    addBill();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 2u) << "the record, asked before sending";
+    if (c.otherDevice) {
+      alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Changed meanwhile"));
+      EXPECT_EQ(alert->message(), KVLocalizedFormat("redemption_bill_changed_meanwhile_message", {usd(999), usd(1)}));
+      EXPECT_EQ(sandbox().requests("PUT", path).size(), 1u) << "nothing sent over the other device's totals";
+      EXPECT_EQ(storedRedemption(c.uuid).value("totalBill", Json()), 999);
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+      settle();
+      ASSERT_EQ(validatedOnTop(), validated);
+      shown = validated->cellAt(0);
+      ASSERT_TRUE(shown);
+      EXPECT_EQ(shown->totalBillAmount(), 1234) << "the typed bill stays";
+      addBill();
+      if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr);
+    EXPECT_EQ(topScreen(), container_) << "the bill added: back at the code";
+    EXPECT_EQ(sandbox().requests("PUT", path).size(), c.putsToSave);
+    EXPECT_EQ(storedRedemption(c.uuid).value("totalBill", Json()), 1234);
+    EXPECT_EQ(storedRedemption(c.uuid).value("totalTip", Json()), 200);
     root_->dismiss(false);
     settle();
   }

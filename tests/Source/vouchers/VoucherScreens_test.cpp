@@ -45,6 +45,7 @@ namespace {
 
 // The demo's redeemed voucher: its code, and where an edit of its bill and tip goes.
 constexpr const char* kRedeemedVoucherCode = "73514417";
+constexpr const char* kRedeemedVoucherUuid = "5a1f0c3e-0023-4b6e-8c1a-000001000123";
 constexpr const char* kRedeemedVoucherEditPath =
     "v2/merchant_vouchers/vouchers/5a1f0c3e-0023-4b6e-8c1a-000001000123/redemption";
 
@@ -215,6 +216,46 @@ class VoucherScreensTest : public vouchers_test::VoucherSandboxTest,
     if (const char* dir = std::getenv("MC_VOUCHERS_PNG_DIR")) {
       image->writePNG(std::string(dir) + "/" + (isPad() ? "tablet" : "phone") + "-" + name + ".png");
     }
+  }
+
+  // The redeemed voucher's total (bill or tip) as the back end holds it.
+  static foundation::Json storedTotal(const char* key) {
+    foundation::Json total;
+    sandbox().data().read([&](const foundation::Json& data) {
+      for (const auto& voucher : data["vouchers"]) {
+        if (voucher.value("uuid", "") != kRedeemedVoucherUuid) continue;
+        total = voucher.value("redemption", foundation::Json::object()).value(key, foundation::Json());
+      }
+    });
+    return total;
+  }
+  // Another device of the merchant stores the redeemed voucher's bill and tip.
+  static void storeTotalsElsewhere(std::int64_t bill, std::int64_t tip) {
+    sandbox().data().updateVoucher(kRedeemedVoucherUuid, [&](foundation::Json&, foundation::Json& voucher) {
+      voucher["redemption"]["totalBill"] = bill;
+      voucher["redemption"]["totalTip"] = tip;
+    });
+  }
+  // Runs until "Update totals" is answered and told; with `otherDevice`, another device stores
+  // 9.99 and 0.01 while the look-up after the edit is on its way.
+  void answerUpdate(bool otherDevice) {
+    bool acted = !otherDevice;
+    answer([&] {
+      if (!acted) {
+        std::optional<std::size_t> lookUps;
+        for (const auto& request : sandbox().requests()) {
+          if (request.method == "PUT" && request.path == kRedeemedVoucherEditPath) lookUps = 0;
+          if (lookUps && request.method == "GET" && request.path == "v2/merchant_vouchers") ++*lookUps;
+        }
+        if (lookUps.value_or(0) > 0) {
+          storeTotalsElsewhere(999, 1);
+          acted = true;
+        }
+      }
+      return !sandbox().requests("PUT", kRedeemedVoucherEditPath).empty() && !KXProgressHUD::isVisible();
+    });
+    EXPECT_TRUE(acted) << "the other device acted during the look-up";
+    settle();
   }
 
   std::shared_ptr<ui::ViewController> home_;
@@ -490,35 +531,32 @@ TEST_P(VoucherScreensTest, EditsARedemptionsTipAndTheListReloadsOnce) {
 // "Update totals" answered by a gateway or lost: never told as a refusal; the voucher's record
 // settles it. An edit the back end did not take (503 before it) is told as not saved, in the same
 // words as every screen that edits the totals; one it took (504 after the edit, an answer lost
-// after it) is the update made; a record that cannot be had either is told as not known. Whatever
-// is not the update made keeps the typed tip on screen, and the next press sends it and stores it.
+// after it) is the update made; totals another device stored while the look-up was on its way are
+// told as changed meanwhile, with what the record holds; a record that cannot be had either is
+// told as not known. Whatever is not the update made keeps the typed tip on screen, and the next
+// press sends it and stores it.
 TEST_P(VoucherScreensTest, TotalsWhoseOutcomeIsUnknownAreNeverARefusal) {
-  enum class Told { kSaved, kNotSaved, kNotKnown };
+  enum class Told { kSaved, kNotSaved, kChanged, kNotKnown };
   struct Case {
     const char* name;
     sandbox::Fault fault;
     bool lookUpFails;
+    bool otherDevice;   // stores 9.99 and 0.01 while the look-up is on its way
     const char* typed;  // each case's tip differs from the one stored before it
     std::int64_t tip;
     Told told;
   };
   const Case cases[] = {
-      {"a gateway's 503, not taken", sandbox::Fault::withStatus(503), false, "750", 750, Told::kNotSaved},
-      {"a gateway's 504 after the edit", sandbox::Fault::statusAfterHandling(504), false, "900", 900, Told::kSaved},
-      {"the answer lost after the edit", sandbox::Fault::dropAfterHandling(), false, "1050", 1050, Told::kSaved},
-      {"a 503, and the record cannot be had", sandbox::Fault::withStatus(503), true, "1200", 1200, Told::kNotKnown},
+      {"a gateway's 503, not taken", sandbox::Fault::withStatus(503), false, false, "750", 750, Told::kNotSaved},
+      {"a gateway's 504 after the edit", sandbox::Fault::statusAfterHandling(504), false, false, "900", 900,
+       Told::kSaved},
+      {"the answer lost after the edit", sandbox::Fault::dropAfterHandling(), false, false, "1050", 1050, Told::kSaved},
+      {"a 504 after the edit, another device's totals meanwhile", sandbox::Fault::statusAfterHandling(504), false, true,
+       "1150", 1150, Told::kChanged},
+      {"a 503, and the record cannot be had", sandbox::Fault::withStatus(503), true, false, "1200", 1200,
+       Told::kNotKnown},
   };
   const std::string editPath = kRedeemedVoucherEditPath;
-  const auto storedTip = [] {
-    foundation::Json tip;
-    sandbox().data().read([&](const foundation::Json& data) {
-      for (const auto& voucher : data["vouchers"]) {
-        if (voucher.value("uuid", "") != "5a1f0c3e-0023-4b6e-8c1a-000001000123") continue;
-        tip = voucher.value("redemption", foundation::Json::object()).value("totalTip", foundation::Json());
-      }
-    });
-    return tip;
-  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto detail = openRedeemedVoucher();
@@ -533,9 +571,10 @@ TEST_P(VoucherScreensTest, TotalsWhoseOutcomeIsUnknownAreNeverARefusal) {
     sandbox().clearRequests();
     sandbox().script("PUT", editPath, c.fault);
     if (c.lookUpFails) sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
+    // The look-up waits a little at the back end: time for the other device to act meanwhile.
+    if (c.otherDevice) sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::delay(0.5));
     ASSERT_TRUE(ui::Interaction::tap(detail->updateButton()));
-    answer([&] { return !sandbox().requests("PUT", editPath).empty() && !KXProgressHUD::isVisible(); });
-    settle();
+    answerUpdate(c.otherDevice);
     EXPECT_EQ(sandbox().requests("PUT", editPath).size(), 1u);
     EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 1u) << "the record, asked once";
     if (c.told == Told::kSaved) {
@@ -543,7 +582,7 @@ TEST_P(VoucherScreensTest, TotalsWhoseOutcomeIsUnknownAreNeverARefusal) {
       ASSERT_TRUE(detail->voucherDO());
       EXPECT_EQ(detail->voucherDO()->totalTip, c.tip);
       EXPECT_FALSE(detail->updateButton()->isEnabled());
-      EXPECT_EQ(storedTip(), c.tip);
+      EXPECT_EQ(storedTotal("totalTip"), c.tip);
     } else {
       auto alert = ui::Interaction::visibleAlert();
       ASSERT_TRUE(alert);
@@ -551,12 +590,17 @@ TEST_P(VoucherScreensTest, TotalsWhoseOutcomeIsUnknownAreNeverARefusal) {
         EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Not saved"));
         EXPECT_EQ(alert->message(), L("redemption_bill_not_saved_message"));
         snapshot("detail-not-saved");
+      } else if (c.told == Told::kChanged) {
+        EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Changed meanwhile"));
+        EXPECT_EQ(alert->message(), KVLocalizedFormat("redemption_bill_changed_meanwhile_message", {"$9.99", "$0.01"}));
+        EXPECT_EQ(storedTotal("totalTip"), 1);
+        snapshot("detail-changed-meanwhile");
       } else {
         EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known"));
         EXPECT_EQ(alert->message(), KVError::defaultMessageForCode(KVError::kOutcomeUnknown));
         snapshot("detail-not-known");
       }
-      EXPECT_NE(storedTip(), c.tip);
+      EXPECT_NE(storedTotal("totalTip"), c.tip);
       ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
       settle();
       EXPECT_EQ(bill->tipAmountCurrencyLabel->amount(), c.tip) << "the typed tip stays";
@@ -569,8 +613,71 @@ TEST_P(VoucherScreensTest, TotalsWhoseOutcomeIsUnknownAreNeverARefusal) {
                 std::string::npos);
       ASSERT_TRUE(detail->voucherDO());
       EXPECT_EQ(detail->voucherDO()->totalTip, c.tip);
-      EXPECT_EQ(storedTip(), c.tip);
+      EXPECT_EQ(storedTotal("totalTip"), c.tip);
     }
+    closeList();
+  }
+}
+
+// "Update totals" whose outcome stays not known: the next press checks the voucher's record before
+// it sends anything. Totals another device stored since are told as changed meanwhile and not sent
+// over (the press after that sends the typed ones, knowingly); the totals sent are the update
+// made, not sent again.
+TEST_P(VoucherScreensTest, ThePressAfterTotalsNotKnownChecksTheRecordFirst) {
+  struct Case {
+    const char* name;
+    bool otherDevice;  // stores 9.99 and 0.01 after the merchant was told "not known"
+    const char* typed;
+    std::int64_t tip;
+    std::size_t putsToSave;
+  };
+  const Case cases[] = {
+      {"another device's totals since", true, "1300", 1300, 2},
+      {"the totals sent, stored", false, "1400", 1400, 1},
+  };
+  const std::string editPath = kRedeemedVoucherEditPath;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto detail = openRedeemedVoucher();
+    ASSERT_TRUE(detail);
+    auto bill = billCellOf(detail);
+    ASSERT_TRUE(bill);
+    ASSERT_TRUE(ui::Interaction::tap(bill->totalTipView));
+    settle();
+    ASSERT_TRUE(ui::Interaction::type(c.typed));
+    settle();
+    sandbox().clearRequests();
+    sandbox().script("PUT", editPath, sandbox::Fault::statusAfterHandling(504));
+    sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
+    ASSERT_TRUE(ui::Interaction::tap(detail->updateButton()));
+    answerUpdate(false);
+    auto alert = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known"));
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+    settle();
+    if (c.otherDevice) storeTotalsElsewhere(999, 1);
+    ASSERT_TRUE(ui::Interaction::tap(detail->updateButton()));
+    answerUpdate(false);
+    EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 2u) << "the record, asked before sending";
+    if (c.otherDevice) {
+      alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Changed meanwhile"));
+      EXPECT_EQ(alert->message(), KVLocalizedFormat("redemption_bill_changed_meanwhile_message", {"$9.99", "$0.01"}));
+      EXPECT_EQ(sandbox().requests("PUT", editPath).size(), 1u) << "nothing sent over the other device's totals";
+      EXPECT_EQ(storedTotal("totalTip"), 1);
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+      settle();
+      EXPECT_EQ(bill->tipAmountCurrencyLabel->amount(), c.tip) << "the typed tip stays";
+      ASSERT_TRUE(ui::Interaction::tap(detail->updateButton()));
+      answerUpdate(false);
+    }
+    EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr);
+    EXPECT_EQ(sandbox().requests("PUT", editPath).size(), c.putsToSave);
+    ASSERT_TRUE(detail->voucherDO());
+    EXPECT_EQ(detail->voucherDO()->totalTip, c.tip);
+    EXPECT_EQ(storedTotal("totalTip"), c.tip);
     closeList();
   }
 }

@@ -821,7 +821,7 @@ TEST_P(ClassicEscapeTest, EscapeGoesBackOverTheTypedCodeAndKeepsTypedAmounts) {
   ASSERT_TRUE(Interaction::typeKeys("4250"));
   escape();
   EXPECT_EQ(top(), bill) << "typed amounts stay";
-  EXPECT_EQ(bill->voucher()->amountSpentValue(), 4250);
+  EXPECT_EQ(bill->typedAmounts()->bill, 4250);
   EXPECT_EQ(requestsTo(path).size(), 1u) << "nothing sent";
 }
 

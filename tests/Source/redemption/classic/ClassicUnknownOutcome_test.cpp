@@ -90,6 +90,52 @@ class ClassicUnknownOutcomeTest : public ClassicRedemptionTest {
     });
     return bill;
   }
+  // What another device of the merchant stores as the voucher's bill and tip.
+  static void storeElsewhere(const std::string& uuid, std::int64_t bill, std::int64_t tip) {
+    sandbox().data().updateVoucher(uuid, [&](foundation::Json&, foundation::Json& voucher) {
+      voucher["redemption"]["totalBill"] = bill;
+      voucher["redemption"]["totalTip"] = tip;
+    });
+  }
+  // Look-ups of the voucher since the last edit sent to the path (none before one).
+  std::size_t lookUpsAfterEdit(const std::string& path) const {
+    std::optional<std::size_t> count;
+    for (const auto& request : sandbox().requests()) {
+      if (request.method == "PUT" && request.path == path) count = 0;
+      if (count && request.method == "GET" && request.path == kUnknownLookUp) ++*count;
+    }
+    return count.value_or(0);
+  }
+  // Look-ups of the voucher between the first edit sent to the path and the next.
+  std::size_t lookUpsAfterFirstEdit(const std::string& path) const {
+    std::size_t count = 0;
+    std::size_t puts = 0;
+    for (const auto& request : sandbox().requests()) {
+      if (request.method == "PUT" && request.path == path && ++puts == 2) break;
+      if (puts == 1 && request.method == "GET" && request.path == kUnknownLookUp) ++count;
+    }
+    return count;
+  }
+  std::size_t putsTo(const std::string& path) const {
+    std::size_t puts = 0;
+    for (const auto& request : requestsTo(path)) puts += request.method == "PUT";
+    return puts;
+  }
+  // Runs until the edit is told (the flash or an alert); with `otherBill`, another device stores
+  // that bill and a tip of 1 while the voucher's look-up after the edit is on its way.
+  void answerEdit(const std::string& path, const std::optional<std::int64_t>& otherBill = std::nullopt,
+                  const std::string& uuid = {}) {
+    bool acted = !otherBill;
+    answer([&] {
+      if (!acted && lookUpsAfterEdit(path) > 0) {
+        storeElsewhere(uuid, *otherBill, 1);
+        acted = true;
+      }
+      return (topAs<KVFlashModalViewController>() != nullptr || ui::Interaction::visibleAlert() != nullptr) &&
+             !KXProgressHUD::isVisible();
+    });
+    EXPECT_TRUE(acted) << "the other device acted during the look-up";
+  }
   static std::string alertText() {
     auto alert = ui::Interaction::visibleAlert();
     return alert ? alert->alertTitle().value_or("") + " / " + alert->message().value_or("") : std::string("no alert");
@@ -204,25 +250,33 @@ TEST_P(ClassicUnknownOutcomeTest, AGatewaysStatusBeforeTheBackEndIsToldAsNotRede
 }
 
 // The bill and tip of a redeemed voucher, answered by a gateway or lost: the voucher's record
-// settles it. Not there (503 before the back end) is told as not saved, in the same words as every
-// screen that edits the totals; taken (504 after the edit, an answer lost after it) is the update
-// made; a record that cannot be had either is told as not known. Whatever is not the update made
-// keeps the typed amounts, and the next press sends them again and stores them.
+// settles it. The totals from before (503 before the back end) are told as not saved, in the same
+// words as every screen that edits the totals; the totals sent (504 after the edit, an answer lost
+// after it) are the update made; totals another device stored while the look-up was on its way are
+// told as changed meanwhile, with what the record holds; a record that cannot be had either is
+// told as not known. Whatever is not the update made keeps the typed amounts on the screen (the
+// stored voucher holds the record's), and the next press sends them again and stores them.
 TEST_P(ClassicUnknownOutcomeTest, ABillWhoseOutcomeIsUnknownKeepsItsAmounts) {
-  enum class Told { kSaved, kNotSaved, kNotKnown };
+  enum class Told { kSaved, kNotSaved, kChanged, kNotKnown };
   struct Case {
     const char* code;
     const char* uuid;
     sandbox::Fault fault;
     bool lookUpFails;
+    std::optional<std::int64_t> otherBill;  // stored by another device during the look-up
     Told told;
   };
   const Case cases[] = {
-      {"BDB-1004-REDM", "5a1f0c3e-0004-4b6e-8c1a-000001000104", sandbox::Fault::withStatus(503), false, Told::kNotSaved},
+      {"BDB-1004-REDM", "5a1f0c3e-0004-4b6e-8c1a-000001000104", sandbox::Fault::withStatus(503), false, std::nullopt,
+       Told::kNotSaved},
       {"BDB-1005-REDM", "5a1f0c3e-0005-4b6e-8c1a-000001000105", sandbox::Fault::statusAfterHandling(504), false,
-       Told::kSaved},
-      {"BDB-1001-REDM", "5a1f0c3e-0001-4b6e-8c1a-000001000101", sandbox::Fault::dropAfterHandling(), false, Told::kSaved},
-      {"BDB-1002-REDM", "5a1f0c3e-0002-4b6e-8c1a-000001000102", sandbox::Fault::withStatus(503), true, Told::kNotKnown},
+       std::nullopt, Told::kSaved},
+      {"BDB-1001-REDM", "5a1f0c3e-0001-4b6e-8c1a-000001000101", sandbox::Fault::dropAfterHandling(), false,
+       std::nullopt, Told::kSaved},
+      {"BDB-1003-REDM", "5a1f0c3e-0003-4b6e-8c1a-000001000103", sandbox::Fault::statusAfterHandling(504), false, 999,
+       Told::kChanged},
+      {"BDB-1002-REDM", "5a1f0c3e-0002-4b6e-8c1a-000001000102", sandbox::Fault::withStatus(503), true, std::nullopt,
+       Told::kNotKnown},
   };
   logInOwner();
   for (const auto& c : cases) {
@@ -239,14 +293,11 @@ TEST_P(ClassicUnknownOutcomeTest, ABillWhoseOutcomeIsUnknownKeepsItsAmounts) {
     const std::string path = unknownRedemptionPath(c.uuid);
     sandbox().script("PUT", path, c.fault);
     if (c.lookUpFails) sandbox().script("GET", kUnknownLookUp, sandbox::Fault::withStatus(503));
+    // The look-up waits a little at the back end: time for the other device to act meanwhile.
+    if (c.otherBill) sandbox().script("GET", kUnknownLookUp, sandbox::Fault::delay(0.5));
     ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
-    answer([&] {
-      return (topAs<KVFlashModalViewController>() != nullptr || ui::Interaction::visibleAlert() != nullptr) &&
-             !KXProgressHUD::isVisible();
-    });
-    std::size_t puts = 0;
-    for (const auto& request : requestsTo(path)) puts += request.method == "PUT";
-    EXPECT_EQ(puts, 1u);
+    answerEdit(path, c.otherBill, c.uuid);
+    EXPECT_EQ(putsTo(path), 1u);
     if (c.told == Told::kSaved) {
       EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << alertText();
       EXPECT_TRUE(topAs<KVFlashModalViewController>());
@@ -260,6 +311,11 @@ TEST_P(ClassicUnknownOutcomeTest, ABillWhoseOutcomeIsUnknownKeepsItsAmounts) {
       EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Not saved")) << alertText();
       EXPECT_EQ(alert->message(), KVLocalizedString("redemption_bill_not_saved_message")) << alertText();
       snapshot("bill-not-saved");
+    } else if (c.told == Told::kChanged) {
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Changed meanwhile")) << alertText();
+      EXPECT_EQ(alert->message(), KVLocalizedFormat("redemption_bill_changed_meanwhile_message", {"$9.99", "$0.01"}))
+          << alertText();
+      snapshot("bill-changed-meanwhile");
     } else {
       EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known")) << alertText();
       EXPECT_EQ(alert->message(), KVError::defaultMessageForCode(KVError::kOutcomeUnknown)) << alertText();
@@ -272,16 +328,104 @@ TEST_P(ClassicUnknownOutcomeTest, ABillWhoseOutcomeIsUnknownKeepsItsAmounts) {
     EXPECT_EQ(update->billView()->totalBillAmountLabel()->text(), "$12.34");
     EXPECT_EQ(update->billView()->tipBillAmountLabel()->text(), "$2.00");
     ASSERT_TRUE(update->voucher());
-    EXPECT_EQ(update->voucher()->amountSpent(), std::optional<std::int64_t>(1234));
+    EXPECT_EQ(update->typedAmounts()->bill, 1234) << "typed, on the screen";
+    EXPECT_NE(update->voucher()->amountSpent(), std::optional<std::int64_t>(1234)) << "not stored, not on the voucher";
+    if (c.told == Told::kChanged) {
+      EXPECT_EQ(update->voucher()->amountSpent(), std::optional<std::int64_t>(999)) << "the record's";
+      EXPECT_EQ(update->voucher()->tipAmount(), std::optional<std::int64_t>(1));
+    }
     // Sent again as typed, once.
     ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
     answer([&] { return topAs<KVFlashModalViewController>() != nullptr && !KXProgressHUD::isVisible(); });
     const auto edits = requestsTo(path);
     ASSERT_FALSE(edits.empty());
     EXPECT_NE(edits.back().body.find("1234"), std::string::npos) << edits.back().body;
-    puts = 0;
-    for (const auto& request : edits) puts += request.method == "PUT";
-    EXPECT_EQ(puts, 2u);
+    EXPECT_EQ(putsTo(path), 2u);
+    EXPECT_EQ(storedBill(c.uuid), 1234);
+    settle(2.5);
+  }
+}
+
+// An edit whose outcome stays not known is checked against the record before the next press
+// sends anything: totals another device stored since are told as changed meanwhile and not sent
+// over (the press after that sends them, knowingly); the totals sent are the update made, sent
+// once; the totals from before are sent again; a record that still cannot be had is not known
+// again, and nothing is sent until it can.
+TEST_P(ClassicUnknownOutcomeTest, ThePressAfterABillNotKnownChecksTheRecordFirst) {
+  enum class Found { kOthers, kSent, kEarlier, kNothingYet };
+  struct Case {
+    const char* code;
+    const char* uuid;
+    sandbox::Fault fault;
+    Found found;
+    std::size_t putsToSave;  // edits sent until the totals are stored
+  };
+  const Case cases[] = {
+      {"BDB-1003-REDM", "5a1f0c3e-0003-4b6e-8c1a-000001000103", sandbox::Fault::statusAfterHandling(504), Found::kOthers,
+       2},
+      {"BDB-1005-REDM", "5a1f0c3e-0005-4b6e-8c1a-000001000105", sandbox::Fault::statusAfterHandling(504), Found::kSent,
+       1},
+      {"BDB-1004-REDM", "5a1f0c3e-0004-4b6e-8c1a-000001000104", sandbox::Fault::withStatus(503), Found::kEarlier, 2},
+      {"BDB-1001-REDM", "5a1f0c3e-0001-4b6e-8c1a-000001000101", sandbox::Fault::statusAfterHandling(504),
+       Found::kNothingYet, 1},
+  };
+  logInOwner();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    enterCode(c.code, true);
+    answerRedemption();
+    auto update = topAs<KVValidatedBillUpdateViewController>();
+    ASSERT_TRUE(update);
+    ASSERT_TRUE(ui::Interaction::tap(update->billView()->totalBillView()));
+    ASSERT_TRUE(ui::Interaction::type("1234"));
+    ASSERT_TRUE(ui::Interaction::tap(update->billView()->tipBillView()));
+    ASSERT_TRUE(ui::Interaction::type("200"));
+    settle();
+    const std::string path = unknownRedemptionPath(c.uuid);
+    sandbox().script("PUT", path, c.fault);
+    sandbox().script("GET", kUnknownLookUp, sandbox::Fault::withStatus(503));
+    ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
+    answerEdit(path);
+    auto alert = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known")) << alertText();
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+    settle();
+    if (c.found == Found::kOthers) storeElsewhere(c.uuid, 999, 1);
+    if (c.found == Found::kNothingYet) {
+      sandbox().script("GET", kUnknownLookUp, sandbox::Fault::withStatus(503));
+      ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
+      answerEdit(path);
+      alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known")) << alertText();
+      EXPECT_EQ(putsTo(path), 1u) << "nothing sent while the record cannot be had";
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+      settle();
+    }
+    ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
+    answerEdit(path);
+    EXPECT_EQ(lookUpsAfterFirstEdit(path), c.found == Found::kNothingYet ? 3u : 2u) << "the record, asked before sending";
+    if (c.found == Found::kOthers) {
+      alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Changed meanwhile")) << alertText();
+      EXPECT_EQ(alert->message(), KVLocalizedFormat("redemption_bill_changed_meanwhile_message", {"$9.99", "$0.01"}))
+          << alertText();
+      EXPECT_EQ(putsTo(path), 1u) << "nothing sent over the other device's totals";
+      EXPECT_EQ(storedBill(c.uuid), 999);
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+      settle();
+      ASSERT_EQ(top(), update);
+      EXPECT_EQ(update->billView()->totalBillAmountLabel()->text(), "$12.34");
+      EXPECT_EQ(update->voucher()->amountSpent(), std::optional<std::int64_t>(999)) << "the record's";
+      // Told, the merchant sends theirs over it.
+      ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
+      answerEdit(path);
+    }
+    EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << alertText();
+    EXPECT_TRUE(topAs<KVFlashModalViewController>());
+    EXPECT_EQ(putsTo(path), c.putsToSave);
     EXPECT_EQ(storedBill(c.uuid), 1234);
     settle(2.5);
   }
