@@ -347,14 +347,22 @@ TEST_F(KVRedemptionControllerTest, ALostRedemptionAnswerIsSettledByTheVouchersSt
     EXPECT_EQ(sandbox().requests(market.stateMethod, market.statePath).size(), 1u);
 
     // Lost after the back end redeemed it: the merchant's redemption is reported as made, never
-    // as one made before.
+    // as one made before. The EMEA record holds a date alone, after the press: it cannot tell
+    // whose, and says what it holds.
     sandbox().clearRequests();
     sandbox().script("POST", path, sandbox::Fault::dropAfterHandling());
     call = redeem(voucher);
-    EXPECT_EQ(call.kind, "redeemed");
-    EXPECT_FALSE(call.error);
     ASSERT_TRUE(call.voucher);
-    EXPECT_TRUE(call.voucher->isValidStatusAfterRedemption());
+    if (market.code == "LH3M8X2R") {
+      EXPECT_EQ(call.kind, "failRedeem");
+      ASSERT_TRUE(call.error);
+      EXPECT_EQ(call.error->code(), KVRedemptionController::kRedemptionUnclearErrorCode);
+      EXPECT_TRUE(call.voucher->isRedeemed());
+    } else {
+      EXPECT_EQ(call.kind, "redeemed");
+      EXPECT_FALSE(call.error);
+      EXPECT_TRUE(call.voucher->isValidStatusAfterRedemption());
+    }
     EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
     EXPECT_EQ(sandbox().requests(market.stateMethod, market.statePath).size(), 1u);
   }
@@ -387,10 +395,18 @@ TEST_F(KVRedemptionControllerTest, AGatewaysStatusAfterTheBackEndRedeemedIsTheRe
     sandbox().clearRequests();
     sandbox().script("POST", path, sandbox::Fault::statusAfterHandling(c.status));
     auto call = redeem(voucher);
-    EXPECT_EQ(call.kind, "redeemed");
-    EXPECT_FALSE(call.error);
     ASSERT_TRUE(call.voucher);
-    EXPECT_TRUE(call.voucher->isValidStatusAfterRedemption());
+    if (c.emea) {
+      // A date alone, after the press: whose, the record cannot tell.
+      EXPECT_EQ(call.kind, "failRedeem");
+      ASSERT_TRUE(call.error);
+      EXPECT_EQ(call.error->code(), KVRedemptionController::kRedemptionUnclearErrorCode);
+      EXPECT_TRUE(call.voucher->isRedeemed());
+    } else {
+      EXPECT_EQ(call.kind, "redeemed");
+      EXPECT_FALSE(call.error);
+      EXPECT_TRUE(call.voucher->isValidStatusAfterRedemption());
+    }
     EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
     EXPECT_EQ(sandbox().requests(stateMethod, statePath).size(), 1u);
   }

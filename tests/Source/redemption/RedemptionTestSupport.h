@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +15,7 @@
 #include "Source/tracking/Tracking.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "sandbox/routes/MerchantScope.h"
 #include "tests/support/FeatureSandboxFixture.h"
 
 using feature_testing::RecordingGA;
@@ -48,9 +52,34 @@ class RedemptionSandboxTest : public FeatureSandboxFixture {
   void TearDown() override {
     foundation::Log::resetSink();
     FeatureSandboxFixture::TearDown();
+    backEndClockFollows() = false;
+    sandbox::useSystemClock();
   }
 
-  using FeatureSandboxFixture::settle;
+  // The manual clock started at the real time, and the back end's clock kept reading what it
+  // reads from then on: the tests move the manual clock ahead of the real one, and a redemption
+  // the back end dates is then still not before the press that made it, as with two clocks in step.
+  static void startDeviceAndBackEndClocksAtNow() {
+    startManualClockAtNow();
+    backEndClockFollows() = true;
+    keepBackEndClockWithDevice();
+  }
+  static bool& backEndClockFollows() {
+    static bool follows = false;
+    return follows;
+  }
+  static void keepBackEndClockWithDevice() {
+    if (!backEndClockFollows() || !foundation::RunLoop::main().isManualClock()) return;
+    sandbox::setClockStart(static_cast<std::int64_t>(std::floor(foundation::RunLoop::main().unixNow())));
+  }
+  static void settle(double seconds = 1.0) {
+    FeatureSandboxFixture::settle(seconds);
+    keepBackEndClockWithDevice();
+  }
+  void answer(const std::function<bool()>& done) {
+    ASSERT_TRUE(waitFor(done)) << "no answer came";
+    settle();
+  }
   // Runs the loop until `done`, then lets late work run, so that a second answer would show.
   void settle(const std::function<bool()>& done) {
     ASSERT_TRUE(waitFor(done)) << "no answer came";
