@@ -97,7 +97,8 @@ KVError redeemedElsewhereError(const KVVoucher& found) {
           ? KVLocalizedFormat("redemption_redeemed_elsewhere_message",
                               {when, KVLocalizedString(KVLiteralMapper::sourceTypeForKey(found.sourceType()))})
           : KVLocalizedFormat("redemption_redeemed_elsewhere_date_message", {when});
-  return KVError(KVRedemptionController::kRedeemedElsewhereErrorCode, std::nullopt, message);
+  return KVError(KVRedemptionController::kRedeemedElsewhereErrorCode,
+                 KVLocalizedString("redemption_redeemed_elsewhere_title"), message);
 }
 
 // A redemption in the record that may be this press's or another's: what the record holds.
