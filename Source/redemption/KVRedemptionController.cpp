@@ -89,16 +89,20 @@ std::string whenText(const std::optional<foundation::Date>& date) {
   return date ? NSDateAddon::localeDateTimeString(*date) : KVLocalizedString("redemption_record_time_unknown");
 }
 
-// A redemption in the record that is not this press's: told as a voucher redeemed before.
+// A redemption in the record that is not this press's: told as a voucher redeemed before. A US
+// voucher carries the record's time and source, and the screens tell it as they tell the back
+// end's refusal of a used voucher, with this text alone as its title, as that refusal has.
 KVError redeemedElsewhereError(const KVVoucher& found) {
   const std::string when = whenText(found.usageDate());
-  const std::string message =
-      found.voucherTypeValue() == 0
-          ? KVLocalizedFormat("redemption_redeemed_elsewhere_message",
-                              {when, KVLocalizedString(KVLiteralMapper::sourceTypeForKey(found.sourceType()))})
-          : KVLocalizedFormat("redemption_redeemed_elsewhere_date_message", {when});
+  if (found.voucherTypeValue() == 0) {
+    return KVError(KVRedemptionController::kRedeemedElsewhereErrorCode,
+                   KVLocalizedFormat("redemption_redeemed_elsewhere_message",
+                                     {when, KVLocalizedString(KVLiteralMapper::sourceTypeForKey(found.sourceType()))}),
+                   std::nullopt);
+  }
   return KVError(KVRedemptionController::kRedeemedElsewhereErrorCode,
-                 KVLocalizedString("redemption_redeemed_elsewhere_title"), message);
+                 KVLocalizedString("redemption_redeemed_elsewhere_title"),
+                 KVLocalizedFormat("redemption_redeemed_elsewhere_date_message", {when}));
 }
 
 // A redemption in the record that may be this press's or another's: what the record holds.
