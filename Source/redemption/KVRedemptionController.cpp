@@ -56,12 +56,12 @@ void reportValidation(const DelegateSlot& slot, const std::shared_ptr<KVVoucher>
   }
 }
 
-// A press whose outcome the back end's record has not settled yet: when it was made, the location
-// text it sent, and whether that text names this device alone.
+// The presses of a voucher whose outcome the back end's record has not settled yet: when the
+// first was made, and the location texts they sent, each with whether it names this device alone
+// (the merchant may have changed the stored text between two presses).
 struct OpenPress {
   foundation::Date pressedAt;
-  std::string notes;
-  bool notesNameDevice = false;
+  std::map<std::string, bool> notes;
 };
 
 // The vouchers whose redemption may have reached the back end without an answer saying so, or
@@ -120,10 +120,10 @@ KVError unclearRedemptionError(const KVVoucher& found) {
 
 enum class Whose { kThisPress, kAnother, kCannotTell };
 
-// Whose redemption the record holds. US: the merchant app's, at the location this press sent,
-// not before the press (the record keeps whole seconds; the back end's clock may differ from
-// this device's by a little): this press's when the location names this device; else nobody can
-// tell. EMEA: the record holds a date alone: before the press another redemption's, after it
+// Whose redemption the record holds. US: the merchant app's, at a location text the open presses
+// sent, not before the first of them (the record keeps whole seconds; the back end's clock may
+// differ from this device's by a little): theirs when that text names this device; else nobody
+// can tell. EMEA: the record holds a date alone: before the press another redemption's, after it
 // nobody can tell.
 Whose whoseRedemption(const KVVoucher& found, const OpenPress& press) {
   const auto at = found.usageDate();
@@ -131,11 +131,11 @@ Whose whoseRedemption(const KVVoucher& found, const OpenPress& press) {
       std::floor(press.pressedAt.timeIntervalSince1970()) - KVRedemptionController::kClockTolerance);
   if (at && *at < earliest) return Whose::kAnother;
   if (found.voucherTypeValue() != 0) return Whose::kCannotTell;
-  if (found.sourceType() != std::optional<std::string>("merchant-mobile") ||
-      found.redemptionLocation().value_or("") != press.notes) {
+  const auto sent = press.notes.find(found.redemptionLocation().value_or(""));
+  if (found.sourceType() != std::optional<std::string>("merchant-mobile") || sent == press.notes.end()) {
     return Whose::kAnother;
   }
-  return at && press.notesNameDevice ? Whose::kThisPress : Whose::kCannotTell;
+  return at && sent->second ? Whose::kThisPress : Whose::kCannotTell;
 }
 
 // The look-up of a voucher's state: redeemed by this press is the redemption made; redeemed
@@ -293,15 +293,19 @@ void KVRedemptionController::redeemVoucher(const std::shared_ptr<KVVoucher>& vou
     return;
   }
   // What the record must show for a redemption to be this press's.
-  const OpenPress thisPress{foundation::Date::now(), client->deviceLocation(), client->deviceLocationNamesDevice()};
+  const OpenPress thisPress{foundation::Date::now(), {{client->deviceLocation(), client->deviceLocationNamesDevice()}}};
   client->redeemVoucher(voucher, [slot, voucher, client, thisPress](const std::shared_ptr<KVVoucher>& redeemed,
                                                                     const std::optional<foundation::DomainError>& error) {
     const std::string key = voucher ? redemptionKey(*voucher) : std::string();
     // A refusal of a voucher whose earlier redemption is still open may be the answer to that one.
     const auto open = voucher ? unsettledRedemptions().find(key) : unsettledRedemptions().end();
     const bool mayBeOurs = open != unsettledRedemptions().end();
-    // The earliest open press is the one the record may hold.
-    const OpenPress press = mayBeOurs ? open->second : thisPress;
+    // The record may hold any open press: dated from the earliest, at any location they sent.
+    OpenPress press = thisPress;
+    if (mayBeOurs) {
+      open->second.notes.insert(thisPress.notes.begin(), thisPress.notes.end());
+      press = open->second;
+    }
     std::optional<foundation::DomainError> answer = error;
     if (!error && !(redeemed && redeemed->isValidStatusAfterRedemption())) {
       // Answered with a state that is no redemption: refused as that state.

@@ -489,6 +489,36 @@ TEST_F(KVRedemptionControllerTest, WhoseRedemptionTheRecordHoldsDecidesTheOutcom
   KVBasicStore::setNilString(std::optional<std::string>(), kRedemptionLocation);
 }
 
+// A press read as not redeemed stays open: the next press is checked against it. The merchant
+// stores a location text in between: the record holding the second press's text is one of the
+// open presses', though a stored text cannot say which device.
+TEST_F(KVRedemptionControllerTest, APressReadAsNotRedeemedStaysOpenForTheNextPress) {
+  const TableVoucher table{false, "BDB-1003-REDM", "5a1f0c3e-0003-4b6e-8c1a-000001000103"};
+  logInOwner();
+  KVBasicStore::setNilString(std::optional<std::string>(), kRedemptionLocation);
+  redeemableAgain(table);
+  auto voucher = validate(table.code).voucher;
+  ASSERT_TRUE(voucher);
+  sandbox().clearRequests();
+  sandbox().script("POST", table.redemptionPath(), sandbox::Fault::withStatus(504));
+  auto call = redeem(voucher);
+  EXPECT_EQ(call.kind, "failRedeem");
+  ASSERT_TRUE(call.error);
+  EXPECT_EQ(call.error->code(), KVRedemptionController::kNotRedeemedErrorCode);
+
+  KVBasicStore::setNilString(std::string("Front desk"), kRedemptionLocation);
+  sandbox().script("POST", table.redemptionPath(), sandbox::Fault::statusAfterHandling(504));
+  call = redeem(voucher);
+  EXPECT_EQ(call.kind, "failRedeem");
+  ASSERT_TRUE(call.error);
+  EXPECT_EQ(call.error->code(), KVRedemptionController::kRedemptionUnclearErrorCode);
+  const auto held = redemptionHeld(table);
+  EXPECT_TRUE(held.held);
+  EXPECT_EQ(held.location, "Front desk");
+  EXPECT_EQ(sandbox().requests("POST", table.redemptionPath()).size(), 2u);
+  KVBasicStore::setNilString(std::optional<std::string>(), kRedemptionLocation);
+}
+
 // When neither the answer nor the voucher's state says what became of a redemption, the merchant
 // is told that the outcome is not known (never that it failed); their retry is then refused as
 // already redeemed, which is checked against the back end and is the redemption they made.
