@@ -23,6 +23,10 @@ std::string KVVoucherAPIClient::deviceLocation() const {
   return "merchant-ios-" + deviceId().value_or("");
 }
 
+bool KVVoucherAPIClient::deviceLocationNamesDevice() const {
+  return !KVBasicStore::stringForKey(kRedemptionLocation) && deviceId() && !deviceId()->empty();
+}
+
 bool KVVoucherAPIClient::kv_hasAmounts(const KVVoucher& voucher) {
   return voucher.amountSpentValue() > 0 || voucher.tipAmountValue() > 0;
 }

@@ -55,6 +55,9 @@ class KVVoucherAPIClient : public KVAPIClient {
   // The location text that redemptions carry: the stored "kRedemptionLocation" when there is one
   // (also the empty text), else "merchant-ios-" and the device identifier.
   std::string deviceLocation() const;
+  // Whether that text names this device alone (no text stored, and a device identifier): a
+  // stored text is shared by every device that stores it.
+  bool deviceLocationNamesDevice() const;
 
   // The deal that the last verification of a voucher named (EMEA; by the voucher's local
   // identifier, for this run only), nothing when it named none: the redemption, and any look-up

@@ -1,6 +1,7 @@
 #include "Source/redemption/KVRedemptionController.h"
 
-#include <set>
+#include <cmath>
+#include <map>
 #include <utility>
 
 #include "Source/backend/KVAPI.h"
@@ -11,7 +12,9 @@
 #include "Source/backend/model/KVOption.h"
 #include "Source/backend/model/KVVoucher.h"
 #include "Source/redemption/NSStringKolvaneCode.h"
+#include "Source/redemption/Validated/KVLiteralMapper.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "Source/shell/NSDateAddon.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -53,12 +56,21 @@ void reportValidation(const DelegateSlot& slot, const std::shared_ptr<KVVoucher>
   }
 }
 
-// The vouchers whose redemption may have reached the back end without an answer saying so, by
-// the code the merchant redeemed: a later refusal of one of them may be the answer to that
-// redemption. Shared by every controller (each tablet redemption has its own). Main thread only.
-std::set<std::string>& unsettledRedemptions() {
-  static std::set<std::string> codes;
-  return codes;
+// The presses of a voucher whose outcome the back end's record has not settled yet: when the
+// first was made, and the location texts they sent, each with whether it names this device alone
+// (the merchant may have changed the stored text between two presses).
+struct OpenPress {
+  foundation::Date pressedAt;
+  std::map<std::string, bool> notes;
+};
+
+// The vouchers whose redemption may have reached the back end without an answer saying so, or
+// whose record was read as not redeemed (perhaps not up to date yet), by the code the merchant
+// redeemed, with the earliest such press: a later refusal of one of them may be the answer to
+// that press. Shared by every controller (each tablet redemption has its own). Main thread only.
+std::map<std::string, OpenPress>& unsettledRedemptions() {
+  static std::map<std::string, OpenPress> presses;
+  return presses;
 }
 
 std::string redemptionKey(const KVVoucher& voucher) {
@@ -73,13 +85,69 @@ KVError notRedeemedError() {
                  KVLocalizedString("redemption_not_redeemed_message"));
 }
 
-// The look-up of a voucher's state: redeemed is the redemption made; not redeemed, that it was not
-// (`now` keeps the voucher the back end holds); no state at all, not known. The look-up maps into
-// the stored voucher: the bill and tip the merchant typed stay on it until the back end has them.
+std::string whenText(const std::optional<foundation::Date>& date) {
+  return date ? NSDateAddon::localeDateTimeString(*date) : KVLocalizedString("redemption_record_time_unknown");
+}
+
+// A redemption in the record that is not this press's: told as a voucher redeemed before. A US
+// voucher carries the record's time and source, and the screens tell it as they tell the back
+// end's refusal of a used voucher, with this text alone as its title, as that refusal has.
+KVError redeemedElsewhereError(const KVVoucher& found) {
+  const std::string when = whenText(found.usageDate());
+  if (found.voucherTypeValue() == 0) {
+    return KVError(KVRedemptionController::kRedeemedElsewhereErrorCode,
+                   KVLocalizedFormat("redemption_redeemed_elsewhere_message",
+                                     {when, KVLocalizedString(KVLiteralMapper::sourceTypeForKey(found.sourceType()))}),
+                   std::nullopt);
+  }
+  return KVError(KVRedemptionController::kRedeemedElsewhereErrorCode,
+                 KVLocalizedString("redemption_redeemed_elsewhere_title"),
+                 KVLocalizedFormat("redemption_redeemed_elsewhere_date_message", {when}));
+}
+
+// A redemption in the record that may be this press's or another's: what the record holds.
+KVError unclearRedemptionError(const KVVoucher& found) {
+  const std::string when = whenText(found.usageDate());
+  const std::string message =
+      found.voucherTypeValue() == 0
+          ? KVLocalizedFormat("redemption_record_unclear_message",
+                              {when, KVLocalizedString(KVLiteralMapper::sourceTypeForKey(found.sourceType())),
+                               found.redemptionLocation().value_or("")})
+          : KVLocalizedFormat("redemption_record_unclear_date_message", {when});
+  return KVError(KVRedemptionController::kRedemptionUnclearErrorCode,
+                 KVLocalizedString("redemption_record_unclear_title"), message);
+}
+
+enum class Whose { kThisPress, kAnother, kCannotTell };
+
+// Whose redemption the record holds. US: the merchant app's, at a location text the open presses
+// sent, not before the first of them (the record keeps whole seconds; the back end's clock may
+// differ from this device's by a little): theirs when that text names this device; else nobody
+// can tell. EMEA: the record holds a date alone: before the press another redemption's, after it
+// nobody can tell.
+Whose whoseRedemption(const KVVoucher& found, const OpenPress& press) {
+  const auto at = found.usageDate();
+  const foundation::Date earliest = foundation::Date::fromTimeIntervalSince1970(
+      std::floor(press.pressedAt.timeIntervalSince1970()) - KVRedemptionController::kClockTolerance);
+  if (at && *at < earliest) return Whose::kAnother;
+  if (found.voucherTypeValue() != 0) return Whose::kCannotTell;
+  const auto sent = press.notes.find(found.redemptionLocation().value_or(""));
+  if (found.sourceType() != std::optional<std::string>("merchant-mobile") || sent == press.notes.end()) {
+    return Whose::kAnother;
+  }
+  return at && sent->second ? Whose::kThisPress : Whose::kCannotTell;
+}
+
+// The look-up of a voucher's state: redeemed by this press is the redemption made; redeemed
+// otherwise (another counter's, an earlier one, or one nobody can tell) is told as the record
+// holds it; not redeemed, that it was not (`now` keeps the voucher the back end holds); no state
+// at all, not known. The look-up maps into the stored voucher: the bill and tip the merchant
+// typed stay on it until the back end has them.
 KVOutcomeCheck::StateCheck redemptionCheck(const std::shared_ptr<KVVoucherAPIClient>& client,
                                            const std::shared_ptr<KVVoucher>& voucher,
-                                           const std::shared_ptr<std::shared_ptr<KVVoucher>>& now) {
-  return [client, voucher, now](KVOutcomeCheck::StateCompletion done) {
+                                           const std::shared_ptr<std::shared_ptr<KVVoucher>>& now,
+                                           const OpenPress& press) {
+  return [client, voucher, now, press](KVOutcomeCheck::StateCompletion done) {
     foundation::Log::warning("a redemption's outcome is not known from its answer; asking the back end for the voucher's state");
     auto option = voucher->option();
     // The codes of the verification that found the voucher name it alone.
@@ -89,15 +157,27 @@ KVOutcomeCheck::StateCheck redemptionCheck(const std::shared_ptr<KVVoucherAPICli
     const auto keptTip = voucher->tipAmount();
     client->getVoucherWithCode(
         voucher->mainCode(), voucher->secondaryCode(), dealId,
-        [voucher, now, keptBill, keptTip, done](const std::shared_ptr<KVVoucher>& found,
-                                                const std::optional<foundation::DomainError>& error) {
+        [voucher, now, keptBill, keptTip, press, done](const std::shared_ptr<KVVoucher>& found,
+                                                       const std::optional<foundation::DomainError>& error) {
           *now = error ? nullptr : found;
-          if (*now && (found->isRedeemed() || found->isValidStatusAfterRedemption())) {
+          const bool redeemed = *now && (found->isRedeemed() || found->isValidStatusAfterRedemption());
+          const Whose whose = redeemed ? whoseRedemption(*found, press) : Whose::kAnother;
+          if (redeemed && whose == Whose::kThisPress) {
             done(KVActionState::kDone, std::nullopt);
             return;
           }
           voucher->setAmountSpent(keptBill);
           voucher->setTipAmount(keptTip);
+          if (redeemed) {
+            if (whose == Whose::kCannotTell) {
+              foundation::Log::warning("a redemption's record cannot tell whether it is this press's");
+              done(KVActionState::kOtherwise, unclearRedemptionError(*found));
+            } else {
+              foundation::Log::warning("a redemption's record holds another redemption");
+              done(KVActionState::kOtherwise, redeemedElsewhereError(*found));
+            }
+            return;
+          }
           done(*now ? KVActionState::kNotDone : KVActionState::kNotKnown, error);
         });
   };
@@ -124,8 +204,12 @@ void KVRedemptionController::setDelegate(std::weak_ptr<KVRedemptionControllerDel
 
 bool KVRedemptionController::wasRedeemedBefore(const std::shared_ptr<KVVoucher>& voucher,
                                                const foundation::DomainError& error) {
-  return voucher && voucher->voucherTypeValue() == 0 && voucher->isRedeemed() &&
+  return voucher && voucher->voucherTypeValue() == 0 && voucher->isRedeemed() && !isUnclearRedemption(error) &&
          KVOutcomeCheck::read(error).kind != KVActionResult::Kind::kNotKnown;
+}
+
+bool KVRedemptionController::isUnclearRedemption(const foundation::DomainError& error) {
+  return error.domain() == KVError::errorDomain() && error.code() == kRedemptionUnclearErrorCode;
 }
 
 KVError KVRedemptionController::validationErrorForVoucher(const KVVoucher& voucher) {
@@ -208,11 +292,20 @@ void KVRedemptionController::redeemVoucher(const std::shared_ptr<KVVoucher>& vou
     if (auto delegate = current(slot)) delegate->didFailRedeemVoucher(voucher, emptyAnswerError());
     return;
   }
-  client->redeemVoucher(voucher, [slot, voucher, client](const std::shared_ptr<KVVoucher>& redeemed,
-                                                         const std::optional<foundation::DomainError>& error) {
+  // What the record must show for a redemption to be this press's.
+  const OpenPress thisPress{foundation::Date::now(), {{client->deviceLocation(), client->deviceLocationNamesDevice()}}};
+  client->redeemVoucher(voucher, [slot, voucher, client, thisPress](const std::shared_ptr<KVVoucher>& redeemed,
+                                                                    const std::optional<foundation::DomainError>& error) {
     const std::string key = voucher ? redemptionKey(*voucher) : std::string();
-    // A refusal of a voucher whose earlier redemption went unanswered may be the answer to that one.
-    const bool mayBeOurs = voucher && unsettledRedemptions().count(key) > 0;
+    // A refusal of a voucher whose earlier redemption is still open may be the answer to that one.
+    const auto open = voucher ? unsettledRedemptions().find(key) : unsettledRedemptions().end();
+    const bool mayBeOurs = open != unsettledRedemptions().end();
+    // The record may hold any open press: dated from the earliest, at any location they sent.
+    OpenPress press = thisPress;
+    if (mayBeOurs) {
+      open->second.notes.insert(thisPress.notes.begin(), thisPress.notes.end());
+      press = open->second;
+    }
     std::optional<foundation::DomainError> answer = error;
     if (!error && !(redeemed && redeemed->isValidStatusAfterRedemption())) {
       // Answered with a state that is no redemption: refused as that state.
@@ -221,18 +314,24 @@ void KVRedemptionController::redeemVoucher(const std::shared_ptr<KVVoucher>& vou
     }
     if (voucher && KVOutcomeCheck::read(answer).kind == KVActionResult::Kind::kNotKnown) {
       // Never sent again from here: the back end may have made it.
-      unsettledRedemptions().insert(key);
+      unsettledRedemptions().emplace(key, press);
     }
     auto now = std::make_shared<std::shared_ptr<KVVoucher>>();
     const std::string redeemedStatus = client->platform() == 0 ? "redeemed" : "SUCCESSFULLY_REDEEMED";
     KVOutcomeCheck::StateCheck check;
-    if (voucher) check = redemptionCheck(client, voucher, now);
+    if (voucher) check = redemptionCheck(client, voucher, now, press);
     KVOutcomeCheck::settle(
         answer, [mayBeOurs](const foundation::DomainError&) { return mayBeOurs; }, check,
-        [slot, voucher, redeemed, now, key, redeemedStatus](const KVActionResult& result) {
+        [slot, voucher, redeemed, now, key, press, redeemedStatus](const KVActionResult& result) {
           const bool checked = *now != nullptr;
-          // The back end's record settled it: nothing of an earlier redemption is left open.
-          if (checked || result.done()) unsettledRedemptions().erase(key);
+          // The record holds a redemption (this press's or not): nothing is left open. Read as not
+          // redeemed it stays open, for a record not up to date yet: the next press's refusal is
+          // checked against this press.
+          if (result.done() || result.kind == KVActionResult::Kind::kOtherwise) {
+            unsettledRedemptions().erase(key);
+          } else if (checked && voucher) {
+            unsettledRedemptions().emplace(key, press);
+          }
           auto delegate = current(slot);
           if (!delegate) return;
           switch (result.kind) {
@@ -258,6 +357,7 @@ void KVRedemptionController::redeemVoucher(const std::shared_ptr<KVVoucher>& vou
               }
               break;
             case KVActionResult::Kind::kOtherwise:
+              // Told as the record holds it, never as this press's redemption.
               delegate->didFailRedeemVoucher(checked ? *now : voucher, *result.error);
               return;
             case KVActionResult::Kind::kNotKnown:

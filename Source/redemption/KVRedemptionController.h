@@ -29,11 +29,17 @@ class KVVoucherAPIClient;
 //
 // A redemption is sent once per call and its answer settled by KVOutcomeCheck. When the answer
 // leaves its outcome unknown (no answer, the connection dropped or timed out after it left, a
-// gateway's 502/503/504), the back end is asked for the voucher's state: redeemed is reported as
-// the redemption made; not redeemed as kNotRedeemedErrorCode, the same words
-// on every screen; no state at all as KVError::kOutcomeUnknown around the cause, never as a
-// failure. A later refusal of such a voucher (the merchant's own retry included) is checked the
-// same way before it is told: it may be the answer to the redemption that went unanswered.
+// gateway's 502/503/504), the back end is asked for the voucher's state. Redeemed counts as the
+// redemption made only when the record shows it is this press's: US, through the merchant app,
+// at the location text the press sent, which names this device (no location text stored), and
+// not before the press (within kClockTolerance); any other redemption is kRedeemedElsewhereErrorCode,
+// told as a voucher redeemed before (the voucher carries the record's time and source); one the
+// record cannot tell from this press's (a location text other devices store too; EMEA, whose record
+// holds a date alone, redeemed after the press) is kRedemptionUnclearErrorCode, with what the
+// record holds. Not redeemed is kNotRedeemedErrorCode, the same words on every screen; no state at
+// all is KVError::kOutcomeUnknown around the cause, never a failure. Both leave the press open: a
+// later refusal of such a voucher (the merchant's own retry included) is checked against the
+// earliest open press before it is told.
 class KVRedemptionController {
  public:
   static constexpr long kValidationErrorCode = 8000;
@@ -45,6 +51,13 @@ class KVRedemptionController {
   // A redemption whose answer could not tell, and which the back end's record says was not made:
   // the merchant may press again.
   static constexpr long kNotRedeemedErrorCode = 10100;
+  // The record holds a redemption that is not this press's (another counter's, an earlier one).
+  static constexpr long kRedeemedElsewhereErrorCode = 10110;
+  // The record holds a redemption that may be this press's or another device's.
+  static constexpr long kRedemptionUnclearErrorCode = 10120;
+  // Seconds the back end's clock may be behind this device's when it dates this press's
+  // redemption (besides the whole seconds it keeps).
+  static constexpr double kClockTolerance = 2.0;
   static constexpr double kDemoAnswerDelay = 1.0;
   // The longest codes issued are 36 characters (identifiers); room beyond that, no further.
   static constexpr std::size_t kMaxCodeLength = 64;
@@ -69,6 +82,9 @@ class KVRedemptionController {
   // flash deal) marked redeemed, and an outcome that is known (one not known may be this very
   // redemption's).
   static bool wasRedeemedBefore(const std::shared_ptr<KVVoucher>& voucher, const foundation::DomainError& error);
+  // A redemption the record holds without telling whether it is this press's: told with what the
+  // record holds, and then as redeemed.
+  static bool isUnclearRedemption(const foundation::DomainError& error);
   // The reason a merchant reads for a validation error (8000) whose voucher state carries no
   // text of its own (refunded, cancelled): the invalid-voucher sentence, in place of the generic
   // text that names a domain and a code. Nothing for any other error.

@@ -78,6 +78,14 @@ void KVValidatedValidViewController::didRedeemVoucher(const std::shared_ptr<KVVo
 void KVValidatedValidViewController::didFailRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher,
                                                           const foundation::DomainError& error) {
   KXProgressHUD::dismiss();
+  if (KVRedemptionController::isUnclearRedemption(error)) {
+    // Redeemed, though not shown to be by this press: what the record holds first.
+    std::weak_ptr<KVValidatedValidViewController> weak = sharedAs<KVValidatedValidViewController>();
+    KVRedemptionErrorAlert::present(*this, error, [weak, voucher] {
+      if (auto self = weak.lock()) self->kv_continueRedemptionOfVoucher(voucher, false);
+    });
+    return;
+  }
   if (KVRedemptionController::wasRedeemedBefore(voucher, error)) {
     kv_continueRedemptionOfVoucher(voucher, true);
     return;

@@ -60,6 +60,18 @@ MTValidatedError MTValidatedError::redemptionNotMadeErrorWithError(const foundat
   return errorWithCode(kNotRedeemedErrorCode, error.shared(), std::nullopt, nullptr, std::move(info));
 }
 
+MTValidatedError MTValidatedError::redemptionUnclearErrorWithError(
+    const foundation::DomainError& error, const std::string& voucherId,
+    const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer) {
+  UserInfo info;
+  info.dismissButtonTitle = KVLocalizedString("general_general_ok");
+  const Recoverer weakRecoverer = recoverer;
+  info.onCancelled = [weakRecoverer, voucherId](const MTAbstractError&) {
+    if (auto held = weakRecoverer.lock()) held->eventRedemptionSeen(voucherId);
+  };
+  return errorWithCode(kUnclearRedemptionErrorCode, error.shared(), std::nullopt, nullptr, std::move(info));
+}
+
 MTValidatedError MTValidatedError::redemptionEditNotSavedErrorWithError(
     const foundation::DomainError& error, const std::string& voucherId, std::int64_t totalAmount,
     std::int64_t tipAmount, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer) {

@@ -26,7 +26,10 @@
 //       keeps the screen and the typed amounts;
 //   518 the back end's record says the bill and tip of such an edit were changed meanwhile on
 //       another device: the wrapped error's texts (what the record holds), "retry" sends the
-//       amounts of that edit over them, knowingly, "dismiss" keeps the screen and the typed amounts.
+//       amounts of that edit over them, knowingly, "dismiss" keeps the screen and the typed amounts;
+//   519 the back end's record holds a redemption that it cannot tell from this press's: the
+//       wrapped error's texts (what the record holds), only "OK", after which the voucher reads as
+//       redeemed.
 // Recoveries reach the recoverer (the presenter) weakly.
 class MTValidatedError : public MTError<MTValidatedError> {
  public:
@@ -36,6 +39,7 @@ class MTValidatedError : public MTError<MTValidatedError> {
   static constexpr long kNotRedeemedErrorCode = 516;
   static constexpr long kNotSavedErrorCode = 517;
   static constexpr long kChangedMeanwhileErrorCode = 518;
+  static constexpr long kUnclearRedemptionErrorCode = 519;
 
   static MTValidatedError redemptionErrorWithError(const foundation::DomainError& error,
                                                    const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
@@ -45,6 +49,9 @@ class MTValidatedError : public MTError<MTValidatedError> {
       const std::optional<std::string>& sourceType, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
   static MTValidatedError redemptionOutcomeUnknownErrorWithError(const foundation::DomainError& error);
   static MTValidatedError redemptionNotMadeErrorWithError(const foundation::DomainError& error);
+  static MTValidatedError redemptionUnclearErrorWithError(const foundation::DomainError& error,
+                                                          const std::string& voucherId,
+                                                          const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
   static MTValidatedError redemptionEditNotSavedErrorWithError(
       const foundation::DomainError& error, const std::string& voucherId, std::int64_t totalAmount,
       std::int64_t tipAmount, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);

@@ -15,4 +15,7 @@ class MTValidatedErrorRecovererProtocol : public virtual MTErrorRecovererProtoco
                                         std::int64_t tipAmount) = 0;
   // The merchant gives up: the module ends.
   virtual void eventCancelRedemption(const MTAbstractError& error) = 0;
+  // The merchant has read what the record holds of a redemption it cannot tell from theirs: the
+  // voucher is redeemed.
+  virtual void eventRedemptionSeen(const std::string&) {}
 };

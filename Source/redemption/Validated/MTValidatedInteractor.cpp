@@ -128,6 +128,11 @@ void MTValidatedInteractor::requestRedeemVoucher(const std::string& voucherId, s
       presenter->didFailRedeemVoucher(display, MTValidatedError::redemptionNotMadeErrorWithError(*error));
       return;
     }
+    if (error && display && KVRedemptionController::isUnclearRedemption(*error)) {
+      presenter->didFailRedeemVoucher(display, MTValidatedError::redemptionUnclearErrorWithError(
+                                                   *error, display->identifier(), presenter->getValidatedErrorRecoverer()));
+      return;
+    }
     const foundation::DomainError failure = error ? *error : KVError::errorWithCode(10000);
     if (usVoucher && redeemed && redeemed->isRedeemed()) {
       presenter->didFailRedeemVoucher(

@@ -35,6 +35,10 @@ void MTValidatedPresenter::eventCancelRedemption(const MTAbstractError&) {
   if (delegate_) delegate_->didCancelRedemption();
 }
 
+void MTValidatedPresenter::eventRedemptionSeen(const std::string& voucherId) {
+  if (delegate_) delegate_->didRedeemVoucher(voucherId);
+}
+
 // MARK: Answers
 
 void MTValidatedPresenter::didValidatedVouchers(const std::vector<MTValidatedDO>& vouchers) {

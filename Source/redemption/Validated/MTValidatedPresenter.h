@@ -42,6 +42,7 @@ class MTValidatedPresenter
   // MTValidatedErrorRecovererProtocol
   void eventEditRedeemedVoucher(const std::string& voucherId, std::int64_t totalAmount, std::int64_t tipAmount) override;
   void eventCancelRedemption(const MTAbstractError& error) override;
+  void eventRedemptionSeen(const std::string& voucherId) override;
 
   // MTValidatedInteractorOutputProtocol
   void didValidatedVouchers(const std::vector<MTValidatedDO>& vouchers) override;

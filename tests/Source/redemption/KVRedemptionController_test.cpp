@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "Source/backend/KVAPI.h"
 #include "Source/backend/KVVoucherAPIClient.h"
 #include "Source/backend/model/KVDeal.h"
 #include "Source/backend/model/KVOption.h"
 #include "Source/backend/model/KVVoucher.h"
 #include "Source/redemption/KVRedemptionController.h"
+#include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Json.h"
 #include "platform/net/Errors.h"
+#include "sandbox/routes/MerchantScope.h"
 #include "tests/Source/redemption/RedemptionTestSupport.h"
 
 namespace {
@@ -347,14 +353,22 @@ TEST_F(KVRedemptionControllerTest, ALostRedemptionAnswerIsSettledByTheVouchersSt
     EXPECT_EQ(sandbox().requests(market.stateMethod, market.statePath).size(), 1u);
 
     // Lost after the back end redeemed it: the merchant's redemption is reported as made, never
-    // as one made before.
+    // as one made before. The EMEA record holds a date alone, after the press: it cannot tell
+    // whose, and says what it holds.
     sandbox().clearRequests();
     sandbox().script("POST", path, sandbox::Fault::dropAfterHandling());
     call = redeem(voucher);
-    EXPECT_EQ(call.kind, "redeemed");
-    EXPECT_FALSE(call.error);
     ASSERT_TRUE(call.voucher);
-    EXPECT_TRUE(call.voucher->isValidStatusAfterRedemption());
+    if (market.code == "LH3M8X2R") {
+      EXPECT_EQ(call.kind, "failRedeem");
+      ASSERT_TRUE(call.error);
+      EXPECT_EQ(call.error->code(), KVRedemptionController::kRedemptionUnclearErrorCode);
+      EXPECT_TRUE(call.voucher->isRedeemed());
+    } else {
+      EXPECT_EQ(call.kind, "redeemed");
+      EXPECT_FALSE(call.error);
+      EXPECT_TRUE(call.voucher->isValidStatusAfterRedemption());
+    }
     EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
     EXPECT_EQ(sandbox().requests(market.stateMethod, market.statePath).size(), 1u);
   }
@@ -387,13 +401,122 @@ TEST_F(KVRedemptionControllerTest, AGatewaysStatusAfterTheBackEndRedeemedIsTheRe
     sandbox().clearRequests();
     sandbox().script("POST", path, sandbox::Fault::statusAfterHandling(c.status));
     auto call = redeem(voucher);
-    EXPECT_EQ(call.kind, "redeemed");
-    EXPECT_FALSE(call.error);
     ASSERT_TRUE(call.voucher);
-    EXPECT_TRUE(call.voucher->isValidStatusAfterRedemption());
+    if (c.emea) {
+      // A date alone, after the press: whose, the record cannot tell.
+      EXPECT_EQ(call.kind, "failRedeem");
+      ASSERT_TRUE(call.error);
+      EXPECT_EQ(call.error->code(), KVRedemptionController::kRedemptionUnclearErrorCode);
+      EXPECT_TRUE(call.voucher->isRedeemed());
+    } else {
+      EXPECT_EQ(call.kind, "redeemed");
+      EXPECT_FALSE(call.error);
+      EXPECT_TRUE(call.voucher->isValidStatusAfterRedemption());
+    }
     EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
     EXPECT_EQ(sandbox().requests(stateMethod, statePath).size(), 1u);
   }
+}
+
+// A redemption the record holds counts as this press's only when its source, its location (the
+// text this press sent, naming this device) and its time (not before the press) say so; any other
+// is a redemption made elsewhere, with the record's time and source on the voucher; one at a
+// location text the merchant stored (other devices may store it too) cannot be told from this
+// press's. The press's 504 never reached the back end: whatever the record holds is not its.
+TEST_F(KVRedemptionControllerTest, WhoseRedemptionTheRecordHoldsDecidesTheOutcome) {
+  enum class Told { kRedeemed, kElsewhere, kUnclear };
+  struct Case {
+    const char* name;
+    const char* source;
+    std::optional<std::string> location;  // none: the text this press sends
+    std::int64_t secondsFromPress;
+    std::optional<std::string> storedLocation;
+    Told told;
+  };
+  const Case cases[] = {
+      {"this device, after the press", "merchant-mobile", std::nullopt, 0, std::nullopt, Told::kRedeemed},
+      {"this device, a minute before", "merchant-mobile", std::nullopt, -60, std::nullopt, Told::kElsewhere},
+      {"the merchant website", "merchant-web", std::nullopt, 0, std::nullopt, Told::kElsewhere},
+      {"another device", "merchant-mobile", "merchant-ios-OTHER-DEVICE", 0, std::nullopt, Told::kElsewhere},
+      {"a stored location", "merchant-mobile", "Front desk", 0, "Front desk", Told::kUnclear},
+      {"a stored location, before", "merchant-mobile", "Front desk", -60, "Front desk", Told::kElsewhere},
+  };
+  const TableVoucher table{false, "BDB-1002-REDM", "5a1f0c3e-0002-4b6e-8c1a-000001000102"};
+  logInOwner();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KVBasicStore::setNilString(c.storedLocation, kRedemptionLocation);
+    redeemableAgain(table);
+    auto voucher = validate(table.code).voucher;
+    ASSERT_TRUE(voucher);
+    ASSERT_FALSE(voucher->isRedeemed());
+    const std::int64_t at = sandbox::nowSeconds() + c.secondsFromPress;
+    const std::string location = c.location.value_or(KVAPI::voucherClient()->deviceLocation());
+    sandbox().data().update([&](foundation::Json& data) {
+      for (auto& entry : data["vouchers"]) {
+        if (entry.value("uuid", "") != table.uuid) continue;
+        entry["redemption"] = {
+            {"status", "redeemed"}, {"redeemedAt", sandbox::formatZ(at)}, {"sourceType", c.source}, {"location", location}};
+      }
+    });
+    sandbox().clearRequests();
+    sandbox().script("POST", table.redemptionPath(), sandbox::Fault::withStatus(504));
+    const auto call = redeem(voucher);
+    EXPECT_EQ(sandbox().requests("GET", table.lookUpPath()).size(), 1u) << "the record, asked once";
+    ASSERT_TRUE(call.voucher);
+    switch (c.told) {
+      case Told::kRedeemed:
+        EXPECT_EQ(call.kind, "redeemed");
+        EXPECT_FALSE(call.error);
+        break;
+      case Told::kElsewhere:
+        EXPECT_EQ(call.kind, "failRedeem");
+        ASSERT_TRUE(call.error);
+        EXPECT_EQ(call.error->code(), KVRedemptionController::kRedeemedElsewhereErrorCode);
+        EXPECT_TRUE(KVRedemptionController::wasRedeemedBefore(call.voucher, *call.error)) << "told as redeemed before";
+        EXPECT_EQ(call.voucher->sourceType(), std::optional<std::string>(c.source));
+        EXPECT_EQ(call.voucher->usageDate(), foundation::Date::fromTimeIntervalSince1970(static_cast<double>(at)));
+        break;
+      case Told::kUnclear:
+        EXPECT_EQ(call.kind, "failRedeem");
+        ASSERT_TRUE(call.error);
+        EXPECT_EQ(call.error->code(), KVRedemptionController::kRedemptionUnclearErrorCode);
+        EXPECT_TRUE(KVRedemptionController::isUnclearRedemption(*call.error));
+        EXPECT_FALSE(KVRedemptionController::wasRedeemedBefore(call.voucher, *call.error));
+        break;
+    }
+  }
+  KVBasicStore::setNilString(std::optional<std::string>(), kRedemptionLocation);
+}
+
+// A press read as not redeemed stays open: the next press is checked against it. The merchant
+// stores a location text in between: the record holding the second press's text is one of the
+// open presses', though a stored text cannot say which device.
+TEST_F(KVRedemptionControllerTest, APressReadAsNotRedeemedStaysOpenForTheNextPress) {
+  const TableVoucher table{false, "BDB-1003-REDM", "5a1f0c3e-0003-4b6e-8c1a-000001000103"};
+  logInOwner();
+  KVBasicStore::setNilString(std::optional<std::string>(), kRedemptionLocation);
+  redeemableAgain(table);
+  auto voucher = validate(table.code).voucher;
+  ASSERT_TRUE(voucher);
+  sandbox().clearRequests();
+  sandbox().script("POST", table.redemptionPath(), sandbox::Fault::withStatus(504));
+  auto call = redeem(voucher);
+  EXPECT_EQ(call.kind, "failRedeem");
+  ASSERT_TRUE(call.error);
+  EXPECT_EQ(call.error->code(), KVRedemptionController::kNotRedeemedErrorCode);
+
+  KVBasicStore::setNilString(std::string("Front desk"), kRedemptionLocation);
+  sandbox().script("POST", table.redemptionPath(), sandbox::Fault::statusAfterHandling(504));
+  call = redeem(voucher);
+  EXPECT_EQ(call.kind, "failRedeem");
+  ASSERT_TRUE(call.error);
+  EXPECT_EQ(call.error->code(), KVRedemptionController::kRedemptionUnclearErrorCode);
+  const auto held = redemptionHeld(table);
+  EXPECT_TRUE(held.held);
+  EXPECT_EQ(held.location, "Front desk");
+  EXPECT_EQ(sandbox().requests("POST", table.redemptionPath()).size(), 2u);
+  KVBasicStore::setNilString(std::optional<std::string>(), kRedemptionLocation);
 }
 
 // When neither the answer nor the voucher's state says what became of a redemption, the merchant

@@ -52,7 +52,7 @@ class RedeemScreensTest : public RedemptionSandboxTest, public ::testing::WithPa
   void SetUp() override {
     RedemptionSandboxTest::SetUp();
     // The manual clock starts at the real time: the sandbox dates its demo vouchers from it.
-    startManualClockAtNow();
+    startDeviceAndBackEndClocksAtNow();
     resetScreens();
     ui::Application::shared().setIdiom(GetParam());
     services::CameraAuthorization::shared().reset();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,8 +13,12 @@
 #include "Source/backend/model/KVVoucher.h"
 #include "Source/redemption/KVRedemptionControllerDelegate.h"
 #include "Source/tracking/Tracking.h"
+#include "Source/shell/KVBasicStore.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "sandbox/routes/MerchantScope.h"
 #include "tests/support/FeatureSandboxFixture.h"
 
 using feature_testing::RecordingGA;
@@ -38,6 +45,77 @@ class RecordingControllerDelegate : public KVRedemptionControllerDelegate {
   std::vector<Call> calls;
 };
 
+// A voucher of the redemption table, on the US back end (the owner's) or the EMEA one
+// (Lindenhof's), with the requests that redeem it and that look its record up.
+struct TableVoucher {
+  bool emea;
+  std::string code;
+  std::string uuid;  // US only
+  std::string redemptionPath() const {
+    return emea ? std::string("v2/DE/merchants/20001/redemptions_multi")
+                : "v2/merchant_vouchers/vouchers/" + uuid + "/redemption";
+  }
+  std::string lookUpMethod() const { return emea ? "POST" : "GET"; }
+  std::string lookUpPath() const {
+    return emea ? std::string("v2/DE/merchants/20001/verifications_multi") : std::string("v2/merchant_vouchers");
+  }
+  // The look-up's answer as the record was before any redemption (a record not up to date yet).
+  std::string staleLookUp() const {
+    if (emea) {
+      return foundation::Json{{"verificationStatusList",
+                               foundation::Json::array({{{"securityCode", code},
+                                                         {"merchantVoucherStatus", "REDEEMABLE"},
+                                                         {"dealId", "70415"},
+                                                         {"dealUuid", "c3f6e4f2-7d90-4e33-9f5c-000000002104"},
+                                                         {"dealOptionUuid", "3e9d4051-af77-4c3d-b154-000005210041"},
+                                                         {"divisionId", "berlin"}}})}}
+          .dump();
+    }
+    const foundation::Json voucher = {
+        {"uuid", uuid},
+        {"details",
+         {{"publicRedemptionCode", {{"code", code}}},
+          {"redemption", {{"status", "redeemable"}, {"currencyCode", "USD"}}},
+          {"merchantRedeemable", {{"isRedeemable", true}, {"redeemed", false}}}}},
+        {"customer", {{"firstName", "Maria"}, {"lastName", "Lopez"}}},
+        {"deal",
+         {{"id", "a1f4c2d0-5b7e-4c11-9d3a-000000000101"}, {"merchandisingProduct", {{"id", "401011"}}}}}};
+    return foundation::Json{{"vouchers", foundation::Json::array({voucher})}, {"pagination", {{"total", 1}}}}.dump();
+  }
+};
+
+// The presses of the redemption table, each answered so that the answer cannot tell.
+enum class TablePress {
+  kAnotherCounter,       // 504 before the back end; another counter redeems while the look-up is pending
+  kStaleThenOwn,         // 504 after the back end redeemed; the look-up reads the record as it was
+                         // before ("Not redeemed"), and the merchant presses again (409)
+  kOwnAnsweredLate,      // 504 after the back end redeemed
+  kOwnAtSharedLocation,  // the same, with a location text the merchant stored (other devices may too)
+};
+// What the merchant is told in the end: the redemption made; a voucher redeemed before (as the
+// back end's refusal of a used voucher tells it); what the record holds, which cannot say whose.
+enum class TableTold { kRedeemed, kAlreadyRedeemed, kUnclear };
+struct TableCase {
+  const char* name;
+  TableVoucher voucher;
+  TablePress press;
+  TableTold told;
+};
+
+inline std::vector<TableCase> redemptionTable() {
+  const TableVoucher us{false, "BDB-1001-REDM", "5a1f0c3e-0001-4b6e-8c1a-000001000101"};
+  const TableVoucher emea{true, "LH3M8X2R", ""};
+  return {
+      {"US, another counter", us, TablePress::kAnotherCounter, TableTold::kAlreadyRedeemed},
+      {"US, stale record then own", us, TablePress::kStaleThenOwn, TableTold::kRedeemed},
+      {"US, own answered late", us, TablePress::kOwnAnsweredLate, TableTold::kRedeemed},
+      {"US, own at a shared location", us, TablePress::kOwnAtSharedLocation, TableTold::kUnclear},
+      {"EMEA, another counter", emea, TablePress::kAnotherCounter, TableTold::kAlreadyRedeemed},
+      {"EMEA, stale record then own", emea, TablePress::kStaleThenOwn, TableTold::kUnclear},
+      {"EMEA, own answered late", emea, TablePress::kOwnAnsweredLate, TableTold::kUnclear},
+  };
+}
+
 // The sandbox with a logged-in merchant, and the tracking hub writing analytics events down.
 class RedemptionSandboxTest : public FeatureSandboxFixture {
  protected:
@@ -48,9 +126,34 @@ class RedemptionSandboxTest : public FeatureSandboxFixture {
   void TearDown() override {
     foundation::Log::resetSink();
     FeatureSandboxFixture::TearDown();
+    backEndClockFollows() = false;
+    sandbox::useSystemClock();
   }
 
-  using FeatureSandboxFixture::settle;
+  // The manual clock started at the real time, and the back end's clock kept reading what it
+  // reads from then on: the tests move the manual clock ahead of the real one, and a redemption
+  // the back end dates is then still not before the press that made it, as with two clocks in step.
+  static void startDeviceAndBackEndClocksAtNow() {
+    startManualClockAtNow();
+    backEndClockFollows() = true;
+    keepBackEndClockWithDevice();
+  }
+  static bool& backEndClockFollows() {
+    static bool follows = false;
+    return follows;
+  }
+  static void keepBackEndClockWithDevice() {
+    if (!backEndClockFollows() || !foundation::RunLoop::main().isManualClock()) return;
+    sandbox::setClockStart(static_cast<std::int64_t>(std::floor(foundation::RunLoop::main().unixNow())));
+  }
+  static void settle(double seconds = 1.0) {
+    FeatureSandboxFixture::settle(seconds);
+    keepBackEndClockWithDevice();
+  }
+  void answer(const std::function<bool()>& done) {
+    ASSERT_TRUE(waitFor(done)) << "no answer came";
+    settle();
+  }
   // Runs the loop until `done`, then lets late work run, so that a second answer would show.
   void settle(const std::function<bool()>& done) {
     ASSERT_TRUE(waitFor(done)) << "no answer came";
@@ -68,6 +171,108 @@ class RedemptionSandboxTest : public FeatureSandboxFixture {
       EXPECT_EQ(event.label.value_or("").find(text), std::string::npos);
       EXPECT_EQ(event.action.find(text), std::string::npos);
     }
+  }
+
+  // The voucher redeemable again at the back end, as the demo data have it, for the next row.
+  static void redeemableAgain(const TableVoucher& voucher) {
+    sandbox().data().update([&](foundation::Json& data) {
+      for (auto& entry : data[voucher.emea ? "emeaVouchers" : "vouchers"]) {
+        if (voucher.emea && entry.value("securityCode", "") == voucher.code) {
+          entry["status"] = "REDEEMABLE";
+          entry.erase("usageDate");
+          entry.erase("redemption");
+        } else if (!voucher.emea && entry.value("uuid", "") == voucher.uuid) {
+          entry["redemption"] = {{"status", "redeemable"}};
+        }
+      }
+    });
+  }
+  // Another counter of the same merchant redeems the voucher at the back end, at `unixAt`: US
+  // through the merchant app on another device, EMEA with its own location.
+  static void anotherCounterRedeems(const TableVoucher& voucher, std::int64_t unixAt) {
+    sandbox().data().update([&](foundation::Json& data) {
+      for (auto& entry : data[voucher.emea ? "emeaVouchers" : "vouchers"]) {
+        if (voucher.emea && entry.value("securityCode", "") == voucher.code) {
+          entry["status"] = "ALREADY_REDEEMED";
+          entry["usageDate"] = sandbox::formatZ(unixAt);
+          entry["redemption"] = {{"location", "other counter"}};
+        } else if (!voucher.emea && entry.value("uuid", "") == voucher.uuid) {
+          entry["redemption"] = {{"status", "redeemed"},
+                                 {"redeemedAt", sandbox::formatZ(unixAt)},
+                                 {"sourceType", "merchant-mobile"},
+                                 {"location", "merchant-ios-OTHER-COUNTER"},
+                                 {"deviceId", "OTHER-COUNTER"}};
+        }
+      }
+    });
+  }
+  // The faults of the table's first press, and the location text it sends, set before it.
+  static void scriptFirstPress(const TableCase& c) {
+    const TableVoucher& v = c.voucher;
+    switch (c.press) {
+      case TablePress::kAnotherCounter:
+        sandbox().script("POST", v.redemptionPath(), sandbox::Fault::withStatus(504));
+        // Long enough for another counter to act before the look-up reads the record.
+        sandbox().script(v.lookUpMethod(), v.lookUpPath(), sandbox::Fault::delay(1.0));
+        break;
+      case TablePress::kStaleThenOwn:
+        sandbox().script("POST", v.redemptionPath(), sandbox::Fault::statusAfterHandling(504));
+        sandbox().script(v.lookUpMethod(), v.lookUpPath(), sandbox::Fault::withStatus(200, v.staleLookUp()));
+        break;
+      case TablePress::kOwnAnsweredLate:
+      case TablePress::kOwnAtSharedLocation:
+        sandbox().script("POST", v.redemptionPath(), sandbox::Fault::statusAfterHandling(504));
+        break;
+    }
+    KVBasicStore::setNilString(c.press == TablePress::kOwnAtSharedLocation ? std::optional<std::string>("Front desk")
+                                                                           : std::nullopt,
+                               kRedemptionLocation);
+  }
+  // Once the first press is on its way: another counter redeems while the look-up is pending, US
+  // after the press, EMEA before it (an EMEA record dated after the press cannot say whose). When
+  // it redeemed; nothing for the other presses.
+  std::optional<foundation::Date> whileLookUpPending(const TableCase& c, foundation::Date pressedAt) {
+    if (c.press != TablePress::kAnotherCounter) return std::nullopt;
+    const TableVoucher& v = c.voucher;
+    EXPECT_TRUE(waitFor([&] { return !sandbox().requests(v.lookUpMethod(), v.lookUpPath()).empty(); }));
+    const std::int64_t at = v.emea ? static_cast<std::int64_t>(std::floor(pressedAt.timeIntervalSince1970())) - 120
+                                   : sandbox::nowSeconds();
+    anotherCounterRedeems(v, at);
+    return foundation::Date::fromTimeIntervalSince1970(static_cast<double>(at));
+  }
+  // The location text a redemption request sent.
+  static std::string locationSent(const TableVoucher& voucher, const sandbox::RecordedRequest& request) {
+    const auto body = foundation::Json::parse(request.body, nullptr, false);
+    if (voucher.emea) return body.is_array() && !body.empty() ? body[0].value("location", "") : std::string();
+    return body.is_object() ? body.value("notes", "") : std::string();
+  }
+
+  // The redemption the back end holds of a voucher (it holds one at most).
+  struct HeldRedemption {
+    bool held = false;
+    std::string location;
+    std::optional<foundation::Date> at;
+  };
+  static HeldRedemption redemptionHeld(const TableVoucher& voucher) {
+    HeldRedemption found;
+    sandbox().data().read([&](const foundation::Json& data) {
+      for (const auto& entry : data.value(voucher.emea ? "emeaVouchers" : "vouchers", foundation::Json::array())) {
+        const foundation::Json redemption = entry.value("redemption", foundation::Json::object());
+        std::optional<std::int64_t> at;
+        if (voucher.emea && entry.value("securityCode", "") == voucher.code) {
+          found.held = entry.value("status", "") == "ALREADY_REDEEMED";
+          at = sandbox::parseZ(entry.value("usageDate", ""));
+        } else if (!voucher.emea && entry.value("uuid", "") == voucher.uuid) {
+          found.held = redemption.value("status", "") == "redeemed";
+          at = sandbox::parseZ(redemption.value("redeemedAt", ""));
+        } else {
+          continue;
+        }
+        found.location = redemption.value("location", "");
+        if (at) found.at = foundation::Date::fromTimeIntervalSince1970(static_cast<double>(*at));
+      }
+    });
+    return found;
   }
 
   // Requests other than the logins' token requests.

@@ -20,6 +20,7 @@
 #include "Source/shell/KVCurrencyAmount.h"
 #include "Source/shell/KVError.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "Source/shell/NSDateAddon.h"
 #include "Source/uikit/MTPrimaryButton.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "platform/foundation/Json.h"
@@ -1113,6 +1114,112 @@ TEST_P(RedeemThroughTheScreensTest, EachDemoVoucherShowsItsStatusOrItsError) {
     presenter_->didCancelRedemption();
     settle();
     ASSERT_EQ(topScreen(), container_);
+  }
+}
+
+// "Mark as redeemed" whose answer cannot tell, settled by the record as it holds the redemption:
+// another counter's (redeemed while this press's 504 never reached the back end) reads as a voucher
+// redeemed before, as the back end's refusal of a used voucher reads, never as this press's; a
+// record not up to date yet reads "Not redeemed", and the next press's refusal is checked and is
+// the merchant's own redemption, one at the back end; the merchant's own redemption answered 504
+// is theirs. A record that cannot say whose (a location text other devices store too; EMEA, whose
+// record holds a date alone) is told as it holds the redemption, then read as redeemed.
+TEST_P(RedeemThroughTheScreensTest, APressWhoseAnswerCannotTellIsToldAsTheRecordHoldsIt) {
+  for (const auto& c : redemptionTable()) {
+    SCOPED_TRACE(c.name);
+    if (c.voucher.emea) {
+      logInLindenhof();
+    } else {
+      logInOwner();
+    }
+    KVBasicStore::setNilNumber(2, kLastRedemptionMode);
+    redeemableAgain(c.voucher);
+    auto validated = validatedFor(c.voucher.code);
+    ASSERT_TRUE(validated);
+    auto shown = validated->cellAt(0);
+    ASSERT_TRUE(shown);
+    sandbox().clearRequests();
+    scriptFirstPress(c);
+    const std::size_t warnings = events("SHOW_409_WARNING").size();
+    const foundation::Date pressedAt = foundation::Date::now();
+    ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+    const auto otherAt = whileLookUpPending(c, pressedAt);
+    answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
+    if (c.press == TablePress::kStaleThenOwn) {
+      auto alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->alertTitle(), KVLocalizedString("redemption_not_redeemed_title"));
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+      settle();
+      ASSERT_EQ(validatedOnTop(), validated) << "the voucher stays for the next press";
+      shown = validated->cellAt(0);
+      ASSERT_TRUE(shown);
+      ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+      answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
+    }
+    const auto posts = sandbox().requests("POST", c.voucher.redemptionPath());
+    ASSERT_EQ(posts.size(), c.press == TablePress::kStaleThenOwn ? 2u : 1u);
+    const auto held = redemptionHeld(c.voucher);
+    EXPECT_TRUE(held.held) << "one redemption at the back end";
+    EXPECT_EQ(held.location, otherAt ? std::string(c.voucher.emea ? "other counter" : "merchant-ios-OTHER-COUNTER")
+                                     : locationSent(c.voucher, posts[0]));
+    auto alert = ui::Interaction::visibleAlert();
+    const std::string snapshotName = std::string("validated-table-") + (c.voucher.emea ? "emea-" : "us-") +
+                                     std::to_string(static_cast<int>(c.press));
+    switch (c.told) {
+      case TableTold::kRedeemed:
+        EXPECT_EQ(alert, nullptr) << alert->alertTitle().value_or("") << " / " << alert->message().value_or("");
+        EXPECT_EQ(topScreen(), container_) << "redeemed: back at the code";
+        EXPECT_EQ(events("SHOW_409_WARNING").size(), warnings);
+        break;
+      case TableTold::kAlreadyRedeemed: {
+        ASSERT_TRUE(alert);
+        ASSERT_TRUE(otherAt);
+        snapshot(snapshotName);
+        const std::string told = alert->message().value_or("") + alert->alertTitle().value_or("");
+        if (c.voucher.emea) {
+          EXPECT_NE(told.find(KVLocalizedFormat("redemption_redeemed_elsewhere_date_message",
+                                                {NSDateAddon::localeDateTimeString(*otherAt)})),
+                    std::string::npos)
+              << told;
+        } else {
+          // As the refusal of a used voucher tells it, with its "continue" to add the bill.
+          EXPECT_EQ(events("SHOW_409_WARNING").size(), warnings + 1);
+          EXPECT_NE(told.find(KVLocalizedFormat("voucher_voucher_already_redeemed_with_action",
+                                                {NSDateAddon::localeDateString(*otherAt),
+                                                 KVLocalizedString("redemption_by_merchant_app")})),
+                    std::string::npos)
+              << told;
+        }
+        EXPECT_NE(topScreen(), container_) << "never this press's redemption";
+        ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+        settle();
+        break;
+      }
+      case TableTold::kUnclear: {
+        ASSERT_TRUE(alert);
+        ASSERT_TRUE(held.at);
+        snapshot(snapshotName);
+        EXPECT_EQ(alert->alertTitle(), KVLocalizedString("redemption_record_unclear_title"));
+        EXPECT_EQ(alert->message(),
+                  c.voucher.emea ? KVLocalizedFormat("redemption_record_unclear_date_message",
+                                                     {NSDateAddon::localeDateTimeString(*held.at)})
+                                 : KVLocalizedFormat("redemption_record_unclear_message",
+                                                     {NSDateAddon::localeDateTimeString(*held.at),
+                                                      KVLocalizedString("redemption_by_merchant_app"), "Front desk"}));
+        EXPECT_NE(topScreen(), container_) << "not told as a plain success";
+        ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+        settle();
+        EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr);
+        EXPECT_EQ(topScreen(), container_) << "read, then redeemed: back at the code";
+        break;
+      }
+    }
+    EXPECT_EQ(sandbox().requests("POST", c.voucher.redemptionPath()).size(), posts.size()) << "nothing sent again";
+    KVBasicStore::setNilString(std::optional<std::string>(), kRedemptionLocation);
+    sandbox().clearFaults();
+    root_->dismiss(false);
+    settle();
   }
 }
 

@@ -49,7 +49,7 @@ class ClassicRedemptionTest : public RedemptionSandboxTest, public ::testing::Wi
   void SetUp() override {
     RedemptionSandboxTest::SetUp();
     // The manual clock starts at the real time: the sandbox dates its demo vouchers from it.
-    startManualClockAtNow();
+    startDeviceAndBackEndClocksAtNow();
     resetScreens();
     ui::Application::shared().setIdiom(GetParam());
     services::CameraAuthorization::shared().reset();

@@ -14,8 +14,11 @@
 #include "Source/redemption/Classic/KVValidatedBillUpdateViewController.h"
 #include "Source/redemption/Classic/KVValidatedValidViewController.h"
 #include "Source/shell/KVError.h"
+#include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "Source/shell/NSDateAddon.h"
 #include "Source/uikit/KVPrimaryButton.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Interaction.h"
@@ -427,6 +430,117 @@ TEST_P(ClassicUnknownOutcomeTest, ThePressAfterABillNotKnownChecksTheRecordFirst
     EXPECT_TRUE(topAs<KVFlashModalViewController>());
     EXPECT_EQ(putsTo(path), c.putsToSave);
     EXPECT_EQ(storedBill(c.uuid), 1234);
+    settle(2.5);
+  }
+}
+
+// "Redeem now" whose answer cannot tell, settled by the record as it holds the redemption: another
+// counter's (redeemed while this press's 504 never reached the back end) reads as a voucher redeemed
+// before, as the back end's refusal of a used voucher reads, never as this press's; a record not up
+// to date yet reads "Not redeemed", and the next press's refusal is checked and is the merchant's
+// own redemption, one at the back end; the merchant's own redemption answered 504 is theirs. A
+// record that cannot say whose (a location text other devices store too; EMEA, whose record holds
+// a date alone) is told as it holds the redemption, then shown redeemed.
+TEST_P(ClassicUnknownOutcomeTest, RedeemNowWhoseAnswerCannotTellIsToldAsTheRecordHoldsIt) {
+  for (const auto& c : redemptionTable()) {
+    SCOPED_TRACE(c.name);
+    if (c.voucher.emea) {
+      logInLindenhof();
+    } else {
+      logInOwner();
+    }
+    redeemableAgain(c.voucher);
+    // The EMEA code screen's one button looks the voucher up.
+    enterCode(c.voucher.code, c.voucher.emea);
+    answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+    auto valid = topAs<KVValidatedValidViewController>();
+    ASSERT_TRUE(valid);
+    sandbox().clearRequests();
+    scriptFirstPress(c);
+    const foundation::Date pressedAt = foundation::Date::now();
+    ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
+    const auto otherAt = whileLookUpPending(c, pressedAt);
+    answerRedemption();
+    if (c.press == TablePress::kStaleThenOwn) {
+      auto alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->alertTitle(), KVLocalizedString("redemption_not_redeemed_title")) << alertText();
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+      settle();
+      ASSERT_EQ(top(), valid) << "the voucher stays for the next press";
+      ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
+      answerRedemption();
+    }
+    const auto posts = sandbox().requests("POST", c.voucher.redemptionPath());
+    ASSERT_EQ(posts.size(), c.press == TablePress::kStaleThenOwn ? 2u : 1u);
+    const auto held = redemptionHeld(c.voucher);
+    EXPECT_TRUE(held.held) << "one redemption at the back end";
+    EXPECT_EQ(held.location, otherAt ? std::string(c.voucher.emea ? "other counter" : "merchant-ios-OTHER-COUNTER")
+                                     : locationSent(c.voucher, posts[0]));
+    const std::string snapshotName = std::string("redeem-now-table-") + (c.voucher.emea ? "emea-" : "us-") +
+                                     std::to_string(static_cast<int>(c.press));
+    auto update = topAs<KVValidatedBillUpdateViewController>();
+    switch (c.told) {
+      case TableTold::kRedeemed:
+        EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << alertText();
+        ASSERT_TRUE(update);
+        EXPECT_FALSE(update->alreadyRedeemed()) << "the merchant's own redemption";
+        EXPECT_EQ(update->statusTitleLabel()->text(), KVLocalizedString("redemption_redeemed_kolvane_title"));
+        break;
+      case TableTold::kAlreadyRedeemed:
+        ASSERT_TRUE(otherAt);
+        if (c.voucher.emea) {
+          // As the EMEA back end's answer for a used voucher reads: an alert, on the voucher.
+          auto alert = ui::Interaction::visibleAlert();
+          ASSERT_TRUE(alert);
+          snapshot(snapshotName);
+          EXPECT_EQ(alert->alertTitle(), KVLocalizedString("redemption_redeemed_elsewhere_title"));
+          EXPECT_EQ(alert->message(), KVLocalizedFormat("redemption_redeemed_elsewhere_date_message",
+                                                        {NSDateAddon::localeDateTimeString(*otherAt)}));
+          ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+          settle();
+          EXPECT_EQ(top(), valid) << "never this press's redemption";
+          break;
+        }
+        // As the refusal of a used voucher reads: its time and channel, and the bill to add to it.
+        EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << alertText();
+        ASSERT_TRUE(update);
+        snapshot(snapshotName);
+        EXPECT_TRUE(update->alreadyRedeemed()) << "never this press's redemption";
+        EXPECT_EQ(update->statusTitleLabel()->text(),
+                  KVLocalizedFormat("voucher_voucher_already_redeemed_with_action",
+                                    {NSDateAddon::localeDateString(*otherAt),
+                                     KVLocalizedString("redemption_by_merchant_app")}));
+        break;
+      case TableTold::kUnclear: {
+        auto alert = ui::Interaction::visibleAlert();
+        ASSERT_TRUE(alert);
+        ASSERT_TRUE(held.at);
+        snapshot(snapshotName);
+        EXPECT_EQ(alert->alertTitle(), KVLocalizedString("redemption_record_unclear_title"));
+        EXPECT_EQ(alert->message(),
+                  c.voucher.emea ? KVLocalizedFormat("redemption_record_unclear_date_message",
+                                                     {NSDateAddon::localeDateTimeString(*held.at)})
+                                 : KVLocalizedFormat("redemption_record_unclear_message",
+                                                     {NSDateAddon::localeDateTimeString(*held.at),
+                                                      KVLocalizedString("redemption_by_merchant_app"), "Front desk"}));
+        EXPECT_EQ(top(), valid) << "not told as a plain success";
+        ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+        settle();
+        EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << alertText();
+        if (c.voucher.emea) {
+          EXPECT_TRUE(topAs<KVFlashModalViewController>()) << "read, then shown redeemed";
+        } else {
+          update = topAs<KVValidatedBillUpdateViewController>();
+          ASSERT_TRUE(update) << "read, then shown redeemed";
+          EXPECT_FALSE(update->alreadyRedeemed());
+        }
+        break;
+      }
+    }
+    EXPECT_EQ(sandbox().requests("POST", c.voucher.redemptionPath()).size(), posts.size()) << "nothing sent again";
+    KVBasicStore::setNilString(std::optional<std::string>(), kRedemptionLocation);
+    sandbox().clearFaults();
     settle(2.5);
   }
 }
