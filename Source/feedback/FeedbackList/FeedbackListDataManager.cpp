@@ -21,7 +21,7 @@ void stateOfReply(const KVReview& review, const std::string& text, bool isPublic
   if (*reply->reply() == text && reply->isPublicValue() == isPublic) {
     return completion(KVActionState::kDone, std::nullopt);
   }
-  completion(KVActionState::kOtherwise, FeedbackListError::replyAnsweredMeanwhileTexts(*reply->reply()));
+  completion(KVActionState::kOtherwise, FeedbackListError::replyAnsweredMeanwhileTexts(*reply->reply(), reply->isPublicValue()));
 }
 
 }  // namespace

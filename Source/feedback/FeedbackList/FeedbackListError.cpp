@@ -51,11 +51,13 @@ FeedbackListError FeedbackListError::listingNoResultsError() {
   return errorWithCode(static_cast<long>(FeedbackListErrorCode::listingNoResultsError));
 }
 
-FeedbackListError FeedbackListError::replyAnsweredMeanwhileTexts(const std::string& storedReply) {
+FeedbackListError FeedbackListError::replyAnsweredMeanwhileTexts(const std::string& storedReply, bool storedIsPublic) {
   UserInfo info;
   info.localizedDescription = KVLocalizedString("feedback_reply_answered_meanwhile_title");
   info.localizedFailureReason =
-      KVFormat::format(KVLocalizedString("feedback_reply_answered_meanwhile_message"), {KVFormatArgument(storedReply)});
+      KVFormat::format(KVLocalizedString(storedIsPublic ? "feedback_reply_answered_meanwhile_message"
+                                                        : "feedback_reply_answered_meanwhile_private_message"),
+                       {KVFormatArgument(storedReply)});
   return errorWithCode(static_cast<long>(FeedbackListErrorCode::replyAnsweredMeanwhileError), nullptr, std::nullopt,
                        nullptr, std::move(info));
 }

@@ -72,6 +72,16 @@ class FeedbackReplyOnceTest : public FeedbackModuleTest {
     settle();
     return {reply, editor->sendButton()};
   }
+  // MC_FEEDBACK_PNG_DIR=/tmp/feedback writes what the window shows, for a look by eye.
+  void snapshot(const std::string& name) {
+    ui::Interaction::layout();
+    auto image = ui::Renderer::render(*window_, 1);
+    ASSERT_TRUE(image);
+    if (const char* dir = std::getenv("MC_FEEDBACK_PNG_DIR"); dir && *dir) {
+      const char* idiom = GetParam() == ui::UserInterfaceIdiom::Pad ? "tablet" : "phone";
+      image->writePNG(std::string(dir) + "/" + idiom + "-" + name + ".png");
+    }
+  }
   // A second reply sent by now is in, and the list is back with nothing to tell.
   void expectBackOnTheListWith(const std::string& identifier, std::size_t replies) {
     settle();
@@ -267,6 +277,7 @@ TEST_P(FeedbackReplyOnceTest, AReplyIsDoneOnlyWhenTheReviewHoldsThisReply) {
       ASSERT_TRUE(alert->message());
       EXPECT_NE(alert->message()->find(c.shownReply), std::string::npos) << *alert->message();
     }
+    snapshot("reply-record-" + std::to_string(i));
     ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
     settle();
     ASSERT_EQ(list_->navigationController()->topViewController(), typed.screen) << "the typed reply is kept";
@@ -316,6 +327,8 @@ TEST_P(FeedbackReplyOnceTest, AReplyCheckEndsAtItsDeadlineAndIsLookedUpAgainBefo
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->alertTitle(),
             std::optional<std::string>(KVLocalizedString("general_error_general_error_outcome_unknown")));
+  // A page asked for before the deadline may still be on its way: it is let in first.
+  finishRequestsInFlight();
   const std::size_t pagesAtDeadline = pageRequests().size();
   EXPECT_LT(pagesAtDeadline - pagesBefore, 13u) << "the deadline came before the review's page";
   for (int n = 0; n < 6; ++n) {
