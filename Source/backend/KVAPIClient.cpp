@@ -7,6 +7,7 @@
 #include "Source/backend/KVRemoteErrorLogger.h"
 #include "Source/backend/KVTokenRenewal.h"
 #include "Source/shell/KVError.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "platform/foundation/Url.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/net/Errors.h"
@@ -35,6 +36,16 @@ void logRequestFailure(const net::Request& request, const foundation::DomainErro
 std::string printedDescription(const DomainError& error) {
   return "Error Domain=" + error.domain() + " Code=" + std::to_string(error.code()) + " \"" +
          error.localizedDescription() + "\"";
+}
+
+// A request that cannot be made: the transport's "bad URL" (nothing was sent), in the merchant's
+// words; what was wrong with it only in the log and the user info.
+DomainError badURLError() {
+  auto error = net::makeError(net::kErrorBadURL, "bad URL");
+  auto info = error.userInfo();
+  info["detail"] = "bad URL";
+  return DomainError(net::kErrorDomain, net::kErrorBadURL, KVLocalizedString("error_request_fail_retry_title"),
+                     KVLocalizedString("error_request_fail_retry_message"), nullptr, std::move(info));
 }
 
 }  // namespace
@@ -80,7 +91,7 @@ std::optional<std::string> KVAPIClient::resolvedURL(const KVRequestPath& path, c
   if (!path.refusal() && sessionManager_) url = sessionManager_->resolve(path.urlString());
   if (url && url->isAbsolute() && !url->host().empty()) return url->absoluteString();
   // Never a shorter path, and never a request to nowhere: the caller hears of it at once.
-  auto error = net::makeError(net::kErrorBadURL, "bad URL");
+  auto error = badURLError();
   if (path.refusal()) {
     auto info = error.userInfo();
     info["reason"] = *path.refusal();
@@ -219,7 +230,7 @@ KVAPIClient::Task KVAPIClient::kv_sendRequest(net::Request request, bool autolog
     }
   }
   if (!sessionManager_) {
-    if (failure) failure(nullptr, net::makeError(net::kErrorBadURL, "bad URL"));
+    if (failure) failure(nullptr, badURLError());
     return nullptr;
   }
   // Every answer is read into the object store: without one, nothing is sent (a redemption

@@ -12,6 +12,7 @@
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/shell/KVError.h"
+#include "platform/foundation/Log.h"
 
 using foundation::DomainError;
 using foundation::Json;
@@ -131,8 +132,11 @@ std::shared_ptr<KVUser> KVMerchantAPIClient::kv_storeAccounts(const Json& respon
     if (!merchantId || merchantId->empty()) missingFields.emplace_back("id");
     if (!uuid || uuid->empty()) missingFields.emplace_back("uuid");
     if (!missingFields.empty()) {
-      const KVError error = KVError::errorWithCode(18000, "Missing response fields: " + joined(missingFields));
-      KVRemoteErrorLogger::shared()->logError(error, std::nullopt, location(__LINE__), kAccountsMethod);
+      // The merchant's words in the error; which fields were missing only in the logs.
+      const KVError error = KVError::errorWithCode(18000);
+      const std::string detail = "Missing response fields: " + joined(missingFields);
+      foundation::Log::warning("an account's merchant skipped: ", detail);
+      KVRemoteErrorLogger::shared()->logError(error, detail, location(__LINE__), kAccountsMethod);
       continue;
     }
     store::Dictionary merchantValues{

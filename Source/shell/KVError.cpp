@@ -118,8 +118,14 @@ KVError KVError::errorWithCode(long code, std::shared_ptr<const foundation::Doma
   auto title = defaultTitleForCode(code);
   auto message = defaultMessageForCode(code);
   if (!message && underlyingError) {
-    message = underlyingError->localizedFailureReason() ? *underlyingError->localizedFailureReason()
-                                                        : underlyingError->localizedDescription();
+    // Texts the underlying error was made with; never the generic text naming its domain and code.
+    if (underlyingError->localizedFailureReason()) {
+      message = *underlyingError->localizedFailureReason();
+    } else if (underlyingError->errorDescription()) {
+      message = *underlyingError->errorDescription();
+    } else {
+      message = KVLocalizedString("general_error_general_error");
+    }
   }
   return KVError(code, std::move(title), std::move(message), std::move(underlyingError));
 }

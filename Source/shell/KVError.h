@@ -29,7 +29,8 @@ class KVError : public foundation::DomainError {
   // The code with the texts of the tables.
   static KVError errorWithCode(long code);
   // The code with the texts of the tables; when the code has no message of its own the message
-  // is the underlying error's failure reason, else its localised description.
+  // is the underlying error's failure reason, else its description, else the general error text
+  // (never the generic text that names a domain and a code).
   static KVError errorWithCode(long code, std::shared_ptr<const foundation::DomainError> underlyingError);
   static KVError errorWithCode(long code, std::nullptr_t) { return errorWithCode(code); }
   static KVError errorWithCode(long code, const foundation::DomainError& underlyingError) {

@@ -11,8 +11,9 @@ namespace feature_testing {
 
 // How the first send ends (a gateway's 503 after the back end acted or before it reached it, the
 // answer lost), whether the look-up of the record fails too, the first press's alert (none: the
-// success at once) and how many sends the back end sees in all (the press after "Result not
-// known" or after "not done" included).
+// success at once) and how many sends the back end sees in all (the press after "not done"
+// included; the press after "Result not known" looks the record up first and sends only when it
+// shows the action not done).
 struct UnsureActionCase {
   const char* name;
   sandbox::Fault fault;
@@ -23,12 +24,12 @@ struct UnsureActionCase {
 
 inline const UnsureActionCase kUnsureActionCases[] = {
     {"503 after acting, the record read at once", sandbox::Fault::statusAfterHandling(503), false, nullptr, 1},
-    {"503 after acting, not known, pressed again: 409", sandbox::Fault::statusAfterHandling(503), true,
-     "general_error_general_error_outcome_unknown", 2},
-    {"answer lost after acting, not known, pressed again: 409", sandbox::Fault::dropAfterHandling(), true,
-     "general_error_general_error_outcome_unknown", 2},
+    {"503 after acting, not known, pressed again: found done", sandbox::Fault::statusAfterHandling(503), true,
+     "general_error_general_error_outcome_unknown", 1},
+    {"answer lost after acting, not known, pressed again: found done", sandbox::Fault::dropAfterHandling(), true,
+     "general_error_general_error_outcome_unknown", 1},
     {"503 never reaching, read as not done", sandbox::Fault::withStatus(503), false, "error_request_fail_retry_title", 2},
-    {"503 never reaching, not known, pressed again", sandbox::Fault::withStatus(503), true,
+    {"503 never reaching, not known, pressed again: found not done, sent", sandbox::Fault::withStatus(503), true,
      "general_error_general_error_outcome_unknown", 2},
 };
 

@@ -3,12 +3,26 @@
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/model/KVReview.h"
 #include "Source/backend/model/KVReviewReply.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace {
 
 // The pages read for one review at the most, as many as the list's.
 constexpr int kStatePageSize = 25;
 constexpr int kStateMostPages = 40;
+
+// A review holds this reply when its reply is the text and the flag sent; a review that takes no
+// reply any more shows no reply of its own (one it could not read) and holds nothing to go by.
+void stateOfReply(const KVReview& review, const std::string& text, bool isPublic,
+                  const KVOutcomeCheck::StateCompletion& completion) {
+  const auto reply = review.reply();
+  if (!reply || !reply->reply()) return completion(KVActionState::kNotDone, std::nullopt);
+  if (*reply->reply() == text && reply->isPublicValue() == isPublic) {
+    return completion(KVActionState::kDone, std::nullopt);
+  }
+  completion(KVActionState::kOtherwise, FeedbackListError::replyAnsweredMeanwhileTexts(*reply->reply(), reply->isPublicValue()));
+}
 
 }  // namespace
 
@@ -39,28 +53,34 @@ std::shared_ptr<KVReview> FeedbackListDataManager::getReviewWithId(const std::st
   return KVReview::fetchWithIdentifier(identifier);
 }
 
-void FeedbackListDataManager::requestReplyStateWithIdentifier(const std::string& identifier,
-                                                              KVOutcomeCheck::StateCompletion completion) {
+void FeedbackListDataManager::requestReplyStateWithIdentifier(const std::string& identifier, const std::string& text,
+                                                              bool isPublic, KVOutcomeCheck::StateCompletion completion) {
   auto client = apiClient_;
   if (!client) {
     if (completion) completion(KVActionState::kNotKnown, std::nullopt);
     return;
   }
-  // The back end has no look-up of one review: its pages are read until it shows.
+  // The back end has no look-up of one review: its pages are read until it shows, within the
+  // check's deadline. Past it the check has ended as not known: no further page is asked for.
+  const double endsAt = foundation::RunLoop::main().now() + KVOutcomeCheck::kCheckDeadline;
   auto readPage = std::make_shared<std::function<void(int)>>();
-  *readPage = [client, identifier, completion, weakRead = std::weak_ptr<std::function<void(int)>>(readPage)](int page) {
+  *readPage = [client, identifier, text, isPublic, completion, endsAt,
+               weakRead = std::weak_ptr<std::function<void(int)>>(readPage)](int page) {
     client->getReviewsPage(
         page, kStatePageSize, KVReviewsAPIClient::kFilterAll,
-        [identifier, completion, page, read = weakRead.lock()](const std::optional<KVReviewsAPIClient::Reviews>& reviews,
-                                                                const KVReviewsAPIClient::Error& error) {
+        [identifier, text, isPublic, completion, page, endsAt, read = weakRead.lock()](
+            const std::optional<KVReviewsAPIClient::Reviews>& reviews, const KVReviewsAPIClient::Error& error) {
           if (!completion) return;
           if (error || !reviews) return completion(KVActionState::kNotKnown, error);
           for (const auto& review : *reviews) {
             if (!review || review->identifier() != identifier) continue;
-            const bool replied = review->reply() != nullptr || !review->replyableValue();
-            return completion(replied ? KVActionState::kDone : KVActionState::kNotDone, std::nullopt);
+            return stateOfReply(*review, text, isPublic, completion);
           }
           if (reviews->size() < static_cast<std::size_t>(kStatePageSize) || page >= kStateMostPages || !read) {
+            return completion(KVActionState::kNotKnown, std::nullopt);
+          }
+          if (foundation::RunLoop::main().now() >= endsAt) {
+            foundation::Log::warning("a review's reply check stopped at page ", page, ": past its deadline");
             return completion(KVActionState::kNotKnown, std::nullopt);
           }
           (*read)(page + 1);

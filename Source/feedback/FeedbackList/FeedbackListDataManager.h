@@ -21,8 +21,10 @@ class FeedbackListDataManager : public MTDataManager<FeedbackListError>, public 
   void replyReviewWithIdentifier(const std::string& identifier, const std::string& text, bool isPublic,
                                  ReviewCompletion completion) override;
   std::shared_ptr<KVReview> getReviewWithId(const std::string& identifier) override;
-  // Reads the pages of all reviews until the review is found.
-  void requestReplyStateWithIdentifier(const std::string& identifier, KVOutcomeCheck::StateCompletion completion) override;
+  // Reads the pages of all reviews until the review is found, and no page more once the check's
+  // deadline has passed.
+  void requestReplyStateWithIdentifier(const std::string& identifier, const std::string& text, bool isPublic,
+                                       KVOutcomeCheck::StateCompletion completion) override;
 
  private:
   std::shared_ptr<KVReviewsAPIClient> apiClient_;

@@ -1,11 +1,8 @@
 #include "Source/feedback/FeedbackList/FeedbackListError.h"
 
 #include "Source/feedback/FeedbackList/FeedbackListProtocols.h"
+#include "Source/shell/KVFormat.h"
 #include "Source/shell/KVLocalizationManager.h"
-
-namespace {
-
-}  // namespace
 
 FeedbackListError FeedbackListError::retryError(FeedbackListErrorCode code,
                                                 std::shared_ptr<const foundation::DomainError> error,
@@ -52,4 +49,28 @@ FeedbackListError FeedbackListError::replyErrorWithError(
 
 FeedbackListError FeedbackListError::listingNoResultsError() {
   return errorWithCode(static_cast<long>(FeedbackListErrorCode::listingNoResultsError));
+}
+
+FeedbackListError FeedbackListError::replyAnsweredMeanwhileTexts(const std::string& storedReply, bool storedIsPublic) {
+  UserInfo info;
+  info.localizedDescription = KVLocalizedString("feedback_reply_answered_meanwhile_title");
+  info.localizedFailureReason =
+      KVFormat::format(KVLocalizedString(storedIsPublic ? "feedback_reply_answered_meanwhile_message"
+                                                        : "feedback_reply_answered_meanwhile_private_message"),
+                       {KVFormatArgument(storedReply)});
+  return errorWithCode(static_cast<long>(FeedbackListErrorCode::replyAnsweredMeanwhileError), nullptr, std::nullopt,
+                       nullptr, std::move(info));
+}
+
+FeedbackListError FeedbackListError::replyAnsweredMeanwhileErrorWithError(
+    std::shared_ptr<const foundation::DomainError> error) {
+  UserInfo info;
+  if (error) {
+    info.localizedDescription = error->errorDescription();
+    info.localizedFailureReason = error->localizedFailureReason();
+  }
+  if (!info.localizedDescription) info.localizedDescription = KVLocalizedString("feedback_reply_answered_meanwhile_title");
+  info.dismissButtonTitle = KVLocalizedString("general_general_dismiss");
+  return errorWithCode(static_cast<long>(FeedbackListErrorCode::replyAnsweredMeanwhileError), std::move(error),
+                       std::nullopt, nullptr, std::move(info));
 }

@@ -104,6 +104,27 @@ void FeedbackListInteractor::requestSendReplyWithFeedbackIdentifier(const std::s
                                                                     const std::string& text, bool isPublic) {
   auto manager = dataManager();
   if (!manager) return;
+  // A reply whose outcome is not known yet is looked up before anything is sent again.
+  if (auto open = unsettledReplies_.find(identifier); open != unsettledReplies_.end()) {
+    const UnsettledReply earlier = open->second;
+    std::weak_ptr<FeedbackListInteractor> weak = shared_from_this();
+    return settleReply(identifier, earlier, earlier.error,
+                       [weak, identifier, text, isPublic, earlier](const KVActionResult& result) {
+                         auto interactor = weak.lock();
+                         if (!interactor) return;
+                         if (result.kind == KVActionResult::Kind::kNotDone) {
+                           return interactor->sendReply(identifier, text, isPublic);
+                         }
+                         interactor->tellReplyResult(identifier, earlier.text, earlier.isPublic, result);
+                       });
+  }
+  sendReply(identifier, text, isPublic);
+}
+
+void FeedbackListInteractor::sendReply(const std::string& identifier, const std::string& text, bool isPublic) {
+  unsettledReplies_.erase(identifier);
+  auto manager = dataManager();
+  if (!manager) return;
   auto self = shared_from_this();
   manager->replyReviewWithIdentifier(
       identifier, text, isPublic,
@@ -120,17 +141,34 @@ void FeedbackListInteractor::requestSendReplyWithFeedbackIdentifier(const std::s
         }
         // An answer that cannot tell, or a second send's 409, is settled by the review's own record.
         std::weak_ptr<FeedbackListInteractor> weak = self;
-        KVOutcomeCheck::settle(
-            error, KVOutcomeCheck::isConflict,
-            [weak, identifier](const KVOutcomeCheck::StateCompletion& done) {
-              auto interactor = weak.lock();
-              auto manager = interactor ? interactor->dataManager() : nullptr;
-              if (!manager) return done(KVActionState::kNotKnown, std::nullopt);
-              manager->requestReplyStateWithIdentifier(identifier, done);
-            },
-            [weak, identifier, text, isPublic](const KVActionResult& result) {
-              if (auto interactor = weak.lock()) interactor->tellReplyResult(identifier, text, isPublic, result);
-            });
+        self->settleReply(identifier, UnsettledReply{text, isPublic, *error}, error,
+                          [weak, identifier, text, isPublic](const KVActionResult& result) {
+                            if (auto interactor = weak.lock()) interactor->tellReplyResult(identifier, text, isPublic, result);
+                          });
+      });
+}
+
+void FeedbackListInteractor::settleReply(const std::string& identifier, const UnsettledReply& reply,
+                                         const std::optional<foundation::DomainError>& error,
+                                         KVOutcomeCheck::Completion completion) {
+  std::weak_ptr<FeedbackListInteractor> weak = shared_from_this();
+  KVOutcomeCheck::settle(
+      error, KVOutcomeCheck::isConflict,
+      [weak, identifier, reply](const KVOutcomeCheck::StateCompletion& done) {
+        auto interactor = weak.lock();
+        auto manager = interactor ? interactor->dataManager() : nullptr;
+        if (!manager) return done(KVActionState::kNotKnown, std::nullopt);
+        manager->requestReplyStateWithIdentifier(identifier, reply.text, reply.isPublic, done);
+      },
+      [weak, identifier, reply, completion = std::move(completion)](const KVActionResult& result) {
+        auto interactor = weak.lock();
+        if (!interactor) return;
+        if (result.kind == KVActionResult::Kind::kNotKnown) {
+          interactor->unsettledReplies_[identifier] = reply;
+        } else {
+          interactor->unsettledReplies_.erase(identifier);
+        }
+        if (completion) completion(result);
       });
 }
 
@@ -143,6 +181,9 @@ void FeedbackListInteractor::tellReplyResult(const std::string& identifier, cons
     auto manager = dataManager();
     auto review = manager ? manager->getReviewWithId(identifier) : nullptr;
     return presenter->didRequestSendReplyWithItemDO(review ? itemDOFromReview(*review) : nullptr);
+  }
+  if (result.kind == KVActionResult::Kind::kOtherwise) {
+    return presenter->didFailRequestSendReply(FeedbackListError::replyAnsweredMeanwhileErrorWithError(shared(result.error)));
   }
   auto recoverer = errorRecoverer();
   if (!result.error || !recoverer) {

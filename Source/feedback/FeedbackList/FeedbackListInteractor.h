@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/backend/KVOutcomeCheck.h"
 #include "Source/feedback/FeedbackList/FeedbackListDataManager.h"
 #include "Source/feedback/FeedbackList/FeedbackListFilterType.h"
 #include "Source/feedback/FeedbackList/FeedbackListProtocols.h"
@@ -52,6 +53,16 @@ class FeedbackListInteractor
   static std::shared_ptr<FeedbackListItemDO> itemDOFromReview(const KVReview& review);
 
  private:
+  // A reply whose outcome the review's record could not tell: what was sent, and the answer.
+  struct UnsettledReply {
+    std::string text;
+    bool isPublic = true;
+    foundation::DomainError error;
+  };
+  void sendReply(const std::string& identifier, const std::string& text, bool isPublic);
+  // Settles `error` by the review's record; a reply left not known is kept to be looked up again.
+  void settleReply(const std::string& identifier, const UnsettledReply& reply,
+                   const std::optional<foundation::DomainError>& error, KVOutcomeCheck::Completion completion);
   void tellReplyResult(const std::string& identifier, const std::string& text, bool isPublic,
                        const KVActionResult& result);
   static FeedbackListFilterType filterOf(const std::optional<std::string>& key) {
@@ -63,4 +74,5 @@ class FeedbackListInteractor
   std::map<FeedbackListFilterType, std::vector<std::shared_ptr<FeedbackListItemDO>>> feedbacks_{
       {FeedbackListFilterType::all, {}}, {FeedbackListFilterType::positive, {}}, {FeedbackListFilterType::negative, {}}};
   std::optional<std::vector<FeedbackListSegmentDO>> segmentDOs_;
+  std::map<std::string, UnsettledReply> unsettledReplies_;
 };

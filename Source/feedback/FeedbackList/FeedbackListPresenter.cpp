@@ -213,6 +213,13 @@ void FeedbackListPresenter::didRequestSendReplyWithItemDO(const std::shared_ptr<
 }
 
 void FeedbackListPresenter::didFailRequestSendReply(const MTAbstractError& error) {
+  // The review holds another reply: the list shows it under the review from now on.
+  const bool answeredMeanwhile =
+      error.domain() == FeedbackListError::defaultDomain() &&
+      error.code() == static_cast<long>(FeedbackListErrorCode::replyAnsweredMeanwhileError);
+  if (answeredMeanwhile) {
+    if (const auto key = currentContentKey()) eventResetData(true, key);
+  }
   if (!replyView_) return;
   replyView_->showLoadingWithShow(false);
   replyView_->showErrorWithError(error);

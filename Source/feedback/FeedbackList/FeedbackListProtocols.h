@@ -50,9 +50,10 @@ class FeedbackListDataManagerProtocol {
   virtual void replyReviewWithIdentifier(const std::string& identifier, const std::string& text, bool isPublic,
                                          ReviewCompletion completion) = 0;
   virtual std::shared_ptr<KVReview> getReviewWithId(const std::string& identifier) = 0;
-  // The back end's record of the review: it holds a reply (done), it does not (not done), or the
-  // review could not be read; the review read is stored.
-  virtual void requestReplyStateWithIdentifier(const std::string& identifier,
+  // The back end's record of the review: it holds this reply, the text and the public flag sent
+  // (done); it holds another one (otherwise: the error shows it); it holds none (not done); or the
+  // review could not be read within the check's deadline. The review read is stored.
+  virtual void requestReplyStateWithIdentifier(const std::string& identifier, const std::string& text, bool isPublic,
                                                KVOutcomeCheck::StateCompletion completion) = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "Source/backend/KVRequestOutcome.h"
 #include "Source/backend/model/KVDeal.h"
 #include "Source/backend/model/KVOption.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
 std::shared_ptr<KVDeal> CapIncreaseDataManager::fetchDealWithIdentifier(const std::string& identifier) {
@@ -30,13 +31,19 @@ void CapIncreaseDataManager::updateCapForDeal(const std::string& dealId, const s
 
 namespace {
 
+// The record holds a cap, not who set it: the cap asked is read as this update, the cap before as
+// none, any other as a change made elsewhere meanwhile.
 void settleCapOfDeal(const std::shared_ptr<KVDeal>& deal, const std::string& optionId, std::int64_t newCap,
-                     const KVOutcomeCheck::StateCompletion& completion) {
+                     std::int64_t capBefore, const KVOutcomeCheck::StateCompletion& completion) {
   if (deal) {
     for (const auto& option : deal->options()) {
       if (!option || option->identifier() != optionId) continue;
-      return completion(option->capUnitsValue() >= newCap ? KVActionState::kDone : KVActionState::kNotDone,
-                        std::nullopt);
+      const std::int64_t held = option->capUnitsValue();
+      if (held == newCap) return completion(KVActionState::kDone, std::nullopt);
+      if (held == capBefore) return completion(KVActionState::kNotDone, std::nullopt);
+      foundation::Log::info("an option's cap was changed elsewhere: asked ", newCap, ", before ", capBefore, ", held ",
+                            held);
+      return completion(KVActionState::kOtherwise, CapIncreaseError::capChangedElsewhereError(held));
     }
   }
   completion(KVActionState::kNotKnown, std::nullopt);
@@ -45,22 +52,25 @@ void settleCapOfDeal(const std::shared_ptr<KVDeal>& deal, const std::string& opt
 }  // namespace
 
 void CapIncreaseDataManager::requestCapStateForDeal(const std::string& dealId, const std::string& optionId,
-                                                    std::int64_t newCap, KVOutcomeCheck::StateCompletion completion) {
+                                                    std::int64_t newCap, std::int64_t capBefore,
+                                                    KVOutcomeCheck::StateCompletion completion) {
   auto client = KVAPI::dealClient();
   if (!completion) return;
   if (!client) {
     return foundation::RunLoop::main().post([completion] { completion(KVActionState::kNotKnown, std::nullopt); });
   }
-  client->getDealDetails(dealId, [client, dealId, optionId, newCap, completion](const std::shared_ptr<KVDeal>& deal,
+  client->getDealDetails(dealId, [client, dealId, optionId, newCap, capBefore, completion](const std::shared_ptr<KVDeal>& deal,
                                                                               const KVDealAPIClient::Error& error) {
-    if (!error) return settleCapOfDeal(deal, optionId, newCap, completion);
+    if (!error) return settleCapOfDeal(deal, optionId, newCap, capBefore, completion);
     if (KVRequestOutcomes::of(error) != KVRequestOutcome::kNotSent) return completion(KVActionState::kNotKnown, error);
     client->getIncreasableDealsWithOnCompletion(
-        [dealId, optionId, newCap, completion](const std::optional<KVDealAPIClient::Deals>& deals,
+        [dealId, optionId, newCap, capBefore, completion](const std::optional<KVDealAPIClient::Deals>& deals,
                                                const KVDealAPIClient::Error& error) {
           if (error || !deals) return completion(KVActionState::kNotKnown, error);
           for (const auto& deal : *deals) {
-            if (deal && deal->identifier() == dealId) return settleCapOfDeal(deal, optionId, newCap, completion);
+            if (deal && deal->identifier() == dealId) {
+              return settleCapOfDeal(deal, optionId, newCap, capBefore, completion);
+            }
           }
           completion(KVActionState::kNotKnown, std::nullopt);
         });

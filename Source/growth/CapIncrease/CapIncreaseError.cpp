@@ -15,6 +15,21 @@ CapIncreaseError CapIncreaseError::capIncreaseError() { return makeError(capDONo
 
 CapIncreaseError CapIncreaseError::capIncreaseFetchDealError() { return makeError(fetchDealError); }
 
+CapIncreaseError CapIncreaseError::capChangedElsewhereError(std::int64_t heldCap) {
+  MTAbstractError::UserInfo info;
+  info.localizedDescription = KVLocalizedString("dealcap_update_changed");
+  info.localizedFailureReason = KVLocalizedFormat("dealcap_option_changed", {heldCap});
+  info.values = foundation::Json{{"cap", heldCap}};
+  return errorWithCode(capChangedElsewhere, nullptr, std::nullopt, nullptr, info);
+}
+
+std::optional<std::int64_t> CapIncreaseError::heldCapOf(const foundation::DomainError& error) {
+  if (error.domain() != defaultDomain() || error.code() != capChangedElsewhere) return std::nullopt;
+  const auto& values = error.userInfo();
+  if (!values.is_object() || !values.contains("cap") || !values["cap"].is_number_integer()) return std::nullopt;
+  return values["cap"].get<std::int64_t>();
+}
+
 bool CapIncreaseError::isCapIncreaseError(const foundation::DomainError& error) {
   return error.domain() == defaultDomain();
 }

@@ -7,6 +7,7 @@
 #include "Source/backend/KVOutcomeCheck.h"
 #include "Source/backend/model/KVDeal.h"
 #include "Source/backend/model/KVOption.h"
+#include "Source/shell/KVError.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
@@ -160,41 +161,60 @@ void CapIncreaseInteractor::updateCap() {
       row->setIncreaseStatus(IncreaseStatus::done);
       continue;
     }
+    // A cap set elsewhere meanwhile is not overwritten with one computed from the cap before it.
+    if (row->increaseStatus() == IncreaseStatus::changed) continue;
     if (!manager) {
       row->setIncreaseStatus(IncreaseStatus::failed);
       continue;
     }
+    const bool lookFirst = row->increaseStatus() == IncreaseStatus::unknown;
     row->setIncreaseStatus(IncreaseStatus::pending);
     ++gathering->running;
-    manager->updateCapForDeal(
-        capDO->identifier(), row->identifier(), newCap,
-        [gathering, weakSelf, row, newCap, finishIfDone, dealId = capDO->identifier()](
-            bool success, const std::optional<foundation::DomainError>& error) {
-          auto tell = [gathering, weakSelf, row, newCap, finishIfDone](const KVActionResult& result) {
-            if (result.done()) {
-              row->setIncreaseStatus(IncreaseStatus::done);
-              if (auto self = weakSelf.lock()) self->acceptedCaps_[row->identifier()] = newCap;
-            } else if (result.kind == KVActionResult::Kind::kNotKnown) {
-              row->setIncreaseStatus(IncreaseStatus::unknown);
-            } else {
-              row->setIncreaseStatus(IncreaseStatus::failed);
-            }
-            --gathering->running;
-            finishIfDone();
-          };
-          if (success) return tell(KVOutcomeCheck::read(std::nullopt));
-          if (!error) return tell(KVActionResult{KVActionResult::Kind::kRefused, std::nullopt});
-          // An answer that cannot tell is settled by the option's cap at the back end.
-          KVOutcomeCheck::settle(
-              error, nullptr,
-              [weakSelf, dealId, optionId = row->identifier(), newCap](const KVOutcomeCheck::StateCompletion& done) {
-                auto self = weakSelf.lock();
-                auto manager = self ? self->dataManager() : nullptr;
-                if (!manager) return done(KVActionState::kNotKnown, std::nullopt);
-                manager->requestCapStateForDeal(dealId, optionId, newCap, done);
-              },
-              tell);
-        });
+    auto tell = [gathering, weakSelf, row, newCap, finishIfDone](const KVActionResult& result) {
+      if (result.done()) {
+        row->setIncreaseStatus(IncreaseStatus::done);
+        if (auto self = weakSelf.lock()) self->acceptedCaps_[row->identifier()] = newCap;
+      } else if (result.kind == KVActionResult::Kind::kNotKnown) {
+        row->setIncreaseStatus(IncreaseStatus::unknown);
+      } else if (result.kind == KVActionResult::Kind::kOtherwise) {
+        row->setIncreaseStatus(IncreaseStatus::changed);
+        row->setHeldCap(result.error ? CapIncreaseError::heldCapOf(*result.error) : std::nullopt);
+      } else {
+        row->setIncreaseStatus(IncreaseStatus::failed);
+      }
+      --gathering->running;
+      finishIfDone();
+    };
+    // The option's cap at the back end: the cap asked, the cap before, or another one.
+    auto check = [weakSelf, dealId = capDO->identifier(), optionId = row->identifier(), newCap,
+                  capBefore = row->cap()](const KVOutcomeCheck::StateCompletion& done) {
+      auto self = weakSelf.lock();
+      auto manager = self ? self->dataManager() : nullptr;
+      if (!manager) return done(KVActionState::kNotKnown, std::nullopt);
+      manager->requestCapStateForDeal(dealId, optionId, newCap, capBefore, done);
+    };
+    auto send = [weakSelf, dealId = capDO->identifier(), optionId = row->identifier(), newCap, tell, check] {
+      auto self = weakSelf.lock();
+      auto manager = self ? self->dataManager() : nullptr;
+      if (!manager) return tell(KVActionResult{KVActionResult::Kind::kNotDone, std::nullopt});
+      manager->updateCapForDeal(dealId, optionId, newCap,
+                                [tell, check](bool success, const std::optional<foundation::DomainError>& error) {
+                                  if (success) return tell(KVOutcomeCheck::read(std::nullopt));
+                                  if (!error) return tell(KVActionResult{KVActionResult::Kind::kRefused, std::nullopt});
+                                  // An answer that cannot tell is settled by the option's cap at the back end.
+                                  KVOutcomeCheck::settle(error, nullptr, check, tell);
+                                });
+    };
+    if (!lookFirst) {
+      send();
+      continue;
+    }
+    // A cap whose outcome was not known is looked up before it is sent again.
+    KVOutcomeCheck::settle(KVError::errorWithCode(KVError::kOutcomeUnknown), nullptr, check,
+                           [send, tell](const KVActionResult& result) {
+                             if (result.kind == KVActionResult::Kind::kNotDone) return send();
+                             tell(result);
+                           });
   }
   gathering->started = true;
   finishIfDone();

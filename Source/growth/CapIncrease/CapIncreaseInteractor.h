@@ -21,7 +21,9 @@
 // An update starts one request per option from the main thread (the client is asynchronous, so
 // they run side by side) and reports once, on the main queue, after the last answer. An option
 // counts as done when the back end accepted exactly the cap it would now be sent, or when it has
-// nothing to add; so a retry sends only what failed or changed since.
+// nothing to add; so a retry sends only what failed or changed since. A cap whose outcome was not
+// known is looked up first and sent only when the record still holds the cap before; a cap the
+// record shows set elsewhere is never sent over.
 class CapIncreaseInteractor : public MTInteractor<CapIncreaseInteractorOutputProtocol, CapIncreaseDataManagerProtocol>,
                               public CapIncreaseInteractorInputProtocol,
                               public std::enable_shared_from_this<CapIncreaseInteractor> {

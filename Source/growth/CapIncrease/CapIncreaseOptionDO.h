@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Where one option of a cap increase stands. Unknown: no answer said whether the back end set the
-// new cap (it may have); sending it again sets the same cap.
-enum class IncreaseStatus : int { excluded = 0, pending = 1, failed = 2, done = 3, unknown = 4 };
+// new cap (it may have); its record is read again before it is sent again. Changed: the record
+// holds a cap that is neither the one asked nor the one before (set elsewhere meanwhile); nothing
+// is sent over it.
+enum class IncreaseStatus : int { excluded = 0, pending = 1, failed = 2, done = 3, unknown = 4, changed = 5 };
 
 // One option row of a cap increase. Rows are shared: an update changes the status in place and
 // every holder of the display object sees it.
@@ -27,6 +30,9 @@ class CapIncreaseOptionDO {
   std::int64_t increase() const { return increase_; }
   IncreaseStatus increaseStatus() const { return increaseStatus_; }
   void setIncreaseStatus(IncreaseStatus status) { increaseStatus_ = status; }
+  // The cap the back end's record holds, for a row changed elsewhere.
+  const std::optional<std::int64_t>& heldCap() const { return heldCap_; }
+  void setHeldCap(std::optional<std::int64_t> cap) { heldCap_ = cap; }
 
  private:
   std::string identifier_;
@@ -35,4 +41,5 @@ class CapIncreaseOptionDO {
   std::int64_t cap_;
   std::int64_t increase_;
   IncreaseStatus increaseStatus_;
+  std::optional<std::int64_t> heldCap_;
 };

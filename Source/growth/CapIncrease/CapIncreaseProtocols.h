@@ -67,8 +67,9 @@ class CapIncreaseDataManagerProtocol {
   // Sets the option's whole new cap; the completion runs once, on the main queue.
   virtual void updateCapForDeal(const std::string& dealId, const std::string& optionId, std::int64_t newCap,
                                 UpdateCompletion completion) = 0;
-  // The back end's record of the option: its cap is `newCap` or more (done), less (not done), or
+  // The back end's record of the option: its cap is `newCap` (done), `capBefore` (not done),
+  // another one (otherwise: the error says which, and carries it as "cap" in its user info), or
   // the deal could not be read. The deal read is stored.
   virtual void requestCapStateForDeal(const std::string& dealId, const std::string& optionId, std::int64_t newCap,
-                                      KVOutcomeCheck::StateCompletion completion) = 0;
+                                      std::int64_t capBefore, KVOutcomeCheck::StateCompletion completion) = 0;
 };

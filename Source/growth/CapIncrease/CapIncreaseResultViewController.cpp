@@ -95,7 +95,13 @@ void CapIncreaseResultViewController::refresh(const std::shared_ptr<CapIncreaseD
   const auto unknown = std::count_if(kept.begin(), kept.end(), [](const auto& option) {
     return option->increaseStatus() == IncreaseStatus::unknown;
   });
-  if (failed == 0 && unknown >= 1) {
+  const auto changed = std::count_if(kept.begin(), kept.end(), [](const auto& option) {
+    return option->increaseStatus() == IncreaseStatus::changed;
+  });
+  if (failed == 0 && unknown == 0 && changed >= 1) {
+    // Nothing left to send: a cap set elsewhere is told with what the record holds.
+    viewConfiguration_ = ViewConfiguration::changedElsewhere;
+  } else if (failed == 0 && unknown >= 1) {
     // Nothing refused: a cap that went unanswered is never told as failed.
     viewConfiguration_ = ViewConfiguration::notKnown;
   } else if (static_cast<std::size_t>(failed) == kept.size()) {
@@ -125,20 +131,26 @@ void CapIncreaseResultViewController::refresh(const std::shared_ptr<CapIncreaseD
       bannerView_->setupWithStatus(CapIncreaseBannerViewStatus::unknown, KVLocalizedString("dealcap_update_unknown"),
                                    KVLocalizedString("dealcap_update_unknown_retry"));
       break;
+    case ViewConfiguration::changedElsewhere:
+      bannerView_->setupWithStatus(CapIncreaseBannerViewStatus::unknown, KVLocalizedString("dealcap_update_changed"),
+                                   KVLocalizedString("dealcap_update_changed_detail"));
+      break;
   }
-  actionButton_->setTitle(KVLocalizedString(viewConfiguration_ == ViewConfiguration::success
-                                                ? "dealcap_increase_done_action"
-                                                : "error_request_fail_retry_action"));
+  actionButton_->setTitle(KVLocalizedString(closes() ? "dealcap_increase_done_action" : "error_request_fail_retry_action"));
   tableView_->reloadData();
 }
 
 void CapIncreaseResultViewController::actionButtonTapped() {
   if (!delegate_) return;
-  if (viewConfiguration_ == ViewConfiguration::success) {
+  if (closes()) {
     delegate_->didTapDone();
   } else {
     delegate_->didTapRetry();
   }
+}
+
+bool CapIncreaseResultViewController::closes() const {
+  return viewConfiguration_ == ViewConfiguration::success || viewConfiguration_ == ViewConfiguration::changedElsewhere;
 }
 
 int CapIncreaseResultViewController::numberOfRows(ui::TableView&, int) {
@@ -168,6 +180,8 @@ std::shared_ptr<ui::TableViewCell> CapIncreaseResultViewController::cellForRow(u
     cell->setupFailed(*option);
   } else if (option->increaseStatus() == IncreaseStatus::unknown) {
     cell->setupUnknown(*option);
+  } else if (option->increaseStatus() == IncreaseStatus::changed) {
+    cell->setupChanged(*option);
   } else if (option->increaseStatus() == IncreaseStatus::done) {
     cell->setupDone(*option);
   } else {

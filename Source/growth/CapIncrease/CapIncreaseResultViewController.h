@@ -17,12 +17,13 @@ class CapIncreaseResultViewControllerDelegate {
 
 // How the sending went: a banner for success, partial success, failure, or an outcome not known
 // (nothing refused, but some caps went unanswered), the options that took part with their
-// outcome, and one button: done when everything was accepted, else retry.
+// outcome, and one button: done when nothing is left to send (everything accepted, or a cap set
+// elsewhere meanwhile), else retry.
 class CapIncreaseResultViewController : public KVViewController, public ui::TableViewDataSource,
                                         public ui::TableViewDelegate {
  public:
   static constexpr const char* kSceneIdentifier = "sb_capIncreaseResult";
-  enum class ViewConfiguration { success = 0, someSuccess = 1, failure = 2, notKnown = 3 };
+  enum class ViewConfiguration { success = 0, someSuccess = 1, failure = 2, notKnown = 3, changedElsewhere = 4 };
 
   ~CapIncreaseResultViewController() override;
 
@@ -50,6 +51,8 @@ class CapIncreaseResultViewController : public KVViewController, public ui::Tabl
 
  private:
   void refresh(const std::shared_ptr<CapIncreaseDO>& capDO);
+  // The button closes the flow: nothing left to send.
+  bool closes() const;
 
   std::shared_ptr<CapIncreaseBannerView> bannerView_;
   std::shared_ptr<ui::TableView> tableView_;

@@ -339,6 +339,9 @@ std::shared_ptr<ui::TableViewCell> CapIncreaseViewController::cellForRow(ui::Tab
     case IncreaseStatus::unknown:
       cell->setupUnknown(*option);
       break;
+    case IncreaseStatus::changed:
+      cell->setupChanged(*option);
+      break;
     case IncreaseStatus::done:
       cell->setupDone(*option);
       break;

@@ -170,6 +170,15 @@ void CapIncreaseOptionTableViewCell::setupUnknown(const CapIncreaseOptionDO& opt
   increaseLabel_->setText(KVLocalizedString("dealcap_option_unknown"));
 }
 
+void CapIncreaseOptionTableViewCell::setupChanged(const CapIncreaseOptionDO& option) {
+  const std::int64_t cap = option.heldCap().value_or(option.cap());
+  currentLabel_->setText(KVLocalizedFormat("dealcap_current_cap", {option.sold(), cap}));
+  progressView_->setProgressValue(fraction(option.sold(), cap));
+  increaseLabel_->setTextColor(C::MTOrangeColor());
+  increaseLabel_->setText(option.heldCap() ? KVLocalizedFormat("dealcap_option_changed", {*option.heldCap()})
+                                           : KVLocalizedString("dealcap_update_changed"));
+}
+
 void CapIncreaseOptionTableViewCell::selectionChanged(ui::Button& sender) {
   if (!selectedButton_) return;
   selectedButton_->setSelected(!sender.isSelected());

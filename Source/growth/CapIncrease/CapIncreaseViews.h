@@ -80,6 +80,8 @@ class CapIncreaseOptionTableViewCell : public ui::TableViewCell {
   void setupFailed(const CapIncreaseOptionDO& option);
   // No answer said whether the new cap was set.
   void setupUnknown(const CapIncreaseOptionDO& option);
+  // The record holds a cap set elsewhere meanwhile: that cap is shown.
+  void setupChanged(const CapIncreaseOptionDO& option);
   void selectionChanged(ui::Button& sender);
 
   const std::shared_ptr<ui::Label>& titlelLabel() const { return titlelLabel_; }

@@ -40,6 +40,22 @@ void UnpauseInteractor::requestUnpausableDealDetail() {
 }
 
 void UnpauseInteractor::requestUnpauseWithDealUUID(const std::string& dealUUID) {
+  if (!dataManager()) return;
+  // An un-pause whose outcome is not known yet is looked up before it goes again.
+  if (auto open = unsettled_.find(dealUUID); open != unsettled_.end()) {
+    std::weak_ptr<UnpauseInteractor> weakSelf = weak_from_this();
+    return settleUnpause(dealUUID, open->second, [weakSelf, dealUUID](const KVActionResult& result) {
+      auto self = weakSelf.lock();
+      if (!self) return;
+      if (result.kind == KVActionResult::Kind::kNotDone) return self->sendUnpause(dealUUID);
+      self->tellUnpauseResult(dealUUID, result);
+    });
+  }
+  sendUnpause(dealUUID);
+}
+
+void UnpauseInteractor::sendUnpause(const std::string& dealUUID) {
+  unsettled_.erase(dealUUID);
   auto manager = dataManager();
   if (!manager) return;
   std::weak_ptr<UnpauseInteractor> weakSelf = weak_from_this();
@@ -53,18 +69,33 @@ void UnpauseInteractor::requestUnpauseWithDealUUID(const std::string& dealUUID) 
       return;
     }
     // An answer that cannot tell, or a second send's 409, is settled by the deal's own record.
-    KVOutcomeCheck::settle(
-        error, KVOutcomeCheck::isConflict,
-        [weakSelf, dealUUID](const KVOutcomeCheck::StateCompletion& done) {
-          auto self = weakSelf.lock();
-          auto manager = self ? self->dataManager() : nullptr;
-          if (!manager) return done(KVActionState::kNotKnown, std::nullopt);
-          manager->requestUnpauseStateWithDealUUID(dealUUID, done);
-        },
-        [weakSelf, dealUUID](const KVActionResult& result) {
-          if (auto self = weakSelf.lock()) self->tellUnpauseResult(dealUUID, result);
-        });
+    self->settleUnpause(dealUUID, error, [weakSelf, dealUUID](const KVActionResult& result) {
+      if (auto self = weakSelf.lock()) self->tellUnpauseResult(dealUUID, result);
+    });
   });
+}
+
+void UnpauseInteractor::settleUnpause(const std::string& dealUUID, const std::optional<foundation::DomainError>& error,
+                                      KVOutcomeCheck::Completion completion) {
+  std::weak_ptr<UnpauseInteractor> weakSelf = weak_from_this();
+  KVOutcomeCheck::settle(
+      error, KVOutcomeCheck::isConflict,
+      [weakSelf, dealUUID](const KVOutcomeCheck::StateCompletion& done) {
+        auto self = weakSelf.lock();
+        auto manager = self ? self->dataManager() : nullptr;
+        if (!manager) return done(KVActionState::kNotKnown, std::nullopt);
+        manager->requestUnpauseStateWithDealUUID(dealUUID, done);
+      },
+      [weakSelf, dealUUID, error, completion = std::move(completion)](const KVActionResult& result) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (result.kind == KVActionResult::Kind::kNotKnown && error) {
+          self->unsettled_.insert_or_assign(dealUUID, *error);
+        } else {
+          self->unsettled_.erase(dealUUID);
+        }
+        if (completion) completion(result);
+      });
 }
 
 void UnpauseInteractor::tellUnpauseResult(const std::string& dealUUID, const KVActionResult& result) {

@@ -134,9 +134,9 @@ std::optional<std::string> MTAbstractError::suggestedTitle() const {
   if (errorDescription()) return errorDescription();
   if (const auto& underlying = underlyingError()) {
     if (underlying->errorDescription()) return underlying->errorDescription();
-    return underlying->localizedDescription();
   }
-  return localizedDescription();
+  // Never the generic text that names a domain and a code: that is for the log.
+  return KVLocalizedString("error_request_fail_retry_title");
 }
 
 std::optional<std::string> MTAbstractError::suggestedMessage() const {

@@ -4,6 +4,7 @@
 #include "Source/feedback/FeedbackList/FeedbackListError.h"
 #include "Source/feedback/FeedbackList/FeedbackListInteractor.h"
 #include "Source/feedback/Tracking/FeedbackListTracker.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "platform/foundation/Json.h"
 #include "tests/Source/feedback/FeedbackTestSupport.h"
 
@@ -279,17 +280,21 @@ TEST_F(FeedbackListInteractorTest, AReplyToAnUnknownReviewFailsAtOnceWithARetry)
   EXPECT_FALSE(output_->failures.back().localizedRecoveryOptions()) << "the generic error has no retry";
 }
 
-// The back end refuses a second reply (409); its record shows the review answered, so the review
-// comes back with the reply it holds, and nothing is told as failed.
-TEST_F(FeedbackListInteractorTest, ASecondReplyRefusedByTheBackEndComesBackAsTheReplyItHolds) {
+// The back end refuses a reply (409) to a review that holds another reply: its record shows the
+// review answered by someone else, so the merchant is told so with the reply it holds, never that
+// their reply went through.
+TEST_F(FeedbackListInteractorTest, AReplyRefusedForAReviewHoldingAnotherIsToldWithTheReplyItHolds) {
   load(1, "All");
   interactor_->requestSendReplyWithFeedbackIdentifier("rv-10001-07", "Again", true);
   answer([&] { return !output_->failures.empty() || !output_->replied.empty(); });
-  EXPECT_TRUE(output_->failures.empty());
-  ASSERT_EQ(output_->replied.size(), 1u);
-  ASSERT_TRUE(output_->replied[0]);
-  EXPECT_EQ(output_->replied[0]->identifier(), "rv-10001-07");
-  EXPECT_EQ(output_->replied[0]->replyText(), "We have sent you a voucher for a new cake by e-mail.");
+  EXPECT_TRUE(output_->replied.empty()) << "not the merchant's success";
+  ASSERT_EQ(output_->failures.size(), 1u);
+  const auto& error = output_->failures.front();
+  EXPECT_EQ(error.code(), static_cast<long>(FeedbackListErrorCode::replyAnsweredMeanwhileError));
+  EXPECT_EQ(error.suggestedTitle(), KVLocalizedString("feedback_reply_answered_meanwhile_title"));
+  ASSERT_TRUE(error.suggestedMessage());
+  EXPECT_NE(error.suggestedMessage()->find("We have sent you a voucher for a new cake by e-mail."), std::string::npos);
+  EXPECT_FALSE(error.localizedRecoveryOptions()) << "nothing to retry";
   EXPECT_EQ(replyRequests().size(), 1u);
 }
 

@@ -72,6 +72,16 @@ class FeedbackReplyOnceTest : public FeedbackModuleTest {
     settle();
     return {reply, editor->sendButton()};
   }
+  // MC_FEEDBACK_PNG_DIR=/tmp/feedback writes what the window shows, for a look by eye.
+  void snapshot(const std::string& name) {
+    ui::Interaction::layout();
+    auto image = ui::Renderer::render(*window_, 1);
+    ASSERT_TRUE(image);
+    if (const char* dir = std::getenv("MC_FEEDBACK_PNG_DIR"); dir && *dir) {
+      const char* idiom = GetParam() == ui::UserInterfaceIdiom::Pad ? "tablet" : "phone";
+      image->writePNG(std::string(dir) + "/" + idiom + "-" + name + ".png");
+    }
+  }
   // A second reply sent by now is in, and the list is back with nothing to tell.
   void expectBackOnTheListWith(const std::string& identifier, std::size_t replies) {
     settle();
@@ -200,6 +210,156 @@ TEST_P(FeedbackReplyOnceTest, AReplyWhoseAnswerCannotTellIsSettledByTheReview) {
     }
     EXPECT_EQ(stored, 1u) << "one reply at the back end";
   }
+}
+
+// What the review's record holds when a reply's answer could not tell decides what the merchant
+// reads: this reply (its text and its public flag) is the success; another reply, stored from
+// another device meanwhile, is told as answered meanwhile with that reply's text, the typed reply
+// kept; a review that takes no reply any more but shows none, or one still without a reply, is
+// not done (Retry, the typed reply kept).
+struct ReplyRecordCase {
+  const char* name;
+  sandbox::Fault fault;
+  const char* storedElsewhere;  // the review's replies at the back end before the press (JSON), or none
+  const char* titleKey;         // the alert (none: the success)
+  const char* shownReply;       // the reply the alert quotes
+};
+
+const ReplyRecordCase kReplyRecordCases[] = {
+    {"this reply stored, the answer a 503", sandbox::Fault::statusAfterHandling(503), nullptr, nullptr, nullptr},
+    {"another device's reply stored meanwhile", sandbox::Fault::withStatus(503),
+     R"([{"createdAt": "-1h", "text": "Answered from the front desk.", "publicReply": true}])",
+     "feedback_reply_answered_meanwhile_title", "Answered from the front desk."},
+    {"the same words stored privately from another device", sandbox::Fault::withStatus(503),
+     R"([{"createdAt": "-1h", "text": "Thank you for coming by.", "publicReply": false}])",
+     "feedback_reply_answered_meanwhile_title", "Thank you for coming by."},
+    {"no reply can be added, none shown", sandbox::Fault::withStatus(503), R"([{"publicReply": true}])",
+     "error_request_fail_retry_title", nullptr},
+    {"no reply under the review", sandbox::Fault::withStatus(503), nullptr, "error_request_fail_retry_title", nullptr},
+};
+
+void storeRepliesAtBackEnd(sandbox::Server& server, const std::string& identifier, const foundation::Json& replies) {
+  server.data().updateKeepingVouchers([&](foundation::Json& all) {
+    for (auto& review : all["reviews"]) {
+      if (review.value("id", "") == identifier) review["merchantReplies"] = replies;
+    }
+  });
+}
+
+TEST_P(FeedbackReplyOnceTest, AReplyIsDoneOnlyWhenTheReviewHoldsThisReply) {
+  open();
+  auto reviews = unanswered();
+  ASSERT_GE(reviews.size(), std::size(kReplyRecordCases));
+  for (std::size_t i = 0; i < std::size(kReplyRecordCases); ++i) {
+    const auto& c = kReplyRecordCases[i];
+    SCOPED_TRACE(c.name);
+    const std::string identifier = reviews[i]->identifier();
+    const std::string text = "Thank you for coming by.";
+    const auto typed = typeReplyTo(reviews[i], text);
+    ASSERT_TRUE(typed.send);
+    if (c.storedElsewhere) storeRepliesAtBackEnd(sandbox(), identifier, foundation::Json::parse(c.storedElsewhere));
+    sandbox().script("POST", ugcPath() + "/answers/" + identifier + "/reply", c.fault);
+    ASSERT_TRUE(ui::Interaction::tap(typed.send));
+    answer([&] {
+      return !KXProgressHUD::isVisible() &&
+             (ui::Interaction::visibleAlert() || list_->navigationController()->topViewController() == list_);
+    });
+    if (!c.titleKey) {
+      EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << "the success, nothing to tell";
+      EXPECT_EQ(list_->navigationController()->topViewController(), list_);
+      answer([&] { return list_->loadingView()->isHidden(); });
+      continue;
+    }
+    auto alert = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(alert) << "never told as done";
+    EXPECT_EQ(alert->alertTitle(), std::optional<std::string>(KVLocalizedString(c.titleKey)));
+    if (c.shownReply) {
+      ASSERT_TRUE(alert->message());
+      EXPECT_NE(alert->message()->find(c.shownReply), std::string::npos) << *alert->message();
+    }
+    snapshot("reply-record-" + std::to_string(i));
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+    settle();
+    ASSERT_EQ(list_->navigationController()->topViewController(), typed.screen) << "the typed reply is kept";
+    auto editor =
+        std::dynamic_pointer_cast<FeedbackListReplyEditingTableViewCell>(typed.screen->tableView()->cellForRow({0, 1}));
+    ASSERT_TRUE(editor && editor->replyTextLabel());
+    EXPECT_EQ(editor->replyTextLabel()->text(), text);
+    EXPECT_EQ(repliesTo(identifier), 1u);
+    finishRequestsInFlight();
+    settle();
+    list_->navigationController()->popViewController(false);
+    settle();
+    answer([&] { return list_->loadingView()->isHidden(); });
+  }
+}
+
+// The review's pages are read within the check's deadline, all together: past it the merchant
+// reads "Result not known" with the typed reply kept, and no further page is asked for. The next
+// press looks the review up again before sending: still without a reply, the reply goes once.
+TEST_P(FeedbackReplyOnceTest, AReplyCheckEndsAtItsDeadlineAndIsLookedUpAgainBeforeTheNextSend) {
+  open();
+  auto reviews = unanswered();
+  ASSERT_FALSE(reviews.empty());
+  const std::string identifier = reviews.front()->identifier();
+  const std::string text = "Thank you, we will look into it.";
+  const auto typed = typeReplyTo(reviews.front(), text);
+  ASSERT_TRUE(typed.send);
+  // Newer reviews came in since the list was read: the review is now on the 13th page.
+  sandbox().data().updateKeepingVouchers([](foundation::Json& all) {
+    for (int n = 0; n < 300; ++n) {
+      all["reviews"].push_back({{"id", "rv-filler-" + std::to_string(n)}, {"merchantId", "10001"},
+                                {"createdAt", "-1d"}, {"text", "Nice."}, {"sentimentType", "positive"},
+                                {"user", {{"maskedName", "A. B."}}}, {"merchantReplies", foundation::Json::array()}});
+    }
+  });
+  sandbox().script("POST", ugcPath() + "/answers/" + identifier + "/reply", sandbox::Fault::withStatus(503));
+  const std::size_t pagesBefore = pageRequests().size();
+  ASSERT_TRUE(ui::Interaction::tap(typed.send));
+  // Each page takes 8 s of the clock.
+  std::size_t seen = pagesBefore;
+  for (int round = 0; round < 12 && !ui::Interaction::visibleAlert(); ++round) {
+    ASSERT_TRUE(waitFor([&] { return pageRequests().size() > seen; })) << "the next page is asked for";
+    seen = pageRequests().size();
+    settle(8);
+  }
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->alertTitle(),
+            std::optional<std::string>(KVLocalizedString("general_error_general_error_outcome_unknown")));
+  // A page asked for before the deadline may still be on its way: it is let in first.
+  finishRequestsInFlight();
+  const std::size_t pagesAtDeadline = pageRequests().size();
+  EXPECT_LT(pagesAtDeadline - pagesBefore, 13u) << "the deadline came before the review's page";
+  for (int n = 0; n < 6; ++n) {
+    finishRequestsInFlight();
+    settle();
+  }
+  EXPECT_EQ(pageRequests().size(), pagesAtDeadline) << "no page asked for past the deadline";
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+  settle();
+  ASSERT_EQ(list_->navigationController()->topViewController(), typed.screen) << "the typed reply is kept";
+
+  // The next press: the review is read again first, found without a reply, and the reply sent.
+  const std::size_t requestsBefore = sandbox().requests().size();
+  ASSERT_TRUE(ui::Interaction::tap(typed.send));
+  answer([&] { return !KXProgressHUD::isVisible() && list_->navigationController()->topViewController() == list_; });
+  const auto requests = sandbox().requests();
+  std::size_t firstPage = requests.size();
+  std::size_t post = requests.size();
+  for (std::size_t r = requestsBefore; r < requests.size(); ++r) {
+    if (firstPage == requests.size() && requests[r].method == "GET" && requests[r].path.find("/ugc/reviews") != std::string::npos) {
+      firstPage = r;
+    }
+    if (post == requests.size() && requests[r].method == "POST" && requests[r].path.find(identifier) != std::string::npos) {
+      post = r;
+    }
+  }
+  EXPECT_LT(firstPage, post) << "the review looked up before the reply goes again";
+  EXPECT_LT(post, requests.size()) << "the reply goes again";
+  EXPECT_EQ(repliesTo(identifier), 2u);
+  answer([&] { return list_->loadingView()->isHidden(); });
+  finishRequestsInFlight();
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, FeedbackReplyOnceTest,

@@ -47,7 +47,7 @@ class ScriptedCapDataManager : public CapIncreaseDataManagerProtocol {
       completion(success, success ? std::nullopt : std::optional<foundation::DomainError>(foundation::DomainError("test", 500)));
     });
   }
-  void requestCapStateForDeal(const std::string&, const std::string&, std::int64_t,
+  void requestCapStateForDeal(const std::string&, const std::string&, std::int64_t, std::int64_t,
                               KVOutcomeCheck::StateCompletion completion) override {
     foundation::RunLoop::main().post([completion] { completion(KVActionState::kNotKnown, std::nullopt); });
   }

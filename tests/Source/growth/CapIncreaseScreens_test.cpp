@@ -185,15 +185,16 @@ TEST_P(CapIncreaseScreensTest, ThePartialSuccessRetriesOnlyTheFailedOptionAndThe
 }
 
 // A cap a gateway answered (set or not behind it) whose deal cannot be read either is never told
-// as failed: its outcome is not known, and the retry sends that cap once more, which sets the
-// same cap.
+// as failed: its outcome is not known, and the retry reads the option's cap first: set behind the
+// gateway, it is done without a second send; still the cap before, it is sent once more.
 TEST_P(CapIncreaseScreensTest, ACapAGatewayAnsweredIsNotKnownAndItsRetrySendsItOnce) {
   struct Case {
     const char* name;
     sandbox::Fault fault;
+    std::size_t puts;
   };
-  const Case cases[] = {{"a gateway's 503, not set", sandbox::Fault::withStatus(503)},
-                        {"a gateway's 504 after the cap was set", sandbox::Fault::statusAfterHandling(504)}};
+  const Case cases[] = {{"a gateway's 503, not set", sandbox::Fault::withStatus(503), 2},
+                        {"a gateway's 504 after the cap was set", sandbox::Fault::statusAfterHandling(504), 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(storeDealDetails(kPastryBox));
@@ -206,7 +207,7 @@ TEST_P(CapIncreaseScreensTest, ACapAGatewayAnsweredIsNotKnownAndItsRetrySendsItO
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->viewConfiguration(), CapIncreaseResultViewController::ViewConfiguration::notKnown);
     EXPECT_EQ(screen->bannerView()->mainLabel()->text(), "No answer came for some caps: they may have been updated.");
-    EXPECT_EQ(screen->bannerView()->secondaryLabel()->text(), "Retry sends the same caps again.");
+    EXPECT_EQ(screen->bannerView()->secondaryLabel()->text(), "Retry checks these caps first and sends only those not set.");
     EXPECT_EQ(screen->bannerView()->backgroundColor(), std::optional<ui::Color>(UIColorMerchant::MTOrangeColor()));
     auto unknown = std::dynamic_pointer_cast<CapIncreaseOptionTableViewCell>(
         screen->tableView()->cellForRow(ui::IndexPath::forRow(2, 0)));
@@ -217,7 +218,7 @@ TEST_P(CapIncreaseScreensTest, ACapAGatewayAnsweredIsNotKnownAndItsRetrySendsItO
     snapshot("cap-result-not-known");
     ASSERT_TRUE(ui::Interaction::tap(screen->actionButton()));
     answer([&] { return screen->viewConfiguration() == CapIncreaseResultViewController::ViewConfiguration::success; });
-    EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, "401011")).size(), 2u);
+    EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, "401011")).size(), c.puts);
     EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, "401012")).size(), 1u);
     root_->dismiss(false);
     settle();
@@ -266,6 +267,62 @@ TEST_P(CapIncreaseScreensTest, ACapAGatewayAnsweredIsSettledByTheOptionsCap) {
     EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, "401012")).size(), 1u);
     root_->dismiss(false);
     settle();
+  }
+}
+
+// A cap a gateway answered whose option the record shows at a cap that is neither the one asked
+// nor the one before was set elsewhere meanwhile (another device): never told as this update's
+// success nor as a failure to retry, but with the cap the record holds; nothing is sent over it.
+TEST_P(CapIncreaseScreensTest, ACapSetElsewhereMeanwhileIsToldWithTheCapTheRecordHolds) {
+  struct Case {
+    const char* name;
+    std::int64_t heldCap;
+  };
+  const Case cases[] = {{"raised further elsewhere", 300}, {"raised less elsewhere", 230}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sandbox().reset();
+    logInBlueDoor();
+    ASSERT_TRUE(storeDealDetails(kPastryBox));
+    open(kPastryBox);
+    sandbox().clearRequests();
+    // Another device raises the cap; this update's request never reaches the back end.
+    sandbox().data().update([&](foundation::Json& all) {
+      for (auto& deal : all["deals"]) {
+        if (deal.value("id", "") != kPastryBox) continue;
+        for (auto& option : deal["options"]) {
+          if (option.value("id", "") == "401011") option["cap"] = c.heldCap;
+        }
+      }
+    });
+    sandbox().script("PUT", capPath(kPastryBox, "401011"), sandbox::Fault::withStatus(503));
+    update();
+    auto screen = result();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->viewConfiguration(), CapIncreaseResultViewController::ViewConfiguration::changedElsewhere);
+    EXPECT_EQ(screen->bannerView()->mainLabel()->text(), "A cap was changed elsewhere meanwhile");
+    EXPECT_EQ(screen->bannerView()->secondaryLabel()->text(),
+              "Nothing was sent over it. Check the deal before you raise it again.");
+    auto changed = std::dynamic_pointer_cast<CapIncreaseOptionTableViewCell>(
+        screen->tableView()->cellForRow(ui::IndexPath::forRow(2, 0)));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->increaseLabel()->text(), "Changed elsewhere: the cap is now " + std::to_string(c.heldCap));
+    EXPECT_EQ(changed->increaseLabel()->textColor(), UIColorMerchant::MTOrangeColor());
+    EXPECT_EQ(screen->actionButton()->titleForState(ui::ControlState::Normal), std::optional<std::string>("Done"));
+    snapshot(std::string("cap-result-changed-") + std::to_string(c.heldCap));
+    ASSERT_TRUE(ui::Interaction::tap(screen->actionButton()));
+    settle();
+    EXPECT_EQ(root_->presentedViewController(), nullptr) << "Done closes the flow";
+    EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, "401011")).size(), 1u);
+    EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, "401012")).size(), 1u);
+    std::int64_t held = 0;
+    for (const auto& deal : sandbox().data().snapshot().value("deals", foundation::Json::array())) {
+      if (deal.value("id", "") != kPastryBox) continue;
+      for (const auto& option : deal.value("options", foundation::Json::array())) {
+        if (option.value("id", "") == "401011") held = option.value("cap", std::int64_t{0});
+      }
+    }
+    EXPECT_EQ(held, c.heldCap) << "the other device's cap stands";
   }
 }
 

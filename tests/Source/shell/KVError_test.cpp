@@ -95,8 +95,9 @@ TEST(KVError, MessageBorrowedFromTheUnderlyingError) {
       // 8000 has no message of its own: the reason, else the description.
       {8000, &withReason, KVLocalizedString("general_error_general_error_invalid_status"), "The connection was lost."},
       {8000, &withoutReason, KVLocalizedString("general_error_general_error_invalid_status"), "Timed out"},
+      // Never the generic text naming a domain and a code: the general error text.
       {8000, &bare, KVLocalizedString("general_error_general_error_invalid_status"),
-       "The operation couldn\u2019t be completed. (net error 7.)"},
+       KVLocalizedString("general_error_general_error")},
       // A code with a message keeps it; the underlying error is only attached.
       {5000, &withReason, KVLocalizedString("general_error_general_error_unauthorized"),
        KVLocalizedString("general_error_general_error_invalid_user_credetials")},

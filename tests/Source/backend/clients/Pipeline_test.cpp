@@ -7,6 +7,7 @@
 #include "Source/backend/KVOutcomeCheck.h"
 #include "Source/backend/KVRequestOutcome.h"
 #include "Source/shell/KVError.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/Errors.h"
 #include "tests/Source/backend/clients/TokenPaths.h"
@@ -689,6 +690,11 @@ TEST_F(PipelineTest, RefusedPathSendsNothing) {
   EXPECT_EQ(outcome.error->code(), net::kErrorBadURL);
   EXPECT_EQ(net::statusCode(*outcome.error), 0);
   EXPECT_EQ(KVRequestOutcomes::of(outcome.error), KVRequestOutcome::kNotSent);
+  // What a screen may show of it is the merchant's words; why it was refused is for the log.
+  EXPECT_EQ(outcome.error->errorDescription(), std::optional<std::string>(KVLocalizedString("error_request_fail_retry_title")));
+  EXPECT_EQ(outcome.error->localizedFailureReason(),
+            std::optional<std::string>(KVLocalizedString("error_request_fail_retry_message")));
+  EXPECT_EQ(outcome.error->userInfo().value("reason", ""), "missing merchant UUID");
   waitFor([] { return false; }, 0.2);
   EXPECT_EQ(sandbox().requestCount(), 0u);
   EXPECT_TRUE(performance_->pendingRecords().empty());

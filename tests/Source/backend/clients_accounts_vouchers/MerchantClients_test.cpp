@@ -214,8 +214,13 @@ TEST_F(MerchantClientTest, AnswersWithoutUserOrMerchantFieldsAre18000) {
   EXPECT_FALSE(KVMerchant::fetchWithIdentifier("4712"));
   ASSERT_EQ(log_->entries.size(), 2u);
   EXPECT_EQ(log_->entries[0].error.code(), 18000);
-  EXPECT_EQ(log_->entries[0].error.errorDescription(), "Missing response fields: uuid");
-  EXPECT_EQ(log_->entries[1].error.errorDescription(), "Missing response fields: id");
+  // The error carries the merchant's words; which fields were missing is for the remote log only.
+  for (const auto& entry : log_->entries) {
+    EXPECT_EQ(entry.error.errorDescription(), KVError::defaultTitleForCode(18000));
+    EXPECT_EQ(entry.error.localizedFailureReason(), KVError::defaultMessageForCode(18000));
+  }
+  EXPECT_EQ(log_->entries[0].message, std::optional<std::string>("Missing response fields: uuid"));
+  EXPECT_EQ(log_->entries[1].message, std::optional<std::string>("Missing response fields: id"));
 
   // An empty list leaves the user without merchants.
   sandbox().script("GET", "v2/merchant_accounts/me",

@@ -100,10 +100,11 @@ TEST_F(ModuleErrorTest, TitleMessageAndCancelTitleResolution) {
        kv7000.message(), ok},
       {"OwnTitleUnderlyingMessage", info("Title", std::nullopt), kv7000.shared(), std::nullopt, "Title",
        kv7000.message(), ok},
+      // Never the generic text naming a domain and a code: the merchant's general title.
       {"UnderlyingWithoutTexts", info(std::nullopt, std::nullopt), bare.shared(), std::nullopt,
-       bare.localizedDescription(), std::nullopt, ok},
+       KVLocalizedString("error_request_fail_retry_title"), std::nullopt, ok},
       {"NothingAtAll", info(std::nullopt, std::nullopt), nullptr, std::nullopt,
-       "The operation couldn\u2019t be completed. (" + domainOf("Abstract") + " error 4.)", std::nullopt, ok},
+       KVLocalizedString("error_request_fail_retry_title"), std::nullopt, ok},
       {"CancelTitleWithOptions", info("T", "M", "Stop", "Close"), nullptr, retry, "T", "M", "Stop"},
       {"DismissTitleWithoutOptions", info("T", "M", "Stop", "Close"), nullptr, std::nullopt, "T", "M", "Close"},
       {"EmptyOptionsAreNoOptions", info("T", "M", "Stop", "Close"), nullptr, std::vector<std::string>{}, "T", "M",
