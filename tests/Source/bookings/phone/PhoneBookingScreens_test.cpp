@@ -263,6 +263,7 @@ TEST_F(PhoneBookingScreensTest, AMouseDragPagesByHowFarPastHalfACardAndHowFastIt
       {"100 points left, held still", -10, 10, 0.05, 0.5, 0},
       {"200 points left, slowly", -10, 20, 0.05, 0, 1},
       {"200 points right, slowly", 10, 20, 0.05, 0, -1},
+      {"200 points left, more slowly", -10, 20, 0.06, 0, 1},
       {"200 points left, held still", -10, 20, 0.05, 0.5, 1},
       {"60 points left, thrown", -20, 3, 0.01, 0, 1},
       {"60 points right, thrown", 20, 3, 0.01, 0, -1},
