@@ -412,8 +412,13 @@ class Presentation {
   // The controller whose view shows under a new full-screen presentation.
   // A screen shown over the whole window takes the keys from what it covers: a field behind it
   // that still has the focus gives it up, and its keyboard goes with it (a field of the new
-  // screen, or of one shown over it since, keeps the focus it took).
+  // screen, or of one shown over it since, keeps the focus it took). The "over" styles (alerts,
+  // overlays) and popovers leave the screen behind in sight, and its field keeps the focus.
   static void resignFocusCoveredBy(ViewController& vc, PresentationController& pc) {
+    if (pc.style_ == ModalPresentationStyle::OverFullScreen || pc.style_ == ModalPresentationStyle::OverCurrentContext ||
+        pc.style_ == ModalPresentationStyle::Popover) {
+      return;
+    }
     auto focused = std::dynamic_pointer_cast<View>(Application::shared().firstResponder());
     auto container = pc.container_;
     if (!focused || !container || !vc.isViewLoaded()) return;
