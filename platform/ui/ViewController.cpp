@@ -409,7 +409,6 @@ class Presentation {
   }
 
  private:
-  // The controller whose view shows under a new full-screen presentation.
   // A screen shown over the whole window takes the keys from what it covers: a field behind it
   // that still has the focus gives it up, and its keyboard goes with it (a field of the new
   // screen, or of one shown over it since, keeps the focus it took). The "over" styles (alerts,
@@ -437,6 +436,7 @@ class Presentation {
     focused->resignFirstResponder();
   }
 
+  // The controller whose view shows under a new full-screen presentation.
   static std::shared_ptr<ViewController> topVisible(const std::shared_ptr<ViewController>& host) {
     return host;
   }
