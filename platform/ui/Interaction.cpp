@@ -11,6 +11,7 @@
 #include "platform/ui/PresentationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/TouchRouter.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -245,6 +246,42 @@ bool Interaction::endDrag(Point velocity, double decelerationSeconds) {
   draggedScrollView().reset();
   if (!s || !s->isTracking()) return false;
   s->endDragging(velocity, decelerationSeconds);
+  return true;
+}
+
+namespace {
+// The pointer of pointerDown/Move/Up: the window host's router, and where the pointer went down.
+struct Pointer {
+  TouchRouter router;
+  Point down, at;
+};
+Pointer& pointer() {
+  static Pointer shared;
+  return shared;
+}
+}  // namespace
+
+bool Interaction::pointerDown(const std::shared_ptr<View>& view) {
+  const Hit hit = hitView(view);
+  if (!hit.view) return false;
+  auto& p = pointer();
+  p.down = p.at = hit.point;
+  p.router.began(hit.window, hit.point);
+  return p.router.isTracking();
+}
+
+bool Interaction::pointerMove(Point translation) {
+  auto& p = pointer();
+  if (!p.router.isTracking()) return false;
+  p.at = p.down + translation;
+  p.router.moved(p.at);
+  return true;
+}
+
+bool Interaction::pointerUp() {
+  auto& p = pointer();
+  if (!p.router.isTracking()) return false;
+  p.router.ended(p.at);
   return true;
 }
 

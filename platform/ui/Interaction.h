@@ -41,6 +41,14 @@ class Interaction {
   static bool moveDrag(Point translation);
   static bool endDrag(Point velocity = {0, 0}, double decelerationSeconds = 0);
 
+  // The pointer as the window passes it on (the mouse's button held down): pressed over the
+  // view's centre, moved by a translation since it went down, released where it is. Touches,
+  // gestures and scrolling are made from it as in the window, on the loop's clock: a test
+  // advances the clock between moves to drag over time, and before the release to hold still.
+  static bool pointerDown(const std::shared_ptr<View>& view);
+  static bool pointerMove(Point translation);
+  static bool pointerUp();
+
   static bool type(const std::string& text);
   static bool deleteBackward(int times = 1);
   static bool pressReturn();

@@ -78,10 +78,15 @@ double distanceAlong(Point t, unsigned direction) {
 }  // namespace
 
 struct TouchRouter::Active {
+  struct Sample {
+    double time;
+    Point p;
+  };
   std::weak_ptr<Window> window;
   std::shared_ptr<View> hit;
   Point start, last;
-  double lastTime = 0;
+  // Where the pointer was over the last kVelocityWindow (and the sample just before it).
+  std::vector<Sample> samples;
   Point velocity;  // points per second
   int tapCount = 1;
   Recognizers taps, longPresses, edgePans;
@@ -95,6 +100,22 @@ struct TouchRouter::Active {
   foundation::WorkHandle longPressTimer;
 
   Touch touch(TouchPhase phase) const { return Touch(window.lock(), hit, last, phase, tapCount); }
+
+  // Notes the pointer at `p` and measures its speed at `t` from the first sample inside the
+  // window: a pointer that stood still for the whole window has none, however fast it came.
+  void sample(double t, Point p) {
+    last = p;
+    if (samples.empty() || t > samples.back().time) samples.push_back({t, p});
+    else samples.back().p = p;
+    while (samples.size() > 2 && samples[1].time < t - kVelocityWindow) samples.erase(samples.begin());
+    velocity = {0, 0};
+    for (const auto& s : samples) {
+      if (s.time < t - kVelocityWindow || s.time >= t) continue;
+      const double dt = t - s.time;
+      velocity = {(p.x - s.p.x) / dt, (p.y - s.p.y) / dt};
+      break;
+    }
+  }
 };
 
 TouchRouter::TouchRouter() = default;
@@ -117,7 +138,7 @@ void TouchRouter::began(const std::shared_ptr<Window>& window, Point p, int tapC
   a->window = window;
   a->hit = hit;
   a->start = a->last = p;
-  a->lastTime = now();
+  a->samples.push_back({now(), p});
   a->tapCount = std::max(1, tapCount);
   const Touch touch = a->touch(TouchPhase::Began);
   const Rect b = window->bounds();
@@ -229,15 +250,7 @@ void TouchRouter::moved(Point p) {
   if (!active_) return;
   auto keep = active_->hit;
   auto& a = *active_;
-  const double t = now();
-  if (t > a.lastTime) {
-    const double dt = t - a.lastTime;
-    const Point instant{(p.x - a.last.x) / dt, (p.y - a.last.y) / dt};
-    // Smoothed, so that one uneven step does not decide the fling.
-    a.velocity = {a.velocity.x * 0.3 + instant.x * 0.7, a.velocity.y * 0.3 + instant.y * 0.7};
-    a.lastTime = t;
-  }
-  a.last = p;
+  a.sample(now(), p);
   if (a.claim == Claim::None) claimIfMovedFar();
   if (!active_) return;
   const Point translation = a.last - a.start;
@@ -278,6 +291,8 @@ void TouchRouter::ended(Point p) {
   if (!active_) return;
   if (!(p == active_->last)) moved(p);
   if (!active_) return;
+  // The speed at the lift, not at the last move: a pause before the lift is no throw.
+  active_->sample(now(), p);
   std::unique_ptr<Active> a = std::move(active_);
   a->longPressTimer.cancel();
   auto keep = a->hit;

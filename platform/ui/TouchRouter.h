@@ -25,6 +25,9 @@ class TouchRouter {
   static constexpr double kEdgeWidth = 20;         // where a screen-edge pan may start
   static constexpr double kSwipeDistance = 50;     // points along the direction for a swipe
   static constexpr double kWheelRestDelay = 0.15;  // seconds without wheel input ends a scroll
+  // The pointer's speed is measured over its moves of this last stretch of time: a pointer held
+  // still that long before it lifts throws nothing.
+  static constexpr double kVelocityWindow = 0.1;
 
   TouchRouter();
   ~TouchRouter();

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PresentationController.h"
@@ -323,6 +324,7 @@ class Presentation {
       if (covered) covered->endAppearanceTransition();
       vc->endAppearanceTransition();
       pc->presentationTransitionDidEnd(true);
+      resignFocusCoveredBy(*vc, *pc);
       if (completion) completion();
     };
     auto animator = td ? td->animationControllerForPresented(vc, host, source) : nullptr;
@@ -407,6 +409,33 @@ class Presentation {
   }
 
  private:
+  // A screen shown over the whole window takes the keys from what it covers: a field behind it
+  // that still has the focus gives it up, and its keyboard goes with it (a field of the new
+  // screen, or of one shown over it since, keeps the focus it took). The "over" styles (alerts,
+  // overlays) and popovers leave the screen behind in sight, and its field keeps the focus.
+  static void resignFocusCoveredBy(ViewController& vc, PresentationController& pc) {
+    if (pc.style_ == ModalPresentationStyle::OverFullScreen || pc.style_ == ModalPresentationStyle::OverCurrentContext ||
+        pc.style_ == ModalPresentationStyle::Popover) {
+      return;
+    }
+    auto focused = std::dynamic_pointer_cast<View>(Application::shared().firstResponder());
+    auto container = pc.container_;
+    if (!focused || !container || !vc.isViewLoaded()) return;
+    auto window = container->window();
+    if (!window || focused->window() != window || focused->isDescendantOf(container.get())) return;
+    auto view = vc.view();
+    if (view->isHidden() || !view->convertRectTo(view->bounds(), window.get()).contains(window->bounds())) return;
+    // In front of the new screen (a later presentation): not covered.
+    const auto& layers = window->subviews();
+    auto rank = [&](const std::shared_ptr<View>& v) {
+      auto top = v;
+      while (top->superview() && top->superview() != window) top = top->superview();
+      return std::find(layers.begin(), layers.end(), top) - layers.begin();
+    };
+    if (rank(focused) > rank(container)) return;
+    focused->resignFirstResponder();
+  }
+
   // The controller whose view shows under a new full-screen presentation.
   static std::shared_ptr<ViewController> topVisible(const std::shared_ptr<ViewController>& host) {
     return host;

@@ -328,9 +328,11 @@ void KVBookingInboxViewController::scrollViewWillEndDragging(ui::ScrollView& scr
   if (page <= 0) return;
   const double x = scrollView.contentOffset().x;
   const double pages = x / page;
-  // A throw forward counts as a target beyond the offset even where the row proposes none.
-  const bool forward = target.x > x || (target.x == x && velocity.x > 0);
-  const double index = forward ? std::ceil(pages) : std::floor(pages);
+  // A throw goes on to the next card its way; without one the row rests on the card that holds
+  // more than half of the page (past half a card: the next one, else back where it started).
+  double index = std::round(pages);
+  if (velocity.x >= kThrowSpeed) index = std::ceil(pages);
+  else if (velocity.x <= -kThrowSpeed) index = std::floor(pages);
   const double offset = std::clamp(index * page, 0.0, std::max(0.0, scrollView.contentSize().width));
   // The row comes to rest on the page: its own deceleration is aimed there (an animation started
   // here would be undone by it).

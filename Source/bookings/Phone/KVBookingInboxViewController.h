@@ -59,6 +59,8 @@ class KVBookingInboxViewController : public KVViewController,
 
   // The width of one page, shared by every inbox: the collection's width minus 30.
   static double pageWidth();
+  // The speed at the lift (content points per millisecond) from which a drag is a throw.
+  static constexpr double kThrowSpeed = 0.5;
 
   double lastOffset() const { return lastOffset_; }
   double startOffset() const { return startOffset_; }

@@ -2,6 +2,7 @@
 
 #include "Source/backend/model/KVVoucher.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "Source/vouchers/Common/VoucherStatusText.h"
 #include "Source/vouchers/Detail/VoucherDetailError.h"
 
 namespace {
@@ -85,6 +86,10 @@ std::shared_ptr<VoucherDetailDO> VoucherDetailInteractor::displayObjectFromVouch
       redeemable = true;
       break;
     case VoucherStatus::None:
+      if (auto stored = VoucherStatusText::fromStoredStatus(voucher)) {
+        status = stored->text;
+        statusDate = stored->date;
+      }
       break;
   }
   return std::make_shared<VoucherDetailDO>(voucher.mainCode(), voucher.customerFirstName(), voucher.customerLastName(),

@@ -4,6 +4,7 @@
 #include "Source/shell/KVFormat.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSStringAddon.h"
+#include "Source/vouchers/Common/VoucherStatusText.h"
 #include "Source/vouchers/Filter/FilterCriteria.h"
 #include "Source/vouchers/List/VoucherListError.h"
 #include "platform/foundation/Text.h"
@@ -123,6 +124,10 @@ std::shared_ptr<VoucherListItemDO> VoucherListInteractor::itemFromVoucher(const 
       date = voucher.soldDate();
       break;
     case VoucherStatus::None:
+      if (auto stored = VoucherStatusText::fromStoredStatus(voucher)) {
+        status = stored->text;
+        date = stored->date;
+      }
       break;
   }
   auto title = voucher.optionTitle() ? voucher.optionTitle() : voucher.dealTitle();

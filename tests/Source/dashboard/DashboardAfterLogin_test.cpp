@@ -14,7 +14,12 @@
 #include "Source/account/MTAccountModules.h"
 #include "Source/backend/model/KVCountry.h"
 #include "Source/dashboard/Tablet/MTDashboardViewController.h"
+#include "Source/redemption/Classic/KVRedemptionContainerViewController.h"
+#include "Source/redemption/Classic/KVRedemptionScreens.h"
+#include "Source/redemption/MTRedemptionScreens.h"
+#include "Source/redemption/Redeem/MTRedeemViewController.h"
 #include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/router/DeeplinkManager.h"
 #include "Source/shell/router/MTRestrictedUserModeViewController.h"
 #include "Source/uikit/Alert.h"
 #include "Source/uikit/KXProgressHUD.h"
@@ -23,9 +28,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 #include "tests/Source/dashboard/DashboardFixture.h"
 
@@ -309,6 +316,74 @@ TEST_P(DashboardAfterLoginTest, TheIdiomKeyKeepsTheIdiomWhileTheFloatingMenuIsOp
   settle();
   ASSERT_FALSE(button->actionButton()->isMenuOpen());
   EXPECT_TRUE(app.switchIdiom(&refused)) << "closed, the key switches";
+}
+
+// The keypad goes with its field: with the redemption's code field focused and its keypad up, a
+// link opens the payments over the whole window, and the keypad goes with the field it served.
+TEST_P(DashboardAfterLoginTest, ALinkThatOpensPaymentsOverTheCodeFieldTakesItsKeypadAway) {
+  MTRedemptionScreens::registerAll();
+  KVRedemptionScreens::registerScenes();
+  auto dismissAlerts = [] {
+    while (ui::Interaction::visibleAlert() && ui::Interaction::chooseAlertAction(0)) settle();
+  };
+  // Redeem as a person opens it, then its code option: the floating button's row and the "By code"
+  // segment on the tablet; the dashboard's redeem button and the keypad button (when it opens on the
+  // camera) on the phone.
+  if (tablet()) {
+    auto button = floatingButtonAfterLogin();
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(ui::Interaction::tap(button->actionButton()));
+    settle();
+    tapText("Redeem");
+    std::shared_ptr<MTRedeemViewController> redeem;
+    settleUntil([&] {
+      dismissAlerts();
+      auto shown = router_->activeModalViewController();
+      if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(shown)) shown = navigation->topViewController();
+      redeem = std::dynamic_pointer_cast<MTRedeemViewController>(shown);
+      return redeem != nullptr;
+    });
+    ASSERT_TRUE(redeem);
+    dismissAlerts();
+    auto segments = redeem->segmentedControl();
+    ASSERT_TRUE(segments);
+    for (int i = 0; i < segments->numberOfSegments(); ++i) {
+      if (segments->segmentAccessibilityLabel(i) == "redemption_code") segments->tapSegment(i);
+    }
+  } else {
+    makeRouter(GetParam())->setupInitialApplicationEntryPoint();
+    settle();
+    logIn("owner@bluedoor.example", "bluedoor-demo", std::nullopt);
+    auto dashboard = phoneDashboard();
+    ASSERT_TRUE(dashboard);
+    ASSERT_TRUE(ui::Interaction::tap(dashboard->redeemButton()));
+    settle();
+    dismissAlerts();
+    auto container = std::dynamic_pointer_cast<KVRedemptionContainerViewController>(
+        dashboard->navigationController()->topViewController());
+    ASSERT_TRUE(container);
+    if (!ui::Interaction::find("redemption_code_field")) {
+      ASSERT_TRUE(ui::Interaction::tapBarButtonItem(container->modeButton()));
+    }
+  }
+  settle();
+  dismissAlerts();
+  auto field = std::dynamic_pointer_cast<ui::TextField>(ui::Interaction::find("redemption_code_field"));
+  ASSERT_TRUE(field);
+  if (!field->isFirstResponder()) {
+    ASSERT_TRUE(ui::Interaction::tap(field));
+  }
+  settle();
+  ASSERT_TRUE(field->isFirstResponder());
+  ASSERT_TRUE(ui::Application::shared().keyboard().isVisible());
+
+  auto links = DeeplinkManager::create();
+  links->setMarketplaceHosts(std::vector<std::string>{"merchant.example.invalid"});
+  links->handleDeeplinkURLWithUrl("https://merchant.example.invalid/merchant/center/payments");
+  settle(2);
+  EXPECT_EQ(nameOf(router_->activeModalViewController()), "MTPaymentHistoryViewController");
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_FALSE(ui::Application::shared().keyboard().isVisible()) << "no keypad over the payments";
 }
 
 // The open menu is a pop-up for Escape too: the first Escape closes it (as a press on its dimmed

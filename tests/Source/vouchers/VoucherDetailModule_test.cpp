@@ -104,7 +104,16 @@ TEST_F(VoucherDetailModuleTest, DisplayObjectByVoucherStatus) {
        std::nullopt, std::nullopt, false, true, true},
       {"4 purchased", [](KVVoucher& v) { v.setRedeemableValue(true); }, L("voucher_search_expires"), 4000, std::nullopt,
        std::nullopt, false, false, true},
-      {"5 none", [](KVVoucher&) {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false, false},
+      {"5 unknown status, no expiry", [](KVVoucher& v) { v.setStatus(std::string("held")); v.setExpirationDate(std::nullopt); },
+       std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false, false},
+      {"5 expired, nothing kept", [](KVVoucher& v) { v.setStatus(std::string("EXPIRED")); }, L("voucher_search_expired"),
+       4000, std::nullopt, std::nullopt, false, false, false},
+      {"5 past its expiry", [](KVVoucher&) {}, L("voucher_search_expired"), 4000, std::nullopt, std::nullopt, false, false,
+       false},
+      {"5 suspended", [](KVVoucher& v) { v.setStatus(std::string("suspended")); }, L("voucher_search_suspended"),
+       std::nullopt, std::nullopt, std::nullopt, false, false, false},
+      {"5 payment refunded", [](KVVoucher& v) { v.setStatus(std::string("PAYMENT_REFUNDED")); },
+       L("voucher_search_refunded"), 2000, std::nullopt, std::nullopt, false, false, false},
   };
   auto seconds = [](const std::optional<foundation::Date>& d) {
     return d ? std::optional<double>(d->timeIntervalSinceReferenceDate()) : std::nullopt;

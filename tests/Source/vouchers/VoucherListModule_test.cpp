@@ -299,7 +299,19 @@ TEST_F(VoucherListModuleTest, RowsByVoucherStatus) {
        std::nullopt, false},
       {"4 purchased", [](KVVoucher& v) { v.setRedeemableValue(true); }, L("voucher_search_purchased"), 5000, std::nullopt,
        false},
-      {"5 none", [](KVVoucher&) {}, std::nullopt, std::nullopt, std::nullopt, false},
+      {"5 unknown status, no expiry", [](KVVoucher& v) { v.setStatus(std::string("held")); v.setExpirationDate(std::nullopt); },
+       std::nullopt, std::nullopt, std::nullopt, false},
+      {"5 expired, nothing kept", [](KVVoucher& v) { v.setStatus(std::string("expired")); }, L("voucher_search_expired"),
+       4000, std::nullopt, false},
+      {"5 past its expiry", [](KVVoucher&) {}, L("voucher_search_expired"), 4000, std::nullopt, false},
+      {"5 suspended", [](KVVoucher& v) { v.setStatus(std::string("SUSPENDED")); }, L("voucher_search_suspended"),
+       std::nullopt, std::nullopt, false},
+      {"5 redeemed by its status", [](KVVoucher& v) { v.setStatus(std::string("redeemed")); }, L("voucher_search_redeemed"),
+       1000, std::nullopt, false},
+      {"5 refunded by its status", [](KVVoucher& v) { v.setStatus(std::string("refunded")); }, L("voucher_search_refunded"),
+       2000, std::nullopt, false},
+      {"5 cancelled by its status", [](KVVoucher& v) { v.setStatus(std::string("cancelled")); },
+       L("voucher_search_canceled"), 3000, std::nullopt, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

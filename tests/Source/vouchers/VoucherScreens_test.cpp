@@ -899,6 +899,60 @@ TEST_P(VoucherScreensTest, DetailOfAPurchasedVoucherHasNoBillAndOpensItsFinePrin
   EXPECT_EQ(pages(), before);
 }
 
+TEST_P(VoucherScreensTest, VouchersThatEndedUnusedNameTheirStatusInTheRowAndTheDetail) {
+  const struct {
+    const char* code;
+    const char* name;
+    const char* status;
+    bool dated;
+  } cases[] = {
+      {"#84124902", "A. Kowalski", "voucher_search_expired", true},
+      {"#BDB-3001-EXPD", "A. Souza", "voucher_search_expired", true},
+      {"#BDB-6001-SUSP", "", "voucher_search_suspended", false},
+  };
+  openList();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    // Down the list, a page at a time, to the voucher's row.
+    int index = 0;
+    std::shared_ptr<VoucherListTableViewCell> cell;
+    for (; index < presenter_->numberOfObjectsInSection(0, std::nullopt); ++index) {
+      cell = row(index);
+      answer([&] { return listIdle(); });
+      if (cell && cell->codeLabel->text() == c.code) break;
+      cell.reset();
+    }
+    ASSERT_TRUE(cell) << "the voucher is in the list";
+    if (*c.name) {
+      EXPECT_EQ(cell->nameLabel->text(), c.name);
+    }
+    ASSERT_TRUE(cell->statusDateLabel->attributedText());
+    const std::string rowText = cell->statusDateLabel->attributedText()->string();
+    EXPECT_EQ(rowText.rfind(L(c.status), 0), 0u) << rowText;
+    EXPECT_EQ(rowText.size() > L(c.status).size(), c.dated) << rowText;
+    snapshot(std::string("ended-row-") + std::to_string(index));
+
+    list_->tableView()->tapRow(ui::IndexPath::forRow(index, 0));
+    settle();
+    auto detail = std::dynamic_pointer_cast<VoucherDetailViewController>(navigation_->topViewController());
+    ASSERT_TRUE(detail);
+    answer([&] { return detail->voucherDO() != nullptr; });
+    auto status = std::dynamic_pointer_cast<VoucherDetailStatusTableViewCell>(
+        detail->tableView()->cellForRow(ui::IndexPath::forRow(1, 0)));
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(status->statusLabel->attributedText());
+    const std::string detailText = status->statusLabel->attributedText()->string();
+    EXPECT_EQ(detailText.rfind(L(c.status), 0), 0u) << detailText;
+    EXPECT_EQ(detailText.size() > L(c.status).size(), c.dated) << detailText;
+    // Nothing was kept: no note of a paid value that can still be used.
+    EXPECT_TRUE(status->redeemTextLabel->text().empty());
+    snapshot(std::string("ended-detail-") + std::to_string(index));
+    ASSERT_TRUE(ui::Interaction::tapBarButtonItem(detail->navigationItem()->leftBarButtonItem()));
+    settle();
+    answer([&] { return listIdle(); });
+  }
+}
+
 TEST_P(VoucherScreensTest, PullToRefreshShowsOnlyItsOwnSpinnerAndSameCodeSendsNothing) {
   openList();
   ASSERT_TRUE(list_->loadingView());

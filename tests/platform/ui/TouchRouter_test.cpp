@@ -170,6 +170,65 @@ TEST_F(TouchRouterTest, DragsAndWheelScrollThroughTheDelegateAndPagingSnaps) {
   EXPECT_EQ(list->contentOffset().y, 0) << "clamped";
 }
 
+// What a scroll view and a pan are told at the lift.
+class LiftRecorder : public ScrollViewDelegate {
+ public:
+  void scrollViewWillEndDragging(ScrollView&, Point v, Point&) override { velocity = v; }
+  Point velocity{-1, -1};
+};
+
+TEST_F(TouchRouterTest, TheSpeedAtTheLiftIsThatOfTheLastMovesAndAPauseBeforeItThrowsNothing) {
+  auto pages = std::make_shared<ScrollView>(Rect(0, 0, 375, 200));
+  pages->setContentSize({375 * 4, 200});
+  pages->setPagingEnabled(true);
+  auto recorder = std::make_shared<LiftRecorder>();
+  pages->setDelegate(recorder);
+  auto panned = std::make_shared<View>(Rect(0, 200, 375, 400));
+  Point panVelocity{-1, -1};
+  panned->addGestureRecognizer(std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) {
+    if (g.state() == GestureState::Ended) panVelocity = static_cast<PanGestureRecognizer&>(g).velocityInView(nullptr);
+  }));
+  root->view()->addSubview(pages);
+  root->view()->addSubview(panned);
+  const struct {
+    const char* what;
+    Point from;
+    double by;      // points across, in 10 moves
+    double apart;   // seconds between moves
+    double hold;    // seconds held still before the lift
+    bool moving;    // whether the lift comes with the speed of the moves (by / 10 / apart)
+    double page;    // where the pager rests, from page 1
+  } cases[] = {
+      {"a pager dragged and lifted moving", {200, 100}, -100, 0.01, 0, true, 2},
+      {"a pager dragged quickly, held still", {200, 100}, -100, 0.01, 0.5, false, 1},
+      {"a pager dragged back quickly, held still", {200, 100}, 100, 0.01, 0.5, false, 1},
+      {"a pager dragged slowly past half a page", {300, 100}, -200, 0.06, 0, true, 2},
+      {"a pan lifted moving", {200, 300}, 100, 0.01, 0, true, -1},
+      {"a pan held still", {200, 300}, 100, 0.01, 0.5, false, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pages->setContentOffset({375, 0});
+    recorder->velocity = panVelocity = {-1, -1};
+    router.began(window, c.from);
+    for (int i = 1; i <= 10; ++i) {
+      advance(c.apart);
+      router.moved({c.from.x + c.by * i / 10, c.from.y});
+    }
+    advance(c.hold);
+    router.ended({c.from.x + c.by, c.from.y});
+    const double fingerSpeed = c.moving ? c.by / 10 / c.apart : 0;  // points per second
+    if (c.page >= 0) {
+      // The content moves against the finger, in points per millisecond.
+      EXPECT_NEAR(recorder->velocity.x, -fingerSpeed / 1000, 1e-5);
+      EXPECT_EQ(recorder->velocity.y, 0);
+      EXPECT_EQ(pages->contentOffset().x, 375 * c.page);
+    } else {
+      EXPECT_NEAR(panVelocity.x, fingerSpeed, 0.01);
+    }
+  }
+}
+
 TEST_F(TouchRouterTest, CaretMovesSelectsAndEditsInFieldsAndTextViews) {
   auto field = std::make_shared<TextField>(Rect(10, 10, 300, 30));
   root->view()->addSubview(field);

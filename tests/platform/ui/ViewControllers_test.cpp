@@ -5,6 +5,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -202,6 +203,95 @@ TEST_P(ViewControllersTest, FormSheetIsCentredOnTabletAndFullScreenOnPhone) {
   } else {
     EXPECT_EQ(f, window->bounds());
     EXPECT_TRUE(root->view()->isHidden());
+  }
+}
+
+// A presentation that keeps the presenter's view in place under a screen over the whole window.
+class WholeWindowCover : public TransitioningDelegate {
+ public:
+  std::shared_ptr<PresentationController> presentationController(const std::shared_ptr<ViewController>& presented,
+                                                                 const std::shared_ptr<ViewController>& presenting,
+                                                                 const std::shared_ptr<ViewController>&) override {
+    class KeepsPresenter : public PresentationController {
+     public:
+      using PresentationController::PresentationController;
+      bool shouldRemovePresentersView() const override { return false; }
+    };
+    return std::make_shared<KeepsPresenter>(presented, presenting);
+  }
+};
+
+// A screen that puts the focus in a field of its own as it comes.
+class FocusingViewController : public ViewController {
+ public:
+  void viewDidLoad() override {
+    field = std::make_shared<TextField>(Rect(20, 100, 200, 30));
+    view()->addSubview(field);
+  }
+  void viewWillAppear(bool) override { field->becomeFirstResponder(); }
+  std::shared_ptr<TextField> field;
+};
+
+// The keyboard goes with its field: a screen over the whole window takes the focus from a field it
+// covers; one that leaves the field in sight (a sheet on the tablet, an alert) does not.
+TEST_P(ViewControllersTest, AScreenOverTheWholeWindowTakesTheFocusAndTheKeyboardFromAFieldItCovers) {
+  const bool pad = Application::shared().isPad();
+  struct Case {
+    const char* what;
+    std::function<std::shared_ptr<ViewController>()> make;
+    bool keepsField;
+    bool focusesItsOwn;
+  };
+  auto cover = std::make_shared<WholeWindowCover>();
+  const Case cases[] = {
+      {"full screen", [] { return std::make_shared<ViewController>(); }, false, false},
+      {"a custom presentation over the whole window, the presenter kept",
+       [cover] {
+         auto vc = std::make_shared<ViewController>();
+         vc->setModalPresentationStyle(ModalPresentationStyle::Custom);
+         vc->setTransitioningDelegate(cover);
+         return vc;
+       },
+       false, false},
+      {"a form sheet", [] {
+         auto vc = std::make_shared<ViewController>();
+         vc->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+         return vc;
+       },
+       pad, false},
+      {"an alert",
+       [] {
+         std::shared_ptr<ViewController> alert =
+             AlertController::make(std::string("Title"), std::string("Message"), AlertControllerStyle::Alert);
+         return alert;
+       },
+       true, false},
+      {"a screen that focuses its own field", [] { return std::make_shared<FocusingViewController>(); }, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto root = make("root");
+    showWindow(root);
+    auto field = std::make_shared<TextField>(Rect(20, 60, 200, 30));
+    root->view()->addSubview(field);
+    ASSERT_TRUE(Interaction::tap(field));
+    ASSERT_TRUE(field->isFirstResponder());
+    ASSERT_TRUE(Application::shared().keyboard().isVisible());
+    auto shown = c.make();
+    root->present(shown, true);
+    advance(1);
+    ASSERT_EQ(root->presentedViewController(), shown);
+    EXPECT_EQ(field->isFirstResponder(), c.keepsField);
+    if (c.focusesItsOwn) {
+      auto own = std::static_pointer_cast<FocusingViewController>(shown)->field;
+      EXPECT_TRUE(own->isFirstResponder());
+      EXPECT_TRUE(Application::shared().keyboard().isVisible()) << "the new screen's field has it";
+    } else {
+      EXPECT_EQ(Application::shared().keyboard().isVisible(), c.keepsField);
+    }
+    shown->dismiss(false);
+    advance(1);
+    Application::shared().sendResignFirstResponder();
   }
 }
 

@@ -243,6 +243,50 @@ TEST_F(PhoneBookingScreensTest, ADragSettlesOnTheNextPageOnlyWhenThrownThatWay) 
   EXPECT_EQ(inbox()->pageControl()->currentPage(), 1);
 }
 
+// The mouse in the window, as xdotool moves it: many small moves spread over time, sometimes held
+// still before the button comes up. Past half a card the row goes on to the next one; short of
+// it, only a throw (a fast lift) does; a pause before the lift is no throw.
+TEST_F(PhoneBookingScreensTest, AMouseDragPagesByHowFarPastHalfACardAndHowFastItLifts) {
+  openInbox();
+  const double page = KVBookingInboxViewController::pageWidth();
+  const struct {
+    const char* what;
+    double step;  // points each move, to the right when positive
+    int moves;
+    double apart;  // seconds between moves
+    double hold;   // seconds held still before the lift
+    int pages;     // cards moved forward
+  } cases[] = {
+      {"30 points left, held still 0.5 s", -10, 3, 0.05, 0.5, 0},
+      {"30 points right, held still 0.5 s", 10, 3, 0.05, 0.5, 0},
+      {"30 points left quickly, held still 0.5 s", -10, 3, 0.02, 0.5, 0},
+      {"100 points left, held still", -10, 10, 0.05, 0.5, 0},
+      {"200 points left, slowly", -10, 20, 0.05, 0, 1},
+      {"200 points right, slowly", 10, 20, 0.05, 0, -1},
+      {"200 points left, more slowly", -10, 20, 0.06, 0, 1},
+      {"200 points left, held still", -10, 20, 0.05, 0.5, 1},
+      {"60 points left, thrown", -20, 3, 0.01, 0, 1},
+      {"60 points right, thrown", 20, 3, 0.01, 0, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    showPage(3);
+    ASSERT_DOUBLE_EQ(inbox()->collectionView()->contentOffset().x, 3 * page);
+    ASSERT_TRUE(ui::Interaction::pointerDown(inbox()->collectionView()));
+    for (int i = 1; i <= c.moves; ++i) {
+      foundation::RunLoop::main().advance(c.apart);
+      ASSERT_TRUE(ui::Interaction::pointerMove({c.step * i, 0}));
+    }
+    EXPECT_EQ(inbox()->startOffset(), 3 * page) << "the row follows the pointer";
+    if (c.hold > 0) foundation::RunLoop::main().advance(c.hold);
+    ASSERT_TRUE(ui::Interaction::pointerUp());
+    settle(1.0);
+    EXPECT_DOUBLE_EQ(inbox()->collectionView()->contentOffset().x, (3 + c.pages) * page);
+    EXPECT_EQ(inbox()->pageControl()->currentPage(), 3 + c.pages);
+    EXPECT_DOUBLE_EQ(inbox()->lastOffset(), (3 + c.pages) * page);
+  }
+}
+
 TEST_F(PhoneBookingScreensTest, EachCardMessageBecomesItsQueueAction) {
   openInbox();
   auto inboxScreen = inbox();
