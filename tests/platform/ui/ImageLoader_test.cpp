@@ -54,16 +54,21 @@ class ImageLoaderTest : public SandboxFixture {
   void TearDown() override {
     for (auto& handle : handles_) handle.cancel();
     for (auto& view : views_) view->setImage(nullptr);
-    for (auto& made : loaders_) {
-      made->waitForDecodeWork();
-      made->waitForDiskWork();
-    }
+    settleLoaders();
     loader.reset();
     handles_.clear();
     views_.clear();
     loaders_.clear();
     std::filesystem::remove_all(cacheDir);
     SandboxFixture::TearDown();
+  }
+  // Waits until the decodes and disk work of every loader the fixture keeps are done: a case
+  // that ends with a write under way would have it land in the next case's folder.
+  void settleLoaders() {
+    for (auto& made : loaders_) {
+      made->waitForDecodeWork();
+      made->waitForDiskWork();
+    }
   }
   // A loader the fixture keeps until the test's end, so that what it has in flight is cancelled.
   std::shared_ptr<ImageLoader> kept(ImageLoader::Options options) {
@@ -278,6 +283,7 @@ TEST_F(ImageLoaderTest, TheCacheFolderIsKeptToItsOwner) {
       {P::owner_all, P::owner_all},
   };
   for (const auto& c : cases) {
+    settleLoaders();
     loader.reset();
     std::filesystem::remove_all(cacheDir);
     std::filesystem::create_directories(cacheDir);
@@ -410,11 +416,13 @@ TEST_F(ImageLoaderTest, AFailedDiskWriteLeavesNoFileBehind) {
   const auto picture = url("images/deals/harbour-kayak-tour.png");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // What the cases before started has ended before this one empties the folder.
+    settleLoaders();
     fs::remove_all(cacheDir);
     ImageLoader::Options options;
     options.diskCacheDirectory = cacheDir;
     options.failDiskWritesAfterBytes = c.failAfterBytes;
-    auto failing = ImageLoader::make(options);
+    auto failing = kept(options);
     const auto file = failing->diskCachePath(picture);
     if (c.entryPathTaken) {
       fs::create_directories(file);
@@ -894,6 +902,7 @@ TEST_F(ImageLoaderTest, AFloodOfLoadsKeepsAFewFetchesInFlightInTheOrderAsked) {
   };
   for (const Case c : {Case{false, 10000}, Case{true, 600}}) {
     SCOPED_TRACE(c.disk ? "disk cache on" : "disk cache off");
+    settleLoaders();
     sandbox().clearRequests();
     std::filesystem::remove_all(cacheDir);
     ImageLoader::Options options;
