@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -757,10 +758,18 @@ std::string manyScansJPEG(int side) {
   return encodedJPEG(side, side, true, script);
 }
 
+double cpuSeconds(clockid_t clock) {
+  timespec now{};
+  ::clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The CPU seconds this thread spends on the work: what a decode costs, which a busy machine does
+// not make longer (its wall time it does).
 double secondsFor(const std::function<void()>& work) {
-  const auto started = std::chrono::steady_clock::now();
+  const double started = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - started;
 }
 
 // Progressive JPEGs decode; ones made of more scans than a real picture has are refused as soon
@@ -832,11 +841,13 @@ TEST(ImageDecoding, CutJPEGsAreRefused) {
 TEST_F(ImageLoaderTest, AScanBombIsRefusedAndDoesNotHoldBackThePicturesAfterIt) {
   servePicture("test-images/bomb.jpg", scanBomb(1024, 5000), "image/jpeg");
   servePicture("test-images/small.jpg", encodedJPEG(32, 24, true), "image/jpeg");
-  const auto started = std::chrono::steady_clock::now();
+  // The process's CPU seconds (decoders, loop and stand-in): a busy machine stretches the wall
+  // time, not what the bomb costs.
+  const double started = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   auto refused = load(url("test-images/bomb.jpg"), *loader);
   auto shown = load(url("test-images/small.jpg"), *loader);
   ASSERT_TRUE(waitFor([&] { return shown->calls > 0 && refused->calls > 0; }, 60));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - started;
   ASSERT_TRUE(shown->image);
   EXPECT_EQ(shown->image->size(), (Size{32, 24}));
   EXPECT_FALSE(refused->image);

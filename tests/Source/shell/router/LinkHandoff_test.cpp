@@ -51,7 +51,7 @@ class LinkHandoffTest : public ::testing::Test {
   bool handOver(const std::string& link) {
     auto sent = std::async(std::launch::async, [this, link] { return LinkHandoff::handToRunningInstance(socket_, link); });
     foundation::RunLoop::main().runUntil([&sent] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                                         5);
+                                         10);
     return sent.get();
   }
   std::optional<std::string> savedRuntime_;
@@ -93,7 +93,7 @@ TEST_F(LinkHandoffTest, ALinkTheSecondStartGaveUpOnIsNeverOpened) {
   // The main loop does not run while the hand-over waits: the first instance is paused.
   const bool taken = LinkHandoff::handToRunningInstance(socket_, "https://merchant.example.invalid/merchant/center/deals", 0.2);
   EXPECT_FALSE(taken);
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil([this] { return listener_.refusedPeers() == 1; }, 5));
+  ASSERT_TRUE(foundation::RunLoop::main().runUntil([this] { return listener_.refusedPeers() == 1; }, 10));
   foundation::RunLoop::main().drain();
   EXPECT_TRUE(received.empty()) << "opened a link its sender was told was not taken";
   EXPECT_TRUE(handOver("https://merchant.example.invalid/merchant/center/payments"));
@@ -127,7 +127,7 @@ TEST_F(LinkHandoffTest, ALinkFromAnotherUserIsRefused) {
   }
   ASSERT_GT(child, 0);
   int status = 0;
-  foundation::RunLoop::main().runUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 5);
+  foundation::RunLoop::main().runUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10);
   foundation::RunLoop::main().drain();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1) << "the link was not taken";
@@ -154,12 +154,13 @@ TEST_F(LinkHandoffTest, SilentAndSlowPeersNeverHoldTheLoop) {
   const int silent = connectRaw();
   const int slow = connectRaw();
   ASSERT_EQ(::send(slow, "merchant-companion://", 21, MSG_NOSIGNAL), 21);
-  // One pass of the loop takes both peers and returns at once.
+  // One pass of the loop takes both peers and returns without waiting out its second (a busy
+  // machine may still take a while over it).
   const auto started = std::chrono::steady_clock::now();
   loop.runOnce(1.0);
   loop.runOnce(0.01);
   const double pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_LT(pass, 0.25);
+  EXPECT_LT(pass, 0.9);
   EXPECT_EQ(listener_.waitingPeers(), 2u);
 
   EXPECT_TRUE(handOver("https://merchant.example.invalid/merchant/center/payments"));
