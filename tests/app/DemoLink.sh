@@ -11,12 +11,16 @@ log="$scratch/app-demo_link.log"
 "$app" --demo --headless --step see:Campaigns --run-seconds 0.2 >"$log" 2>&1 &
 demo=$!
 trap 'kill $demo 2>/dev/null' EXIT
-# Until the demo listens for links: its socket in its own folder (or it ended early).
+# Until the demo listens for links and says where (or it ended early). The socket is named after
+# the settings folder, away from it: the folder's path may be longer than a socket's can be.
+socket=
 for _ in $(seq 1 300); do
-  [ -S "$MC_SETTINGS_DIR/demo/merchant-app.socket" ] && break
+  socket=$(sed -n 's/^INFO Link hand-off: links are taken at //p' "$log" | head -1)
+  [ -n "$socket" ] && [ -S "$socket" ] && break
   kill -0 "$demo" 2>/dev/null || break
   sleep 0.1
 done
+echo "settings folder ${#MC_SETTINGS_DIR} characters long; the demo's socket is $socket"
 # Without the demo to hand it to, this would start an instance of its own that runs on.
 out=$(timeout 20 "$app" merchant-companion://merchant/center/deals 2>&1)
 status=$?
@@ -37,6 +41,10 @@ fi
 leftover=$(find "$MC_SETTINGS_DIR/demo" -mindepth 1 ! -name merchant-app.lock | head -3)
 if [ -n "$leftover" ]; then
   echo "FAILED: the demo left $leftover behind"
+  exit 1
+fi
+if [ -z "$socket" ] || [ -e "$socket" ]; then
+  echo "FAILED: the demo's socket ('$socket') was not said or is still there"
   exit 1
 fi
 echo "the link reached the demo"

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #ifdef MC_HAVE_SANDBOX
 #include "tests/support/SandboxFixture.h"
@@ -40,6 +41,12 @@ bool isDeathTestChild(int argc, char** argv) {
   return false;
 }
 
+// A test that ends with the log's sink still set (an assertion failed before the test reset it)
+// does not take the tests after it down: lines go to standard error again after every test.
+class ResetLogSinkAfterEachTest : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { foundation::Log::resetSink(); }
+};
+
 }  // namespace
 
 // Font configuration caches are made once per process by fontconfig (text measurement and
@@ -50,6 +57,7 @@ int main(int argc, char** argv) {
   if (!isDeathTestChild(argc, argv)) isolateFolders();
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ResetLogSinkAfterEachTest);
   const int status = RUN_ALL_TESTS();
 #ifdef MC_HAVE_SANDBOX
   SandboxFixture::stopShared();

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -23,7 +26,7 @@
 
 namespace {
 
-constexpr const char* kSocketName = "merchant-app.socket";
+constexpr const char* kSocketSuffix = ".socket";
 constexpr const char* kLockName = "merchant-app.lock";
 constexpr const char* kAcknowledgement = "ok\n";
 
@@ -36,6 +39,57 @@ std::optional<sockaddr_un> addressOf(const std::filesystem::path& path) {
   return address;
 }
 
+// The longest socket name a folder is given (a hash, a dot and the suffix).
+constexpr std::size_t kSocketFileLength = 16 + 7;
+
+// Where this user's sockets go when the session's runtime folder cannot take them.
+std::filesystem::path sharedSocketFolder() {
+  return std::filesystem::path("/tmp") / ("merchant-app-" + std::to_string(::geteuid()));
+}
+
+// The session's runtime folder ($XDG_RUNTIME_DIR) when it is ours and short enough.
+std::optional<std::filesystem::path> runtimeSocketFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || runtime[0] != '/') return std::nullopt;
+  struct stat info {};
+  if (::lstat(runtime, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return std::nullopt;
+  auto folder = std::filesystem::path(runtime) / "merchant-app";
+  if (folder.string().size() + 1 + kSocketFileLength >= sizeof(sockaddr_un::sun_path)) return std::nullopt;
+  return folder;
+}
+
+// Nothing when the folder holding sockets is this user's and nobody else can put or replace
+// anything in it; else why not.
+std::optional<std::string> socketFolderProblem(const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) return "it cannot be read: " + std::string(std::strerror(errno));
+  if (S_ISLNK(info.st_mode)) return "it is a link";
+  if (!S_ISDIR(info.st_mode)) return "it is not a folder";
+  if (info.st_uid != ::geteuid()) return "it belongs to another user";
+  if ((info.st_mode & 022) != 0) return "other users can write in it";
+  return std::nullopt;
+}
+
+// Makes the folder holding sockets for this user only (mode 0700) when it does not exist yet,
+// never through a link; nothing when it is there and fit, else why not.
+std::optional<std::string> makeSocketFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (!std::filesystem::exists(folder.parent_path(), error)) {
+    const mode_t previous = ::umask(0077);
+    std::filesystem::create_directories(folder.parent_path(), error);
+    ::umask(previous);
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return "it cannot be made: " + std::string(std::strerror(errno));
+  return socketFolderProblem(folder);
+}
+
+// The server at the other end is this user's.
+bool peerIsThisUser(int fd) {
+  ucred credentials{};
+  socklen_t length = sizeof(credentials);
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::geteuid();
+}
+
 void setTimeout(int fd, int option, long milliseconds) {
   timeval timeout{milliseconds / 1000, (milliseconds % 1000) * 1000};
   setsockopt(fd, SOL_SOCKET, option, &timeout, sizeof(timeout));
@@ -46,7 +100,7 @@ int connectTo(const std::filesystem::path& path) {
   if (!address) return -1;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0 || !peerIsThisUser(fd)) {
     ::close(fd);
     return -1;
   }
@@ -131,7 +185,21 @@ LinkHandoff::InstanceLock LinkHandoff::claimInstance(const std::filesystem::path
 }
 
 std::filesystem::path LinkHandoff::socketPath(const std::filesystem::path& settingsDirectory) {
-  return settingsDirectory / kSocketName;
+  // The same folder however it is spelled (relative, through links, not made yet).
+  std::error_code error;
+  auto canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(settingsDirectory, error), error);
+  if (error) canonical = std::filesystem::absolute(settingsDirectory, error).lexically_normal();
+  std::string text = canonical.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  // FNV-1a: short, stable across runs and builds.
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 0x100000001b3ULL;
+  }
+  char name[kSocketFileLength + 1] = {};
+  std::snprintf(name, sizeof name, "%016llx%s", static_cast<unsigned long long>(hash), kSocketSuffix);
+  return runtimeSocketFolder().value_or(sharedSocketFolder()) / name;
 }
 
 std::filesystem::path LinkHandoff::lockPath(const std::filesystem::path& settingsDirectory) {
@@ -149,6 +217,8 @@ bool LinkHandoff::isAcceptableLinkText(const std::string& text) {
 bool LinkHandoff::handToRunningInstance(const std::filesystem::path& socket, const std::string& link,
                                         double seconds) {
   if (!isAcceptableLinkText(link)) return false;
+  // A folder another user could put a socket in is never used.
+  if (socketFolderProblem(socket.parent_path())) return false;
   using Clock = std::chrono::steady_clock;
   const auto limit = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   // The running instance may still be on its way to listening.
@@ -180,12 +250,12 @@ bool LinkHandoff::listen(const std::filesystem::path& socket, LinkHandler handle
   stop();
   const auto address = addressOf(socket);
   if (!address) {
-    foundation::Log::warning("Link hand-off: the settings folder's path is too long for a socket");
+    foundation::Log::warning("Link hand-off: the socket's path is too long; not listening");
     return false;
   }
-  // On a first start the settings folder may not exist yet.
-  if (const auto unusable = createFolder(socket.parent_path())) {
-    foundation::Log::warning("Link hand-off: the settings folder is of no use (", *unusable, "); not listening");
+  // Made for this user only on a first start; never one another user made or can write in.
+  if (const auto unusable = makeSocketFolder(socket.parent_path())) {
+    foundation::Log::warning("Link hand-off: the socket's folder is of no use (", *unusable, "); not listening");
     return false;
   }
   struct stat existing {};
@@ -217,6 +287,7 @@ bool LinkHandoff::listen(const std::filesystem::path& socket, LinkHandler handle
   handler_ = std::move(handler);
   source_ = foundation::RunLoop::main().addEventSource(fd_, POLLIN, [this](short) { acceptPeer(); });
   listening_ = true;
+  foundation::Log::info("Link hand-off: links are taken at ", socket.string());
   return true;
 }
 

@@ -12,9 +12,9 @@
 class KVAppDelegate;
 
 // `merchant-app LINK`: one instance runs per settings folder (it holds the folder's instance
-// lock), listens on a local socket there (mode 0600) and opens the links that later instances
-// hand it; a later instance hands its link over and exits. Only a peer of the same user
-// (SO_PEERCRED) is heard. Peers are read without blocking as the run loop sees their bytes; a
+// lock), listens on a local socket (mode 0600) named after the folder and opens the links that
+// later instances hand it; a later instance hands its link over and exits. Only a peer of the same
+// user (SO_PEERCRED) is heard, and a link is only handed to a listener of the same user. Peers are read without blocking as the run loop sees their bytes; a
 // peer that has not sent its whole line within kPeerSeconds is let go, and at most kMaximumPeers
 // are heard at once.
 class LinkHandoff {
@@ -60,6 +60,9 @@ class LinkHandoff {
   LinkHandoff(const LinkHandoff&) = delete;
   LinkHandoff& operator=(const LinkHandoff&) = delete;
 
+  // The settings folder's socket, whatever the folder's path: a short name (a hash of its canonical
+  // path) in a folder of this user only, $XDG_RUNTIME_DIR/merchant-app when the session has one,
+  // else /tmp/merchant-app-<uid>.
   static std::filesystem::path socketPath(const std::filesystem::path& settingsDirectory);
   // The file whose lock claimInstance takes.
   static std::filesystem::path lockPath(const std::filesystem::path& settingsDirectory);
@@ -70,9 +73,10 @@ class LinkHandoff {
   // time); false when none took it in that time (or it refused the link).
   static bool handToRunningInstance(const std::filesystem::path& socket, const std::string& link,
                                     double seconds = kHandOverSeconds);
-  // Listens at the path on the main run loop (making the folder, mode 0700, when it does not
-  // exist yet); each link from a peer of this user reaches the handler on the main queue. False
-  // (logged) when the socket cannot be made.
+  // Listens at the path on the main run loop (making its folder, mode 0700, when it does not
+  // exist yet; a folder of another user, or one others can write in, is refused); each link from
+  // a peer of this user reaches the handler on the main queue. False (logged) when the socket
+  // cannot be made.
   bool listen(const std::filesystem::path& socket, LinkHandler handler);
   void stop();
 

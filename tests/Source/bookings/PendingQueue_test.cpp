@@ -25,6 +25,7 @@
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "tests/Source/bookings/BookingTestSupport.h"
+#include "tests/support/ScopedLogSink.h"
 
 namespace {
 
@@ -771,9 +772,9 @@ TEST_F(PendingQueueTest, RepliesPastTheBoundAreDroppedWithALogLine) {
                                                  foundation::Json{{"replies", list}}.dump()));
   KVBookingReplyStore::shared().reloadForTesting();
   std::vector<std::string> lines;
-  foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+  ScopedLogSink capture([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
   const auto kept = KVBookingReplyStore::shared().replies("another-merchant");
-  foundation::Log::resetSink();
+  capture.end();
   ASSERT_EQ(kept.size(), 1000u);
   EXPECT_EQ(kept.back().bookingId, "rr-999");
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
@@ -789,9 +790,9 @@ TEST_F(PendingQueueTest, AQuitThatCannotKeepAReplyOnDiskSaysSo) {
   perform(Action::kTypeAccept, "rr-10001-01", 3.4);
   backEndReachable(false);
   std::vector<std::string> lines;
-  foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+  ScopedLogSink capture([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
   quit();
-  foundation::Log::resetSink();
+  capture.end();
   KVBookingReplyStore::shared().setFailWritesForTesting(false);
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     return line.find("booking replies without an answer not kept on disk: 1") != std::string::npos;
@@ -1021,11 +1022,16 @@ TEST_F(PendingQueueTest, ManyRefusedKeptRepliesAreToldInOneNotice) {
                                                  foundation::Json{{"replies", list}}.dump(), 0600));
   services::LocalNotificationCenter::shared().reset();
   nextStart();
-  ASSERT_TRUE(waitFor([&] {
-    // Time goes on while they are answered one after the other.
-    advance(0.25);
-    return KVBookingReplyStore::shared().count() == 0 && queue().heldCount() == 0;
-  }));
+  // They go one after the other, each a real request: waited for one by one, so that a busy
+  // machine makes the wait longer but never too short. Time goes on meanwhile.
+  const auto allAnswered = [&] { return KVBookingReplyStore::shared().count() == 0 && queue().heldCount() == 0; };
+  while (!allAnswered()) {
+    const std::size_t sent = allPuts();
+    ASSERT_TRUE(waitFor([&] {
+      advance(0.25);
+      return allPuts() > sent || allAnswered();
+    })) << "no reply went out after " << sent;
+  }
   EXPECT_EQ(allPuts(), kReplies);
   advance(1.0);
   foundation::RunLoop::main().drain();
@@ -1083,12 +1089,12 @@ TEST_F(PendingQueueTest, AFileOfRepliesIsReadPartByPartAndEntryByEntry) {
     ASSERT_TRUE(foundation::Files::writeAtomically(path, R"({"replies":[)" + reply + R"(],"refused":)" + c.refused + "}",
                                                    0600));
     std::vector<std::string> lines;
-    foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+    ScopedLogSink capture([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
     nextStart();
     ASSERT_TRUE(waitFor([&] { return puts("rr-10001-01").size() == 1 && queue().heldCount() == 0; }));
     advance(1.0);
     foundation::RunLoop::main().drain();
-    foundation::Log::resetSink();
+    capture.end();
     EXPECT_EQ(backEndStatus("rr-10001-01"), "confirmed");
     EXPECT_EQ(foundation::Files::exists(aside), c.setAside);
     if (c.logged[0] != '\0') {

@@ -6,6 +6,7 @@
 #include "Source/backend/model/KVCountry.h"
 #include "Source/backend/model/KVServer.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
+#include "tests/support/ScopedLogSink.h"
 
 namespace notifications_test {
 namespace {
@@ -28,13 +29,13 @@ TEST_F(PushRegistrationTest, TheTokenTextIsTheDigitsAloneAndTheSameTokenRegister
   loggedInWithDashboard(Idiom::Phone);
   currentMerchant()->setBookingsEnabledValue(true);
   std::vector<std::string> lines;
-  foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.emplace_back(line); });
+  ScopedLogSink capture([&](foundation::LogLevel, const std::string& line) { lines.emplace_back(line); });
   const std::vector<unsigned char> token{0xa1, 0xb2, 0xc3, 0xd4, 0x01, 0x02, 0x03, 0x04, 0xfe};
   EXPECT_EQ(KVPushRegistrationManager::tokenText(token), "a1b2c3d401020304fe");
   manager_.didRegisterForRemoteNotificationsWithDeviceToken(token);
   manager_.didRegisterForRemoteNotificationsWithDeviceToken(token);
   ASSERT_TRUE(waitForRegistrations(1));
-  foundation::Log::resetSink();
+  capture.end();
   EXPECT_EQ(KVPushRegistrationManager::token(), "a1b2c3d401020304fe");
   const auto request = registrations()[0];
   auto body = foundation::Json::parse(request.body, nullptr, false);
@@ -117,12 +118,12 @@ TEST_F(PushRegistrationTest, RegistrationsGoOutOneAtATimeSoTheLastAskedForStays)
 TEST_F(PushRegistrationTest, RegistrationAsksForAllThreeAlertKindsAndAFailureIsOnlyLogged) {
   loggedInWithDashboard(Idiom::Phone);
   std::vector<std::string> lines;
-  foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.emplace_back(line); });
+  ScopedLogSink capture([&](foundation::LogLevel, const std::string& line) { lines.emplace_back(line); });
   manager_.registerForRemoteNotifications();
   EXPECT_EQ(services::PushService::shared().userNotificationTypes(), 7u);
   manager_.didFailToRegisterForRemoteNotificationsWithError(
       foundation::DomainError(services::PushService::kErrorDomain, services::PushService::kUnavailableErrorCode));
-  foundation::Log::resetSink();
+  capture.end();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Push notifications are not supported in the iOS Simulator."), lines.end());
   EXPECT_FALSE(KVPushRegistrationManager::token());
 }

@@ -13,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Uuid.h"
+#include "tests/support/ScopedLogSink.h"
 
 namespace fs = std::filesystem;
 using foundation::Json;
@@ -165,11 +166,15 @@ TEST(UserDefaultsTest, AFailedSaveLeavesThePreviousFileIntactIsReportedAndKeepsT
   const fs::path file = dir / "f.json";
   foundation::RunLoop::main().reset();
   std::vector<std::string> reported;
+  // Set back however the test ends: the handler holds this test's locals.
+  struct HandlerReset {
+    ~HandlerReset() { UserDefaults::setSaveFailureHandler(nullptr); }
+  } handlerReset;
   UserDefaults::setSaveFailureHandler([&](const std::string& domain, const foundation::Error& error) {
     reported.push_back(domain + ": " + error.message);
   });
   std::vector<std::string> lines;
-  foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+  ScopedLogSink capture([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
   {
     UserDefaults d("f", file);
     ASSERT_TRUE(d.setString("token-free", "before"));
@@ -206,8 +211,7 @@ TEST(UserDefaultsTest, AFailedSaveLeavesThePreviousFileIntactIsReportedAndKeepsT
   EXPECT_EQ(UserDefaults("f", file).string("later"), std::nullopt);
   foundation::RunLoop::main().drain();
   EXPECT_EQ(reported.size(), 2u);
-  UserDefaults::setSaveFailureHandler(nullptr);
-  foundation::Log::resetSink();
+  capture.end();
   foundation::RunLoop::main().reset();
 }
 
@@ -284,14 +288,14 @@ TEST(UserDefaultsTest, AnUnreadableFileIsMovedAsideBeforeStartingEmpty) {
     fs::create_directories(dir);
     std::ofstream(file) << damaged;
     std::vector<std::string> lines;
-    foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+    ScopedLogSink capture([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
     {
       UserDefaults d("c", file);
       EXPECT_TRUE(d.dictionaryRepresentation().empty());
       EXPECT_TRUE(d.setString("k", "v"));
       EXPECT_TRUE(d.synchronize());
     }
-    foundation::Log::resetSink();
+    capture.end();
     EXPECT_EQ(storedText(dir / "c.json.corrupt"), damaged);  // what was stored stays for a person to see
     EXPECT_EQ(UserDefaults("c", file).string("k"), "v");
     ASSERT_EQ(lines.size(), 1u);
@@ -330,14 +334,14 @@ TEST(UserDefaultsTest, APipeADeviceOrAHugeFileInTheSettingsPlaceIsRefusedUnread)
     fs::remove_all(dir);
     placeHostileFile(file, kind);
     std::vector<std::string> lines;
-    foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+    ScopedLogSink capture([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
     {
       UserDefaults d("h", file);
       EXPECT_TRUE(d.dictionaryRepresentation().empty());
       EXPECT_TRUE(d.setString("k", "v"));
       EXPECT_TRUE(d.synchronize());
     }
-    foundation::Log::resetSink();
+    capture.end();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(why), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("moved aside to " + (dir / "h.json.corrupt").string()), std::string::npos) << lines[0];

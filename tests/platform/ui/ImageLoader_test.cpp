@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -54,16 +55,21 @@ class ImageLoaderTest : public SandboxFixture {
   void TearDown() override {
     for (auto& handle : handles_) handle.cancel();
     for (auto& view : views_) view->setImage(nullptr);
-    for (auto& made : loaders_) {
-      made->waitForDecodeWork();
-      made->waitForDiskWork();
-    }
+    settleLoaders();
     loader.reset();
     handles_.clear();
     views_.clear();
     loaders_.clear();
     std::filesystem::remove_all(cacheDir);
     SandboxFixture::TearDown();
+  }
+  // Waits until the decodes and disk work of every loader the fixture keeps are done: a case
+  // that ends with a write under way would have it land in the next case's folder.
+  void settleLoaders() {
+    for (auto& made : loaders_) {
+      made->waitForDecodeWork();
+      made->waitForDiskWork();
+    }
   }
   // A loader the fixture keeps until the test's end, so that what it has in flight is cancelled.
   std::shared_ptr<ImageLoader> kept(ImageLoader::Options options) {
@@ -278,6 +284,7 @@ TEST_F(ImageLoaderTest, TheCacheFolderIsKeptToItsOwner) {
       {P::owner_all, P::owner_all},
   };
   for (const auto& c : cases) {
+    settleLoaders();
     loader.reset();
     std::filesystem::remove_all(cacheDir);
     std::filesystem::create_directories(cacheDir);
@@ -410,11 +417,13 @@ TEST_F(ImageLoaderTest, AFailedDiskWriteLeavesNoFileBehind) {
   const auto picture = url("images/deals/harbour-kayak-tour.png");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // What the cases before started has ended before this one empties the folder.
+    settleLoaders();
     fs::remove_all(cacheDir);
     ImageLoader::Options options;
     options.diskCacheDirectory = cacheDir;
     options.failDiskWritesAfterBytes = c.failAfterBytes;
-    auto failing = ImageLoader::make(options);
+    auto failing = kept(options);
     const auto file = failing->diskCachePath(picture);
     if (c.entryPathTaken) {
       fs::create_directories(file);
@@ -749,10 +758,18 @@ std::string manyScansJPEG(int side) {
   return encodedJPEG(side, side, true, script);
 }
 
+double cpuSeconds(clockid_t clock) {
+  timespec now{};
+  ::clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The CPU seconds this thread spends on the work: what a decode costs, which a busy machine does
+// not make longer (its wall time it does).
 double secondsFor(const std::function<void()>& work) {
-  const auto started = std::chrono::steady_clock::now();
+  const double started = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - started;
 }
 
 // Progressive JPEGs decode; ones made of more scans than a real picture has are refused as soon
@@ -824,11 +841,13 @@ TEST(ImageDecoding, CutJPEGsAreRefused) {
 TEST_F(ImageLoaderTest, AScanBombIsRefusedAndDoesNotHoldBackThePicturesAfterIt) {
   servePicture("test-images/bomb.jpg", scanBomb(1024, 5000), "image/jpeg");
   servePicture("test-images/small.jpg", encodedJPEG(32, 24, true), "image/jpeg");
-  const auto started = std::chrono::steady_clock::now();
+  // The process's CPU seconds (decoders, loop and stand-in): a busy machine stretches the wall
+  // time, not what the bomb costs.
+  const double started = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   auto refused = load(url("test-images/bomb.jpg"), *loader);
   auto shown = load(url("test-images/small.jpg"), *loader);
   ASSERT_TRUE(waitFor([&] { return shown->calls > 0 && refused->calls > 0; }, 60));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - started;
   ASSERT_TRUE(shown->image);
   EXPECT_EQ(shown->image->size(), (Size{32, 24}));
   EXPECT_FALSE(refused->image);
@@ -894,6 +913,7 @@ TEST_F(ImageLoaderTest, AFloodOfLoadsKeepsAFewFetchesInFlightInTheOrderAsked) {
   };
   for (const Case c : {Case{false, 10000}, Case{true, 600}}) {
     SCOPED_TRACE(c.disk ? "disk cache on" : "disk cache off");
+    settleLoaders();
     sandbox().clearRequests();
     std::filesystem::remove_all(cacheDir);
     ImageLoader::Options options;

@@ -12,6 +12,7 @@
 #include "platform/net/Errors.h"
 #include "tests/Source/backend/clients/TokenPaths.h"
 #include "tests/support/BackendSandboxFixture.h"
+#include "tests/support/ScopedLogSink.h"
 
 namespace {
 
@@ -704,7 +705,7 @@ TEST_F(PipelineTest, NoSecretReachesALogLine) {
   std::vector<std::string> lines;
   const auto level = foundation::Log::level();
   foundation::Log::setLevel(foundation::LogLevel::Debug);
-  foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+  ScopedLogSink capture([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
   logIn("owner@bluedoor.example", "bluedoor-demo");
   sandbox().expireAllTokens();
   get(kPing);
@@ -712,7 +713,7 @@ TEST_F(PipelineTest, NoSecretReachesALogLine) {
   KVAPI::authClient()->authenticateUser("owner@bluedoor.example", foundation::Secret("bluedoor-demo!"),
                                         [&](bool, const auto&, const auto&) { done = true; });
   waitFor([&] { return done; });
-  foundation::Log::resetSink();
+  capture.end();
   foundation::Log::setLevel(level);
   for (const auto& line : lines) {
     EXPECT_EQ(line.find("bluedoor-demo"), std::string::npos) << line;  // both passwords

@@ -13,6 +13,7 @@
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVError.h"
 #include "tests/Source/backend/clients_accounts_vouchers/AccountsVouchersFixture.h"
+#include "tests/support/ScopedLogSink.h"
 
 namespace {
 
@@ -321,11 +322,11 @@ TEST_F(USVoucherClientTest, DemoCodesAreAnsweredWithoutARequest) {
 TEST_F(USVoucherClientTest, CodesReachTheBackEndUnchangedAndNeverALogLine) {
   logInOwner();
   std::vector<std::string> lines;
-  foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+  ScopedLogSink capture([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
   const std::string code = "ZQ&page=9 +/?#%41";
   const auto outcome = lookUp(code);
   EXPECT_FALSE(search("Zebediah&query=x").get<1>());
-  foundation::Log::resetSink();
+  capture.end();
 
   // Nobody has this code: 8000 around the code-does-not-exist error.
   EXPECT_FALSE(outcome.get<0>());

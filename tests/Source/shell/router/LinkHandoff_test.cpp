@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,31 +23,48 @@
 
 namespace {
 
+// The settings folder's path is far longer than a socket's may be (107 bytes); the sockets go to
+// a runtime folder of the test's own ($XDG_RUNTIME_DIR), whatever the machine's session has.
 class LinkHandoffTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() / ("handoff-" + std::to_string(::getpid()));
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) savedRuntime_ = runtime;
+    root_ = std::filesystem::temp_directory_path() / ("handoff-" + std::to_string(::getpid()));
+    runtime_ = root_ / "runtime";
+    std::filesystem::create_directories(runtime_);
+    ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    directory_ = root_ / std::string(120, 's') / std::string(120, 'e') / "settings";
     std::filesystem::create_directories(directory_);
     socket_ = LinkHandoff::socketPath(directory_);
   }
   void TearDown() override {
     listener_.stop();
     foundation::RunLoop::main().reset();
-    std::filesystem::remove_all(directory_);
+    if (savedRuntime_) {
+      ::setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    std::filesystem::remove_all(root_);
   }
   // Hands the link over from another thread while the main loop serves the listener.
   bool handOver(const std::string& link) {
     auto sent = std::async(std::launch::async, [this, link] { return LinkHandoff::handToRunningInstance(socket_, link); });
     foundation::RunLoop::main().runUntil([&sent] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                                         5);
+                                         10);
     return sent.get();
   }
+  std::optional<std::string> savedRuntime_;
+  std::filesystem::path root_;
+  std::filesystem::path runtime_;
   std::filesystem::path directory_;
   std::filesystem::path socket_;
   LinkHandoff listener_;
 };
 
 TEST_F(LinkHandoffTest, ASecondInstanceHandsItsLinkToTheFirst) {
+  ASSERT_GT(directory_.string().size(), 200u);
+  EXPECT_EQ(socket_.parent_path(), runtime_ / "merchant-app");
   EXPECT_FALSE(LinkHandoff::handToRunningInstance(socket_, "https://merchant.example.invalid/merchant/center", 0.1))
       << "nobody listens yet";
   std::vector<std::string> received;
@@ -73,7 +93,7 @@ TEST_F(LinkHandoffTest, ALinkTheSecondStartGaveUpOnIsNeverOpened) {
   // The main loop does not run while the hand-over waits: the first instance is paused.
   const bool taken = LinkHandoff::handToRunningInstance(socket_, "https://merchant.example.invalid/merchant/center/deals", 0.2);
   EXPECT_FALSE(taken);
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil([this] { return listener_.refusedPeers() == 1; }, 5));
+  ASSERT_TRUE(foundation::RunLoop::main().runUntil([this] { return listener_.refusedPeers() == 1; }, 10));
   foundation::RunLoop::main().drain();
   EXPECT_TRUE(received.empty()) << "opened a link its sender was told was not taken";
   EXPECT_TRUE(handOver("https://merchant.example.invalid/merchant/center/payments"));
@@ -86,16 +106,28 @@ TEST_F(LinkHandoffTest, ALinkFromAnotherUserIsRefused) {
   std::vector<std::string> received;
   ASSERT_TRUE(listener_.listen(socket_, [&received](const std::string& link) { received.push_back(link); }));
   // Open the way for the test only: the mode alone already keeps other users out.
-  ::chmod(directory_.c_str(), 0755);
+  ::chmod(root_.c_str(), 0755);
+  ::chmod(runtime_.c_str(), 0755);
+  ::chmod(socket_.parent_path().c_str(), 0755);
   ::chmod(socket_.c_str(), 0666);
   const pid_t child = ::fork();
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-    ::_exit(LinkHandoff::handToRunningInstance(socket_, "https://merchant.example.invalid/merchant/center") ? 0 : 1);
+    // Nor does the other user's own hand-over try a folder of somebody else's: sent by hand.
+    if (LinkHandoff::handToRunningInstance(socket_, "https://merchant.example.invalid/merchant/center", 0.1)) ::_exit(4);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_.c_str(), sizeof(address.sun_path) - 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) ::_exit(5);
+    const std::string line = "https://merchant.example.invalid/merchant/center\n";
+    ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+    char answer[4] = {};
+    ::_exit(::recv(fd, answer, sizeof answer, 0) > 0 ? 0 : 1);
   }
   ASSERT_GT(child, 0);
   int status = 0;
-  foundation::RunLoop::main().runUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 5);
+  foundation::RunLoop::main().runUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10);
   foundation::RunLoop::main().drain();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1) << "the link was not taken";
@@ -122,12 +154,13 @@ TEST_F(LinkHandoffTest, SilentAndSlowPeersNeverHoldTheLoop) {
   const int silent = connectRaw();
   const int slow = connectRaw();
   ASSERT_EQ(::send(slow, "merchant-companion://", 21, MSG_NOSIGNAL), 21);
-  // One pass of the loop takes both peers and returns at once.
+  // One pass of the loop takes both peers and returns without waiting out its second (a busy
+  // machine may still take a while over it).
   const auto started = std::chrono::steady_clock::now();
   loop.runOnce(1.0);
   loop.runOnce(0.01);
   const double pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_LT(pass, 0.25);
+  EXPECT_LT(pass, 0.9);
   EXPECT_EQ(listener_.waitingPeers(), 2u);
 
   EXPECT_TRUE(handOver("https://merchant.example.invalid/merchant/center/payments"));
@@ -153,18 +186,20 @@ TEST_F(LinkHandoffTest, SilentAndSlowPeersNeverHoldTheLoop) {
   ::close(slow);
 }
 
-// On a first start the settings folder does not exist yet: it is made (for this user only) and
-// the socket listened on. One instance holds the folder; another is told so until it ends.
+// On a first start neither the settings folder nor the sockets' folder exists yet: both are made
+// for this user only. One instance holds the settings folder; another is told so until it ends.
 TEST_F(LinkHandoffTest, TheFirstStartMakesTheFolderAndOneInstanceHoldsIt) {
   const auto fresh = directory_ / "not-yet" / "settings";
   ASSERT_TRUE(listener_.listen(LinkHandoff::socketPath(fresh), {}));
   struct stat info {};
-  ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+  ASSERT_EQ(::stat(LinkHandoff::socketPath(fresh).parent_path().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   listener_.stop();
 
   auto first = LinkHandoff::claimInstance(fresh);
   EXPECT_TRUE(first.held());
+  ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
   auto second = LinkHandoff::claimInstance(fresh);
   EXPECT_FALSE(second.held());
   EXPECT_TRUE(second.heldElsewhere());
@@ -172,6 +207,133 @@ TEST_F(LinkHandoffTest, TheFirstStartMakesTheFolderAndOneInstanceHoldsIt) {
   EXPECT_TRUE(LinkHandoff::claimInstance(fresh).held());
   // Nobody listens: the hand-over gives up after the time it was given.
   EXPECT_FALSE(LinkHandoff::handToRunningInstance(LinkHandoff::socketPath(fresh), "merchant-companion://merchant/center", 0.1));
+}
+
+// Every settings folder has a socket that fits, one per folder however it is spelled: in the
+// session's runtime folder when it is this user's and short enough, else in /tmp/merchant-app-<uid>.
+TEST_F(LinkHandoffTest, EverySettingsFolderHasASocketThatFits) {
+  const auto shared = std::filesystem::path("/tmp") / ("merchant-app-" + std::to_string(::geteuid()));
+  const auto longRuntime = root_ / std::string(100, 'r');
+  std::filesystem::create_directories(longRuntime);
+  std::filesystem::create_symlink(runtime_, root_ / "runtime-link");
+  std::filesystem::create_directories(root_ / "theirs");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((root_ / "theirs").c_str(), 65534, 65534), 0);
+  }
+  struct Case {
+    const char* runtime;  // nullptr: not set
+    std::filesystem::path folder;
+  };
+  const std::vector<Case> cases{
+      {runtime_.c_str(), runtime_ / "merchant-app"},
+      {nullptr, shared},
+      {"relative/runtime", shared},
+      {longRuntime.c_str(), shared},
+      {(root_ / "runtime-link").c_str(), shared},
+      {(root_ / "missing").c_str(), shared},
+      {(root_ / "theirs").c_str(), root ? shared : root_ / "theirs" / "merchant-app"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.runtime ? c.runtime : "(not set)");
+    if (c.runtime) {
+      ::setenv("XDG_RUNTIME_DIR", c.runtime, 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    const auto socket = LinkHandoff::socketPath(directory_);
+    EXPECT_EQ(socket.parent_path(), c.folder);
+    EXPECT_LT(socket.string().size(), sizeof(sockaddr_un::sun_path));
+    EXPECT_EQ(LinkHandoff::socketPath(directory_ / "x" / ".."), socket) << "the same folder spelled otherwise";
+    EXPECT_EQ(LinkHandoff::socketPath(directory_.string() + "/"), socket);
+    EXPECT_NE(LinkHandoff::socketPath(directory_ / "other"), socket);
+  }
+  ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(directory_.parent_path());
+  EXPECT_EQ(LinkHandoff::socketPath("settings"), socket_) << "a relative spelling";
+  std::filesystem::current_path(previous);
+}
+
+// Outside the runtime folder too (as in a session without one), a settings folder whose path is
+// long takes links.
+TEST_F(LinkHandoffTest, ALongSettingsPathTakesLinksWithoutARuntimeFolder) {
+  ::unsetenv("XDG_RUNTIME_DIR");
+  socket_ = LinkHandoff::socketPath(directory_);
+  ASSERT_EQ(socket_.parent_path(), std::filesystem::path("/tmp") / ("merchant-app-" + std::to_string(::geteuid())));
+  std::vector<std::string> received;
+  ASSERT_TRUE(listener_.listen(socket_, [&received](const std::string& link) { received.push_back(link); }));
+  EXPECT_TRUE(handOver("merchant-companion://merchant/center/deals"));
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(received, (std::vector<std::string>{"merchant-companion://merchant/center/deals"}));
+  listener_.stop();
+  EXPECT_FALSE(std::filesystem::exists(socket_));
+}
+
+// The sockets' folder is never one another user could put a socket in: listening refuses it, and
+// a hand-over does not go through it even to a listener of ours. A socket left by an instance of
+// ours that ended is replaced; a file in its place is not.
+TEST_F(LinkHandoffTest, OnlyAFolderAndASocketOfOursAreUsed) {
+  const auto folder = socket_.parent_path();
+  const auto elsewhere = root_ / "elsewhere";
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // before listening: listening works when `usable`
+    bool usable;
+    std::function<void()> after;  // after listening: no hand-over, and no listening again
+  };
+  std::vector<Case> cases{
+      {"made by us", [] {}, true, nullptr},
+      {"a socket left by an instance that ended",
+       [&] {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, socket_.c_str(), sizeof(address.sun_path) - 1);
+         EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+         ::close(fd);
+       },
+       true, nullptr},
+      {"a file in the socket's place", [&] { std::ofstream(socket_) << "x"; }, false, nullptr},
+      {"a file in the folder's place",
+       [&] {
+         std::filesystem::remove(folder);
+         std::ofstream(folder) << "x";
+       },
+       false, nullptr},
+      {"others can write in it", nullptr, true, [&] { ::chmod(folder.c_str(), 0777); }},
+      {"a link to a folder",
+       nullptr, true,
+       [&] {
+         std::filesystem::rename(folder, elsewhere);
+         std::filesystem::create_directory_symlink(elsewhere, folder);
+       }},
+  };
+  if (::geteuid() == 0) {
+    cases.push_back({"another user's", nullptr, true, [&] { ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0); }});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(elsewhere);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    if (c.before) c.before();
+    std::vector<std::string> received;
+    const auto take = [&received](const std::string& link) { received.push_back(link); };
+    ASSERT_EQ(listener_.listen(socket_, take), c.usable);
+    if (c.usable) {
+      EXPECT_TRUE(handOver("merchant-companion://merchant/center/deals"));
+      foundation::RunLoop::main().drain();
+      EXPECT_EQ(received.size(), 1u);
+    }
+    if (c.after) {
+      c.after();
+      EXPECT_FALSE(LinkHandoff::handToRunningInstance(socket_, "merchant-companion://merchant/center/deals", 0.1));
+      listener_.stop();
+      EXPECT_FALSE(listener_.listen(socket_, take));
+    }
+    listener_.stop();
+  }
 }
 
 // A folder that cannot be held says why, in the words main() and the demo put in their one

@@ -7,6 +7,7 @@
 #include "Source/shell/KVGroundControlManager.h"
 #include "platform/net/DataTask.h"
 #include "tests/Source/shell/services/ShellServicesFixture.h"
+#include "tests/support/ScopedLogSink.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST_F(KVGroundControlTest, SpacingOf43200SecondsAndTheTimeStoredBeforeTheReques
   KVBasicStore::setNilNumber(kNow - 43201, kLastAppStatusTimeInterval);
   // The request fails: the time is stored all the same, and nothing else happens.
   int errorLines = 0;
-  foundation::Log::setSink([&](foundation::LogLevel level, const std::string&) {
+  ScopedLogSink capture([&](foundation::LogLevel level, const std::string&) {
     if (level == foundation::LogLevel::Error) ++errorLines;
   });
   sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::withStatus(503));
@@ -152,7 +153,7 @@ TEST_F(KVGroundControlTest, SpacingOf43200SecondsAndTheTimeStoredBeforeTheReques
   EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), kNow);
   // The client logs the failure when its answer is handled.
   const bool handled = waitFor([&] { return errorLines > 0; });
-  foundation::Log::resetSink();
+  capture.end();
   ASSERT_TRUE(handled);
   EXPECT_EQ(statusRequests(), 2u);
   EXPECT_FALSE(router_->presentedAlert());
