@@ -12,6 +12,21 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 
+namespace {
+
+// Whether a card's error is (or wraps) this refusal.
+bool cardShowsRefusal(const foundation::DomainError& shown, const foundation::DomainError& refusal) {
+  for (const foundation::DomainError* e = &shown; e; e = e->underlyingError().get()) {
+    if (e->domain() == refusal.domain() && e->code() == refusal.code() &&
+        e->localizedDescription() == refusal.localizedDescription()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void MTBookingPresenter::preparePresenterWithViewPresentationBlock(PresentationBlock block) {
   if (auto interactor = this->interactor()) interactor->registerForPush();
   MTPresenter::preparePresenterWithViewPresentationBlock(std::move(block));
@@ -311,10 +326,12 @@ bool MTBookingPresenter::tellsReplyRefusal(const std::string& bookingId, const f
   if ((*cached_)[*index].replying) {
     mt_didFailPendingBookingAction((*cached_)[*index], MTBookingError::generalErrorWithError(error));
   }
-  // Told by the card only when it shows the refusal (set above, or by the card's own reply just
-  // before) to a merchant looking at the list: in the background, with the calendar shown, or
-  // with no card showing it, the application's notice tells and counts it.
-  return (*cached_)[*index].error.has_value() && shown->showsPendingList() &&
+  // Told by the card only when it shows this refusal (set above, or by the card's own reply just
+  // before; not an older error it still holds) to a merchant looking at the list: in the
+  // background, with the calendar shown, or with no card showing it, the application's notice
+  // tells and counts it.
+  const auto& held = (*cached_)[*index].error;
+  return held && cardShowsRefusal(*held, error) && shown->showsPendingList() &&
          ui::Application::shared().applicationState() == ui::ApplicationState::Active;
 }
 

@@ -1376,12 +1376,14 @@ TEST_F(PendingQueueTest, AScreenThatShowsNoRefusalLeavesItOnDiskForTheNotice) {
   };
   struct Case {
     const char* name;
-    bool listShown;  // the view says its list is on screen
+    bool listShown;      // the view says its list is on screen
+    bool earlierError;   // the card still shows the failure of an earlier reply of its own
   };
   MTBookingModules::registerModules();
   ui::Application::shared().setApplicationState(ui::ApplicationState::Active);
-  for (const Case c : {Case{"a list on screen without the reply's card under way", true},
-                       Case{"a view that shows no list", false}}) {
+  for (const Case c : {Case{"a list on screen without the reply's card under way", true, false},
+                       Case{"a view that shows no list", false, false},
+                       Case{"a card still showing an earlier failure of its own", true, true}}) {
     SCOPED_TRACE(c.name);
     services::LocalNotificationCenter::shared().reset();
     forgetKeptReplies();
@@ -1392,6 +1394,15 @@ TEST_F(PendingQueueTest, AScreenThatShowsNoRefusalLeavesItOnDiskForTheNotice) {
     presenter->setView(view_);
     loadPending(presenter);
     ASSERT_TRUE(presenter->cachedPendingBookings());
+    if (c.earlierError) {
+      // The card's own reply, refused and told on the card; its error stays shown.
+      sandbox().script("PUT", requestPath("rr-10001-04"), sandbox::Fault::withStatus(422, R"({"error":"invalid"})"));
+      presenter->eventAcceptBooking("rr-10001-04", std::nullopt);
+      ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
+      foundation::RunLoop::main().drain();
+      ASSERT_TRUE(KVBookingReplyStore::shared().refusals(kBlueDoorUUID).empty());
+      services::LocalNotificationCenter::shared().reset();
+    }
     sandbox().script("PUT", requestPath("rr-10001-04"), sandbox::Fault::withStatus(500));
     // Made after the list was read, by another screen.
     queue().performAction(Action(Action::kTypeAccept), "rr-10001-04", KVBookingPendingController::kAtOnce, {}, {});
