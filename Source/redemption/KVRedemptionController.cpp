@@ -108,12 +108,13 @@ KVError redeemedElsewhereError(const KVVoucher& found) {
 // A redemption in the record that may be this press's or another's: what the record holds.
 KVError unclearRedemptionError(const KVVoucher& found) {
   const std::string when = whenText(found.usageDate());
+  const std::string through = KVLocalizedString(KVLiteralMapper::sourceTypeForKey(found.sourceType()));
+  const std::string where = found.redemptionLocation().value_or("");
+  // A stored empty location text sends none: the record names no place to show.
   const std::string message =
-      found.voucherTypeValue() == 0
-          ? KVLocalizedFormat("redemption_record_unclear_message",
-                              {when, KVLocalizedString(KVLiteralMapper::sourceTypeForKey(found.sourceType())),
-                               found.redemptionLocation().value_or("")})
-          : KVLocalizedFormat("redemption_record_unclear_date_message", {when});
+      found.voucherTypeValue() != 0 ? KVLocalizedFormat("redemption_record_unclear_date_message", {when})
+      : where.empty()               ? KVLocalizedFormat("redemption_record_unclear_nowhere_message", {when, through})
+                                    : KVLocalizedFormat("redemption_record_unclear_message", {when, through, where});
   return KVError(KVRedemptionController::kRedemptionUnclearErrorCode,
                  KVLocalizedString("redemption_record_unclear_title"), message);
 }

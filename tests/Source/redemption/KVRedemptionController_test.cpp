@@ -432,14 +432,17 @@ TEST_F(KVRedemptionControllerTest, WhoseRedemptionTheRecordHoldsDecidesTheOutcom
     std::int64_t secondsFromPress;
     std::optional<std::string> storedLocation;
     Told told;
+    const char* says = "";  // what the message says of the place, when the record cannot tell
   };
   const Case cases[] = {
       {"this device, after the press", "merchant-mobile", std::nullopt, 0, std::nullopt, Told::kRedeemed},
       {"this device, a minute before", "merchant-mobile", std::nullopt, -60, std::nullopt, Told::kElsewhere},
       {"the merchant website", "merchant-web", std::nullopt, 0, std::nullopt, Told::kElsewhere},
       {"another device", "merchant-mobile", "merchant-ios-OTHER-DEVICE", 0, std::nullopt, Told::kElsewhere},
-      {"a stored location", "merchant-mobile", "Front desk", 0, "Front desk", Told::kUnclear},
+      {"a stored location", "merchant-mobile", "Front desk", 0, "Front desk", Told::kUnclear, "at “Front desk”"},
       {"a stored location, before", "merchant-mobile", "Front desk", -60, "Front desk", Told::kElsewhere},
+      // A stored empty text sends no location: the record names no place.
+      {"a stored empty location", "merchant-mobile", "", 0, "", Told::kUnclear, "with no location"},
   };
   const TableVoucher table{false, "BDB-1002-REDM", "5a1f0c3e-0002-4b6e-8c1a-000001000102"};
   logInOwner();
@@ -483,6 +486,9 @@ TEST_F(KVRedemptionControllerTest, WhoseRedemptionTheRecordHoldsDecidesTheOutcom
         EXPECT_EQ(call.error->code(), KVRedemptionController::kRedemptionUnclearErrorCode);
         EXPECT_TRUE(KVRedemptionController::isUnclearRedemption(*call.error));
         EXPECT_FALSE(KVRedemptionController::wasRedeemedBefore(call.voucher, *call.error));
+        EXPECT_NE(call.error->localizedFailureReason().value_or("").find(c.says), std::string::npos)
+            << call.error->localizedFailureReason().value_or("");
+        EXPECT_EQ(call.error->localizedFailureReason().value_or("").find("“”"), std::string::npos);
         break;
     }
   }
