@@ -25,6 +25,7 @@
 #include "Source/uikit/KXProgressHUD.h"
 #include "Source/uikit/MTBadgeView.h"
 #include "Source/uikit/MTFloatingActionView.h"
+#include "platform/services/CameraAuthorization.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Interaction.h"
@@ -323,6 +324,12 @@ TEST_P(DashboardAfterLoginTest, TheIdiomKeyKeepsTheIdiomWhileTheFloatingMenuIsOp
 TEST_P(DashboardAfterLoginTest, ALinkThatOpensPaymentsOverTheCodeFieldTakesItsKeypadAway) {
   MTRedemptionScreens::registerAll();
   KVRedemptionScreens::registerScenes();
+  // The camera's permission settled before the screen opens: a permission answered later would
+  // take the phone's screen to the camera after the code field was found.
+  struct CameraReset {
+    ~CameraReset() { services::CameraAuthorization::shared().reset(); }
+  } cameraReset;
+  services::CameraAuthorization::shared().setStatus(services::CameraAuthorizationStatus::Authorized);
   auto dismissAlerts = [] {
     while (ui::Interaction::visibleAlert() && ui::Interaction::chooseAlertAction(0)) settle();
   };
