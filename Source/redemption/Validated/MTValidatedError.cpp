@@ -75,24 +75,25 @@ MTValidatedError MTValidatedError::redemptionUnclearErrorWithError(
 MTValidatedError MTValidatedError::redemptionEditNotSavedErrorWithError(
     const foundation::DomainError& error, const std::string& voucherId, std::int64_t totalAmount,
     std::int64_t tipAmount, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer) {
-  // The press that sent the edit was the alert's: it is offered again with the same amounts.
-  auto attempter = editAgain(recoverer, voucherId, totalAmount, tipAmount);
-  UserInfo info;
-  info.cancelButtonTitle = KVLocalizedString("general_general_dismiss");
-  return errorWithCode(kNotSavedErrorCode, error.shared(),
-                       std::vector<std::string>{KVLocalizedString("error_request_fail_retry_action")},
-                       std::move(attempter), std::move(info));
+  return mt_editCheckedError(kNotSavedErrorCode, error, voucherId, totalAmount, tipAmount, recoverer);
 }
 
 MTValidatedError MTValidatedError::redemptionEditChangedMeanwhileErrorWithError(
     const foundation::DomainError& error, const std::string& voucherId, std::int64_t totalAmount,
     std::int64_t tipAmount, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer) {
-  // Told what the record holds now, the merchant may send the same amounts over it.
+  return mt_editCheckedError(kChangedMeanwhileErrorCode, error, voucherId, totalAmount, tipAmount, recoverer);
+}
+
+MTValidatedError MTValidatedError::mt_editCheckedError(long code, const foundation::DomainError& error,
+                                                       const std::string& voucherId, std::int64_t totalAmount,
+                                                       std::int64_t tipAmount,
+                                                       const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer) {
+  // Not saved, or saved over by another device: the merchant may send the same amounts again (the
+  // press that sent them was the alert's), knowing what the record holds.
   auto attempter = editAgain(recoverer, voucherId, totalAmount, tipAmount);
   UserInfo info;
   info.cancelButtonTitle = KVLocalizedString("general_general_dismiss");
-  return errorWithCode(kChangedMeanwhileErrorCode, error.shared(),
-                       std::vector<std::string>{KVLocalizedString("error_request_fail_retry_action")},
+  return errorWithCode(code, error.shared(), std::vector<std::string>{KVLocalizedString("error_request_fail_retry_action")},
                        std::move(attempter), std::move(info));
 }
 

@@ -60,4 +60,11 @@ class MTValidatedError : public MTError<MTValidatedError> {
       std::int64_t tipAmount, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
   static MTValidatedError redemptionEditVoucherErrorWithError(
       const foundation::DomainError& error, const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
+
+ private:
+  // 517 and 518: an edit the record settled, offered again with its amounts.
+  static MTValidatedError mt_editCheckedError(long code, const foundation::DomainError& error,
+                                              const std::string& voucherId, std::int64_t totalAmount,
+                                              std::int64_t tipAmount,
+                                              const std::shared_ptr<MTValidatedErrorRecovererProtocol>& recoverer);
 };

@@ -174,20 +174,17 @@ void MTValidatedInteractor::requestEditRedeemedVoucher(const std::string& vouche
                                     display, MTValidatedError::redemptionOutcomeUnknownErrorWithError(*unknown));
                                 return;
                               }
-                              if (error && error->domain() == KVError::errorDomain() &&
-                                  error->code() == KVVoucherAPIClient::kBillNotSavedErrorCode) {
+                              // The record settled it: not saved, or saved over by another device.
+                              const bool ours = error && error->domain() == KVError::errorDomain();
+                              if (ours && (error->code() == KVVoucherAPIClient::kBillNotSavedErrorCode ||
+                                           error->code() == KVVoucherAPIClient::kBillChangedMeanwhileErrorCode)) {
+                                const auto recoverer = presenter->getValidatedErrorRecoverer();
                                 presenter->didFailEditRedeemedVoucher(
-                                    display, MTValidatedError::redemptionEditNotSavedErrorWithError(
-                                                 *error, voucherId, totalAmount, tipAmount,
-                                                 presenter->getValidatedErrorRecoverer()));
-                                return;
-                              }
-                              if (error && error->domain() == KVError::errorDomain() &&
-                                  error->code() == KVVoucherAPIClient::kBillChangedMeanwhileErrorCode) {
-                                presenter->didFailEditRedeemedVoucher(
-                                    display, MTValidatedError::redemptionEditChangedMeanwhileErrorWithError(
-                                                 *error, voucherId, totalAmount, tipAmount,
-                                                 presenter->getValidatedErrorRecoverer()));
+                                    display, error->code() == KVVoucherAPIClient::kBillNotSavedErrorCode
+                                                 ? MTValidatedError::redemptionEditNotSavedErrorWithError(
+                                                       *error, voucherId, totalAmount, tipAmount, recoverer)
+                                                 : MTValidatedError::redemptionEditChangedMeanwhileErrorWithError(
+                                                       *error, voucherId, totalAmount, tipAmount, recoverer));
                                 return;
                               }
                               const foundation::DomainError failure = error ? *error : KVError::errorWithCode(1000);
