@@ -15,7 +15,8 @@ enum class FeedbackListErrorCode : long {
 };
 
 // The feedback list's errors: a failed page (retry loads again), a failed reply (retry sends the
-// same reply again), a review answered meanwhile by another reply, and an empty first page, which the list shows as its no-results view.
+// same reply again), a review answered meanwhile by another reply, and an empty first page, which
+// the list shows as its no-results view.
 class FeedbackListError : public MTError<FeedbackListError> {
  public:
   static FeedbackListError listingErrorWithError(std::shared_ptr<const foundation::DomainError> error,
