@@ -186,14 +186,15 @@ void DemoRun::emptyDemoFolder() {
   }
 }
 
-bool DemoRun::handToRunningDemo(const std::filesystem::path& settingsDirectory, const std::string& link) {
+std::optional<foundation::Status> DemoRun::handToRunningDemo(const std::filesystem::path& settingsDirectory,
+                                                             const std::string& link) {
   const auto folder = demoFolder(settingsDirectory);
   std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) return false;
+  if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
   // Held elsewhere: a demo runs there (else this probe holds it for a moment and lets go).
   const auto probe = LinkHandoff::claimInstance(folder);
-  if (probe.held() || !probe.heldElsewhere()) return false;
-  return LinkHandoff::handToRunningInstance(LinkHandoff::socketPath(folder), link);
+  if (probe.held() || !probe.heldElsewhere()) return std::nullopt;
+  return LinkHandoff::handToInstanceOf(folder, link);
 }
 
 void DemoRun::sendBookingRequestAfterRegistration(double seconds) {

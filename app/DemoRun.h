@@ -47,10 +47,14 @@ class DemoRun {
   void stop();
   // Whether the demo holds its settings folder's instance lock (so main() takes none).
   bool holdsSettingsFolder() const { return instance_.held(); }
+  // That lock, where the run's link listener says where it takes links.
+  LinkHandoff::InstanceLock& instanceLock() { return instance_; }
 
   // `merchant-app LINK` with no instance in `settingsDirectory`: when a demo run holds the folder
-  // "demo" inside it, the link goes to that run. Answers whether it took the link.
-  static bool handToRunningDemo(const std::filesystem::path& settingsDirectory, const std::string& link);
+  // "demo" inside it, the link goes to that run. Nothing when no demo runs there; else whether
+  // it took the link, or why not.
+  static std::optional<foundation::Status> handToRunningDemo(const std::filesystem::path& settingsDirectory,
+                                                             const std::string& link);
   static std::filesystem::path demoFolder(const std::filesystem::path& settingsDirectory);
 
  private:

@@ -30,6 +30,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/TrustPolicy.h"
 #include "platform/services/AnalyticsClient.h"
+#include "platform/services/DesktopNotifier.h"
 #include "platform/services/DesktopOpener.h"
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/services/MailComposer.h"
@@ -149,6 +150,15 @@ bool writeScreenshot(const std::string& path, ui::WindowHost* host, std::optiona
   }
   std::cout << "merchant-app: screenshot written to " << path << std::endl;
   return true;
+}
+
+// A start that could not pass its link on says why on its standard error and, since it may have
+// been started by the desktop with nobody reading that, in a desktop notification too.
+void tellLinkNotOpened(const std::string& why) {
+  std::cerr << "merchant-app: the link was not opened: " << why << "; this one ends" << std::endl;
+  if (auto notifier = services::DesktopNotifier::open("Merchant")) {
+    notifier->show("The link was not opened", "Merchant: " + why + ".", [] {});
+  }
 }
 
 }  // namespace
@@ -271,20 +281,32 @@ int run(int argc, char** argv) {
                   << std::endl;
         return 1;
       }
-      if (link && LinkHandoff::handToRunningInstance(socket, *link)) {
+      if (!link) {
+        std::cerr << "merchant-app: another instance runs with the settings folder " << settings << "; this one ends"
+                  << std::endl;
+        return 1;
+      }
+      // Found through the running instance's lock file, whatever this start's environment.
+      const auto handed = LinkHandoff::handToInstanceOf(settings, *link);
+      if (handed.ok()) {
         std::cout << "merchant-app: the link went to the running instance" << std::endl;
         return 0;
       }
-      std::cerr << "merchant-app: another instance runs with the settings folder " << settings
-                << (link ? " and did not take the link in time" : "") << "; this one ends" << std::endl;
+      tellLinkNotOpened("another instance runs with the settings folder " + settings.string() +
+                        " but did not take the link: " + handed.error().message);
       return 1;
     }
     // No instance of its own runs here, but a demo run (tools/run-app.sh) may: the link is meant
     // for the window on screen.
-    if (link && !options->demo && DemoRun::handToRunningDemo(settings, *link)) {
-      std::cout << "merchant-app: the link went to the running demo (settings folder "
-                << DemoRun::demoFolder(settings).string() << ")" << std::endl;
-      return 0;
+    if (const auto handed = link && !options->demo ? DemoRun::handToRunningDemo(settings, *link) : std::nullopt) {
+      if (handed->ok()) {
+        std::cout << "merchant-app: the link went to the running demo (settings folder "
+                  << DemoRun::demoFolder(settings).string() << ")" << std::endl;
+        return 0;
+      }
+      // This start holds the settings folder: it opens the link itself.
+      std::cout << "merchant-app: the running demo (settings folder " << DemoRun::demoFolder(settings).string()
+                << ") did not take the link: " << handed->error().message << "; it opens here" << std::endl;
     }
   }
   openWindow();
@@ -302,6 +324,8 @@ int run(int argc, char** argv) {
   auto delegate = std::make_shared<KVAppDelegate>();
   LinkHandoff handoff;
   handoff.listen(socket, [delegate](const std::string& handed) { LinkHandoff::openLink(*delegate, handed); });
+  // Where a later start finds it, whatever that start's environment.
+  handoff.announce(demo.holdsSettingsFolder() ? demo.instanceLock() : instance);
   if (link) foundation::RunLoop::main().post([delegate, opened = *link] { LinkHandoff::openLink(*delegate, opened); });
   ui::ApplicationMainOptions loop;
   if (options->demo) demo.observe(*delegate);

@@ -1,50 +1,83 @@
 #!/usr/bin/env bash
-# A second `merchant-app LINK` during a demo run (as tools/run-app.sh starts it) reaches the demo's
-# window and says so: the demo opens the campaigns the link names.
+# A second `merchant-app LINK` during a demo run (as tools/run-app.sh starts it, or with the demo's
+# settings folder given) reaches the demo's window and says so, whatever the second start's
+# environment: the same session's runtime folder, none (a launcher), or another (another
+# terminal). The demo opens the campaigns the link names.
 #   DemoLink.sh APP SCRATCH
 set -uo pipefail
 app=$1
 scratch=$2
-export MC_SETTINGS_DIR="$scratch/app-demo_link-settings"
-rm -rf "$MC_SETTINGS_DIR"
-log="$scratch/app-demo_link.log"
-"$app" --demo --headless --step see:Campaigns --run-seconds 0.2 >"$log" 2>&1 &
-demo=$!
-trap 'kill $demo 2>/dev/null' EXIT
-# Until the demo listens for links and says where (or it ended early). The socket is named after
-# the settings folder, away from it: the folder's path may be longer than a socket's can be.
-socket=
-for _ in $(seq 1 300); do
-  socket=$(sed -n 's/^INFO Link hand-off: links are taken at //p' "$log" | head -1)
-  [ -n "$socket" ] && [ -S "$socket" ] && break
-  kill -0 "$demo" 2>/dev/null || break
-  sleep 0.1
-done
-echo "settings folder ${#MC_SETTINGS_DIR} characters long; the demo's socket is $socket"
-# Without the demo to hand it to, this would start an instance of its own that runs on.
-out=$(timeout 20 "$app" merchant-companion://merchant/center/deals 2>&1)
-status=$?
-echo "$out"
-if [ "$status" != 0 ] || ! grep -q "the link went to the running demo" <<<"$out"; then
-  echo "FAILED: the link did not go to the demo (exit status $status)"
-  exit 1
-fi
-wait "$demo"
-status=$?
-trap - EXIT
-if [ "$status" != 0 ] || ! grep -q "merchant-app: finished" "$log"; then
-  echo "FAILED: the demo did not show the link's campaigns (exit status $status):"
-  cat "$log"
-  exit 1
-fi
-# The demo empties its folder when it ends.
-leftover=$(find "$MC_SETTINGS_DIR/demo" -mindepth 1 ! -name merchant-app.lock | head -3)
-if [ -n "$leftover" ]; then
-  echo "FAILED: the demo left $leftover behind"
-  exit 1
-fi
-if [ -z "$socket" ] || [ -e "$socket" ]; then
-  echo "FAILED: the demo's socket ('$socket') was not said or is still there"
-  exit 1
-fi
-echo "the link reached the demo"
+# Runtime folders short enough for a socket, whatever the build folder's path.
+runtimes=$(mktemp -d /tmp/mc-demo-link-XXXXXX)
+trap 'rm -rf "$runtimes"' EXIT
+mkdir -m 700 "$runtimes/demo" "$runtimes/other"
+
+# CASE: a name; ROUTE: "demo" (the demo in the folder "demo" of the usual settings folder) or
+# "settings-dir" (the demo's settings folder given to both starts); LINK_RUNTIME: the second
+# start's XDG_RUNTIME_DIR, "unset" for none.
+run_case() {
+  local name=$1 route=$2 link_runtime=$3
+  echo "== $name"
+  export MC_SETTINGS_DIR="$scratch/app-demo_link-settings"
+  rm -rf "$MC_SETTINGS_DIR"
+  local log="$scratch/app-demo_link-$name.log"
+  local given=() expected="the link went to the running demo"
+  if [ "$route" = settings-dir ]; then
+    given=(--settings-dir "$MC_SETTINGS_DIR/given")
+    expected="the link went to the running instance"
+  fi
+  XDG_RUNTIME_DIR="$runtimes/demo" "$app" --demo --headless "${given[@]}" --step see:Campaigns --run-seconds 0.2 >"$log" 2>&1 &
+  local demo=$!
+  # Until the demo listens for links and says where (or it ended early). The socket is named
+  # after the settings folder, away from it: the folder's path may be longer than a socket's can be.
+  local socket=
+  for _ in $(seq 1 300); do
+    socket=$(sed -n 's/^INFO Link hand-off: links are taken at //p' "$log" | head -1)
+    [ -n "$socket" ] && [ -S "$socket" ] && break
+    kill -0 "$demo" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "settings folder ${#MC_SETTINGS_DIR} characters long; the demo's socket is $socket"
+  # Without the demo to hand it to, this would start an instance of its own that runs on.
+  local environment=(env XDG_RUNTIME_DIR="$link_runtime")
+  [ "$link_runtime" = unset ] && environment=(env -u XDG_RUNTIME_DIR)
+  local out status
+  out=$(timeout 20 "${environment[@]}" "$app" "${given[@]}" merchant-companion://merchant/center/deals 2>&1)
+  status=$?
+  echo "$out"
+  if [ "$status" != 0 ] || ! grep -q "$expected" <<<"$out"; then
+    echo "FAILED ($name): the link did not go to the demo (exit status $status)"
+    kill "$demo" 2>/dev/null
+    wait "$demo"
+    return 1
+  fi
+  wait "$demo"
+  status=$?
+  if [ "$status" != 0 ] || ! grep -q "merchant-app: finished" "$log"; then
+    echo "FAILED ($name): the demo did not show the link's campaigns (exit status $status):"
+    cat "$log"
+    return 1
+  fi
+  # The demo empties its folder when it ends.
+  if [ "$route" = demo ]; then
+    local leftover
+    leftover=$(find "$MC_SETTINGS_DIR/demo" -mindepth 1 ! -name merchant-app.lock | head -3)
+    if [ -n "$leftover" ]; then
+      echo "FAILED ($name): the demo left $leftover behind"
+      return 1
+    fi
+  fi
+  if [ -z "$socket" ] || [ -e "$socket" ]; then
+    echo "FAILED ($name): the demo's socket ('$socket') was not said or is still there"
+    return 1
+  fi
+  echo "the link reached the demo"
+}
+
+failed=0
+run_case same-session demo "$runtimes/demo" || failed=1
+run_case no-runtime-folder demo unset || failed=1
+run_case another-runtime-folder demo "$runtimes/other" || failed=1
+run_case settings-dir-no-runtime-folder settings-dir unset || failed=1
+run_case settings-dir-another-runtime-folder settings-dir "$runtimes/other" || failed=1
+exit $failed

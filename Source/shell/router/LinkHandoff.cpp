@@ -42,6 +42,30 @@ std::optional<sockaddr_un> addressOf(const std::filesystem::path& path) {
 // The longest socket name a folder is given (a hash, a dot and the suffix).
 constexpr std::size_t kSocketFileLength = 16 + 7;
 
+// What the instance holding a settings folder writes in its lock file, one line.
+constexpr const char* kListeningRecord = "listening ";
+constexpr const char* kNotListeningRecord = "not listening: ";
+constexpr std::size_t kMaximumRecordLength = 1024;
+
+// The settings folder's socket name, the same however the folder is spelled (relative, through
+// links, not made yet).
+std::string socketName(const std::filesystem::path& settingsDirectory) {
+  std::error_code error;
+  auto canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(settingsDirectory, error), error);
+  if (error) canonical = std::filesystem::absolute(settingsDirectory, error).lexically_normal();
+  std::string text = canonical.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  // FNV-1a: short, stable across runs and builds.
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 0x100000001b3ULL;
+  }
+  char name[kSocketFileLength + 1] = {};
+  std::snprintf(name, sizeof name, "%016llx%s", static_cast<unsigned long long>(hash), kSocketSuffix);
+  return name;
+}
+
 // Where this user's sockets go when the session's runtime folder cannot take them.
 std::filesystem::path sharedSocketFolder() {
   return std::filesystem::path("/tmp") / ("merchant-app-" + std::to_string(::geteuid()));
@@ -95,16 +119,39 @@ void setTimeout(int fd, int option, long milliseconds) {
   setsockopt(fd, SOL_SOCKET, option, &timeout, sizeof(timeout));
 }
 
-int connectTo(const std::filesystem::path& path) {
-  const auto address = addressOf(path);
-  if (!address) return -1;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0 || !peerIsThisUser(fd)) {
-    ::close(fd);
-    return -1;
+// Text read from a file, fit for a terminal line: no control characters.
+std::string printable(std::string text) {
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) c = '?';
   }
-  return fd;
+  return text;
+}
+
+// A connection to a listener of this user, or why there is none.
+struct Connection {
+  int fd = -1;
+  std::string why;
+  bool final = false;  // trying again will not change it
+};
+
+Connection connectTo(const std::filesystem::path& path) {
+  Connection connection;
+  const auto address = addressOf(path);
+  if (!address) return {-1, "the socket's path is too long", true};
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return {-1, "no socket can be made: " + std::string(std::strerror(errno)), true};
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
+    connection.why = "nothing listens at " + printable(path.string()) + " (" + std::strerror(errno) + ")";
+    ::close(fd);
+    return connection;
+  }
+  if (!peerIsThisUser(fd)) {
+    ::close(fd);
+    return {-1, "the socket at " + printable(path.string()) + " is another user's", true};
+  }
+  connection.fd = fd;
+  return connection;
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -140,6 +187,98 @@ std::optional<std::string> createFolder(const std::filesystem::path& directory) 
   ::umask(previous);
   if (std::error_code ignored; std::filesystem::is_directory(directory, ignored)) return std::nullopt;
   return "it cannot be made" + (error ? ": " + error.message() : std::string());
+}
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point limitAfter(double seconds) {
+  return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Where a link can be handed: a socket to try, or why there is none.
+struct Target {
+  std::filesystem::path socket;
+  std::string why;
+  bool final = false;  // waiting will not change it
+};
+
+constexpr const char* kNotSaidYet = "the running instance has not said where it takes links (it may still be starting)";
+
+// What the instance holding the settings folder wrote in its lock file, checked: a socket of this
+// user, named after the folder, in a folder nobody else can put or replace anything in.
+Target announcedTarget(const std::filesystem::path& settingsDirectory) {
+  const auto lock = LinkHandoff::lockPath(settingsDirectory);
+  const int fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {{}, "its lock file cannot be read: " + std::string(std::strerror(errno)), true};
+  struct stat info {};
+  char buffer[kMaximumRecordLength] = {};
+  const bool ours = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 022) == 0;
+  const ssize_t n = ours ? ::pread(fd, buffer, sizeof buffer, 0) : -1;
+  ::close(fd);
+  if (!ours) return {{}, "its lock file is not this user's alone", true};
+  std::string record(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  // Nothing, or a line still being written.
+  const auto newline = record.find('\n');
+  if (newline == std::string::npos) return {{}, kNotSaidYet, false};
+  record.resize(newline);
+  if (record.rfind(kNotListeningRecord, 0) == 0) {
+    return {{}, "the running instance takes no links: " + printable(record.substr(std::strlen(kNotListeningRecord))), true};
+  }
+  if (record.rfind(kListeningRecord, 0) != 0) return {{}, "its lock file does not say where the running instance takes links", true};
+  const std::filesystem::path socket = record.substr(std::strlen(kListeningRecord));
+  const std::string said = printable(socket.string());
+  if (!socket.is_absolute() || socket.lexically_normal() != socket || socket.filename() != socketName(settingsDirectory)) {
+    return {{}, "the running instance's socket " + said + " is not the one named after its settings folder", true};
+  }
+  if (const auto problem = socketFolderProblem(socket.parent_path())) {
+    return {{}, "the folder of the running instance's socket " + said + " is of no use (" + *problem + ")", true};
+  }
+  struct stat existing {};
+  if (::lstat(socket.c_str(), &existing) == 0 && (!S_ISSOCK(existing.st_mode) || existing.st_uid != ::geteuid())) {
+    return {{}, said + " is not a socket of this user's", true};
+  }
+  return {socket, {}, false};
+}
+
+// Sends the link on the connection and waits until the limit for the acknowledgement; closes it.
+foundation::Status sendLink(int fd, const std::string& link, Clock::time_point limit) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
+  const long timeout = std::max<long>(100, static_cast<long>(left));
+  setTimeout(fd, SO_RCVTIMEO, timeout);
+  setTimeout(fd, SO_SNDTIMEO, timeout);
+  const bool sent = writeAll(fd, link + "\n");
+  auto answer = sent ? readLine(fd, 8) : std::nullopt;
+  if (sent && !answer) {
+    // Given up on: from here the running instance can no longer acknowledge, and it opens only
+    // what it could acknowledge. An acknowledgement that came just before still counts.
+    ::shutdown(fd, SHUT_RD);
+    char bytes[8] = {};
+    const ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
+    if (n > 0) answer = std::string(bytes, static_cast<std::size_t>(n)).substr(0, std::strlen(kAcknowledgement) - 1);
+  }
+  ::close(fd);
+  if (answer && *answer + "\n" == kAcknowledgement) return foundation::Status();
+  return foundation::Status::failure(answer ? "the running instance refused the link"
+                                            : "the running instance did not answer in time (it may be busy or stopped)");
+}
+
+// Tries to hand the link over until the limit, at the target `find` answers each time.
+foundation::Status handOverUntil(const std::string& link, Clock::time_point limit, const std::function<Target()>& find) {
+  if (!LinkHandoff::isAcceptableLinkText(link)) return foundation::Status::failure("it is not a single line of printable characters");
+  while (true) {
+    const Target target = find();
+    std::string why = target.why;
+    bool final = target.final;
+    if (!target.socket.empty()) {
+      const auto connection = connectTo(target.socket);
+      if (connection.fd >= 0) return sendLink(connection.fd, link, limit);
+      why = connection.why;
+      final = connection.final;
+    }
+    // The running instance may still be on its way to listening.
+    if (final || Clock::now() >= limit) return foundation::Status::failure(why);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 }  // namespace
@@ -180,26 +319,14 @@ LinkHandoff::InstanceLock LinkHandoff::claimInstance(const std::filesystem::path
     ::close(fd);
     return lock;
   }
+  // What the previous holder said about its socket is no longer true.
+  if (::ftruncate(fd, 0) != 0) foundation::Log::warning("Link hand-off: the instance lock's file cannot be cleared");
   lock.fd_ = fd;
   return lock;
 }
 
 std::filesystem::path LinkHandoff::socketPath(const std::filesystem::path& settingsDirectory) {
-  // The same folder however it is spelled (relative, through links, not made yet).
-  std::error_code error;
-  auto canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(settingsDirectory, error), error);
-  if (error) canonical = std::filesystem::absolute(settingsDirectory, error).lexically_normal();
-  std::string text = canonical.string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  // FNV-1a: short, stable across runs and builds.
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 0x100000001b3ULL;
-  }
-  char name[kSocketFileLength + 1] = {};
-  std::snprintf(name, sizeof name, "%016llx%s", static_cast<unsigned long long>(hash), kSocketSuffix);
-  return runtimeSocketFolder().value_or(sharedSocketFolder()) / name;
+  return runtimeSocketFolder().value_or(sharedSocketFolder()) / socketName(settingsDirectory);
 }
 
 std::filesystem::path LinkHandoff::lockPath(const std::filesystem::path& settingsDirectory) {
@@ -216,72 +343,65 @@ bool LinkHandoff::isAcceptableLinkText(const std::string& text) {
 
 bool LinkHandoff::handToRunningInstance(const std::filesystem::path& socket, const std::string& link,
                                         double seconds) {
-  if (!isAcceptableLinkText(link)) return false;
-  // A folder another user could put a socket in is never used.
-  if (socketFolderProblem(socket.parent_path())) return false;
-  using Clock = std::chrono::steady_clock;
-  const auto limit = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  // The running instance may still be on its way to listening.
-  int fd = connectTo(socket);
-  while (fd < 0 && Clock::now() < limit) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    fd = connectTo(socket);
+  return handOverUntil(link, limitAfter(seconds), [&socket] {
+    // A folder another user could put a socket in is never used.
+    if (const auto problem = socketFolderProblem(socket.parent_path())) return Target{{}, *problem, true};
+    return Target{socket, {}, false};
+  }).ok();
+}
+
+foundation::Status LinkHandoff::handToInstanceOf(const std::filesystem::path& settingsDirectory, const std::string& link,
+                                                 double seconds) {
+  return handOverUntil(link, limitAfter(seconds), [&settingsDirectory] { return announcedTarget(settingsDirectory); });
+}
+
+void LinkHandoff::announce(InstanceLock& instance) const {
+  if (!instance.held()) return;
+  const std::string record =
+      printable(listening_ ? kListeningRecord + path_.string() : kNotListeningRecord + notListening_) + "\n";
+  // A reader that comes in between finds no whole line and tries again.
+  if (::ftruncate(instance.fd_, 0) != 0 ||
+      ::pwrite(instance.fd_, record.data(), record.size(), 0) != static_cast<ssize_t>(record.size())) {
+    foundation::Log::warning("Link hand-off: the instance lock's file cannot be written: ", std::strerror(errno));
   }
-  if (fd < 0) return false;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
-  const long timeout = std::max<long>(100, static_cast<long>(left));
-  setTimeout(fd, SO_RCVTIMEO, timeout);
-  setTimeout(fd, SO_SNDTIMEO, timeout);
-  const bool sent = writeAll(fd, link + "\n");
-  auto answer = sent ? readLine(fd, 8) : std::nullopt;
-  if (sent && !answer) {
-    // Given up on: from here the running instance can no longer acknowledge, and it opens only
-    // what it could acknowledge. An acknowledgement that came just before still counts.
-    ::shutdown(fd, SHUT_RD);
-    char bytes[8] = {};
-    const ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
-    if (n > 0) answer = std::string(bytes, static_cast<std::size_t>(n)).substr(0, std::strlen(kAcknowledgement) - 1);
-  }
-  ::close(fd);
-  return answer && *answer + "\n" == kAcknowledgement;
+}
+
+bool LinkHandoff::refuseToListen(const std::string& why) {
+  foundation::Log::warning("Link hand-off: ", why, "; not listening");
+  notListening_ = why;
+  return false;
 }
 
 bool LinkHandoff::listen(const std::filesystem::path& socket, LinkHandler handler) {
   stop();
   const auto address = addressOf(socket);
-  if (!address) {
-    foundation::Log::warning("Link hand-off: the socket's path is too long; not listening");
-    return false;
-  }
+  if (!address) return refuseToListen("the socket's path " + socket.string() + " is too long");
   // Made for this user only on a first start; never one another user made or can write in.
   if (const auto unusable = makeSocketFolder(socket.parent_path())) {
-    foundation::Log::warning("Link hand-off: the socket's folder is of no use (", *unusable, "); not listening");
-    return false;
+    return refuseToListen("the socket's folder " + socket.parent_path().string() + " is of no use (" + *unusable + ")");
   }
   struct stat existing {};
   if (::lstat(socket.c_str(), &existing) == 0) {
     // Only a socket of ours is replaced: one left by an instance that ended.
     if (!S_ISSOCK(existing.st_mode) || existing.st_uid != ::geteuid()) {
-      foundation::Log::warning("Link hand-off: something else is in the socket's place; not listening");
-      return false;
+      return refuseToListen("something else is in the socket's place " + socket.string());
     }
-    if (const int other = connectTo(socket); other >= 0) {
-      ::close(other);
-      foundation::Log::warning("Link hand-off: another instance listens already");
-      return false;
+    if (const auto other = connectTo(socket); other.fd >= 0) {
+      ::close(other.fd);
+      return refuseToListen("another instance listens at " + socket.string() + " already");
     }
     ::unlink(socket.c_str());
   }
   fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return refuseToListen("no socket can be made: " + std::string(std::strerror(errno)));
   const mode_t previous = ::umask(0077);
   const int bound = ::bind(fd_, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address));
   ::umask(previous);
   if (bound != 0 || ::chmod(socket.c_str(), 0600) != 0 || ::listen(fd_, 8) != 0) {
-    foundation::Log::warning("Link hand-off: cannot listen: ", std::strerror(errno));
+    const std::string error = std::strerror(errno);
     ::close(fd_);
     fd_ = -1;
-    return false;
+    return refuseToListen("cannot listen at " + socket.string() + ": " + error);
   }
   path_ = socket;
   handler_ = std::move(handler);
@@ -377,7 +497,10 @@ void LinkHandoff::dropPeer(int peer, const char* why) {
 
 void LinkHandoff::stop() {
   while (!peers_.empty()) dropPeer(peers_.begin()->first, nullptr);
-  if (listening_) foundation::RunLoop::main().removeEventSource(source_);
+  if (listening_) {
+    foundation::RunLoop::main().removeEventSource(source_);
+    notListening_ = "it has stopped listening";
+  }
   listening_ = false;
   if (fd_ >= 0) {
     ::close(fd_);

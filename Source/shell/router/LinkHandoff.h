@@ -7,16 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Result.h"
 #include "platform/foundation/RunLoop.h"
 
 class KVAppDelegate;
 
 // `merchant-app LINK`: one instance runs per settings folder (it holds the folder's instance
 // lock), listens on a local socket (mode 0600) named after the folder and opens the links that
-// later instances hand it; a later instance hands its link over and exits. Only a peer of the same
-// user (SO_PEERCRED) is heard, and a link is only handed to a listener of the same user. Peers are read without blocking as the run loop sees their bytes; a
-// peer that has not sent its whole line within kPeerSeconds is let go, and at most kMaximumPeers
-// are heard at once.
+// later instances hand it; a later instance hands its link over and exits. Where the socket is
+// depends on the environment of the start that listens, so the instance writes it into its lock
+// file, where a later start finds it whatever its own environment. Only a peer of the same user
+// (SO_PEERCRED) is heard, and a link is only handed to a listener of the same user. Peers are read
+// without blocking as the run loop sees their bytes; a peer that has not sent its whole line
+// within kPeerSeconds is let go, and at most kMaximumPeers are heard at once.
 class LinkHandoff {
  public:
   using LinkHandler = std::function<void(const std::string& link)>;
@@ -53,6 +56,7 @@ class LinkHandoff {
   };
   // Makes the settings folder (mode 0700) when it does not exist yet and takes its instance
   // lock; not held when another process holds it, or when the folder is of no use (said why).
+  // What a previous holder wrote in the lock file is cleared.
   static InstanceLock claimInstance(const std::filesystem::path& settingsDirectory);
 
   LinkHandoff() = default;
@@ -73,10 +77,17 @@ class LinkHandoff {
   // time); false when none took it in that time (or it refused the link).
   static bool handToRunningInstance(const std::filesystem::path& socket, const std::string& link,
                                     double seconds = kHandOverSeconds);
+  // Hands the link to the instance holding the settings folder, at the socket it wrote in its lock
+  // file (checked as a socket of ours, named after the folder, in a folder only this user can
+  // write in), trying for up to `seconds`; the error says why the link was not taken.
+  static foundation::Status handToInstanceOf(const std::filesystem::path& settingsDirectory, const std::string& link,
+                                             double seconds = kHandOverSeconds);
+  // Writes into the instance lock's file where this listener takes links, or why it takes none.
+  void announce(InstanceLock& instance) const;
   // Listens at the path on the main run loop (making its folder, mode 0700, when it does not
   // exist yet; a folder of another user, or one others can write in, is refused); each link from
-  // a peer of this user reaches the handler on the main queue. False (logged) when the socket
-  // cannot be made.
+  // a peer of this user reaches the handler on the main queue. False (logged, and kept for
+  // announce) when the socket cannot be made.
   bool listen(const std::filesystem::path& socket, LinkHandler handler);
   void stop();
 
@@ -101,8 +112,12 @@ class LinkHandoff {
   // Closes the peer; a refusal is counted and logged with `why`.
   void dropPeer(int peer, const char* why);
 
+  // Logs why it does not listen and keeps it for announce; answers false.
+  bool refuseToListen(const std::string& why);
+
   int fd_ = -1;
   std::filesystem::path path_;
+  std::string notListening_ = "it has not started listening";
   foundation::EventSourceId source_{};
   bool listening_ = false;
   LinkHandler handler_;

@@ -328,7 +328,10 @@ TEST_F(LinkHandoffTest, OnlyAFolderAndASocketOfOursAreUsed) {
     }
     if (c.after) {
       c.after();
-      EXPECT_FALSE(LinkHandoff::handToRunningInstance(socket_, "merchant-companion://merchant/center/deals", 0.1));
+      // The listener would answer: the main loop serves it while the link is handed over.
+      EXPECT_FALSE(handOver("merchant-companion://merchant/center/deals"));
+      foundation::RunLoop::main().drain();
+      EXPECT_EQ(received.size(), 1u);
       listener_.stop();
       EXPECT_FALSE(listener_.listen(socket_, take));
     }
@@ -366,6 +369,188 @@ TEST_F(LinkHandoffTest, AFolderThatCannotBeHeldSaysWhy) {
   const auto second = LinkHandoff::claimInstance(directory_ / "held");
   EXPECT_TRUE(second.heldElsewhere());
   EXPECT_EQ(second.failure(), "");
+}
+
+// The handing start's environment is not the listener's: the session's runtime folder unset (a
+// launcher, cron) or another one (another terminal). It finds the socket where the instance
+// holding the settings folder said it listens.
+TEST_F(LinkHandoffTest, ALaterStartFindsTheInstanceWhateverItsEnvironment) {
+  auto instance = LinkHandoff::claimInstance(directory_);
+  ASSERT_TRUE(instance.held());
+  std::vector<std::string> received;
+  ASSERT_TRUE(listener_.listen(socket_, [&received](const std::string& link) { received.push_back(link); }));
+  listener_.announce(instance);
+  const auto otherRuntime = root_ / "other-runtime";
+  std::filesystem::create_directories(otherRuntime);
+  ::chmod(otherRuntime.c_str(), 0700);
+  const std::vector<const char*> environments{nullptr, otherRuntime.c_str(), runtime_.c_str()};
+  for (const char* runtime : environments) {
+    SCOPED_TRACE(runtime ? runtime : "(not set)");
+    if (runtime) {
+      ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    received.clear();
+    // Set before the hand-over's thread starts, and left alone while it runs.
+    auto sent = std::async(std::launch::async, [this] {
+      return LinkHandoff::handToInstanceOf(directory_, "merchant-companion://merchant/center/payments");
+    });
+    foundation::RunLoop::main().runUntil([&sent] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                         10);
+    const auto handed = sent.get();
+    EXPECT_TRUE(handed.ok()) << handed.error().message;
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(received, (std::vector<std::string>{"merchant-companion://merchant/center/payments"}));
+  }
+}
+
+// A later start that cannot reach the running instance says why, and gives up at once where
+// waiting cannot help. What a previous holder of the lock said is gone when the next one takes it.
+TEST_F(LinkHandoffTest, ALinkNotTakenSaysWhy) {
+  const auto lock = LinkHandoff::lockPath(directory_);
+  const auto folder = socket_.parent_path();
+  const auto write = [&lock](const std::string& text) {
+    std::ofstream(lock, std::ios::trunc) << text;
+    ::chmod(lock.c_str(), 0600);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(LinkHandoff::InstanceLock&)> arrange;
+    std::string why;  // a part of the error
+    bool atOnce;
+  };
+  const std::vector<Case> cases{
+      {"a previous holder's word", [&](LinkHandoff::InstanceLock&) {}, "has not said where it takes links", false},
+      {"its socket's folder could not be used",
+       [&](LinkHandoff::InstanceLock& instance) {
+         ::chmod(folder.c_str(), 0770);
+         EXPECT_FALSE(listener_.listen(socket_, {}));
+         listener_.announce(instance);
+       },
+       "the running instance takes no links: the socket's folder " + folder.string() +
+           " is of no use (other users can write in it)",
+       true},
+      {"others can write in its socket's folder now",
+       [&](LinkHandoff::InstanceLock& instance) {
+         ASSERT_TRUE(listener_.listen(socket_, {}));
+         listener_.announce(instance);
+         ::chmod(folder.c_str(), 0777);
+       },
+       "is of no use (other users can write in it)", true},
+      {"a socket not named after the folder",
+       [&](LinkHandoff::InstanceLock&) { write("listening " + (folder / "0000000000000000.socket").string() + "\n"); },
+       "is not the one named after its settings folder", true},
+      {"a relative socket", [&](LinkHandoff::InstanceLock&) { write("listening " + socket_.filename().string() + "\n"); },
+       "is not the one named after its settings folder", true},
+      {"a file in the socket's place",
+       [&](LinkHandoff::InstanceLock&) {
+         write("listening " + socket_.string() + "\n");
+         std::ofstream(socket_) << "x";
+       },
+       "is not a socket of this user's", true},
+      {"a lock file others can write in",
+       [&](LinkHandoff::InstanceLock& instance) {
+         ASSERT_TRUE(listener_.listen(socket_, {}));
+         listener_.announce(instance);
+         ::chmod(lock.c_str(), 0666);
+       },
+       "its lock file is not this user's alone", true},
+      {"something else in the lock file", [&](LinkHandoff::InstanceLock&) { write("hello\n"); },
+       "does not say where the running instance takes links", true},
+      {"it stopped listening",
+       [&](LinkHandoff::InstanceLock& instance) {
+         ASSERT_TRUE(listener_.listen(socket_, {}));
+         listener_.announce(instance);
+         listener_.stop();
+       },
+       "nothing listens at " + socket_.string(), false},
+      {"it does not answer",
+       [&](LinkHandoff::InstanceLock& instance) {
+         ASSERT_TRUE(listener_.listen(socket_, {}));
+         listener_.announce(instance);
+       },
+       "the running instance did not answer in time", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    listener_.stop();
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    write("listening " + socket_.string() + "\n");
+    auto instance = LinkHandoff::claimInstance(directory_);
+    ASSERT_TRUE(instance.held());
+    c.arrange(instance);
+    // From the main thread: an instance that listens is paused meanwhile.
+    const auto started = std::chrono::steady_clock::now();
+    const auto handed = LinkHandoff::handToInstanceOf(directory_, "merchant-companion://merchant/center/deals", 0.3);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_FALSE(handed.ok());
+    EXPECT_NE(handed.error().message.find(c.why), std::string::npos) << handed.error().message;
+    if (c.atOnce) {
+      EXPECT_LT(took, 0.25);
+    } else {
+      EXPECT_GE(took, 0.25);
+    }
+    ::chmod(lock.c_str(), 0600);
+    listener_.stop();
+    foundation::RunLoop::main().reset();
+  }
+}
+
+// A link is only handed to a listener of this user: a socket of ours, in our folder, that another
+// user listens on (bound before that process gave up root) hears nothing, whichever way it is found.
+TEST_F(LinkHandoffTest, ALinkIsNeverHandedToAListenerOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+  const auto folder = socket_.parent_path();
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  auto instance = LinkHandoff::claimInstance(directory_);
+  ASSERT_TRUE(instance.held());
+  std::ofstream(LinkHandoff::lockPath(directory_), std::ios::trunc) << "listening " << socket_.string() << "\n";
+  struct Case {
+    const char* what;
+    std::function<bool()> handOver;
+  };
+  const std::vector<Case> cases{
+      {"at its socket",
+       [this] { return LinkHandoff::handToRunningInstance(socket_, "merchant-companion://merchant/center/deals", 2); }},
+      {"through the lock file",
+       [this] {
+         const auto handed = LinkHandoff::handToInstanceOf(directory_, "merchant-companion://merchant/center/deals", 2);
+         if (handed.ok()) return true;
+         EXPECT_NE(handed.error().message.find("is another user's"), std::string::npos) << handed.error().message;
+         return false;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(socket_);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      // The listener's credentials are those it listens with.
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::listen(fd, 1) != 0) ::_exit(3);
+      const int peer = ::accept(fd, nullptr, nullptr);
+      if (peer < 0) ::_exit(4);
+      timeval timeout{5, 0};
+      ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+      char line[256] = {};
+      const ssize_t n = ::recv(peer, line, sizeof line, 0);
+      if (n > 0) ::send(peer, "ok\n", 3, MSG_NOSIGNAL);
+      ::_exit(n > 0 ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    ::close(fd);
+    EXPECT_FALSE(c.handOver());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the other user's listener heard the link";
+  }
 }
 
 }  // namespace
