@@ -832,9 +832,10 @@ TEST_F(BookingScreensTest, AReplyReplacedOnAFullDiskIsNeverSentAtTheNextStart) {
     application.terminate();
     application.setDelegate(nullptr);
     KVBookingReplyStore::shared().setFailWritesForTesting(false);
-    const auto told = services::LocalNotificationCenter::shared().presented();
-    ASSERT_EQ(told.size(), 1u) << "the quit tells the new reply is lost";
-    EXPECT_EQ(told.front().alertBody, KVLocalizedString("bookings_replies_lost_at_quit"));
+    std::vector<std::string> told;
+    for (const auto& notice : services::LocalNotificationCenter::shared().presented()) told.push_back(notice.alertBody.value_or(""));
+    EXPECT_EQ(told, std::vector<std::string>{KVLocalizedString("bookings_replies_lost_at_quit")})
+        << "the quit tells the new reply is lost";
 
     // The next start, with room on the disk and the back end back.
     window_.reset();
@@ -842,6 +843,7 @@ TEST_F(BookingScreensTest, AReplyReplacedOnAFullDiskIsNeverSentAtTheNextStart) {
     presenter_.reset();
     nextStart();
     settle(KVBookingPendingController::kMaxRetryDelay);
+    settleUntil([&] { return KVBookingPendingController::bookingController().heldCount() == 0; });
     settle(KVBookingPendingController::kMaxRetryDelay);
     EXPECT_EQ(puts(c.booking).size(), 1u) << "only the refused accept ever went";
     EXPECT_EQ(backEndStatus(c.booking), before);

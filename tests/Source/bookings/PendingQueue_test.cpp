@@ -1387,9 +1387,10 @@ TEST_F(PendingQueueTest, AReplyTakenBackOrReplacedOnAFullDiskIsNeverSentAtTheNex
     services::LocalNotificationCenter::shared().reset();
     quit();
     KVBookingReplyStore::shared().setFailWritesForTesting(false);
-    ASSERT_EQ(notices(), 1u) << "the quit tells the merchant's last word is lost";
-    EXPECT_EQ(services::LocalNotificationCenter::shared().presented().front().alertBody,
-              KVLocalizedString("bookings_replies_lost_at_quit"));
+    std::vector<std::string> told;
+    for (const auto& notice : services::LocalNotificationCenter::shared().presented()) told.push_back(notice.alertBody.value_or(""));
+    EXPECT_EQ(told, std::vector<std::string>{KVLocalizedString("bookings_replies_lost_at_quit")})
+        << "the quit tells the merchant's last word is lost";
 
     services::LocalNotificationCenter::shared().reset();
     nextStart();

@@ -1112,9 +1112,10 @@ TEST_F(PhoneBookingScreensTest, AnAcceptUndoneOnAFullDiskIsNeverSentAtTheNextSta
   application.terminate();
   application.setDelegate(nullptr);
   KVBookingReplyStore::shared().setFailWritesForTesting(false);
-  const auto told = services::LocalNotificationCenter::shared().presented();
-  ASSERT_EQ(told.size(), 1u) << "the quit tells the decline is lost";
-  EXPECT_EQ(told.front().alertBody, KVLocalizedString("bookings_replies_lost_at_quit"));
+  std::vector<std::string> told;
+  for (const auto& notice : services::LocalNotificationCenter::shared().presented()) told.push_back(notice.alertBody.value_or(""));
+  EXPECT_EQ(told, std::vector<std::string>{KVLocalizedString("bookings_replies_lost_at_quit")})
+      << "the quit tells the decline is lost";
 
   // The next start, with room on the disk and the back end back.
   window_.reset();
@@ -1122,6 +1123,7 @@ TEST_F(PhoneBookingScreensTest, AnAcceptUndoneOnAFullDiskIsNeverSentAtTheNextSta
   urgent.reset();
   nextStart();
   settle(KVBookingPendingController::kMaxRetryDelay);
+  settleUntil([&] { return queue().heldCount() == 0; });
   settle(KVBookingPendingController::kMaxRetryDelay);
   EXPECT_TRUE(puts("rr-10001-03").empty()) << "the accept taken back is not sent";
   EXPECT_EQ(queue().heldCount(), 0u);
