@@ -84,7 +84,12 @@ struct KVBookingReplyStore::Writer {
     if (result) {
       stillSaved = std::move(replies);
     } else if (!refused) {
-      stillSaved = withdrawTakenBack(target, replies, inPlace);
+      try {
+        stillSaved = withdrawTakenBack(target, replies, inPlace);
+      } catch (const std::exception& error) {
+        // Nothing in the file may end the process.
+        foundation::Log::error("booking replies: ", target.filename().string(), " not read back: ", error.what());
+      }
     }
     std::lock_guard lock(mutex);
     writtenVersion = version;
