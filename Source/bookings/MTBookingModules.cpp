@@ -62,13 +62,25 @@ void MTBookingModules::registerQuitFlush() {
         // Once more, as the defaults do at quit.
         kept.rewrite();
         if (kept.waitForWrites()) return;
+        // Compared reply by reply with the merchant's last word: a reply taken back or replaced
+        // on disk does not stand for the one that replaced it.
         const std::size_t lost = kept.notOnDisk();
+        const std::size_t takenBack = kept.takenBackOnDisk();
         foundation::Log::error("quit: booking replies without an answer not kept on disk: ", lost);
-        if (lost == 0) return;
-        // They go with the process: the merchant hears it from the desktop, as the card's "it
-        // will still be sent" no longer holds.
+        if (takenBack != 0) {
+          foundation::Log::error("quit: booking replies taken back or replaced still on disk: ", takenBack);
+        }
+        if (lost == 0 && takenBack == 0) return;
+        // The merchant hears it from the desktop, as the card's "it will still be sent" no longer
+        // holds, and what may still go at the next start.
+        std::string text;
+        if (lost != 0) text = KVLocalizedString("bookings_replies_lost_at_quit");
+        if (takenBack != 0) {
+          if (!text.empty()) text += " ";
+          text += KVLocalizedString("bookings_replies_taken_back_at_quit");
+        }
         ui::LocalNotification notification;
-        notification.alertBody = KVLocalizedString("bookings_replies_lost_at_quit");
+        notification.alertBody = text;
         notification.soundName = services::LocalNotificationCenter::kDefaultSoundName;
         services::LocalNotificationCenter::shared().presentNow(notification);
       });

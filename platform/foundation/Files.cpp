@@ -165,6 +165,40 @@ unsigned narrowedMode(const fs::path& path, unsigned mode) {
   return mode & info.st_mode;
 }
 
+Status overwriteInPlace(const fs::path& path, std::uint64_t offset, std::string_view expected,
+                        std::string_view replacement) {
+  if (expected.size() != replacement.size()) return Status::failure("an overwrite in place keeps the length");
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Status::failure(errnoText("cannot open", path, errno));
+  auto fail = [&](const std::string& message) {
+    ::close(fd);
+    return Status::failure(message);
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return fail("not a plain file: " + path.string());
+  // Only over what the caller read there: a file changed meanwhile is left alone.
+  std::string there(expected.size(), '\0');
+  std::size_t read = 0;
+  while (read < there.size()) {
+    const ssize_t n = ::pread(fd, there.data() + read, there.size() - read, static_cast<off_t>(offset + read));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(errnoText("cannot read", path, n < 0 ? errno : EIO));
+    read += static_cast<std::size_t>(n);
+  }
+  if (there != expected) return fail("changed meanwhile: " + path.string());
+  std::size_t done = 0;
+  while (done < replacement.size()) {
+    const ssize_t n =
+        ::pwrite(fd, replacement.data() + done, replacement.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(errnoText("cannot write", path, n < 0 ? errno : EIO));
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail(errnoText("cannot flush", path, errno));
+  if (::close(fd) != 0) return Status::failure(errnoText("cannot close", path, errno));
+  return {};
+}
+
 Result<fs::path> moveAside(const fs::path& path, const std::string& suffix) {
   std::error_code ec;
   fs::path target = path.string() + suffix;

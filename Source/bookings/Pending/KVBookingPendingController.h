@@ -36,10 +36,12 @@ class KVMerchant;
 // (performAllPendingActionsNow); a reply the back end answered is never sent again.
 //
 // Each reply is also kept on disk (KVBookingReplyStore) from the moment it is queued until an
-// answer settles it or it is undone. An answer is settled by KVOutcomeCheck: a reply that was not
-// sent stays applied and kept, and is tried again later in the run and at the next start
-// (resendKeptReplies, for the merchant logged in, one at a time in the order they were made; one
-// whose outcome is being checked does not hold the next).
+// answer settles it or it is undone; one undone, refused or answered while the disk refuses the
+// file without it is marked taken back there, so that the next start never sends it. An answer
+// is settled by KVOutcomeCheck: a reply that was not sent stays applied and kept, and is tried
+// again later in the run and at the next start (resendKeptReplies, for the merchant logged in, one
+// at a time in the order they were made; one whose outcome is being checked does not hold the
+// next).
 // An unknown outcome (no answer, connection lost, time-out, 502, 503, 504) and every 409 (a first
 // send's too: another device of the merchant may have made the same reply) are checked against
 // the booking's state: when it holds what the reply asked for, the reply is done and nothing is

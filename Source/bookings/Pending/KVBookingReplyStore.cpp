@@ -22,29 +22,45 @@ constexpr std::size_t kMaxFileBytes = 8 * kMaxPartBytes;
 constexpr std::size_t kMaxReplies = 1000;
 }  // namespace
 
+namespace {
+// Same merchant, booking, reply and details (a chosen time): the merchant's same word, whether a
+// send of it was attempted or not.
+bool sameReplyWord(const KVBookingReplyStore::Reply& a, const KVBookingReplyStore::Reply& b) {
+  return a.merchant == b.merchant && a.bookingId == b.bookingId && a.type == b.type && a.params == b.params;
+}
+
+// The disk refused a new file: marks in place, in the file as it stands, the replies the merchant
+// no longer says (`inPlace` false: as if that failed too). Answers the replies the file then holds
+// as the merchant's word, or nothing when it could not be read.
+std::optional<std::vector<KVBookingReplyStore::Reply>> withdrawTakenBack(
+    const std::filesystem::path& target, const std::vector<KVBookingReplyStore::Reply>& latestWord, bool inPlace);
+}  // namespace
+
 struct KVBookingReplyStore::Writer {
   foundation::SerialQueue queue{"bookings.replies.writer"};
   std::mutex mutex;
   std::filesystem::path file;
   std::string latest;
-  // The replies (merchant, booking) of `latest`, and of the file as last written.
-  std::vector<std::pair<std::string, std::string>> latestReplies;
-  std::vector<std::pair<std::string, std::string>> savedReplies;
+  // The replies of `latest`, and those the file holds now as the merchant's word.
+  std::vector<Reply> latestReplies;
+  std::vector<Reply> savedReplies;
   std::uint64_t latestVersion = 0;
   std::uint64_t writtenVersion = 0;
   bool lastWriteOk = true;
   // The file could not be read nor moved aside: it is never written over in this run.
   bool keepOut = false;
   bool failWrites = false;
+  bool failInPlaceWrites = false;
 
   // On the writer queue: the newest contents, once.
   void writeLatest() {
     std::string bytes;
-    std::vector<std::pair<std::string, std::string>> replies;
+    std::vector<Reply> replies;
     std::filesystem::path target;
     std::uint64_t version = 0;
     bool refused = false;
     bool fail = false;
+    bool inPlace = true;
     {
       std::lock_guard lock(mutex);
       if (writtenVersion >= latestVersion) return;
@@ -54,6 +70,7 @@ struct KVBookingReplyStore::Writer {
       version = latestVersion;
       refused = keepOut;
       fail = failWrites;
+      inPlace = !failInPlaceWrites;
     }
     foundation::Status result =
         refused ? foundation::Status::failure("the unreadable file in its place could not be moved aside")
@@ -63,10 +80,21 @@ struct KVBookingReplyStore::Writer {
                     : foundation::Files::writeAtomically(target, bytes, 0600);
     }
     if (!result) foundation::Log::error("booking replies not saved: ", result.error().message);
+    std::optional<std::vector<Reply>> stillSaved;
+    if (result) {
+      stillSaved = std::move(replies);
+    } else if (!refused) {
+      try {
+        stillSaved = withdrawTakenBack(target, replies, inPlace);
+      } catch (const std::exception& error) {
+        // Nothing in the file may end the process.
+        foundation::Log::error("booking replies: ", target.filename().string(), " not read back: ", error.what());
+      }
+    }
     std::lock_guard lock(mutex);
     writtenVersion = version;
     lastWriteOk = static_cast<bool>(result);
-    if (result) savedReplies = std::move(replies);
+    if (stillSaved) savedReplies = std::move(*stillSaved);
   }
 };
 
@@ -253,6 +281,115 @@ std::optional<KVBookingReplyStore::Refusal> refusalOf(const foundation::Json& en
   return refusal;
 }
 
+// What the file holds, read back by the writer after the disk refused a new one.
+struct WrittenReplies {
+  // Replies the file holds as the merchant's word, with where their type stands in the text.
+  struct Entry {
+    KVBookingReplyStore::Reply reply;
+    std::size_t typeAt = 0;
+    std::string_view typeText;
+  };
+  std::vector<Entry> entries;
+};
+
+// The elements of an array's text, or nothing when it is not one.
+std::optional<std::vector<std::string_view>> replyElementsOf(std::string_view text) {
+  std::vector<std::string_view> elements;
+  std::size_t at = 0;
+  skipSpace(text, at);
+  if (at >= text.size() || text[at] != '[') return std::nullopt;
+  ++at;
+  skipSpace(text, at);
+  if (at < text.size() && text[at] == ']') return elements;
+  while (true) {
+    skipSpace(text, at);
+    const std::size_t start = at;
+    if (!skipValue(text, at)) return std::nullopt;
+    elements.push_back(text.substr(start, at - start));
+    skipSpace(text, at);
+    if (at < text.size() && text[at] == ',') {
+      ++at;
+      continue;
+    }
+    if (at < text.size() && text[at] == ']') return elements;
+    return std::nullopt;
+  }
+}
+
+std::optional<WrittenReplies> writtenRepliesIn(std::string_view bytes) {
+  const auto parts = partsOf(bytes);
+  if (!parts) return std::nullopt;
+  WrittenReplies written;
+  for (const auto& part : *parts) {
+    if (part.key != "replies" || part.text.size() > kMaxPartBytes) continue;
+    const auto elements = replyElementsOf(part.text);
+    if (!elements) return std::nullopt;
+    for (const auto element : *elements) {
+      auto parsed = foundation::parseJson(element);
+      if (!parsed) continue;
+      auto reply = replyOf(parsed.value());
+      if (!reply || reply->type == KVBookingReplyStore::kTakenBackType) continue;
+      const auto members = partsOf(element);
+      if (!members) continue;
+      for (const auto& member : *members) {
+        if (member.key != "type") continue;
+        written.entries.push_back({std::move(*reply), static_cast<std::size_t>(member.text.data() - bytes.data()),
+                                   member.text});
+        break;
+      }
+    }
+  }
+  return written;
+}
+
+// A reply the old file holds that the merchant took back or replaced must not go at the next
+// start: its type is overwritten in place (no room needed) with the mark of one taken back; when
+// that fails, the file is moved aside, so that none of it goes.
+std::optional<std::vector<KVBookingReplyStore::Reply>> withdrawTakenBack(
+    const std::filesystem::path& target, const std::vector<KVBookingReplyStore::Reply>& latestWord, bool inPlace) {
+  using Reply = KVBookingReplyStore::Reply;
+  if (!foundation::Files::exists(target)) return std::vector<Reply>{};
+  const auto bytes = foundation::Files::read(target, kMaxFileBytes);
+  const auto written = bytes ? writtenRepliesIn(bytes.value()) : std::nullopt;
+  if (!written) {
+    foundation::Log::error("booking replies: ", target.filename().string(), " not read back after a failed save");
+    return std::nullopt;
+  }
+  std::vector<Reply> live;
+  bool unmarked = false;
+  for (const auto& entry : written->entries) {
+    const bool word = std::any_of(latestWord.begin(), latestWord.end(),
+                                  [&](const Reply& latest) { return sameReplyWord(latest, entry.reply); });
+    if (word) {
+      live.push_back(entry.reply);
+      continue;
+    }
+    std::string mark(entry.typeText.size(), ' ');
+    mark.front() = static_cast<char>('0' + KVBookingReplyStore::kTakenBackType);
+    const auto marked = inPlace ? foundation::detail::overwriteInPlace(target, entry.typeAt, entry.typeText, mark)
+                                : foundation::Status::failure("writes in place refused");
+    if (marked) {
+      foundation::Log::info("booking replies: the reply for ", entry.reply.bookingId,
+                            " taken back or replaced, marked so in place");
+      continue;
+    }
+    foundation::Log::error("booking replies: the reply for ", entry.reply.bookingId,
+                           " taken back or replaced, not marked so: ", marked.error().message);
+    live.push_back(entry.reply);
+    unmarked = true;
+  }
+  if (!unmarked) return live;
+  // Nothing of a file that holds a reply the merchant no longer says goes at the next start.
+  const auto aside = foundation::detail::moveAside(target, ".taken-back");
+  if (!aside) {
+    foundation::Log::error("booking replies: not moved aside either: ", aside.error().message);
+    return live;
+  }
+  foundation::Log::error("booking replies: moved aside to ", aside.value().filename().string(),
+                         ", as it holds a reply taken back");
+  return std::vector<Reply>{};
+}
+
 bool sameRefusal(const KVBookingReplyStore::Refusal& a, const KVBookingReplyStore::Refusal& b) {
   return a.merchant == b.merchant && a.bookingId == b.bookingId && a.type == b.type;
 }
@@ -285,8 +422,7 @@ void KVBookingReplyStore::mt_load() const {
   {
     // What the file holds (moved aside: what the new one's write holds).
     std::lock_guard lock(writer_->mutex);
-    writer_->savedReplies.clear();
-    for (const auto& reply : replies_) writer_->savedReplies.emplace_back(reply.merchant, reply.bookingId);
+    writer_->savedReplies = replies_;
   }
   if (!partsSetAside) return;
   // Never overwritten unseen: moved aside as the defaults do (an earlier one keeps its name), and
@@ -339,11 +475,14 @@ bool KVBookingReplyStore::mt_read(const std::filesystem::path& path) const {
       continue;
     }
     std::size_t skipped = 0;
+    std::size_t takenBack = 0;
     for (const auto& entry : list.value()) {
       if (isReplies) {
         auto reply = replyOf(entry);
         if (!reply) {
           ++skipped;
+        } else if (reply->type == kTakenBackType) {
+          ++takenBack;
         } else if (std::any_of(replies_.begin(), replies_.end(), [&](const Reply& kept) {
                      return kept.merchant == reply->merchant && kept.bookingId == reply->bookingId;
                    })) {
@@ -370,6 +509,10 @@ bool KVBookingReplyStore::mt_read(const std::filesystem::path& path) const {
     if (skipped != 0) {
       foundation::Log::error("booking replies: ", skipped, " entries of \"", part.key, "\" in ",
                              path.filename().string(), " skipped, not readable");
+    }
+    if (takenBack != 0) {
+      foundation::Log::info("booking replies: ", takenBack, " in ", path.filename().string(),
+                            " taken back or replaced by the merchant, not sent");
     }
   }
   if (!sawReplies) {
@@ -405,12 +548,10 @@ void KVBookingReplyStore::mt_write() const {
     }
     contents["refused"] = std::move(refused);
   }
-  std::vector<std::pair<std::string, std::string>> kept;
-  for (const auto& reply : replies_) kept.emplace_back(reply.merchant, reply.bookingId);
   {
     std::lock_guard lock(writer_->mutex);
     writer_->latest = contents.dump();
-    writer_->latestReplies = std::move(kept);
+    writer_->latestReplies = replies_;
     ++writer_->latestVersion;
   }
   writer_->queue.async([writer = writer_] { writer->writeLatest(); });
@@ -529,8 +670,18 @@ std::size_t KVBookingReplyStore::notOnDisk() const {
   mt_load();
   std::lock_guard lock(writer_->mutex);
   const auto& saved = writer_->savedReplies;
+  // The reply itself, not only its booking: a replaced one on disk does not keep its successor.
   return static_cast<std::size_t>(std::count_if(replies_.begin(), replies_.end(), [&](const Reply& kept) {
-    return std::find(saved.begin(), saved.end(), std::pair(kept.merchant, kept.bookingId)) == saved.end();
+    return std::none_of(saved.begin(), saved.end(), [&](const Reply& one) { return sameReplyWord(one, kept); });
+  }));
+}
+
+std::size_t KVBookingReplyStore::takenBackOnDisk() const {
+  mt_load();
+  std::lock_guard lock(writer_->mutex);
+  const auto& saved = writer_->savedReplies;
+  return static_cast<std::size_t>(std::count_if(saved.begin(), saved.end(), [&](const Reply& one) {
+    return std::none_of(replies_.begin(), replies_.end(), [&](const Reply& kept) { return sameReplyWord(one, kept); });
   }));
 }
 
@@ -558,4 +709,9 @@ void KVBookingReplyStore::reloadForTesting() {
 void KVBookingReplyStore::setFailWritesForTesting(bool fail) {
   std::lock_guard lock(writer_->mutex);
   writer_->failWrites = fail;
+}
+
+void KVBookingReplyStore::setFailInPlaceWritesForTesting(bool fail) {
+  std::lock_guard lock(writer_->mutex);
+  writer_->failInPlaceWrites = fail;
 }

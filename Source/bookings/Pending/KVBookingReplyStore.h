@@ -23,10 +23,16 @@
 // cannot be read (malformed, too large, too deep) is moved aside under a numbered name as the
 // defaults do ("<file>.corrupt", then ".corrupt.2" ...) and what could be read of it is written
 // anew; when it cannot be moved, nothing is written over it in this run and every save reports
-// the failure. Main thread, except the writer.
+// the failure. When the disk refuses a file without a reply the merchant took back or replaced (a
+// full disk), that reply is marked taken back in the file as it stands, by overwriting its type in
+// place, which needs no room; when even that fails, the file is moved aside ("<file>.taken-back"),
+// so that nothing in it goes at the next start. Main thread, except the writer.
 class KVBookingReplyStore {
  public:
   static constexpr const char* kFileName = "booking-replies.json";
+  // The type a reply on disk is given, in place, when the merchant took it back or replaced it and
+  // the disk refused the file without it (an earlier version drops it as no reply): never sent.
+  static constexpr std::int32_t kTakenBackType = 0;
 
   struct Reply {
     std::string merchant;  // the merchant's UUID
@@ -74,9 +80,13 @@ class KVBookingReplyStore {
   std::vector<Reply> replies(const std::string& merchant) const;
   // Every merchant's replies kept now.
   std::size_t count() const;
-  // Replies kept now that the file as last written does not hold (its writes failed); call once
-  // the writes are done.
+  // Replies kept now that the file as last written does not hold as they are now (its writes
+  // failed): compared reply by reply (accept or decline, details), not booking by booking. Call
+  // once the writes are done.
   std::size_t notOnDisk() const;
+  // Replies the file holds that the merchant took back or replaced, which neither a new file nor
+  // a mark in place could withdraw (the disk refused every write): they may go at the next start.
+  std::size_t takenBackOnDisk() const;
   // Writes the file again (after a failed save).
   void rewrite();
   // Waits until every change made so far is on disk; false when the last write failed.
@@ -85,6 +95,8 @@ class KVBookingReplyStore {
   void reloadForTesting();
   // Every write fails as a full disk would (tests).
   void setFailWritesForTesting(bool fail);
+  // Writes in place (marking a reply taken back) fail too, as on a disk that takes no write (tests).
+  void setFailInPlaceWritesForTesting(bool fail);
 
  private:
   KVBookingReplyStore();

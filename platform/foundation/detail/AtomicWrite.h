@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,12 @@ namespace foundation::detail {
 // untouched).
 Status writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode,
                            std::optional<std::size_t> failAfterBytes = std::nullopt, bool syncFolder = true);
+
+// Writes `replacement` over the bytes at `offset` of the existing file at `path`, in place: it
+// needs no room on the disk, so it works where a whole new file does not (a full disk). The bytes
+// there must be `expected` (same length), else nothing is written; flushed and fsynced.
+Status overwriteInPlace(const std::filesystem::path& path, std::uint64_t offset, std::string_view expected,
+                        std::string_view replacement);
 
 // Renames an unreadable file to "<path><suffix>" (then "<path><suffix>.2" ... when taken), so
 // that starting afresh overwrites nothing; answers the new path.

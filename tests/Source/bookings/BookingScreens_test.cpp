@@ -20,6 +20,7 @@
 #include "Source/bookings/Tablet/MTBookingPendingG3CollectionViewCell.h"
 #include "Source/bookings/Tablet/MTBookingPendingViewController.h"
 #include "Source/bookings/Tablet/MTBookingViewController.h"
+#include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/KolvaneCalendarUtilities.h"
@@ -765,6 +766,89 @@ TEST_F(BookingScreensTest, AnAcceptThatCannotBeSavedSaysSoOnItsCardAndIsSentOnce
   EXPECT_FALSE(card<MTBookingPendingG3CollectionViewCell>("rr-10001-03"));
   settle(KVBookingPendingController::kMaxRetryDelay);
   EXPECT_EQ(puts("rr-10001-03").size(), 1u);
+}
+
+// A reply refused on the tablet after the disk filled (its file still holds it), then replaced:
+// Luis Ortega's request accepted and declined instead, or a tentative request's time picked
+// again, with the back end out of reach; the application ends. The quit says the new reply is
+// neither sent nor saved, and the next start (room, the back end back) sends no reply for it.
+TEST_F(BookingScreensTest, AReplyReplacedOnAFullDiskIsNeverSentAtTheNextStart) {
+  struct Case {
+    const char* name;
+    const char* booking;
+    bool tentative;  // else accepted, then declined
+  };
+  MTBookingModules::registerModules();
+  for (const Case c : {Case{"accepted, then declined", "rr-10001-04", false},
+                       Case{"a time accepted, then another", "rr-10001-11", true}}) {
+    SCOPED_TRACE(c.name);
+    services::LocalNotificationCenter::shared().reset();
+    forgetKeptReplies();
+    nextStart();
+    KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
+    const std::string before = backEndStatus(c.booking);
+    open();
+    settleUntil([&] { return pending()->dataIsReady(); });
+    reveal(c.booking);
+    const auto pick = [&](int time) {
+      auto tentative = card<MTBookingPendingARSECollectionViewCell>(c.booking);
+      ASSERT_TRUE(tentative);
+      tentative->dayPickerView()->collectionView()->tapItem(ui::IndexPath::forItem(0, 0));
+      settle();
+      tentative->timePickerView()->collectionView()->tapItem(ui::IndexPath::forItem(time, 0));
+      settle();
+      ASSERT_TRUE(ui::Interaction::tap(tentative->pendingActionView()->acceptButton()));
+    };
+    sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::withStatus(422, R"({"error":"invalid"})"));
+    if (c.tentative) {
+      pick(2);
+    } else {
+      auto moved = card<MTBookingPendingG3CollectionViewCell>(c.booking);
+      ASSERT_TRUE(moved);
+      ASSERT_TRUE(ui::Interaction::tap(moved->actionView()->acceptButton()));
+    }
+    ASSERT_TRUE(KVBookingReplyStore::shared().waitForWrites()) << "the accept is on disk before it leaves";
+    KVBookingReplyStore::shared().setFailWritesForTesting(true);
+    settleUntil([&] { return puts(c.booking).size() == 1 && KVBookingPendingController::bookingController().heldCount() == 0; });
+    settle(1.0);
+    if (auto alert = ui::Interaction::visibleAlert()) {
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+      settle();
+    }
+    backEndReachable(false);
+    if (c.tentative) {
+      pick(3);
+    } else {
+      auto shown = card<MTBookingPendingG3CollectionViewCell>(c.booking);
+      ASSERT_TRUE(shown);
+      ASSERT_EQ(shown->actionView()->state(), MTPendingActionView::State::Buttons);
+      ASSERT_TRUE(ui::Interaction::tap(shown->actionView()->declineButton()));
+    }
+    settleUntil([&] { return KVBookingPendingController::bookingController().inFlightCount() == 0; });
+    ASSERT_TRUE(KVBookingPendingController::bookingController().holdsReplyFor(c.booking));
+    services::LocalNotificationCenter::shared().reset();
+    auto& application = ui::Application::shared();
+    application.setDelegate(std::make_shared<KVAppDelegate>());
+    application.terminate();
+    application.setDelegate(nullptr);
+    KVBookingReplyStore::shared().setFailWritesForTesting(false);
+    std::vector<std::string> told;
+    for (const auto& notice : services::LocalNotificationCenter::shared().presented()) told.push_back(notice.alertBody.value_or(""));
+    EXPECT_EQ(told, std::vector<std::string>{KVLocalizedString("bookings_replies_lost_at_quit")})
+        << "the quit tells the new reply is lost";
+
+    // The next start, with room on the disk and the back end back.
+    window_.reset();
+    screen_.reset();
+    presenter_.reset();
+    nextStart();
+    settle(KVBookingPendingController::kMaxRetryDelay);
+    settleUntil([&] { return KVBookingPendingController::bookingController().heldCount() == 0; });
+    settle(KVBookingPendingController::kMaxRetryDelay);
+    EXPECT_EQ(puts(c.booking).size(), 1u) << "only the refused accept ever went";
+    EXPECT_EQ(backEndStatus(c.booking), before);
+    EXPECT_FALSE(KVBookingPendingController::bookingController().holdsReplyFor(c.booking));
+  }
 }
 
 // A card drawn again while its reply is on its way (scrolled away and back) keeps its progress: its

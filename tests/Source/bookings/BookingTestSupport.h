@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "Source/backend/KVAPI.h"
 #include "Source/backend/model/KVBooking.h"
+#include "Source/bookings/MTBookingModules.h"
 #include "Source/bookings/Module/MTBookingPresenter.h"
 #include "Source/bookings/Module/MTBookingViewProtocol.h"
 #include "Source/bookings/Pending/KVBookingPendingController.h"
 #include "Source/bookings/Pending/KVBookingReplyStore.h"
 #include "Source/shell/KVBasicStore.h"
+#include "Source/shell/MTNotificationManager.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
@@ -109,6 +112,38 @@ class BookingSandboxTest : public FeatureSandboxFixture {
     if (const auto* label = dynamic_cast<const ui::Label*>(&view); label && label->text() == text) ++count;
     for (const auto& subview : view.subviews()) count += labelsShowing(*subview, text);
     return count;
+  }
+  // The back end goes out of reach (nothing listens where the server is) or comes back.
+  void backEndReachable(bool up) {
+    configuration_->appCountry()->server()->setUrl(up ? baseURL() : std::string("https://127.0.0.1:1/"));
+    KVAPI::refreshConfiguration();
+  }
+  // The next start of the application: nothing of this run's memory is left (the queue, the
+  // stored bookings, what was read from disk) but the files; the merchant's dashboard shows.
+  void nextStart(const std::string& user = "owner@bluedoor.example", const std::string& password = "bluedoor-demo",
+                 bool backEndUp = true) {
+    KVBookingPendingController::bookingController().reset();
+    KVBookingReplyStore::shared().reloadForTesting();
+    KVModel::cleanUp();
+    ASSERT_TRUE(KVModel::setUpInMemoryStore());
+    KVConfigurationManager::sharedMananger().setConfiguration(nullptr);
+    configuration_ = KVConfiguration::createEntity();
+    configuration_->setClient_id(std::string(kClientId));
+    useUS();
+    ASSERT_TRUE(logIn(user, password));
+    if (!backEndUp) backEndReachable(false);
+    MTBookingModules::registerModules();
+    MTNotificationManager::postDashboardReadyNotification();
+  }
+  // The request's status as the back end holds it.
+  static std::string backEndStatus(const std::string& id) {
+    std::string status = "absent";
+    sandbox().data().read([&](const foundation::Json& all) {
+      for (const auto& booking : all.value("bookings", foundation::Json::array())) {
+        if (booking.value("id", std::string()) == id) status = booking.value("status", std::string());
+      }
+    });
+    return status;
   }
   // No reply kept on disk from another test.
   static void forgetKeptReplies() {

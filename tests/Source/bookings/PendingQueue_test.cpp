@@ -79,49 +79,17 @@ class PendingQueueTest : public BookingSandboxTest {
     application.setDelegate(nullptr);
   }
 
-  // The back end goes out of reach (nothing listens where the server is) or comes back.
-  void backEndReachable(bool up) {
-    configuration_->appCountry()->server()->setUrl(up ? baseURL() : std::string("https://127.0.0.1:1/"));
-    KVAPI::refreshConfiguration();
-  }
   // What the disk says of the replies (the writer has finished).
   static std::string keptFile() {
     EXPECT_TRUE(KVBookingReplyStore::shared().waitForWrites());
     auto bytes = foundation::Files::read(KVBookingReplyStore::filePath());
     return bytes ? bytes.value() : std::string();
   }
-  // The next start of the application: nothing of this run's memory is left (the queue, the
-  // stored bookings, what was read from disk) but the files; the merchant's dashboard shows.
-  void nextStart(const std::string& user = "owner@bluedoor.example", const std::string& password = "bluedoor-demo",
-                 bool backEndUp = true) {
-    queue().reset();
-    KVBookingReplyStore::shared().reloadForTesting();
-    KVModel::cleanUp();
-    ASSERT_TRUE(KVModel::setUpInMemoryStore());
-    KVConfigurationManager::sharedMananger().setConfiguration(nullptr);
-    configuration_ = KVConfiguration::createEntity();
-    configuration_->setClient_id(std::string(kClientId));
-    useUS();
-    ASSERT_TRUE(logIn(user, password));
-    if (!backEndUp) backEndReachable(false);
-    MTBookingModules::registerModules();
-    MTNotificationManager::postDashboardReadyNotification();
-  }
   // Every PUT the back end received, whatever its path.
   static std::size_t allPuts() {
     std::size_t count = 0;
     for (const auto& request : sandbox().requests()) count += request.method == "PUT" ? 1 : 0;
     return count;
-  }
-  // The request's status as the back end holds it.
-  static std::string backEndStatus(const std::string& id) {
-    std::string status = "absent";
-    sandbox().data().read([&](const foundation::Json& all) {
-      for (const auto& booking : all.value("bookings", foundation::Json::array())) {
-        if (booking.value("id", std::string()) == id) status = booking.value("status", std::string());
-      }
-    });
-    return status;
   }
   // The listings that asked the back end whether a request is confirmed.
   static std::size_t confirmedChecks() {
@@ -1364,6 +1332,157 @@ TEST_F(PendingQueueTest, AQuitTellsALostReplyAndOnlyThat) {
     EXPECT_EQ(allPuts(), putsBefore + 1);
   }
   services::LocalNotificationCenter::shared().reset();
+}
+
+// The merchant changes a reply while the disk takes no new file of replies (full), the back end is
+// out of reach, and the application ends. The reply taken back or replaced stays in the file, but
+// never goes at the next start (with room and the back end back); the quit tells that the
+// merchant's last word was neither sent nor saved. A reply the disk did record goes once.
+TEST_F(PendingQueueTest, AReplyTakenBackOrReplacedOnAFullDiskIsNeverSentAtTheNextStart) {
+  const auto inAWeek = foundation::Date::now().addingTimeInterval(7 * 24 * 3600.0);
+  enum class Change { kUndoneThenDeclined, kRefusedThenDeclined, kRefusedThenAnotherTime };
+  struct Case {
+    const char* name;
+    Change change;
+    const char* booking;
+  };
+  for (const Case c : {Case{"accept undone, then declined", Change::kUndoneThenDeclined, "rr-10001-04"},
+                       Case{"accept refused, then declined in its place", Change::kRefusedThenDeclined, "rr-10001-04"},
+                       Case{"a time accepted and refused, then another time", Change::kRefusedThenAnotherTime,
+                            "rr-10001-11"}}) {
+    SCOPED_TRACE(c.name);
+    services::LocalNotificationCenter::shared().reset();
+    forgetKeptReplies();
+    nextStart();
+    refresh();
+    const std::string before = backEndStatus(c.booking);
+    // Recorded before the disk fills: it goes at the next start.
+    perform(Action::kTypeAccept, "rr-10001-01", 3.4);
+    MTBookingDataManager manager;
+    if (c.change == Change::kUndoneThenDeclined) {
+      perform(Action::kTypeAccept, c.booking, 3.4);
+    } else {
+      sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::withStatus(422, R"({"error":"invalid"})"));
+      manager.confirmBooking(c.booking, c.change == Change::kRefusedThenAnotherTime ? std::optional(inAWeek) : std::nullopt,
+                             [](const auto&, const auto&) {}, {});
+    }
+    ASSERT_TRUE(KVBookingReplyStore::shared().waitForWrites());
+    ASSERT_TRUE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, c.booking));
+    KVBookingReplyStore::shared().setFailWritesForTesting(true);
+    if (c.change == Change::kUndoneThenDeclined) {
+      ASSERT_TRUE(queue().performAction(Action(Action::kTypeUndo), c.booking, 0, {}, {}));
+      backEndReachable(false);
+      perform(Action::kTypeDecline, c.booking, 3.4);
+    } else {
+      ASSERT_TRUE(waitFor([&] { return !queue().replyFor(c.booking); })) << "refused";
+      ASSERT_EQ(puts(c.booking).size(), 1u);
+      backEndReachable(false);
+      if (c.change == Change::kRefusedThenDeclined) {
+        tabletReply(Action::kTypeDecline, c.booking);
+      } else {
+        manager.confirmBooking(c.booking, inAWeek.addingTimeInterval(3600), [](const auto&, const auto&) {}, {});
+      }
+      ASSERT_TRUE(waitFor([&] { return queue().inFlightCount() == 0; }));
+    }
+    services::LocalNotificationCenter::shared().reset();
+    quit();
+    KVBookingReplyStore::shared().setFailWritesForTesting(false);
+    std::vector<std::string> told;
+    for (const auto& notice : services::LocalNotificationCenter::shared().presented()) told.push_back(notice.alertBody.value_or(""));
+    EXPECT_EQ(told, std::vector<std::string>{KVLocalizedString("bookings_replies_lost_at_quit")})
+        << "the quit tells the merchant's last word is lost";
+
+    services::LocalNotificationCenter::shared().reset();
+    nextStart();
+    ASSERT_TRUE(waitFor([&] { return puts("rr-10001-01").size() == 1 && queue().heldCount() == 0; }));
+    advance(KVBookingPendingController::kMaxRetryDelay);
+    foundation::RunLoop::main().drain();
+    ASSERT_TRUE(waitFor([&] { return queue().inFlightCount() == 0; }));
+    EXPECT_EQ(puts(c.booking).size(), c.change == Change::kUndoneThenDeclined ? 0u : 1u)
+        << "the reply taken back or replaced is not sent";
+    EXPECT_EQ(backEndStatus(c.booking), before);
+    EXPECT_EQ(puts("rr-10001-01").size(), 1u) << "the recorded reply goes once";
+    EXPECT_EQ(backEndStatus("rr-10001-01"), "confirmed");
+    EXPECT_FALSE(queue().holdsReplyFor(c.booking)) << "the merchant can answer it again";
+    refresh();
+    EXPECT_NE(queue().indexForBookingId(c.booking), KVBookingPendingController::kNotFound) << "among the requests";
+  }
+  services::LocalNotificationCenter::shared().reset();
+}
+
+// When the disk refuses even the mark in place, the file holding the reply taken back is moved
+// aside, so that nothing of it goes; when it cannot be moved either, the quit says that reply may
+// still go.
+TEST_F(PendingQueueTest, AReplyTakenBackThatCannotBeMarkedIsMovedAsideOrToldAtTheQuit) {
+  const auto path = KVBookingReplyStore::filePath();
+  const std::filesystem::path aside = path.string() + ".taken-back";
+  struct Case {
+    const char* name;
+    bool immutableFolder;  // nothing in the folder can be renamed
+  };
+  for (const Case c : {Case{"moved aside", false}, Case{"not moved either", true}}) {
+    SCOPED_TRACE(c.name);
+    services::LocalNotificationCenter::shared().reset();
+    forgetKeptReplies();
+    std::error_code ignored;
+    std::filesystem::remove(aside, ignored);
+    nextStart();
+    refresh();
+    perform(Action::kTypeAccept, "rr-10001-04", 3.4);
+    ASSERT_TRUE(KVBookingReplyStore::shared().waitForWrites());
+    KVBookingReplyStore::shared().setFailWritesForTesting(true);
+    KVBookingReplyStore::shared().setFailInPlaceWritesForTesting(true);
+    if (c.immutableFolder && !setImmutableFolder(path.parent_path(), true)) {
+      KVBookingReplyStore::shared().setFailWritesForTesting(false);
+      KVBookingReplyStore::shared().setFailInPlaceWritesForTesting(false);
+      GTEST_SKIP() << "the folder cannot be made immutable here";
+    }
+    ASSERT_TRUE(queue().performAction(Action(Action::kTypeUndo), "rr-10001-04", 0, {}, {}));
+    backEndReachable(false);
+    perform(Action::kTypeDecline, "rr-10001-04", 3.4);
+    quit();
+    if (c.immutableFolder) setImmutableFolder(path.parent_path(), false);
+    KVBookingReplyStore::shared().setFailWritesForTesting(false);
+    KVBookingReplyStore::shared().setFailInPlaceWritesForTesting(false);
+    ASSERT_EQ(notices(), 1u);
+    const std::string lost = KVLocalizedString("bookings_replies_lost_at_quit");
+    const std::string mayGo = KVLocalizedString("bookings_replies_taken_back_at_quit");
+    EXPECT_NE(mayGo, "bookings_replies_taken_back_at_quit");
+    EXPECT_EQ(services::LocalNotificationCenter::shared().presented().front().alertBody,
+              c.immutableFolder ? lost + " " + mayGo : lost);
+    EXPECT_EQ(foundation::Files::exists(aside), !c.immutableFolder);
+    EXPECT_EQ(foundation::Files::exists(path), c.immutableFolder);
+    if (c.immutableFolder) continue;
+    nextStart();
+    advance(KVBookingPendingController::kMaxRetryDelay);
+    foundation::RunLoop::main().drain();
+    ASSERT_TRUE(waitFor([&] { return queue().inFlightCount() == 0; }));
+    EXPECT_TRUE(puts("rr-10001-04").empty());
+    std::filesystem::remove(aside, ignored);
+  }
+  services::LocalNotificationCenter::shared().reset();
+}
+
+// A file an earlier version wrote, holding a reply marked taken back in place: that one is
+// skipped with a log line, the other is read and sent as ever.
+TEST_F(PendingQueueTest, AReplyMarkedTakenBackIsSkippedWithALogLine) {
+  const foundation::Json marked{{"merchant", kBlueDoorUUID}, {"booking", "rr-10001-04"},
+                                {"type", KVBookingReplyStore::kTakenBackType}};
+  const foundation::Json kept{{"merchant", kBlueDoorUUID}, {"booking", "rr-10001-01"}, {"type", Action::kTypeAccept}};
+  KVBookingReplyStore::shared().reloadForTesting();
+  ASSERT_TRUE(foundation::Files::writeAtomically(
+      KVBookingReplyStore::filePath(), foundation::Json{{"replies", foundation::Json::array({marked, kept})}}.dump(),
+      0600));
+  std::vector<std::string> lines;
+  ScopedLogSink capture([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+  const auto mine = KVBookingReplyStore::shared().replies(kBlueDoorUUID);
+  capture.end();
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(mine.front().bookingId, "rr-10001-01");
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("1 in booking-replies.json taken back") != std::string::npos;
+  }));
+  EXPECT_FALSE(queue().holdsReplyFor("rr-10001-04"));
 }
 
 // A screen that shows the request but no card with the refusal (the reply was made elsewhere

@@ -10,6 +10,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Queues.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/detail/AtomicWrite.h"
 
 namespace fs = std::filesystem;
 using foundation::Files;
@@ -134,6 +135,24 @@ TEST_F(FilesTest, AtomicWriteReplacesWholeFiles) {
   EXPECT_EQ(modeOf(file), 0600u);
   EXPECT_EQ(Files::contentsOfDirectory(root_)->size(), 2u);  // records/ and state.json only
   EXPECT_FALSE(Files::writeAtomically(root_ / "no-such-folder" / "f", "x"));
+}
+
+// An overwrite in place writes only over the bytes the caller read there, keeping the length: a
+// file changed meanwhile, a length that differs, a missing file or a symbolic link is left as it is.
+TEST_F(FilesTest, OverwriteInPlaceChangesOnlyWhatWasReadThere) {
+  const fs::path file = root_ / "replies.json";
+  ASSERT_TRUE(Files::writeAtomically(file, R"({"type":3,"b":"x"})"));
+  EXPECT_TRUE(foundation::detail::overwriteInPlace(file, 8, "3", "0"));
+  EXPECT_EQ(*Files::read(file), R"({"type":0,"b":"x"})");
+  EXPECT_FALSE(foundation::detail::overwriteInPlace(file, 8, "3", "0")) << "changed meanwhile";
+  EXPECT_FALSE(foundation::detail::overwriteInPlace(file, 8, "0", "00"));
+  EXPECT_FALSE(foundation::detail::overwriteInPlace(file, 40, "x", "y")) << "past its end";
+  EXPECT_EQ(*Files::read(file), R"({"type":0,"b":"x"})");
+  EXPECT_FALSE(foundation::detail::overwriteInPlace(root_ / "missing.json", 0, "{", "["));
+  const fs::path link = root_ / "link.json";
+  fs::create_symlink(file, link);
+  EXPECT_FALSE(foundation::detail::overwriteInPlace(link, 8, "0", "1"));
+  EXPECT_EQ(*Files::read(file), R"({"type":0,"b":"x"})");
 }
 
 TEST_F(FilesTest, WatcherReportsDeletionAndRenameOnItsQueue) {

@@ -1085,6 +1085,54 @@ TEST_F(PhoneBookingScreensTest, AReplyThatCannotBeSavedSaysSoOnItsCardAndIsSentA
   EXPECT_EQ(body(puts("rr-10001-03")[0]), (foundation::Json{{"status", "confirmed"}}));
 }
 
+// Hannah Kowalski's urgent request accepted, then the disk fills; UNDO, and declined instead,
+// with the back end out of reach; the application ends. The quit says the decline is neither sent
+// nor saved, and the next start (room on the disk, the back end back) sends neither the accept the
+// merchant took back nor anything else for the request: it waits in the inbox for a new answer.
+TEST_F(PhoneBookingScreensTest, AnAcceptUndoneOnAFullDiskIsNeverSentAtTheNextStart) {
+  MTBookingModules::registerModules();
+  const std::string before = backEndStatus("rr-10001-03");
+  openInbox();
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  ASSERT_TRUE(ui::Interaction::tap(urgent->acceptButton()));
+  settle(1.0);
+  ASSERT_TRUE(urgent->showsUndoState());
+  ASSERT_TRUE(KVBookingReplyStore::shared().waitForWrites()) << "the accept is on disk";
+  KVBookingReplyStore::shared().setFailWritesForTesting(true);
+  ASSERT_TRUE(ui::Interaction::tap(urgent->undoView()->undoButton()));
+  settle(1.0);
+  ASSERT_FALSE(urgent->showsUndoState());
+  backEndReachable(false);
+  ASSERT_TRUE(ui::Interaction::tap(urgent->declineButton()));
+  settle(1.0);
+  ASSERT_TRUE(urgent->showsUndoState());
+  auto& application = ui::Application::shared();
+  application.setDelegate(std::make_shared<KVAppDelegate>());
+  application.terminate();
+  application.setDelegate(nullptr);
+  KVBookingReplyStore::shared().setFailWritesForTesting(false);
+  std::vector<std::string> told;
+  for (const auto& notice : services::LocalNotificationCenter::shared().presented()) told.push_back(notice.alertBody.value_or(""));
+  EXPECT_EQ(told, std::vector<std::string>{KVLocalizedString("bookings_replies_lost_at_quit")})
+      << "the quit tells the decline is lost";
+
+  // The next start, with room on the disk and the back end back.
+  window_.reset();
+  container_.reset();
+  urgent.reset();
+  nextStart();
+  settle(KVBookingPendingController::kMaxRetryDelay);
+  settleUntil([&] { return queue().heldCount() == 0; });
+  settle(KVBookingPendingController::kMaxRetryDelay);
+  EXPECT_TRUE(puts("rr-10001-03").empty()) << "the accept taken back is not sent";
+  EXPECT_EQ(queue().heldCount(), 0u);
+  EXPECT_FALSE(queue().holdsReplyFor("rr-10001-03"));
+  EXPECT_EQ(backEndStatus("rr-10001-03"), before);
+  openInbox();
+  EXPECT_TRUE(card<KVBookingG3CollectionViewCell>("rr-10001-03")) << "the request waits for an answer";
+}
+
 // Logged out (as the settings do it) while an accepted card's reply waits for its send: the card
 // is not told it failed, nothing goes while logged out, and the merchant's next login sends it once.
 TEST_F(PhoneBookingScreensTest, AReplyWaitingAtALogoutIsNoFailureAndGoesAtTheNextLogin) {
