@@ -7,6 +7,7 @@
 #include "Source/backend/KVClientSupport.h"
 #include "Source/backend/KVJSON.h"
 #include "Source/backend/KVOutcomeCheck.h"
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/KVRequestOutcome.h"
 #include "Source/backend/KVRemoteErrorLogger.h"
 #include "Source/backend/model/KVDeal.h"
@@ -123,30 +124,6 @@ void addFilterKeys(NLPathMaker& maker, std::int32_t mask, const std::optional<st
 KVError billNotSavedError() {
   return KVError(KVVoucherAPIClient::kBillNotSavedErrorCode, KVLocalizedString("redemption_bill_not_saved_title"),
                  KVLocalizedString("redemption_bill_not_saved_message"));
-}
-
-// Bills and tips whose outcome is not known yet, by stored voucher (for as long as it lives): its
-// next edit checks the record first.
-class UnsettledEdits {
- public:
-  const KVUSVoucherAPIClient::UnsettledEdit* find(const std::shared_ptr<KVVoucher>& voucher) {
-    std::erase_if(edits_, [](const auto& entry) { return entry.first.expired(); });
-    const auto found = edits_.find(voucher);
-    return found == edits_.end() ? nullptr : &found->second;
-  }
-  void keep(const std::shared_ptr<KVVoucher>& voucher, KVUSVoucherAPIClient::UnsettledEdit edit) {
-    edits_[voucher] = std::move(edit);
-  }
-  void erase(const std::shared_ptr<KVVoucher>& voucher) { edits_.erase(voucher); }
-
- private:
-  std::map<std::weak_ptr<KVVoucher>, KVUSVoucherAPIClient::UnsettledEdit, std::owner_less<std::weak_ptr<KVVoucher>>>
-      edits_;
-};
-
-UnsettledEdits& unsettledEdits() {
-  static UnsettledEdits edits;
-  return edits;
 }
 
 KVUSVoucherAPIClient::Totals heldTotals(const KVVoucher& voucher) {
@@ -533,95 +510,74 @@ void KVUSVoucherAPIClient::editRedeemedVoucher(const std::shared_ptr<KVVoucher>&
     return;
   }
   const Totals sent{amountSpent, tipAmount};
-  const auto* unsettled = voucher ? unsettledEdits().find(voucher) : nullptr;
-  if (!unsettled) {
-    kv_sendEdit(voucher, sent, voucher ? heldTotals(*voucher) : Totals{}, std::move(completion));
+  if (!voucher) {
+    // Nothing to look up or to keep: the request fails as any request without its voucher.
+    kv_sendEdit(nullptr, sent, [completion](const std::optional<DomainError>& error) {
+      if (!completion) return;
+      if (!error) return completion(nullptr, std::nullopt);
+      const KVActionResult result = KVOutcomeCheck::read(error);
+      completion(nullptr, result.error ? *result.error : *error);
+    });
     return;
   }
-  // An earlier edit of this voucher is not known to have been saved: its record says what became
-  // of it before anything is sent over it.
-  const UnsettledEdit earlier = *unsettled;
+  // The totals the record held before this edit: the voucher's, or the record's as the look-up
+  // before it read them.
+  auto held = std::make_shared<Totals>(heldTotals(*voucher));
   auto self = std::static_pointer_cast<KVUSVoucherAPIClient>(shared_from_this());
-  KVOutcomeCheck::settle(
-      earlier.answer, nullptr, kv_editCheck(voucher, earlier.sent, earlier.held),
-      [self, voucher, sent, earlier, completion](const KVActionResult& result) {
-        switch (result.kind) {
-          case KVActionResult::Kind::kDone:
-            unsettledEdits().erase(voucher);
-            voucher->setAmountSpent(earlier.sent.bill ? earlier.sent.bill : voucher->amountSpent());
-            voucher->setTipAmount(earlier.sent.tip ? earlier.sent.tip : voucher->tipAmount());
-            if (heldBy(heldTotals(*voucher), sent)) {
-              if (completion) completion(voucher, std::nullopt);
-              return;
-            }
-            self->kv_sendEdit(voucher, sent, heldTotals(*voucher), completion);
-            return;
-          case KVActionResult::Kind::kNotDone:
-            unsettledEdits().erase(voucher);
-            self->kv_sendEdit(voucher, sent, earlier.held, completion);
-            return;
-          case KVActionResult::Kind::kOtherwise:
-            // Told now: the next press sends over what the record holds, knowingly.
-            unsettledEdits().erase(voucher);
-            if (completion) completion(nullptr, *result.error);
-            return;
-          case KVActionResult::Kind::kRefused:
-          case KVActionResult::Kind::kNotKnown:
-            break;
-        }
-        if (completion) completion(nullptr, *result.error);
-      });
+  KVUnsettledActions::Action action;
+  action.key = {merchantId().value_or(""), KVActionKind::kBillAndTip,
+                voucher->identifier().value_or(voucher->mainCode().value_or(""))};
+  action.sent = SentEdit{sent, *held};
+  action.check = [self, voucher, sent, held](const std::any* earlier) {
+    const auto* edit = earlier ? std::any_cast<SentEdit>(earlier) : nullptr;
+    return self->kv_editCheck(voucher, sent, held, edit ? std::optional<SentEdit>(*edit) : std::nullopt);
+  };
+  action.send = [self, voucher, sent](KVUnsettledActions::SendCompletion done) {
+    self->kv_sendEdit(voucher, sent, std::move(done));
+  };
+  KVUnsettledActions::shared().perform(std::move(action), [voucher, sent, completion](const KVActionResult& result) {
+    if (result.done()) {
+      if (sent.bill) voucher->setAmountSpentValue(*sent.bill);
+      if (sent.tip) voucher->setTipAmountValue(*sent.tip);
+      if (completion) completion(voucher, std::nullopt);
+      return;
+    }
+    if (!completion) return;
+    // The record, read after an answer that could not tell, holds the totals from before the
+    // edit: the new ones were not saved and stay the merchant's to send again.
+    if (result.kind == KVActionResult::Kind::kNotDone && KVRequestOutcomes::of(result.error) == KVRequestOutcome::kUnknown) {
+      completion(nullptr, billNotSavedError());
+      return;
+    }
+    completion(nullptr, result.error ? *result.error : KVClientSupport::emptyAnswerError());
+  });
 }
 
 void KVUSVoucherAPIClient::kv_sendEdit(const std::shared_ptr<KVVoucher>& voucher, const Totals& sent,
-                                       const Totals& held, VoucherCompletion completion) {
+                                       KVUnsettledActions::SendCompletion completion) {
   const std::optional<Json> body =
       voucher ? std::optional<Json>(editBody(*voucher, sent.bill, sent.tip)) : std::nullopt;
   auto self = std::static_pointer_cast<KVUSVoucherAPIClient>(shared_from_this());
   PUT(
       redemptionPath(voucher.get()), JSONparameters{body},
-      [voucher, sent, completion](const Task&, const std::optional<Json>&) {
-        if (voucher && sent.bill) voucher->setAmountSpentValue(*sent.bill);
-        if (voucher && sent.tip) voucher->setTipAmountValue(*sent.tip);
-        if (completion) completion(voucher, std::nullopt);
+      [completion](const Task&, const std::optional<Json>&) {
+        if (completion) completion(std::nullopt);
       },
-      [self, voucher, sent, held, completion](const Task& task, const DomainError& error) {
+      [self, completion](const Task& task, const DomainError& error) {
         self->logError(error, task);
-        // The back end may have taken the new totals: its record of the voucher says whether it did.
-        KVOutcomeCheck::StateCheck check;
-        if (voucher) check = self->kv_editCheck(voucher, sent, held);
-        KVOutcomeCheck::settle(error, nullptr, check, [voucher, sent, held, completion, error](const KVActionResult& result) {
-          if (voucher) unsettledEdits().erase(voucher);
-          if (result.done()) {
-            if (sent.bill) voucher->setAmountSpentValue(*sent.bill);
-            if (sent.tip) voucher->setTipAmountValue(*sent.tip);
-            if (completion) completion(voucher, std::nullopt);
-            return;
-          }
-          // Not known: the next edit of the voucher is checked against its record before it sends.
-          if (voucher && result.kind == KVActionResult::Kind::kNotKnown) {
-            unsettledEdits().keep(voucher, UnsettledEdit{sent, held, error});
-          }
-          if (!completion) return;
-          // The record, read after an answer that could not tell, holds the totals from before the
-          // edit: the new ones were not saved and stay the merchant's to send again.
-          if (result.kind == KVActionResult::Kind::kNotDone &&
-              KVRequestOutcomes::of(error) == KVRequestOutcome::kUnknown) {
-            completion(nullptr, billNotSavedError());
-            return;
-          }
-          completion(nullptr, *result.error);
-        });
+        if (completion) completion(error);
       });
 }
 
 KVOutcomeCheck::StateCheck KVUSVoucherAPIClient::kv_editCheck(const std::shared_ptr<KVVoucher>& voucher,
-                                                              const Totals& sent, const Totals& held) {
+                                                              const Totals& sent, const std::shared_ptr<Totals>& held,
+                                                              const std::optional<SentEdit>& earlier) {
   auto self = std::static_pointer_cast<KVUSVoucherAPIClient>(shared_from_this());
-  return [self, voucher, sent, held](KVOutcomeCheck::StateCompletion done) {
+  return [self, voucher, sent, held, earlier](KVOutcomeCheck::StateCompletion done) {
     self->getVoucherWithCode(
         voucher->mainCode(), std::nullopt, std::nullopt,
-        [voucher, sent, held, done](const std::shared_ptr<KVVoucher>& now, const std::optional<DomainError>& lookUpError) {
+        [voucher, sent, held, earlier, done](const std::shared_ptr<KVVoucher>& now,
+                                             const std::optional<DomainError>& lookUpError) {
           if (lookUpError || !now) {
             done(KVActionState::kNotKnown, lookUpError);
             return;
@@ -632,9 +588,13 @@ KVOutcomeCheck::StateCheck KVUSVoucherAPIClient::kv_editCheck(const std::shared_
             voucher->setTipAmount(now->tipAmount());
           }
           const Totals record = heldTotals(*now);
+          // An earlier edit saved or not, these totals are still to send: over what the record holds.
+          const bool untouched = heldBy(record, *held) ||
+                                 (earlier && (heldBy(record, earlier->held) || heldBy(record, earlier->sent)));
           if (heldBy(record, sent)) {
             done(KVActionState::kDone, std::nullopt);
-          } else if (heldBy(record, held)) {
+          } else if (untouched) {
+            *held = record;
             done(KVActionState::kNotDone, std::nullopt);
           } else {
             done(KVActionState::kOtherwise, billChangedMeanwhileError(*now));

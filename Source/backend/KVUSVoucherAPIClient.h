@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Source/backend/KVOutcomeCheck.h"
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/KVVoucherAPIClient.h"
 #include "Source/backend/model/KVManagedObject.h"
 #include "platform/store/Value.h"
@@ -27,12 +28,10 @@ class KVUSVoucherAPIClient : public KVVoucherAPIClient {
     std::optional<std::int64_t> bill;
     std::optional<std::int64_t> tip;
   };
-  // An edit whose outcome is not known: the totals sent, those the voucher held before, and the
-  // answer that could not tell.
-  struct UnsettledEdit {
+  // An edit as sent: the totals sent and those the voucher held before.
+  struct SentEdit {
     Totals sent;
     Totals held;
-    std::optional<foundation::DomainError> answer;
   };
 
   // The body of a redemption: source, device and location, and bill, currency and tip when the
@@ -60,13 +59,13 @@ class KVUSVoucherAPIClient : public KVVoucherAPIClient {
   static store::Dictionary kv_voucherSearchDictFromVoucherSearchResponse(const Json& element);
 
  private:
-  // Sends the totals; an answer that cannot tell is settled by the voucher's record against the
-  // totals sent and those it held before (`held`).
-  void kv_sendEdit(const std::shared_ptr<KVVoucher>& voucher, const Totals& sent, const Totals& held,
-                   VoucherCompletion completion);
-  // The record holds the totals sent: done; those held before: not done; others: otherwise.
+  // Sends the totals once; completes with the answer's error (none: taken).
+  void kv_sendEdit(const std::shared_ptr<KVVoucher>& voucher, const Totals& sent,
+                   KVUnsettledActions::SendCompletion completion);
+  // The record holds the totals sent: done; those held before (`held`), or what an earlier edit
+  // still open sent or found: not done (`held` takes the record's); others: otherwise.
   KVOutcomeCheck::StateCheck kv_editCheck(const std::shared_ptr<KVVoucher>& voucher, const Totals& sent,
-                                          const Totals& held);
+                                          const std::shared_ptr<Totals>& held, const std::optional<SentEdit>& earlier);
   // "v2/merchant_vouchers" with the merchant keys and the sections every voucher answer needs.
   std::shared_ptr<KVPathMaker> voucherListPath(std::int32_t page, std::int32_t pageSize) const;
   // ".../vouchers/<identifier>/redemption".

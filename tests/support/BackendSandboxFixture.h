@@ -12,6 +12,7 @@
 #include "Source/backend/KVNetworkPerformanceRecorder.h"
 #include "Source/backend/KVRemoteErrorLogger.h"
 #include "Source/backend/KVTokenRenewal.h"
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/KVCountry.h"
 #include "Source/backend/model/KVMerchant.h"
@@ -38,6 +39,8 @@ class BackendSandboxFixture : public SandboxFixture {
     SandboxFixture::SetUp();
     // No re-login of an earlier test's login goes on.
     KVTokenRenewal::shared().logOut();
+    // Nor is an earlier test's action left not known looked up first.
+    KVUnsettledActions::shared().forgetAll();
     ASSERT_TRUE(KVModel::setUpInMemoryStore());
     KVConfigurationManager::sharedMananger().setConfiguration(nullptr);
     performance_ = std::make_shared<KVInMemoryNetworkPerformanceRecorder>();

@@ -1,12 +1,20 @@
 #include "Source/feedback/FeedbackList/FeedbackListInteractor.h"
 
+#include "Source/backend/KVAPIClientFactory.h"
 #include "Source/backend/KVOutcomeCheck.h"
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/model/KVReview.h"
 #include "Source/backend/model/KVReviewReply.h"
 #include "Source/feedback/FeedbackList/FeedbackListError.h"
 #include "Source/shell/KVLocalizationManager.h"
 
 namespace {
+
+// What a reply press sends, kept while its outcome is not known.
+struct SentReply {
+  std::string text;
+  bool isPublic = true;
+};
 
 std::shared_ptr<const foundation::DomainError> shared(const std::optional<foundation::DomainError>& error) {
   return error ? std::make_shared<const foundation::DomainError>(*error) : nullptr;
@@ -104,71 +112,43 @@ void FeedbackListInteractor::requestSendReplyWithFeedbackIdentifier(const std::s
                                                                     const std::string& text, bool isPublic) {
   auto manager = dataManager();
   if (!manager) return;
-  // A reply whose outcome is not known yet is looked up before anything is sent again.
-  if (auto open = unsettledReplies_.find(identifier); open != unsettledReplies_.end()) {
-    const UnsettledReply earlier = open->second;
-    std::weak_ptr<FeedbackListInteractor> weak = shared_from_this();
-    return settleReply(identifier, earlier, earlier.error,
-                       [weak, identifier, text, isPublic, earlier](const KVActionResult& result) {
-                         auto interactor = weak.lock();
-                         if (!interactor) return;
-                         if (result.kind == KVActionResult::Kind::kNotDone) {
-                           return interactor->sendReply(identifier, text, isPublic);
-                         }
-                         interactor->tellReplyResult(identifier, earlier.text, earlier.isPublic, result);
-                       });
-  }
-  sendReply(identifier, text, isPublic);
-}
-
-void FeedbackListInteractor::sendReply(const std::string& identifier, const std::string& text, bool isPublic) {
-  unsettledReplies_.erase(identifier);
-  auto manager = dataManager();
-  if (!manager) return;
-  auto self = shared_from_this();
-  manager->replyReviewWithIdentifier(
-      identifier, text, isPublic,
-      [self, identifier, text, isPublic](const std::shared_ptr<KVReview>& review, const KVReviewsAPIClient::Error& error) {
-        if (review && !error) {
-          if (auto presenter = self->presenter()) presenter->didRequestSendReplyWithItemDO(itemDOFromReview(*review));
-          return;
-        }
-        if (!error) {
-          if (auto presenter = self->presenter()) {
-            presenter->didFailRequestSendReply(FeedbackListError::genericError(nullptr, nullptr, {}));
+  // The review as the answer brought it, and whether an answer brought neither review nor error.
+  auto answered = std::make_shared<std::shared_ptr<KVReview>>();
+  auto empty = std::make_shared<bool>(false);
+  KVUnsettledActions::Action action;
+  action.key = {KVAPIClientFactory::kv_currentmerchantId().value_or(""), KVActionKind::kReviewReply, identifier};
+  action.sent = SentReply{text, isPublic};
+  // The review holds this press's reply (its text and flag), whatever an earlier press sent: a
+  // review takes one reply, so an earlier one stored is told as the review's answer.
+  action.check = [manager, identifier, text, isPublic](const std::any*) -> KVOutcomeCheck::StateCheck {
+    return [manager, identifier, text, isPublic](const KVOutcomeCheck::StateCompletion& done) {
+      manager->requestReplyStateWithIdentifier(identifier, text, isPublic, done);
+    };
+  };
+  action.send = [manager, identifier, text, isPublic, answered, empty](KVUnsettledActions::SendCompletion sent) {
+    manager->replyReviewWithIdentifier(
+        identifier, text, isPublic,
+        [answered, empty, sent](const std::shared_ptr<KVReview>& review, const KVReviewsAPIClient::Error& error) {
+          if (review && !error) {
+            *answered = review;
+            return sent(std::nullopt);
           }
-          return;
-        }
-        // An answer that cannot tell, or a second send's 409, is settled by the review's own record.
-        std::weak_ptr<FeedbackListInteractor> weak = self;
-        self->settleReply(identifier, UnsettledReply{text, isPublic, *error}, error,
-                          [weak, identifier, text, isPublic](const KVActionResult& result) {
-                            if (auto interactor = weak.lock()) interactor->tellReplyResult(identifier, text, isPublic, result);
-                          });
-      });
-}
-
-void FeedbackListInteractor::settleReply(const std::string& identifier, const UnsettledReply& reply,
-                                         const std::optional<foundation::DomainError>& error,
-                                         KVOutcomeCheck::Completion completion) {
+          if (error) return sent(*error);
+          *empty = true;
+          sent(FeedbackListError::genericError(nullptr, nullptr, {}));
+        });
+  };
+  // A second send's 409 is settled by the review's record too.
+  action.refusalMayBeDone = KVOutcomeCheck::isConflict;
   std::weak_ptr<FeedbackListInteractor> weak = shared_from_this();
-  KVOutcomeCheck::settle(
-      error, KVOutcomeCheck::isConflict,
-      [weak, identifier, reply](const KVOutcomeCheck::StateCompletion& done) {
+  KVUnsettledActions::shared().perform(
+      std::move(action), [weak, identifier, text, isPublic, answered, empty](const KVActionResult& result) {
         auto interactor = weak.lock();
-        auto manager = interactor ? interactor->dataManager() : nullptr;
-        if (!manager) return done(KVActionState::kNotKnown, std::nullopt);
-        manager->requestReplyStateWithIdentifier(identifier, reply.text, reply.isPublic, done);
-      },
-      [weak, identifier, reply, completion = std::move(completion)](const KVActionResult& result) {
-        auto interactor = weak.lock();
-        if (!interactor) return;
-        if (result.kind == KVActionResult::Kind::kNotKnown) {
-          interactor->unsettledReplies_[identifier] = reply;
-        } else {
-          interactor->unsettledReplies_.erase(identifier);
-        }
-        if (completion) completion(result);
+        auto presenter = interactor ? interactor->presenter() : nullptr;
+        if (!presenter) return;
+        if (*empty) return presenter->didFailRequestSendReply(FeedbackListError::genericError(nullptr, nullptr, {}));
+        if (result.done() && *answered) return presenter->didRequestSendReplyWithItemDO(itemDOFromReview(**answered));
+        interactor->tellReplyResult(identifier, text, isPublic, result);
       });
 }
 

@@ -19,6 +19,9 @@
 // A reset is kept per filter and carried out by the next answer for that filter, whether it
 // brings reviews or an error, so that two segments reset in a row each start again from their
 // first page without losing or doubling a row.
+//
+// A reply whose answer could not tell is kept by KVUnsettledActions, not by this screen: the next
+// press, here or on the screen opened again, looks the review up before anything is sent.
 class FeedbackListInteractor
     : public MTInteractor<FeedbackListInteractorOutputProtocol, FeedbackListDataManagerProtocol>,
       public FeedbackListInteractorInputProtocol,
@@ -53,16 +56,6 @@ class FeedbackListInteractor
   static std::shared_ptr<FeedbackListItemDO> itemDOFromReview(const KVReview& review);
 
  private:
-  // A reply whose outcome the review's record could not tell: what was sent, and the answer.
-  struct UnsettledReply {
-    std::string text;
-    bool isPublic = true;
-    foundation::DomainError error;
-  };
-  void sendReply(const std::string& identifier, const std::string& text, bool isPublic);
-  // Settles `error` by the review's record; a reply left not known is kept to be looked up again.
-  void settleReply(const std::string& identifier, const UnsettledReply& reply,
-                   const std::optional<foundation::DomainError>& error, KVOutcomeCheck::Completion completion);
   void tellReplyResult(const std::string& identifier, const std::string& text, bool isPublic,
                        const KVActionResult& result);
   static FeedbackListFilterType filterOf(const std::optional<std::string>& key) {
@@ -74,5 +67,4 @@ class FeedbackListInteractor
   std::map<FeedbackListFilterType, std::vector<std::shared_ptr<FeedbackListItemDO>>> feedbacks_{
       {FeedbackListFilterType::all, {}}, {FeedbackListFilterType::positive, {}}, {FeedbackListFilterType::negative, {}}};
   std::optional<std::vector<FeedbackListSegmentDO>> segmentDOs_;
-  std::map<std::string, UnsettledReply> unsettledReplies_;
 };

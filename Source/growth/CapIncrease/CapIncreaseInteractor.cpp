@@ -4,13 +4,22 @@
 #include <cmath>
 #include <limits>
 
+#include "Source/backend/KVAPIClientFactory.h"
+#include "Source/backend/KVClientSupport.h"
 #include "Source/backend/KVOutcomeCheck.h"
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/model/KVDeal.h"
 #include "Source/backend/model/KVOption.h"
 #include "Source/shell/KVError.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
+
+// What a cap increase sends: the cap asked and the cap it was computed from.
+struct SentCap {
+  std::int64_t cap = 0;
+  std::int64_t capBefore = 0;
+};
 
 // Fractions in single precision, rounded down.
 std::int64_t floorOf(float value) { return static_cast<std::int64_t>(std::floor(value)); }
@@ -167,7 +176,6 @@ void CapIncreaseInteractor::updateCap() {
       row->setIncreaseStatus(IncreaseStatus::failed);
       continue;
     }
-    const bool lookFirst = row->increaseStatus() == IncreaseStatus::unknown;
     row->setIncreaseStatus(IncreaseStatus::pending);
     ++gathering->running;
     auto tell = [gathering, weakSelf, row, newCap, finishIfDone](const KVActionResult& result) {
@@ -185,36 +193,26 @@ void CapIncreaseInteractor::updateCap() {
       --gathering->running;
       finishIfDone();
     };
+    KVUnsettledActions::Action action;
+    action.key = {KVAPIClientFactory::kv_currentmerchantId().value_or(""), KVActionKind::kCapIncrease, row->identifier()};
+    action.sent = SentCap{newCap, row->cap()};
     // The option's cap at the back end: the cap asked, the cap before, or another one.
-    auto check = [weakSelf, dealId = capDO->identifier(), optionId = row->identifier(), newCap,
-                  capBefore = row->cap()](const KVOutcomeCheck::StateCompletion& done) {
-      auto self = weakSelf.lock();
-      auto manager = self ? self->dataManager() : nullptr;
-      if (!manager) return done(KVActionState::kNotKnown, std::nullopt);
-      manager->requestCapStateForDeal(dealId, optionId, newCap, capBefore, done);
+    action.check = [manager, dealId = capDO->identifier(), optionId = row->identifier(), newCap,
+                    capBefore = row->cap()](const std::any*) -> KVOutcomeCheck::StateCheck {
+      return [manager, dealId, optionId, newCap, capBefore](const KVOutcomeCheck::StateCompletion& done) {
+        manager->requestCapStateForDeal(dealId, optionId, newCap, capBefore, done);
+      };
     };
-    auto send = [weakSelf, dealId = capDO->identifier(), optionId = row->identifier(), newCap, tell, check] {
-      auto self = weakSelf.lock();
-      auto manager = self ? self->dataManager() : nullptr;
-      if (!manager) return tell(KVActionResult{KVActionResult::Kind::kNotDone, std::nullopt});
+    action.send = [manager, dealId = capDO->identifier(), optionId = row->identifier(),
+                   newCap](KVUnsettledActions::SendCompletion sent) {
       manager->updateCapForDeal(dealId, optionId, newCap,
-                                [tell, check](bool success, const std::optional<foundation::DomainError>& error) {
-                                  if (success) return tell(KVOutcomeCheck::read(std::nullopt));
-                                  if (!error) return tell(KVActionResult{KVActionResult::Kind::kRefused, std::nullopt});
-                                  // An answer that cannot tell is settled by the option's cap at the back end.
-                                  KVOutcomeCheck::settle(error, nullptr, check, tell);
+                                [sent](bool success, const std::optional<foundation::DomainError>& error) {
+                                  if (success) return sent(std::nullopt);
+                                  sent(error ? *error : KVClientSupport::emptyAnswerError());
                                 });
     };
-    if (!lookFirst) {
-      send();
-      continue;
-    }
-    // A cap whose outcome was not known is looked up before it is sent again.
-    KVOutcomeCheck::settle(KVError::errorWithCode(KVError::kOutcomeUnknown), nullptr, check,
-                           [send, tell](const KVActionResult& result) {
-                             if (result.kind == KVActionResult::Kind::kNotDone) return send();
-                             tell(result);
-                           });
+    // A cap whose outcome was not known is looked up before it is sent again, from any screen.
+    KVUnsettledActions::shared().perform(std::move(action), tell);
   }
   gathering->started = true;
   finishIfDone();

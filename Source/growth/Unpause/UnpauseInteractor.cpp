@@ -1,6 +1,8 @@
 #include "Source/growth/Unpause/UnpauseInteractor.h"
 
+#include "Source/backend/KVAPIClientFactory.h"
 #include "Source/backend/KVOutcomeCheck.h"
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/model/KVDeal.h"
 
 std::shared_ptr<UnpauseInteractorOutputProtocol> UnpauseInteractor::output() const { return presenter(); }
@@ -40,62 +42,38 @@ void UnpauseInteractor::requestUnpausableDealDetail() {
 }
 
 void UnpauseInteractor::requestUnpauseWithDealUUID(const std::string& dealUUID) {
-  if (!dataManager()) return;
-  // An un-pause whose outcome is not known yet is looked up before it goes again.
-  if (auto open = unsettled_.find(dealUUID); open != unsettled_.end()) {
-    std::weak_ptr<UnpauseInteractor> weakSelf = weak_from_this();
-    return settleUnpause(dealUUID, open->second, [weakSelf, dealUUID](const KVActionResult& result) {
-      auto self = weakSelf.lock();
-      if (!self) return;
-      if (result.kind == KVActionResult::Kind::kNotDone) return self->sendUnpause(dealUUID);
-      self->tellUnpauseResult(dealUUID, result);
-    });
-  }
-  sendUnpause(dealUUID);
-}
-
-void UnpauseInteractor::sendUnpause(const std::string& dealUUID) {
-  unsettled_.erase(dealUUID);
   auto manager = dataManager();
   if (!manager) return;
+  // Whether an answer brought neither acceptance nor error.
+  auto empty = std::make_shared<bool>(false);
+  KVUnsettledActions::Action action;
+  action.key = {KVAPIClientFactory::kv_currentmerchantId().value_or(""), KVActionKind::kUnpause, dealUUID};
+  action.check = [manager, dealUUID](const std::any*) -> KVOutcomeCheck::StateCheck {
+    return [manager, dealUUID](const KVOutcomeCheck::StateCompletion& done) {
+      manager->requestUnpauseStateWithDealUUID(dealUUID, done);
+    };
+  };
+  action.send = [manager, dealUUID, empty](KVUnsettledActions::SendCompletion sent) {
+    manager->requestUnpauseWithDealUUID(dealUUID, [empty, sent](bool accepted, const std::shared_ptr<KVDeal>&,
+                                                                const std::optional<foundation::DomainError>& error) {
+      if (accepted) return sent(std::nullopt);
+      if (error) return sent(*error);
+      *empty = true;
+      sent(UnpauseError::unpauseGenericErrorWithError());
+    });
+  };
+  // A second send's 409 for a deal that sells is this un-pause made: the deal's record says so.
+  action.refusalMayBeDone = KVOutcomeCheck::isConflict;
   std::weak_ptr<UnpauseInteractor> weakSelf = weak_from_this();
-  manager->requestUnpauseWithDealUUID(dealUUID, [weakSelf, dealUUID](bool accepted, const std::shared_ptr<KVDeal>& deal,
-                                                                     const std::optional<foundation::DomainError>& error) {
+  KVUnsettledActions::shared().perform(std::move(action), [weakSelf, dealUUID, empty](const KVActionResult& result) {
     auto self = weakSelf.lock();
     if (!self) return;
-    if (accepted) return self->tellUnpaused(dealUUID, deal);
-    if (!error) {
+    if (*empty) {
       if (auto out = self->output()) out->didFailRequestUnpauseWithError(UnpauseError::unpauseGenericErrorWithError());
       return;
     }
-    // An answer that cannot tell, or a second send's 409, is settled by the deal's own record.
-    self->settleUnpause(dealUUID, error, [weakSelf, dealUUID](const KVActionResult& result) {
-      if (auto self = weakSelf.lock()) self->tellUnpauseResult(dealUUID, result);
-    });
+    self->tellUnpauseResult(dealUUID, result);
   });
-}
-
-void UnpauseInteractor::settleUnpause(const std::string& dealUUID, const std::optional<foundation::DomainError>& error,
-                                      KVOutcomeCheck::Completion completion) {
-  std::weak_ptr<UnpauseInteractor> weakSelf = weak_from_this();
-  KVOutcomeCheck::settle(
-      error, KVOutcomeCheck::isConflict,
-      [weakSelf, dealUUID](const KVOutcomeCheck::StateCompletion& done) {
-        auto self = weakSelf.lock();
-        auto manager = self ? self->dataManager() : nullptr;
-        if (!manager) return done(KVActionState::kNotKnown, std::nullopt);
-        manager->requestUnpauseStateWithDealUUID(dealUUID, done);
-      },
-      [weakSelf, dealUUID, error, completion = std::move(completion)](const KVActionResult& result) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        if (result.kind == KVActionResult::Kind::kNotKnown && error) {
-          self->unsettled_.insert_or_assign(dealUUID, *error);
-        } else {
-          self->unsettled_.erase(dealUUID);
-        }
-        if (completion) completion(result);
-      });
 }
 
 void UnpauseInteractor::tellUnpauseResult(const std::string& dealUUID, const KVActionResult& result) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +11,9 @@
 // Passes the un-pause presenter's requests on and answers it with display objects and module
 // errors. An un-pause the back end accepted is a success even when the deal is no longer
 // stored (the deal shown on the screen stands in), so a retry never sends it twice. The deal's
-// record says only whether it sells, not whose un-pause made it sell.
+// record says only whether it sells, not whose un-pause made it sell. An un-pause whose answer
+// could not tell is kept by KVUnsettledActions, not by this screen: the next press, here or on the
+// screen opened again, looks the deal up before it is sent again.
 class UnpauseInteractor : public MTInteractor<UnpauseInteractorOutputProtocol, UnpauseDataManagerProtocol>,
                           public UnpauseInteractorInputProtocol,
                           public std::enable_shared_from_this<UnpauseInteractor> {
@@ -26,15 +27,8 @@ class UnpauseInteractor : public MTInteractor<UnpauseInteractorOutputProtocol, U
 
  private:
   std::shared_ptr<UnpauseInteractorOutputProtocol> output() const;
-  void sendUnpause(const std::string& dealUUID);
-  // Settles `error` by the deal's record; an un-pause left not known is kept to be looked up
-  // before it is sent again.
-  void settleUnpause(const std::string& dealUUID, const std::optional<foundation::DomainError>& error,
-                     KVOutcomeCheck::Completion completion);
   void tellUnpauseResult(const std::string& dealUUID, const KVActionResult& result);
   void tellUnpaused(const std::string& dealUUID, const std::shared_ptr<KVDeal>& deal);
 
   std::shared_ptr<UnpauseDealDO> lastDetail_;
-  // Un-pauses whose outcome the deal's record could not tell, with their answer, by deal.
-  std::map<std::string, foundation::DomainError> unsettled_;
 };

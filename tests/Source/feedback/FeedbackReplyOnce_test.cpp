@@ -362,6 +362,137 @@ TEST_P(FeedbackReplyOnceTest, AReplyCheckEndsAtItsDeadlineAndIsLookedUpAgainBefo
   finishRequestsInFlight();
 }
 
+// A reply left not known belongs to the app, not to the screen that sent it: the next press, from
+// that screen or from the reviews opened anew, looks the review up before anything goes again, and
+// reads it against what this press sends. The review holding these words is the success with
+// nothing sent; holding the earlier words while the merchant typed new ones, "Already answered"
+// quoting the stored reply, the new words kept in the field; without a reply, the reply goes once
+// more, after the look-up.
+struct LookFirstCase {
+  const char* name;
+  bool reopen;            // the reviews closed and opened anew before the next press
+  sandbox::Fault fault;   // the first send's answer (the look-up after it fails too)
+  const char* nextWords;  // what the next press sends
+  const char* titleKey;   // its alert (none: the success)
+  std::size_t posts;
+};
+
+constexpr const char* kFirstWords = "Thank you, see you soon.";
+constexpr const char* kNewWords = "Thanks, and sorry for the wait.";
+
+const LookFirstCase kLookFirstCases[] = {
+    {"reopened, the reply stored, the same words", true, sandbox::Fault::statusAfterHandling(503), kFirstWords, nullptr, 1},
+    {"reopened, the reply stored, new words", true, sandbox::Fault::statusAfterHandling(503), kNewWords,
+     "feedback_reply_answered_meanwhile_title", 1},
+    {"reopened, nothing stored", true, sandbox::Fault::withStatus(503), kFirstWords, nullptr, 2},
+    {"the same screen, the reply stored, new words", false, sandbox::Fault::statusAfterHandling(503), kNewWords,
+     "feedback_reply_answered_meanwhile_title", 1},
+};
+
+foundation::Json repliesAtBackEnd(sandbox::Server& server, const std::string& identifier) {
+  for (const auto& review : server.data().snapshot().value("reviews", foundation::Json::array())) {
+    if (review.value("id", "") == identifier) return review.value("merchantReplies", foundation::Json::array());
+  }
+  return foundation::Json::array();
+}
+
+TEST_P(FeedbackReplyOnceTest, AReplyLeftNotKnownIsLookedUpFirstFromAnyScreenAgainstThisPress) {
+  open();
+  auto reviews = unanswered();
+  ASSERT_GE(reviews.size(), std::size(kLookFirstCases));
+  for (std::size_t i = 0; i < std::size(kLookFirstCases); ++i) {
+    const auto& c = kLookFirstCases[i];
+    SCOPED_TRACE(c.name);
+    const std::string identifier = reviews[i]->identifier();
+    auto typed = typeReplyTo(reviews[i], kFirstWords);
+    ASSERT_TRUE(typed.send);
+    sandbox().script("POST", ugcPath() + "/answers/" + identifier + "/reply", c.fault);
+    sandbox().script("GET", ugcPath() + "/reviews", sandbox::Fault::withStatus(503));
+    ASSERT_TRUE(ui::Interaction::tap(typed.send));
+    answer([&] { return ui::Interaction::visibleAlert() != nullptr && !KXProgressHUD::isVisible(); });
+    auto alert = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(alert);
+    ASSERT_EQ(alert->alertTitle(), std::optional<std::string>(KVLocalizedString("general_error_general_error_outcome_unknown")));
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+    settle();
+    if (c.reopen) {
+      // The reviews read before the back end's list showed the reply still offer to reply.
+      const foundation::Json stored = repliesAtBackEnd(sandbox(), identifier);
+      storeRepliesAtBackEnd(sandbox(), identifier, foundation::Json::array());
+      root_->dismiss(false);
+      settle();
+      list_.reset();
+      presenter_.reset();
+      settle();
+      open();
+      std::shared_ptr<FeedbackListItemDO> item;
+      for (const auto& shown : unanswered()) {
+        if (shown->identifier() == identifier) item = shown;
+      }
+      ASSERT_TRUE(item) << "the review offers a reply";
+      typed = typeReplyTo(item, c.nextWords);
+      ASSERT_TRUE(typed.send);
+      storeRepliesAtBackEnd(sandbox(), identifier, stored);
+    } else {
+      auto editor =
+          std::dynamic_pointer_cast<FeedbackListReplyEditingTableViewCell>(typed.screen->tableView()->cellForRow({0, 1}));
+      ASSERT_TRUE(editor && editor->replyTextLabel());
+      ASSERT_TRUE(ui::Interaction::tap(editor->replyTextLabel()));
+      ASSERT_TRUE(ui::Interaction::deleteBackward(static_cast<int>(std::string(kFirstWords).size())));
+      ASSERT_TRUE(ui::Interaction::typeKeys(c.nextWords));
+      settle();
+      ASSERT_EQ(editor->replyTextLabel()->text(), std::string(c.nextWords));
+    }
+
+    const std::size_t requestsBefore = sandbox().requests().size();
+    ASSERT_TRUE(ui::Interaction::tap(typed.send));
+    answer([&] {
+      return !KXProgressHUD::isVisible() &&
+             (ui::Interaction::visibleAlert() || list_->navigationController()->topViewController() == list_);
+    });
+    const auto requests = sandbox().requests();
+    std::size_t lookUp = requests.size();
+    std::size_t post = requests.size();
+    for (std::size_t r = requestsBefore; r < requests.size(); ++r) {
+      if (lookUp == requests.size() && requests[r].method == "GET" && requests[r].path.find("/ugc/reviews") != std::string::npos) {
+        lookUp = r;
+      }
+      if (post == requests.size() && requests[r].method == "POST" && requests[r].path.find(identifier) != std::string::npos) {
+        post = r;
+      }
+    }
+    EXPECT_LT(lookUp, requests.size()) << "the review looked up";
+    if (post < requests.size()) {
+      EXPECT_LT(lookUp, post) << "looked up before the reply goes again";
+    }
+    EXPECT_EQ(repliesTo(identifier), c.posts);
+    if (!c.titleKey) {
+      EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << "the success, nothing to tell";
+      EXPECT_EQ(list_->navigationController()->topViewController(), list_);
+    } else {
+      alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert) << "never told as done";
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>(KVLocalizedString(c.titleKey)));
+      ASSERT_TRUE(alert->message());
+      EXPECT_NE(alert->message()->find(kFirstWords), std::string::npos) << "the stored reply quoted: " << *alert->message();
+      snapshot("look-first-" + std::to_string(i));
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+      settle();
+      ASSERT_EQ(list_->navigationController()->topViewController(), typed.screen) << "the typed reply is kept";
+      auto editor =
+          std::dynamic_pointer_cast<FeedbackListReplyEditingTableViewCell>(typed.screen->tableView()->cellForRow({0, 1}));
+      ASSERT_TRUE(editor && editor->replyTextLabel());
+      EXPECT_EQ(editor->replyTextLabel()->text(), std::string(c.nextWords)) << "the new words kept";
+      list_->navigationController()->popViewController(false);
+      settle();
+    }
+    EXPECT_EQ(repliesAtBackEnd(sandbox(), identifier).size(), 1u) << "one reply at the back end";
+    finishRequestsInFlight();
+    settle();
+    answer([&] { return list_->loadingView()->isHidden(); });
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Idioms, FeedbackReplyOnceTest,
                          ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad),
                          [](const ::testing::TestParamInfo<ui::UserInterfaceIdiom>& info) {

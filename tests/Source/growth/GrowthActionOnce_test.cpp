@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,10 @@ class GrowthActionOnceTest : public UnpauseScreensTest {
   std::shared_ptr<UnpauseViewController> showUnpauseOfThePausedDeal() {
     sandbox().reset();
     logInHarbourCoffee();
+    return showUnpauseScreen();
+  }
+  // The un-pause screen shown anew, over the back end as it is.
+  std::shared_ptr<UnpauseViewController> showUnpauseScreen() {
     const bool fetched = messagesFetched();
     EXPECT_TRUE(fetched) << "the messages";
     if (!fetched) return nullptr;
@@ -57,6 +62,46 @@ class GrowthActionOnceTest : public UnpauseScreensTest {
     if (!screen) return nullptr;
     answer([&] { return screen->unpauseDO() != nullptr; });
     return screen;
+  }
+  // Un-pause pressed and confirmed, and what it brought on screen.
+  void pressUnpause(const std::shared_ptr<UnpauseViewController>& screen) {
+    ASSERT_TRUE(ui::Interaction::tap(screen->unpauseButton()));
+    settle();
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction("Unpause"));
+    answer([&] {
+      return !KXProgressHUD::isVisible() && (ui::Interaction::visibleAlert() ||
+                                             std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow()));
+    });
+  }
+  // "Result not known" on screen, dismissed.
+  void dismissResultNotKnown() {
+    auto alert = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(alert);
+    ASSERT_EQ(alert->alertTitle(), std::optional<std::string>(KVLocalizedString("general_error_general_error_outcome_unknown")));
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+    settle();
+  }
+  // The demo's record of the deal, and the same record put in its place.
+  foundation::Json dealAtBackEnd() {
+    for (const auto& deal : sandbox().data().snapshot().value("deals", foundation::Json::array())) {
+      if (deal.value("id", "") == kCoffeeFlight) return deal;
+    }
+    return foundation::Json::object();
+  }
+  void putDealAtBackEnd(const foundation::Json& record) {
+    sandbox().data().updateKeepingVouchers([&](foundation::Json& all) {
+      for (auto& deal : all["deals"]) {
+        if (deal.value("id", "") == kCoffeeFlight) deal = record;
+      }
+    });
+  }
+  // The index of the first request from `from` on that is `method` on `path` (none: the largest).
+  std::size_t firstRequest(std::size_t from, const std::string& method, const std::string& path) {
+    const auto requests = sandbox().requests();
+    for (std::size_t r = from; r < requests.size(); ++r) {
+      if (requests[r].method == method && requests[r].path == path) return r;
+    }
+    return std::numeric_limits<std::size_t>::max();
   }
   // A second request sent by now is in.
   void letLateOnesIn() {
@@ -196,6 +241,91 @@ TEST_P(GrowthActionOnceTest, AnUnpauseWhoseAnswerCannotTellIsSettledByTheDeal) {
     EXPECT_TRUE(selling) << "the deal sells again";
     closeTheFlow();
   }
+}
+
+// An un-pause left not known belongs to the app, not to the screen: the un-pause screen opened
+// anew looks the deal up before it sends. Selling by then (the offer read before the back end's
+// list caught up), it is the success with nothing sent; still paused, the un-pause goes once
+// more, after the look-up.
+struct UnpauseLookFirstCase {
+  const char* name;
+  sandbox::Fault fault;  // the first send's answer (the look-up after it fails too)
+  std::size_t posts;
+};
+
+const UnpauseLookFirstCase kUnpauseLookFirstCases[] = {
+    {"the un-pause made", sandbox::Fault::statusAfterHandling(503), 1},
+    {"the un-pause never reached", sandbox::Fault::withStatus(503), 2},
+};
+
+TEST_P(GrowthActionOnceTest, AnUnpauseLeftNotKnownIsLookedUpFirstFromTheScreenOpenedAnew) {
+  const std::string unpausePath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight + "/unpause";
+  const std::string dealPath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight;
+  for (const auto& c : kUnpauseLookFirstCases) {
+    SCOPED_TRACE(c.name);
+    auto screen = showUnpauseOfThePausedDeal();
+    ASSERT_TRUE(screen);
+    const foundation::Json paused = dealAtBackEnd();
+    sandbox().script("POST", unpausePath, c.fault);
+    sandbox().script("GET", dealPath, sandbox::Fault::withStatus(503));
+    ASSERT_NO_FATAL_FAILURE(pressUnpause(screen));
+    ASSERT_NO_FATAL_FAILURE(dismissResultNotKnown());
+    closeTheFlow();
+
+    // The offer, read before the back end's list showed the deal selling, opens the screen again.
+    const foundation::Json held = dealAtBackEnd();
+    putDealAtBackEnd(paused);
+    screen = showUnpauseScreen();
+    ASSERT_TRUE(screen);
+    putDealAtBackEnd(held);
+    const std::size_t before = sandbox().requests().size();
+    ASSERT_NO_FATAL_FAILURE(pressUnpause(screen));
+    EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << "nothing told but the success";
+    EXPECT_TRUE(std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow())) << "the success";
+    letLateOnesIn();
+    EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), c.posts);
+    const std::size_t lookUp = firstRequest(before, "GET", dealPath);
+    EXPECT_NE(lookUp, std::numeric_limits<std::size_t>::max()) << "the deal looked up";
+    const std::size_t post = firstRequest(before, "POST", unpausePath);
+    if (post != std::numeric_limits<std::size_t>::max()) {
+      EXPECT_LT(lookUp, post) << "looked up before it goes again";
+    }
+    closeTheFlow();
+  }
+}
+
+// The un-pause's own 409: the press after "Result not known" looks the deal up first; a look-up
+// that still reads it paused (a read not up to date yet) lets the un-pause go again, and the 409
+// it draws for a deal that sells (by the first press) is the merchant's success, not a refusal.
+TEST_P(GrowthActionOnceTest, TheConflictOfTheMerchantsOwnSecondUnpauseIsItsSuccess) {
+  const std::string unpausePath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight + "/unpause";
+  const std::string dealPath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight;
+  auto screen = showUnpauseOfThePausedDeal();
+  ASSERT_TRUE(screen);
+  const foundation::Json paused = dealAtBackEnd();
+  sandbox().script("POST", unpausePath, sandbox::Fault::statusAfterHandling(503));
+  sandbox().script("GET", dealPath, sandbox::Fault::withStatus(503));
+  ASSERT_NO_FATAL_FAILURE(pressUnpause(screen));
+  ASSERT_NO_FATAL_FAILURE(dismissResultNotKnown());
+  ASSERT_EQ(unpauseScreen(), screen);
+
+  // The look-up reads the deal as it was before the first press.
+  const foundation::Json stale = {{"id", kCoffeeFlight},
+                                  {"title", paused.value("title", "")},
+                                  {"status", paused.value("status", "")},
+                                  {"merchantDealStatus", paused.value("merchantDealStatus", "")},
+                                  {"canRaiseCap", false},
+                                  {"canBeUnpaused", true}};
+  sandbox().script("GET", dealPath, sandbox::Fault::withStatus(200, stale.dump()));
+  const std::size_t before = sandbox().requests().size();
+  ASSERT_NO_FATAL_FAILURE(pressUnpause(screen));
+  letLateOnesIn();
+  EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << "no refusal told";
+  EXPECT_TRUE(std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow())) << "the success";
+  const auto posts = sandbox().requests("POST", unpausePath);
+  ASSERT_EQ(posts.size(), 2u) << "the un-pause went again, and drew the conflict";
+  EXPECT_LT(firstRequest(before, "GET", dealPath), firstRequest(before, "POST", unpausePath));
+  closeTheFlow();
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, GrowthActionOnceTest,
