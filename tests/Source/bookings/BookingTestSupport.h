@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Source/backend/KVAPI.h"
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/model/KVBooking.h"
 #include "Source/bookings/MTBookingModules.h"
 #include "Source/bookings/Module/MTBookingPresenter.h"
@@ -124,6 +125,7 @@ class BookingSandboxTest : public FeatureSandboxFixture {
                  bool backEndUp = true) {
     KVBookingPendingController::bookingController().reset();
     KVBookingReplyStore::shared().reloadForTesting();
+    KVUnsettledActions::shared().forgetAll();
     KVModel::cleanUp();
     ASSERT_TRUE(KVModel::setUpInMemoryStore());
     KVConfigurationManager::sharedMananger().setConfiguration(nullptr);

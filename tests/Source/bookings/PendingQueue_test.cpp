@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/model/KVBooking.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/bookings/MTBookingModules.h"
@@ -1567,7 +1568,8 @@ TEST_F(PendingQueueTest, AHungCheckHoldsNoOtherReplyAndEndsNotKnownAtItsDeadline
   advance(KVOutcomeCheck::kCheckDeadline + 0.5);
   foundation::RunLoop::main().drain();
   EXPECT_EQ(first->state, KVActionBooking::State::kUnanswered) << "not known within the deadline";
-  EXPECT_TRUE(first->attempted);
+  EXPECT_TRUE(KVUnsettledActions::shared().find({kBlueDoorUUID, KVActionKind::kBookingReply, "rr-10001-01"}))
+      << "still open, looked up before it goes";
   EXPECT_TRUE(puts("rr-10001-01").empty());
   EXPECT_TRUE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, "rr-10001-01"));
   ASSERT_TRUE(waitFor([&] { return queue().inFlightCount() == 0; }));
