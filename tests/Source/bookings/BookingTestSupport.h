@@ -174,6 +174,14 @@ class BookingSandboxTest : public FeatureSandboxFixture {
     return foundation::Json::parse(request.body, nullptr, false);
   }
   static void advance(double seconds) { foundation::RunLoop::main().advance(seconds); }
+  // The listings that asked the back end whether a request is confirmed.
+  static std::size_t confirmedChecks() {
+    std::size_t count = 0;
+    for (const auto& request : sandbox().requests("GET", requestsPath())) {
+      if (request.queryValues("statuses[]") == std::vector<std::string>{"confirmed"}) ++count;
+    }
+    return count;
+  }
 
   std::shared_ptr<FakeBookingView> view_;
 };
