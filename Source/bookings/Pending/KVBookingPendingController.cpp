@@ -6,7 +6,6 @@
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVBookingAPIClient.h"
-#include "Source/backend/KVClientSupport.h"
 #include "Source/backend/KVOutcomeCheck.h"
 #include "Source/backend/KVRequestOutcome.h"
 #include "Source/backend/KVTokenRenewal.h"
@@ -540,17 +539,9 @@ void KVBookingPendingController::mt_put(const std::shared_ptr<KVActionBooking>& 
                                         const KVUnsettledActions::SendCompletion& sent) {
   auto booking = bookingWithId(actionBooking->bookingId);
   auto client = KVAPI::bookingClient();
-  if (!booking) {
-    sent(KVError::errorWithCode(13000));
-    return;
-  }
-  if (!client) {
-    sent(KVClientSupport::notOfferedError());
-    return;
-  }
-  if (actionBooking->state != State::kSending || loggedInMerchant() != actionBooking->merchant) {
-    // A logout or a change of merchant came while the note was written: it never left, and is
-    // kept for its merchant.
+  if (actionBooking->state != State::kSending || !booking || !client || loggedInMerchant() != actionBooking->merchant) {
+    // A logout or a change of merchant came while the note was written (the merchant's data went
+    // with it): it never left, and stays kept for its merchant, noted as attempted.
     sent(KVTokenRenewal::loggedOutError());
     return;
   }
