@@ -78,14 +78,16 @@ void KVUnsettledActions::perform(Action action, KVOutcomeCheck::Completion compl
   const foundation::DomainError answer = open->answer;
   const std::uint64_t generation = markOut(shared->key, earlier, answer);
   KVOutcomeCheck::StateCheck check = shared->check ? shared->check(&earlier) : nullptr;
-  KVOutcomeCheck::settle(answer, nullptr, check, [this, shared, generation, completion](const KVActionResult& result) {
-    auto* now = entry(shared->key);
-    if (result.kind == KVActionResult::Kind::kNotDone && now && now->generation == generation) {
-      return sendNow(shared, completion);
-    }
-    ended(shared->key, generation, result);
-    if (completion) completion(result);
-  });
+  // A refusal kept open (its check could not tell) is checked again, not told as it came.
+  KVOutcomeCheck::settle(answer, shared->refusalMayBeDone, check,
+                         [this, shared, generation, completion](const KVActionResult& result) {
+                           auto* now = entry(shared->key);
+                           if (result.kind == KVActionResult::Kind::kNotDone && now && now->generation == generation) {
+                             return sendNow(shared, completion);
+                           }
+                           ended(shared->key, generation, result);
+                           if (completion) completion(result);
+                         });
 }
 
 void KVUnsettledActions::sendNow(const std::shared_ptr<Action>& action, const KVOutcomeCheck::Completion& completion) {

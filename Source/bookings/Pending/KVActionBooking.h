@@ -52,12 +52,6 @@ struct KVActionBooking {
   std::string merchant;
   State state = State::kWaiting;
   Origin origin = Origin::kThisRun;
-  // A send of it may have reached the back end without an answer saying what became of it (kept
-  // on disk as "attempted"): the booking's state is checked before it is sent again.
-  bool attempted = false;
-  // A 409 whose check could not be made (nobody to ask for): its next try checks it again
-  // instead of sending the reply again.
-  std::optional<foundation::DomainError> uncheckedRefusal;
   // The reply could not be written to disk.
   std::function<void()> notKeptBlock;
   // Its outcome is being checked (the booking's state asked for): the next kept reply does not

@@ -1,6 +1,7 @@
 #include "Source/bookings/Pending/KVBookingPendingController.h"
 
 #include <algorithm>
+#include <any>
 #include <utility>
 
 #include "Source/backend/KVAPI.h"
@@ -8,6 +9,7 @@
 #include "Source/backend/KVOutcomeCheck.h"
 #include "Source/backend/KVRequestOutcome.h"
 #include "Source/backend/KVTokenRenewal.h"
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/model/KVBooking.h"
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/KVMerchant.h"
@@ -35,6 +37,26 @@ using Origin = KVActionBooking::Origin;
 // What the merchant is told of a refusal.
 std::string reasonOf(const foundation::DomainError& error) {
   return error.localizedFailureReason().value_or(error.localizedDescription());
+}
+
+// The reply's entry with the one keeper of actions left not known.
+KVActionKey actionKeyOf(const std::string& merchant, const std::string& bookingId) {
+  return {merchant, KVActionKind::kBookingReply, bookingId};
+}
+KVActionKey actionKeyOf(const KVActionBooking& actionBooking) {
+  return actionKeyOf(actionBooking.merchant, actionBooking.bookingId);
+}
+
+// The reply as its file keeps it, sent: what the keeper holds while its outcome is not known.
+KVBookingReplyStore::Reply sentReplyOf(const KVActionBooking& actionBooking) {
+  return {actionBooking.merchant, actionBooking.bookingId, actionBooking.action.type, actionBooking.action.jsonParams,
+          true};
+}
+
+// Taken back or settled: neither the file nor the keeper holds it any longer.
+void forgetReply(const std::string& merchant, const std::string& bookingId) {
+  keptReplies().settle(merchant, bookingId);
+  KVUnsettledActions::shared().forget(actionKeyOf(merchant, bookingId));
 }
 
 KVBookingReplyStore::Refusal refusalOf(const KVActionBooking& actionBooking, const foundation::DomainError& error) {
@@ -298,7 +320,7 @@ bool KVBookingPendingController::performAction(const KVBookingControllerAction& 
   if (action.type == KVBookingControllerAction::kTypeUndo) {
     if (!waiting || !mt_move(waiting, State::kDone)) return false;
     mt_drop(waiting);
-    keptReplies().settle(waiting->merchant, bookingId);
+    forgetReply(waiting->merchant, bookingId);
     return true;
   }
   if (action.type == KVBookingControllerAction::kTypeFlush) {
@@ -329,6 +351,8 @@ bool KVBookingPendingController::performAction(const KVBookingControllerAction& 
   reply->updateUIBlock = std::move(updateUI);
   reply->notKeptBlock = std::move(notKept);
   reply->merchant = loggedInMerchant();
+  // A new word for the booking: nothing of an earlier one is looked up in its place.
+  KVUnsettledActions::shared().forget(actionKeyOf(*reply));
   KVBookingAPIClient::holdBooking(bookingId);
   // Kept on disk from now on, as the card shows it made.
   if (!reply->merchant.empty() && isReply(action.type)) mt_keep(reply);
@@ -375,7 +399,7 @@ void KVBookingPendingController::evalActionBookings(bool force) {
       // Not a reply: dropped, and its booking no longer held.
       if (!mt_move(actionBooking, State::kDone)) continue;
       mt_drop(actionBooking);
-      keptReplies().settle(actionBooking->merchant, actionBooking->bookingId);
+      forgetReply(actionBooking->merchant, actionBooking->bookingId);
       continue;
     }
     if (!force && actionBooking->executionTime > now) continue;
@@ -406,35 +430,57 @@ void KVBookingPendingController::mt_send(const std::shared_ptr<KVActionBooking>&
     mt_finish(actionBooking, KVError::errorWithCode(13000));
     return;
   }
-  if (auto refusal = std::exchange(actionBooking->uncheckedRefusal, std::nullopt)) {
-    mt_answered(actionBooking, refusal);
-    return;
+  // The one keeper of actions left not known looks the booking up first when an earlier send of
+  // the reply may have reached the back end (its look-up asks whether the booking still waits for a
+  // reply too), and sends it only when the booking does not hold it; its answer (a 409 too) is
+  // then settled by the booking's state.
+  auto answer = std::make_shared<std::optional<foundation::DomainError>>();
+  KVUnsettledActions::Action action;
+  action.key = actionKeyOf(*actionBooking);
+  action.sent = sentReplyOf(*actionBooking);
+  action.check = [actionBooking](const std::any* earlier) {
+    return mt_checking(actionBooking, earlier ? mt_resendCheck(actionBooking) : mt_stateCheck(actionBooking));
+  };
+  action.send = [actionBooking, answer](KVUnsettledActions::SendCompletion sent) {
+    // A look-up first is over: what goes now is a send, which a quit waits for.
+    mt_checkOver(actionBooking);
+    bookingController().mt_noteAndPut(actionBooking, [answer, sent](const std::optional<foundation::DomainError>& error) {
+      *answer = error;
+      sent(error);
+    });
+  };
+  action.refusalMayBeDone = KVOutcomeCheck::isConflict;
+  KVUnsettledActions::shared().perform(std::move(action), [actionBooking, answer](const KVActionResult& result) {
+    bookingController().mt_settled(actionBooking, result, *answer);
+  });
+}
+
+void KVBookingPendingController::mt_settled(const std::shared_ptr<KVActionBooking>& actionBooking,
+                                            const KVActionResult& result,
+                                            const std::optional<foundation::DomainError>& answer) {
+  mt_checkOver(actionBooking);
+  if (actionBooking->state == State::kDone) return;
+  mt_takeBack(actionBooking);
+  switch (result.kind) {
+    case KVActionResult::Kind::kDone: mt_finish(actionBooking, std::nullopt); return;
+    case KVActionResult::Kind::kRefused:
+    case KVActionResult::Kind::kOtherwise: mt_finish(actionBooking, result.error); return;
+    case KVActionResult::Kind::kNotDone:
+      // Its send may still reach the back end (the file says it was attempted): looked up again
+      // before the next one.
+      if (KVRequestOutcomes::of(answer) == KVRequestOutcome::kUnknown) {
+        KVUnsettledActions::shared().keep(actionKeyOf(*actionBooking), sentReplyOf(*actionBooking),
+                                          KVError::errorWithCode(KVError::kOutcomeUnknown, *answer));
+      }
+      mt_tryLater(actionBooking);
+      return;
+    case KVActionResult::Kind::kNotKnown: mt_tryLater(actionBooking); return;
   }
-  if (!actionBooking->attempted) {
-    mt_noteAndPut(actionBooking);
-    return;
-  }
-  // An earlier send may have reached the back end: sent again only while the booking does not
-  // hold what it asked and still waits for a reply, both asked within one check's deadline.
-  KVOutcomeCheck::settle(KVError::errorWithCode(KVError::kOutcomeUnknown), {}, mt_resendCheck(actionBooking),
-                         [actionBooking](const KVActionResult& result) {
-                           auto& self = bookingController();
-                           mt_checkOver(actionBooking);
-                           if (actionBooking->state == State::kDone) return;
-                           mt_takeBack(actionBooking);
-                           switch (result.kind) {
-                             case KVActionResult::Kind::kDone: self.mt_finish(actionBooking, std::nullopt); return;
-                             case KVActionResult::Kind::kNotDone: self.mt_noteAndPut(actionBooking); return;
-                             case KVActionResult::Kind::kOtherwise: self.mt_finish(actionBooking, result.error); return;
-                             case KVActionResult::Kind::kRefused:  // no answer to refuse: never
-                             case KVActionResult::Kind::kNotKnown: self.mt_tryLater(actionBooking); return;
-                           }
-                         });
 }
 
 KVOutcomeCheck::StateCheck KVBookingPendingController::mt_resendCheck(
     const std::shared_ptr<KVActionBooking>& actionBooking) {
-  return mt_checking(actionBooking, [actionBooking](const KVOutcomeCheck::StateCompletion& done) {
+  return [actionBooking](const KVOutcomeCheck::StateCompletion& done) {
     mt_stateCheck(actionBooking)([actionBooking, done](KVActionState state,
                                                        const std::optional<foundation::DomainError>& error) {
       // An acknowledge changes nothing another device could have answered.
@@ -459,7 +505,7 @@ KVOutcomeCheck::StateCheck KVBookingPendingController::mt_resendCheck(
                 }
               });
     });
-  });
+  };
 }
 
 KVOutcomeCheck::StateCheck KVBookingPendingController::mt_checking(const std::shared_ptr<KVActionBooking>& actionBooking,
@@ -480,59 +526,27 @@ void KVBookingPendingController::mt_checkOver(const std::shared_ptr<KVActionBook
   if (auto lookUp = std::exchange(actionBooking->lookUp, {}).lock()) lookUp->cancel();
 }
 
-void KVBookingPendingController::mt_noteAndPut(const std::shared_ptr<KVActionBooking>& actionBooking) {
+void KVBookingPendingController::mt_noteAndPut(const std::shared_ptr<KVActionBooking>& actionBooking,
+                                               KVUnsettledActions::SendCompletion sent) {
   // On disk before it leaves: a kill before its answer must not make a later send look like a
   // first one.
   keptReplies().markAttempted(actionBooking->merchant, actionBooking->bookingId);
-  keptReplies().whenWritten([actionBooking](bool) { bookingController().mt_put(actionBooking); });
+  keptReplies().whenWritten(
+      [actionBooking, sent = std::move(sent)](bool) { bookingController().mt_put(actionBooking, sent); });
 }
 
-void KVBookingPendingController::mt_put(const std::shared_ptr<KVActionBooking>& actionBooking) {
+void KVBookingPendingController::mt_put(const std::shared_ptr<KVActionBooking>& actionBooking,
+                                        const KVUnsettledActions::SendCompletion& sent) {
   auto booking = bookingWithId(actionBooking->bookingId);
   auto client = KVAPI::bookingClient();
   if (actionBooking->state != State::kSending || !booking || !client || loggedInMerchant() != actionBooking->merchant) {
-    // A logout or a change of merchant came while the note was written: it never left.
-    mt_answered(actionBooking, keptForLaterError());
+    // A logout or a change of merchant came while the note was written (the merchant's data went
+    // with it): it never left, and stays kept for its merchant, noted as attempted.
+    sent(KVTokenRenewal::loggedOutError());
     return;
   }
   client->modifyBooking(booking, actionBooking->action.modifyAction(), actionBooking->action.jsonParams,
-                        [actionBooking](const auto&, const auto& error) {
-                          bookingController().mt_answered(actionBooking, error);
-                        });
-}
-
-void KVBookingPendingController::mt_answered(const std::shared_ptr<KVActionBooking>& actionBooking,
-                                             const std::optional<foundation::DomainError>& error) {
-  if (actionBooking->state == State::kDone) return;
-  mt_takeBack(actionBooking);
-  if (error && isNoFailure(*error)) {
-    mt_tryLater(actionBooking);
-    return;
-  }
-  // The back end may have acted without its answer reaching us: checked before any send again.
-  if (KVRequestOutcomes::of(error) == KVRequestOutcome::kUnknown) actionBooking->attempted = true;
-  const bool refused = KVRequestOutcomes::of(error) == KVRequestOutcome::kRefused;
-  // A 409 may be this reply's own (an earlier send, or another device's same reply): the back
-  // end's record decides, whatever send it answers.
-  KVOutcomeCheck::settle(error, KVOutcomeCheck::isConflict, mt_checking(actionBooking, mt_stateCheck(actionBooking)),
-                         [actionBooking, error, refused](const KVActionResult& result) {
-                           auto& self = bookingController();
-                           mt_checkOver(actionBooking);
-                           if (actionBooking->state == State::kDone) return;
-                           mt_takeBack(actionBooking);
-                           switch (result.kind) {
-                             case KVActionResult::Kind::kDone: self.mt_finish(actionBooking, std::nullopt); return;
-                             case KVActionResult::Kind::kRefused:
-                             case KVActionResult::Kind::kOtherwise: self.mt_finish(actionBooking, result.error); return;
-                             case KVActionResult::Kind::kNotDone: self.mt_tryLater(actionBooking); return;
-                             case KVActionResult::Kind::kNotKnown:
-                               actionBooking->attempted = true;
-                               // A refusal nobody could check yet is checked again, not sent again.
-                               if (refused) actionBooking->uncheckedRefusal = error;
-                               self.mt_tryLater(actionBooking);
-                               return;
-                           }
-                         });
+                        [sent](const auto&, const auto& error) { sent(error); });
 }
 
 void KVBookingPendingController::mt_takeBack(const std::shared_ptr<KVActionBooking>& actionBooking) {
@@ -624,7 +638,7 @@ void KVBookingPendingController::mt_finish(const std::shared_ptr<KVActionBooking
   // A refusal is on disk before its reply leaves it: a kill before it is told leaves it for the
   // next start (a screen that tells it now takes it off again).
   if (error) keptReplies().keepRefusals({refusalOf(*actionBooking, *error)});
-  keptReplies().settle(actionBooking->merchant, bookingId);
+  forgetReply(actionBooking->merchant, bookingId);
   if (letGo) {
     if (error) mt_tell(actionBooking, *error, false);
     mt_complete(actionBooking, !error, error ? std::optional(keptForLaterError()) : std::nullopt);
@@ -694,13 +708,20 @@ void KVBookingPendingController::resendKeptReplies() {
   notices.setHolding([] { return bookingController().mt_replaying(); });
   // Refusals nobody heard in an earlier run or before a logout.
   notices.tellKept(merchant);
+  // The merchant's replies whose send may have reached the back end (an earlier run, or this one
+  // before a logout) are looked up before they go again. One the keeper holds already (this run's)
+  // is left as it is.
+  auto& unsettled = KVUnsettledActions::shared();
+  for (const auto& reply : keptReplies().replies(merchant)) {
+    if (!reply.attempted || !isReply(reply.type) || unsettled.find(actionKeyOf(merchant, reply.bookingId))) continue;
+    unsettled.keep(actionKeyOf(merchant, reply.bookingId), reply, KVError::errorWithCode(KVError::kOutcomeUnknown));
+  }
   // A refusal that came while nobody could check it is checked now (nothing is sent).
   const auto applied = outgoing_;
   for (const auto& actionBooking : applied) {
-    if (actionBooking->state == State::kUnanswered && actionBooking->uncheckedRefusal &&
-        actionBooking->merchant == merchant) {
-      mt_send(actionBooking);
-    }
+    if (actionBooking->state != State::kUnanswered || actionBooking->merchant != merchant) continue;
+    const auto open = unsettled.find(actionKeyOf(*actionBooking));
+    if (open && KVRequestOutcomes::of(open->answer) == KVRequestOutcome::kRefused) mt_send(actionBooking);
   }
   // One of this run without an answer goes at its retry time, not at once: its request may have
   // ended only on this side (a login's new session) and still be on its way to the back end.
@@ -747,7 +768,6 @@ void KVBookingPendingController::mt_replayNext() {
     actionBooking->action = KVBookingControllerAction(reply.type, reply.params);
     actionBooking->merchant = merchant;
     actionBooking->origin = Origin::kKept;
-    actionBooking->attempted = reply.attempted;
     if (!bookingWithId(reply.bookingId)) {
       // Not listed yet in this run: its identifier stands in for it until the answer.
       auto stub = KVBooking::createEntity();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Source/backend/KVOutcomeCheck.h"
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/bookings/Pending/KVActionBooking.h"
 #include "Source/bookings/Pending/KVBookingReplyAudience.h"
 #include "platform/foundation/DomainError.h"
@@ -42,15 +43,20 @@ class KVMerchant;
 // again later in the run and at the next start (resendKeptReplies, for the merchant logged in, one
 // at a time in the order they were made; one whose outcome is being checked does not hold the
 // next).
-// An unknown outcome (no answer, connection lost, time-out, 502, 503, 504) and every 409 (a first
-// send's too: another device of the merchant may have made the same reply) are checked against
-// the booking's state: when it holds what the reply asked for, the reply is done and nothing is
-// told; only a real refusal is reported, and an outcome nobody can tell is never reported as
-// failed. A reply whose send may have reached the back end (attempted, on disk from before the
-// send) is checked the same way before it is sent again, and sent only when the booking does not
-// hold it yet. Every check ends within KVOutcomeCheck::kCheckDeadline: past it the outcome is not
-// known and checked again before a later send. The booking's state cannot tell whose reply it
-// holds (this device's or another of the merchant's): an accept found confirmed is done.
+// Every send and resend goes through KVUnsettledActions, the one keeper of actions left not known
+// for the whole process (key: the merchant, kBookingReply, the booking). An unknown outcome (no
+// answer, connection lost, time-out, 502, 503, 504) and every 409 (a first send's too: another
+// device of the merchant may have made the same reply) are checked against the booking's state:
+// when it holds what the reply asked for, the reply is done and nothing is told; only a real
+// refusal is reported, and an outcome nobody can tell is never reported as failed. A reply whose
+// send may have reached the back end stays open with the keeper, and is looked up before it is
+// sent again, and sent only when the booking does not hold it yet. The file is the copy that
+// survives a restart: at a start and at each login, the merchant's kept replies noted there as
+// attempted (on disk from before their send) are handed to the keeper. A reply settled, taken
+// back or replaced leaves the file and the keeper together. Every check ends within
+// KVOutcomeCheck::kCheckDeadline: past it the outcome is not known and checked again before a
+// later send. The booking's state cannot tell whose reply it holds (this device's or another of
+// the merchant's): an accept found confirmed is done.
 //
 // The outcome belongs to the queue, not to the screen that made the reply. Its completion runs
 // exactly once when the screen still cares; a refusal is then told by a screen that shows the
@@ -138,8 +144,9 @@ class KVBookingPendingController {
   // The merchant (UUID) logged in now, whose replies are sent and told; empty when nobody is.
   static std::string loggedInMerchant();
   // At a start, a login or a change of merchant: tells the refusals kept for the merchant logged
-  // in, and sends, once, their kept replies that this run does not hold yet (made in an earlier
-  // run or before a logout). Those of this run whose send got no answer go at their retry time.
+  // in, hands those noted as attempted to KVUnsettledActions (looked up before they go again),
+  // and sends, once, their kept replies that this run does not hold yet (made in an earlier run or
+  // before a logout). Those of this run whose send got no answer go at their retry time.
   void resendKeptReplies();
   // How long after a send without an answer the next try starts (doubling up to the maximum).
   static constexpr double kFirstRetryDelay = 5.0;
@@ -164,12 +171,14 @@ class KVBookingPendingController {
   void mt_send(const std::shared_ptr<KVActionBooking>& actionBooking);
   // The reply no longer holds its booking (done or let go of).
   void mt_drop(const std::shared_ptr<KVActionBooking>& actionBooking);
-  void mt_put(const std::shared_ptr<KVActionBooking>& actionBooking);
+  // The request, its answer handed to `sent` (one that never left: why).
+  void mt_put(const std::shared_ptr<KVActionBooking>& actionBooking, const KVUnsettledActions::SendCompletion& sent);
   // Notes on disk that a send starts, then sends.
-  void mt_noteAndPut(const std::shared_ptr<KVActionBooking>& actionBooking);
-  // Reads the answer (KVOutcomeCheck: a 409 and an unknown outcome are settled by the booking's
-  // state) and settles the reply, or leaves it to be tried again.
-  void mt_answered(const std::shared_ptr<KVActionBooking>& actionBooking, const std::optional<foundation::DomainError>& error);
+  void mt_noteAndPut(const std::shared_ptr<KVActionBooking>& actionBooking, KVUnsettledActions::SendCompletion sent);
+  // How the keeper of actions left not known settled the reply (`answer`: its send's own, when it
+  // was sent): settled, or left to be tried again.
+  void mt_settled(const std::shared_ptr<KVActionBooking>& actionBooking, const KVActionResult& result,
+                  const std::optional<foundation::DomainError>& answer);
   // Let go of at a logout, and its merchant is back: followed as any other from now on.
   static void mt_takeBack(const std::shared_ptr<KVActionBooking>& actionBooking);
   // Moves the reply on; a step the queue does not allow changes nothing and is logged.
@@ -183,10 +192,10 @@ class KVBookingPendingController {
   // Whether the back end lists the booking with one of the statuses (or seen): done(listed, error).
   static void mt_find(const std::shared_ptr<KVActionBooking>& actionBooking, std::vector<std::string> statuses,
                       std::optional<bool> seen, std::function<void(bool, const std::optional<foundation::DomainError>&)> done);
-  // Before a reply that may have reached the back end goes again: done when the booking holds
-  // it; not done (sent again) only while the booking still waits for a reply; answered otherwise
-  // meanwhile (the record cannot tell whether by this device or another) reads as a 409, refused
-  // without a send. Both look-ups within the one check's deadline.
+  // The look-up first, before a reply that may have reached the back end goes again: done when
+  // the booking holds it; not done (sent again) only while the booking still waits for a reply;
+  // answered otherwise meanwhile (the record cannot tell whether by this device or another) reads
+  // as a 409, refused without a send. Both look-ups within the one check's deadline.
   static KVOutcomeCheck::StateCheck mt_resendCheck(const std::shared_ptr<KVActionBooking>& actionBooking);
   // The check, marking the reply as being checked while it runs.
   static KVOutcomeCheck::StateCheck mt_checking(const std::shared_ptr<KVActionBooking>& actionBooking,

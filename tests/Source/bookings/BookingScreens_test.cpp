@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/bookings/Calendar/MTCalendarDayCollectionViewCell.h"
 #include "Source/bookings/Module/MTBookingPresenter.h"
 #include "Source/bookings/Pending/KVBookingReplyNotices.h"
@@ -704,6 +705,55 @@ TEST_F(BookingScreensTest, AnAcceptTheBackEndHoldsEndsAcceptedWithoutAnError) {
     EXPECT_TRUE(services::LocalNotificationCenter::shared().presented().empty());
     EXPECT_FALSE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, c.booking));
   }
+}
+
+// Luis Ortega's request accepted on its card; the back end takes it behind a gateway's 504, and
+// the check cannot tell either (its look-up answers 503): the reply is left not known, with the
+// process's keeper of such actions, and its card shows no error. The bookings are closed and
+// opened again: the request is no longer offered for a reply (the back end lists it confirmed),
+// and before the reply goes again the booking is looked up; it holds the accept, so nothing is
+// sent again, and neither an alert nor a notice tells anything.
+TEST_F(BookingScreensTest, AnAcceptLeftNotKnownIsLookedUpBeforeAnySendAgainWhenTheListOpensAgain) {
+  const KVActionKey key{kBlueDoorUUID, KVActionKind::kBookingReply, "rr-10001-04"};
+  KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
+  open();
+  settleUntil([&] { return pending()->dataIsReady(); });
+  sandbox().script("PUT", requestPath("rr-10001-04"), sandbox::Fault::statusAfterHandling(504));
+  sandbox().script("GET", requestsPath(), sandbox::Fault::withStatus(503));
+  auto shown = card<MTBookingPendingG3CollectionViewCell>("rr-10001-04");
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(ui::Interaction::tap(shown->actionView()->acceptButton()));
+  auto& queue = KVBookingPendingController::bookingController();
+  settleUntil([&] { return puts("rr-10001-04").size() == 1 && queue.inFlightCount() == 0; });
+  EXPECT_EQ(backEndStatus("rr-10001-04"), "confirmed");
+  ASSERT_TRUE(KVUnsettledActions::shared().find(key)) << "left not known";
+  EXPECT_TRUE(shown->errorLabel()->isHidden());
+
+  // Closed, and opened again.
+  shown.reset();
+  window_->setRootViewController(std::make_shared<ui::ViewController>());
+  screen_.reset();
+  presenter_.reset();
+  settle(0);
+  open();
+  settleUntil([&] { return pending()->dataIsReady(); });
+  ASSERT_GT(presenter_->numberOfPendingBookings(), 0u);
+  for (std::size_t index = 0; index < presenter_->numberOfPendingBookings(); ++index) {
+    EXPECT_NE(presenter_->pendingBookingAtIndex(index)->identifier, "rr-10001-04") << "not offered again";
+  }
+  EXPECT_TRUE(queue.holdsReplyFor("rr-10001-04"));
+  const std::size_t checks = confirmedChecks();
+
+  settle(KVBookingPendingController::kFirstRetryDelay);
+  settleUntil([&] { return queue.heldCount() == 0; });
+  settle(KVBookingPendingController::kMaxRetryDelay);
+  EXPECT_EQ(confirmedChecks(), checks + 1) << "looked up first";
+  EXPECT_EQ(puts("rr-10001-04").size(), 1u) << "not sent again";
+  EXPECT_FALSE(KVUnsettledActions::shared().find(key)) << "settled";
+  EXPECT_FALSE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, "rr-10001-04"));
+  EXPECT_FALSE(ui::Interaction::visibleAlert());
+  EXPECT_FALSE(KVBookingReplyNotices::shared().banner()->notificationVisible());
+  EXPECT_TRUE(services::LocalNotificationCenter::shared().presented().empty());
 }
 
 // The word on a card whose reply could not be kept: whole within the message's lines, between

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Source/backend/KVAPI.h"
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/model/KVBooking.h"
 #include "Source/bookings/MTBookingModules.h"
 #include "Source/bookings/Module/MTBookingPresenter.h"
@@ -124,6 +125,7 @@ class BookingSandboxTest : public FeatureSandboxFixture {
                  bool backEndUp = true) {
     KVBookingPendingController::bookingController().reset();
     KVBookingReplyStore::shared().reloadForTesting();
+    KVUnsettledActions::shared().forgetAll();
     KVModel::cleanUp();
     ASSERT_TRUE(KVModel::setUpInMemoryStore());
     KVConfigurationManager::sharedMananger().setConfiguration(nullptr);
@@ -172,6 +174,14 @@ class BookingSandboxTest : public FeatureSandboxFixture {
     return foundation::Json::parse(request.body, nullptr, false);
   }
   static void advance(double seconds) { foundation::RunLoop::main().advance(seconds); }
+  // The listings that asked the back end whether a request is confirmed.
+  static std::size_t confirmedChecks() {
+    std::size_t count = 0;
+    for (const auto& request : sandbox().requests("GET", requestsPath())) {
+      if (request.queryValues("statuses[]") == std::vector<std::string>{"confirmed"}) ++count;
+    }
+    return count;
+  }
 
   std::shared_ptr<FakeBookingView> view_;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/model/KVBooking.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/bookings/MTBookingModules.h"
@@ -89,14 +91,6 @@ class PendingQueueTest : public BookingSandboxTest {
   static std::size_t allPuts() {
     std::size_t count = 0;
     for (const auto& request : sandbox().requests()) count += request.method == "PUT" ? 1 : 0;
-    return count;
-  }
-  // The listings that asked the back end whether a request is confirmed.
-  static std::size_t confirmedChecks() {
-    std::size_t count = 0;
-    for (const auto& request : sandbox().requests("GET", requestsPath())) {
-      if (request.queryValues("statuses[]") == std::vector<std::string>{"confirmed"}) ++count;
-    }
     return count;
   }
   // Settings, Log out, as the phone's settings do it: the token goes, the merchant's data is
@@ -977,6 +971,106 @@ TEST_F(PendingQueueTest, AGatewayTimeOutAfterTheBackEndActedIsNoFailure) {
   }
 }
 
+// An accept the back end took behind a gateway's 504, whose check could not tell either (the
+// look-up answered 503), is left not known: the process-wide keeper of such actions holds it, as
+// the file holds it attempted. Before anything goes again (its retry in this run, or the next
+// start, which hands the file's attempted replies to the keeper), the booking is looked up: it
+// holds the accept, so nothing is sent again and the reply leaves the keeper and the file.
+TEST_F(PendingQueueTest, AReplyLeftNotKnownIsLookedUpThroughTheKeeperBeforeAnySendAgain) {
+  struct Case {
+    const char* name;
+    const char* booking;
+    bool restart;  // else tried again in the same run
+  };
+  for (const Case c : {Case{"tried again in this run", "rr-10001-03", false},
+                       Case{"at the next start", "rr-10001-04", true}}) {
+    SCOPED_TRACE(c.name);
+    services::LocalNotificationCenter::shared().reset();
+    answers.clear();
+    refresh();
+    const KVActionKey key{kBlueDoorUUID, KVActionKind::kBookingReply, c.booking};
+    EXPECT_FALSE(KVUnsettledActions::shared().find(key));
+    sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::statusAfterHandling(504));
+    sandbox().script("GET", requestsPath(), sandbox::Fault::withStatus(503));
+    const std::size_t checks = confirmedChecks();
+    perform(Action::kTypeAccept, c.booking, 0.4);
+    advance(0.5);
+    advance(1.0);
+    ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1 && queue().inFlightCount() == 0; }));
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(backEndStatus(c.booking), "confirmed");
+    EXPECT_TRUE(answers.empty()) << "not known is no failure";
+    auto open = KVUnsettledActions::shared().find(key);
+    ASSERT_TRUE(open) << "left not known: the keeper holds it";
+    const auto* sent = std::any_cast<KVBookingReplyStore::Reply>(&open->sent);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->type, Action::kTypeAccept);
+    EXPECT_EQ(sent->bookingId, c.booking);
+    EXPECT_NE(keptFile().find(R"("attempted":true)"), std::string::npos) << "and the file, for a restart";
+
+    if (c.restart) {
+      nextStart();
+      EXPECT_TRUE(KVUnsettledActions::shared().find(key)) << "handed to the keeper from the file at the start";
+    } else {
+      advance(KVBookingPendingController::kFirstRetryDelay);
+    }
+    ASSERT_TRUE(waitFor([&] { return queue().heldCount() == 0; }));
+    advance(KVBookingPendingController::kMaxRetryDelay);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(puts(c.booking).size(), 1u) << "looked up, not sent again";
+    EXPECT_EQ(confirmedChecks(), checks + 2) << "the check that could not tell, then the look-up";
+    EXPECT_FALSE(KVUnsettledActions::shared().find(key)) << "settled: gone from the keeper";
+    EXPECT_EQ(keptFile().find(c.booking), std::string::npos) << "and from the file";
+    if (!c.restart) {
+      EXPECT_EQ(answers, (std::vector<std::string>{std::string(c.booking) + " ok"}));
+    }
+    EXPECT_EQ(notices(), 0u);
+  }
+}
+
+// One merchant's reply left not known stays that merchant's alone: another merchant's login
+// neither looks it up, sends it nor settles it, and its own merchant's next login looks it up
+// before anything goes.
+TEST_F(PendingQueueTest, AReplyLeftNotKnownNeverTouchesAnotherMerchantsEntry) {
+  const KVActionKey key{kBlueDoorUUID, KVActionKind::kBookingReply, "rr-10001-01"};
+  sandbox().script("PUT", requestPath("rr-10001-01"), sandbox::Fault::statusAfterHandling(504));
+  sandbox().script("GET", requestsPath(), sandbox::Fault::withStatus(503));
+  perform(Action::kTypeAccept, "rr-10001-01", 0.4);
+  advance(0.5);
+  advance(1.0);
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-01").size() == 1 && queue().inFlightCount() == 0; }));
+  foundation::RunLoop::main().drain();
+  ASSERT_TRUE(KVUnsettledActions::shared().find(key));
+  logOut();
+
+  logInAgain("manager@harbour.example", "harbour-demo");
+  const std::string other = KVBookingPendingController::loggedInMerchant();
+  ASSERT_FALSE(other.empty());
+  ASSERT_NE(other, kBlueDoorUUID);
+  const std::size_t asked = sandbox().requests("GET", requestsPath()).size();
+  const std::size_t checks = confirmedChecks();
+  advance(KVBookingPendingController::kMaxRetryDelay);
+  foundation::RunLoop::main().drain();
+  EXPECT_FALSE(KVUnsettledActions::shared().find({other, KVActionKind::kBookingReply, "rr-10001-01"}));
+  auto open = KVUnsettledActions::shared().find(key);
+  ASSERT_TRUE(open) << "the first merchant's entry untouched";
+  const auto* sent = std::any_cast<KVBookingReplyStore::Reply>(&open->sent);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->merchant, kBlueDoorUUID);
+  EXPECT_EQ(sandbox().requests("GET", requestsPath()).size(), asked) << "nothing of it looked up for another merchant";
+  EXPECT_EQ(puts("rr-10001-01").size(), 1u);
+  logOut();
+
+  logInAgain("owner@bluedoor.example", "bluedoor-demo");
+  ASSERT_TRUE(waitFor([&] { return !KVUnsettledActions::shared().find(key) && queue().heldCount() == 0; }));
+  advance(KVBookingPendingController::kMaxRetryDelay);
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(confirmedChecks(), checks + 1) << "looked up at its own merchant's login";
+  EXPECT_EQ(puts("rr-10001-01").size(), 1u) << "and not sent again";
+  EXPECT_EQ(backEndStatus("rr-10001-01"), "confirmed");
+  EXPECT_EQ(keptFile().find("rr-10001-01"), std::string::npos);
+}
+
 // Hundreds of kept replies the back end refuses at the next start are told in one notice that
 // counts them, once they have all been answered.
 TEST_F(PendingQueueTest, ManyRefusedKeptRepliesAreToldInOneNotice) {
@@ -1567,7 +1661,8 @@ TEST_F(PendingQueueTest, AHungCheckHoldsNoOtherReplyAndEndsNotKnownAtItsDeadline
   advance(KVOutcomeCheck::kCheckDeadline + 0.5);
   foundation::RunLoop::main().drain();
   EXPECT_EQ(first->state, KVActionBooking::State::kUnanswered) << "not known within the deadline";
-  EXPECT_TRUE(first->attempted);
+  EXPECT_TRUE(KVUnsettledActions::shared().find({kBlueDoorUUID, KVActionKind::kBookingReply, "rr-10001-01"}))
+      << "still open, looked up before it goes";
   EXPECT_TRUE(puts("rr-10001-01").empty());
   EXPECT_TRUE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, "rr-10001-01"));
   ASSERT_TRUE(waitFor([&] { return queue().inFlightCount() == 0; }));

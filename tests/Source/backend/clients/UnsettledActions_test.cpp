@@ -8,6 +8,7 @@
 #include "Source/backend/KVUnsettledActions.h"
 #include "Source/shell/KVError.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/Errors.h"
 
 // The keeper of actions left not known, on its own: what the next press of the same action does,
 // whose actions it keeps apart, and that nothing waits on it for ever.
@@ -57,10 +58,16 @@ class UnsettledActionsTest : public ::testing::Test {
       ++seen.sends;
       if (answer) done(*answer);
     };
+    action.refusalMayBeDone = KVOutcomeCheck::isConflict;
     KVUnsettledActions::shared().perform(std::move(action), [&seen](const KVActionResult& result) { seen.result = result; });
     foundation::RunLoop::main().drain();
   }
   static foundation::DomainError gateway() { return KVError::errorWithCode(KVError::kOutcomeUnknown); }
+  // What a second send of the same action draws.
+  static foundation::DomainError conflict() {
+    return foundation::DomainError(net::kErrorDomain, net::kErrorBadServerResponse, "Request failed: conflict (409)",
+                                   std::nullopt, nullptr, foundation::Json{{net::kErrorStatusKey, 409}});
+  }
 };
 
 struct LookFirstCase {
@@ -96,6 +103,39 @@ TEST_F(UnsettledActionsTest, ThePressAfterANotKnownLooksTheRecordUpAndSendsOnlyW
     ASSERT_TRUE(next.result);
     EXPECT_EQ(next.result->kind, c.result);
     EXPECT_EQ(KVUnsettledActions::shared().find(key("10001")).has_value(), c.keptOpen);
+  }
+}
+
+struct KeptRefusalCase {
+  const char* name;
+  KVActionState record;
+  Kind result;
+};
+
+const KeptRefusalCase kKeptRefusalCases[] = {
+    {"the record holds it: done", KVActionState::kDone, Kind::kDone},
+    {"the record does not: the refusal told, nothing sent", KVActionState::kNotDone, Kind::kRefused},
+};
+
+// A 409 whose check could not tell stays open with that refusal: the next press checks it against
+// the record before anything, never tells it as it came, and sends nothing.
+TEST_F(UnsettledActionsTest, ARefusalLeftUncheckedIsCheckedAtTheNextPressNotToldAsItCame) {
+  for (const auto& c : kKeptRefusalCases) {
+    SCOPED_TRACE(c.name);
+    KVUnsettledActions::shared().forgetAll();
+    Seen first;
+    press(key("10001"), "words", first, conflict(), KVActionState::kNotKnown);
+    ASSERT_TRUE(first.result);
+    ASSERT_EQ(first.result->kind, Kind::kNotKnown);
+    ASSERT_TRUE(KVUnsettledActions::shared().find(key("10001")));
+
+    Seen next;
+    press(key("10001"), "words", next, std::optional<foundation::DomainError>(), c.record);
+    EXPECT_EQ(next.checks, 1) << "checked first";
+    EXPECT_EQ(next.sends, 0);
+    ASSERT_TRUE(next.result);
+    EXPECT_EQ(next.result->kind, c.result);
+    EXPECT_FALSE(KVUnsettledActions::shared().find(key("10001")));
   }
 }
 

@@ -23,6 +23,7 @@
 #include "Source/bookings/Pending/KVBookingReplyStore.h"
 #include "Source/bookings/Phone/KVBookingUndoView.h"
 #include "Source/backend/KVAPI.h"
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/KVAuthAPIClient.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/shell/MTNotificationManager.h"
@@ -1060,6 +1061,51 @@ TEST_F(PhoneBookingScreensTest, AnAcceptTheBackEndHoldsIsNoFailureWhateverItsAns
     });
     EXPECT_EQ(atBackEnd, "confirmed");
   }
+}
+
+// Hannah Kowalski's urgent request accepted; the back end takes it behind a gateway's 504, and
+// the check cannot tell either (its look-up answers 503): the reply is left not known, with the
+// process's keeper of such actions. The bookings are closed and opened again: the card stays
+// away, and before the reply goes again the booking is looked up; it holds the accept, so nothing
+// is sent again, and neither an alert nor a notice tells anything.
+TEST_F(PhoneBookingScreensTest, AnAcceptLeftNotKnownIsLookedUpBeforeAnySendAgainWhenTheInboxOpensAgain) {
+  const KVActionKey key{kBlueDoorUUID, KVActionKind::kBookingReply, "rr-10001-03"};
+  openInbox();
+  sandbox().script("PUT", requestPath("rr-10001-03"), sandbox::Fault::statusAfterHandling(504));
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  ASSERT_TRUE(ui::Interaction::tap(urgent->acceptButton()));
+  settle(3.5);
+  sandbox().script("GET", requestsPath(), sandbox::Fault::withStatus(503));
+  settle(1.1);
+  settleUntil([&] { return puts("rr-10001-03").size() == 1 && queue().inFlightCount() == 0; });
+  EXPECT_EQ(backEndStatus("rr-10001-03"), "confirmed");
+  ASSERT_TRUE(KVUnsettledActions::shared().find(key)) << "left not known";
+  EXPECT_FALSE(ui::Interaction::visibleAlert());
+
+  // Closed, and opened again.
+  urgent.reset();
+  window_.reset();
+  container_.reset();
+  settle(0);
+  open(0);
+  ASSERT_TRUE(inbox());
+  settleUntil([&] { return inbox()->viewStatus() == KVBookingInboxViewController::kStatusCards; });
+  EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 6);
+  EXPECT_FALSE(card<KVBookingG3CollectionViewCell>("rr-10001-03")) << "its reply is under way";
+  const std::size_t checks = confirmedChecks();
+
+  settle(KVBookingPendingController::kFirstRetryDelay);
+  settleUntil([&] { return queue().heldCount() == 0; });
+  settle(KVBookingPendingController::kMaxRetryDelay);
+  EXPECT_EQ(confirmedChecks(), checks + 1) << "looked up first";
+  EXPECT_EQ(puts("rr-10001-03").size(), 1u) << "not sent again";
+  EXPECT_FALSE(KVUnsettledActions::shared().find(key)) << "settled";
+  EXPECT_FALSE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, "rr-10001-03"));
+  EXPECT_FALSE(card<KVBookingG3CollectionViewCell>("rr-10001-03"));
+  EXPECT_FALSE(ui::Interaction::visibleAlert());
+  EXPECT_FALSE(KVBookingReplyNotices::shared().banner()->notificationVisible());
+  EXPECT_TRUE(services::LocalNotificationCenter::shared().presented().empty());
 }
 
 // A reply that cannot be saved on this device (a full disk) says so on its card, and is sent.
