@@ -78,7 +78,10 @@ void KVRedemptionContainerViewController::viewDidLoad() {
 void KVRedemptionContainerViewController::customize() {
   KVContainerViewController::customize();
   if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, false);
-  if (configuration().redemptionMode() == kCodeMode) {
+  // Without a camera the screen opens where the code is typed; the merchant hears about the
+  // camera only when they ask for it.
+  if (configuration().redemptionMode() == kCodeMode || !services::CameraAuthorization::shared().hasCamera()) {
+    configuration().setRedemptionMode(kCodeMode);
     prepareForCode();
   } else {
     prepareForScan();
