@@ -30,9 +30,8 @@ bool KVVoucher::isNotExist() const { return statusEqualTo("CODE_DOES_NOT_EXIST")
 bool KVVoucher::isDuplicated() const { return statusEqualTo("DUPLICATE_CODE"); }
 
 bool KVVoucher::isPaymentError() const {
-  // The US back end tells a refunded or cancelled purchase by its flags, the EMEA one by its status.
-  return unfulfilledValue() || refundedValue() || paymentCancelledValue() || statusEqualTo("PAYMENT_REFUSED") ||
-         statusEqualTo("PAYMENT_EXPIRED") || statusEqualTo("WAITING_FOR_PAYMENT") || statusEqualTo("PAYMENT_REFUNDED");
+  return unfulfilledValue() || statusEqualTo("PAYMENT_REFUSED") || statusEqualTo("PAYMENT_EXPIRED") ||
+         statusEqualTo("WAITING_FOR_PAYMENT") || statusEqualTo("PAYMENT_REFUNDED");
 }
 
 bool KVVoucher::isExpired() const {
@@ -73,10 +72,7 @@ ErrorRow errorRow(const KVVoucher& voucher) {
   if (voucher.statusEqualTo("PAYMENT_REFUSED")) return {3, payment};
   if (voucher.statusEqualTo("PAYMENT_EXPIRED")) return {4, payment};
   if (voucher.statusEqualTo("WAITING_FOR_PAYMENT")) return {5, payment};
-  if (voucher.statusEqualTo("PAYMENT_REFUNDED") || voucher.unfulfilledValue() || voucher.refundedValue() ||
-      voucher.paymentCancelledValue()) {
-    return {6, payment};
-  }
+  if (voucher.statusEqualTo("PAYMENT_REFUNDED") || voucher.unfulfilledValue()) return {6, payment};
   if (voucher.statusEqualTo("SUSPENDED")) return {7, "general_error_general_error_voucher_suspended"};
   if (voucher.statusEqualTo("EXPIRED")) return {8, "general_error_general_error_voucher_expired"};
   return {0, nullptr};

@@ -66,8 +66,9 @@ TEST_P(ClassicStatesTest, EveryStateByCodeAndByNameSaysTheStateAndWhatCanBeDone)
       {"used", false, false, "BDB-2001-USED", {"result: Already used / This voucher was used on "}},
       {"expired", false, false, "BDB-3001-EXPD", {"result: Voucher expired / This voucher expired on "}},
       {"payment pending", false, false, "BDB-5001-PEND", {payment}},
-      {"refunded", false, false, "BDB-4001-RFND", {payment}},
-      {"cancelled", false, false, "BDB-5002-CNCL", {payment}},
+      // Told as the tablet tells them (the back end's refusal names no state of its own).
+      {"refunded", false, false, "BDB-4001-RFND", {"alert: Invalid status / Invalid voucher"}},
+      {"cancelled", false, false, "BDB-5002-CNCL", {"alert: Invalid status / Invalid voucher"}},
       {"suspended", false, false, "BDB-6001-SUSP", {"alert: Invalid status / This voucher is suspended."}},
       {"by name: suspended", false, true, "murphy", {"alert: Invalid status / This voucher is suspended."}},
       {"by name: expired", false, true, "souza", {"result: Voucher expired / This voucher expired on "}},
