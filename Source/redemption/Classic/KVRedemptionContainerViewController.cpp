@@ -78,10 +78,7 @@ void KVRedemptionContainerViewController::viewDidLoad() {
 void KVRedemptionContainerViewController::customize() {
   KVContainerViewController::customize();
   if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, false);
-  // Without a camera the screen opens where the code is typed; the merchant hears about the
-  // camera only when they ask for it.
-  if (configuration().redemptionMode() == kCodeMode || !services::CameraAuthorization::shared().hasCamera()) {
-    configuration().setRedemptionMode(kCodeMode);
+  if (configuration().redemptionMode() == kCodeMode) {
     prepareForCode();
   } else {
     prepareForScan();

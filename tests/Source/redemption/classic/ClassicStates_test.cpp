@@ -116,30 +116,36 @@ TEST_P(ClassicStatesTest, EveryStateByCodeAndByNameSaysTheStateAndWhatCanBeDone)
   }
 }
 
-// Without a camera the screen opens where the code is typed, saying nothing of a camera nobody
-// asked for; the mode button still tells why scanning cannot be. With one it opens on the camera.
-TEST_P(ClassicStatesTest, WithoutACameraItOpensOnTheCodeWithoutAnAlert) {
+// Without a camera the screen opens where the code is typed: the first time (scanning was the
+// last choice) it says once that there is no camera, and keeps the code from then on; the mode
+// button still tells why scanning cannot be.
+TEST_P(ClassicStatesTest, WithoutACameraItOpensOnTheCodeAndSaysSoOnce) {
   logInOwner();
   auto& camera = services::CameraAuthorization::shared();
   camera.setDeviceProbe([] { return false; });
   camera.setAccessProbe([] { return false; });
   openRedemption();
-  EXPECT_FALSE(ui::Interaction::visibleAlert());
-  EXPECT_TRUE(container_->childIfTextRedemption());
-  snapshot("no-camera");
-  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(container_->modeButton()));
-  settle();
   auto alert = ui::Interaction::visibleAlert();
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->title(), KVLocalizedString("redemption_scan_no_camera_title"));
-  ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+  EXPECT_TRUE(container_->childIfTextRedemption()) << "the code screen is under the notice";
+  snapshot("no-camera");
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
   settle();
-  EXPECT_TRUE(container_->childIfTextRedemption());
-  // Next time, the same: the code, no alert.
+  EXPECT_FALSE(ui::Interaction::visibleAlert());
+  // Next time: the code at once, nothing said.
   navigation_->popToRootViewController(false);
   settle();
   openRedemption();
   EXPECT_FALSE(ui::Interaction::visibleAlert());
+  EXPECT_TRUE(container_->childIfTextRedemption());
+  ASSERT_TRUE(ui::Interaction::tapBarButtonItem(container_->modeButton()));
+  settle();
+  alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), KVLocalizedString("redemption_scan_no_camera_title"));
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+  settle();
   EXPECT_TRUE(container_->childIfTextRedemption());
 }
 
