@@ -155,6 +155,32 @@ TEST_P(RedeemStatesTest, EveryStateByCodeAndByNameSaysTheStateAndWhatCanBeDone) 
   }
 }
 
+// A customer whose vouchers could not be looked up at all: the merchant hears why instead of an
+// empty screen, and the alert's button leads back to the names.
+TEST_P(RedeemStatesTest, ACustomerWhoseVouchersCannotBeLookedUpIsToldNotAnEmptyScreen) {
+  openOn({"", false, WayIn::kName, "", {}});
+  auto name = child<MTRedeemNameViewController>();
+  ASSERT_TRUE(name);
+  ASSERT_TRUE(ui::Interaction::type("murphy"));
+  ASSERT_TRUE(ui::Interaction::pressReturn());
+  answer([&] { return name->results().has_value(); });
+  ASSERT_FALSE(name->results()->empty());
+  sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
+  sandbox().clearRequests();
+  ASSERT_TRUE(ui::Interaction::tap(name->collectionView()->cellForItem(ui::IndexPath::forItem(0, 0))));
+  ASSERT_TRUE(waitFor([] { return ui::Interaction::visibleAlert() != nullptr; })) << "nothing said";
+  settle();
+  EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 1u) << "one look-up for the one voucher";
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_FALSE(alert->title().empty() && alert->message().value_or("").empty());
+  snapshot("state-lookup-failed");
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+  settle();
+  EXPECT_EQ(topScreen(), container_) << "back on the names";
+  EXPECT_TRUE(child<MTRedeemNameViewController>());
+}
+
 INSTANTIATE_TEST_SUITE_P(Idioms, RedeemStatesTest, ::testing::Values(ui::UserInterfaceIdiom::Pad), idiomLabel);
 
 }  // namespace
