@@ -50,12 +50,12 @@ screens() {
   cat <<'LIST'
 dashboard         tablet  maybe:Not now ; alert:Dismiss ; see:Dashboard
 dashboard         phone   maybe:Not now ; alert:Dismiss ; see:Merchant Center
-redeem            tablet  maybe:Not now ; alert:Dismiss ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; see:Voucher code
+redeem            tablet  maybe:Not now ; alert:Dismiss ; tap:floating_action_button ; tap:Redeem ; maybe:Dismiss ; tap:By code ; see:Voucher code
 redeem            phone   maybe:Not now ; alert:Dismiss ; tap:dashboard_redeem ; maybe:Dismiss ; see:Enter code
-redeem-validated  tablet  maybe:Not now ; alert:Dismiss ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2 ; see:Mark as redeemed
+redeem-validated  tablet  maybe:Not now ; alert:Dismiss ; tap:floating_action_button ; tap:Redeem ; maybe:Dismiss ; tap:By code ; type:BDB-1001-REDM ; return ; wait:2 ; see:Mark as redeemed
 redeem-validated  phone   maybe:Not now ; alert:Dismiss ; tap:dashboard_redeem ; maybe:Dismiss ; type:BDB-1001-REDM ; tap:Verify ; wait:2 ; see:Valid voucher
 redeem-name       phone   maybe:Not now ; alert:Dismiss ; tap:dashboard_redeem ; maybe:Dismiss ; type:lopez ; wait:2 ; see:Maria Lopez
-redeem-name       tablet  maybe:Not now ; alert:Dismiss ; tap:floating_action_button ; tap:Redeem ; alert:Dismiss ; tap:By name ; type:lopez ; return ; wait:2 ; see:Maria Lopez
+redeem-name       tablet  maybe:Not now ; alert:Dismiss ; tap:floating_action_button ; tap:Redeem ; maybe:Dismiss ; tap:By name ; type:lopez ; return ; wait:2 ; see:Maria Lopez
 campaigns         tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; see:Campaigns
 campaigns         phone   maybe:Not now ; alert:Dismiss ; link:merchant-companion://merchant/center/deals ; see:Campaigns
 deal              tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery ; see:Campaign

@@ -222,7 +222,9 @@ void MTRedeemInteractor::setRedeemOnScan(bool redeemOnScan) {
 long MTRedeemInteractor::getRedeemMode() {
   auto data = dataManager();
   const long mode = data ? data->redemptionMode() : 1;
-  return mode == 2 || mode == 3 ? mode : 1;
+  if (mode == 2 || mode == 3) return mode;
+  // Without a camera the scanner can show nothing: open where the code is typed.
+  return services::CameraAuthorization::shared().hasCamera() ? 1 : 2;
 }
 
 void MTRedeemInteractor::setRedeemMode(long mode) {

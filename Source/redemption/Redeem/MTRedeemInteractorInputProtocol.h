@@ -44,7 +44,8 @@ class MTRedeemInteractorInputProtocol {
   virtual void setFrontCamera(bool frontCamera) = 0;
   virtual bool getRedeemOnScan() = 0;
   virtual void setRedeemOnScan(bool redeemOnScan) = 0;
-  // 1 scan, 2 code, 3 name; anything else reads and stores as 1.
+  // 1 scan, 2 code, 3 name; anything else reads and stores as 1. Scan reads as code on a machine
+  // without a camera.
   virtual long getRedeemMode() = 0;
   virtual void setRedeemMode(long mode) = 0;
   virtual bool getIsMerchantbyNameEnabled() = 0;

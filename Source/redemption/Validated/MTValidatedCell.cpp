@@ -245,6 +245,8 @@ void MTValidatedCell::mt_customize(const MTValidatedDO& voucher) {
       look = Look{"voucher_voucher_expires", UIColorMerchant::MTKolvaneGreenColor(), true};
       break;
     case MTValidatedDO::kStatusPaymentProblem:
+    case MTValidatedDO::kStatusSuspended:
+    case MTValidatedDO::kStatusNotRedeemable:
       look = Look{"voucher_voucher_expires", UIColorMerchant::MTRedColor(), false};
       break;
     default:

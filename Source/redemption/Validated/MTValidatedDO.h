@@ -17,6 +17,9 @@ class MTValidatedDO {
   static constexpr long kStatusExpiredKeepsValue = 2;
   static constexpr long kStatusValid = 3;
   static constexpr long kStatusPaymentProblem = 4;
+  static constexpr long kStatusSuspended = 5;
+  // A state the back end gave that is none of the above: not redeemable.
+  static constexpr long kStatusNotRedeemable = 6;
 
   MTValidatedDO() = default;
   static MTValidatedDO validatedVoucherWithId(std::string identifier, std::optional<std::string> title,

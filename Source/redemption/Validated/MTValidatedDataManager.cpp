@@ -32,6 +32,9 @@ class MTValidatedDataManager::Batch : public KVRedemptionControllerDelegate,
   const std::vector<std::string>& searchIds() const { return searchIds_; }
   const std::vector<std::string>& codes() const { return codes_; }
   const std::vector<std::shared_ptr<KVVoucher>>& validations() const { return validations_; }
+  // The vouchers the back end answered in a state that is no validation (suspended, say).
+  const std::vector<std::shared_ptr<KVVoucher>>& refusals() const { return refusals_; }
+  const std::optional<foundation::DomainError>& firstError() const { return firstError_; }
   std::size_t failures() const { return failures_; }
   bool isFinished() const { return finished_; }
 
@@ -44,9 +47,11 @@ class MTValidatedDataManager::Batch : public KVRedemptionControllerDelegate,
     }
     finishIfComplete();
   }
-  void didFailValidateVoucher(const std::shared_ptr<KVVoucher>&, const foundation::DomainError&) override {
+  void didFailValidateVoucher(const std::shared_ptr<KVVoucher>& voucher, const foundation::DomainError& error) override {
     if (finished_) return;
     ++failures_;
+    if (voucher) refusals_.push_back(voucher);
+    if (!firstError_) firstError_ = error;
     finishIfComplete();
   }
   void didRedeemVoucher(const std::shared_ptr<KVVoucher>&) override {}
@@ -65,6 +70,8 @@ class MTValidatedDataManager::Batch : public KVRedemptionControllerDelegate,
   std::vector<std::string> codes_;
   std::shared_ptr<KVRedemptionController> controller_;
   std::vector<std::shared_ptr<KVVoucher>> validations_;
+  std::vector<std::shared_ptr<KVVoucher>> refusals_;
+  std::optional<foundation::DomainError> firstError_;
   std::size_t failures_ = 0;
   bool finished_ = false;
 };
@@ -180,7 +187,14 @@ void MTValidatedDataManager::mt_batchDidFinish(const Batch& batch) {
   // The completion may hold the interactor that holds this data manager: let go of it.
   auto handler = std::move(voucherValidationHandler_);
   voucherValidationHandler_ = nullptr;
-  if (handler) handler(batch.validations(), std::nullopt);
+  if (!handler) return;
+  // A voucher in a state that cannot be redeemed is shown with that state; with nothing to show,
+  // the merchant hears why.
+  auto shown = batch.validations();
+  shown.insert(shown.end(), batch.refusals().begin(), batch.refusals().end());
+  std::optional<foundation::DomainError> error;
+  if (shown.empty() && batch.failures() > 0) error = batch.firstError();
+  handler(shown, error);
 }
 
 std::vector<std::string> MTValidatedDataManager::multiValidationCodes() const {

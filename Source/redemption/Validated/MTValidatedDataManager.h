@@ -20,8 +20,10 @@ class KVVoucherSearch;
 //
 // Each redemption and each batch of search hits goes through a redemption controller of its own,
 // so that every answer reaches the request it belongs to, exactly once, and nothing is kept once
-// it has been answered. A batch ends when every code has been answered (the failed ones only make
-// the result shorter); answers of an earlier batch are ignored. The same hits asked for again
+// it has been answered. A batch ends when every code has been answered: a voucher answered in a
+// state that cannot be redeemed is in the result after the validated ones, a code without an
+// answer only makes the result shorter, and a batch with no voucher at all ends with the first
+// error; answers of an earlier batch are ignored. The same hits asked for again
 // while their batch is under way are not sent again; the newer completion hears the end of that
 // batch. Hits without a code to validate end the batch at once with no vouchers.
 class MTValidatedDataManager : public MTDataManager<MTValidatedError>,

@@ -31,6 +31,9 @@ KVError voucherGoneError() { return KVError::errorWithCode(1000, KVLocalizedStri
 long MTValidatedInteractor::mt_statusForVoucher(const KVVoucher& voucher) {
   if (voucher.isRedeemed()) return MTValidatedDO::kStatusUsed;
   if (voucher.isPaymentError()) return MTValidatedDO::kStatusPaymentProblem;
+  if (voucher.statusEqualTo("SUSPENDED")) return MTValidatedDO::kStatusSuspended;
+  // Any other state the back end refused to validate is no redeemable voucher either.
+  if (!voucher.isValidStatusAfterValidation()) return MTValidatedDO::kStatusNotRedeemable;
   const bool expired = voucher.isExpired();
   if (!expired) return voucher.isRedeemable() ? MTValidatedDO::kStatusValid : MTValidatedDO::kStatusUsed;
   return voucher.isExpiredButRedeemable() ? MTValidatedDO::kStatusExpiredKeepsValue : MTValidatedDO::kStatusExpired;
@@ -89,8 +92,16 @@ void MTValidatedInteractor::mt_validateVoucherSearchs(const std::vector<std::str
   if (!data) return;
   auto self = shared_from_this();
   data->validateVoucherSearchIds(searchIds, [self](const std::vector<std::shared_ptr<KVVoucher>>& vouchers,
-                                                   const std::optional<foundation::DomainError>&) {
-    if (auto presenter = self->presenter()) presenter->didValidatedVouchers(mt_createDisplayVouchers(vouchers));
+                                                   const std::optional<foundation::DomainError>& error) {
+    auto presenter = self->presenter();
+    if (!presenter) return;
+    if (vouchers.empty() && error) {
+      // Nothing to show: the merchant hears why, and goes back to the search.
+      presenter->didFailRedeemVoucher(std::nullopt, MTValidatedError::redemptionErrorWithError(
+                                                        *error, presenter->getValidatedErrorRecoverer()));
+      return;
+    }
+    presenter->didValidatedVouchers(mt_createDisplayVouchers(vouchers));
   });
 }
 

@@ -97,6 +97,10 @@ std::string MTValidatedPresenter::mt_formatStatus(long status) {
       return KVLocalizedString("voucher_voucher_vireca");
     case MTValidatedDO::kStatusPaymentProblem:
       return KVLocalizedString("dashboard_dashboard_transactions_refunded_item");
+    case MTValidatedDO::kStatusSuspended:
+      return KVLocalizedString("voucher_search_suspended");
+    case MTValidatedDO::kStatusNotRedeemable:
+      return KVLocalizedString("general_error_general_error_invalid_voucher");
     default:
       return KVLocalizedString("voucher_voucher_status_valid");
   }

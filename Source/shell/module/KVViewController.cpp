@@ -120,6 +120,11 @@ void KVViewController::updateFloatingActionView() {
   if (shouldShowActionView()) {
     showFloatingActionView();
   } else if (shouldHideActionView()) {
+    // Presented over a screen that is itself presented (a link's feature over the redemption),
+    // the button lies covered under that screen: it stays as it is, and is not brought back over
+    // that screen when this one goes.
+    auto host = presentingViewController();
+    if (host && host->presentingViewController()) return;
     restoreFloatingActionViewVisibility_ = prefersFloatingActionViewHidden() && button->isVisible();
     button->dismiss({});
   }

@@ -10,10 +10,18 @@
 
 #include "Source/payments/Container/PaymentHistoryContainerViewController.h"
 #include "Source/payments/MTPaymentModules.h"
+#include "Source/redemption/MTRedemptionScreens.h"
+#include "Source/shell/KVBasicStore.h"
+#include "Source/shell/module/MTFloatingActionViewProtocol.h"
+#include "Source/shell/router/MTFeaturePlaceholderPresenter.h"
+#include "Source/shell/router/MTRouterModules.h"
+#include "Source/uikit/MTFloatingActionView.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/router/DeeplinkManager.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
 #include "tests/Source/shell/router/RouterFixture.h"
 
 namespace {
@@ -60,6 +68,18 @@ class PaymentLinksTest : public RouterFixture {
     }
     for (const auto& child : view->subviews()) collectLabels(child, texts);
   }
+  // The floating button is there to press: the pointer at its middle reaches it.
+  bool buttonReachable() {
+    auto floating = std::dynamic_pointer_cast<MTFloatingActionView>(MTFloatingActionViewProtocol::sharedView());
+    auto button = floating ? floating->actionButton() : nullptr;
+    if (!button || !floating->isVisible() || !button->window()) return false;
+    window_->layoutIfNeeded();
+    const ui::Rect frame = button->convertRectTo(button->bounds(), nullptr);
+    for (auto v = window_->hitTest({frame.midX(), frame.midY()}); v; v = v->superview()) {
+      if (v == button) return true;
+    }
+    return false;
+  }
   void tap(const std::string& identifier) {
     auto view = ui::Interaction::find(identifier);
     ASSERT_TRUE(view) << identifier;
@@ -89,6 +109,64 @@ TEST_F(PaymentLinksTest, TheTabletsPaymentsLinkOpensTheScreenTitledAsFromTheMenu
   auto container = ui::Interaction::find("payment_list_container");
   ASSERT_TRUE(container) << "the payments screen is shown";
   EXPECT_EQ(visibleBarTexts(), fromMenu);
+}
+
+// A link's screen opened over the tablet's redemption, then closed (with the pointer or with
+// Escape): the redemption is as it was, without the floating button, whose menu would open over
+// it; closed in turn, the dashboard has its button again. So for the features a link opens over
+// it (the campaigns and the customers are the router's stand-ins here).
+TEST_F(PaymentLinksTest, ALinksScreenClosedOverTheRedemptionLeavesItWithoutTheFloatingButton) {
+  MTRedemptionScreens::registerScenes();
+  MTRedemptionScreens::registerModules();
+  // The dashboard's stand-in shows the floating button, as the dashboard does.
+  MTRouterModules::registerPresenterClass(
+      "MTDashboardPresenter", [] { return std::make_shared<MTFeaturePlaceholderPresenter>("MTDashboardPresenter"); });
+  loggedInRouter(ui::UserInterfaceIdiom::Pad);
+  // The redemption opens on its code (no camera to ask for).
+  KVBasicStore::setNilNumber(2, kLastRedemptionMode);
+  auto button = MTFloatingActionViewProtocol::sharedView();
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(button->isVisible()) << "the dashboard shows the button";
+  auto links = DeeplinkManager::create();
+  links->setMarketplaceHosts(std::vector<std::string>{"merchant.example.invalid"});
+  struct Case {
+    const char* path;
+    bool withEscape;
+  };
+  const Case cases[] = {{"payments", false}, {"payments", true}, {"deals", false}, {"customers", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.withEscape ? " closed with Escape" : " closed with the pointer"));
+    router_->presentRedemptionViewControllerAnimated(true);
+    settle();
+    auto redeem = router_->activeModalViewController();
+    ASSERT_EQ(nameOf(redeem), "MTRedeemViewController");
+    EXPECT_FALSE(buttonReachable()) << "a fresh redemption has none";
+
+    links->handleDeeplinkURLWithUrl(std::string("https://merchant.example.invalid/merchant/center/") + c.path);
+    settle();
+    auto linked = router_->activeModalViewController();
+    ASSERT_NE(linked, redeem) << "the link's screen is shown over the redemption";
+    if (c.withEscape) {
+      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Escape));
+    } else {
+      // The close button on the bar, the screen's or its container's.
+      std::shared_ptr<ui::BarButtonItem> close;
+      for (auto screen = linked; screen && !close; screen = screen->parentViewController()) {
+        close = screen->navigationItem()->leftBarButtonItem();
+      }
+      ASSERT_TRUE(close) << nameOf(linked);
+      ASSERT_TRUE(ui::Interaction::tapBarButtonItem(close));
+    }
+    settle();
+    ASSERT_EQ(router_->activeModalViewController(), redeem) << "back on the redemption";
+    EXPECT_FALSE(buttonReachable()) << "no floating button over the redemption";
+
+    // The redemption closed: the dashboard's button is back.
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Escape));
+    settle();
+    EXPECT_EQ(router_->mtRootViewController()->presentedViewController(), nullptr);
+    EXPECT_TRUE(buttonReachable()) << "the dashboard shows the button again";
+  }
 }
 
 }  // namespace

@@ -142,6 +142,45 @@ TEST_P(RedeemContainerTest, ScanWithoutCameraAccessAsksFromTheContainerAndShowsN
   EXPECT_TRUE(child<MTRedeemCodeViewController>());
 }
 
+// On a machine without a camera the module opens on the code, with nothing said of the camera,
+// whatever was stored; the scan option still tells why it shows nothing. With a camera a stored
+// or first scan opens the scanner.
+TEST_P(RedeemContainerTest, WithoutACameraItOpensOnTheCodeWithACameraOnTheScanner) {
+  logInOwner();
+  configuration_->appUser()->merchantLogin()->setByNameEnabled(true);
+  auto& camera = services::CameraAuthorization::shared();
+  for (const bool present : {false, true}) {
+    for (const std::optional<double> stored : {std::optional<double>(), std::optional<double>(1)}) {
+      SCOPED_TRACE(std::string(present ? "camera" : "no camera") + (stored ? ", scan stored" : ", nothing stored"));
+      camera.setDeviceProbe([present] { return present; });
+      camera.setAccessProbe([present] { return present; });
+      KVBasicStore::setNilNumber(stored, kLastRedemptionMode);
+      openRedeem();
+      if (present) {
+        EXPECT_TRUE(child<ScanScreenStandIn>());
+        EXPECT_EQ(container_->segmentedControl()->selectedSegmentIndex(), 2);
+      } else {
+        EXPECT_FALSE(ui::Interaction::visibleAlert());
+        EXPECT_TRUE(child<MTRedeemCodeViewController>());
+        EXPECT_EQ(container_->segmentedControl()->selectedSegmentIndex(), 1);
+        snapshot("container-no-camera");
+        container_->segmentedControl()->tapSegment(2);
+        settle();
+        auto alert = ui::Interaction::visibleAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), KVLocalizedString("redemption_scan_no_camera_title"));
+        ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+        settle();
+      }
+      container_->navigationController()->dismiss(false);
+      settle();
+      container_.reset();
+      presenter_.reset();
+      settle();
+    }
+  }
+}
+
 TEST_P(RedeemContainerTest, ErrorsWithARecoveryGoToTheContainerOthersToTheChild) {
   logInOwner();
   configuration_->appUser()->merchantLogin()->setByNameEnabled(true);

@@ -156,7 +156,9 @@ TEST_F(ValidatedModuleTest, StatusOfAVoucher) {
       {"payment refused", "PAYMENT_REFUSED", false, false, std::nullopt, MTValidatedDO::kStatusPaymentProblem},
       {"unfulfilled", "redeemable", true, true, 10 * day, MTValidatedDO::kStatusPaymentProblem},
       {"redeemable", "redeemable", true, false, 10 * day, MTValidatedDO::kStatusValid},
-      {"not expired, not redeemable", "suspended", false, false, 10 * day, MTValidatedDO::kStatusUsed},
+      // Suspended is its own state: neither used nor redeemable.
+      {"suspended, not expired", "suspended", false, false, 10 * day, MTValidatedDO::kStatusSuspended},
+      {"a state the back end refused", "cancelled", false, false, 10 * day, MTValidatedDO::kStatusNotRedeemable},
       {"expired, keeps its value", "redeemable", true, false, -day, MTValidatedDO::kStatusExpiredKeepsValue},
       {"expired", "expired", false, false, -day, MTValidatedDO::kStatusExpired},
   };
