@@ -42,6 +42,12 @@ struct CurlEngine::Transfer {
   std::int64_t stallLimit = 0;
   // Paused for the pass's bound on answer bytes (transfers on the main loop only).
   bool paused = false;
+  // The whole exchange's end on the run loop's clock: a loop timer for transfers on the main
+  // loop, the moment (the loop's monotonic milliseconds) that the progress callback checks for
+  // one on another thread.
+  foundation::WorkHandle deadline;
+  std::int64_t deadlineAt = 0;
+  bool pastDeadline = false;
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -149,6 +155,15 @@ int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off
   return 0;
 }
 
+// A transfer on a background thread: libcurl calls this at least about once a second, bytes
+// moving or not, so its deadline ends it on the loop's clock within a second of passing.
+int onBackgroundProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* transfer = static_cast<CurlEngine::Transfer*>(user);
+  if (foundation::RunLoop::main().monotonicMillis() < transfer->deadlineAt) return 0;
+  transfer->pastDeadline = true;
+  return 1;
+}
+
 bool methodHasBodySlot(const std::string& method) { return method != "GET" && method != "HEAD"; }
 
 // Every option of a transfer; `transfer` outlives the handle's use. `engineWatchesStall`: the
@@ -197,9 +212,15 @@ void configure(CURL* easy, CurlEngine::Transfer& transfer, bool engineWatchesSta
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
   }
-  // The whole exchange's bound, counted by libcurl from the transfer's start.
-  if (request.deadlineInterval() > 0) {
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(request.deadlineInterval() * 1000)));
+  // The whole exchange's bound runs on the loop's clock, as every other delay does (a test's
+  // manual clock drives it): the engine's timer ends a transfer on the main loop (addTransfer);
+  // the progress callback ends one on another thread.
+  if (!engineWatchesStall && request.deadlineInterval() > 0) {
+    transfer.deadlineAt = foundation::RunLoop::main().monotonicMillis() +
+                          std::max<std::int64_t>(1, static_cast<std::int64_t>(request.deadlineInterval() * 1000));
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onBackgroundProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
   }
 
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
@@ -260,6 +281,11 @@ void readOutcome(CURL* easy, CurlEngine::Transfer& transfer, CURLcode code) {
     outcome.body.clear();
     std::snprintf(transfer.errorBuffer, sizeof transfer.errorBuffer, "the answer is larger than %zu bytes",
                   transfer.request.maximumAnswerBytes());
+  } else if (transfer.pastDeadline) {
+    code = CURLE_OPERATION_TIMEDOUT;
+    std::snprintf(transfer.errorBuffer, sizeof transfer.errorBuffer,
+                  "Operation timed out: the whole exchange took longer than %g seconds",
+                  transfer.request.deadlineInterval());
   }
   outcome.curlCode = code;
   if (code != CURLE_OK) {
@@ -395,6 +421,7 @@ void CurlEngine::cancel(std::uint64_t id) {
   if (it == running_.end()) return;
   std::shared_ptr<Transfer> transfer = it->second;
   running_.erase(it);
+  transfer->deadline.cancel();
   if (running_.empty()) armStallWatch();  // nothing left to watch
   curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
   recycle(*transfer, false);
@@ -485,6 +512,13 @@ void CurlEngine::addTransfer(const std::shared_ptr<Transfer>& transfer) {
   running_[easy] = transfer;
   curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
   armStallWatch();
+  if (transfer->request.deadlineInterval() > 0) {
+    // In every mode: a dragged scroll view holds no request past its deadline.
+    std::weak_ptr<Transfer> weak = transfer;
+    transfer->deadline = loop.postAfter(transfer->request.deadlineInterval(), [this, weak] {
+      if (auto running = weak.lock()) deadlinePassed(*running);
+    });
+  }
   // The request goes out now where it can (a kept-alive connection); a transfer that ends at
   // once completes on a later pass of the loop.
   serviceDueWork(false);
@@ -554,6 +588,7 @@ void CurlEngine::finishTransfer(void* easy, int code) {
   std::shared_ptr<Transfer> transfer = it->second;
   if (resendOnNewConnection(easy, *transfer, code)) return;
   running_.erase(it);
+  transfer->deadline.cancel();
   if (running_.empty()) armStallWatch();  // nothing left to watch
   readOutcome(static_cast<CURL*>(easy), *transfer, static_cast<CURLcode>(code));
   // Out of the multi handle before the completion, which may start or cancel other transfers.
@@ -611,6 +646,7 @@ void CurlEngine::serviceDueWork(bool completeNow) {
       continue;
     }
     running_.erase(it);
+    transfer->deadline.cancel();
     if (running_.empty()) armStallWatch();  // nothing left to watch
     readOutcome(easy, *transfer, message->data.result);
     curl_multi_remove_handle(multi, easy);
@@ -757,11 +793,27 @@ void CurlEngine::stallWatchFired() {
 void CurlEngine::failStalled(void* easy) {
   auto it = running_.find(easy);
   if (it == running_.end()) return;
+  std::snprintf(it->second->errorBuffer, sizeof it->second->errorBuffer,
+                "Operation timed out: nothing moved for %lld seconds",
+                static_cast<long long>(it->second->stallLimit / 1000000000));
+  failTimedOut(easy);
+}
+
+void CurlEngine::deadlinePassed(Transfer& transfer) {
+  const auto it = transfer.easy ? running_.find(transfer.easy) : running_.end();
+  if (it == running_.end() || it->second.get() != &transfer) return;  // ended meanwhile
+  transfer.pastDeadline = true;
+  failTimedOut(it->first);
+  serviceDueWork(true);
+  armStallWatch();
+}
+
+void CurlEngine::failTimedOut(void* easy) {
+  auto it = running_.find(easy);
+  if (it == running_.end()) return;
   std::shared_ptr<Transfer> transfer = it->second;
   running_.erase(it);
-  std::snprintf(transfer->errorBuffer, sizeof transfer->errorBuffer,
-                "Operation timed out: nothing moved for %lld seconds",
-                static_cast<long long>(transfer->stallLimit / 1000000000));
+  transfer->deadline.cancel();
   readOutcome(static_cast<CURL*>(easy), *transfer, CURLE_OPERATION_TIMEDOUT);
   curl_multi_remove_handle(static_cast<CURLM*>(multi_), easy);
   recycle(*transfer, false);

@@ -129,6 +129,10 @@ class CurlEngine {
   void armStallWatch();
   void stallWatchFired();
   void failStalled(void* easy);
+  // The request's whole deadline passed on the loop's clock, however its bytes moved.
+  void deadlinePassed(Transfer& transfer);
+  // Ends a running transfer as timed out and completes it.
+  void failTimedOut(void* easy);
   // The body callback of transfers on the main loop: the pass's bound, then the common one.
   static std::size_t onPacedBody(char* data, std::size_t size, std::size_t count, void* transfer);
   // Whether a transfer on the main loop may take in `length` more bytes of its answer in this

@@ -287,6 +287,50 @@ TEST_F(PhoneBookingScreensTest, AMouseDragPagesByHowFarPastHalfACardAndHowFastIt
   }
 }
 
+// A short drag (far from half a card) is a throw only when the pointer lifts at the throw speed or
+// faster: slower, the row rests on the card it started on; faster, it goes on exactly one card
+// that way, however fast. The pointer moves every hundredth of a second on the loop's clock.
+TEST_F(PhoneBookingScreensTest, AShortDragGoesOnOneCardOnlyWhenLiftedAtTheThrowSpeed) {
+  openInbox();
+  const double page = KVBookingInboxViewController::pageWidth();
+  const double throwSpeed = KVBookingInboxViewController::kThrowSpeed;  // points per millisecond
+  const struct {
+    const char* what;
+    double speed;  // points per millisecond the pointer moves; to the left (onwards) when positive
+    int pages;     // cards moved forward
+  } cases[] = {
+      {"slowly onwards", 0.3, 0},
+      {"just below the throw speed onwards", throwSpeed - 0.01, 0},
+      {"just above the throw speed onwards", throwSpeed + 0.01, 1},
+      {"fast onwards", 6.0, 1},
+      {"slowly back", -0.3, 0},
+      {"just below the throw speed back", -(throwSpeed - 0.01), 0},
+      {"just above the throw speed back", -(throwSpeed + 0.01), -1},
+      {"fast back", -6.0, -1},
+  };
+  constexpr double kApart = 0.01;     // seconds between moves
+  constexpr double kDistance = 60.0;  // points the pointer goes in all
+  ASSERT_LT(kDistance, page / 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    showPage(3);
+    ASSERT_DOUBLE_EQ(inbox()->collectionView()->contentOffset().x, 3 * page);
+    ASSERT_TRUE(ui::Interaction::pointerDown(inbox()->collectionView()));
+    const double step = -c.speed * 1000 * kApart;
+    const int moves = static_cast<int>(std::ceil(kDistance / std::abs(step)));
+    for (int i = 1; i <= moves; ++i) {
+      foundation::RunLoop::main().advance(kApart);
+      ASSERT_TRUE(ui::Interaction::pointerMove({step * i, 0}));
+    }
+    EXPECT_LT(std::abs(inbox()->collectionView()->contentOffset().x - 3 * page), page / 2) << "a short drag";
+    ASSERT_TRUE(ui::Interaction::pointerUp());
+    settle(1.0);
+    EXPECT_DOUBLE_EQ(inbox()->collectionView()->contentOffset().x, (3 + c.pages) * page);
+    EXPECT_EQ(inbox()->pageControl()->currentPage(), 3 + c.pages);
+    EXPECT_DOUBLE_EQ(inbox()->lastOffset(), (3 + c.pages) * page);
+  }
+}
+
 TEST_F(PhoneBookingScreensTest, EachCardMessageBecomesItsQueueAction) {
   openInbox();
   auto inboxScreen = inbox();
