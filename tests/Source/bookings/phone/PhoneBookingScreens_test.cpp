@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -293,19 +294,19 @@ TEST_F(PhoneBookingScreensTest, AMouseDragPagesByHowFarPastHalfACardAndHowFastIt
 TEST_F(PhoneBookingScreensTest, AShortDragGoesOnOneCardOnlyWhenLiftedAtTheThrowSpeed) {
   openInbox();
   const double page = KVBookingInboxViewController::pageWidth();
-  const double throwSpeed = KVBookingInboxViewController::kThrowSpeed;  // points per millisecond
+  // A throw is a lift at half a point per millisecond or faster.
   const struct {
     const char* what;
     double speed;  // points per millisecond the pointer moves; to the left (onwards) when positive
     int pages;     // cards moved forward
   } cases[] = {
       {"slowly onwards", 0.3, 0},
-      {"just below the throw speed onwards", throwSpeed - 0.01, 0},
-      {"just above the throw speed onwards", throwSpeed + 0.01, 1},
+      {"just below the throw speed onwards", 0.49, 0},
+      {"just above the throw speed onwards", 0.51, 1},
       {"fast onwards", 6.0, 1},
       {"slowly back", -0.3, 0},
-      {"just below the throw speed back", -(throwSpeed - 0.01), 0},
-      {"just above the throw speed back", -(throwSpeed + 0.01), -1},
+      {"just below the throw speed back", -0.49, 0},
+      {"just above the throw speed back", -0.51, -1},
       {"fast back", -6.0, -1},
   };
   constexpr double kApart = 0.01;     // seconds between moves
@@ -328,6 +329,23 @@ TEST_F(PhoneBookingScreensTest, AShortDragGoesOnOneCardOnlyWhenLiftedAtTheThrowS
     EXPECT_DOUBLE_EQ(inbox()->collectionView()->contentOffset().x, (3 + c.pages) * page);
     EXPECT_EQ(inbox()->pageControl()->currentPage(), 3 + c.pages);
     EXPECT_DOUBLE_EQ(inbox()->lastOffset(), (3 + c.pages) * page);
+  }
+  // Thrown past either end, the row stays on the card at that end.
+  const int last = inbox()->collectionView()->numberOfItems(0) - 1;
+  for (const auto& [from, speed] : {std::pair{last, 2.0}, std::pair{0, -2.0}}) {
+    SCOPED_TRACE(from);
+    showPage(from);
+    ASSERT_DOUBLE_EQ(inbox()->collectionView()->contentOffset().x, from * page);
+    ASSERT_TRUE(ui::Interaction::pointerDown(inbox()->collectionView()));
+    for (int i = 1; i <= 3; ++i) {
+      foundation::RunLoop::main().advance(kApart);
+      ASSERT_TRUE(ui::Interaction::pointerMove({-speed * 1000 * kApart * i, 0}));
+    }
+    ASSERT_TRUE(ui::Interaction::pointerUp());
+    settle(1.0);
+    EXPECT_DOUBLE_EQ(inbox()->collectionView()->contentOffset().x, from * page);
+    EXPECT_EQ(inbox()->pageControl()->currentPage(), from);
+    EXPECT_DOUBLE_EQ(inbox()->lastOffset(), from * page);
   }
 }
 
