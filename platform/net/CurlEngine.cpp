@@ -48,6 +48,8 @@ struct CurlEngine::Transfer {
   foundation::WorkHandle deadline;
   std::int64_t deadlineAt = 0;
   bool pastDeadline = false;
+  // Ended by the progress callback of a transfer on another thread for standing still.
+  bool stalled = false;
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -156,12 +158,23 @@ int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off
 }
 
 // A transfer on a background thread: libcurl calls this at least about once a second, bytes
-// moving or not, so its deadline ends it on the loop's clock within a second of passing.
-int onBackgroundProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+// moving or not. It ends one whose bytes stood still for its timeout (real time, as the engine
+// watches those on the main loop), and one past its deadline on the loop's clock.
+int onBackgroundProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
   auto* transfer = static_cast<CurlEngine::Transfer*>(user);
-  if (foundation::RunLoop::main().monotonicMillis() < transfer->deadlineAt) return 0;
-  transfer->pastDeadline = true;
-  return 1;
+  const std::int64_t now = monotonicNanos();
+  if (received + sent != transfer->bytesMoved) {
+    transfer->bytesMoved = received + sent;
+    transfer->lastProgress = now;
+  } else if (now - transfer->lastProgress >= transfer->stallLimit) {
+    transfer->stalled = true;
+    return 1;
+  }
+  if (transfer->deadlineAt != 0 && foundation::RunLoop::main().monotonicMillis() >= transfer->deadlineAt) {
+    transfer->pastDeadline = true;
+    return 1;
+  }
+  return 0;
 }
 
 bool methodHasBodySlot(const std::string& method) { return method != "GET" && method != "HEAD"; }
@@ -196,31 +209,29 @@ void configure(CURL* easy, CurlEngine::Transfer& transfer, bool engineWatchesSta
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, const_cast<TrustStore*>(transfer.trust.get()));
   }
-  // The timeout is the time without progress, as the platform measures it.
+  // The timeout is the time without progress, as the platform measures it: no byte moved for
+  // that long (libcurl's low-speed check would also end an answer that trickles slower than a
+  // byte a second).
   const long timeout = std::max(1L, static_cast<long>(request.timeoutInterval()));
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
+  transfer.stallLimit = static_cast<std::int64_t>(timeout) * 1000000000;
+  transfer.lastProgress = monotonicNanos();
+  transfer.bytesMoved = -1;
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
   if (engineWatchesStall) {
     // A long poll waits without a byte moving: libcurl's check would wake the loop every second
     // of it, the engine's wakes once, when the time is up.
-    transfer.stallLimit = static_cast<std::int64_t>(timeout) * 1000000000;
-    transfer.lastProgress = monotonicNanos();
-    transfer.bytesMoved = -1;
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
   } else {
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
-  }
-  // The whole exchange's bound runs on the loop's clock, as every other delay does (a test's
-  // manual clock drives it): the engine's timer ends a transfer on the main loop (addTransfer);
-  // the progress callback ends one on another thread.
-  if (!engineWatchesStall && request.deadlineInterval() > 0) {
-    transfer.deadlineAt = foundation::RunLoop::main().monotonicMillis() +
-                          std::max<std::int64_t>(1, static_cast<std::int64_t>(request.deadlineInterval() * 1000));
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    // The whole exchange's bound runs on the loop's clock, as every other delay does (a test's
+    // manual clock drives it): the progress callback ends a transfer on another thread, the
+    // engine's timer one on the main loop (addTransfer).
+    if (request.deadlineInterval() > 0) {
+      transfer.deadlineAt = foundation::RunLoop::main().monotonicMillis() +
+                            std::max<std::int64_t>(1, static_cast<std::int64_t>(request.deadlineInterval() * 1000));
+    }
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onBackgroundProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
   }
 
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
@@ -281,6 +292,11 @@ void readOutcome(CURL* easy, CurlEngine::Transfer& transfer, CURLcode code) {
     outcome.body.clear();
     std::snprintf(transfer.errorBuffer, sizeof transfer.errorBuffer, "the answer is larger than %zu bytes",
                   transfer.request.maximumAnswerBytes());
+  } else if (transfer.stalled) {
+    code = CURLE_OPERATION_TIMEDOUT;
+    std::snprintf(transfer.errorBuffer, sizeof transfer.errorBuffer,
+                  "Operation timed out: nothing moved for %lld seconds",
+                  static_cast<long long>(transfer.stallLimit / 1000000000));
   } else if (transfer.pastDeadline) {
     code = CURLE_OPERATION_TIMEDOUT;
     std::snprintf(transfer.errorBuffer, sizeof transfer.errorBuffer,

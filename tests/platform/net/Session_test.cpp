@@ -569,6 +569,35 @@ TEST_F(SessionTest, ABackgroundTransferPastItsDeadlineTimesOutWhileBytesStillCom
   EXPECT_NE(outcome.curlMessage.find("whole exchange"), std::string::npos) << outcome.curlMessage;
 }
 
+// On a background thread too, the timeout is the time without a byte moving (real time): an
+// answer whose bytes come slower than one a second but each within the timeout is read whole;
+// one that stands still for the timeout ends as timed out.
+TEST_F(SessionTest, ABackgroundTransferTimesOutOnlyWhenNothingMovesForItsTimeout) {
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  sandbox().route("POST", "short", open, [](sandbox::Call&, sandbox::Reply& reply) { reply.json(200, Json::object()); });
+  net::CurlEngine::KeptConnection connection;
+  auto post = [&](const char* path) {
+    net::Request request(baseURL() + path, "POST");
+    request.setBody("records");
+    request.setHeader("Idempotency-Key", path);
+    request.setTimeoutInterval(2.0);
+    return connection.perform(request, net::TrustPolicy::currentStore());
+  };
+  sandbox().script("POST", "short", sandbox::Fault::trickleAfterHandling(1.5, 2));
+  const auto slow = post("short");
+  EXPECT_EQ(slow.curlCode, 0) << slow.curlMessage;
+  EXPECT_EQ(slow.statusCode, 200);
+  EXPECT_EQ(slow.body, "  {}");
+
+  sandbox().script("POST", "short", sandbox::Fault::delay(4.0));
+  const auto started = std::chrono::steady_clock::now();
+  const auto still = post("short");
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_EQ(still.curlCode, 28) << still.curlMessage;  // CURLE_OPERATION_TIMEDOUT
+  EXPECT_NE(still.curlMessage.find("nothing moved"), std::string::npos) << still.curlMessage;
+  EXPECT_LT(waited, 3.9);
+}
+
 // An application with nothing to do sleeps until an event: neither an engine with nothing in
 // flight nor a request waiting for its answer (a long poll) leaves the loop a timer to wake for
 // every second.
