@@ -41,6 +41,10 @@ struct TransferOutcome {
 // libcurl may not rewind its body, so a connection lost before its answer fails the transfer
 // instead of sending the request again.
 //
+// A request's timeout is the real time without a byte moving; its whole deadline, if it has one,
+// runs on the loop's clock (a loop timer on the main loop, the progress callback's look at the
+// clock on another thread), so that a test's manual clock drives it as it drives every delay.
+//
 // Answers are taken in by the loop's pass: in one pass its transfers together take in at most
 // kAnswerBytesPerPass bytes of answer bodies (libcurl alone would decrypt and hand over whatever
 // the sockets hold, megabytes in one pass on a fast link). A transfer that reaches the bound is
