@@ -9,6 +9,9 @@ namespace {
 net::Request uploadRequest(const std::string& url, std::string body, const std::string& uploadID) {
   net::Request request(url, "POST");
   request.setBody(std::move(body));
+  // The idle timeout never ends an answer that trickles in; this does, and the file stays for the
+  // next upload (its identifier makes a repeat harmless).
+  request.setDeadlineInterval(KXHTTPPost::kUploadDeadline);
   if (!uploadID.empty()) request.setHeader("Idempotency-Key", uploadID);
   return request;
 }

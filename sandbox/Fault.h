@@ -18,6 +18,9 @@ struct Fault {
                         // time ran out); a request on a new connection is answered as usual
     StatusAfterHandling,  // let the route do its work, then answer `status` with `body` (a gateway's
                           // 502/503/504 for a request the back end took)
+    TrickleAfterHandling,  // let the route do its work, then send its answer a byte at a time,
+                           // `seconds` of real time apart: `count` spaces (which JSON readers
+                           // skip) before its body, so that a short answer trickles too
   };
 
   Kind kind = Kind::Status;
@@ -25,21 +28,25 @@ struct Fault {
   std::string body;
   double seconds = 0;
   std::string location;
+  unsigned long count = 0;
 
   static Fault withStatus(int status, std::string body = "{}") {
-    return Fault{Kind::Status, status, std::move(body), 0, {}};
+    return Fault{Kind::Status, status, std::move(body), 0, {}, 0};
   }
-  static Fault delay(double seconds) { return Fault{Kind::Delay, 0, {}, seconds, {}}; }
-  static Fault drop(double afterSeconds = 0) { return Fault{Kind::Drop, 0, {}, afterSeconds, {}}; }
-  static Fault malformed() { return Fault{Kind::Malformed, 200, "{\"truncated\": [1, 2", 0, {}}; }
-  static Fault dropKeptAlive() { return Fault{Kind::DropKeptAlive, 0, {}, 0, {}}; }
-  static Fault dropAfterHandling() { return Fault{Kind::DropAfterHandling, 0, {}, 0, {}}; }
+  static Fault delay(double seconds) { return Fault{Kind::Delay, 0, {}, seconds, {}, 0}; }
+  static Fault drop(double afterSeconds = 0) { return Fault{Kind::Drop, 0, {}, afterSeconds, {}, 0}; }
+  static Fault malformed() { return Fault{Kind::Malformed, 200, "{\"truncated\": [1, 2", 0, {}, 0}; }
+  static Fault dropKeptAlive() { return Fault{Kind::DropKeptAlive, 0, {}, 0, {}, 0}; }
+  static Fault dropAfterHandling() { return Fault{Kind::DropAfterHandling, 0, {}, 0, {}, 0}; }
   static Fault statusAfterHandling(int status, std::string body = "{}") {
-    return Fault{Kind::StatusAfterHandling, status, std::move(body), 0, {}};
+    return Fault{Kind::StatusAfterHandling, status, std::move(body), 0, {}, 0};
+  }
+  static Fault trickleAfterHandling(double secondsApart, unsigned long spaces) {
+    return Fault{Kind::TrickleAfterHandling, 0, {}, secondsApart, {}, spaces};
   }
   // `location` as sent: an absolute URL, or a path the client resolves against the request's.
   static Fault redirect(int status, std::string location) {
-    return Fault{Kind::Redirect, status, {}, 0, std::move(location)};
+    return Fault{Kind::Redirect, status, {}, 0, std::move(location), 0};
   }
 };
 

@@ -397,11 +397,25 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
   }
 
   Reply reply;
+  // Set when the route's answer is to trickle out.
+  std::optional<Fault> trickle;
   auto finish = [&] {
     if (auto requestId = record.header("X-Request-Id")) res.set_header("X-Request-Id", *requestId);
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     res.status = reply.status;
-    if (reply.chunkedRepeats > 0 && !reply.body.empty()) {
+    if (trickle) {
+      // The status and headers now, then the answer byte by byte: the transfer keeps moving.
+      res.set_chunked_content_provider(
+          reply.contentType, [text = std::string(trickle->count, ' ') + reply.body, sent = std::size_t{0},
+                              pause = trickle->seconds](std::size_t, httplib::DataSink& sink) mutable {
+            if (sent == text.size()) {
+              sink.done();
+              return true;
+            }
+            if (sent > 0 && pause > 0) std::this_thread::sleep_for(std::chrono::duration<double>(pause));
+            return sink.write(text.data() + sent++, 1);
+          });
+    } else if (reply.chunkedRepeats > 0 && !reply.body.empty()) {
       res.set_chunked_content_provider(
           reply.contentType, [body = reply.body, left = reply.chunkedRepeats, pause = reply.chunkSeconds,
                               first = true](std::size_t, httplib::DataSink& sink) mutable {
@@ -440,6 +454,9 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
         break;
       case Fault::Kind::StatusAfterHandling:
         replaceAfterHandling = fault;
+        break;
+      case Fault::Kind::TrickleAfterHandling:
+        trickle = fault;
         break;
       case Fault::Kind::Delay:
         std::this_thread::sleep_for(std::chrono::duration<double>(fault->seconds));

@@ -135,8 +135,12 @@ void KVGroundControlAPIClient::getGroundControlWithOnCompletion(Completion compl
   // A session of its own per request: no base URL, no authorisation, no request identifier.
   auto session = std::make_shared<net::Session>(std::nullopt);
   auto self = std::static_pointer_cast<KVGroundControlAPIClient>(shared_from_this());
+  net::Request request(*url, "GET");
+  // Bounded as the back end's requests are: a trickling answer never stalls long enough for the
+  // idle timeout to end it.
+  request.setDeadlineInterval(kRequestDeadline);
   auto task = session->dataTask(
-      net::Request(*url, "GET"),
+      std::move(request),
       [self, session, completion](const std::shared_ptr<net::DataTask>&, std::shared_ptr<const net::Response>,
                                   std::optional<foundation::Json> object, std::optional<foundation::DomainError> error) {
         if (error) {

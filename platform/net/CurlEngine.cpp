@@ -42,6 +42,14 @@ struct CurlEngine::Transfer {
   std::int64_t stallLimit = 0;
   // Paused for the pass's bound on answer bytes (transfers on the main loop only).
   bool paused = false;
+  // The whole exchange's end on the run loop's clock: a loop timer for transfers on the main
+  // loop, the moment (the loop's monotonic milliseconds) that the progress callback checks for
+  // one on another thread.
+  foundation::WorkHandle deadline;
+  std::int64_t deadlineAt = 0;
+  bool pastDeadline = false;
+  // Ended by the progress callback of a transfer on another thread for standing still.
+  bool stalled = false;
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -149,6 +157,26 @@ int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off
   return 0;
 }
 
+// A transfer on a background thread: libcurl calls this at least about once a second, bytes
+// moving or not. It ends one whose bytes stood still for its timeout (real time, as the engine
+// watches those on the main loop), and one past its deadline on the loop's clock.
+int onBackgroundProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  auto* transfer = static_cast<CurlEngine::Transfer*>(user);
+  const std::int64_t now = monotonicNanos();
+  if (received + sent != transfer->bytesMoved) {
+    transfer->bytesMoved = received + sent;
+    transfer->lastProgress = now;
+  } else if (now - transfer->lastProgress >= transfer->stallLimit) {
+    transfer->stalled = true;
+    return 1;
+  }
+  if (transfer->deadlineAt != 0 && foundation::RunLoop::main().monotonicMillis() >= transfer->deadlineAt) {
+    transfer->pastDeadline = true;
+    return 1;
+  }
+  return 0;
+}
+
 bool methodHasBodySlot(const std::string& method) { return method != "GET" && method != "HEAD"; }
 
 // Every option of a transfer; `transfer` outlives the handle's use. `engineWatchesStall`: the
@@ -181,25 +209,29 @@ void configure(CURL* easy, CurlEngine::Transfer& transfer, bool engineWatchesSta
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, const_cast<TrustStore*>(transfer.trust.get()));
   }
-  // The timeout is the time without progress, as the platform measures it.
+  // The timeout is the time without progress, as the platform measures it: no byte moved for
+  // that long (libcurl's low-speed check would also end an answer that trickles slower than a
+  // byte a second).
   const long timeout = std::max(1L, static_cast<long>(request.timeoutInterval()));
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
+  transfer.stallLimit = static_cast<std::int64_t>(timeout) * 1000000000;
+  transfer.lastProgress = monotonicNanos();
+  transfer.bytesMoved = -1;
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
   if (engineWatchesStall) {
     // A long poll waits without a byte moving: libcurl's check would wake the loop every second
     // of it, the engine's wakes once, when the time is up.
-    transfer.stallLimit = static_cast<std::int64_t>(timeout) * 1000000000;
-    transfer.lastProgress = monotonicNanos();
-    transfer.bytesMoved = -1;
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
   } else {
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
-  }
-  // The whole exchange's bound, counted by libcurl from the transfer's start.
-  if (request.deadlineInterval() > 0) {
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(request.deadlineInterval() * 1000)));
+    // The whole exchange's bound runs on the loop's clock, as every other delay does (a test's
+    // manual clock drives it): the progress callback ends a transfer on another thread, the
+    // engine's timer one on the main loop (addTransfer).
+    if (request.deadlineInterval() > 0) {
+      transfer.deadlineAt = foundation::RunLoop::main().monotonicMillis() +
+                            std::max<std::int64_t>(1, static_cast<std::int64_t>(request.deadlineInterval() * 1000));
+    }
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onBackgroundProgress);
   }
 
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
@@ -260,6 +292,16 @@ void readOutcome(CURL* easy, CurlEngine::Transfer& transfer, CURLcode code) {
     outcome.body.clear();
     std::snprintf(transfer.errorBuffer, sizeof transfer.errorBuffer, "the answer is larger than %zu bytes",
                   transfer.request.maximumAnswerBytes());
+  } else if (transfer.stalled) {
+    code = CURLE_OPERATION_TIMEDOUT;
+    std::snprintf(transfer.errorBuffer, sizeof transfer.errorBuffer,
+                  "Operation timed out: nothing moved for %lld seconds",
+                  static_cast<long long>(transfer.stallLimit / 1000000000));
+  } else if (transfer.pastDeadline) {
+    code = CURLE_OPERATION_TIMEDOUT;
+    std::snprintf(transfer.errorBuffer, sizeof transfer.errorBuffer,
+                  "Operation timed out: the whole exchange took longer than %g seconds",
+                  transfer.request.deadlineInterval());
   }
   outcome.curlCode = code;
   if (code != CURLE_OK) {
@@ -395,6 +437,7 @@ void CurlEngine::cancel(std::uint64_t id) {
   if (it == running_.end()) return;
   std::shared_ptr<Transfer> transfer = it->second;
   running_.erase(it);
+  transfer->deadline.cancel();
   if (running_.empty()) armStallWatch();  // nothing left to watch
   curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
   recycle(*transfer, false);
@@ -485,6 +528,13 @@ void CurlEngine::addTransfer(const std::shared_ptr<Transfer>& transfer) {
   running_[easy] = transfer;
   curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
   armStallWatch();
+  if (transfer->request.deadlineInterval() > 0) {
+    // In every mode: a dragged scroll view holds no request past its deadline.
+    std::weak_ptr<Transfer> weak = transfer;
+    transfer->deadline = loop.postAfter(transfer->request.deadlineInterval(), [this, weak] {
+      if (auto running = weak.lock()) deadlinePassed(*running);
+    });
+  }
   // The request goes out now where it can (a kept-alive connection); a transfer that ends at
   // once completes on a later pass of the loop.
   serviceDueWork(false);
@@ -554,6 +604,7 @@ void CurlEngine::finishTransfer(void* easy, int code) {
   std::shared_ptr<Transfer> transfer = it->second;
   if (resendOnNewConnection(easy, *transfer, code)) return;
   running_.erase(it);
+  transfer->deadline.cancel();
   if (running_.empty()) armStallWatch();  // nothing left to watch
   readOutcome(static_cast<CURL*>(easy), *transfer, static_cast<CURLcode>(code));
   // Out of the multi handle before the completion, which may start or cancel other transfers.
@@ -611,6 +662,7 @@ void CurlEngine::serviceDueWork(bool completeNow) {
       continue;
     }
     running_.erase(it);
+    transfer->deadline.cancel();
     if (running_.empty()) armStallWatch();  // nothing left to watch
     readOutcome(easy, *transfer, message->data.result);
     curl_multi_remove_handle(multi, easy);
@@ -757,11 +809,27 @@ void CurlEngine::stallWatchFired() {
 void CurlEngine::failStalled(void* easy) {
   auto it = running_.find(easy);
   if (it == running_.end()) return;
+  std::snprintf(it->second->errorBuffer, sizeof it->second->errorBuffer,
+                "Operation timed out: nothing moved for %lld seconds",
+                static_cast<long long>(it->second->stallLimit / 1000000000));
+  failTimedOut(easy);
+}
+
+void CurlEngine::deadlinePassed(Transfer& transfer) {
+  const auto it = transfer.easy ? running_.find(transfer.easy) : running_.end();
+  if (it == running_.end() || it->second.get() != &transfer) return;  // ended meanwhile
+  transfer.pastDeadline = true;
+  failTimedOut(it->first);
+  serviceDueWork(true);
+  armStallWatch();
+}
+
+void CurlEngine::failTimedOut(void* easy) {
+  auto it = running_.find(easy);
+  if (it == running_.end()) return;
   std::shared_ptr<Transfer> transfer = it->second;
   running_.erase(it);
-  std::snprintf(transfer->errorBuffer, sizeof transfer->errorBuffer,
-                "Operation timed out: nothing moved for %lld seconds",
-                static_cast<long long>(transfer->stallLimit / 1000000000));
+  transfer->deadline.cancel();
   readOutcome(static_cast<CURL*>(easy), *transfer, CURLE_OPERATION_TIMEDOUT);
   curl_multi_remove_handle(static_cast<CURLM*>(multi_), easy);
   recycle(*transfer, false);

@@ -41,6 +41,10 @@ struct TransferOutcome {
 // libcurl may not rewind its body, so a connection lost before its answer fails the transfer
 // instead of sending the request again.
 //
+// A request's timeout is the real time without a byte moving; its whole deadline, if it has one,
+// runs on the loop's clock (a loop timer on the main loop, the progress callback's look at the
+// clock on another thread), so that a test's manual clock drives it as it drives every delay.
+//
 // Answers are taken in by the loop's pass: in one pass its transfers together take in at most
 // kAnswerBytesPerPass bytes of answer bodies (libcurl alone would decrypt and hand over whatever
 // the sockets hold, megabytes in one pass on a fast link). A transfer that reaches the bound is
@@ -129,6 +133,10 @@ class CurlEngine {
   void armStallWatch();
   void stallWatchFired();
   void failStalled(void* easy);
+  // The request's whole deadline passed on the loop's clock, however its bytes moved.
+  void deadlinePassed(Transfer& transfer);
+  // Ends a running transfer as timed out and completes it.
+  void failTimedOut(void* easy);
   // The body callback of transfers on the main loop: the pass's bound, then the common one.
   static std::size_t onPacedBody(char* data, std::size_t size, std::size_t count, void* transfer);
   // Whether a transfer on the main loop may take in `length` more bytes of its answer in this

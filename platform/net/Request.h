@@ -42,8 +42,9 @@ class Request {
   double timeoutInterval() const { return timeoutInterval_; }
   void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
 
-  // Seconds the whole exchange may take, however its bytes move (0: no such bound). The timeout
-  // above never runs out for a server that sends a byte now and then; this does.
+  // Seconds the whole exchange may take, however its bytes move (0: no such bound), on the run
+  // loop's clock. The timeout above never runs out for a server that sends a byte now and then;
+  // this does, and fails the request as timed out.
   double deadlineInterval() const { return deadlineInterval_; }
   void setDeadlineInterval(double seconds) { deadlineInterval_ = seconds; }
 

@@ -150,6 +150,9 @@ void AnalyticsClient::dispatch(const std::shared_ptr<AnalyticsTracker>& tracker)
   net::Request request(*url, "POST");
   request.setHeader("Content-Type", std::string("application/json"));
   request.setBody(foundation::compactJson(batch));
+  // A collector that trickles its answer never stands still long enough for the idle timeout;
+  // past this the hits wait for the next dispatch.
+  request.setDeadlineInterval(kDispatchDeadline);
   {
     std::lock_guard lock(mutex_);
     ++inFlight_;

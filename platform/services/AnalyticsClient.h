@@ -25,6 +25,8 @@ class AnalyticsClient {
  public:
   // Log levels: what the client writes to the log.
   enum LogLevel : unsigned { kNone = 0, kError = 1, kWarning = 2, kInfo = 3, kVerbose = 4 };
+  // Seconds a whole dispatch may take, however its bytes move (on the run loop's clock).
+  static constexpr double kDispatchDeadline = 90;
 
   static AnalyticsClient& shared();
 

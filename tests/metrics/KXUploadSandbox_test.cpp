@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "metrics/KXHTTPPost.h"
 #include "metrics/KXLogInfo.h"
+#include "metrics/KXMetricsError.h"
 #include "platform/foundation/Files.h"
 #include "sandbox/routes/TrackingRoutes.h"
 #include "tests/metrics/MetricsTestSupport.h"
 #include "tests/support/SandboxFixture.h"
+#include "tests/support/ScopedLogSink.h"
 
 using foundation::Json;
 
@@ -123,6 +129,46 @@ TEST_F(UploadToSandboxTest, AFileSentAgainAfterAKillIsTakenOnce) {
   for (const auto& request : sandbox().requests("POST", "tracky")) {
     EXPECT_EQ(request.header("Idempotency-Key"), uploadID);
   }
+}
+
+// An upload whose answer trickles in, a byte now and then, never stands still long enough for the
+// idle timeout: its whole deadline (on the loop's clock) ends it as failed and the file stays.
+// The next upload sends it again under its identifier, and the service, which took it the first
+// time, drops the repeat.
+TEST_F(UploadToSandboxTest, AnUploadWhoseAnswerTricklesInEndsAtItsDeadlineAndTheFileStays) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock(loop.now());
+  manager_ = KXTrackingManager::create(directory_.string());
+  manager_->trackMetricsRecord(Json{{"event_name", "spoorix"}, {"n", 1}});
+  manager_->waitUntilRecordsWritten();
+  const std::filesystem::path path = manager_->fileHelper()->currentLogFileInfo()->filePath();
+  sandbox().script("POST", "tracky", sandbox::Fault::trickleAfterHandling(0.05, 400));
+  std::vector<std::string> failures;
+  ScopedLogSink capture([&](foundation::LogLevel, const std::string& line) {
+    if (line.rfind("FAILED - ", 0) == 0) failures.push_back(line);
+  });
+  manager_->appWentToBackgroundSoUploadEveryFile();
+  ASSERT_TRUE(waitFor([&] { return sandbox().requests("POST", "tracky").size() == 1; }));
+  loop.advance(KXHTTPPost::kUploadDeadline - 1);
+  // Some bytes more, each a look at the clock.
+  EXPECT_FALSE(waitFor([&] { return !manager_->uploader()->isUploading(); }, 0.3)) << "ended before its deadline";
+  loop.advance(1);
+  ASSERT_TRUE(waitFor([&] { return !failures.empty(); }, 3.0));
+  ASSERT_TRUE(waitForUploads());
+  EXPECT_EQ(failures, (std::vector<std::string>{"FAILED - " + path.filename().string() + " | Error: " +
+                                                std::to_string(KXMetricsError::kBadStatus)}));
+  EXPECT_TRUE(std::filesystem::exists(path)) << "kept for the next upload";
+
+  manager_->uploadArchivedFiles();
+  ASSERT_TRUE(waitFor([&] { return !std::filesystem::exists(path); })) << "answered 200, so deleted";
+  ASSERT_TRUE(waitForUploads());
+  capture.end();
+  EXPECT_EQ(failures.size(), 1u);
+  const auto posts = sandbox().requests("POST", "tracky");
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].header("Idempotency-Key"), posts[1].header("Idempotency-Key"));
+  EXPECT_EQ(sandbox::TrackingInbox::uploads(sandbox()).size(), 1u);
+  EXPECT_EQ(sandbox::TrackingInbox::repeatedUploads(sandbox()), 1u);
 }
 
 // Files uploaded one after the other go out on one kept connection, not a TLS handshake each.

@@ -327,13 +327,19 @@ void KVBookingInboxViewController::scrollViewWillEndDragging(ui::ScrollView& scr
   const double page = pageWidth();
   if (page <= 0) return;
   const double x = scrollView.contentOffset().x;
-  const double pages = x / page;
-  // A throw goes on to the next card its way; without one the row rests on the card that holds
+  double pages = x / page;
+  // A row resting on a card reads as that card, not a hair beside it.
+  if (std::abs(pages - std::round(pages)) < 1e-6) pages = std::round(pages);
+  // A throw goes on to the next card its way, also from a row that has not moved yet (the lift
+  // came with the move that began the drag); without one the row rests on the card that holds
   // more than half of the page (past half a card: the next one, else back where it started).
   double index = std::round(pages);
-  if (velocity.x >= kThrowSpeed) index = std::ceil(pages);
-  else if (velocity.x <= -kThrowSpeed) index = std::floor(pages);
-  const double offset = std::clamp(index * page, 0.0, std::max(0.0, scrollView.contentSize().width));
+  if (velocity.x >= kThrowSpeed) index = std::floor(pages) + 1;
+  else if (velocity.x <= -kThrowSpeed) index = std::ceil(pages) - 1;
+  // Thrown past either end, the row rests on the card at that end.
+  const double last =
+      std::floor(std::max(0.0, scrollView.contentSize().width - scrollView.bounds().width()) / page + 1e-6) * page;
+  const double offset = std::clamp(index * page, 0.0, last);
   // The row comes to rest on the page: its own deceleration is aimed there (an animation started
   // here would be undone by it).
   target.x = offset;
@@ -347,7 +353,8 @@ void KVBookingInboxViewController::scrollViewDidEndScrollingAnimation(ui::Scroll
   const double page = pageWidth();
   if (&scrollView != collectionView_.get() || page <= 0) return;
   const double x = scrollView.contentOffset().x;
-  const double last = std::max(0.0, std::floor(std::max(0.0, scrollView.contentSize().width - 1) / page) * page);
+  const double last =
+      std::floor(std::max(0.0, scrollView.contentSize().width - scrollView.bounds().width()) / page + 1e-6) * page;
   const double offset = std::clamp(std::round(x / page) * page, 0.0, last);
   if (offset != x) scrollView.setContentOffset({offset, 0}, false);
   mt_setCurrentDot(static_cast<int>(offset / page));

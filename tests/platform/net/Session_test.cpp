@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/SandboxFixture.h"
@@ -494,9 +495,11 @@ TEST_F(SessionTest, ARequestWithoutProgressTimesOut) {
 }
 
 // A server that sends a byte now and then never runs out the time without progress; the request's
-// deadline ends the exchange all the same, as timed out. Real time through the loop's wait, as above.
+// deadline ends the exchange all the same, as timed out. The deadline runs on the loop's clock
+// (here the manual one), while the bytes come in real time.
 TEST_F(SessionTest, ARequestPastItsDeadlineTimesOutWhileBytesStillCome) {
-  foundation::RunLoop::main().useManualClock();
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock();
   const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
   sandbox().route("GET", "trickle", open, [](sandbox::Call&, sandbox::Reply& reply) {
     reply.body = " ";
@@ -506,14 +509,93 @@ TEST_F(SessionTest, ARequestPastItsDeadlineTimesOutWhileBytesStillCome) {
   auto session = makeSession();
   net::Request request = get("trickle");
   request.setTimeoutInterval(1.0);  // never runs out: a byte every tenth of a second
-  request.setDeadlineInterval(1.5);
+  request.setDeadlineInterval(30);
+  auto outcome = std::make_shared<Outcome>();
+  auto task = session->dataTask(request, [outcome](const auto&, auto response, auto, auto error) {
+    ++outcome->calls;
+    outcome->response = std::move(response);
+    outcome->error = std::move(error);
+  });
+  const std::size_t before = sandbox().requestCount();
   const auto started = std::chrono::steady_clock::now();
-  const Outcome outcome = send(*session, request);
+  task->resume();
+  ASSERT_TRUE(waitFor([&] { return sandbox().requestCount() > before; }));
+  loop.advance(29.9);
+  EXPECT_EQ(outcome->calls, 0) << "ended before its deadline";
+  loop.advance(0.1);
+  ASSERT_TRUE(waitFor([&] { return outcome->calls > 0; }, 2.0));
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  ASSERT_TRUE(outcome.error);
-  EXPECT_EQ(outcome.error->code(), net::kErrorTimedOut) << outcome.error->localizedDescription();
-  EXPECT_GT(waited, 1.4);
+  loop.drain();
+  EXPECT_EQ(outcome->calls, 1);
+  ASSERT_TRUE(outcome->error);
+  EXPECT_EQ(outcome->error->code(), net::kErrorTimedOut) << outcome->error->localizedDescription();
+  EXPECT_NE(outcome->error->userInfo().value("detail", "").find("whole exchange"), std::string::npos)
+      << outcome->error->userInfo().dump();
+  EXPECT_FALSE(outcome->response);
   EXPECT_LT(waited, 4.0);
+  EXPECT_FALSE(loop.nextDeadline()) << "the deadline is gone with its request";
+}
+
+// A transfer on a background thread (the record upload) has the same whole deadline on the loop's
+// clock: a POST whose answer trickles ends as timed out once the clock passes it, not before.
+TEST_F(SessionTest, ABackgroundTransferPastItsDeadlineTimesOutWhileBytesStillCome) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock();
+  sandbox().script("POST", "echo", sandbox::Fault::trickleAfterHandling(0.05, 200));
+  net::Request request(baseURL() + "echo", "POST");
+  request.setBody("records");
+  request.setHeader("Idempotency-Key", "deadline");
+  request.setDeadlineInterval(30);
+  std::atomic<bool> ended{false};
+  net::TransferOutcome outcome;
+  const std::size_t before = sandbox().requestCount();
+  std::thread upload([&] {
+    net::CurlEngine::KeptConnection connection;
+    outcome = connection.perform(request, net::TrustPolicy::currentStore());
+    ended = true;
+  });
+  // The thread is joined before any assertion ends the test.
+  const bool sent = waitFor([&] { return sandbox().requestCount() > before; });
+  loop.advance(29.9);
+  // Some bytes more, each a look at the clock.
+  const bool endedEarly = waitFor([&] { return ended.load(); }, 0.3);
+  loop.advance(0.1);
+  const bool endedInTime = waitFor([&] { return ended.load(); }, 3.0);
+  upload.join();
+  ASSERT_TRUE(sent);
+  EXPECT_FALSE(endedEarly) << "ended before its deadline";
+  ASSERT_TRUE(endedInTime);
+  EXPECT_EQ(outcome.curlCode, 28) << outcome.curlMessage;  // CURLE_OPERATION_TIMEDOUT
+  EXPECT_NE(outcome.curlMessage.find("whole exchange"), std::string::npos) << outcome.curlMessage;
+}
+
+// On a background thread too, the timeout is the time without a byte moving (real time): an
+// answer whose bytes come slower than one a second but each within the timeout is read whole;
+// one that stands still for the timeout ends as timed out.
+TEST_F(SessionTest, ABackgroundTransferTimesOutOnlyWhenNothingMovesForItsTimeout) {
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  sandbox().route("POST", "short", open, [](sandbox::Call&, sandbox::Reply& reply) { reply.json(200, Json::object()); });
+  net::CurlEngine::KeptConnection connection;
+  auto post = [&](const char* path) {
+    net::Request request(baseURL() + path, "POST");
+    request.setBody("records");
+    request.setHeader("Idempotency-Key", path);
+    request.setTimeoutInterval(2.0);
+    return connection.perform(request, net::TrustPolicy::currentStore());
+  };
+  sandbox().script("POST", "short", sandbox::Fault::trickleAfterHandling(1.5, 2));
+  const auto slow = post("short");
+  EXPECT_EQ(slow.curlCode, 0) << slow.curlMessage;
+  EXPECT_EQ(slow.statusCode, 200);
+  EXPECT_EQ(slow.body, "  {}");
+
+  sandbox().script("POST", "short", sandbox::Fault::delay(4.0));
+  const auto started = std::chrono::steady_clock::now();
+  const auto still = post("short");
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_EQ(still.curlCode, 28) << still.curlMessage;  // CURLE_OPERATION_TIMEDOUT
+  EXPECT_NE(still.curlMessage.find("nothing moved"), std::string::npos) << still.curlMessage;
+  EXPECT_LT(waited, 3.9);
 }
 
 // An application with nothing to do sleeps until an event: neither an engine with nothing in

@@ -93,6 +93,23 @@ TEST_F(AnalyticsClientTest, HitsThatCouldNotBeDeliveredWaitForTheNextDispatch) {
   EXPECT_EQ(sandbox::TrackingInbox::analyticsHits(sandbox()).size(), 1u);
 }
 
+// A dispatch whose answer trickles in, a byte now and then, never stands still long enough for the
+// idle timeout: its whole deadline (on the loop's clock) ends it, and its hits wait for the next.
+TEST_F(AnalyticsClientTest, ADispatchWhoseAnswerTricklesInEndsAtItsDeadline) {
+  auto& loop = foundation::RunLoop::main();
+  auto tracker = client().trackerWithTrackingId("UA-1");
+  tracker->send(AnalyticsHit::event("A", "B", std::nullopt, std::nullopt));
+  sandbox().script("POST", "collect", sandbox::Fault::trickleAfterHandling(0.05, 400));
+  client().dispatch();
+  ASSERT_TRUE(waitFor([] { return sandbox().requests("POST", "collect").size() == 1; }));
+  loop.advance(AnalyticsClient::kDispatchDeadline - 1);
+  EXPECT_EQ(client().dispatchesInFlight(), 1u) << "ended before its deadline";
+  loop.advance(1);
+  ASSERT_TRUE(waitFor([] { return client().dispatchesInFlight() == 0; }, 2.0));
+  EXPECT_EQ(tracker->pendingHits().size(), 1u);
+  EXPECT_EQ(sandbox().requests("POST", "collect").size(), 1u);
+}
+
 TEST_F(AnalyticsClientTest, DryRunOnlyLogs) {
   std::vector<std::string> lines;
   foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });

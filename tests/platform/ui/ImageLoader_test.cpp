@@ -996,7 +996,7 @@ TEST_F(ImageLoaderTest, AFloodOfLoadsKeepsAFewFetchesInFlightInTheOrderAsked) {
 // A host that sends its headers and then a byte now and then never runs out the time without
 // progress: each fetch's own deadline ends it as a failed picture (its view keeps the
 // placeholder), and the turns the host held go to the picture waiting behind them. The deadline
-// is libcurl's, on real time through the loop's wait, whatever the loop's clock.
+// runs on the loop's clock (here the manual one), while the bytes come in real time.
 TEST_F(ImageLoaderTest, ATricklingHostGivesItsTurnsBackAtTheFetchDeadline) {
   foundation::RunLoop::main().useManualClock();
   const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
@@ -1039,6 +1039,16 @@ TEST_F(ImageLoaderTest, ATricklingHostGivesItsTurnsBackAtTheFetchDeadline) {
   EXPECT_EQ(bounded->fetchesWaiting(), 1u);
 
   const auto started = std::chrono::steady_clock::now();
+  auto trickling = [&] {
+    std::size_t n = 0;
+    for (const auto& r : sandbox().requests()) n += r.path.rfind("test-images/trickle/", 0) == 0;
+    return n;
+  };
+  ASSERT_TRUE(waitFor([&] { return trickling() == std::size_t(kTrickling); }));
+  foundation::RunLoop::main().advance(1.4);
+  EXPECT_EQ(tally->completed, 0) << "ended before the deadline";
+  EXPECT_EQ(bounded->fetchesWaiting(), 1u);
+  foundation::RunLoop::main().advance(0.1);
   ASSERT_TRUE(waitFor([&] { return tally->completed == kTrickling + 1; }, 15)) << tally->completed << " of 7 completed";
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   foundation::RunLoop::main().drain();
@@ -1055,7 +1065,6 @@ TEST_F(ImageLoaderTest, ATricklingHostGivesItsTurnsBackAtTheFetchDeadline) {
   EXPECT_EQ(bounded->fetchesInFlight(), 0u);
   EXPECT_EQ(bounded->fetchesWaiting(), 0u);
   // The deadline and the picture behind it, far from the minute without progress.
-  EXPECT_GT(seconds, 1.0);
   EXPECT_LT(seconds, 8.0);
 }
 

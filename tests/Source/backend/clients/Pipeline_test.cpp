@@ -680,6 +680,46 @@ TEST_F(PipelineTest, ACheckThatDoesNotEndWithinItsDeadlineIsNotKnown) {
   loop.useSystemClock();
 }
 
+// An answer that trickles in, a byte now and then, never stands still long enough for the idle
+// timeout: the whole deadline (on the loop's clock) ends the request as timed out, whatever the
+// verb, and an action whose answer never came whole is not known (the back end acted on it).
+TEST_F(PipelineTest, AnAnswerThatTricklesInEndsAtTheWholeDeadline) {
+  logIn("owner@bluedoor.example", "bluedoor-demo");
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock(loop.now());
+  const struct {
+    const char* verb;
+    const char* path;
+  } cases[] = {{"GET", kPing}, {"PUT", "v2/test/body"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.verb);
+    sandbox().script(c.verb, c.path, sandbox::Fault::trickleAfterHandling(0.05, 400));
+    const std::size_t before = sandbox().requests(c.verb, c.path).size();
+    performance_->clear();
+    Outcome outcome;
+    if (std::string(c.verb) == "GET") {
+      client()->GET(path(c.path), onSuccess(outcome), onFailure(outcome));
+    } else {
+      client()->PUT(path(c.path), KVAPIClient::JSONparameters{Json{{"a", 1}}}, onSuccess(outcome),
+                    onFailure(outcome));
+    }
+    ASSERT_TRUE(waitFor([&] { return sandbox().requests(c.verb, c.path).size() > before; }));
+    loop.advance(KVAPIClient::kRequestDeadline - 1);
+    EXPECT_EQ(outcome.calls, 0) << "ended before its deadline";
+    loop.advance(1);
+    wait(outcome);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->domain(), net::kErrorDomain);
+    EXPECT_EQ(outcome.error->code(), net::kErrorTimedOut) << outcome.error->localizedDescription();
+    EXPECT_EQ(KVRequestOutcomes::of(outcome.error), KVRequestOutcome::kUnknown);
+    EXPECT_EQ(sandbox().requests(c.verb, c.path).size(), before + 1) << "sent once";
+    ASSERT_EQ(performance_->records().size(), 1u);
+    EXPECT_TRUE(performance_->records()[0].closed);
+    EXPECT_EQ(performance_->records()[0].statusCode, 0);
+  }
+  loop.useSystemClock();
+}
+
 TEST_F(PipelineTest, RefusedPathSendsNothing) {
   logIn("owner@bluedoor.example", "bluedoor-demo");
   sandbox().clearRequests();

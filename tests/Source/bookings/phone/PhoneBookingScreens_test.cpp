@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -285,6 +286,67 @@ TEST_F(PhoneBookingScreensTest, AMouseDragPagesByHowFarPastHalfACardAndHowFastIt
     EXPECT_DOUBLE_EQ(inbox()->collectionView()->contentOffset().x, (3 + c.pages) * page);
     EXPECT_EQ(inbox()->pageControl()->currentPage(), 3 + c.pages);
     EXPECT_DOUBLE_EQ(inbox()->lastOffset(), (3 + c.pages) * page);
+  }
+}
+
+// A short drag (far from half a card) is a throw only when the pointer lifts at the throw speed or
+// faster: slower, the row rests on the card it started on; faster, it goes on exactly one card
+// that way, however fast. The pointer moves every hundredth of a second on the loop's clock.
+TEST_F(PhoneBookingScreensTest, AShortDragGoesOnOneCardOnlyWhenLiftedAtTheThrowSpeed) {
+  openInbox();
+  const double page = KVBookingInboxViewController::pageWidth();
+  // A throw is a lift at half a point per millisecond or faster.
+  const struct {
+    const char* what;
+    double speed;  // points per millisecond the pointer moves; to the left (onwards) when positive
+    int pages;     // cards moved forward
+  } cases[] = {
+      {"slowly onwards", 0.3, 0},
+      {"just below the throw speed onwards", 0.49, 0},
+      {"just above the throw speed onwards", 0.51, 1},
+      {"fast onwards", 6.0, 1},
+      {"slowly back", -0.3, 0},
+      {"just below the throw speed back", -0.49, 0},
+      {"just above the throw speed back", -0.51, -1},
+      {"fast back", -6.0, -1},
+  };
+  constexpr double kApart = 0.01;     // seconds between moves
+  constexpr double kDistance = 60.0;  // points the pointer goes in all
+  ASSERT_LT(kDistance, page / 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    showPage(3);
+    ASSERT_DOUBLE_EQ(inbox()->collectionView()->contentOffset().x, 3 * page);
+    ASSERT_TRUE(ui::Interaction::pointerDown(inbox()->collectionView()));
+    const double step = -c.speed * 1000 * kApart;
+    const int moves = static_cast<int>(std::ceil(kDistance / std::abs(step)));
+    for (int i = 1; i <= moves; ++i) {
+      foundation::RunLoop::main().advance(kApart);
+      ASSERT_TRUE(ui::Interaction::pointerMove({step * i, 0}));
+    }
+    EXPECT_LT(std::abs(inbox()->collectionView()->contentOffset().x - 3 * page), page / 2) << "a short drag";
+    ASSERT_TRUE(ui::Interaction::pointerUp());
+    settle(1.0);
+    EXPECT_DOUBLE_EQ(inbox()->collectionView()->contentOffset().x, (3 + c.pages) * page);
+    EXPECT_EQ(inbox()->pageControl()->currentPage(), 3 + c.pages);
+    EXPECT_DOUBLE_EQ(inbox()->lastOffset(), (3 + c.pages) * page);
+  }
+  // Thrown past either end, the row stays on the card at that end.
+  const int last = inbox()->collectionView()->numberOfItems(0) - 1;
+  for (const auto& [from, speed] : {std::pair{last, 2.0}, std::pair{0, -2.0}}) {
+    SCOPED_TRACE(from);
+    showPage(from);
+    ASSERT_DOUBLE_EQ(inbox()->collectionView()->contentOffset().x, from * page);
+    ASSERT_TRUE(ui::Interaction::pointerDown(inbox()->collectionView()));
+    for (int i = 1; i <= 3; ++i) {
+      foundation::RunLoop::main().advance(kApart);
+      ASSERT_TRUE(ui::Interaction::pointerMove({-speed * 1000 * kApart * i, 0}));
+    }
+    ASSERT_TRUE(ui::Interaction::pointerUp());
+    settle(1.0);
+    EXPECT_DOUBLE_EQ(inbox()->collectionView()->contentOffset().x, from * page);
+    EXPECT_EQ(inbox()->pageControl()->currentPage(), from);
+    EXPECT_DOUBLE_EQ(inbox()->lastOffset(), from * page);
   }
 }
 

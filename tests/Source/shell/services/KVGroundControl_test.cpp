@@ -167,6 +167,37 @@ TEST_F(KVGroundControlTest, SpacingOf43200SecondsAndTheTimeStoredBeforeTheReques
   ASSERT_TRUE(waitFor([] { return statusRequests() == 3; }));
 }
 
+// A status answer that trickles in, a byte now and then, never stands still long enough for the
+// idle timeout: its whole deadline (on the loop's clock) ends it as a failed check. The failure
+// is logged; no alert shows and the experiments stay as they were.
+TEST_F(KVGroundControlTest, AStatusAnswerThatTricklesInEndsAtItsDeadline) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock(kNow);
+  answer({{"force_version", "9.0.0"}, {"latest_link", kLink}});  // an alert, were it read
+  MTGroundControl::sharedInstance().updateExperiments(
+      Json::array({{{"experiment", "mx-app-example"}, {"variant", "old"}, {"bucket", 1}}}));
+  sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::trickleAfterHandling(0.05, 400));
+  std::vector<std::string> errors;
+  ScopedLogSink capture([&](foundation::LogLevel level, const std::string& line) {
+    if (level == foundation::LogLevel::Error) errors.push_back(line);
+  });
+  KVGroundControlManager::checkAppStatusForced(true);
+  ASSERT_TRUE(waitFor([] { return statusRequests() == 1; }));
+  loop.advance(KVAPIClient::kRequestDeadline - 1);
+  EXPECT_TRUE(errors.empty()) << "ended before its deadline";
+  EXPECT_EQ(net::DataTask::runningTaskCount(), 1u);
+  loop.advance(1);
+  const bool ended = waitFor([&] { return !errors.empty(); }, 2.0);
+  capture.end();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(errors, (std::vector<std::string>{"The request timed out."}));
+  EXPECT_EQ(net::DataTask::runningTaskCount(), 0u);
+  EXPECT_EQ(statusRequests(), 1u);
+  EXPECT_FALSE(router_->presentedAlert());
+  ASSERT_EQ(MTGroundControl::sharedInstance().experiments().size(), 1u);
+  EXPECT_EQ(MTGroundControl::sharedInstance().experiments()[0]->variant(), "old");
+}
+
 TEST_F(KVGroundControlTest, ExperimentsOfTheAnswerReachTheStore) {
   sandbox().data().update([](Json& data) {
     data["groundControl"]["update"] = Json::object();
