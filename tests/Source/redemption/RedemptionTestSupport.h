@@ -127,12 +127,13 @@ class RedemptionSandboxTest : public FeatureSandboxFixture {
     foundation::Log::resetSink();
     FeatureSandboxFixture::TearDown();
     backEndClockFollows() = false;
+    backEndClockOffset() = 0;
     sandbox::useSystemClock();
   }
 
   // The manual clock started at the real time, and the back end's clock kept reading what it
-  // reads from then on: the tests move the manual clock ahead of the real one, and a redemption
-  // the back end dates is then still not before the press that made it, as with two clocks in step.
+  // reads from then on (backEndClockOffset() apart): the tests move the manual clock ahead of the
+  // real one, and the two clocks still run at one rate, as a device's and a back end's do.
   static void startDeviceAndBackEndClocksAtNow() {
     startManualClockAtNow();
     backEndClockFollows() = true;
@@ -142,9 +143,23 @@ class RedemptionSandboxTest : public FeatureSandboxFixture {
     static bool follows = false;
     return follows;
   }
+  // Seconds the back end's clock is from the device's (negative: behind), kept as the manual
+  // clock moves on.
+  static double& backEndClockOffset() {
+    static double offset = 0;
+    return offset;
+  }
+  static void runBackEndClockFromDevice(double seconds) {
+    backEndClockOffset() = seconds;
+    if (backEndClockFollows() && foundation::RunLoop::main().isManualClock()) {
+      keepBackEndClockWithDevice();
+    } else {
+      setBackEndClockOffset(seconds);
+    }
+  }
   static void keepBackEndClockWithDevice() {
     if (!backEndClockFollows() || !foundation::RunLoop::main().isManualClock()) return;
-    sandbox::setClockStart(static_cast<std::int64_t>(std::floor(foundation::RunLoop::main().unixNow())));
+    setBackEndClockOffset(backEndClockOffset());
   }
   static void settle(double seconds = 1.0) {
     FeatureSandboxFixture::settle(seconds);
