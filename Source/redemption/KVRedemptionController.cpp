@@ -110,20 +110,23 @@ KVError redeemedElsewhereError(const KVVoucher& found) {
 }
 
 // A redemption in the record that may be this press's or another's: what the record holds.
-KVError unclearRedemptionError(const KVVoucher& found) {
+// `unplaced`: this device's, but nothing placed the press on the back end's clock.
+KVError unclearRedemptionError(const KVVoucher& found, bool unplaced) {
   const std::string when = whenText(found.usageDate());
   const std::string through = KVLocalizedString(KVLiteralMapper::sourceTypeForKey(found.sourceType()));
   const std::string where = found.redemptionLocation().value_or("");
   // A stored empty location text sends none: the record names no place to show.
   const std::string message =
       found.voucherTypeValue() != 0 ? KVLocalizedFormat("redemption_record_unclear_date_message", {when})
+      : unplaced                    ? KVLocalizedFormat("redemption_record_unclear_time_message", {when, through})
       : where.empty()               ? KVLocalizedFormat("redemption_record_unclear_nowhere_message", {when, through})
                                     : KVLocalizedFormat("redemption_record_unclear_message", {when, through, where});
   return KVError(KVRedemptionController::kRedemptionUnclearErrorCode,
                  KVLocalizedString("redemption_record_unclear_title"), message);
 }
 
-enum class Whose { kThisPress, kAnother, kCannotTell };
+// kUnplaced: this device's, but nothing placed the press on the back end's clock.
+enum class Whose { kThisPress, kAnother, kCannotTell, kUnplaced };
 
 // The earliest time by the back end's clock that a record of the press's redemption can carry,
 // never from this machine's clock alone: the back-end time of the read before the press that
@@ -157,7 +160,8 @@ Whose whoseRedemption(const KVVoucher& found, const OpenPress& press,
   if (found.sourceType() != std::optional<std::string>("merchant-mobile") || sent == press.notes.end()) {
     return Whose::kAnother;
   }
-  return at && earliest && sent->second ? Whose::kThisPress : Whose::kCannotTell;
+  if (!sent->second) return Whose::kCannotTell;
+  return at && earliest ? Whose::kThisPress : Whose::kUnplaced;
 }
 
 // The look-up of a voucher's state: redeemed by this press is the redemption made; redeemed
@@ -192,9 +196,9 @@ KVOutcomeCheck::StateCheck redemptionCheck(const std::shared_ptr<KVVoucherAPICli
           voucher->setAmountSpent(keptBill);
           voucher->setTipAmount(keptTip);
           if (redeemed) {
-            if (whose == Whose::kCannotTell) {
+            if (whose == Whose::kCannotTell || whose == Whose::kUnplaced) {
               foundation::Log::warning("a redemption's record cannot tell whether it is this press's");
-              done(KVActionState::kOtherwise, unclearRedemptionError(*found));
+              done(KVActionState::kOtherwise, unclearRedemptionError(*found, whose == Whose::kUnplaced));
             } else {
               foundation::Log::warning("a redemption's record holds another redemption");
               done(KVActionState::kOtherwise, redeemedElsewhereError(*found));

@@ -532,11 +532,15 @@ TEST_F(KVRedemptionControllerTest, WithoutTheBackEndsTimeTheRecordCannotTellWhos
     const char* location;  // nothing: this device's
     double secondsFromNow;
     long code;
+    const char* says;  // part of the message
   };
+  const std::string unplaced = "The server did not say its own time";
   const Case cases[] = {
-      {"this device, now", nullptr, 0, KVRedemptionController::kRedemptionUnclearErrorCode},
-      {"this device, an hour before", nullptr, -3600, KVRedemptionController::kRedemptionUnclearErrorCode},
-      {"another device", "merchant-ios-OTHER-DEVICE", 0, KVRedemptionController::kRedeemedElsewhereErrorCode},
+      {"this device, now", nullptr, 0, KVRedemptionController::kRedemptionUnclearErrorCode, unplaced.c_str()},
+      {"this device, an hour before", nullptr, -3600, KVRedemptionController::kRedemptionUnclearErrorCode,
+       unplaced.c_str()},
+      {"another device", "merchant-ios-OTHER-DEVICE", 0, KVRedemptionController::kRedeemedElsewhereErrorCode,
+       "through the merchant app"},
   };
   KVBasicStore::setNilString(std::optional<std::string>(), kRedemptionLocation);
   int serial = 0;
@@ -568,6 +572,9 @@ TEST_F(KVRedemptionControllerTest, WithoutTheBackEndsTimeTheRecordCannotTellWhos
     EXPECT_EQ(delegate_->calls[0].kind, "failRedeem");
     ASSERT_TRUE(delegate_->calls[0].error);
     EXPECT_EQ(delegate_->calls[0].error->code(), c.code);
+    const std::string told = delegate_->calls[0].error->errorDescription().value_or("") + " " +
+                             delegate_->calls[0].error->localizedFailureReason().value_or("");
+    EXPECT_NE(told.find(c.says), std::string::npos) << told;
   }
 }
 
