@@ -133,7 +133,8 @@ enum class Whose { kThisPress, kAnother, kCannotTell, kUnplaced };
 // found the voucher not redeemed, and the press placed on the back end's clock by the look-up's
 // answer (its Date less this machine's time when it came; the press was before both). Each less
 // kClockTolerance. Nothing when neither is known.
-std::optional<double> earliestRecordTime(const OpenPress& press, const std::optional<KVVoucherAPIClient::AnswerTime>& lookUp) {
+std::optional<double> earliestRecordTime(const OpenPress& press,
+                                         const std::optional<KVVoucherAPIClient::AnswerTime>& lookUp) {
   std::optional<double> earliest;
   if (press.notRedeemedAt) earliest = press.notRedeemedAt->timeIntervalSince1970();
   if (lookUp) {
