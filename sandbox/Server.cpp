@@ -157,6 +157,7 @@ void Server::removePrivateFolder() {
 foundation::Status Server::start() {
   if (server_) return foundation::Error{"the sandbox is already running"};
   if (options_.clockStart) setClockStart(*options_.clockStart);
+  if (options_.clockOffset) setClockOffset(*options_.clockOffset);
   pushStreams_.open();
   auto authority = CertificateAuthority::create(options_.certificateNames);
   if (!authority.ok()) return authority.error();
@@ -400,6 +401,8 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
   // Set when the route's answer is to trickle out.
   std::optional<Fault> trickle;
   auto finish = [&] {
+    // Every answer carries the back end's time, read once the route has done its work.
+    res.set_header("Date", formatHTTPDate(nowSeconds()));
     if (auto requestId = record.header("X-Request-Id")) res.set_header("X-Request-Id", *requestId);
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     res.status = reply.status;

@@ -59,6 +59,10 @@ class Server {
     // The demo clock's start (seconds since 1970, UTC): the demo data's dates count from it
     // instead of from the day the server runs. Process-wide (see setClockStart).
     std::optional<std::int64_t> clockStart;
+    // The stand-in's clock this many seconds from the machine's (negative: behind), as a back end
+    // whose clock differs: its answers' "Date" and the times it records. Process-wide (see
+    // setClockOffset); not with clockStart.
+    std::optional<std::int64_t> clockOffset;
   };
   static constexpr std::size_t kKeepAllRequests = static_cast<std::size_t>(-1);
 

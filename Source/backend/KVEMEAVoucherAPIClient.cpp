@@ -91,7 +91,7 @@ void KVEMEAVoucherAPIClient::getVoucherWithCode(const std::optional<std::string>
   const std::string typed = *code;
   POST(
       listPath("verifications_multi"), JSONparameters{verificationBody(typed, secondaryCode, dealId)},
-      [typed, secondaryCode, dealId, completion](const Task&, const std::optional<Json>& response) {
+      [typed, secondaryCode, dealId, completion](const Task& task, const std::optional<Json>& response) {
         if (!completion) return;
         if (!response) {
           completion(nullptr, KVClientSupport::emptyAnswerError());
@@ -132,6 +132,7 @@ void KVEMEAVoucherAPIClient::getVoucherWithCode(const std::optional<std::string>
         }
         voucher->setOption(option);
         kv_setVerifiedDealId(identifier, dealId);
+        kv_noteAnswerTime(*voucher, task);
         KVManagedObject::persistContext();
         completion(voucher, std::nullopt);
       },

@@ -335,7 +335,7 @@ void KVUSVoucherAPIClient::getVouchersWithCodePrefix(const std::optional<std::st
   auto self = std::static_pointer_cast<KVUSVoucherAPIClient>(shared_from_this());
   GET(
       maker,
-      [completion](const Task&, const std::optional<Json>& response) {
+      [completion](const Task& task, const std::optional<Json>& response) {
         if (!completion) return;
         if (!response) {
           completion(std::nullopt, KVClientSupport::emptyAnswerError());
@@ -348,7 +348,9 @@ void KVUSVoucherAPIClient::getVouchersWithCodePrefix(const std::optional<std::st
           completion(std::nullopt, error);
           return;
         }
-        completion(storeVouchersWithOptionsAndDeals(*response), std::nullopt);
+        auto vouchers = storeVouchersWithOptionsAndDeals(*response);
+        for (const auto& voucher : vouchers) kv_noteAnswerTime(*voucher, task);
+        completion(vouchers, std::nullopt);
       },
       KVClientSupport::onFailure(self, completion));
 }
@@ -378,7 +380,7 @@ void KVUSVoucherAPIClient::getVouchersPage(std::int32_t page, std::int32_t pageS
   auto self = std::static_pointer_cast<KVUSVoucherAPIClient>(shared_from_this());
   GET(
       maker,
-      [completion](const Task&, const std::optional<Json>& response) {
+      [completion](const Task& task, const std::optional<Json>& response) {
         if (!completion) return;
         if (!response) {
           completion(std::nullopt, std::int64_t{0}, KVClientSupport::emptyAnswerError());
@@ -393,7 +395,10 @@ void KVUSVoucherAPIClient::getVouchersPage(std::int32_t page, std::int32_t pageS
         KVAttributeValues values;
         for (const auto& element : elements) {
           kv_voucherValuesFromRedemptionListResponse(element, values);
-          if (auto voucher = KVManagedObject::persistValues<KVVoucher>(values, 0)) vouchers.push_back(std::move(voucher));
+          if (auto voucher = KVManagedObject::persistValues<KVVoucher>(values, 0)) {
+            kv_noteAnswerTime(*voucher, task);
+            vouchers.push_back(std::move(voucher));
+          }
         }
         KVManagedObject::persistContext();
         completion(vouchers, total, std::nullopt);

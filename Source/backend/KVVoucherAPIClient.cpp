@@ -9,6 +9,7 @@
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/MTMerchantData.h"
+#include "platform/net/Response.h"
 
 std::shared_ptr<KVVoucherAPIClient> KVAPI::voucherClient() { return clientForClass<KVVoucherAPIClient>(); }
 
@@ -41,6 +42,13 @@ std::map<std::string, std::string>& verifiedDeals() {
   return deals;
 }
 
+std::map<std::string, std::optional<KVVoucherAPIClient::AnswerTime>>& answerTimes() {
+  static std::map<std::string, std::optional<KVVoucherAPIClient::AnswerTime>> times;
+  static const MTMerchantData::Registration forget =
+      MTMerchantData::shared().add("times of the answers that read vouchers", [] { times.clear(); });
+  return times;
+}
+
 }  // namespace
 
 std::optional<std::string> KVVoucherAPIClient::verifiedDealId(const KVVoucher& voucher) {
@@ -57,4 +65,22 @@ void KVVoucherAPIClient::kv_setVerifiedDealId(const std::string& identifier, con
   } else {
     verifiedDeals().erase(identifier);
   }
+}
+
+std::optional<KVVoucherAPIClient::AnswerTime> KVVoucherAPIClient::answerTime(const KVVoucher& voucher) {
+  const auto identifier = voucher.identifier();
+  if (!identifier) return std::nullopt;
+  const auto found = answerTimes().find(*identifier);
+  return found == answerTimes().end() ? std::nullopt : found->second;
+}
+
+void KVVoucherAPIClient::kv_noteAnswerTime(const KVVoucher& voucher, const Task& task) {
+  const auto identifier = voucher.identifier();
+  if (!identifier) return;
+  const auto response = task ? task->response() : nullptr;
+  const auto backEnd = response ? response->date() : std::nullopt;
+  // An answer without a readable Date leaves the voucher's latest read without a time: an older
+  // answer's would not be the latest read's.
+  answerTimes()[*identifier] =
+      backEnd ? std::optional<AnswerTime>(AnswerTime{*backEnd, foundation::Date::now()}) : std::nullopt;
 }

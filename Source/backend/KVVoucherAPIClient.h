@@ -9,6 +9,7 @@
 
 #include "Source/backend/KVAPIClient.h"
 #include "Source/shell/KVError.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/DomainError.h"
 
 class KVVoucher;
@@ -65,6 +66,17 @@ class KVVoucherAPIClient : public KVAPIClient {
   // deals reach the one the merchant verified. Main thread only.
   static std::optional<std::string> verifiedDealId(const KVVoucher& voucher);
 
+  // When the latest answer that read a voucher was made, by the back end's own clock (the
+  // answer's Date), and when it came, by this machine's: a record's time is read against the
+  // first, never against this machine's clock, which may differ from the back end's by minutes.
+  struct AnswerTime {
+    foundation::Date backEnd;
+    foundation::Date received;
+  };
+  // Of the latest answer that read the voucher (by its identifier, for this run); nothing when
+  // that answer carried no readable Date, or no answer read it. Main thread only.
+  static std::optional<AnswerTime> answerTime(const KVVoucher& voucher);
+
   // One voucher by its redemption code. US: the secondary code and the deal are not used; no
   // voucher gives 8000 wrapping code 1. EMEA: verifies the code (with the customer code and deal
   // where given).
@@ -104,4 +116,6 @@ class KVVoucherAPIClient : public KVAPIClient {
   static bool kv_hasAmounts(const KVVoucher& voucher);
   // Records (or forgets, with no deal) the deal a verification of the voucher named.
   static void kv_setVerifiedDealId(const std::string& identifier, const std::optional<std::string>& dealId);
+  // Records the time of the answer of `task` as the voucher's latest read (see answerTime).
+  static void kv_noteAnswerTime(const KVVoucher& voucher, const Task& task);
 };

@@ -1,5 +1,6 @@
 #include "Source/redemption/KVRedemptionController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -57,10 +58,13 @@ void reportValidation(const DelegateSlot& slot, const std::shared_ptr<KVVoucher>
 }
 
 // The presses of a voucher whose outcome the back end's record has not settled yet: when the
-// first was made, and the location texts they sent, each with whether it names this device alone
-// (the merchant may have changed the stored text between two presses).
+// first was made (by this machine's clock), when the back end last read the voucher as not
+// redeemed before it (by the back end's clock, when its answer said), and the location texts they
+// sent, each with whether it names this device alone (the merchant may have changed the stored
+// text between two presses).
 struct OpenPress {
   foundation::Date pressedAt;
+  std::optional<foundation::Date> notRedeemedAt;
   std::map<std::string, bool> notes;
 };
 
@@ -106,37 +110,59 @@ KVError redeemedElsewhereError(const KVVoucher& found) {
 }
 
 // A redemption in the record that may be this press's or another's: what the record holds.
-KVError unclearRedemptionError(const KVVoucher& found) {
+// `unplaced`: this device's, but nothing placed the press on the back end's clock.
+KVError unclearRedemptionError(const KVVoucher& found, bool unplaced) {
   const std::string when = whenText(found.usageDate());
   const std::string through = KVLocalizedString(KVLiteralMapper::sourceTypeForKey(found.sourceType()));
   const std::string where = found.redemptionLocation().value_or("");
   // A stored empty location text sends none: the record names no place to show.
   const std::string message =
       found.voucherTypeValue() != 0 ? KVLocalizedFormat("redemption_record_unclear_date_message", {when})
+      : unplaced                    ? KVLocalizedFormat("redemption_record_unclear_time_message", {when, through})
       : where.empty()               ? KVLocalizedFormat("redemption_record_unclear_nowhere_message", {when, through})
                                     : KVLocalizedFormat("redemption_record_unclear_message", {when, through, where});
   return KVError(KVRedemptionController::kRedemptionUnclearErrorCode,
                  KVLocalizedString("redemption_record_unclear_title"), message);
 }
 
-enum class Whose { kThisPress, kAnother, kCannotTell };
+// kUnplaced: this device's, but nothing placed the press on the back end's clock.
+enum class Whose { kThisPress, kAnother, kCannotTell, kUnplaced };
 
-// Whose redemption the record holds. US: the merchant app's, at a location text the open presses
-// sent, not before the first of them (the record keeps whole seconds; the back end's clock may
-// differ from this device's by a little): theirs when that text names this device; else nobody
-// can tell. EMEA: the record holds a date alone: before the press another redemption's, after it
-// nobody can tell.
-Whose whoseRedemption(const KVVoucher& found, const OpenPress& press) {
+// The earliest time by the back end's clock that a record of the press's redemption can carry,
+// never from this machine's clock alone: the back-end time of the read before the press that
+// found the voucher not redeemed, and the press placed on the back end's clock by the look-up's
+// answer (its Date less this machine's time when it came; the press was before both). Each less
+// kClockTolerance. Nothing when neither is known.
+std::optional<double> earliestRecordTime(const OpenPress& press,
+                                         const std::optional<KVVoucherAPIClient::AnswerTime>& lookUp) {
+  std::optional<double> earliest;
+  if (press.notRedeemedAt) earliest = press.notRedeemedAt->timeIntervalSince1970();
+  if (lookUp) {
+    const double offset = lookUp->backEnd.timeIntervalSince(lookUp->received);
+    const double pressed = std::floor(press.pressedAt.timeIntervalSince1970() + offset);
+    earliest = earliest ? std::max(*earliest, pressed) : pressed;
+  }
+  if (earliest) *earliest -= KVRedemptionController::kClockTolerance;
+  return earliest;
+}
+
+// Whose redemption the record holds. One dated before the earliest time this press's can carry
+// is another's. US: the merchant app's, at a location text the open presses sent, dated on the
+// back end's clock within this press's reach: theirs when that text names this device; else
+// nobody can tell (also when nothing places the press on the back end's clock). EMEA: the record
+// holds a date alone: after that time nobody can tell.
+Whose whoseRedemption(const KVVoucher& found, const OpenPress& press,
+                      const std::optional<KVVoucherAPIClient::AnswerTime>& lookUp) {
   const auto at = found.usageDate();
-  const foundation::Date earliest = foundation::Date::fromTimeIntervalSince1970(
-      std::floor(press.pressedAt.timeIntervalSince1970()) - KVRedemptionController::kClockTolerance);
-  if (at && *at < earliest) return Whose::kAnother;
+  const auto earliest = earliestRecordTime(press, lookUp);
+  if (at && earliest && at->timeIntervalSince1970() < *earliest) return Whose::kAnother;
   if (found.voucherTypeValue() != 0) return Whose::kCannotTell;
   const auto sent = press.notes.find(found.redemptionLocation().value_or(""));
   if (found.sourceType() != std::optional<std::string>("merchant-mobile") || sent == press.notes.end()) {
     return Whose::kAnother;
   }
-  return at && sent->second ? Whose::kThisPress : Whose::kCannotTell;
+  if (!sent->second) return Whose::kCannotTell;
+  return at && earliest ? Whose::kThisPress : Whose::kUnplaced;
 }
 
 // The look-up of a voucher's state: redeemed by this press is the redemption made; redeemed
@@ -162,7 +188,8 @@ KVOutcomeCheck::StateCheck redemptionCheck(const std::shared_ptr<KVVoucherAPICli
                                                        const std::optional<foundation::DomainError>& error) {
           *now = error ? nullptr : found;
           const bool redeemed = *now && (found->isRedeemed() || found->isValidStatusAfterRedemption());
-          const Whose whose = redeemed ? whoseRedemption(*found, press) : Whose::kAnother;
+          const Whose whose =
+              redeemed ? whoseRedemption(*found, press, KVVoucherAPIClient::answerTime(*found)) : Whose::kAnother;
           if (redeemed && whose == Whose::kThisPress) {
             done(KVActionState::kDone, std::nullopt);
             return;
@@ -170,9 +197,9 @@ KVOutcomeCheck::StateCheck redemptionCheck(const std::shared_ptr<KVVoucherAPICli
           voucher->setAmountSpent(keptBill);
           voucher->setTipAmount(keptTip);
           if (redeemed) {
-            if (whose == Whose::kCannotTell) {
+            if (whose == Whose::kCannotTell || whose == Whose::kUnplaced) {
               foundation::Log::warning("a redemption's record cannot tell whether it is this press's");
-              done(KVActionState::kOtherwise, unclearRedemptionError(*found));
+              done(KVActionState::kOtherwise, unclearRedemptionError(*found, whose == Whose::kUnplaced));
             } else {
               foundation::Log::warning("a redemption's record holds another redemption");
               done(KVActionState::kOtherwise, redeemedElsewhereError(*found));
@@ -293,8 +320,14 @@ void KVRedemptionController::redeemVoucher(const std::shared_ptr<KVVoucher>& vou
     if (auto delegate = current(slot)) delegate->didFailRedeemVoucher(voucher, emptyAnswerError());
     return;
   }
-  // What the record must show for a redemption to be this press's.
-  const OpenPress thisPress{foundation::Date::now(), {{client->deviceLocation(), client->deviceLocationNamesDevice()}}};
+  // What the record must show for a redemption to be this press's. The voucher's latest read,
+  // when it found it not redeemed, is the back end's time before the press.
+  std::optional<foundation::Date> notRedeemedAt;
+  if (voucher && !voucher->isRedeemed()) {
+    if (const auto read = KVVoucherAPIClient::answerTime(*voucher)) notRedeemedAt = read->backEnd;
+  }
+  const OpenPress thisPress{foundation::Date::now(), notRedeemedAt,
+                            {{client->deviceLocation(), client->deviceLocationNamesDevice()}}};
   client->redeemVoucher(voucher, [slot, voucher, client, thisPress](const std::shared_ptr<KVVoucher>& redeemed,
                                                                     const std::optional<foundation::DomainError>& error) {
     const std::string key = voucher ? redemptionKey(*voucher) : std::string();

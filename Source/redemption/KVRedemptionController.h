@@ -32,7 +32,10 @@ class KVVoucherAPIClient;
 // gateway's 502/503/504), the back end is asked for the voucher's state. Redeemed counts as the
 // redemption made only when the record shows it is this press's: US, through the merchant app,
 // at the location text the press sent, which names this device (no location text stored), and
-// not before the press (within kClockTolerance); any other redemption is kRedeemedElsewhereErrorCode,
+// dated not before the press (within kClockTolerance). A record's time is never read against this
+// device's clock: against the back end's time of the read before the press that found the voucher
+// not redeemed, and against the press placed on the back end's clock by the look-up answer's Date;
+// with neither, the record cannot tell. Any other redemption is kRedeemedElsewhereErrorCode,
 // told as a voucher redeemed before (the voucher carries the record's time and source); one the
 // record cannot tell from this press's (a location text other devices store too; EMEA, whose record
 // holds a date alone, redeemed after the press) is kRedemptionUnclearErrorCode, with what the
@@ -55,8 +58,9 @@ class KVRedemptionController {
   static constexpr long kRedeemedElsewhereErrorCode = 10110;
   // The record holds a redemption that may be this press's or another device's.
   static constexpr long kRedemptionUnclearErrorCode = 10120;
-  // Seconds the back end's clock may be behind this device's when it dates this press's
-  // redemption (besides the whole seconds it keeps).
+  // Seconds a record of this press's redemption may seem dated before a back-end time it is read
+  // against: the whole seconds of the record and of an answer's Date, and a front end whose clock
+  // is not quite the records' own.
   static constexpr double kClockTolerance = 2.0;
   static constexpr double kDemoAnswerDelay = 1.0;
   // The longest codes issued are 36 characters (identifiers); room beyond that, no further.

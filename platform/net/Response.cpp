@@ -1,6 +1,13 @@
 #include "platform/net/Response.h"
 
+#include "platform/net/HTTPDate.h"
+
 namespace net {
+
+std::optional<foundation::Date> Response::date() const {
+  const auto value = headerValue("Date");
+  return value ? parseHTTPDate(*value) : std::nullopt;
+}
 
 std::string Response::localizedStringForStatusCode(long statusCode) {
   switch (statusCode) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/Date.h"
 #include "platform/net/HeaderFields.h"
 
 namespace net {
@@ -19,6 +20,9 @@ class Response {
   long statusCode() const { return statusCode_; }
   const HeaderFields& headers() const { return headers_; }
   std::optional<std::string> headerValue(std::string_view name) const { return headers_.value(name); }
+  // The "Date" field: the answering server's clock when it answered, in whole seconds; nothing
+  // when it is missing or not an IMF-fixdate.
+  std::optional<foundation::Date> date() const;
 
   // The standard reason phrase of a status code ("not found"), lower case as the platform prints it.
   static std::string localizedStringForStatusCode(long statusCode);

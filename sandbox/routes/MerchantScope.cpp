@@ -148,6 +148,8 @@ void setClockStart(std::int64_t unixSeconds) {
   clockOffset.store(unixSeconds - systemSeconds(), std::memory_order_relaxed);
 }
 
+void setClockOffset(std::int64_t seconds) { clockOffset.store(seconds, std::memory_order_relaxed); }
+
 void useSystemClock() { clockOffset.store(0, std::memory_order_relaxed); }
 
 std::optional<std::int64_t> parseClockStart(std::string_view text) {
@@ -245,6 +247,19 @@ std::string formatZ(std::int64_t seconds) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900,
                 parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+  return buffer;
+}
+
+std::string formatHTTPDate(std::int64_t seconds) {
+  // English names whatever the process's locale.
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::tm parts = utcParts(seconds);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[parts.tm_wday % 7],
+                parts.tm_mday, kMonths[parts.tm_mon % 12], parts.tm_year + 1900, parts.tm_hour, parts.tm_min,
+                parts.tm_sec);
   return buffer;
 }
 

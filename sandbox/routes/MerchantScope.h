@@ -67,6 +67,9 @@ std::int64_t nowSeconds();
 // (the demo at a fixed date, whose dates and pictures are then the same on any day). For the
 // process: a stand-in in the application's process shares the application's clock.
 void setClockStart(std::int64_t unixSeconds);
+// The stand-in's clock `seconds` from the system clock (negative: behind), as a back end whose
+// clock is not this machine's: its answers' "Date" and the times it records follow it.
+void setClockOffset(std::int64_t seconds);
 // Back to the system clock.
 void useSystemClock();
 // What the demo clock adds to the system clock (0 unless set).
@@ -85,6 +88,8 @@ std::function<void(Call&, Reply&)> withDemoClock(std::function<void(Call&, Reply
 std::int64_t startOfDay(std::int64_t seconds);
 // "yyyy-MM-dd'T'HH:mm:ss'Z'", "yyyy-MM-dd'T'HH:mm:ss.SSS'Z'" and "yyyy-MM-dd", all UTC.
 std::string formatZ(std::int64_t seconds);
+// "Sun, 06 Nov 1994 08:49:37 GMT" (IMF-fixdate), as an answer's "Date" field carries a time.
+std::string formatHTTPDate(std::int64_t seconds);
 std::string formatMilliseconds(std::int64_t seconds);
 std::string formatDay(std::int64_t seconds);
 // The Z form (the millisecond form too); nothing for any other text.

@@ -1,7 +1,9 @@
 // Runs the sandbox on its own until interrupted, for the demo run and for trying requests by hand.
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include <pthread.h>
@@ -12,13 +14,30 @@
 namespace {
 
 void printUsage() {
-  std::cout << "usage: sandbox-server [--port N] [--data DIR] [--ca-file PATH] [--date DATE] [--quiet]\n"
+  std::cout << "usage: sandbox-server [--port N] [--data DIR] [--ca-file PATH] [--date DATE]\n"
+               "                      [--clock-offset SECONDS] [--quiet]\n"
                "  --port N        listen on 127.0.0.1:N (default: a free port)\n"
                "  --data DIR      folder of the demo data files (default: the repository's)\n"
                "  --ca-file PATH  where to write the CA certificate to trust (default: temporary)\n"
                "  --date DATE     run the demo clock from DATE (yyyy-MM-dd, its midday UTC, or\n"
                "                  yyyy-MM-ddTHH:mm:ssZ): the demo data's dates count from it\n"
+               "  --clock-offset SECONDS\n"
+               "                  run the server's clock SECONDS from this machine's (negative:\n"
+               "                  behind), as a back end whose clock differs: its answers' Date\n"
+               "                  and the times it records follow it (not with --date)\n"
                "  --quiet         no line per request\n";
+}
+
+// Whole seconds, optionally signed, within a few years; nothing for any other text.
+std::optional<std::int64_t> parseOffset(const std::string& text) {
+  std::size_t at = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+  if (at == text.size() || text.size() - at > 9) return std::nullopt;
+  std::int64_t value = 0;
+  for (; at < text.size(); ++at) {
+    if (text[at] < '0' || text[at] > '9') return std::nullopt;
+    value = value * 10 + (text[at] - '0');
+  }
+  return text[0] == '-' ? -value : value;
 }
 
 }  // namespace
@@ -51,6 +70,11 @@ int main(int argc, char** argv) {
       const auto start = value ? sandbox::parseClockStart(value) : std::nullopt;
       if (!start) return printUsage(), 2;
       options.clockStart = *start;
+    } else if (arg == "--clock-offset") {
+      const char* value = next();
+      const auto offset = value ? parseOffset(value) : std::nullopt;
+      if (!offset) return printUsage(), 2;
+      options.clockOffset = *offset;
     } else if (arg == "--quiet") {
       options.logRequests = false;
     } else {
@@ -58,6 +82,11 @@ int main(int argc, char** argv) {
       printUsage();
       return 2;
     }
+  }
+
+  if (options.clockStart && options.clockOffset) {
+    std::cerr << "--date and --clock-offset do not go together\n";
+    return 2;
   }
 
   // The server's threads inherit a mask without these, so that the main thread takes them.

@@ -108,6 +108,57 @@ TEST_F(SandboxServerTest, TokenRequestsCheckTheCredentials) {
   EXPECT_EQ((*legacy.object)["accessToken"].get<std::string>().size(), 36u);
 }
 
+// Every answer says the stand-in's time in its Date field, the refusals and scripted faults too;
+// with its clock run apart from the machine's, the Date and the times it records follow that clock.
+TEST_F(SandboxServerTest, EveryAnswerCarriesItsClocksTimeAndTheTimesItRecordsFollowIt) {
+  const std::string token = issueToken();
+  const std::string uuid = "5a1f0c3e-0001-4b6e-8c1a-000001000101";
+  const std::string redemption = "v2/merchant_vouchers/vouchers/" + uuid + "/redemption";
+  for (const double offset : {0.0, -600.0, 30.0}) {
+    SCOPED_TRACE(offset);
+    setBackEndClockOffset(offset);
+    const double now = foundation::RunLoop::main().unixNow() + offset;
+    sandbox().script("GET", "v2/merchants/m-1/things", sandbox::Fault::withStatus(504));
+    net::Request scripted(baseURL() + "v2/merchants/m-1/things?client_id=c", "GET");
+    scripted.setHeader("Authorization", "OAuth " + token);
+    net::Request refused(baseURL() + "v2/merchants/m-1/things?client_id=c", "GET");
+    net::Request redeem(baseURL() + redemption + "?client_id=c", "POST");
+    redeem.setHeader("Authorization", "OAuth " + token);
+    redeem.setHeader("Content-Type", "application/json");
+    redeem.setBody(Json{{"sourceType", "merchant-mobile"}, {"notes", "merchant-ios-D"}}.dump());
+    sandbox().data().update([&](Json& data) {
+      for (auto& entry : data["vouchers"]) {
+        if (entry.value("uuid", "") == uuid) entry["redemption"] = {{"status", "redeemable"}};
+      }
+    });
+    const std::pair<const char*, net::Request> requests[] = {
+        {"answered", tokenRequest({{"username", "owner@bluedoor.example"}, {"password", "bluedoor-demo"}, {"client_id", "c"}})},
+        {"not found", net::Request(baseURL() + "nowhere", "GET")},
+        {"refused", refused},
+        {"scripted", scripted},
+        {"redeemed", redeem},
+    };
+    for (const auto& [name, request] : requests) {
+      const Answer answer = send(request);
+      ASSERT_TRUE(answer.response) << name;
+      const auto header = answer.response->headerValue("Date");
+      ASSERT_TRUE(header) << name;
+      const auto date = answer.response->date();
+      ASSERT_TRUE(date) << name << ": " << *header;
+      EXPECT_NEAR(date->timeIntervalSince1970(), now, 3.0) << name << ": " << *header;
+    }
+    std::optional<std::int64_t> redeemedAt;
+    sandbox().data().read([&](const Json& data) {
+      for (const auto& entry : data["vouchers"]) {
+        if (entry.value("uuid", "") != uuid) continue;
+        redeemedAt = sandbox::parseZ(entry["redemption"].value("redeemedAt", ""));
+      }
+    });
+    ASSERT_TRUE(redeemedAt);
+    EXPECT_NEAR(static_cast<double>(*redeemedAt), now, 3.0);
+  }
+}
+
 TEST_F(SandboxServerTest, AuthorisedRoutesAnswer401ForMissingWrongOrExpiredTokens) {
   const std::string token = issueToken();
   const std::string url = baseURL() + "v2/merchants/m-1/things?client_id=c";

@@ -1,11 +1,14 @@
 #include "tests/support/SandboxFixture.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/DataTask.h"
 #include "platform/net/TrustPolicy.h"
+#include "sandbox/routes/MerchantScope.h"
 
 namespace {
 
@@ -54,6 +57,11 @@ void SandboxFixture::TearDown() {
   finishRequestsInFlight();
   foundation::RunLoop::main().reset();
   sandbox().clearFaults();
+  sandbox::useSystemClock();
+}
+
+void SandboxFixture::setBackEndClockOffset(double seconds) {
+  sandbox::setClockStart(static_cast<std::int64_t>(std::floor(foundation::RunLoop::main().unixNow() + seconds)));
 }
 
 bool SandboxFixture::waitFor(const std::function<bool()>& done, double timeoutSeconds) {

@@ -39,4 +39,9 @@ class SandboxFixture : public ::testing::Test {
   // resets the run loop: that drops the answers, and their tasks would count as running for the
   // rest of the process (or an answer would land in the next test).
   static void finishRequestsInFlight();
+  // Runs the sandbox's clock `seconds` from the test's (the loop's, manual when it runs on it;
+  // negative: behind), as a back end whose clock differs: its answers' "Date" and the times it
+  // records. From the moment it is set: a manual clock moved on later leaves it behind. Back to
+  // the system clock after the test.
+  static void setBackEndClockOffset(double seconds);
 };

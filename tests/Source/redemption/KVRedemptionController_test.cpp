@@ -422,14 +422,16 @@ TEST_F(KVRedemptionControllerTest, AGatewaysStatusAfterTheBackEndRedeemedIsTheRe
 // text this press sent, naming this device) and its time (not before the press) say so; any other
 // is a redemption made elsewhere, with the record's time and source on the voucher; one at a
 // location text the merchant stored (other devices may store it too) cannot be told from this
-// press's. The press's 504 never reached the back end: whatever the record holds is not its.
+// press's. The press's 504 never reached the back end: whatever the record holds is not its. The
+// same whether the back end's clock is the device's, behind it or ahead of it: times are the back
+// end's, on the manual clock.
 TEST_F(KVRedemptionControllerTest, WhoseRedemptionTheRecordHoldsDecidesTheOutcome) {
   enum class Told { kRedeemed, kElsewhere, kUnclear };
   struct Case {
     const char* name;
     const char* source;
     std::optional<std::string> location;  // none: the text this press sends
-    std::int64_t secondsFromPress;
+    std::int64_t secondsFromPress;  // by the back end's clock
     std::optional<std::string> storedLocation;
     Told told;
     const char* says = "";  // what the message says of the place, when the record cannot tell
@@ -437,6 +439,8 @@ TEST_F(KVRedemptionControllerTest, WhoseRedemptionTheRecordHoldsDecidesTheOutcom
   const Case cases[] = {
       {"this device, after the press", "merchant-mobile", std::nullopt, 0, std::nullopt, Told::kRedeemed},
       {"this device, a minute before", "merchant-mobile", std::nullopt, -60, std::nullopt, Told::kElsewhere},
+      {"this device, before the voucher was read as not redeemed", "merchant-mobile", std::nullopt, -10, std::nullopt,
+       Told::kElsewhere},
       {"the merchant website", "merchant-web", std::nullopt, 0, std::nullopt, Told::kElsewhere},
       {"another device", "merchant-mobile", "merchant-ios-OTHER-DEVICE", 0, std::nullopt, Told::kElsewhere},
       {"a stored location", "merchant-mobile", "Front desk", 0, "Front desk", Told::kUnclear, "at “Front desk”"},
@@ -445,54 +449,133 @@ TEST_F(KVRedemptionControllerTest, WhoseRedemptionTheRecordHoldsDecidesTheOutcom
       {"a stored empty location", "merchant-mobile", "", 0, "", Told::kUnclear, "with no location"},
   };
   const TableVoucher table{false, "BDB-1002-REDM", "5a1f0c3e-0002-4b6e-8c1a-000001000102"};
+  startDeviceAndBackEndClocksAtNow();
   logInOwner();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    KVBasicStore::setNilString(c.storedLocation, kRedemptionLocation);
-    redeemableAgain(table);
-    auto voucher = validate(table.code).voucher;
-    ASSERT_TRUE(voucher);
-    ASSERT_FALSE(voucher->isRedeemed());
-    const std::int64_t at = sandbox::nowSeconds() + c.secondsFromPress;
-    const std::string location = c.location.value_or(KVAPI::voucherClient()->deviceLocation());
-    sandbox().data().update([&](foundation::Json& data) {
-      for (auto& entry : data["vouchers"]) {
-        if (entry.value("uuid", "") != table.uuid) continue;
-        entry["redemption"] = {
-            {"status", "redeemed"}, {"redeemedAt", sandbox::formatZ(at)}, {"sourceType", c.source}, {"location", location}};
+  for (const double backEndClock : {0.0, -3.0, -60.0, -600.0, 30.0, 600.0}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", back end " + std::to_string(static_cast<int>(backEndClock)) + " s");
+      settle(1.0);
+      runBackEndClockFromDevice(backEndClock);
+      KVBasicStore::setNilString(c.storedLocation, kRedemptionLocation);
+      redeemableAgain(table);
+      auto voucher = validate(table.code).voucher;
+      ASSERT_TRUE(voucher);
+      ASSERT_FALSE(voucher->isRedeemed());
+      const std::int64_t at = sandbox::nowSeconds() + c.secondsFromPress;
+      const std::string location = c.location.value_or(KVAPI::voucherClient()->deviceLocation());
+      sandbox().data().update([&](foundation::Json& data) {
+        for (auto& entry : data["vouchers"]) {
+          if (entry.value("uuid", "") != table.uuid) continue;
+          entry["redemption"] = {
+              {"status", "redeemed"}, {"redeemedAt", sandbox::formatZ(at)}, {"sourceType", c.source}, {"location", location}};
+        }
+      });
+      sandbox().clearRequests();
+      sandbox().script("POST", table.redemptionPath(), sandbox::Fault::withStatus(504));
+      const auto call = redeem(voucher);
+      EXPECT_EQ(sandbox().requests("GET", table.lookUpPath()).size(), 1u) << "the record, asked once";
+      ASSERT_TRUE(call.voucher);
+      switch (c.told) {
+        case Told::kRedeemed:
+          EXPECT_EQ(call.kind, "redeemed");
+          EXPECT_FALSE(call.error);
+          break;
+        case Told::kElsewhere:
+          EXPECT_EQ(call.kind, "failRedeem");
+          ASSERT_TRUE(call.error);
+          EXPECT_EQ(call.error->code(), KVRedemptionController::kRedeemedElsewhereErrorCode);
+          EXPECT_TRUE(KVRedemptionController::wasRedeemedBefore(call.voucher, *call.error)) << "told as redeemed before";
+          EXPECT_EQ(call.voucher->sourceType(), std::optional<std::string>(c.source));
+          EXPECT_EQ(call.voucher->usageDate(), foundation::Date::fromTimeIntervalSince1970(static_cast<double>(at)));
+          break;
+        case Told::kUnclear:
+          EXPECT_EQ(call.kind, "failRedeem");
+          ASSERT_TRUE(call.error);
+          EXPECT_EQ(call.error->code(), KVRedemptionController::kRedemptionUnclearErrorCode);
+          EXPECT_TRUE(KVRedemptionController::isUnclearRedemption(*call.error));
+          EXPECT_FALSE(KVRedemptionController::wasRedeemedBefore(call.voucher, *call.error));
+          EXPECT_NE(call.error->localizedFailureReason().value_or("").find(c.says), std::string::npos)
+              << call.error->localizedFailureReason().value_or("");
+          EXPECT_EQ(call.error->localizedFailureReason().value_or("").find("“”"), std::string::npos);
+          break;
       }
-    });
-    sandbox().clearRequests();
-    sandbox().script("POST", table.redemptionPath(), sandbox::Fault::withStatus(504));
-    const auto call = redeem(voucher);
-    EXPECT_EQ(sandbox().requests("GET", table.lookUpPath()).size(), 1u) << "the record, asked once";
-    ASSERT_TRUE(call.voucher);
-    switch (c.told) {
-      case Told::kRedeemed:
-        EXPECT_EQ(call.kind, "redeemed");
-        EXPECT_FALSE(call.error);
-        break;
-      case Told::kElsewhere:
-        EXPECT_EQ(call.kind, "failRedeem");
-        ASSERT_TRUE(call.error);
-        EXPECT_EQ(call.error->code(), KVRedemptionController::kRedeemedElsewhereErrorCode);
-        EXPECT_TRUE(KVRedemptionController::wasRedeemedBefore(call.voucher, *call.error)) << "told as redeemed before";
-        EXPECT_EQ(call.voucher->sourceType(), std::optional<std::string>(c.source));
-        EXPECT_EQ(call.voucher->usageDate(), foundation::Date::fromTimeIntervalSince1970(static_cast<double>(at)));
-        break;
-      case Told::kUnclear:
-        EXPECT_EQ(call.kind, "failRedeem");
-        ASSERT_TRUE(call.error);
-        EXPECT_EQ(call.error->code(), KVRedemptionController::kRedemptionUnclearErrorCode);
-        EXPECT_TRUE(KVRedemptionController::isUnclearRedemption(*call.error));
-        EXPECT_FALSE(KVRedemptionController::wasRedeemedBefore(call.voucher, *call.error));
-        EXPECT_NE(call.error->localizedFailureReason().value_or("").find(c.says), std::string::npos)
-            << call.error->localizedFailureReason().value_or("");
-        EXPECT_EQ(call.error->localizedFailureReason().value_or("").find("“”"), std::string::npos);
-        break;
     }
   }
   KVBasicStore::setNilString(std::optional<std::string>(), kRedemptionLocation);
+}
+
+// A voucher client whose answers carry no time of the back end's: the redemption's answer is lost
+// (timed out), the look-up finds the record it is given.
+class TimelessVoucherClient : public ScriptedVoucherClient {
+ public:
+  std::shared_ptr<KVVoucher> record;
+  int lookUps = 0;
+
+  void getVoucherWithCode(const std::optional<std::string>&, const std::optional<std::string>&,
+                          const std::optional<std::string>&, VoucherCompletion completion) override {
+    ++lookUps;
+    completion(record, std::nullopt);
+  }
+  void redeemVoucher(const std::shared_ptr<KVVoucher>& voucher, VoucherCompletion completion) override {
+    ++calls;
+    completion(voucher, net::makeError(net::kErrorTimedOut, "timed out"));
+  }
+};
+
+// Nothing places the press on the back end's clock (no answer said the back end's time): a record
+// of this device's, dated a moment after the press by this machine's clock, cannot say whose it
+// is; one dated long before cannot either, without a time of the back end's to read it against.
+// A record of another device's is another's at any time.
+TEST_F(KVRedemptionControllerTest, WithoutTheBackEndsTimeTheRecordCannotTellWhose) {
+  struct Case {
+    const char* name;
+    const char* location;  // nothing: this device's
+    double secondsFromNow;
+    long code;
+    const char* says;  // part of the message
+  };
+  const std::string unplaced = "The server did not say its own time";
+  const Case cases[] = {
+      {"this device, now", nullptr, 0, KVRedemptionController::kRedemptionUnclearErrorCode, unplaced.c_str()},
+      {"this device, an hour before", nullptr, -3600, KVRedemptionController::kRedemptionUnclearErrorCode,
+       unplaced.c_str()},
+      {"another device", "merchant-ios-OTHER-DEVICE", 0, KVRedemptionController::kRedeemedElsewhereErrorCode,
+       "through the merchant app"},
+  };
+  KVBasicStore::setNilString(std::optional<std::string>(), kRedemptionLocation);
+  int serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto client = std::make_shared<TimelessVoucherClient>();
+    KVAPIClientFields fields;
+    fields.deviceId = "THIS-DEVICE";
+    client->setFields(fields);
+    controller_.setClientProviders([client] { return client; }, [] { return nullptr; });
+    const std::string identifier = "timeless-" + std::to_string(++serial);
+    auto voucher = KVVoucher::createEntity();
+    voucher->setIdentifier(identifier);
+    voucher->setMainCode(std::string("TIMELESS-") + std::to_string(serial));
+    voucher->setVoucherType(std::int64_t{0});
+    voucher->setStatus(std::string("redeemable"));
+    auto record = KVVoucher::createEntity();
+    record->setIdentifier(identifier + "-record");
+    record->setVoucherType(std::int64_t{0});
+    record->setStatus(std::string("redeemed"));
+    record->setSourceType(std::string("merchant-mobile"));
+    record->setRedemptionLocation(std::string(c.location ? c.location : client->deviceLocation()));
+    record->setUsageDate(foundation::Date::now().addingTimeInterval(c.secondsFromNow));
+    client->record = record;
+    delegate_->calls.clear();
+    controller_.redeemVoucher(voucher);
+    ASSERT_EQ(delegate_->calls.size(), 1u);
+    EXPECT_EQ(client->lookUps, 1);
+    EXPECT_EQ(delegate_->calls[0].kind, "failRedeem");
+    ASSERT_TRUE(delegate_->calls[0].error);
+    EXPECT_EQ(delegate_->calls[0].error->code(), c.code);
+    const std::string told = delegate_->calls[0].error->errorDescription().value_or("") + " " +
+                             delegate_->calls[0].error->localizedFailureReason().value_or("");
+    EXPECT_NE(told.find(c.says), std::string::npos) << told;
+  }
 }
 
 // A press read as not redeemed stays open: the next press is checked against it. The merchant

@@ -91,15 +91,18 @@ enum class TablePress {
                          // before ("Not redeemed"), and the merchant presses again (409)
   kOwnAnsweredLate,      // 504 after the back end redeemed
   kOwnAtSharedLocation,  // the same, with a location text the merchant stored (other devices may too)
+  kOwnAnswerLost,        // the connection closed after the back end redeemed
 };
 // What the merchant is told in the end: the redemption made; a voucher redeemed before (as the
 // back end's refusal of a used voucher tells it); what the record holds, which cannot say whose.
 enum class TableTold { kRedeemed, kAlreadyRedeemed, kUnclear };
 struct TableCase {
-  const char* name;
+  std::string name;
   TableVoucher voucher;
   TablePress press;
   TableTold told;
+  // Seconds the back end's clock is from the device's (negative: behind).
+  double backEndClock = 0;
 };
 
 inline std::vector<TableCase> redemptionTable() {
@@ -116,6 +119,29 @@ inline std::vector<TableCase> redemptionTable() {
   };
 }
 
+// The table's presses with the back end's clock behind and ahead of the device's: whose
+// redemption the record holds never depends on the two clocks agreeing. The US rows first (a
+// login on the EMEA back end stays there).
+inline std::vector<TableCase> redemptionTableAcrossClocks() {
+  std::vector<TableCase> us;
+  std::vector<TableCase> emea;
+  for (auto& c : redemptionTable()) (c.voucher.emea ? emea : us).push_back(c);
+  const TableVoucher usVoucher{false, "BDB-1001-REDM", "5a1f0c3e-0001-4b6e-8c1a-000001000101"};
+  const TableVoucher emeaVoucher{true, "LH3M8X2R", ""};
+  for (const double offset : {-3.0, -60.0, -600.0, 30.0, 600.0}) {
+    const std::string clock = ", back end " + std::to_string(static_cast<int>(offset)) + " s";
+    us.push_back({"US, own answered late" + clock, usVoucher, TablePress::kOwnAnsweredLate, TableTold::kRedeemed, offset});
+    us.push_back({"US, own answer lost" + clock, usVoucher, TablePress::kOwnAnswerLost, TableTold::kRedeemed, offset});
+    us.push_back(
+        {"US, another counter" + clock, usVoucher, TablePress::kAnotherCounter, TableTold::kAlreadyRedeemed, offset});
+    emea.push_back({"EMEA, own answer lost" + clock, emeaVoucher, TablePress::kOwnAnswerLost, TableTold::kUnclear, offset});
+    emea.push_back(
+        {"EMEA, another counter" + clock, emeaVoucher, TablePress::kAnotherCounter, TableTold::kAlreadyRedeemed, offset});
+  }
+  us.insert(us.end(), emea.begin(), emea.end());
+  return us;
+}
+
 // The sandbox with a logged-in merchant, and the tracking hub writing analytics events down.
 class RedemptionSandboxTest : public FeatureSandboxFixture {
  protected:
@@ -127,12 +153,13 @@ class RedemptionSandboxTest : public FeatureSandboxFixture {
     foundation::Log::resetSink();
     FeatureSandboxFixture::TearDown();
     backEndClockFollows() = false;
+    backEndClockOffset() = 0;
     sandbox::useSystemClock();
   }
 
   // The manual clock started at the real time, and the back end's clock kept reading what it
-  // reads from then on: the tests move the manual clock ahead of the real one, and a redemption
-  // the back end dates is then still not before the press that made it, as with two clocks in step.
+  // reads from then on (backEndClockOffset() apart): the tests move the manual clock ahead of the
+  // real one, and the two clocks still run at one rate, as a device's and a back end's do.
   static void startDeviceAndBackEndClocksAtNow() {
     startManualClockAtNow();
     backEndClockFollows() = true;
@@ -142,9 +169,23 @@ class RedemptionSandboxTest : public FeatureSandboxFixture {
     static bool follows = false;
     return follows;
   }
+  // Seconds the back end's clock is from the device's (negative: behind), kept as the manual
+  // clock moves on.
+  static double& backEndClockOffset() {
+    static double offset = 0;
+    return offset;
+  }
+  static void runBackEndClockFromDevice(double seconds) {
+    backEndClockOffset() = seconds;
+    if (backEndClockFollows() && foundation::RunLoop::main().isManualClock()) {
+      keepBackEndClockWithDevice();
+    } else {
+      setBackEndClockOffset(seconds);
+    }
+  }
   static void keepBackEndClockWithDevice() {
     if (!backEndClockFollows() || !foundation::RunLoop::main().isManualClock()) return;
-    sandbox::setClockStart(static_cast<std::int64_t>(std::floor(foundation::RunLoop::main().unixNow())));
+    setBackEndClockOffset(backEndClockOffset());
   }
   static void settle(double seconds = 1.0) {
     FeatureSandboxFixture::settle(seconds);
@@ -223,20 +264,22 @@ class RedemptionSandboxTest : public FeatureSandboxFixture {
       case TablePress::kOwnAtSharedLocation:
         sandbox().script("POST", v.redemptionPath(), sandbox::Fault::statusAfterHandling(504));
         break;
+      case TablePress::kOwnAnswerLost:
+        sandbox().script("POST", v.redemptionPath(), sandbox::Fault::dropAfterHandling());
+        break;
     }
     KVBasicStore::setNilString(c.press == TablePress::kOwnAtSharedLocation ? std::optional<std::string>("Front desk")
                                                                            : std::nullopt,
                                kRedemptionLocation);
   }
   // Once the first press is on its way: another counter redeems while the look-up is pending, US
-  // after the press, EMEA before it (an EMEA record dated after the press cannot say whose). When
-  // it redeemed; nothing for the other presses.
-  std::optional<foundation::Date> whileLookUpPending(const TableCase& c, foundation::Date pressedAt) {
+  // after the press, EMEA before it (an EMEA record dated after the press cannot say whose), both
+  // by the back end's clock. When it redeemed; nothing for the other presses.
+  std::optional<foundation::Date> whileLookUpPending(const TableCase& c) {
     if (c.press != TablePress::kAnotherCounter) return std::nullopt;
     const TableVoucher& v = c.voucher;
     EXPECT_TRUE(waitFor([&] { return !sandbox().requests(v.lookUpMethod(), v.lookUpPath()).empty(); }));
-    const std::int64_t at = v.emea ? static_cast<std::int64_t>(std::floor(pressedAt.timeIntervalSince1970())) - 120
-                                   : sandbox::nowSeconds();
+    const std::int64_t at = v.emea ? sandbox::nowSeconds() - 120 : sandbox::nowSeconds();
     anotherCounterRedeems(v, at);
     return foundation::Date::fromTimeIntervalSince1970(static_cast<double>(at));
   }

@@ -1125,8 +1125,9 @@ TEST_P(RedeemThroughTheScreensTest, EachDemoVoucherShowsItsStatusOrItsError) {
 // is theirs. A record that cannot say whose (a location text other devices store too; EMEA, whose
 // record holds a date alone) is told as it holds the redemption, then read as redeemed.
 TEST_P(RedeemThroughTheScreensTest, APressWhoseAnswerCannotTellIsToldAsTheRecordHoldsIt) {
-  for (const auto& c : redemptionTable()) {
+  for (const auto& c : redemptionTableAcrossClocks()) {
     SCOPED_TRACE(c.name);
+    runBackEndClockFromDevice(c.backEndClock);
     if (c.voucher.emea) {
       logInLindenhof();
     } else {
@@ -1141,9 +1142,8 @@ TEST_P(RedeemThroughTheScreensTest, APressWhoseAnswerCannotTellIsToldAsTheRecord
     sandbox().clearRequests();
     scriptFirstPress(c);
     const std::size_t warnings = events("SHOW_409_WARNING").size();
-    const foundation::Date pressedAt = foundation::Date::now();
     ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
-    const auto otherAt = whileLookUpPending(c, pressedAt);
+    const auto otherAt = whileLookUpPending(c);
     answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
     if (c.press == TablePress::kStaleThenOwn) {
       auto alert = ui::Interaction::visibleAlert();

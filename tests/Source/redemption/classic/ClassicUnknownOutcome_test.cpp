@@ -442,8 +442,9 @@ TEST_P(ClassicUnknownOutcomeTest, ThePressAfterABillNotKnownChecksTheRecordFirst
 // record that cannot say whose (a location text other devices store too; EMEA, whose record holds
 // a date alone) is told as it holds the redemption, then shown redeemed.
 TEST_P(ClassicUnknownOutcomeTest, RedeemNowWhoseAnswerCannotTellIsToldAsTheRecordHoldsIt) {
-  for (const auto& c : redemptionTable()) {
+  for (const auto& c : redemptionTableAcrossClocks()) {
     SCOPED_TRACE(c.name);
+    runBackEndClockFromDevice(c.backEndClock);
     if (c.voucher.emea) {
       logInLindenhof();
     } else {
@@ -457,9 +458,8 @@ TEST_P(ClassicUnknownOutcomeTest, RedeemNowWhoseAnswerCannotTellIsToldAsTheRecor
     ASSERT_TRUE(valid);
     sandbox().clearRequests();
     scriptFirstPress(c);
-    const foundation::Date pressedAt = foundation::Date::now();
     ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
-    const auto otherAt = whileLookUpPending(c, pressedAt);
+    const auto otherAt = whileLookUpPending(c);
     answerRedemption();
     if (c.press == TablePress::kStaleThenOwn) {
       auto alert = ui::Interaction::visibleAlert();
