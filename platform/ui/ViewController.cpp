@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <typeinfo>
+#include <utility>
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animator.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PresentationController.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -454,9 +456,31 @@ class Presentation {
       }
       pc->containerViewDidLayoutSubviews();
     }
+    // A pop-over's container lies over the whole window: a tap on it is a tap outside the
+    // pop-over, which goes as its delegate allows.
+    void touchesBegan(const Touch& touch) override {
+      down_ = touch.view().get() == this;
+      View::touchesBegan(touch);
+    }
+    void touchesEnded(const Touch& touch) override {
+      View::touchesEnded(touch);
+      if (!std::exchange(down_, false) || touch.view().get() != this) return;
+      auto popover = std::dynamic_pointer_cast<PopoverPresentationController>(pc_.lock());
+      auto presented = popover ? popover->presentedViewController() : nullptr;
+      if (!presented || popover->presentationStyle() != ModalPresentationStyle::Popover ||
+          presented->isBeingDismissed() || presented->presentedViewController()) {
+        return;
+      }
+      popover->dismissByTappingOutside();
+    }
+    void touchesCancelled(const Touch& touch) override {
+      down_ = false;
+      View::touchesCancelled(touch);
+    }
 
    private:
     std::weak_ptr<PresentationController> pc_;
+    bool down_ = false;
   };
 };
 
