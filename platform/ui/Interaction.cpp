@@ -341,8 +341,12 @@ bool Interaction::tapOutside() {
   std::vector<std::shared_ptr<View>> front;
   auto top = window->topPresentedViewController();
   if (top && top != window->rootViewController()) {
-    if (auto pc = top->presentationController(); pc && pc->containerView()) front.push_back(pc->containerView());
-    if (top->isViewLoaded()) front.push_back(top->view());
+    auto pc = top->presentationController();
+    if (pc && pc->containerView()) front.push_back(pc->containerView());
+    // A view over the whole window with the screen behind in sight is a backdrop (an alert's).
+    const bool over = pc && (pc->presentationStyle() == ModalPresentationStyle::OverFullScreen ||
+                             pc->presentationStyle() == ModalPresentationStyle::OverCurrentContext);
+    if (over && top->isViewLoaded()) front.push_back(top->view());
   } else if (!window->subviews().empty()) {
     auto layer = window->subviews().back();
     auto root = window->rootViewController();

@@ -456,8 +456,9 @@ class Presentation {
       }
       pc->containerViewDidLayoutSubviews();
     }
-    // A pop-over's container lies over the whole window: a tap on it is a tap outside the
-    // pop-over, which goes as its delegate allows.
+    // The container lies over the whole window: a tap on it is a tap outside what it shows. A
+    // pop-over goes as its delegate allows; a sheet on the dimmed screen goes as Escape takes it
+    // (through the way out it offers, never dropping typed text).
     void touchesBegan(const Touch& touch) override {
       down_ = touch.view().get() == this;
       View::touchesBegan(touch);
@@ -465,13 +466,15 @@ class Presentation {
     void touchesEnded(const Touch& touch) override {
       View::touchesEnded(touch);
       if (!std::exchange(down_, false) || touch.view().get() != this) return;
-      auto popover = std::dynamic_pointer_cast<PopoverPresentationController>(pc_.lock());
-      auto presented = popover ? popover->presentedViewController() : nullptr;
-      if (!presented || popover->presentationStyle() != ModalPresentationStyle::Popover ||
-          presented->isBeingDismissed() || presented->presentedViewController()) {
-        return;
+      auto pc = pc_.lock();
+      auto presented = pc ? pc->presentedViewController() : nullptr;
+      if (!presented || presented->isBeingDismissed() || presented->presentedViewController()) return;
+      const auto style = pc->presentationStyle();
+      if (style == ModalPresentationStyle::Popover) {
+        if (auto popover = std::dynamic_pointer_cast<PopoverPresentationController>(pc)) popover->dismissByTappingOutside();
+      } else if (style == ModalPresentationStyle::FormSheet || style == ModalPresentationStyle::PageSheet) {
+        if (auto w = window(); w && w->topPresentedViewController() == presented) w->pressEscape();
       }
-      popover->dismissByTappingOutside();
     }
     void touchesCancelled(const Touch& touch) override {
       down_ = false;

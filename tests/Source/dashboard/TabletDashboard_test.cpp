@@ -162,7 +162,7 @@ TEST_F(TabletDashboardTest, AVerticalWheelOverABoxScrollsTheDashboardAndAHorizon
   EXPECT_EQ(impact->visibleTileIndex(), 0) << "the box keeps its page";
   ASSERT_TRUE(ui::Interaction::wheel(impact, {0, -80}));
   settle(1);
-  EXPECT_EQ(grid->contentOffset().y, top);
+  EXPECT_EQ(grid->contentOffset().y, std::max(top, grid->minimumContentOffset().y)) << "back at the top";
   const double dashboardAt = grid->contentOffset().y;
   ASSERT_TRUE(ui::Interaction::wheel(impact, {80, 0}));
   settle(1);

@@ -414,6 +414,9 @@ TEST_P(UnpauseFlowTest, EscapeAnswersNotNow) {
 // nothing is sent; "Not now" asks again.
 TEST_P(UnpauseFlowTest, WhyNotNowGoesWithEscapeOrATapOutsideChoosingNothing) {
   logInHarbourCoffee();
+  // No answer stored from before.
+  KVBasicStore::setNilNumber(foundation::Json(), UnpausePresenter::kRemindKey);
+  ASSERT_FALSE(KVBasicStore::boolForKey(UnpausePresenter::kRemindKey));
   makePresenter();
   auto screen = openFromBanner();
   ASSERT_TRUE(screen);

@@ -518,13 +518,13 @@ TEST_P(ViewControllersTest, EscapeLeavesAPresentedScreenOnlyThroughAWayOutItOffe
 // and one that must be answered stays.
 TEST_P(ViewControllersTest, EveryPopUpGoesWithEscapeAndASheetWithATapOutsideChoosingNothing) {
   enum class Shown { AlertWithoutCancel, AlertWithCancel, AlertToAnswer, SheetWithoutCancel, SheetWithCancel,
-                     ShareSheet, Popover };
+                     ShareSheet, Popover, FormSheetWithClose };
   enum class Way { Escape, TapOutside };
   struct Case {
     const char* name;
     Shown shown;
     Way way;
-    bool closes;
+    bool closes;  // on the tablet; the phone shows a form sheet over the whole screen: no outside
     // What the pop-up reports as chosen ("": nothing), on the phone and on the tablet (where a
     // sheet is a pop-over: a tap beside it goes as a tap outside any pop-over, no cancel run).
     const char* heardOnPhone;
@@ -542,6 +542,7 @@ TEST_P(ViewControllersTest, EveryPopUpGoesWithEscapeAndASheetWithATapOutsideChoo
       {"a share sheet, Escape", Shown::ShareSheet, Way::Escape, true, ":cancelled", ":cancelled"},
       {"a share sheet, a tap outside", Shown::ShareSheet, Way::TapOutside, true, ":cancelled", ":cancelled"},
       {"a pop-over, a tap outside", Shown::Popover, Way::TapOutside, true, "", ""},
+      {"a form sheet with a close, a tap outside", Shown::FormSheetWithClose, Way::TapOutside, true, "", "Close"},
   };
 
   const bool tablet = GetParam() == UserInterfaceIdiom::Pad;
@@ -568,6 +569,17 @@ TEST_P(ViewControllersTest, EveryPopUpGoesWithEscapeAndASheetWithATapOutsideChoo
       shown->setPreferredContentSize({200, 120});
       // It stays a pop-over on the phone too, so that there is an outside to tap.
       shown->popoverPresentationController()->setDelegate(popoverDelegate);
+    } else if (c.shown == Shown::FormSheetWithClose) {
+      auto screen = make("filters");
+      std::weak_ptr<ViewController> weakRoot = root;
+      screen->navigationItem()->setLeftBarButtonItem(
+          BarButtonItem::withTitle("Close", BarButtonItemStyle::Plain, [&heard, weakRoot](BarButtonItem&) {
+            heard.push_back("Close");
+            if (auto r = weakRoot.lock()) r->dismiss(true);
+          }));
+      shown = NavigationController::withRoot(screen);
+      shown->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+      shown->setPreferredContentSize({400, 300});
     } else {
       auto alert = AlertController::make(std::string("Why?"), std::nullopt,
                                          sheet ? AlertControllerStyle::ActionSheet : AlertControllerStyle::Alert);
@@ -590,11 +602,11 @@ TEST_P(ViewControllersTest, EveryPopUpGoesWithEscapeAndASheetWithATapOutsideChoo
       EXPECT_EQ(Interaction::pressEscape(), c.closes);
     } else {
       // A real tap through the hit test, on what lies beside the pop-up.
-      EXPECT_TRUE(Interaction::tapOutside());
+      EXPECT_EQ(Interaction::tapOutside(), tablet || c.shown != Shown::FormSheetWithClose);
     }
     advance(0.5);
     const std::string expected = tablet ? c.heardOnTablet : c.heardOnPhone;
-    EXPECT_EQ(root->presentedViewController() == nullptr, c.closes);
+    EXPECT_EQ(root->presentedViewController() == nullptr, c.closes && (tablet || c.shown != Shown::FormSheetWithClose));
     EXPECT_EQ(heard, expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected});
     root->dismiss(false);
     advance(0.5);
