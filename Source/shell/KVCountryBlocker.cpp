@@ -37,6 +37,9 @@ bool KVCountryBlocker::blockILCountry() {
                                            MTFeatureRouterProtocol::sharedRouter().presentLoginScreenViewControllerAndLogout();
                                          }));
 
+  // The application cannot be used here: Escape does not take the alert away, only its answer.
+  alert->setModalInPopover(true);
+
   auto presenter = MTFeatureRouterProtocol::sharedRouter().activeModalViewController();
   if (!presenter || std::dynamic_pointer_cast<ui::AlertController>(presenter)) return false;
   // In the alerts' turn: behind a pop-up that is up, it comes when that one has gone.

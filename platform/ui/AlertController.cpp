@@ -10,6 +10,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextLayout.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -148,9 +149,65 @@ bool AlertController::chooseAction(const std::string& title) {
   return false;
 }
 
+namespace {
+
+// The dimmed screen around a sheet's box: a tap that goes down and up on it (not on the box)
+// is a tap outside.
+class SheetBackdrop : public View {
+ public:
+  using View::View;
+  std::function<void()> tappedOutside;
+  void touchesBegan(const Touch& touch) override {
+    down_ = touch.view().get() == this;
+    View::touchesBegan(touch);
+  }
+  void touchesEnded(const Touch& touch) override {
+    View::touchesEnded(touch);
+    if (std::exchange(down_, false) && touch.view().get() == this && tappedOutside) tappedOutside();
+  }
+  void touchesCancelled(const Touch& touch) override {
+    down_ = false;
+    View::touchesCancelled(touch);
+  }
+
+ private:
+  bool down_ = false;
+};
+
+// The phone sheet's two boxes in one group over the whole screen: only the boxes take touches,
+// the screen between and around them is the backdrop's.
+class SheetGroup : public View {
+ public:
+  using View::View;
+  std::shared_ptr<View> hitTest(Point p) override {
+    auto hit = View::hitTest(p);
+    return hit.get() == this ? nullptr : hit;
+  }
+};
+
+}  // namespace
+
+bool AlertController::escapePressed() {
+  if (!presentingViewController() || isBeingDismissed() || isModalInPopover()) return false;
+  for (std::size_t i = 0; i < actions_.size(); ++i) {
+    if (actions_[i]->style() == AlertActionStyle::Cancel) return chooseAction(i);
+  }
+  auto keep = sharedAs<AlertController>();
+  dismiss(false);
+  return true;
+}
+
 void AlertController::loadView() {
-  auto v = std::make_shared<View>(Application::shared().screenBounds());
+  auto v = std::make_shared<SheetBackdrop>(Application::shared().screenBounds());
   v->setBackgroundColor(Color::white(0, 0.4));
+  std::weak_ptr<AlertController> weakSelf = sharedAs<AlertController>();
+  v->tappedOutside = [weakSelf] {
+    auto self = weakSelf.lock();
+    // A centred alert asks for an answer (or Escape); a sheet is left by a tap beside it.
+    if (!self || self->style_ != AlertControllerStyle::ActionSheet) return;
+    if (self->modalPresentationStyle() == ModalPresentationStyle::Popover && Application::shared().isPad()) return;
+    self->escapePressed();
+  };
   setView(v);
   rebuild();
 }
@@ -272,7 +329,7 @@ void AlertController::rebuild() {
                            Autoresizing::FlexibleTopMargin | Autoresizing::FlexibleBottomMargin);
   if (sheet && !popover && cancel) {
     // The sheet's cancel button stands apart below the other actions; both live in one group.
-    auto group = std::make_shared<View>(screen);
+    auto group = std::make_shared<SheetGroup>(screen);
     group->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
     group->setOpaque(false);
     auto cancelBox = std::make_shared<View>(Rect(box->left(), screen.height() - 8 - 57, width, 57));
@@ -327,9 +384,16 @@ std::string ActivityViewController::text() const {
 }
 
 void ActivityViewController::loadView() {
-  auto v = std::make_shared<View>(Application::shared().screenBounds());
+  auto v = std::make_shared<SheetBackdrop>(Application::shared().screenBounds());
   const bool popover = modalPresentationStyle() == ModalPresentationStyle::Popover && Application::shared().isPad();
   v->setBackgroundColor(popover ? Color::white(0.97, 1) : Color::white(0, 0.4));
+  std::weak_ptr<ActivityViewController> weakSheet = sharedAs<ActivityViewController>();
+  // A tap beside the phone's sheet cancels it, as its cancel button does.
+  if (!popover) {
+    v->tappedOutside = [weakSheet] {
+      if (auto self = weakSheet.lock()) self->escapePressed();
+    };
+  }
   setView(v);
   box_ = std::make_shared<View>();
   box_->setBackgroundColor(Color::white(0.97, 1));

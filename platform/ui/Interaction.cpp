@@ -1,5 +1,6 @@
 #include "platform/ui/Interaction.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/ui/AlertController.h"
@@ -285,6 +286,14 @@ bool Interaction::pointerUp() {
   return true;
 }
 
+bool Interaction::wheel(const std::shared_ptr<View>& view, Point delta, unsigned modifiers) {
+  const Hit hit = hitView(view);
+  if (!hit.view) return false;
+  if (modifiers & KeyModifier::Shift) delta = {delta.y, delta.x};
+  pointer().router.scroll(hit.window, hit.point, delta);
+  return true;
+}
+
 bool Interaction::type(const std::string& text) { return Application::shared().keyboard().type(text); }
 bool Interaction::deleteBackward(int times) { return Application::shared().keyboard().deleteBackward(times); }
 bool Interaction::pressReturn() { return Application::shared().keyboard().pressReturn(); }
@@ -322,6 +331,36 @@ bool Interaction::tapOutsidePopover() {
   if (!top) return false;
   auto pop = std::dynamic_pointer_cast<PopoverPresentationController>(top->presentationController());
   return pop && pop->dismissByTappingOutside();
+}
+
+bool Interaction::tapOutside() {
+  auto window = keyWindow();
+  if (!window) return false;
+  window->layoutIfNeeded();
+  // What is in front: the top presentation's container and view, else a view laid over the root.
+  std::vector<std::shared_ptr<View>> front;
+  auto top = window->topPresentedViewController();
+  if (top && top != window->rootViewController()) {
+    auto pc = top->presentationController();
+    if (pc && pc->containerView()) front.push_back(pc->containerView());
+    // A view over the whole window with the screen behind in sight is a backdrop (an alert's).
+    const bool over = pc && (pc->presentationStyle() == ModalPresentationStyle::OverFullScreen ||
+                             pc->presentationStyle() == ModalPresentationStyle::OverCurrentContext);
+    if (over && top->isViewLoaded()) front.push_back(top->view());
+  } else if (!window->subviews().empty()) {
+    auto layer = window->subviews().back();
+    auto root = window->rootViewController();
+    if (!root || !root->isViewLoaded() || layer != root->view()) front.push_back(layer);
+  }
+  if (front.empty()) return false;
+  const Rect b = window->bounds();
+  const Point corners[] = {{b.minX() + 4, b.minY() + 4}, {b.maxX() - 4, b.minY() + 4},
+                           {b.minX() + 4, b.maxY() - 4}, {b.maxX() - 4, b.maxY() - 4}};
+  for (const Point p : corners) {
+    const Hit hit = hitAt(p, window);
+    if (hit.view && std::find(front.begin(), front.end(), hit.view) != front.end()) return deliverTap(hit);
+  }
+  return false;
 }
 
 std::shared_ptr<View> Interaction::find(const std::string& key) {

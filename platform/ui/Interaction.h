@@ -48,6 +48,12 @@ class Interaction {
   static bool pointerDown(const std::shared_ptr<View>& view);
   static bool pointerMove(Point translation);
   static bool pointerUp();
+  // The mouse wheel turned with the pointer over the view's centre, as the window passes it on:
+  // `delta` in points of content (y: a vertical wheel, down positive; x: a horizontal wheel);
+  // with Shift a vertical wheel scrolls across. The scroll ends (a pager snaps) once the loop's
+  // clock has run TouchRouter::kWheelRestDelay without another turn. False when nothing is under
+  // the pointer.
+  static bool wheel(const std::shared_ptr<View>& view, Point delta, unsigned modifiers = KeyModifier::None);
 
   static bool type(const std::string& text);
   static bool deleteBackward(int times = 1);
@@ -69,6 +75,10 @@ class Interaction {
   static bool tapBarButtonItem(const std::shared_ptr<BarButtonItem>& item);
   // A tap outside the presented popover.
   static bool tapOutsidePopover();
+  // A tap, through the hit test, on a corner of the window left free by what is in front (a
+  // presentation, or a pop-up laid over the window): on its backdrop or its pop-over's
+  // surroundings. False when no corner is.
+  static bool tapOutside();
 
   // The controller shown at the top of the key window.
   static std::shared_ptr<ViewController> topViewController();

@@ -361,7 +361,8 @@ void TouchRouter::cancelled() {
 void TouchRouter::scroll(const std::shared_ptr<Window>& window, Point p, Point delta) {
   if (!window || (delta.x == 0 && delta.y == 0)) return;
   window->layoutIfNeeded();
-  std::shared_ptr<ScrollView> target;
+  std::shared_ptr<ScrollView> target, across;
+  bool enclosed = false;
   Point d = delta;
   for (auto v = window->hitTest(p); v && !target; v = v->superview()) {
     auto s = std::dynamic_pointer_cast<ScrollView>(v);
@@ -369,10 +370,17 @@ void TouchRouter::scroll(const std::shared_ptr<Window>& window, Point p, Point d
     const bool h = canScroll(*s, true), vert = canScroll(*s, false);
     if ((delta.y != 0 && vert) || (delta.x != 0 && h)) {
       target = s;
-    } else if (h && !vert && delta.y != 0 && delta.x == 0) {
-      target = s;
-      d = {delta.y, 0};
+    } else if (h && !vert) {
+      if (!across) across = s;
+    } else if (across && s->isScrollEnabled()) {
+      enclosed = true;
     }
+  }
+  // A vertical wheel belongs to the page: a strip or pager inside one turns only with a
+  // horizontal wheel (or Shift) and a drag. Only one that no page holds takes it across.
+  if (!target && across && !enclosed && delta.y != 0 && delta.x == 0) {
+    target = across;
+    d = {delta.y, 0};
   }
   if (!target) return;
   auto current = wheelScroll_.lock();

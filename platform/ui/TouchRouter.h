@@ -39,7 +39,8 @@ class TouchRouter {
   bool isTracking() const;
 
   // Scrolls the scroll view under `p` by `delta` points of content (positive: towards larger
-  // offsets). A scroll view that scrolls only across takes the other axis.
+  // offsets): the innermost that scrolls that way. A vertical wheel over a strip that scrolls only
+  // across scrolls the page holding it; only a strip that no scroll view holds takes it across.
   void scroll(const std::shared_ptr<Window>& window, Point p, Point delta);
   // Ends a wheel scroll now (the window loses the pointer, tests).
   void endWheelScroll();

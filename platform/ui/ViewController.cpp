@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <typeinfo>
+#include <utility>
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animator.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PresentationController.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -454,9 +456,34 @@ class Presentation {
       }
       pc->containerViewDidLayoutSubviews();
     }
+    // The container lies over the whole window: a tap on it is a tap outside what it shows. A
+    // pop-over goes as its delegate allows; a sheet on the dimmed screen goes as Escape takes it
+    // (through the way out it offers, never dropping typed text).
+    void touchesBegan(const Touch& touch) override {
+      down_ = touch.view().get() == this;
+      View::touchesBegan(touch);
+    }
+    void touchesEnded(const Touch& touch) override {
+      View::touchesEnded(touch);
+      if (!std::exchange(down_, false) || touch.view().get() != this) return;
+      auto pc = pc_.lock();
+      auto presented = pc ? pc->presentedViewController() : nullptr;
+      if (!presented || presented->isBeingDismissed() || presented->presentedViewController()) return;
+      const auto style = pc->presentationStyle();
+      if (style == ModalPresentationStyle::Popover) {
+        if (auto popover = std::dynamic_pointer_cast<PopoverPresentationController>(pc)) popover->dismissByTappingOutside();
+      } else if (style == ModalPresentationStyle::FormSheet || style == ModalPresentationStyle::PageSheet) {
+        if (auto w = window(); w && w->topPresentedViewController() == presented) w->pressEscape();
+      }
+    }
+    void touchesCancelled(const Touch& touch) override {
+      down_ = false;
+      View::touchesCancelled(touch);
+    }
 
    private:
     std::weak_ptr<PresentationController> pc_;
+    bool down_ = false;
   };
 };
 

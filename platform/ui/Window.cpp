@@ -74,16 +74,8 @@ bool Window::holdsTypedText(const View& view) {
 bool Window::pressEscape() {
   auto top = topPresentedViewController();
   if (!top || top->isBeingDismissed()) return false;
-  if (auto alert = std::dynamic_pointer_cast<AlertController>(top)) {
-    const auto& actions = alert->actions();
-    for (std::size_t i = 0; i < actions.size(); ++i) {
-      if (actions[i]->style() == AlertActionStyle::Cancel) {
-        alert->chooseAction(i);
-        return true;
-      }
-    }
-    return false;
-  }
+  // An alert goes without a choice (its cancel, when it has one), pop-over or not.
+  if (auto alert = std::dynamic_pointer_cast<AlertController>(top)) return alert->escapePressed();
   if (top->escapePressed()) return true;
   if (top == root_) return false;
   // A pop-over goes as a tap outside it goes (its delegate may keep it). Any other presented

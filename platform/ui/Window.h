@@ -38,7 +38,8 @@ class Window : public View {
   // presented over it, to the last.
   std::shared_ptr<ViewController> topPresentedViewController() const;
 
-  // What the Escape key does. An alert closes through its cancel action (one without stays).
+  // What the Escape key does. An alert goes without a choice (through its cancel action when it
+  // has one; one that must be answered stays).
   // Otherwise the screen on top is asked (ViewController::escapePressed: its back, close or
   // skip); when it does not take the key, a pop-over closes as a tap outside closes it, unless a
   // field in it holds typed text: Escape never drops what the person typed. A presented screen

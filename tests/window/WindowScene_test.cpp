@@ -288,6 +288,23 @@ TEST_F(WindowSceneTest, TypingButtonsWheelPagesAnimationScreenshotAndCloseUpload
   EXPECT_EQ(shown->pixelHeight(), 667);
   EXPECT_LT(differingShare(*shown, *rendered), 0.002);
 
+  // The paged strip inside a page that scrolls up and down: the vertical wheel (buttons 4 and 5)
+  // scrolls the page and leaves the strip on its page; the horizontal wheel (6 and 7) and Shift
+  // with the vertical wheel turn the strip.
+  host_->send("nest");
+  ASSERT_TRUE(host_->waitForLine("nested"));
+  xdotool("mousemove --window " + window_ + " 300 200 click --repeat 2 5");
+  ASSERT_TRUE(host_->waitForLine("page offset: 80")) << "the vertical wheel scrolls the page";
+  xdotool("mousemove --window " + window_ + " 300 200 click 7");
+  EXPECT_EQ(host_->waitForLine("page:"), "page: 2");
+  xdotool("mousemove --window " + window_ + " 300 200 keydown shift click 4 keyup shift");
+  EXPECT_EQ(host_->waitForLine("page:"), "page: 1");
+  std::string lastPageOffset;
+  for (const auto& line : host_->seen()) {
+    if (line.rfind("page offset: ", 0) == 0) lastPageOffset = line;
+  }
+  EXPECT_EQ(lastPageOffset, "page offset: 80") << "the strip's turns leave the page where it was";
+
   // Closing the window: to the background, the tracking file rolled and uploaded, then the end.
   xdotool("key --window " + window_ + " ctrl+q");
   ASSERT_TRUE(host_->waitForLine("tracking upload:", 20));

@@ -1,6 +1,7 @@
 // A scene of UI-kit views in a real desktop window, for the window test. It prints one line per
 // thing that happens ("name: Helo", "button: Save", "page: 1", ...) and takes commands on its
-// standard input ("capture FILE", "compare WINDOW_FILE HEADLESS_FILE"). Closing the window goes to
+// standard input ("capture FILE", "compare WINDOW_FILE HEADLESS_FILE", "nest": the paged strip
+// into a page that scrolls up and down). Closing the window goes to
 // the background, which rolls and uploads the tracking records, and then the process ends.
 //
 //   window_scene_host --ca-file CA --tracking-url https://127.0.0.1:PORT/tracky --records DIR
@@ -28,6 +29,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -112,6 +114,19 @@ class Scene : public ui::ViewController,
   // --- both scroll
   void scrollViewDidScroll(ui::ScrollView& s) override {
     if (&s == table_.get()) say("table offset: " + std::to_string(static_cast<int>(s.contentOffset().y)));
+    if (&s == page_.get()) say("page offset: " + std::to_string(static_cast<int>(s.contentOffset().y)));
+  }
+  // The paged strip moves into a page that scrolls up and down, where it stood ("nest").
+  void nestPagesInAPage() {
+    if (page_) return;
+    page_ = std::make_shared<ui::ScrollView>(pages_->frame());
+    page_->setContentSize({pages_->width(), pages_->height() * 4});
+    page_->setDelegate(std::static_pointer_cast<ui::CollectionViewDelegate>(std::static_pointer_cast<Scene>(shared_from_this())));
+    pages_->removeFromSuperview();
+    pages_->setFrame({0, 0, pages_->width(), pages_->height()});
+    page_->addSubview(pages_);
+    view()->addSubview(page_);
+    say("nested");
   }
   void scrollViewDidEndDragging(ui::ScrollView& s, bool decelerate) override {
     if (!decelerate) reportPage(s);
@@ -156,6 +171,7 @@ class Scene : public ui::ViewController,
   }
   std::shared_ptr<ui::TextField> name_, city_;
   std::shared_ptr<ui::CollectionView> pages_;
+  std::shared_ptr<ui::ScrollView> page_;
   std::shared_ptr<ui::TableView> table_;
 };
 
@@ -240,6 +256,7 @@ int main(int argc, char** argv) {
       }
       if (words.size() == 2 && words[0] == "capture") delegate->scene->captureTo(words[1], *host);
       if (words.size() == 3 && words[0] == "compare") delegate->scene->compare(words[1], words[2], *host);
+      if (words.size() == 1 && words[0] == "nest") delegate->scene->nestPagesInAPage();
       if (words.size() == 1 && words[0] == "alert") {
         auto alert = ui::AlertController::make("Leave?", "Unsaved changes", ui::AlertControllerStyle::Alert);
         alert->addAction(ui::AlertAction::make("Stay", ui::AlertActionStyle::Cancel, [](ui::AlertAction&) { say("alert: cancelled"); }));

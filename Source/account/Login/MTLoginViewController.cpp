@@ -490,10 +490,15 @@ void MTLoginViewController::touchesBegan(const ui::Touch& touch) {
 // --- view protocol
 
 void MTLoginViewController::showPassword(bool show) {
+  // Pressed with the keyboard, the eye keeps the keys: Tab goes on from it to the country. A tap
+  // goes on typing in the password.
+  auto& keys = ui::Application::shared().keyFocus();
+  const auto focused = keys.focusedView();
+  const bool byKeys = focused == showPasswordButton_ && keys.showsRing(*focused);
   passwordTextField_->resignFirstResponder();
   passwordTextField_->setSecureTextEntry(!show);
   showPasswordButton_->setSelected(show);
-  passwordTextField_->becomeFirstResponder();
+  if (!byKeys) passwordTextField_->becomeFirstResponder();
 }
 
 void MTLoginViewController::showForgotPassword(MTLoginEmailValidation validation) {

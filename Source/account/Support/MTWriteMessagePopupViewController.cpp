@@ -11,6 +11,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextLayout.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -186,6 +187,13 @@ void MTWriteMessagePopupViewController::didTapCancel() {
     return;
   }
   dismissSubview(true);
+}
+
+bool MTWriteMessagePopupViewController::escapePressed() {
+  if (!isViewLoaded() || !view()->window() || !cancelButton_ || !cancelButton_->isEnabled()) return false;
+  if (ui::Window::holdsTypedText(*view())) return true;
+  didTapCancel();
+  return true;
 }
 
 void MTWriteMessagePopupViewController::didTapAction() {

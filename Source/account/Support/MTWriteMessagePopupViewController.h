@@ -47,6 +47,8 @@ class MTWriteMessagePopupViewController : public MTPopupViewController {
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewDidLayoutSubviews() override;
+  // Escape does what its cancel does, unless a message is typed: that stays.
+  bool escapePressed() override;
   void customize() override;
 
   static constexpr double kPanelWidth = 540;

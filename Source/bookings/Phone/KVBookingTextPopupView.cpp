@@ -36,6 +36,8 @@ std::shared_ptr<KVBookingTextPopupView> KVBookingTextPopupView::bookingTextPopup
   popup->addSubview(popup->dismissButton_);
   popup->addSubview(popup->innerView_);
   popup->dismissButton_->addTarget(popup, &KVBookingTextPopupView::dismissAction, ui::ControlEvent::TouchUpInside);
+  // A tap anywhere closes it, and so does Escape.
+  popup->dismissButton_->setKeyEquivalent(ui::Key::Escape);
   return popup;
 }
 

@@ -70,3 +70,9 @@ void MTBookingPendingDescriptionViewController::loadView() {
 }
 
 void MTBookingPendingDescriptionViewController::didTapCloseButton() { dismissSubview(true); }
+
+bool MTBookingPendingDescriptionViewController::escapePressed() {
+  if (!isViewLoaded() || !view()->window() || !closeButton_ || !closeButton_->isEnabled()) return false;
+  didTapCloseButton();
+  return true;
+}

@@ -22,6 +22,8 @@ class MTBookingPendingDescriptionViewController : public MTPopupViewController {
 
   void loadView() override;
   void didTapCloseButton();
+  // Escape closes it, as its close button does.
+  bool escapePressed() override;
   bool prefersFloatingActionViewHidden() const override { return false; }
   std::optional<std::vector<std::string>> incompatibleFloatingActionButtonOptions() const override {
     return std::vector<std::string>{"but_booking"};

@@ -224,9 +224,13 @@ void KVTextRedemptionViewController::swapKeyboardAction() {
     securityCodeTextField_->setKeyboardType(ui::KeyboardType::NumberPad);
     swapKeyboardButton_->setSelected(true);
   }
-  // The new keyboard shows on the next focus.
+  // The new keyboard shows on the next focus. Pressed with the keyboard, the button keeps the
+  // keys (Tab goes on from it); the field is focused again only after a tap.
+  auto& keys = ui::Application::shared().keyFocus();
+  const auto focused = keys.focusedView();
+  const bool byKeys = focused == swapKeyboardButton_ && keys.showsRing(*focused);
   securityCodeTextField_->resignFirstResponder();
-  securityCodeTextField_->becomeFirstResponder();
+  if (!byKeys) securityCodeTextField_->becomeFirstResponder();
 }
 
 void KVTextRedemptionViewController::primaryAction() {

@@ -349,6 +349,49 @@ TEST_P(LoginScreenTest, ShowPasswordTogglesTheSecureEntry) {
   EXPECT_EQ(count("GA:LOGIN/SHOW_CLICK/FROM_LOGIN"), 2u);
 }
 
+// The eye pressed by keys (Return or Space) shows or hides the password and keeps the keys: the
+// next Tab goes on to the country field, Shift+Tab back to the password. A tap on it goes on
+// typing in the password, as before.
+TEST_P(LoginScreenTest, TheEyePressedByKeysKeepsTheFocusSoTabGoesOnToTheCountry) {
+  auto screen = openLoginScreen();
+  ASSERT_TRUE(screen);
+  auto& keys = ui::Application::shared().keyFocus();
+  ASSERT_TRUE(ui::Interaction::typeKeys(kScreenOwner));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  ASSERT_TRUE(ui::Interaction::typeKeys(kScreenOwnerPassword));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  settle();
+  ASSERT_EQ(ui::Interaction::focusedView(), screen->showPasswordButton()) << "Tab from the password: the eye";
+  bool shown = false;
+  for (const auto key : {ui::Key::Return, ui::Key::Space, ui::Key::Return}) {
+    SCOPED_TRACE(key == ui::Key::Return ? "Return" : "Space");
+    ASSERT_TRUE(ui::Interaction::pressKey(key));
+    settle();
+    shown = !shown;
+    EXPECT_EQ(screen->passwordTextField()->isSecureTextEntry(), !shown);
+    EXPECT_EQ(ui::Interaction::focusedView(), screen->showPasswordButton()) << "the keys stay on the eye";
+    EXPECT_TRUE(keys.showsRing(*screen->showPasswordButton()));
+    EXPECT_FALSE(screen->passwordTextField()->isFirstResponder()) << "no caret apart from the ring";
+  }
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  settle();
+  EXPECT_EQ(ui::Interaction::focusedView(), screen->countryTextField()) << "Tab goes on to the country";
+  EXPECT_EQ(selector_.opened, 0);
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab, ui::KeyModifier::Shift));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab, ui::KeyModifier::Shift));
+  settle();
+  EXPECT_TRUE(screen->passwordTextField()->isFirstResponder()) << "Shift+Tab twice: the password";
+  EXPECT_EQ(screen->passwordTextField()->text(), kScreenOwnerPassword);
+
+  // By the pointer the typing goes on in the password.
+  keys.pointerUsed();
+  ASSERT_TRUE(screen->passwordTextField()->resignFirstResponder());
+  ASSERT_TRUE(ui::Interaction::tap(screen->showPasswordButton()));
+  settle();
+  EXPECT_TRUE(screen->passwordTextField()->isSecureTextEntry());
+  EXPECT_TRUE(screen->passwordTextField()->isFirstResponder());
+}
+
 TEST_P(LoginScreenTest, ForgotPasswordOffersAValidAddressAndSendsTheReset) {
   chooseCountry("US");
   auto screen = openLoginScreen();

@@ -256,6 +256,25 @@ TEST_F(SupportFormTest, EscapeDismissesThePhoneFormUnlessAMessageIsTyped) {
   EXPECT_TRUE(outboxFiles().empty());
 }
 
+// Escape on the tablet's form (a pop-up over the screen) does what its cancel does, unless a
+// message is typed: that stays.
+TEST_F(SupportFormTest, EscapeCancelsTheTabletFormUnlessAMessageIsTyped) {
+  openForm(Idiom::Pad);
+  auto form = tabletForm();
+  ASSERT_TRUE(form && form->popup());
+  ASSERT_TRUE(ui::Interaction::typeKeys("The scanner"));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Escape));
+  settle();
+  EXPECT_EQ(tabletForm(), form) << "the typed message stays";
+  EXPECT_EQ(form->popup()->messageTextView()->text(), "The scanner");
+  ASSERT_TRUE(ui::Interaction::deleteBackward(11));
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Escape));
+  settle();
+  EXPECT_FALSE(tabletForm());
+  EXPECT_FALSE(root_->presentedViewController());
+  EXPECT_TRUE(outboxFiles().empty());
+}
+
 // What the merchant types in the message is drawn as text, in the text colour, not in the light
 // grey of the tablet's placeholder (which it replaces) or a grey close to it.
 TEST_F(SupportFormTest, TheTypedMessageIsDrawnInTheTextColourOnBothIdioms) {

@@ -403,6 +403,21 @@ TEST_F(BookingScreensTest, TheDescriptionOpensWholeInAPopup) {
     stillThere = stillThere || std::dynamic_pointer_cast<MTBookingPendingDescriptionViewController>(child) != nullptr;
   }
   EXPECT_FALSE(stillThere);
+
+  // Escape closes it too, and leaves the bookings screen where it is.
+  ASSERT_TRUE(ui::Interaction::tap(tentative->descriptionView()));
+  settle();
+  auto shown = [&] {
+    for (const auto& child : screen_->childViewControllers()) {
+      if (std::dynamic_pointer_cast<MTBookingPendingDescriptionViewController>(child)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(shown());
+  EXPECT_TRUE(ui::Interaction::pressEscape());
+  settle(1.0);
+  EXPECT_FALSE(shown());
+  EXPECT_TRUE(pending()->dataIsReady());
 }
 
 TEST_F(BookingScreensTest, TheCalendarLoadsTheCurrentMonthMarksItsDaysAndMovesByMonth) {

@@ -1,6 +1,8 @@
 // The tablet dashboard in the router's split view against the sandbox's demo merchant: the
 // grid, the boxes with their tiles, dots and dressing, swipes, the page kept over reuse, taps
 // that open the features, the sales charts, and renders for a look.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Source/dashboard/Data/MTDashboardBoxDO.h"
@@ -15,6 +17,7 @@
 #include "Source/dashboard/Tablet/MTRedemptionsDashboardTileViewController.h"
 #include "Source/dashboard/Tablet/MTSalesMonthDashboardTileViewController.h"
 #include "Source/dashboard/Tablet/MTSalesWeekDashboardTileViewController.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/TableView.h"
 #include "tests/Source/dashboard/DashboardFixture.h"
@@ -139,6 +142,35 @@ TEST_F(TabletDashboardTest, SwipesReportTheNewPageAndThePageSurvivesReuse) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->visibleTileIndex(), 1);
   EXPECT_EQ(again->pageControl()->currentPage(), 1);
+}
+
+// The mouse wheel over a box: a vertical wheel scrolls the dashboard and leaves the box's page;
+// a horizontal wheel, or Shift with the vertical wheel, turns the box's page (as a drag does).
+TEST_F(TabletDashboardTest, AVerticalWheelOverABoxScrollsTheDashboardAndAHorizontalOneTurnsTheBox) {
+  auto dashboard = openDashboard();
+  ASSERT_TRUE(dashboard);
+  auto impact = boxCell(dashboard, "impactreport");
+  ASSERT_TRUE(impact);
+  ASSERT_GT(impact->collectionView()->numberOfItems(0), 1);
+  auto grid = dashboard->collectionView();
+  ASSERT_GT(grid->maximumContentOffset().y, grid->minimumContentOffset().y) << "the dashboard scrolls";
+  const double top = grid->contentOffset().y;
+  ASSERT_TRUE(ui::Interaction::wheel(impact, {0, 40}));
+  ASSERT_TRUE(ui::Interaction::wheel(impact, {0, 40}));
+  settle(1);
+  EXPECT_EQ(grid->contentOffset().y, std::min(top + 80, grid->maximumContentOffset().y));
+  EXPECT_EQ(impact->visibleTileIndex(), 0) << "the box keeps its page";
+  ASSERT_TRUE(ui::Interaction::wheel(impact, {0, -80}));
+  settle(1);
+  EXPECT_EQ(grid->contentOffset().y, std::max(top, grid->minimumContentOffset().y)) << "back at the top";
+  const double dashboardAt = grid->contentOffset().y;
+  ASSERT_TRUE(ui::Interaction::wheel(impact, {80, 0}));
+  settle(1);
+  EXPECT_EQ(impact->visibleTileIndex(), 1) << "a horizontal wheel turns the box";
+  ASSERT_TRUE(ui::Interaction::wheel(impact, {0, -80}, ui::KeyModifier::Shift));
+  settle(1);
+  EXPECT_EQ(impact->visibleTileIndex(), 0) << "so does Shift with the wheel";
+  EXPECT_EQ(grid->contentOffset().y, dashboardAt);
 }
 
 TEST_F(TabletDashboardTest, TappingABoxOpensItsFeature) {

@@ -409,6 +409,50 @@ TEST_P(UnpauseFlowTest, EscapeAnswersNotNow) {
   EXPECT_TRUE(KVBasicStore::boolForKey(UnpausePresenter::kRemindKey));
 }
 
+// "Why not now?" can be left without an answer: Escape, or a tap beside the sheet (beside the
+// pop-over on the tablet), closes it choosing nothing. The screen stays, nothing is stored and
+// nothing is sent; "Not now" asks again.
+TEST_P(UnpauseFlowTest, WhyNotNowGoesWithEscapeOrATapOutsideChoosingNothing) {
+  logInHarbourCoffee();
+  // No answer stored from before.
+  KVBasicStore::setNilNumber(foundation::Json(), UnpausePresenter::kRemindKey);
+  ASSERT_FALSE(KVBasicStore::boolForKey(UnpausePresenter::kRemindKey));
+  makePresenter();
+  auto screen = openFromBanner();
+  ASSERT_TRUE(screen);
+  settle(2);
+  enum class Way { Escape, TapOutside };
+  for (const Way way : {Way::Escape, Way::TapOutside}) {
+    SCOPED_TRACE(way == Way::Escape ? "Escape" : "a tap outside");
+    ASSERT_TRUE(ui::Interaction::tap(screen->notNowButton()));
+    settle();
+    ASSERT_TRUE(ui::Interaction::visibleAlert());
+    const std::size_t sent = sandbox().requestCount();
+    const auto clicks = sx_->clicks.size();
+    if (way == Way::Escape) {
+      EXPECT_TRUE(ui::Interaction::pressKey(ui::Key::Escape));
+    } else {
+      EXPECT_TRUE(ui::Interaction::tapOutside());
+    }
+    settle();
+    EXPECT_FALSE(ui::Interaction::visibleAlert());
+    EXPECT_EQ(unpauseScreen(), screen) << "the screen stays";
+    EXPECT_EQ(topOfFlow(), screen);
+    EXPECT_FALSE(KVBasicStore::boolForKey(UnpausePresenter::kRemindKey));
+    EXPECT_EQ(sx_->clicks.size(), clicks) << "no answer tracked";
+    settle(2);
+    EXPECT_EQ(sandbox().requestCount(), sent) << "nothing sent";
+  }
+  // Asked again, it answers as before.
+  ASSERT_TRUE(ui::Interaction::tap(screen->notNowButton()));
+  settle();
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("I'm not ready yet"));
+  settle();
+  EXPECT_FALSE(root_->presentedViewController());
+  EXPECT_TRUE(KVBasicStore::boolForKey(UnpausePresenter::kRemindKey));
+  EXPECT_EQ(acks(kHarbourCoffeePath, kUnpauseMessage), 0u);
+}
+
 TEST_P(UnpauseFlowTest, DoNotFeatureAgainAcknowledgesAndCloses) {
   logInHarbourCoffee();
   makePresenter();

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -168,6 +169,60 @@ TEST_F(TouchRouterTest, DragsAndWheelScrollThroughTheDelegateAndPagingSnaps) {
   EXPECT_EQ(list->contentOffset().y, 120);
   router.scroll(window, {100, 400}, {0, -1000});
   EXPECT_EQ(list->contentOffset().y, 0) << "clamped";
+}
+
+// A pager inside a page that scrolls up and down: the vertical wheel is the page's wherever the
+// pointer is; the pager turns with a horizontal wheel, with Shift and the vertical wheel, and with
+// a drag. A pager that no page holds still takes the vertical wheel across.
+TEST_F(TouchRouterTest, AVerticalWheelOverAPagerInsideAPageScrollsThePage) {
+  auto page = std::make_shared<ScrollView>(Rect(0, 0, 375, 600));
+  page->setContentSize({375, 2000});
+  auto pager = std::make_shared<ScrollView>(Rect(20, 100, 300, 200));
+  pager->setContentSize({300 * 3, 200});
+  pager->setPagingEnabled(true);
+  // Its pages' content, under the pointer whatever the page.
+  auto cell = std::make_shared<View>(Rect(0, 0, 300 * 3, 200));
+  pager->addSubview(cell);
+  page->addSubview(pager);
+  root->view()->addSubview(page);
+  const struct {
+    const char* what;
+    Point delta;
+    unsigned modifiers;
+    double pageY, pagerX;  // where both rest once the wheel stopped
+  } cases[] = {
+      {"vertical wheel down", {0, 120}, KeyModifier::None, 120, 0},
+      {"vertical wheel up", {0, -120}, KeyModifier::None, 0, 0},
+      {"horizontal wheel", {80, 0}, KeyModifier::None, 0, 300},
+      {"Shift with the vertical wheel", {0, 80}, KeyModifier::Shift, 0, 600},
+      {"horizontal wheel back", {-80, 0}, KeyModifier::None, 0, 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Interaction::wheel(cell, c.delta, c.modifiers));
+    advance(TouchRouter::kWheelRestDelay + 0.5);
+    EXPECT_EQ(page->contentOffset().y, c.pageY);
+    EXPECT_EQ(pager->contentOffset().x, c.pagerX);
+  }
+  // A drag turns it too.
+  ASSERT_TRUE(Interaction::pointerDown(cell));
+  for (int i = 1; i <= 10; ++i) {
+    advance(0.01);
+    Interaction::pointerMove({-20.0 * i, 0});
+  }
+  Interaction::pointerUp();
+  advance(1);
+  EXPECT_EQ(pager->contentOffset().x, 600);
+  EXPECT_EQ(page->contentOffset().y, 0);
+
+  // Outside any page, the vertical wheel turns it.
+  pager->removeFromSuperview();
+  pager->setFrame({20, 620, 300, 200});
+  root->view()->addSubview(pager);
+  pager->setContentOffset({0, 0});
+  ASSERT_TRUE(Interaction::wheel(cell, {0, 80}));
+  advance(TouchRouter::kWheelRestDelay + 0.5);
+  EXPECT_EQ(pager->contentOffset().x, 300);
 }
 
 // What a scroll view and a pan are told at the lift.

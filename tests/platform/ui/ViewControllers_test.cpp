@@ -390,14 +390,12 @@ TEST_P(ViewControllersTest, EscapeDoesWhatTheScreenOnTopDoesAndNeverDropsTypedTe
   showWindow(root);
   EXPECT_FALSE(Interaction::pressEscape()) << "nothing presented";
 
-  // An alert closes through its cancel action; one without stays.
+  // An alert closes through its cancel action; one without goes choosing nothing.
   std::vector<std::string> chosen;
   auto alert = AlertController::make(std::string("Title"), std::string("Message"), AlertControllerStyle::Alert);
   alert->addAction(AlertAction::make("OK", AlertActionStyle::Default, [&](AlertAction& a) { chosen.push_back(a.title()); }));
-  root->present(alert, false);
-  EXPECT_FALSE(Interaction::pressEscape());
-  EXPECT_EQ(Interaction::visibleAlert(), alert);
   alert->addAction(AlertAction::make("Cancel", AlertActionStyle::Cancel, [&](AlertAction& a) { chosen.push_back(a.title()); }));
+  root->present(alert, false);
   EXPECT_TRUE(Interaction::pressEscape());
   EXPECT_THAT(chosen, ElementsAre("Cancel"));
   EXPECT_FALSE(root->presentedViewController());
@@ -512,6 +510,106 @@ TEST_P(ViewControllersTest, EscapeLeavesAPresentedScreenOnlyThroughAWayOutItOffe
       root->dismiss(false);
       advance(0.5);
     }
+  }
+}
+
+// Every pop-up goes with Escape without anything chosen (its cancel runs when it has one), and
+// a sheet or a pop-over with a tap beside it too; a centred alert waits for an answer or Escape,
+// and one that must be answered stays.
+TEST_P(ViewControllersTest, EveryPopUpGoesWithEscapeAndASheetWithATapOutsideChoosingNothing) {
+  enum class Shown { AlertWithoutCancel, AlertWithCancel, AlertToAnswer, SheetWithoutCancel, SheetWithCancel,
+                     ShareSheet, Popover, FormSheetWithClose };
+  enum class Way { Escape, TapOutside };
+  struct Case {
+    const char* name;
+    Shown shown;
+    Way way;
+    bool closes;  // on the tablet; the phone shows a form sheet over the whole screen: no outside
+    // What the pop-up reports as chosen ("": nothing), on the phone and on the tablet (where a
+    // sheet is a pop-over: a tap beside it goes as a tap outside any pop-over, no cancel run).
+    const char* heardOnPhone;
+    const char* heardOnTablet;
+  };
+  const Case cases[] = {
+      {"an alert with one button, Escape", Shown::AlertWithoutCancel, Way::Escape, true, "", ""},
+      {"an alert with one button, a tap outside", Shown::AlertWithoutCancel, Way::TapOutside, false, "", ""},
+      {"an alert with a cancel, Escape", Shown::AlertWithCancel, Way::Escape, true, "Cancel", "Cancel"},
+      {"an alert that must be answered, Escape", Shown::AlertToAnswer, Way::Escape, false, "", ""},
+      {"a sheet of two choices, Escape", Shown::SheetWithoutCancel, Way::Escape, true, "", ""},
+      {"a sheet of two choices, a tap outside", Shown::SheetWithoutCancel, Way::TapOutside, true, "", ""},
+      {"a sheet with a cancel, Escape", Shown::SheetWithCancel, Way::Escape, true, "Cancel", "Cancel"},
+      {"a sheet with a cancel, a tap outside", Shown::SheetWithCancel, Way::TapOutside, true, "Cancel", ""},
+      {"a share sheet, Escape", Shown::ShareSheet, Way::Escape, true, ":cancelled", ":cancelled"},
+      {"a share sheet, a tap outside", Shown::ShareSheet, Way::TapOutside, true, ":cancelled", ":cancelled"},
+      {"a pop-over, a tap outside", Shown::Popover, Way::TapOutside, true, "", ""},
+      {"a form sheet with a close, a tap outside", Shown::FormSheetWithClose, Way::TapOutside, true, "", "Close"},
+  };
+
+  const bool tablet = GetParam() == UserInterfaceIdiom::Pad;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = make("root");
+    showWindow(root);
+    auto source = std::make_shared<View>(Rect{10, 300, 44, 44});
+    root->view()->addSubview(source);
+    std::vector<std::string> heard;
+    std::shared_ptr<ViewController> shown;
+    auto popoverDelegate = std::make_shared<PopoverDelegate>();
+    auto record = [&heard](AlertAction& a) { heard.push_back(a.title()); };
+    const bool sheet = c.shown == Shown::SheetWithoutCancel || c.shown == Shown::SheetWithCancel;
+    if (c.shown == Shown::ShareSheet) {
+      auto share = std::make_shared<ActivityViewController>(std::vector<std::string>{"A review"});
+      share->setCompletion([&heard](const std::string& type, bool completed) {
+        heard.push_back(type + (completed ? ":done" : ":cancelled"));
+      });
+      shown = share;
+    } else if (c.shown == Shown::Popover) {
+      shown = make("pop-over");
+      shown->setModalPresentationStyle(ModalPresentationStyle::Popover);
+      shown->setPreferredContentSize({200, 120});
+      // It stays a pop-over on the phone too, so that there is an outside to tap.
+      shown->popoverPresentationController()->setDelegate(popoverDelegate);
+    } else if (c.shown == Shown::FormSheetWithClose) {
+      auto screen = make("filters");
+      std::weak_ptr<ViewController> weakRoot = root;
+      screen->navigationItem()->setLeftBarButtonItem(
+          BarButtonItem::withTitle("Close", BarButtonItemStyle::Plain, [&heard, weakRoot](BarButtonItem&) {
+            heard.push_back("Close");
+            if (auto r = weakRoot.lock()) r->dismiss(true);
+          }));
+      shown = NavigationController::withRoot(screen);
+      shown->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+      shown->setPreferredContentSize({400, 300});
+    } else {
+      auto alert = AlertController::make(std::string("Why?"), std::nullopt,
+                                         sheet ? AlertControllerStyle::ActionSheet : AlertControllerStyle::Alert);
+      alert->addAction(AlertAction::make(sheet ? "Not ready" : "OK", AlertActionStyle::Default, record));
+      if (sheet) alert->addAction(AlertAction::make("Never again", AlertActionStyle::Destructive, record));
+      if (c.shown == Shown::AlertWithCancel || c.shown == Shown::SheetWithCancel) {
+        alert->addAction(AlertAction::make("Cancel", AlertActionStyle::Cancel, record));
+      }
+      alert->setModalInPopover(c.shown == Shown::AlertToAnswer);
+      shown = alert;
+    }
+    if (auto popover = shown->popoverPresentationController()) {
+      popover->setSourceView(source);
+      popover->setSourceRect(source->bounds());
+    }
+    root->present(shown, false);
+    advance(0.5);
+    ASSERT_EQ(root->presentedViewController(), shown);
+    if (c.way == Way::Escape) {
+      EXPECT_EQ(Interaction::pressEscape(), c.closes);
+    } else {
+      // A real tap through the hit test, on what lies beside the pop-up.
+      EXPECT_EQ(Interaction::tapOutside(), tablet || c.shown != Shown::FormSheetWithClose);
+    }
+    advance(0.5);
+    const std::string expected = tablet ? c.heardOnTablet : c.heardOnPhone;
+    EXPECT_EQ(root->presentedViewController() == nullptr, c.closes && (tablet || c.shown != Shown::FormSheetWithClose));
+    EXPECT_EQ(heard, expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected});
+    root->dismiss(false);
+    advance(0.5);
   }
 }
 

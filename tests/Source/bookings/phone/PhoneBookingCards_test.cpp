@@ -352,6 +352,13 @@ TEST_F(PhoneBookingCardsTest, ALongAnswerShowsTheHintAndOpensWholeShortOnesDoNot
       ASSERT_TRUE(ui::Interaction::tap(popup->dismissButton()));
       advance(0.5);
       EXPECT_FALSE(ui::Interaction::find("booking_text_popup"));
+      // Escape closes it too.
+      ASSERT_TRUE(ui::Interaction::tap(card->questionButton()));
+      advance(0.5);
+      ASSERT_TRUE(ui::Interaction::find("booking_text_popup"));
+      EXPECT_TRUE(ui::Interaction::pressEscape());
+      advance(0.5);
+      EXPECT_FALSE(ui::Interaction::find("booking_text_popup"));
     }
     card->removeFromSuperview();
   }

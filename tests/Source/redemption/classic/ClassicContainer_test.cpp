@@ -22,6 +22,8 @@
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/uikit/KVPrimaryButton.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -250,6 +252,31 @@ TEST_P(ClassicContainerTest, KeyboardSettingByPlatformAndTheSwapButton) {
   EXPECT_FALSE(text->swapKeyboardButton()->isSelected());
   EXPECT_EQ(text->simulatedVoucherImageView()->superview(), nullptr);
   EXPECT_EQ(text->enterCodeLabel()->text(), KVLocalizedString("redemption_enter_security_long"));
+}
+
+// The swap button pressed by keys changes the keyboard and keeps the keys: Tab goes on from it,
+// not back into the code field.
+TEST_P(ClassicContainerTest, TheSwapButtonPressedByKeysKeepsTheFocus) {
+  logInOwner();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  auto& keys = ui::Application::shared().keyFocus();
+  for (int i = 0; i < 8 && ui::Interaction::focusedView() != text->swapKeyboardButton(); ++i) {
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+    settle();
+  }
+  ASSERT_EQ(ui::Interaction::focusedView(), text->swapKeyboardButton());
+  const auto type = text->securityCodeTextField()->keyboardType();
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+  settle();
+  EXPECT_NE(text->securityCodeTextField()->keyboardType(), type);
+  EXPECT_EQ(ui::Interaction::focusedView(), text->swapKeyboardButton()) << "the keys stay on the button";
+  EXPECT_TRUE(keys.showsRing(*text->swapKeyboardButton()));
+  EXPECT_FALSE(text->securityCodeTextField()->isFirstResponder());
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  settle();
+  EXPECT_NE(ui::Interaction::focusedView(), text->securityCodeTextField()) << "Tab goes on from the button";
+  EXPECT_NE(ui::Interaction::focusedView(), text->swapKeyboardButton());
 }
 
 TEST_P(ClassicContainerTest, VoucherDetailFromTheResultScreen) {

@@ -18,6 +18,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Locale.h"
 #include "platform/store/Stack.h"
+#include "platform/ui/Interaction.h"
 #include "tests/Source/shell/services/ShellServicesFixture.h"
 
 namespace {
@@ -227,6 +228,11 @@ TEST_F(KVAppDelegateTest, TheCountryBlockShowsItsAlertAndStopsTheChecks) {
   EXPECT_EQ(alert->presentedViewController(), nullptr);
   EXPECT_TRUE(anyActivationCheckRan());
   EXPECT_EQ(log_->count("messages.getMessages"), 1u);
+
+  // Escape does not take it away: the application cannot be used here.
+  ASSERT_EQ(ui::Interaction::visibleAlert(), alert);
+  EXPECT_FALSE(ui::Interaction::pressEscape());
+  EXPECT_EQ(router_->presentedAlert(), alert);
 
   // Its action opens the store page, then the router logs out and shows the login screen.
   ASSERT_TRUE(alert->chooseAction(0));
