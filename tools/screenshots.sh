@@ -65,8 +65,8 @@ vouchers          phone   maybe:Not now ; alert:Dismiss ; tap:Units sold ; tap:S
 voucher           tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Search all vouchers ; scroll:#BDB-2002-USED ; tap:#BDB-2002-USED ; see:Voucher
 voucher           phone   maybe:Not now ; alert:Dismiss ; tap:Units sold ; tap:Search all vouchers ; scroll:#BDB-2002-USED ; tap:#BDB-2002-USED ; see:Voucher
 impact-report     tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_performance ; see:Impact report
-cap-increase      tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Pastry Box for Two at Blue Door Bakery ; tap:Sales cap ; see:Raise the sales cap
-cap-increase      phone   maybe:Not now ; alert:Dismiss ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000101 ; tap:Sales cap ; see:Raise the sales cap
+cap-increase      tablet  maybe:Not now ; alert:Dismiss ; tap:ic_gburger ; tap:menu_ic_nav_promotions_active ; tap:Sourdough Baking Class ; tap:Sales cap ; see:Raise the sales cap
+cap-increase      phone   maybe:Not now ; alert:Dismiss ; link:merchant-companion://merchant/center/deals/a1f4c2d0-5b7e-4c11-9d3a-000000000102 ; tap:Sales cap ; see:Raise the sales cap
 bookings          tablet  maybe:Not now ; alert:Dismiss ; tap:floating_action_button ; tap:Bookings ; tap:Calendar ; see:calendar_grid
 bookings-pending  tablet  maybe:Not now ; alert:Dismiss ; tap:floating_action_button ; tap:Bookings ; tap:Pending ; see:booking_pending_list
 bookings-pending  phone   maybe:Not now ; alert:Dismiss ; tap:Reservations waiting for you ; see:bookings_inbox_cards
@@ -164,7 +164,8 @@ fi
 # The tracked pictures are made smaller with pngquant (the same input gives the same output):
 # the check makes its own the same way before it compares.
 if command -v pngquant >/dev/null; then
-  for f in "$out"/*.png; do pngquant --force --skip-if-larger --quality 50-80 --speed 1 --strip --output "$f" "$f" || true; done
+  # Only this run's pictures: an optimised one made smaller again changes.
+  for f in "$out"/*${only:+-$only}.png; do pngquant --force --skip-if-larger --quality 50-80 --speed 1 --strip --output "$f" "$f" || true; done
 elif [ "$check" = 0 ]; then
   echo "screenshots: pngquant is not installed; the pictures are not optimised" >&2
 else
