@@ -34,6 +34,10 @@ bool KVVoucher::isPaymentError() const {
          statusEqualTo("WAITING_FOR_PAYMENT") || statusEqualTo("PAYMENT_REFUNDED");
 }
 
+bool KVVoucher::isRefunded() const { return refundedValue() || statusEqualTo("refunded"); }
+
+bool KVVoucher::isCancelled() const { return paymentCancelledValue() || statusEqualTo("cancelled"); }
+
 bool KVVoucher::isExpired() const {
   if (statusEqualTo("EXPIRED")) return true;
   if (voucherTypeValue() != 0) return false;
@@ -75,6 +79,8 @@ ErrorRow errorRow(const KVVoucher& voucher) {
   if (voucher.statusEqualTo("PAYMENT_REFUNDED") || voucher.unfulfilledValue()) return {6, payment};
   if (voucher.statusEqualTo("SUSPENDED")) return {7, "general_error_general_error_voucher_suspended"};
   if (voucher.statusEqualTo("EXPIRED")) return {8, "general_error_general_error_voucher_expired"};
+  if (voucher.isRefunded()) return {9, "general_error_general_error_voucher_refunded"};
+  if (voucher.isCancelled()) return {10, "general_error_general_error_voucher_cancelled"};
   return {0, nullptr};
 }
 

@@ -36,12 +36,15 @@ class KVVoucher : public _KVVoucher {
   bool isNotExist() const;
   bool isDuplicated() const;
   bool isPaymentError() const;
+  // Refunded to the customer, or its purchase cancelled (US), by flag or status.
+  bool isRefunded() const;
+  bool isCancelled() const;
   bool isExpired() const;
   bool isExpiredButRedeemable() const;
   // A validation answer the redemption can show (any other status is a validation error).
   bool isValidStatusAfterValidation() const;
   bool isValidStatusAfterRedemption() const;
-  // 0 to 8: the reason a validation answer cannot be redeemed.
+  // 0 to 10: the reason a validation answer cannot be redeemed.
   int errorCode() const;
   // The localised message for the same cases, or nothing.
   std::optional<std::string> errorMessage() const;

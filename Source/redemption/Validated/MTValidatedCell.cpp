@@ -247,6 +247,8 @@ void MTValidatedCell::mt_customize(const MTValidatedDO& voucher) {
     case MTValidatedDO::kStatusPaymentProblem:
     case MTValidatedDO::kStatusSuspended:
     case MTValidatedDO::kStatusNotRedeemable:
+    case MTValidatedDO::kStatusRefunded:
+    case MTValidatedDO::kStatusCancelled:
       look = Look{"voucher_voucher_expires", UIColorMerchant::MTRedColor(), false};
       break;
     default:

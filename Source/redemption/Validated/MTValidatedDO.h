@@ -20,6 +20,9 @@ class MTValidatedDO {
   static constexpr long kStatusSuspended = 5;
   // A state the back end gave that is none of the above: not redeemable.
   static constexpr long kStatusNotRedeemable = 6;
+  // Refunded to the customer, or its purchase cancelled: not redeemable.
+  static constexpr long kStatusRefunded = 7;
+  static constexpr long kStatusCancelled = 8;
 
   MTValidatedDO() = default;
   static MTValidatedDO validatedVoucherWithId(std::string identifier, std::optional<std::string> title,

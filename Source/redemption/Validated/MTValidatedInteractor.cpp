@@ -32,6 +32,8 @@ long MTValidatedInteractor::mt_statusForVoucher(const KVVoucher& voucher) {
   if (voucher.isRedeemed()) return MTValidatedDO::kStatusUsed;
   if (voucher.isPaymentError()) return MTValidatedDO::kStatusPaymentProblem;
   if (voucher.statusEqualTo("SUSPENDED")) return MTValidatedDO::kStatusSuspended;
+  if (voucher.isRefunded()) return MTValidatedDO::kStatusRefunded;
+  if (voucher.isCancelled()) return MTValidatedDO::kStatusCancelled;
   // Any other state the back end refused to validate is no redeemable voucher either.
   if (!voucher.isValidStatusAfterValidation()) return MTValidatedDO::kStatusNotRedeemable;
   const bool expired = voucher.isExpired();

@@ -99,6 +99,10 @@ std::string MTValidatedPresenter::mt_formatStatus(long status) {
       return KVLocalizedString("dashboard_dashboard_transactions_refunded_item");
     case MTValidatedDO::kStatusSuspended:
       return KVLocalizedString("voucher_search_suspended");
+    case MTValidatedDO::kStatusRefunded:
+      return KVLocalizedString("voucher_search_refunded");
+    case MTValidatedDO::kStatusCancelled:
+      return KVLocalizedString("voucher_search_canceled");
     case MTValidatedDO::kStatusNotRedeemable:
       return KVLocalizedString("general_error_general_error_invalid_voucher");
     default:

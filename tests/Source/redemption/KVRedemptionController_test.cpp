@@ -106,8 +106,9 @@ TEST_F(KVRedemptionControllerTest, USValidationResults) {
       {"BDB-1001-REDM", "validated", true, 0, -1},
       {"BDB-2001-USED", "validated", true, 0, -1},
       {"BDB-3001-EXPD", "validated", true, 0, -1},
-      // A refunded US voucher is no payment problem: its status is no state the screens show.
-      {"BDB-4001-RFND", "failValidate", true, 8000, 0},
+      // A refunded or cancelled US voucher is no payment problem: refused with its own state.
+      {"BDB-4001-RFND", "failValidate", true, 8000, 9},
+      {"BDB-5002-CNCL", "failValidate", true, 8000, 10},
       {"BDB-6001-SUSP", "failValidate", true, 8000, 7},
       // Nobody has this code: the client's error, without voucher.
       {"NOSUCH-CODE", "failValidate", false, 8000, 1},

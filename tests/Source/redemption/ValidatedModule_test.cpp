@@ -158,7 +158,9 @@ TEST_F(ValidatedModuleTest, StatusOfAVoucher) {
       {"redeemable", "redeemable", true, false, 10 * day, MTValidatedDO::kStatusValid},
       // Suspended is its own state: neither used nor redeemable.
       {"suspended, not expired", "suspended", false, false, 10 * day, MTValidatedDO::kStatusSuspended},
-      {"a state the back end refused", "cancelled", false, false, 10 * day, MTValidatedDO::kStatusNotRedeemable},
+      {"refunded", "refunded", false, false, 10 * day, MTValidatedDO::kStatusRefunded},
+      {"cancelled", "cancelled", false, false, 10 * day, MTValidatedDO::kStatusCancelled},
+      {"a state the back end refused", "blocked", false, false, 10 * day, MTValidatedDO::kStatusNotRedeemable},
       {"expired, keeps its value", "redeemable", true, false, -day, MTValidatedDO::kStatusExpiredKeepsValue},
       {"expired", "expired", false, false, -day, MTValidatedDO::kStatusExpired},
   };

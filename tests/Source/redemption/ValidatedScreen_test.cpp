@@ -1079,8 +1079,8 @@ TEST_P(RedeemThroughTheScreensTest, EachDemoVoucherShowsItsStatusOrItsError) {
       {"BDB-3001-EXPD", MTValidatedDO::kStatusExpired},
       {"BDB-3002-KEEP", MTValidatedDO::kStatusExpiredKeepsValue},
       {"BDB-5001-PEND", MTValidatedDO::kStatusPaymentProblem},
-      {"BDB-4001-RFND", std::nullopt, "general_error_general_error_invalid_voucher"},
-      {"BDB-5002-CNCL", std::nullopt, "general_error_general_error_invalid_voucher"},
+      {"BDB-4001-RFND", std::nullopt, "general_error_general_error_voucher_refunded"},
+      {"BDB-5002-CNCL", std::nullopt, "general_error_general_error_voucher_cancelled"},
       {"BDB-6001-SUSP", std::nullopt, "general_error_general_error_voucher_suspended"},
       {"NOSUCH-42", std::nullopt, "general_error_general_error_code_does_not_exist"},
   };

@@ -119,6 +119,14 @@ TEST_F(VoucherTest, ErrorCodeAndMessageFollowTheFirstMatchingRow) {
       {{{"unfulfilled", true}}, 6, payment},
       {{{"status", "SUSPENDED"}}, 7, "general_error_general_error_voucher_suspended"},
       {{{"status", "expired"}}, 8, "general_error_general_error_voucher_expired"},
+      // Refunded and cancelled are named by their status or their flag; a refunded payment
+      // (EMEA) stays a payment problem.
+      {{{"status", "refunded"}}, 9, "general_error_general_error_voucher_refunded"},
+      {{{"refunded", true}}, 9, "general_error_general_error_voucher_refunded"},
+      {{{"status", "PAYMENT_REFUNDED"}, {"refunded", true}}, 6, payment},
+      {{{"status", "cancelled"}}, 10, "general_error_general_error_voucher_cancelled"},
+      {{{"paymentCancelled", true}}, 10, "general_error_general_error_voucher_cancelled"},
+      {{{"status", "redeemed"}, {"refunded", true}}, 0, "general_error_general_error_already_redeemed"},
       {{{"status", "REDEEMABLE"}}, 0, nullptr},
   };
   for (const auto& c : cases) {

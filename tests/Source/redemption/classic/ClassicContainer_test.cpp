@@ -173,8 +173,8 @@ TEST_P(ClassicContainerTest, ValidateRoutesToTheValidOrInvalidScreen) {
   EXPECT_EQ(top(), container_);
 }
 
-// A pending payment is named a payment problem; a refunded voucher's alert gives the reason in
-// the sentence the redeem module shows, never the generic text naming a domain and a code.
+// A pending payment is named a payment problem; a refunded voucher's alert names the refund and
+// that it cannot be redeemed, as the redeem module does, never a text naming a domain and a code.
 TEST_P(ClassicContainerTest, APaymentProblemAndARefundReadAsWhatTheyAre) {
   logInOwner();
   auto text = openCodeScreen();
@@ -195,7 +195,7 @@ TEST_P(ClassicContainerTest, APaymentProblemAndARefundReadAsWhatTheyAre) {
   auto alert = ui::Interaction::visibleAlert();
   ASSERT_TRUE(alert);
   const std::string message = alert->message().value_or("");
-  EXPECT_EQ(message, "Invalid voucher");
+  EXPECT_EQ(message, "This voucher was refunded to the customer and cannot be redeemed.");
   EXPECT_EQ(message.find("error 0"), std::string::npos) << message;
   snapshot("refunded-alert");
   ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));

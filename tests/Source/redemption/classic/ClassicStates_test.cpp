@@ -62,13 +62,17 @@ class ClassicStatesTest : public ClassicRedemptionTest {
 
 TEST_P(ClassicStatesTest, EveryStateByCodeAndByNameSaysTheStateAndWhatCanBeDone) {
   const std::string payment = "result: Payment problem / There is a problem with the customer's payment for this voucher.";
+  const std::string refunded =
+      "alert: Invalid status / This voucher was refunded to the customer and cannot be redeemed.";
+  const std::string cancelled = "alert: Invalid status / This voucher's purchase was cancelled; it cannot be redeemed.";
   const PhoneStateCase cases[] = {
       {"used", false, false, "BDB-2001-USED", {"result: Already used / This voucher was used on "}},
       {"expired", false, false, "BDB-3001-EXPD", {"result: Voucher expired / This voucher expired on "}},
       {"payment pending", false, false, "BDB-5001-PEND", {payment}},
-      // Told as the tablet tells them (the back end's refusal names no state of its own).
-      {"refunded", false, false, "BDB-4001-RFND", {"alert: Invalid status / Invalid voucher"}},
-      {"cancelled", false, false, "BDB-5002-CNCL", {"alert: Invalid status / Invalid voucher"}},
+      {"refunded", false, false, "BDB-4001-RFND", {refunded}},
+      {"cancelled", false, false, "BDB-5002-CNCL", {cancelled}},
+      {"by name: refunded", false, true, "brown", {refunded}},
+      {"by name: cancelled", false, true, "rossi", {cancelled}},
       {"suspended", false, false, "BDB-6001-SUSP", {"alert: Invalid status / This voucher is suspended."}},
       {"by name: suspended", false, true, "murphy", {"alert: Invalid status / This voucher is suspended."}},
       {"by name: expired", false, true, "souza", {"result: Voucher expired / This voucher expired on "}},
