@@ -1,8 +1,39 @@
 #include "Source/uikit/MTPopupViewController.h"
 
+#include <utility>
+
 #include "Source/uikit/Alert.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+// The dimmed screen beside the pop-up's content, behind it: a tap that goes down and up on it is
+// a tap outside the pop-up.
+class MTPopupBackdrop : public ui::View {
+ public:
+  using ui::View::View;
+  std::function<void()> tappedOutside;
+  void touchesBegan(const ui::Touch& touch) override {
+    down_ = touch.view().get() == this;
+    ui::View::touchesBegan(touch);
+  }
+  void touchesEnded(const ui::Touch& touch) override {
+    ui::View::touchesEnded(touch);
+    if (std::exchange(down_, false) && touch.view().get() == this && tappedOutside) tappedOutside();
+  }
+  void touchesCancelled(const ui::Touch& touch) override {
+    down_ = false;
+    ui::View::touchesCancelled(touch);
+  }
+
+ private:
+  bool down_ = false;
+};
+
+}  // namespace
 
 void MTPopupViewController::presentAsSubviewFromViewController(const std::shared_ptr<ui::ViewController>& parent,
                                                                bool animated) {
@@ -15,6 +46,19 @@ void MTPopupViewController::presentAsSubviewFromViewController(const std::shared
   auto root = view();
   auto host = parent->view();
   root->setFrame({0, 0, host->width(), host->height()});
+  if (!backdrop_.lock()) {
+    // A tap beside the pop-up goes as Escape does: its own close, or nothing while a field in it
+    // holds typed text.
+    auto backdrop = std::make_shared<MTPopupBackdrop>(root->bounds());
+    backdrop->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
+    std::weak_ptr<MTPopupViewController> weakSelf = sharedAs<MTPopupViewController>();
+    backdrop->tappedOutside = [weakSelf] {
+      auto self = weakSelf.lock();
+      if (self && self->isViewLoaded() && self->view()->window()) self->escapePressed();
+    };
+    root->insertSubview(backdrop, 0);
+    backdrop_ = backdrop;
+  }
   host->addSubview(root);
   root->setCenter({host->bounds().size.width / 2, host->bounds().size.height / 2});
   if (animated) {

@@ -7,7 +7,8 @@
 #include "platform/ui/View.h"
 
 // A screen shown as a popup over another one: a child whose root view covers the parent's view
-// with a dark dimming (the subclass lays out its content inside).
+// with a dark dimming (the subclass lays out its content inside). A tap on the dimming beside the
+// content goes as Escape (escapePressed).
 class MTPopupViewController : public MTAbstractViewController {
  public:
   static constexpr double kAnimationDuration = 0.25;
@@ -25,6 +26,7 @@ class MTPopupViewController : public MTAbstractViewController {
  private:
   void mt_dismissOnCompletion(std::function<void()> completion);
   std::weak_ptr<ui::ViewController> parent_;
+  std::weak_ptr<ui::View> backdrop_;
   bool restoreNavigationBar_ = false;
 };
 

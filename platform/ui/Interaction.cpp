@@ -330,7 +330,7 @@ bool Interaction::tapOutsidePopover() {
   auto top = topViewController();
   if (!top) return false;
   auto pop = std::dynamic_pointer_cast<PopoverPresentationController>(top->presentationController());
-  return pop && pop->dismissByTappingOutside();
+  return pop && pop->tapOutside();
 }
 
 bool Interaction::tapOutside() {

@@ -73,7 +73,8 @@ class Interaction {
   static bool chooseAlertAction(std::size_t index);
   static bool chooseAlertAction(const std::string& title);
   static bool tapBarButtonItem(const std::shared_ptr<BarButtonItem>& item);
-  // A tap outside the presented popover.
+  // A tap outside the presented popover (PopoverPresentationController::tapOutside: typed text in
+  // it stays). True when it went.
   static bool tapOutsidePopover();
   // A tap, through the hit test, on a corner of the window left free by what is in front (a
   // presentation, or a pop-up laid over the window): on its backdrop or its pop-over's

@@ -8,6 +8,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Path.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 namespace ui {
 
@@ -219,6 +220,17 @@ bool PopoverPresentationController::dismissByTappingOutside() {
   vc->dismiss(false);
   if (d) d->popoverPresentationControllerDidDismissPopover(*self);
   return true;
+}
+
+bool PopoverPresentationController::tapOutside() {
+  auto vc = presented_.lock();
+  if (!vc) return false;
+  if (vc->isViewLoaded() && Window::holdsTypedText(*vc->view())) {
+    auto window = vc->view()->window();
+    if (window && window->topPresentedViewController() == vc) window->pressEscape();
+    return !vc->presentingViewController() || vc->isBeingDismissed();
+  }
+  return dismissByTappingOutside();
 }
 
 void PopoverPresentationController::reposition() {

@@ -155,6 +155,10 @@ class PopoverPresentationController : public PresentationController {
   void containerViewDidLayoutSubviews() override;
   // A tap outside the popover, as a person would: asks the delegate, dismisses, tells it.
   bool dismissByTappingOutside();
+  // A tap outside as the window takes it: while a field in the popover holds typed text it does
+  // what Escape does there (the screen's own way out, else it stays), never dropping the text;
+  // otherwise dismissByTappingOutside. True when the popover went.
+  bool tapOutside();
   // After a rotation the delegate may move the anchor; the popover follows.
   void reposition();
 

@@ -457,8 +457,9 @@ class Presentation {
       pc->containerViewDidLayoutSubviews();
     }
     // The container lies over the whole window: a tap on it is a tap outside what it shows. A
-    // pop-over goes as its delegate allows; a sheet on the dimmed screen goes as Escape takes it
-    // (through the way out it offers, never dropping typed text).
+    // pop-over goes as its delegate allows, or as Escape takes it while it holds typed text; a
+    // sheet on the dimmed screen goes as Escape takes it (through the way out it offers, never
+    // dropping typed text).
     void touchesBegan(const Touch& touch) override {
       down_ = touch.view().get() == this;
       View::touchesBegan(touch);
@@ -471,7 +472,7 @@ class Presentation {
       if (!presented || presented->isBeingDismissed() || presented->presentedViewController()) return;
       const auto style = pc->presentationStyle();
       if (style == ModalPresentationStyle::Popover) {
-        if (auto popover = std::dynamic_pointer_cast<PopoverPresentationController>(pc)) popover->dismissByTappingOutside();
+        if (auto popover = std::dynamic_pointer_cast<PopoverPresentationController>(pc)) popover->tapOutside();
       } else if (style == ModalPresentationStyle::FormSheet || style == ModalPresentationStyle::PageSheet) {
         if (auto w = window(); w && w->topPresentedViewController() == presented) w->pressEscape();
       }

@@ -275,6 +275,27 @@ TEST_F(SupportFormTest, EscapeCancelsTheTabletFormUnlessAMessageIsTyped) {
   EXPECT_TRUE(outboxFiles().empty());
 }
 
+// A click on the dimmed screen beside the tablet's form goes as Escape: a typed message stays, an
+// empty form goes as its cancel takes it, nothing sent.
+TEST_F(SupportFormTest, AClickBesideTheTabletFormKeepsATypedMessageAndClosesAnEmptyOne) {
+  openForm(Idiom::Pad);
+  auto form = tabletForm();
+  ASSERT_TRUE(form && form->popup());
+  const ui::Point beside{6, 6};
+  ASSERT_TRUE(ui::Interaction::typeKeys("The scanner"));
+  ASSERT_TRUE(ui::Interaction::tapAt(beside));
+  settle();
+  EXPECT_EQ(tabletForm(), form) << "the typed message stays";
+  EXPECT_EQ(form->popup()->messageTextView()->text(), "The scanner");
+  ASSERT_TRUE(ui::Interaction::deleteBackward(11));
+  ASSERT_TRUE(ui::Interaction::tapAt(beside));
+  settle();
+  EXPECT_FALSE(tabletForm());
+  EXPECT_FALSE(root_->presentedViewController());
+  EXPECT_TRUE(outboxFiles().empty());
+  EXPECT_TRUE(handedLinks_.empty());
+}
+
 // What the merchant types in the message is drawn as text, in the text colour, not in the light
 // grey of the tablet's placeholder (which it replaces) or a grey close to it.
 TEST_F(SupportFormTest, TheTypedMessageIsDrawnInTheTextColourOnBothIdioms) {

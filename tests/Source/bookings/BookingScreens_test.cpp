@@ -418,6 +418,14 @@ TEST_F(BookingScreensTest, TheDescriptionOpensWholeInAPopup) {
   settle(1.0);
   EXPECT_FALSE(shown());
   EXPECT_TRUE(pending()->dataIsReady());
+
+  // So does a click on the dimmed screen beside it.
+  ASSERT_TRUE(ui::Interaction::tap(tentative->descriptionView()));
+  settle();
+  ASSERT_TRUE(shown());
+  EXPECT_TRUE(ui::Interaction::tapAt({6, 6}));
+  settle(1.0);
+  EXPECT_FALSE(shown());
 }
 
 TEST_F(BookingScreensTest, TheCalendarLoadsTheCurrentMonthMarksItsDaysAndMovesByMonth) {

@@ -13,6 +13,7 @@
 #include "platform/ui/PresentationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "UiTestSupport.h"
 
 namespace ui::testing {
@@ -610,6 +611,97 @@ TEST_P(ViewControllersTest, EveryPopUpGoesWithEscapeAndASheetWithATapOutsideChoo
     EXPECT_EQ(heard, expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected});
     root->dismiss(false);
     advance(0.5);
+  }
+}
+
+// A tap outside a pop-over that holds typed text does what Escape does there: the pop-over stays
+// with the text (or the screen's own way out runs), its delegate not even asked. Emptied, the
+// same tap closes it as before.
+TEST_P(ViewControllersTest, ATapOutsideAPopoverNeverDropsTypedText) {
+  enum class Holds { Field, TextView, PushedScreenWithField, ScreenTakingEscape };
+  const struct {
+    const char* name;
+    Holds holds;
+  } cases[] = {
+      {"a field", Holds::Field},
+      {"a text view", Holds::TextView},
+      {"a field on a screen pushed in it", Holds::PushedScreenWithField},
+      {"a field on a screen that takes Escape itself", Holds::ScreenTakingEscape},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = make("root");
+    showWindow(root);
+    auto source = std::make_shared<View>(Rect{10, 300, 44, 44});
+    root->view()->addSubview(source);
+    std::shared_ptr<ViewController> screen;
+    std::shared_ptr<EscapeTakingScreen> taking;
+    if (c.holds == Holds::ScreenTakingEscape) {
+      taking = std::make_shared<EscapeTakingScreen>();
+      screen = taking;
+    } else {
+      screen = make("note");
+    }
+    std::shared_ptr<View> input;
+    if (c.holds == Holds::TextView) {
+      input = std::make_shared<TextView>(Rect{10, 60, 180, 50});
+    } else {
+      input = std::make_shared<TextField>(Rect{10, 60, 180, 30});
+    }
+    screen->view()->addSubview(input);
+    std::shared_ptr<ViewController> shown = screen;
+    if (c.holds == Holds::PushedScreenWithField) {
+      auto navigation = NavigationController::withRoot(make("first"));
+      navigation->pushViewController(screen, false);
+      shown = navigation;
+    }
+    shown->setModalPresentationStyle(ModalPresentationStyle::Popover);
+    shown->setPreferredContentSize({220, 160});
+    // It stays a pop-over on the phone too, so that there is an outside to tap.
+    auto delegate = std::make_shared<PopoverDelegate>();
+    auto popover = shown->popoverPresentationController();
+    popover->setDelegate(delegate);
+    popover->setSourceView(source);
+    popover->setSourceRect(source->bounds());
+    root->present(shown, false);
+    advance(0.5);
+    ASSERT_EQ(root->presentedViewController(), shown);
+    auto text = [&] {
+      if (auto view = std::dynamic_pointer_cast<TextView>(input)) return view->text();
+      return std::static_pointer_cast<TextField>(input)->text();
+    };
+
+    ASSERT_TRUE(Interaction::tap(input));
+    ASSERT_TRUE(Interaction::type("Table 4"));
+    EXPECT_TRUE(Interaction::tapOutside()) << "a real tap beside it, through the hit test";
+    advance(0.5);
+    EXPECT_EQ(root->presentedViewController(), shown) << "the typed text stays";
+    EXPECT_EQ(text(), "Table 4");
+    EXPECT_EQ(delegate->asked, 0);
+    EXPECT_EQ(delegate->dismissed, 0);
+    if (taking) {
+      EXPECT_EQ(taking->escapes, 1) << "as Escape: the screen's own way out";
+    }
+    EXPECT_FALSE(Interaction::tapOutsidePopover());
+    EXPECT_TRUE(Interaction::pressEscape());
+    advance(0.5);
+    EXPECT_EQ(root->presentedViewController(), shown) << "Escape keeps it too";
+    EXPECT_EQ(text(), "Table 4");
+    if (taking) {
+      EXPECT_EQ(taking->escapes, 3) << "each way asked the screen";
+    }
+
+    // Nothing typed: the tap closes it, the delegate asked and told.
+    EXPECT_TRUE(Interaction::deleteBackward(7));
+    EXPECT_EQ(text(), "");
+    EXPECT_TRUE(Interaction::tapOutside());
+    advance(0.5);
+    EXPECT_FALSE(root->presentedViewController());
+    EXPECT_EQ(delegate->asked, 1);
+    EXPECT_EQ(delegate->dismissed, 1);
+    if (taking) {
+      EXPECT_EQ(taking->escapes, 3) << "the empty one goes as before, not through Escape";
+    }
   }
 }
 
