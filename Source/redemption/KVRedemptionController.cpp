@@ -215,7 +215,8 @@ KVOutcomeCheck::StateCheck redemptionCheck(const std::shared_ptr<KVVoucherAPICli
 }
 
 // What the delegate is told once the answer, and the record where it could not tell, settled a
-// redemption. `now`: the voucher the look-up read after this press was sent (none: not read).
+// redemption. `now`: the voucher the record's look-up read for this press (none: not read since
+// it was sent).
 void tellRedemption(const DelegateSlot& slot, const std::shared_ptr<KVVoucher>& voucher,
                     const std::shared_ptr<KVVoucher>& redeemed, const std::shared_ptr<KVVoucher>& now,
                     const std::string& redeemedStatus, const KVActionResult& result) {
