@@ -1,6 +1,7 @@
 #include "Source/redemption/KVRedemptionController.h"
 
 #include <algorithm>
+#include <any>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "Source/backend/KVDealAPIClient.h"
 #include "Source/backend/KVOutcomeCheck.h"
 #include "Source/backend/KVRequestOutcome.h"
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/KVVoucherAPIClient.h"
 #include "Source/backend/model/KVOption.h"
 #include "Source/backend/model/KVVoucher.h"
@@ -68,13 +70,14 @@ struct OpenPress {
   std::map<std::string, bool> notes;
 };
 
-// The vouchers whose redemption may have reached the back end without an answer saying so, or
-// whose record was read as not redeemed (perhaps not up to date yet), by the code the merchant
-// redeemed, with the earliest such press: a later refusal of one of them may be the answer to
-// that press. Shared by every controller (each tablet redemption has its own). Main thread only.
-std::map<std::string, OpenPress>& unsettledRedemptions() {
-  static std::map<std::string, OpenPress> presses;
-  return presses;
+// The record may hold any open press of the voucher: dated from the earliest (the back end's
+// time before it bounds every later press too), at any location text they sent.
+void mergeEarlier(OpenPress& press, const OpenPress& earlier) {
+  if (earlier.pressedAt.timeIntervalSince1970() <= press.pressedAt.timeIntervalSince1970()) {
+    press.pressedAt = earlier.pressedAt;
+    press.notRedeemedAt = earlier.notRedeemedAt;
+  }
+  press.notes.insert(earlier.notes.begin(), earlier.notes.end());
 }
 
 std::string redemptionKey(const KVVoucher& voucher) {
@@ -211,6 +214,49 @@ KVOutcomeCheck::StateCheck redemptionCheck(const std::shared_ptr<KVVoucherAPICli
   };
 }
 
+// What the delegate is told once the answer, and the record where it could not tell, settled a
+// redemption. `now`: the voucher the record's look-up read for this press (none: not read since
+// it was sent).
+void tellRedemption(const DelegateSlot& slot, const std::shared_ptr<KVVoucher>& voucher,
+                    const std::shared_ptr<KVVoucher>& redeemed, const std::shared_ptr<KVVoucher>& now,
+                    const std::string& redeemedStatus, const KVActionResult& result) {
+  auto delegate = current(slot);
+  if (!delegate) return;
+  const bool checked = now != nullptr;
+  switch (result.kind) {
+    case KVActionResult::Kind::kDone:
+      if (checked) {
+        now->setStatus(redeemedStatus);
+        delegate->didRedeemVoucher(now);
+      } else {
+        delegate->didRedeemVoucher(redeemed);
+      }
+      return;
+    case KVActionResult::Kind::kNotDone:
+      if (checked) {
+        // The back end says it is not redeemed: the merchant may press again.
+        delegate->didFailRedeemVoucher(now, notRedeemedError());
+        return;
+      }
+      break;
+    case KVActionResult::Kind::kRefused:
+      if (checked) {
+        delegate->didFailRedeemVoucher(now, *result.error);
+        return;
+      }
+      break;
+    case KVActionResult::Kind::kOtherwise:
+      // Told as the record holds it, never as this press's redemption.
+      delegate->didFailRedeemVoucher(checked ? now : voucher, *result.error);
+      return;
+    case KVActionResult::Kind::kNotKnown:
+      // Never told as a failure, nor as a redemption made before.
+      delegate->didFailRedeemVoucher(voucher, *result.error);
+      return;
+  }
+  delegate->didFailRedeemVoucher(redeemed ? redeemed : voucher, *result.error);
+}
+
 }  // namespace
 
 KVRedemptionController::KVRedemptionController()
@@ -326,80 +372,60 @@ void KVRedemptionController::redeemVoucher(const std::shared_ptr<KVVoucher>& vou
   if (voucher && !voucher->isRedeemed()) {
     if (const auto read = KVVoucherAPIClient::answerTime(*voucher)) notRedeemedAt = read->backEnd;
   }
-  const OpenPress thisPress{foundation::Date::now(), notRedeemedAt,
-                            {{client->deviceLocation(), client->deviceLocationNamesDevice()}}};
-  client->redeemVoucher(voucher, [slot, voucher, client, thisPress](const std::shared_ptr<KVVoucher>& redeemed,
-                                                                    const std::optional<foundation::DomainError>& error) {
-    const std::string key = voucher ? redemptionKey(*voucher) : std::string();
-    // A refusal of a voucher whose earlier redemption is still open may be the answer to that one.
-    const auto open = voucher ? unsettledRedemptions().find(key) : unsettledRedemptions().end();
-    const bool mayBeOurs = open != unsettledRedemptions().end();
-    // The record may hold any open press: dated from the earliest, at any location they sent.
-    OpenPress press = thisPress;
-    if (mayBeOurs) {
-      open->second.notes.insert(thisPress.notes.begin(), thisPress.notes.end());
-      press = open->second;
+  auto press = std::make_shared<OpenPress>(OpenPress{
+      foundation::Date::now(), notRedeemedAt, {{client->deviceLocation(), client->deviceLocationNamesDevice()}}});
+  // The voucher the redemption's answer brought, and the one the look-up read (none: not read
+  // since this press was sent).
+  auto answered = std::make_shared<std::shared_ptr<KVVoucher>>();
+  auto now = std::make_shared<std::shared_ptr<KVVoucher>>();
+  const std::string redeemedStatus = client->platform() == 0 ? "redeemed" : "SUCCESSFULLY_REDEEMED";
+  auto send = [client, voucher, answered, now](KVUnsettledActions::SendCompletion sent) {
+    *now = nullptr;
+    client->redeemVoucher(voucher, [answered, sent](const std::shared_ptr<KVVoucher>& redeemed,
+                                                    const std::optional<foundation::DomainError>& error) {
+      *answered = redeemed;
+      if (!error && !(redeemed && redeemed->isValidStatusAfterRedemption())) {
+        // Answered with a state that is no redemption: refused as that state.
+        const std::optional<std::string> message = redeemed ? redeemed->errorMessage() : std::nullopt;
+        return sent(KVError(kInvalidStatusAfterRedemptionErrorCode, message, std::nullopt));
+      }
+      sent(error);
+    });
+  };
+  auto tell = [slot, voucher, answered, now, redeemedStatus](const KVActionResult& result) {
+    tellRedemption(slot, voucher, *answered, *now, redeemedStatus, result);
+  };
+  if (!voucher) {
+    // Nothing to look up: told as the answer reads.
+    send([tell](const std::optional<foundation::DomainError>& answer) {
+      KVOutcomeCheck::settle(answer, nullptr, nullptr, tell);
+    });
+    return;
+  }
+  auto& actions = KVUnsettledActions::shared();
+  const KVActionKey key{client->merchantId().value_or(""), KVActionKind::kRedemption, redemptionKey(*voucher)};
+  const auto open = actions.find(key);
+  // A refusal while an earlier press is open may be the answer to that one.
+  const bool mayBeOurs = open.has_value();
+  // Kept open, this press stands for the earlier ones too: the record may hold any of them.
+  if (const auto* earlier = open ? std::any_cast<OpenPress>(&open->sent) : nullptr) mergeEarlier(*press, *earlier);
+  KVUnsettledActions::Action action;
+  action.key = key;
+  action.sent = *press;
+  action.check = [client, voucher, now, press](const std::any* earlier) {
+    if (const auto* other = earlier ? std::any_cast<OpenPress>(earlier) : nullptr) mergeEarlier(*press, *other);
+    return redemptionCheck(client, voucher, now, *press);
+  };
+  action.send = std::move(send);
+  action.refusalMayBeDone = [mayBeOurs](const foundation::DomainError&) { return mayBeOurs; };
+  actions.perform(std::move(action), [key, press, now, mayBeOurs, tell](const KVActionResult& result) {
+    // Read as not redeemed (the record may not be up to date yet), or not sent while an earlier
+    // press is open, it stays open: the next press looks the record up first, and a refusal of it
+    // is checked against the presses. A redemption the record holds settles them all.
+    const bool open = result.kind == KVActionResult::Kind::kNotDone || result.kind == KVActionResult::Kind::kRefused;
+    if (open && (*now || mayBeOurs)) {
+      KVUnsettledActions::shared().keep(key, *press, KVError::errorWithCode(KVError::kOutcomeUnknown));
     }
-    std::optional<foundation::DomainError> answer = error;
-    if (!error && !(redeemed && redeemed->isValidStatusAfterRedemption())) {
-      // Answered with a state that is no redemption: refused as that state.
-      const std::optional<std::string> message = redeemed ? redeemed->errorMessage() : std::nullopt;
-      answer = KVError(kInvalidStatusAfterRedemptionErrorCode, message, std::nullopt);
-    }
-    if (voucher && KVOutcomeCheck::read(answer).kind == KVActionResult::Kind::kNotKnown) {
-      // Never sent again from here: the back end may have made it.
-      unsettledRedemptions().emplace(key, press);
-    }
-    auto now = std::make_shared<std::shared_ptr<KVVoucher>>();
-    const std::string redeemedStatus = client->platform() == 0 ? "redeemed" : "SUCCESSFULLY_REDEEMED";
-    KVOutcomeCheck::StateCheck check;
-    if (voucher) check = redemptionCheck(client, voucher, now, press);
-    KVOutcomeCheck::settle(
-        answer, [mayBeOurs](const foundation::DomainError&) { return mayBeOurs; }, check,
-        [slot, voucher, redeemed, now, key, press, redeemedStatus](const KVActionResult& result) {
-          const bool checked = *now != nullptr;
-          // The record holds a redemption (this press's or not): nothing is left open. Read as not
-          // redeemed it stays open, for a record not up to date yet: the next press's refusal is
-          // checked against this press.
-          if (result.done() || result.kind == KVActionResult::Kind::kOtherwise) {
-            unsettledRedemptions().erase(key);
-          } else if (checked && voucher) {
-            unsettledRedemptions().emplace(key, press);
-          }
-          auto delegate = current(slot);
-          if (!delegate) return;
-          switch (result.kind) {
-            case KVActionResult::Kind::kDone:
-              if (checked) {
-                (*now)->setStatus(redeemedStatus);
-                delegate->didRedeemVoucher(*now);
-              } else {
-                delegate->didRedeemVoucher(redeemed);
-              }
-              return;
-            case KVActionResult::Kind::kNotDone:
-              if (checked) {
-                // The back end says it is not redeemed: the merchant may press again.
-                delegate->didFailRedeemVoucher(*now, notRedeemedError());
-                return;
-              }
-              break;
-            case KVActionResult::Kind::kRefused:
-              if (checked) {
-                delegate->didFailRedeemVoucher(*now, *result.error);
-                return;
-              }
-              break;
-            case KVActionResult::Kind::kOtherwise:
-              // Told as the record holds it, never as this press's redemption.
-              delegate->didFailRedeemVoucher(checked ? *now : voucher, *result.error);
-              return;
-            case KVActionResult::Kind::kNotKnown:
-              // Never told as a failure, nor as a redemption made before.
-              delegate->didFailRedeemVoucher(voucher, *result.error);
-              return;
-          }
-          delegate->didFailRedeemVoucher(redeemed ? redeemed : voucher, *result.error);
-        });
+    tell(result);
   });
 }

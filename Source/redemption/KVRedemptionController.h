@@ -40,9 +40,10 @@ class KVVoucherAPIClient;
 // record cannot tell from this press's (a location text other devices store too; EMEA, whose record
 // holds a date alone, redeemed after the press) is kRedemptionUnclearErrorCode, with what the
 // record holds. Not redeemed is kNotRedeemedErrorCode, the same words on every screen; no state at
-// all is KVError::kOutcomeUnknown around the cause, never a failure. Both leave the press open: a
-// later refusal of such a voucher (the merchant's own retry included) is checked against the
-// earliest open press before it is told.
+// all is KVError::kOutcomeUnknown around the cause, never a failure. Both leave the press open in
+// KVUnsettledActions, whatever screen made it: the next press of the voucher looks the record up
+// before anything is sent again, and a refusal of it is checked against the earliest open press
+// before it is told.
 class KVRedemptionController {
  public:
   static constexpr long kValidationErrorCode = 8000;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "Source/backend/KVAPI.h"
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/KVVoucherAPIClient.h"
 #include "Source/backend/model/KVDeal.h"
 #include "Source/backend/model/KVOption.h"
@@ -84,6 +86,14 @@ class KVRedemptionControllerTest : public RedemptionSandboxTest {
     settle([&] { return !delegate_->calls.empty(); });
     EXPECT_EQ(delegate_->calls.size(), 1u);
     return delegate_->calls.empty() ? RecordingControllerDelegate::Call{} : delegate_->calls.front();
+  }
+  // The keeper's entry of the voucher's redemption for the merchant logged in (none: settled).
+  static std::optional<KVUnsettledActions::Open> openRedemption(const KVVoucher& voucher) {
+    return KVUnsettledActions::shared().find({KVAPI::voucherClient()->merchantId().value_or(""),
+                                              KVActionKind::kRedemption, redemptionSubject(voucher)});
+  }
+  static std::string redemptionSubject(const KVVoucher& voucher) {
+    return voucher.identifier().value_or("") + "\n" + voucher.mainCode().value_or("");
   }
   static long underlyingCode(const RecordingControllerDelegate::Call& call) {
     return call.error && call.error->underlyingError() ? call.error->underlyingError()->code() : -1;
@@ -341,7 +351,8 @@ TEST_F(KVRedemptionControllerTest, ALostRedemptionAnswerIsSettledByTheVouchersSt
     EXPECT_EQ(sandbox().requests(market.stateMethod, market.statePath).size(), 1u);
 
     // Lost before the back end acted: the voucher is still redeemable, so it was not redeemed,
-    // and the merchant reads that (not the loss, nor that the result is not known).
+    // and the merchant reads that (not the loss, nor that the result is not known). The press
+    // before it still open, the record is looked up first too.
     sandbox().clearRequests();
     sandbox().script("POST", path, sandbox::Fault::drop());
     call = redeem(voucher);
@@ -351,11 +362,12 @@ TEST_F(KVRedemptionControllerTest, ALostRedemptionAnswerIsSettledByTheVouchersSt
     EXPECT_EQ(call.error->errorDescription(), KVLocalizedString("redemption_not_redeemed_title"));
     EXPECT_FALSE(voucher->isRedeemed());
     EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
-    EXPECT_EQ(sandbox().requests(market.stateMethod, market.statePath).size(), 1u);
+    EXPECT_EQ(sandbox().requests(market.stateMethod, market.statePath).size(), 2u);
 
     // Lost after the back end redeemed it: the merchant's redemption is reported as made, never
     // as one made before. The EMEA record holds a date alone, after the press: it cannot tell
-    // whose, and says what it holds.
+    // whose, and says what it holds. Read as not redeemed, the presses before stay open: looked
+    // up first again.
     sandbox().clearRequests();
     sandbox().script("POST", path, sandbox::Fault::dropAfterHandling());
     call = redeem(voucher);
@@ -371,7 +383,7 @@ TEST_F(KVRedemptionControllerTest, ALostRedemptionAnswerIsSettledByTheVouchersSt
       EXPECT_TRUE(call.voucher->isValidStatusAfterRedemption());
     }
     EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
-    EXPECT_EQ(sandbox().requests(market.stateMethod, market.statePath).size(), 1u);
+    EXPECT_EQ(sandbox().requests(market.stateMethod, market.statePath).size(), 2u);
   }
 }
 
@@ -610,13 +622,15 @@ TEST_F(KVRedemptionControllerTest, APressReadAsNotRedeemedStaysOpenForTheNextPre
 }
 
 // When neither the answer nor the voucher's state says what became of a redemption, the merchant
-// is told that the outcome is not known (never that it failed); their retry is then refused as
-// already redeemed, which is checked against the back end and is the redemption they made.
+// is told that the outcome is not known (never that it failed). Their retry looks the record up
+// first; read before it is up to date (not redeemed) it is sent, refused as already redeemed, and
+// that refusal is checked against the back end and is the redemption they made.
 TEST_F(KVRedemptionControllerTest, AnUnknownRedemptionIsToldSoAndALaterRefusalIsCheckedFirst) {
   logInOwner();
   auto voucher = validate("BDB-1004-REDM").voucher;
   ASSERT_TRUE(voucher);
-  const std::string path = "v2/merchant_vouchers/vouchers/" + voucher->identifier().value_or("") + "/redemption";
+  const TableVoucher table{false, "BDB-1004-REDM", voucher->identifier().value_or("")};
+  const std::string path = table.redemptionPath();
   sandbox().clearRequests();
   sandbox().script("POST", path, sandbox::Fault::statusAfterHandling(504));
   sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
@@ -629,21 +643,111 @@ TEST_F(KVRedemptionControllerTest, AnUnknownRedemptionIsToldSoAndALaterRefusalIs
   ASSERT_TRUE(call.error->underlyingError());
   EXPECT_EQ(net::statusCode(*call.error->underlyingError()), 504);
 
-  // The merchant tries again: the back end refuses, having made the first one.
+  // The merchant tries again: the record, not up to date yet, reads not redeemed; the back end
+  // refuses, having made the first one.
+  sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(200, table.staleLookUp()));
   call = redeem(voucher);
   EXPECT_EQ(call.kind, "redeemed");
   EXPECT_FALSE(call.error);
   ASSERT_TRUE(call.voucher);
   EXPECT_TRUE(call.voucher->isValidStatusAfterRedemption());
   EXPECT_EQ(sandbox().requests("POST", path).size(), 2u);
-  EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 2u);
+  EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 3u);
 
   // Settled: a further refusal is the back end's own, told as it is.
   call = redeem(voucher);
   EXPECT_EQ(call.kind, "failRedeem");
   ASSERT_TRUE(call.error);
   EXPECT_EQ(net::statusCode(*call.error), 409);
-  EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 2u);
+  EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 3u);
+}
+
+// A redemption left not known is kept by the one keeper of such actions, whatever controller
+// sent it: the next press, from another screen's controller, looks the record up before sending
+// anything, and the record holding this device's redemption settles it with the one request the
+// back end had. US: the redemption made; EMEA, whose record holds a date alone: told as it holds it.
+TEST_F(KVRedemptionControllerTest, ThePressAfterOneNotKnownLooksTheRecordUpFirst) {
+  struct Market {
+    TableVoucher voucher;
+    const char* told;
+    long errorCode;
+  };
+  const Market markets[] = {
+      {{false, "BDB-1002-REDM", "5a1f0c3e-0002-4b6e-8c1a-000001000102"}, "redeemed", 0},
+      {{true, "LH3M8X2R", ""}, "failRedeem", KVRedemptionController::kRedemptionUnclearErrorCode},
+  };
+  for (const auto& market : markets) {
+    SCOPED_TRACE(market.voucher.code);
+    if (market.voucher.emea) {
+      logInLindenhof();
+    } else {
+      logInOwner();
+    }
+    redeemableAgain(market.voucher);
+    auto voucher = validate(market.voucher.code).voucher;
+    ASSERT_TRUE(voucher);
+    const std::string path = market.voucher.redemptionPath();
+    sandbox().clearRequests();
+    sandbox().script("POST", path, sandbox::Fault::statusAfterHandling(504));
+    sandbox().script(market.voucher.lookUpMethod(), market.voucher.lookUpPath(), sandbox::Fault::withStatus(503));
+    auto call = redeem(voucher);
+    EXPECT_EQ(call.kind, "failRedeem");
+    ASSERT_TRUE(call.error);
+    EXPECT_EQ(call.error->code(), KVError::kOutcomeUnknown);
+    EXPECT_TRUE(openRedemption(*voucher)) << "kept open while not known";
+
+    KVRedemptionController another;
+    auto anotherDelegate = std::make_shared<RecordingControllerDelegate>();
+    another.setDelegate(anotherDelegate);
+    another.redeemVoucher(voucher);
+    settle([&] { return !anotherDelegate->calls.empty(); });
+    ASSERT_EQ(anotherDelegate->calls.size(), 1u);
+    const auto& second = anotherDelegate->calls.front();
+    EXPECT_EQ(second.kind, market.told);
+    if (market.errorCode != 0) {
+      ASSERT_TRUE(second.error);
+      EXPECT_EQ(second.error->code(), market.errorCode);
+    } else {
+      EXPECT_FALSE(second.error);
+      ASSERT_TRUE(second.voucher);
+      EXPECT_TRUE(second.voucher->isValidStatusAfterRedemption());
+    }
+    EXPECT_EQ(sandbox().requests("POST", path).size(), 1u) << "looked up first, never sent again";
+    EXPECT_EQ(sandbox().requests(market.voucher.lookUpMethod(), market.voucher.lookUpPath()).size(), 2u);
+    EXPECT_FALSE(openRedemption(*voucher)) << "settled by the record";
+  }
+}
+
+// Another merchant's open redemption of a voucher with the same codes is that merchant's alone:
+// this merchant's press sends at once, its own entry is kept and settled apart, and the other's
+// stays as it was.
+TEST_F(KVRedemptionControllerTest, OneMerchantsOpenRedemptionNeverTouchesAnothers) {
+  logInOwner();
+  auto voucher = validate("BDB-1004-REDM").voucher;
+  ASSERT_TRUE(voucher);
+  const std::string path = "v2/merchant_vouchers/vouchers/" + voucher->identifier().value_or("") + "/redemption";
+  const KVActionKey others{"another-merchant", KVActionKind::kRedemption, redemptionSubject(*voucher)};
+  ASSERT_NE(others.merchant, KVAPI::voucherClient()->merchantId().value_or(""));
+  KVUnsettledActions::shared().keep(others, std::string("the other merchant's press"),
+                                    KVError::errorWithCode(KVError::kOutcomeUnknown));
+  sandbox().clearRequests();
+  sandbox().script("POST", path, sandbox::Fault::statusAfterHandling(504));
+  sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
+  auto call = redeem(voucher);
+  ASSERT_TRUE(call.error);
+  EXPECT_EQ(call.error->code(), KVError::kOutcomeUnknown);
+  EXPECT_EQ(sandbox().requests("POST", path).size(), 1u) << "sent at once, nothing looked up first";
+  EXPECT_TRUE(openRedemption(*voucher));
+
+  call = redeem(voucher);
+  EXPECT_EQ(call.kind, "redeemed");
+  EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
+  EXPECT_FALSE(openRedemption(*voucher));
+  const auto other = KVUnsettledActions::shared().find(others);
+  ASSERT_TRUE(other) << "the other merchant's stays open";
+  const auto* sent = std::any_cast<std::string>(&other->sent);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(*sent, "the other merchant's press");
 }
 
 TEST_F(KVRedemptionControllerTest, AnAnswerWithNeitherVoucherNorErrorStillEnds) {

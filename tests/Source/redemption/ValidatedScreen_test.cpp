@@ -899,8 +899,8 @@ TEST_P(RedeemThroughTheScreensTest, ThePressAfterAnAddedBillNotKnownChecksTheRec
 // "Mark as redeemed" answered by a gateway after the back end redeemed the voucher: never told
 // as a failure. The voucher's state says redeemed (the redemption made, sent once); when even that
 // cannot be had, the merchant reads that the result is not known, keeps the typed amounts, and the
-// press after it (refused, as the first was made) is checked and is the redemption made; a press
-// whose refusal cannot be checked either is again not known, never "redeemed before".
+// press after it looks the record up before sending anything: the redemption made, never sent
+// again; a press whose look-up cannot be had either is again not known, never "redeemed before".
 TEST_P(RedeemThroughTheScreensTest, AGatewaysAnswerAfterTheRedemptionIsNeverAFailure) {
   struct Case {
     const char* code;
@@ -938,7 +938,7 @@ TEST_P(RedeemThroughTheScreensTest, AGatewaysAnswerAfterTheRedemptionIsNeverAFai
       ASSERT_TRUE(shown);
       EXPECT_EQ(shown->totalBillAmount(), 4250) << "the typed bill stays";
       EXPECT_EQ(shown->tipBillAmount(), 600);
-      EXPECT_EQ(sandbox().requests("POST", path).size(), failed + 1);
+      EXPECT_EQ(sandbox().requests("POST", path).size(), 1u);
       if (failed + 1 < c.failedLookUps) {
         sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
       }
@@ -950,14 +950,57 @@ TEST_P(RedeemThroughTheScreensTest, AGatewaysAnswerAfterTheRedemptionIsNeverAFai
         << ui::Interaction::visibleAlert()->message().value_or("");
     EXPECT_EQ(topScreen(), container_) << "redeemed: back at the code";
     EXPECT_TRUE(events("SHOW_409_WARNING").empty());
+    // The presses after one not known look the record up first: one redemption ever sent.
     const auto posts = sandbox().requests("POST", path);
-    ASSERT_EQ(posts.size(), 1 + c.failedLookUps);
+    ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(bodyOf(posts[0])["totalBill"], 4250);
     EXPECT_EQ(bodyOf(posts[0])["totalTip"], 600);
     EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 1 + c.failedLookUps);
     root_->dismiss(false);
     settle();
   }
+}
+
+// "Mark as redeemed" left not known, the redeem screens closed and the same code sent again from
+// newly opened ones, whose check of the code reads the record before it is up to date (the voucher
+// still redeemable): the press looks the record up before anything is sent, and the record holding
+// this device's redemption is the redemption made, back at the code, with one redemption ever sent.
+TEST_P(RedeemThroughTheScreensTest, AfterNewScreensThePressLooksTheRecordUpFirst) {
+  logInOwner();
+  KVBasicStore::setNilNumber(2, kLastRedemptionMode);
+  const std::string path = screenRedemptionPath("5a1f0c3e-0002-4b6e-8c1a-000001000102");
+  auto validated = validatedFor("BDB-1002-REDM");
+  ASSERT_TRUE(validated);
+  auto shown = validated->cellAt(0);
+  ASSERT_TRUE(shown);
+  sandbox().clearRequests();
+  sandbox().script("POST", path, sandbox::Fault::statusAfterHandling(504));
+  sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
+  ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+  answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known"));
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+  settle();
+  root_->dismiss(false);
+  settle();
+
+  const TableVoucher table{false, "BDB-1002-REDM", "5a1f0c3e-0002-4b6e-8c1a-000001000102"};
+  sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(200, table.staleLookUp()));
+  validated = validatedFor("BDB-1002-REDM");
+  ASSERT_TRUE(validated);
+  shown = validated->cellAt(0);
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+  answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
+  EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr);
+  EXPECT_EQ(topScreen(), container_) << "redeemed: back at the code";
+  EXPECT_EQ(sandbox().requests("POST", path).size(), 1u) << "looked up first, never sent again";
+  EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 3u)
+      << "the failed look-up, the check of the code, the look-up first";
+  root_->dismiss(false);
+  settle();
 }
 
 // An EMEA voucher verified as valid is redeemed with the codes that found it: the security code
@@ -1120,8 +1163,8 @@ TEST_P(RedeemThroughTheScreensTest, EachDemoVoucherShowsItsStatusOrItsError) {
 // "Mark as redeemed" whose answer cannot tell, settled by the record as it holds the redemption:
 // another counter's (redeemed while this press's 504 never reached the back end) reads as a voucher
 // redeemed before, as the back end's refusal of a used voucher reads, never as this press's; a
-// record not up to date yet reads "Not redeemed", and the next press's refusal is checked and is
-// the merchant's own redemption, one at the back end; the merchant's own redemption answered 504
+// record not up to date yet reads "Not redeemed", and the next press looks the record up first and
+// finds the merchant's own redemption, one at the back end; the merchant's own redemption answered 504
 // is theirs. A record that cannot say whose (a location text other devices store too; EMEA, whose
 // record holds a date alone) is told as it holds the redemption, then read as redeemed.
 TEST_P(RedeemThroughTheScreensTest, APressWhoseAnswerCannotTellIsToldAsTheRecordHoldsIt) {
@@ -1158,7 +1201,8 @@ TEST_P(RedeemThroughTheScreensTest, APressWhoseAnswerCannotTellIsToldAsTheRecord
       answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
     }
     const auto posts = sandbox().requests("POST", c.voucher.redemptionPath());
-    ASSERT_EQ(posts.size(), c.press == TablePress::kStaleThenOwn ? 2u : 1u);
+    // The press after a stale "Not redeemed" looks the record up first: one redemption sent.
+    ASSERT_EQ(posts.size(), 1u);
     const auto held = redemptionHeld(c.voucher);
     EXPECT_TRUE(held.held) << "one redemption at the back end";
     EXPECT_EQ(held.location, otherAt ? std::string(c.voucher.emea ? "other counter" : "merchant-ios-OTHER-COUNTER")

@@ -182,7 +182,8 @@ TEST_P(ClassicUnknownOutcomeTest, AGatewaysStatusAfterTheRedemptionShowsItRedeem
 }
 
 // Neither the answer nor the state says: the merchant reads that the result is not known, and
-// presses again; the back end's refusal (it had made the first) is checked and is their redemption.
+// presses again; the record is looked up before anything is sent, and holds their first press:
+// their redemption, never sent again.
 TEST_P(ClassicUnknownOutcomeTest, ARedemptionNotKnownIsToldSoAndThePressAfterItIsChecked) {
   logInOwner();
   const std::string path = unknownRedemptionPath("5a1f0c3e-0003-4b6e-8c1a-000001000103");
@@ -202,7 +203,7 @@ TEST_P(ClassicUnknownOutcomeTest, ARedemptionNotKnownIsToldSoAndThePressAfterItI
   snapshot("unknown-outcome-not-known");
   ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
   settle();
-  // Refused, and the state still cannot be had: not known again, never "redeemed before".
+  // The state still cannot be had: not known again, never "redeemed before", nothing sent.
   sandbox().script("GET", kUnknownLookUp, sandbox::Fault::withStatus(503));
   ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
   answerRedemption();
@@ -217,8 +218,43 @@ TEST_P(ClassicUnknownOutcomeTest, ARedemptionNotKnownIsToldSoAndThePressAfterItI
   EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << alertText();
   auto redeemed = topAs<KVValidatedBillUpdateViewController>();
   ASSERT_TRUE(redeemed);
-  EXPECT_FALSE(redeemed->alreadyRedeemed()) << "the 409 answers the merchant's first press";
-  EXPECT_EQ(requestsTo(path).size(), 3u);
+  EXPECT_FALSE(redeemed->alreadyRedeemed()) << "the record holds the merchant's first press";
+  EXPECT_EQ(requestsTo(path).size(), 1u) << "each press after it looked the record up first";
+}
+
+// A redemption left not known, the screen closed and the same code checked again on a newly
+// opened one, whose check reads the record before it is up to date (the voucher still
+// redeemable): "Redeem now" looks the record up before anything is sent, and the record holding
+// this device's redemption shows it redeemed by the merchant, with one redemption ever sent.
+TEST_P(ClassicUnknownOutcomeTest, AfterANewScreenThePressLooksTheRecordUpFirst) {
+  const TableVoucher table{false, "BDB-1002-REDM", "5a1f0c3e-0002-4b6e-8c1a-000001000102"};
+  const std::string path = table.redemptionPath();
+  logInOwner();
+  enterCode(table.code, false);
+  answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+  auto valid = topAs<KVValidatedValidViewController>();
+  ASSERT_TRUE(valid);
+  sandbox().clearRequests();
+  sandbox().script("POST", path, sandbox::Fault::statusAfterHandling(504));
+  sandbox().script("GET", kUnknownLookUp, sandbox::Fault::withStatus(503));
+  ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
+  answerRedemption();
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Result not known")) << alertText();
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+  settle();
+
+  sandbox().script("GET", kUnknownLookUp, sandbox::Fault::withStatus(200, table.staleLookUp()));
+  redeemNow(table.code);
+  if (HasFatalFailure()) return;
+  answerRedemption();
+  EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << alertText();
+  auto redeemed = topAs<KVValidatedBillUpdateViewController>();
+  ASSERT_TRUE(redeemed);
+  EXPECT_FALSE(redeemed->alreadyRedeemed()) << "the merchant's own redemption";
+  EXPECT_EQ(requestsTo(path).size(), 1u) << "looked up first, never sent again";
+  EXPECT_EQ(lookUpsAfterRedemption(), 3u) << "the failed look-up, the check of the code, the look-up first";
 }
 
 // A gateway's 504 to a redemption that never reached the back end: the voucher's state says it
@@ -437,8 +473,8 @@ TEST_P(ClassicUnknownOutcomeTest, ThePressAfterABillNotKnownChecksTheRecordFirst
 // "Redeem now" whose answer cannot tell, settled by the record as it holds the redemption: another
 // counter's (redeemed while this press's 504 never reached the back end) reads as a voucher redeemed
 // before, as the back end's refusal of a used voucher reads, never as this press's; a record not up
-// to date yet reads "Not redeemed", and the next press's refusal is checked and is the merchant's
-// own redemption, one at the back end; the merchant's own redemption answered 504 is theirs. A
+// to date yet reads "Not redeemed", and the next press looks the record up first and finds the
+// merchant's own redemption, one at the back end; the merchant's own redemption answered 504 is theirs. A
 // record that cannot say whose (a location text other devices store too; EMEA, whose record holds
 // a date alone) is told as it holds the redemption, then shown redeemed.
 TEST_P(ClassicUnknownOutcomeTest, RedeemNowWhoseAnswerCannotTellIsToldAsTheRecordHoldsIt) {
@@ -471,8 +507,9 @@ TEST_P(ClassicUnknownOutcomeTest, RedeemNowWhoseAnswerCannotTellIsToldAsTheRecor
       ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
       answerRedemption();
     }
+    // The press after a stale "Not redeemed" looks the record up first: one redemption sent.
     const auto posts = sandbox().requests("POST", c.voucher.redemptionPath());
-    ASSERT_EQ(posts.size(), c.press == TablePress::kStaleThenOwn ? 2u : 1u);
+    ASSERT_EQ(posts.size(), 1u);
     const auto held = redemptionHeld(c.voucher);
     EXPECT_TRUE(held.held) << "one redemption at the back end";
     EXPECT_EQ(held.location, otherAt ? std::string(c.voucher.emea ? "other counter" : "merchant-ios-OTHER-COUNTER")
