@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/ScrollView.h"
 
 namespace {
 constexpr double kBillHeight = 110;
@@ -15,7 +16,7 @@ KVValidatedBillViewController::~KVValidatedBillViewController() { stopObservingK
 void KVValidatedBillViewController::loadView() {
   KVValidatedViewController::loadView();
   billView_ = KVBillAddView::create();
-  view()->addSubview(billView_);
+  contentScrollView()->addSubview(billView_);
 }
 
 void KVValidatedBillViewController::viewDidLoad() {

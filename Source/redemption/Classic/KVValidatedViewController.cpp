@@ -14,10 +14,15 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ScrollView.h"
 
 namespace {
 constexpr double kValidatedMargin = 20;
 constexpr double kButtonHeight = 48;
+constexpr double kTitleSize = 30;
+constexpr double kSubtitleSize = 18;
+// Past this many lines at the title's size an outcome is a message, not a heading.
+constexpr int kTitleMaxLines = 2;
 }  // namespace
 
 void KVValidatedViewController::loadView() {
@@ -32,10 +37,13 @@ void KVValidatedViewController::loadView() {
   statusSubtitleLabel_->setTextAlignment(ui::TextAlignment::Center);
   primaryButton_ = KVButton::create<KVPrimaryButton>();
   primaryButton_->setAccessibilityIdentifier("redemption_primary");
-  for (const auto& v : std::vector<std::shared_ptr<ui::View>>{statusImageView_, statusTitleLabel_, statusSubtitleLabel_,
-                                                              primaryButton_}) {
-    view()->addSubview(v);
+  contentScrollView_ = std::make_shared<ui::ScrollView>();
+  contentScrollView_->setShowsHorizontalScrollIndicator(false);
+  for (const auto& v : std::vector<std::shared_ptr<ui::View>>{statusImageView_, statusTitleLabel_, statusSubtitleLabel_}) {
+    contentScrollView_->addSubview(v);
   }
+  view()->addSubview(contentScrollView_);
+  view()->addSubview(primaryButton_);
   std::weak_ptr<KVValidatedViewController> weak = sharedAs<KVValidatedViewController>();
   primaryButton_->addTarget(
       this,
@@ -75,28 +83,61 @@ void KVValidatedViewController::viewDidLayoutSubviews() {
   KVViewController::viewDidLayoutSubviews();
   const ui::Rect bounds = view()->bounds();
   const double width = std::max(0.0, bounds.width() - 2 * kValidatedMargin);
+  // The button keeps its place at the bottom (above the keyboard) whatever the outcome says:
+  // what is above it scrolls when it does not fit.
+  const double buttonTop = std::max(0.0, bounds.height() - kButtonHeight - 24 - bottomOffset_);
+  primaryButton_->setFrame({kValidatedMargin, buttonTop, width, kButtonHeight});
+  const double areaHeight = std::max(0.0, buttonTop - 16);
+  contentScrollView_->setFrame({0, 0, bounds.width(), areaHeight});
+
+  fitTitleFont(width);
+  const double titleHeight = statusTitleLabel_->sizeThatFits({width, 10000}).height;
+  const double subtitleHeight = statusSubtitleLabel_->sizeThatFits({width, 10000}).height;
+  const double below = contentHeightBelowTexts();
+  const double textsHeight = titleHeight + 8 + subtitleHeight + 24;
+  // Over the keyboard, or where the image would push the fields out of sight, the status image
+  // goes and the texts take its place.
+  const bool imageShown = bottomOffset_ == 0 && 32 + 64 + 16 + textsHeight + below <= areaHeight;
+  statusImageView_->setHidden(!imageShown && bottomOffset_ == 0);
   double y = 32;
   statusImageView_->setFrame({(bounds.width() - 64) / 2, y, 64, 64});
-  // Over the keyboard the status image fades out and the texts take its place.
-  y = bottomOffset_ > 0 ? 16 : y + 64 + 16;
-  const double titleHeight = statusTitleLabel_->sizeThatFits({width, 400}).height;
+  y = imageShown ? y + 64 + 16 : 16;
   statusTitleLabel_->setFrame({kValidatedMargin, y, width, titleHeight});
   y += titleHeight + 8;
-  const double subtitleHeight = statusSubtitleLabel_->sizeThatFits({width, 400}).height;
   statusSubtitleLabel_->setFrame({kValidatedMargin, y, width, subtitleHeight});
   y += subtitleHeight + 24;
-  const double buttonTop = std::max(y + contentHeightBelowTexts() + 16, bounds.height() - kButtonHeight - 24 - bottomOffset_);
-  layoutBelowTexts(buttonTop - contentHeightBelowTexts() - 16, width);
-  primaryButton_->setFrame({kValidatedMargin, buttonTop, width, kButtonHeight});
+  // With room to spare the fields sit just above the button.
+  const double belowTop = std::max(y, areaHeight - below);
+  layoutBelowTexts(belowTop, width);
+  const double contentHeight = belowTop + below;
+  contentScrollView_->setContentSize({bounds.width(), contentHeight});
+  const double maxOffset = std::max(0.0, contentHeight - areaHeight);
+  // Typing, the fields stay in sight; otherwise the outcome reads from its start.
+  const double offset = below > 0 && bottomOffset_ > 0 ? maxOffset : std::min(contentScrollView_->contentOffset().y, maxOffset);
+  contentScrollView_->setContentOffset({0, offset});
+}
+
+void KVValidatedViewController::fitTitleFont(double width) {
+  const auto title = UIFontRedemption1::MTLightFontWithSize(kTitleSize);
+  const auto message = UIFontRedemption1::MTLightFontWithSize(kSubtitleSize);
+  if (!title || !message) return;
+  ui::Label measure;
+  measure.setNumberOfLines(0);
+  measure.setFont(*title);
+  measure.setText(statusTitleLabel_->text());
+  const bool heading = measure.sizeThatFits({width, 10000}).height <= kTitleMaxLines * title->lineHeight() + 1;
+  const ui::Font& wanted = heading ? *title : *message;
+  // Only a change of size is set: setting the font lays the screen out again.
+  if (statusTitleLabel_->font().pointSize() != wanted.pointSize()) statusTitleLabel_->setFont(wanted);
 }
 
 void KVValidatedViewController::customize() {
   KVViewController::customize();
   view()->setBackgroundColor(ui::Color::white());
-  statusTitleLabel_->setFont(UIFontRedemption1::MTLightFontWithSize(30));
+  statusTitleLabel_->setFont(UIFontRedemption1::MTLightFontWithSize(kTitleSize));
   statusTitleLabel_->setTextColor(UIColorMerchant::MTMediumGrayColor());
   // The subtitle style's dark grey: the light grey is too faint on white to read.
-  statusSubtitleLabel_->setFont(UIFontRedemption1::MTLightFontWithSize(18));
+  statusSubtitleLabel_->setFont(UIFontRedemption1::MTLightFontWithSize(kSubtitleSize));
   statusSubtitleLabel_->setTextColor(UIColorMerchant::MTDarkGrayColor());
   view()->setNeedsLayout();
 }

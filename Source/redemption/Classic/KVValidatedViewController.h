@@ -10,6 +10,7 @@ class KVVoucher;
 namespace ui {
 class ImageView;
 class Label;
+class ScrollView;
 }  // namespace ui
 
 // The base of the older flow's result screens: status image, title and subtitle, a primary
@@ -35,6 +36,8 @@ class KVValidatedViewController : public KVViewController {
   const std::shared_ptr<ui::Label>& statusTitleLabel() const { return statusTitleLabel_; }
   const std::shared_ptr<ui::Label>& statusSubtitleLabel() const { return statusSubtitleLabel_; }
   const std::shared_ptr<KVPrimaryButton>& primaryButton() const { return primaryButton_; }
+  // Holds the image, the texts and what the subclass adds below them; the button stays outside.
+  const std::shared_ptr<ui::ScrollView>& contentScrollView() const { return contentScrollView_; }
 
  protected:
   virtual void primaryButtonAction() {}
@@ -50,10 +53,14 @@ class KVValidatedViewController : public KVViewController {
   double bottomOffset_ = 0;
 
  private:
+  // A long outcome reads in the subtitle's size so it keeps to a few lines.
+  void fitTitleFont(double width);
+
   std::shared_ptr<KVVoucher> voucher_;
   bool actionSent_ = false;
   std::shared_ptr<ui::ImageView> statusImageView_;
   std::shared_ptr<ui::Label> statusTitleLabel_;
   std::shared_ptr<ui::Label> statusSubtitleLabel_;
   std::shared_ptr<KVPrimaryButton> primaryButton_;
+  std::shared_ptr<ui::ScrollView> contentScrollView_;
 };
