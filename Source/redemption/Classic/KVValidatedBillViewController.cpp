@@ -120,6 +120,13 @@ std::shared_ptr<ui::View> KVValidatedBillViewController::focusedPart() const {
 
 void KVValidatedBillViewController::deleteBackward() { billView_->deleteBackward(); }
 
-void KVValidatedBillViewController::willEditTotalBill(KVBillAddView&) { showKeyboard(true); }
+// The field typed in is kept in sight over the keyboard: a new one lays the screen out again.
+void KVValidatedBillViewController::willEditTotalBill(KVBillAddView&) {
+  showKeyboard(true);
+  view()->setNeedsLayout();
+}
 
-void KVValidatedBillViewController::willEditTipBill(KVBillAddView&) { showKeyboard(true); }
+void KVValidatedBillViewController::willEditTipBill(KVBillAddView&) {
+  showKeyboard(true);
+  view()->setNeedsLayout();
+}

@@ -39,9 +39,12 @@ void KVValidatedViewController::loadView() {
   primaryButton_->setAccessibilityIdentifier("redemption_primary");
   contentScrollView_ = std::make_shared<ui::ScrollView>();
   contentScrollView_->setShowsHorizontalScrollIndicator(false);
-  for (const auto& v : std::vector<std::shared_ptr<ui::View>>{statusImageView_, statusTitleLabel_, statusSubtitleLabel_}) {
-    contentScrollView_->addSubview(v);
-  }
+  textsScrollView_ = std::make_shared<ui::ScrollView>();
+  textsScrollView_->setShowsHorizontalScrollIndicator(false);
+  textsScrollView_->addSubview(statusTitleLabel_);
+  textsScrollView_->addSubview(statusSubtitleLabel_);
+  contentScrollView_->addSubview(statusImageView_);
+  contentScrollView_->addSubview(textsScrollView_);
   view()->addSubview(contentScrollView_);
   view()->addSubview(primaryButton_);
   std::weak_ptr<KVValidatedViewController> weak = sharedAs<KVValidatedViewController>();
@@ -93,27 +96,39 @@ void KVValidatedViewController::viewDidLayoutSubviews() {
   fitTitleFont(width);
   const double titleHeight = statusTitleLabel_->sizeThatFits({width, 10000}).height;
   const double subtitleHeight = statusSubtitleLabel_->sizeThatFits({width, 10000}).height;
+  const double textsHeight = titleHeight + 8 + subtitleHeight;
   const double below = contentHeightBelowTexts();
-  const double textsHeight = titleHeight + 8 + subtitleHeight + 24;
   // Over the keyboard, or where the image would push the fields out of sight, the status image
   // goes and the texts take its place.
-  const bool imageShown = bottomOffset_ == 0 && 32 + 64 + 16 + textsHeight + below <= areaHeight;
+  const bool imageShown = bottomOffset_ == 0 && 32 + 64 + 16 + textsHeight + 24 + below <= areaHeight;
   statusImageView_->setHidden(!imageShown && bottomOffset_ == 0);
-  double y = 32;
-  statusImageView_->setFrame({(bounds.width() - 64) / 2, y, 64, 64});
-  y = imageShown ? y + 64 + 16 : 16;
-  statusTitleLabel_->setFrame({kValidatedMargin, y, width, titleHeight});
-  y += titleHeight + 8;
-  statusSubtitleLabel_->setFrame({kValidatedMargin, y, width, subtitleHeight});
-  y += subtitleHeight + 24;
+  statusImageView_->setFrame({(bounds.width() - 64) / 2, 32, 64, 64});
+  const double textsTop = imageShown ? 32 + 64 + 16 : 16;
+  // Texts too long for the room left above the fields scroll on their own, so that the fields
+  // and the button stay in sight and the outcome still reads from its start.
+  constexpr double kTextsMinHeight = 60;
+  const double room = areaHeight - textsTop - 24 - below;
+  const double textsFrameHeight = textsHeight <= room ? textsHeight : std::min(textsHeight, std::max(kTextsMinHeight, room));
+  textsScrollView_->setFrame({kValidatedMargin, textsTop, width, textsFrameHeight});
+  statusTitleLabel_->setFrame({0, 0, width, titleHeight});
+  statusSubtitleLabel_->setFrame({0, titleHeight + 8, width, subtitleHeight});
+  textsScrollView_->setContentSize({width, textsHeight});
+  const double textsMaxOffset = std::max(0.0, textsHeight - textsFrameHeight);
+  textsScrollView_->setContentOffset({0, std::min(textsScrollView_->contentOffset().y, textsMaxOffset)});
   // With room to spare the fields sit just above the button.
-  const double belowTop = std::max(y, areaHeight - below);
+  const double belowTop = std::max(textsTop + textsFrameHeight + 24, areaHeight - below);
   layoutBelowTexts(belowTop, width);
   const double contentHeight = belowTop + below;
   contentScrollView_->setContentSize({bounds.width(), contentHeight});
+  // What still does not fit (the fields over the keyboard) scrolls as a whole, the field being
+  // typed in kept in sight.
   const double maxOffset = std::max(0.0, contentHeight - areaHeight);
-  // Typing, the fields stay in sight; otherwise the outcome reads from its start.
-  const double offset = below > 0 && bottomOffset_ > 0 ? maxOffset : std::min(contentScrollView_->contentOffset().y, maxOffset);
+  double offset = std::min(contentScrollView_->contentOffset().y, maxOffset);
+  if (auto edited = editedViewBelowTexts(); edited && bottomOffset_ > 0) {
+    offset = maxOffset;
+    const ui::Rect rect = edited->convertRectTo(edited->bounds(), contentScrollView_.get());
+    if (rect.minY() < offset) offset = std::max(0.0, rect.minY());
+  }
   contentScrollView_->setContentOffset({0, offset});
 }
 

@@ -8,6 +8,10 @@ class KVPrimaryButton;
 class KVVoucher;
 
 namespace ui {
+class View;
+}  // namespace ui
+
+namespace ui {
 class ImageView;
 class Label;
 class ScrollView;
@@ -49,6 +53,8 @@ class KVValidatedViewController : public KVViewController {
   // The space the subclass keeps below the texts (the bill entry), and where the button sits.
   virtual double contentHeightBelowTexts() const { return 0; }
   virtual void layoutBelowTexts(double top, double width) { (void)top; (void)width; }
+  // The part below the texts being typed in, kept in sight over the keyboard.
+  virtual std::shared_ptr<ui::View> editedViewBelowTexts() const { return nullptr; }
   // How far the bottom area moves up (over the keyboard).
   double bottomOffset_ = 0;
 
@@ -63,4 +69,5 @@ class KVValidatedViewController : public KVViewController {
   std::shared_ptr<ui::Label> statusSubtitleLabel_;
   std::shared_ptr<KVPrimaryButton> primaryButton_;
   std::shared_ptr<ui::ScrollView> contentScrollView_;
+  std::shared_ptr<ui::ScrollView> textsScrollView_;
 };
