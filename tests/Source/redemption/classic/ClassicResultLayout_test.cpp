@@ -126,10 +126,9 @@ TEST_P(ClassicResultLayoutTest, ButtonAndFieldsStayInTheWindowWithLongOutcomes) 
       settle();
     }
   }
-}
 
-// A short outcome keeps the screen as it was: large title, the image, the fields above the button.
-TEST_P(ClassicResultLayoutTest, ShortTitleKeepsTheLargeTitleAndTheImage) {
+  // A short outcome keeps the screen as it was: large title, the image, the fields above the button.
+  ui::Application::shared().rotate(ui::InterfaceOrientation::Portrait, 0);
   auto screen = std::make_shared<KVValidatedBillUpdateViewController>();
   navigation_->pushViewController(screen, false);
   settle();
@@ -141,6 +140,7 @@ TEST_P(ClassicResultLayoutTest, ShortTitleKeepsTheLargeTitleAndTheImage) {
   EXPECT_FALSE(screen->statusImageView()->isHidden());
   EXPECT_DOUBLE_EQ(screen->billView()->frame().maxY() + 16, screen->primaryButton()->frame().minY());
 }
+
 
 INSTANTIATE_TEST_SUITE_P(Idioms, ClassicResultLayoutTest,
                          ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), classicIdiomLabel);
