@@ -108,7 +108,10 @@ void KVValidatedViewController::viewDidLayoutSubviews() {
   // and the button stay in sight and the outcome still reads from its start.
   constexpr double kTextsMinHeight = 60;
   const double room = areaHeight - textsTop - 24 - below;
-  const double textsFrameHeight = textsHeight <= room ? textsHeight : std::min(textsHeight, std::max(kTextsMinHeight, room));
+  const double textsFrameHeight =
+      textsHeight <= room
+          ? textsHeight
+          : wholeLinesHeight(std::min(textsHeight, std::max(kTextsMinHeight, room)), titleHeight, subtitleHeight);
   textsScrollView_->setFrame({kValidatedMargin, textsTop, width, textsFrameHeight});
   statusTitleLabel_->setFrame({0, 0, width, titleHeight});
   statusSubtitleLabel_->setFrame({0, titleHeight + 8, width, subtitleHeight});
@@ -130,6 +133,21 @@ void KVValidatedViewController::viewDidLayoutSubviews() {
     if (rect.minY() < offset) offset = std::max(0.0, rect.minY());
   }
   contentScrollView_->setContentOffset({0, offset});
+}
+
+// The height of the texts' lines that fit wholly in `limit`, so that a cut-off area ends between
+// two lines, never through one.
+double KVValidatedViewController::wholeLinesHeight(double limit, double titleHeight, double subtitleHeight) const {
+  double best = 0;
+  auto take = [&best, limit](double top, double height, double lineHeight) {
+    if (lineHeight <= 0) return;
+    for (double bottom = top + lineHeight; bottom <= top + height + 0.5; bottom += lineHeight) {
+      if (bottom <= limit + 0.5) best = std::max(best, std::min(bottom, top + height));
+    }
+  };
+  take(0, titleHeight, statusTitleLabel_->font().lineHeight());
+  take(titleHeight + 8, subtitleHeight, statusSubtitleLabel_->font().lineHeight());
+  return best > 0 ? best : limit;
 }
 
 void KVValidatedViewController::fitTitleFont(double width) {

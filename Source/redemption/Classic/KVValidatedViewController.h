@@ -61,6 +61,7 @@ class KVValidatedViewController : public KVViewController {
  private:
   // A long outcome reads in the subtitle's size so it keeps to a few lines.
   void fitTitleFont(double width);
+  double wholeLinesHeight(double limit, double titleHeight, double subtitleHeight) const;
 
   std::shared_ptr<KVVoucher> voucher_;
   bool actionSent_ = false;

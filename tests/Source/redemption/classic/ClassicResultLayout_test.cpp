@@ -70,7 +70,8 @@ class ClassicResultLayoutTest : public ClassicRedemptionTest {
     // Nor is any of it cut off by a scrolling (clipping) view it sits in.
     for (auto parent = view->superview(); parent; parent = parent->superview()) {
       if (!parent->clipsToBounds()) continue;
-      EXPECT_TRUE(parent->convertRectTo(parent->bounds(), nullptr).contains(frame)) << at << ", cut off by its container";
+      EXPECT_TRUE(parent->convertRectTo(parent->bounds(), nullptr).contains(frame))
+          << at << ", cut off by its container";
     }
   }
 };
