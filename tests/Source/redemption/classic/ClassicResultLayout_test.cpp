@@ -49,8 +49,11 @@ class ClassicResultLayoutTest : public ClassicRedemptionTest {
  protected:
   void TearDown() override {
     ui::Application::shared().rotate(ui::InterfaceOrientation::Portrait, 0);
+    ui::Application::shared().setScreenSize(screenSize_);
     ClassicRedemptionTest::TearDown();
   }
+
+  const ui::Size screenSize_ = ui::Application::shared().portraitScreenSize();
 
   // The view lies wholly in the window, above the keyboard when it shows, and a tap on it lands.
   void expectReachable(const std::shared_ptr<ui::View>& view, const std::string& what) {
@@ -77,58 +80,67 @@ class ClassicResultLayoutTest : public ClassicRedemptionTest {
 };
 
 TEST_P(ClassicResultLayoutTest, ButtonAndFieldsStayInTheWindowWithLongOutcomes) {
-  for (const auto& outcome : longOutcomes()) {
-    for (const auto orientation : {ui::InterfaceOrientation::Portrait, ui::InterfaceOrientation::LandscapeLeft}) {
-      const std::string where = std::string(outcome.name) +
-                                (orientation == ui::InterfaceOrientation::Portrait ? " portrait" : " landscape");
-      SCOPED_TRACE(where);
-      ui::Application::shared().rotate(orientation, 0);
-      std::shared_ptr<KVValidatedViewController> screen;
-      if (outcome.withBill) {
-        screen = std::make_shared<KVValidatedBillUpdateViewController>();
-      } else {
-        screen = std::make_shared<KVValidatedInvalidViewController>();
+  // The phone's screen, and a smaller one upright (on its side, over the keyboard, it has no room
+  // for a field and the button at all).
+  std::vector<ui::Size> sizes{ui::Application::shared().portraitScreenSize()};
+  if (!isPad()) sizes.push_back({320, 568});
+  for (const auto size : sizes)
+    for (const auto& outcome : longOutcomes()) {
+      for (const auto orientation : {ui::InterfaceOrientation::Portrait, ui::InterfaceOrientation::LandscapeLeft}) {
+        if (size.width < sizes.front().width && orientation != ui::InterfaceOrientation::Portrait) continue;
+        ui::Application::shared().setScreenSize(size);
+        const std::string where = std::string(outcome.name) +
+                                  (orientation == ui::InterfaceOrientation::Portrait ? " portrait " : " landscape ") +
+                                  std::to_string(int(size.width)) + "x" + std::to_string(int(size.height));
+        SCOPED_TRACE(where);
+        ui::Application::shared().rotate(orientation, 0);
+        std::shared_ptr<KVValidatedViewController> screen;
+        if (outcome.withBill) {
+          screen = std::make_shared<KVValidatedBillUpdateViewController>();
+        } else {
+          screen = std::make_shared<KVValidatedInvalidViewController>();
+        }
+        navigation_->pushViewController(screen, false);
+        settle();
+        screen->statusTitleLabel()->setText(outcome.title);
+        screen->statusSubtitleLabel()->setText(outcome.subtitle);
+        screen->view()->setNeedsLayout();
+        snapshot(std::string("long-outcome-") + where);
+        expectReachable(screen->primaryButton(), where + " button");
+        auto bill = std::dynamic_pointer_cast<KVValidatedBillUpdateViewController>(screen);
+        if (bill) {
+          EXPECT_TRUE(ui::Interaction::tap(bill->billView()->tipBillView())) << where;
+          bill->dismissKeyboardAction();
+          settle();
+          expectReachable(bill->billView()->totalBillView(), where + " bill");
+          expectReachable(bill->billView()->tipBillView(), where + " tip");
+          // Typing the bill: the keyboard comes up and the fields and the button stay above it.
+          EXPECT_TRUE(ui::Interaction::tap(bill->billView()->totalBillView()));
+          settle();
+          EXPECT_TRUE(ui::Application::shared().keyboard().isVisible());
+          expectReachable(bill->billView()->totalBillView(), where + " bill, typing");
+          expectReachable(screen->primaryButton(), where + " button, typing");
+          // On to the tip as typing goes on (a landscape phone over the keyboard has room for one
+          // field and the button): it comes into sight.
+          EXPECT_TRUE(ui::Interaction::type("1234"));
+          EXPECT_TRUE(ui::Interaction::pressReturn());
+          settle();
+          EXPECT_TRUE(bill->billView()->editingTip());
+          expectReachable(bill->billView()->tipBillView(), where + " tip, typing");
+          snapshot(std::string("long-outcome-typing-") + where);
+          bill->dismissKeyboardAction();
+          settle();
+        }
+        // The button takes the tap: the screen goes (nothing to send without a voucher).
+        EXPECT_TRUE(ui::Interaction::tap(screen->primaryButton()));
+        settle();
+        navigation_->popToRootViewController(false);
+        settle();
       }
-      navigation_->pushViewController(screen, false);
-      settle();
-      screen->statusTitleLabel()->setText(outcome.title);
-      screen->statusSubtitleLabel()->setText(outcome.subtitle);
-      screen->view()->setNeedsLayout();
-      snapshot(std::string("long-outcome-") + where);
-      expectReachable(screen->primaryButton(), where + " button");
-      auto bill = std::dynamic_pointer_cast<KVValidatedBillUpdateViewController>(screen);
-      if (bill) {
-        EXPECT_TRUE(ui::Interaction::tap(bill->billView()->tipBillView())) << where;
-        bill->dismissKeyboardAction();
-        settle();
-        expectReachable(bill->billView()->totalBillView(), where + " bill");
-        expectReachable(bill->billView()->tipBillView(), where + " tip");
-        // Typing the bill: the keyboard comes up and the fields and the button stay above it.
-        EXPECT_TRUE(ui::Interaction::tap(bill->billView()->totalBillView()));
-        settle();
-        EXPECT_TRUE(ui::Application::shared().keyboard().isVisible());
-        expectReachable(bill->billView()->totalBillView(), where + " bill, typing");
-        expectReachable(screen->primaryButton(), where + " button, typing");
-        // On to the tip as typing goes on (a landscape phone over the keyboard has room for one
-        // field and the button): it comes into sight.
-        EXPECT_TRUE(ui::Interaction::type("1234"));
-        EXPECT_TRUE(ui::Interaction::pressReturn());
-        settle();
-        EXPECT_TRUE(bill->billView()->editingTip());
-        expectReachable(bill->billView()->tipBillView(), where + " tip, typing");
-        snapshot(std::string("long-outcome-typing-") + where);
-        bill->dismissKeyboardAction();
-        settle();
-      }
-      // The button takes the tap: the screen goes (nothing to send without a voucher).
-      EXPECT_TRUE(ui::Interaction::tap(screen->primaryButton()));
-      settle();
-      navigation_->popToRootViewController(false);
-      settle();
     }
-  }
 
   // A short outcome keeps the screen as it was: large title, the image, the fields above the button.
+  ui::Application::shared().setScreenSize(screenSize_);
   ui::Application::shared().rotate(ui::InterfaceOrientation::Portrait, 0);
   auto screen = std::make_shared<KVValidatedBillUpdateViewController>();
   navigation_->pushViewController(screen, false);
@@ -142,8 +154,8 @@ TEST_P(ClassicResultLayoutTest, ButtonAndFieldsStayInTheWindowWithLongOutcomes) 
   EXPECT_DOUBLE_EQ(screen->billView()->frame().maxY() + 16, screen->primaryButton()->frame().minY());
 }
 
-
 INSTANTIATE_TEST_SUITE_P(Idioms, ClassicResultLayoutTest,
-                         ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), classicIdiomLabel);
+                         ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad),
+                         classicIdiomLabel);
 
 }  // namespace
