@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/ScrollView.h"
 
 namespace {
 constexpr double kBillHeight = 110;
@@ -15,7 +16,7 @@ KVValidatedBillViewController::~KVValidatedBillViewController() { stopObservingK
 void KVValidatedBillViewController::loadView() {
   KVValidatedViewController::loadView();
   billView_ = KVBillAddView::create();
-  view()->addSubview(billView_);
+  contentScrollView()->addSubview(billView_);
 }
 
 void KVValidatedBillViewController::viewDidLoad() {
@@ -119,6 +120,13 @@ std::shared_ptr<ui::View> KVValidatedBillViewController::focusedPart() const {
 
 void KVValidatedBillViewController::deleteBackward() { billView_->deleteBackward(); }
 
-void KVValidatedBillViewController::willEditTotalBill(KVBillAddView&) { showKeyboard(true); }
+// The field typed in is kept in sight over the keyboard: a new one lays the screen out again.
+void KVValidatedBillViewController::willEditTotalBill(KVBillAddView&) {
+  showKeyboard(true);
+  view()->setNeedsLayout();
+}
 
-void KVValidatedBillViewController::willEditTipBill(KVBillAddView&) { showKeyboard(true); }
+void KVValidatedBillViewController::willEditTipBill(KVBillAddView&) {
+  showKeyboard(true);
+  view()->setNeedsLayout();
+}

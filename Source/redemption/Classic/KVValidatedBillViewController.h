@@ -40,6 +40,7 @@ class KVValidatedBillViewController : public KVValidatedViewController,
  protected:
   double contentHeightBelowTexts() const override;
   void layoutBelowTexts(double top, double width) override;
+  std::shared_ptr<ui::View> editedViewBelowTexts() const override { return focusedPart(); }
 
  private:
   void keyboardChanged(bool shown, double height);
