@@ -16,6 +16,9 @@ void KVContainerSwitchSegue::perform() {
   auto container = source->container();
   auto view = destination->view();
   view->setFrame(container ? container->bounds() : ui::Rect{});
+  // The rotation hook reaches only the window's root screen: the child follows the area's size, also
+  // when the device turns while another screen covers the container.
+  view->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
   source->addChildViewController(destination);
   if (container) container->addSubview(view);
   view->setAlpha(0);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Source/backend/model/KVVoucher.h"
@@ -698,6 +700,94 @@ TEST_P(ClassicContainerTest, ModeButtonSwapsChildrenWithItsEvents) {
   EXPECT_EQ(exited, 1);
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
 }
+
+// The code screen on a device turned on its side: reopened, rotated on it and back from a result.
+class ClassicContainerRotationTest : public ClassicContainerTest {
+ protected:
+  void TearDown() override {
+    ui::Application::shared().rotate(ui::InterfaceOrientation::Portrait, 0);
+    ClassicContainerTest::TearDown();
+  }
+  // The field and the buttons span the window's width, within it.
+  void expectSpansWindow(const std::shared_ptr<KVTextRedemptionViewController>& text, const std::string& where) {
+    ui::Interaction::layout();
+    const ui::Rect window = window_->bounds();
+    const std::vector<std::pair<const char*, std::shared_ptr<ui::View>>> views{
+        {"field", text->securityCodeTextField()}, {"verify", text->validateButton()}, {"redeem", text->quickRedeemButton()}};
+    double left = window.maxX(), right = window.minX();
+    for (const auto& [name, view] : views) {
+      const ui::Rect frame = view->convertRectTo(view->bounds(), nullptr);
+      const std::string at = where + " " + name + " x " + std::to_string(frame.minX()) + "-" +
+                             std::to_string(frame.maxX()) + " in " + std::to_string(window.width());
+      EXPECT_GE(frame.minX(), window.minX() - 0.5) << at;
+      EXPECT_LE(frame.maxX(), window.maxX() + 0.5) << at;
+      EXPECT_LE(frame.maxY(), window.maxY() + 0.5) << at;
+      left = std::min(left, frame.minX());
+      right = std::max(right, frame.maxX());
+    }
+    // Only the margins left over at either side.
+    EXPECT_GE(right - left, window.width() - 60) << where << ": spans " << left << "-" << right << " of "
+                                                 << window.width();
+  }
+};
+
+TEST_P(ClassicContainerRotationTest, TheCodeScreenFillsTheWidthAfterRotationsAndAResult) {
+  logInOwner();
+  auto& app = ui::Application::shared();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  expectSpansWindow(text, "opened upright");
+  app.rotate(ui::InterfaceOrientation::LandscapeLeft, 0);
+  settle();
+  expectSpansWindow(text, "first turned on its side");
+  app.rotate(ui::InterfaceOrientation::Portrait, 0);
+  settle();
+  expectSpansWindow(text, "turned upright");
+  app.rotate(ui::InterfaceOrientation::LandscapeLeft, 0);
+  settle();
+  expectSpansWindow(text, "turned on its side");
+  snapshot("code-landscape");
+
+  // Verify, Redeem now, Done: back on the code screen, still on its side.
+  std::size_t before = clientRequestCount();
+  enter(text, "BDB-1001-REDM", text->validateButton());
+  answerRequests(before + 1);
+  auto valid = topAs<KVValidatedValidViewController>();
+  ASSERT_TRUE(valid);
+  before = clientRequestCount();
+  ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
+  answerRequests(before + 1);
+  auto update = topAs<KVValidatedBillUpdateViewController>();
+  ASSERT_TRUE(update);
+  ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
+  settle();
+  ASSERT_EQ(top(), container_);
+  expectSpansWindow(text, "back from the result");
+  snapshot("code-landscape-after-result");
+
+  // Turned while a result screen is on top, then back.
+  before = clientRequestCount();
+  enter(text, "BDB-1003-REDM", text->validateButton());
+  answerRequests(before + 1);
+  ASSERT_TRUE(topAs<KVValidatedViewController>());
+  app.rotate(ui::InterfaceOrientation::Portrait, 0);
+  settle();
+  navigation_->popViewController(false);
+  settle();
+  ASSERT_EQ(top(), container_);
+  expectSpansWindow(text, "upright back from the result");
+
+  // Opened anew with the device already on its side.
+  app.rotate(ui::InterfaceOrientation::LandscapeLeft, 0);
+  navigation_->popToRootViewController(false);
+  settle();
+  text = openCodeScreen();
+  ASSERT_TRUE(text);
+  expectSpansWindow(text, "opened on its side");
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, ClassicContainerRotationTest,
+                         ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), classicIdiomLabel);
 
 INSTANTIATE_TEST_SUITE_P(Idioms, ClassicContainerTest,
                          ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), classicIdiomLabel);
