@@ -189,6 +189,8 @@ class SheetGroup : public View {
 
 bool AlertController::escapePressed() {
   if (!presentingViewController() || isBeingDismissed() || isModalInPopover()) return false;
+  // What was typed in its field and not sent is not dropped by a key: the alert stays with it.
+  if (std::any_of(textFields_.begin(), textFields_.end(), [](const auto& f) { return f->holdsUnsentText(); })) return true;
   for (std::size_t i = 0; i < actions_.size(); ++i) {
     if (actions_[i]->style() == AlertActionStyle::Cancel) return chooseAction(i);
   }
@@ -288,9 +290,10 @@ void AlertController::rebuild() {
     b->setEnabled(a->isEnabled());
     b->setAccessibilityLabel(a->title());
     // The desktop keys: Return presses the default action, Escape the cancel action (the
-    // window's Escape finds it when it also takes Return).
+    // window's Escape finds it when it also takes Return, or when the alert has a field, so
+    // that typed text keeps it).
     if (a == returnAction) b->setKeyEquivalent(Key::Return);
-    else if (a->style() == AlertActionStyle::Cancel) b->setKeyEquivalent(Key::Escape);
+    else if (a->style() == AlertActionStyle::Cancel && textFields_.empty()) b->setKeyEquivalent(Key::Escape);
     std::weak_ptr<AlertController> weakSelf = sharedAs<AlertController>();
     std::weak_ptr<AlertAction> weakAction = a;
     b->addTarget(nullptr, [weakSelf, weakAction](Control&) {

@@ -86,7 +86,8 @@ class AlertController : public ViewController, public TextFieldDelegate {
   void rebuild();
   // Escape, and a tap outside a sheet (beside its box on the phone; a pop-over's goes as any
   // pop-over's): the alert goes without a choice. Its cancel action runs when it has one, else
-  // it just closes. One that must be answered (setModalInPopover) stays.
+  // it just closes. One that must be answered (setModalInPopover) stays, and so does one whose
+  // field holds typed text.
   bool escapePressed() override;
 
   // An object kept alive while the alert is presented, so that whoever built the alert need

@@ -429,6 +429,40 @@ TEST_P(LoginScreenTest, ForgotPasswordOffersAValidAddressAndSendsTheReset) {
   EXPECT_EQ(count("SX:click:forgot_password/send"), 1u);
 }
 
+// An e-mail typed into the forgot-password alert is not dropped by Escape: the alert stays with
+// it (Cancel still closes it); emptied, Escape closes it through its cancel. Nothing is sent.
+TEST_P(LoginScreenTest, EscapeKeepsTheForgotPasswordAlertWhileItsFieldHoldsTypedText) {
+  chooseCountry("US");
+  auto screen = openLoginScreen();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(ui::Interaction::tap(screen->forgotPasswordButton()));
+  settle();
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  ASSERT_EQ(alert->textFields().size(), 1u);
+  const auto field = alert->textFields()[0];
+  ASSERT_TRUE(field->isFirstResponder()) << "the alert's field takes the typing as it shows";
+  const std::string address = "owner@bluedoor.com";
+  ASSERT_TRUE(ui::Interaction::typeKeys(address));
+  settle();
+
+  ui::Interaction::pressEscape();
+  settle();
+  EXPECT_EQ(ui::Interaction::visibleAlert(), alert) << "the typed e-mail keeps the alert";
+  EXPECT_EQ(field->text(), address);
+  EXPECT_EQ(count("SX:click:forgot_password/cancel"), 0u);
+
+  ASSERT_TRUE(ui::Interaction::deleteBackward(static_cast<int>(address.size())));
+  ASSERT_EQ(field->text(), "");
+  ASSERT_TRUE(ui::Interaction::pressEscape());
+  settle();
+  EXPECT_FALSE(ui::Interaction::visibleAlert()) << "emptied, Escape closes it";
+  EXPECT_EQ(count("SX:click:forgot_password/cancel"), 1u) << "through its cancel";
+  EXPECT_EQ(count("SX:click:forgot_password/send"), 0u);
+  EXPECT_TRUE(requestsTo("password_reset").empty());
+  EXPECT_TRUE(ui::Interaction::find("login_email")) << "the login screen is back";
+}
+
 TEST_P(LoginScreenTest, HelpErrorsFollowThePasswordsVisibility) {
   chooseCountry("US");
   auto screen = openLoginScreen();

@@ -421,7 +421,8 @@ TEST_P(KeyFocusTest, AlertsTakeReturnForThePreferredActionEscapeForCancelAndKeep
 // The ring and the caret are one control whatever closed last: a pop-up opened from a button by
 // the keys and closed with Escape leaves both on the button, though the screen below gave its
 // field the keys while it was covered (as a screen does when it appears again) or the pop-up had
-// a field of its own; Space then presses the button and types nothing.
+// a field of its own (emptied before Escape: typed text keeps it); Space then presses the button
+// and types nothing.
 TEST_P(KeyFocusTest, WhenAPopUpClosesTheRingAndTheCaretComeBackTogether) {
   struct Case {
     const char* name;
@@ -455,6 +456,14 @@ TEST_P(KeyFocusTest, WhenAPopUpClosesTheRingAndTheCaretComeBackTogether) {
       ASSERT_TRUE(alert->textFields().front()->isFirstResponder());
       ASSERT_TRUE(Interaction::typeKeys("ab"));
       EXPECT_EQ(Interaction::focusedView(), alert->textFields().front()) << "the ring goes with the caret";
+    }
+    if (c.alertField) {
+      // Typed text keeps the alert; emptied, Escape closes it.
+      ASSERT_TRUE(Interaction::pressKey(Key::Escape));
+      advance(0.5);
+      ASSERT_EQ(Interaction::visibleAlert(), alert);
+      ASSERT_TRUE(alert->textFields().front()->isFirstResponder());
+      ASSERT_TRUE(Interaction::deleteBackward(2));
     }
     if (c.fieldBelow) {
       ASSERT_TRUE(field->becomeFirstResponder());

@@ -401,6 +401,27 @@ TEST_P(ViewControllersTest, EscapeDoesWhatTheScreenOnTopDoesAndNeverDropsTypedTe
   EXPECT_THAT(chosen, ElementsAre("Cancel"));
   EXPECT_FALSE(root->presentedViewController());
 
+  // One whose field holds typed text stays with it; emptied, it goes through its cancel.
+  chosen.clear();
+  auto asking = AlertController::make(std::string("Title"), std::string("Message"), AlertControllerStyle::Alert);
+  asking->addTextField(nullptr);
+  asking->addAction(AlertAction::make("Cancel", AlertActionStyle::Cancel, [&](AlertAction& a) { chosen.push_back(a.title()); }));
+  asking->addAction(AlertAction::make("Send", AlertActionStyle::Default, [&](AlertAction& a) { chosen.push_back(a.title()); }));
+  root->present(asking, false);
+  advance(0.5);
+  ASSERT_TRUE(asking->textFields()[0]->isFirstResponder());
+  ASSERT_TRUE(Interaction::typeKeys("a@b.c"));
+  EXPECT_TRUE(Interaction::pressEscape());
+  advance(0.5);
+  EXPECT_EQ(root->presentedViewController(), asking) << "the typed text stays";
+  EXPECT_EQ(asking->textFields()[0]->text(), "a@b.c");
+  EXPECT_TRUE(chosen.empty());
+  ASSERT_TRUE(Interaction::deleteBackward(5));
+  EXPECT_TRUE(Interaction::pressEscape());
+  advance(0.5);
+  EXPECT_THAT(chosen, ElementsAre("Cancel"));
+  EXPECT_FALSE(root->presentedViewController());
+
   // The screen on top of a presented navigation controller takes it first.
   auto tour = std::make_shared<EscapeTakingScreen>();
   auto navigation = NavigationController::withRoot(make("first"));
