@@ -900,13 +900,9 @@ TEST_F(BookingScreensTest, AReplyReplacedOnAFullDiskIsNeverSentAtTheNextStart) {
     settleUntil([&] { return KVBookingPendingController::bookingController().inFlightCount() == 0; });
     ASSERT_TRUE(KVBookingPendingController::bookingController().holdsReplyFor(c.booking));
     services::LocalNotificationCenter::shared().reset();
-    auto& application = ui::Application::shared();
-    application.setDelegate(std::make_shared<KVAppDelegate>());
-    application.terminate();
-    application.setDelegate(nullptr);
+    quit();
     KVBookingReplyStore::shared().setFailWritesForTesting(false);
-    std::vector<std::string> told;
-    for (const auto& notice : services::LocalNotificationCenter::shared().presented()) told.push_back(notice.alertBody.value_or(""));
+    const auto told = toldNotices();
     EXPECT_EQ(told, std::vector<std::string>{KVLocalizedString("bookings_replies_lost_at_quit")})
         << "the quit tells the new reply is lost";
 

@@ -16,11 +16,14 @@
 #include "Source/bookings/Module/MTBookingViewProtocol.h"
 #include "Source/bookings/Pending/KVBookingPendingController.h"
 #include "Source/bookings/Pending/KVBookingReplyStore.h"
+#include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/LocalNotificationCenter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "sandbox/Fault.h"
@@ -136,6 +139,22 @@ class BookingSandboxTest : public FeatureSandboxFixture {
     if (!backEndUp) backEndReachable(false);
     MTBookingModules::registerModules();
     MTNotificationManager::postDashboardReadyNotification();
+  }
+  // The application ends, as the platform ends it (window closed, run over, signal).
+  static void quit() {
+    MTBookingModules::registerModules();
+    auto& application = ui::Application::shared();
+    application.setDelegate(std::make_shared<KVAppDelegate>());
+    application.terminate();
+    application.setDelegate(nullptr);
+  }
+  // The texts of the notices shown so far (the quit's among them).
+  static std::vector<std::string> toldNotices() {
+    std::vector<std::string> told;
+    for (const auto& notice : services::LocalNotificationCenter::shared().presented()) {
+      told.push_back(notice.alertBody.value_or(""));
+    }
+    return told;
   }
   // The request's status as the back end holds it.
   static std::string backEndStatus(const std::string& id) {

@@ -72,15 +72,6 @@ class PendingQueueTest : public BookingSandboxTest {
     });
     ASSERT_TRUE(waitFor([&] { return done; }));
   }
-  // The application ends, as the platform ends it (window closed, run over, signal).
-  static void quit() {
-    MTBookingModules::registerModules();
-    auto& application = ui::Application::shared();
-    application.setDelegate(std::make_shared<KVAppDelegate>());
-    application.terminate();
-    application.setDelegate(nullptr);
-  }
-
   // What the disk says of the replies (the writer has finished).
   static std::string keptFile() {
     EXPECT_TRUE(KVBookingReplyStore::shared().waitForWrites());
@@ -1481,8 +1472,7 @@ TEST_F(PendingQueueTest, AReplyTakenBackOrReplacedOnAFullDiskIsNeverSentAtTheNex
     services::LocalNotificationCenter::shared().reset();
     quit();
     KVBookingReplyStore::shared().setFailWritesForTesting(false);
-    std::vector<std::string> told;
-    for (const auto& notice : services::LocalNotificationCenter::shared().presented()) told.push_back(notice.alertBody.value_or(""));
+    const auto told = toldNotices();
     EXPECT_EQ(told, std::vector<std::string>{KVLocalizedString("bookings_replies_lost_at_quit")})
         << "the quit tells the merchant's last word is lost";
 

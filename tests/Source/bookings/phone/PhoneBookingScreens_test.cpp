@@ -1215,13 +1215,9 @@ TEST_F(PhoneBookingScreensTest, AnAcceptUndoneOnAFullDiskIsNeverSentAtTheNextSta
   ASSERT_TRUE(ui::Interaction::tap(urgent->declineButton()));
   settle(1.0);
   ASSERT_TRUE(urgent->showsUndoState());
-  auto& application = ui::Application::shared();
-  application.setDelegate(std::make_shared<KVAppDelegate>());
-  application.terminate();
-  application.setDelegate(nullptr);
+  quit();
   KVBookingReplyStore::shared().setFailWritesForTesting(false);
-  std::vector<std::string> told;
-  for (const auto& notice : services::LocalNotificationCenter::shared().presented()) told.push_back(notice.alertBody.value_or(""));
+  const auto told = toldNotices();
   EXPECT_EQ(told, std::vector<std::string>{KVLocalizedString("bookings_replies_lost_at_quit")})
       << "the quit tells the decline is lost";
 
