@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cerrno>
 #include <unordered_map>
 
@@ -107,6 +108,8 @@ double systemNow() {
          kReferenceDateOffset;
 }
 
+double steadyNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
 }  // namespace
 
 void RunLoop::adoptCurrentThreadAsMain() {
@@ -146,7 +149,7 @@ WorkHandle RunLoop::postAfter(TimeInterval delay, std::function<void()> work, Ru
   auto state = std::make_shared<WorkHandle::State>();
   {
     std::lock_guard lock(mutex_);
-    const TimeInterval deadline = nowLocked() + std::max(0.0, delay);
+    const TimeInterval deadline = uptimeLocked() + std::max(0.0, delay);
     delayed_.push_back(Delayed{deadline, ++seq_, std::move(work), state, modes});
     std::push_heap(delayed_.begin(), delayed_.end(), heapLater<Delayed, Delayed>);
   }
@@ -233,29 +236,46 @@ void RunLoop::setWakeHook(std::function<void()> hook) {
   wakeHook_ = std::move(hook);
 }
 
-TimeInterval RunLoop::nowLocked() const { return manual_ ? manualNow_ : systemNow() + systemOffset_; }
+TimeInterval RunLoop::nowLocked() const {
+  return manual_ ? manualNow_ + manualWallStep_ : systemNow() + systemOffset_;
+}
+
+TimeInterval RunLoop::uptimeLocked() const { return manual_ ? manualNow_ : steadyNow(); }
 
 TimeInterval RunLoop::now() const {
   std::lock_guard lock(mutex_);
   return nowLocked();
 }
 
-std::int64_t RunLoop::monotonicMillis() const {
+TimeInterval RunLoop::uptime() const {
   std::lock_guard lock(mutex_);
-  if (manual_) return static_cast<std::int64_t>(manualNow_ * 1000.0);
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return uptimeLocked();
 }
+
+std::int64_t RunLoop::monotonicMillis() const { return static_cast<std::int64_t>(std::floor(uptime() * 1000.0)); }
 
 void RunLoop::useManualClock(TimeInterval start) {
   std::lock_guard lock(mutex_);
+  // Deadlines already scheduled were set on the clock in use until now.
+  const TimeInterval shift = start - uptimeLocked();
+  for (auto& item : delayed_) item.deadline += shift;
+  for (auto& item : parked_) item.deadline += shift;
   manual_ = true;
   manualNow_ = start;
+  manualWallStep_ = 0;
+}
+
+void RunLoop::stepWallClock(TimeInterval seconds) {
+  std::lock_guard lock(mutex_);
+  if (manual_) manualWallStep_ += seconds;
 }
 
 void RunLoop::useSystemClock() {
   std::lock_guard lock(mutex_);
+  if (!manual_) return;
+  const TimeInterval shift = steadyNow() - manualNow_;
+  for (auto& item : delayed_) item.deadline += shift;
+  for (auto& item : parked_) item.deadline += shift;
   manual_ = false;
 }
 
@@ -329,14 +349,14 @@ std::optional<double> RunLoop::secondsUntilNextDeadline() const {
   if (!deadline) return std::nullopt;
   // On the manual clock nothing becomes due by waiting.
   if (manual_) return *deadline <= manualNow_ ? std::optional<double>(0.0) : std::nullopt;
-  return std::max(0.0, *deadline - nowLocked());
+  return std::max(0.0, *deadline - uptimeLocked());
 }
 
 void RunLoop::drain() {
   // Bounded so that work that re-posts itself for ever cannot hang a test.
   for (int pass = 0; pass < 100000; ++pass) {
     bool did = runPostedOnce();
-    while (runOneDue(now())) {
+    while (runOneDue(uptime())) {
       did = true;
       runPostedOnce();
     }
@@ -385,7 +405,7 @@ void RunLoop::waitForEvents(double maxWaitSeconds) {
       moveOut(parked_);
     }
     if (const auto deadline = nextDeadlineLocked(); deadline && !manual_) {
-      wait = std::min(wait, std::max(0.0, *deadline - nowLocked()));
+      wait = std::min(wait, std::max(0.0, *deadline - uptimeLocked()));
     }
     fds.push_back(pollfd{wakeFd_, POLLIN, 0});
     for (const auto& source : sources_) {
@@ -473,6 +493,7 @@ void RunLoop::reset() {
     delayed.swap(delayed_);
     parked.swap(parked_);
     manual_ = false;
+    manualWallStep_ = 0;
     systemOffset_ = 0;
     stopRequested_ = false;
     mode_ = RunLoopMode::Default;

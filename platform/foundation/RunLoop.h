@@ -66,8 +66,10 @@ inline constexpr RunLoopModes kCommonModes =
 // A file descriptor the loop watches (a socket, the display connection). Poll event bits.
 using EventSourceId = std::uint64_t;
 
-// The main run loop: the main queue, delayed work, timers and the one clock that every delay,
-// timer, animation and "now" reads. Tests switch the clock to manual and advance it.
+// The main run loop: the main queue, delayed work, timers and two clocks: a monotonic one that
+// every delay, timer, deadline and measured interval reads (uptime), and the wall clock for dates
+// (now). A step of the wall clock (NTP, a resume) moves no timer. Tests switch both to a manual
+// clock and advance it; stepWallClock moves the wall clock alone.
 // The loop waits in poll(2) on its own wake-up descriptor and on every registered source, so
 // sockets, the window's display connection and work posted from other threads all end one wait.
 class RunLoop {
@@ -80,7 +82,7 @@ class RunLoop {
 
   // Thread-safe. Runs on a later pass of the loop, never inside the call.
   void post(std::function<void()> work);
-  // Runs on the main loop after `delay` seconds of the loop's clock, in the given modes.
+  // Runs on the main loop after `delay` seconds of the monotonic clock, in the given modes.
   WorkHandle postAfter(TimeInterval delay, std::function<void()> work,
                        RunLoopModes modes = kCommonModes);
   // Schedules a timer whose first firing is `interval` seconds from now. Timers run in the
@@ -101,7 +103,7 @@ class RunLoop {
   // Called (from any thread) whenever work is posted, so that a wait the loop does not own
   // (a window toolkit's own event wait) can end. The loop's own wait is woken regardless.
   void setWakeHook(std::function<void()> hook);
-  // The deadline of the earliest due work runnable in the current mode, in the loop's clock.
+  // The deadline of the earliest due work runnable in the current mode, in uptime() seconds.
   std::optional<TimeInterval> nextDeadline() const;
   // Seconds from now until that deadline (0 when work is ready now), or none.
   std::optional<double> secondsUntilNextDeadline() const;
@@ -113,15 +115,21 @@ class RunLoop {
   // deadline, then runs what became ready. The building block of run() and runUntil().
   void runOnce(double maxWaitSeconds);
 
-  // Wall-clock now, seconds since the reference date (2001-01-01 UTC).
+  // Wall-clock now, seconds since the reference date (2001-01-01 UTC): for dates shown, sent and
+  // stored, never for an interval.
   TimeInterval now() const;
   // Seconds since 1970-01-01 UTC.
   double unixNow() const { return now() + kReferenceDateOffset; }
-  // Monotonic milliseconds, for measuring durations.
+  // Monotonic seconds, for deadlines and measured intervals: only differences mean anything.
+  TimeInterval uptime() const;
+  // The same, in milliseconds.
   std::int64_t monotonicMillis() const;
 
-  // Manual clock: time stands still until advance() moves it.
+  // Manual clock: time stands still until advance() moves it. Both clocks read `start` at first.
   void useManualClock(TimeInterval start = 788918400.0 /* 2026-01-01 00:00:00 UTC */);
+  // Manual clock only: the wall clock jumps by `seconds` (either way) and nothing runs; the
+  // monotonic clock and every deadline stay (an NTP correction, a resume as the wall sees it).
+  void stepWallClock(TimeInterval seconds);
   void useSystemClock();
   bool isManualClock() const;
   // The system clock from `start` on (seconds since the reference date): it reads `start` now and
@@ -167,6 +175,7 @@ class RunLoop {
   bool runOneDue(TimeInterval upTo);
   std::optional<TimeInterval> nextDeadlineLocked() const;
   TimeInterval nowLocked() const;
+  TimeInterval uptimeLocked() const;
   void scheduleTimerFire(const std::shared_ptr<Timer>& timer, RunLoopModes modes);
   void wakeUp();
   void waitForEvents(double maxWaitSeconds);
@@ -184,8 +193,9 @@ class RunLoop {
   std::uint64_t seq_ = 0;
   std::thread::id mainThread_ = std::this_thread::get_id();
   bool manual_ = false;
-  TimeInterval manualNow_ = 0;
-  // Added to the system clock (startSystemClockAt).
+  TimeInterval manualNow_ = 0;  // the manual monotonic clock
+  TimeInterval manualWallStep_ = 0;  // the manual wall clock is manualNow_ plus this
+  // Added to the system's wall clock (startSystemClockAt).
   TimeInterval systemOffset_ = 0;
   bool stopRequested_ = false;
   std::uint64_t passes_ = 0;  // main thread only
