@@ -114,9 +114,28 @@ bool peerIsThisUser(int fd) {
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::geteuid();
 }
 
-void setTimeout(int fd, int option, long milliseconds) {
-  timeval timeout{milliseconds / 1000, (milliseconds % 1000) * 1000};
-  setsockopt(fd, SOL_SOCKET, option, &timeout, sizeof(timeout));
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point limitAfter(double seconds) {
+  return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Whole milliseconds left before the limit (rounded up), 0 once it has passed.
+long millisecondsUntil(Clock::time_point limit) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - Clock::now()).count();
+  return std::max<long>(0, static_cast<long>(left));
+}
+
+// Waits until the socket is ready for the events or the limit has passed; false on the limit or an
+// error.
+bool waitUntil(int fd, short events, Clock::time_point limit) {
+  while (true) {
+    pollfd entry{fd, events, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long>(millisecondsUntil(limit), 60'000)));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready == 0 && Clock::now() >= limit) return false;
+  }
 }
 
 // Text read from a file, fit for a terminal line: no control characters.
@@ -133,17 +152,37 @@ struct Connection {
   int fd = -1;
   std::string why;
   bool final = false;  // trying again will not change it
+  bool busy = false;   // something listens but took no connection before the limit
 };
 
-Connection connectTo(const std::filesystem::path& path) {
+constexpr const char* kNoAnswer = "the running instance did not answer in time (it may be busy or stopped)";
+
+// Connects, waiting no later than the limit. On a local socket a listener whose queue of waiting
+// connections is full (its loop hung, and later starts piled up) keeps a blocking connect waiting
+// until it accepts one, which may be never; the send timeout bounds that wait.
+Connection connectTo(const std::filesystem::path& path, Clock::time_point limit) {
   Connection connection;
   const auto address = addressOf(path);
   if (!address) return {-1, "the socket's path is too long", true};
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return {-1, "no socket can be made: " + std::string(std::strerror(errno)), true};
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
-    connection.why = "nothing listens at " + printable(path.string()) + " (" + std::strerror(errno) + ")";
+  // A timeout of zero would be none at all: at least a millisecond.
+  const long timeout = std::max<long>(1, millisecondsUntil(limit));
+  const timeval wait{timeout / 1000, (timeout % 1000) * 1000};
+  if (::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait) != 0) {
+    const std::string error = std::strerror(errno);
     ::close(fd);
+    return {-1, "no time limit can be set on the socket: " + error, true};
+  }
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS) {
+      connection.why = kNoAnswer;
+      connection.busy = true;
+    } else {
+      connection.why = "nothing listens at " + printable(path.string()) + " (" + std::strerror(error) + ")";
+    }
     return connection;
   }
   if (!peerIsThisUser(fd)) {
@@ -154,22 +193,36 @@ Connection connectTo(const std::filesystem::path& path) {
   return connection;
 }
 
-bool writeAll(int fd, const std::string& text) {
+// Sends the whole text, waiting no later than the limit.
+bool writeAll(int fd, const std::string& text, Clock::time_point limit) {
   std::size_t sent = 0;
   while (sent < text.size()) {
-    const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
+    const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!waitUntil(fd, POLLOUT, limit)) return false;
+    } else {
+      return false;
+    }
   }
   return true;
 }
 
-// Reads up to a newline (not kept) or the limit; nothing on a timeout, an error or no newline.
-std::optional<std::string> readLine(int fd, std::size_t limit) {
+// Reads up to a newline (not kept) or the length limit, waiting no later than the time limit;
+// nothing on the time limit, an error or no newline.
+std::optional<std::string> readLine(int fd, std::size_t length, Clock::time_point limit) {
   std::string line;
   char c = 0;
-  while (line.size() <= limit) {
-    const ssize_t n = ::recv(fd, &c, 1, 0);
+  while (line.size() <= length) {
+    const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!waitUntil(fd, POLLIN, limit)) return std::nullopt;
+      continue;
+    }
     if (n <= 0) return std::nullopt;
     if (c == '\n') return line;
     line += c;
@@ -187,12 +240,6 @@ std::optional<std::string> createFolder(const std::filesystem::path& directory) 
   ::umask(previous);
   if (std::error_code ignored; std::filesystem::is_directory(directory, ignored)) return std::nullopt;
   return "it cannot be made" + (error ? ": " + error.message() : std::string());
-}
-
-using Clock = std::chrono::steady_clock;
-
-Clock::time_point limitAfter(double seconds) {
-  return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 // Where a link can be handed: a socket to try, or why there is none.
@@ -242,12 +289,8 @@ Target announcedTarget(const std::filesystem::path& settingsDirectory) {
 
 // Sends the link on the connection and waits until the limit for the acknowledgement; closes it.
 foundation::Status sendLink(int fd, const std::string& link, Clock::time_point limit) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
-  const long timeout = std::max<long>(100, static_cast<long>(left));
-  setTimeout(fd, SO_RCVTIMEO, timeout);
-  setTimeout(fd, SO_SNDTIMEO, timeout);
-  const bool sent = writeAll(fd, link + "\n");
-  auto answer = sent ? readLine(fd, 8) : std::nullopt;
+  const bool sent = writeAll(fd, link + "\n", limit);
+  auto answer = sent ? readLine(fd, 8, limit) : std::nullopt;
   if (sent && !answer) {
     // Given up on: from here the running instance can no longer acknowledge, and it opens only
     // what it could acknowledge. An acknowledgement that came just before still counts.
@@ -259,7 +302,7 @@ foundation::Status sendLink(int fd, const std::string& link, Clock::time_point l
   ::close(fd);
   if (answer && *answer + "\n" == kAcknowledgement) return foundation::Status();
   return foundation::Status::failure(answer ? "the running instance refused the link"
-                                            : "the running instance did not answer in time (it may be busy or stopped)");
+                                            : kNoAnswer);
 }
 
 // Tries to hand the link over until the limit, at the target `find` answers each time.
@@ -270,14 +313,15 @@ foundation::Status handOverUntil(const std::string& link, Clock::time_point limi
     std::string why = target.why;
     bool final = target.final;
     if (!target.socket.empty()) {
-      const auto connection = connectTo(target.socket);
+      const auto connection = connectTo(target.socket, limit);
       if (connection.fd >= 0) return sendLink(connection.fd, link, limit);
       why = connection.why;
       final = connection.final;
     }
     // The running instance may still be on its way to listening.
     if (final || Clock::now() >= limit) return foundation::Status::failure(why);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Never past the limit.
+    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(50), limit - Clock::now()));
   }
 }
 
@@ -386,8 +430,9 @@ bool LinkHandoff::listen(const std::filesystem::path& socket, LinkHandler handle
     if (!S_ISSOCK(existing.st_mode) || existing.st_uid != ::geteuid()) {
       return refuseToListen("something else is in the socket's place " + socket.string());
     }
-    if (const auto other = connectTo(socket); other.fd >= 0) {
-      ::close(other.fd);
+    // A listener that answers, or one whose queue is full, is alive; waited for a moment only.
+    if (const auto other = connectTo(socket, limitAfter(0.2)); other.fd >= 0 || other.busy) {
+      if (other.fd >= 0) ::close(other.fd);
       return refuseToListen("another instance listens at " + socket.string() + " already");
     }
     ::unlink(socket.c_str());

@@ -420,7 +420,7 @@ TEST_F(LinkHandoffTest, ALinkNotTakenSaysWhy) {
     std::string why;  // a part of the error
     bool atOnce;
   };
-  const std::vector<Case> cases{
+  std::vector<Case> cases{
       {"a previous holder's word", [&](LinkHandoff::InstanceLock&) {}, "has not said where it takes links", false},
       {"its socket's folder could not be used",
        [&](LinkHandoff::InstanceLock& instance) {
@@ -471,10 +471,36 @@ TEST_F(LinkHandoffTest, ALinkNotTakenSaysWhy) {
          listener_.announce(instance);
        },
        "the running instance did not answer in time", false},
+      // The record is the instance's own, but read through a link anybody could have put there.
+      {"a link in the lock file's place",
+       [&](LinkHandoff::InstanceLock& instance) {
+         ASSERT_TRUE(listener_.listen(socket_, {}));
+         listener_.announce(instance);
+         std::filesystem::rename(lock, directory_ / "announced");
+         std::filesystem::create_symlink(directory_ / "announced", lock);
+       },
+       "its lock file cannot be read: " + std::string(std::strerror(ELOOP)), true},
+      {"a pipe in the lock file's place",
+       [&](LinkHandoff::InstanceLock&) {
+         ASSERT_TRUE(listener_.listen(socket_, {}));
+         std::filesystem::remove(lock);
+         ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+       },
+       "its lock file is not this user's alone", true},
   };
+  if (::geteuid() == 0) {
+    cases.push_back({"another user's lock file",
+                     [&](LinkHandoff::InstanceLock& instance) {
+                       ASSERT_TRUE(listener_.listen(socket_, {}));
+                       listener_.announce(instance);
+                       ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+                     },
+                     "its lock file is not this user's alone", true});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     listener_.stop();
+    std::filesystem::remove(lock);
     std::filesystem::remove_all(folder);
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     write("listening " + socket_.string() + "\n");
@@ -496,6 +522,80 @@ TEST_F(LinkHandoffTest, ALinkNotTakenSaysWhy) {
     listener_.stop();
     foundation::RunLoop::main().reset();
   }
+}
+
+// The running instance's loop is hung and later starts have filled its queue of waiting
+// connections: a connect there waits until the loop accepts one, which may be never. A later start
+// still gives up at its limit and says why, however it found the socket; once the loop runs again
+// a link is taken. The wait is on the kernel's real clock: the limit is short here.
+TEST_F(LinkHandoffTest, ALaterStartGivesUpOnAHungInstanceWithItsQueueFull) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock();
+  auto instance = LinkHandoff::claimInstance(directory_);
+  ASSERT_TRUE(instance.held());
+  std::vector<std::string> received;
+  ASSERT_TRUE(listener_.listen(socket_, [&received](const std::string& link) { received.push_back(link); }));
+  listener_.announce(instance);
+  // The loop does not run from here: nothing is accepted, and the queue fills.
+  std::vector<int> waiting;
+  while (true) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_.c_str(), sizeof(address.sun_path) - 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+      EXPECT_EQ(errno, EAGAIN) << std::strerror(errno);
+      ::close(fd);
+      break;
+    }
+    waiting.push_back(fd);
+    ASSERT_LT(waiting.size(), 1000u);
+  }
+  constexpr double kLimit = 0.3;
+  struct Case {
+    const char* what;
+    std::function<foundation::Status()> handOver;
+  };
+  const std::vector<Case> cases{
+      {"through the lock file",
+       [this] { return LinkHandoff::handToInstanceOf(directory_, "merchant-companion://merchant/center/deals", kLimit); }},
+      {"at its socket",
+       [this] {
+         return LinkHandoff::handToRunningInstance(socket_, "merchant-companion://merchant/center/deals", kLimit)
+                    ? foundation::Status()
+                    : foundation::Status::failure("the running instance did not answer in time");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto started = std::chrono::steady_clock::now();
+    auto handing = std::async(std::launch::async, c.handOver);
+    // Far past the limit: a start that waits this long would wait for ever. Closing the listener
+    // lets it go, so that the test ends.
+    if (handing.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+      ADD_FAILURE() << "the later start still waits to connect, past its limit";
+      listener_.stop();
+    }
+    const auto handed = handing.get();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_FALSE(handed.ok());
+    EXPECT_NE(handed.error().message.find("the running instance did not answer in time"), std::string::npos)
+        << handed.error().message;
+    // It waited (the instance may only be busy), but not past its limit.
+    EXPECT_GE(took, kLimit * 0.8);
+    EXPECT_LT(took, kLimit + 0.25);
+  }
+  EXPECT_EQ(listener_.waitingPeers(), 0u);
+  EXPECT_TRUE(received.empty());
+  // The loop runs again: the peers that piled up said nothing and are let go; a link is taken.
+  for (int fd : waiting) ::close(fd);
+  loop.runOnce(0);
+  loop.advance(LinkHandoff::kPeerSeconds);
+  EXPECT_EQ(listener_.waitingPeers(), 0u);
+  EXPECT_TRUE(handOver("merchant-companion://merchant/center/payments"));
+  loop.drain();
+  EXPECT_EQ(received, (std::vector<std::string>{"merchant-companion://merchant/center/payments"}));
 }
 
 // A link is only handed to a listener of this user: a socket of ours, in our folder, that another
