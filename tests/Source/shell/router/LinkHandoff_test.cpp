@@ -574,8 +574,10 @@ TEST_F(LinkHandoffTest, ALaterStartGivesUpOnAHungInstanceWithItsQueueFull) {
     // Far past the limit: a start that waits this long would wait for ever. Closing the listener
     // lets it go, so that the test ends.
     if (handing.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
-      ADD_FAILURE() << "the later start still waits to connect, past its limit";
       listener_.stop();
+      handing.wait();
+      for (int fd : waiting) ::close(fd);
+      FAIL() << "the later start still waited to connect 3 s on, far past its limit";
     }
     const auto handed = handing.get();
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
