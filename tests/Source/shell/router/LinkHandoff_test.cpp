@@ -552,6 +552,15 @@ TEST_F(LinkHandoffTest, ALaterStartGivesUpOnAHungInstanceWithItsQueueFull) {
     waiting.push_back(fd);
     ASSERT_LT(waiting.size(), 1000u);
   }
+  // Far past any limit: what still waits then would wait for ever. Closing the listener lets it
+  // go, so that the test ends.
+  const auto hung = [&](auto& future) {
+    if (future.wait_for(std::chrono::seconds(3)) == std::future_status::ready) return false;
+    listener_.stop();
+    future.wait();
+    for (int fd : waiting) ::close(fd);
+    return true;
+  };
   constexpr double kLimit = 0.3;
   struct Case {
     const char* what;
@@ -571,14 +580,7 @@ TEST_F(LinkHandoffTest, ALaterStartGivesUpOnAHungInstanceWithItsQueueFull) {
     SCOPED_TRACE(c.what);
     const auto started = std::chrono::steady_clock::now();
     auto handing = std::async(std::launch::async, c.handOver);
-    // Far past the limit: a start that waits this long would wait for ever. Closing the listener
-    // lets it go, so that the test ends.
-    if (handing.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
-      listener_.stop();
-      handing.wait();
-      for (int fd : waiting) ::close(fd);
-      FAIL() << "the later start still waited to connect 3 s on, far past its limit";
-    }
+    if (hung(handing)) FAIL() << "the later start still waited to connect 3 s on, far past its limit";
     const auto handed = handing.get();
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_FALSE(handed.ok());
@@ -587,6 +589,17 @@ TEST_F(LinkHandoffTest, ALaterStartGivesUpOnAHungInstanceWithItsQueueFull) {
     // It waited (the instance may only be busy), but not past its limit.
     EXPECT_GE(took, kLimit * 0.8);
     EXPECT_LT(took, kLimit + 0.25);
+  }
+  // Nor does a start that holds the settings folder (its lock file made anew: the folder was
+  // removed meanwhile) wait on the hung instance it finds at the socket; it does not listen there.
+  {
+    LinkHandoff another;
+    const auto started = std::chrono::steady_clock::now();
+    auto listening = std::async(std::launch::async, [this, &another] { return another.listen(socket_, {}); });
+    if (hung(listening)) FAIL() << "a start about to listen still waited on the hung instance 3 s on";
+    EXPECT_FALSE(listening.get());
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1.0);
+    EXPECT_TRUE(std::filesystem::exists(socket_));
   }
   EXPECT_EQ(listener_.waitingPeers(), 0u);
   EXPECT_TRUE(received.empty());
