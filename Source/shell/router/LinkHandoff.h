@@ -74,7 +74,9 @@ class LinkHandoff {
   static bool isAcceptableLinkText(const std::string& text);
 
   // Hands the link to the instance listening at the path, trying for up to `seconds` (real
-  // time); false when none took it in that time (or it refused the link).
+  // time), every wait on the socket included (connecting to a hung instance whose queue of waiting
+  // connections is full, sending, the answer); false when none took it in that time (or it
+  // refused the link).
   static bool handToRunningInstance(const std::filesystem::path& socket, const std::string& link,
                                     double seconds = kHandOverSeconds);
   // Hands the link to the instance holding the settings folder, at the socket it wrote in its lock
