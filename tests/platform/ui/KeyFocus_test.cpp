@@ -336,6 +336,29 @@ TEST_P(KeyFocusTest, ArrowsHomeEndAndLettersMoveInTheListAndArrowsChooseSegments
   EXPECT_EQ(rows->chosen, std::vector<std::string>{"Switzerland"});
 }
 
+// The pause that ends a typed prefix is measured on the monotonic clock: a step of the wall
+// clock between two letters neither ends the prefix nor keeps it.
+TEST_P(KeyFocusTest, AWallClockStepBetweenLettersMovesNoTypeAheadPause) {
+  const struct {
+    double wallStep;
+    double pause;
+    const char* lands;  // after "u", then "n"
+  } rows[] = {{-60, 1.5, "Netherlands"}, {60, 0.5, "United Kingdom"}, {-3600, 0.5, "United Kingdom"},
+              {3600, 1.5, "Netherlands"}};
+  ASSERT_TRUE(Application::shared().keyFocus().focus(table->cellForRow(IndexPath::forRow(0, 0))));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "wall step " << row.wallStep << ", pause " << row.pause);
+    advance(1.5);
+    ASSERT_TRUE(Interaction::pressKey(Key::Home));
+    ASSERT_TRUE(Interaction::typeKeys("u"));
+    EXPECT_EQ(focused(), "United Kingdom");
+    foundation::RunLoop::main().stepWallClock(row.wallStep);
+    advance(row.pause);
+    ASSERT_TRUE(Interaction::typeKeys("n"));
+    EXPECT_EQ(focused(), row.lands);
+  }
+}
+
 TEST_P(KeyFocusTest, DownFromAFieldGoesIntoItsSuggestionsAndReturnChoosesOne) {
   // Suggestions hang below the field as its own subview, as a completion list does.
   table->removeFromSuperview();
