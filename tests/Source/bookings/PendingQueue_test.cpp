@@ -170,17 +170,18 @@ TEST_F(PendingQueueTest, AWallClockStepMovesNoReplysDelay) {
   const struct {
     double wallStep;
     const char* id;
-  } rows[] = {{60, "rr-10001-01"}, {-60, "rr-10001-02"}, {86400, "rr-10001-04"}, {-86400, "rr-10001-08"}};
+  } rows[] = {{60, "rr-10001-01"}, {-60, "rr-10001-02"}, {86400, "rr-10001-03"}, {-86400, "rr-10001-05"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << "wall step " << row.wallStep);
     ui.clear();
     answers.clear();
+    const std::string status = statusOf(row.id);
     perform(Action::kTypeAccept, row.id, 3.4);
     advance(1.0);
     foundation::RunLoop::main().stepWallClock(row.wallStep);
     advance(2.0);
     EXPECT_TRUE(ui.empty()) << "applied before its delay";
-    EXPECT_EQ(statusOf(row.id), "requested");
+    EXPECT_EQ(statusOf(row.id), status);
     advance(0.55);
     ASSERT_EQ(ui.size(), 1u) << "not applied at its delay";
     EXPECT_EQ(statusOf(row.id), "confirmed");

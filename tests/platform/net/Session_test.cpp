@@ -632,7 +632,7 @@ TEST_F(SessionTest, AWallClockStepMovesNoRequestsWholeDeadline) {
     EXPECT_FALSE(endedEarly) << "ended before its deadline";
     ASSERT_TRUE(endedInTime) << "not ended at its deadline";
     ASSERT_TRUE(code);
-    EXPECT_EQ(*code, row.background ? 28 : net::kErrorTimedOut);  // CURLE_OPERATION_TIMEDOUT
+    EXPECT_EQ(*code, row.background ? 28L : static_cast<long>(net::kErrorTimedOut));  // CURLE_OPERATION_TIMEDOUT
   }
 }
 

@@ -342,19 +342,18 @@ TEST_P(KeyFocusTest, AWallClockStepBetweenLettersMovesNoTypeAheadPause) {
   const struct {
     double wallStep;
     double pause;
-    const char* lands;  // after "u", then "n"
-  } rows[] = {{-60, 1.5, "Netherlands"}, {60, 0.5, "United Kingdom"}, {-3600, 0.5, "United Kingdom"},
-              {3600, 1.5, "Netherlands"}};
+    const char* lands;  // after "d", then "e"
+  } rows[] = {{-60, 1.5, "Estonia"}, {60, 0.5, "Denmark"}, {-3600, 0.5, "Denmark"}, {3600, 1.5, "Estonia"}};
   ASSERT_TRUE(Application::shared().keyFocus().focus(table->cellForRow(IndexPath::forRow(0, 0))));
   for (const auto& row : rows) {
     SCOPED_TRACE(::testing::Message() << "wall step " << row.wallStep << ", pause " << row.pause);
     advance(1.5);
     ASSERT_TRUE(Interaction::pressKey(Key::Home));
-    ASSERT_TRUE(Interaction::typeKeys("u"));
-    EXPECT_EQ(focused(), "United Kingdom");
+    ASSERT_TRUE(Interaction::typeKeys("d"));
+    EXPECT_EQ(focused(), "Denmark");
     foundation::RunLoop::main().stepWallClock(row.wallStep);
     advance(row.pause);
-    ASSERT_TRUE(Interaction::typeKeys("n"));
+    ASSERT_TRUE(Interaction::typeKeys("e"));
     EXPECT_EQ(focused(), row.lands);
   }
 }
