@@ -3,6 +3,7 @@
 #include "metrics/KXDeviceFacts.h"
 #include "metrics/KXMetricsDebug.h"
 #include "metrics/KXSpoorixDependencyInjector.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -132,6 +133,7 @@ void KXSpoorix::updateSessionAutoRenewal(double seconds) {
     std::lock_guard lock(facade->mutex_);
     facade->sessionRenewalTimeOut_ = seconds;
     facade->lastPageTrackTime_ = foundation::Date::fromTimeIntervalSince1970(0);
+    facade->lastPageTrackUptime_.reset();
   }
 }
 
@@ -351,10 +353,11 @@ void KXSpoorix::newSession() {
 void KXSpoorix::sessionAutoRenewal() {
   std::lock_guard lock(mutex_);
   if (!(sessionRenewalTimeOut_ > 0)) return;
-  const foundation::Date now = foundation::Date::now();
-  const double gap = now.timeIntervalSince(lastPageTrackTime_);
-  lastPageTrackTime_ = now;
-  if (gap > sessionRenewalTimeOut_) newSession();
+  const double now = foundation::RunLoop::main().uptime();
+  const bool renew = !lastPageTrackUptime_ || now - *lastPageTrackUptime_ > sessionRenewalTimeOut_;
+  lastPageTrackTime_ = foundation::Date::now();
+  lastPageTrackUptime_ = now;
+  if (renew) newSession();
 }
 
 void KXSpoorix::trackPageWithType(const std::optional<std::string>& pageType,

@@ -171,6 +171,8 @@ class KXSpoorix : public KXSpoorixRecordGeneratorDelegate,
   std::optional<KXSpoorixDictionary> currentPageObject_;
   std::shared_ptr<KXOpenImpressionsHelper> openImpressionsHelper_;
   foundation::Date lastPageTrackTime_;
+  // The same moment on the run loop's uptime: the gap that renews a session is an interval.
+  std::optional<double> lastPageTrackUptime_;
   double sessionRenewalTimeOut_ = 0;
   std::optional<std::string> sessionReferralSource_;
   std::optional<std::string> sessionReferralUrl_;

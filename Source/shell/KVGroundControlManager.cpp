@@ -39,7 +39,9 @@ void showUpdateAlert(const KVGroundControlInfo& info) {
 void KVGroundControlManager::checkAppStatusForced(bool forced) {
   const double now = foundation::RunLoop::main().now();
   const double last = KVBasicStore::numberForKey(kLastAppStatusTimeInterval).value_or(0);
-  if (!forced && now - last <= kAppStatusInterval) return;
+  // Kept across runs, so a wall time; one later than now means the clock stepped back since,
+  // and the time passed is not known: the check is due.
+  if (!forced && last <= now && now - last <= kAppStatusInterval) return;
   // Stored before the request: a failed request also counts as the check of the next 12 hours.
   KVBasicStore::setNilNumber(now, kLastAppStatusTimeInterval);
 

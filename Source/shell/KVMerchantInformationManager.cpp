@@ -13,7 +13,9 @@ void KVMerchantInformationManager::checkMerchantInformation() {
   if (!KVConfigurationManager::sharedMananger().autologin()) return;
   const double now = foundation::RunLoop::main().now();
   const double last = KVBasicStore::numberForKey(kLastMerchantInfoCheckTimeInterval).value_or(0);
-  if (now - last <= kMerchantInfoCheckInterval) return;
+  // Kept across runs, so a wall time; one later than now means the clock stepped back since,
+  // and the time passed is not known: the refresh is due.
+  if (last <= now && now - last <= kMerchantInfoCheckInterval) return;
   KVBasicStore::setNilNumber(now, kLastMerchantInfoCheckTimeInterval);
   kv_checkMerchantInformation();
 }

@@ -51,7 +51,9 @@ bool KVMessagesManagerProtocol::isFetchDue() {
   const double last = KVBasicStore::numberForKey(kLastMessagesTimeInterval).value_or(0);
   const double interval = KVBasicStore::boolForKey(kUseRemindMessagesTimeInterval) ? kRemindMessagesInterval
                                                                                      : kMessagesInterval;
-  return now - last > interval;
+  // Kept across runs, so a wall time; one later than now means the clock stepped back since,
+  // and the time passed is not known: the fetch is due.
+  return last > now || now - last > interval;
 }
 
 void KVMessagesManagerProtocol::noteFetchStarted() {

@@ -155,7 +155,7 @@ void PushService::poll() {
   request.setTimeoutInterval(kPollTimeout);
   request.setMaximumAnswerBytes(kMaximumAnswerBytes);
   request.setWaitsForEvents(true);
-  pollStarted_ = foundation::RunLoop::main().now();
+  pollStarted_ = foundation::RunLoop::main().uptime();
   const std::uint64_t generation = generation_;
   task_ = session_->dataTask(std::move(request),
                              [this, generation](const std::shared_ptr<net::DataTask>&, std::shared_ptr<const net::Response>,
@@ -221,7 +221,7 @@ void PushService::handlePollAnswer(std::uint64_t generation, const std::optional
   }
   // A host that held the poll open answers the next one at once; one that comes back at once
   // with nothing new is not asked again at once, or the stream would spin.
-  const bool heldOpen = foundation::RunLoop::main().now() - pollStarted_ >= kFirstBackoff;
+  const bool heldOpen = foundation::RunLoop::main().uptime() - pollStarted_ >= kFirstBackoff;
   if (delivered || heldOpen) {
     idlePause_ = 0;
     poll();

@@ -119,7 +119,7 @@ ViewPresentation Animator::presentation(const View& view) const {
   if (interpolations_.empty()) return p;
   auto found = interpolations_.find(&view);
   if (found == interpolations_.end()) return p;
-  const double now = foundation::RunLoop::main().now();
+  const double now = foundation::RunLoop::main().uptime();
   for (const auto& i : found->second) {
     if (!i.weak.expired()) apply(i, now, p);
   }
@@ -128,7 +128,7 @@ ViewPresentation Animator::presentation(const View& view) const {
 
 bool Animator::hasRunningInterpolations() const {
   if (interpolations_.empty()) return false;
-  const double now = foundation::RunLoop::main().now();
+  const double now = foundation::RunLoop::main().uptime();
   for (const auto& [view, list] : interpolations_) {
     for (const auto& i : list) {
       if (now < i.start + i.duration && !i.weak.expired()) return true;
@@ -160,7 +160,7 @@ void Animator::run(AnimationRecord::Kind kind, double duration, double delay, un
   const auto id = pending.id;
 
   // What each touched view moves between; a field it moves takes over from earlier animations.
-  const double start = foundation::RunLoop::main().now() + std::max(0.0, delay);
+  const double start = foundation::RunLoop::main().uptime() + std::max(0.0, delay);
   if (kind != AnimationRecord::Kind::Transition && duration > 0) {
     for (const auto& t : done.touched) {
       auto view = t.weak.lock();

@@ -922,7 +922,7 @@ bool KeyFocus::typeText(const std::string& text) {
     return editingResponder() && app.keyboard().type(text);
   }
   if (text.empty() || (text.find_first_not_of(' ') == std::string::npos && typed_.empty())) return false;
-  const double now = foundation::RunLoop::main().now();
+  const double now = foundation::RunLoop::main().uptime();
   if (typedAt_ < 0 || now - typedAt_ > kTypeAheadPause) typed_.clear();
   typedAt_ = now;
   // The same letter typed again steps through the rows with it.
@@ -1014,7 +1014,7 @@ bool KeyFocus::pressKey(Key key, unsigned modifiers) {
       return pressReturnKey();
     case Key::Space: {
       // A space within a name being typed over a list belongs to it ("united s").
-      if (!typed_.empty() && foundation::RunLoop::main().now() - typedAt_ <= kTypeAheadPause) return typeText(" ");
+      if (!typed_.empty() && foundation::RunLoop::main().uptime() - typedAt_ <= kTypeAheadPause) return typeText(" ");
       if (repeated) return false;
       auto current = currentInFront();
       return current && activate(current);

@@ -24,7 +24,7 @@ namespace {
 
 using Recognizers = std::vector<std::shared_ptr<GestureRecognizer>>;
 
-double now() { return foundation::RunLoop::main().now(); }
+double now() { return foundation::RunLoop::main().uptime(); }
 
 bool shouldBegin(GestureRecognizer& g) {
   auto d = g.delegate();

@@ -120,6 +120,27 @@ TEST_F(SpoorixRecordsTest, SessionRenewsOnlyAfterMoreThanTheTimeOut) {
   }
 }
 
+// The gap between page views is measured on the monotonic clock: a step of the wall clock
+// between them (an NTP correction, a resume) neither renews the session nor keeps it.
+TEST_F(SpoorixRecordsTest, AWallClockStepNeitherRenewsNorKeepsTheSession) {
+  auto& loop = foundation::RunLoop::main();
+  const struct {
+    double wallStep;
+    double gap;
+    bool renewed;
+  } steps[] = {{600, 10, false}, {-600, 301, true}, {-3600, 10, false}, {3600, 301, true}};
+  KXSpoorix::createTrackingInitWithPageType(std::string("a"), std::string("a"));
+  Json current = sink_->last()["session"]["id"];
+  for (const auto& step : steps) {
+    loop.stepWallClock(step.wallStep);
+    loop.advance(step.gap);
+    KXSpoorix::createTrackingInitWithPageType(std::string("a"), std::string("a"));
+    const Json id = sink_->last()["session"]["id"];
+    EXPECT_EQ(id != current, step.renewed) << "wall step " << step.wallStep << ", gap " << step.gap;
+    current = id;
+  }
+}
+
 TEST_F(SpoorixRecordsTest, UserObjectCarriesIdsOnlyWhenLoggedIn) {
   KXSpoorix::updateUserStatusWithMerchantID(std::string("m-1"));
   KXSpoorix::createTrackingInitWithPageType(std::string("a"), std::string("a"));

@@ -42,7 +42,7 @@ struct KVActionBooking {
 
   std::string bookingId;
   KVBookingControllerAction action;
-  foundation::TimeInterval executionTime = 0;
+  foundation::TimeInterval executionTime = 0;  // on the run loop's uptime: an interval, never a date
   UpdateUIBlock updateUIBlock;
   // Runs once, with the answer; emptied when it has run.
   CompletionBlock completionBlock;

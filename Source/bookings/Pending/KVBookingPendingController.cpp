@@ -326,7 +326,7 @@ bool KVBookingPendingController::performAction(const KVBookingControllerAction& 
   if (action.type == KVBookingControllerAction::kTypeFlush) {
     if (!waiting) return false;
     // Due at the next tick; its card may be another one now.
-    waiting->executionTime = foundation::RunLoop::main().now() + std::max(0.0, delay);
+    waiting->executionTime = foundation::RunLoop::main().uptime() + std::max(0.0, delay);
     waiting->completionBlock = std::move(completion);
     waiting->updateUIBlock = std::move(updateUI);
     resumeTimer();
@@ -346,7 +346,7 @@ bool KVBookingPendingController::performAction(const KVBookingControllerAction& 
   auto reply = std::make_shared<KVActionBooking>();
   reply->bookingId = bookingId;
   reply->action = action;
-  reply->executionTime = atOnce ? 0 : foundation::RunLoop::main().now() + delay;
+  reply->executionTime = atOnce ? 0 : foundation::RunLoop::main().uptime() + delay;
   reply->completionBlock = std::move(completion);
   reply->updateUIBlock = std::move(updateUI);
   reply->notKeptBlock = std::move(notKept);
@@ -390,7 +390,7 @@ void KVBookingPendingController::evalActionBookings(bool force) {
     evalTimer_.reset();
     return;
   }
-  const foundation::TimeInterval now = foundation::RunLoop::main().now();
+  const foundation::TimeInterval now = foundation::RunLoop::main().uptime();
   // A copy: a UI block may queue or undo replies while this pass runs.
   const auto queue = actionBookings_;
   for (const auto& actionBooking : queue) {

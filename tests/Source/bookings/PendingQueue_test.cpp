@@ -164,6 +164,34 @@ TEST_F(PendingQueueTest, ADueReplyIsAppliedAtTheNextTickAndSentOneSecondLater) {
   EXPECT_FALSE(queue().bookingWithId("rr-10001-01")->backupStatus());
 }
 
+// The reply's delay (the time to undo it) runs on the monotonic clock: a step of the wall clock
+// while it waits neither sends it at once nor holds it longer.
+TEST_F(PendingQueueTest, AWallClockStepMovesNoReplysDelay) {
+  const struct {
+    double wallStep;
+    const char* id;
+  } rows[] = {{60, "rr-10001-01"}, {-60, "rr-10001-02"}, {86400, "rr-10001-03"}, {-86400, "rr-10001-05"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "wall step " << row.wallStep);
+    ui.clear();
+    answers.clear();
+    const std::string status = statusOf(row.id);
+    perform(Action::kTypeAccept, row.id, 3.4);
+    advance(1.0);
+    foundation::RunLoop::main().stepWallClock(row.wallStep);
+    advance(2.0);
+    EXPECT_TRUE(ui.empty()) << "applied before its delay";
+    EXPECT_EQ(statusOf(row.id), status);
+    advance(0.55);
+    ASSERT_EQ(ui.size(), 1u) << "not applied at its delay";
+    EXPECT_EQ(statusOf(row.id), "confirmed");
+    advance(1.0);
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 1; }));
+    EXPECT_EQ(answers, (std::vector<std::string>{std::string(row.id) + " ok"}));
+    EXPECT_EQ(puts(row.id).size(), 1u);
+  }
+}
+
 // The merchant's first reply holds the booking: a second one while it waits is refused, and the
 // first goes when it falls due.
 TEST_F(PendingQueueTest, DeclineThenAcceptKeepsTheDeclineCountedFromTheDecline) {

@@ -328,6 +328,47 @@ TEST(FeedbackListErrorTest, TheReplyErrorRetriesTheSameReply) {
   EXPECT_FALSE(none.underlyingError());
 }
 
+// A reply's check reads the review's pages within 30 s of the monotonic clock: a step of the
+// wall clock while they are read neither ends the reading at once (forward) nor lets it go on
+// past those 30 s (back).
+TEST_F(FeedbackListInteractorTest, AWallClockStepMovesNoReplyCheckDeadline) {
+  // Newer reviews ahead of the oldest one put it on the third page.
+  sandbox().data().updateKeepingVouchers([](foundation::Json& all) {
+    for (int n = 0; n < 60; ++n) {
+      all["reviews"].push_back({{"id", "rv-filler-" + std::to_string(n)}, {"merchantId", "10001"},
+                                {"createdAt", "-1d"}, {"text", "Nice."}, {"sentimentType", "positive"},
+                                {"user", {{"maskedName", "A. B."}}}, {"merchantReplies", foundation::Json::array()}});
+    }
+  });
+  const struct {
+    double wallStep;
+    double beforeFirstAnswer;  // seconds of the clock while the first page is on its way
+    bool known;
+    std::size_t pages;
+  } rows[] = {{0, 0, true, 3}, {0, 31, false, 1}, {120, 0, true, 3}, {-120, 31, false, 1}};
+  auto& loop = foundation::RunLoop::main();
+  auto manager = std::make_shared<FeedbackListDataManager>();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "wall step " << row.wallStep << ", first answer after " << row.beforeFirstAnswer);
+    const std::size_t before = pageRequests().size();
+    // Held long enough for the clock to be moved while it is on its way.
+    sandbox().script("GET", ugcPath() + "/reviews", sandbox::Fault::delay(0.5));
+    std::optional<KVActionState> state;
+    manager->requestReplyStateWithIdentifier("rv-10001-08", "Thank you.", true,
+                                             [&](KVActionState found, const std::optional<foundation::DomainError>&) {
+                                               EXPECT_FALSE(state) << "one answer";
+                                               state = found;
+                                             });
+    loop.stepWallClock(row.wallStep);
+    ASSERT_TRUE(waitFor([&] { return pageRequests().size() > before; }));
+    loop.advance(row.beforeFirstAnswer);
+    ASSERT_TRUE(waitFor([&] { return state.has_value(); }));
+    loop.drain();
+    EXPECT_EQ(*state != KVActionState::kNotKnown, row.known);
+    EXPECT_EQ(pageRequests().size() - before, row.pages);
+  }
+}
+
 TEST_F(FeedbackListInteractorTest, TheTrackerSendsItsFourEvents) {
   FeedbackListTracker tracker;
   tracker.trackShareClick();

@@ -219,3 +219,74 @@ TEST_F(RunLoopTest, TheSystemClockStartedAtAFixedDateRunsOnFromIt) {
   loop.reset();
   EXPECT_GT(std::abs(loop.now() - start), 60.0);
 }
+
+// The wall clock steps (an NTP correction, a resume as the wall sees it): dates move, but no
+// delayed work, timer or deadline does; each still ends after its own seconds of uptime.
+TEST_F(RunLoopTest, AWallClockStepMovesNoDelayedWorkTimerOrDeadline) {
+  for (const double step : {-86400.0, -60.0, 60.0, 86400.0}) {
+    RunLoop::main().reset();
+    auto& loop = RunLoop::main();
+    loop.useManualClock();
+    const double wallStart = loop.now();
+    const double upStart = loop.uptime();
+    bool fired = false;
+    loop.postAfter(90.0, [&] { fired = true; });
+    int ticks = 0;
+    auto timer = loop.scheduleTimer(30.0, true, [&](foundation::Timer&) { ++ticks; });
+    loop.advance(10.0);
+
+    loop.stepWallClock(step);
+    loop.drain();
+    EXPECT_DOUBLE_EQ(loop.now() - wallStart, 10.0 + step) << step;
+    EXPECT_DOUBLE_EQ(loop.uptime() - upStart, 10.0) << step;
+    EXPECT_DOUBLE_EQ(loop.now() - loop.uptime(), step) << step;
+    ASSERT_TRUE(loop.nextDeadline()) << step;
+    EXPECT_DOUBLE_EQ(*loop.nextDeadline() - upStart, 30.0) << step;
+    EXPECT_FALSE(loop.secondsUntilNextDeadline()) << "nothing is due by the step: " << step;
+    EXPECT_EQ(ticks, 0) << step;
+
+    loop.advance(79.9);
+    EXPECT_FALSE(fired) << step;
+    EXPECT_EQ(ticks, 2) << step;
+    loop.advance(0.1);
+    EXPECT_TRUE(fired) << step;
+    EXPECT_EQ(ticks, 3) << step;
+    // The dates go on from where the step put them.
+    EXPECT_DOUBLE_EQ(loop.now() - wallStart, 90.0 + step) << step;
+    EXPECT_EQ(loop.monotonicMillis() - static_cast<std::int64_t>(upStart * 1000), 90000) << step;
+    timer->invalidate();
+  }
+}
+
+// Switching between the machine's clock and the manual one, or starting the machine's clock at
+// another date, keeps what is scheduled at the seconds it had left.
+TEST_F(RunLoopTest, ChangingClocksKeepsTheSecondsLeftOfWhatIsScheduled) {
+  auto& loop = RunLoop::main();
+
+  // Scheduled on the machine's clock, then driven by hand (a year away from the machine's date).
+  loop.reset();
+  bool fired = false;
+  loop.postAfter(5.0, [&] { fired = true; });
+  loop.useManualClock();
+  loop.advance(4.9);
+  EXPECT_FALSE(fired);
+  loop.advance(0.1);
+  EXPECT_TRUE(fired);
+
+  // Scheduled by hand, then on the machine's clock: an hour left, not due at once.
+  loop.reset();
+  loop.useManualClock();
+  loop.postAfter(3600.0, [] {});
+  loop.useSystemClock();
+  ASSERT_TRUE(loop.secondsUntilNextDeadline());
+  EXPECT_NEAR(*loop.secondsUntilNextDeadline(), 3600.0, 5.0);
+
+  // The machine's clock started at another date, either way: the wait is unchanged.
+  for (const double shift : {-400 * 86400.0, 400 * 86400.0}) {
+    loop.reset();
+    loop.postAfter(10.0, [] {});
+    loop.startSystemClockAt(loop.now() + shift);
+    ASSERT_TRUE(loop.secondsUntilNextDeadline()) << shift;
+    EXPECT_NEAR(*loop.secondsUntilNextDeadline(), 10.0, 5.0) << shift;
+  }
+}

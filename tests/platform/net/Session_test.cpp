@@ -569,6 +569,73 @@ TEST_F(SessionTest, ABackgroundTransferPastItsDeadlineTimesOutWhileBytesStillCom
   EXPECT_NE(outcome.curlMessage.find("whole exchange"), std::string::npos) << outcome.curlMessage;
 }
 
+// The wall clock steps back or forward (an NTP correction, a resume) while an answer trickles in:
+// the whole deadline still ends the exchange at its own 90 s of the monotonic clock, on the main
+// loop as on a background thread.
+TEST_F(SessionTest, AWallClockStepMovesNoRequestsWholeDeadline) {
+  struct Row {
+    double step;
+    bool background;
+  };
+  const Row rows[] = {{-120, false}, {120, false}, {-120, true}, {120, true}};
+  auto& loop = foundation::RunLoop::main();
+  const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
+  for (const char* method : {"GET", "POST"}) {
+    sandbox().route(method, "trickle", open, [](sandbox::Call&, sandbox::Reply& reply) {
+      reply.body = " ";
+      reply.chunkedRepeats = 300;
+      reply.chunkSeconds = 0.1;
+    });
+  }
+  auto session = makeSession();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "step " << row.step << (row.background ? " background" : " main loop"));
+    loop.useManualClock();
+    net::Request request(baseURL() + "trickle", row.background ? "POST" : "GET");
+    if (row.background) {
+      request.setBody("records");
+      request.setHeader("Idempotency-Key", "step");
+    }
+    request.setTimeoutInterval(2.0);  // never runs out: a byte every tenth of a second
+    request.setDeadlineInterval(90);
+    std::atomic<bool> ended{false};
+    std::optional<long> code;  // the error's code, or the transfer's libcurl code
+    std::thread upload;
+    std::shared_ptr<net::DataTask> task;
+    const std::size_t before = sandbox().requestCount();
+    if (row.background) {
+      upload = std::thread([&] {
+        net::CurlEngine::KeptConnection connection;
+        code = connection.perform(request, net::TrustPolicy::currentStore()).curlCode;
+        ended = true;
+      });
+    } else {
+      task = session->dataTask(request, [&](const auto&, auto, auto, auto error) {
+        code = error ? std::optional<long>(error->code()) : std::optional<long>(0);
+        ended = true;
+      });
+      task->resume();
+    }
+    const bool sent = waitFor([&] { return sandbox().requestCount() > before; });
+    loop.advance(10);
+    loop.stepWallClock(row.step);
+    // Some bytes more, each a look at the clock.
+    const bool endedAtTheStep = waitFor([&] { return ended.load(); }, 0.3);
+    loop.advance(79.9);
+    const bool endedEarly = waitFor([&] { return ended.load(); }, 0.3);
+    loop.advance(0.1);
+    const bool endedInTime = waitFor([&] { return ended.load(); }, 3.0);
+    if (upload.joinable()) upload.join();
+    loop.drain();
+    ASSERT_TRUE(sent);
+    EXPECT_FALSE(endedAtTheStep) << "ended by the wall clock's step";
+    EXPECT_FALSE(endedEarly) << "ended before its deadline";
+    ASSERT_TRUE(endedInTime) << "not ended at its deadline";
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, row.background ? 28L : static_cast<long>(net::kErrorTimedOut));  // CURLE_OPERATION_TIMEDOUT
+  }
+}
+
 // On a background thread too, the timeout is the time without a byte moving (real time): an
 // answer whose bytes come slower than one a second but each within the timeout is read whole;
 // one that stands still for the timeout ends as timed out.

@@ -228,6 +228,41 @@ TEST_F(PushServiceTest, EventsWithoutAUsableSequenceAreSkippedAndEmptyAnswersAre
   EXPECT_EQ(push.idlePause(), 0.0);
 }
 
+// How long a poll was held open is measured on the monotonic clock: an empty answer that came
+// at once after a step of the wall clock forward is still paused after, and one the host held
+// open while the wall clock stepped back is still followed by the next poll at once.
+TEST_F(PushServiceTest, AWallClockStepDoesNotChangeHowLongAPollWasHeld) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock();
+  auto& push = PushService::shared();
+  push.setPushHost(baseURL());
+  push.registerForRemoteNotifications();
+  ASSERT_TRUE(waitFor([this] { return tokens_.size() == 1; }));
+  const struct {
+    double wallStep;
+    double held;
+    bool paused;
+  } rows[] = {{120, 0, true}, {-120, 5, false}, {86400, 0, true}, {-86400, 5, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "wall step " << row.wallStep << ", held " << row.held);
+    ASSERT_TRUE(waitForPoll());
+    const auto polls = sandbox().requests("GET", streamPath()).size();
+    loop.stepWallClock(row.wallStep);
+    loop.advance(row.held);
+    sandbox().pushStreams().reset();  // the open poll comes home empty
+    if (row.paused) {
+      ASSERT_TRUE(waitFor([&] { return push.idlePause() == PushService::kFirstBackoff; }));
+      loop.drain();
+      EXPECT_EQ(sandbox().requests("GET", streamPath()).size(), polls) << "asked again at once";
+      loop.advance(PushService::kFirstBackoff);
+    } else {
+      ASSERT_TRUE(waitFor([&] { return sandbox().requests("GET", streamPath()).size() > polls; }))
+          << "not asked again at once";
+      EXPECT_EQ(push.idlePause(), 0.0);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -153,6 +153,24 @@ TEST_F(AnimationTest, PresentationMovesFromStartToEndOnTheClock) {
   EXPECT_FALSE(animator.hasRunningInterpolations());
 }
 
+// What a view shows while it moves follows the monotonic clock: a step of the wall clock half way
+// neither ends the move nor takes it back.
+TEST_F(AnimationTest, AWallClockStepMovesNoAnimation) {
+  auto& animator = Animator::shared();
+  for (const double step : {-60.0, 60.0, -86400.0, 86400.0}) {
+    SCOPED_TRACE(::testing::Message() << "wall step " << step);
+    auto view = std::make_shared<View>(Rect(0, 0, 10, 10));
+    View::animate(1.0, 0, AnimationOption::CurveLinear, [&] { view->setFrame({100, 0, 10, 10}); });
+    advance(0.5);
+    foundation::RunLoop::main().stepWallClock(step);
+    EXPECT_NEAR(animator.presentation(*view).center.x, 55, 1e-9);
+    EXPECT_TRUE(animator.hasRunningInterpolations());
+    advance(0.5);
+    EXPECT_DOUBLE_EQ(animator.presentation(*view).center.x, 105);
+    EXPECT_FALSE(animator.hasRunningInterpolations());
+  }
+}
+
 TEST_F(AnimationTest, CurvesDelayAndRemoval) {
   using C = AnimationCurve;
   EXPECT_NEAR(Animator::curveValue(C::EaseInOut, 0.5), 0.5, 1e-6);

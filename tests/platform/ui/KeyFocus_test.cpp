@@ -336,6 +336,28 @@ TEST_P(KeyFocusTest, ArrowsHomeEndAndLettersMoveInTheListAndArrowsChooseSegments
   EXPECT_EQ(rows->chosen, std::vector<std::string>{"Switzerland"});
 }
 
+// The pause that ends a typed prefix is measured on the monotonic clock: a step of the wall
+// clock between two letters neither ends the prefix nor keeps it.
+TEST_P(KeyFocusTest, AWallClockStepBetweenLettersMovesNoTypeAheadPause) {
+  const struct {
+    double wallStep;
+    double pause;
+    const char* lands;  // after "d", then "e"
+  } rows[] = {{-60, 1.5, "Estonia"}, {60, 0.5, "Denmark"}, {-3600, 0.5, "Denmark"}, {3600, 1.5, "Estonia"}};
+  ASSERT_TRUE(Application::shared().keyFocus().focus(table->cellForRow(IndexPath::forRow(0, 0))));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "wall step " << row.wallStep << ", pause " << row.pause);
+    advance(1.5);
+    ASSERT_TRUE(Interaction::pressKey(Key::Home));
+    ASSERT_TRUE(Interaction::typeKeys("d"));
+    EXPECT_EQ(focused(), "Denmark");
+    foundation::RunLoop::main().stepWallClock(row.wallStep);
+    advance(row.pause);
+    ASSERT_TRUE(Interaction::typeKeys("e"));
+    EXPECT_EQ(focused(), row.lands);
+  }
+}
+
 TEST_P(KeyFocusTest, DownFromAFieldGoesIntoItsSuggestionsAndReturnChoosesOne) {
   // Suggestions hang below the field as its own subview, as a completion list does.
   table->removeFromSuperview();

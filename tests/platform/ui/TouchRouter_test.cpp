@@ -284,6 +284,36 @@ TEST_F(TouchRouterTest, TheSpeedAtTheLiftIsThatOfTheLastMovesAndAPauseBeforeItTh
   }
 }
 
+// A finger's speed is measured on the monotonic clock: a step of the wall clock during a drag or
+// just before the lift changes no speed.
+TEST_F(TouchRouterTest, AWallClockStepChangesNoSpeedOfAFinger) {
+  auto panned = std::make_shared<View>(Rect(0, 200, 375, 400));
+  Point panVelocity{-1, -1};
+  panned->addGestureRecognizer(std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) {
+    if (g.state() == GestureState::Ended) panVelocity = static_cast<PanGestureRecognizer&>(g).velocityInView(nullptr);
+  }));
+  root->view()->addSubview(panned);
+  const struct {
+    double wallStep;
+    int afterMove;  // the step comes after this move (10: just before the lift)
+  } rows[] = {{60, 10}, {-60, 10}, {60, 5}, {-60, 5}, {86400, 9}, {-86400, 9}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "wall step " << row.wallStep << " after move " << row.afterMove);
+    panVelocity = {-1, -1};
+    const Point from{200, 300};
+    router.began(window, from);
+    for (int i = 1; i <= 10; ++i) {
+      advance(0.01);
+      router.moved({from.x + 10.0 * i, from.y});
+      if (i == row.afterMove) foundation::RunLoop::main().stepWallClock(row.wallStep);
+    }
+    router.ended({from.x + 100, from.y});
+    EXPECT_NEAR(panVelocity.x, 1000, 0.01) << "10 points per 10 ms";
+    EXPECT_EQ(panVelocity.y, 0);
+    advance(1);
+  }
+}
+
 TEST_F(TouchRouterTest, CaretMovesSelectsAndEditsInFieldsAndTextViews) {
   auto field = std::make_shared<TextField>(Rect(10, 10, 300, 30));
   root->view()->addSubview(field);

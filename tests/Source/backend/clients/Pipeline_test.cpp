@@ -680,6 +680,36 @@ TEST_F(PipelineTest, ACheckThatDoesNotEndWithinItsDeadlineIsNotKnown) {
   loop.useSystemClock();
 }
 
+// The check's deadline runs on the monotonic clock: a step of the wall clock while its look-ups
+// are out neither ends it at once (forward) nor holds it past its 30 s (back).
+TEST_F(PipelineTest, AWallClockStepMovesNoChecksDeadline) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock(loop.now());
+  for (const double step : {-120.0, 120.0, -86400.0, 86400.0}) {
+    SCOPED_TRACE(testing::Message() << "wall step " << step);
+    KVOutcomeCheck::StateCompletion late;
+    int calls = 0;
+    KVActionResult result;
+    KVOutcomeCheck::settle(
+        net::makeError(net::kErrorTimedOut, "timed out"), nullptr,
+        [&](KVOutcomeCheck::StateCompletion done) { late = std::move(done); },
+        [&](const KVActionResult& r) {
+          ++calls;
+          result = r;
+        });
+    loop.advance(1);
+    loop.stepWallClock(step);
+    loop.drain();
+    EXPECT_EQ(calls, 0) << "ended by the step";
+    loop.advance(KVOutcomeCheck::kCheckDeadline - 1.1);
+    EXPECT_EQ(calls, 0) << "ended before its deadline";
+    loop.advance(0.1);
+    ASSERT_EQ(calls, 1) << "not ended at its deadline";
+    EXPECT_EQ(result.kind, KVActionResult::Kind::kNotKnown);
+  }
+  loop.useSystemClock();
+}
+
 // An answer that trickles in, a byte now and then, never stands still long enough for the idle
 // timeout: the whole deadline (on the loop's clock) ends the request as timed out, whatever the
 // verb, and an action whose answer never came whole is not known (the back end acted on it).

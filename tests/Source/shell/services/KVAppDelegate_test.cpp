@@ -366,6 +366,26 @@ TEST_F(KVAppDelegateTest, TheMessagesStandInKeepsItsSpacing) {
   ASSERT_TRUE(waitFor([&] { return requestsTo("/messages").size() == 2; }));
 }
 
+// The time of the last fetch is kept across runs, so it is a wall time: one later than now means
+// the wall clock stepped back since, and the fetch is due rather than put off by the step.
+TEST_F(KVAppDelegateTest, AMessagesTimeLaterThanNowAfterTheWallClockSteppedBackIsDue) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock(788918400.0);
+  const struct {
+    double wallStep;
+    bool remind;
+    bool due;
+  } steps[] = {{-60, false, true}, {60, false, false}, {-365 * 86400.0, true, true}, {3600, true, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << "wall step " << step.wallStep << (step.remind ? ", remind later" : ""));
+    KVBasicStore::setNilNumber(loop.now(), kLastMessagesTimeInterval);
+    KVBasicStore::setNilNumber(step.remind, kUseRemindMessagesTimeInterval);
+    loop.stepWallClock(step.wallStep);
+    loop.advance(10);
+    EXPECT_EQ(KVMessagesManagerProtocol::isFetchDue(), step.due);
+  }
+}
+
 TEST_F(KVAppDelegateTest, AmountsFollowTheApplicationCountryFromTheLaunchOn) {
   // A device in French; nothing installed before the launch.
   foundation::Locale::setCurrent("fr_FR");

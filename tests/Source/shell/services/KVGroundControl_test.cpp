@@ -167,6 +167,32 @@ TEST_F(KVGroundControlTest, SpacingOf43200SecondsAndTheTimeStoredBeforeTheReques
   ASSERT_TRUE(waitFor([] { return statusRequests() == 3; }));
 }
 
+// The time of the last check is kept across runs, so it is a wall time: one later than now means
+// the wall clock stepped back since, and the check is due rather than put off by the step.
+TEST_F(KVGroundControlTest, ACheckTimeLaterThanNowAfterTheWallClockSteppedBackIsDue) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock(kNow);
+  answer(Json::object());
+  const struct {
+    double wallStep;
+    bool due;
+  } steps[] = {{-60, true}, {60, false}, {-365 * 86400.0, true}, {3600, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << "wall step " << step.wallStep);
+    const double checkedAt = loop.now();
+    KVBasicStore::setNilNumber(checkedAt, kLastAppStatusTimeInterval);
+    const auto before = statusRequests();
+    loop.stepWallClock(step.wallStep);
+    loop.advance(10);
+    KVGroundControlManager::checkAppStatusForced(false);
+    EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), step.due ? loop.now() : checkedAt);
+    ASSERT_TRUE(waitFor([&] {
+      return statusRequests() == before + (step.due ? 1 : 0) && net::DataTask::runningTaskCount() == 0;
+    }));
+  }
+  EXPECT_FALSE(router_->presentedAlert());
+}
+
 // A status answer that trickles in, a byte now and then, never stands still long enough for the
 // idle timeout: its whole deadline (on the loop's clock) ends it as a failed check. The failure
 // is logged; no alert shows and the experiments stay as they were.

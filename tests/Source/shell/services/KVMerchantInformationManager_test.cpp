@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Source/shell/KVMerchantInformationManager.h"
+#include "platform/net/DataTask.h"
 #include "tests/Source/shell/services/ShellServicesFixture.h"
 
 namespace {
@@ -41,6 +42,31 @@ TEST_F(KVMerchantInformationManagerTest, RefreshesDailyWhileALoginCanBeRestored)
   EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kInfoNow + 600);
   ASSERT_TRUE(waitFor([&] { return log_->count("push.registerForNotificationChannels") == 2; }));
   EXPECT_EQ(requestsTo("merchant_accounts/me").size(), 2u);
+}
+
+// The time of the last refresh is kept across runs, so it is a wall time: one later than now
+// means the wall clock stepped back since, and the refresh is due rather than put off by the step.
+TEST_F(KVMerchantInformationManagerTest, ARefreshTimeLaterThanNowAfterTheWallClockSteppedBackIsDue) {
+  restoreLogin();
+  auto& loop = foundation::RunLoop::main();
+  const struct {
+    double wallStep;
+    bool due;
+  } steps[] = {{-60, true}, {60, false}, {-365 * 86400.0, true}, {3600, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << "wall step " << step.wallStep);
+    const double refreshedAt = loop.now();
+    KVBasicStore::setNilNumber(refreshedAt, kLastMerchantInfoCheckTimeInterval);
+    const auto before = requestsTo("merchant_accounts/me").size();
+    loop.stepWallClock(step.wallStep);
+    loop.advance(10);
+    KVMerchantInformationManager::checkMerchantInformation();
+    EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), step.due ? loop.now() : refreshedAt);
+    ASSERT_TRUE(waitFor([&] {
+      return requestsTo("merchant_accounts/me").size() == before + (step.due ? 1 : 0) &&
+             net::DataTask::runningTaskCount() == 0;
+    }));
+  }
 }
 
 TEST_F(KVMerchantInformationManagerTest, NoRestorableLoginMeansNoRequestAndNoTime) {
