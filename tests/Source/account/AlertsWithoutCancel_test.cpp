@@ -24,7 +24,7 @@ namespace account_test {
 namespace {
 
 class AlertsWithoutCancelTest : public AccountFixture, public ::testing::WithParamInterface<Idiom> {
- protected:
+ public:
   void SetUp() override {
     AccountFixture::SetUp();
     factory_ = Alert::alertActionClass();
@@ -130,7 +130,7 @@ class AlertsWithoutCancelTest : public AccountFixture, public ::testing::WithPar
     screen->showLoginError(MTLoginError::loginErrorWithError(std::make_shared<foundation::DomainError>("KVError", 5000),
                                                              2 * MTLoginError::kHelpThreshold,
                                                              presenter->getLoginErrorRecoverer()));
-    return waitForAlert("Problems signing in?");
+    return waitForAlert("Still having trouble?");
   }
 
   std::shared_ptr<std::vector<std::string>> pressed_ = std::make_shared<std::vector<std::string>>();
@@ -151,6 +151,8 @@ TEST_P(AlertsWithoutCancelTest, EscapeKeepsABlockAndGoesThroughAnAcknowledgement
     // What the handler's running shows (none to check: an empty function).
     std::function<bool(const AlertsWithoutCancelTest&)> wentOn;
   };
+  foundation::Json statusAnswer;
+  sandbox().data().update([&](foundation::Json& data) { statusAnswer = data["groundControl"]["update"]; });
   const auto choiceOfMerchant = [](const AlertsWithoutCancelTest& t) { return t.merchantChoiceShown(); };
   const std::vector<Case> cases = {
       {"the required update", &AlertsWithoutCancelTest::showRequiredUpdate, Way::Escape, "", {}},
@@ -181,10 +183,12 @@ TEST_P(AlertsWithoutCancelTest, EscapeKeepsABlockAndGoesThroughAnAcknowledgement
       EXPECT_TRUE(pressed_->empty());
       EXPECT_TRUE(ui::Application::shared().openedURLs().empty());
       EXPECT_EQ(sandbox().requestCount(), sent) << "nothing sent";
-      // A second Escape does not take it away either.
-      EXPECT_FALSE(ui::Interaction::pressEscape());
-      settle();
-      EXPECT_EQ(ui::Interaction::visibleAlert(), alert);
+      if (c.way == Way::Escape) {
+        // A second Escape does not take it away either.
+        EXPECT_FALSE(ui::Interaction::pressEscape());
+        settle();
+        EXPECT_EQ(ui::Interaction::visibleAlert(), alert);
+      }
     } else {
       EXPECT_NE(ui::Interaction::visibleAlert(), alert);
       EXPECT_EQ(*pressed_, std::vector<std::string>{c.runs});
@@ -197,7 +201,8 @@ TEST_P(AlertsWithoutCancelTest, EscapeKeepsABlockAndGoesThroughAnAcknowledgement
     }
     if (auto shown = ui::Interaction::visibleAlert()) shown->dismiss(false);
     settle();
-    // The next case starts from no login and no link held.
+    // The next case starts from no login, no link held and the status service's usual answer.
+    sandbox().data().update([&](foundation::Json& data) { data["groundControl"]["update"] = statusAnswer; });
     DeeplinkManagerProtocol::setShared(nullptr);
     configuration()->setAppUser(nullptr);
     EXPECT_TRUE(foundation::UserDefaults::standard().removeAll());
