@@ -16,6 +16,7 @@
 #include "Source/shell/KVGroundControlManager.h"
 #include "Source/shell/router/DeeplinkManager.h"
 #include "Source/uikit/Alert.h"
+#include "Source/uikit/MTPrimaryButton.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/TextField.h"
