@@ -22,10 +22,13 @@ void showUpdateAlert(const KVGroundControlInfo& info) {
   const auto open = [link](long, const std::string&) { KVGroundControlManager::openUpdateLink(link); };
   const std::string title = KVLocalizedString("general_update_general_app_update_title");
   if (info.updateType() == KVGroundControlInfo::kUpdateTypeRequired) {
-    Alert::showAlertWithTitle(title, KVLocalizedFormat("general_update_general_app_update_must_update_message", {message}),
-                              std::nullopt, {},
-                              std::vector<std::string>{KVLocalizedString("general_update_general_app_update_action_update")},
-                              open);
+    auto alert = Alert::initWithTitle(
+        title, KVLocalizedFormat("general_update_general_app_update_must_update_message", {message}), std::nullopt, {},
+        std::vector<std::string>{KVLocalizedString("general_update_general_app_update_action_update")}, open);
+    // The back end has retired this version: a block, which neither Escape nor a click beside
+    // takes away; only its button answers it.
+    alert->controller()->setModalInPopover(true);
+    alert->show();
   } else if (info.updateType() == KVGroundControlInfo::kUpdateTypeSuggested) {
     Alert::showAlertWithTitle(title, KVLocalizedFormat("general_update_general_app_update_should_update_message", {message}),
                               KVLocalizedString("general_general_dismiss"), {},

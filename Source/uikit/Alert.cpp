@@ -235,6 +235,15 @@ void Alert::runAction(long index) {
   if (actionsBlock_) actionsBlock_(index, text);
 }
 
+void Alert::setAcknowledgingAction(long index) {
+  if (!controller_ || index < 0) return;
+  long seen = 0;
+  for (const auto& action : controller_->actions()) {
+    if (action->style() == ui::AlertActionStyle::Cancel) continue;
+    if (seen++ == index) action->setAcknowledges(true);
+  }
+}
+
 void Alert::applyEnablingRule(const std::string& text) {
   for (const auto& action : controller_->actions()) {
     if (action->style() != ui::AlertActionStyle::Cancel) action->setEnabled(!text.empty());

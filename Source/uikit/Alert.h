@@ -93,6 +93,10 @@ class Alert : public std::enable_shared_from_this<Alert> {
   static std::size_t numberOfWaitingAlerts();
   // Forgets the waiting alerts (tests).
   static void discardWaitingAlerts();
+  // Marks the button of `actionsTitles` at `index` (the index its block hears) as one that only
+  // acknowledges what the alert says: on an alert without a cancel button, Escape goes through
+  // it and its block runs. Unmarked, a lone button acts and Escape leaves the alert open.
+  void setAcknowledgingAction(long index);
   // The target of the first field's editing-changed event: the enabling rule for that field.
   void textFieldChangedWithSender(ui::TextField& sender);
   std::shared_ptr<ui::AlertController> controller() const { return controller_; }

@@ -194,6 +194,12 @@ bool AlertController::escapePressed() {
   for (std::size_t i = 0; i < actions_.size(); ++i) {
     if (actions_[i]->style() == AlertActionStyle::Cancel) return chooseAction(i);
   }
+  // No cancel: an acknowledgement is what the merchant would press to go on, and its handler
+  // may be what carries the flow on; a lone button that acts is never pressed by a way out.
+  for (std::size_t i = 0; i < actions_.size(); ++i) {
+    if (actions_[i]->acknowledges() && actions_[i]->isEnabled()) return chooseAction(i);
+  }
+  if (actions_.size() == 1) return false;
   auto keep = sharedAs<AlertController>();
   dismiss(false);
   return true;

@@ -34,6 +34,11 @@ class AlertAction : public std::enable_shared_from_this<AlertAction> {
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool e);
   const Handler& handler() const { return handler_; }
+  // Pressing it only says the alert has been read (an "OK" or "Dismiss" that carries the flow on,
+  // not one that opens, sends or changes anything): in an alert without a cancel action, Escape
+  // goes through it. Unmarked, a lone button is taken to act, and Escape leaves its alert open.
+  bool acknowledges() const { return acknowledges_; }
+  void setAcknowledges(bool a) { acknowledges_ = a; }
 
  private:
   friend class AlertController;
@@ -41,6 +46,7 @@ class AlertAction : public std::enable_shared_from_this<AlertAction> {
   AlertActionStyle style_;
   Handler handler_;
   bool enabled_ = true;
+  bool acknowledges_ = false;
   std::weak_ptr<AlertController> alert_;
 };
 
@@ -85,9 +91,11 @@ class AlertController : public ViewController, public TextFieldDelegate {
   void viewWillDisappear(bool animated) override;
   void rebuild();
   // Escape, and a tap outside a sheet (beside its box on the phone; a pop-over's goes as any
-  // pop-over's): the alert goes without a choice. Its cancel action runs when it has one, else
-  // it just closes. One that must be answered (setModalInPopover) stays, and so does one whose
-  // field holds typed text.
+  // pop-over's): its cancel action runs when it has one; else the action marked as only
+  // acknowledging runs (its handler carries the flow on); else an alert of one button, which
+  // acts, stays, and one of several choices closes choosing none. A block (setModalInPopover:
+  // the application cannot be used past it) stays, and so does an alert whose field holds
+  // typed text. False when it stays without taking the key.
   bool escapePressed() override;
 
   // An object kept alive while the alert is presented, so that whoever built the alert need

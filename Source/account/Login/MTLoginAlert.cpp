@@ -72,7 +72,9 @@ void MTLoginAlert::showLoginErrorAlert(const MTLoginError& error) {
 void MTLoginAlert::showLoginErrorWithRecoveryOptionsAlert(const MTLoginError& error) {
   const auto [title, message] = titles(error);
   auto kept = std::make_shared<MTLoginError>(error);
-  Alert::showAlertWithTitle(title, message, error.suggestedCancelButtonTitle(), nullptr,
-                            error.localizedRecoveryOptions().value_or(std::vector<std::string>{}),
-                            [kept](long index, const std::string&) { kept->attemptRecovery(index); });
+  auto alert = Alert::initWithTitle(title, message, error.suggestedCancelButtonTitle(), nullptr,
+                                    error.localizedRecoveryOptions().value_or(std::vector<std::string>{}),
+                                    [kept](long index, const std::string&) { kept->attemptRecovery(index); });
+  if (const auto option = error.acknowledgingOption()) alert->setAcknowledgingAction(*option);
+  alert->show();
 }

@@ -97,10 +97,12 @@ MTLoginError MTLoginError::mt_manyAttemptsError(std::shared_ptr<const foundation
         break;
     }
   });
+  auto userInfo = info("login_login_problems_more_help", KVLocalizedString("login_login_problems_tip"), std::string());
+  userInfo.acknowledgingOption = 2;  // "Dismiss": no cancel here, Escape goes through it
   return errorWithCode(67, std::move(error),
                        texts({"login_login_forgot_password_dialog_title", "settings_settings_support_email",
                               "general_general_dismiss"}),
-                       attempter, info("login_login_problems_more_help", KVLocalizedString("login_login_problems_tip"), std::string()));
+                       attempter, std::move(userInfo));
 }
 
 MTLoginError MTLoginError::resetPasswordErrorWithError(std::shared_ptr<const foundation::DomainError> error,

@@ -255,12 +255,16 @@ void MTSetupPresenter::handleLoginPreselectedMerchantOnCompletion(std::function<
         }
         MTNotificationManager::postCleanupDeeplinkDataNotification();
         KXProgressHUD::dismiss();
-        Alert::showAlertWithTitle(KVLocalizedString("deeplink_no_access_title"),
-                                  KVLocalizedString("deeplink_cant_change_merchant_message"), std::nullopt, nullptr,
-                                  std::vector<std::string>{KVLocalizedString("general_general_ok")},
-                                  [completion](long, const std::string&) {
-                                    if (completion) completion(false);
-                                  });
+        auto alert = Alert::initWithTitle(KVLocalizedString("deeplink_no_access_title"),
+                                          KVLocalizedString("deeplink_cant_change_merchant_message"), std::nullopt,
+                                          nullptr, std::vector<std::string>{KVLocalizedString("general_general_ok")},
+                                          [completion](long, const std::string&) {
+                                            if (completion) completion(false);
+                                          });
+        // Its OK only acknowledges, and its block takes the login on to the choice of merchant:
+        // Escape goes through it, so the login never stops here.
+        alert->setAcknowledgingAction(0);
+        alert->show();
       });
 }
 

@@ -308,7 +308,8 @@ std::shared_ptr<ui::CollectionReusableView> ImpactReportViewController::viewForS
 
 void ImpactReportViewController::helpTouchUpInside(const std::string& title, const std::string& body) {
   auto alert = Alert::initWithTitle(title, body, ui::AlertControllerStyle::Alert);
-  alert->controller()->addAction(
-      ui::AlertAction::make(KVLocalizedString("general_general_ok"), ui::AlertActionStyle::Default, {}));
+  auto ok = ui::AlertAction::make(KVLocalizedString("general_general_ok"), ui::AlertActionStyle::Default, {});
+  ok->setAcknowledges(true);  // a help text: Escape closes it as its OK does
+  alert->controller()->addAction(ok);
   alert->showFrom(sharedAs<ui::ViewController>());
 }

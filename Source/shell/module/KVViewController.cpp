@@ -194,6 +194,7 @@ void KVViewController::showError(const MTAbstractError& error) {
       title, message ? message : error.suggestedTitle(), error.suggestedCancelButtonTitle(),
       [error] { error.onCancelledBlock()(error); }, error.localizedRecoveryOptions(),
       [error](long index, const std::string&) { error.attemptRecovery(index); });
+  if (const auto option = error.acknowledgingOption()) alert->setAcknowledgingAction(*option);
   alert->showFrom(sharedAs<ui::ViewController>());
 }
 

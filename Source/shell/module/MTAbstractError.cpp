@@ -28,6 +28,7 @@ MTAbstractError::MTAbstractError(std::string domain, long code, UserInfo userInf
       options_(std::move(userInfo.localizedRecoveryOptions)),
       cancelTitle_(std::move(userInfo.cancelButtonTitle)),
       dismissTitle_(std::move(userInfo.dismissButtonTitle)),
+      acknowledgingOption_(userInfo.acknowledgingOption),
       onCancelled_(std::move(userInfo.onCancelled)) {}
 
 std::string MTAbstractError::defaultDomain() { return defaultDomainForClassName("MTAbstractError"); }

@@ -31,6 +31,9 @@ class MTAbstractError : public foundation::DomainError {
     std::optional<std::vector<std::string>> localizedRecoveryOptions;  // by option index
     std::optional<std::string> cancelButtonTitle;   // the cancel action when there are options
     std::optional<std::string> dismissButtonTitle;  // the cancel action when there are none
+    // The option that only leaves the alert (a "Dismiss" among the options of an alert without a
+    // cancel): Escape goes through it, its recovery included.
+    std::optional<long> acknowledgingOption;
     OnCancelledBlock onCancelled;
     foundation::Json values = foundation::Json::object();  // anything else, for logs and reports
   };
@@ -71,6 +74,7 @@ class MTAbstractError : public foundation::DomainError {
   const std::optional<std::vector<std::string>>& localizedRecoveryOptions() const { return options_; }
   const std::optional<std::string>& cancelButtonTitle() const { return cancelTitle_; }
   const std::optional<std::string>& dismissButtonTitle() const { return dismissTitle_; }
+  const std::optional<long>& acknowledgingOption() const { return acknowledgingOption_; }
 
   // What the error alert shows.
   std::optional<std::string> suggestedTitle() const;
@@ -108,5 +112,6 @@ class MTAbstractError : public foundation::DomainError {
   std::optional<std::vector<std::string>> options_;
   std::optional<std::string> cancelTitle_;
   std::optional<std::string> dismissTitle_;
+  std::optional<long> acknowledgingOption_;
   OnCancelledBlock onCancelled_;
 };

@@ -262,6 +262,14 @@ TEST_P(ImpactReportScreenTest, AllDealsReportShowsCardsByTabAndReportsTheTabsAnd
   ASSERT_TRUE(ui::Interaction::chooseAlertAction("OK"));
   settle();
   EXPECT_FALSE(ui::Interaction::visibleAlert());
+
+  // Its one button only acknowledges: Escape closes it as that button does.
+  ASSERT_TRUE(ui::Interaction::tap(card(1)->helpImageView()));
+  settle();
+  ASSERT_TRUE(ui::Interaction::visibleAlert());
+  EXPECT_TRUE(ui::Interaction::pressEscape());
+  settle();
+  EXPECT_FALSE(ui::Interaction::visibleAlert());
 }
 
 TEST_P(ImpactReportScreenTest, OneDealReportAsksForThatDealAndOpensOnTheGivenTab) {

@@ -536,11 +536,12 @@ TEST_P(ViewControllersTest, EscapeLeavesAPresentedScreenOnlyThroughAWayOutItOffe
 }
 
 // Every pop-up goes with Escape without anything chosen (its cancel runs when it has one), and
-// a sheet or a pop-over with a tap beside it too; a centred alert waits for an answer or Escape,
-// and one that must be answered stays.
+// a sheet or a pop-over with a tap beside it too; a centred alert waits for an answer or Escape.
+// Without a cancel, Escape goes through a lone button that only acknowledges (its handler runs),
+// leaves one whose lone button acts open, and a block (one that must be answered) stays.
 TEST_P(ViewControllersTest, EveryPopUpGoesWithEscapeAndASheetWithATapOutsideChoosingNothing) {
-  enum class Shown { AlertWithoutCancel, AlertWithCancel, AlertToAnswer, SheetWithoutCancel, SheetWithCancel,
-                     ShareSheet, Popover, FormSheetWithClose };
+  enum class Shown { AlertWithoutCancel, AlertAcknowledged, AlertWithCancel, AlertToAnswer, SheetWithoutCancel,
+                     SheetOfOneAction, SheetWithCancel, ShareSheet, Popover, FormSheetWithClose };
   enum class Way { Escape, TapOutside };
   struct Case {
     const char* name;
@@ -553,11 +554,15 @@ TEST_P(ViewControllersTest, EveryPopUpGoesWithEscapeAndASheetWithATapOutsideChoo
     const char* heardOnTablet;
   };
   const Case cases[] = {
-      {"an alert with one button, Escape", Shown::AlertWithoutCancel, Way::Escape, true, "", ""},
-      {"an alert with one button, a tap outside", Shown::AlertWithoutCancel, Way::TapOutside, false, "", ""},
+      {"an alert whose one button acts, Escape", Shown::AlertWithoutCancel, Way::Escape, false, "", ""},
+      {"an alert whose one button acts, a tap outside", Shown::AlertWithoutCancel, Way::TapOutside, false, "", ""},
+      {"an alert whose one button acknowledges, Escape", Shown::AlertAcknowledged, Way::Escape, true, "OK", "OK"},
+      {"an alert whose one button acknowledges, a tap outside", Shown::AlertAcknowledged, Way::TapOutside, false, "", ""},
       {"an alert with a cancel, Escape", Shown::AlertWithCancel, Way::Escape, true, "Cancel", "Cancel"},
       {"an alert that must be answered, Escape", Shown::AlertToAnswer, Way::Escape, false, "", ""},
+      {"an alert that must be answered, a tap outside", Shown::AlertToAnswer, Way::TapOutside, false, "", ""},
       {"a sheet of two choices, Escape", Shown::SheetWithoutCancel, Way::Escape, true, "", ""},
+      {"a sheet whose one button acts, Escape", Shown::SheetOfOneAction, Way::Escape, false, "", ""},
       {"a sheet of two choices, a tap outside", Shown::SheetWithoutCancel, Way::TapOutside, true, "", ""},
       {"a sheet with a cancel, Escape", Shown::SheetWithCancel, Way::Escape, true, "Cancel", "Cancel"},
       {"a sheet with a cancel, a tap outside", Shown::SheetWithCancel, Way::TapOutside, true, "Cancel", ""},
@@ -578,7 +583,8 @@ TEST_P(ViewControllersTest, EveryPopUpGoesWithEscapeAndASheetWithATapOutsideChoo
     std::shared_ptr<ViewController> shown;
     auto popoverDelegate = std::make_shared<PopoverDelegate>();
     auto record = [&heard](AlertAction& a) { heard.push_back(a.title()); };
-    const bool sheet = c.shown == Shown::SheetWithoutCancel || c.shown == Shown::SheetWithCancel;
+    const bool sheet = c.shown == Shown::SheetWithoutCancel || c.shown == Shown::SheetWithCancel ||
+                       c.shown == Shown::SheetOfOneAction;
     if (c.shown == Shown::ShareSheet) {
       auto share = std::make_shared<ActivityViewController>(std::vector<std::string>{"A review"});
       share->setCompletion([&heard](const std::string& type, bool completed) {
@@ -605,8 +611,13 @@ TEST_P(ViewControllersTest, EveryPopUpGoesWithEscapeAndASheetWithATapOutsideChoo
     } else {
       auto alert = AlertController::make(std::string("Why?"), std::nullopt,
                                          sheet ? AlertControllerStyle::ActionSheet : AlertControllerStyle::Alert);
-      alert->addAction(AlertAction::make(sheet ? "Not ready" : "OK", AlertActionStyle::Default, record));
-      if (sheet) alert->addAction(AlertAction::make("Never again", AlertActionStyle::Destructive, record));
+      auto first = AlertAction::make(sheet ? "Not ready" : c.shown == Shown::AlertAcknowledged ? "OK" : "Update",
+                                     AlertActionStyle::Default, record);
+      first->setAcknowledges(c.shown == Shown::AlertAcknowledged);
+      alert->addAction(first);
+      if (sheet && c.shown != Shown::SheetOfOneAction) {
+        alert->addAction(AlertAction::make("Never again", AlertActionStyle::Destructive, record));
+      }
       if (c.shown == Shown::AlertWithCancel || c.shown == Shown::SheetWithCancel) {
         alert->addAction(AlertAction::make("Cancel", AlertActionStyle::Cancel, record));
       }
