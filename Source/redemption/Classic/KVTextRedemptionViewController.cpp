@@ -169,7 +169,7 @@ void KVTextRedemptionViewController::viewDidLayoutSubviews() {
   auto placeButtons = [&] {
     if (twoButtons) validateButton_->setFrame({kMargin, y, buttonWidth, 48});
     quickRedeemButton_->setFrame({twoButtons ? kMargin + buttonWidth + 12 : kMargin, y, buttonWidth, 48});
-    y += 48 + (buttonsFirst ? 14 : 20);
+    y += 48 + (buttonsFirst ? 8 : 20);
   };
   if (buttonsFirst) placeButtons();
   enterCodeLabel_->setFrame({kMargin, y, width, labelHeight});
