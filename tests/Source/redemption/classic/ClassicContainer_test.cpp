@@ -29,6 +29,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextField.h"
 #include "tests/Source/redemption/classic/ClassicRedemptionTestSupport.h"
@@ -890,6 +891,43 @@ TEST_P(ClassicContainerKeyboardTest, OnItsSideWithTheKeyboardUpTheButtonsStayInR
     answerRequests(before + 1);
     EXPECT_TRUE(topAs<KVValidatedViewController>()) << "Return on " << buttons.front()->accessibilityIdentifier();
   }
+}
+
+// The bill after a quick redemption, typed with the keyboard up while the device turns (either
+// way, more than once): the box being typed in and Done stay whole above the keyboard, and the
+// other box scrolls into view.
+TEST_P(ClassicContainerKeyboardTest, TheBillBoxesAndDoneStayAboveTheKeyboardAsTheDeviceTurns) {
+  logInOwner();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  const std::size_t before = clientRequestCount();
+  enter(text, "BDB-1001-REDM", text->quickRedeemButton());
+  answerRequests(before + 2);
+  auto update = topAs<KVValidatedBillUpdateViewController>();
+  ASSERT_TRUE(update);
+  ASSERT_TRUE(ui::Interaction::tap(update->billView()->totalBillView()));
+  settle();
+  ASSERT_TRUE(ui::Application::shared().keyboard().isVisible());
+  auto& app = ui::Application::shared();
+  for (const auto orientation : {ui::InterfaceOrientation::LandscapeLeft, ui::InterfaceOrientation::Portrait,
+                                 ui::InterfaceOrientation::LandscapeRight}) {
+    app.rotate(orientation, 0);
+    settle();
+    const std::string where = orientation == ui::InterfaceOrientation::Portrait ? "upright" : "on its side";
+    ASSERT_TRUE(app.keyboard().isVisible()) << where;
+    expectWholeAboveKeyboard(update->billView()->totalBillView(), where + ", the bill being typed");
+    expectWholeAboveKeyboard(update->primaryButton(), where + ", Done");
+    // Below the navigation bar, not under it.
+    const ui::Rect bill = update->billView()->totalBillView()->convertRectTo(update->billView()->totalBillView()->bounds(), nullptr);
+    const ui::Rect bar = navigation_->navigationBar()->convertRectTo(navigation_->navigationBar()->bounds(), nullptr);
+    EXPECT_GE(bill.minY(), bar.maxY() - 0.5) << where;
+  }
+  snapshot("bill-landscape-keyboard");
+  // The tip box, reached by the keys, comes into view too.
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  settle();
+  ASSERT_TRUE(update->billView()->editingTip());
+  expectWholeAboveKeyboard(update->billView()->tipBillView(), "the tip being typed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, ClassicContainerKeyboardTest,
