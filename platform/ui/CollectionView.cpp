@@ -323,6 +323,15 @@ void CollectionView::setBounds(const Rect& b) {
   if (invalidates) invalidate();
 }
 
+void CollectionView::setFrame(const Rect& f) {
+  // A new size from the parent (a rotation, autoresizing) changes the bounds too: the items are
+  // laid out for it at once, not at the first scroll.
+  const Size old = bounds().size;
+  ScrollView::setFrame(f);
+  const Rect b = bounds();
+  if (!(b.size == old) && layout_ && prepared_ && layout_->shouldInvalidateLayoutForBoundsChange(b)) invalidate();
+}
+
 void CollectionView::place(CollectionReusableView& v, const CollectionViewLayoutAttributes& a) {
   v.setFrame(a.frame);
   if (v.alpha() != a.alpha) v.setAlpha(a.alpha);

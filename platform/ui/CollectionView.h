@@ -152,6 +152,7 @@ class CollectionView : public ScrollView {
 
   void layoutSubviews() override;
   void setBounds(const Rect& b) override;
+  void setFrame(const Rect& f) override;
   void touchesEnded(const Touch& touch) override;
   void didAddSubview(const std::shared_ptr<View>& subview) override;
 

@@ -32,6 +32,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/View.h"
@@ -65,7 +66,8 @@ KVTextRedemptionViewController::~KVTextRedemptionViewController() {
 void KVTextRedemptionViewController::loadView() {
   KVViewController::loadView();
   auto root = view();
-  manualView_ = std::make_shared<ui::View>();
+  manualView_ = std::make_shared<ui::ScrollView>();
+  manualView_->setShowsHorizontalScrollIndicator(false);
   simulatedVoucherImageView_ = std::make_shared<ui::ImageView>(ui::Image::named("ic_voucher"));
   simulatedVoucherImageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
   // A faint picture of a voucher, where its code is printed.
@@ -128,33 +130,62 @@ void KVTextRedemptionViewController::viewDidLoad() {
         if (!self) return;
         if (auto frame = notification.userInfoValue<ui::Rect>(ui::kKeyboardFrameEndUserInfoKey)) self->keyboardDidShow(*frame);
       });
+  // The screen takes the height the keyboard leaves, as it comes, goes and turns with the device.
+  for (const char* name : {ui::kKeyboardWillShowNotification, ui::kKeyboardWillHideNotification}) {
+    foundation::NotificationCenter::defaultCenter().addObserver(this, name, [weak](const foundation::Notification&) {
+      if (auto self = weak.lock(); self && self->isViewLoaded()) self->view()->setNeedsLayout();
+    });
+  }
+}
+
+double KVTextRedemptionViewController::keyboardOverlap() {
+  const auto& keyboard = ui::Application::shared().keyboard();
+  auto root = view();
+  if (!keyboard.isVisible() || !root->window()) return 0;
+  const ui::Rect keys = root->convertRectFrom(keyboard.frame(), nullptr);
+  return std::clamp(root->bounds().maxY() - keys.minY(), 0.0, root->bounds().height());
 }
 
 void KVTextRedemptionViewController::viewDidLayoutSubviews() {
   KVViewController::viewDidLayoutSubviews();
   const ui::Rect bounds = view()->bounds();
-  manualView_->setFrame(bounds);
+  const double shown = bounds.height() - keyboardOverlap();
+  manualView_->setFrame({0, 0, bounds.width(), shown});
   const double width = std::max(0.0, bounds.width() - 2 * kMargin);
-  double y = 24;
+  const double labelHeight = enterCodeLabel_->sizeThatFits({width, 200}).height;
+  // The buttons come under the help text, unless then the keyboard would cover them (a phone
+  // on its side): then they come right under the field and the help text after them.
+  const bool buttonsFirst = 24 + kFieldHeight + 14 + labelHeight + 16 + 48 > shown;
+  double y = buttonsFirst ? 12 : 24;
   securityCodeTextField_->setFrame({kMargin, y, width, kFieldHeight});
   swapKeyboardButton_->setFrame({kMargin + width - 44, y + 3, 44, 44});
   searchActivityIndicator_->setFrame({kMargin + width - 34, y + 15, 20, 20});
   if (securityCodeTextField_->completionsMaxHeight() <= 0) {
     securityCodeTextField_->setCompletionsMaxHeight(std::max(0.0, bounds.height() - y - kFieldHeight));
   }
-  y += kFieldHeight + 14;
-  const double labelHeight = enterCodeLabel_->sizeThatFits({width, 200}).height;
-  enterCodeLabel_->setFrame({kMargin, y, width, labelHeight});
-  byNameErrorLabel_->setFrame({kMargin, y, width, byNameErrorLabel_->sizeThatFits({width, 300}).height});
-  y += labelHeight + 16;
+  y += kFieldHeight + (buttonsFirst ? 12 : 14);
   const bool twoButtons = validateButton_->superview() != nullptr;
   const double buttonWidth = twoButtons ? (width - 12) / 2 : width;
-  if (twoButtons) validateButton_->setFrame({kMargin, y, buttonWidth, 48});
-  quickRedeemButton_->setFrame({twoButtons ? kMargin + buttonWidth + 12 : kMargin, y, buttonWidth, 48});
-  y += 48 + 20;
+  auto placeButtons = [&] {
+    if (twoButtons) validateButton_->setFrame({kMargin, y, buttonWidth, 48});
+    quickRedeemButton_->setFrame({twoButtons ? kMargin + buttonWidth + 12 : kMargin, y, buttonWidth, 48});
+    y += 48 + (buttonsFirst ? 8 : 20);
+  };
+  if (buttonsFirst) placeButtons();
+  enterCodeLabel_->setFrame({kMargin, y, width, labelHeight});
+  byNameErrorLabel_->setFrame({kMargin, y, width, byNameErrorLabel_->sizeThatFits({width, 300}).height});
+  y += labelHeight + (buttonsFirst ? 20 : 16);
+  if (!buttonsFirst) placeButtons();
+  double bottom = std::max(y, byNameErrorLabel_->isHidden() ? 0.0 : byNameErrorLabel_->frame().maxY() + 20);
   if (simulatedVoucherImageView_->superview()) {
     simulatedVoucherImageView_->setFrame({kMargin, y, width, std::max(0.0, std::min(120.0, bounds.height() - y - 20))});
+    bottom = std::max(bottom, simulatedVoucherImageView_->frame().maxY() + 20);
   }
+  // Scrolls only when what it holds is taller than what the keyboard leaves.
+  const double content = std::max(shown, bottom);
+  manualView_->setContentSize({bounds.width(), content});
+  const ui::Point offset = manualView_->contentOffset();
+  if (offset.y > content - shown) manualView_->setContentOffset({0, std::max(0.0, content - shown)});
 }
 
 void KVTextRedemptionViewController::localize() {

@@ -23,6 +23,7 @@ class ActivityIndicatorView;
 class Button;
 class ImageView;
 class Label;
+class ScrollView;
 class View;
 }  // namespace ui
 
@@ -90,10 +91,13 @@ class KVTextRedemptionViewController : public KVViewController, public KVNameCom
 
  private:
   void keyboardDidShow(const ui::Rect& keyboardFrame);
+  // How much of the screen's height the on-screen keyboard covers now.
+  double keyboardOverlap();
   void searchAnswered(std::uint64_t search, std::vector<KVVoucherSearchHit> vouchers,
                       const std::optional<foundation::DomainError>& error);
 
-  std::shared_ptr<ui::View> manualView_;
+  // Sized to what the keyboard leaves free: what it would cover scrolls into view.
+  std::shared_ptr<ui::ScrollView> manualView_;
   std::shared_ptr<KVNameCompletionTextField> securityCodeTextField_;
   std::shared_ptr<ui::ImageView> simulatedVoucherImageView_;
   std::shared_ptr<ui::Label> enterCodeLabel_;

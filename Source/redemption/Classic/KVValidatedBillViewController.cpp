@@ -69,7 +69,9 @@ void KVValidatedBillViewController::stopObservingKeyboard() {
 
 void KVValidatedBillViewController::keyboardChanged(bool shown, double height) {
   view()->layoutIfNeeded();
-  bottomOffset_ = std::max(0.0, bottomOffset_ + (shown ? height : -height));
+  // The keyboard's height as it is now: a keyboard already up is announced again when the
+  // device turns (another height), and adding it up pushed the boxes out of the screen.
+  bottomOffset_ = shown ? height : 0;
   auto root = view();
   auto image = statusImageView();
   ui::View::animate(ui::Keyboard::kAnimationDuration, 0, ui::AnimationOption::BeginFromCurrentState,

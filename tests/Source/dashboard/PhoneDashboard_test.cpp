@@ -577,6 +577,44 @@ TEST_F(PhoneDashboardTest, RendersOfThePhoneDashboard) {
   render("phone-redeem-only");
 }
 
+// Turned on its side and back, the cards take the list's new width at once: no scroll is needed
+// to lay them out again, with and without the half-width cards of a merchant taking bookings.
+TEST_F(PhoneDashboardTest, CardsFollowTheWidthRightAfterARotation) {
+  auto dashboard = openDashboard();
+  ASSERT_TRUE(dashboard);
+  auto& app = ui::Application::shared();
+  const auto expectCardsSpan = [&](const std::string& where) {
+    ui::Interaction::layout();
+    const auto& list = dashboard->collectionView();
+    const double width = window_->bounds().width();
+    EXPECT_DOUBLE_EQ(list->frame().width(), width) << where;
+    const auto cells = list->visibleCells();
+    ASSERT_FALSE(cells.empty()) << where;
+    double right = 0;
+    for (const auto& cell : cells) {
+      auto card = std::dynamic_pointer_cast<KVCardCollectionViewCell>(cell);
+      ASSERT_TRUE(card && card->childViewController()) << where;
+      const double factor = card->childViewController()->widthFactor();
+      const ui::Rect frame = cell->frame();
+      EXPECT_DOUBLE_EQ(frame.width(), width * factor - (factor == 1.0 ? 10 : 7)) << where << " card at " << frame.minY();
+      // The card's own view fills its cell.
+      EXPECT_DOUBLE_EQ(card->childViewController()->view()->frame().width(), frame.width()) << where;
+      right = std::max(right, frame.maxX());
+    }
+    EXPECT_GE(right, width - 6) << where << ": the cards end at " << right << " of " << width;
+  };
+  for (const bool bookings : {false, true}) {
+    const std::string kind = bookings ? "with bookings, " : "";
+    if (bookings) enableBookingsAndShowAllCards(dashboard);
+    expectCardsSpan(kind + "upright");
+    app.rotate(ui::InterfaceOrientation::LandscapeLeft, 0);
+    expectCardsSpan(kind + "on its side");
+    if (!bookings) render("phone-cards-landscape");
+    app.rotate(ui::InterfaceOrientation::Portrait, 0);
+    expectCardsSpan(kind + "upright again");
+  }
+}
+
 TEST(DashboardTrackingTest, EachClickHasItsWidgetContentAndData) {
   auto recorder = std::make_shared<Recorder>();
   Tracking::setSharedInstance(std::make_shared<Tracking>(recorder, recorder));

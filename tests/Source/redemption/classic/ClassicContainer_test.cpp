@@ -29,6 +29,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextField.h"
 #include "tests/Source/redemption/classic/ClassicRedemptionTestSupport.h"
@@ -785,6 +786,152 @@ TEST_P(ClassicContainerRotationTest, TheCodeScreenFillsTheWidthAfterRotationsAnd
   ASSERT_TRUE(text);
   expectSpansWindow(text, "opened on its side");
 }
+
+// The code screen on its side with the on-screen keyboard up: the buttons show whole above the
+// keyboard and a click there presses them; the keys reach them too, and the wheel brings in what
+// the keyboard covers. For a US merchant (number pad, Verify and Redeem) and an EMEA one (full
+// keyboard, one search button).
+class ClassicContainerKeyboardTest : public ClassicContainerRotationTest {
+ protected:
+  // The keyboard's top in the window, or the window's bottom with no keyboard up.
+  double keyboardTop() const {
+    const auto& keyboard = ui::Application::shared().keyboard();
+    if (!keyboard.isVisible()) return window_->bounds().maxY();
+    return window_->convertRectFrom(keyboard.frame(), nullptr).minY();
+  }
+  // The view's frame in the window, cut by every clipping ancestor.
+  ui::Rect shownPart(const std::shared_ptr<ui::View>& view) const {
+    ui::Rect shown = view->convertRectTo(view->bounds(), nullptr);
+    for (auto parent = view->superview(); parent; parent = parent->superview()) {
+      if (parent->clipsToBounds()) shown = shown.intersection(parent->convertRectTo(parent->bounds(), nullptr));
+    }
+    return shown.intersection(window_->bounds());
+  }
+  // Whole, in the window, above the keyboard, and (a control) what a click on its middle lands on.
+  void expectWholeAboveKeyboard(const std::shared_ptr<ui::View>& view, const std::string& what, bool control = true) {
+    ui::Interaction::layout();
+    const ui::Rect frame = view->convertRectTo(view->bounds(), nullptr);
+    const ui::Rect shown = shownPart(view);
+    const std::string at = what + " at y " + std::to_string(frame.minY()) + "-" + std::to_string(frame.maxY()) +
+                           ", keyboard from " + std::to_string(keyboardTop());
+    EXPECT_LE(frame.maxY(), keyboardTop() + 0.5) << at;
+    EXPECT_NEAR(shown.height(), frame.height(), 0.5) << at << ": cut to " << shown.height();
+    EXPECT_NEAR(shown.width(), frame.width(), 0.5) << at;
+    if (!control) return;
+    auto hit = window_->hitTest(frame.center());
+    EXPECT_TRUE(hit && (hit == view || hit->isDescendantOf(view.get()))) << at << ": a click lands elsewhere";
+  }
+  // A click on the middle of the button, where the merchant sees it.
+  void click(const std::shared_ptr<ui::View>& view) {
+    ui::Interaction::layout();
+    const ui::Rect frame = view->convertRectTo(view->bounds(), nullptr);
+    ASSERT_LE(frame.center().y, keyboardTop());
+    ASSERT_TRUE(ui::Interaction::tapAt(frame.center()));
+  }
+};
+
+TEST_P(ClassicContainerKeyboardTest, OnItsSideWithTheKeyboardUpTheButtonsStayInReach) {
+  struct Case {
+    const char* merchant;
+    bool us;  // Verify and Redeem on the number pad; else one search button on the full keyboard
+    const char* code;
+  };
+  const Case cases[] = {{"Blue Door Bakery", true, "BDB-1003-REDM"}, {"Lindenhof", false, "LH7K2P9Q"}};
+  auto& app = ui::Application::shared();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.merchant);
+    app.rotate(ui::InterfaceOrientation::Portrait, 0);
+    navigation_->popToRootViewController(false);
+    settle();
+    if (c.us) {
+      logInOwner();
+    } else {
+      logInLindenhof();
+    }
+    auto text = openCodeScreen();
+    ASSERT_TRUE(text);
+    app.rotate(ui::InterfaceOrientation::LandscapeLeft, 0);
+    settle();
+    ASSERT_TRUE(app.keyboard().isVisible());
+    EXPECT_EQ(app.keyboard().type(), c.us ? ui::KeyboardType::NumberPad : ui::KeyboardType::Default);
+    std::vector<std::shared_ptr<ui::View>> buttons{text->quickRedeemButton()};
+    if (c.us) buttons.insert(buttons.begin(), text->validateButton());
+    expectWholeAboveKeyboard(text->securityCodeTextField(), "the field");
+    for (const auto& button : buttons) expectWholeAboveKeyboard(button, "the button " + button->accessibilityIdentifier());
+    snapshot(std::string("code-landscape-keyboard-") + (c.us ? "us" : "emea"));
+
+    // The wheel over the screen brings in the help text, whatever the keyboard covered of it.
+    ASSERT_TRUE(ui::Interaction::wheel(text->securityCodeTextField(), {0, 40}));
+    settle(1);
+    expectWholeAboveKeyboard(text->enterCodeLabel(), "the help text after the wheel", false);
+    ASSERT_TRUE(ui::Interaction::wheel(buttons.front(), {0, -40}));
+    settle(1);
+
+    // Clicked where it shows, the first button sends the code typed.
+    std::size_t before = clientRequestCount();
+    ASSERT_TRUE(ui::Interaction::type(c.code));
+    ASSERT_NO_FATAL_FAILURE(click(buttons.front()));
+    answerRequests(before + 1);
+    ASSERT_TRUE(topAs<KVValidatedViewController>()) << "the click on " << buttons.front()->accessibilityIdentifier();
+    navigation_->popViewController(false);
+    settle();
+    ASSERT_EQ(top(), container_);
+    ASSERT_TRUE(text->securityCodeTextField()->isFirstResponder());
+    for (const auto& button : buttons) expectWholeAboveKeyboard(button, "back, the button " + button->accessibilityIdentifier());
+
+    // By the keys: Tab from the field to the first button, which shows whole; Return presses it.
+    ASSERT_TRUE(ui::Interaction::type(c.code));
+    for (int i = 0; i < 6 && ui::Interaction::focusedView() != buttons.front(); ++i) {
+      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+    }
+    ASSERT_EQ(ui::Interaction::focusedView(), buttons.front());
+    expectWholeAboveKeyboard(buttons.front(), "the button reached by Tab");
+    before = clientRequestCount();
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    answerRequests(before + 1);
+    EXPECT_TRUE(topAs<KVValidatedViewController>()) << "Return on " << buttons.front()->accessibilityIdentifier();
+  }
+}
+
+// The bill after a quick redemption, typed with the keyboard up while the device turns (either
+// way, more than once): the box being typed in and Done stay whole above the keyboard, and the
+// other box scrolls into view.
+TEST_P(ClassicContainerKeyboardTest, TheBillBoxesAndDoneStayAboveTheKeyboardAsTheDeviceTurns) {
+  logInOwner();
+  auto text = openCodeScreen();
+  ASSERT_TRUE(text);
+  const std::size_t before = clientRequestCount();
+  enter(text, "BDB-1001-REDM", text->quickRedeemButton());
+  answerRequests(before + 2);
+  auto update = topAs<KVValidatedBillUpdateViewController>();
+  ASSERT_TRUE(update);
+  ASSERT_TRUE(ui::Interaction::tap(update->billView()->totalBillView()));
+  settle();
+  ASSERT_TRUE(ui::Application::shared().keyboard().isVisible());
+  auto& app = ui::Application::shared();
+  for (const auto orientation : {ui::InterfaceOrientation::LandscapeLeft, ui::InterfaceOrientation::Portrait,
+                                 ui::InterfaceOrientation::LandscapeRight}) {
+    app.rotate(orientation, 0);
+    settle();
+    const std::string where = orientation == ui::InterfaceOrientation::Portrait ? "upright" : "on its side";
+    ASSERT_TRUE(app.keyboard().isVisible()) << where;
+    expectWholeAboveKeyboard(update->billView()->totalBillView(), where + ", the bill being typed");
+    expectWholeAboveKeyboard(update->primaryButton(), where + ", Done");
+    // Below the navigation bar, not under it.
+    const ui::Rect bill = update->billView()->totalBillView()->convertRectTo(update->billView()->totalBillView()->bounds(), nullptr);
+    const ui::Rect bar = navigation_->navigationBar()->convertRectTo(navigation_->navigationBar()->bounds(), nullptr);
+    EXPECT_GE(bill.minY(), bar.maxY() - 0.5) << where;
+  }
+  snapshot("bill-landscape-keyboard");
+  // The tip box, reached by the keys, comes into view too.
+  ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+  settle();
+  ASSERT_TRUE(update->billView()->editingTip());
+  expectWholeAboveKeyboard(update->billView()->tipBillView(), "the tip being typed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, ClassicContainerKeyboardTest,
+                         ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), classicIdiomLabel);
 
 INSTANTIATE_TEST_SUITE_P(Idioms, ClassicContainerRotationTest,
                          ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), classicIdiomLabel);
