@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "Source/backend/KVUnsettledActions.h"
-
 #include "Source/feedback/FeedbackList/FeedbackListDataManager.h"
 #include "Source/feedback/FeedbackList/FeedbackListError.h"
 #include "Source/feedback/FeedbackList/FeedbackListInteractor.h"
