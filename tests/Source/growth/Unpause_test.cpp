@@ -11,6 +11,7 @@
 #include "Source/growth/Unpause/UnpauseSuccessViewController.h"
 #include "Source/growth/Unpause/UnpauseViewController.h"
 #include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/module/MTModuleBuilder.h"
 #include "Source/uikit/Alert.h"
