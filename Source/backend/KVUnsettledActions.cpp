@@ -42,9 +42,28 @@ void KVUnsettledActions::keep(const KVActionKey& key, std::any sent, foundation:
   entries_.insert_or_assign(key, Entry{std::move(sent), std::move(answer), false, 0, ++generations_, std::move(waiting)});
 }
 
-void KVUnsettledActions::forget(const KVActionKey& key) { entries_.erase(key); }
+void KVUnsettledActions::forget(const KVActionKey& key) {
+  auto found = entries_.find(key);
+  if (found == entries_.end()) return;
+  auto waiting = std::move(found->second.waiting);
+  entries_.erase(found);
+  tellStillOut(waiting);
+}
 
-void KVUnsettledActions::forgetAll() { entries_.clear(); }
+void KVUnsettledActions::forgetAll() {
+  auto entries = std::exchange(entries_, {});
+  for (auto& [key, entry] : entries) tellStillOut(entry.waiting);
+}
+
+void KVUnsettledActions::tellStillOut(const std::vector<std::shared_ptr<Waiting>>& waiting) {
+  // Nobody settles what they waited for now: each still hears once, as not known.
+  for (const auto& press : waiting) {
+    press->bound.cancel();
+    if (auto done = std::exchange(press->completion, nullptr)) {
+      foundation::RunLoop::main().post([done] { done(stillOut()); });
+    }
+  }
+}
 
 std::uint64_t KVUnsettledActions::markOut(const KVActionKey& key, std::any sent, foundation::DomainError answer) {
   const std::uint64_t generation = ++generations_;
@@ -85,10 +104,8 @@ void KVUnsettledActions::wait(Entry& open, const std::shared_ptr<Action>& action
   foundation::Log::info("an action pressed again while the same one is still out: nothing sent, its answer awaited");
   auto waiting = std::make_shared<Waiting>(Waiting{action, completion, {}});
   const double left = open.since + inFlightBound() - foundation::RunLoop::main().uptime();
-  std::weak_ptr<Waiting> weak = waiting;
-  waiting->bound = foundation::RunLoop::main().postAfter(left, [this, key = action->key, weak] {
-    auto press = weak.lock();
-    if (!press) return;
+  // Held by its timer too: it hears once whatever becomes of the entry.
+  waiting->bound = foundation::RunLoop::main().postAfter(left, [this, key = action->key, press = waiting] {
     if (auto* now = entry(key)) std::erase(now->waiting, press);
     if (auto done = std::exchange(press->completion, nullptr)) done(stillOut());
   });

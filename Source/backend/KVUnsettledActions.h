@@ -82,9 +82,9 @@ class KVUnsettledActions {
   std::optional<Open> find(const KVActionKey& key) const;
   // Kept open, as an answer that could not tell left it (or a store read at start).
   void keep(const KVActionKey& key, std::any sent, foundation::DomainError answer);
-  // Settled by the record or by a later answer.
+  // Settled by the record or by a later answer. A press waiting on it is told not known.
   void forget(const KVActionKey& key);
-  // Every entry gone (a fresh process, in tests).
+  // Every entry gone (a fresh process, in tests); presses waiting are told not known.
   void forgetAll();
 
  private:
@@ -111,6 +111,7 @@ class KVUnsettledActions {
   void lookUpFirst(const std::shared_ptr<Action>& action, std::any earlier, foundation::DomainError answer,
                    const KVOutcomeCheck::Completion& completion);
   void wait(Entry& open, const std::shared_ptr<Action>& action, const KVOutcomeCheck::Completion& completion);
+  static void tellStillOut(const std::vector<std::shared_ptr<Waiting>>& waiting);
   // The press that `waiting` waited for ended so, having sent `sent`.
   void answerWaiting(const std::shared_ptr<Waiting>& waiting, const std::any& sent, const KVActionResult& result);
   std::uint64_t markOut(const KVActionKey& key, std::any sent, foundation::DomainError answer);

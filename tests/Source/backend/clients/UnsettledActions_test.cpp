@@ -298,4 +298,39 @@ TEST_F(UnsettledActionsTest, APressWhileTheSameIsOutIsToldThatPresssAnswer) {
   }
 }
 
+// A press waiting on one that is out hears once even when the entry goes before that press's
+// answer (a new word for it, a reset): as not known, and nothing later.
+TEST_F(UnsettledActionsTest, APressWaitingHearsOnceWhenTheEntryIsForgotten) {
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "every entry forgotten" : "the entry forgotten");
+    KVUnsettledActions::shared().forgetAll();
+    Seen first;
+    press(key("10001"), "words", first, std::nullopt, KVActionState::kDone);
+    Seen second;
+    int told = 0;
+    KVUnsettledActions::Action action;
+    action.key = key("10001");
+    action.sent = std::string("words");
+    action.send = [&second](const KVUnsettledActions::SendCompletion&) { ++second.sends; };
+    KVUnsettledActions::shared().perform(std::move(action), [&](const KVActionResult& result) {
+      ++told;
+      second.result = result;
+    });
+    foundation::RunLoop::main().drain();
+    ASSERT_EQ(told, 0);
+    if (all) {
+      KVUnsettledActions::shared().forgetAll();
+    } else {
+      KVUnsettledActions::shared().forget(key("10001"));
+    }
+    foundation::RunLoop::main().drain();
+    ASSERT_EQ(told, 1);
+    EXPECT_EQ(second.result->kind, Kind::kNotKnown);
+    std::exchange(first.unanswered, nullptr)(std::nullopt);
+    foundation::RunLoop::main().advance(KVUnsettledActions::inFlightBound() + 1);
+    EXPECT_EQ(told, 1) << "once";
+    EXPECT_EQ(second.sends, 0);
+  }
+}
+
 }  // namespace
