@@ -540,6 +540,11 @@ void KVUSVoucherAPIClient::editRedeemedVoucher(const std::shared_ptr<KVVoucher>&
   action.send = [self, voucher, sent](KVUnsettledActions::SendCompletion done) {
     self->kv_sendEdit(voucher, sent, std::move(done));
   };
+  // The same totals asked: the answer of one edit is the other's.
+  action.asksAs = [sent](const std::any& other) {
+    const auto* edit = std::any_cast<SentEdit>(&other);
+    return edit && edit->sent.bill == sent.bill && edit->sent.tip == sent.tip;
+  };
   KVUnsettledActions::shared().perform(std::move(action), [voucher, sent, completion](const KVActionResult& result) {
     if (result.done()) {
       if (sent.bill) voucher->setAmountSpentValue(*sent.bill);

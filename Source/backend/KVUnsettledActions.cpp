@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "Source/backend/KVAPIClient.h"
 #include "Source/shell/KVError.h"
@@ -37,45 +38,99 @@ std::optional<KVUnsettledActions::Open> KVUnsettledActions::find(const KVActionK
 }
 
 void KVUnsettledActions::keep(const KVActionKey& key, std::any sent, foundation::DomainError answer) {
-  entries_.insert_or_assign(key, Entry{std::move(sent), std::move(answer), false, 0, ++generations_});
+  auto waiting = entries_.count(key) ? std::move(entries_.at(key).waiting) : std::vector<std::shared_ptr<Waiting>>{};
+  entries_.insert_or_assign(key, Entry{std::move(sent), std::move(answer), false, 0, ++generations_, std::move(waiting)});
 }
 
-void KVUnsettledActions::forget(const KVActionKey& key) { entries_.erase(key); }
+void KVUnsettledActions::forget(const KVActionKey& key) {
+  auto found = entries_.find(key);
+  if (found == entries_.end()) return;
+  auto waiting = std::move(found->second.waiting);
+  entries_.erase(found);
+  tellStillOut(waiting);
+}
 
-void KVUnsettledActions::forgetAll() { entries_.clear(); }
+void KVUnsettledActions::forgetAll() {
+  auto entries = std::exchange(entries_, {});
+  for (auto& [key, entry] : entries) tellStillOut(entry.waiting);
+}
+
+void KVUnsettledActions::tellStillOut(const std::vector<std::shared_ptr<Waiting>>& waiting) {
+  // Nobody settles what they waited for now: each still hears once, as not known.
+  for (const auto& press : waiting) {
+    press->bound.cancel();
+    if (auto done = std::exchange(press->completion, nullptr)) {
+      foundation::RunLoop::main().post([done] { done(stillOut()); });
+    }
+  }
+}
 
 std::uint64_t KVUnsettledActions::markOut(const KVActionKey& key, std::any sent, foundation::DomainError answer) {
   const std::uint64_t generation = ++generations_;
-  entries_.insert_or_assign(
-      key, Entry{std::move(sent), std::move(answer), true, foundation::RunLoop::main().now(), generation});
+  // Presses waiting on the key go on waiting for whichever press of it goes out now.
+  auto waiting = entries_.count(key) ? std::move(entries_.at(key).waiting) : std::vector<std::shared_ptr<Waiting>>{};
+  entries_.insert_or_assign(key, Entry{std::move(sent), std::move(answer), true, foundation::RunLoop::main().uptime(),
+                                       generation, std::move(waiting)});
   return generation;
 }
 
 void KVUnsettledActions::ended(const KVActionKey& key, std::uint64_t generation, const KVActionResult& result) {
   auto* open = entry(key);
   if (!open || open->generation != generation) return;
+  auto waiting = std::exchange(open->waiting, {});
+  const std::any sent = open->sent;
   if (result.kind == KVActionResult::Kind::kNotKnown) {
     open->out = false;
   } else {
     entries_.erase(key);
   }
+  for (const auto& press : waiting) answerWaiting(press, sent, result);
 }
 
 void KVUnsettledActions::perform(Action action, KVOutcomeCheck::Completion completion) {
   auto shared = std::make_shared<Action>(std::move(action));
   auto* open = entry(shared->key);
   if (!open) return sendNow(shared, completion);
-  if (open->out && foundation::RunLoop::main().now() - open->since < inFlightBound()) {
-    // Sent again now, it might be made twice: the press that is out settles it.
-    foundation::Log::info("an action pressed again while the same one is still out: nothing sent");
-    foundation::RunLoop::main().post([completion] {
-      if (completion) completion(stillOut());
-    });
-    return;
+  if (open->out && foundation::RunLoop::main().uptime() - open->since < inFlightBound()) {
+    return wait(*open, shared, completion);
   }
   // Looked up first: the earlier press may be there already.
-  const std::any earlier = open->sent;
-  const foundation::DomainError answer = open->answer;
+  lookUpFirst(shared, open->sent, open->answer, completion);
+}
+
+void KVUnsettledActions::wait(Entry& open, const std::shared_ptr<Action>& action,
+                              const KVOutcomeCheck::Completion& completion) {
+  // Sent again now, it might be made twice: the press that is out settles it.
+  foundation::Log::info("an action pressed again while the same one is still out: nothing sent, its answer awaited");
+  auto waiting = std::make_shared<Waiting>(Waiting{action, completion, {}});
+  const double left = open.since + inFlightBound() - foundation::RunLoop::main().uptime();
+  // Held by its timer too: it hears once whatever becomes of the entry.
+  waiting->bound = foundation::RunLoop::main().postAfter(left, [this, key = action->key, press = waiting] {
+    if (auto* now = entry(key)) std::erase(now->waiting, press);
+    if (auto done = std::exchange(press->completion, nullptr)) done(stillOut());
+  });
+  open.waiting.push_back(std::move(waiting));
+}
+
+void KVUnsettledActions::answerWaiting(const std::shared_ptr<Waiting>& waiting, const std::any& sent,
+                                       const KVActionResult& result) {
+  waiting->bound.cancel();
+  auto completion = std::exchange(waiting->completion, nullptr);
+  if (!completion) return;
+  const auto& action = waiting->action;
+  // Not known, nothing more can be said of either press; asking the same, the answer is its own.
+  if (result.kind == KVActionResult::Kind::kNotKnown || !action->asksAs || action->asksAs(sent)) {
+    return completion(result);
+  }
+  // It asks otherwise: the record, as that press left it, decides whether this one goes.
+  auto* open = entry(action->key);
+  if (open && open->out) return wait(*open, action, completion);
+  if (open) return lookUpFirst(action, open->sent, open->answer, completion);
+  lookUpFirst(action, sent, KVError::errorWithCode(KVError::kOutcomeUnknown), completion);
+}
+
+void KVUnsettledActions::lookUpFirst(const std::shared_ptr<Action>& shared, std::any earlier,
+                                     foundation::DomainError answer, const KVOutcomeCheck::Completion& completion) {
   const std::uint64_t generation = markOut(shared->key, earlier, answer);
   KVOutcomeCheck::StateCheck check = shared->check ? shared->check(&earlier) : nullptr;
   // A refusal kept open (its check could not tell) is checked again, not told as it came.

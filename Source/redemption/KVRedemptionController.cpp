@@ -228,8 +228,12 @@ void tellRedemption(const DelegateSlot& slot, const std::shared_ptr<KVVoucher>& 
       if (checked) {
         now->setStatus(redeemedStatus);
         delegate->didRedeemVoucher(now);
-      } else {
+      } else if (redeemed) {
         delegate->didRedeemVoucher(redeemed);
+      } else {
+        // The answer of the same press made elsewhere while this one waited: the voucher it named.
+        voucher->setStatus(redeemedStatus);
+        delegate->didRedeemVoucher(voucher);
       }
       return;
     case KVActionResult::Kind::kNotDone:

@@ -12,16 +12,19 @@ namespace {
 constexpr int kStatePageSize = 25;
 constexpr int kStateMostPages = 40;
 
-// A review holds this reply when its reply is the text and the flag sent; a review that takes no
-// reply any more shows no reply of its own (one it could not read) and holds nothing to go by.
+// A review holds this reply when its reply is the text and the flag sent, and the merchant's own
+// earlier reply when it is that press's text and flag; a review that takes no reply any more shows
+// no reply of its own (one it could not read) and holds nothing to go by.
 void stateOfReply(const KVReview& review, const std::string& text, bool isPublic,
-                  const KVOutcomeCheck::StateCompletion& completion) {
+                  const std::optional<FeedbackListSentReply>& earlier, const KVOutcomeCheck::StateCompletion& completion) {
   const auto reply = review.reply();
   if (!reply || !reply->reply()) return completion(KVActionState::kNotDone, std::nullopt);
   if (*reply->reply() == text && reply->isPublicValue() == isPublic) {
     return completion(KVActionState::kDone, std::nullopt);
   }
-  completion(KVActionState::kOtherwise, FeedbackListError::replyAnsweredMeanwhileTexts(*reply->reply(), reply->isPublicValue()));
+  const bool own = earlier && earlier->text == *reply->reply() && earlier->isPublic == reply->isPublicValue();
+  completion(KVActionState::kOtherwise,
+             FeedbackListError::replyAnsweredMeanwhileTexts(*reply->reply(), reply->isPublicValue(), own));
 }
 
 }  // namespace
@@ -54,7 +57,9 @@ std::shared_ptr<KVReview> FeedbackListDataManager::getReviewWithId(const std::st
 }
 
 void FeedbackListDataManager::requestReplyStateWithIdentifier(const std::string& identifier, const std::string& text,
-                                                              bool isPublic, KVOutcomeCheck::StateCompletion completion) {
+                                                              bool isPublic,
+                                                              const std::optional<FeedbackListSentReply>& earlier,
+                                                              KVOutcomeCheck::StateCompletion completion) {
   auto client = apiClient_;
   if (!client) {
     if (completion) completion(KVActionState::kNotKnown, std::nullopt);
@@ -64,17 +69,17 @@ void FeedbackListDataManager::requestReplyStateWithIdentifier(const std::string&
   // check's deadline. Past it the check has ended as not known: no further page is asked for.
   const double endsAt = foundation::RunLoop::main().uptime() + KVOutcomeCheck::kCheckDeadline;
   auto readPage = std::make_shared<std::function<void(int)>>();
-  *readPage = [client, identifier, text, isPublic, completion, endsAt,
+  *readPage = [client, identifier, text, isPublic, earlier, completion, endsAt,
                weakRead = std::weak_ptr<std::function<void(int)>>(readPage)](int page) {
     client->getReviewsPage(
         page, kStatePageSize, KVReviewsAPIClient::kFilterAll,
-        [identifier, text, isPublic, completion, page, endsAt, read = weakRead.lock()](
+        [identifier, text, isPublic, earlier, completion, page, endsAt, read = weakRead.lock()](
             const std::optional<KVReviewsAPIClient::Reviews>& reviews, const KVReviewsAPIClient::Error& error) {
           if (!completion) return;
           if (error || !reviews) return completion(KVActionState::kNotKnown, error);
           for (const auto& review : *reviews) {
             if (!review || review->identifier() != identifier) continue;
-            return stateOfReply(*review, text, isPublic, completion);
+            return stateOfReply(*review, text, isPublic, earlier, completion);
           }
           if (reviews->size() < static_cast<std::size_t>(kStatePageSize) || page >= kStateMostPages || !read) {
             return completion(KVActionState::kNotKnown, std::nullopt);

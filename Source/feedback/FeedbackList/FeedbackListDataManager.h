@@ -24,6 +24,7 @@ class FeedbackListDataManager : public MTDataManager<FeedbackListError>, public 
   // Reads the pages of all reviews until the review is found, and no page more once the check's
   // deadline has passed.
   void requestReplyStateWithIdentifier(const std::string& identifier, const std::string& text, bool isPublic,
+                                       const std::optional<FeedbackListSentReply>& earlier,
                                        KVOutcomeCheck::StateCompletion completion) override;
 
  private:

@@ -51,13 +51,16 @@ FeedbackListError FeedbackListError::listingNoResultsError() {
   return errorWithCode(static_cast<long>(FeedbackListErrorCode::listingNoResultsError));
 }
 
-FeedbackListError FeedbackListError::replyAnsweredMeanwhileTexts(const std::string& storedReply, bool storedIsPublic) {
+FeedbackListError FeedbackListError::replyAnsweredMeanwhileTexts(const std::string& storedReply, bool storedIsPublic,
+                                                                 bool ownEarlier) {
   UserInfo info;
-  info.localizedDescription = KVLocalizedString("feedback_reply_answered_meanwhile_title");
-  info.localizedFailureReason =
-      KVFormat::format(KVLocalizedString(storedIsPublic ? "feedback_reply_answered_meanwhile_message"
-                                                        : "feedback_reply_answered_meanwhile_private_message"),
-                       {KVFormatArgument(storedReply)});
+  info.localizedDescription =
+      KVLocalizedString(ownEarlier ? "feedback_reply_earlier_stored_title" : "feedback_reply_answered_meanwhile_title");
+  const char* message = ownEarlier ? (storedIsPublic ? "feedback_reply_earlier_stored_message"
+                                                     : "feedback_reply_earlier_stored_private_message")
+                                   : (storedIsPublic ? "feedback_reply_answered_meanwhile_message"
+                                                     : "feedback_reply_answered_meanwhile_private_message");
+  info.localizedFailureReason = KVFormat::format(KVLocalizedString(message), {KVFormatArgument(storedReply)});
   return errorWithCode(static_cast<long>(FeedbackListErrorCode::replyAnsweredMeanwhileError), nullptr, std::nullopt,
                        nullptr, std::move(info));
 }

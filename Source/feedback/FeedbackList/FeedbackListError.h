@@ -29,8 +29,10 @@ class FeedbackListError : public MTError<FeedbackListError> {
                                                bool outcomeKnown = false);
   static FeedbackListError listingNoResultsError();
   // What the review's record holds in place of the merchant's reply: another reply (sent from
-  // another device meanwhile), shown in the merchant's words with its text.
-  static FeedbackListError replyAnsweredMeanwhileTexts(const std::string& storedReply, bool storedIsPublic);
+  // another device meanwhile), or the merchant's own earlier reply (`ownEarlier`: a press whose
+  // outcome was not known), shown in the merchant's words with its text.
+  static FeedbackListError replyAnsweredMeanwhileTexts(const std::string& storedReply, bool storedIsPublic,
+                                                       bool ownEarlier = false);
   // The alert of a reply the review's record shows answered by another (`error`: what it holds);
   // the typed reply stays on its screen, and there is nothing to retry.
   static FeedbackListError replyAnsweredMeanwhileErrorWithError(std::shared_ptr<const foundation::DomainError> error);

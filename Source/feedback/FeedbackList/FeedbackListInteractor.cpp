@@ -10,12 +10,6 @@
 
 namespace {
 
-// What a reply press sends, kept while its outcome is not known.
-struct SentReply {
-  std::string text;
-  bool isPublic = true;
-};
-
 std::shared_ptr<const foundation::DomainError> shared(const std::optional<foundation::DomainError>& error) {
   return error ? std::make_shared<const foundation::DomainError>(*error) : nullptr;
 }
@@ -117,13 +111,21 @@ void FeedbackListInteractor::requestSendReplyWithFeedbackIdentifier(const std::s
   auto empty = std::make_shared<bool>(false);
   KVUnsettledActions::Action action;
   action.key = {KVAPIClientFactory::kv_currentmerchantId().value_or(""), KVActionKind::kReviewReply, identifier};
-  action.sent = SentReply{text, isPublic};
-  // The review holds this press's reply (its text and flag), whatever an earlier press sent: a
-  // review takes one reply, so an earlier one stored is told as the review's answer.
-  action.check = [manager, identifier, text, isPublic](const std::any*) -> KVOutcomeCheck::StateCheck {
-    return [manager, identifier, text, isPublic](const KVOutcomeCheck::StateCompletion& done) {
-      manager->requestReplyStateWithIdentifier(identifier, text, isPublic, done);
+  const FeedbackListSentReply sentReply{text, isPublic};
+  action.sent = sentReply;
+  // The review holds this press's reply (its text and flag), or the reply an earlier press of the
+  // merchant's own sent: a review takes one reply, so that one stays, told as theirs.
+  action.check = [manager, identifier, text, isPublic](const std::any* earlier) -> KVOutcomeCheck::StateCheck {
+    const auto* sent = earlier ? std::any_cast<FeedbackListSentReply>(earlier) : nullptr;
+    const std::optional<FeedbackListSentReply> earlierReply =
+        sent ? std::optional<FeedbackListSentReply>(*sent) : std::nullopt;
+    return [manager, identifier, text, isPublic, earlierReply](const KVOutcomeCheck::StateCompletion& done) {
+      manager->requestReplyStateWithIdentifier(identifier, text, isPublic, earlierReply, done);
     };
+  };
+  action.asksAs = [sentReply](const std::any& other) {
+    const auto* sent = std::any_cast<FeedbackListSentReply>(&other);
+    return sent && *sent == sentReply;
   };
   action.send = [manager, identifier, text, isPublic, answered, empty](KVUnsettledActions::SendCompletion sent) {
     manager->replyReviewWithIdentifier(

@@ -19,6 +19,14 @@
 #include "Source/shell/module/MTListPresenterProtocol.h"
 #include "Source/shell/module/MTListViewProtocol.h"
 
+// What one reply press sends: the text and whether it is public.
+struct FeedbackListSentReply {
+  std::string text;
+  bool isPublic = true;
+
+  bool operator==(const FeedbackListSentReply&) const = default;
+};
+
 class FeedbackListError;
 class KVReview;
 class KVViewController;
@@ -51,9 +59,12 @@ class FeedbackListDataManagerProtocol {
                                          ReviewCompletion completion) = 0;
   virtual std::shared_ptr<KVReview> getReviewWithId(const std::string& identifier) = 0;
   // The back end's record of the review: it holds this reply, the text and the public flag sent
-  // (done); it holds another one (otherwise: the error shows it); it holds none (not done); or the
+  // (done); it holds the reply an earlier press of the merchant's own sent (`earlier`, whose
+  // outcome was not known: otherwise, the error tells it as the merchant's own reply); it holds
+  // another one (otherwise: the error shows it as another's); it holds none (not done); or the
   // review could not be read within the check's deadline. The review read is stored.
   virtual void requestReplyStateWithIdentifier(const std::string& identifier, const std::string& text, bool isPublic,
+                                               const std::optional<FeedbackListSentReply>& earlier,
                                                KVOutcomeCheck::StateCompletion completion) = 0;
 };
 

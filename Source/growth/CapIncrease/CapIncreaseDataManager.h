@@ -14,5 +14,6 @@ class CapIncreaseDataManager : public MTDataManager<CapIncreaseError>, public Ca
                         UpdateCompletion completion) override;
   // The deal's detail (US) or the deals whose cap may be raised (EMEA, which has no detail).
   void requestCapStateForDeal(const std::string& dealId, const std::string& optionId, std::int64_t newCap,
-                              std::int64_t capBefore, KVOutcomeCheck::StateCompletion completion) override;
+                              std::int64_t capBefore, const std::optional<CapIncreaseSentCap>& earlier,
+                              KVOutcomeCheck::StateCompletion completion) override;
 };

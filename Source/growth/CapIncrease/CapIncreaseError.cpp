@@ -23,8 +23,18 @@ CapIncreaseError CapIncreaseError::capChangedElsewhereError(std::int64_t heldCap
   return errorWithCode(capChangedElsewhere, nullptr, std::nullopt, nullptr, info);
 }
 
+CapIncreaseError CapIncreaseError::capSetByEarlierUpdateError(std::int64_t heldCap) {
+  MTAbstractError::UserInfo info;
+  info.localizedDescription = KVLocalizedString("dealcap_update_earlier");
+  info.localizedFailureReason = KVLocalizedFormat("dealcap_option_earlier", {heldCap});
+  info.values = foundation::Json{{"cap", heldCap}};
+  return errorWithCode(capSetByEarlierUpdate, nullptr, std::nullopt, nullptr, info);
+}
+
 std::optional<std::int64_t> CapIncreaseError::heldCapOf(const foundation::DomainError& error) {
-  if (error.domain() != defaultDomain() || error.code() != capChangedElsewhere) return std::nullopt;
+  if (error.domain() != defaultDomain() || (error.code() != capChangedElsewhere && error.code() != capSetByEarlierUpdate)) {
+    return std::nullopt;
+  }
   const auto& values = error.userInfo();
   if (!values.is_object() || !values.contains("cap") || !values["cap"].is_number_integer()) return std::nullopt;
   return values["cap"].get<std::int64_t>();

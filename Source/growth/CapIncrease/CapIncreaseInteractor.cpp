@@ -10,16 +10,11 @@
 #include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/model/KVDeal.h"
 #include "Source/backend/model/KVOption.h"
+#include "Source/growth/CapIncrease/CapIncreaseError.h"
 #include "Source/shell/KVError.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
-
-// What a cap increase sends: the cap asked and the cap it was computed from.
-struct SentCap {
-  std::int64_t cap = 0;
-  std::int64_t capBefore = 0;
-};
 
 // Fractions in single precision, rounded down.
 std::int64_t floorOf(float value) { return static_cast<std::int64_t>(std::floor(value)); }
@@ -170,8 +165,9 @@ void CapIncreaseInteractor::updateCap() {
       row->setIncreaseStatus(IncreaseStatus::done);
       continue;
     }
-    // A cap set elsewhere meanwhile is not overwritten with one computed from the cap before it.
-    if (row->increaseStatus() == IncreaseStatus::changed) continue;
+    // A cap set elsewhere meanwhile, or by the earlier update, is not overwritten with one computed
+    // from the cap before it.
+    if (row->increaseStatus() == IncreaseStatus::changed || row->increaseStatus() == IncreaseStatus::earlier) continue;
     if (!manager) {
       row->setIncreaseStatus(IncreaseStatus::failed);
       continue;
@@ -185,7 +181,9 @@ void CapIncreaseInteractor::updateCap() {
       } else if (result.kind == KVActionResult::Kind::kNotKnown) {
         row->setIncreaseStatus(IncreaseStatus::unknown);
       } else if (result.kind == KVActionResult::Kind::kOtherwise) {
-        row->setIncreaseStatus(IncreaseStatus::changed);
+        const bool earlier = result.error && result.error->domain() == CapIncreaseError::defaultDomain() &&
+                             result.error->code() == CapIncreaseError::capSetByEarlierUpdate;
+        row->setIncreaseStatus(earlier ? IncreaseStatus::earlier : IncreaseStatus::changed);
         row->setHeldCap(result.error ? CapIncreaseError::heldCapOf(*result.error) : std::nullopt);
       } else {
         row->setIncreaseStatus(IncreaseStatus::failed);
@@ -195,13 +193,21 @@ void CapIncreaseInteractor::updateCap() {
     };
     KVUnsettledActions::Action action;
     action.key = {KVAPIClientFactory::kv_currentmerchantId().value_or(""), KVActionKind::kCapIncrease, row->identifier()};
-    action.sent = SentCap{newCap, row->cap()};
-    // The option's cap at the back end: the cap asked, the cap before, or another one.
+    const CapIncreaseSentCap sentCap{newCap, row->cap()};
+    action.sent = sentCap;
+    // The option's cap at the back end: the cap asked, the cap before, the cap an earlier update
+    // of this option asked (the merchant's own, whose outcome was not known), or another one.
     action.check = [manager, dealId = capDO->identifier(), optionId = row->identifier(), newCap,
-                    capBefore = row->cap()](const std::any*) -> KVOutcomeCheck::StateCheck {
-      return [manager, dealId, optionId, newCap, capBefore](const KVOutcomeCheck::StateCompletion& done) {
-        manager->requestCapStateForDeal(dealId, optionId, newCap, capBefore, done);
+                    capBefore = row->cap()](const std::any* earlier) -> KVOutcomeCheck::StateCheck {
+      const auto* sent = earlier ? std::any_cast<CapIncreaseSentCap>(earlier) : nullptr;
+      const std::optional<CapIncreaseSentCap> earlierCap = sent ? std::optional<CapIncreaseSentCap>(*sent) : std::nullopt;
+      return [manager, dealId, optionId, newCap, capBefore, earlierCap](const KVOutcomeCheck::StateCompletion& done) {
+        manager->requestCapStateForDeal(dealId, optionId, newCap, capBefore, earlierCap, done);
       };
+    };
+    action.asksAs = [sentCap](const std::any& other) {
+      const auto* sent = std::any_cast<CapIncreaseSentCap>(&other);
+      return sent && *sent == sentCap;
     };
     action.send = [manager, dealId = capDO->identifier(), optionId = row->identifier(),
                    newCap](KVUnsettledActions::SendCompletion sent) {

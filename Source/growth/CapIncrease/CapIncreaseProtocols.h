@@ -12,6 +12,14 @@
 
 class KVDeal;
 
+// What one update of an option's cap sends: the cap asked and the cap it was computed from.
+struct CapIncreaseSentCap {
+  std::int64_t cap = 0;
+  std::int64_t capBefore = 0;
+
+  bool operator==(const CapIncreaseSentCap&) const = default;
+};
+
 // The calls between the parts of the cap increase module. Percentages travel from the screen as
 // fractions (0.3) and from the presenter on as whole percentages (30).
 
@@ -68,8 +76,11 @@ class CapIncreaseDataManagerProtocol {
   virtual void updateCapForDeal(const std::string& dealId, const std::string& optionId, std::int64_t newCap,
                                 UpdateCompletion completion) = 0;
   // The back end's record of the option: its cap is `newCap` (done), `capBefore` (not done),
-  // another one (otherwise: the error says which, and carries it as "cap" in its user info), or
-  // the deal could not be read. The deal read is stored.
+  // the cap an earlier update of the merchant's own asked (`earlier`, whose outcome was not
+  // known: otherwise, told as that update made), or another one (otherwise: changed elsewhere);
+  // either error says which cap, as "cap" in its user info; or the deal could not be read. The
+  // deal read is stored.
   virtual void requestCapStateForDeal(const std::string& dealId, const std::string& optionId, std::int64_t newCap,
-                                      std::int64_t capBefore, KVOutcomeCheck::StateCompletion completion) = 0;
+                                      std::int64_t capBefore, const std::optional<CapIncreaseSentCap>& earlier,
+                                      KVOutcomeCheck::StateCompletion completion) = 0;
 };

@@ -98,9 +98,15 @@ void CapIncreaseResultViewController::refresh(const std::shared_ptr<CapIncreaseD
   const auto changed = std::count_if(kept.begin(), kept.end(), [](const auto& option) {
     return option->increaseStatus() == IncreaseStatus::changed;
   });
+  const auto earlier = std::count_if(kept.begin(), kept.end(), [](const auto& option) {
+    return option->increaseStatus() == IncreaseStatus::earlier;
+  });
   if (failed == 0 && unknown == 0 && changed >= 1) {
     // Nothing left to send: a cap set elsewhere is told with what the record holds.
     viewConfiguration_ = ViewConfiguration::changedElsewhere;
+  } else if (failed == 0 && unknown == 0 && earlier >= 1) {
+    // Nothing left to send: the merchant's earlier update is told as made, with its cap.
+    viewConfiguration_ = ViewConfiguration::earlierUpdateMade;
   } else if (failed == 0 && unknown >= 1) {
     // Nothing refused: a cap that went unanswered is never told as failed.
     viewConfiguration_ = ViewConfiguration::notKnown;
@@ -135,6 +141,10 @@ void CapIncreaseResultViewController::refresh(const std::shared_ptr<CapIncreaseD
       bannerView_->setupWithStatus(CapIncreaseBannerViewStatus::unknown, KVLocalizedString("dealcap_update_changed"),
                                    KVLocalizedString("dealcap_update_changed_detail"));
       break;
+    case ViewConfiguration::earlierUpdateMade:
+      bannerView_->setupWithStatus(CapIncreaseBannerViewStatus::unknown, KVLocalizedString("dealcap_update_earlier"),
+                                   KVLocalizedString("dealcap_update_earlier_detail"));
+      break;
   }
   actionButton_->setTitle(KVLocalizedString(closes() ? "dealcap_increase_done_action" : "error_request_fail_retry_action"));
   tableView_->reloadData();
@@ -150,7 +160,8 @@ void CapIncreaseResultViewController::actionButtonTapped() {
 }
 
 bool CapIncreaseResultViewController::closes() const {
-  return viewConfiguration_ == ViewConfiguration::success || viewConfiguration_ == ViewConfiguration::changedElsewhere;
+  return viewConfiguration_ == ViewConfiguration::success || viewConfiguration_ == ViewConfiguration::changedElsewhere ||
+         viewConfiguration_ == ViewConfiguration::earlierUpdateMade;
 }
 
 int CapIncreaseResultViewController::numberOfRows(ui::TableView&, int) {
@@ -182,6 +193,8 @@ std::shared_ptr<ui::TableViewCell> CapIncreaseResultViewController::cellForRow(u
     cell->setupUnknown(*option);
   } else if (option->increaseStatus() == IncreaseStatus::changed) {
     cell->setupChanged(*option);
+  } else if (option->increaseStatus() == IncreaseStatus::earlier) {
+    cell->setupEarlier(*option);
   } else if (option->increaseStatus() == IncreaseStatus::done) {
     cell->setupDone(*option);
   } else {

@@ -23,7 +23,15 @@ class CapIncreaseResultViewController : public KVViewController, public ui::Tabl
                                         public ui::TableViewDelegate {
  public:
   static constexpr const char* kSceneIdentifier = "sb_capIncreaseResult";
-  enum class ViewConfiguration { success = 0, someSuccess = 1, failure = 2, notKnown = 3, changedElsewhere = 4 };
+  enum class ViewConfiguration {
+    success = 0,
+    someSuccess = 1,
+    failure = 2,
+    notKnown = 3,
+    changedElsewhere = 4,
+    // Nothing left to send: a cap holds what the merchant's own earlier update asked.
+    earlierUpdateMade = 5
+  };
 
   ~CapIncreaseResultViewController() override;
 

@@ -342,6 +342,9 @@ std::shared_ptr<ui::TableViewCell> CapIncreaseViewController::cellForRow(ui::Tab
     case IncreaseStatus::changed:
       cell->setupChanged(*option);
       break;
+    case IncreaseStatus::earlier:
+      cell->setupEarlier(*option);
+      break;
     case IncreaseStatus::done:
       cell->setupDone(*option);
       break;

@@ -179,6 +179,14 @@ void CapIncreaseOptionTableViewCell::setupChanged(const CapIncreaseOptionDO& opt
                                            : KVLocalizedString("dealcap_update_changed"));
 }
 
+void CapIncreaseOptionTableViewCell::setupEarlier(const CapIncreaseOptionDO& option) {
+  const std::int64_t cap = option.heldCap().value_or(option.cap());
+  currentLabel_->setText(KVLocalizedFormat("dealcap_current_cap", {option.sold(), cap}));
+  progressView_->setProgressValue(fraction(option.sold(), cap));
+  increaseLabel_->setTextColor(C::MTOrangeColor());
+  increaseLabel_->setText(KVLocalizedFormat("dealcap_option_earlier", {cap}));
+}
+
 void CapIncreaseOptionTableViewCell::selectionChanged(ui::Button& sender) {
   if (!selectedButton_) return;
   selectedButton_->setSelected(!sender.isSelected());

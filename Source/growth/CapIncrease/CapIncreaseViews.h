@@ -82,6 +82,8 @@ class CapIncreaseOptionTableViewCell : public ui::TableViewCell {
   void setupUnknown(const CapIncreaseOptionDO& option);
   // The record holds a cap set elsewhere meanwhile: that cap is shown.
   void setupChanged(const CapIncreaseOptionDO& option);
+  // The cap the merchant's own earlier update set.
+  void setupEarlier(const CapIncreaseOptionDO& option);
   void selectionChanged(ui::Button& sender);
 
   const std::shared_ptr<ui::Label>& titlelLabel() const { return titlelLabel_; }

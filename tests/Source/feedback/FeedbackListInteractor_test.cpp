@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/feedback/FeedbackList/FeedbackListDataManager.h"
 #include "Source/feedback/FeedbackList/FeedbackListError.h"
 #include "Source/feedback/FeedbackList/FeedbackListInteractor.h"
@@ -261,6 +262,63 @@ TEST_F(FeedbackListInteractorTest, ASentReplyComesBackAsANewItemAndChangesNoList
   EXPECT_EQ(requests[0].path, ugcPath() + "/answers/rv-10001-02/reply");
   EXPECT_EQ(foundation::parseJson(requests[0].body).value(),
             (foundation::Json{{"text", "Thanks, we will start on time!"}, {"publicReply", false}}));
+}
+
+// A reply still out while the reviews' module, opened again, sends a reply to the same review
+// (while it is out the reply screen's loading mask takes no press, so this is the module beside
+// it): nothing goes, and that module is told the first reply's answer once it comes. The same
+// words: the reply made. Other words: the review then looked up, and the first reply found there
+// is told as the merchant's own earlier reply, not as another device's.
+struct ReplyMeanwhileCase {
+  const char* name;
+  const char* secondWords;
+  bool replied;
+};
+
+const ReplyMeanwhileCase kReplyMeanwhileCases[] = {
+    {"the same words", "Thanks, we will start on time!", true},
+    {"other words", "Thank you, see you soon.", false},
+};
+
+TEST_F(FeedbackListInteractorTest, ASecondReplyWhileTheFirstIsOutSendsNothingAndIsToldItsAnswer) {
+  for (const auto& c : kReplyMeanwhileCases) {
+    SCOPED_TRACE(c.name);
+    sandbox().reset();
+    KVUnsettledActions::shared().forgetAll();
+    output_->replied.clear();
+    output_->failures.clear();
+    load(1, "All");
+    auto other = std::make_shared<FeedbackListInteractor>();
+    other->setDataManager(std::make_shared<FeedbackListDataManager>());
+    auto otherOutput = std::make_shared<RecordingOutput>();
+    other->setPresenter(otherOutput);
+
+    sandbox().script("POST", ugcPath() + "/answers/rv-10001-02/reply", sandbox::Fault::delay(0.3));
+    interactor_->requestSendReplyWithFeedbackIdentifier("rv-10001-02", "Thanks, we will start on time!", false);
+    foundation::RunLoop::main().drain();
+    other->requestSendReplyWithFeedbackIdentifier("rv-10001-02", c.secondWords, false);
+    foundation::RunLoop::main().drain();
+    EXPECT_TRUE(otherOutput->replied.empty() && otherOutput->failures.empty()) << "nothing told before the answer";
+
+    answer([&] { return !otherOutput->replied.empty() || !otherOutput->failures.empty(); });
+    finishRequestsInFlight();
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(replyRequests().size(), 1u) << "sent once";
+    ASSERT_EQ(output_->replied.size(), 1u) << "the first told its success";
+    if (c.replied) {
+      ASSERT_EQ(otherOutput->replied.size(), 1u);
+      EXPECT_TRUE(otherOutput->failures.empty());
+      ASSERT_TRUE(otherOutput->replied.front());
+      EXPECT_EQ(otherOutput->replied.front()->replyText(), "Thanks, we will start on time!");
+    } else {
+      EXPECT_TRUE(otherOutput->replied.empty()) << "not this reply's success";
+      ASSERT_EQ(otherOutput->failures.size(), 1u);
+      const auto& error = otherOutput->failures.front();
+      EXPECT_EQ(error.suggestedTitle(), KVLocalizedString("feedback_reply_earlier_stored_title"));
+      ASSERT_TRUE(error.suggestedMessage());
+      EXPECT_NE(error.suggestedMessage()->find("Thanks, we will start on time!"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(FeedbackListInteractorTest, AReplyToAnUnknownReviewFailsAtOnceWithARetry) {

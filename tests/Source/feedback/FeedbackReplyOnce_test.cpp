@@ -365,9 +365,10 @@ TEST_P(FeedbackReplyOnceTest, AReplyCheckEndsAtItsDeadlineAndIsLookedUpAgainBefo
 // A reply left not known belongs to the app, not to the screen that sent it: the next press, from
 // that screen or from the reviews opened anew, looks the review up before anything goes again, and
 // reads it against what this press sends. The review holding these words is the success with
-// nothing sent; holding the earlier words while the merchant typed new ones, "Already answered"
-// quoting the stored reply, the new words kept in the field; without a reply, the reply goes once
-// more, after the look-up.
+// nothing sent; holding the earlier words (the merchant's own earlier press) while the merchant
+// typed new ones, told as their own earlier reply, quoted, the new words kept in the field; holding
+// another device's reply, "Already answered"; without a reply, the reply goes once more, after the
+// look-up.
 struct LookFirstCase {
   const char* name;
   bool reopen;            // the reviews closed and opened anew before the next press
@@ -375,6 +376,7 @@ struct LookFirstCase {
   const char* nextWords;  // what the next press sends
   const char* titleKey;   // its alert (none: the success)
   std::size_t posts;
+  const char* otherDevice = nullptr;  // a reply another device stored before the next press
 };
 
 constexpr const char* kFirstWords = "Thank you, see you soon.";
@@ -383,10 +385,12 @@ constexpr const char* kNewWords = "Thanks, and sorry for the wait.";
 const LookFirstCase kLookFirstCases[] = {
     {"reopened, the reply stored, the same words", true, sandbox::Fault::statusAfterHandling(503), kFirstWords, nullptr, 1},
     {"reopened, the reply stored, new words", true, sandbox::Fault::statusAfterHandling(503), kNewWords,
-     "feedback_reply_answered_meanwhile_title", 1},
+     "feedback_reply_earlier_stored_title", 1},
     {"reopened, nothing stored", true, sandbox::Fault::withStatus(503), kFirstWords, nullptr, 2},
     {"the same screen, the reply stored, new words", false, sandbox::Fault::statusAfterHandling(503), kNewWords,
-     "feedback_reply_answered_meanwhile_title", 1},
+     "feedback_reply_earlier_stored_title", 1},
+    {"the same screen, nothing stored, another device's reply", false, sandbox::Fault::withStatus(503), kNewWords,
+     "feedback_reply_answered_meanwhile_title", 1, "Answered from the front desk."},
 };
 
 foundation::Json repliesAtBackEnd(sandbox::Server& server, const std::string& identifier) {
@@ -443,6 +447,10 @@ TEST_P(FeedbackReplyOnceTest, AReplyLeftNotKnownIsLookedUpFirstFromAnyScreenAgai
       settle();
       ASSERT_EQ(editor->replyTextLabel()->text(), std::string(c.nextWords));
     }
+    if (c.otherDevice) {
+      storeRepliesAtBackEnd(sandbox(), identifier,
+                            foundation::Json::array({{{"createdAt", "-1h"}, {"text", c.otherDevice}, {"publicReply", true}}}));
+    }
 
     const std::size_t requestsBefore = sandbox().requests().size();
     ASSERT_TRUE(ui::Interaction::tap(typed.send));
@@ -474,7 +482,10 @@ TEST_P(FeedbackReplyOnceTest, AReplyLeftNotKnownIsLookedUpFirstFromAnyScreenAgai
       ASSERT_TRUE(alert) << "never told as done";
       EXPECT_EQ(alert->alertTitle(), std::optional<std::string>(KVLocalizedString(c.titleKey)));
       ASSERT_TRUE(alert->message());
-      EXPECT_NE(alert->message()->find(kFirstWords), std::string::npos) << "the stored reply quoted: " << *alert->message();
+      const std::string quoted = c.otherDevice ? c.otherDevice : kFirstWords;
+      EXPECT_NE(alert->message()->find(quoted), std::string::npos) << "the stored reply quoted: " << *alert->message();
+      EXPECT_EQ(alert->message()->find("another device") == std::string::npos, c.otherDevice == nullptr)
+          << "another device named only for another's reply: " << *alert->message();
       snapshot("look-first-" + std::to_string(i));
       ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
       settle();

@@ -48,7 +48,7 @@ class ScriptedCapDataManager : public CapIncreaseDataManagerProtocol {
     });
   }
   void requestCapStateForDeal(const std::string&, const std::string&, std::int64_t, std::int64_t,
-                              KVOutcomeCheck::StateCompletion completion) override {
+                              const std::optional<CapIncreaseSentCap>&, KVOutcomeCheck::StateCompletion completion) override {
     foundation::RunLoop::main().post([completion] { completion(KVActionState::kNotKnown, std::nullopt); });
   }
   std::vector<std::string> sent;

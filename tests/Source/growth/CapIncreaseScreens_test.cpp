@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/growth/CapIncrease/CapIncreasePresenter.h"
 #include "Source/growth/CapIncrease/CapIncreaseResultViewController.h"
 #include "Source/growth/CapIncrease/CapIncreaseViewController.h"
@@ -323,6 +324,155 @@ TEST_P(CapIncreaseScreensTest, ACapSetElsewhereMeanwhileIsToldWithTheCapTheRecor
       }
     }
     EXPECT_EQ(held, c.heldCap) << "the other device's cap stands";
+  }
+}
+
+// A cap update left not known is the merchant's own, whichever screen presses next: the cap link
+// opened again on a screen that still shows the cap before, and a larger increase asked. The look-up
+// finds the earlier update's cap: told as the merchant's own earlier update, made, and the new
+// one, worked out from a cap it replaced, is not sent over it. The cap before found, the new one
+// goes; another cap found is still another's change.
+struct EarlierCapCase {
+  const char* name;
+  sandbox::Fault fault;                        // the first update's answer (its look-up fails too)
+  std::optional<std::int64_t> elsewhere;       // a cap another device set after it
+  CapIncreaseResultViewController::ViewConfiguration next;
+  const char* rowText;
+  std::size_t puts;
+  std::int64_t held;
+};
+
+const EarlierCapCase kEarlierCapCases[] = {
+    {"the earlier update made", sandbox::Fault::statusAfterHandling(504), std::nullopt,
+     CapIncreaseResultViewController::ViewConfiguration::earlierUpdateMade, "Your earlier update set this cap to 260", 1,
+     260},
+    {"the earlier update never reached", sandbox::Fault::withStatus(503), std::nullopt,
+     CapIncreaseResultViewController::ViewConfiguration::success, "+100 vouchers added", 2, 300},
+    {"another device's cap after the earlier one never reached", sandbox::Fault::withStatus(503), 230,
+     CapIncreaseResultViewController::ViewConfiguration::changedElsewhere, "Changed elsewhere: the cap is now 230", 1,
+     230},
+};
+
+TEST_P(CapIncreaseScreensTest, TheMerchantsOwnEarlierUpdateFoundIsToldAsTheirsNotAsAnothers) {
+  const std::string option = "401011";  // cap 200: +30 % is 260, +50 % is 300
+  for (const auto& c : kEarlierCapCases) {
+    SCOPED_TRACE(c.name);
+    sandbox().reset();
+    KVUnsettledActions::shared().forgetAll();
+    logInBlueDoor();
+    ASSERT_TRUE(storeDealDetails(kPastryBox));
+    open(kPastryBox);
+    // Only this option: the other one is not the matter here.
+    ASSERT_TRUE(ui::Interaction::tap(optionRow(0)->selectedButton()));
+    settle();
+    sandbox().clearRequests();
+    sandbox().script("PUT", capPath(kPastryBox, option), c.fault);
+    sandbox().script("GET", dealPath(kPastryBox), sandbox::Fault::withStatus(503));
+    update();
+    ASSERT_TRUE(result());
+    ASSERT_EQ(result()->viewConfiguration(), CapIncreaseResultViewController::ViewConfiguration::notKnown);
+    root_->dismiss(false);
+    settle();
+    screen_.reset();
+
+    if (c.elsewhere) {
+      sandbox().data().update([&](foundation::Json& all) {
+        for (auto& deal : all["deals"]) {
+          if (deal.value("id", "") != kPastryBox) continue;
+          for (auto& held : deal["options"]) {
+            if (held.value("id", "") == option) held["cap"] = *c.elsewhere;
+          }
+        }
+      });
+    }
+    // The link opened again: the store still shows the cap before; 50 % asked this time.
+    open(kPastryBox);
+    ASSERT_TRUE(ui::Interaction::tap(optionRow(0)->selectedButton()));
+    settle();
+    ASSERT_TRUE(ui::Interaction::tap(screen_->percentTextField()));
+    ASSERT_TRUE(ui::Interaction::deleteBackward(2));
+    ASSERT_TRUE(ui::Interaction::type("50"));
+    settle();
+    ASSERT_EQ(screen_->vouchersTextField()->text(), "100");
+    update();
+    auto screen = result();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->viewConfiguration(), c.next);
+    auto row = std::dynamic_pointer_cast<CapIncreaseOptionTableViewCell>(
+        screen->tableView()->cellForRow(ui::IndexPath::forRow(1, 0)));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->increaseLabel()->text(), c.rowText);
+    if (c.next == CapIncreaseResultViewController::ViewConfiguration::earlierUpdateMade) {
+      EXPECT_EQ(screen->bannerView()->mainLabel()->text(), "Your earlier cap update went through");
+      EXPECT_EQ(row->currentLabel()->text(), "99 sold of 260");
+      EXPECT_EQ(screen->actionButton()->titleForState(ui::ControlState::Normal), std::optional<std::string>("Done"));
+      snapshot("cap-result-earlier");
+    }
+    EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, option)).size(), c.puts);
+    std::int64_t held = 0;
+    for (const auto& deal : sandbox().data().snapshot().value("deals", foundation::Json::array())) {
+      if (deal.value("id", "") != kPastryBox) continue;
+      for (const auto& record : deal.value("options", foundation::Json::array())) {
+        if (record.value("id", "") == option) held = record.value("cap", std::int64_t{0});
+      }
+    }
+    EXPECT_EQ(held, c.held);
+    root_->dismiss(false);
+    settle();
+    screen_.reset();
+  }
+}
+
+// The cap link handed again while an update is still out, and "Update cap" pressed again: nothing
+// is sent, and the screen that pressed again tells the first update's answer once it comes.
+struct CapMeanwhileCase {
+  const char* name;
+  sandbox::Fault fault;  // the first update's answer, late
+  bool lookUpFails;
+  CapIncreaseResultViewController::ViewConfiguration told;
+};
+
+const CapMeanwhileCase kCapMeanwhileCases[] = {
+    {"the caps set", sandbox::Fault::delay(0.3), false, CapIncreaseResultViewController::ViewConfiguration::success},
+    {"the answer lost, the cap read as not set", sandbox::Fault::drop(0.3), false,
+     CapIncreaseResultViewController::ViewConfiguration::failure},
+    {"the answer lost, the deal unreadable", sandbox::Fault::drop(0.3), true,
+     CapIncreaseResultViewController::ViewConfiguration::notKnown},
+};
+
+TEST_P(CapIncreaseScreensTest, ASecondPressWhileTheUpdateIsOutSendsNothingAndTellsItsAnswer) {
+  const std::string option = "401011";
+  for (const auto& c : kCapMeanwhileCases) {
+    SCOPED_TRACE(c.name);
+    sandbox().reset();
+    KVUnsettledActions::shared().forgetAll();
+    logInBlueDoor();
+    ASSERT_TRUE(storeDealDetails(kPastryBox));
+    open(kPastryBox);
+    ASSERT_TRUE(ui::Interaction::tap(optionRow(0)->selectedButton()));
+    settle();
+    sandbox().clearRequests();
+    sandbox().script("PUT", capPath(kPastryBox, option), c.fault);
+    if (c.lookUpFails) sandbox().script("GET", dealPath(kPastryBox), sandbox::Fault::withStatus(503));
+    ASSERT_TRUE(ui::Interaction::tap(screen_->actionButton()));
+    settle();
+    ASSERT_FALSE(result()) << "still out";
+    root_->dismiss(false);
+    settle();
+
+    open(kPastryBox);
+    ASSERT_TRUE(ui::Interaction::tap(optionRow(0)->selectedButton()));
+    settle();
+    update();
+    auto screen = result();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->viewConfiguration(), c.told);
+    finishRequestsInFlight();
+    settle();
+    EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, option)).size(), 1u) << "sent once";
+    root_->dismiss(false);
+    settle();
+    screen_.reset();
   }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Source/backend/KVMessageAPIClient.h"
+#include "Source/backend/KVUnsettledActions.h"
+#include "Source/growth/Unpause/UnpauseDataManager.h"
+#include "Source/growth/Unpause/UnpauseInteractor.h"
 #include "Source/backend/model/KVMessage.h"
 #include "Source/growth/Unpause/UnpauseDealDO.h"
 #include "Source/growth/Unpause/UnpauseObjectCreator.h"
@@ -8,6 +11,7 @@
 #include "Source/growth/Unpause/UnpauseSuccessViewController.h"
 #include "Source/growth/Unpause/UnpauseViewController.h"
 #include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/module/MTModuleBuilder.h"
 #include "Source/uikit/Alert.h"
@@ -542,6 +546,72 @@ TEST(UnpauseObjectCreatorTest, AlertsAndBannerTextsAreComposedWithoutActions) {
   EXPECT_EQ(sheet->preferredStyle(), ui::AlertControllerStyle::ActionSheet);
   EXPECT_FALSE(sheet->message());
   EXPECT_TRUE(sheet->actions().empty());
+}
+
+// The un-pause while one is still out, from the un-pause module opened again (the first screen's
+// loading mask takes no press meanwhile): nothing goes, and it is told the first un-pause's answer
+// once it comes, never "not known" while that answer is on its way.
+class UnpauseOutput : public UnpauseInteractorOutputProtocol {
+ public:
+  void didRequestCheckUnpausableDeal() override {}
+  void didFailRequestCheckUnpausableDealWithError(const UnpauseError&) override {}
+  void didRequestUnpausableDealDetailWithDeal(const std::shared_ptr<UnpauseDealDO>&) override {}
+  void didFailRequestUnpausableDealDetailWithError(const UnpauseError&) override {}
+  void didRequestUnpauseWithDeal(const std::shared_ptr<UnpauseDealDO>&) override { ++unpaused; }
+  void didFailRequestUnpauseWithError(const UnpauseError& error) override { failures.push_back(error); }
+  int unpaused = 0;
+  std::vector<UnpauseError> failures;
+};
+
+class UnpauseMeanwhileTest : public GrowthSandboxTest {};
+
+struct UnpauseMeanwhileCase {
+  const char* name;
+  sandbox::Fault fault;  // the first un-pause's answer, late
+  bool unpaused;         // what the second is told: the success, or the first's failure
+};
+
+const UnpauseMeanwhileCase kUnpauseMeanwhileCases[] = {
+    {"taken", sandbox::Fault::delay(0.3), true},
+    {"refused", sandbox::Fault::withStatus(500, R"({"error":"down"})"), false},
+};
+
+TEST_F(UnpauseMeanwhileTest, ASecondUnpauseWhileTheFirstIsOutSendsNothingAndIsToldItsAnswer) {
+  const std::string unpausePath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight + "/unpause";
+  for (const auto& c : kUnpauseMeanwhileCases) {
+    SCOPED_TRACE(c.name);
+    sandbox().reset();
+    KVUnsettledActions::shared().forgetAll();
+    logInHarbourCoffee();
+    auto makeInteractor = [](const std::shared_ptr<UnpauseOutput>& output) {
+      auto interactor = std::make_shared<UnpauseInteractor>();
+      interactor->setDataManager(std::make_shared<UnpauseDataManager>());
+      interactor->setPresenter(output);
+      return interactor;
+    };
+    auto firstOutput = std::make_shared<UnpauseOutput>();
+    auto secondOutput = std::make_shared<UnpauseOutput>();
+    auto first = makeInteractor(firstOutput);
+    auto second = makeInteractor(secondOutput);
+    sandbox().script("POST", unpausePath, c.fault);
+    first->requestUnpauseWithDealUUID(kCoffeeFlight);
+    foundation::RunLoop::main().drain();
+    second->requestUnpauseWithDealUUID(kCoffeeFlight);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(secondOutput->unpaused + secondOutput->failures.size(), 0u) << "nothing told before the first answer";
+    ASSERT_TRUE(waitFor([&] { return secondOutput->unpaused + secondOutput->failures.size() > 0; }));
+    finishRequestsInFlight();
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), 1u) << "sent once";
+    EXPECT_EQ(firstOutput->unpaused == 1, c.unpaused);
+    EXPECT_EQ(secondOutput->unpaused == 1, c.unpaused);
+    EXPECT_EQ(secondOutput->failures.size(), c.unpaused ? 0u : 1u);
+    if (!secondOutput->failures.empty()) {
+      EXPECT_NE(secondOutput->failures.front().suggestedTitle(),
+                KVLocalizedString("general_error_general_error_outcome_unknown"))
+          << "the first's refusal, not \"not known\"";
+    }
+  }
 }
 
 }  // namespace

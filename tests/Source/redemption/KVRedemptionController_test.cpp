@@ -310,6 +310,52 @@ TEST_F(KVRedemptionControllerTest, ARedirectedRedemptionIsNoRedemption) {
   check(emea, "v2/DE/merchants/20001/redemptions_multi");
 }
 
+// The voucher presented again on another screen while its redemption is out, and redeemed there
+// too: nothing is sent, and that screen is told the first redemption's answer once it comes (the
+// voucher redeemed), not "not known" at once. US and EMEA.
+TEST_F(KVRedemptionControllerTest, ASecondRedemptionWhileTheFirstIsOutSendsNothingAndIsToldItsAnswer) {
+  struct Market {
+    std::string code;
+    std::function<std::string(const KVVoucher&)> redemptionPath;
+  };
+  const Market markets[] = {
+      {"BDB-1001-REDM",
+       [](const KVVoucher& v) { return "v2/merchant_vouchers/vouchers/" + v.identifier().value_or("") + "/redemption"; }},
+      {"LH3M8X2R", [](const KVVoucher&) { return std::string("v2/DE/merchants/20001/redemptions_multi"); }},
+  };
+  for (const auto& market : markets) {
+    SCOPED_TRACE(market.code);
+    if (market.code == "LH3M8X2R") {
+      logInLindenhof();
+    } else {
+      logInOwner();
+    }
+    auto voucher = validate(market.code).voucher;
+    ASSERT_TRUE(voucher);
+    const std::string path = market.redemptionPath(*voucher);
+    KVRedemptionController other;
+    auto otherDelegate = std::make_shared<RecordingControllerDelegate>();
+    other.setDelegate(otherDelegate);
+    sandbox().clearRequests();
+    sandbox().script("POST", path, sandbox::Fault::delay(0.3));
+    delegate_->calls.clear();
+    controller_.redeemVoucher(voucher);
+    foundation::RunLoop::main().drain();
+    other.redeemVoucher(voucher);
+    foundation::RunLoop::main().drain();
+    EXPECT_TRUE(otherDelegate->calls.empty()) << "nothing told before the first answer";
+    settle([&] { return !otherDelegate->calls.empty() && !delegate_->calls.empty(); });
+    finishRequestsInFlight();
+    EXPECT_EQ(sandbox().requests("POST", path).size(), 1u) << "sent once";
+    ASSERT_EQ(delegate_->calls.size(), 1u);
+    EXPECT_EQ(delegate_->calls.front().kind, "redeemed");
+    ASSERT_EQ(otherDelegate->calls.size(), 1u);
+    EXPECT_EQ(otherDelegate->calls.front().kind, "redeemed");
+    ASSERT_TRUE(otherDelegate->calls.front().voucher);
+    EXPECT_TRUE(otherDelegate->calls.front().voucher->isValidStatusAfterRedemption());
+  }
+}
+
 // One tap sends one redemption. When its answer is lost, the back end is asked for the voucher's
 // state, and that is what the merchant is told.
 TEST_F(KVRedemptionControllerTest, ALostRedemptionAnswerIsSettledByTheVouchersState) {

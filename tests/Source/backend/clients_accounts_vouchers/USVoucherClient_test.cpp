@@ -5,6 +5,7 @@
 
 #include "Source/backend/KVEMEAVoucherAPIClient.h"
 #include "Source/backend/KVUSVoucherAPIClient.h"
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/KVVoucherAPIClient.h"
 #include "Source/backend/model/KVDeal.h"
 #include "Source/backend/model/KVOption.h"
@@ -677,6 +678,45 @@ TEST_F(USVoucherClientTest, FailedRedemptionsHandBackTheVoucher) {
   EXPECT_EQ(statusOf(outcome.get<1>()), 422);
   EXPECT_EQ(refunded->status(), "refunded");
   EXPECT_EQ(sandboxVoucher("5a1f0c3e-0010-4b6e-8c1a-000001000110")["redemption"]["status"], "refunded");
+}
+
+// A bill and tip edited again (another screen) while the first edit is still out: nothing goes
+// while it is out, and the second is told the first's answer when it asks the same totals; asking
+// other totals, the voucher is looked up once the first is answered (the first's totals found are
+// the merchant's own) and the new totals are sent over them.
+TEST_F(USVoucherClientTest, ASecondEditWhileTheFirstIsOutSendsNothingUntilItsAnswer) {
+  struct Case {
+    const char* name;
+    std::int64_t secondBill;
+    std::size_t puts;
+  };
+  const Case cases[] = {{"the same totals: told the first's answer", 4200, 1},
+                        {"other totals: looked up, then sent over the first's", 5000, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sandbox().reset();
+    KVUnsettledActions::shared().forgetAll();
+    logInOwner();
+    auto voucher = found("BDB-2001-USED");
+    ASSERT_TRUE(voucher);
+    sandbox().clearRequests();
+    sandbox().script("PUT", redemptionPath(kRedeemedUuid), sandbox::Fault::delay(0.3));
+    VoucherOutcome first;
+    VoucherOutcome second;
+    client()->editRedeemedVoucher(voucher, 4200, std::nullopt, first.callback());
+    foundation::RunLoop::main().drain();
+    client()->editRedeemedVoucher(voucher, c.secondBill, std::nullopt, second.callback());
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(second.calls, 0) << "nothing told while the first is out";
+    wait(second);
+    wait(first);
+    finishRequestsInFlight();
+    EXPECT_FALSE(first.get<1>());
+    EXPECT_FALSE(second.get<1>()) << "the second told done, not \"not known\"";
+    EXPECT_EQ(sandbox().requests("PUT", redemptionPath(kRedeemedUuid)).size(), c.puts);
+    EXPECT_EQ(voucher->amountSpentValue(), c.secondBill);
+    EXPECT_EQ(sandboxVoucher(kRedeemedUuid)["redemption"]["totalBill"], c.secondBill);
+  }
 }
 
 TEST_F(USVoucherClientTest, AnEditChangesBillAndTip) {
