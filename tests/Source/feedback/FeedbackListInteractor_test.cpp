@@ -412,7 +412,7 @@ TEST_F(FeedbackListInteractorTest, AWallClockStepMovesNoReplyCheckDeadline) {
     // Held long enough for the clock to be moved while it is on its way.
     sandbox().script("GET", ugcPath() + "/reviews", sandbox::Fault::delay(0.5));
     std::optional<KVActionState> state;
-    manager->requestReplyStateWithIdentifier("rv-10001-08", "Thank you.", true,
+    manager->requestReplyStateWithIdentifier("rv-10001-08", "Thank you.", true, std::nullopt,
                                              [&](KVActionState found, const std::optional<foundation::DomainError>&) {
                                                EXPECT_FALSE(state) << "one answer";
                                                state = found;
