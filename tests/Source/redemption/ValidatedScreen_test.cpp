@@ -1178,14 +1178,17 @@ TEST_P(RedeemThroughTheScreensTest, APressWhoseAnswerCannotTellIsToldAsTheRecord
     }
     KVBasicStore::setNilNumber(2, kLastRedemptionMode);
     redeemableAgain(c.voucher);
+    scriptRead(c);
     auto validated = validatedFor(c.voucher.code);
     ASSERT_TRUE(validated);
+    untilThePress(c);
     auto shown = validated->cellAt(0);
     ASSERT_TRUE(shown);
     sandbox().clearRequests();
     scriptFirstPress(c);
     const std::size_t warnings = events("SHOW_409_WARNING").size();
     ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+    afterThePress(c);
     const auto otherAt = whileLookUpPending(c);
     answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
     if (c.press == TablePress::kStaleThenOwn) {
@@ -1205,8 +1208,9 @@ TEST_P(RedeemThroughTheScreensTest, APressWhoseAnswerCannotTellIsToldAsTheRecord
     ASSERT_EQ(posts.size(), 1u);
     const auto held = redemptionHeld(c.voucher);
     EXPECT_TRUE(held.held) << "one redemption at the back end";
-    EXPECT_EQ(held.location, otherAt ? std::string(c.voucher.emea ? "other counter" : "merchant-ios-OTHER-COUNTER")
-                                     : locationSent(c.voucher, posts[0]));
+    EXPECT_EQ(held.location, c.press == TablePress::kAnotherCounter
+                                 ? std::string(c.voucher.emea ? "other counter" : "merchant-ios-OTHER-COUNTER")
+                                 : locationSent(c.voucher, posts[0]));
     auto alert = ui::Interaction::visibleAlert();
     const std::string snapshotName = std::string("validated-table-") + (c.voucher.emea ? "emea-" : "us-") +
                                      std::to_string(static_cast<int>(c.press));

@@ -487,14 +487,17 @@ TEST_P(ClassicUnknownOutcomeTest, RedeemNowWhoseAnswerCannotTellIsToldAsTheRecor
       logInOwner();
     }
     redeemableAgain(c.voucher);
+    scriptRead(c);
     // The EMEA code screen's one button looks the voucher up.
     enterCode(c.voucher.code, c.voucher.emea);
     answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
     auto valid = topAs<KVValidatedValidViewController>();
     ASSERT_TRUE(valid);
+    untilThePress(c);
     sandbox().clearRequests();
     scriptFirstPress(c);
     ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
+    afterThePress(c);
     const auto otherAt = whileLookUpPending(c);
     answerRedemption();
     if (c.press == TablePress::kStaleThenOwn) {
@@ -512,8 +515,9 @@ TEST_P(ClassicUnknownOutcomeTest, RedeemNowWhoseAnswerCannotTellIsToldAsTheRecor
     ASSERT_EQ(posts.size(), 1u);
     const auto held = redemptionHeld(c.voucher);
     EXPECT_TRUE(held.held) << "one redemption at the back end";
-    EXPECT_EQ(held.location, otherAt ? std::string(c.voucher.emea ? "other counter" : "merchant-ios-OTHER-COUNTER")
-                                     : locationSent(c.voucher, posts[0]));
+    EXPECT_EQ(held.location, c.press == TablePress::kAnotherCounter
+                                 ? std::string(c.voucher.emea ? "other counter" : "merchant-ios-OTHER-COUNTER")
+                                 : locationSent(c.voucher, posts[0]));
     const std::string snapshotName = std::string("redeem-now-table-") + (c.voucher.emea ? "emea-" : "us-") +
                                      std::to_string(static_cast<int>(c.press));
     auto update = topAs<KVValidatedBillUpdateViewController>();
