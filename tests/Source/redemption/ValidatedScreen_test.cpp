@@ -1167,6 +1167,10 @@ TEST_P(RedeemThroughTheScreensTest, EachDemoVoucherShowsItsStatusOrItsError) {
 // finds the merchant's own redemption, one at the back end; the merchant's own redemption answered 504
 // is theirs. A record that cannot say whose (a location text other devices store too; EMEA, whose
 // record holds a date alone) is told as it holds the redemption, then read as redeemed.
+// The merchant's own redemption is never told as another's when the back end's answers disagree
+// on the time (the read that found the voucher not redeemed, or the look-up, dated ahead of the
+// clock that stamps the record, or in 2100) or this machine's wall clock steps between the press
+// and the look-up; this device's redemption a day before is never this press's.
 TEST_P(RedeemThroughTheScreensTest, APressWhoseAnswerCannotTellIsToldAsTheRecordHoldsIt) {
   for (const auto& c : redemptionTableAcrossClocks()) {
     SCOPED_TRACE(c.name);
