@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "Source/backend/KVAPI.h"
@@ -148,8 +147,10 @@ inline std::vector<TableCase> redemptionTableAcrossDates() {
   const TableVoucher emea{true, "LH3M8X2R", ""};
   const std::string in2100 = "Fri, 01 Jan 2100 00:00:00 GMT";
   std::vector<TableCase> rows;
-  for (const auto& [voucher, told] : {std::pair{us, TableTold::kRedeemed}, std::pair{emea, TableTold::kUnclear}}) {
+  for (const auto& voucher : {us, emea}) {
     const std::string market = voucher.emea ? "EMEA, own, " : "US, own, ";
+    // EMEA: a date alone, after the press; whose, the record cannot tell.
+    const TableTold told = voucher.emea ? TableTold::kUnclear : TableTold::kRedeemed;
     const auto own = [&](const std::string& name) {
       return TableCase{market + name, voucher, TablePress::kOwnAnsweredLate, told};
     };
