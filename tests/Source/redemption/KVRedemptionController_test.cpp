@@ -18,6 +18,7 @@
 #include "Source/shell/KVLocalizationManager.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/net/Errors.h"
 #include "sandbox/routes/MerchantScope.h"
 #include "tests/Source/redemption/RedemptionTestSupport.h"
@@ -640,8 +641,11 @@ TEST_F(KVRedemptionControllerTest, APressReadAsNotRedeemedStaysOpenForTheNextPre
 // When neither the answer nor the voucher's state says what became of a redemption, the merchant
 // is told that the outcome is not known (never that it failed). Their retry looks the record up
 // first; read before it is up to date (not redeemed) it is sent, refused as already redeemed, and
-// that refusal is checked against the back end and is the redemption they made.
+// that refusal is checked against the back end and is the redemption they made: the record is
+// read against the first press, the earlier on this machine's monotonic clock, however long the
+// merchant took and wherever the wall clock stepped in between.
 TEST_F(KVRedemptionControllerTest, AnUnknownRedemptionIsToldSoAndALaterRefusalIsCheckedFirst) {
+  startDeviceAndBackEndClocksAtNow();
   logInOwner();
   auto voucher = validate("BDB-1004-REDM").voucher;
   ASSERT_TRUE(voucher);
@@ -659,8 +663,11 @@ TEST_F(KVRedemptionControllerTest, AnUnknownRedemptionIsToldSoAndALaterRefusalIs
   ASSERT_TRUE(call.error->underlyingError());
   EXPECT_EQ(net::statusCode(*call.error->underlyingError()), 504);
 
-  // The merchant tries again: the record, not up to date yet, reads not redeemed; the back end
-  // refuses, having made the first one.
+  // Half a minute later, with this machine's wall clock set back a minute meanwhile, the merchant
+  // tries again: the record, not up to date yet, reads not redeemed; the back end refuses, having
+  // made the first one.
+  settle(30.0);
+  foundation::RunLoop::main().stepWallClock(-60);
   sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(200, table.staleLookUp()));
   call = redeem(voucher);
   EXPECT_EQ(call.kind, "redeemed");
