@@ -21,6 +21,9 @@ struct Fault {
     TrickleAfterHandling,  // let the route do its work, then send its answer a byte at a time,
                            // `seconds` of real time apart: `count` spaces (which JSON readers
                            // skip) before its body, so that a short answer trickles too
+    Dated,  // answer as usual, with a "Date" `seconds` from the server's clock, or `body` as the
+            // "Date" when it is not empty (one node of a back end whose clock runs apart, or a
+            // wrong one); the times the route records keep the server's clock
   };
 
   Kind kind = Kind::Status;
@@ -44,6 +47,8 @@ struct Fault {
   static Fault trickleAfterHandling(double secondsApart, unsigned long spaces) {
     return Fault{Kind::TrickleAfterHandling, 0, {}, secondsApart, {}, spaces};
   }
+  static Fault datedApart(double seconds) { return Fault{Kind::Dated, 0, {}, seconds, {}, 0}; }
+  static Fault datedAs(std::string date) { return Fault{Kind::Dated, 0, std::move(date), 0, {}, 0}; }
   // `location` as sent: an absolute URL, or a path the client resolves against the request's.
   static Fault redirect(int status, std::string location) {
     return Fault{Kind::Redirect, status, {}, 0, std::move(location), 0};

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -400,9 +401,17 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
   Reply reply;
   // Set when the route's answer is to trickle out.
   std::optional<Fault> trickle;
+  // Set when the answer's Date is to be another than the server's clock.
+  std::optional<Fault> dated;
   auto finish = [&] {
     // Every answer carries the back end's time, read once the route has done its work.
-    res.set_header("Date", formatHTTPDate(nowSeconds()));
+    if (!dated) {
+      res.set_header("Date", formatHTTPDate(nowSeconds()));
+    } else if (!dated->body.empty()) {
+      res.set_header("Date", dated->body);
+    } else {
+      res.set_header("Date", formatHTTPDate(nowSeconds() + static_cast<std::int64_t>(std::llround(dated->seconds))));
+    }
     if (auto requestId = record.header("X-Request-Id")) res.set_header("X-Request-Id", *requestId);
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     res.status = reply.status;
@@ -460,6 +469,9 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
         break;
       case Fault::Kind::TrickleAfterHandling:
         trickle = fault;
+        break;
+      case Fault::Kind::Dated:
+        dated = fault;
         break;
       case Fault::Kind::Delay:
         std::this_thread::sleep_for(std::chrono::duration<double>(fault->seconds));

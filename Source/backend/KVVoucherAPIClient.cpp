@@ -9,6 +9,7 @@
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/MTMerchantData.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/net/Response.h"
 
 std::shared_ptr<KVVoucherAPIClient> KVAPI::voucherClient() { return clientForClass<KVVoucherAPIClient>(); }
@@ -82,5 +83,5 @@ void KVVoucherAPIClient::kv_noteAnswerTime(const KVVoucher& voucher, const Task&
   // An answer without a readable Date leaves the voucher's latest read without a time: an older
   // answer's would not be the latest read's.
   answerTimes()[*identifier] =
-      backEnd ? std::optional<AnswerTime>(AnswerTime{*backEnd, foundation::Date::now()}) : std::nullopt;
+      backEnd ? std::optional<AnswerTime>(AnswerTime{*backEnd, foundation::RunLoop::main().uptime()}) : std::nullopt;
 }

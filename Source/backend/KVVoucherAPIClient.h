@@ -67,11 +67,13 @@ class KVVoucherAPIClient : public KVAPIClient {
   static std::optional<std::string> verifiedDealId(const KVVoucher& voucher);
 
   // When the latest answer that read a voucher was made, by the back end's own clock (the
-  // answer's Date), and when it came, by this machine's: a record's time is read against the
-  // first, never against this machine's clock, which may differ from the back end's by minutes.
+  // answer's Date), and when it came, on this machine's monotonic clock (RunLoop::uptime): a
+  // record's time is read against the first, never against this machine's wall clock, which may
+  // differ from the back end's by minutes and may step; the second only measures intervals on
+  // this machine (a press to that answer).
   struct AnswerTime {
     foundation::Date backEnd;
-    foundation::Date received;
+    double received = 0;
   };
   // Of the latest answer that read the voucher (by its identifier, for this run); nothing when
   // that answer carried no readable Date, or no answer read it. Main thread only.

@@ -60,22 +60,23 @@ void reportValidation(const DelegateSlot& slot, const std::shared_ptr<KVVoucher>
 }
 
 // The presses of a voucher whose outcome the back end's record has not settled yet: when the
-// first was made (by this machine's clock), when the back end last read the voucher as not
-// redeemed before it (by the back end's clock, when its answer said), and the location texts they
-// sent, each with whether it names this device alone (the merchant may have changed the stored
-// text between two presses).
+// first was made (on this machine's monotonic clock), the read before it that found the voucher
+// not redeemed (its Date by the back end's clock and when it came on the monotonic clock, when
+// its answer said), and the location texts they sent, each with whether it names this device
+// alone (the merchant may have changed the stored text between two presses).
 struct OpenPress {
-  foundation::Date pressedAt;
-  std::optional<foundation::Date> notRedeemedAt;
+  double pressedAt = 0;
+  std::optional<KVVoucherAPIClient::AnswerTime> notRedeemed;
   std::map<std::string, bool> notes;
 };
 
 // The record may hold any open press of the voucher: dated from the earliest (the back end's
-// time before it bounds every later press too), at any location text they sent.
+// time before it bounds every later press too), at any location text they sent. The earliest
+// press keeps its own read: a press and a read of two presses would measure nothing.
 void mergeEarlier(OpenPress& press, const OpenPress& earlier) {
-  if (earlier.pressedAt.timeIntervalSince1970() <= press.pressedAt.timeIntervalSince1970()) {
+  if (earlier.pressedAt <= press.pressedAt) {
     press.pressedAt = earlier.pressedAt;
-    press.notRedeemedAt = earlier.notRedeemedAt;
+    press.notRedeemed = earlier.notRedeemed;
   }
   press.notes.insert(earlier.notes.begin(), earlier.notes.end());
 }
@@ -112,60 +113,87 @@ KVError redeemedElsewhereError(const KVVoucher& found) {
                  KVLocalizedFormat("redemption_redeemed_elsewhere_date_message", {when}));
 }
 
+// kUnplaced: this device's, but nothing placed the press on the back end's clock.
+// kTimesDisagree: this device's, dated before the press by the back end's answers, but by no more
+// than its own clocks may disagree: this press's or the device's earlier one.
+enum class Whose { kThisPress, kAnother, kCannotTell, kUnplaced, kTimesDisagree };
+
 // A redemption in the record that may be this press's or another's: what the record holds.
-// `unplaced`: this device's, but nothing placed the press on the back end's clock.
-KVError unclearRedemptionError(const KVVoucher& found, bool unplaced) {
+KVError unclearRedemptionError(const KVVoucher& found, Whose whose) {
   const std::string when = whenText(found.usageDate());
   const std::string through = KVLocalizedString(KVLiteralMapper::sourceTypeForKey(found.sourceType()));
   const std::string where = found.redemptionLocation().value_or("");
   // A stored empty location text sends none: the record names no place to show.
   const std::string message =
-      found.voucherTypeValue() != 0 ? KVLocalizedFormat("redemption_record_unclear_date_message", {when})
-      : unplaced                    ? KVLocalizedFormat("redemption_record_unclear_time_message", {when, through})
-      : where.empty()               ? KVLocalizedFormat("redemption_record_unclear_nowhere_message", {when, through})
-                                    : KVLocalizedFormat("redemption_record_unclear_message", {when, through, where});
+      found.voucherTypeValue() != 0  ? KVLocalizedFormat("redemption_record_unclear_date_message", {when})
+      : whose == Whose::kUnplaced    ? KVLocalizedFormat("redemption_record_unclear_time_message", {when, through})
+      : whose == Whose::kTimesDisagree ? KVLocalizedFormat("redemption_record_unclear_times_message", {when, through})
+      : where.empty()                ? KVLocalizedFormat("redemption_record_unclear_nowhere_message", {when, through})
+                                     : KVLocalizedFormat("redemption_record_unclear_message", {when, through, where});
   return KVError(KVRedemptionController::kRedemptionUnclearErrorCode,
                  KVLocalizedString("redemption_record_unclear_title"), message);
 }
 
-// kUnplaced: this device's, but nothing placed the press on the back end's clock.
-enum class Whose { kThisPress, kAnother, kCannotTell, kUnplaced };
-
-// The earliest time by the back end's clock that a record of the press's redemption can carry,
-// never from this machine's clock alone: the back-end time of the read before the press that
-// found the voucher not redeemed, and the press placed on the back end's clock by the look-up's
-// answer (its Date less this machine's time when it came; the press was before both). Each less
-// kClockTolerance. Nothing when neither is known.
+// The press placed on the back end's clock, never from this machine's wall clock: from the read
+// before it that found the voucher not redeemed (its Date and the interval on this machine's
+// monotonic clock from its arrival to the press), and from the look-up's answer (its Date less
+// the interval from the press to its arrival). A Date is made before its answer arrives, so each
+// is a time the press came no earlier than; two nodes of the back end may disagree, or an answer's
+// Date be wrong, so the earlier of the two is taken: one answer's Date never outweighs the other.
+// Less kClockTolerance; nothing when neither is known.
 std::optional<double> earliestRecordTime(const OpenPress& press,
                                          const std::optional<KVVoucherAPIClient::AnswerTime>& lookUp) {
   std::optional<double> earliest;
-  if (press.notRedeemedAt) earliest = press.notRedeemedAt->timeIntervalSince1970();
-  if (lookUp) {
-    const double offset = lookUp->backEnd.timeIntervalSince(lookUp->received);
-    const double pressed = std::floor(press.pressedAt.timeIntervalSince1970() + offset);
-    earliest = earliest ? std::max(*earliest, pressed) : pressed;
+  const auto place = [&earliest](double at) { earliest = earliest ? std::min(*earliest, at) : at; };
+  if (press.notRedeemed) {
+    place(press.notRedeemed->backEnd.timeIntervalSince1970() + (press.pressedAt - press.notRedeemed->received));
   }
-  if (earliest) *earliest -= KVRedemptionController::kClockTolerance;
+  if (lookUp) place(lookUp->backEnd.timeIntervalSince1970() - (lookUp->received - press.pressedAt));
+  if (earliest) *earliest = std::floor(*earliest) - KVRedemptionController::kClockTolerance;
   return earliest;
 }
 
-// Whose redemption the record holds. One dated before the earliest time this press's can carry
-// is another's. US: the merchant app's, at a location text the open presses sent, dated on the
-// back end's clock within this press's reach: theirs when that text names this device; else
-// nobody can tell (also when nothing places the press on the back end's clock). EMEA: the record
-// holds a date alone: after that time nobody can tell.
+// Whether a record's time shows the back end's clocks disagreeing rather than a redemption before
+// the press: dated before the read that found the voucher not redeemed, by no more than those
+// clocks may disagree. That read would have seen a redemption made before it.
+bool datedBeforeTheNotRedeemedRead(double at, const OpenPress& press) {
+  if (!press.notRedeemed) return false;
+  const double read = press.notRedeemed->backEnd.timeIntervalSince1970();
+  return at < read && at >= read - KVRedemptionController::kBackEndClockDisagreement;
+}
+
+// Whose redemption the record holds. US: one through another channel, or at a location text no
+// open press sent, is another's, whenever it is dated. At a text that names this device alone:
+// dated from the press on, this press's; dated a little before (within what the back end's own
+// clocks may disagree by), nobody can tell; long before, the device's earlier redemption (a
+// voucher presented again after a stale read), never this press's. A record that holds a date
+// alone (EMEA), or a location text other devices store too: from the press on, nobody can tell;
+// dated between the read that found it not redeemed and the press (or long before), another's;
+// dated a little before that read, the back end's clocks disagree: nobody can tell. A record is
+// read as before the press only when both the read and the look-up placed the press.
 Whose whoseRedemption(const KVVoucher& found, const OpenPress& press,
                       const std::optional<KVVoucherAPIClient::AnswerTime>& lookUp) {
-  const auto at = found.usageDate();
-  const auto earliest = earliestRecordTime(press, lookUp);
-  if (at && earliest && at->timeIntervalSince1970() < *earliest) return Whose::kAnother;
-  if (found.voucherTypeValue() != 0) return Whose::kCannotTell;
-  const auto sent = press.notes.find(found.redemptionLocation().value_or(""));
-  if (found.sourceType() != std::optional<std::string>("merchant-mobile") || sent == press.notes.end()) {
-    return Whose::kAnother;
+  bool namesDevice = false;
+  if (found.voucherTypeValue() == 0) {
+    const auto sent = press.notes.find(found.redemptionLocation().value_or(""));
+    if (found.sourceType() != std::optional<std::string>("merchant-mobile") || sent == press.notes.end()) {
+      return Whose::kAnother;
+    }
+    namesDevice = sent->second;
   }
-  if (!sent->second) return Whose::kCannotTell;
-  return at && earliest ? Whose::kThisPress : Whose::kUnplaced;
+  const auto usage = found.usageDate();
+  const auto earliest = earliestRecordTime(press, lookUp);
+  if (!usage || !earliest) return namesDevice ? Whose::kUnplaced : Whose::kCannotTell;
+  const double at = usage->timeIntervalSince1970();
+  if (at >= *earliest) return namesDevice ? Whose::kThisPress : Whose::kCannotTell;
+  // Before the press by both placements: one answer's Date alone may be wrong (a year 2100).
+  const bool bothPlaced = press.notRedeemed && lookUp;
+  const bool disagree = datedBeforeTheNotRedeemedRead(at, press);
+  if (namesDevice) {
+    const bool near = at >= *earliest - KVRedemptionController::kBackEndClockDisagreement;
+    return bothPlaced && !near && !disagree ? Whose::kAnother : Whose::kTimesDisagree;
+  }
+  return bothPlaced && !disagree ? Whose::kAnother : Whose::kCannotTell;
 }
 
 // The look-up of a voucher's state: redeemed by this press is the redemption made; redeemed
@@ -200,9 +228,9 @@ KVOutcomeCheck::StateCheck redemptionCheck(const std::shared_ptr<KVVoucherAPICli
           voucher->setAmountSpent(keptBill);
           voucher->setTipAmount(keptTip);
           if (redeemed) {
-            if (whose == Whose::kCannotTell || whose == Whose::kUnplaced) {
+            if (whose != Whose::kAnother) {
               foundation::Log::warning("a redemption's record cannot tell whether it is this press's");
-              done(KVActionState::kOtherwise, unclearRedemptionError(*found, whose == Whose::kUnplaced));
+              done(KVActionState::kOtherwise, unclearRedemptionError(*found, whose));
             } else {
               foundation::Log::warning("a redemption's record holds another redemption");
               done(KVActionState::kOtherwise, redeemedElsewhereError(*found));
@@ -372,12 +400,10 @@ void KVRedemptionController::redeemVoucher(const std::shared_ptr<KVVoucher>& vou
   }
   // What the record must show for a redemption to be this press's. The voucher's latest read,
   // when it found it not redeemed, is the back end's time before the press.
-  std::optional<foundation::Date> notRedeemedAt;
-  if (voucher && !voucher->isRedeemed()) {
-    if (const auto read = KVVoucherAPIClient::answerTime(*voucher)) notRedeemedAt = read->backEnd;
-  }
-  auto press = std::make_shared<OpenPress>(OpenPress{
-      foundation::Date::now(), notRedeemedAt, {{client->deviceLocation(), client->deviceLocationNamesDevice()}}});
+  std::optional<KVVoucherAPIClient::AnswerTime> notRedeemed;
+  if (voucher && !voucher->isRedeemed()) notRedeemed = KVVoucherAPIClient::answerTime(*voucher);
+  auto press = std::make_shared<OpenPress>(OpenPress{foundation::RunLoop::main().uptime(), notRedeemed,
+                                                     {{client->deviceLocation(), client->deviceLocationNamesDevice()}}});
   // The voucher the redemption's answer brought, and the one the look-up read (none: not read
   // since this press was sent).
   auto answered = std::make_shared<std::shared_ptr<KVVoucher>>();

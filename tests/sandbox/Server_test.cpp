@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Errors.h"
@@ -156,6 +158,63 @@ TEST_F(SandboxServerTest, EveryAnswerCarriesItsClocksTimeAndTheTimesItRecordsFol
     });
     ASSERT_TRUE(redeemedAt);
     EXPECT_NEAR(static_cast<double>(*redeemedAt), now, 3.0);
+  }
+}
+
+// One answer's Date can run apart from the clock that stamps the records, or read a given text
+// (one node of a back end ahead of another, or a wrong one): the route still does its work, by
+// the server's own clock, and only the next answer is dated so.
+TEST_F(SandboxServerTest, OneAnswersDateRunsApartFromTheRecordsClock) {
+  const std::string token = issueToken();
+  const std::string uuid = "5a1f0c3e-0001-4b6e-8c1a-000001000101";
+  const std::string redemption = "v2/merchant_vouchers/vouchers/" + uuid + "/redemption";
+  struct Case {
+    const char* name;
+    sandbox::Fault fault;
+    std::optional<double> dateFromNow;  // none: the text below
+    const char* text;
+  };
+  const Case cases[] = {
+      {"30 s ahead", sandbox::Fault::datedApart(30), 30.0, ""},
+      {"5 s behind", sandbox::Fault::datedApart(-5), -5.0, ""},
+      {"a wrong one", sandbox::Fault::datedAs("Fri, 01 Jan 2100 00:00:00 GMT"), std::nullopt,
+       "Fri, 01 Jan 2100 00:00:00 GMT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sandbox().data().update([&](Json& data) {
+      for (auto& entry : data["vouchers"]) {
+        if (entry.value("uuid", "") == uuid) entry["redemption"] = {{"status", "redeemable"}};
+      }
+    });
+    sandbox().script("POST", redemption, c.fault);
+    net::Request redeem(baseURL() + redemption + "?client_id=c", "POST");
+    redeem.setHeader("Authorization", "OAuth " + token);
+    redeem.setHeader("Content-Type", "application/json");
+    redeem.setBody(Json{{"sourceType", "merchant-mobile"}, {"notes", "merchant-ios-D"}}.dump());
+    const double now = static_cast<double>(sandbox::nowSeconds());
+    const Answer answer = send(redeem);
+    ASSERT_TRUE(answer.response);
+    EXPECT_EQ(answer.status, 200) << "the route did its work";
+    if (c.dateFromNow) {
+      const auto date = answer.response->date();
+      ASSERT_TRUE(date);
+      EXPECT_NEAR(date->timeIntervalSince1970(), now + *c.dateFromNow, 2.0);
+    } else {
+      EXPECT_EQ(answer.response->headerValue("Date"), std::optional<std::string>(c.text));
+    }
+    std::optional<std::int64_t> redeemedAt;
+    sandbox().data().read([&](const Json& data) {
+      for (const auto& entry : data["vouchers"]) {
+        if (entry.value("uuid", "") == uuid) redeemedAt = sandbox::parseZ(entry["redemption"].value("redeemedAt", ""));
+      }
+    });
+    ASSERT_TRUE(redeemedAt);
+    EXPECT_NEAR(static_cast<double>(*redeemedAt), now, 2.0) << "recorded by the server's own clock";
+    const Answer next = send(net::Request(baseURL() + "nowhere", "GET"));
+    ASSERT_TRUE(next.response && next.response->date());
+    EXPECT_NEAR(next.response->date()->timeIntervalSince1970(), static_cast<double>(sandbox::nowSeconds()), 2.0)
+        << "the next answer is dated by the server's clock";
   }
 }
 

@@ -18,6 +18,7 @@
 #include "Source/shell/KVLocalizationManager.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/net/Errors.h"
 #include "sandbox/routes/MerchantScope.h"
 #include "tests/Source/redemption/RedemptionTestSupport.h"
@@ -478,12 +479,16 @@ TEST_F(KVRedemptionControllerTest, AGatewaysStatusAfterTheBackEndRedeemedIsTheRe
 }
 
 // A redemption the record holds counts as this press's only when its source, its location (the
-// text this press sent, naming this device) and its time (not before the press) say so; any other
-// is a redemption made elsewhere, with the record's time and source on the voucher; one at a
-// location text the merchant stored (other devices may store it too) cannot be told from this
-// press's. The press's 504 never reached the back end: whatever the record holds is not its. The
-// same whether the back end's clock is the device's, behind it or ahead of it: times are the back
-// end's, on the manual clock.
+// text this press sent, naming this device) and its time (not before the press) say so; another
+// channel's or another device's is a redemption made elsewhere, with the record's time and source
+// on the voucher; one at a location text the merchant stored (other devices may store it too)
+// cannot be told from this press's. A record dated before the read that found the voucher not
+// redeemed shows the back end's clocks disagreeing, never a redemption made before: this
+// device's, or at a stored text, nobody can tell; this device's a day before is its earlier
+// redemption, and one at a stored text between that read and the press is another's. The press's
+// 504 never reached the back end: whatever the record holds is not its. The same whether the back
+// end's clock is the device's, behind it or ahead of it: times are the back end's, on the manual
+// clock.
 TEST_F(KVRedemptionControllerTest, WhoseRedemptionTheRecordHoldsDecidesTheOutcome) {
   enum class Told { kRedeemed, kElsewhere, kUnclear };
   struct Case {
@@ -494,16 +499,27 @@ TEST_F(KVRedemptionControllerTest, WhoseRedemptionTheRecordHoldsDecidesTheOutcom
     std::optional<std::string> storedLocation;
     Told told;
     const char* says = "";  // what the message says of the place, when the record cannot tell
+    double readBeforePress = 0;  // seconds from the read that found it not redeemed to the press
   };
+  const char* disagree = "The server's own times do not agree";
   const Case cases[] = {
       {"this device, after the press", "merchant-mobile", std::nullopt, 0, std::nullopt, Told::kRedeemed},
-      {"this device, a minute before", "merchant-mobile", std::nullopt, -60, std::nullopt, Told::kElsewhere},
+      {"this device, a minute before", "merchant-mobile", std::nullopt, -60, std::nullopt, Told::kUnclear, disagree},
       {"this device, before the voucher was read as not redeemed", "merchant-mobile", std::nullopt, -10, std::nullopt,
-       Told::kElsewhere},
+       Told::kUnclear, disagree},
+      {"this device, between the read and the press", "merchant-mobile", std::nullopt, -6, std::nullopt,
+       Told::kUnclear, disagree, 10},
+      {"this device, a day before", "merchant-mobile", std::nullopt, -86400, std::nullopt, Told::kElsewhere},
       {"the merchant website", "merchant-web", std::nullopt, 0, std::nullopt, Told::kElsewhere},
       {"another device", "merchant-mobile", "merchant-ios-OTHER-DEVICE", 0, std::nullopt, Told::kElsewhere},
+      {"another device, before the read", "merchant-mobile", "merchant-ios-OTHER-DEVICE", -60, std::nullopt,
+       Told::kElsewhere},
       {"a stored location", "merchant-mobile", "Front desk", 0, "Front desk", Told::kUnclear, "at “Front desk”"},
-      {"a stored location, before", "merchant-mobile", "Front desk", -60, "Front desk", Told::kElsewhere},
+      {"a stored location, before the read", "merchant-mobile", "Front desk", -60, "Front desk", Told::kUnclear,
+       "at “Front desk”"},
+      {"a stored location, between the read and the press", "merchant-mobile", "Front desk", -6, "Front desk",
+       Told::kElsewhere, "", 10},
+      {"a stored location, a day before", "merchant-mobile", "Front desk", -86400, "Front desk", Told::kElsewhere},
       // A stored empty text sends no location: the record names no place.
       {"a stored empty location", "merchant-mobile", "", 0, "", Told::kUnclear, "with no location"},
   };
@@ -520,6 +536,7 @@ TEST_F(KVRedemptionControllerTest, WhoseRedemptionTheRecordHoldsDecidesTheOutcom
       auto voucher = validate(table.code).voucher;
       ASSERT_TRUE(voucher);
       ASSERT_FALSE(voucher->isRedeemed());
+      if (c.readBeforePress > 0) settle(c.readBeforePress);
       const std::int64_t at = sandbox::nowSeconds() + c.secondsFromPress;
       const std::string location = c.location.value_or(KVAPI::voucherClient()->deviceLocation());
       sandbox().data().update([&](foundation::Json& data) {
@@ -670,8 +687,11 @@ TEST_F(KVRedemptionControllerTest, APressReadAsNotRedeemedStaysOpenForTheNextPre
 // When neither the answer nor the voucher's state says what became of a redemption, the merchant
 // is told that the outcome is not known (never that it failed). Their retry looks the record up
 // first; read before it is up to date (not redeemed) it is sent, refused as already redeemed, and
-// that refusal is checked against the back end and is the redemption they made.
+// that refusal is checked against the back end and is the redemption they made: the record is
+// read against the first press, the earlier on this machine's monotonic clock, however long the
+// merchant took and wherever the wall clock stepped in between.
 TEST_F(KVRedemptionControllerTest, AnUnknownRedemptionIsToldSoAndALaterRefusalIsCheckedFirst) {
+  startDeviceAndBackEndClocksAtNow();
   logInOwner();
   auto voucher = validate("BDB-1004-REDM").voucher;
   ASSERT_TRUE(voucher);
@@ -689,8 +709,11 @@ TEST_F(KVRedemptionControllerTest, AnUnknownRedemptionIsToldSoAndALaterRefusalIs
   ASSERT_TRUE(call.error->underlyingError());
   EXPECT_EQ(net::statusCode(*call.error->underlyingError()), 504);
 
-  // The merchant tries again: the record, not up to date yet, reads not redeemed; the back end
-  // refuses, having made the first one.
+  // Half a minute later, with this machine's wall clock set back a minute meanwhile, the merchant
+  // tries again: the record, not up to date yet, reads not redeemed; the back end refuses, having
+  // made the first one.
+  settle(30.0);
+  foundation::RunLoop::main().stepWallClock(-60);
   sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(200, table.staleLookUp()));
   call = redeem(voucher);
   EXPECT_EQ(call.kind, "redeemed");

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVVoucherAPIClient.h"
 #include "Source/backend/model/KVVoucher.h"
 #include "Source/redemption/KVRedemptionControllerDelegate.h"
 #include "Source/tracking/Tracking.h"
@@ -92,6 +94,8 @@ enum class TablePress {
   kOwnAnsweredLate,      // 504 after the back end redeemed
   kOwnAtSharedLocation,  // the same, with a location text the merchant stored (other devices may too)
   kOwnAnswerLost,        // the connection closed after the back end redeemed
+  kOwnLongBefore,        // this device redeemed the voucher a day before and the read missed it
+                         // (a voucher presented again); 504 before the back end
 };
 // What the merchant is told in the end: the redemption made; a voucher redeemed before (as the
 // back end's refusal of a used voucher tells it); what the record holds, which cannot say whose.
@@ -103,20 +107,80 @@ struct TableCase {
   TableTold told;
   // Seconds the back end's clock is from the device's (negative: behind).
   double backEndClock = 0;
+  // Seconds of the manual clock from the read that found the voucher not redeemed to the press.
+  double readBeforePress = 0;
+  // Seconds that the Date of that read, and of the look-up after the press, run from the clock
+  // that stamps the record (one node of the back end apart from another); or the look-up's Date
+  // as this text (a wrong one).
+  double readDateApart = 0;
+  double lookUpDateApart = 0;
+  std::string lookUpDate = {};
+  // Seconds this machine's wall clock steps by between the press and the look-up's answer.
+  double wallClockStep = 0;
 };
+
+// Another counter redeems this long before the press, after the read that found the voucher not
+// redeemed (which comes kAnotherCounterRead before the press).
+inline constexpr std::int64_t kAnotherCounterBeforePress = 6;
+inline constexpr double kAnotherCounterRead = 10;
 
 inline std::vector<TableCase> redemptionTable() {
   const TableVoucher us{false, "BDB-1001-REDM", "5a1f0c3e-0001-4b6e-8c1a-000001000101"};
   const TableVoucher emea{true, "LH3M8X2R", ""};
   return {
-      {"US, another counter", us, TablePress::kAnotherCounter, TableTold::kAlreadyRedeemed},
+      {"US, another counter", us, TablePress::kAnotherCounter, TableTold::kAlreadyRedeemed, 0, kAnotherCounterRead},
       {"US, stale record then own", us, TablePress::kStaleThenOwn, TableTold::kRedeemed},
       {"US, own answered late", us, TablePress::kOwnAnsweredLate, TableTold::kRedeemed},
       {"US, own at a shared location", us, TablePress::kOwnAtSharedLocation, TableTold::kUnclear},
-      {"EMEA, another counter", emea, TablePress::kAnotherCounter, TableTold::kAlreadyRedeemed},
+      {"EMEA, another counter", emea, TablePress::kAnotherCounter, TableTold::kAlreadyRedeemed, 0, kAnotherCounterRead},
       {"EMEA, stale record then own", emea, TablePress::kStaleThenOwn, TableTold::kUnclear},
       {"EMEA, own answered late", emea, TablePress::kOwnAnsweredLate, TableTold::kUnclear},
   };
+}
+
+// The merchant's own redemption while the back end's answers disagree on the time, or this
+// machine's wall clock steps: never told as another's. US: this press's; EMEA, whose record holds
+// a date alone: what the record holds. This device's redemption a day before is never this
+// press's.
+inline std::vector<TableCase> redemptionTableAcrossDates() {
+  const TableVoucher us{false, "BDB-1001-REDM", "5a1f0c3e-0001-4b6e-8c1a-000001000101"};
+  const TableVoucher emea{true, "LH3M8X2R", ""};
+  const std::string in2100 = "Fri, 01 Jan 2100 00:00:00 GMT";
+  std::vector<TableCase> rows;
+  for (const auto& voucher : {us, emea}) {
+    const std::string market = voucher.emea ? "EMEA, own, " : "US, own, ";
+    // EMEA: a date alone, after the press; whose, the record cannot tell.
+    const TableTold told = voucher.emea ? TableTold::kUnclear : TableTold::kRedeemed;
+    const auto own = [&](const std::string& name) {
+      return TableCase{market + name, voucher, TablePress::kOwnAnsweredLate, told};
+    };
+    for (const double ahead : {5.0, 30.0}) {
+      auto row = own("the read's Date " + std::to_string(static_cast<int>(ahead)) + " s ahead");
+      row.readDateApart = ahead;
+      rows.push_back(row);
+    }
+    for (const double ahead : {4.0, 30.0}) {
+      auto row = own("the look-up's Date " + std::to_string(static_cast<int>(ahead)) + " s ahead");
+      row.lookUpDateApart = ahead;
+      rows.push_back(row);
+    }
+    auto wrong = own("the look-up's Date in 2100");
+    wrong.lookUpDate = in2100;
+    rows.push_back(wrong);
+    for (const double step : {-60.0, 60.0}) {
+      auto row = own(std::string("the wall clock stepped ") + (step < 0 ? "back" : "forward") + " 60 s");
+      row.wallClockStep = step;
+      rows.push_back(row);
+    }
+    auto behind = own("the back end's clock 60 s behind");
+    behind.backEndClock = -60;
+    rows.push_back(behind);
+    rows.push_back({std::string(voucher.emea ? "EMEA" : "US") + ", another counter 6 s before the press", voucher,
+                    TablePress::kAnotherCounter, TableTold::kAlreadyRedeemed, 0, kAnotherCounterRead});
+    rows.push_back({std::string(voucher.emea ? "EMEA" : "US") + ", this device a day before", voucher,
+                    TablePress::kOwnLongBefore, TableTold::kAlreadyRedeemed});
+  }
+  return rows;
 }
 
 // The table's presses with the back end's clock behind and ahead of the device's: whose
@@ -132,12 +196,13 @@ inline std::vector<TableCase> redemptionTableAcrossClocks() {
     const std::string clock = ", back end " + std::to_string(static_cast<int>(offset)) + " s";
     us.push_back({"US, own answered late" + clock, usVoucher, TablePress::kOwnAnsweredLate, TableTold::kRedeemed, offset});
     us.push_back({"US, own answer lost" + clock, usVoucher, TablePress::kOwnAnswerLost, TableTold::kRedeemed, offset});
-    us.push_back(
-        {"US, another counter" + clock, usVoucher, TablePress::kAnotherCounter, TableTold::kAlreadyRedeemed, offset});
+    us.push_back({"US, another counter" + clock, usVoucher, TablePress::kAnotherCounter, TableTold::kAlreadyRedeemed,
+                  offset, kAnotherCounterRead});
     emea.push_back({"EMEA, own answer lost" + clock, emeaVoucher, TablePress::kOwnAnswerLost, TableTold::kUnclear, offset});
-    emea.push_back(
-        {"EMEA, another counter" + clock, emeaVoucher, TablePress::kAnotherCounter, TableTold::kAlreadyRedeemed, offset});
+    emea.push_back({"EMEA, another counter" + clock, emeaVoucher, TablePress::kAnotherCounter,
+                    TableTold::kAlreadyRedeemed, offset, kAnotherCounterRead});
   }
+  for (auto& c : redemptionTableAcrossDates()) (c.voucher.emea ? emea : us).push_back(c);
   us.insert(us.end(), emea.begin(), emea.end());
   return us;
 }
@@ -247,9 +312,29 @@ class RedemptionSandboxTest : public FeatureSandboxFixture {
       }
     });
   }
+  // Before the table's voucher is read: the Date that read's answer carries.
+  static void scriptRead(const TableCase& c) {
+    if (c.readDateApart != 0) {
+      sandbox().script(c.voucher.lookUpMethod(), c.voucher.lookUpPath(), sandbox::Fault::datedApart(c.readDateApart));
+    }
+  }
+  // From the read to the press: the merchant takes the time the case says.
+  static void untilThePress(const TableCase& c) {
+    if (c.readBeforePress > 0) settle(c.readBeforePress);
+  }
+  // Just after the press, before its answers come: this machine's wall clock steps (an NTP
+  // correction), the back end's does not.
+  static void afterThePress(const TableCase& c) {
+    if (c.wallClockStep != 0) foundation::RunLoop::main().stepWallClock(c.wallClockStep);
+  }
   // The faults of the table's first press, and the location text it sends, set before it.
   static void scriptFirstPress(const TableCase& c) {
     const TableVoucher& v = c.voucher;
+    if (c.lookUpDateApart != 0) {
+      sandbox().script(v.lookUpMethod(), v.lookUpPath(), sandbox::Fault::datedApart(c.lookUpDateApart));
+    } else if (!c.lookUpDate.empty()) {
+      sandbox().script(v.lookUpMethod(), v.lookUpPath(), sandbox::Fault::datedAs(c.lookUpDate));
+    }
     switch (c.press) {
       case TablePress::kAnotherCounter:
         sandbox().script("POST", v.redemptionPath(), sandbox::Fault::withStatus(504));
@@ -267,19 +352,43 @@ class RedemptionSandboxTest : public FeatureSandboxFixture {
       case TablePress::kOwnAnswerLost:
         sandbox().script("POST", v.redemptionPath(), sandbox::Fault::dropAfterHandling());
         break;
+      case TablePress::kOwnLongBefore:
+        thisDeviceRedeemed(v, sandbox::nowSeconds() - 86400);
+        sandbox().script("POST", v.redemptionPath(), sandbox::Fault::withStatus(504));
+        break;
     }
     KVBasicStore::setNilString(c.press == TablePress::kOwnAtSharedLocation ? std::optional<std::string>("Front desk")
                                                                            : std::nullopt,
                                kRedemptionLocation);
   }
-  // Once the first press is on its way: another counter redeems while the look-up is pending, US
-  // after the press, EMEA before it (an EMEA record dated after the press cannot say whose), both
-  // by the back end's clock. When it redeemed; nothing for the other presses.
+  // This device redeemed the voucher at `unixAt`, at the location text it sends.
+  static void thisDeviceRedeemed(const TableVoucher& voucher, std::int64_t unixAt) {
+    const std::string location = KVAPI::voucherClient()->deviceLocation();
+    sandbox().data().update([&](foundation::Json& data) {
+      for (auto& entry : data[voucher.emea ? "emeaVouchers" : "vouchers"]) {
+        if (voucher.emea && entry.value("securityCode", "") == voucher.code) {
+          entry["status"] = "ALREADY_REDEEMED";
+          entry["usageDate"] = sandbox::formatZ(unixAt);
+          entry["redemption"] = {{"location", location}};
+        } else if (!voucher.emea && entry.value("uuid", "") == voucher.uuid) {
+          entry["redemption"] = {{"status", "redeemed"},
+                                 {"redeemedAt", sandbox::formatZ(unixAt)},
+                                 {"sourceType", "merchant-mobile"},
+                                 {"location", location}};
+        }
+      }
+    });
+  }
+  // Once the first press is on its way: another counter redeems while the look-up is pending,
+  // dated kAnotherCounterBeforePress before the press and after the read that found the voucher
+  // not redeemed, by the back end's clock. When the redemption the record holds before the press
+  // was made (another counter's, this device's long before); nothing for the other presses.
   std::optional<foundation::Date> whileLookUpPending(const TableCase& c) {
+    if (c.press == TablePress::kOwnLongBefore) return redemptionHeld(c.voucher).at;
     if (c.press != TablePress::kAnotherCounter) return std::nullopt;
     const TableVoucher& v = c.voucher;
     EXPECT_TRUE(waitFor([&] { return !sandbox().requests(v.lookUpMethod(), v.lookUpPath()).empty(); }));
-    const std::int64_t at = v.emea ? sandbox::nowSeconds() - 120 : sandbox::nowSeconds();
+    const std::int64_t at = sandbox::nowSeconds() - kAnotherCounterBeforePress;
     anotherCounterRedeems(v, at);
     return foundation::Date::fromTimeIntervalSince1970(static_cast<double>(at));
   }

@@ -1167,6 +1167,10 @@ TEST_P(RedeemThroughTheScreensTest, EachDemoVoucherShowsItsStatusOrItsError) {
 // finds the merchant's own redemption, one at the back end; the merchant's own redemption answered 504
 // is theirs. A record that cannot say whose (a location text other devices store too; EMEA, whose
 // record holds a date alone) is told as it holds the redemption, then read as redeemed.
+// The merchant's own redemption is never told as another's when the back end's answers disagree
+// on the time (the read that found the voucher not redeemed, or the look-up, dated ahead of the
+// clock that stamps the record, or in 2100) or this machine's wall clock steps between the press
+// and the look-up; this device's redemption a day before is never this press's.
 TEST_P(RedeemThroughTheScreensTest, APressWhoseAnswerCannotTellIsToldAsTheRecordHoldsIt) {
   for (const auto& c : redemptionTableAcrossClocks()) {
     SCOPED_TRACE(c.name);
@@ -1178,14 +1182,17 @@ TEST_P(RedeemThroughTheScreensTest, APressWhoseAnswerCannotTellIsToldAsTheRecord
     }
     KVBasicStore::setNilNumber(2, kLastRedemptionMode);
     redeemableAgain(c.voucher);
+    scriptRead(c);
     auto validated = validatedFor(c.voucher.code);
     ASSERT_TRUE(validated);
+    untilThePress(c);
     auto shown = validated->cellAt(0);
     ASSERT_TRUE(shown);
     sandbox().clearRequests();
     scriptFirstPress(c);
     const std::size_t warnings = events("SHOW_409_WARNING").size();
     ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+    afterThePress(c);
     const auto otherAt = whileLookUpPending(c);
     answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
     if (c.press == TablePress::kStaleThenOwn) {
@@ -1205,8 +1212,9 @@ TEST_P(RedeemThroughTheScreensTest, APressWhoseAnswerCannotTellIsToldAsTheRecord
     ASSERT_EQ(posts.size(), 1u);
     const auto held = redemptionHeld(c.voucher);
     EXPECT_TRUE(held.held) << "one redemption at the back end";
-    EXPECT_EQ(held.location, otherAt ? std::string(c.voucher.emea ? "other counter" : "merchant-ios-OTHER-COUNTER")
-                                     : locationSent(c.voucher, posts[0]));
+    EXPECT_EQ(held.location, c.press == TablePress::kAnotherCounter
+                                 ? std::string(c.voucher.emea ? "other counter" : "merchant-ios-OTHER-COUNTER")
+                                 : locationSent(c.voucher, posts[0]));
     auto alert = ui::Interaction::visibleAlert();
     const std::string snapshotName = std::string("validated-table-") + (c.voucher.emea ? "emea-" : "us-") +
                                      std::to_string(static_cast<int>(c.press));

@@ -477,6 +477,10 @@ TEST_P(ClassicUnknownOutcomeTest, ThePressAfterABillNotKnownChecksTheRecordFirst
 // merchant's own redemption, one at the back end; the merchant's own redemption answered 504 is theirs. A
 // record that cannot say whose (a location text other devices store too; EMEA, whose record holds
 // a date alone) is told as it holds the redemption, then shown redeemed.
+// The merchant's own redemption is never told as another's when the back end's answers disagree
+// on the time (the read that found the voucher not redeemed, or the look-up, dated ahead of the
+// clock that stamps the record, or in 2100) or this machine's wall clock steps between the press
+// and the look-up; this device's redemption a day before is never this press's.
 TEST_P(ClassicUnknownOutcomeTest, RedeemNowWhoseAnswerCannotTellIsToldAsTheRecordHoldsIt) {
   for (const auto& c : redemptionTableAcrossClocks()) {
     SCOPED_TRACE(c.name);
@@ -487,14 +491,17 @@ TEST_P(ClassicUnknownOutcomeTest, RedeemNowWhoseAnswerCannotTellIsToldAsTheRecor
       logInOwner();
     }
     redeemableAgain(c.voucher);
+    scriptRead(c);
     // The EMEA code screen's one button looks the voucher up.
     enterCode(c.voucher.code, c.voucher.emea);
     answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
     auto valid = topAs<KVValidatedValidViewController>();
     ASSERT_TRUE(valid);
+    untilThePress(c);
     sandbox().clearRequests();
     scriptFirstPress(c);
     ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
+    afterThePress(c);
     const auto otherAt = whileLookUpPending(c);
     answerRedemption();
     if (c.press == TablePress::kStaleThenOwn) {
@@ -512,8 +519,9 @@ TEST_P(ClassicUnknownOutcomeTest, RedeemNowWhoseAnswerCannotTellIsToldAsTheRecor
     ASSERT_EQ(posts.size(), 1u);
     const auto held = redemptionHeld(c.voucher);
     EXPECT_TRUE(held.held) << "one redemption at the back end";
-    EXPECT_EQ(held.location, otherAt ? std::string(c.voucher.emea ? "other counter" : "merchant-ios-OTHER-COUNTER")
-                                     : locationSent(c.voucher, posts[0]));
+    EXPECT_EQ(held.location, c.press == TablePress::kAnotherCounter
+                                 ? std::string(c.voucher.emea ? "other counter" : "merchant-ios-OTHER-COUNTER")
+                                 : locationSent(c.voucher, posts[0]));
     const std::string snapshotName = std::string("redeem-now-table-") + (c.voucher.emea ? "emea-" : "us-") +
                                      std::to_string(static_cast<int>(c.press));
     auto update = topAs<KVValidatedBillUpdateViewController>();
