@@ -12,6 +12,7 @@
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
+#include "platform/foundation/NotificationCenter.h"
 
 namespace ui {
 
@@ -70,10 +71,14 @@ void AlertController::viewDidAppear(bool animated) {
   if (!textFields_.front()->becomeFirstResponder()) return;
   typingBefore_ = before;
   // The keyboard may have come up with the field: the alert stays above it.
-  if (box_ && style_ == AlertControllerStyle::Alert) {
-    const Rect f = box_->frame();
-    box_->setFrame({f.minX(), centredTop(f.height()), f.width(), f.height()});
-  }
+  keepAboveKeyboard();
+}
+
+void AlertController::keepAboveKeyboard() {
+  const bool popover = modalPresentationStyle() == ModalPresentationStyle::Popover && Application::shared().isPad();
+  if (!box_ || style_ != AlertControllerStyle::Alert || popover) return;
+  const Rect f = box_->frame();
+  box_->setFrame({f.minX(), centredTop(f.height()), f.width(), f.height()});
 }
 
 double AlertController::centredTop(double height) const {
@@ -218,7 +223,15 @@ void AlertController::loadView() {
   };
   setView(v);
   rebuild();
+  // A keyboard that comes, goes or turns while the alert is up (the screen under it gave a
+  // field the typing) would otherwise cover its buttons.
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  auto self = sharedAs<AlertController>();
+  center.addObserver(self, kKeyboardWillShowNotification, &AlertController::keyboardMoved);
+  center.addObserver(self, kKeyboardWillHideNotification, &AlertController::keyboardMoved);
 }
+
+void AlertController::keyboardMoved(const foundation::Notification&) { keepAboveKeyboard(); }
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
@@ -115,6 +116,9 @@ class AlertController : public ViewController, public TextFieldDelegate {
   void chooseListedAction(const std::shared_ptr<AlertAction>& action);
   // The top of the alert's box of that height, in the middle of the screen above the keyboard.
   double centredTop(double height) const;
+  // A centred alert's box placed again in the middle of what the keyboard leaves free.
+  void keepAboveKeyboard();
+  void keyboardMoved(const foundation::Notification& notification);
   // What had the typing before the alert's field took it: it has it back as the alert goes.
   std::weak_ptr<Responder> typingBefore_;
 };

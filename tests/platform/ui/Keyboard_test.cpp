@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
@@ -89,6 +90,46 @@ TEST_P(KeyboardTest, MovingBetweenFieldsKeepsTheKeyboardUp) {
   b->removeFromSuperview();
   EXPECT_EQ(hides, 1);
   EXPECT_FALSE(Application::shared().firstResponder());
+}
+
+// An alert that is up when the screen under it gives a field the typing (a screen that opens with
+// an alert and its code field ready) keeps its buttons above the keyboard, upright and on its
+// side, and goes back to the middle when the keyboard goes.
+TEST_P(KeyboardTest, AnAlertUpWhenTheKeyboardComesKeepsItsButtonAboveIt) {
+  for (const auto orientation : {InterfaceOrientation::Portrait, InterfaceOrientation::LandscapeRight}) {
+    SCOPED_TRACE(orientation == InterfaceOrientation::Portrait ? "upright" : "on its side");
+    auto screen = std::make_shared<ViewController>();
+    showWindow(screen);
+    Application::shared().rotate(orientation, 0);
+    auto field = std::make_shared<TextField>(Rect(10, 100, 200, 40));
+    field->setKeyboardType(KeyboardType::NumberPad);
+    screen->view()->addSubview(field);
+    int acknowledged = 0;
+    auto alert = AlertController::make(std::string("No camera"),
+                                       std::string("This computer has no camera. You can type the code instead."),
+                                       AlertControllerStyle::Alert);
+    alert->addAction(AlertAction::make("OK", AlertActionStyle::Default, [&](AlertAction&) { ++acknowledged; }));
+    screen->present(alert, false);
+    const auto button = alert->buttonForAction(alert->actions().front());
+    ASSERT_TRUE(button);
+    const Rect middle = button->convertRectTo(button->bounds(), nullptr);
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    advance(Keyboard::kAnimationDuration);
+    auto& keyboard = Application::shared().keyboard();
+    ASSERT_TRUE(keyboard.isVisible());
+    const Rect shown = button->convertRectTo(button->bounds(), nullptr);
+    EXPECT_LE(shown.maxY(), keyboard.frame().minY()) << "the button at " << shown.minY() << "-" << shown.maxY()
+                                                     << ", the keyboard from " << keyboard.frame().minY();
+    EXPECT_GE(shown.minY(), 0);
+
+    field->resignFirstResponder();
+    advance(Keyboard::kAnimationDuration);
+    EXPECT_EQ(button->convertRectTo(button->bounds(), nullptr), middle) << "back in the middle";
+    ASSERT_TRUE(Interaction::tap(button));
+    EXPECT_EQ(acknowledged, 1);
+    Application::shared().rotate(InterfaceOrientation::Portrait, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, KeyboardTest, ::testing::Values(UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad),
