@@ -9,6 +9,15 @@ CapIncreaseError makeError(long code) {
   info.localizedFailureReason = KVLocalizedString("general_error_general_error");
   return CapIncreaseError::errorWithCode(code, nullptr, std::nullopt, nullptr, info);
 }
+
+// A cap the record holds, told with its title and its line.
+CapIncreaseError heldCapError(long code, const char* title, const char* line, std::int64_t heldCap) {
+  MTAbstractError::UserInfo info;
+  info.localizedDescription = KVLocalizedString(title);
+  info.localizedFailureReason = KVLocalizedFormat(line, {heldCap});
+  info.values = foundation::Json{{"cap", heldCap}};
+  return CapIncreaseError::errorWithCode(code, nullptr, std::nullopt, nullptr, info);
+}
 }  // namespace
 
 CapIncreaseError CapIncreaseError::capIncreaseError() { return makeError(capDONotFoundError); }
@@ -16,19 +25,11 @@ CapIncreaseError CapIncreaseError::capIncreaseError() { return makeError(capDONo
 CapIncreaseError CapIncreaseError::capIncreaseFetchDealError() { return makeError(fetchDealError); }
 
 CapIncreaseError CapIncreaseError::capChangedElsewhereError(std::int64_t heldCap) {
-  MTAbstractError::UserInfo info;
-  info.localizedDescription = KVLocalizedString("dealcap_update_changed");
-  info.localizedFailureReason = KVLocalizedFormat("dealcap_option_changed", {heldCap});
-  info.values = foundation::Json{{"cap", heldCap}};
-  return errorWithCode(capChangedElsewhere, nullptr, std::nullopt, nullptr, info);
+  return heldCapError(capChangedElsewhere, "dealcap_update_changed", "dealcap_option_changed", heldCap);
 }
 
 CapIncreaseError CapIncreaseError::capSetByEarlierUpdateError(std::int64_t heldCap) {
-  MTAbstractError::UserInfo info;
-  info.localizedDescription = KVLocalizedString("dealcap_update_earlier");
-  info.localizedFailureReason = KVLocalizedFormat("dealcap_option_earlier", {heldCap});
-  info.values = foundation::Json{{"cap", heldCap}};
-  return errorWithCode(capSetByEarlierUpdate, nullptr, std::nullopt, nullptr, info);
+  return heldCapError(capSetByEarlierUpdate, "dealcap_update_earlier", "dealcap_option_earlier", heldCap);
 }
 
 std::optional<std::int64_t> CapIncreaseError::heldCapOf(const foundation::DomainError& error) {
