@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
