@@ -38,8 +38,12 @@ std::optional<KVUnsettledActions::Open> KVUnsettledActions::find(const KVActionK
 }
 
 void KVUnsettledActions::keep(const KVActionKey& key, std::any sent, foundation::DomainError answer) {
-  auto waiting = entries_.count(key) ? std::move(entries_.at(key).waiting) : std::vector<std::shared_ptr<Waiting>>{};
-  entries_.insert_or_assign(key, Entry{std::move(sent), std::move(answer), false, 0, ++generations_, std::move(waiting)});
+  entries_.insert_or_assign(key, Entry{std::move(sent), std::move(answer), false, 0, ++generations_, takeWaiting(key)});
+}
+
+std::vector<std::shared_ptr<KVUnsettledActions::Waiting>> KVUnsettledActions::takeWaiting(const KVActionKey& key) {
+  auto* open = entry(key);
+  return open ? std::exchange(open->waiting, {}) : std::vector<std::shared_ptr<Waiting>>{};
 }
 
 void KVUnsettledActions::forget(const KVActionKey& key) {
@@ -68,9 +72,8 @@ void KVUnsettledActions::tellStillOut(const std::vector<std::shared_ptr<Waiting>
 std::uint64_t KVUnsettledActions::markOut(const KVActionKey& key, std::any sent, foundation::DomainError answer) {
   const std::uint64_t generation = ++generations_;
   // Presses waiting on the key go on waiting for whichever press of it goes out now.
-  auto waiting = entries_.count(key) ? std::move(entries_.at(key).waiting) : std::vector<std::shared_ptr<Waiting>>{};
   entries_.insert_or_assign(key, Entry{std::move(sent), std::move(answer), true, foundation::RunLoop::main().uptime(),
-                                       generation, std::move(waiting)});
+                                       generation, takeWaiting(key)});
   return generation;
 }
 

@@ -107,6 +107,8 @@ class KVUnsettledActions {
   };
 
   Entry* entry(const KVActionKey& key);
+  // The presses waiting on the key's entry, taken from it (none without one).
+  std::vector<std::shared_ptr<Waiting>> takeWaiting(const KVActionKey& key);
   // The record looked up first, against this press and `earlier` (what the open press sent).
   void lookUpFirst(const std::shared_ptr<Action>& action, std::any earlier, foundation::DomainError answer,
                    const KVOutcomeCheck::Completion& completion);
