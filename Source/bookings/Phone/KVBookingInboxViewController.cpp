@@ -9,6 +9,7 @@
 #include "Source/bookings/Phone/KVBookingG3CollectionViewCell.h"
 #include "Source/bookings/Phone/KVBookingUndoView.h"
 #include "Source/bookings/Tablet/MTBookingStyle.h"
+#include "Source/shell/KVError.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSDateAddon.h"
 #include "Source/uikit/Alert.h"
@@ -286,13 +287,31 @@ bool KVBookingInboxViewController::modifyBooking(const std::string& bookingId, c
       });
   const bool reply = action.type != KVBookingControllerAction::kTypeUndo && action.type != KVBookingControllerAction::kTypeFlush;
   if (!taken && reply) {
-    // The request no longer waits for an answer (answered meanwhile, seen or past): the row shows
-    // the store again, once the card that asked has finished its message.
-    foundation::RunLoop::main().post([weak] {
-      if (auto self = weak.lock(); self && self->isViewLoaded()) self->reloadCollection();
-    });
+    if (queue().holdsReplyFor(bookingId)) {
+      // Another reply for it is under way, and its answer is told through the queue: the row
+      // shows the store again, once the card that asked has finished its message.
+      foundation::RunLoop::main().post([weak] {
+        if (auto self = weak.lock(); self && self->isViewLoaded()) self->reloadCollection();
+      });
+    } else {
+      mt_tellNotTaken(bookingId);
+    }
   }
   return taken;
+}
+
+void KVBookingInboxViewController::mt_tellNotTaken(const std::string& bookingId) {
+  // Answered or seen meanwhile (another device, a listing), or gone: what the back end would have
+  // answered, in words; the card stays until the merchant has read them.
+  const KVError error = KVError::errorWithCode(queue().bookingWithId(bookingId) ? 12000 : 13000);
+  std::weak_ptr<KVBookingInboxViewController> weak = sharedAs<KVBookingInboxViewController>();
+  auto alert = Alert::initWithTitle(error.localizedDescription(), error.localizedFailureReason(),
+                                    ui::AlertControllerStyle::Alert, KVLocalizedString("general_general_ok"),
+                                    [weak] {
+                                      if (auto self = weak.lock(); self && self->isViewLoaded()) self->reloadCollection();
+                                    },
+                                    std::nullopt, {});
+  alert->showFrom(sharedAs<ui::ViewController>());
 }
 
 int KVBookingInboxViewController::numberOfItems(ui::CollectionView&, int) {
