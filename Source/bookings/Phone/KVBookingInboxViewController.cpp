@@ -276,8 +276,9 @@ bool KVBookingInboxViewController::modifyBooking(const std::string& bookingId, c
   std::weak_ptr<KVBookingInboxViewController> weak = sharedAs<KVBookingInboxViewController>();
   const bool taken = queue().performAction(
       action, bookingId, delay,
-      [weak](long index) {
-        if (auto self = weak.lock()) self->removeCellAtIndex(index);
+      [weak, bookingId](long index) {
+        // Its time passed while its card was shown: the list no longer has it, the row still does.
+        if (auto self = weak.lock()) self->removeCellAtIndex(index >= 0 ? index : self->mt_rowShowing(bookingId));
       },
       // The refusal is told by the queue's audiences (this inbox while it exists); a reply kept
       // for the merchant's next login has not failed: the card stays answered.
@@ -298,6 +299,16 @@ bool KVBookingInboxViewController::modifyBooking(const std::string& bookingId, c
     }
   }
   return taken;
+}
+
+long KVBookingInboxViewController::mt_rowShowing(const std::string& bookingId) const {
+  if (!isViewLoaded()) return KVBookingPendingController::kNotFound;
+  for (const auto& cell : collectionView_->visibleCells()) {
+    auto card = std::dynamic_pointer_cast<KVBookingCollectionViewCell>(cell);
+    if (!card || card->bookingId() != bookingId) continue;
+    if (const auto path = collectionView_->indexPathForCell(card.get())) return path->row;
+  }
+  return KVBookingPendingController::kNotFound;
 }
 
 void KVBookingInboxViewController::mt_tellNotTaken(const std::string& bookingId) {

@@ -794,7 +794,17 @@ TEST_F(PhoneBookingScreensTest, AReplyOnACardWhoseTimePassedWhileShownIsSentOnce
       render(std::string("inbox_past_") + row.booking);
     }
     EXPECT_FALSE(ui::Interaction::visibleAlert());
+    const auto row0 = inbox()->collectionView()->indexPathForCell(shown.get());
     settle(3.0);
+    if (row.byKeys) {
+      // As for any answer by keys: the focus is on the card in the answered one's place.
+      settle(0.5);
+      auto next = row0 ? inbox()->collectionView()->cellForItem(*row0) : nullptr;
+      ASSERT_TRUE(next);
+      EXPECT_NE(next, shown);
+      EXPECT_EQ(ui::Interaction::focusedView(), next);
+      EXPECT_TRUE(ui::Application::shared().keyFocus().showsRing(*next));
+    }
     settle(1.1);
     if (row.wallStep != 0) foundation::RunLoop::main().stepWallClock(-row.wallStep);
     if (!waitFor([&] { return puts(row.booking).size() == 1; })) {
