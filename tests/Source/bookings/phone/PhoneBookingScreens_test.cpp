@@ -1454,10 +1454,13 @@ TEST_F(PhoneBookingScreensTest, RefusalsThatComeTogetherAreToldOnceWhereverTheIn
     const auto alert = ui::Interaction::visibleAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(), std::optional<std::string>(told));
-    EXPECT_EQ(labelsShowing(*window_, told), 2u) << "the alert's, and the other refusal's in the application's notice";
+    EXPECT_EQ(labelsShowing(*window_, told), 1u) << "the other refusal's notice waits behind the alert";
+    EXPECT_EQ(KVBookingReplyStore::shared().refusals(kBlueDoorUUID).size(), 1u) << "kept until it is told";
     ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
     settle(1.0);
     EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << "no second alert";
+    EXPECT_EQ(labelsShowing(*window_, told), 1u) << "the other refusal told in the application's notice";
+    EXPECT_TRUE(KVBookingReplyStore::shared().refusals(kBlueDoorUUID).empty()) << "told: no longer kept";
   }
 }
 
