@@ -157,7 +157,7 @@ void KVMultiRedemptionViewController::didRedeemVoucher(const std::shared_ptr<KVV
       if (shown == voucher || (shown && shown->mainCode() && shown->mainCode() == voucher->mainCode())) shown = voucher;
     }
   }
-  kv_continueRedemptionOfVoucher(voucher, false);
+  kv_continueRedemptionOfVoucher(voucher, KVValidatedBillUpdateViewController::Record::kThisPress);
 }
 
 void KVMultiRedemptionViewController::didFailRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher,
@@ -167,12 +167,12 @@ void KVMultiRedemptionViewController::didFailRedeemVoucher(const std::shared_ptr
     // Redeemed, though not shown to be by this press: what the record holds first.
     std::weak_ptr<KVMultiRedemptionViewController> weak = sharedAs<KVMultiRedemptionViewController>();
     KVRedemptionErrorAlert::present(*this, error, [weak, voucher] {
-      if (auto self = weak.lock()) self->kv_continueRedemptionOfVoucher(voucher, false);
+      if (auto self = weak.lock()) self->kv_continueRedemptionOfVoucher(voucher, KVValidatedBillUpdateViewController::Record::kUnclear);
     });
     return;
   }
   if (KVRedemptionController::wasRedeemedBefore(voucher, error)) {
-    kv_continueRedemptionOfVoucher(voucher, true);
+    kv_continueRedemptionOfVoucher(voucher, KVValidatedBillUpdateViewController::Record::kRedeemedBefore);
     return;
   }
   redeeming_ = false;
@@ -180,14 +180,14 @@ void KVMultiRedemptionViewController::didFailRedeemVoucher(const std::shared_ptr
 }
 
 void KVMultiRedemptionViewController::kv_continueRedemptionOfVoucher(const std::shared_ptr<KVVoucher>& voucher,
-                                                                     bool alreadyRedeemed) {
+                                      KVValidatedBillUpdateViewController::Record record) {
   if (!isSafePushPop()) return;
-  performSegueFromSelfWithIdentifier(kRedeemSegue, [voucher, alreadyRedeemed](
+  performSegueFromSelfWithIdentifier(kRedeemSegue, [voucher, record](
                                                        const std::shared_ptr<ui::ViewController>& destination,
                                                        const std::optional<foundation::DomainError>&) {
     if (auto screen = std::dynamic_pointer_cast<KVValidatedBillUpdateViewController>(destination)) {
       screen->setVoucher(voucher);
-      screen->setAlreadyRedeemed(alreadyRedeemed);
+      screen->setRecord(record);
     }
   });
 }

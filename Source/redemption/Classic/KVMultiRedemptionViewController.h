@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "Source/redemption/Classic/KVValidatedBillUpdateViewController.h"
 #include "Source/redemption/Classic/KVMultiRedemptionTableViewCell.h"
 #include "Source/redemption/Classic/KVVoucherSearchHit.h"
 #include "Source/redemption/KVRedemptionControllerDelegate.h"
@@ -51,7 +52,8 @@ class KVMultiRedemptionViewController : public KVViewController,
 
  private:
   void validationAnswered();
-  void kv_continueRedemptionOfVoucher(const std::shared_ptr<KVVoucher>& voucher, bool alreadyRedeemed);
+  void kv_continueRedemptionOfVoucher(const std::shared_ptr<KVVoucher>& voucher,
+                                      KVValidatedBillUpdateViewController::Record record);
 
   std::vector<KVVoucherSearchHit> voucherSearchArray_;
   std::shared_ptr<KVRedemptionController> redemptionController_;

@@ -310,7 +310,7 @@ void KVRedemptionContainerViewController::kv_promptForDuplicate(bool customerCod
 
 void KVRedemptionContainerViewController::didRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher) {
   KXProgressHUD::dismiss();
-  kv_continueRedemptionOfVoucher(voucher, false);
+  kv_continueRedemptionOfVoucher(voucher, KVValidatedBillUpdateViewController::Record::kThisPress);
 }
 
 void KVRedemptionContainerViewController::didFailRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher,
@@ -320,26 +320,26 @@ void KVRedemptionContainerViewController::didFailRedeemVoucher(const std::shared
     // Redeemed, though not shown to be by this press: what the record holds first.
     std::weak_ptr<KVRedemptionContainerViewController> weak = sharedAs<KVRedemptionContainerViewController>();
     KVRedemptionErrorAlert::present(*this, error, [weak, voucher] {
-      if (auto self = weak.lock()) self->kv_continueRedemptionOfVoucher(voucher, false);
+      if (auto self = weak.lock()) self->kv_continueRedemptionOfVoucher(voucher, KVValidatedBillUpdateViewController::Record::kUnclear);
     });
     return;
   }
   if (KVRedemptionController::wasRedeemedBefore(voucher, error)) {
-    kv_continueRedemptionOfVoucher(voucher, true);
+    kv_continueRedemptionOfVoucher(voucher, KVValidatedBillUpdateViewController::Record::kRedeemedBefore);
     return;
   }
   presentError(error);
 }
 
 void KVRedemptionContainerViewController::kv_continueRedemptionOfVoucher(const std::shared_ptr<KVVoucher>& voucher,
-                                                                         bool alreadyRedeemed) {
+                                      KVValidatedBillUpdateViewController::Record record) {
   if (!isSafePushPop()) return;
   performSegueFromSelfWithIdentifier(
-      kRedeemSegue, [voucher, alreadyRedeemed](const std::shared_ptr<ui::ViewController>& destination,
+      kRedeemSegue, [voucher, record](const std::shared_ptr<ui::ViewController>& destination,
                                                const std::optional<foundation::DomainError>&) {
         if (auto screen = std::dynamic_pointer_cast<KVValidatedBillUpdateViewController>(destination)) {
           screen->setVoucher(voucher);
-          screen->setAlreadyRedeemed(alreadyRedeemed);
+          screen->setRecord(record);
         }
       });
 }

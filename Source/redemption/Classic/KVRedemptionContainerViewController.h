@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "Source/redemption/Classic/KVValidatedBillUpdateViewController.h"
 #include "Source/redemption/KVRedemptionControllerDelegate.h"
 #include "Source/shell/module/KVContainerViewController.h"
 
@@ -82,7 +83,8 @@ class KVRedemptionContainerViewController : public KVContainerViewController, pu
 
  private:
   void showValidatedViewController(const std::shared_ptr<KVVoucher>& voucher);
-  void kv_continueRedemptionOfVoucher(const std::shared_ptr<KVVoucher>& voucher, bool alreadyRedeemed);
+  void kv_continueRedemptionOfVoucher(const std::shared_ptr<KVVoucher>& voucher,
+                                      KVValidatedBillUpdateViewController::Record record);
   void kv_promptForDuplicate(bool customerCode);
   void clearTempCodes();
 

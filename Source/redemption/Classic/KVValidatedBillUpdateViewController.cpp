@@ -28,9 +28,12 @@ void KVValidatedBillUpdateViewController::localize() { primaryButton()->setTitle
 void KVValidatedBillUpdateViewController::fillData() {
   auto voucher = this->voucher();
   if (!voucher) return;
-  if (alreadyRedeemed_) {
+  if (record_ == Record::kRedeemedBefore) {
     Tracking::GASendEventWithCategory("REDEMPTION", "SHOW_409_WARNING");
     statusTitleLabel()->setText(kv_alreadyRedeemedMessage());
+    statusImageView()->setImage(ui::Image::named("icon-info-b"));
+  } else if (record_ == Record::kUnclear) {
+    statusTitleLabel()->setText(KVLocalizedString("redemption_record_unclear_title"));
     statusImageView()->setImage(ui::Image::named("icon-info-b"));
   } else {
     statusTitleLabel()->setText(KVLocalizedString("redemption_redeemed_kolvane_title"));

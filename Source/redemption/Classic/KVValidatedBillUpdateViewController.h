@@ -15,8 +15,12 @@ class KVValidatedBillUpdateViewController : public KVValidatedBillViewController
   void fillData() override;
   void localize() override;
 
-  bool alreadyRedeemed() const { return alreadyRedeemed_; }
-  void setAlreadyRedeemed(bool alreadyRedeemed) { alreadyRedeemed_ = alreadyRedeemed; }
+  // What the record said of the redemption shown: this press's, one made before it, or one that
+  // may be either (the merchant was told to check it: never titled as this press's).
+  enum class Record { kThisPress, kRedeemedBefore, kUnclear };
+  Record record() const { return record_; }
+  void setRecord(Record record) { record_ = record; }
+  bool alreadyRedeemed() const { return record_ == Record::kRedeemedBefore; }
   void redeemAction();
   std::string kv_alreadyRedeemedMessage() const;
   // The amounts on the screen: those typed, else the voucher's.
@@ -29,6 +33,6 @@ class KVValidatedBillUpdateViewController : public KVValidatedBillViewController
   void kv_updateVoucher();
   void kv_popToRedemption();
 
-  bool alreadyRedeemed_ = false;
+  Record record_ = Record::kThisPress;
   std::optional<KVBillAmounts> typed_;
 };

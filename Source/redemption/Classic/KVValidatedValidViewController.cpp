@@ -72,7 +72,7 @@ void KVValidatedValidViewController::backAction() {
 
 void KVValidatedValidViewController::didRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher) {
   KXProgressHUD::dismiss();
-  kv_continueRedemptionOfVoucher(voucher, false);
+  kv_continueRedemptionOfVoucher(voucher, KVValidatedBillUpdateViewController::Record::kThisPress);
 }
 
 void KVValidatedValidViewController::didFailRedeemVoucher(const std::shared_ptr<KVVoucher>& voucher,
@@ -82,12 +82,12 @@ void KVValidatedValidViewController::didFailRedeemVoucher(const std::shared_ptr<
     // Redeemed, though not shown to be by this press: what the record holds first.
     std::weak_ptr<KVValidatedValidViewController> weak = sharedAs<KVValidatedValidViewController>();
     KVRedemptionErrorAlert::present(*this, error, [weak, voucher] {
-      if (auto self = weak.lock()) self->kv_continueRedemptionOfVoucher(voucher, false);
+      if (auto self = weak.lock()) self->kv_continueRedemptionOfVoucher(voucher, KVValidatedBillUpdateViewController::Record::kUnclear);
     });
     return;
   }
   if (KVRedemptionController::wasRedeemedBefore(voucher, error)) {
-    kv_continueRedemptionOfVoucher(voucher, true);
+    kv_continueRedemptionOfVoucher(voucher, KVValidatedBillUpdateViewController::Record::kRedeemedBefore);
     return;
   }
   setActionSent(false);
@@ -101,23 +101,26 @@ void KVValidatedValidViewController::didFailValidateVoucher(const std::shared_pt
 }
 
 void KVValidatedValidViewController::kv_continueRedemptionOfVoucher(const std::shared_ptr<KVVoucher>& voucher,
-                                                                    bool alreadyRedeemed) {
+                                      KVValidatedBillUpdateViewController::Record record) {
   if (voucher && voucher->voucherTypeValue() != 0) {
-    performSegueFromSelfWithIdentifier(kFlashSegue, [](const std::shared_ptr<ui::ViewController>& destination,
-                                                       const std::optional<foundation::DomainError>&) {
+    performSegueFromSelfWithIdentifier(kFlashSegue, [record](const std::shared_ptr<ui::ViewController>& destination,
+                                                             const std::optional<foundation::DomainError>&) {
       if (auto flash = std::dynamic_pointer_cast<KVFlashModalViewController>(destination)) {
-        flash->setMessage(KVLocalizedString("success_success_redeemed"));
+        // A record that may be another's was told as such: never flashed as this press's.
+        flash->setMessage(KVLocalizedString(record == KVValidatedBillUpdateViewController::Record::kUnclear
+                                                ? "redemption_record_unclear_title"
+                                                : "success_success_redeemed"));
       }
     });
     return;
   }
   if (!isSafePushPop()) return;
-  performSegueFromSelfWithIdentifier(kRedeemedSegue, [voucher, alreadyRedeemed](
+  performSegueFromSelfWithIdentifier(kRedeemedSegue, [voucher, record](
                                                          const std::shared_ptr<ui::ViewController>& destination,
                                                          const std::optional<foundation::DomainError>&) {
     if (auto screen = std::dynamic_pointer_cast<KVValidatedBillUpdateViewController>(destination)) {
       screen->setVoucher(voucher);
-      screen->setAlreadyRedeemed(alreadyRedeemed);
+      screen->setRecord(record);
     }
   });
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Source/redemption/Classic/KVValidatedBillUpdateViewController.h"
 #include "Source/redemption/Classic/KVValidatedBillViewController.h"
 #include "Source/redemption/KVRedemptionControllerDelegate.h"
 
@@ -35,7 +36,8 @@ class KVValidatedValidViewController : public KVValidatedBillViewController, pub
   void primaryButtonAction() override { redeemAction(); }
 
  private:
-  void kv_continueRedemptionOfVoucher(const std::shared_ptr<KVVoucher>& voucher, bool alreadyRedeemed);
+  void kv_continueRedemptionOfVoucher(const std::shared_ptr<KVVoucher>& voucher,
+                                      KVValidatedBillUpdateViewController::Record record);
 
   std::shared_ptr<KVRedemptionController> redemptionController_;
 };

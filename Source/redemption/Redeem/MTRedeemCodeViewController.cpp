@@ -174,6 +174,8 @@ void MTRedeemCodeViewController::validateButtonAction() {
   // The error of the previous attempt goes; an answer that comes at once (a code refused before
   // any request) stays.
   if (mt_errorShowing()) mt_clearError();
+  // The last redemption's banner is not this code's result.
+  topMessageView_->setHidden(true);
   const std::string code = codeTextField_->text();
   if (!code.empty()) {
     if (auto presenter = this->presenter()) presenter->eventValidateMainCode(code);

@@ -35,8 +35,9 @@ void MTValidatedPresenter::eventCancelRedemption(const MTAbstractError&) {
   if (delegate_) delegate_->didCancelRedemption();
 }
 
-void MTValidatedPresenter::eventRedemptionSeen(const std::string& voucherId) {
-  if (delegate_) delegate_->didRedeemVoucher(voucherId);
+void MTValidatedPresenter::eventRedemptionSeen(const std::string&) {
+  // A record that may be another's, told as such: back at the code, never with the success line.
+  if (delegate_) delegate_->didCancelRedemption();
 }
 
 // MARK: Answers

@@ -570,12 +570,16 @@ TEST_P(ClassicUnknownOutcomeTest, RedeemNowWhoseAnswerCannotTellIsToldAsTheRecor
         ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
         settle();
         EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << alertText();
+        // Redeemed, but never titled as this press's redemption.
         if (c.voucher.emea) {
-          EXPECT_TRUE(topAs<KVFlashModalViewController>()) << "read, then shown redeemed";
+          auto flash = topAs<KVFlashModalViewController>();
+          ASSERT_TRUE(flash) << "read, then shown redeemed";
+          EXPECT_EQ(flash->message(), KVLocalizedString("redemption_record_unclear_title"));
         } else {
           update = topAs<KVValidatedBillUpdateViewController>();
           ASSERT_TRUE(update) << "read, then shown redeemed";
-          EXPECT_FALSE(update->alreadyRedeemed());
+          EXPECT_EQ(update->record(), KVValidatedBillUpdateViewController::Record::kUnclear);
+          EXPECT_EQ(update->statusTitleLabel()->text(), KVLocalizedString("redemption_record_unclear_title"));
         }
         break;
       }
