@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "Source/shell/KVAppDelegate.h"
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/router/DeeplinkManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/UserActivity.h"
@@ -29,6 +30,9 @@ namespace {
 constexpr const char* kSocketSuffix = ".socket";
 constexpr const char* kLockName = "merchant-app.lock";
 constexpr const char* kAcknowledgement = "ok\n";
+// The answer of a running instance that a block holds: the link is not opened, and why.
+constexpr const char* kNotOpenedAnswer = "not opened: ";
+constexpr std::size_t kMaximumAnswerLength = 512;
 
 std::optional<sockaddr_un> addressOf(const std::filesystem::path& path) {
   sockaddr_un address{};
@@ -290,7 +294,7 @@ Target announcedTarget(const std::filesystem::path& settingsDirectory) {
 // Sends the link on the connection and waits until the limit for the acknowledgement; closes it.
 foundation::Status sendLink(int fd, const std::string& link, Clock::time_point limit) {
   const bool sent = writeAll(fd, link + "\n", limit);
-  auto answer = sent ? readLine(fd, 8, limit) : std::nullopt;
+  auto answer = sent ? readLine(fd, kMaximumAnswerLength, limit) : std::nullopt;
   if (sent && !answer) {
     // Given up on: from here the running instance can no longer acknowledge, and it opens only
     // what it could acknowledge. An acknowledgement that came just before still counts.
@@ -301,6 +305,10 @@ foundation::Status sendLink(int fd, const std::string& link, Clock::time_point l
   }
   ::close(fd);
   if (answer && *answer + "\n" == kAcknowledgement) return foundation::Status();
+  if (answer && answer->rfind(kNotOpenedAnswer, 0) == 0) {
+    return foundation::Status::failure("the running instance did not open it: " +
+                                       printable(answer->substr(std::strlen(kNotOpenedAnswer))));
+  }
   return foundation::Status::failure(answer ? "the running instance refused the link"
                                             : kNoAnswer);
 }
@@ -507,6 +515,14 @@ void LinkHandoff::readPeer(int peer) {
     const std::string link = line;
     if (!isAcceptableLinkText(link)) {
       dropPeer(peer, "refused a text that is not a link");
+      return;
+    }
+    // A block holds the application: nothing opens over it, and the later start says why.
+    if (const auto why = KVApplicationBlock::reason()) {
+      KVApplicationBlock::holds("a link handed over by a later start");
+      const std::string answer = kNotOpenedAnswer + *why + "\n";
+      (void)::send(peer, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      dropPeer(peer, "a link not opened while a block is up");
       return;
     }
     // A few bytes into an empty socket buffer: never waits. A peer that gave up waiting for them
