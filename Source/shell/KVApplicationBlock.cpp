@@ -23,7 +23,7 @@ bool isUp(ui::AlertController& alert) {
   if (Alert::isWaiting(alert)) return true;
   if (!alert.presentingViewController() || alert.isBeingDismissed()) return false;
   // Presented in a window that is gone holds nothing.
-  return !alert.isViewLoaded() || alert.view()->window() != nullptr;
+  return !alert.isViewLoaded() || (alert.view()->window() && alert.view()->window() == ui::Application::shared().keyWindow());
 }
 
 const char* reasonOf(KVApplicationBlock::Kind kind) {

@@ -28,10 +28,12 @@ void showRequiredUpdate(const std::string& title, const std::string& message, co
   // The press names the alert it is on; the alert exists only once the press has been given.
   auto shown = std::make_shared<std::weak_ptr<ui::AlertController>>();
   auto press = [shown, message, link](long, const std::string&) {
-    if (auto controller = shown->lock()) controller->setMessage(message);
     KVGroundControlManager::openUpdateLink(link, [shown, message, link](bool opened) {
       auto controller = shown->lock();
-      if (!opened && controller) controller->setMessage(message + "\n\n" + openFailureText(link));
+      if (!controller) return;
+      // What it says changes only with the outcome: the block is built again only then.
+      const std::string said = opened ? message : message + "\n\n" + openFailureText(link);
+      if (controller->message() != said) controller->setMessage(said);
     });
   };
   auto alert = Alert::initWithTitle(

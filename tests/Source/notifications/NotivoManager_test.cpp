@@ -202,12 +202,14 @@ TEST_F(NotivoManagerTest, AnOpenedLocalNotificationGoesToItsChannelsManagerOnly)
 // While a block holds the application (here the required update), a push fetches and shows
 // nothing, and neither a tapped notification nor a tapped banner opens anything; on both idioms.
 TEST_F(NotivoManagerTest, OverABlockNoPushNoTappedNotificationAndNoTappedBannerOpensAnything) {
+  double time = 20;
   for (const auto idiom : {Idiom::Phone, Idiom::Pad}) {
     SCOPED_TRACE(idiom == Idiom::Phone ? "phone" : "tablet");
     loggedInWithDashboard(idiom);
     auto manager = makeManager();
     // A banner up before the block came.
-    EXPECT_EQ(deliver(*manager, push({{"PAYMENT", 20}})), 0);
+    time += 10;
+    EXPECT_EQ(deliver(*manager, push({{"PAYMENT", time}})), 0);
     auto payments = managers_.at("PAYMENT");
     payments->PushManager::handleNotificationInForeground(std::nullopt, "PAYMENT");
     settle(0.1);
@@ -220,7 +222,8 @@ TEST_F(NotivoManagerTest, OverABlockNoPushNoTappedNotificationAndNoTappedBannerO
     ASSERT_EQ(ui::Interaction::visibleAlert(), block->controller());
 
     for (const auto state : {ui::ApplicationState::Active, ui::ApplicationState::Background}) {
-      EXPECT_EQ(deliver(*manager, push({{"PAYMENT", 30}, {"DEAL_CAP", 30}}), state), 1);
+      time += 1;
+      EXPECT_EQ(deliver(*manager, push({{"PAYMENT", time}, {"DEAL_CAP", time}}), state), 1);
       EXPECT_EQ(*calls_, std::vector<std::string>{});
     }
     ui::LocalNotification opened;

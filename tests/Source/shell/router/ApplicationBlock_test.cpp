@@ -121,8 +121,6 @@ TEST_P(ApplicationBlockTest, TheUpdateButtonLeavesTheBlockUpOverScreensThatTakeN
   bool answer = true;
   ui::Application::shared().setAnsweringSystemOpener(
       [&answer](const std::string&, ui::Application::OpenCompletion opened) { opened(answer); });
-  auto button = alert->buttonForAction(alert->actions().front());
-  ASSERT_TRUE(button);
 
   struct Press {
     const char* how;
@@ -134,9 +132,12 @@ TEST_P(ApplicationBlockTest, TheUpdateButtonLeavesTheBlockUpOverScreensThatTakeN
     SCOPED_TRACE(std::string(press.how) + (press.opens ? ", the browser opens" : ", no browser"));
     answer = press.opens;
     if (std::string(press.how) == "click") {
+      // The block's own button, as drawn now (a changed message draws it anew).
+      auto button = alert->buttonForAction(alert->actions().front());
+      ASSERT_TRUE(button);
       EXPECT_TRUE(ui::Interaction::tap(button));
     } else {
-      EXPECT_TRUE(ui::Interaction::pressReturn());
+      EXPECT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
     }
     settle();
     EXPECT_EQ(ui::Application::shared().openedURLs().size(), ++opened) << "each press opens the store page";
@@ -220,7 +221,7 @@ TEST_P(ApplicationBlockTest, ALinkHandedByALaterStartOverABlockIsRefusedWithTheR
       links->handleDeeplinkURLWithUrl(link);
     }));
     listener.announce(instance);
-    for (const std::string path : {std::string("payments"), std::string("deals/") + kDeal}) {
+    for (const std::string& path : {std::string("payments"), std::string("deals/") + kDeal}) {
       SCOPED_TRACE(path);
       calls_->clear();
       const auto before = featureRequests();
