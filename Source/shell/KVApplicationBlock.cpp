@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Source/shell/module/MTFloatingActionViewProtocol.h"
 #include "Source/uikit/Alert.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/AlertController.h"
@@ -58,6 +59,9 @@ bool KVApplicationBlock::show(Kind kind, const std::shared_ptr<Alert>& alert) {
   alert->controller()->setModalInPopover(true);
   if (!alert->showAhead()) return false;
   blocks.push_back(Held{kind, alert->controller()});
+  // The floating button lies over the whole window, over the block too: it goes, and does not
+  // come back while the block is up.
+  if (auto floating = MTFloatingActionViewProtocol::sharedView(); floating && floating->isVisible()) floating->dismiss({});
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "Source/shell/router/LinkHandoff.h"
 #include "Source/shell/router/MTFloatingActionManager.h"
 #include "Source/uikit/Alert.h"
+#include "Source/uikit/MTFloatingActionView.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/KeyFocus.h"
@@ -57,8 +58,8 @@ class ApplicationBlockTest : public RouterFixture, public ::testing::WithParamIn
   }
 
   // Logged in on the idiom with the dashboard up, then the block over it; answers its alert.
-  std::shared_ptr<ui::AlertController> raise(Block block) {
-    loggedInRouter(GetParam());
+  std::shared_ptr<ui::AlertController> raise(Block block, bool logIn = true) {
+    if (logIn) loggedInRouter(GetParam());
     if (block == Block::requiredUpdate) {
       sandbox().data().update([](Json& data) {
         data["groundControl"]["update"] = {{"force_version", "99.0.0"}, {"latest_link", kStoreLink}};
@@ -286,6 +287,37 @@ TEST_P(ApplicationBlockTest, NoOtherWayOpensAScreenOverABlock) {
     ui::Application::shared().reset();
     KVApplicationBlock::reset();
   }
+}
+
+// The floating button lies over the whole window: shown before the block came, it goes as the
+// block comes (the pointer reaches nothing of it), and a later show does not bring it back over
+// the block. The phone never shows it.
+TEST_P(ApplicationBlockTest, TheFloatingButtonGoesUnderABlockAndStaysAway) {
+  auto floating = MTFloatingActionView::create();
+  for (const auto block : {Block::requiredUpdate, Block::country}) {
+    SCOPED_TRACE(blockName(block));
+    loggedInRouter(GetParam());
+    MTFloatingActionViewProtocol::setSharedView(floating);
+    floating->show({});
+    settle();
+    EXPECT_EQ(floating->isVisible(), GetParam() == Idiom::Pad);
+    ASSERT_TRUE(raise(block, false));
+    calls_->clear();
+    settle();
+    EXPECT_FALSE(floating->isVisible());
+    floating->show({});
+    settle();
+    EXPECT_FALSE(floating->isVisible()) << "shown again over the block";
+    if (auto button = floating->actionButton(); button && button->window()) {
+      EXPECT_FALSE(ui::Interaction::tap(button)) << "the floating button takes a tap over the block";
+    }
+    EXPECT_FALSE(floating->isMenuOpen());
+    EXPECT_EQ(screensBuilt(), std::vector<std::string>{});
+    floating->removeFromSuperview();
+    ui::Application::shared().reset();
+    KVApplicationBlock::reset();
+  }
+  MTFloatingActionViewProtocol::setSharedView(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothIdioms, ApplicationBlockTest, ::testing::Values(Idiom::Phone, Idiom::Pad),
