@@ -21,6 +21,7 @@
 #include "Source/uikit/Alert.h"
 #include "Source/uikit/MTFloatingActionView.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/KeyFocus.h"
 #include "tests/Source/shell/router/RouterFixture.h"
@@ -31,8 +32,8 @@ namespace {
 using Idiom = ui::UserInterfaceIdiom;
 using foundation::Json;
 
-constexpr const char* kStoreLink = "https://apps.example.invalid/merchant-companion";
-constexpr const char* kDeal = "6f1c2a4e-8b3d-4f5a-9c7e-1d2b3a4c5e6f";
+constexpr const char* kBlockStoreLink = "https://apps.example.invalid/merchant-companion";
+constexpr const char* kLinkedDeal = "6f1c2a4e-8b3d-4f5a-9c7e-1d2b3a4c5e6f";
 
 enum class Block { requiredUpdate, country };
 
@@ -62,7 +63,7 @@ class ApplicationBlockTest : public RouterFixture, public ::testing::WithParamIn
     if (logIn) loggedInRouter(GetParam());
     if (block == Block::requiredUpdate) {
       sandbox().data().update([](Json& data) {
-        data["groundControl"]["update"] = {{"force_version", "99.0.0"}, {"latest_link", kStoreLink}};
+        data["groundControl"]["update"] = {{"force_version", "99.0.0"}, {"latest_link", kBlockStoreLink}};
       });
       KVGroundControlManager::checkAppStatusForced(true);
       EXPECT_TRUE(waitFor([] { return KVApplicationBlock::isUp(); }));
@@ -148,7 +149,7 @@ TEST_P(ApplicationBlockTest, TheUpdateButtonLeavesTheBlockUpOverScreensThatTakeN
       EXPECT_EQ(alert->message(), message);
     } else {
       EXPECT_EQ(alert->message(), *message + "\n\nThe store page could not be opened. To update, open this address in "
-                                             "a browser: " + kStoreLink);
+                                             "a browser: " + kBlockStoreLink);
     }
   }
 
@@ -173,7 +174,7 @@ TEST_P(ApplicationBlockTest, TheUpdateButtonLeavesTheBlockUpOverScreensThatTakeN
 // A link to the deals, a deal, the payments or the bookings, while either block is up: nothing is
 // built or presented and nothing reaches the back end, and the block stays on top.
 TEST_P(ApplicationBlockTest, ALinkOverABlockOpensNothingAndSendsNothing) {
-  const std::vector<std::string> paths = {"deals", std::string("deals/") + kDeal, "payments", "appointments"};
+  const std::vector<std::string> paths = {"deals", std::string("deals/") + kLinkedDeal, "payments", "appointments"};
   for (const auto block : {Block::requiredUpdate, Block::country}) {
     SCOPED_TRACE(blockName(block));
     auto alert = raise(block);
@@ -222,7 +223,7 @@ TEST_P(ApplicationBlockTest, ALinkHandedByALaterStartOverABlockIsRefusedWithTheR
       links->handleDeeplinkURLWithUrl(link);
     }));
     listener.announce(instance);
-    for (const std::string& path : {std::string("payments"), std::string("deals/") + kDeal}) {
+    for (const std::string& path : {std::string("payments"), std::string("deals/") + kLinkedDeal}) {
       SCOPED_TRACE(path);
       calls_->clear();
       const auto before = featureRequests();
