@@ -26,7 +26,7 @@ class DemoRun {
 
   // Starts the stand-in on a free port and points the options at it: server override, CA file,
   // status, tracking and log hosts, and (unless given) the settings directory: the folder "demo"
-  // inside the usual one, emptied but for its outbox, where a later `merchant-app LINK` finds the demo (see
+  // inside the usual one, emptied but for its outbox and its lock file, where a later `merchant-app LINK` finds the demo (see
   // handToRunningDemo); a fresh temporary folder when another demo run holds it or it cannot be
   // used (said which). With a server given (--server), that stand-in answers instead and the
   // hosts not given point at it. Each error names its cause in a sentence of its own.

@@ -299,16 +299,16 @@ int run(int argc, char** argv) {
       return 1;
     }
     // No instance of its own runs here, but a demo run (tools/run-app.sh) may: the link is meant
-    // for the window on screen.
+    // for the window on screen, and a start that cannot hand it there ends, as with any instance.
     if (const auto handed = link && !options->demo ? DemoRun::handToRunningDemo(settings, *link) : std::nullopt) {
       if (handed->ok()) {
         std::cout << "merchant-app: the link went to the running demo (settings folder "
                   << DemoRun::demoFolder(settings).string() << ")" << std::endl;
         return 0;
       }
-      // This start holds the settings folder: it opens the link itself.
-      std::cout << "merchant-app: the running demo (settings folder " << DemoRun::demoFolder(settings).string()
-                << ") did not take the link: " << handed->error().message << "; it opens here" << std::endl;
+      tellLinkNotOpened("the demo runs with the settings folder " + DemoRun::demoFolder(settings).string() +
+                        " but did not take the link: " + handed->error().message);
+      return 1;
     }
   }
   openWindow();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVDealAPIClient.h"
@@ -114,8 +115,9 @@ KVError redeemedElsewhereError(const KVVoucher& found) {
 }
 
 // kUnplaced: this device's, but nothing placed the press on the back end's clock.
-// kTimesDisagree: this device's, dated before the press by the back end's answers, but by no more
-// than its own clocks may disagree: this press's or the device's earlier one.
+// kTimesDisagree: this device's, which the back end's answers place neither from the press on nor
+// long before it (a little before, or the two placements disagree): this press's or the device's
+// earlier one.
 enum class Whose { kThisPress, kAnother, kCannotTell, kUnplaced, kTimesDisagree };
 
 // A redemption in the record that may be this press's or another's: what the record holds.
@@ -138,19 +140,18 @@ KVError unclearRedemptionError(const KVVoucher& found, Whose whose) {
 // before it that found the voucher not redeemed (its Date and the interval on this machine's
 // monotonic clock from its arrival to the press), and from the look-up's answer (its Date less
 // the interval from the press to its arrival). A Date is made before its answer arrives, so each
-// is a time the press came no earlier than; two nodes of the back end may disagree, or an answer's
-// Date be wrong, so the earlier of the two is taken: one answer's Date never outweighs the other.
-// Less kClockTolerance; nothing when neither is known.
-std::optional<double> earliestRecordTime(const OpenPress& press,
-                                         const std::optional<KVVoucherAPIClient::AnswerTime>& lookUp) {
-  std::optional<double> earliest;
-  const auto place = [&earliest](double at) { earliest = earliest ? std::min(*earliest, at) : at; };
+// is a time the press came no earlier than. Each less kClockTolerance; none, one or both.
+std::vector<double> pressPlacements(const OpenPress& press,
+                                    const std::optional<KVVoucherAPIClient::AnswerTime>& lookUp) {
+  std::vector<double> placed;
+  const auto place = [&placed](double at) {
+    placed.push_back(std::floor(at) - KVRedemptionController::kClockTolerance);
+  };
   if (press.notRedeemed) {
     place(press.notRedeemed->backEnd.timeIntervalSince1970() + (press.pressedAt - press.notRedeemed->received));
   }
   if (lookUp) place(lookUp->backEnd.timeIntervalSince1970() - (lookUp->received - press.pressedAt));
-  if (earliest) *earliest = std::floor(*earliest) - KVRedemptionController::kClockTolerance;
-  return earliest;
+  return placed;
 }
 
 // Whether a record's time shows the back end's clocks disagreeing rather than a redemption before
@@ -162,15 +163,16 @@ bool datedBeforeTheNotRedeemedRead(double at, const OpenPress& press) {
   return at < read && at >= read - KVRedemptionController::kBackEndClockDisagreement;
 }
 
-// Whose redemption the record holds. US: one through another channel, or at a location text no
-// open press sent, is another's, whenever it is dated. At a text that names this device alone:
-// dated from the press on, this press's; dated a little before (within what the back end's own
-// clocks may disagree by), nobody can tell; long before, the device's earlier redemption (a
-// voucher presented again after a stale read), never this press's. A record that holds a date
-// alone (EMEA), or a location text other devices store too: from the press on, nobody can tell;
-// dated between the read that found it not redeemed and the press (or long before), another's;
-// dated a little before that read, the back end's clocks disagree: nobody can tell. A record is
-// read as before the press only when both the read and the look-up placed the press.
+// Whose redemption the record holds. Times decide only what they can. US: one through another
+// channel, or at a location text no open press sent, is another's, whenever it is dated. Any
+// other record is another's (or the device's earlier one) only when both placements of the press
+// put it before the press by more than the back end's clocks may disagree, and it is not dated
+// just before the read that found the voucher not redeemed (that shows disagreeing clocks). At a
+// text that names this device alone, it is this press's when dated from the press on: by the
+// earlier placement while the two agree within what those clocks may disagree by; by both when
+// they are further apart, since then one Date is wrong and neither outweighs the other. A record
+// that names no device (EMEA's date alone, a location text other devices store too) cannot be
+// told from another counter's by times: otherwise nobody can tell.
 Whose whoseRedemption(const KVVoucher& found, const OpenPress& press,
                       const std::optional<KVVoucherAPIClient::AnswerTime>& lookUp) {
   bool namesDevice = false;
@@ -182,18 +184,16 @@ Whose whoseRedemption(const KVVoucher& found, const OpenPress& press,
     namesDevice = sent->second;
   }
   const auto usage = found.usageDate();
-  const auto earliest = earliestRecordTime(press, lookUp);
-  if (!usage || !earliest) return namesDevice ? Whose::kUnplaced : Whose::kCannotTell;
+  const auto placed = pressPlacements(press, lookUp);
+  if (!usage || placed.empty()) return namesDevice ? Whose::kUnplaced : Whose::kCannotTell;
   const double at = usage->timeIntervalSince1970();
-  if (at >= *earliest) return namesDevice ? Whose::kThisPress : Whose::kCannotTell;
-  // Before the press by both placements: one answer's Date alone may be wrong (a year 2100).
-  const bool bothPlaced = press.notRedeemed && lookUp;
-  const bool disagree = datedBeforeTheNotRedeemedRead(at, press);
-  if (namesDevice) {
-    const bool near = at >= *earliest - KVRedemptionController::kBackEndClockDisagreement;
-    return bothPlaced && !near && !disagree ? Whose::kAnother : Whose::kTimesDisagree;
-  }
-  return bothPlaced && !disagree ? Whose::kAnother : Whose::kCannotTell;
+  const auto [earliest, latest] = std::minmax_element(placed.begin(), placed.end());
+  const double allowance = KVRedemptionController::kBackEndClockDisagreement;
+  const bool oneDateWrong = *latest - *earliest > allowance;
+  if (at >= (oneDateWrong ? *latest : *earliest)) return namesDevice ? Whose::kThisPress : Whose::kCannotTell;
+  const bool longBefore = placed.size() == 2 && at < *earliest - allowance && !datedBeforeTheNotRedeemedRead(at, press);
+  if (longBefore) return Whose::kAnother;
+  return namesDevice ? Whose::kTimesDisagree : Whose::kCannotTell;
 }
 
 // The look-up of a voucher's state: redeemed by this press is the redemption made; redeemed

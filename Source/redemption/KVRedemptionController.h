@@ -35,20 +35,24 @@ class KVVoucherAPIClient;
 // dated not before the press (within kClockTolerance). A record's time is never read against this
 // device's wall clock: the press is placed on the back end's clock from the read before it that
 // found the voucher not redeemed and from the look-up's answer (each answer's Date, and the
-// interval to the press on this machine's monotonic clock), the earlier of the two, so that one
-// answer's Date never outweighs the other; with neither, the record cannot tell. Any other
+// interval to the press on this machine's monotonic clock); while the two agree within
+// kBackEndClockDisagreement the earlier one counts, and further apart one Date is wrong, so the
+// record must be from the press on by both; with neither, the record cannot tell. Any other
 // redemption is kRedeemedElsewhereErrorCode, told as a voucher redeemed before (the voucher
-// carries the record's time and source): another channel, another device's location text, or
-// this device's long before the press. One the record cannot tell from this press's is
-// kRedemptionUnclearErrorCode, with what the record holds: a location text other devices store
-// too, or EMEA, whose record holds a date alone, dated from the press on; this device's dated
-// before the press by no more than kBackEndClockDisagreement; and any record dated a little
-// before the read that found the voucher not redeemed, which shows the back end's clocks
-// disagreeing, never a redemption made before. Not redeemed is kNotRedeemedErrorCode, the same
-// words on every screen; no state at all is KVError::kOutcomeUnknown around the cause, never a
-// failure. Both leave the press open in KVUnsettledActions, whatever screen made it: the next
-// press of the voucher looks the record up before anything is sent again, and a refusal of it is
-// checked against the earliest open press before it is told.
+// carries the record's time and source): another channel, another device's location text, or a
+// record dated before the press by both placements by more than kBackEndClockDisagreement (and
+// not just before the read that found the voucher not redeemed). One the record cannot tell from
+// this press's is kRedemptionUnclearErrorCode, with what the record holds: any other record that
+// names no device (a location text other devices store too, or EMEA, whose record holds a date
+// alone), since times alone cannot tell it from another counter's; this device's dated a little
+// before the press, or placed from the press on by one placement and not by the other; and any
+// record dated a little before the read that found the voucher not redeemed, which shows the
+// back end's clocks disagreeing, never a redemption made before. Not redeemed is
+// kNotRedeemedErrorCode, the same words on every screen; no state at all is
+// KVError::kOutcomeUnknown around the cause, never a failure. Both leave the press open in
+// KVUnsettledActions, whatever screen made it: the next press of the voucher looks the record up
+// before anything is sent again, and a refusal of it is checked against the earliest open press
+// before it is told.
 class KVRedemptionController {
  public:
   static constexpr long kValidationErrorCode = 8000;
@@ -69,9 +73,10 @@ class KVRedemptionController {
   // is not quite the records' own.
   static constexpr double kClockTolerance = 2.0;
   // Seconds the back end's own clocks (the node that answers a read, the one that stamps the
-  // record) may plausibly disagree by: a record of this device's dated before the press by no
-  // more than this, or dated before a read that found the voucher not redeemed by no more, shows
-  // them disagreeing, never a redemption made before the press.
+  // record) may plausibly disagree by: a record dated before the press by no more than this, or
+  // dated before a read that found the voucher not redeemed by no more, may be this press's and
+  // is never told as a redemption made before it; two placements of the press further apart than
+  // this mean one answer's Date is wrong.
   static constexpr double kBackEndClockDisagreement = 600.0;
   static constexpr double kDemoAnswerDelay = 1.0;
   // The longest codes issued are 36 characters (identifiers); room beyond that, no further.

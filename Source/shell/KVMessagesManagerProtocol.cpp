@@ -61,6 +61,10 @@ void KVMessagesManagerProtocol::noteFetchStarted() {
   KVBasicStore::setNilNumber(false, kUseRemindMessagesTimeInterval);
 }
 
+void KVMessagesManagerProtocol::forgetLastFetch() {
+  KVBasicStore::setNilNumber(std::nullopt, kLastMessagesTimeInterval);
+}
+
 KVMessagesManagerProtocol& KVMessagesManagerProtocol::sharedInstance() { return *installedMessagesManager(); }
 
 void KVMessagesManagerProtocol::setShared(std::shared_ptr<KVMessagesManagerProtocol> manager) {

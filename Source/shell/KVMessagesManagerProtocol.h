@@ -27,6 +27,8 @@ class KVMessagesManagerProtocol {
   static bool isFetchDue();
   // Stores now as the time of the last fetch and clears the reminder, before the request.
   static void noteFetchStarted();
+  // Makes the next fetch due at once (a logout: the next login's merchant has its own messages).
+  static void forgetLastFetch();
 
   static KVMessagesManagerProtocol& sharedInstance();
   // Null puts the stand-in back.

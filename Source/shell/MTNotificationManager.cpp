@@ -1,5 +1,6 @@
 #include "Source/shell/MTNotificationManager.h"
 
+#include "Source/shell/KVMessagesManagerProtocol.h"
 #include "Source/shell/MTMerchantData.h"
 
 #include "platform/foundation/Json.h"
@@ -32,6 +33,9 @@ void MTNotificationManager::postMerchantDidChangeNotification() {
 
 void MTNotificationManager::postUserDidSignOutNotification() {
   MTMerchantData::shared().clearAll();
+  // The next login fetches its marketplace messages at once: one left unanswered in this session
+  // (an un-pause offer that never got its turn) comes again rather than hours later.
+  KVMessagesManagerProtocol::forgetLastFetch();
   post(MTUserDidSignOutNotification);
 }
 

@@ -174,6 +174,13 @@ void Alert::popupDidLeave() {
 
 bool Alert::isPopupShown() { return popupIsUp(); }
 
+bool Alert::isAlertOrPopupShown() {
+  if (popupIsUp() || isAlert(topOf(activeModalViewController()))) return true;
+  // An alert about one screen sits over what that screen presents, the top of the window's.
+  auto window = ui::Application::shared().keyWindow();
+  return window && isAlert(window->topPresentedViewController());
+}
+
 Alert::ActionFactory Alert::alertActionClass() { return factory(); }
 
 void Alert::setAlertActionClass(ActionFactory f) {

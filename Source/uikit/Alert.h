@@ -94,6 +94,8 @@ class Alert : public std::enable_shared_from_this<Alert> {
   static void popupDidLeave();
   // Whether one of those pop-ups is up now.
   static bool isPopupShown();
+  // Whether an alert or one of those pop-ups is up now: what the merchant has to answer first.
+  static bool isAlertOrPopupShown();
   // The alerts (and pop-ups) waiting for their turn, first first.
   static std::size_t numberOfWaitingAlerts();
   // Forgets the waiting alerts (tests).

@@ -1,5 +1,6 @@
 #include "Source/uikit/InAppNotification.h"
 
+#include "Source/uikit/Alert.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 
@@ -38,35 +39,98 @@ void InAppNotification::setupNotificationWithTitle(const std::string& title, con
   notificationView_ = NotificationView::create(frame, title, imageName, weak_from_this());
   actionBlock_ = std::move(actionBlock);
   dismissBlock_ = std::move(dismissBlock);
+  shownBlock_ = nullptr;
+}
+
+bool InAppNotification::isCovered() const {
+  return Alert::isAlertOrPopupShown() || (coverCheck_ && coverCheck_());
 }
 
 void InAppNotification::showNotificationWithAutohide(bool autohide) {
-  if (!notificationView_ || notificationVisible_) return;
+  if (!notificationView_ || notificationVisible_ || held_) return;
+  if (!currentWindow()) return;  // no window to show it in yet
+  if (isCovered()) {
+    held_ = autohide;
+    showWhenUncovered();
+    return;
+  }
+  slideIn(autohide);
+}
+
+void InAppNotification::showWhenUncovered() {
+  std::weak_ptr<InAppNotification> weak = weak_from_this();
+  coverWait_ = foundation::RunLoop::main().postAfter(kCoverCheckInterval, [weak] {
+    auto self = weak.lock();
+    if (!self || !self->held_) return;
+    if (!self->currentWindow() || self->isCovered()) {
+      self->showWhenUncovered();
+      return;
+    }
+    const bool autohide = *self->held_;
+    self->held_.reset();
+    self->slideIn(autohide);
+  });
+}
+
+void InAppNotification::slideIn(bool autohide) {
   auto window = currentWindow();
-  if (!window) return;  // no window to show it in yet
+  if (!notificationView_ || !window) return;
   notificationVisible_ = true;
+  const std::uint64_t showing = ++showing_;
   auto view = notificationView_;
   view->setUserInteractionEnabled(true);
   view->setTop(-kHeight);
   window->addSubview(view);
   ui::View::animate(kSlideDuration, [view] { view->setTop(0); });
   if (autohide) {
-    // Never cancelled: when it comes, it hides whatever view is current then.
     std::weak_ptr<InAppNotification> weak = weak_from_this();
-    foundation::RunLoop::main().postAfter(kAutohideDelay, [weak] {
-      if (auto self = weak.lock()) self->hideNotification();
+    foundation::RunLoop::main().postAfter(kAutohideDelay, [weak, showing] {
+      if (auto self = weak.lock()) self->autohideWhenUncovered(showing);
     });
   }
+  if (shownBlock_) {
+    auto block = shownBlock_;
+    block();
+  }
+}
+
+void InAppNotification::autohideWhenUncovered(std::uint64_t showing) {
+  // Another showing has its own count; a banner already going needs none.
+  if (showing != showing_ || !notificationVisible_) return;
+  std::weak_ptr<InAppNotification> weak = weak_from_this();
+  if (isCovered()) {
+    foundation::RunLoop::main().postAfter(kCoverCheckInterval, [weak, showing] {
+      auto self = weak.lock();
+      if (!self || showing != self->showing_) return;
+      if (self->isCovered()) {
+        self->autohideWhenUncovered(showing);
+        return;
+      }
+      // Seen for the whole delay once the cover has gone.
+      foundation::RunLoop::main().postAfter(kAutohideDelay, [weak, showing] {
+        if (auto banner = weak.lock()) banner->autohideWhenUncovered(showing);
+      });
+    });
+    return;
+  }
+  hideNotification();
 }
 
 void InAppNotification::presentNotificationWithTitle(const std::string& title, const std::string& imageName,
                                                      Block actionBlock) {
-  if (notificationVisible_) return;
+  if (notificationVisible()) return;
   setupNotificationWithTitle(title, imageName, std::move(actionBlock), nullptr);
   showNotificationWithAutohide(true);
 }
 
-void InAppNotification::hideNotification() { slideOut(); }
+void InAppNotification::hideNotification() {
+  if (held_) {
+    held_.reset();
+    coverWait_.cancel();
+    return;
+  }
+  slideOut();
+}
 
 void InAppNotification::slideOut() {
   auto view = notificationView_;

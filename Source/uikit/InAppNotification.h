@@ -1,23 +1,32 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "Source/uikit/NotificationView.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Window.h"
 
 // The in-application banner: slides down from the top of the key window, shows an icon and a
 // text of one or two lines, runs its action block on a tap and its dismiss block on a tap of the
 // handle, an upward swipe or drag, or Escape, and hides itself 3 s after it was shown. Each owner keeps its own;
 // one banner shows one message at a time. Main thread.
+//
+// A banner asked for while something covers it (an alert or a pop-up the merchant has to answer,
+// or what its owner names: a screen over the dashboard) is held, not dropped: it slides in once
+// the cover has gone, and its 3 s count from then. A banner that an alert comes over stays until
+// 3 s after that alert has gone.
 class InAppNotification : public NotificationViewDelegate, public std::enable_shared_from_this<InAppNotification> {
  public:
   static constexpr double kHeight = 75;
   static constexpr double kPadWidth = 360;
   static constexpr double kSlideDuration = 0.3;
   static constexpr double kAutohideDelay = 3.0;
+  // How often a held banner looks whether its cover has gone.
+  static constexpr double kCoverCheckInterval = 0.25;
 
   using Block = std::function<void()>;
 
@@ -31,7 +40,15 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
   void setActionBlock(Block block) { actionBlock_ = std::move(block); }
   const Block& dismissBlock() const { return dismissBlock_; }
   void setDismissBlock(Block block) { dismissBlock_ = std::move(block); }
-  bool notificationVisible() const { return notificationVisible_; }
+  // On screen, or held until what covers it goes.
+  bool notificationVisible() const { return notificationVisible_ || held_.has_value(); }
+  bool notificationHeld() const { return held_.has_value(); }
+  // What covers the banner besides alerts and pop-ups (none by default).
+  void setCoverCheck(std::function<bool()> check) { coverCheck_ = std::move(check); }
+  // Runs each time the banner has been put on screen (after a hold too); a new set-up clears it.
+  void setShownBlock(Block block) { shownBlock_ = std::move(block); }
+  // Whether the banner would be covered now.
+  bool isCovered() const;
   void setNotificationVisible(bool visible) { notificationVisible_ = visible; }
   const std::shared_ptr<NotificationView>& notificationView() const { return notificationView_; }
   void setNotificationView(std::shared_ptr<NotificationView> view) { notificationView_ = std::move(view); }
@@ -42,11 +59,13 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
   // A new view for the text and icon, and the blocks; shows nothing.
   void setupNotificationWithTitle(const std::string& title, const std::string& imageName, Block actionBlock,
                                   Block dismissBlock);
-  // Slides the prepared view in; nothing when there is none or the banner is visible.
+  // Slides the prepared view in, or holds it while it is covered; nothing when there is none or
+  // the banner is visible or held.
   void showNotificationWithAutohide(bool autohide);
-  // Set up and shown with autohide, unless visible (then the request is dropped).
+  // Set up and shown with autohide, unless visible or held (then the request is dropped).
   void presentNotificationWithTitle(const std::string& title, const std::string& imageName, Block actionBlock);
   // Slides the view out; once that finished the view leaves the window and the banner is hidden.
+  // A held banner is let go without showing.
   void hideNotification();
 
   // The view's taps: slide out, and at once the action or dismiss block.
@@ -58,6 +77,16 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
 
  private:
   std::shared_ptr<ui::Window> currentWindow();
+  void slideIn(bool autohide);
+  void showWhenUncovered();
+  void autohideWhenUncovered(std::uint64_t showing);
+  std::function<bool()> coverCheck_;
+  Block shownBlock_;
+  // While held: whether it hides itself once shown.
+  std::optional<bool> held_;
+  foundation::WorkHandle coverWait_;
+  // Counts the showings: an autohide belongs to the showing that asked for it.
+  std::uint64_t showing_ = 0;
   std::weak_ptr<ui::Window> window_;
   Block actionBlock_;
   Block dismissBlock_;

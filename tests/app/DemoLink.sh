@@ -74,7 +74,47 @@ run_case() {
   echo "the link reached the demo"
 }
 
+# The demo's window is hung (stopped): a `merchant-app LINK` with the usual settings folder does not
+# open a window of its own there; as with any running instance it says why and ends with status 1
+# once its 5 s are up.
+run_hung_case() {
+  echo "== hung-demo"
+  export MC_SETTINGS_DIR="$scratch/app-demo_link-settings"
+  rm -rf "$MC_SETTINGS_DIR"
+  local log="$scratch/app-demo_link-hung.log"
+  XDG_RUNTIME_DIR="$runtimes/demo" "$app" --demo --headless --run-seconds 60 >"$log" 2>&1 &
+  local demo=$!
+  local socket=
+  for _ in $(seq 1 300); do
+    socket=$(sed -n 's/^INFO Link hand-off: links are taken at //p' "$log" | head -1)
+    [ -n "$socket" ] && [ -S "$socket" ] && break
+    kill -0 "$demo" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -STOP "$demo"
+  local out status started took
+  started=$(date +%s%N)
+  out=$(timeout 20 env -u DISPLAY XDG_RUNTIME_DIR="$runtimes/demo" "$app" merchant-companion://merchant/center/deals 2>&1)
+  status=$?
+  took=$(( ($(date +%s%N) - started) / 1000000 ))
+  echo "$out"
+  echo "ended with status $status after $took ms"
+  kill -CONT "$demo"
+  kill "$demo" 2>/dev/null
+  wait "$demo"
+  if [ "$status" != 1 ] || ! grep -q "the link was not opened: the demo runs with the settings folder $MC_SETTINGS_DIR/demo but did not take the link: the running instance did not answer in time" <<<"$out"; then
+    echo "FAILED (hung-demo): the start did not end with status 1 and the reason"
+    return 1
+  fi
+  if grep -q "opens here\|window open\|started headless" <<<"$out"; then
+    echo "FAILED (hung-demo): the start opened an instance of its own"
+    return 1
+  fi
+  echo "the start ended and said why"
+}
+
 failed=0
+run_hung_case || failed=1
 run_case same-session demo "$runtimes/demo" || failed=1
 run_case no-runtime-folder demo unset || failed=1
 run_case another-runtime-folder demo "$runtimes/other" || failed=1

@@ -13,6 +13,7 @@
 #include "Source/backend/model/KVBooking.h"
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/KVMerchant.h"
+#include "Source/backend/model/KVStatusText.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/bookings/Module/KVBookingHelper.h"
 #include "Source/bookings/Pending/KVBookingReplyNotices.h"
@@ -286,6 +287,12 @@ std::shared_ptr<KVActionBooking> KVBookingPendingController::replyFor(const std:
   return nullptr;
 }
 
+bool KVBookingPendingController::waitsForReply(const KVBooking& booking) {
+  return !KVStatusText::equalIgnoringCase(booking.status(), KVBooking::kStatusConfirmed) &&
+         !KVStatusText::equalIgnoringCase(booking.status(), KVBooking::kStatusMerchantDeclined) &&
+         !booking.merchantSeenValue();
+}
+
 bool KVBookingPendingController::holdsReplyFor(const std::string& bookingId) const {
   if (replyFor(bookingId)) return true;
   const std::string merchant = loggedInMerchant();
@@ -338,8 +345,10 @@ bool KVBookingPendingController::performAction(const KVBookingControllerAction& 
   if (!booking) return false;
   const bool atOnce = delay < 0;
   if (!atOnce) {
-    const auto pending = pendingBookings();
-    if (std::find(pending.begin(), pending.end(), booking) == pending.end()) return false;
+    // Answered or seen already: no reply to wait for. A request whose time has passed while its
+    // card was shown still takes it: whether it may be answered is the back end's to say, and its
+    // answer is told as any other.
+    if (!waitsForReply(*booking)) return false;
   } else if (!isReply(action.type)) {
     return false;
   }

@@ -27,7 +27,8 @@ class KVMerchant;
 // applied, on its way, tried again, let go of at a logout while still out, or kept on disk), a
 // second reply for the booking is refused (performAction answers false, nothing is queued or
 // kept), and a screen built anew shows that reply under way (holdsReplyFor). A reply for a
-// booking that is not pending is refused the same way. A reply for a booking that is no longer
+// booking that no longer waits for one (answered or seen) is refused the same way; one whose time
+// has passed since its card was shown is taken, and the back end's answer is told. A reply for a booking that is no longer
 // stored when it is sent fails at once with KVError 13000 and sends nothing. A failed refresh
 // keeps the stored bookings.
 //
@@ -111,13 +112,15 @@ class KVBookingPendingController {
   long indexForBookingId(const std::string& bookingId) const { return indexForBooking(bookingWithId(bookingId)); }
   void localActionFor(const KVActionBooking& actionBooking);
   // The one way in for both idioms' replies, undo and flush. False when the reply is refused: the
-  // queue holds a reply for the booking already (in any state), the booking is not pending
-  // (answered, seen, past or unknown; a reply at once needs only a stored booking), or a flush
-  // or undo found nothing waiting. Nothing is queued or called then. `notKept` runs (on the main
+  // queue holds a reply for the booking already (in any state), the booking no longer waits for a
+  // reply (answered, seen or unknown; a reply at once needs only a stored booking), or a flush or
+  // undo found nothing waiting. Its time having passed refuses nothing: the back end decides. Nothing is queued or called then. `notKept` runs (on the main
   // queue) when the reply could not be written to disk; it is sent all the same.
   bool performAction(const KVBookingControllerAction& action, const std::string& bookingId, double delay,
                      KVActionBooking::UpdateUIBlock updateUI, KVActionBooking::CompletionBlock completion,
                      std::function<void()> notKept = {});
+  // Neither answered nor seen, whatever its time: a reply pressed on its card is taken.
+  static bool waitsForReply(const KVBooking& booking);
   // The queue holds a reply of the merchant logged in for the booking (in memory or on disk).
   bool holdsReplyFor(const std::string& bookingId) const;
   // Applies again, to bookings a listing stored anew, the replies of the merchant logged in that

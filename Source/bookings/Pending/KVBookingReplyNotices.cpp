@@ -101,13 +101,16 @@ void KVBookingReplyNotices::mt_tell() {
   std::string text = !single.empty() ? single
                                      : KVLocalizedFormat("bookings_replies_refused_count", {std::to_string(told.size())});
   if (active) {
-    banner()->presentNotificationWithTitle(text, "ic_booking", {});
-  } else {
-    ui::LocalNotification notification;
-    notification.alertBody = text;
-    notification.soundName = services::LocalNotificationCenter::kDefaultSoundName;
-    services::LocalNotificationCenter::shared().presentNow(notification);
+    // Told once it is on screen (a banner waits behind an alert or a pop-up): then no longer kept.
+    banner()->setupNotificationWithTitle(text, "ic_booking", {}, {});
+    banner()->setShownBlock([told] { KVBookingReplyStore::shared().forgetRefusals(told); });
+    banner()->showNotificationWithAutohide(true);
+    return;
   }
+  ui::LocalNotification notification;
+  notification.alertBody = text;
+  notification.soundName = services::LocalNotificationCenter::kDefaultSoundName;
+  services::LocalNotificationCenter::shared().presentNow(notification);
   // Told: no longer kept.
   KVBookingReplyStore::shared().forgetRefusals(told);
 }

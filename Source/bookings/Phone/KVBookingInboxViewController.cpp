@@ -9,6 +9,7 @@
 #include "Source/bookings/Phone/KVBookingG3CollectionViewCell.h"
 #include "Source/bookings/Phone/KVBookingUndoView.h"
 #include "Source/bookings/Tablet/MTBookingStyle.h"
+#include "Source/shell/KVError.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSDateAddon.h"
 #include "Source/uikit/Alert.h"
@@ -275,8 +276,9 @@ bool KVBookingInboxViewController::modifyBooking(const std::string& bookingId, c
   std::weak_ptr<KVBookingInboxViewController> weak = sharedAs<KVBookingInboxViewController>();
   const bool taken = queue().performAction(
       action, bookingId, delay,
-      [weak](long index) {
-        if (auto self = weak.lock()) self->removeCellAtIndex(index);
+      [weak, bookingId](long index) {
+        // Its time passed while its card was shown: the list no longer has it, the row still does.
+        if (auto self = weak.lock()) self->removeCellAtIndex(index >= 0 ? index : self->mt_rowShowing(bookingId));
       },
       // The refusal is told by the queue's audiences (this inbox while it exists); a reply kept
       // for the merchant's next login has not failed: the card stays answered.
@@ -286,13 +288,41 @@ bool KVBookingInboxViewController::modifyBooking(const std::string& bookingId, c
       });
   const bool reply = action.type != KVBookingControllerAction::kTypeUndo && action.type != KVBookingControllerAction::kTypeFlush;
   if (!taken && reply) {
-    // The request no longer waits for an answer (answered meanwhile, seen or past): the row shows
-    // the store again, once the card that asked has finished its message.
-    foundation::RunLoop::main().post([weak] {
-      if (auto self = weak.lock(); self && self->isViewLoaded()) self->reloadCollection();
-    });
+    if (queue().holdsReplyFor(bookingId)) {
+      // Another reply for it is under way, and its answer is told through the queue: the row
+      // shows the store again, once the card that asked has finished its message.
+      foundation::RunLoop::main().post([weak] {
+        if (auto self = weak.lock(); self && self->isViewLoaded()) self->reloadCollection();
+      });
+    } else {
+      mt_tellNotTaken(bookingId);
+    }
   }
   return taken;
+}
+
+long KVBookingInboxViewController::mt_rowShowing(const std::string& bookingId) const {
+  if (!isViewLoaded()) return KVBookingPendingController::kNotFound;
+  for (const auto& cell : collectionView_->visibleCells()) {
+    auto card = std::dynamic_pointer_cast<KVBookingCollectionViewCell>(cell);
+    if (!card || card->bookingId() != bookingId) continue;
+    if (const auto path = collectionView_->indexPathForCell(card.get())) return path->row;
+  }
+  return KVBookingPendingController::kNotFound;
+}
+
+void KVBookingInboxViewController::mt_tellNotTaken(const std::string& bookingId) {
+  // Answered or seen meanwhile (another device, a listing), or gone: what the back end would have
+  // answered, in words; the card stays until the merchant has read them.
+  const KVError error = KVError::errorWithCode(queue().bookingWithId(bookingId) ? 12000 : 13000);
+  std::weak_ptr<KVBookingInboxViewController> weak = sharedAs<KVBookingInboxViewController>();
+  auto alert = Alert::initWithTitle(error.localizedDescription(), error.localizedFailureReason(),
+                                    ui::AlertControllerStyle::Alert, KVLocalizedString("general_general_ok"),
+                                    [weak] {
+                                      if (auto self = weak.lock(); self && self->isViewLoaded()) self->reloadCollection();
+                                    },
+                                    std::nullopt, {});
+  alert->showFrom(sharedAs<ui::ViewController>());
 }
 
 int KVBookingInboxViewController::numberOfItems(ui::CollectionView&, int) {

@@ -106,6 +106,10 @@ class KVBookingInboxViewController : public KVViewController,
   std::weak_ptr<Alert> refusalAlert_;
   // The reply could not be saved on this device: its card's bar says so.
   void mt_showNotKept(const std::string& bookingId);
+  // The row of the card on screen that shows the booking, or kNotFound.
+  long mt_rowShowing(const std::string& bookingId) const;
+  // A reply the queue did not take (nothing waits for it any more): told in words.
+  void mt_tellNotTaken(const std::string& bookingId);
   void mt_layoutCards();
   int mt_currentDot() const;
   void mt_setCurrentDot(int dot);

@@ -89,8 +89,15 @@ void UnpausePresenter::showBannerIfAllowed() {
           if (auto presenter = weakSelf.lock()) presenter->dismissUnpauseBanner();
         });
     if (safetyCheck_ && unpauseBanner_) unpauseBanner_->setSafetyCheck(safetyCheck_);
+    if (unpauseBanner_) {
+      // Held while a screen (the tour, a redemption) is over the dashboard: it comes when that goes.
+      unpauseBanner_->setCoverCheck([weakSelf] {
+        auto presenter = weakSelf.lock();
+        return !presenter || !presenter->isSafeToPresent() || presenter->ongoingRedemption_;
+      });
+    }
   }
-  if (!unpauseBanner_ || !isSafeToPresent() || ongoingRedemption_) return;
+  if (!unpauseBanner_) return;
   unpauseBanner_->showNotificationWithAutohide(false);
 }
 
@@ -110,8 +117,8 @@ void UnpausePresenter::handleRedemptionStarted() {
 }
 
 void UnpausePresenter::handleRedemptionExited() {
-  if (unpauseBanner_) unpauseBanner_->showNotificationWithAutohide(false);
   ongoingRedemption_ = false;
+  if (unpauseBanner_) unpauseBanner_->showNotificationWithAutohide(false);
 }
 
 // MARK: Screen

@@ -28,7 +28,7 @@ class UnpauseSuccessViewProtocol {
 };
 
 // The un-pause offer. A marketplace message starts a check; when a deal may be offered, a banner
-// comes 3 s later (only when the router allows it and no redemption runs); its tap opens the
+// comes 3 s later, or once the router allows it and no redemption runs (held until then); its tap opens the
 // un-pause screen, where the merchant un-pauses the deal after confirming the legal notice, or
 // declines for now. Un-pausing and declining for good acknowledge the message.
 //

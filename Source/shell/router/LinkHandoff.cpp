@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVApplicationBlock.h"
@@ -30,6 +31,8 @@ namespace {
 constexpr const char* kSocketSuffix = ".socket";
 constexpr const char* kLockName = "merchant-app.lock";
 constexpr const char* kAcknowledgement = "ok\n";
+// Said to a start turned away because the instance hears as many as it can at once.
+constexpr const char* kBusy = "busy\n";
 // The answer of a running instance that a block holds: the link is not opened, and why.
 constexpr const char* kNotOpenedAnswer = "not opened: ";
 constexpr std::size_t kMaximumAnswerLength = 512;
@@ -215,23 +218,30 @@ bool writeAll(int fd, const std::string& text, Clock::time_point limit) {
   return true;
 }
 
+// A line read: its text, or nothing (and whether the other end closed the connection first).
+struct Line {
+  std::optional<std::string> text;
+  bool closed = false;
+};
+
 // Reads up to a newline (not kept) or the length limit, waiting no later than the time limit;
-// nothing on the time limit, an error or no newline.
-std::optional<std::string> readLine(int fd, std::size_t length, Clock::time_point limit) {
+// no text on the time limit, an error, the connection's end or no newline.
+Line readLine(int fd, std::size_t length, Clock::time_point limit) {
   std::string line;
   char c = 0;
   while (line.size() <= length) {
     const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!waitUntil(fd, POLLIN, limit)) return std::nullopt;
+      if (!waitUntil(fd, POLLIN, limit)) return {};
       continue;
     }
-    if (n <= 0) return std::nullopt;
-    if (c == '\n') return line;
+    if (n == 0 || (n < 0 && errno == ECONNRESET)) return {std::nullopt, true};
+    if (n < 0) return {};
+    if (c == '\n') return {line, false};
     line += c;
   }
-  return std::nullopt;
+  return {};
 }
 
 // Nothing when the folder is there (made now or before); else why it is not.
@@ -291,11 +301,25 @@ Target announcedTarget(const std::filesystem::path& settingsDirectory) {
   return {socket, {}, false};
 }
 
+constexpr const char* kBusyWhy = "the running instance was busy with the links of other starts and took none more in time";
+constexpr const char* kClosedWhy = "the running instance closed the connection without taking the link";
+
+// What came of one try: taken, or why not and whether another try may go through.
+struct Try {
+  foundation::Status status;
+  bool again = false;
+};
+
 // Sends the link on the connection and waits until the limit for the acknowledgement; closes it.
-foundation::Status sendLink(int fd, const std::string& link, Clock::time_point limit) {
+// An instance that turned the link away because it was busy, or that let the connection go
+// before it took the link, opens nothing of it: it may be tried again.
+Try sendLink(int fd, const std::string& link, Clock::time_point limit) {
   const bool sent = writeAll(fd, link + "\n", limit);
-  auto answer = sent ? readLine(fd, kMaximumAnswerLength, limit) : std::nullopt;
-  if (sent && !answer) {
+  // A send refused because the instance turned the connection away at once: what it said first is
+  // there to read, without waiting.
+  const Line read = readLine(fd, kMaximumAnswerLength, sent ? limit : Clock::now());
+  auto answer = read.text;
+  if (sent && !answer && !read.closed) {
     // Given up on: from here the running instance can no longer acknowledge, and it opens only
     // what it could acknowledge. An acknowledgement that came just before still counts.
     ::shutdown(fd, SHUT_RD);
@@ -304,30 +328,45 @@ foundation::Status sendLink(int fd, const std::string& link, Clock::time_point l
     if (n > 0) answer = std::string(bytes, static_cast<std::size_t>(n)).substr(0, std::strlen(kAcknowledgement) - 1);
   }
   ::close(fd);
-  if (answer && *answer + "\n" == kAcknowledgement) return foundation::Status();
+  if (answer && *answer + "\n" == kAcknowledgement) return {foundation::Status(), false};
+  // Not opened because a block holds the running instance: said why, and not tried again.
   if (answer && answer->rfind(kNotOpenedAnswer, 0) == 0) {
-    return foundation::Status::failure("the running instance did not open it: " +
-                                       printable(answer->substr(std::strlen(kNotOpenedAnswer))));
+    return {foundation::Status::failure("the running instance did not open it: " +
+                                        printable(answer->substr(std::strlen(kNotOpenedAnswer)))),
+            false};
   }
-  return foundation::Status::failure(answer ? "the running instance refused the link"
-                                            : kNoAnswer);
+  if (answer && *answer + "\n" == kBusy) return {foundation::Status::failure(kBusyWhy), true};
+  if (!answer && read.closed) return {foundation::Status::failure(kClosedWhy), true};
+  return {foundation::Status::failure(answer ? "the running instance refused the link" : kNoAnswer), false};
 }
 
 // Tries to hand the link over until the limit, at the target `find` answers each time.
 foundation::Status handOverUntil(const std::string& link, Clock::time_point limit, const std::function<Target()>& find) {
   if (!LinkHandoff::isAcceptableLinkText(link)) return foundation::Status::failure("it is not a single line of printable characters");
+  // Why an earlier try was turned away: still the reason when the time runs out on a later one.
+  std::string turnedAway;
+  const auto fail = [&turnedAway](const std::string& why) {
+    return foundation::Status::failure(why == kNoAnswer && !turnedAway.empty() ? turnedAway : why);
+  };
   while (true) {
     const Target target = find();
     std::string why = target.why;
     bool final = target.final;
     if (!target.socket.empty()) {
       const auto connection = connectTo(target.socket, limit);
-      if (connection.fd >= 0) return sendLink(connection.fd, link, limit);
-      why = connection.why;
-      final = connection.final;
+      if (connection.fd >= 0) {
+        auto tried = sendLink(connection.fd, link, limit);
+        if (tried.status.ok()) return tried.status;
+        if (!tried.again) return fail(tried.status.error().message);
+        // Turned away with nothing opened: a place may come free before the limit.
+        why = turnedAway = tried.status.error().message;
+      } else {
+        why = connection.why;
+        final = connection.final;
+      }
     }
-    // The running instance may still be on its way to listening.
-    if (final || Clock::now() >= limit) return foundation::Status::failure(why);
+    // The running instance may still be on its way to listening, or busy.
+    if (final || Clock::now() >= limit) return fail(why);
     // Never past the limit.
     std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(50), limit - Clock::now()));
   }
@@ -477,9 +516,14 @@ void LinkHandoff::acceptPeer() {
       ::close(peer);
       continue;
     }
+    // Starts that gave up while this loop was held (their connections queued, then left) take no
+    // place from one that still waits.
+    if (peers_.size() >= kMaximumPeers) readWaitingPeers();
     if (peers_.size() >= kMaximumPeers) {
       ++refusedPeers_;
-      foundation::Log::warning("Link hand-off: too many peers at once; one refused");
+      foundation::Log::warning("Link hand-off: too many peers at once; one turned away");
+      // A few bytes into an empty socket buffer: never waits. The start tries again.
+      ::send(peer, kBusy, std::strlen(kBusy), MSG_NOSIGNAL | MSG_DONTWAIT);
       ::close(peer);
       continue;
     }
@@ -488,7 +532,16 @@ void LinkHandoff::acceptPeer() {
     entry.source = loop.addEventSource(peer, POLLIN, [this, peer](short) { readPeer(peer); });
     // A whole line in time, or the peer is let go; in every mode of the loop.
     entry.deadline = loop.postAfter(kPeerSeconds, [this, peer] { dropPeer(peer, "a peer sent no whole line in time"); });
+    // What it sent already, or that it has gone, is known now.
+    readPeer(peer);
   }
+}
+
+void LinkHandoff::readWaitingPeers() {
+  std::vector<int> waiting;
+  waiting.reserve(peers_.size());
+  for (const auto& [peer, entry] : peers_) waiting.push_back(peer);
+  for (int peer : waiting) readPeer(peer);
 }
 
 void LinkHandoff::readPeer(int peer) {

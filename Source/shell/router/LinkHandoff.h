@@ -19,7 +19,9 @@ class KVAppDelegate;
 // file, where a later start finds it whatever its own environment. Only a peer of the same user
 // (SO_PEERCRED) is heard, and a link is only handed to a listener of the same user. Peers are read
 // without blocking as the run loop sees their bytes; a peer that has not sent its whole line
-// within kPeerSeconds is let go, and at most kMaximumPeers are heard at once.
+// within kPeerSeconds is let go, and at most kMaximumPeers are heard at once (peers that have
+// gone, as later starts that gave up while this one was held, take no place): one more is told
+// that it is busy, and tries again within its limit.
 class LinkHandoff {
  public:
   using LinkHandler = std::function<void(const std::string& link)>;
@@ -75,8 +77,8 @@ class LinkHandoff {
 
   // Hands the link to the instance listening at the path, trying for up to `seconds` (real
   // time), every wait on the socket included (connecting to a hung instance whose queue of waiting
-  // connections is full, sending, the answer); false when none took it in that time (or it
-  // refused the link).
+  // connections is full, sending, the answer), and again when the instance turned it away as busy
+  // or let it go untaken; false when none took it in that time (or it refused the link).
   static bool handToRunningInstance(const std::filesystem::path& socket, const std::string& link,
                                     double seconds = kHandOverSeconds);
   // Hands the link to the instance holding the settings folder, at the socket it wrote in its lock
@@ -111,6 +113,8 @@ class LinkHandoff {
   };
   void acceptPeer();
   void readPeer(int peer);
+  // Reads every waiting peer: those that have gone are let go, whole lines are taken.
+  void readWaitingPeers();
   // Closes the peer; a refusal is counted and logged with `why`.
   void dropPeer(int peer, const char* why);
 

@@ -1106,5 +1106,104 @@ TEST_F(BookingScreensTest, TheListOpenedAgainWhileAnAcceptIsOutShowsItUnderWayAn
   EXPECT_FALSE(ui::Interaction::visibleAlert());
 }
 
+// A reply pressed on a pending card whose request's time came while the card was shown, or after
+// the wall clock stepped a day, is sent once as any other, and the back end's answer shows on the
+// card. Nothing goes in silence.
+TEST_F(BookingScreensTest, AReplyOnACardWhoseTimePassedWhileShownIsSentOnce) {
+  enum class Press { kAccept, kDecline, kPickedTime, kSeen };
+  struct Row {
+    const char* name;
+    const char* booking;
+    Press press;
+    bool byKeys;
+    double startsIn;  // seconds from the list's opening
+    double wait;      // then the clock runs on this long
+    double wallStep;  // or the wall clock steps this far
+    const char* status;
+  };
+  const Row rows[] = {
+      {"accept by keys, its time came", "rr-10001-03", Press::kAccept, true, 80, 90, 0, "confirmed"},
+      {"accept, the wall clock stepped a day", "rr-10001-01", Press::kAccept, false, 3 * 3600, 0, 86400, "confirmed"},
+      {"decline, its time came", "rr-10001-04", Press::kDecline, false, 80, 90, 0, "merchant_declined"},
+      {"a time picked on a tentative card, its first time came", "rr-10001-11", Press::kPickedTime, false, 80, 90, 0,
+       "confirmed"},
+      {"a cancelled request seen, the wall clock stepped a day", "rr-10001-08", Press::kSeen, false, 3 * 3600, 0,
+       86400, "user_declined"},
+  };
+  std::size_t sent = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const foundation::Date start = foundation::Date::now().addingTimeInterval(row.startsIn);
+    windowAt(row.booking, start, 3 * 3600);
+    KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
+    open();
+    ASSERT_TRUE(pending());
+    settleUntil([&] { return pending()->dataIsReady(); });
+    reveal(row.booking);
+    std::shared_ptr<ui::Button> button;
+    if (row.press == Press::kPickedTime) {
+      auto tentative = card<MTBookingPendingARSECollectionViewCell>(row.booking);
+      ASSERT_TRUE(tentative);
+      tentative->dayPickerView()->collectionView()->tapItem(ui::IndexPath::forItem(0, 0));
+      settle();
+      tentative->timePickerView()->collectionView()->tapItem(ui::IndexPath::forItem(0, 0));
+      settle();
+      ASSERT_TRUE(tentative->pendingActionView()->isAcceptButtonEnabled());
+      button = tentative->pendingActionView()->acceptButton();
+    } else {
+      auto shown = card<MTBookingPendingG3CollectionViewCell>(row.booking);
+      ASSERT_TRUE(shown);
+      button = row.press == Press::kAccept    ? shown->actionView()->acceptButton()
+               : row.press == Press::kDecline ? shown->actionView()->declineButton()
+                                              : shown->actionView()->ackButton();
+    }
+    // The request's time passes while its card is on screen.
+    if (row.wait > 0) settle(row.wait);
+    if (row.wallStep != 0) foundation::RunLoop::main().stepWallClock(row.wallStep);
+    settle(0);
+    ASSERT_TRUE(KVBooking::filterPendingReservations({KVBooking::fetchWithIdentifier(row.booking)}).empty());
+    if (row.byKeys) {
+      for (int i = 0; i < 60 && ui::Interaction::focusedView() != button; ++i) {
+        ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+      }
+      ASSERT_EQ(ui::Interaction::focusedView(), button);
+      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    } else {
+      ASSERT_TRUE(ui::Interaction::tap(button));
+    }
+    ASSERT_TRUE(waitFor([&] {
+      foundation::RunLoop::main().drain();
+      return puts(row.booking).size() == 1 && KVBookingPendingController::bookingController().heldCount() == 0;
+    })) << "nothing sent";
+    ++sent;
+    foundation::RunLoop::main().drain();
+    ui::Interaction::layout();
+    const auto request = body(puts(row.booking)[0]);
+    if (row.press == Press::kSeen) {
+      EXPECT_EQ(request, (foundation::Json{{"merchant_seen", "true"}}));
+    } else {
+      EXPECT_EQ(request["status"], row.status);
+    }
+    if (row.press == Press::kPickedTime) {
+      EXPECT_EQ(request["initial_time"], NSDateAddon::strFromZ(start));
+    }
+    EXPECT_EQ(backEndStatus(row.booking), row.status);
+    if (row.press == Press::kAccept || row.press == Press::kDecline) {
+      auto shown = card<MTBookingPendingG3CollectionViewCell>(row.booking);
+      ASSERT_TRUE(shown);
+      EXPECT_EQ(shown->actionView()->state(), row.press == Press::kAccept ? MTPendingActionView::State::Accepted
+                                                                          : MTPendingActionView::State::Declined);
+      EXPECT_TRUE(shown->errorLabel()->isHidden());
+      render(std::string("pending_past_") + row.booking);
+    }
+    settle(5.0);
+    EXPECT_EQ(puts(row.booking).size(), 1u);
+    std::size_t replies = 0;
+    for (const auto& request : sandbox().requests()) replies += request.method == "PUT" ? 1 : 0;
+    EXPECT_EQ(replies, sent) << "one request for each reply, none for anything else";
+    if (row.wallStep != 0) foundation::RunLoop::main().stepWallClock(-row.wallStep);
+  }
+}
+
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/MTNotificationManager.h"
+#include "Source/shell/NSDateAddon.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
@@ -106,6 +107,23 @@ class BookingSandboxTest : public FeatureSandboxFixture {
     sandbox().data().updateKeepingVouchers([&](foundation::Json& all) {
       for (auto& booking : all["bookings"]) {
         if (booking.value("id", std::string()) == id) booking["status"] = status;
+      }
+    });
+  }
+  // The request's windows become one, from `start` (an absolute time) for `length` seconds, its
+  // service as long as before; an agreed time moves with it.
+  static void windowAt(const std::string& id, foundation::Date start, long long length) {
+    sandbox().data().updateKeepingVouchers([&](foundation::Json& all) {
+      for (auto& booking : all["bookings"]) {
+        if (booking.value("id", std::string()) != id) continue;
+        const auto& segments = booking["possibleSegments"];
+        const long long duration = segments.empty() ? length : segments[0].value("duration", length);
+        const std::string from = NSDateAddon::strFromZ(start);
+        booking["possibleSegments"] =
+            foundation::Json::array({{{"start", from}, {"duration", duration}, {"length", length}}});
+        if (booking.contains("selectedSegment") && booking["selectedSegment"].is_object()) {
+          booking["selectedSegment"]["start"] = from;
+        }
       }
     });
   }

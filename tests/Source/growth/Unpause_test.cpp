@@ -139,10 +139,16 @@ TEST_P(UnpauseFlowTest, TheBannerWaitsWhileTheRouterDoesNotAllowIt) {
   settle(3.0);
   ASSERT_TRUE(presenter_->unpauseBanner());
   EXPECT_FALSE(bannerShown());
+  settle(30);
+  EXPECT_FALSE(bannerShown()) << "held while the dashboard is covered (the tour)";
+  // The cover goes: the offer comes without another check.
   safe_ = true;
+  settle(0.5);
+  EXPECT_TRUE(bannerShown()) << "shown once nothing covers the dashboard";
+  EXPECT_EQ(presenter_->checks, 1);
   checkAndWaitForBanner();
   settle(3.0);
-  EXPECT_TRUE(bannerShown()) << "shown at the next successful check";
+  EXPECT_TRUE(bannerShown()) << "a later check keeps it";
   // A tap while a screen covers the root hides the banner without opening anything.
   safe_ = false;
   presenter_->unpauseBanner()->didTapActionButton();

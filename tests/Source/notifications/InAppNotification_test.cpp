@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Source/uikit/Alert.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/KeyFocus.h"
 #include "platform/ui/TouchRouter.h"
@@ -241,6 +242,59 @@ TEST_F(InAppNotificationTest, EscapeGoesToTheBannerOverAnOpenPopUpFirst) {
     ASSERT_TRUE(ui::Interaction::pressEscape());
     EXPECT_EQ(heard, (std::vector<std::string>{"dismiss", "pop-up closed"}));
     popUp->removeFromSuperview();
+  }
+}
+
+// A banner is never lost behind an alert: asked for while one is up, it is held and slides in
+// once the alert has gone, for its full 3 s (and says so when it is shown); one that an alert
+// comes over stays until 3 s after that alert has gone; a held one that is hidden never shows.
+TEST_F(InAppNotificationTest, ABannerBehindAnAlertIsHeldAndShownOnceTheAlertHasGone) {
+  for (Idiom idiom : {Idiom::Phone, Idiom::Pad}) {
+    SCOPED_TRACE(idiom == Idiom::Phone ? "phone" : "tablet");
+    auto notification = banner(idiom);
+    int shown = 0;
+    auto alertUp = [] {
+      Alert::showAlertWithTitle(std::string("Update"), std::string("A new version"), std::string("Dismiss"));
+      advance(0.5);
+      return ui::Interaction::visibleAlert() != nullptr;
+    };
+
+    ASSERT_TRUE(alertUp());
+    notification->setupNotificationWithTitle("New booking request", "ic_booking", [] {}, nullptr);
+    notification->setShownBlock([&shown] { ++shown; });
+    notification->showNotificationWithAutohide(true);
+    advance(10);
+    EXPECT_TRUE(banners().empty()) << "held behind the alert";
+    EXPECT_TRUE(notification->notificationHeld());
+    EXPECT_TRUE(notification->notificationVisible()) << "taken: a second one waits its turn";
+    EXPECT_EQ(shown, 0);
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(0));
+    advance(InAppNotification::kCoverCheckInterval + InAppNotification::kSlideDuration);
+    ASSERT_EQ(banners().size(), 1u) << "shown once the alert has gone";
+    EXPECT_EQ(shown, 1);
+    advance(InAppNotification::kAutohideDelay - InAppNotification::kSlideDuration - 0.1);
+    EXPECT_EQ(banners().size(), 1u) << "its 3 s count from when it came";
+
+    // An alert over the shown banner: it stays until 3 s after the alert has gone.
+    ASSERT_TRUE(alertUp());
+    advance(10);
+    EXPECT_EQ(banners().size(), 1u);
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(0));
+    advance(1);
+    EXPECT_EQ(banners().size(), 1u) << "still there after the alert";
+    advance(InAppNotification::kAutohideDelay + InAppNotification::kSlideDuration + 0.5);
+    EXPECT_TRUE(banners().empty());
+    EXPECT_FALSE(notification->notificationVisible());
+
+    // Held, then hidden: it never comes.
+    ASSERT_TRUE(alertUp());
+    notification->showNotificationWithAutohide(true);
+    notification->hideNotification();
+    EXPECT_FALSE(notification->notificationVisible());
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(0));
+    advance(5);
+    EXPECT_TRUE(banners().empty());
+    EXPECT_EQ(shown, 1);
   }
 }
 

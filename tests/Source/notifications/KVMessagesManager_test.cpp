@@ -4,6 +4,7 @@
 
 #include "Source/notifications/DealCapPushManager.h"
 #include "Source/notifications/KVPopMessageView.h"
+#include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/router/MTRouterModules.h"
 #include "Source/uikit/Alert.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
@@ -263,6 +264,47 @@ TEST_F(MessagesTest, AnUnpauseMessageGoesToTheUnpausePresenterWhichIsKeptAndNoth
   KVMessagesManager::sharedInstance().getMessages();
   ASSERT_TRUE(waitFor([&] { return count("unpause:handle") == 2; }));
   EXPECT_EQ(made, 1) << "one presenter for every message";
+}
+
+// An un-pause offer the merchant never got to see (held behind the tour, then a logout): the
+// next login fetches the messages at once, and the offer is handled again; the spacing holds
+// within a session.
+TEST_F(MessagesTest, AfterALogoutTheNextLoginFetchesTheMessagesAtOnceAndHandlesTheUnpauseOfferAgain) {
+  auto calls = calls_;
+  MTRouterModules::registerPresenterClass(MTUnpauseMessageHandlerProtocol::kPresenterClass,
+                                          [calls] { return std::make_shared<UnpauseStandIn>(calls); });
+  onlyMessage("7005");  // a newsletter, shown by nobody
+  sandbox().data().update([](foundation::Json& data) {
+    data["messages"].push_back({{"merchantId", "10001"}, {"id", "7100"}, {"contentType", "mobile"},
+                                {"acknowledged", false}, {"subject", "Your deal is paused"},
+                                {"content", "Sell again"}, {"tags", {"action_popup"}}, {"templateId", "UNPAUSE"}});
+  });
+  for (const auto idiom : {Idiom::Pad, Idiom::Phone}) {
+    SCOPED_TRACE(idiom == Idiom::Pad ? "tablet" : "phone");
+    const auto before = fetches();
+    loggedInWithDashboard(idiom);
+    KVMessagesManager::sharedInstance().getMessages();
+    ASSERT_TRUE(waitFor([&] { return fetches() == before + 1 && count("unpause:handle") >= 1; }));
+    const auto handled = count("unpause:handle");
+    advanceClock(60);
+    KVMessagesManager::sharedInstance().getMessages();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(fetches(), before + 1) << "spaced within the session";
+
+    MTNotificationManager::postUserDidSignOutNotification();
+    settle();
+    advanceClock(60);
+    // Logged in again: a new user, as the login screen makes it.
+    configuration()->setAppUser(nullptr);
+    loggedInWithDashboard(idiom);
+    KVMessagesManager::sharedInstance().getMessages();
+    ASSERT_TRUE(waitFor([&] { return count("unpause:handle") == handled + 1; })) << "the offer comes again";
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(fetches(), before + 2) << "one fetch at the new login";
+    MTNotificationManager::postUserDidSignOutNotification();
+    settle();
+    configuration()->setAppUser(nullptr);
+  }
 }
 
 }  // namespace

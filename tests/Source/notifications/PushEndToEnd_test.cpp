@@ -7,10 +7,13 @@
 
 #include "platform/net/DataTask.h"
 #include "platform/net/Session.h"
+#include "Source/notifications/KVPopMessageView.h"
 #include "Source/notifications/MTNotificationModules.h"
+#include "Source/notifications/NotivoManager.h"
 #include "Source/notifications/KVPushRegistrationManager.h"
 #include "Source/shell/KVFormat.h"
 #include "Source/shell/KVAppDelegate.h"
+#include "Source/uikit/Alert.h"
 #include "sandbox/routes/PushRoutes.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
 
@@ -42,6 +45,12 @@ class PushEndToEndTest : public NotificationsFixture {
     router_ = MTFeatureRouter::create();
     MTFeatureRouterProtocol::setShared(router_);
     MTNotificationModules::registerModules();
+    // The channels' managers, to see what the push asked of the banner.
+    NotivoManagerProtocol::setFactory([this] {
+      auto manager = std::make_shared<NotivoManager>();
+      notivo_ = manager;
+      return manager;
+    });
     auto& push = services::PushService::shared();
     push.setTokenFolder(folder_);
     push.setPushHost(baseURL());
@@ -73,13 +82,46 @@ class PushEndToEndTest : public NotificationsFixture {
     return token && sandbox().pushStreams().waiting(*token) == 1;
   }
 
+  // What the launch puts up for the merchant to answer, one at a time: the status check's alert
+  // and the marketplace message's pop-up.
+  static bool startUpPopUpShown() {
+    return ui::Interaction::visibleAlert() || KVMessagesManager::sharedInstance().visiblePopup();
+  }
+  // Both have come: one is up and the other waits for its turn.
+  static bool bothStartUpPopUpsCame() { return startUpPopUpShown() && Alert::numberOfWaitingAlerts() == 1; }
+  // Answers the one that is up ("Dismiss", "Not now").
+  static bool answerStartUpPopUp() {
+    if (ui::Interaction::visibleAlert()) return ui::Interaction::chooseAlertAction(0);
+    auto popup = KVMessagesManager::sharedInstance().visiblePopup();
+    return popup && ui::Interaction::tap(popup->leftButton());
+  }
+  void answerStartUpPopUps() {
+    ASSERT_TRUE(waitFor([] { return bothStartUpPopUpsCame(); }));
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(answerStartUpPopUp());
+      settle(1);
+    }
+    EXPECT_FALSE(startUpPopUpShown());
+  }
+
+  // The booking channel's banner.
+  std::shared_ptr<InAppNotification> bookingBanner() const {
+    auto notivo = notivo_.lock();
+    if (!notivo) return nullptr;
+    for (const auto& channel : notivo->channels()) {
+      if (channel.name == NotivoManager::bookingChannel() && channel.manager) return channel.manager->notificationBanner();
+    }
+    return nullptr;
+  }
+
   std::filesystem::path folder_;
   std::shared_ptr<KVAppDelegate> delegate_;
+  std::weak_ptr<NotivoManager> notivo_;
 };
 
 TEST_F(PushEndToEndTest, ANewBookingRequestShowsTheBannerInTheForegroundAndANotificationInTheBackground) {
   launch(Idiom::Pad);
-  settle(1);
+  answerStartUpPopUps();
   ASSERT_EQ(sandbox::emitDemoEvent(sandbox(), merchantUuid(), "BOOKING"), 1);
   ASSERT_TRUE(waitFor([this] { return !banners().empty(); }));
   EXPECT_EQ(banners()[0]->title(), PushManager::localized("bookings_message_title_new"));
@@ -88,11 +130,7 @@ TEST_F(PushEndToEndTest, ANewBookingRequestShowsTheBannerInTheForegroundAndANoti
   settle(InAppNotification::kSlideDuration);
   render("e2e-pad-banner");
 
-  // The banner's tap opens the booking screen (once the launch's status alert is put away).
-  for (int i = 0; i < 3 && ui::Interaction::visibleAlert(); ++i) {
-    ui::Interaction::chooseAlertAction(0);
-    settle(1);
-  }
+  // The banner's tap opens the booking screen.
   if (auto merchant = currentMerchant()) merchant->setDashboardInfo(KVDashboardInfo::createEntity());
   ASSERT_TRUE(ui::Interaction::tap(banners()[0]->actionButton()));
   settle();
@@ -120,7 +158,7 @@ TEST_F(PushEndToEndTest, ANewBookingRequestShowsTheBannerInTheForegroundAndANoti
 // still reach the server, or no banner shows.
 TEST_F(PushEndToEndTest, TheBookingPushIsShownWhenTheKeptConnectionsWereClosedMeanwhile) {
   launch(Idiom::Pad);
-  settle(1);
+  answerStartUpPopUps();
   // Connections kept open at once, as after the dashboard's first requests.
   constexpr int kKept = 10;
   int answered = 0;
@@ -143,6 +181,42 @@ TEST_F(PushEndToEndTest, TheBookingPushIsShownWhenTheKeptConnectionsWereClosedMe
   EXPECT_GE(sandbox().requests("GET", path).size(), 2u);
   sandbox().clearFaults();
 }
+
+// A booking request that comes while the launch's alert and pop-up are still up: its banner
+// waits behind them (one after the other) and slides in once the last has been answered, for
+// its full 3 s; nothing more is asked of the back end for it.
+class HeldBookingBannerTest : public PushEndToEndTest, public testing::WithParamInterface<Idiom> {};
+
+TEST_P(HeldBookingBannerTest, ShowsOnceTheStartUpPopUpsAreAnswered) {
+  launch(GetParam());
+  ASSERT_TRUE(waitFor([] { return bothStartUpPopUpsCame(); }));
+  const std::string path = "v2/merchants/" + merchantUuid() + "/booking/reservation_requests";
+  const auto before = sandbox().requests("GET", path).size();
+  ASSERT_EQ(sandbox::emitDemoEvent(sandbox(), merchantUuid(), "BOOKING"), 1);
+  // The pending requests answered, the banner is asked for.
+  ASSERT_TRUE(waitFor([this] { return bookingBanner() && bookingBanner()->notificationVisible(); }));
+  settle(InAppNotification::kAutohideDelay + 1);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(startUpPopUpShown());
+    EXPECT_TRUE(banners().empty()) << "held while the merchant answers what the launch put up";
+    ASSERT_TRUE(answerStartUpPopUp());
+    settle(0.1);
+  }
+  settle(1);
+  EXPECT_FALSE(startUpPopUpShown());
+  ASSERT_EQ(banners().size(), 1u) << "shown once nothing covers it";
+  EXPECT_EQ(banners()[0]->title(), PushManager::localized("bookings_message_title_new"));
+  settle(InAppNotification::kAutohideDelay - 1.2);
+  EXPECT_EQ(banners().size(), 1u) << "seen for its whole time";
+  settle(1);
+  EXPECT_TRUE(banners().empty());
+  EXPECT_EQ(sandbox().requests("GET", path).size(), before + 1) << "the push's one request";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothIdioms, HeldBookingBannerTest, testing::Values(Idiom::Phone, Idiom::Pad),
+                         [](const testing::TestParamInfo<Idiom>& info) {
+                           return std::string(info.param == Idiom::Phone ? "Phone" : "Tablet");
+                         });
 
 }  // namespace
 }  // namespace notifications_test

@@ -20,6 +20,7 @@
 #include "Source/uikit/MTFloatingActionView.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/router/DeeplinkManager.h"
+#include "platform/net/DataTask.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -168,6 +169,51 @@ TEST_F(PaymentLinksTest, ALinksScreenClosedOverTheRedemptionLeavesItWithoutTheFl
     settle();
     EXPECT_EQ(router_->mtRootViewController()->presentedViewController(), nullptr);
     EXPECT_TRUE(buttonReachable()) << "the dashboard shows the button again";
+  }
+}
+
+// However the merchant opens the payments (the tablet's side menu, a link), the first page is
+// asked for once; with every row on screen the list asks once for the page after it, whose
+// empty answer ends the list (the only end a list knows).
+TEST_F(PaymentLinksTest, PaymentsOpenedFromTheMenuOrALinkAskForTheFirstPageOnce) {
+  loggedInRouter(ui::UserInterfaceIdiom::Pad);
+  const std::string path = "v2/merchants/" + sandbox().data().merchantWithId("10001")->value("uuid", "") + "/payments";
+  auto pages = [&](const std::string& page) {
+    std::size_t n = 0;
+    for (const auto& request : sandbox().requests("GET", path)) n += request.queryValue("page") == page ? 1 : 0;
+    return n;
+  };
+  auto links = DeeplinkManager::create();
+  links->setMarketplaceHosts(std::vector<std::string>{"merchant.example.invalid"});
+  const std::vector<std::pair<std::string, std::function<void()>>> ways = {
+      {"menu", [this] {
+         tap("ic_gburger");
+         tap("menu_ic_nav_payments_active");
+       }},
+      {"link", [&links] { links->handleDeeplinkURLWithUrl("https://merchant.example.invalid/merchant/center/payments"); }},
+  };
+  for (const auto& [name, open] : ways) {
+    SCOPED_TRACE(name);
+    const auto first = pages("1");
+    const auto second = pages("2");
+    open();
+    ASSERT_TRUE(waitFor([] { return ui::Interaction::find("payment_list_container") != nullptr; }));
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(waitFor([] { return net::DataTask::runningTaskCount() == 0; }));
+      ui::Interaction::layout();
+      settle(1);
+    }
+    EXPECT_EQ(pages("1"), first + 1);
+    EXPECT_LE(pages("2"), second + 1);
+    EXPECT_EQ(sandbox().requests("GET", path).size(), pages("1") + pages("2")) << "no other page";
+    // Back to the dashboard.
+    if (name == "menu") {
+      tap("ic_gburger");
+      tap("menu_ic_nav_dashboard_active");
+    } else {
+      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Escape));
+      settle();
+    }
   }
 }
 

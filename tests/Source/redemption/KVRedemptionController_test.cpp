@@ -485,7 +485,9 @@ TEST_F(KVRedemptionControllerTest, AGatewaysStatusAfterTheBackEndRedeemedIsTheRe
 // cannot be told from this press's. A record dated before the read that found the voucher not
 // redeemed shows the back end's clocks disagreeing, never a redemption made before: this
 // device's, or at a stored text, nobody can tell; this device's a day before is its earlier
-// redemption, and one at a stored text between that read and the press is another's. The press's
+// redemption. A stored text names no device: dated between that read and the press, within what
+// the back end's clocks may disagree by, nobody can tell either; 11 minutes before the press, it
+// is another's. The press's
 // 504 never reached the back end: whatever the record holds is not its. The same whether the back
 // end's clock is the device's, behind it or ahead of it: times are the back end's, on the manual
 // clock.
@@ -518,7 +520,9 @@ TEST_F(KVRedemptionControllerTest, WhoseRedemptionTheRecordHoldsDecidesTheOutcom
       {"a stored location, before the read", "merchant-mobile", "Front desk", -60, "Front desk", Told::kUnclear,
        "at “Front desk”"},
       {"a stored location, between the read and the press", "merchant-mobile", "Front desk", -6, "Front desk",
-       Told::kElsewhere, "", 10},
+       Told::kUnclear, "at “Front desk”", 10},
+      {"a stored location, 11 min before the press, after the read", "merchant-mobile", "Front desk", -660,
+       "Front desk", Told::kElsewhere, "", 720},
       {"a stored location, a day before", "merchant-mobile", "Front desk", -86400, "Front desk", Told::kElsewhere},
       // A stored empty text sends no location: the record names no place.
       {"a stored empty location", "merchant-mobile", "", 0, "", Told::kUnclear, "with no location"},

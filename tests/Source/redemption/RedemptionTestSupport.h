@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Source/backend/KVAPI.h"
@@ -16,6 +17,8 @@
 #include "Source/redemption/KVRedemptionControllerDelegate.h"
 #include "Source/tracking/Tracking.h"
 #include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVLocalizationManager.h"
+#include "Source/shell/NSDateAddon.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
@@ -117,11 +120,12 @@ struct TableCase {
   std::string lookUpDate = {};
   // Seconds this machine's wall clock steps by between the press and the look-up's answer.
   double wallClockStep = 0;
+  // Seconds before the press that another counter redeems, by the back end's clock.
+  std::int64_t anotherCounterBeforePress = 6;
 };
 
-// Another counter redeems this long before the press, after the read that found the voucher not
+// Another counter redeems 6 s before the press, after the read that found the voucher not
 // redeemed (which comes kAnotherCounterRead before the press).
-inline constexpr std::int64_t kAnotherCounterBeforePress = 6;
 inline constexpr double kAnotherCounterRead = 10;
 
 inline std::vector<TableCase> redemptionTable() {
@@ -132,7 +136,8 @@ inline std::vector<TableCase> redemptionTable() {
       {"US, stale record then own", us, TablePress::kStaleThenOwn, TableTold::kRedeemed},
       {"US, own answered late", us, TablePress::kOwnAnsweredLate, TableTold::kRedeemed},
       {"US, own at a shared location", us, TablePress::kOwnAtSharedLocation, TableTold::kUnclear},
-      {"EMEA, another counter", emea, TablePress::kAnotherCounter, TableTold::kAlreadyRedeemed, 0, kAnotherCounterRead},
+      // A date alone, within what the back end's clocks may disagree by: the merchant's own or not.
+      {"EMEA, another counter", emea, TablePress::kAnotherCounter, TableTold::kUnclear, 0, kAnotherCounterRead},
       {"EMEA, stale record then own", emea, TablePress::kStaleThenOwn, TableTold::kUnclear},
       {"EMEA, own answered late", emea, TablePress::kOwnAnsweredLate, TableTold::kUnclear},
   };
@@ -140,12 +145,17 @@ inline std::vector<TableCase> redemptionTable() {
 
 // The merchant's own redemption while the back end's answers disagree on the time, or this
 // machine's wall clock steps: never told as another's. US: this press's; EMEA, whose record holds
-// a date alone: what the record holds. This device's redemption a day before is never this
-// press's.
+// a date alone: what the record holds. A record that names no device (EMEA, a location text other
+// devices store too) is another counter's only when dated before the press by more than the back
+// end's clocks may disagree: both Dates ahead of the record's clock make the merchant's own look
+// a little before the press. Two placements of the press far apart (one Date wrong, ahead or
+// behind) make a record this press's only when both say so. This device's redemption a day before
+// is never this press's.
 inline std::vector<TableCase> redemptionTableAcrossDates() {
   const TableVoucher us{false, "BDB-1001-REDM", "5a1f0c3e-0001-4b6e-8c1a-000001000101"};
   const TableVoucher emea{true, "LH3M8X2R", ""};
   const std::string in2100 = "Fri, 01 Jan 2100 00:00:00 GMT";
+  const std::string in1970 = "Thu, 01 Jan 1970 00:00:00 GMT";
   std::vector<TableCase> rows;
   for (const auto& voucher : {us, emea}) {
     const std::string market = voucher.emea ? "EMEA, own, " : "US, own, ";
@@ -164,9 +174,28 @@ inline std::vector<TableCase> redemptionTableAcrossDates() {
       row.lookUpDateApart = ahead;
       rows.push_back(row);
     }
+    // One Date or the other is wrong: the record cannot say which.
     auto wrong = own("the look-up's Date in 2100");
     wrong.lookUpDate = in2100;
+    wrong.told = TableTold::kUnclear;
     rows.push_back(wrong);
+    // Both Dates ahead of the clock that stamps the record: the merchant's own redemption looks a
+    // few seconds older than the press. US at a location text other devices store too.
+    for (const auto& [ahead, read] : {std::pair{5.0, 10.0}, std::pair{30.0, 40.0}}) {
+      auto row = own("both Dates " + std::to_string(static_cast<int>(ahead)) + " s ahead, the press " +
+                     std::to_string(static_cast<int>(read)) + " s after the read");
+      if (!voucher.emea) row.press = TablePress::kOwnAtSharedLocation;
+      row.told = TableTold::kUnclear;
+      row.readDateApart = ahead;
+      row.lookUpDateApart = ahead;
+      row.readBeforePress = read;
+      rows.push_back(row);
+    }
+    auto agreeing = own("both Dates 30 s behind, the press 10 s after the read");
+    agreeing.readDateApart = -30;
+    agreeing.lookUpDateApart = -30;
+    agreeing.readBeforePress = 10;
+    rows.push_back(agreeing);
     for (const double step : {-60.0, 60.0}) {
       auto row = own(std::string("the wall clock stepped ") + (step < 0 ? "back" : "forward") + " 60 s");
       row.wallClockStep = step;
@@ -175,12 +204,40 @@ inline std::vector<TableCase> redemptionTableAcrossDates() {
     auto behind = own("the back end's clock 60 s behind");
     behind.backEndClock = -60;
     rows.push_back(behind);
-    rows.push_back({std::string(voucher.emea ? "EMEA" : "US") + ", another counter 6 s before the press", voucher,
-                    TablePress::kAnotherCounter, TableTold::kAlreadyRedeemed, 0, kAnotherCounterRead});
-    rows.push_back({std::string(voucher.emea ? "EMEA" : "US") + ", this device a day before", voucher,
-                    TablePress::kOwnLongBefore, TableTold::kAlreadyRedeemed});
+    const std::string place = voucher.emea ? "EMEA" : "US";
+    // US: another device's location text says whose, whenever it is dated.
+    rows.push_back({place + ", another counter 6 s before the press", voucher, TablePress::kAnotherCounter,
+                    voucher.emea ? TableTold::kUnclear : TableTold::kAlreadyRedeemed, 0, kAnotherCounterRead});
+    TableCase longBefore{place + ", another counter 11 min before the press", voucher, TablePress::kAnotherCounter,
+                         TableTold::kAlreadyRedeemed, 0, 720};
+    longBefore.anotherCounterBeforePress = 660;
+    rows.push_back(longBefore);
+    rows.push_back({place + ", this device a day before", voucher, TablePress::kOwnLongBefore,
+                    TableTold::kAlreadyRedeemed});
+    // The look-up's Date wrong in the past: the record looks dated after the press by it alone.
+    TableCase twoDaysBehind{place + ", this device a day before, the look-up's Date two days behind", voucher,
+                            TablePress::kOwnLongBefore, TableTold::kUnclear};
+    twoDaysBehind.lookUpDateApart = -2 * 86400;
+    rows.push_back(twoDaysBehind);
+    TableCase epoch{place + ", this device a day before, the look-up's Date in 1970", voucher,
+                    TablePress::kOwnLongBefore, TableTold::kUnclear};
+    epoch.lookUpDate = in1970;
+    rows.push_back(epoch);
   }
   return rows;
+}
+
+// What "Check this redemption" says of the table's record dated `at`: EMEA, its date alone; US, a
+// location text other devices store too, or this device's text with the back end's times not
+// agreeing.
+inline std::string unclearMessage(const TableCase& c, const foundation::Date& at) {
+  const std::string when = NSDateAddon::localeDateTimeString(at);
+  if (c.voucher.emea) return KVLocalizedFormat("redemption_record_unclear_date_message", {when});
+  const std::string through = KVLocalizedString("redemption_by_merchant_app");
+  if (c.press == TablePress::kOwnAtSharedLocation) {
+    return KVLocalizedFormat("redemption_record_unclear_message", {when, through, "Front desk"});
+  }
+  return KVLocalizedFormat("redemption_record_unclear_times_message", {when, through});
 }
 
 // The table's presses with the back end's clock behind and ahead of the device's: whose
@@ -199,8 +256,8 @@ inline std::vector<TableCase> redemptionTableAcrossClocks() {
     us.push_back({"US, another counter" + clock, usVoucher, TablePress::kAnotherCounter, TableTold::kAlreadyRedeemed,
                   offset, kAnotherCounterRead});
     emea.push_back({"EMEA, own answer lost" + clock, emeaVoucher, TablePress::kOwnAnswerLost, TableTold::kUnclear, offset});
-    emea.push_back({"EMEA, another counter" + clock, emeaVoucher, TablePress::kAnotherCounter,
-                    TableTold::kAlreadyRedeemed, offset, kAnotherCounterRead});
+    emea.push_back({"EMEA, another counter" + clock, emeaVoucher, TablePress::kAnotherCounter, TableTold::kUnclear,
+                    offset, kAnotherCounterRead});
   }
   for (auto& c : redemptionTableAcrossDates()) (c.voucher.emea ? emea : us).push_back(c);
   us.insert(us.end(), emea.begin(), emea.end());
@@ -380,7 +437,7 @@ class RedemptionSandboxTest : public FeatureSandboxFixture {
     });
   }
   // Once the first press is on its way: another counter redeems while the look-up is pending,
-  // dated kAnotherCounterBeforePress before the press and after the read that found the voucher
+  // dated the case's seconds before the press and after the read that found the voucher
   // not redeemed, by the back end's clock. When the redemption the record holds before the press
   // was made (another counter's, this device's long before); nothing for the other presses.
   std::optional<foundation::Date> whileLookUpPending(const TableCase& c) {
@@ -388,7 +445,7 @@ class RedemptionSandboxTest : public FeatureSandboxFixture {
     if (c.press != TablePress::kAnotherCounter) return std::nullopt;
     const TableVoucher& v = c.voucher;
     EXPECT_TRUE(waitFor([&] { return !sandbox().requests(v.lookUpMethod(), v.lookUpPath()).empty(); }));
-    const std::int64_t at = sandbox::nowSeconds() - kAnotherCounterBeforePress;
+    const std::int64_t at = sandbox::nowSeconds() - c.anotherCounterBeforePress;
     anotherCounterRedeems(v, at);
     return foundation::Date::fromTimeIntervalSince1970(static_cast<double>(at));
   }

@@ -689,11 +689,12 @@ TEST_F(PhoneBookingScreensTest, AnAcceptedCardStaysAwayWhenTheTabsAreSwitchedBef
   EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 6);
 }
 
-TEST_F(PhoneBookingScreensTest, AReplyToARequestNoLongerWaitingIsNotPlayedAndItsCardGoes) {
+// Answered meanwhile (another device, a listing): the reply is not played and nothing is sent,
+// and the merchant reads why; the card goes once they have.
+TEST_F(PhoneBookingScreensTest, AReplyToARequestNoLongerWaitingIsNotPlayedAndSaysWhyBeforeItsCardGoes) {
   openInbox();
   auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
   ASSERT_TRUE(urgent);
-  // Answered meanwhile (another device, a listing): it no longer waits for this merchant.
   KVBooking::fetchWithIdentifier("rr-10001-03")->setMerchantSeenValue(true);
   ASSERT_TRUE(ui::Interaction::tap(urgent->acceptButton()));
   settle(0);
@@ -701,11 +702,136 @@ TEST_F(PhoneBookingScreensTest, AReplyToARequestNoLongerWaitingIsNotPlayedAndIts
   EXPECT_TRUE(urgent->actionLabel()->isHidden());
   settle(1.0);
   EXPECT_FALSE(urgent->showsUndoState());
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), KVLocalizedString("bookings_error_title"));
+  EXPECT_EQ(alert->message(), KVLocalizedString("bookings_error_conflict"));
+  render("inbox_reply_not_taken");
+  EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 7) << "the card stays while its words are up";
+  EXPECT_TRUE(card<KVBookingG3CollectionViewCell>("rr-10001-03"));
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+  settle(1.0);
   EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 6);
   EXPECT_FALSE(card<KVBookingG3CollectionViewCell>("rr-10001-03"));
   settle(5.0);
   EXPECT_TRUE(queue().actionBookings().empty());
   EXPECT_TRUE(puts("rr-10001-03").empty());
+}
+
+// A reply pressed on a card whose request has left the pending list by the clock while the card
+// was shown (its time came, or the wall clock stepped a day) is taken as any other: the undo bar,
+// then one request, and the back end's answer decides. Nothing goes in silence.
+TEST_F(PhoneBookingScreensTest, AReplyOnACardWhoseTimePassedWhileShownIsSentOnce) {
+  enum class Press { kAccept, kDecline, kPickedTime, kSeen };
+  struct Row {
+    const char* name;
+    const char* booking;
+    Press press;
+    bool byKeys;
+    double startsIn;  // seconds from the inbox's opening
+    double wait;      // then the clock runs on this long
+    double wallStep;  // or the wall clock steps this far
+    const char* status;
+  };
+  const Row rows[] = {
+      {"accept, its time came", "rr-10001-03", Press::kAccept, false, 80, 90, 0, "confirmed"},
+      {"accept by keys, the wall clock stepped a day", "rr-10001-01", Press::kAccept, true, 3 * 3600, 0, 86400,
+       "confirmed"},
+      {"decline, its time came", "rr-10001-04", Press::kDecline, false, 80, 90, 0, "merchant_declined"},
+      {"decline, the wall clock stepped a day", "rr-10001-05", Press::kDecline, false, 3 * 3600, 0, 86400,
+       "merchant_declined"},
+      {"a time picked on a tentative card, its first time came", "rr-10001-11", Press::kPickedTime, false, 80, 90, 0,
+       "confirmed"},
+      {"a cancelled request seen, the wall clock stepped a day", "rr-10001-08", Press::kSeen, false, 3 * 3600, 0,
+       86400, "user_declined"},
+  };
+  std::size_t sent = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Date start = foundation::Date::now().addingTimeInterval(row.startsIn);
+    windowAt(row.booking, start, 3 * 3600);
+    open(0);
+    ASSERT_TRUE(inbox());
+    settleUntil([&] { return inbox()->viewStatus() == KVBookingInboxViewController::kStatusCards; });
+    const long index = queue().indexForBookingId(row.booking);
+    ASSERT_NE(index, KVBookingPendingController::kNotFound);
+    showPage(static_cast<int>(index));
+    std::shared_ptr<KVBookingCollectionViewCell> shown = card<KVBookingG3CollectionViewCell>(row.booking);
+    std::shared_ptr<ui::Button> button;
+    if (row.press == Press::kPickedTime) {
+      auto tentative = card<KVBookingARSECollectionViewCell>(row.booking);
+      ASSERT_TRUE(tentative);
+      ASSERT_TRUE(ui::Interaction::tap(tentative->selectTimeButton()));
+      settle(1.0);
+      tentative->backView()->timesCollectionView()->tapItem(ui::IndexPath::forItem(0, 0));
+      settle(0);
+      button = tentative->backView()->acceptButton();
+      ASSERT_TRUE(button->isEnabled());
+      shown = tentative;
+    } else {
+      ASSERT_TRUE(shown);
+      button = row.press == Press::kAccept    ? shown->acceptButton()
+               : row.press == Press::kDecline ? shown->declineButton()
+                                              : shown->okButton();
+    }
+    // The request leaves the pending list while its card is on screen.
+    if (row.wait > 0) settle(row.wait);
+    if (row.wallStep != 0) foundation::RunLoop::main().stepWallClock(row.wallStep);
+    settle(0);
+    ASSERT_EQ(queue().indexForBookingId(row.booking), KVBookingPendingController::kNotFound);
+    if (row.byKeys) {
+      for (int i = 0; i < 40 && ui::Interaction::focusedView() != button; ++i) {
+        ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
+      }
+      ASSERT_EQ(ui::Interaction::focusedView(), button);
+      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    } else {
+      ASSERT_TRUE(ui::Interaction::tap(button));
+    }
+    settle(1.0);
+    if (row.press != Press::kSeen) {
+      EXPECT_TRUE(shown->showsUndoState()) << "no undo bar: the press was not taken";
+      render(std::string("inbox_past_") + row.booking);
+    }
+    EXPECT_FALSE(ui::Interaction::visibleAlert());
+    const auto row0 = inbox()->collectionView()->indexPathForCell(shown.get());
+    settle(3.0);
+    if (row.byKeys) {
+      // As for any answer by keys: the focus is on the card in the answered one's place.
+      settle(0.5);
+      auto next = row0 ? inbox()->collectionView()->cellForItem(*row0) : nullptr;
+      ASSERT_TRUE(next);
+      EXPECT_NE(next, shown);
+      EXPECT_EQ(ui::Interaction::focusedView(), next);
+      EXPECT_TRUE(ui::Application::shared().keyFocus().showsRing(*next));
+    }
+    settle(1.1);
+    if (row.wallStep != 0) foundation::RunLoop::main().stepWallClock(-row.wallStep);
+    if (!waitFor([&] { return puts(row.booking).size() == 1; })) {
+      ADD_FAILURE() << "nothing sent";
+      continue;
+    }
+    ++sent;
+    const auto request = body(puts(row.booking)[0]);
+    if (row.press == Press::kSeen) {
+      EXPECT_EQ(request, (foundation::Json{{"merchant_seen", "true"}}));
+    } else {
+      EXPECT_EQ(request["status"], row.status);
+    }
+    if (row.press == Press::kPickedTime) {
+      EXPECT_EQ(request["initial_time"], NSDateAddon::strFromZ(start));
+      EXPECT_EQ(request["final_time"], NSDateAddon::strFromZ(start.addingTimeInterval(3600)));
+    }
+    settleUntil([&] { return queue().heldCount() == 0; });
+    EXPECT_EQ(backEndStatus(row.booking), row.status);
+    EXPECT_FALSE(ui::Interaction::visibleAlert()) << "the back end took it: nothing to tell";
+    EXPECT_FALSE(queue().holdsReplyFor(row.booking));
+    settle(5.0);
+    EXPECT_EQ(puts(row.booking).size(), 1u);
+    std::size_t replies = 0;
+    for (const auto& request : sandbox().requests()) replies += request.method == "PUT" ? 1 : 0;
+    EXPECT_EQ(replies, sent) << "one request for each reply, none for anything else";
+  }
 }
 
 TEST_F(PhoneBookingScreensTest, AFailedRefreshKeepsTheCardsAndSaysSo) {
@@ -1328,10 +1454,13 @@ TEST_F(PhoneBookingScreensTest, RefusalsThatComeTogetherAreToldOnceWhereverTheIn
     const auto alert = ui::Interaction::visibleAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(), std::optional<std::string>(told));
-    EXPECT_EQ(labelsShowing(*window_, told), 2u) << "the alert's, and the other refusal's in the application's notice";
+    EXPECT_EQ(labelsShowing(*window_, told), 1u) << "the other refusal's notice waits behind the alert";
+    EXPECT_EQ(KVBookingReplyStore::shared().refusals(kBlueDoorUUID).size(), 1u) << "kept until it is told";
     ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
     settle(1.0);
     EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr) << "no second alert";
+    EXPECT_EQ(labelsShowing(*window_, told), 1u) << "the other refusal told in the application's notice";
+    EXPECT_TRUE(KVBookingReplyStore::shared().refusals(kBlueDoorUUID).empty()) << "told: no longer kept";
   }
 }
 

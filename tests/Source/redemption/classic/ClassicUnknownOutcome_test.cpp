@@ -478,9 +478,11 @@ TEST_P(ClassicUnknownOutcomeTest, ThePressAfterABillNotKnownChecksTheRecordFirst
 // record that cannot say whose (a location text other devices store too; EMEA, whose record holds
 // a date alone) is told as it holds the redemption, then shown redeemed.
 // The merchant's own redemption is never told as another's when the back end's answers disagree
-// on the time (the read that found the voucher not redeemed, or the look-up, dated ahead of the
-// clock that stamps the record, or in 2100) or this machine's wall clock steps between the press
-// and the look-up; this device's redemption a day before is never this press's.
+// on the time (the read that found the voucher not redeemed, or the look-up, or both, dated ahead
+// of the clock that stamps the record, or in 2100) or this machine's wall clock steps between the
+// press and the look-up. A record that names no device is another counter's only when dated
+// before the press by more than the back end's clocks may disagree. This device's redemption a
+// day before is never this press's, also when the look-up's Date is wrong in the past.
 TEST_P(ClassicUnknownOutcomeTest, RedeemNowWhoseAnswerCannotTellIsToldAsTheRecordHoldsIt) {
   for (const auto& c : redemptionTableAcrossClocks()) {
     SCOPED_TRACE(c.name);
@@ -563,12 +565,7 @@ TEST_P(ClassicUnknownOutcomeTest, RedeemNowWhoseAnswerCannotTellIsToldAsTheRecor
         ASSERT_TRUE(held.at);
         snapshot(snapshotName);
         EXPECT_EQ(alert->alertTitle(), KVLocalizedString("redemption_record_unclear_title"));
-        EXPECT_EQ(alert->message(),
-                  c.voucher.emea ? KVLocalizedFormat("redemption_record_unclear_date_message",
-                                                     {NSDateAddon::localeDateTimeString(*held.at)})
-                                 : KVLocalizedFormat("redemption_record_unclear_message",
-                                                     {NSDateAddon::localeDateTimeString(*held.at),
-                                                      KVLocalizedString("redemption_by_merchant_app"), "Front desk"}));
+        EXPECT_EQ(alert->message(), unclearMessage(c, *held.at));
         EXPECT_EQ(top(), valid) << "not told as a plain success";
         ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
         settle();

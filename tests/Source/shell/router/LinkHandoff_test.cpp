@@ -613,6 +613,128 @@ TEST_F(LinkHandoffTest, ALaterStartGivesUpOnAHungInstanceWithItsQueueFull) {
   EXPECT_EQ(received, (std::vector<std::string>{"merchant-companion://merchant/center/payments"}));
 }
 
+// Later starts that gave up while the running instance was hung left their connections in its
+// queue (their link sent or not, then gone); one that has not given up waits behind them. Once the
+// loop runs, the ones that are gone take no place: the live one's link is taken and opened, and
+// none of the others is.
+TEST_F(LinkHandoffTest, StartsThatGaveUpDoNotTakeALiveOnesPlace) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock();
+  std::vector<std::string> received;
+  ASSERT_TRUE(listener_.listen(socket_, [&received](const std::string& link) { received.push_back(link); }));
+  const auto queue = [this] {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_.c_str(), sizeof(address.sun_path) - 1);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0) << std::strerror(errno);
+    return fd;
+  };
+  struct Case {
+    const char* what;
+    std::string sent;  // by each start before it went
+  };
+  const std::vector<Case> cases{
+      {"their links sent", "merchant-companion://merchant/center/deals\n"},
+      {"nothing sent", ""},
+      {"a part of a link sent", "merchant-companion://merchant/ce"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    received.clear();
+    // The loop does not run: as many as it hears at once are queued, then the live one.
+    for (std::size_t i = 0; i < LinkHandoff::kMaximumPeers; ++i) {
+      const int gone = queue();
+      if (!c.sent.empty()) {
+        ASSERT_EQ(::send(gone, c.sent.data(), c.sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.sent.size()));
+      }
+      ::close(gone);
+    }
+    const int live = queue();
+    const std::string line = "merchant-companion://merchant/center/payments\n";
+    ASSERT_EQ(::send(live, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+    EXPECT_TRUE(loop.runUntil([&received] { return !received.empty(); }, 2)) << "the live start's link was not opened";
+    char answer[8] = {};
+    EXPECT_EQ(::recv(live, answer, sizeof answer, MSG_DONTWAIT), 3);
+    EXPECT_EQ(std::string(answer), "ok\n");
+    ::close(live);
+    loop.drain();
+    EXPECT_EQ(received, (std::vector<std::string>{"merchant-companion://merchant/center/payments"}));
+    EXPECT_EQ(listener_.waitingPeers(), 0u);
+  }
+}
+
+// The running instance hears as many starts at once as it can, all of them live: one more is
+// turned away, hears that it was, and tries again until its limit. It gets through when a place
+// comes free in time, and else says that the instance was busy, not that it did not answer. The
+// waits are the kernel's, in real time: the limits are short here.
+TEST_F(LinkHandoffTest, ALaterStartTurnedAwayTriesAgainWithinItsLimit) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock();
+  auto instance = LinkHandoff::claimInstance(directory_);
+  ASSERT_TRUE(instance.held());
+  std::vector<std::string> received;
+  ASSERT_TRUE(listener_.listen(socket_, [&received](const std::string& link) { received.push_back(link); }));
+  listener_.announce(instance);
+  const auto connectRaw = [this] {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_.c_str(), sizeof(address.sun_path) - 1);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    return fd;
+  };
+  struct Case {
+    const char* what;
+    double limit;
+    bool placeComesFree;  // once the start has been turned away
+  };
+  const std::vector<Case> cases{
+      {"a place comes free", 1.5, true},
+      {"no place comes free", 0.3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    received.clear();
+    // Live starts that have not sent their lines yet (their deadlines do not pass: the loop's
+    // clock is the manual one).
+    std::vector<int> busy;
+    for (std::size_t i = 0; i < LinkHandoff::kMaximumPeers; ++i) busy.push_back(connectRaw());
+    ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == LinkHandoff::kMaximumPeers; }, 2));
+    const std::size_t refusedBefore = listener_.refusedPeers();
+    const auto started = std::chrono::steady_clock::now();
+    auto handing = std::async(std::launch::async, [this, limit = c.limit] {
+      return LinkHandoff::handToInstanceOf(directory_, "merchant-companion://merchant/center/payments", limit);
+    });
+    const auto done = [&handing] { return handing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    if (c.placeComesFree) {
+      ASSERT_TRUE(loop.runUntil([&] { return listener_.refusedPeers() > refusedBefore || done(); }, 5));
+      ::close(busy.back());
+      busy.pop_back();
+    }
+    ASSERT_TRUE(loop.runUntil(done, 5));
+    const auto handed = handing.get();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    loop.drain();
+    if (c.placeComesFree) {
+      EXPECT_TRUE(handed.ok()) << handed.error().message;
+      EXPECT_EQ(received, (std::vector<std::string>{"merchant-companion://merchant/center/payments"}));
+      EXPECT_LT(took, c.limit);
+    } else {
+      ASSERT_FALSE(handed.ok());
+      EXPECT_EQ(handed.error().message, "the running instance was busy with the links of other starts and took none more in time")
+          << handed.error().message;
+      EXPECT_TRUE(received.empty());
+      // It kept trying (a place might have come free), but not past its limit.
+      EXPECT_GE(took, c.limit * 0.8);
+      EXPECT_LT(took, c.limit + 0.25);
+      EXPECT_GT(listener_.refusedPeers(), refusedBefore + 1) << "it was not tried again";
+    }
+    for (int fd : busy) ::close(fd);
+    ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == 0; }, 2));
+  }
+}
+
 // A link is only handed to a listener of this user: a socket of ours, in our folder, that another
 // user listens on (bound before that process gave up root) hears nothing, whichever way it is found.
 TEST_F(LinkHandoffTest, ALinkIsNeverHandedToAListenerOfAnotherUser) {
