@@ -266,6 +266,8 @@ int run(int argc, char** argv) {
   if (!apply(*options)) return 1;
   // Links and mail leave for the desktop's own programs, never through a shell.
   ui::Application::shared().setSystemOpener([](const std::string& url) { return services::DesktopOpener::open(url); });
+  ui::Application::shared().setAnsweringSystemOpener(
+      [](const std::string& url, ui::Application::OpenCompletion opened) { services::DesktopOpener::open(url, std::move(opened)); });
   services::MailComposer::shared().setDesktopHandoff(
       [](const std::string& url, services::MailComposer::HandoffEnded ended) { services::DesktopOpener::open(url, std::move(ended)); });
   // One instance per settings folder: a later one hands its link to the running one and ends.

@@ -8,6 +8,7 @@
 #include "Source/notifications/PaymentPushManager.h"
 #include "Source/notifications/UgcPushManager.h"
 #include "Source/shell/FeatureManager.h"
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/module/MissingConfigurationError.h"
@@ -104,6 +105,11 @@ std::vector<NotivoManager::Channel*> NotivoManager::channelsNeedingAction(const 
 
 void NotivoManager::didReceiveRemoteNotification(const foundation::Json& userInfo, ui::ApplicationState state,
                                                  FetchCompletionHandler completionHandler) {
+  // Nothing is fetched or shown over a block; the channels keep their marks for later.
+  if (KVApplicationBlock::holds("a push")) {
+    if (completionHandler) completionHandler(1);
+    return;
+  }
   const auto selected = channelsNeedingAction(userInfo);
   if (selected.empty()) {
     if (completionHandler) completionHandler(1);
@@ -140,6 +146,7 @@ void NotivoManager::didReceiveLocalNotification(const ui::LocalNotification& not
   auto entry = info.find(PushManager::kChannelKey);
   if (entry == info.end() || !entry->is_string()) return;
   const std::string name = entry->get<std::string>();
+  if (KVApplicationBlock::holds("a tapped notification")) return;
   for (const auto& channel : channels_) {
     if (channel.name != name) continue;
     MTNotificationManager::postAppDidReceiveNotification();

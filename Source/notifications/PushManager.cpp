@@ -1,5 +1,6 @@
 #include "Source/notifications/PushManager.h"
 
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/module/MTAbstractPresenter.h"
 #include "Source/tracking/Tracking.h"
@@ -42,6 +43,7 @@ void PushManager::showInAppBanner(const std::string& channel) {
   if (!banner->notificationVisible()) {
     std::weak_ptr<PushManager> weak = weak_from_this();
     banner->setupNotificationWithTitle(*text, notificationImageName(channel), [weak, channel] {
+      if (KVApplicationBlock::holds("a tapped banner")) return;
       if (auto self = weak.lock()) (void)self->handleNotificationTap(channel);
     }, nullptr);
     banner->showNotificationWithAutohide(true);
@@ -73,7 +75,7 @@ void PushManager::trackPushOpened() const { Tracking::SXTrackPushOpened(sxPushNa
 
 void PushManager::presentModuleOverViewController(const std::shared_ptr<MTAbstractPresenter>& presenter,
                                                   const std::shared_ptr<ui::ViewController>& from, bool formSheet) {
-  if (!presenter || !from) return;
+  if (!presenter || !from || KVApplicationBlock::holds("a notification's screen")) return;
   presenter->preparePresenterWithViewPresentationBlock([presenter, from, formSheet] {
     auto view = presenter->prepareViewForPresentation();
     if (!view) return;

@@ -2,6 +2,7 @@
 
 #include "Source/backend/model/KVCountry.h"
 #include "Source/backend/model/KVUser.h"
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/MTFeatureRouterProtocol.h"
@@ -24,6 +25,8 @@ bool KVCountryBlocker::blockILCountry() {
   const auto code = country ? country->apiCountryCode() : std::nullopt;
   const auto token = user ? user->token() : std::nullopt;
   if (!token || token->empty() || code != kBlockedAPICountryCode) return false;
+  // Asked at every activation and by the dashboards: the block that is up stays the only one.
+  if (KVApplicationBlock::current() == KVApplicationBlock::Kind::country) return false;
 
   auto alert = Alert::makeController(KVLocalizedString("general_block_il_title"),
                                          KVLocalizedString("general_block_il_message"), ui::AlertControllerStyle::Alert);
@@ -37,11 +40,7 @@ bool KVCountryBlocker::blockILCountry() {
                                            MTFeatureRouterProtocol::sharedRouter().presentLoginScreenViewControllerAndLogout();
                                          }));
 
-  // The application cannot be used here: Escape does not take the alert away, only its answer.
-  alert->setModalInPopover(true);
-
-  auto presenter = MTFeatureRouterProtocol::sharedRouter().activeModalViewController();
-  if (!presenter || std::dynamic_pointer_cast<ui::AlertController>(presenter)) return false;
-  // In the alerts' turn: behind a pop-up that is up, it comes when that one has gone.
-  return Alert::withController(alert)->showFrom(presenter);
+  // Over everything, or first in line behind an alert that is up: the application cannot be used
+  // here, and nothing opens over it.
+  return KVApplicationBlock::show(KVApplicationBlock::Kind::country, Alert::withController(alert));
 }

@@ -10,8 +10,8 @@ class KVCountryBlocker {
  public:
   static constexpr const char* kBlockedAPICountryCode = "IL";
 
-  // True when it has just presented the blocking alert; false when no block applies or an alert
-  // is already on screen.
+  // True when it has just put the blocking alert up (presented, or first in line behind the alert
+  // or pop-up that is up); false when no block applies or that alert is up already.
   static bool blockILCountry();
 
   // The store page of the blocked country: the information dictionary's

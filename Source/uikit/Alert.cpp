@@ -1,5 +1,6 @@
 #include "Source/uikit/Alert.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -297,6 +298,27 @@ bool Alert::showFrom(const std::shared_ptr<ui::ViewController>& host) {
     return true;
   }
   return presentOn(top);
+}
+
+bool Alert::showAhead() {
+  if (controller_->presentingViewController()) return true;
+  auto host = activeModalViewController();
+  if (!host) return false;
+  forgetStale();
+  auto& queue = waiting();
+  std::erase_if(queue, [this](const Waiting& entry) { return entry.alert.get() == this; });
+  if (isCovered(host)) {
+    queue.push_front(Waiting{shared_from_this(), {}, ui::Application::shared().keyWindow()});
+    return true;
+  }
+  return presentOn(topOf(host));
+}
+
+bool Alert::isWaiting(const ui::AlertController& controller) {
+  const auto& queue = waiting();
+  return std::any_of(queue.begin(), queue.end(), [&controller](const Waiting& entry) {
+    return entry.alert && entry.alert->controller_.get() == &controller;
+  });
 }
 
 // --- initialisers

@@ -74,6 +74,11 @@ class Alert : public std::enable_shared_from_this<Alert> {
   // The same for an alert about one screen: presented over what that screen presents, or, when
   // it waits, on that screen when its turn comes (where alerts go when the screen has left).
   bool showFrom(const std::shared_ptr<ui::ViewController>& host);
+  // A block the application cannot be used past: presented at once over what is on top, or,
+  // while an alert or a pop-up is up, the first in line, ahead of every alert that waits.
+  bool showAhead();
+  // Whether this alert waits for its turn.
+  static bool isWaiting(const ui::AlertController& controller);
   // A bare controller of the application's alerts (its buttons added by the caller): its
   // dismissal lets the next waiting alert come up.
   static std::shared_ptr<ui::AlertController> makeController(Title title, Title message, ui::AlertControllerStyle style);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/router/MTObservation.h"
 #include "Source/uikit/MTBadgeView.h"
 #include "platform/ui/Application.h"
@@ -95,6 +96,12 @@ void MTFloatingActionView::show(std::function<void(bool)> completion) {
 }
 
 void MTFloatingActionView::mt_delayedShow() {
+  // It lies over everything in the window, a block included: while one is up it does not come.
+  if (KVApplicationBlock::isUp()) {
+    shown_ = false;
+    finishShow(false);
+    return;
+  }
   if (auto host = superview()) {
     setFrame(host->bounds());
     host->bringSubviewToFront(sharedAs<ui::View>());

@@ -135,7 +135,7 @@ bool AlertController::chooseAction(std::size_t index) {
   if (!action->isEnabled()) return false;
   auto keep = sharedAs<AlertController>();
   auto companion = keepAliveWhilePresented().lock();  // alive until the handler has run
-  if (presentingViewController()) dismiss(false);
+  if (presentingViewController() && !action->keepsAlertUp()) dismiss(false);
   if (action->handler()) action->handler()(*action);
   return true;
 }

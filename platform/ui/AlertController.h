@@ -40,6 +40,10 @@ class AlertAction : public std::enable_shared_from_this<AlertAction> {
   // goes through it. Unmarked, a lone button is taken to act, and Escape leaves its alert open.
   bool acknowledges() const { return acknowledges_; }
   void setAcknowledges(bool a) { acknowledges_ = a; }
+  // Pressing it does its work and leaves the alert up (a block's own button: the alert is what
+  // holds the application, and it stays for as long as the block does).
+  bool keepsAlertUp() const { return keepsAlertUp_; }
+  void setKeepsAlertUp(bool k) { keepsAlertUp_ = k; }
 
  private:
   friend class AlertController;
@@ -48,11 +52,12 @@ class AlertAction : public std::enable_shared_from_this<AlertAction> {
   Handler handler_;
   bool enabled_ = true;
   bool acknowledges_ = false;
+  bool keepsAlertUp_ = false;
   std::weak_ptr<AlertController> alert_;
 };
 
 // An alert or action sheet: title, message, actions, text fields. Choosing an action closes
-// the alert and then runs the action's handler. Return in a field chooses the default action;
+// the alert (unless the action keeps it up) and then runs the action's handler. Return in a field chooses the default action;
 // while there is none, or it is disabled, Return does nothing and the field keeps the typing
 // (unless the field's configuration gave it a delegate of its own).
 class AlertController : public ViewController, public TextFieldDelegate {

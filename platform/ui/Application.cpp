@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/KeyFocus.h"
 #include "platform/ui/Keyboard.h"
@@ -210,6 +211,16 @@ bool Application::openURL(const std::string& url) {
   return true;
 }
 
+void Application::openURL(const std::string& url, OpenCompletion opened) {
+  auto tell = [opened = std::move(opened)](bool taken) {
+    if (opened) foundation::RunLoop::main().post([opened, taken] { opened(taken); });
+  };
+  if (!canOpenURL(url)) return tell(false);
+  if (!answeringOpener_) return tell(openURL(url));
+  openedURLs_.push_back(url);
+  answeringOpener_(url, [tell](bool taken) { tell(taken); });
+}
+
 void Application::setCanOpenScheme(const std::string& scheme, bool canOpen) {
   std::string s = scheme;
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -239,6 +250,7 @@ void Application::reset() {
   openedURLs_.clear();
   canOpen_.clear();
   systemOpener_ = {};
+  answeringOpener_ = {};
   idiomSwitch_ = {};
   statusBarUpdates_ = 0;
   Animator::shared().reset();

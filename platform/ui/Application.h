@@ -132,6 +132,15 @@ class Application {
   const std::vector<std::string>& openedURLs() const { return openedURLs_; }
   // Where an opened URL goes beyond the record (the desktop's opener in the running application).
   void setSystemOpener(std::function<bool(const std::string&)> opener) { systemOpener_ = std::move(opener); }
+  // The same, and `opened` learns, once and on the main queue (never inside the call), whether
+  // the link was taken: false when it cannot be opened or the desktop's opener failed.
+  using OpenCompletion = std::function<void(bool opened)>;
+  void openURL(const std::string& url, OpenCompletion opened);
+  // The opener that answers whether it took the link (it must answer once, on the main queue);
+  // without one, the plain opener's answer is told.
+  void setAnsweringSystemOpener(std::function<void(const std::string&, OpenCompletion)> opener) {
+    answeringOpener_ = std::move(opener);
+  }
 
   // --- background tasks (a handle and nothing more)
   static constexpr unsigned long kInvalidBackgroundTask = 0;
@@ -170,6 +179,7 @@ class Application {
   std::vector<std::string> openedURLs_;
   std::map<std::string, bool> canOpen_;
   std::function<bool(const std::string&)> systemOpener_;
+  std::function<void(const std::string&, OpenCompletion)> answeringOpener_;
   IdiomSwitch idiomSwitch_;
   unsigned long nextTask_ = 1;
   int statusBarUpdates_ = 0;

@@ -8,6 +8,7 @@
 #include "Source/dashboard/Phone/KVDashboardCardViewController.h"
 #include "Source/dashboard/Tracking/KVDashboardTracking.h"
 #include "Source/shell/FeatureManager.h"
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVCountryBlocker.h"
 #include "Source/shell/MTNotificationManager.h"
@@ -341,6 +342,7 @@ void KVDashboardViewController::presentSupportForm() {
 }
 
 void KVDashboardViewController::presentOnboardingViewControllerSkipPresentationCheck(bool skip) {
+  if (KVApplicationBlock::holds("the tour")) return;
   auto presenter = MTRouterModules::presenterWithConfiguredDependencies("MTOnboardingPresenter");
   if (!presenter) return;
   if (!skip && (!onboardingCheck() || !onboardingCheck()(*presenter))) return;

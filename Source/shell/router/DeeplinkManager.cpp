@@ -6,6 +6,7 @@
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/shell/FeatureManager.h"
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVFormat.h"
 #include "Source/shell/KVLocalizationManager.h"
@@ -145,6 +146,8 @@ std::string DeeplinkManager::removingFragment(const std::string& text) {
 
 bool DeeplinkManager::handleDeeplinkURLWithUrl(const std::string& received) {
   pendingDeeplink_.reset();
+  // Nothing opens over a block, and nothing is asked for the link: it is dropped, said why.
+  if (KVApplicationBlock::holds("a link")) return false;
   // Only marketplace links are taken; anything else is not even looked at further.
   const auto link = universalLinkForURL(received);
   if (!link) {
@@ -188,6 +191,8 @@ bool DeeplinkManager::routeForLoggedInUser(const std::string& url) {
 }
 
 bool DeeplinkManager::runRoute(Feature feature, const DeeplinkURLRouter::Parameters& parameters) {
+  // A block that came while the link waited (a merchant switch) holds it too.
+  if (KVApplicationBlock::holds("a link")) return false;
   FeatureManager features(KVConfigurationManager::sharedMananger(), ui::Application::shared().idiom());
   if (!features.isUserWithAccessForFeature(feature)) {
     showNoScreenAccessAlert();

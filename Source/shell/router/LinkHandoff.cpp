@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Source/shell/KVAppDelegate.h"
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/router/DeeplinkManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/UserActivity.h"
@@ -32,6 +33,9 @@ constexpr const char* kLockName = "merchant-app.lock";
 constexpr const char* kAcknowledgement = "ok\n";
 // Said to a start turned away because the instance hears as many as it can at once.
 constexpr const char* kBusy = "busy\n";
+// The answer of a running instance that a block holds: the link is not opened, and why.
+constexpr const char* kNotOpenedAnswer = "not opened: ";
+constexpr std::size_t kMaximumAnswerLength = 512;
 
 std::optional<sockaddr_un> addressOf(const std::filesystem::path& path) {
   sockaddr_un address{};
@@ -313,7 +317,7 @@ Try sendLink(int fd, const std::string& link, Clock::time_point limit) {
   const bool sent = writeAll(fd, link + "\n", limit);
   // A send refused because the instance turned the connection away at once: what it said first is
   // there to read, without waiting.
-  const Line read = readLine(fd, 8, sent ? limit : Clock::now());
+  const Line read = readLine(fd, kMaximumAnswerLength, sent ? limit : Clock::now());
   auto answer = read.text;
   if (sent && !answer && !read.closed) {
     // Given up on: from here the running instance can no longer acknowledge, and it opens only
@@ -325,6 +329,12 @@ Try sendLink(int fd, const std::string& link, Clock::time_point limit) {
   }
   ::close(fd);
   if (answer && *answer + "\n" == kAcknowledgement) return {foundation::Status(), false};
+  // Not opened because a block holds the running instance: said why, and not tried again.
+  if (answer && answer->rfind(kNotOpenedAnswer, 0) == 0) {
+    return {foundation::Status::failure("the running instance did not open it: " +
+                                        printable(answer->substr(std::strlen(kNotOpenedAnswer)))),
+            false};
+  }
   if (answer && *answer + "\n" == kBusy) return {foundation::Status::failure(kBusyWhy), true};
   if (!answer && read.closed) return {foundation::Status::failure(kClosedWhy), true};
   return {foundation::Status::failure(answer ? "the running instance refused the link" : kNoAnswer), false};
@@ -558,6 +568,14 @@ void LinkHandoff::readPeer(int peer) {
     const std::string link = line;
     if (!isAcceptableLinkText(link)) {
       dropPeer(peer, "refused a text that is not a link");
+      return;
+    }
+    // A block holds the application: nothing opens over it, and the later start says why.
+    if (const auto why = KVApplicationBlock::reason()) {
+      KVApplicationBlock::holds("a link handed over by a later start");
+      const std::string answer = kNotOpenedAnswer + *why + "\n";
+      (void)::send(peer, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      dropPeer(peer, "a link not opened while a block is up");
       return;
     }
     // A few bytes into an empty socket buffer: never waits. A peer that gave up waiting for them

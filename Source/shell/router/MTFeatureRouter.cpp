@@ -7,6 +7,7 @@
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/shell/FeatureManager.h"
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/KVPushRegistrationManagerProtocol.h"
@@ -223,6 +224,7 @@ bool MTFeatureRouter::mayOpen(int feature, const char* what) const {
 // --- switching
 
 void MTFeatureRouter::presentModuleWithIndex(std::size_t index, bool animated, std::function<void()> completion) {
+  if (KVApplicationBlock::holds("a menu feature")) return runOnce(completion);
   const auto features = allFeatures();
   const std::size_t target = index < features.size() ? index : 0;
   if (!isUserWithAccessForFeatureIndex(target)) {
@@ -263,6 +265,7 @@ void MTFeatureRouter::presentModuleWithIndex(std::size_t index, bool animated, s
 }
 
 void MTFeatureRouter::pushFeatureOnPhone(std::size_t index) {
+  if (KVApplicationBlock::holds("a menu feature")) return;
   const auto features = allFeatures();
   if (index >= features.size()) return;
   auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(rootViewController_->visibleViewController());
@@ -360,6 +363,7 @@ void MTFeatureRouter::presentiPadDashboardViewController(bool animated, bool sam
 }
 
 void MTFeatureRouter::goToDashboardAnimated(bool animated, bool sameMerchant, std::function<void()> completion) {
+  if (KVApplicationBlock::holds("the dashboard")) return runOnce(completion);
   if (isPad()) {
     goToPadDashboardAnimated(animated, sameMerchant, std::move(completion));
   } else {
@@ -527,6 +531,7 @@ void MTFeatureRouter::presentLoginModuleAnimated(bool animated, std::function<vo
 
 void MTFeatureRouter::presentAccountSettingsViewControllerPopoverPointingAtCustomView(
     const std::shared_ptr<ui::View>& view) {
+  if (KVApplicationBlock::holds("the account menu")) return;
   auto actions = initialViewControllerOfStoryboard("MTUserAccountActions");
   if (!actions) return;
   ui::Rect frame = view ? view->frame() : ui::Rect(0, 0, 0, 0);
@@ -540,6 +545,7 @@ void MTFeatureRouter::presentLoginScreenViewControllerAndLogout() {
 
 void MTFeatureRouter::presentApplicationSettingsViewControllerAnimated(bool animated,
                                                                        std::function<void()> completion) {
+  if (KVApplicationBlock::holds("the settings")) return runOnce(completion);
   std::weak_ptr<MTFeatureRouter> weak = weak_from_this();
   dismissPopoverViewControllerAnimated(animated, [weak, animated, completion] {
     auto self = weak.lock();
@@ -554,6 +560,7 @@ void MTFeatureRouter::presentApplicationSettingsViewControllerAnimated(bool anim
 }
 
 void MTFeatureRouter::presentMerchantSelectorViewControllerAnimated(bool animated, std::function<void()> completion) {
+  if (KVApplicationBlock::holds("the list of businesses")) return runOnce(completion);
   std::weak_ptr<MTFeatureRouter> weak = weak_from_this();
   dismissPopoverViewControllerAnimated(animated, [weak, completion] {
     auto self = weak.lock();
@@ -567,6 +574,7 @@ void MTFeatureRouter::presentMerchantSelectorViewControllerAnimated(bool animate
 }
 
 void MTFeatureRouter::presentPlaceSelectorViewControllerAnimated(bool animated, std::function<void()> completion) {
+  if (KVApplicationBlock::holds("the list of places")) return runOnce(completion);
   std::weak_ptr<MTFeatureRouter> weak = weak_from_this();
   dismissPopoverViewControllerAnimated(animated, [weak, completion] {
     auto self = weak.lock();
@@ -691,6 +699,7 @@ void MTFeatureRouter::buildModule(const std::string& presenterClass, bool viaPre
 }
 
 void MTFeatureRouter::showAsMenuModal(const std::string& presenterClass, std::function<void()> completion) {
+  if (KVApplicationBlock::holds("the screen " + presenterClass)) return runOnce(completion);
   std::weak_ptr<MTFeatureRouter> weak = weak_from_this();
   dismissPopoverViewControllerAnimated(true, [weak, presenterClass, completion] {
     auto self = weak.lock();
@@ -706,6 +715,7 @@ void MTFeatureRouter::showAsMenuModal(const std::string& presenterClass, std::fu
 void MTFeatureRouter::showAsNotificationModal(const std::string& presenterClass, bool animated, bool viaPrepare,
                                               std::function<void(const std::shared_ptr<MTAbstractPresenter>&)> configure,
                                               std::function<void()> completion) {
+  if (KVApplicationBlock::holds("the screen " + presenterClass)) return runOnce(completion);
   std::weak_ptr<MTFeatureRouter> weak = weak_from_this();
   dismissModalViewControllerAnimated(animated, [weak, presenterClass, viaPrepare, configure, completion] {
     auto self = weak.lock();
@@ -723,6 +733,7 @@ void MTFeatureRouter::showAsNotificationModal(const std::string& presenterClass,
 void MTFeatureRouter::showAsCustomModal(const std::string& presenterClass, bool animated, bool viaPrepare,
                                         std::function<void(const std::shared_ptr<MTAbstractPresenter>&)> configure,
                                         std::function<void()> completion) {
+  if (KVApplicationBlock::holds("the screen " + presenterClass)) return runOnce(completion);
   std::weak_ptr<MTFeatureRouter> weak = weak_from_this();
   buildModule(presenterClass, viaPrepare, std::move(configure),
               [weak, animated, completion](const std::shared_ptr<ui::ViewController>& view) {
@@ -738,6 +749,7 @@ std::shared_ptr<MTFeatureRefreshProtocol> MTFeatureRouter::refreshTarget(
 }
 
 void MTFeatureRouter::presentSupportViewControllerPopoverPointingAtCustomView(const std::shared_ptr<ui::View>& view) {
+  if (KVApplicationBlock::holds("the support menu")) return;
   auto actions = initialViewControllerOfStoryboard("MTConfigActions");
   if (!actions) return;
   ui::Rect frame = view ? view->frame() : ui::Rect(0, 0, 0, 0);
@@ -752,6 +764,7 @@ void MTFeatureRouter::presentFAQViewControllerAnimated(bool, std::function<void(
 }
 
 void MTFeatureRouter::presentContactSupportViewControllerAnimated(bool, std::function<void()>) {
+  if (KVApplicationBlock::holds("the support form")) return;
   std::weak_ptr<MTFeatureRouter> weak = weak_from_this();
   dismissPopoverViewControllerAnimated(true, [weak] {
     auto self = weak.lock();
@@ -938,6 +951,7 @@ void MTFeatureRouter::presentViewControllerInRootViewController(const std::share
 void MTFeatureRouter::presentModalViewController(const std::shared_ptr<ui::ViewController>& viewController,
                                                  ui::ModalPresentationStyle style, bool animated,
                                                  std::function<void()> completion) {
+  if (KVApplicationBlock::holds("a screen")) return runOnce(completion);
   if (style == ui::ModalPresentationStyle::Custom) {
     presentCustomModalViewController(viewController, animated, true, std::move(completion));
     return;
@@ -950,6 +964,7 @@ void MTFeatureRouter::presentModalViewController(const std::shared_ptr<ui::ViewC
 void MTFeatureRouter::presentCustomModalViewController(const std::shared_ptr<ui::ViewController>& viewController,
                                                        bool animated, bool inFullScreen,
                                                        std::function<void()> completion) {
+  if (KVApplicationBlock::holds("a screen")) return runOnce(completion);
   auto presenting = activeModalViewController();
   if (!presenting || !viewController) return runOnce(completion);
   auto navigation = ui::NavigationController::withRoot(viewController);
@@ -969,6 +984,7 @@ void MTFeatureRouter::presentPopoverViewController(const std::shared_ptr<ui::Vie
 
 void MTFeatureRouter::presentPopoverViewController(const std::shared_ptr<ui::ViewController>& viewController,
                                                    ui::Rect frame) {
+  if (KVApplicationBlock::holds("a pop-over")) return;
   if (!viewController) return;
   popoverRightMargin_ = rootViewController_->view()->frame().size.width - frame.origin.x;
   std::weak_ptr<MTFeatureRouter> weak = weak_from_this();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Source/shell/KVApplicationBlock.h"
+#include "Source/uikit/Alert.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Interaction.h"
 #include "platform/services/CrashReporter.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
 
@@ -193,6 +196,45 @@ TEST_F(NotivoManagerTest, AnOpenedLocalNotificationGoesToItsChannelsManagerOnly)
     notification.userInfo = c.info;
     manager->didReceiveLocalNotification(notification);
     EXPECT_EQ(*calls_, c.calls);
+  }
+}
+
+// While a block holds the application (here the required update), a push fetches and shows
+// nothing, and neither a tapped notification nor a tapped banner opens anything; on both idioms.
+TEST_F(NotivoManagerTest, OverABlockNoPushNoTappedNotificationAndNoTappedBannerOpensAnything) {
+  double time = 20;
+  for (const auto idiom : {Idiom::Phone, Idiom::Pad}) {
+    SCOPED_TRACE(idiom == Idiom::Phone ? "phone" : "tablet");
+    loggedInWithDashboard(idiom);
+    auto manager = makeManager();
+    // A banner up before the block came.
+    time += 10;
+    EXPECT_EQ(deliver(*manager, push({{"PAYMENT", time}})), 0);
+    auto payments = managers_.at("PAYMENT");
+    payments->PushManager::handleNotificationInForeground(std::nullopt, "PAYMENT");
+    settle(0.1);
+    ASSERT_FALSE(banners().empty());
+
+    auto block = Alert::initWithTitle(std::string("Update"), std::string("This version can no longer be used."),
+                                      std::nullopt, {}, std::vector<std::string>{"Update"}, {});
+    ASSERT_TRUE(KVApplicationBlock::show(KVApplicationBlock::Kind::requiredUpdate, block));
+    settle(0.1);
+    ASSERT_EQ(ui::Interaction::visibleAlert(), block->controller());
+
+    for (const auto state : {ui::ApplicationState::Active, ui::ApplicationState::Background}) {
+      time += 1;
+      EXPECT_EQ(deliver(*manager, push({{"PAYMENT", time}, {"DEAL_CAP", time}}), state), 1);
+      EXPECT_EQ(*calls_, std::vector<std::string>{});
+    }
+    ui::LocalNotification opened;
+    opened.userInfo = {{"channel", "PAYMENT"}};
+    manager->didReceiveLocalNotification(opened);
+    for (const auto& banner : banners()) ui::Interaction::tap(banner);
+    settle(0.1);
+    EXPECT_EQ(callsStartingWith("tap:"), std::vector<std::string>{});
+    EXPECT_EQ(ui::Interaction::visibleAlert(), block->controller());
+    KVApplicationBlock::reset();
+    ui::Application::shared().reset();
   }
 }
 

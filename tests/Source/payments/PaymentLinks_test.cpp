@@ -11,7 +11,9 @@
 #include "Source/payments/Container/PaymentHistoryContainerViewController.h"
 #include "Source/payments/MTPaymentModules.h"
 #include "Source/redemption/MTRedemptionScreens.h"
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVBasicStore.h"
+#include "Source/uikit/Alert.h"
 #include "Source/shell/module/MTFloatingActionViewProtocol.h"
 #include "Source/shell/router/MTFeaturePlaceholderPresenter.h"
 #include "Source/shell/router/MTRouterModules.h"
@@ -212,6 +214,37 @@ TEST_F(PaymentLinksTest, PaymentsOpenedFromTheMenuOrALinkAskForTheFirstPageOnce)
       ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Escape));
       settle();
     }
+  }
+}
+
+// The payments link while a block holds the application (the required update): the payments
+// screen is not opened and no payments request is sent, on either idiom; once the block has gone
+// the same link opens the screen and asks for the payments.
+TEST_F(PaymentLinksTest, APaymentsLinkOverABlockSendsNothing) {
+  for (const auto idiom : {ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad}) {
+    SCOPED_TRACE(idiom == ui::UserInterfaceIdiom::Phone ? "phone" : "tablet");
+    loggedInRouter(idiom);
+    finishRequestsInFlight();
+    auto block = Alert::initWithTitle(std::string("Update"), std::string("This version can no longer be used."),
+                                      std::nullopt, {}, std::vector<std::string>{"Update"}, {});
+    ASSERT_TRUE(KVApplicationBlock::show(KVApplicationBlock::Kind::requiredUpdate, block));
+    settle();
+    auto links = DeeplinkManager::create();
+    links->setMarketplaceHosts(std::vector<std::string>{"merchant.example.invalid"});
+    const auto before = requestsTo("payment").size();
+    EXPECT_FALSE(links->handleDeeplinkURLWithUrl("https://merchant.example.invalid/merchant/center/payments"));
+    settle();
+    finishRequestsInFlight();
+    EXPECT_EQ(requestsTo("payment").size(), before);
+    EXPECT_EQ(ui::Interaction::visibleAlert(), block->controller());
+
+    block->controller()->dismiss(false);
+    settle();
+    EXPECT_TRUE(links->handleDeeplinkURLWithUrl("https://merchant.example.invalid/merchant/center/payments"));
+    settle();
+    finishRequestsInFlight();
+    EXPECT_GT(requestsTo("payment").size(), before) << "without the block the link asks for the payments";
+    ui::Application::shared().reset();
   }
 }
 

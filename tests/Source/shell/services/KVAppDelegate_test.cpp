@@ -5,6 +5,7 @@
 
 #include "Source/shell/DeeplinkManagerProtocol.h"
 #include "Source/shell/KVAppDelegate.h"
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVCountryBlocker.h"
 #include "Source/shell/KVCurrencyAmount.h"
 #include "Source/shell/KVMerchantInformationManager.h"
@@ -263,21 +264,29 @@ TEST_F(KVAppDelegateTest, UnderAPopupTheBlockWaitsForItsTurn) {
   EXPECT_EQ(alert->alertTitle(), "Application not available");
 }
 
-TEST_F(KVAppDelegateTest, WithAnAlertOnScreenTheBlockPresentsNothingAndTheChecksGoOn) {
+// An alert on screen when the block applies: the block is first in line behind it (ahead of
+// alerts that wait), holds the application already, and comes as soon as that alert is answered.
+TEST_F(KVAppDelegateTest, WithAnAlertOnScreenTheBlockComesFirstOnceItIsAnswered) {
   loggedInUserOfCountry("IL");
   router_->showInWindow();
-  auto existing = ui::AlertController::make(std::string("Other"), std::nullopt, ui::AlertControllerStyle::Alert);
-  router_->root()->present(existing, false);
+  auto existing = Alert::showAlertWithTitle(std::string("Other"), std::nullopt, std::string("OK"));
+  ASSERT_EQ(router_->presentedAlert(), existing->controller());
+  auto waiting = Alert::showAlertWithTitle(std::string("Waiting"), std::nullopt, std::string("OK"));
+  ASSERT_EQ(Alert::numberOfWaitingAlerts(), 1u);
 
-  EXPECT_FALSE(KVCountryBlocker::blockILCountry());
-  delegate_->didBecomeActive();
-  EXPECT_EQ(router_->root()->presentedViewController(), existing);
-  EXPECT_EQ(existing->presentedViewController(), nullptr);
-  EXPECT_GT(storedTime(kLastAppStatusTimeInterval), 0);
-  EXPECT_GT(storedTime(kLastMerchantInfoCheckTimeInterval), 0);
-  EXPECT_EQ(log_->count("messages.getMessages"), 1u);
-  ASSERT_TRUE(waitFor([&] { return !requestsTo("groundcontrol").empty(); }));
-  EXPECT_EQ(requestsTo("groundcontrol")[0].queryValue("country"), "IL");
+  EXPECT_TRUE(KVCountryBlocker::blockILCountry()) << "it will be shown: the checks stop";
+  EXPECT_TRUE(KVApplicationBlock::isUp());
+  EXPECT_EQ(router_->presentedAlert(), existing->controller());
+  EXPECT_FALSE(KVCountryBlocker::blockILCountry()) << "no second block";
+  EXPECT_EQ(Alert::numberOfWaitingAlerts(), 2u);
+
+  ASSERT_TRUE(existing->controller()->chooseAction(std::string("OK")));
+  foundation::RunLoop::main().drain();
+  auto alert = router_->presentedAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->alertTitle(), "Application not available") << "ahead of the alert that waited";
+  EXPECT_EQ(Alert::numberOfWaitingAlerts(), 1u);
+  Alert::discardWaitingAlerts();
 }
 
 TEST_F(KVAppDelegateTest, TheBlockNeedsATokenAndExactlyIL) {

@@ -112,6 +112,9 @@ TEST_F(KVGroundControlTest, TheAlertsOpenOnlyHttpsLinks) {
     ASSERT_TRUE(alert->chooseAction("Update"));
     EXPECT_EQ(ui::Application::shared().openedURLs(),
               c.opened ? std::vector<std::string>{*c.link} : std::vector<std::string>{});
+    // The required update stays whatever its button did; the next case starts without it.
+    EXPECT_EQ(router_->presentedAlert(), alert);
+    router_->root()->dismiss(false);
   }
 
   // The suggested update's show button opens the link; dismiss opens nothing.

@@ -21,6 +21,7 @@
 #include "Source/backend/model/KVServer.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/backend/model/generated/KVModel.h"
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVPushRegistrationManagerProtocol.h"
@@ -114,6 +115,7 @@ class ShellServicesFixture : public SandboxFixture {
     ui::Application::shared().reset();
     Tracking::setSharedInstance(nullptr);
     MTGroundControl::resetSharedInstanceForTesting();
+    KVApplicationBlock::reset();
     performance_ = std::make_shared<KVInMemoryNetworkPerformanceRecorder>();
     KVNetworkPerformanceRecorder::setShared(performance_);
     remoteLog_ = std::make_shared<KVInMemoryRemoteErrorLogger>();

@@ -1,0 +1,330 @@
+// The blocks that hold the whole application (the required update, the country block): their own
+// button leaves them up, and no way a screen can come opens anything over them or sends anything,
+// on both idioms.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Source/backend/model/KVCountry.h"
+#include "Source/shell/KVApplicationBlock.h"
+#include "Source/shell/KVCountryBlocker.h"
+#include "Source/shell/KVGroundControlManager.h"
+#include "Source/shell/router/DeeplinkManager.h"
+#include "Source/shell/router/LinkHandoff.h"
+#include "Source/shell/router/MTFloatingActionManager.h"
+#include "Source/uikit/Alert.h"
+#include "Source/uikit/MTFloatingActionView.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/KeyFocus.h"
+#include "tests/Source/shell/router/RouterFixture.h"
+
+namespace router_test {
+namespace {
+
+using Idiom = ui::UserInterfaceIdiom;
+using foundation::Json;
+
+constexpr const char* kBlockStoreLink = "https://apps.example.invalid/merchant-companion";
+constexpr const char* kLinkedDeal = "6f1c2a4e-8b3d-4f5a-9c7e-1d2b3a4c5e6f";
+
+enum class Block { requiredUpdate, country };
+
+std::string blockName(Block block) { return block == Block::requiredUpdate ? "required update" : "country block"; }
+
+bool isInside(std::shared_ptr<ui::View> view, const std::shared_ptr<ui::View>& container) {
+  for (; view; view = view->superview()) {
+    if (view == container) return true;
+  }
+  return false;
+}
+
+class ApplicationBlockTest : public RouterFixture, public ::testing::WithParamInterface<Idiom> {
+ protected:
+  void SetUp() override {
+    RouterFixture::SetUp();
+    KVApplicationBlock::reset();
+  }
+  void TearDown() override {
+    KVApplicationBlock::reset();
+    Alert::discardWaitingAlerts();
+    RouterFixture::TearDown();
+  }
+
+  // Logged in on the idiom with the dashboard up, then the block over it; answers its alert.
+  std::shared_ptr<ui::AlertController> raise(Block block, bool logIn = true) {
+    if (logIn) loggedInRouter(GetParam());
+    if (block == Block::requiredUpdate) {
+      sandbox().data().update([](Json& data) {
+        data["groundControl"]["update"] = {{"force_version", "99.0.0"}, {"latest_link", kBlockStoreLink}};
+      });
+      KVGroundControlManager::checkAppStatusForced(true);
+      EXPECT_TRUE(waitFor([] { return KVApplicationBlock::isUp(); }));
+    } else {
+      auto country = KVCountry::createEntity();
+      country->setIdentifier(std::string("IL"));
+      country->setApiCountryCode(std::string("IL"));
+      configuration()->setAppCountry(country);
+      EXPECT_TRUE(KVCountryBlocker::blockILCountry());
+    }
+    settle();
+    finishRequestsInFlight();
+    auto alert = ui::Interaction::visibleAlert();
+    EXPECT_TRUE(alert) << blockName(block);
+    return alert;
+  }
+
+  // What the back end has heard so far, the status check's requests left out.
+  std::size_t featureRequests() const {
+    std::size_t n = 0;
+    for (const auto& request : sandbox().requests()) n += request.path.find("groundcontrol") == std::string::npos ? 1 : 0;
+    return n;
+  }
+
+  // The screens the router built since the calls were cleared.
+  std::vector<std::string> screensBuilt() const {
+    std::vector<std::string> built;
+    for (const auto& call : *calls_) {
+      if (call.rfind("view:", 0) == 0) built.push_back(call);
+    }
+    return built;
+  }
+
+  // The controls of the main screens a tap would reach without the block.
+  std::vector<std::shared_ptr<ui::Control>> controlsUnder(const std::shared_ptr<ui::AlertController>& alert) {
+    std::vector<std::shared_ptr<ui::Control>> found;
+    collect(window_, alert->view(), found);
+    return found;
+  }
+  static void collect(const std::shared_ptr<ui::View>& view, const std::shared_ptr<ui::View>& skip,
+                      std::vector<std::shared_ptr<ui::Control>>& found) {
+    if (view == skip || view->isHidden() || view->alpha() <= 0.01) return;
+    if (auto control = std::dynamic_pointer_cast<ui::Control>(view); control && control->isEnabled()) {
+      found.push_back(control);
+    }
+    for (const auto& child : view->subviews()) collect(child, skip, found);
+  }
+};
+
+// "Update", pressed with the pointer and with Return, opens the store page each time and leaves
+// the block up; nothing under it takes a tap or the keyboard's focus. When the desktop cannot open
+// the page, the block says so with the address to open by hand.
+TEST_P(ApplicationBlockTest, TheUpdateButtonLeavesTheBlockUpOverScreensThatTakeNoInput) {
+  auto alert = raise(Block::requiredUpdate);
+  ASSERT_TRUE(alert);
+  const auto message = alert->message();
+  bool answer = true;
+  ui::Application::shared().setAnsweringSystemOpener(
+      [&answer](const std::string&, ui::Application::OpenCompletion opened) { opened(answer); });
+
+  struct Press {
+    const char* how;
+    bool opens;
+  };
+  const Press presses[] = {{"click", true}, {"Return", true}, {"click", false}, {"Return", false}, {"click", true}};
+  std::size_t opened = 0;
+  for (const auto& press : presses) {
+    SCOPED_TRACE(std::string(press.how) + (press.opens ? ", the browser opens" : ", no browser"));
+    answer = press.opens;
+    if (std::string(press.how) == "click") {
+      // The block's own button, as drawn now (a changed message draws it anew).
+      auto button = alert->buttonForAction(alert->actions().front());
+      ASSERT_TRUE(button);
+      EXPECT_TRUE(ui::Interaction::tap(button));
+    } else {
+      EXPECT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    }
+    settle();
+    EXPECT_EQ(ui::Application::shared().openedURLs().size(), ++opened) << "each press opens the store page";
+    EXPECT_EQ(ui::Interaction::visibleAlert(), alert) << "the block stays";
+    EXPECT_TRUE(KVApplicationBlock::isUp());
+    if (press.opens) {
+      EXPECT_EQ(alert->message(), message);
+    } else {
+      EXPECT_EQ(alert->message(), *message + "\n\nThe store page could not be opened. To update, open this address in "
+                                             "a browser: " + kBlockStoreLink);
+    }
+  }
+
+  // Under the block: no control takes a tap, the focus never leaves the block's button, and the
+  // idiom's screens are not rebuilt.
+  calls_->clear();
+  const auto under = controlsUnder(alert);
+  ASSERT_FALSE(under.empty());
+  for (const auto& control : under) EXPECT_FALSE(ui::Interaction::tap(control)) << control->accessibilityIdentifier();
+  for (int i = 0; i < 6; ++i) {
+    ui::Interaction::pressKey(ui::Key::Tab);
+    const auto focused = ui::Interaction::focusedView();
+    EXPECT_TRUE(!focused || isInside(focused, alert->view())) << "Tab " << i;
+  }
+  EXPECT_FALSE(ui::Interaction::pressEscape());
+  EXPECT_TRUE(router_->reasonToKeepIdiom());
+  settle();
+  EXPECT_EQ(screensBuilt(), std::vector<std::string>{});
+  EXPECT_EQ(ui::Interaction::visibleAlert(), alert);
+}
+
+// A link to the deals, a deal, the payments or the bookings, while either block is up: nothing is
+// built or presented and nothing reaches the back end, and the block stays on top.
+TEST_P(ApplicationBlockTest, ALinkOverABlockOpensNothingAndSendsNothing) {
+  const std::vector<std::string> paths = {"deals", std::string("deals/") + kLinkedDeal, "payments", "appointments"};
+  for (const auto block : {Block::requiredUpdate, Block::country}) {
+    SCOPED_TRACE(blockName(block));
+    auto alert = raise(block);
+    ASSERT_TRUE(alert);
+    auto links = DeeplinkManager::create();
+    links->setMarketplaceHosts(std::vector<std::string>{"merchant.example.invalid"});
+    for (const auto& path : paths) {
+      SCOPED_TRACE(path);
+      calls_->clear();
+      const auto before = featureRequests();
+      EXPECT_FALSE(links->handleDeeplinkURLWithUrl("https://merchant.example.invalid/merchant/center/" + path));
+      EXPECT_FALSE(links->handleDeeplinkURLWithUrl("merchant-companion://merchant/center/" + path));
+      settle();
+      finishRequestsInFlight();
+      EXPECT_EQ(screensBuilt(), std::vector<std::string>{});
+      EXPECT_EQ(featureRequests(), before);
+      EXPECT_EQ(ui::Interaction::visibleAlert(), alert);
+    }
+    ui::Application::shared().reset();
+    KVApplicationBlock::reset();
+  }
+}
+
+// A later start hands its link to the running instance while a block is up: the link is not
+// opened, and the later start hears why.
+TEST_P(ApplicationBlockTest, ALinkHandedByALaterStartOverABlockIsRefusedWithTheReason) {
+  struct Case {
+    Block block;
+    const char* why;
+  };
+  const Case cases[] = {{Block::requiredUpdate, "this version can no longer be used"},
+                        {Block::country, "not available in this country"}};
+  const auto folder = std::filesystem::temp_directory_path() / ("block-handoff-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(blockName(c.block));
+    ASSERT_TRUE(raise(c.block));
+    auto links = DeeplinkManager::create();
+    links->setMarketplaceHosts(std::vector<std::string>{"merchant.example.invalid"});
+    auto instance = LinkHandoff::claimInstance(folder);
+    ASSERT_TRUE(instance.held());
+    LinkHandoff listener;
+    std::vector<std::string> received;
+    ASSERT_TRUE(listener.listen(LinkHandoff::socketPath(folder), [&](const std::string& link) {
+      received.push_back(link);
+      links->handleDeeplinkURLWithUrl(link);
+    }));
+    listener.announce(instance);
+    for (const std::string& path : {std::string("payments"), std::string("deals/") + kLinkedDeal}) {
+      SCOPED_TRACE(path);
+      calls_->clear();
+      const auto before = featureRequests();
+      const std::string link = "merchant-companion://merchant/center/" + path;
+      auto sent = std::async(std::launch::async, [&] { return LinkHandoff::handToInstanceOf(folder, link); });
+      foundation::RunLoop::main().runUntil(
+          [&sent] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10);
+      const auto handed = sent.get();
+      ASSERT_FALSE(handed.ok());
+      EXPECT_NE(handed.error().message.find(c.why), std::string::npos) << handed.error().message;
+      settle();
+      EXPECT_EQ(received, std::vector<std::string>{});
+      EXPECT_EQ(screensBuilt(), std::vector<std::string>{});
+      EXPECT_EQ(featureRequests(), before);
+    }
+    listener.stop();
+    ui::Application::shared().reset();
+    KVApplicationBlock::reset();
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// The other ways a screen comes: the menu, the floating button's choices, the settings and the
+// account's pop-overs, the list of businesses; an alert or a pop-up asked for while the block is
+// up waits behind it.
+TEST_P(ApplicationBlockTest, NoOtherWayOpensAScreenOverABlock) {
+  for (const auto block : {Block::requiredUpdate, Block::country}) {
+    SCOPED_TRACE(blockName(block));
+    auto alert = raise(block);
+    ASSERT_TRUE(alert);
+    calls_->clear();
+    const auto before = featureRequests();
+    auto done = [] {};
+    for (std::size_t index = 0; index < router_->allFeatures().size(); ++index) router_->presentModuleWithIndex(index, true, done);
+    if (auto floating = router_->FABManager()) {
+      floating->mt_presentRedeem();
+      floating->mt_presentBooking();
+    }
+    router_->presentRedemptionViewControllerAnimated(true, done);
+    router_->presentBookingViewControllerAnimated(true, done);
+    router_->presentPaymentViewControllerAnimated(true, done);
+    router_->presentReviewsViewControllerAnimated(true, 0, done);
+    router_->presentApplicationSettingsViewControllerAnimated(true, done);
+    router_->presentMerchantSelectorViewControllerAnimated(true, done);
+    router_->presentFAQViewControllerAnimated(true, done);
+    router_->presentAccountSettingsViewControllerPopoverPointingAtCustomView(nullptr);
+    router_->goToDashboardAnimated(true, true, done);
+    Alert::showAlertWithTitle(std::string("Later"), std::string("Asked while the block is up"), std::string("OK"));
+    bool popupShown = false;
+    Alert::showPopup([&popupShown]() -> std::shared_ptr<ui::View> {
+      popupShown = true;
+      return nullptr;
+    });
+    settle();
+    finishRequestsInFlight();
+    EXPECT_EQ(screensBuilt(), std::vector<std::string>{});
+    EXPECT_EQ(featureRequests(), before);
+    EXPECT_EQ(ui::Interaction::visibleAlert(), alert) << "the block stays on top";
+    EXPECT_FALSE(popupShown);
+    EXPECT_EQ(Alert::numberOfWaitingAlerts(), 2u) << "behind the block";
+    Alert::discardWaitingAlerts();
+    ui::Application::shared().reset();
+    KVApplicationBlock::reset();
+  }
+}
+
+// The floating button lies over the whole window: shown before the block came, it goes as the
+// block comes (the pointer reaches nothing of it), and a later show does not bring it back over
+// the block. The phone never shows it.
+TEST_P(ApplicationBlockTest, TheFloatingButtonGoesUnderABlockAndStaysAway) {
+  auto floating = MTFloatingActionView::create();
+  for (const auto block : {Block::requiredUpdate, Block::country}) {
+    SCOPED_TRACE(blockName(block));
+    loggedInRouter(GetParam());
+    MTFloatingActionViewProtocol::setSharedView(floating);
+    floating->show({});
+    settle();
+    EXPECT_EQ(floating->isVisible(), GetParam() == Idiom::Pad);
+    ASSERT_TRUE(raise(block, false));
+    calls_->clear();
+    settle();
+    EXPECT_FALSE(floating->isVisible());
+    floating->show({});
+    settle();
+    EXPECT_FALSE(floating->isVisible()) << "shown again over the block";
+    if (auto button = floating->actionButton(); button && button->window()) {
+      EXPECT_FALSE(ui::Interaction::tap(button)) << "the floating button takes a tap over the block";
+    }
+    EXPECT_FALSE(floating->isMenuOpen());
+    EXPECT_EQ(screensBuilt(), std::vector<std::string>{});
+    floating->removeFromSuperview();
+    ui::Application::shared().reset();
+    KVApplicationBlock::reset();
+  }
+  MTFloatingActionViewProtocol::setSharedView(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothIdioms, ApplicationBlockTest, ::testing::Values(Idiom::Phone, Idiom::Pad),
+                         [](const ::testing::TestParamInfo<Idiom>& info) {
+                           return info.param == Idiom::Phone ? std::string("Phone") : std::string("Tablet");
+                         });
+
+}  // namespace
+}  // namespace router_test
