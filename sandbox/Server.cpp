@@ -80,6 +80,15 @@ bool isPseudoHeader(const std::string& name) {
   return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
 }
 
+// The page a listing asked for, in the line logged per request: two pages of one list are two
+// requests, not one sent twice.
+std::string pageNote(const RecordedRequest& record) {
+  for (const auto& [key, value] : record.query) {
+    if (key == "page") return " (page " + value + ")";
+  }
+  return "";
+}
+
 std::string randomHex(std::size_t bytes) {
   std::vector<unsigned char> buffer(bytes);
   RAND_bytes(buffer.data(), static_cast<int>(buffer.size()));
@@ -444,7 +453,7 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
       res.set_content(reply.body, reply.contentType);
     }
     if (options_.logRequests) {
-      foundation::Log::info("sandbox ", record.method, " /", record.path, " ", reply.status);
+      foundation::Log::info("sandbox ", record.method, " /", record.path, pageNote(record), " ", reply.status);
     }
   };
 
