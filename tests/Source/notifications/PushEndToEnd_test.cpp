@@ -91,9 +91,15 @@ class PushEndToEndTest : public NotificationsFixture {
   static bool bothStartUpPopUpsCame() { return startUpPopUpShown() && Alert::numberOfWaitingAlerts() == 1; }
   // Answers the one that is up ("Dismiss", "Not now").
   static bool answerStartUpPopUp() {
-    if (ui::Interaction::visibleAlert()) return ui::Interaction::chooseAlertAction(0);
-    auto popup = KVMessagesManager::sharedInstance().visiblePopup();
-    return popup && ui::Interaction::tap(popup->leftButton());
+    // The one answered before may still be on its way out, the next on its way in (either may
+    // lead): a merchant answers the next once it can be pressed.
+    for (double waited = 0; waited < 2; waited += 0.05) {
+      if (ui::Interaction::visibleAlert() && ui::Interaction::chooseAlertAction(0)) return true;
+      auto popup = KVMessagesManager::sharedInstance().visiblePopup();
+      if (popup && ui::Interaction::tap(popup->leftButton())) return true;
+      settle(0.05);
+    }
+    return false;
   }
   void answerStartUpPopUps() {
     ASSERT_TRUE(waitFor([] { return bothStartUpPopUpsCame(); }));
