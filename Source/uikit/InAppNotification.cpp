@@ -57,18 +57,25 @@ void InAppNotification::showNotificationWithAutohide(bool autohide) {
   slideIn(autohide);
 }
 
-void InAppNotification::showWhenUncovered() {
+void InAppNotification::whenUncovered(std::function<void(InAppNotification&)> then) {
   std::weak_ptr<InAppNotification> weak = weak_from_this();
-  coverWait_ = foundation::RunLoop::main().postAfter(kCoverCheckInterval, [weak] {
+  coverWait_ = foundation::RunLoop::main().postAfter(kCoverCheckInterval, [weak, then = std::move(then)] {
     auto self = weak.lock();
-    if (!self || !self->held_) return;
+    if (!self) return;
     if (!self->currentWindow() || self->isCovered()) {
-      self->showWhenUncovered();
+      self->whenUncovered(then);
       return;
     }
-    const bool autohide = *self->held_;
-    self->held_.reset();
-    self->slideIn(autohide);
+    then(*self);
+  });
+}
+
+void InAppNotification::showWhenUncovered() {
+  whenUncovered([](InAppNotification& self) {
+    if (!self.held_) return;
+    const bool autohide = *self.held_;
+    self.held_.reset();
+    self.slideIn(autohide);
   });
 }
 
@@ -97,23 +104,17 @@ void InAppNotification::slideIn(bool autohide) {
 void InAppNotification::autohideWhenUncovered(std::uint64_t showing) {
   // Another showing has its own count; a banner already going needs none.
   if (showing != showing_ || !notificationVisible_) return;
-  std::weak_ptr<InAppNotification> weak = weak_from_this();
-  if (isCovered()) {
-    foundation::RunLoop::main().postAfter(kCoverCheckInterval, [weak, showing] {
-      auto self = weak.lock();
-      if (!self || showing != self->showing_) return;
-      if (self->isCovered()) {
-        self->autohideWhenUncovered(showing);
-        return;
-      }
-      // Seen for the whole delay once the cover has gone.
-      foundation::RunLoop::main().postAfter(kAutohideDelay, [weak, showing] {
-        if (auto banner = weak.lock()) banner->autohideWhenUncovered(showing);
-      });
-    });
+  if (!isCovered()) {
+    hideNotification();
     return;
   }
-  hideNotification();
+  // Seen for the whole delay once the cover has gone.
+  whenUncovered([showing](InAppNotification& self) {
+    std::weak_ptr<InAppNotification> weak = self.weak_from_this();
+    foundation::RunLoop::main().postAfter(kAutohideDelay, [weak, showing] {
+      if (auto banner = weak.lock()) banner->autohideWhenUncovered(showing);
+    });
+  });
 }
 
 void InAppNotification::presentNotificationWithTitle(const std::string& title, const std::string& imageName,

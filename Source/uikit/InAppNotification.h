@@ -78,6 +78,9 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
  private:
   std::shared_ptr<ui::Window> currentWindow();
   void slideIn(bool autohide);
+  // Runs `then` once nothing covers the banner and it has a window, looking every
+  // kCoverCheckInterval.
+  void whenUncovered(std::function<void(InAppNotification&)> then);
   void showWhenUncovered();
   void autohideWhenUncovered(std::uint64_t showing);
   std::function<bool()> coverCheck_;

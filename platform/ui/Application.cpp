@@ -218,7 +218,7 @@ void Application::openURL(const std::string& url, OpenCompletion opened) {
   if (!canOpenURL(url)) return tell(false);
   if (!answeringOpener_) return tell(openURL(url));
   openedURLs_.push_back(url);
-  answeringOpener_(url, [tell](bool taken) { tell(taken); });
+  answeringOpener_(url, tell);
 }
 
 void Application::setCanOpenScheme(const std::string& scheme, bool canOpen) {
