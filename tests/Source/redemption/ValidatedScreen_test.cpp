@@ -1224,7 +1224,9 @@ TEST_P(RedeemThroughTheScreensTest, APressWhoseAnswerCannotTellIsToldAsTheRecord
       case TableTold::kRedeemed:
         EXPECT_EQ(alert, nullptr) << alert->alertTitle().value_or("") << " / " << alert->message().value_or("");
         EXPECT_EQ(topScreen(), container_) << "redeemed: back at the code";
-        if (auto code = child<MTRedeemCodeViewController>()) {
+        {
+          auto code = child<MTRedeemCodeViewController>();
+          ASSERT_TRUE(code);
           EXPECT_FALSE(code->topMessageLabel()->superview()->isHidden()) << "the success line";
         }
         EXPECT_EQ(events("SHOW_409_WARNING").size(), warnings);
@@ -1264,7 +1266,9 @@ TEST_P(RedeemThroughTheScreensTest, APressWhoseAnswerCannotTellIsToldAsTheRecord
         settle();
         EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr);
         EXPECT_EQ(topScreen(), container_) << "read, then redeemed: back at the code";
-        if (auto code = child<MTRedeemCodeViewController>()) {
+        {
+          auto code = child<MTRedeemCodeViewController>();
+          ASSERT_TRUE(code);
           EXPECT_TRUE(code->topMessageLabel()->superview()->isHidden()) << "never told as this press's redemption";
         }
         break;
