@@ -19,6 +19,7 @@
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/KVGroundControlManager.h"
 #include "Source/shell/router/MTFeatureRouter.h"
 #include "Source/shell/MTFeatureRouterProtocol.h"
 #include "Source/shell/MTGroundControl.h"
@@ -228,6 +229,12 @@ void DemoRun::sendBookingRequestAfterRegistration(double seconds) {
 }
 
 void DemoRun::logIn() {
+  // A required update kept from an earlier run holds the application: nothing goes out but the
+  // status check, the demo's login neither. The stored login is restored once it is lifted.
+  if (KVGroundControlManager::hasStoredBlock()) {
+    say("a required update kept from an earlier run holds the application; the demo login is not made");
+    return;
+  }
   const auto user = demoUser(server_ ? server_->data().snapshot() : standInData_);
   if (!user) {
     say("no demo user in the stand-in's data; starting logged out");

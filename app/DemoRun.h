@@ -32,7 +32,8 @@ class DemoRun {
   // hosts not given point at it. Each error names its cause in a sentence of its own.
   foundation::Status start(AppOptions& options);
   // Before the launch: logs the demo user in through the auth and merchant clients and stores
-  // the login. A failed login is printed; the application then starts logged out.
+  // the login. A failed login is printed; the application then starts logged out. Under a
+  // required update kept from an earlier run it logs nothing in and sends nothing.
   void logIn();
   // How long the login waits for each of its requests' answers before it gives up and the
   // application starts logged out (an answer that comes later changes nothing).

@@ -116,6 +116,7 @@ std::shared_ptr<KVGroundControlInfo> KVGroundControlAPIClient::groundControlInfo
     if (force.isValid() && current < force) {
       info = KVGroundControlInfo::groundControlInfoWithUpdateType(
           KVGroundControlInfo::kUpdateTypeRequired, textAt(update, "force_message"), textAt(update, "latest_link"));
+      info->setForcedVersion(textAt(update, "force_version"));
     } else if (suggest.isValid() && current < suggest) {
       info = KVGroundControlInfo::groundControlInfoWithUpdateType(
           KVGroundControlInfo::kUpdateTypeSuggested, textAt(update, "suggest_message"), textAt(update, "latest_link"));

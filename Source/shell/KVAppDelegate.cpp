@@ -2,6 +2,7 @@
 
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/generated/KVModel.h"
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVCountryBlocker.h"
 #include "Source/shell/KVGroundControlManager.h"
@@ -15,10 +16,15 @@
 #include "Source/tracking/GATrackingService.h"
 #include "Source/tracking/SXTrackingService.h"
 #include "Source/tracking/Tracking.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/services/CrashReporter.h"
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/services/PushService.h"
 #include "platform/store/Stack.h"
+
+KVAppDelegate::~KVAppDelegate() {
+  if (liftObserver_.valid()) foundation::NotificationCenter::defaultCenter().removeObserver(liftObserver_);
+}
 
 bool KVAppDelegate::didFinishLaunching(const std::map<std::string, std::string>&) {
   return didFinishLaunchingWithOptions(LaunchOptions{});
@@ -39,9 +45,12 @@ bool KVAppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) 
   KVConfigurationManager::sharedMananger().loadUserDefaultsFromFile();
   step("defaults file loaded");
 
-  // 4. The window with the router's root, and the router's entry point (automatic login).
+  // 4. The window with the router's root, and the router's entry point (automatic login),
+  // unless a required update kept from an earlier run holds: then the block comes first and the
+  // entry point waits until a status answer lifts it.
   mt_loadMainInterface();
-  step("window shown; router entry point started");
+  step(entryPointHeld_ ? "window shown; required update kept from an earlier run shown; router entry point waits for it"
+                       : "window shown; router entry point started");
 
   // 5. The application-wide style.
   KVStyleManagerProtocol::shared().globalAppCustomization(window_);
@@ -97,7 +106,31 @@ void KVAppDelegate::mt_loadMainInterface() {
   window_ = ui::Window::create();
   window_->setRootViewController(router.rootViewController());
   window_->makeKeyAndVisible();
-  router.setupInitialApplicationEntryPoint();
+  observeBlockLift();
+  // The automatic login would show the merchant's screens and send their requests.
+  entryPointHeld_ = KVGroundControlManager::showStoredBlock();
+  if (!entryPointHeld_) router.setupInitialApplicationEntryPoint();
+}
+
+void KVAppDelegate::observeBlockLift() {
+  if (liftObserver_.valid()) return;
+  std::weak_ptr<KVAppDelegate> weak = weak_from_this();
+  liftObserver_ = foundation::NotificationCenter::defaultCenter().addObserver(
+      KVApplicationBlockDidLiftNotification, [weak](const foundation::Notification&) {
+        if (auto self = weak.lock()) self->blockLifted();
+      });
+}
+
+void KVAppDelegate::blockLifted() {
+  if (KVApplicationBlock::isUp()) return;
+  if (entryPointHeld_) {
+    entryPointHeld_ = false;
+    MTFeatureRouterProtocol::sharedRouter().setupInitialApplicationEntryPoint();
+    step("block lifted: router entry point started");
+  }
+  if (activationChecksHeld_ && ui::Application::shared().applicationState() == ui::ApplicationState::Active) {
+    runActivationChecks();
+  }
 }
 
 void KVAppDelegate::didBecomeActive() {
@@ -108,6 +141,17 @@ void KVAppDelegate::didBecomeActive() {
   step("country block: not applied");
   KVGroundControlManager::checkAppStatusForced(false);
   step("remote status check");
+  // Under a block nothing goes out but the status check: the rest waits until it is lifted.
+  if (KVApplicationBlock::isUp()) {
+    activationChecksHeld_ = true;
+    step("block up: merchant information and marketplace messages checks wait for it to be lifted");
+    return;
+  }
+  runActivationChecks();
+}
+
+void KVAppDelegate::runActivationChecks() {
+  activationChecksHeld_ = false;
   KVMerchantInformationManager::checkMerchantInformation();
   step("merchant information check");
   KVMessagesManagerProtocol::sharedInstance().getMessages();

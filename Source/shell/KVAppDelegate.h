@@ -10,6 +10,7 @@
 #include "Source/shell/NotivoManagerProtocol.h"
 #include "platform/foundation/DomainError.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/LocalNotification.h"
 #include "platform/ui/UserActivity.h"
@@ -31,6 +32,7 @@ class KVAppDelegate : public ui::ApplicationDelegate, public std::enable_shared_
   static constexpr const char* kLaunchFunctionName = "-[KVAppDelegate application:didFinishLaunchingWithOptions:]";
 
   KVAppDelegate() = default;
+  ~KVAppDelegate() override;
 
   // The launch sequence; always true.
   bool didFinishLaunchingWithOptions(const LaunchOptions& options);
@@ -40,7 +42,8 @@ class KVAppDelegate : public ui::ApplicationDelegate, public std::enable_shared_
   void didEnterBackground() override;
   void willEnterForeground() override {}
   // The activation checks: country block (which may stop the rest), remote status, merchant
-  // refresh, marketplace messages.
+  // refresh, marketplace messages. While a block is up only the remote status is checked; the
+  // others run once it is lifted.
   void didBecomeActive() override;
   // Sends at once what features still hold for the back end (KVQuitFlush) and waits briefly for
   // the answers, then tears down the object store.
@@ -75,6 +78,11 @@ class KVAppDelegate : public ui::ApplicationDelegate, public std::enable_shared_
   // Hands the platform's push service and notification centre callbacks to this delegate.
   void connectNotificationServices();
   void mt_loadMainInterface();
+  void observeBlockLift();
+  // What waited for the block: the entry point of a start under a kept required update, the
+  // activation checks of an activation under a block.
+  void blockLifted();
+  void runActivationChecks();
   void step(const std::string& description) const;
 
   std::shared_ptr<ui::Window> window_;
@@ -82,4 +90,7 @@ class KVAppDelegate : public ui::ApplicationDelegate, public std::enable_shared_
   std::shared_ptr<DeeplinkManagerProtocol> deeplinkManager_;
   unsigned long backgroundTask_ = ui::Application::kInvalidBackgroundTask;
   std::function<void(const std::string&)> stepObserver_;
+  foundation::ObserverToken liftObserver_{};
+  bool entryPointHeld_ = false;
+  bool activationChecksHeld_ = false;
 };

@@ -1,11 +1,13 @@
 #include "Source/shell/KVApplicationBlock.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "Source/shell/module/MTFloatingActionViewProtocol.h"
 #include "Source/uikit/Alert.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 
 namespace {
@@ -75,6 +77,34 @@ bool KVApplicationBlock::holds(std::string_view what) {
   const auto why = reason();
   if (!why) return false;
   foundation::Log::info("Not opened: ", what, "; ", *why);
+  return true;
+}
+
+bool KVApplicationBlock::lift(Kind kind) {
+  current();
+  auto& blocks = held();
+  std::vector<std::shared_ptr<ui::AlertController>> lifted;
+  std::erase_if(blocks, [&](const Held& entry) {
+    if (entry.kind != kind) return false;
+    if (auto alert = entry.alert.lock()) lifted.push_back(alert);
+    return true;
+  });
+  if (lifted.empty()) return false;
+  foundation::Log::info("Block lifted: ", reasonOf(kind));
+  // What waited for the block comes once its alert has gone, not over the alert on its way out.
+  auto announce = std::make_shared<bool>(true);
+  auto announceOnce = [announce] {
+    if (!std::exchange(*announce, false)) return;
+    foundation::NotificationCenter::defaultCenter().post(KVApplicationBlockDidLiftNotification);
+  };
+  bool dismissing = false;
+  for (const auto& alert : lifted) {
+    if (Alert::withdraw(*alert)) continue;
+    if (!alert->presentingViewController() || alert->isBeingDismissed()) continue;
+    alert->dismiss(true, announceOnce);
+    dismissing = true;
+  }
+  if (!dismissing) announceOnce();
   return true;
 }
 

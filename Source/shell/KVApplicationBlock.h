@@ -7,6 +7,9 @@
 
 class Alert;
 
+// Posted once lift() has taken a block down and its alert has gone (main thread).
+inline constexpr char KVApplicationBlockDidLiftNotification[] = "KVApplicationBlockDidLiftNotification";
+
 // The one place that knows whether a block holds the application: the required update (the back
 // end has retired this version) or the country block. A block is up while its alert is presented
 // or waits for its turn. Every way a screen can come (a link, a tapped notice, a push, the menu,
@@ -29,6 +32,11 @@ class KVApplicationBlock {
   // True while a block is up, with a log line saying that `what` was not opened and why: the
   // caller then opens nothing and sends nothing.
   static bool holds(std::string_view what);
+
+  // Takes the block of that kind down (its alert dismissed, or no longer waiting for its turn),
+  // when the reason for it has gone (a status answer names no newer forced version). Posts
+  // KVApplicationBlockDidLiftNotification when one was up. True when one was up.
+  static bool lift(Kind kind);
 
   // Forgets the blocks (tests).
   static void reset();

@@ -29,6 +29,11 @@ inline constexpr char kPlaceNameStoreKey[] = "kPlaceNameStoreKey";
 inline constexpr char kInitialWelcomeDone[] = "kInitialWelcomeDone";
 inline constexpr char kRedemptionLocation[] = "kRedemptionLocation";
 inline constexpr char kLastAppStatusTimeInterval[] = "kLastAppStatusTimeInterval";
+// The required update that holds the application, kept across runs until a status answer lifts
+// it: {"version": the forced version, "message", "link"}.
+inline constexpr char kRequiredUpdateBlock[] = "kRequiredUpdateBlock";
+// Set while a status check has been asked and not answered: the next start checks at once.
+inline constexpr char kAppStatusCheckUnanswered[] = "kAppStatusCheckUnanswered";
 inline constexpr char kLastRedemptionMode[] = "kLastRedemptionMode";
 inline constexpr char kLastRedemptionKeyboard[] = "kLastRedemptionKeyboard";
 inline constexpr char kLastRedemptionCamera[] = "kLastRedemptionCamera";

@@ -25,6 +25,10 @@ class KVGroundControlInfo {
   void setUpdateMessage(std::optional<std::string> message) { updateMessage_ = std::move(message); }
   const std::optional<std::string>& updateLink() const { return updateLink_; }
   void setUpdateLink(std::optional<std::string> link) { updateLink_ = std::move(link); }
+  // The version the required update asks for at least, as the service wrote it (kept with the
+  // block, so that a later start knows whether it still holds).
+  const std::optional<std::string>& forcedVersion() const { return forcedVersion_; }
+  void setForcedVersion(std::optional<std::string> version) { forcedVersion_ = std::move(version); }
   // The experiment records (a JSON array), or nothing.
   const std::optional<foundation::Json>& experiments() const { return experiments_; }
   void setExperiments(std::optional<foundation::Json> experiments) { experiments_ = std::move(experiments); }
@@ -33,5 +37,6 @@ class KVGroundControlInfo {
   long updateType_ = kUpdateTypeNone;
   std::optional<std::string> updateMessage_;
   std::optional<std::string> updateLink_;
+  std::optional<std::string> forcedVersion_;
   std::optional<foundation::Json> experiments_;
 };

@@ -11,12 +11,79 @@
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/MTGroundControl.h"
 #include "Source/uikit/Alert.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Url.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/SemanticVersion.h"
 #include "platform/ui/Application.h"
 
 namespace {
+
+using foundation::Json;
+
+struct CheckState {
+  bool inFlight = false;
+  // Tells the answer of a check asked before reset() from the current one's.
+  unsigned long generation = 0;
+  foundation::WorkHandle retry;
+};
+
+CheckState& checkState() {
+  static CheckState state;
+  return state;
+}
+
+services::SemanticVersion installedVersion() {
+  const auto value = foundation::Bundle::main().infoValue("CFBundleShortVersionString");
+  if (!value || !value->is_string()) return {};
+  return services::SemanticVersion::parse(value->get<std::string>());
+}
+
+std::optional<std::string> textIn(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+struct KeptBlock {
+  std::string version;
+  std::optional<std::string> message;
+  std::optional<std::string> link;
+};
+
+// The kept required update while it still applies to this version; one that does not is removed.
+std::optional<KeptBlock> keptBlock() {
+  const auto value = foundation::UserDefaults::standard().object(kRequiredUpdateBlock);
+  if (!value) return std::nullopt;
+  const auto version = value->is_object() ? textIn(*value, "version") : std::nullopt;
+  const auto forced = version ? services::SemanticVersion::parse(*version) : services::SemanticVersion();
+  if (!forced.isValid()) {
+    // The status check at the next start decides; it is due at once while this key is there.
+    foundation::Log::warning("The kept required update cannot be read; the status check decides");
+    return std::nullopt;
+  }
+  const auto installed = installedVersion();
+  if (!installed.isValid() || !(installed < forced)) {
+    foundation::Log::info("The kept required update names ", *version, ", not newer than this version: forgotten");
+    KVBasicStore::setNilObject(std::nullopt, kRequiredUpdateBlock);
+    return std::nullopt;
+  }
+  return KeptBlock{*version, textIn(*value, "message"), textIn(*value, "link")};
+}
+
+void keepBlock(const KVGroundControlInfo& info) {
+  Json kept = Json::object();
+  // Without a version it cannot be told at a later start whether it still holds: the next
+  // answer decides, and the check is due at once while the key is there.
+  if (info.forcedVersion()) kept["version"] = *info.forcedVersion();
+  if (info.updateMessage()) kept["message"] = *info.updateMessage();
+  if (info.updateLink()) kept["link"] = *info.updateLink();
+  if (!KVBasicStore::setNilObject(kept, kRequiredUpdateBlock)) {
+    foundation::Log::error("The required update could not be kept for the next start");
+  }
+}
 
 // What the merchant is told when the store page did not open: the address to open by hand.
 std::string openFailureText(const std::optional<std::string>& link) {
@@ -46,13 +113,28 @@ void showRequiredUpdate(const std::string& title, const std::string& message, co
   KVApplicationBlock::show(KVApplicationBlock::Kind::requiredUpdate, alert);
 }
 
+bool showRequiredUpdate(const std::optional<std::string>& message, const std::optional<std::string>& link) {
+  showRequiredUpdate(KVLocalizedString("general_update_general_app_update_title"),
+                     KVLocalizedFormat("general_update_general_app_update_must_update_message", {message.value_or("")}),
+                     link);
+  return KVApplicationBlock::current() == KVApplicationBlock::Kind::requiredUpdate;
+}
+
 void showUpdateAlert(const KVGroundControlInfo& info) {
   const std::string message = info.updateMessage().value_or("");
   const auto link = info.updateLink();
   const std::string title = KVLocalizedString("general_update_general_app_update_title");
   if (info.updateType() == KVGroundControlInfo::kUpdateTypeRequired) {
-    showRequiredUpdate(title, KVLocalizedFormat("general_update_general_app_update_must_update_message", {message}), link);
-  } else if (info.updateType() == KVGroundControlInfo::kUpdateTypeSuggested) {
+    keepBlock(info);
+    showRequiredUpdate(info.updateMessage(), link);
+    return;
+  }
+  // This version is not retired (any more): the block, kept or on screen, goes at once.
+  if (foundation::UserDefaults::standard().object(kRequiredUpdateBlock)) {
+    KVBasicStore::setNilObject(std::nullopt, kRequiredUpdateBlock);
+  }
+  KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate);
+  if (info.updateType() == KVGroundControlInfo::kUpdateTypeSuggested) {
     const auto open = [link, title](long, const std::string&) {
       KVGroundControlManager::openUpdateLink(link, [link, title](bool opened) {
         if (!opened) Alert::showAlertWithTitle(title, openFailureText(link), KVLocalizedString("general_general_ok"));
@@ -68,21 +150,58 @@ void showUpdateAlert(const KVGroundControlInfo& info) {
 }  // namespace
 
 void KVGroundControlManager::checkAppStatusForced(bool forced) {
+  auto& state = checkState();
+  // The answer of the one in flight serves this one too; a failure asks again by itself.
+  if (state.inFlight) return;
   const double now = foundation::RunLoop::main().now();
   const double last = KVBasicStore::numberForKey(kLastAppStatusTimeInterval).value_or(0);
+  const bool owed = hasStoredBlock() || KVBasicStore::boolForKey(kAppStatusCheckUnanswered);
   // Kept across runs, so a wall time; one later than now means the clock stepped back since,
   // and the time passed is not known: the check is due.
-  if (!forced && last <= now && now - last <= kAppStatusInterval) return;
-  // Stored before the request: a failed request also counts as the check of the next 12 hours.
-  KVBasicStore::setNilNumber(now, kLastAppStatusTimeInterval);
+  if (!forced && !owed && last <= now && now - last <= kAppStatusInterval) return;
 
   auto client = KVAPI::groundControlClient();
-  if (!client) return;
+  if (!client || !client->kv_countryCode() || !client->groundControlURL()) return;  // nothing can be asked
+  state.retry.cancel();
+  // Until an answer comes, the next start checks at once whatever the time of the last one.
+  KVBasicStore::setNilNumber(true, kAppStatusCheckUnanswered);
+  state.inFlight = true;
+  const auto generation = state.generation;
   client->getGroundControlWithOnCompletion(
-      [](const std::shared_ptr<KVGroundControlInfo>& info, const std::optional<foundation::DomainError>&) {
-        if (info) showUpdateAlert(*info);
-        MTGroundControl::sharedInstance().updateExperiments(info ? info->experiments() : std::nullopt);
+      [generation](const std::shared_ptr<KVGroundControlInfo>& info, const std::optional<foundation::DomainError>&) {
+        auto& state = checkState();
+        if (generation != state.generation) return;
+        state.inFlight = false;
+        if (!info) {
+          // No answer is no check: a kept block stays, and the service is asked again soon.
+          state.retry.cancel();
+          state.retry = foundation::RunLoop::main().postAfter(kRetryInterval, [] { checkAppStatusForced(true); });
+          MTGroundControl::sharedInstance().updateExperiments(std::nullopt);
+          return;
+        }
+        KVBasicStore::setNilNumber(foundation::RunLoop::main().now(), kLastAppStatusTimeInterval);
+        KVBasicStore::setNilNumber(std::optional<double>(), kAppStatusCheckUnanswered);
+        showUpdateAlert(*info);
+        MTGroundControl::sharedInstance().updateExperiments(info->experiments());
       });
+}
+
+bool KVGroundControlManager::hasStoredBlock() {
+  return foundation::UserDefaults::standard().object(kRequiredUpdateBlock).has_value();
+}
+
+bool KVGroundControlManager::showStoredBlock() {
+  const auto kept = keptBlock();
+  if (!kept) return false;
+  foundation::Log::info("The required update to ", kept->version, " kept from an earlier run holds");
+  return showRequiredUpdate(kept->message, kept->link);
+}
+
+void KVGroundControlManager::reset() {
+  auto& state = checkState();
+  state.retry.cancel();
+  state.inFlight = false;
+  ++state.generation;
 }
 
 bool KVGroundControlManager::isOpenableLink(const std::optional<std::string>& link) {

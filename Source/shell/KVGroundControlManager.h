@@ -7,14 +7,30 @@
 // The remote status check: at most every 12 hours on activation, and at once after a login,
 // asks the remote status service for updates and experiments, shows the required update (a block
 // of the whole application, see KVApplicationBlock) or the suggested update alert, and hands the
-// experiments to the experiment store. Main thread.
+// experiments to the experiment store. The required update is kept across runs until an answer
+// names no newer forced version; a check that got no answer is no check: it is asked again soon,
+// and at once at the next start. Main thread.
 class KVGroundControlManager {
  public:
-  // Seconds that must have passed (more than) since the last request.
+  // Seconds that must have passed (more than) since the last answered check.
   static constexpr double kAppStatusInterval = 43200;
+  // Seconds after a check that got no answer (an error, a time-out) before it is asked again.
+  static constexpr double kRetryInterval = 90;
 
-  // Forced: whatever the time of the last request. The time is stored before the request.
+  // Forced: whatever the time of the last check; a kept required update or an unanswered last
+  // check makes it due as well. While one check waits for its answer no second one is sent. The
+  // time is stored when an answer came.
   static void checkAppStatusForced(bool forced);
+
+  // Puts up the required update kept from an earlier run, before any merchant screen works.
+  // True when it holds; a kept one that no longer applies (this version is not older than the one
+  // it names, or it cannot be read) is forgotten.
+  static bool showStoredBlock();
+  // Whether a required update is kept (as written, not checked against this version).
+  static bool hasStoredBlock();
+
+  // Forgets a check in flight and its retry (tests).
+  static void reset();
 
   // The action of the update alerts: opens the link when it is an https address; anything
   // else (nothing included) is ignored with a log line. `opened` learns, on the main queue,

@@ -321,6 +321,15 @@ bool Alert::isWaiting(const ui::AlertController& controller) {
   });
 }
 
+bool Alert::withdraw(const ui::AlertController& controller) {
+  auto& queue = waiting();
+  const auto before = queue.size();
+  std::erase_if(queue, [&controller](const Waiting& entry) {
+    return entry.alert && entry.alert->controller_.get() == &controller;
+  });
+  return queue.size() != before;
+}
+
 // --- initialisers
 
 std::shared_ptr<Alert> Alert::initWithTitle(Title title, Title message, ui::AlertControllerStyle style, bool addTextField,

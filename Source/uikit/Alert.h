@@ -79,6 +79,8 @@ class Alert : public std::enable_shared_from_this<Alert> {
   bool showAhead();
   // Whether this alert waits for its turn.
   static bool isWaiting(const ui::AlertController& controller);
+  // Takes the alert out of the line when it waits there; true when it did.
+  static bool withdraw(const ui::AlertController& controller);
   // A bare controller of the application's alerts (its buttons added by the caller): its
   // dismissal lets the next waiting alert come up.
   static std::shared_ptr<ui::AlertController> makeController(Title title, Title message, ui::AlertControllerStyle style);

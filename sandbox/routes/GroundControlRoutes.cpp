@@ -1,5 +1,6 @@
 // The remote status service: updates and experiments for the installed version.
 #include "sandbox/DemoData.h"
+#include "sandbox/Fault.h"
 #include "sandbox/Server.h"
 #include "sandbox/routes/Routes.h"
 
@@ -8,6 +9,8 @@ namespace sandbox {
 namespace {
 
 using foundation::Json;
+
+constexpr const char* kStatusPath = "mx/v1/mobile/groundcontrol";
 
 // The answer is the data's "groundControl" object as it is (tests change it per case). The
 // service needs the country, the device and the environment of the application.
@@ -30,10 +33,50 @@ void groundControl(Call& call, Reply& reply) {
   reply.json(200, answer);
 }
 
+// POST sandbox/groundcontrol, for trying the application by hand against a running stand-in:
+// {"update": {...}} replaces what the service says of updates ({} for none), and
+// {"hold_seconds": S, "times": N} holds its next N answers (1 when not given) S seconds, as a
+// status service that does not answer in time.
+void changeGroundControl(Call& call, Reply& reply) {
+  const auto body = call.jsonBody();
+  if (!body || !body->is_object()) {
+    reply.error(400, "invalid_request", "a JSON object is required");
+    return;
+  }
+  const auto update = body->find("update");
+  if (update != body->end() && !update->is_object()) {
+    reply.error(400, "invalid_request", "\"update\" is an object");
+    return;
+  }
+  const auto hold = body->find("hold_seconds");
+  const auto times = body->find("times");
+  if (hold != body->end() && (!hold->is_number() || hold->get<double>() <= 0 || hold->get<double>() > 600)) {
+    reply.error(400, "invalid_request", "\"hold_seconds\" is a number of seconds up to 600");
+    return;
+  }
+  if (times != body->end() && (!times->is_number_unsigned() || times->get<unsigned>() == 0 || times->get<unsigned>() > 100)) {
+    reply.error(400, "invalid_request", "\"times\" is a count from 1 to 100");
+    return;
+  }
+  if (update != body->end()) {
+    call.data().update([&](Json& data) { data["groundControl"]["update"] = *update; });
+  }
+  if (hold != body->end()) {
+    call.server().script("GET", kStatusPath, Fault::delay(hold->get<double>()),
+                         times != body->end() ? times->get<int>() : 1);
+  }
+  Json answer = Json::object();
+  call.data().read([&](const Json& data) {
+    if (auto found = data.find("groundControl"); found != data.end()) answer = *found;
+  });
+  reply.json(200, answer);
+}
+
 }  // namespace
 
 void registerGroundControlRoutes(Server& server) {
-  server.route("GET", "mx/v1/mobile/groundcontrol", Server::Access::Public, groundControl);
+  server.route("GET", kStatusPath, Server::Access::Public, groundControl);
+  server.route("POST", "sandbox/groundcontrol", Server::RouteOptions{Server::Access::Public, false}, changeGroundControl);
 }
 
 }  // namespace sandbox

@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include "sandbox/DemoData.h"
 #include "sandbox/Server.h"
 #include "sandbox/routes/MerchantScope.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 void printUsage() {
   std::cout << "usage: sandbox-server [--port N] [--data DIR] [--ca-file PATH] [--date DATE]\n"
-               "                      [--clock-offset SECONDS] [--quiet]\n"
+               "                      [--clock-offset SECONDS] [--force-version VERSION] [--quiet]\n"
                "  --port N        listen on 127.0.0.1:N (default: a free port)\n"
                "  --data DIR      folder of the demo data files (default: the repository's)\n"
                "  --ca-file PATH  where to write the CA certificate to trust (default: temporary)\n"
@@ -25,6 +26,10 @@ void printUsage() {
                "                  run the server's clock SECONDS from this machine's (negative:\n"
                "                  behind), as a back end whose clock differs: its answers' Date\n"
                "                  and the times it records follow it (not with --date)\n"
+               "  --force-version VERSION\n"
+               "                  the status service retires every version older than VERSION\n"
+               "                  (a required update); POST sandbox/groundcontrol changes it while\n"
+               "                  running (see sandbox/README.md)\n"
                "  --quiet         no line per request\n";
 }
 
@@ -47,6 +52,7 @@ int main(int argc, char** argv) {
   options.logRequests = true;
   // Nothing here reads the recorded requests back: keep none (the server runs for hours).
   options.keptRequests = 0;
+  std::optional<std::string> forceVersion;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -75,6 +81,10 @@ int main(int argc, char** argv) {
       const auto offset = value ? parseOffset(value) : std::nullopt;
       if (!offset) return printUsage(), 2;
       options.clockOffset = *offset;
+    } else if (arg == "--force-version") {
+      const char* value = next();
+      if (!value || !*value) return printUsage(), 2;
+      forceVersion = value;
     } else if (arg == "--quiet") {
       options.logRequests = false;
     } else {
@@ -100,6 +110,9 @@ int main(int argc, char** argv) {
   if (auto started = server.start(); !started.ok()) {
     std::cerr << "sandbox: " << started.error().message << "\n";
     return 1;
+  }
+  if (forceVersion) {
+    server.data().update([&](foundation::Json& data) { data["groundControl"]["update"]["force_version"] = *forceVersion; });
   }
   std::cout << "sandbox listening on " << server.baseURL() << "\n"
             << "CA file: " << server.caFile().string() << "\n"

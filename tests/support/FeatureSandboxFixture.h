@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "Source/shell/KVGroundControlManager.h"
 #include "Source/shell/module/MTClassRegistry.h"
 #include "Source/shell/router/MTRouterModules.h"
 #include "Source/tracking/Tracking.h"
@@ -53,6 +54,7 @@ class FeatureSandboxFixture : public BackendSandboxFixture {
       foundation::NotificationCenter::defaultCenter().removeAllObservers();
     }
     Tracking::setSharedInstance(nullptr);
+    KVGroundControlManager::reset();
     BackendSandboxFixture::TearDown();
   }
 

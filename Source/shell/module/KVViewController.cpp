@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/module/MTAbstractError.h"
 #include "Source/shell/module/MTFloatingActionViewProtocol.h"
@@ -49,6 +50,8 @@ void KVViewController::viewWillAppear(bool animated) {
   center.removeObserver(this, ui::kApplicationDidBecomeActiveNotification);
   std::weak_ptr<KVViewController> weak = sharedAs<KVViewController>();
   center.addObserver(this, ui::kApplicationDidBecomeActiveNotification, [weak](const foundation::Notification&) {
+    // Under a block a screen asks the back end for nothing.
+    if (KVApplicationBlock::isUp()) return;
     if (auto self = weak.lock()) self->becomeActiveUpdate();
   });
 

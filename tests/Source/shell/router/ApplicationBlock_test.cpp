@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "Source/backend/model/KVCountry.h"
+#include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVApplicationBlock.h"
+#include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVCountryBlocker.h"
 #include "Source/shell/KVGroundControlManager.h"
 #include "Source/shell/router/DeeplinkManager.h"
@@ -23,6 +25,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
+#include "platform/net/DataTask.h"
 #include "platform/ui/KeyFocus.h"
 #include "tests/Source/shell/router/RouterFixture.h"
 
@@ -319,6 +322,96 @@ TEST_P(ApplicationBlockTest, TheFloatingButtonGoesUnderABlockAndStaysAway) {
     KVApplicationBlock::reset();
   }
   MTFloatingActionViewProtocol::setSharedView(nullptr);
+}
+
+// The next start with the same settings after the required update came: the block is up before
+// any screen, and until a status answer lifts it nothing but the status check reaches the back
+// end, at the start and when the window is left and taken again. Once lifted, the merchant's
+// screens come and work.
+TEST_P(ApplicationBlockTest, AStartUnderAKeptRequiredUpdateShowsItFirstAndSendsOnlyTheStatusCheck) {
+  ASSERT_TRUE(raise(Block::requiredUpdate));
+  const auto statusRequests = [] { return sandbox().requests("GET", "mx/v1/mobile/groundcontrol").size(); };
+  const auto answered = [&statusRequests](std::size_t count) {
+    EXPECT_TRUE(waitFor([&] { return statusRequests() == count && net::DataTask::runningTaskCount() == 0; }));
+    settle();
+    finishRequestsInFlight();
+    settle();
+  };
+  const auto leaveAndComeBack = [] {
+    ui::Application::shared().resignActive();
+    ui::Application::shared().activate();
+  };
+
+  // The process ends; the next one starts with the same settings, a minute later.
+  Alert::discardWaitingAlerts();
+  KVApplicationBlock::reset();
+  KVGroundControlManager::reset();
+  ui::Application::shared().reset();
+  window_.reset();
+  settle(60);
+  sandbox().clearRequests();
+  calls_->clear();
+  ui::Application::shared().setIdiom(GetParam());
+  router_ = MTFeatureRouter::create();
+  MTFeatureRouterProtocol::setShared(router_);
+  auto delegate = std::make_shared<KVAppDelegate>();
+  ui::Application::shared().setDelegate(delegate);
+  ASSERT_TRUE(ui::Application::shared().launch());
+  auto alert = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(alert) << "the block, at once";
+  EXPECT_EQ(alert->alertTitle(), "Update");
+  answered(1);
+  EXPECT_EQ(ui::Interaction::visibleAlert(), alert);
+  EXPECT_EQ(screensBuilt(), std::vector<std::string>{});
+  EXPECT_EQ(featureRequests(), 0u);
+  router_->presentRedemptionViewControllerAnimated(true, [] {});
+  router_->presentPaymentViewControllerAnimated(true, [] {});
+  leaveAndComeBack();
+  answered(2);
+  EXPECT_EQ(ui::Interaction::visibleAlert(), alert);
+  EXPECT_EQ(screensBuilt(), std::vector<std::string>{});
+  EXPECT_EQ(featureRequests(), 0u) << "only the status check goes out under the block";
+
+  // The service no longer retires this version: the next check lifts the block.
+  sandbox().data().update([](Json& data) { data["groundControl"]["update"] = Json::object(); });
+  leaveAndComeBack();
+  answered(3);
+  EXPECT_FALSE(KVApplicationBlock::isUp());
+  EXPECT_NE(ui::Interaction::visibleAlert(), alert);
+  EXPECT_FALSE(alert->presentingViewController());
+  EXPECT_GT(featureRequests(), 0u) << "what waited went out";
+  calls_->clear();
+  router_->presentPaymentViewControllerAnimated(true, [] {});
+  settle();
+  EXPECT_EQ(screensBuilt(), std::vector<std::string>{"view:MTPaymentHistoryViewController"});
+  ui::Application::shared().setDelegate(nullptr);
+}
+
+// A block that comes while the application runs: leaving the window and taking it again sends
+// nothing but the status check.
+TEST_P(ApplicationBlockTest, AnActivationUnderABlockSendsOnlyTheStatusCheck) {
+  auto delegate = std::make_shared<KVAppDelegate>();
+  for (const auto block : {Block::requiredUpdate, Block::country}) {
+    SCOPED_TRACE(blockName(block));
+    auto alert = raise(block);
+    ASSERT_TRUE(alert);
+    ui::Application::shared().setDelegate(delegate);
+    calls_->clear();
+    const auto before = featureRequests();
+    for (int i = 0; i < 2; ++i) {
+      ui::Application::shared().resignActive();
+      ui::Application::shared().activate();
+      settle();
+      finishRequestsInFlight();
+      settle();
+    }
+    EXPECT_EQ(featureRequests(), before);
+    EXPECT_EQ(screensBuilt(), std::vector<std::string>{});
+    EXPECT_EQ(ui::Interaction::visibleAlert(), alert);
+    ui::Application::shared().setDelegate(nullptr);
+    ui::Application::shared().reset();
+    KVApplicationBlock::reset();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothIdioms, ApplicationBlockTest, ::testing::Values(Idiom::Phone, Idiom::Pad),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/Alert.h"
 #include "Source/uikit/MTPopupViewController.h"
+#include "Source/shell/KVGroundControlManager.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/DataTask.h"
 #include "platform/foundation/Locale.h"
 #include "platform/store/Stack.h"
 #include "platform/ui/Interaction.h"
@@ -208,6 +211,65 @@ TEST_F(KVAppDelegateTest, ActivationRunsTheChecksInOrder) {
   EXPECT_TRUE(waitFor([&] { return !requestsTo("groundcontrol").empty() && !requestsTo("/features").empty(); }));
 }
 
+// A start with a required update kept from an earlier run: the block is up before the router's
+// entry point (the automatic login and the merchant's screens) runs, the status service is asked
+// at once although the last check was a minute ago, and nothing else goes out, at the start and
+// at a later activation. The answer that names no newer forced version lifts it: the entry point
+// and the activation checks that waited run then.
+TEST_F(KVAppDelegateTest, ALaunchUnderAKeptRequiredUpdateHoldsEverythingButTheStatusCheck) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock(788918400.0);
+  storeLogin({});
+  sandbox().data().update([](Json& data) {
+    data["groundControl"]["update"] = {{"force_version", "99.0.0"}, {"latest_link", "https://apps.example.invalid/x"}};
+  });
+  KVBasicStore::setNilObject(Json{{"version", "99.0.0"}, {"link", "https://apps.example.invalid/x"}}, kRequiredUpdateBlock);
+  KVBasicStore::setNilNumber(loop.now() - 60, kLastAppStatusTimeInterval);
+  KVModel::cleanUp();  // the launch sets up its own store
+  std::vector<std::string> steps;
+  delegate_->setStepObserver([&steps](const std::string& step) { steps.push_back(step); });
+  ui::Application::shared().setDelegate(delegate_);
+  ASSERT_TRUE(ui::Application::shared().launch());
+
+  auto alert = router_->presentedAlert();
+  ASSERT_TRUE(alert) << "the block, before anything else";
+  EXPECT_EQ(alert->alertTitle(), "Update");
+  EXPECT_EQ(log_->count("router.setupInitialApplicationEntryPoint"), 0u);
+  const auto onlyStatus = [] {
+    const auto all = sandbox().requests();
+    return std::all_of(all.begin(), all.end(), [](const auto& r) { return r.path.find("groundcontrol") != std::string::npos; });
+  };
+  ASSERT_TRUE(waitFor([&] { return requestsTo("groundcontrol").size() == 1 && net::DataTask::runningTaskCount() == 0; }));
+  loop.drain();
+  EXPECT_EQ(router_->presentedAlert(), alert) << "still retired";
+  EXPECT_EQ(log_->count("messages.getMessages"), 0u);
+  EXPECT_TRUE(onlyStatus());
+
+  // The window is left and taken again: only the status check.
+  ui::Application::shared().resignActive();
+  ui::Application::shared().activate();
+  ASSERT_TRUE(waitFor([&] { return requestsTo("groundcontrol").size() == 2 && net::DataTask::runningTaskCount() == 0; }));
+  loop.drain();
+  EXPECT_EQ(log_->count("router.setupInitialApplicationEntryPoint"), 0u);
+  EXPECT_EQ(log_->count("messages.getMessages"), 0u);
+  EXPECT_TRUE(onlyStatus());
+
+  // No longer retired: the next activation's check lifts the block and what waited runs.
+  sandbox().data().update([](Json& data) { data["groundControl"]["update"] = Json::object(); });
+  ui::Application::shared().resignActive();
+  ui::Application::shared().activate();
+  ASSERT_TRUE(waitFor([&] { return requestsTo("groundcontrol").size() == 3 && net::DataTask::runningTaskCount() == 0; }));
+  loop.drain();
+  loop.advance(1);
+  EXPECT_FALSE(KVApplicationBlock::isUp());
+  EXPECT_FALSE(router_->presentedAlert());
+  EXPECT_FALSE(KVGroundControlManager::hasStoredBlock());
+  EXPECT_EQ(log_->count("router.setupInitialApplicationEntryPoint"), 1u);
+  EXPECT_EQ(log_->count("messages.getMessages"), 1u);
+  EXPECT_NE(std::find(steps.begin(), steps.end(), "block lifted: router entry point started"), steps.end());
+  ui::Application::shared().setDelegate(nullptr);
+}
+
 TEST_F(KVAppDelegateTest, TheCountryBlockShowsItsAlertAndStopsTheChecks) {
   loggedInUserOfCountry("IL");
   router_->showInWindow();
@@ -223,12 +285,15 @@ TEST_F(KVAppDelegateTest, TheCountryBlockShowsItsAlertAndStopsTheChecks) {
   EXPECT_EQ(alert->actions()[0]->style(), ui::AlertActionStyle::Default);
   EXPECT_FALSE(anyActivationCheckRan());
 
-  // A later activation while that alert is still on screen: no second alert, the checks run.
+  // A later activation while that alert is still on screen: no second alert; under the block
+  // only the status check goes out.
   delegate_->didBecomeActive();
   EXPECT_EQ(router_->presentedAlert(), alert);
   EXPECT_EQ(alert->presentedViewController(), nullptr);
-  EXPECT_TRUE(anyActivationCheckRan());
-  EXPECT_EQ(log_->count("messages.getMessages"), 1u);
+  EXPECT_TRUE(waitFor([&] { return !requestsTo("groundcontrol").empty() && net::DataTask::runningTaskCount() == 0; }));
+  EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), 0);
+  EXPECT_EQ(log_->count("messages.getMessages"), 0u);
+  EXPECT_EQ(requestsTo("groundcontrol").size(), sandbox().requests().size()) << "only the status check";
 
   // Escape does not take it away: the application cannot be used here.
   ASSERT_EQ(ui::Interaction::visibleAlert(), alert);

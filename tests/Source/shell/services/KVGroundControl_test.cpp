@@ -5,6 +5,7 @@
 
 #include "Source/shell/KVGroundControlInfo.h"
 #include "Source/shell/KVGroundControlManager.h"
+#include "Source/uikit/Alert.h"
 #include "platform/net/DataTask.h"
 #include "tests/Source/shell/services/ShellServicesFixture.h"
 #include "tests/support/ScopedLogSink.h"
@@ -45,6 +46,23 @@ class KVGroundControlTest : public ShellServicesFixture {
   static std::size_t statusRequests() {
     return sandbox().requests("GET", "mx/v1/mobile/groundcontrol").size();
   }
+  // Waits until the status requests reached `count` and every answer was handled.
+  static bool answered(std::size_t count) {
+    const bool done = waitFor([count] { return statusRequests() == count && net::DataTask::runningTaskCount() == 0; });
+    foundation::RunLoop::main().drain();
+    return done;
+  }
+  // As the process ends and starts again with the same settings: nothing on screen, nothing
+  // known in memory; the user defaults stay.
+  void nextRun() {
+    Alert::discardWaitingAlerts();
+    KVApplicationBlock::reset();
+    KVGroundControlManager::reset();
+    ui::Application::shared().reset();
+    router_->showInWindow();
+    router_->root()->dismiss(false);
+  }
+  static std::optional<Json> kept() { return foundation::UserDefaults::standard().object(kRequiredUpdateBlock); }
 };
 
 TEST_F(KVGroundControlTest, UpdatesByVersionWithTheAlertsButtons) {
@@ -131,21 +149,27 @@ TEST_F(KVGroundControlTest, TheAlertsOpenOnlyHttpsLinks) {
   }
 }
 
-TEST_F(KVGroundControlTest, SpacingOf43200SecondsAndTheTimeStoredBeforeTheRequest) {
-  foundation::RunLoop::main().useManualClock(kNow);
+TEST_F(KVGroundControlTest, SpacingOf43200SecondsFromTheLastAnsweredCheck) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock(kNow);
   answer(Json::object());
-  // Nothing stored: the first check after an installation runs.
+  // Nothing stored: the first check after an installation runs; the time is stored once answered.
   KVGroundControlManager::checkAppStatusForced(false);
-  EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), kNow);
-  // Answered and handled, so that its answer cannot land on the experiments set below.
+  EXPECT_TRUE(KVBasicStore::boolForKey(kAppStatusCheckUnanswered));
   ASSERT_TRUE(waitFor([] { return statusRequests() == 1 && net::DataTask::runningTaskCount() == 0; }));
+  loop.drain();
+  EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), kNow);
+  EXPECT_FALSE(KVBasicStore::boolForKey(kAppStatusCheckUnanswered));
 
   KVBasicStore::setNilNumber(kNow - 43200, kLastAppStatusTimeInterval);
   KVGroundControlManager::checkAppStatusForced(false);
+  loop.drain();
+  EXPECT_EQ(statusRequests(), 1u);
   EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), kNow - 43200);
 
   KVBasicStore::setNilNumber(kNow - 43201, kLastAppStatusTimeInterval);
-  // The request fails: the time is stored all the same, and nothing else happens.
+  // The request fails: no time is stored (it was no check), and nothing else happens but a
+  // retry a little later.
   int errorLines = 0;
   ScopedLogSink capture([&](foundation::LogLevel level, const std::string&) {
     if (level == foundation::LogLevel::Error) ++errorLines;
@@ -153,21 +177,57 @@ TEST_F(KVGroundControlTest, SpacingOf43200SecondsAndTheTimeStoredBeforeTheReques
   sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::withStatus(503));
   MTGroundControl::sharedInstance().updateExperiments(Json::array({{{"experiment", "mx-app-example"}, {"variant", "old"}, {"bucket", 1}}}));
   KVGroundControlManager::checkAppStatusForced(false);
-  EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), kNow);
   // The client logs the failure when its answer is handled.
   const bool handled = waitFor([&] { return errorLines > 0; });
   capture.end();
   ASSERT_TRUE(handled);
+  loop.drain();
   EXPECT_EQ(statusRequests(), 2u);
+  EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), kNow - 43201);
+  EXPECT_TRUE(KVBasicStore::boolForKey(kAppStatusCheckUnanswered)) << "the next start checks at once";
   EXPECT_FALSE(router_->presentedAlert());
   ASSERT_EQ(MTGroundControl::sharedInstance().experiments().size(), 1u);
   EXPECT_EQ(MTGroundControl::sharedInstance().experiments()[0]->variant(), "old");
 
-  // A login forces a request 10 minutes later, and the stored time moves.
-  foundation::RunLoop::main().advance(600);
+  // Asked again after the retry interval, on the loop's clock; answered, its time is stored.
+  loop.advance(KVGroundControlManager::kRetryInterval - 1);
+  EXPECT_EQ(statusRequests(), 2u);
+  loop.advance(1);
+  ASSERT_TRUE(waitFor([] { return statusRequests() == 3 && net::DataTask::runningTaskCount() == 0; }));
+  loop.drain();
+  EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), kNow + KVGroundControlManager::kRetryInterval);
+  EXPECT_FALSE(KVBasicStore::boolForKey(kAppStatusCheckUnanswered));
+  // Answered: no further retry.
+  loop.advance(10 * KVGroundControlManager::kRetryInterval);
+  loop.drain();
+  EXPECT_EQ(statusRequests(), 3u);
+
+  // A login forces a request 10 minutes later, and the stored time moves once it is answered.
+  loop.advance(600);
+  const double loginAt = loop.now();
   KVGroundControlManager::checkAppStatusForced(true);
-  EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), kNow + 600);
-  ASSERT_TRUE(waitFor([] { return statusRequests() == 3; }));
+  ASSERT_TRUE(waitFor([] { return statusRequests() == 4 && net::DataTask::runningTaskCount() == 0; }));
+  loop.drain();
+  EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), loginAt);
+}
+
+// While one check waits for its answer no second one goes out, forced or not: activations one
+// after the other while the service is slow send one request.
+TEST_F(KVGroundControlTest, OneCheckAtATime) {
+  foundation::RunLoop::main().useManualClock(kNow);
+  answer(Json::object());
+  sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::delay(0.3));
+  KVGroundControlManager::checkAppStatusForced(true);
+  ASSERT_TRUE(waitFor([] { return statusRequests() == 1; }));
+  KVGroundControlManager::checkAppStatusForced(false);
+  KVGroundControlManager::checkAppStatusForced(true);
+  ASSERT_TRUE(waitFor([] { return net::DataTask::runningTaskCount() == 0; }));
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(statusRequests(), 1u);
+  EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), kNow);
+  // Answered: a forced check goes again.
+  KVGroundControlManager::checkAppStatusForced(true);
+  EXPECT_TRUE(waitFor([] { return statusRequests() == 2; }));
 }
 
 // The time of the last check is kept across runs, so it is a wall time: one later than now means
@@ -188,10 +248,11 @@ TEST_F(KVGroundControlTest, ACheckTimeLaterThanNowAfterTheWallClockSteppedBackIs
     loop.stepWallClock(step.wallStep);
     loop.advance(10);
     KVGroundControlManager::checkAppStatusForced(false);
-    EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), step.due ? loop.now() : checkedAt);
     ASSERT_TRUE(waitFor([&] {
       return statusRequests() == before + (step.due ? 1 : 0) && net::DataTask::runningTaskCount() == 0;
     }));
+    loop.drain();
+    EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), step.due ? loop.now() : checkedAt);
   }
   EXPECT_FALSE(router_->presentedAlert());
 }
@@ -225,6 +286,105 @@ TEST_F(KVGroundControlTest, AStatusAnswerThatTricklesInEndsAtItsDeadline) {
   EXPECT_FALSE(router_->presentedAlert());
   ASSERT_EQ(MTGroundControl::sharedInstance().experiments().size(), 1u);
   EXPECT_EQ(MTGroundControl::sharedInstance().experiments()[0]->variant(), "old");
+}
+
+// The required update is kept with the version it names. A later run puts it up from the store
+// and asks the service at once, whatever the time of the last check; an answer that does not come
+// keeps it and is asked again soon; one that names no newer forced version lifts it, on screen
+// and in the store.
+TEST_F(KVGroundControlTest, AKeptRequiredUpdateHoldsUntilAnAnswerNamesNoNewerVersion) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock(kNow);
+  answer({{"force_version", "99.0.0"}, {"force_message", "Go."}, {"latest_link", kLink}});
+  checkAndWait();
+  ASSERT_TRUE(KVApplicationBlock::isUp());
+  EXPECT_EQ(kept(), (Json{{"version", "99.0.0"}, {"message", "Go."}, {"link", kLink}}));
+
+  // The next run, a minute later.
+  nextRun();
+  loop.advance(60);
+  ASSERT_FALSE(router_->presentedAlert());
+  ASSERT_TRUE(KVGroundControlManager::showStoredBlock());
+  auto alert = router_->presentedAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->alertTitle(), "Update");
+  EXPECT_EQ(alert->message(), "This version of the application can no longer be used. Please update it. Go.");
+  EXPECT_EQ(buttons(), std::vector<std::string>{"Update"});
+  EXPECT_EQ(KVApplicationBlock::current(), KVApplicationBlock::Kind::requiredUpdate);
+  ASSERT_TRUE(alert->chooseAction("Update"));
+  EXPECT_EQ(ui::Application::shared().openedURLs(), std::vector<std::string>{kLink});
+  EXPECT_EQ(router_->presentedAlert(), alert);
+
+  // Due at once; an error, then a connection closed unanswered: each time the block stays and
+  // the service is asked again after the retry interval.
+  sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::withStatus(503));
+  sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::drop());
+  {
+    ScopedLogSink quiet([](foundation::LogLevel, const std::string&) {});
+    KVGroundControlManager::checkAppStatusForced(false);
+    ASSERT_TRUE(answered(2));
+    for (std::size_t retry = 3; retry <= 4; ++retry) {
+      SCOPED_TRACE(retry);
+      EXPECT_EQ(router_->presentedAlert(), alert);
+      EXPECT_TRUE(KVApplicationBlock::isUp());
+      EXPECT_TRUE(kept());
+      EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), kNow) << "no answer is no check";
+      if (retry == 4) answer({{"force_version", "3.4.1"}, {"suggest_version", "3.4.0"}});  // no longer retired
+      loop.advance(KVGroundControlManager::kRetryInterval - 1);
+      EXPECT_EQ(statusRequests(), retry - 1);
+      loop.advance(1);
+      ASSERT_TRUE(answered(retry));
+    }
+  }
+  // Lifted: the alert goes, the store forgets it, the next run shows nothing.
+  loop.advance(1);
+  EXPECT_FALSE(KVApplicationBlock::isUp());
+  EXPECT_FALSE(router_->presentedAlert());
+  EXPECT_FALSE(kept());
+  EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), loop.now() - 1);
+  nextRun();
+  EXPECT_FALSE(KVGroundControlManager::showStoredBlock());
+  EXPECT_FALSE(router_->presentedAlert());
+}
+
+// What a later run finds in the store: a block only while this version is older than the one it
+// names; one for this version or an older one (the application was updated since) is forgotten;
+// one that cannot be read shows nothing and makes the check due at once.
+TEST_F(KVGroundControlTest, AKeptRequiredUpdateHoldsOnlyForAnOlderVersion) {
+  struct Case {
+    const char* what;
+    Json value;
+    bool shown;
+    bool keptAfter;
+  };
+  const std::vector<Case> cases = {
+      {"a newer version", {{"version", "3.4.2"}, {"link", kLink}}, true, true},
+      {"a much newer version", {{"version", "99.0.0"}, {"message", 7}}, true, true},
+      {"this version", {{"version", "3.4.1"}}, false, false},
+      {"an older version", {{"version", "3.0.0"}, {"message", "m"}}, false, false},
+      {"an unreadable version", {{"version", "v4"}}, false, true},
+      {"no version", {{"message", "m"}}, false, true},
+      {"not an object", "99.0.0", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    nextRun();
+    ASSERT_TRUE(KVBasicStore::setNilObject(c.value, kRequiredUpdateBlock));
+    EXPECT_EQ(KVGroundControlManager::showStoredBlock(), c.shown);
+    EXPECT_EQ(router_->presentedAlert() != nullptr, c.shown);
+    EXPECT_EQ(KVApplicationBlock::isUp(), c.shown);
+    EXPECT_EQ(KVGroundControlManager::hasStoredBlock(), c.keptAfter);
+  }
+
+  // The unreadable one left: the check is due although the last one was just now, and its
+  // answer decides.
+  foundation::RunLoop::main().useManualClock(kNow);
+  KVBasicStore::setNilNumber(kNow, kLastAppStatusTimeInterval);
+  answer(Json::object());
+  KVGroundControlManager::checkAppStatusForced(false);
+  ASSERT_TRUE(answered(1));
+  EXPECT_FALSE(KVGroundControlManager::hasStoredBlock());
+  EXPECT_FALSE(router_->presentedAlert());
 }
 
 TEST_F(KVGroundControlTest, ExperimentsOfTheAnswerReachTheStore) {

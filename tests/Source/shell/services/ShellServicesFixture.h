@@ -24,6 +24,7 @@
 #include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/KVGroundControlManager.h"
 #include "Source/shell/KVPushRegistrationManagerProtocol.h"
 #include "Source/shell/MTFeatureRouterProtocol.h"
 #include "Source/shell/MTGroundControl.h"
@@ -116,6 +117,7 @@ class ShellServicesFixture : public SandboxFixture {
     Tracking::setSharedInstance(nullptr);
     MTGroundControl::resetSharedInstanceForTesting();
     KVApplicationBlock::reset();
+    KVGroundControlManager::reset();
     performance_ = std::make_shared<KVInMemoryNetworkPerformanceRecorder>();
     KVNetworkPerformanceRecorder::setShared(performance_);
     remoteLog_ = std::make_shared<KVInMemoryRemoteErrorLogger>();
@@ -152,6 +154,7 @@ class ShellServicesFixture : public SandboxFixture {
     KXMetrics::resetLibraryForTesting();
     services::CrashReporter::shared().resetForTesting();
     MTGroundControl::resetSharedInstanceForTesting();
+    KVGroundControlManager::reset();
     ui::Application::shared().reset();
     SandboxFixture::TearDown();
   }
