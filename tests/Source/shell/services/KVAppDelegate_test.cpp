@@ -202,13 +202,15 @@ TEST_F(KVAppDelegateTest, ActivationRunsTheChecksInOrder) {
   loggedInUserOfCountry("US");
   router_->showInWindow();
   delegate_->didBecomeActive();
-  // Each check stored its time before its request; messages were asked for last.
-  EXPECT_GT(storedTime(kLastAppStatusTimeInterval), 0);
+  // The status check is noted as asked (its time is stored once answered), the merchant check
+  // stored its time before its request; messages were asked for last.
+  EXPECT_TRUE(KVBasicStore::boolForKey(kAppStatusCheckUnanswered));
   EXPECT_GT(storedTime(kLastMerchantInfoCheckTimeInterval), 0);
   EXPECT_EQ(log_->calls.back(), "messages.getMessages");
   // Both requests reach the back end; they travel on separate connections, so the order in which
   // they arrive says nothing about the order in which they were sent.
   EXPECT_TRUE(waitFor([&] { return !requestsTo("groundcontrol").empty() && !requestsTo("/features").empty(); }));
+  EXPECT_TRUE(waitFor([&] { return storedTime(kLastAppStatusTimeInterval) > 0; }));
 }
 
 // A start with a required update kept from an earlier run: the block is up before the router's

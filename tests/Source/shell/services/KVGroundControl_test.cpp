@@ -315,27 +315,38 @@ TEST_F(KVGroundControlTest, AKeptRequiredUpdateHoldsUntilAnAnswerNamesNoNewerVer
   EXPECT_EQ(ui::Application::shared().openedURLs(), std::vector<std::string>{kLink});
   EXPECT_EQ(router_->presentedAlert(), alert);
 
-  // Due at once; an error, then a connection closed unanswered: each time the block stays and
-  // the service is asked again after the retry interval.
-  sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::withStatus(503));
-  sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::drop());
+  // Due at once; an error, then an answer that does not come before its deadline: each time the
+  // block stays, no time is stored, and the service is asked again after the retry interval.
+  const auto stillHeld = [&] {
+    EXPECT_EQ(router_->presentedAlert(), alert);
+    EXPECT_TRUE(KVApplicationBlock::isUp());
+    EXPECT_TRUE(kept());
+    EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), kNow) << "no answer is no check";
+  };
+  const auto nextRetry = [&](std::size_t before) {
+    loop.advance(KVGroundControlManager::kRetryInterval - 1);
+    EXPECT_EQ(statusRequests(), before);
+    loop.advance(1);
+  };
   {
     ScopedLogSink quiet([](foundation::LogLevel, const std::string&) {});
+    sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::withStatus(503));
     KVGroundControlManager::checkAppStatusForced(false);
     ASSERT_TRUE(answered(2));
-    for (std::size_t retry = 3; retry <= 4; ++retry) {
-      SCOPED_TRACE(retry);
-      EXPECT_EQ(router_->presentedAlert(), alert);
-      EXPECT_TRUE(KVApplicationBlock::isUp());
-      EXPECT_TRUE(kept());
-      EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), kNow) << "no answer is no check";
-      if (retry == 4) answer({{"force_version", "3.4.1"}, {"suggest_version", "3.4.0"}});  // no longer retired
-      loop.advance(KVGroundControlManager::kRetryInterval - 1);
-      EXPECT_EQ(statusRequests(), retry - 1);
-      loop.advance(1);
-      ASSERT_TRUE(answered(retry));
-    }
+    stillHeld();
+
+    sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::delay(1.5));
+    nextRetry(2);
+    ASSERT_TRUE(waitFor([] { return statusRequests() == 3; }));
+    loop.advance(KVAPIClient::kRequestDeadline);
+    ASSERT_TRUE(waitFor([] { return net::DataTask::runningTaskCount() == 0; }));
+    loop.drain();
+    stillHeld();
   }
+  // No longer retired: the next retry lifts the block.
+  answer({{"force_version", "3.4.1"}, {"suggest_version", "3.4.0"}});
+  nextRetry(3);
+  ASSERT_TRUE(answered(4));
   // Lifted: the alert goes, the store forgets it, the next run shows nothing.
   loop.advance(1);
   EXPECT_FALSE(KVApplicationBlock::isUp());
