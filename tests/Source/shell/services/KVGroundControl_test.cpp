@@ -5,6 +5,7 @@
 
 #include "Source/shell/KVGroundControlInfo.h"
 #include "Source/shell/KVGroundControlManager.h"
+#include "Source/uikit/Alert.h"
 #include "platform/net/DataTask.h"
 #include "tests/Source/shell/services/ShellServicesFixture.h"
 #include "tests/support/ScopedLogSink.h"
@@ -72,6 +73,8 @@ TEST_F(KVGroundControlTest, UpdatesByVersionWithTheAlertsButtons) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     router_->root()->dismiss(false);
+    // An alert taken down with the screens comes back: the last case's goes for good.
+    Alert::discardWaitingAlerts();
     ASSERT_TRUE(foundation::UserDefaults::standard().removeObject("experiments"));
     answer(c.update);
     checkAndWait();
