@@ -24,6 +24,8 @@ struct Fault {
     Dated,  // answer as usual, with a "Date" `seconds` from the server's clock, or `body` as the
             // "Date" when it is not empty (one node of a back end whose clock runs apart, or a
             // wrong one); the times the route records keep the server's clock
+    Held,   // wait until the test lets held requests go (Server::releaseHeld; a reset or stop lets
+            // them go too), then answer as usual: an answer that comes exactly when the test says
   };
 
   Kind kind = Kind::Status;
@@ -37,6 +39,7 @@ struct Fault {
     return Fault{Kind::Status, status, std::move(body), 0, {}, 0};
   }
   static Fault delay(double seconds) { return Fault{Kind::Delay, 0, {}, seconds, {}, 0}; }
+  static Fault held() { return Fault{Kind::Held, 0, {}, 0, {}, 0}; }
   static Fault drop(double afterSeconds = 0) { return Fault{Kind::Drop, 0, {}, afterSeconds, {}, 0}; }
   static Fault malformed() { return Fault{Kind::Malformed, 200, "{\"truncated\": [1, 2", 0, {}, 0}; }
   static Fault dropKeptAlive() { return Fault{Kind::DropKeptAlive, 0, {}, 0, {}, 0}; }

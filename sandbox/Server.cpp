@@ -1,5 +1,6 @@
 #include "sandbox/Server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -234,6 +235,7 @@ foundation::Status Server::start() {
 }
 
 void Server::stop() {
+  releaseHeld();
   if (!server_) return;
   // Long polls of the push streams go home at once.
   pushStreams_.close();
@@ -341,8 +343,26 @@ void Server::reset() {
     tokens_.clear();
     routes_.erase(routes_.begin() + static_cast<std::ptrdiff_t>(ownRouteCount_), routes_.end());
   }
+  releaseHeld();
   pushStreams_.reset();
   (void)data_.reload();
+}
+
+std::size_t Server::heldRequests(const std::string& part) const {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::size_t>(std::count_if(held_.begin(), held_.end(), [&part](const HeldRequest& entry) {
+    return !entry.released && entry.path.find(part) != std::string::npos;
+  }));
+}
+
+void Server::releaseHeld(const std::string& part) {
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& entry : held_) {
+      if (entry.path.find(part) != std::string::npos) entry.released = true;
+    }
+  }
+  heldReleased_.notify_all();
 }
 
 std::optional<Fault> Server::takeFault(const std::string& method, const std::string& path) {
@@ -485,6 +505,13 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
       case Fault::Kind::Delay:
         std::this_thread::sleep_for(std::chrono::duration<double>(fault->seconds));
         break;
+      case Fault::Kind::Held: {
+        std::unique_lock lock(mutex_);
+        auto entry = held_.insert(held_.end(), HeldRequest{record.path});
+        heldReleased_.wait(lock, [&entry] { return entry->released; });
+        held_.erase(entry);
+        break;
+      }
       case Fault::Kind::Redirect:
         reply.status = fault->status;
         reply.body.clear();

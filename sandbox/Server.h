@@ -1,10 +1,12 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -115,6 +117,10 @@ class Server {
   // `times` < 0 keeps the fault until cleared.
   void script(const std::string& method, const std::string& path, Fault fault, int times = 1);
   void clearFaults();
+  // Held requests (Fault::held) whose path contains `part` (any when empty): how many wait now,
+  // and letting them go on to their answers.
+  std::size_t heldRequests(const std::string& part = {}) const;
+  void releaseHeld(const std::string& part = {});
 
   // What was received, oldest first (the latest `keptRequests` of them).
   std::vector<RecordedRequest> requests() const;
@@ -171,6 +177,12 @@ class Server {
   std::size_t requestCount_ = 0;
   std::map<std::string, TokenState> tokens_;
   std::set<std::pair<int, int>> connections_;  // (socket, peer port)
+  struct HeldRequest {
+    std::string path;
+    bool released = false;
+  };
+  std::list<HeldRequest> held_;
+  std::condition_variable heldReleased_;
 };
 
 }  // namespace sandbox

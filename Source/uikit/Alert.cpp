@@ -39,6 +39,8 @@ struct Waiting {
   // The screen that asked (showFrom); none for the active modal view controller.
   std::weak_ptr<ui::ViewController> host{};
   bool hasHost = false;
+  // A block: first in line, ahead of every alert that waits.
+  bool ahead = false;
 };
 std::deque<Waiting>& waiting() {
   static std::deque<Waiting> queue;
@@ -94,7 +96,30 @@ bool isOnScreen(const std::shared_ptr<ui::ViewController>& controller) {
   return controller && controller->isViewLoaded() && controller->view()->window();
 }
 
+// Whether a screen of the key window is on its way out: an alert presented over it now would go
+// with it, so alerts wait until the dismissal has ended.
+bool screensSettling() {
+  auto window = ui::Application::shared().keyWindow();
+  for (auto vc = window ? window->rootViewController() : nullptr; vc; vc = vc->presentedViewController()) {
+    if (vc->isBeingDismissed()) return true;
+    if (vc->presentedViewController() == vc) break;
+  }
+  return false;
+}
+
 }  // namespace
+
+// Every dismissal's end gives the alerts in line another look: one that waited for a screen on
+// its way out, or that went down with one, comes up over what is on top now.
+void Alert::watchDismissals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ui::ViewController::addDismissalObserver([] {
+      if (waiting().empty()) return;
+      foundation::RunLoop::main().post([] { Alert::showNextWaiting(); });
+    });
+  });
+}
 
 // The controller of the application's alerts: when one goes, the next waiting alert comes up.
 class QueuedAlertController : public ui::AlertController {
@@ -102,10 +127,43 @@ class QueuedAlertController : public ui::AlertController {
   using ui::AlertController::AlertController;
   void viewDidDisappear(bool animated) override {
     ui::AlertController::viewDidDisappear(animated);
+    // Not answered, and no longer presented: it went with the screen it was shown over (a login's
+    // finish, a sign-out, a change of business). It is not lost: back in line, first.
+    if (!wasAnswered() && !presentingViewController()) Alert::returnToLine(*this);
     // After the dismissal has finished (its completion and the action's handler run first).
     foundation::RunLoop::main().post([] { Alert::showNextWaiting(); });
   }
+  std::weak_ptr<Alert> owner;
 };
+
+namespace {
+
+void setOwner(const std::shared_ptr<ui::AlertController>& controller, const std::shared_ptr<Alert>& alert) {
+  if (auto queued = std::dynamic_pointer_cast<QueuedAlertController>(controller)) queued->owner = alert;
+}
+
+}  // namespace
+
+void Alert::returnToLine(QueuedAlertController& controller) {
+  auto alert = controller.owner.lock();
+  if (!alert) {
+    alert = std::make_shared<Alert>();
+    alert->controller_ = std::static_pointer_cast<ui::AlertController>(controller.shared_from_this());
+  }
+  auto window = ui::Application::shared().keyWindow();
+  if (!window) return;
+  auto& queue = waiting();
+  std::erase_if(queue, [&alert](const Waiting& entry) { return entry.alert == alert; });
+  watchDismissals();
+  Waiting entry{alert, {}, window};
+  entry.ahead = alert->ahead_;
+  // A block goes first; any other alert goes right after the blocks that wait.
+  auto at = queue.begin();
+  if (!entry.ahead) {
+    while (at != queue.end() && at->ahead) ++at;
+  }
+  queue.insert(at, std::move(entry));
+}
 
 std::shared_ptr<ui::AlertController> Alert::makeController(Title title, Title message, ui::AlertControllerStyle style) {
   return std::make_shared<QueuedAlertController>(std::move(title), std::move(message), style);
@@ -122,6 +180,7 @@ void Alert::showNextWaiting() {
   forgetStale();
   auto& queue = waiting();
   if (popupIsUp()) return;  // its leaving tries again
+  if (screensSettling()) return;  // the dismissal's end tries again
   while (!queue.empty()) {
     auto& front = queue.front();
     if (front.popup) {
@@ -151,6 +210,7 @@ std::shared_ptr<Alert> Alert::withController(std::shared_ptr<ui::AlertController
   auto alert = std::make_shared<Alert>();
   alert->controller_ = std::move(controller);
   if (alert->controller_) alert->controller_->keepAliveWhileShown(alert);
+  setOwner(alert->controller_, alert);
   return alert;
 }
 
@@ -202,6 +262,7 @@ void Alert::build(Title title, Title message, ui::AlertControllerStyle style, bo
                   ActionTitles actionsTitles, ActionsBlock actionsBlock) {
   controller_ = std::make_shared<QueuedAlertController>(std::move(title), std::move(message), style);
   controller_->keepAliveWhileShown(weak_from_this());
+  setOwner(controller_, shared_from_this());
   actionsBlock_ = std::move(actionsBlock);
   const bool hasActions = actionsTitles && !actionsTitles->empty();
   auto make = alertActionClass();
@@ -270,9 +331,11 @@ bool Alert::show() {
   if (controller_->presentingViewController()) return true;
   auto host = activeModalViewController();
   if (!host) return false;
-  // Behind the alerts already waiting, or behind the one that is up: shown in its turn.
+  // Behind the alerts already waiting, or behind the one that is up, or until a screen on its way
+  // out has gone: shown in its turn.
   forgetStale();
-  if (!waiting().empty() || isCovered(host)) {
+  if (!waiting().empty() || isCovered(host) || screensSettling()) {
+    watchDismissals();
     waiting().push_back(Waiting{shared_from_this(), {}, ui::Application::shared().keyWindow()});
     return true;
   }
@@ -293,7 +356,9 @@ bool Alert::showFrom(const std::shared_ptr<ui::ViewController>& host) {
   forgetStale();
   // Over whatever the screen presents; behind an alert that is up or alerts that wait.
   auto top = topOf(host);
-  if (!waiting().empty() || popupIsUp() || isAlert(top) || isAlert(topOf(activeModalViewController()))) {
+  if (!waiting().empty() || popupIsUp() || isAlert(top) || isAlert(topOf(activeModalViewController())) ||
+      screensSettling()) {
+    watchDismissals();
     waiting().push_back(Waiting{shared_from_this(), {}, ui::Application::shared().keyWindow(), host, true});
     return true;
   }
@@ -304,11 +369,15 @@ bool Alert::showAhead() {
   if (controller_->presentingViewController()) return true;
   auto host = activeModalViewController();
   if (!host) return false;
+  ahead_ = true;
   forgetStale();
   auto& queue = waiting();
   std::erase_if(queue, [this](const Waiting& entry) { return entry.alert.get() == this; });
-  if (isCovered(host)) {
-    queue.push_front(Waiting{shared_from_this(), {}, ui::Application::shared().keyWindow()});
+  if (isCovered(host) || screensSettling()) {
+    watchDismissals();
+    Waiting entry{shared_from_this(), {}, ui::Application::shared().keyWindow()};
+    entry.ahead = true;
+    queue.push_front(std::move(entry));
     return true;
   }
   return presentOn(topOf(host));
@@ -384,6 +453,7 @@ std::shared_ptr<Alert> Alert::initWithTitle(Title title, Title message, ui::Aler
   auto alert = std::make_shared<Alert>();
   alert->controller_ = std::make_shared<QueuedAlertController>(std::move(title), std::move(message), style);
   alert->controller_->keepAliveWhileShown(alert);
+  setOwner(alert->controller_, alert);
   return alert;
 }
 

@@ -9,6 +9,8 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/TextField.h"
 
+class QueuedAlertController;
+
 // The application's common dialog: a platform alert controller with a cancel button and its
 // own callback, further buttons sharing one callback that receives the tapped button's index
 // and the text of the alert's first field, an optional field, and actions that can stay
@@ -67,8 +69,10 @@ class Alert : public std::enable_shared_from_this<Alert> {
   static std::shared_ptr<Alert> showAlertWithTitle(Title title, Title message, Title cancelTitle);
 
   // Presents the controller, animated, on the active modal view controller. While another
-  // alert is up (or alerts wait before this one) it waits and is presented when the ones before
-  // it have been dismissed, in the order asked; that answers YES. Answers NO when nothing was
+  // alert is up (or alerts wait before this one, or a screen is on its way out) it waits and is
+  // presented when the ones before it have been dismissed, in the order asked; that answers YES.
+  // An alert taken down unanswered with the screen under it (a login's finish, a sign-out, a
+  // change of business, a new root) comes back over what is on top then, ahead of the others. Answers NO when nothing was
   // presented and nothing waits: an action sheet on a tablet, or no controller to present on.
   bool show();
   // The same for an alert about one screen: presented over what that screen presents, or, when
@@ -130,8 +134,13 @@ class Alert : public std::enable_shared_from_this<Alert> {
   bool presentNow();
   bool presentOn(const std::shared_ptr<ui::ViewController>& host);
   static void showNextWaiting();
+  // An alert taken down with the screen it was shown over goes back in line, first (a block
+  // ahead of every other), to come up again over what is on top.
+  static void returnToLine(QueuedAlertController& controller);
+  static void watchDismissals();
   friend class QueuedAlertController;
 
   std::shared_ptr<ui::AlertController> controller_;
   ActionsBlock actionsBlock_;
+  bool ahead_ = false;
 };

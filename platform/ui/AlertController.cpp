@@ -64,6 +64,16 @@ bool AlertController::textFieldShouldReturn(TextField&) {
   return action && action->isEnabled();
 }
 
+void AlertController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  answered_ = false;
+}
+
+void AlertController::dismissAnswered(bool animated) {
+  answered_ = true;
+  dismiss(animated);
+}
+
 void AlertController::viewDidAppear(bool animated) {
   ViewController::viewDidAppear(animated);
   if (textFields_.empty() || textFields_.front()->isFirstResponder()) return;
@@ -135,7 +145,7 @@ bool AlertController::chooseAction(std::size_t index) {
   if (!action->isEnabled()) return false;
   auto keep = sharedAs<AlertController>();
   auto companion = keepAliveWhilePresented().lock();  // alive until the handler has run
-  if (presentingViewController() && !action->keepsAlertUp()) dismiss(false);
+  if (presentingViewController() && !action->keepsAlertUp()) dismissAnswered(false);
   if (action->handler()) action->handler()(*action);
   return true;
 }
@@ -206,7 +216,7 @@ bool AlertController::escapePressed() {
   }
   if (actions_.size() == 1) return false;
   auto keep = sharedAs<AlertController>();
-  dismiss(false);
+  dismissAnswered(false);
   return true;
 }
 

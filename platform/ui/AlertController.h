@@ -93,6 +93,7 @@ class AlertController : public ViewController, public TextFieldDelegate {
   // An alert with fields takes the typing in its first one as it shows; Return in a field presses
   // the default action, as Return does elsewhere in the alert. Its fields give the keys back as
   // it goes.
+  void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void rebuild();
@@ -103,6 +104,11 @@ class AlertController : public ViewController, public TextFieldDelegate {
   // the application cannot be used past it) stays, and so does an alert whose field holds
   // typed text. False when it stays without taking the key.
   bool escapePressed() override;
+  // Whether the alert went by an answer of its own (a button, Escape, a tap beside it) rather
+  // than with the screen it was shown over; cleared each time it shows.
+  bool wasAnswered() const { return answered_; }
+  // Closes it as answered without a choice (a tap outside its pop-over).
+  void dismissAnswered(bool animated);
 
   // An object kept alive while the alert is presented, so that whoever built the alert need
   // not keep it (held weakly otherwise).
@@ -126,6 +132,7 @@ class AlertController : public ViewController, public TextFieldDelegate {
   void keyboardMoved(const foundation::Notification& notification);
   // What had the typing before the alert's field took it: it has it back as the alert goes.
   std::weak_ptr<Responder> typingBefore_;
+  bool answered_ = false;
 };
 
 // The share sheet's texts: its title and its two buttons.

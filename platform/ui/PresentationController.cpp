@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GraphicsContext.h"
@@ -217,7 +218,12 @@ bool PopoverPresentationController::dismissByTappingOutside() {
   auto d = delegate();
   if (d && !d->popoverPresentationControllerShouldDismissPopover(*this)) return false;
   auto self = std::static_pointer_cast<PopoverPresentationController>(shared_from_this());
-  vc->dismiss(false);
+  // A tap beside an alert's pop-over is its answer, not a screen taken down under it.
+  if (auto alert = std::dynamic_pointer_cast<AlertController>(vc)) {
+    alert->dismissAnswered(false);
+  } else {
+    vc->dismiss(false);
+  }
   if (d) d->popoverPresentationControllerDidDismissPopover(*self);
   return true;
 }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animator.h"
@@ -253,6 +255,19 @@ std::shared_ptr<PopoverPresentationController> ViewController::popoverPresentati
   return popover_;
 }
 
+namespace {
+
+std::vector<std::function<void()>>& dismissalObservers() {
+  static std::vector<std::function<void()>> observers;
+  return observers;
+}
+
+}  // namespace
+
+void ViewController::addDismissalObserver(std::function<void()> observer) {
+  if (observer) dismissalObservers().push_back(std::move(observer));
+}
+
 // Runs presentations and dismissals.
 class Presentation {
  public:
@@ -388,6 +403,7 @@ class Presentation {
         pc->container_.reset();
       }
       if (completion) completion();
+      for (const auto& observer : std::vector<std::function<void()>>(dismissalObservers())) observer();
     };
     auto td = vc->transitioningDelegate();
     auto animator = td ? td->animationControllerForDismissed(vc) : nullptr;

@@ -115,6 +115,9 @@ class ViewController : public Responder {
   void present(const std::shared_ptr<ViewController>& controller, bool animated,
                std::function<void()> completion = {});
   void dismiss(bool animated, std::function<void()> completion = {});
+  // Runs after each dismissal has ended (its completion run): what waits for the screens to
+  // settle (an alert in line) looks again then. Observers stay for the life of the process.
+  static void addDismissalObserver(std::function<void()> observer);
   // What this controller (or the nearest ancestor) presents / is presented by.
   std::shared_ptr<ViewController> presentedViewController() const;
   std::shared_ptr<ViewController> presentingViewController() const;

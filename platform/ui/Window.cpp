@@ -23,6 +23,9 @@ void Window::setRootViewController(std::shared_ptr<ViewController> root) {
   if (root == root_) return;
   const bool visible = !isHidden() && Application::shared().keyWindow().get() == this;
   auto old = root_;
+  // What the old root presents would stay in the window over the new one: it goes first (an
+  // alert of the application's queue comes back over the new root).
+  if (old && root && old->presentedViewController()) old->dismiss(false);
   if (old) {
     if (visible) old->beginAppearanceTransition(false, false);
     if (old->isViewLoaded()) old->view()->removeFromSuperview();

@@ -9,6 +9,7 @@
 #include "Source/shell/module/MTClassRegistry.h"
 #include "Source/shell/module/MTAbstractViewController.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/ViewController.h"
@@ -159,7 +160,10 @@ void MTLoginPresenter::didFailVerifyUser(const MTLoginError& error, long) {
 void MTLoginPresenter::mt_dismissPresentedViewControllerOnCompletion(std::function<void()> completion) {
   if (auto v = view()) v->hideProgress();
   auto screen = viewController();
-  if (screen && screen->presentedViewController()) {
+  auto presented = screen ? screen->presentedViewController() : nullptr;
+  // Only the screens of the login's own run go (the setup's steps): an alert over the login
+  // screen (the status check's answer, a block) is not the login's to take down.
+  if (presented && !std::dynamic_pointer_cast<ui::AlertController>(presented)) {
     screen->dismiss(false, [completion] {
       if (completion) completion();
     });

@@ -8,6 +8,7 @@
 #include "Source/uikit/MTPrimaryButton.h"
 #include "platform/foundation/Collator.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/DataTask.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
@@ -43,6 +44,18 @@ class LoginRoundTripTest : public AccountFixture, public ::testing::WithParamInt
     settleUntil([this] { return router_->automaticLoginResult().value_or(false); });
     settle();
     EXPECT_FALSE(loginScreen());
+    // The status check's suggested update may come after the finish: answered "later", as the
+    // merchant would, or it stays over the next screens (the login screen after a sign-out too).
+    settleUntil([] { return net::DataTask::awaitedTaskCount() == 0; });
+    if (auto alert = ui::Interaction::visibleAlert()) {
+      for (std::size_t i = 0; i < alert->actions().size(); ++i) {
+        if (alert->actions()[i]->style() == ui::AlertActionStyle::Cancel) {
+          EXPECT_TRUE(ui::Interaction::chooseAlertAction(i));
+          break;
+        }
+      }
+      settle();
+    }
   }
 };
 

@@ -193,6 +193,47 @@ TEST_P(AlertTest, AScreensAlertWaitsBehindAnyAlertThatIsUpAndComesUpOverThatScre
   EXPECT_EQ(notice->controller()->presentingViewController(), over);
 }
 
+// An alert taken down unanswered with the screen it was shown over (that screen dismissed, the
+// window given a new root) comes back over what is on top then, a block first and the others in
+// their order; nothing comes up over a screen on its way out. One answered goes for good.
+TEST_P(AlertTest, AnAlertTakenDownWithItsScreenComesBackInLine) {
+  auto title = [] {
+    auto alert = ui::Interaction::visibleAlert();
+    return alert ? alert->alertTitle().value_or("") : std::string("<none>");
+  };
+  auto screen = std::make_shared<ui::ViewController>();
+  root->present(screen, false);
+  advance(1);
+  auto update = Alert::showAlertWithTitle(std::string("Update"), std::nullopt, std::string("Later"));
+  advance(1);
+  ASSERT_EQ(update->controller()->presentingViewController(), screen);
+  Alert::showAlertWithTitle(std::string("Message"), std::nullopt, std::string("OK"));
+  auto block = Alert::initWithTitle(std::string("Blocked"), std::nullopt, std::string("Understood"));
+  EXPECT_TRUE(block->showAhead()) << "first in line behind the alert that is up";
+  EXPECT_EQ(Alert::numberOfWaitingAlerts(), 2u);
+
+  root->dismiss(true);  // the screen goes, and what it presents with it
+  advance(0.1);
+  EXPECT_EQ(title(), "<none>") << "over the screen on its way out";
+  EXPECT_EQ(Alert::numberOfWaitingAlerts(), 3u);
+  advance(1);
+  EXPECT_EQ(title(), "Blocked");
+  EXPECT_EQ(block->controller()->presentingViewController(), root);
+
+  auto newRoot = std::make_shared<ui::ViewController>();
+  window->setRootViewController(newRoot);
+  advance(1);
+  EXPECT_EQ(title(), "Blocked");
+  EXPECT_EQ(block->controller()->presentingViewController(), newRoot);
+
+  for (const char* next : {"Update", "Message", "<none>"}) {
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+    advance(1);
+    EXPECT_EQ(title(), next);
+  }
+  EXPECT_EQ(Alert::numberOfWaitingAlerts(), 0u);
+}
+
 TEST_P(AlertTest, RecoveryOptionsBecomeActionsWhoseIndexReachesTheAttempter) {
   // What the screen base does with a module error: its recovery options as the action titles,
   // the chosen index handed to the recovery attempter.

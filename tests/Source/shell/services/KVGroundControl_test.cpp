@@ -90,6 +90,8 @@ TEST_F(KVGroundControlTest, UpdatesByVersionWithTheAlertsButtons) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     router_->root()->dismiss(false);
+    // An alert taken down with the screens comes back: the last case's goes for good.
+    Alert::discardWaitingAlerts();
     ASSERT_TRUE(foundation::UserDefaults::standard().removeObject("experiments"));
     answer(c.update);
     checkAndWait();
