@@ -854,6 +854,8 @@ void MTFeatureRouter::presentBookingViewControllerAnimated(bool animated, std::f
 }
 
 void MTFeatureRouter::presentBookingCustomModalAnimated(bool animated, std::function<void()> completion) {
+  // Asked before the phone's bookings screen is built, which would be for nothing under a block.
+  if (KVApplicationBlock::holds("the bookings")) return runOnce(completion);
   if (isPad()) {
     showAsCustomModal("MTBookingPresenter", animated, true, {}, std::move(completion));
     return;

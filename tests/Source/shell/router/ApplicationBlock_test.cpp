@@ -162,11 +162,12 @@ class ApplicationBlockTest : public RouterFixture, public ::testing::WithParamIn
     }
     return made;
   }
-  // The screens shown in the window: what the root presents and, on the phone, the stack of its
-  // navigation; the split view's detail on the tablet.
+  // The screens shown in the window, alerts left out: what the root presents and, on the phone,
+  // the stack of its navigation; the split view's detail on the tablet.
   std::vector<std::string> screensShown() const {
     std::vector<std::string> shown;
     for (auto top = router_->rootViewController()->presentedViewController(); top; top = top->presentedViewController()) {
+      if (std::dynamic_pointer_cast<ui::AlertController>(top)) continue;  // the block's own
       shown.push_back(nameOf(top));
       if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(top)) {
         for (const auto& screen : navigation->viewControllers()) shown.push_back(nameOf(screen));
