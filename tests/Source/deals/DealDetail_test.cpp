@@ -252,10 +252,12 @@ TEST_P(DealDetailTest, AScreenPressedForBeforeABlockShowsNothingWhenItsAnswerCom
       EXPECT_FALSE(block->controller()->presentedViewController()) << "shown over the block";
       EXPECT_EQ(navigation_->topViewController(), screen_);
       EXPECT_EQ(sandbox().requests().size(), requests);
+      // Everything over the deal goes, the block with it, for the next case.
       KVApplicationBlock::reset();
-      if (auto host = block->controller()->presentingViewController()) host->dismiss(false);
       Alert::discardWaitingAlerts();
+      navigation_->dismiss(false);
       settle();
+      ASSERT_FALSE(ui::Interaction::visibleAlert());
       standInsWait_ = false;
       standIns_.clear();
     }

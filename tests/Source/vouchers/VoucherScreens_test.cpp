@@ -511,10 +511,13 @@ TEST_P(VoucherScreensTest, TheFilterAndAVoucherReadyUnderABlockShowNothing) {
       EXPECT_FALSE(filterScreen());
       EXPECT_EQ(navigation_->topViewController(), list_) << "shown under the block";
       EXPECT_EQ(sandbox().requests().size(), requests);
+      // Everything over the list goes, the block with it, for the next case.
       KVApplicationBlock::reset();
-      if (auto host = block->controller()->presentingViewController()) host->dismiss(false);
       Alert::discardWaitingAlerts();
+      navigation_->dismiss(false);
+      if (navigation_->topViewController() != list_) navigation_->popToViewController(list_, false);
       settle();
+      ASSERT_FALSE(ui::Interaction::visibleAlert());
     }
   }
 }

@@ -27,6 +27,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/KeyFocus.h"
 #include "tests/Source/shell/router/RouterFixture.h"
+#include "tests/support/ScopedLogSink.h"
 
 namespace router_test {
 namespace {
@@ -492,6 +493,10 @@ TEST_P(ApplicationBlockTest, EachWayIntoAScreenOfTheRouterBuildsNothingOverABloc
        [](MTFeatureRouter& r, const std::shared_ptr<ui::ViewController>& screen) {
          r.presentCustomModalViewController(screen, true, true);
        }},
+      {"a full-screen modal screen",
+       [](MTFeatureRouter& r, const std::shared_ptr<ui::ViewController>& screen) {
+         r.presentModalViewController(screen, ui::ModalPresentationStyle::FullScreen, true);
+       }},
       {"a custom modal screen by its style",
        [](MTFeatureRouter& r, const std::shared_ptr<ui::ViewController>& screen) {
          r.presentModalViewController(screen, ui::ModalPresentationStyle::Custom, true);
@@ -507,6 +512,11 @@ TEST_P(ApplicationBlockTest, EachWayIntoAScreenOfTheRouterBuildsNothingOverABloc
     ASSERT_TRUE(alert);
     const auto before = featureRequests();
     const auto shownBefore = screensShown();
+    // Not even tried: a presentation the toolkit turns away is one that asked no block.
+    std::vector<std::string> attempts;
+    ScopedLogSink log([&attempts](foundation::LogLevel, const std::string& line) {
+      if (line.find("Attempt to present") != std::string::npos) attempts.push_back(line);
+    });
     for (const auto& [name, way] : ways) {
       SCOPED_TRACE(name);
       calls_->clear();
@@ -523,8 +533,11 @@ TEST_P(ApplicationBlockTest, EachWayIntoAScreenOfTheRouterBuildsNothingOverABloc
       EXPECT_FALSE(screen->presentingViewController() ||
                    (screen->navigationController() && screen->navigationController()->presentingViewController()))
           << "presented over the block";
+      EXPECT_FALSE(screen->isViewLoaded() && screen->view()->window()) << "shown under the block";
       EXPECT_EQ(ui::Interaction::visibleAlert(), alert);
     }
+    log.end();
+    EXPECT_EQ(attempts, std::vector<std::string>{});
     finishRequestsInFlight();
     EXPECT_EQ(featureRequests(), before);
     EXPECT_EQ(screensShown(), shownBefore);
