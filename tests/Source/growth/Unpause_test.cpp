@@ -208,11 +208,12 @@ TEST_P(UnpauseFlowTest, AnUpwardMouseDragOrEscapeSendsTheBannerAwayAndUncoversTh
 // A press on the banner that reaches it as a block comes (here the required update) builds no
 // screen, tries none over the block and asks the back end for nothing.
 TEST_P(UnpauseFlowTest, TheBannersPressUnderABlockOpensNothing) {
-  // The block goes with the test, however it ends.
+  // The block and the alerts' host below go with the test, however it ends.
   struct Lift {
     ~Lift() {
       KVApplicationBlock::reset();
       Alert::discardWaitingAlerts();
+      Alert::setActiveModalViewControllerProvider({});
     }
   } lift;
   // The block's alert goes over whatever the window shows.
