@@ -241,8 +241,7 @@ void MTFeatureRouter::presentModuleWithIndex(std::size_t index, bool animated, s
   if (presenter) {
     std::weak_ptr<MTFeatureRouter> weak = weak_from_this();
     auto split = splitViewController_;
-    const auto what = "the screen " + features[target]->presenterClass();
-    presenter->preparePresenterWithViewPresentationBlock(MTAbstractPresenter::unlessBlocked(what, [weak, presenter, split, target, animated, completion] {
+    auto present = [weak, presenter, split, target, animated, completion] {
       auto self = weak.lock();
       if (!self) return;
       auto view = presenter->prepareViewForPresentation();
@@ -260,7 +259,9 @@ void MTFeatureRouter::presentModuleWithIndex(std::size_t index, bool animated, s
           });
         });
       });
-    }, completion));
+    };
+    const auto what = "the screen " + features[target]->presenterClass();
+    presenter->preparePresenterWithViewPresentationBlock(MTAbstractPresenter::unlessBlocked(what, present, completion));
   }
   MTNotificationManager::postDashboardFeatureDidChangeNotificationAtIndex(target);
 }
