@@ -76,7 +76,7 @@ void PushManager::trackPushOpened() const { Tracking::SXTrackPushOpened(sxPushNa
 void PushManager::presentModuleOverViewController(const std::shared_ptr<MTAbstractPresenter>& presenter,
                                                   const std::shared_ptr<ui::ViewController>& from, bool formSheet) {
   if (!presenter || !from || KVApplicationBlock::holds("a notification's screen")) return;
-  presenter->preparePresenterWithViewPresentationBlock([presenter, from, formSheet] {
+  auto present = [presenter, from, formSheet] {
     auto view = presenter->prepareViewForPresentation();
     if (!view) return;
     auto navigation = ui::NavigationController::withRoot(view);
@@ -88,5 +88,8 @@ void PushManager::presentModuleOverViewController(const std::shared_ptr<MTAbstra
           if (auto vc = presenting.lock()) vc->dismiss(true);
         }));
     from->present(navigation, true);
-  });
+  };
+  // The module may wait for its data: a block that came meanwhile holds it then.
+  presenter->preparePresenterWithViewPresentationBlock(
+      MTAbstractPresenter::unlessBlocked(presenter->className(), present));
 }

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <pthread.h>
 
@@ -16,7 +18,8 @@ namespace {
 
 void printUsage() {
   std::cout << "usage: sandbox-server [--port N] [--data DIR] [--ca-file PATH] [--date DATE]\n"
-               "                      [--clock-offset SECONDS] [--force-version VERSION] [--quiet]\n"
+               "                      [--clock-offset SECONDS] [--force-version VERSION]\n"
+               "                      [--delay PATH SECONDS]... [--quiet]\n"
                "  --port N        listen on 127.0.0.1:N (default: a free port)\n"
                "  --data DIR      folder of the demo data files (default: the repository's)\n"
                "  --ca-file PATH  where to write the CA certificate to trust (default: temporary)\n"
@@ -30,6 +33,9 @@ void printUsage() {
                "                  the status service retires every version older than VERSION\n"
                "                  (a required update); POST sandbox/groundcontrol changes it while\n"
                "                  running (see sandbox/README.md)\n"
+               "  --delay PATH SECONDS\n"
+               "                  answer every request to PATH (as logged, without the query)\n"
+               "                  SECONDS late, as a slow back end does (0 to 60; repeatable)\n"
                "  --quiet         no line per request\n";
 }
 
@@ -49,6 +55,7 @@ std::optional<std::int64_t> parseOffset(const std::string& text) {
 
 int main(int argc, char** argv) {
   sandbox::Server::Options options;
+  std::vector<std::pair<std::string, double>> delays;
   options.logRequests = true;
   // Nothing here reads the recorded requests back: keep none (the server runs for hours).
   options.keptRequests = 0;
@@ -85,6 +92,12 @@ int main(int argc, char** argv) {
       const char* value = next();
       if (!value || !*value) return printUsage(), 2;
       forceVersion = value;
+    } else if (arg == "--delay") {
+      const char* path = next();
+      const char* value = next();
+      const auto seconds = value ? parseOffset(value) : std::nullopt;
+      if (!path || !seconds || *seconds < 0 || *seconds > 60) return printUsage(), 2;
+      delays.emplace_back(path, static_cast<double>(*seconds));
     } else if (arg == "--quiet") {
       options.logRequests = false;
     } else {
@@ -114,6 +127,8 @@ int main(int argc, char** argv) {
   if (forceVersion) {
     server.data().update([&](foundation::Json& data) { data["groundControl"]["update"]["force_version"] = *forceVersion; });
   }
+  // Every request to the path, of any method, for the whole run.
+  for (const auto& [path, seconds] : delays) server.script("", path, sandbox::Fault::delay(seconds), 0);
   std::cout << "sandbox listening on " << server.baseURL() << "\n"
             << "CA file: " << server.caFile().string() << "\n"
             << std::flush;

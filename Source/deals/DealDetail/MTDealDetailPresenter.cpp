@@ -109,7 +109,7 @@ void MTDealDetailPresenter::eventSalesCap() {
   if (!cap) return;
   // The close item calls back here: the detail stays under the modal, so this presenter lives.
   std::weak_ptr<MTAbstractPresenter> weakSelf = shared_from_this();
-  cap->preparePresenterWithViewPresentationBlock([cap, weakSelf] {
+  cap->preparePresenterWithViewPresentationBlock(unlessBlocked("the sales cap", [cap, weakSelf] {
     auto capView = cap->prepareViewForPresentation();
     if (!capView) return;
     auto navigation = ui::NavigationController::withRoot(capView);
@@ -130,7 +130,7 @@ void MTDealDetailPresenter::eventSalesCap() {
     }
     if (auto self = std::dynamic_pointer_cast<MTDealDetailPresenter>(weakSelf.lock())) self->salesCapModal_ = navigation;
     root->present(navigation, true, [] {});
-  });
+  }));
 }
 
 void MTDealDetailPresenter::dismissSalesCap() {

@@ -125,7 +125,7 @@ void UnpausePresenter::handleRedemptionExited() {
 
 void UnpausePresenter::showUnpauseScreen() {
   MTAbstractPresenter* base = this;
-  base->preparePresenterWithViewPresentationBlock([this] {
+  base->preparePresenterWithViewPresentationBlock(unlessBlocked("the un-pause screen", [this] {
     auto controller = prepareViewForPresentation();
     if (!controller) return;
     auto root = presentingProvider_ ? presentingProvider_()
@@ -134,7 +134,7 @@ void UnpausePresenter::showUnpauseScreen() {
     navigation->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
     navigation->setNavigationBarHidden(true);
     if (root) root->present(navigation, true, [] {});
-  });
+  }));
 }
 
 void UnpausePresenter::eventViewReady() {

@@ -26,7 +26,7 @@ void MTPaymentHistoryContainerPresenter::didSelectPaymentWithIdentifier(const st
   summary->setPaymentId(identifier);
   auto self = std::static_pointer_cast<MTPaymentHistoryContainerPresenter>(shared_from_this());
   std::weak_ptr<MTPaymentSummaryPresenter> weakSummary = summary;
-  summary->preparePresenterWithViewPresentationBlock([weakSummary, self] {
+  summary->preparePresenterWithViewPresentationBlock(unlessBlocked("the payment statement", [weakSummary, self] {
     auto summaryPresenter = weakSummary.lock();
     if (!summaryPresenter) return;
     auto screen = std::dynamic_pointer_cast<PaymentSummaryViewController>(summaryPresenter->prepareViewForPresentation());
@@ -35,5 +35,5 @@ void MTPaymentHistoryContainerPresenter::didSelectPaymentWithIdentifier(const st
     if (!self->isLandscape()) {
       if (auto container = self->view()) container->pushDetailViewController(screen);
     }
-  });
+  }));
 }

@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/module/MTAbstractViewController.h"
 #include "Source/shell/module/MTClassRegistry.h"
 #include "Source/shell/module/MTSubviewPresentable.h"
@@ -53,15 +54,29 @@ void MTAbstractPresenter::preparePresenterWithViewPresentationBlock(Presentation
   if (block) block();
 }
 
+MTAbstractPresenter::PresentationBlock MTAbstractPresenter::unlessBlocked(std::string what, PresentationBlock block,
+                                                                          std::function<void()> held) {
+  return [what = std::move(what), block = std::move(block), held = std::move(held)] {
+    if (KVApplicationBlock::holds(what)) {
+      if (held) held();
+      return;
+    }
+    if (block) block();
+  };
+}
+
 void MTAbstractPresenter::presentViewFromViewController(const std::shared_ptr<ui::ViewController>& viewController,
                                                         MTPresentationStyle style, std::function<void()> completion) {
   if (style == MTPresentationStyleDefault) style = MTPresentationStyleModal;
   auto self = shared_from_this();
-  preparePresenterWithViewPresentationBlock([self, viewController, style, completion] {
-    auto view = self->prepareViewForPresentation();
-    showViewController(view, viewController, style);
-    if (completion) completion();
-  });
+  preparePresenterWithViewPresentationBlock(unlessBlocked(
+      className(),
+      [self, viewController, style, completion] {
+        auto view = self->prepareViewForPresentation();
+        showViewController(view, viewController, style);
+        if (completion) completion();
+      },
+      completion));
 }
 
 void MTAbstractPresenter::showViewController(const std::shared_ptr<ui::ViewController>& view,

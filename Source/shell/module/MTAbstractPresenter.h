@@ -56,6 +56,11 @@ class MTAbstractPresenter : public std::enable_shared_from_this<MTAbstractPresen
   // Where a presenter may load data before its view is shown: the base runs the block at once.
   // The block stays valid after this returns, so a presenter may keep it and run it later.
   virtual void preparePresenterWithViewPresentationBlock(PresentationBlock block);
+  // The presentation block for the above: since it may run once an answer has come, it asks
+  // then whether a block (a required update, the country block) holds the application, and
+  // builds and presents nothing while one does, running `held` instead (a completion owed in
+  // every case). `what` names the screen in the log line.
+  static PresentationBlock unlessBlocked(std::string what, PresentationBlock block, std::function<void()> held = {});
   // Prepares the view and shows it from `viewController` in the style (0 as 2; an unknown style
   // shows nothing); the completion runs afterwards in every case.
   virtual void presentViewFromViewController(const std::shared_ptr<ui::ViewController>& viewController,

@@ -241,7 +241,7 @@ void MTFeatureRouter::presentModuleWithIndex(std::size_t index, bool animated, s
   if (presenter) {
     std::weak_ptr<MTFeatureRouter> weak = weak_from_this();
     auto split = splitViewController_;
-    presenter->preparePresenterWithViewPresentationBlock([weak, presenter, split, target, animated, completion] {
+    auto present = [weak, presenter, split, target, animated, completion] {
       auto self = weak.lock();
       if (!self) return;
       auto view = presenter->prepareViewForPresentation();
@@ -259,7 +259,9 @@ void MTFeatureRouter::presentModuleWithIndex(std::size_t index, bool animated, s
           });
         });
       });
-    });
+    };
+    const auto what = "the screen " + features[target]->presenterClass();
+    presenter->preparePresenterWithViewPresentationBlock(MTAbstractPresenter::unlessBlocked(what, present, completion));
   }
   MTNotificationManager::postDashboardFeatureDidChangeNotificationAtIndex(target);
 }
@@ -666,17 +668,20 @@ void MTFeatureRouter::dismissRestrictedUserViewControllerAnimated(bool animated,
     runOnce(completion);
     return;
   }
-  presenter->preparePresenterWithViewPresentationBlock([presenter, split, animated, completion] {
-    auto view = presenter->prepareViewForPresentation();
-    if (!view) {
-      runOnce(completion);
-      return;
-    }
-    split->presentViewController(view, MTTransitionDirectionFromLeft, animated, [split, completion] {
-      split->setEnableMenuBarButtonItem(true);
-      runOnce(completion);
-    });
-  });
+  presenter->preparePresenterWithViewPresentationBlock(MTAbstractPresenter::unlessBlocked(
+      "the screen " + features[position]->presenterClass(),
+      [presenter, split, animated, completion] {
+        auto view = presenter->prepareViewForPresentation();
+        if (!view) {
+          runOnce(completion);
+          return;
+        }
+        split->presentViewController(view, MTTransitionDirectionFromLeft, animated, [split, completion] {
+          split->setEnableMenuBarButtonItem(true);
+          runOnce(completion);
+        });
+      },
+      completion));
 }
 
 // --- feature screens
@@ -687,10 +692,10 @@ void MTFeatureRouter::buildModule(const std::string& presenterClass, bool viaPre
   auto presenter = MTRouterModules::presenterWithConfiguredDependencies(presenterClass);
   if (!presenter) return;
   if (configure) configure(presenter);
-  auto build = [presenter, show] {
+  auto build = MTAbstractPresenter::unlessBlocked("the screen " + presenterClass, [presenter, show] {
     auto view = presenter->prepareViewForPresentation();
     if (view && show) show(view);
-  };
+  });
   if (viaPrepare) {
     presenter->preparePresenterWithViewPresentationBlock(build);
   } else {
@@ -850,6 +855,8 @@ void MTFeatureRouter::presentBookingViewControllerAnimated(bool animated, std::f
 }
 
 void MTFeatureRouter::presentBookingCustomModalAnimated(bool animated, std::function<void()> completion) {
+  // Asked before the phone's bookings screen is built, which would be for nothing under a block.
+  if (KVApplicationBlock::holds("the bookings")) return runOnce(completion);
   if (isPad()) {
     showAsCustomModal("MTBookingPresenter", animated, true, {}, std::move(completion));
     return;

@@ -27,7 +27,7 @@ void VoucherListPresenter::eventShowFilterOptions() {
     filter->setFilterCriteria(current ? current->copy()
                                       : FilterCriteria::vouchersDefaultFilterCriteriaWithPreselectedDealId(dealUUID_));
     std::weak_ptr<VoucherListPresenter> weakSelf = std::static_pointer_cast<VoucherListPresenter>(shared_from_this());
-    filter->preparePresenterWithViewPresentationBlock([filter, weakSelf] {
+    filter->preparePresenterWithViewPresentationBlock(unlessBlocked("the voucher filter", [filter, weakSelf] {
       auto view = filter->prepareViewForPresentation();
       if (!view) return;
       auto self = weakSelf.lock();
@@ -49,7 +49,7 @@ void VoucherListPresenter::eventShowFilterOptions() {
       }
       self->filterModal_ = navigation;
       host->present(navigation, true, [] {});
-    });
+    }));
   }
   tracker_.trackFilterClicked();
 }

@@ -22,6 +22,8 @@
 #include "Source/growth/ImpactReport/ImpactReportViewController.h"
 #include "Source/growth/ImpactReport/ImpactReportViews.h"
 #include "Source/growth/ImpactReport/MTImpactReportPresenter.h"
+#include "Source/shell/KVApplicationBlock.h"
+#include "Source/uikit/Alert.h"
 #include "platform/ui/SegmentedControl.h"
 #include "Source/shell/module/KVOrientedNavigationController.h"
 #include "Source/uikit/UIColorMerchant.h"
@@ -547,6 +549,33 @@ TEST_F(PhoneDashboardTest, TheBarButtonsAndTheHelpSheet) {
   EXPECT_EQ(nameOf(dashboard->presentedViewController()), "MTOnboardingViewController") << "also after the tour was seen";
   EXPECT_EQ(recorder_->with("SX:"),
             (std::vector<std::string>{"SX:action_center/redemption", "SX:top_nav/settings", "SX:top_nav/help"}));
+}
+
+// While a block is up (a required update, the country block), the tour is neither built nor shown:
+// not as the dashboard appears again, nor from the help's "Getting started".
+TEST_F(PhoneDashboardTest, TheTourIsNotShownOverABlock) {
+  auto dashboard = openDashboard();
+  ASSERT_TRUE(dashboard);
+  for (const auto kind : {KVApplicationBlock::Kind::requiredUpdate, KVApplicationBlock::Kind::country}) {
+    SCOPED_TRACE(kind == KVApplicationBlock::Kind::country ? "country block" : "required update");
+    auto block = Alert::initWithTitle(std::string("Blocked"), std::string("This application cannot be used."),
+                                      std::nullopt, {}, std::vector<std::string>{"Open the store"}, {});
+    ASSERT_TRUE(KVApplicationBlock::show(kind, block));
+    settle();
+    ASSERT_EQ(ui::Interaction::visibleAlert(), block->controller());
+    calls_->clear();
+    dashboard->viewDidAppear(false);
+    dashboard->presentOnboardingViewControllerSkipPresentationCheck(false);
+    dashboard->presentOnboardingViewControllerSkipPresentationCheck(true);
+    settle();
+    EXPECT_EQ(count("view:MTOnboardingViewController"), 0u);
+    EXPECT_EQ(ui::Interaction::visibleAlert(), block->controller());
+    EXPECT_NE(nameOf(dashboard->presentedViewController()), "MTOnboardingViewController");
+    KVApplicationBlock::reset();
+    if (auto host = block->controller()->presentingViewController()) host->dismiss(false);
+    Alert::discardWaitingAlerts();
+    settle();
+  }
 }
 
 TEST_F(PhoneDashboardTest, RendersOfThePhoneDashboard) {

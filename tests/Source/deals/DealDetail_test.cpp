@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "Source/backend/model/KVDeal.h"
 #include "Source/backend/model/KVOption.h"
 #include "Source/deals/DealDetail/DealDetailDealTableViewCell.h"
@@ -7,6 +12,7 @@
 #include "Source/deals/DealDetail/DealDetailOptionTableViewCell.h"
 #include "Source/deals/DealDetail/DealDetailViewController.h"
 #include "Source/deals/DealDetail/MTDealDetailPresenter.h"
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/uikit/Alert.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "platform/ui/NavigationItem.h"
@@ -204,6 +210,58 @@ TEST_P(DealDetailTest, TheButtonsOpenTheDealsVouchersImpactReportAndCapIncrease)
   EXPECT_EQ(sx_->clicks[2].widget, "deal_details_list");
   EXPECT_EQ(sx_->clicks[2].content, "sales_cap");
   EXPECT_EQ(sx_->clicks[2].data, (SXTrackingServiceProtocol::ClickData{{"deal_uuid", kPastryBox}}));
+}
+
+// "Sales cap", "Vouchers" or "Impact report" pressed, then a block came (a required update, the
+// country block) before the module had its answer: when the answer comes, nothing is shown over
+// the block or under it, and nothing more is asked of the back end.
+TEST_P(DealDetailTest, AScreenPressedForBeforeABlockShowsNothingWhenItsAnswerComes) {
+  logInOwner();
+  struct Case {
+    const char* module;
+    std::function<std::shared_ptr<ui::View>(DealDetailDealTableViewCell&)> button;
+  };
+  const Case cases[] = {
+      {"MTCapIncreasePresenter", [](DealDetailDealTableViewCell& row) { return row.salesCapButtonView(); }},
+      {"VoucherListPresenter", [](DealDetailDealTableViewCell& row) { return row.vouchersButtonView(); }},
+      {"MTImpactReportPresenter", [](DealDetailDealTableViewCell& row) { return row.impactReportButtonView(); }},
+  };
+  for (const auto kind : {KVApplicationBlock::Kind::requiredUpdate, KVApplicationBlock::Kind::country}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.module) + (kind == KVApplicationBlock::Kind::country ? ", country block" : ", required update"));
+      openDeal(kPastryBox);
+      waitForDeal();
+      auto header = dealRow();
+      ASSERT_TRUE(header);
+      standInsWait_ = true;
+      ASSERT_TRUE(ui::Interaction::tap(c.button(*header)));
+      settle();
+      auto module = standIn(c.module);
+      ASSERT_TRUE(module);
+      ASSERT_TRUE(module->isWaiting());
+      auto block = Alert::initWithTitle(std::string("Blocked"), std::string("This application cannot be used."),
+                                        std::nullopt, {}, std::vector<std::string>{"Open the store"}, {});
+      ASSERT_TRUE(KVApplicationBlock::show(kind, block));
+      settle();
+      ASSERT_EQ(ui::Interaction::visibleAlert(), block->controller());
+      const auto requests = sandbox().requests().size();
+      module->answer();
+      settle();
+      EXPECT_FALSE(module->shown) << "built under the block";
+      EXPECT_EQ(ui::Interaction::visibleAlert(), block->controller());
+      EXPECT_FALSE(block->controller()->presentedViewController()) << "shown over the block";
+      EXPECT_EQ(navigation_->topViewController(), screen_);
+      EXPECT_EQ(sandbox().requests().size(), requests);
+      // Everything over the deal goes, the block with it, for the next case.
+      KVApplicationBlock::reset();
+      Alert::discardWaitingAlerts();
+      navigation_->dismiss(false);
+      settle();
+      ASSERT_FALSE(ui::Interaction::visibleAlert());
+      standInsWait_ = false;
+      standIns_.clear();
+    }
+  }
 }
 
 TEST_P(DealDetailTest, FinePrintExpandsThroughTheSafeReaderAndCollapsesAgain) {

@@ -49,11 +49,28 @@ class StandInPresenter : public MTAbstractPresenter, public MTFeatureRefreshProt
     shown = screen;
     return screen;
   }
+  // As a module that asks for its data first, when told to wait: the presentation waits for
+  // answer().
+  void preparePresenterWithViewPresentationBlock(PresentationBlock block) override {
+    if (waitsForAnswer) {
+      held_ = std::move(block);
+    } else if (block) {
+      block();
+    }
+  }
+  bool isWaiting() const { return static_cast<bool>(held_); }
+  void answer() {
+    auto block = std::move(held_);
+    held_ = nullptr;
+    if (block) block();
+  }
   std::shared_ptr<ui::ViewController> shown;
+  bool waitsForAnswer = false;
 
  private:
   std::string name_;
   std::optional<std::string> dealUUID_;
+  PresentationBlock held_;
 };
 
 inline std::string idiomLabel(const ::testing::TestParamInfo<ui::UserInterfaceIdiom>& info) {
@@ -81,6 +98,7 @@ class DealsSandboxTest : public FeatureSandboxFixture {
       const std::string className = name;
       MTRouterModules::registerPresenterClass(className, [this, className] {
         auto module = std::make_shared<deals_test::StandInPresenter>(className);
+        module->waitsForAnswer = standInsWait_;
         standIns_.push_back(module);
         return module;
       });
@@ -175,5 +193,7 @@ class DealsSandboxTest : public FeatureSandboxFixture {
 
   std::shared_ptr<ui::Window> window_;
   std::vector<std::shared_ptr<deals_test::StandInPresenter>> standIns_;
+  // The stand-ins made from now on wait for answer() before they show.
+  bool standInsWait_ = false;
   std::string idiom_ = "phone";
 };

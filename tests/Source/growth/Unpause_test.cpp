@@ -10,6 +10,7 @@
 #include "Source/growth/Unpause/UnpausePresenter.h"
 #include "Source/growth/Unpause/UnpauseSuccessViewController.h"
 #include "Source/growth/Unpause/UnpauseViewController.h"
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/MTNotificationManager.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/TouchRouter.h"
 #include "tests/Source/growth/GrowthTestSupport.h"
 #include "tests/Source/growth/UnpauseTestSupport.h"
+#include "tests/support/ScopedLogSink.h"
 
 namespace growth_test {
 namespace {
@@ -201,6 +203,49 @@ TEST_P(UnpauseFlowTest, AnUpwardMouseDragOrEscapeSendsTheBannerAwayAndUncoversTh
   EXPECT_EQ(settingsPressed, 2);
   EXPECT_FALSE(root_->presentedViewController()) << "no un-pause screen";
   EXPECT_TRUE(sx_->clicks.empty()) << "a dismissal is not a click on the offer";
+}
+
+// A press on the banner that reaches it as a block comes (here the required update) builds no
+// screen, tries none over the block and asks the back end for nothing.
+TEST_P(UnpauseFlowTest, TheBannersPressUnderABlockOpensNothing) {
+  // The block and the alerts' host below go with the test, however it ends.
+  struct Lift {
+    ~Lift() {
+      KVApplicationBlock::reset();
+      Alert::discardWaitingAlerts();
+      Alert::setActiveModalViewControllerProvider({});
+    }
+  } lift;
+  // The block's alert goes over whatever the window shows.
+  Alert::setActiveModalViewControllerProvider([this] {
+    auto top = root_;
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    return top;
+  });
+  logInHarbourCoffee();
+  makePresenter();
+  checkAndWaitForBanner();
+  settle(3.0);
+  ASSERT_TRUE(bannerShown());
+  auto block = Alert::initWithTitle(std::string("Blocked"), std::string("This version can no longer be used."),
+                                    std::nullopt, {}, std::vector<std::string>{"Update"}, {});
+  ASSERT_TRUE(KVApplicationBlock::show(KVApplicationBlock::Kind::requiredUpdate, block));
+  settle();
+  // Shown, or first in line behind the banner that is up: either way it holds the application.
+  ASSERT_TRUE(KVApplicationBlock::isUp());
+  const auto before = sandbox().requests().size();
+  std::vector<std::string> attempts;
+  ScopedLogSink log([&attempts](foundation::LogLevel, const std::string& line) {
+    if (line.find("Attempt to present") != std::string::npos) attempts.push_back(line);
+  });
+  presenter_->unpauseBanner()->didTapActionButton();
+  settle();
+  log.end();
+  EXPECT_EQ(attempts, std::vector<std::string>{});
+  EXPECT_FALSE(unpauseScreen());
+  EXPECT_FALSE(presenter_->viewController()) << "built under the block";
+  EXPECT_TRUE(KVApplicationBlock::isUp());
+  EXPECT_EQ(sandbox().requests().size(), before);
 }
 
 TEST_P(UnpauseFlowTest, AMerchantWithALiveDealGetsNoBannerAndTheMessageIsAcknowledged) {

@@ -14,6 +14,27 @@ namespace {
 
 foundation::Json push(const foundation::Json& channels) { return {{"g", {{"channels", channels}}}}; }
 
+// A notification's module that writes down that it was prepared (a module prepares by asking for
+// its data) and built, and that keeps its presentation block until its answer comes when told to.
+class NotifiedModule : public router_test::FeaturePresenter {
+ public:
+  NotifiedModule(router_test::Calls calls, bool waits)
+      : FeaturePresenter("MTPaymentHistoryViewController", calls), calls_(std::move(calls)), waits_(waits) {}
+  void preparePresenterWithViewPresentationBlock(PresentationBlock block) override {
+    calls_->push_back("prepare:MTPaymentHistoryViewController");
+    if (waits_) {
+      held = std::move(block);
+    } else if (block) {
+      block();
+    }
+  }
+  PresentationBlock held;
+
+ private:
+  router_test::Calls calls_;
+  bool waits_;
+};
+
 class NotivoManagerTest : public NotificationsFixture {
  protected:
   void SetUp() override {
@@ -233,6 +254,49 @@ TEST_F(NotivoManagerTest, OverABlockNoPushNoTappedNotificationAndNoTappedBannerO
     settle(0.1);
     EXPECT_EQ(callsStartingWith("tap:"), std::vector<std::string>{});
     EXPECT_EQ(ui::Interaction::visibleAlert(), block->controller());
+    KVApplicationBlock::reset();
+    ui::Application::shared().reset();
+  }
+}
+
+// The banner a push put up before the block came takes no tap that reaches it under the block, and
+// a notification's module is neither prepared nor shown over the block, also when it was asked
+// for before the block came and its answer comes under it; on both idioms.
+TEST_F(NotivoManagerTest, OverABlockTheBannerAndTheNotificationsModuleOpenNothing) {
+  double time = 20;
+  for (const auto idiom : {Idiom::Phone, Idiom::Pad}) {
+    SCOPED_TRACE(idiom == Idiom::Phone ? "phone" : "tablet");
+    loggedInWithDashboard(idiom);
+    auto manager = makeManager();
+    time += 10;
+    EXPECT_EQ(deliver(*manager, push({{"PAYMENT", time}})), 0);
+    managers_.at("PAYMENT")->PushManager::handleNotificationInForeground(std::nullopt, "PAYMENT");
+    settle(0.1);
+    ASSERT_FALSE(banners().empty());
+    auto top = router_->activeModalViewController();
+    ASSERT_TRUE(top);
+    // Asked for before the block: its answer is on its way.
+    auto early = std::make_shared<NotifiedModule>(calls_, true);
+    PushManager::presentModuleOverViewController(early, top, false);
+    ASSERT_TRUE(early->held);
+
+    auto block = Alert::initWithTitle(std::string("Update"), std::string("This version can no longer be used."),
+                                      std::nullopt, {}, std::vector<std::string>{"Update"}, {});
+    ASSERT_TRUE(KVApplicationBlock::show(KVApplicationBlock::Kind::requiredUpdate, block));
+    settle(0.1);
+    ASSERT_EQ(ui::Interaction::visibleAlert(), block->controller());
+    calls_->clear();
+
+    // A press on the banner that reaches it as the block comes.
+    for (const auto& banner : banners()) banner->didTapActionButton();
+    // The module asked for now, and the answer of the one asked for before.
+    PushManager::presentModuleOverViewController(std::make_shared<NotifiedModule>(calls_, false), top, true);
+    auto answer = std::move(early->held);
+    answer();
+    settle(0.1);
+    for (const char* made : {"tap:", "prepare:", "view:"}) EXPECT_EQ(callsStartingWith(made), std::vector<std::string>{});
+    EXPECT_EQ(ui::Interaction::visibleAlert(), block->controller());
+    EXPECT_FALSE(block->controller()->presentedViewController()) << "shown over the block";
     KVApplicationBlock::reset();
     ui::Application::shared().reset();
   }

@@ -16,6 +16,7 @@
 #include "Source/payments/Summary/PaymentSummaryDealInfoTableViewCell.h"
 #include "Source/payments/Summary/PaymentSummaryItemInfoTableViewCell.h"
 #include "Source/payments/Summary/PaymentSummaryViewController.h"
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVFormat.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSDateAddon.h"
@@ -32,6 +33,22 @@ namespace {
 
 using namespace payments_test;
 using Kind = PaymentSummaryViewController::Line::Kind;
+
+// Puts a block up as the status check or the country check does: its alert over everything.
+std::shared_ptr<Alert> raiseBlock(KVApplicationBlock::Kind kind) {
+  auto block = Alert::initWithTitle(std::string("Blocked"), std::string("This application cannot be used."),
+                                    std::nullopt, {}, std::vector<std::string>{"Open the store"}, {});
+  EXPECT_TRUE(KVApplicationBlock::show(kind, block));
+  return block;
+}
+
+// Takes the block down again with whatever is over `screen`'s navigation, for the next case.
+void liftBlock(const std::shared_ptr<ui::NavigationController>& navigation, const std::shared_ptr<ui::ViewController>& screen) {
+  KVApplicationBlock::reset();
+  Alert::discardWaitingAlerts();
+  navigation->dismiss(false);
+  if (navigation->topViewController() != screen) navigation->popToViewController(screen, false);
+}
 
 std::vector<Kind> kinds(const std::vector<PaymentSummaryViewController::Line>& lines) {
   std::vector<Kind> found;
@@ -187,6 +204,31 @@ TEST_P(PaymentHistoryScreenTest, TappedRowOpensItsStatement) {
 
 // A finger that drags the statement up until it moves no more brings its end into view: the
 // last adjustment and the total below it, whole, above the window's bottom edge.
+// A statement chosen as a block comes (a required update, the country block) is neither shown,
+// over the block or under it, nor asked of the back end.
+TEST_P(PaymentHistoryScreenTest, AStatementChosenUnderABlockIsNeitherShownNorAskedFor) {
+  openHistory();
+  quiet();
+  for (const auto kind : {KVApplicationBlock::Kind::requiredUpdate, KVApplicationBlock::Kind::country}) {
+    SCOPED_TRACE(kind == KVApplicationBlock::Kind::country ? "country block" : "required update");
+    auto block = raiseBlock(kind);
+    settle();
+    ASSERT_EQ(ui::Interaction::visibleAlert(), block->controller());
+    const auto before = statementRequests();
+    presenter_->eventShowPaymentDetails(std::string("100245"));
+    settle();
+    foundation::GlobalQueue::shared().waitUntilIdle();
+    settle();
+    EXPECT_EQ(topScreen(), screen_) << "shown under the block";
+    EXPECT_FALSE(block->controller()->presentedViewController()) << "shown over the block";
+    EXPECT_EQ(ui::Interaction::visibleAlert(), block->controller());
+    EXPECT_EQ(statementRequests(), before);
+    liftBlock(navigation_, screen_);
+    settle();
+    ASSERT_FALSE(ui::Interaction::visibleAlert());
+  }
+}
+
 TEST_P(PaymentHistoryScreenTest, DraggingToTheEndOfAStatementShowsItsLastRows) {
   openHistory();
   auto summary = tapRowAndWaitForStatement(2);
@@ -607,6 +649,32 @@ TEST_P(PaymentContainerTest, ASelectionBeyondAShorterRefreshCountsAsNone) {
   rotate(ui::InterfaceOrientation::LandscapeLeft);
   EXPECT_EQ(list()->selectedItem(), 0);
   EXPECT_EQ(list()->tableView()->indexPathForSelectedRow(), (ui::IndexPath{0, 0}));
+}
+
+// The tablet's statement chosen as a block comes is neither shown beside the list nor pushed, and
+// not asked of the back end; in either orientation.
+TEST_P(PaymentContainerTest, AStatementChosenUnderABlockIsNeitherShownNorAskedFor) {
+  openContainer();
+  for (const auto orientation : {ui::InterfaceOrientation::Portrait, ui::InterfaceOrientation::LandscapeLeft}) {
+    SCOPED_TRACE(orientation == ui::InterfaceOrientation::Portrait ? "portrait" : "landscape");
+    rotate(orientation);
+    // In landscape the list shows its first statement by itself: its answer is in first.
+    if (orientation != ui::InterfaceOrientation::Portrait) waitForStatement();
+    const auto shown = detail();
+    auto block = raiseBlock(KVApplicationBlock::Kind::requiredUpdate);
+    settle();
+    ASSERT_EQ(ui::Interaction::visibleAlert(), block->controller());
+    const auto before = sandbox().requests().size();
+    presenter_->didSelectPaymentWithIdentifier(std::string("100245"));
+    settle();
+    EXPECT_EQ(detail(), shown);
+    EXPECT_EQ(topScreen(), container_);
+    EXPECT_FALSE(block->controller()->presentedViewController()) << "shown over the block";
+    EXPECT_EQ(sandbox().requests().size(), before);
+    liftBlock(navigation_, container_);
+    settle();
+    ASSERT_FALSE(ui::Interaction::visibleAlert());
+  }
 }
 
 TEST_P(PaymentContainerTest, ASecondListIsIgnored) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVError.h"
 #include "Source/shell/MTFeatureRouterProtocol.h"
 #include "Source/shell/module/MTClassRegistry.h"
@@ -477,6 +479,47 @@ TEST_P(VoucherScreensTest, FilterOpensOverAListThatTheRootPresents) {
   ASSERT_EQ(pages(), requestsBeforeApply + 1);
   EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").back().queryValue("redemption_status"), "redeemed");
   EXPECT_FALSE(list_->summaryView()->isHidden());
+}
+
+// The list's filter and a voucher's detail are shown once their modules are ready. When that
+// comes while a block is up (a required update, the country block), the module neither builds
+// nor shows its screen, over the block or under it, and asks the back end for nothing.
+TEST_P(VoucherScreensTest, TheFilterAndAVoucherReadyUnderABlockShowNothing) {
+  openList();
+  const VoucherListItemDO voucher(std::string(kRedeemedVoucherUuid), std::string(kRedeemedVoucherCode), std::nullopt,
+                                  std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                  std::nullopt, true);
+  struct Case {
+    const char* name;
+    std::function<void()> ready;
+  };
+  const Case cases[] = {{"the filter", [&] { presenter_->eventShowFilterOptions(); }},
+                        {"a voucher's detail", [&] { presenter_->eventShowVoucherDetail(voucher); }}};
+  for (const auto kind : {KVApplicationBlock::Kind::requiredUpdate, KVApplicationBlock::Kind::country}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (kind == KVApplicationBlock::Kind::country ? ", country block" : ", required update"));
+      auto block = Alert::initWithTitle(std::string("Blocked"), std::string("This application cannot be used."),
+                                        std::nullopt, {}, std::vector<std::string>{"Open the store"}, {});
+      ASSERT_TRUE(KVApplicationBlock::show(kind, block));
+      settle();
+      ASSERT_EQ(ui::Interaction::visibleAlert(), block->controller());
+      const auto requests = sandbox().requests().size();
+      c.ready();
+      settle();
+      EXPECT_EQ(ui::Interaction::visibleAlert(), block->controller());
+      EXPECT_FALSE(block->controller()->presentedViewController()) << "shown over the block";
+      EXPECT_FALSE(filterScreen());
+      EXPECT_EQ(navigation_->topViewController(), list_) << "shown under the block";
+      EXPECT_EQ(sandbox().requests().size(), requests);
+      // Everything over the list goes, the block with it, for the next case.
+      KVApplicationBlock::reset();
+      Alert::discardWaitingAlerts();
+      navigation_->dismiss(false);
+      if (navigation_->topViewController() != list_) navigation_->popToViewController(list_, false);
+      settle();
+      ASSERT_FALSE(ui::Interaction::visibleAlert());
+    }
+  }
 }
 
 TEST_P(VoucherScreensTest, EditsARedemptionsTipAndTheListReloadsOnce) {

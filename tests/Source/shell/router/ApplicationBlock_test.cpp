@@ -6,9 +6,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Source/backend/model/KVCountry.h"
@@ -22,12 +24,13 @@
 #include "Source/shell/router/MTFloatingActionManager.h"
 #include "Source/uikit/Alert.h"
 #include "Source/uikit/MTFloatingActionView.h"
+#include "platform/net/DataTask.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
-#include "platform/net/DataTask.h"
 #include "platform/ui/KeyFocus.h"
 #include "tests/Source/shell/router/RouterFixture.h"
+#include "tests/support/ScopedLogSink.h"
 
 namespace router_test {
 namespace {
@@ -49,12 +52,140 @@ bool isInside(std::shared_ptr<ui::View> view, const std::shared_ptr<ui::View>& c
   return false;
 }
 
+// The presentation blocks that modules keep while their answers are on their way.
+using HeldBlocks = std::shared_ptr<std::vector<MTAbstractPresenter::PresentationBlock>>;
+
+// A feature module that writes down that it was made and prepared (a module prepares by asking
+// for its data), and that keeps its presentation block until its answer comes when told to.
+class WaitingPresenter : public FeaturePresenter {
+ public:
+  WaitingPresenter(const std::string& screen, Calls calls, HeldBlocks held, std::shared_ptr<bool> waits)
+      : FeaturePresenter(screen, calls), screen_(screen), calls_(std::move(calls)), held_(std::move(held)),
+        waits_(std::move(waits)) {}
+  void preparePresenterWithViewPresentationBlock(PresentationBlock block) override {
+    calls_->push_back("prepare:" + screen_);
+    if (*waits_) {
+      held_->push_back(std::move(block));
+    } else if (block) {
+      block();
+    }
+  }
+
+ private:
+  std::string screen_;
+  Calls calls_;
+  HeldBlocks held_;
+  std::shared_ptr<bool> waits_;
+};
+
+// The account's set-up flow as the router opens it: the list of businesses or of places.
+class RecordingSetup : public MTSetupPresenterProtocol {
+ public:
+  explicit RecordingSetup(Calls calls) : calls_(std::move(calls)) {}
+  void setDelegate(std::weak_ptr<MTSetupDelegateProtocol>) override {}
+  void checkAvailabilitySelectionForMerchant(const std::string&, bool, AvailabilityCompletion) override {
+    calls_->push_back("view:availability");
+  }
+  void setNoUISelection(bool) override {}
+  void didSelectMerchantWithIdentifier(const std::string&) override {}
+  void presentMerchantViewFromViewController(const std::shared_ptr<ui::ViewController>&, std::function<void()>,
+                                             bool) override {
+    calls_->push_back("view:list of businesses");
+  }
+  void presentPlaceViewFromViewController(const std::shared_ptr<ui::ViewController>&, std::function<void()>) override {
+    calls_->push_back("view:list of places");
+  }
+
+ private:
+  Calls calls_;
+};
+
 class ApplicationBlockTest : public RouterFixture, public ::testing::WithParamInterface<Idiom> {
  protected:
   void SetUp() override {
     RouterFixture::SetUp();
     KVApplicationBlock::reset();
+    registerRecordingScreens();
   }
+
+  // Every screen a way in could build writes it down, so that a way that did not ask the block
+  // shows in the calls: the feature modules (made, prepared, built), the storyboards of the
+  // settings and the pop-overs, and the set-up flow.
+  void registerRecordingScreens() {
+    auto calls = calls_;
+    auto held = held_;
+    auto waits = waits_;
+    for (const auto& [presenter, screen] : std::vector<std::pair<std::string, std::string>>{
+             {"MTDashboardPresenter", "MTDashboardViewController"},
+             {"MTDealsPresenter", "MTDealsViewController"},
+             {"FeedbackListPresenter", "FeedbackListViewController"},
+             {"MTPaymentHistoryContainerPresenter", "MTPaymentHistoryViewController"},
+             {"MTPaymentHistoryPresenter", "MTPaymentHistoryViewController"},
+             {"MTImpactReportPresenter", "MTImpactReportViewController"},
+             {"MTBookingPresenter", "MTBookingViewController"},
+             {"MTDealDetailPresenter", "DealDetailViewController"},
+             {"MTRedeemPresenter", "MTRedeemViewController"},
+             {"MTOnboardingPresenter", "MTOnboardingViewController"},
+             {"MTSupportFormPresenter", "MTSupportFormViewController"},
+             {"KVFAQWebViewControllerBuilder", "KVFAQWebViewController"}}) {
+      MTRouterModules::registerPresenterClass(presenter, [presenter = presenter, screen = screen, calls, held, waits] {
+        calls->push_back("made:" + presenter);
+        return std::make_shared<WaitingPresenter>(screen, calls, held, waits);
+      });
+    }
+    for (const std::string storyboard : {"MTSettings", "MTUserAccountActions", "MTConfigActions", "KVSettings", "KVBookings"}) {
+      ui::Storyboard::registerScene(
+          storyboard, "screen",
+          [storyboard, calls] {
+            calls->push_back("view:" + storyboard);
+            return std::make_shared<FeatureScreen>(storyboard);
+          },
+          true);
+    }
+    MTRouterModules::setSetupPresenterFactory([calls] { return std::make_shared<RecordingSetup>(calls); });
+  }
+
+  // The modules keep their presentation blocks from now on, until answer() runs them.
+  void modulesWaitForTheirAnswers() { *waits_ = true; }
+  void answer() {
+    auto blocks = std::move(*held_);
+    held_->clear();
+    for (const auto& block : blocks) {
+      if (block) block();
+    }
+  }
+
+  // What the router did since the calls were cleared: modules made, prepared or built, and
+  // storyboards' screens built.
+  std::vector<std::string> screensMade() const {
+    std::vector<std::string> made;
+    for (const auto& call : *calls_) {
+      if (call.rfind("view:", 0) == 0 || call.rfind("made:", 0) == 0 || call.rfind("prepare:", 0) == 0) {
+        made.push_back(call);
+      }
+    }
+    return made;
+  }
+  // The screens shown in the window, alerts left out: what the root presents and, on the phone,
+  // the stack of its navigation; the split view's detail on the tablet.
+  std::vector<std::string> screensShown() const {
+    std::vector<std::string> shown;
+    for (auto top = router_->rootViewController()->presentedViewController(); top; top = top->presentedViewController()) {
+      if (std::dynamic_pointer_cast<ui::AlertController>(top)) continue;  // the block's own
+      shown.push_back(nameOf(top));
+      if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(top)) {
+        for (const auto& screen : navigation->viewControllers()) shown.push_back(nameOf(screen));
+      }
+    }
+    if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(router_->mtRootViewController()->visibleViewController())) {
+      for (const auto& screen : navigation->viewControllers()) shown.push_back(nameOf(screen));
+    }
+    if (split()) shown.push_back(nameOf(detail()));
+    return shown;
+  }
+
+  HeldBlocks held_ = std::make_shared<std::vector<MTAbstractPresenter::PresentationBlock>>();
+  std::shared_ptr<bool> waits_ = std::make_shared<bool>(false);
   void TearDown() override {
     KVApplicationBlock::reset();
     Alert::discardWaitingAlerts();
@@ -322,6 +453,138 @@ TEST_P(ApplicationBlockTest, TheFloatingButtonGoesUnderABlockAndStaysAway) {
     KVApplicationBlock::reset();
   }
   MTFloatingActionViewProtocol::setSharedView(nullptr);
+}
+
+// Each way into a screen that the router offers, over either block: no module is made, prepared
+// or built, no storyboard screen is built, a screen handed to the router is not presented,
+// nothing reaches the back end, and the block stays on top.
+TEST_P(ApplicationBlockTest, EachWayIntoAScreenOfTheRouterBuildsNothingOverABlock) {
+  auto done = [] {};
+  const std::vector<std::pair<std::string, std::function<void(MTFeatureRouter&)>>> ways = {
+      {"the settings", [&](MTFeatureRouter& r) { r.presentApplicationSettingsViewControllerAnimated(true, done); }},
+      {"the account pop-over", [](MTFeatureRouter& r) { r.presentAccountSettingsViewControllerPopoverPointingAtCustomView(nullptr); }},
+      {"the support pop-over", [](MTFeatureRouter& r) { r.presentSupportViewControllerPopoverPointingAtCustomView(nullptr); }},
+      {"the support form", [&](MTFeatureRouter& r) { r.presentContactSupportViewControllerAnimated(true, done); }},
+      {"the list of businesses", [&](MTFeatureRouter& r) { r.presentMerchantSelectorViewControllerAnimated(true, done); }},
+      {"the list of places", [&](MTFeatureRouter& r) { r.presentPlaceSelectorViewControllerAnimated(true, done); }},
+      {"the tour", [&](MTFeatureRouter& r) { r.presentOnboardingViewControllerAnimated(true, done); }},
+      {"the help", [&](MTFeatureRouter& r) { r.presentFAQViewControllerAnimated(true, done); }},
+      {"a menu feature", [&](MTFeatureRouter& r) { r.presentModuleWithIndex(1, true, done); }},
+      {"the dashboard", [&](MTFeatureRouter& r) { r.goToDashboardAnimated(true, false, done); }},
+      {"the payments", [&](MTFeatureRouter& r) { r.presentPaymentViewControllerAnimated(true, done); }},
+      {"the reviews", [&](MTFeatureRouter& r) { r.presentReviewsViewControllerAnimated(true, 1, done); }},
+      {"the bookings", [&](MTFeatureRouter& r) { r.presentBookingViewControllerAnimated(true, done); }},
+      {"the redemption", [&](MTFeatureRouter& r) { r.presentRedemptionViewControllerAnimated(true, done); }},
+      {"the deals in a custom modal", [&](MTFeatureRouter& r) { r.presentDealsListCustomModalAnimated(true, done); }},
+      {"a deal in a custom modal",
+       [&](MTFeatureRouter& r) { r.presentDealDetailsCustomModalForDeal(kLinkedDeal, true, done); }},
+      {"the payments in a custom modal", [&](MTFeatureRouter& r) { r.presentPaymentsCustomModalAnimated(true, done); }},
+      {"the reviews in a custom modal", [&](MTFeatureRouter& r) { r.presentFeedbacksCustomModalAnimated(true, done); }},
+      {"the bookings in a custom modal", [&](MTFeatureRouter& r) { r.presentBookingCustomModalAnimated(true, done); }},
+  };
+  // Screens handed to the router ready-made, as the phone dashboard's links and cards do.
+  struct Handed {
+    const char* name;
+    std::function<void(MTFeatureRouter&, const std::shared_ptr<ui::ViewController>&)> present;
+  };
+  const Handed handed[] = {
+      {"a modal screen",
+       [](MTFeatureRouter& r, const std::shared_ptr<ui::ViewController>& screen) {
+         r.presentModalViewController(screen, ui::ModalPresentationStyle::FormSheet, true);
+       }},
+      {"a custom modal screen",
+       [](MTFeatureRouter& r, const std::shared_ptr<ui::ViewController>& screen) {
+         r.presentCustomModalViewController(screen, true, true);
+       }},
+      {"a full-screen modal screen",
+       [](MTFeatureRouter& r, const std::shared_ptr<ui::ViewController>& screen) {
+         r.presentModalViewController(screen, ui::ModalPresentationStyle::FullScreen, true);
+       }},
+      {"a custom modal screen by its style",
+       [](MTFeatureRouter& r, const std::shared_ptr<ui::ViewController>& screen) {
+         r.presentModalViewController(screen, ui::ModalPresentationStyle::Custom, true);
+       }},
+      {"a pop-over",
+       [](MTFeatureRouter& r, const std::shared_ptr<ui::ViewController>& screen) {
+         r.presentPopoverViewController(screen, ui::Rect(10, 10, 40, 40));
+       }},
+  };
+  for (const auto block : {Block::requiredUpdate, Block::country}) {
+    SCOPED_TRACE(blockName(block));
+    auto alert = raise(block);
+    ASSERT_TRUE(alert);
+    const auto before = featureRequests();
+    const auto shownBefore = screensShown();
+    // Not even tried: a presentation the toolkit turns away is one that asked no block.
+    std::vector<std::string> attempts;
+    ScopedLogSink log([&attempts](foundation::LogLevel, const std::string& line) {
+      if (line.find("Attempt to present") != std::string::npos) attempts.push_back(line);
+    });
+    for (const auto& [name, way] : ways) {
+      SCOPED_TRACE(name);
+      calls_->clear();
+      way(*router_);
+      settle();
+      EXPECT_EQ(screensMade(), std::vector<std::string>{});
+      EXPECT_EQ(ui::Interaction::visibleAlert(), alert);
+    }
+    for (const auto& way : handed) {
+      SCOPED_TRACE(way.name);
+      auto screen = std::make_shared<FeatureScreen>("KVHandedViewController");
+      way.present(*router_, screen);
+      settle();
+      EXPECT_FALSE(screen->presentingViewController() ||
+                   (screen->navigationController() && screen->navigationController()->presentingViewController()))
+          << "presented over the block";
+      EXPECT_FALSE(screen->isViewLoaded() && screen->view()->window()) << "shown under the block";
+      EXPECT_EQ(ui::Interaction::visibleAlert(), alert);
+    }
+    log.end();
+    EXPECT_EQ(attempts, std::vector<std::string>{});
+    finishRequestsInFlight();
+    EXPECT_EQ(featureRequests(), before);
+    EXPECT_EQ(screensShown(), shownBefore);
+    ui::Application::shared().reset();
+    KVApplicationBlock::reset();
+  }
+}
+
+// A screen asked for before the block came, whose module waits for its answer: when the answer
+// comes under the block, nothing is built or shown and nothing more is asked of the back end.
+TEST_P(ApplicationBlockTest, AScreenAskedForBeforeABlockIsNotShownWhenItsAnswerComes) {
+  auto done = [] {};
+  const std::vector<std::pair<std::string, std::function<void(MTFeatureRouter&)>>> ways = {
+      {"a menu feature", [&](MTFeatureRouter& r) { r.presentModuleWithIndex(1, true, done); }},
+      {"the payments", [&](MTFeatureRouter& r) { r.presentPaymentViewControllerAnimated(true, done); }},
+      {"the reviews", [&](MTFeatureRouter& r) { r.presentReviewsViewControllerAnimated(true, 1, done); }},
+      {"the deals in a custom modal", [&](MTFeatureRouter& r) { r.presentDealsListCustomModalAnimated(true, done); }},
+  };
+  for (const auto block : {Block::requiredUpdate, Block::country}) {
+    for (const auto& [name, way] : ways) {
+      SCOPED_TRACE(blockName(block) + ", " + name);
+      loggedInRouter(GetParam());
+      const auto shownBefore = screensShown();
+      modulesWaitForTheirAnswers();
+      calls_->clear();
+      way(*router_);
+      settle();
+      ASSERT_EQ(held_->size(), 1u) << "the module waits for its answer";
+      auto alert = raise(block, false);
+      ASSERT_TRUE(alert);
+      calls_->clear();
+      const auto before = featureRequests();
+      answer();
+      settle();
+      finishRequestsInFlight();
+      EXPECT_EQ(screensBuilt(), std::vector<std::string>{});
+      EXPECT_EQ(screensShown(), shownBefore);
+      EXPECT_EQ(featureRequests(), before);
+      EXPECT_EQ(ui::Interaction::visibleAlert(), alert);
+      *waits_ = false;
+      ui::Application::shared().reset();
+      KVApplicationBlock::reset();
+    }
+  }
 }
 
 // The next start with the same settings after the required update came: the block is up before
