@@ -8,11 +8,13 @@
 #include <utility>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PresentationController.h"
+#include "platform/ui/PresentationEvents.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
@@ -388,6 +390,7 @@ class Presentation {
         pc->container_.reset();
       }
       if (completion) completion();
+      foundation::NotificationCenter::defaultCenter().post(kPresentationDidEndNotification);
     };
     auto td = vc->transitioningDelegate();
     auto animator = td ? td->animationControllerForDismissed(vc) : nullptr;
