@@ -6,6 +6,7 @@
 
 #include "Source/uikit/UIKitLocalization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -177,6 +178,12 @@ void Alert::discardWaitingAlerts() {
 }
 
 void Alert::showNextWaiting() {
+  // Whichever way this ends, what waits behind alerts hears when none is up.
+  struct TellWhenClear {
+    ~TellWhenClear() {
+      if (!Alert::isAlertOrPopupShown()) foundation::NotificationCenter::defaultCenter().post(kAlertsDidGoNotification);
+    }
+  } tell;
   forgetStale();
   auto& queue = waiting();
   if (popupIsUp()) return;  // its leaving tries again

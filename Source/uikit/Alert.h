@@ -102,6 +102,9 @@ class Alert : public std::enable_shared_from_this<Alert> {
   static bool isPopupShown();
   // Whether an alert or one of those pop-ups is up now: what the merchant has to answer first.
   static bool isAlertOrPopupShown();
+  // Posted once an alert or pop-up has gone and none is up after the next waiting one had its
+  // turn: what waited behind them (a held banner) looks again.
+  static constexpr const char* kAlertsDidGoNotification = "AlertsDidGoNotification";
   // The alerts (and pop-ups) waiting for their turn, first first.
   static std::size_t numberOfWaitingAlerts();
   // Forgets the waiting alerts (tests).

@@ -1,8 +1,13 @@
 #include "Source/uikit/InAppNotification.h"
 
+#include <algorithm>
+#include <deque>
+#include <utility>
+
 #include "Source/uikit/Alert.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/PresentationEvents.h"
 
 InAppNotification::InAppNotification() : window_(ui::Application::shared().keyWindow()) {}
 
@@ -40,50 +45,129 @@ void InAppNotification::setupNotificationWithTitle(const std::string& title, con
   actionBlock_ = std::move(actionBlock);
   dismissBlock_ = std::move(dismissBlock);
   shownBlock_ = nullptr;
+  goneBlock_ = nullptr;
 }
 
 bool InAppNotification::isCovered() const {
   return Alert::isAlertOrPopupShown() || (coverCheck_ && coverCheck_());
 }
 
+namespace {
+
+// The banners' turns: the one on screen, then those held, in the order they were asked for.
+struct BannerLine {
+  std::weak_ptr<InAppNotification> onScreen;
+  std::deque<std::weak_ptr<InAppNotification>> waiting;
+};
+
+BannerLine& bannerLine() {
+  static BannerLine line;
+  return line;
+}
+
+}  // namespace
+
+InAppNotification::~InAppNotification() { stopWatchingCover(); }
+
+bool InAppNotification::isOnScreen() const {
+  if (!notificationVisible_ || !notificationView_) return false;
+  auto window = notificationView_->window();
+  return window && window == ui::Application::shared().keyWindow();
+}
+
 void InAppNotification::showNotificationWithAutohide(bool autohide) {
-  if (!notificationView_ || notificationVisible_ || held_) return;
+  if (!notificationView_ || notificationVisible_) return;
+  if (held_) {
+    // Its owner asks again: what covered it may have gone.
+    showNextInLine();
+    return;
+  }
   if (!currentWindow()) return;  // no window to show it in yet
-  if (isCovered()) {
+  auto& line = bannerLine();
+  auto shown = line.onScreen.lock();
+  const bool othersFirst = (shown && shown->isOnScreen()) ||
+                           std::any_of(line.waiting.begin(), line.waiting.end(), [](const auto& weak) {
+                             auto banner = weak.lock();
+                             return banner && banner->held_;
+                           });
+  if (othersFirst || isCovered()) {
     held_ = autohide;
-    showWhenUncovered();
+    line.waiting.push_back(weak_from_this());
+    watchCover();
+    // Those before it may all be covered by their own owners' covers while this one is not.
+    if (!isCovered()) showNextInLine();
     return;
   }
   slideIn(autohide);
 }
 
-void InAppNotification::whenUncovered(std::function<void(InAppNotification&)> then) {
-  std::weak_ptr<InAppNotification> weak = weak_from_this();
-  coverWait_ = foundation::RunLoop::main().postAfter(kCoverCheckInterval, [weak, then = std::move(then)] {
-    auto self = weak.lock();
-    if (!self) return;
-    if (!self->currentWindow() || self->isCovered()) {
-      self->whenUncovered(then);
-      return;
-    }
-    then(*self);
-  });
+void InAppNotification::watchCover() {
+  if (watching_) stopWatchingCover();
+  watching_ = true;
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  auto self = shared_from_this();
+  center.addObserver(self, Alert::kAlertsDidGoNotification, &InAppNotification::coverMayHaveGone);
+  center.addObserver(self, ui::kPresentationDidEndNotification, &InAppNotification::coverMayHaveGone);
 }
 
-void InAppNotification::showWhenUncovered() {
-  whenUncovered([](InAppNotification& self) {
-    if (!self.held_) return;
-    const bool autohide = *self.held_;
-    self.held_.reset();
-    self.slideIn(autohide);
-  });
+void InAppNotification::stopWatchingCover() {
+  if (!watching_) return;
+  watching_ = false;
+  foundation::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+}
+
+void InAppNotification::coverMayHaveGone(const foundation::Notification& notification) {
+  if (notification.name == ui::kPresentationDidEndNotification) {
+    // A dismissed alert lets the next waiting one come up first: looked at once that had its turn.
+    std::weak_ptr<InAppNotification> weak = weak_from_this();
+    foundation::RunLoop::main().post([weak] {
+      if (auto self = weak.lock()) self->coverMayHaveGone(foundation::Notification{Alert::kAlertsDidGoNotification});
+    });
+    return;
+  }
+  if (autohidePending_ && isOnScreen() && !isCovered()) {
+    const std::uint64_t showing = *autohidePending_;
+    autohidePending_.reset();
+    if (!held_) stopWatchingCover();
+    // Seen for the whole delay once the cover has gone.
+    std::weak_ptr<InAppNotification> weak = weak_from_this();
+    foundation::RunLoop::main().postAfter(kAutohideDelay, [weak, showing] {
+      if (auto banner = weak.lock()) banner->autohideWhenUncovered(showing);
+    });
+  }
+  showNextInLine();
+}
+
+void InAppNotification::showNextInLine() {
+  auto& line = bannerLine();
+  if (auto shown = line.onScreen.lock(); shown && shown->isOnScreen()) return;
+  for (auto it = line.waiting.begin(); it != line.waiting.end();) {
+    auto banner = it->lock();
+    if (!banner || !banner->held_) {
+      it = line.waiting.erase(it);
+      continue;
+    }
+    // One covered by its owner's own cover lets those behind it go first.
+    if (!banner->currentWindow() || banner->isCovered()) {
+      ++it;
+      continue;
+    }
+    line.waiting.erase(it);
+    const bool autohide = *banner->held_;
+    banner->held_.reset();
+    banner->stopWatchingCover();
+    banner->slideIn(autohide);
+    return;
+  }
 }
 
 void InAppNotification::slideIn(bool autohide) {
   auto window = currentWindow();
   if (!notificationView_ || !window) return;
   notificationVisible_ = true;
+  bannerLine().onScreen = weak_from_this();
   const std::uint64_t showing = ++showing_;
+  autohidePending_.reset();
   auto view = notificationView_;
   view->setUserInteractionEnabled(true);
   view->setTop(-kHeight);
@@ -108,13 +192,9 @@ void InAppNotification::autohideWhenUncovered(std::uint64_t showing) {
     hideNotification();
     return;
   }
-  // Seen for the whole delay once the cover has gone.
-  whenUncovered([showing](InAppNotification& self) {
-    std::weak_ptr<InAppNotification> weak = self.weak_from_this();
-    foundation::RunLoop::main().postAfter(kAutohideDelay, [weak, showing] {
-      if (auto banner = weak.lock()) banner->autohideWhenUncovered(showing);
-    });
-  });
+  // Stays until the cover has gone, woken by its going.
+  autohidePending_ = showing;
+  watchCover();
 }
 
 void InAppNotification::presentNotificationWithTitle(const std::string& title, const std::string& imageName,
@@ -126,8 +206,11 @@ void InAppNotification::presentNotificationWithTitle(const std::string& title, c
 
 void InAppNotification::hideNotification() {
   if (held_) {
+    // Let go without showing: its place in line goes with it.
     held_.reset();
-    coverWait_.cancel();
+    stopWatchingCover();
+    std::erase_if(bannerLine().waiting, [this](const auto& weak) { return weak.lock().get() == this; });
+    runGoneBlock();
     return;
   }
   slideOut();
@@ -144,8 +227,19 @@ void InAppNotification::slideOut() {
       [weak, view](bool finished) {
         if (!finished) return;  // stays visible until a later hide finishes
         view->removeFromSuperview();
-        if (auto self = weak.lock()) self->notificationVisible_ = false;
+        if (auto self = weak.lock()) {
+          self->notificationVisible_ = false;
+          self->autohidePending_.reset();
+          if (!self->held_) self->stopWatchingCover();
+          self->runGoneBlock();
+        }
+        // The next in line has its turn.
+        showNextInLine();
       });
+}
+
+void InAppNotification::runGoneBlock() {
+  if (auto block = std::exchange(goneBlock_, nullptr)) block();
 }
 
 void InAppNotification::didTapActionButton() {

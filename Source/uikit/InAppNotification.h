@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Source/uikit/NotificationView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Window.h"
 
@@ -18,21 +19,22 @@
 // A banner asked for while something covers it (an alert or a pop-up the merchant has to answer,
 // or what its owner names: a screen over the dashboard) is held, not dropped: it slides in once
 // the cover has gone, and its 3 s count from then. A banner that an alert comes over stays until
-// 3 s after that alert has gone.
+// 3 s after that alert has gone. Banners take turns: one asked for while another one is on screen
+// or held waits in line and slides in once the one before has gone, so each is seen on its own.
+// A held banner arms no timer: the alert queue's going and a presented screen's going wake it,
+// and so does its owner asking to show it again (its own cover may have gone).
 class InAppNotification : public NotificationViewDelegate, public std::enable_shared_from_this<InAppNotification> {
  public:
   static constexpr double kHeight = 75;
   static constexpr double kPadWidth = 360;
   static constexpr double kSlideDuration = 0.3;
   static constexpr double kAutohideDelay = 3.0;
-  // How often a held banner looks whether its cover has gone.
-  static constexpr double kCoverCheckInterval = 0.25;
 
   using Block = std::function<void()>;
 
   // Takes the application's key window at this moment; the banner's view is added to it.
   InAppNotification();
-  ~InAppNotification() override = default;
+  ~InAppNotification() override;
 
   std::shared_ptr<ui::Window> window() const { return window_.lock(); }
   double height() const { return kHeight; }
@@ -47,6 +49,8 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
   void setCoverCheck(std::function<bool()> check) { coverCheck_ = std::move(check); }
   // Runs each time the banner has been put on screen (after a hold too); a new set-up clears it.
   void setShownBlock(Block block) { shownBlock_ = std::move(block); }
+  // Runs once, when the banner has left the screen or was let go while held; a new set-up clears it.
+  void setGoneBlock(Block block) { goneBlock_ = std::move(block); }
   // Whether the banner would be covered now.
   bool isCovered() const;
   void setNotificationVisible(bool visible) { notificationVisible_ = visible; }
@@ -59,8 +63,9 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
   // A new view for the text and icon, and the blocks; shows nothing.
   void setupNotificationWithTitle(const std::string& title, const std::string& imageName, Block actionBlock,
                                   Block dismissBlock);
-  // Slides the prepared view in, or holds it while it is covered; nothing when there is none or
-  // the banner is visible or held.
+  // Slides the prepared view in, or holds it while it is covered or another banner has its turn;
+  // nothing when there is none or the banner is visible. Asked again while held, it looks
+  // whether its turn has come (its owner's cover may have gone).
   void showNotificationWithAutohide(bool autohide);
   // Set up and shown with autohide, unless visible or held (then the request is dropped).
   void presentNotificationWithTitle(const std::string& title, const std::string& imageName, Block actionBlock);
@@ -78,16 +83,25 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
  private:
   std::shared_ptr<ui::Window> currentWindow();
   void slideIn(bool autohide);
-  // Runs `then` once nothing covers the banner and it has a window, looking every
-  // kCoverCheckInterval.
-  void whenUncovered(std::function<void(InAppNotification&)> then);
-  void showWhenUncovered();
+  // On screen in the key window: sliding in, shown, or on its way out.
+  bool isOnScreen() const;
   void autohideWhenUncovered(std::uint64_t showing);
+  // Hears what may have uncovered banners (an alert or pop-up gone, a presented screen gone)
+  // while it is held or its autohide waits for its cover to go.
+  void watchCover();
+  void stopWatchingCover();
+  void coverMayHaveGone(const foundation::Notification&);
+  // Slides in the first held banner that nothing covers, unless a banner is on screen.
+  static void showNextInLine();
   std::function<bool()> coverCheck_;
   Block shownBlock_;
+  Block goneBlock_;
+  void runGoneBlock();
   // While held: whether it hides itself once shown.
   std::optional<bool> held_;
-  foundation::WorkHandle coverWait_;
+  // The showing whose autohide waits for the cover to go.
+  std::optional<std::uint64_t> autohidePending_;
+  bool watching_ = false;
   // Counts the showings: an autohide belongs to the showing that asked for it.
   std::uint64_t showing_ = 0;
   std::weak_ptr<ui::Window> window_;

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PresentationController.h"
+#include "platform/ui/PresentationEvents.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
@@ -404,6 +406,7 @@ class Presentation {
       }
       if (completion) completion();
       for (const auto& observer : std::vector<std::function<void()>>(dismissalObservers())) observer();
+      foundation::NotificationCenter::defaultCenter().post(kPresentationDidEndNotification);
     };
     auto td = vc->transitioningDelegate();
     auto animator = td ? td->animationControllerForDismissed(vc) : nullptr;

@@ -92,9 +92,10 @@ void KVBookingReplyNotices::mt_tell() {
   const bool active = ui::Application::shared().applicationState() == ui::ApplicationState::Active &&
                       ui::Application::shared().keyWindow();
   if (active && banner()->notificationVisible()) {
-    // One message at a time: this one follows once the banner has gone.
+    // One message at a time: this one follows once the banner has gone (it may wait behind an
+    // alert for long: woken by its going, not by looking again and again).
     gathered_ = std::move(told);
-    mt_schedule(InAppNotification::kAutohideDelay + InAppNotification::kSlideDuration);
+    banner()->setGoneBlock([] { shared().mt_schedule(0); });
     return;
   }
   const std::string single = told.size() == 1 ? wordsOf(told.front()) : std::string();

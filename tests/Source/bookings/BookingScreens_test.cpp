@@ -13,6 +13,7 @@
 #include "Source/backend/KVUnsettledActions.h"
 #include "Source/bookings/Calendar/MTCalendarDayCollectionViewCell.h"
 #include "Source/bookings/Module/MTBookingPresenter.h"
+#include "Source/bookings/Pending/KVBookingControllerAction.h"
 #include "Source/bookings/Pending/KVBookingReplyNotices.h"
 #include "Source/bookings/Tablet/MTArseCellStateMaintainer.h"
 #include "Source/bookings/Tablet/MTBookingCalendarViewController.h"
@@ -29,7 +30,9 @@
 #include "Source/shell/module/MTClassRegistry.h"
 #include "Source/tracking/GATrackingServiceProtocol.h"
 #include "Source/tracking/Tracking.h"
+#include "Source/uikit/Alert.h"
 #include "Source/uikit/InAppNotification.h"
+#include "Source/uikit/NotificationView.h"
 #include "Source/uikit/KXProgressHUD.h"
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/ui/Animator.h"
@@ -1060,6 +1063,63 @@ TEST_F(BookingScreensTest, ARefusalTheListDoesNotShowNowIsToldByTheApplication) 
     EXPECT_FALSE(KVBookingReplyStore::shared().contains(kBlueDoorUUID, c.booking));
     // Told: nothing kept to tell again.
     EXPECT_TRUE(KVBookingReplyStore::shared().refusals(kBlueDoorUUID).empty());
+  }
+}
+
+// A kept refusal's notice comes behind a booking request's banner, both held by an alert: once the
+// alert has gone the booking request shows first, and the refusal stays in its file the whole time
+// its notice waits; it leaves the file only when its own notice has come in. Both idioms.
+TEST_F(BookingScreensTest, ARefusalLeavesItsFileOnlyOnceItsOwnNoticeIsSeen) {
+  const std::string told = KVLocalizedString("bookings_error_conflict");
+  // The refusals the replies file holds once the writes made so far are done, as a start would read it.
+  auto refusedOnDisk = [] {
+    EXPECT_TRUE(KVBookingReplyStore::shared().waitForWrites());
+    const auto bytes = foundation::Files::read(KVBookingReplyStore::filePath());
+    if (!bytes) return std::size_t{0};
+    const auto json = foundation::Json::parse(*bytes, nullptr, false);
+    return json.is_object() && json.contains("refused") && json["refused"].is_array() ? json["refused"].size()
+                                                                                       : std::size_t{0};
+  };
+  auto bannersShown = [this] {
+    std::vector<std::string> titles;
+    for (const auto& view : window_->subviews()) {
+      if (auto banner = std::dynamic_pointer_cast<NotificationView>(view)) titles.push_back(banner->title());
+    }
+    return titles;
+  };
+  for (auto idiom : {ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad}) {
+    SCOPED_TRACE(idiom == ui::UserInterfaceIdiom::Phone ? "phone" : "tablet");
+    ui::Application::shared().setIdiom(idiom);
+    KVBookingReplyNotices::shared().reset();
+    forgetKeptReplies();
+    window_ = ui::Window::create();
+    window_->setRootViewController(std::make_shared<ui::ViewController>());
+    window_->makeKeyAndVisible();
+    settle(0);
+
+    Alert::showAlertWithTitle(std::string("Update"), std::string("A new version"), std::string("Dismiss"));
+    settle(0.5);
+    ASSERT_TRUE(ui::Interaction::visibleAlert());
+    auto booking = std::make_shared<InAppNotification>();
+    booking->setupNotificationWithTitle("New booking request", "ic_booking", [] {}, nullptr);
+    booking->showNotificationWithAutohide(true);
+    KVBookingReplyStore::shared().keepRefusals(
+        {{kBlueDoorUUID, "rr-10001-04", KVBookingControllerAction::kTypeAccept, told, 0}});
+    ASSERT_EQ(refusedOnDisk(), 1u);
+    KVBookingReplyNotices::shared().tellKept(kBlueDoorUUID);
+    settle(30);
+    EXPECT_TRUE(KVBookingReplyNotices::shared().banner()->notificationHeld());
+    EXPECT_EQ(refusedOnDisk(), 1u) << "kept while its notice waits behind the alert";
+
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(0));
+    settle(0.5);
+    EXPECT_EQ(bannersShown(), std::vector<std::string>{"New booking request"}) << "the first in line alone";
+    EXPECT_EQ(refusedOnDisk(), 1u) << "kept while its notice waits behind the booking request's";
+    settle(InAppNotification::kAutohideDelay);
+    EXPECT_EQ(bannersShown(), std::vector<std::string>{told}) << "then the refusal's own";
+    EXPECT_EQ(refusedOnDisk(), 0u) << "seen: no longer kept";
+    settle(InAppNotification::kAutohideDelay + InAppNotification::kSlideDuration);
+    EXPECT_TRUE(bannersShown().empty());
   }
 }
 

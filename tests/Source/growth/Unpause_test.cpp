@@ -17,11 +17,13 @@
 #include "Source/shell/module/MTModuleBuilder.h"
 #include "Source/uikit/Alert.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/KeyFocus.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PresentationEvents.h"
 #include "platform/ui/TouchRouter.h"
 #include "tests/Source/growth/GrowthTestSupport.h"
 #include "tests/Source/growth/UnpauseTestSupport.h"
@@ -143,8 +145,10 @@ TEST_P(UnpauseFlowTest, TheBannerWaitsWhileTheRouterDoesNotAllowIt) {
   EXPECT_FALSE(bannerShown());
   settle(30);
   EXPECT_FALSE(bannerShown()) << "held while the dashboard is covered (the tour)";
-  // The cover goes: the offer comes without another check.
+  // The cover goes (the tour's dismissal finishes, which the platform says): the offer comes
+  // without another check.
   safe_ = true;
+  foundation::NotificationCenter::defaultCenter().post(ui::kPresentationDidEndNotification);
   settle(0.5);
   EXPECT_TRUE(bannerShown()) << "shown once nothing covers the dashboard";
   EXPECT_EQ(presenter_->checks, 1);

@@ -269,7 +269,9 @@ TEST_F(InAppNotificationTest, ABannerBehindAnAlertIsHeldAndShownOnceTheAlertHasG
     EXPECT_TRUE(notification->notificationVisible()) << "taken: a second one waits its turn";
     EXPECT_EQ(shown, 0);
     ASSERT_TRUE(ui::Interaction::chooseAlertAction(0));
-    advance(InAppNotification::kCoverCheckInterval + InAppNotification::kSlideDuration);
+    // Its 3 s count from the moment it comes in, once the alert's dismissal has finished.
+    for (int step = 0; step < 20 && banners().empty(); ++step) advance(0.05);
+    advance(InAppNotification::kSlideDuration);
     ASSERT_EQ(banners().size(), 1u) << "shown once the alert has gone";
     EXPECT_EQ(shown, 1);
     advance(InAppNotification::kAutohideDelay - InAppNotification::kSlideDuration - 0.1);
@@ -295,6 +297,107 @@ TEST_F(InAppNotificationTest, ABannerBehindAnAlertIsHeldAndShownOnceTheAlertHasG
     advance(5);
     EXPECT_TRUE(banners().empty());
     EXPECT_EQ(shown, 1);
+  }
+}
+
+// Banners asked for behind one alert (a booking request, then half a minute later a payment)
+// take turns once it has gone: never two on screen at once, each for its whole 3 s, in the
+// order they came; a third asked for while one shows waits its turn too.
+TEST_F(InAppNotificationTest, BannersHeldBehindOneAlertComeOneAfterTheOtherEachForItsWholeTime) {
+  for (Idiom idiom : {Idiom::Phone, Idiom::Pad}) {
+    SCOPED_TRACE(idiom == Idiom::Phone ? "phone" : "tablet");
+    makeRouter(idiom);
+    std::vector<std::string> shown;
+    auto make = [&shown](const std::string& title) {
+      auto banner = std::make_shared<InAppNotification>();
+      banner->setupNotificationWithTitle(title, "ic_booking", [] {}, nullptr);
+      banner->setShownBlock([&shown, title] { shown.push_back(title); });
+      return banner;
+    };
+    auto booking = make("New booking request");
+    auto payment = make("You received a payment");
+    auto review = make("A customer left you a review");
+
+    Alert::showAlertWithTitle(std::string("Update"), std::string("A new version"), std::string("Dismiss"));
+    advance(0.5);
+    ASSERT_TRUE(ui::Interaction::visibleAlert());
+    booking->showNotificationWithAutohide(true);
+    advance(30);
+    payment->showNotificationWithAutohide(true);
+    advance(10);
+    EXPECT_TRUE(banners().empty()) << "both held behind the alert";
+    EXPECT_TRUE(booking->notificationHeld());
+    EXPECT_TRUE(payment->notificationHeld());
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(0));
+
+    // Steps of 0.05 s: which banner is on screen, and for how long each one was.
+    std::vector<std::pair<std::string, double>> seen;
+    for (int step = 0; step < 400; ++step) {
+      advance(0.05);
+      const auto onScreen = banners();
+      ASSERT_LE(onScreen.size(), 1u) << "one at a time, at " << step * 0.05 << " s";
+      if (onScreen.empty()) continue;
+      const std::string title = onScreen.front()->title();
+      if (seen.empty() || seen.back().first != title) seen.push_back({title, 0});
+      seen.back().second += 0.05;
+      // Asked for while the first one shows: it waits for its turn as well.
+      if (title == "New booking request" && !review->notificationVisible()) review->showNotificationWithAutohide(true);
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].first, "New booking request");
+    EXPECT_EQ(seen[1].first, "You received a payment");
+    EXPECT_EQ(seen[2].first, "A customer left you a review");
+    for (const auto& [title, seconds] : seen) {
+      SCOPED_TRACE(title);
+      // On screen from its slide in to the end of its slide out.
+      EXPECT_NEAR(seconds, InAppNotification::kAutohideDelay + InAppNotification::kSlideDuration, 0.11);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"New booking request", "You received a payment",
+                                               "A customer left you a review"}))
+        << "each said it was shown when it came in";
+    EXPECT_FALSE(booking->notificationVisible());
+    EXPECT_FALSE(payment->notificationVisible());
+    EXPECT_FALSE(review->notificationVisible());
+  }
+}
+
+// A banner behind an alert arms no timer while it waits: the alert's going wakes it. The same
+// for a banner that an alert came over when its 3 s were up.
+TEST_F(InAppNotificationTest, AHeldBannerArmsNoTimerWhileItWaits) {
+  for (Idiom idiom : {Idiom::Phone, Idiom::Pad}) {
+    SCOPED_TRACE(idiom == Idiom::Phone ? "phone" : "tablet");
+    auto notification = banner(idiom);
+    auto& loop = foundation::RunLoop::main();
+    auto alertUp = [] {
+      Alert::showAlertWithTitle(std::string("Update"), std::string("A new version"), std::string("Dismiss"));
+      advance(0.5);
+      return ui::Interaction::visibleAlert() != nullptr;
+    };
+    ASSERT_TRUE(alertUp());
+    const std::size_t idle = loop.pendingDelayedCount();
+    notification->setupNotificationWithTitle("New booking request", "ic_booking", [] {}, nullptr);
+    notification->showNotificationWithAutohide(true);
+    ASSERT_TRUE(notification->notificationHeld());
+    EXPECT_EQ(loop.pendingDelayedCount(), idle) << "nothing armed for the held banner";
+    advance(60);
+    EXPECT_EQ(loop.pendingDelayedCount(), idle) << "nor after a minute";
+    EXPECT_TRUE(banners().empty());
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(0));
+    advance(0.5);
+    ASSERT_EQ(banners().size(), 1u) << "woken by the alert's going";
+
+    // An alert over the shown banner when its 3 s are up: nothing armed until that alert goes.
+    ASSERT_TRUE(alertUp());
+    advance(InAppNotification::kAutohideDelay);
+    EXPECT_EQ(banners().size(), 1u);
+    EXPECT_EQ(loop.pendingDelayedCount(), idle) << "the banner waits for the alert without a timer";
+    advance(60);
+    EXPECT_EQ(loop.pendingDelayedCount(), idle);
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(0));
+    advance(InAppNotification::kAutohideDelay - 0.5);
+    EXPECT_EQ(banners().size(), 1u) << "its whole 3 s after the alert";
+    advance(1 + InAppNotification::kSlideDuration);
+    EXPECT_TRUE(banners().empty());
   }
 }
 

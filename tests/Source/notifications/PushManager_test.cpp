@@ -83,16 +83,26 @@ TEST_F(PushManagerTest, TheReviewChannelsHaveTheirOwnBannersTextsAndIcon) {
   NotivoManager notivo;
   foundation::Json push = {{"g", {{"channels", {{"REVIEW_HAPPY", 10}, {"REVIEW_NEUTRAL", 10}, {"PAYMENT", 10}}}}}};
   notivo.didReceiveRemoteNotification(push, ui::ApplicationState::Active, [](int) {});
-  const auto shown = banners();
-  ASSERT_EQ(shown.size(), 3u) << "payment, happy and neutral banners at once";
+  // One at a time, in the order they came: payment, happy, neutral, each for its whole time.
+  std::vector<std::shared_ptr<NotificationView>> shown;
+  for (int step = 0; step < 3; ++step) {
+    const auto onScreen = banners();
+    ASSERT_EQ(onScreen.size(), 1u) << "one banner at a time";
+    shown.push_back(onScreen.front());
+    if (step == 0) {
+      settle(InAppNotification::kSlideDuration);
+      render("banner-phone-payment");
+      settle(InAppNotification::kAutohideDelay);
+    } else {
+      settle(InAppNotification::kAutohideDelay + InAppNotification::kSlideDuration);
+    }
+  }
   EXPECT_EQ(shown[0]->title(), PushManager::localized("payments_summary_generic_push"));
   EXPECT_EQ(shown[0]->imageName(), "ic_payment");
   EXPECT_EQ(shown[1]->title(), PushManager::localized("feedback_notification_happy"));
   EXPECT_EQ(shown[2]->title(), PushManager::localized("feedback_notification_neutral"));
   EXPECT_EQ(shown[2]->imageName(), "ic_comments");
   EXPECT_EQ(center().vibrationCount(), 3);
-  settle(InAppNotification::kSlideDuration);
-  render("banner-phone-three");
 
   struct Case {
     const char* channel;
