@@ -1109,6 +1109,8 @@ TEST_F(PhoneBookingScreensTest, TheRingOfAFocusedTabShowsOnItsFourSides) {
 TEST_F(PhoneBookingScreensTest, TodaysPageSaysTodayAndAFailedDayOffersARetry) {
   open(1);
   ASSERT_TRUE(calendar());
+  // The day it opens on is settled first: the upcoming reservations' answer moves it.
+  settleUntil([&] { return !calendar()->awaitsUpcomingReservations(); });
   auto picker = calendar()->dayPickerView();
   picker->setCurrentDate(Date::now());
   calendar()->refreshDay();
