@@ -187,15 +187,17 @@ void DemoRun::emptyDemoFolder() {
   }
 }
 
-std::optional<foundation::Status> DemoRun::handToRunningDemo(const std::filesystem::path& settingsDirectory,
-                                                             const std::string& link) {
+bool DemoRun::demoRuns(const std::filesystem::path& settingsDirectory) {
   const auto folder = demoFolder(settingsDirectory);
   std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
+  if (!std::filesystem::is_directory(folder, error)) return false;
   // Held elsewhere: a demo runs there (else this probe holds it for a moment and lets go).
   const auto probe = LinkHandoff::claimInstance(folder);
-  if (probe.held() || !probe.heldElsewhere()) return std::nullopt;
-  return LinkHandoff::handToInstanceOf(folder, link);
+  return !probe.held() && probe.heldElsewhere();
+}
+
+foundation::Status DemoRun::handToRunningDemo(const std::filesystem::path& settingsDirectory, const std::string& link) {
+  return LinkHandoff::handToInstanceOf(demoFolder(settingsDirectory), link);
 }
 
 void DemoRun::sendBookingRequestAfterRegistration(double seconds) {

@@ -51,11 +51,11 @@ class DemoRun {
   // That lock, where the run's link listener says where it takes links.
   LinkHandoff::InstanceLock& instanceLock() { return instance_; }
 
-  // `merchant-app LINK` with no instance in `settingsDirectory`: when a demo run holds the folder
-  // "demo" inside it, the link goes to that run. Nothing when no demo runs there; else whether
-  // it took the link, or why not.
-  static std::optional<foundation::Status> handToRunningDemo(const std::filesystem::path& settingsDirectory,
-                                                             const std::string& link);
+  // Whether a demo run holds the folder "demo" inside `settingsDirectory`.
+  static bool demoRuns(const std::filesystem::path& settingsDirectory);
+  // `merchant-app LINK` with no instance in `settingsDirectory` while a demo runs there: the link
+  // goes to that run. Whether it took the link, or why not.
+  static foundation::Status handToRunningDemo(const std::filesystem::path& settingsDirectory, const std::string& link);
   static std::filesystem::path demoFolder(const std::filesystem::path& settingsDirectory);
 
  private:

@@ -300,14 +300,18 @@ int run(int argc, char** argv) {
     }
     // No instance of its own runs here, but a demo run (tools/run-app.sh) may: the link is meant
     // for the window on screen, and a start that cannot hand it there ends, as with any instance.
-    if (const auto handed = link && !options->demo ? DemoRun::handToRunningDemo(settings, *link) : std::nullopt) {
-      if (handed->ok()) {
+    // This start is no instance of the folder while it waits on the demo: later starts piled up
+    // meanwhile must find the demo too, not this one waiting.
+    if (link && !options->demo && DemoRun::demoRuns(settings)) {
+      instance = LinkHandoff::InstanceLock();
+      const auto handed = DemoRun::handToRunningDemo(settings, *link);
+      if (handed.ok()) {
         std::cout << "merchant-app: the link went to the running demo (settings folder "
                   << DemoRun::demoFolder(settings).string() << ")" << std::endl;
         return 0;
       }
       tellLinkNotOpened("the demo runs with the settings folder " + DemoRun::demoFolder(settings).string() +
-                        " but did not take the link: " + handed->error().message);
+                        " but did not take the link: " + handed.error().message);
       return 1;
     }
   }

@@ -54,6 +54,12 @@ KVAPIClient::Task KVBookingAPIClient::getBookingsFrom(foundation::Date, foundati
   return nullptr;
 }
 
+KVAPIClient::Task KVBookingAPIClient::getFirstCalendarReservationFrom(foundation::Date, foundation::Date,
+                                                                      FirstCompletion completion) {
+  if (completion) completion(std::nullopt, KVClientSupport::notOfferedError());
+  return nullptr;
+}
+
 KVAPIClient::Task KVBookingAPIClient::findBookingFrom(foundation::Date, foundation::Date, const std::vector<std::string>&,
                                                       std::optional<bool>, const std::string&,
                                                       FoundCompletion completion) {

@@ -52,6 +52,12 @@ class KVBookingAPIClient : public KVAPIClient {
   // The answer replaces the stored bookings of that period, except those held (below).
   virtual Task getBookingsFrom(foundation::Date from, foundation::Date until, const std::vector<std::string>& statuses,
                                std::optional<bool> merchantSeen, BookingsCompletion completion);
+  // (the earliest start of the answer's requests, none when it holds none; error)
+  using FirstCompletion = std::function<void(const std::optional<foundation::Date>& first, const Error& error)>;
+  // The earliest start among the calendar reservations ("user_declined", "merchant_declined",
+  // "confirmed") of [from, until]. Nothing is stored: a listing of the period would replace what
+  // other screens stored of it.
+  virtual Task getFirstCalendarReservationFrom(foundation::Date from, foundation::Date until, FirstCompletion completion);
   // Whether the request with this identifier is among those of [from, until] with these statuses
   // (none: any) and seen flag (none: either). Nothing is stored: it only asks what the back end
   // holds now (a reply whose earlier answer was lost may have been taken).

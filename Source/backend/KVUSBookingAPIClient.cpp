@@ -174,6 +174,32 @@ KVAPIClient::Task KVUSBookingAPIClient::getCalendarBookings24HoursFrom(foundatio
                          std::nullopt, std::move(completion));
 }
 
+KVAPIClient::Task KVUSBookingAPIClient::getFirstCalendarReservationFrom(foundation::Date from, foundation::Date until,
+                                                                        FirstCompletion completion) {
+  auto maker = listingPath(*this, from, until,
+                           {KVBooking::kStatusUserDeclined, KVBooking::kStatusMerchantDeclined, KVBooking::kStatusConfirmed},
+                           std::nullopt);
+  return GET(
+      maker,
+      KVClientSupport::onObjectAnswer(completion, [from, until](const Json& answer, const FirstCompletion& completion) {
+        std::optional<foundation::Date> first;
+        for (const auto& request : KVClientSupport::arrayForKey(answer, "reservation_requests")) {
+          const BookingMapping mapping = bookingDictFromBookingResponse(request, nullptr, nullptr);
+          // As a stored booking sorts: the chosen window's start, else the earliest one.
+          std::optional<foundation::Date> start;
+          if (mapping.selectedTimeSegment) start = mapping.selectedTimeSegment->startDate;
+          if (!start) {
+            const auto earliest = mapping.attributes.find(Attributes::earliestDate());
+            if (earliest != mapping.attributes.end() && earliest->second.asDate()) start = *earliest->second.asDate();
+          }
+          if (!start || *start < from || *start > until) continue;
+          if (!first || *start < *first) first = start;
+        }
+        completion(first, std::nullopt);
+      }),
+      KVClientSupport::onFailure(shared_from_this(), completion));
+}
+
 void KVUSBookingAPIClient::modifyBooking(const std::shared_ptr<KVBooking>& booking, int action,
                                          const std::optional<Json>& params, BookingCompletion completion) {
   Json body = params && params->is_object() ? *params : Json::object();

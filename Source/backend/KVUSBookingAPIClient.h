@@ -40,6 +40,7 @@ class KVUSBookingAPIClient : public KVBookingAPIClient {
                        std::optional<bool> merchantSeen, const std::string& bookingId,
                        FoundCompletion completion) override;
   Task getCalendarBookings24HoursFrom(foundation::Date date, BookingsCompletion completion) override;
+  Task getFirstCalendarReservationFrom(foundation::Date from, foundation::Date until, FirstCompletion completion) override;
   void modifyBooking(const std::shared_ptr<KVBooking>& booking, int action, const std::optional<Json>& params,
                      BookingCompletion completion) override;
 

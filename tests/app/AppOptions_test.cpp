@@ -90,6 +90,22 @@ TEST(AppOptionsTest, TheUsageNamesTheEnvironmentVariables) {
   }
 }
 
+// What the demo keeps of its folder and what it does in the window are said as they are: the
+// lock file stays besides the outbox, and a stand-in of its own (--server) sends no booking request.
+TEST(AppOptionsTest, TheUsageSaysWhatTheDemoKeepsAndSends) {
+  std::string usage = AppOptions::usage("merchant-app");
+  // Read as one text, whatever the line breaks.
+  for (std::size_t at = usage.find("\n "); at != std::string::npos; at = usage.find("\n ")) {
+    const auto next = usage.find_first_not_of(' ', at + 1);
+    usage.replace(at, next - at, " ");
+  }
+  for (const char* said : {"but for its outbox (support messages no mail program took) and its lock file merchant-app.lock",
+                           "a booking request 8 s after the start",
+                           "with --server, that server is the stand-in (sandbox-server) and no booking request is sent"}) {
+    EXPECT_NE(usage.find(said), std::string::npos) << said << "\n" << usage;
+  }
+}
+
 // --date pins the demo's day: a day (its midday, UTC) or a UTC moment; anything else is refused
 // with the forms it takes.
 TEST(AppOptionsTest, TheDateIsADayOrAUtcMoment) {

@@ -76,7 +76,8 @@ run_case() {
 
 # The demo's window is hung (stopped): a `merchant-app LINK` with the usual settings folder does not
 # open a window of its own there; as with any running instance it says why and ends with status 1
-# once its 5 s are up.
+# once its 5 s are up. So does each of several starts piled up meanwhile, each naming the demo it
+# waited for: none of them is an instance of the merchant's own folder.
 run_hung_case() {
   echo "== hung-demo"
   export MC_SETTINGS_DIR="$scratch/app-demo_link-settings"
@@ -92,25 +93,49 @@ run_hung_case() {
     sleep 0.1
   done
   kill -STOP "$demo"
-  local out status started took
+  local starts=() started i start
   started=$(date +%s%N)
-  out=$(timeout 20 env -u DISPLAY XDG_RUNTIME_DIR="$runtimes/demo" "$app" merchant-companion://merchant/center/deals 2>&1)
-  status=$?
-  took=$(( ($(date +%s%N) - started) / 1000000 ))
-  echo "$out"
-  echo "ended with status $status after $took ms"
+  for i in 1 2 3; do
+    timeout 20 env -u DISPLAY XDG_RUNTIME_DIR="$runtimes/demo" "$app" merchant-companion://merchant/center/deals \
+      >"$scratch/app-demo_link-hung-$i.out" 2>&1 &
+    starts+=($!)
+    # The next one comes while this one waits on the demo: once it has a connection open (or
+    # has ended, or a few seconds went by without one).
+    for _ in $(seq 1 30); do
+      # The application runs under timeout(1).
+      start=$(pgrep -P "${starts[-1]}" | head -1)
+      [ -n "$start" ] && find "/proc/$start/fd" -lname 'socket:*' 2>/dev/null | grep -q . && break
+      kill -0 "${starts[-1]}" 2>/dev/null || break
+      sleep 0.1
+    done
+  done
+  local statuses=() status
+  for i in 0 1 2; do
+    wait "${starts[$i]}"
+    statuses+=($?)
+  done
+  local took=$(( ($(date +%s%N) - started) / 1000000 ))
   kill -CONT "$demo"
   kill "$demo" 2>/dev/null
   wait "$demo"
-  if [ "$status" != 1 ] || ! grep -q "the link was not opened: the demo runs with the settings folder $MC_SETTINGS_DIR/demo but did not take the link: the running instance did not answer in time" <<<"$out"; then
-    echo "FAILED (hung-demo): the start did not end with status 1 and the reason"
-    return 1
-  fi
-  if grep -q "opens here\|window open\|started headless" <<<"$out"; then
-    echo "FAILED (hung-demo): the start opened an instance of its own"
-    return 1
-  fi
-  echo "the start ended and said why"
+  local failed_here=0 out
+  for i in 1 2 3; do
+    out=$(cat "$scratch/app-demo_link-hung-$i.out")
+    status=${statuses[$((i - 1))]}
+    echo "start $i ended with status $status:"
+    echo "$out"
+    if [ "$status" != 1 ] || ! grep -q "the link was not opened: the demo runs with the settings folder $MC_SETTINGS_DIR/demo but did not take the link: the running instance did not answer in time" <<<"$out"; then
+      echo "FAILED (hung-demo): start $i did not end with status 1 and the demo's reason"
+      failed_here=1
+    fi
+    if grep -q "another instance runs with the settings folder\|opens here\|window open\|started headless" <<<"$out"; then
+      echo "FAILED (hung-demo): start $i named another instance or opened one of its own"
+      failed_here=1
+    fi
+  done
+  echo "the three starts ended after $took ms"
+  [ "$failed_here" = 0 ] && echo "each start ended and said why"
+  return $failed_here
 }
 
 failed=0

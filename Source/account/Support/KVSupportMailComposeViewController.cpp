@@ -11,6 +11,7 @@
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/SystemInfo.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -52,7 +53,8 @@ std::string KVSupportMailComposeViewController::supportSubject(const std::string
 std::string KVSupportMailComposeViewController::supportBodyMerchantId(const std::optional<std::string>& merchantId,
                                                                      const std::optional<std::string>& merchantName) {
   std::string body = KVLocalizedString("settings_settings_support_email_message");
-  body += "iPhone Merchant App\n";
+  // Names the system the application runs on ("Linux Merchant App").
+  body += KVFormat::format("%@ Merchant App\n", {foundation::SystemInfo::systemName()});
   if (given(merchantId) && given(merchantName)) {
     body += KVFormat::format("Merchant: %@/%@\n", {*merchantName, *merchantId});
   } else if (given(merchantId)) {

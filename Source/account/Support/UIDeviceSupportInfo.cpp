@@ -3,7 +3,7 @@
 #include <sys/utsname.h>
 
 #include "Source/shell/KVFormat.h"
-#include "Source/shell/UIDeviceRedemption.h"
+#include "platform/foundation/SystemInfo.h"
 
 std::string UIDeviceSupportInfo::hardwareMachine() {
   struct utsname name {};
@@ -12,5 +12,7 @@ std::string UIDeviceSupportInfo::hardwareMachine() {
 }
 
 std::string UIDeviceSupportInfo::formattedSupportInfo() {
-  return KVFormat::format("Device type: %@\nOS version: %@\n", {hardwareMachine(), UIDeviceRedemption::systemVersion()});
+  // The system this runs on, as it names itself: the version the application compares against
+  // (UIDeviceRedemption) is a stand-in that keeps version warnings off, not something to report.
+  return KVFormat::format("Device type: %@\nOS version: %@\n", {hardwareMachine(), foundation::SystemInfo::systemVersion()});
 }

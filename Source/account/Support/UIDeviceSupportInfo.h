@@ -2,8 +2,9 @@
 
 #include <string>
 
-// The device lines of a support mail: "Device type: <machine>\nOS version: <version>\n". Only
-// the hardware name and the system version: nothing that identifies the user.
+// The device lines of a support mail: "Device type: <machine>\nOS version: <version>\n" (the
+// distribution's name and version). Only the hardware name and the system version: nothing that
+// identifies the user.
 class UIDeviceSupportInfo {
  public:
   static std::string formattedSupportInfo();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVBookingAPIClient.h"
 #include "Source/backend/model/KVBooking.h"
 #include "Source/bookings/Phone/KVBookingCalendarCollectionViewCell.h"
 #include "Source/shell/NSDateAddon.h"
@@ -46,7 +48,10 @@ void KVBookingCalendarViewController::loadView() {
   root->addSubview(line);
 }
 
-foundation::Date KVBookingCalendarViewController::firstUpcomingReservationDay() {
+namespace {
+
+// The start of the first calendar reservation stored from the start of today on.
+std::optional<foundation::Date> firstStoredUpcomingReservation() {
   const auto today = NSDateAddon::localDay(foundation::Date::now());
   std::vector<std::shared_ptr<KVBooking>> upcoming;
   for (const auto& booking : KVBooking::findAll()) {
@@ -56,7 +61,15 @@ foundation::Date KVBookingCalendarViewController::firstUpcomingReservationDay() 
   std::stable_sort(upcoming.begin(), upcoming.end(),
                    [](const auto& a, const auto& b) { return *a->sortingDate() < *b->sortingDate(); });
   const auto kept = KVBooking::filterCalendarReservations(upcoming);
-  return kept.empty() ? today : NSDateAddon::localDay(*kept.front()->sortingDate());
+  if (kept.empty()) return std::nullopt;
+  return kept.front()->sortingDate();
+}
+
+}  // namespace
+
+foundation::Date KVBookingCalendarViewController::firstUpcomingReservationDay() {
+  const auto first = firstStoredUpcomingReservation();
+  return NSDateAddon::localDay(first ? *first : foundation::Date::now());
 }
 
 void KVBookingCalendarViewController::viewWillAppear(bool animated) {
@@ -65,7 +78,8 @@ void KVBookingCalendarViewController::viewWillAppear(bool animated) {
   dayPickerView_->setStartDate(foundation::Date::now());
   collectionView_->setDelegate(sharedAs<KVBookingCalendarViewController>());
   collectionView_->setDataSource(sharedAs<KVBookingCalendarViewController>());
-  const foundation::Date wanted = restoreDate_ ? *restoreDate_ : firstUpcomingReservationDay();
+  const bool restoring = restoreDate_.has_value();
+  const foundation::Date wanted = restoring ? *restoreDate_ : firstUpcomingReservationDay();
   restoreDate_.reset();
   dayPickerView_->setCurrentDate(wanted);
   // A day outside the strip opens the strip on today.
@@ -73,6 +87,11 @@ void KVBookingCalendarViewController::viewWillAppear(bool animated) {
       dayPickerView_->daySource().indexForDate(wanted) < 0) {
     dayPickerView_->setCurrentDate(foundation::Date::now());
   }
+  // What is stored may not hold the coming days yet (a fresh start stores only pending requests):
+  // the day is chosen again once the back end has said.
+  awaitingUpcoming_ = false;
+  ++upcomingRequest_;
+  if (!restoring) openOnUpcomingReservationWhenKnown();
   // The day pages (and the requests they send) come from the first layout: it runs once the
   // screen is in place, in the same turn of the loop, and does not wait for something to draw
   // the window (a run without a window draws nothing until its screenshot).
@@ -81,6 +100,38 @@ void KVBookingCalendarViewController::viewWillAppear(bool animated) {
     auto self = weak.lock();
     if (self && self->isViewLoaded() && self->view()->window() && !self->lastDate_) self->view()->layoutIfNeeded();
   });
+}
+
+void KVBookingCalendarViewController::openOnUpcomingReservationWhenKnown() {
+  const auto& days = dayPickerView_->daySource();
+  const auto today = NSDateAddon::localDay(foundation::Date::now());
+  const auto last = days.dateForIndex(days.numberOfDays() - 1);
+  auto client = KVAPI::bookingClient();
+  if (!client || !last || *last < today) return;
+  awaitingUpcoming_ = true;
+  std::weak_ptr<KVBookingCalendarViewController> weak = sharedAs<KVBookingCalendarViewController>();
+  const int request = upcomingRequest_;
+  client->getFirstCalendarReservationFrom(
+      today, NSDateAddon::dateByAddingCalendarDays(NSDateAddon::localDay(*last), 1),
+      [weak, request](const std::optional<foundation::Date>& first, const KVBookingAPIClient::Error& error) {
+        auto self = weak.lock();
+        if (!self || request != self->upcomingRequest_ || !self->awaitingUpcoming_) return;
+        self->awaitingUpcoming_ = false;
+        // Without an answer the day chosen from what is stored stays.
+        if (error) return;
+        self->upcomingReservationAnswered(first);
+      });
+}
+
+void KVBookingCalendarViewController::upcomingReservationAnswered(std::optional<foundation::Date> first) {
+  // A reply of the merchant not settled yet is stored, not yet in the back end's answer.
+  const auto stored = firstStoredUpcomingReservation();
+  if (stored && (!first || *stored < *first)) first = stored;
+  const auto wanted = NSDateAddon::localDay(first ? *first : foundation::Date::now());
+  if (dayPickerView_->daySource().indexForDate(wanted) < 0 || dayPickerView_->currentDate() == wanted) return;
+  dayPickerView_->setCurrentDate(wanted);
+  // Before the first layout the pages are put on it there.
+  if (lastDate_) refreshDay();
 }
 
 void KVBookingCalendarViewController::viewDidLayoutSubviews() {
@@ -113,7 +164,11 @@ void KVBookingCalendarViewController::becomeActiveUpdate() {
   refreshDay();
 }
 
-void KVBookingCalendarViewController::dayPickerDidSelectDay(KVDayPickerView&, const KVPickerDay&) { refreshDay(); }
+void KVBookingCalendarViewController::dayPickerDidSelectDay(KVDayPickerView&, const KVPickerDay&) {
+  // The merchant's own choice: the upcoming answer no longer moves the day.
+  awaitingUpcoming_ = false;
+  refreshDay();
+}
 
 int KVBookingCalendarViewController::numberOfItems(ui::CollectionView&, int) {
   return dayPickerView_->daySource().startDate() ? dayPickerView_->daySource().numberOfDays() : 0;
@@ -137,6 +192,7 @@ void KVBookingCalendarViewController::scrollViewDidEndDecelerating(ui::ScrollVie
 
 void KVBookingCalendarViewController::mt_pagesSettled(ui::ScrollView& scrollView) {
   if (&scrollView != collectionView_.get()) return;
+  awaitingUpcoming_ = false;
   Tracking::GASendEventWithCategory("BOOKINGS", "CALENDAR_SWIPE_DATE");
   const double width = collectionView_->bounds().width();
   if (width <= 0) return;

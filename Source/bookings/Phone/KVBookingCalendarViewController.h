@@ -30,6 +30,9 @@ class KVBookingCalendarViewController : public KVViewController,
   // The day the screen opens on without a restore day: the first calendar reservation stored
   // from the start of today on, else today.
   static foundation::Date firstUpcomingReservationDay();
+  // Whether the day shown is still the one the screen chose, waiting for the back end's
+  // upcoming reservations (no day tapped or swiped to since it opened).
+  bool awaitsUpcomingReservations() const { return awaitingUpcoming_; }
 
   void dayPickerDidSelectDay(KVDayPickerView& picker, const KVPickerDay& day) override;
   int numberOfItems(ui::CollectionView& collection, int section) override;
@@ -45,9 +48,16 @@ class KVBookingCalendarViewController : public KVViewController,
 
  private:
   void mt_pagesSettled(ui::ScrollView& scrollView);
+  // Asks the back end for the first calendar reservation within the strip from today on; its
+  // day is shown once known, unless the merchant has chosen a day meanwhile.
+  void openOnUpcomingReservationWhenKnown();
+  void upcomingReservationAnswered(std::optional<foundation::Date> first);
   std::shared_ptr<KVDayPickerView> dayPickerView_;
   std::shared_ptr<ui::CollectionView> collectionView_;
   std::shared_ptr<ui::CollectionViewFlowLayout> collectionFlowLayout_;
   std::optional<foundation::Date> lastDate_;
   std::optional<foundation::Date> restoreDate_;
+  bool awaitingUpcoming_ = false;
+  // Which opening the upcoming answer belongs to: an older one's is dropped.
+  int upcomingRequest_ = 0;
 };

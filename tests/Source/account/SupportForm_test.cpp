@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -15,13 +16,13 @@
 #include "Source/backend/model/KVCountry.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/NSBundleRedemption.h"
-#include "Source/shell/UIDeviceRedemption.h"
 #include "Source/shell/MTFeatureRouterProtocol.h"
 #include "Source/uikit/Alert.h"
 #include "Source/uikit/KVPrimaryButton.h"
 #include "Source/uikit/MTPrimaryButton.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/SystemInfo.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/services/MailComposer.h"
 #include "platform/ui/AlertController.h"
@@ -54,18 +55,32 @@ std::string readFile(const std::filesystem::path& path) {
 
 class SupportFormTest : public SupportFormFixture {
  public:
+  void SetUp() override {
+    SupportFormFixture::SetUp();
+    // The distribution the message names, as the machine's os-release file says it.
+    osRelease_ = std::filesystem::temp_directory_path() / ("support-os-release-" + foundation::Uuid::random().string());
+    std::ofstream(osRelease_) << "NAME=\"Testix GNU/Linux\"\nVERSION_ID=\"7\"\nPRETTY_NAME=\"Testix GNU/Linux 7 (tern)\"\n";
+    foundation::SystemInfo::setOsReleasePathForTesting(osRelease_);
+  }
+  void TearDown() override {
+    foundation::SystemInfo::setOsReleasePathForTesting({});
+    std::filesystem::remove(osRelease_);
+    SupportFormFixture::TearDown();
+  }
   static std::shared_ptr<KVSupportMailComposeViewController> composerOver(const std::shared_ptr<ui::ViewController>& vc) {
     return vc ? std::dynamic_pointer_cast<KVSupportMailComposeViewController>(vc->presentedViewController()) : nullptr;
   }
 
   static std::string body(const std::string& typed, const std::string& merchantLine) {
     const auto languages = foundation::Locale::preferredLanguages();
-    return typed + kMessageIntro + "iPhone Merchant App\n" + merchantLine + "Language: " +
+    return typed + kMessageIntro + "Linux Merchant App\n" + merchantLine + "Language: " +
            (languages.empty() ? std::string() : languages.front()) + "\nApp Version: " +
            NSBundleRedemption::humanVersion() + "\nDevice ID: " + foundation::Uuid::vendorIdentifier() +
-           "\nDevice type: " + UIDeviceSupportInfo::hardwareMachine() + "\nOS version: " +
-           UIDeviceRedemption::systemVersion() + "\n";
+           "\nDevice type: " + UIDeviceSupportInfo::hardwareMachine() + "\nOS version: Testix GNU/Linux 7 (tern)\n";
   }
+
+ private:
+  std::filesystem::path osRelease_;
 };
 
 TEST_F(SupportFormTest, TheSubjectAndBodyNameTheMerchantAsFarAsItIsKnown) {
@@ -134,6 +149,10 @@ TEST_F(SupportFormTest, ThePhoneFormSendsTheTextAsTypedAndClosesWithTheSentAlert
   EXPECT_NE(eml.find("Content-Type: text/plain; charset=utf-8\r\n"), std::string::npos);
   EXPECT_NE(eml.find("\r\nMerchant: Acme/123\r\n"), std::string::npos);
   EXPECT_NE(eml.find("\r\nDevice type: "), std::string::npos);
+  // The system it runs on, not the phone's.
+  EXPECT_NE(eml.find("\r\nLinux Merchant App\r\n"), std::string::npos);
+  EXPECT_NE(eml.find("\r\nOS version: Testix GNU/Linux 7 (tern)\r\n"), std::string::npos);
+  EXPECT_EQ(eml.find("iPhone"), std::string::npos);
   // The form is gone and the sent alert shows.
   auto alert = std::dynamic_pointer_cast<ui::AlertController>(root_->presentedViewController());
   ASSERT_TRUE(alert);

@@ -337,6 +337,64 @@ TEST_F(BookingClientTest, AskingWhetherARequestIsListedStoresNothing) {
             std::vector<std::string>{"merchant_declined"});
 }
 
+// The first calendar reservation of a period: each request starts at its chosen window, else at
+// its earliest one; a start outside the period does not count. It asks for the calendar's statuses
+// and stores nothing.
+TEST_F(BookingClientTest, TheFirstCalendarReservationIsReadWithoutStoringIt) {
+  logInUS();
+  const Date from = KVJSON::utcDateForKey(Json{{"d", "2030-05-01T00:00:00Z"}}, "d", KVJSON::kDateFormatZ).value();
+  const Date until = NSDateAddon::dateByAddingCalendarDays(from, 10);
+  auto first = [&](const Json& requests) {
+    answerOnce("GET", kRequestsPath, {{"reservation_requests", requests}, {"external_entities", Json::object()}});
+    Outcome<std::optional<Date>> outcome;
+    auto task = KVAPI::bookingClient()->getFirstCalendarReservationFrom(from, until, [&](const auto& date, const auto& error) {
+      ++outcome.calls;
+      outcome.result = date;
+      outcome.error = error;
+    });
+    EXPECT_TRUE(task);
+    EXPECT_TRUE(waitFor([&] { return outcome.done(); }));
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.error);
+    return outcome.result ? outcome.result->description() : std::string("none");
+  };
+  auto request = [](const std::string& id, const Json& possible, const std::optional<Json>& selected) {
+    Json object = {{"id", id}, {"status", "confirmed"}, {"possible_segments", possible}};
+    if (selected) object["selected_segment"] = *selected;
+    return object;
+  };
+  const auto stored = KVBooking::findAll().size();
+  struct Case {
+    const char* name;
+    Json requests;
+    std::string first;
+  } cases[] = {
+      {"the chosen window, not an earlier one offered",
+       Json::array({request("a", Json::array({segment("2030-05-02T09:00:00Z", "2030-05-02T10:00:00Z")}),
+                            segment("2030-05-04T12:00:00Z", "2030-05-04T13:00:00Z")),
+                    request("b", Json::array({segment("2030-05-03T15:00:00Z", "2030-05-03T16:00:00Z"),
+                                              segment("2030-05-03T11:00:00Z", "2030-05-03T12:00:00Z")}),
+                            std::nullopt)}),
+       "2030-05-03 11:00:00 +0000"},
+      {"a start before the period",
+       Json::array({request("c", Json::array({segment("2030-04-30T09:00:00Z", "2030-04-30T10:00:00Z")}), std::nullopt),
+                    request("d", Json::array({segment("2030-05-05T09:00:00Z", "2030-05-05T10:00:00Z")}), std::nullopt)}),
+       "2030-05-05 09:00:00 +0000"},
+      {"no request", Json::array(), "none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(first(c.requests), c.first);
+    const auto sent = sandbox().requests("GET", kRequestsPath).back();
+    EXPECT_EQ(sent.queryValues("statuses[]"), (std::vector<std::string>{"user_declined", "merchant_declined", "confirmed"}));
+    EXPECT_EQ(sent.queryValue("from"), NSDateAddon::strFromZ(from));
+    EXPECT_EQ(sent.queryValue("until"), NSDateAddon::strFromZ(until));
+    EXPECT_FALSE(sent.queryValue("merchant_seen"));
+  }
+  EXPECT_EQ(KVBooking::findAll().size(), stored);
+  EXPECT_FALSE(KVBooking::fetchWithIdentifier("a"));
+}
+
 TEST_F(BookingClientTest, ConfirmingAtAChosenStartSelectsThatWindow) {
   logInUS();
   auto list = bookingsFrom(periodStart(), periodEnd(), {}, std::nullopt);
@@ -480,9 +538,13 @@ TEST_F(BookingClientTest, EmeaHasNoBookings) {
                           EXPECT_FALSE(booking);
                           record(error);
                         });
-  EXPECT_EQ(codes, (std::vector<long>(5, KVError::kNotOfferedOnThisBackEnd)));
+  EXPECT_FALSE(client->getFirstCalendarReservationFrom(Date::now(), Date::now(), [&](const auto& first, const auto& error) {
+    EXPECT_FALSE(first);
+    record(error);
+  }));
+  EXPECT_EQ(codes, (std::vector<long>(6, KVError::kNotOfferedOnThisBackEnd)));
   foundation::RunLoop::main().drain();
-  EXPECT_EQ(codes.size(), 5u);
+  EXPECT_EQ(codes.size(), 6u);
   EXPECT_EQ(businessRequestCount(), before);
 }
 

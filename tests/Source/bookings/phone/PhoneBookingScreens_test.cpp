@@ -34,6 +34,7 @@
 #include "Source/tracking/Tracking.h"
 #include "Source/uikit/InAppNotification.h"
 #include "Source/uikit/UIColorMerchant.h"
+#include "platform/net/DataTask.h"
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animator.h"
@@ -951,6 +952,67 @@ TEST_F(PhoneBookingScreensTest, SwipingThePagesMovesTheStripAndADayOutsideItOpen
   EXPECT_DOUBLE_EQ(far->collectionView()->contentOffset().x, 31 * far->collectionView()->bounds().width());
 }
 
+// The calendar opens on the first upcoming reservation's day although, opened from the inbox,
+// only pending requests are stored: the day is chosen again once the back end has said which
+// reservations come. A day the merchant chose meanwhile stays.
+TEST_F(PhoneBookingScreensTest, TheCalendarOpensOnTheFirstUpcomingReservationsDayOnceItIsKnown) {
+  const Date today = NSDateAddon::localDay(Date::now());
+  for (const bool chooseMeanwhile : {false, true}) {
+    SCOPED_TRACE(chooseMeanwhile ? "a day chosen meanwhile" : "nothing chosen");
+    openInbox();
+    // The answer comes after the merchant's tap on a day.
+    if (chooseMeanwhile) sandbox().script("GET", requestsPath(), sandbox::Fault::delay(0.5));
+    ASSERT_TRUE(ui::Interaction::tap(container_->calendarButton()));
+    settle(0);
+    ASSERT_TRUE(calendar());
+    auto picker = calendar()->dayPickerView();
+    const Date chosen = NSDateAddon::dateByAddingCalendarDays(today, 5);
+    if (chooseMeanwhile) {
+      ASSERT_TRUE(calendar()->awaitsUpcomingReservations());
+      picker->tapItem(ui::IndexPath::forItem(picker->daySource().indexForDate(chosen), 0));
+      settle(0);
+      ASSERT_TRUE(waitFor([] { return net::DataTask::awaitedTaskCount() == 0; }));
+      settle(0);
+      EXPECT_EQ(calendar()->lastDate(), chosen);
+      EXPECT_EQ(picker->currentDate(), chosen);
+      continue;
+    }
+    settleUntil([&] { return !calendar()->awaitsUpcomingReservations() && dayPage() && !dayPage()->isLoading(); });
+    // What the back end holds from today on, read apart.
+    std::optional<Date> first;
+    bool answered = false;
+    KVAPI::bookingClient()->getBookingsFrom(
+        today, NSDateAddon::dateByAddingCalendarDays(today, 31),
+        {KVBooking::kStatusUserDeclined, KVBooking::kStatusMerchantDeclined, KVBooking::kStatusConfirmed}, std::nullopt,
+        [&](const std::optional<KVBookingAPIClient::Bookings>& bookings, const KVBookingAPIClient::Error&) {
+          answered = true;
+          for (const auto& booking : bookings.value_or(KVBookingAPIClient::Bookings{})) {
+            const auto when = booking->sortingDate();
+            if (when && *when >= today && (!first || *when < *first)) first = when;
+          }
+        });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+    ASSERT_TRUE(first);
+    const Date expected = NSDateAddon::localDay(*first);
+    ASSERT_NE(expected, today) << "the demo's first upcoming reservation is today: nothing to tell apart";
+    EXPECT_EQ(calendar()->lastDate(), expected);
+    EXPECT_EQ(picker->currentDate(), expected);
+    EXPECT_DOUBLE_EQ(calendar()->collectionView()->contentOffset().x,
+                     picker->daySource().indexForDate(expected) * calendar()->collectionView()->bounds().width());
+    auto page = dayPage();
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->dayBookings().empty());
+    EXPECT_FALSE(page->showsEmptyState());
+    render("calendar_opened_on_upcoming");
+    // Back to the inbox for the next case.
+    ASSERT_TRUE(ui::Interaction::tap(container_->inboxButton()));
+    settle(0.5);
+    window_.reset();
+    container_.reset();
+    settle(0);
+  }
+}
+
 // The day strip by the keyboard alone: Tab reaches the chosen day (the strip is not scrolled to its
 // first day), arrows move between days, Return or Space chooses one and the day's page below
 // follows as after a tap. Choosing makes the strip's days again: the focus stays on the day.
@@ -1047,6 +1109,8 @@ TEST_F(PhoneBookingScreensTest, TheRingOfAFocusedTabShowsOnItsFourSides) {
 TEST_F(PhoneBookingScreensTest, TodaysPageSaysTodayAndAFailedDayOffersARetry) {
   open(1);
   ASSERT_TRUE(calendar());
+  // The day it opens on is settled first: the upcoming reservations' answer moves it.
+  settleUntil([&] { return !calendar()->awaitsUpcomingReservations(); });
   auto picker = calendar()->dayPickerView();
   picker->setCurrentDate(Date::now());
   calendar()->refreshDay();
