@@ -12,9 +12,11 @@
 #include <cerrno>
 #include <atomic>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -115,14 +117,20 @@ std::optional<pid_t> startOpener(const std::string& url, std::string& program) {
 
 }  // namespace
 
+namespace {
+bool openerRunsFor(const std::string& url);
+}  // namespace
+
 bool DesktopOpener::open(const std::string& url) {
-  // The opener is not waited for; openers started earlier that have ended are reaped here.
-  static std::vector<pid_t> started;
-  std::erase_if(started, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) != 0; });
+  // The opener is not waited for; openers started earlier that have ended are reaped here. One
+  // still running for the same link takes this press too: no other is started.
+  static std::map<std::string, pid_t> started;
+  std::erase_if(started, [](const auto& entry) { return ::waitpid(entry.second, nullptr, WNOHANG) != 0; });
+  if (started.count(url) || openerRunsFor(url)) return isAllowed(url);
   std::string program;
   const auto pid = startOpener(url, program);
   if (!pid) return false;
-  started.push_back(*pid);
+  started[url] = *pid;
   return true;
 }
 
@@ -140,7 +148,8 @@ class OpenerWaits {
 
   // Waits on a thread for the opener `pid` to end, then posts `ended` with its answer, unless
   // the waits are ended first.
-  void wait(pid_t pid, std::string program, std::function<void(bool taken)> ended) {
+  void wait(pid_t pid, std::string program, std::shared_ptr<std::atomic<bool>> exited,
+            std::function<void(bool taken)> ended) {
     std::lock_guard lock(mutex_);
     std::erase_if(waiters_, [](Waiter& w) {
       if (!w.done->load()) return false;
@@ -151,8 +160,8 @@ class OpenerWaits {
     // Held here as well, so that an answer never posted is let go on this thread, not the waiter's.
     waiter.ended = std::make_shared<std::function<void(bool)>>(std::move(ended));
     waiter.thread = std::thread([pid, program = std::move(program), ended = waiter.ended, done = waiter.done,
-                                 stop = stopFd_]() mutable {
-      run(pid, program, std::move(ended), stop);
+                                 exited = std::move(exited), stop = stopFd_]() mutable {
+      run(pid, program, std::move(ended), *exited, stop);
       done->store(true);
     });
   }
@@ -184,7 +193,7 @@ class OpenerWaits {
   // Until the opener ends or the waits are ended. The opener's end is seen on its pidfd, or by
   // looking now and then where the system has none.
   static void run(pid_t pid, const std::string& program, std::shared_ptr<std::function<void(bool)>> ended,
-                  int stop) {
+                  std::atomic<bool>& exited, int stop) {
     const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     int status = 0;
     pid_t waited = 0;
@@ -199,6 +208,7 @@ class OpenerWaits {
       }
     }
     if (pidFd >= 0) ::close(pidFd);
+    exited.store(true);
     const bool taken = waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     const int code = waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     foundation::RunLoop::main().post([ended = std::move(ended), taken, code, program] {
@@ -216,8 +226,47 @@ class OpenerWaits {
 
 }  // namespace
 
+namespace {
+
+// An opener started with a wait for its answer, and everyone who asked for that link meanwhile.
+// Main queue only; `ended` is set by the thread that waits, as the opener ends.
+struct RunningOpener {
+  std::vector<std::function<void(bool)>> asking;
+  std::optional<bool> told;  // the answer given, once given
+  std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+};
+
+std::map<std::string, std::shared_ptr<RunningOpener>>& runningOpeners() {
+  static std::map<std::string, std::shared_ptr<RunningOpener>> running;
+  return running;
+}
+
+bool openerRunsFor(const std::string& url) {
+  auto it = runningOpeners().find(url);
+  return it != runningOpeners().end() && !it->second->ended->load();
+}
+
+}  // namespace
+
 void DesktopOpener::open(const std::string& url, std::function<void(bool taken)> ended) {
   auto& loop = foundation::RunLoop::main();
+  // A press while the opener of the same link still runs starts no other: it learns what that
+  // one answers (at once when it has answered already). Pressed again and again, a hanging
+  // opener would otherwise pile up processes and the threads that wait for them.
+  auto& running = runningOpeners();
+  if (auto it = running.find(url); it != running.end()) {
+    if (!it->second->ended->load()) {
+      if (it->second->told) {
+        loop.post([ended, taken = *it->second->told] {
+          if (ended) ended(taken);
+        });
+      } else {
+        it->second->asking.push_back(std::move(ended));
+      }
+      return;
+    }
+    running.erase(it);
+  }
   std::string program;
   const auto pid = startOpener(url, program);
   if (!pid) {
@@ -226,23 +275,39 @@ void DesktopOpener::open(const std::string& url, std::function<void(bool taken)>
     });
     return;
   }
+  auto opener = std::make_shared<RunningOpener>();
+  opener->asking.push_back(std::move(ended));
+  running[url] = opener;
   // Whichever comes first tells: the opener's end, or its still running after a while. Both
-  // answers arrive on the main queue, where the flag is read.
-  auto told = std::make_shared<bool>(false);
-  auto tell = [told, ended](bool taken) {
-    if (*told) return;
-    *told = true;
-    if (ended) ended(taken);
+  // answers arrive on the main queue, where the opener's record is read.
+  std::weak_ptr<RunningOpener> weakOpener = opener;
+  auto tell = [weakOpener](bool taken) {
+    auto opener = weakOpener.lock();
+    if (!opener || opener->told) return;
+    opener->told = taken;
+    for (auto& asked : std::exchange(opener->asking, {})) {
+      if (asked) asked(taken);
+    }
   };
-  loop.postAfter(kStillRunningSeconds, [told, tell, program] {
-    if (*told) return;
+  loop.postAfter(kStillRunningSeconds, [weakOpener, tell, program] {
+    auto opener = weakOpener.lock();
+    if (!opener || opener->told) return;
     foundation::Log::info("The desktop opener still runs: taken as handed on (", program, ")");
     tell(true);
   });
-  // Waiting for the opener's status blocks, so a thread of its own does it.
-  OpenerWaits::shared().wait(*pid, program, std::move(tell));
+  // Waiting for the opener's status blocks, so a thread of its own does it. Its end lets the
+  // link be opened anew.
+  OpenerWaits::shared().wait(*pid, program, opener->ended, [weakOpener, url, tell](bool taken) {
+    tell(taken);
+    auto& running = runningOpeners();
+    if (auto it = running.find(url); it != running.end() && it->second == weakOpener.lock()) running.erase(it);
+  });
 }
 
-void DesktopOpener::endWaits() { OpenerWaits::shared().endAll(); }
+void DesktopOpener::endWaits() {
+  OpenerWaits::shared().endAll();
+  // Nobody waits for the openers left running any more: a later press starts its own.
+  runningOpeners().clear();
+}
 
 }  // namespace services

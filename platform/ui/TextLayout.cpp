@@ -610,6 +610,71 @@ std::vector<std::string> TextLayout::lines(const AttributedString& text, const F
   return out;
 }
 
+namespace {
+// The byte offset in the text of a UTF-16 offset (the end for one past it).
+std::size_t byteOffsetOf(const std::string& text, std::size_t utf16) {
+  std::size_t bytes = 0, units = 0;
+  while (bytes < text.size() && units < utf16) {
+    const auto c = static_cast<unsigned char>(text[bytes]);
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    units += n == 4 ? 2 : 1;
+    bytes = std::min(text.size(), bytes + n);
+  }
+  return bytes;
+}
+
+// The layout the caret is measured on: as the text is drawn, with no limit of height.
+LayoutPtr caretLayout(const std::string& text, const Font& font, TextLayout::Options options) {
+  options.within.height = 0;
+  options.numberOfLines = 0;
+  options.truncationToken.reset();
+  return makeLayout(AttributedString(text), font, options, 0);
+}
+}  // namespace
+
+Rect TextLayout::caretRect(const std::string& text, const Font& font, const Options& options, std::size_t offset) {
+  auto layout = caretLayout(text, font, options);
+  PangoRectangle strong;
+  pango_layout_get_cursor_pos(layout.get(), static_cast<int>(byteOffsetOf(text, offset)), &strong, nullptr);
+  return {strong.x / double(PANGO_SCALE), strong.y / double(PANGO_SCALE), 0, strong.height / double(PANGO_SCALE)};
+}
+
+std::size_t TextLayout::offsetAt(const std::string& text, const Font& font, const Options& options, Point point) {
+  if (text.empty()) return 0;
+  auto layout = caretLayout(text, font, options);
+  int index = 0, trailing = 0;
+  pango_layout_xy_to_index(layout.get(), static_cast<int>(std::lround(point.x * PANGO_SCALE)),
+                           static_cast<int>(std::lround(point.y * PANGO_SCALE)), &index, &trailing);
+  std::size_t byte = std::min(static_cast<std::size_t>(std::max(index, 0)), text.size());
+  // Past the middle of a character: the place after it, unless that place is where the next line
+  // starts (beside a wrapped line), where the caret would be drawn on that next line.
+  std::size_t after = byte;
+  for (; trailing > 0 && after < text.size(); --trailing) {
+    after = static_cast<std::size_t>(g_utf8_next_char(text.c_str() + after) - text.c_str());
+  }
+  if (after != byte) {
+    auto lineOf = [&](std::size_t at) {
+      int line = 0, x = 0;
+      pango_layout_index_to_line_x(layout.get(), static_cast<int>(at), FALSE, &line, &x);
+      return line;
+    };
+    if (after >= text.size() || lineOf(after) == lineOf(byte)) byte = after;
+  }
+  return text::utf16Length(std::string_view(text).substr(0, byte));
+}
+
+std::vector<std::size_t> TextLayout::lineStarts(const std::string& text, const Font& font, const Options& options) {
+  std::vector<std::size_t> out;
+  auto layout = caretLayout(text, font, options);
+  for (GSList* l = pango_layout_get_lines_readonly(layout.get()); l; l = l->next) {
+    const auto* line = static_cast<PangoLayoutLine*>(l->data);
+    const auto start = std::min(static_cast<std::size_t>(line->start_index), text.size());
+    out.push_back(text::utf16Length(std::string_view(text).substr(0, start)));
+  }
+  if (out.empty()) out.push_back(0);
+  return out;
+}
+
 std::vector<std::string> TextLayout::families(const AttributedString& text, const Font& font) {
   std::vector<std::string> out;
   if (text.string().empty() || font.isIconFont()) return out;

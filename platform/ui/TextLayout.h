@@ -35,6 +35,17 @@ class TextLayout {
   // How many lines the text takes within the width.
   static int lineCount(const std::string& text, const Font& font, double width);
 
+  // Where the caret stands before the character at `offset` (UTF-16; the text's length for its
+  // end) of the text laid out as drawn with the options: a rect of no width and the line's
+  // height, from the layout's top left. It follows the wrapping, so a place on a wrapped line is
+  // measured from where that line starts.
+  static Rect caretRect(const std::string& text, const Font& font, const Options& options, std::size_t offset);
+  // The place (UTF-16 offset) nearest to a point of the text laid out with the options; a point
+  // beside a wrapped line is that line's end, not the start of the next one.
+  static std::size_t offsetAt(const std::string& text, const Font& font, const Options& options, Point point);
+  // Where each line of the text laid out with the options starts (UTF-16 offsets, the first 0).
+  static std::vector<std::size_t> lineStarts(const std::string& text, const Font& font, const Options& options);
+
   // The text of each line as laid out with the options (after any truncation).
   static std::vector<std::string> lines(const AttributedString& text, const Font& font, const Options& options);
   // The text as it is laid out: the truncation token applied where the text overflows.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/GraphicsContext.h"
@@ -69,33 +70,54 @@ void TextView::deleteBackward() {
   if (auto r = edit_.backwardDeletionRange()) replace(*r, "");
 }
 
+TextLayout::Options TextView::caretLayoutOptions() const {
+  TextLayout::Options o;
+  o.within = {textRect().width(), 0};
+  o.alignment = alignment_ == TextAlignment::Natural ? TextAlignment::Left : alignment_;
+  return o;
+}
+
+Rect TextView::textRect() const {
+  const double width = std::max(0.0, bounds().width() - inset_.left - inset_.right - 10);
+  return {inset_.left + 5, inset_.top, width, std::max(0.0, contentSize().height - inset_.top - inset_.bottom)};
+}
+
+Rect TextView::caretRect(std::size_t offset) const {
+  const Rect r = textRect();
+  const Rect caret = TextLayout::caretRect(edit_.text, font_, caretLayoutOptions(), offset);
+  return {r.minX() + caret.minX(), r.minY() + caret.minY(), 0, caret.height()};
+}
+
 bool TextView::moveCaret(CaretMove move, bool extend) {
   const std::u16string all = text::toUtf16(edit_.text);
   const std::size_t n = all.size();
-  auto lineStart = [&](std::size_t at) {
-    const auto p = at == 0 ? std::u16string::npos : all.rfind(u'\n', at - 1);
-    return p == std::u16string::npos ? std::size_t{0} : p + 1;
+  const TextLayout::Options options = caretLayoutOptions();
+  // The lines as the text wraps: Home and End keep to the line the caret is drawn on, Up and Down
+  // go to the line drawn above or below, to the place nearest the caret's x.
+  const std::vector<std::size_t> starts = TextLayout::lineStarts(edit_.text, font_, options);
+  auto lineOf = [&](std::size_t at) {
+    return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
   };
-  auto lineEnd = [&](std::size_t at) {
-    const auto p = all.find(u'\n', at);
-    return p == std::u16string::npos ? n : p;
+  auto lineEnd = [&](std::size_t line) {
+    if (line + 1 >= starts.size()) return n;
+    // Before the break: the space a line wrapped at, or the paragraph's newline.
+    const std::size_t next = starts[line + 1];
+    return next > starts[line] && (all[next - 1] == u' ' || all[next - 1] == u'\n' || all[next - 1] == u'\t')
+               ? next - 1 : next;
+  };
+  auto sameXOn = [&](std::size_t line, std::size_t focus) {
+    const Rect caret = TextLayout::caretRect(edit_.text, font_, options, focus);
+    const Rect target = TextLayout::caretRect(edit_.text, font_, options, starts[line]);
+    return std::min(TextLayout::offsetAt(edit_.text, font_, options, {caret.minX(), target.midY()}), lineEnd(line));
   };
   edit_.moveCaret(move, extend, [&](CaretMove m, std::size_t focus) -> std::size_t {
+    const std::size_t line = lineOf(focus);
     switch (m) {
-      case CaretMove::LineStart: return lineStart(focus);
-      case CaretMove::LineEnd: return lineEnd(focus);
-      case CaretMove::Up: {
-        // The same column of the paragraph above (the start when there is none).
-        const std::size_t start = lineStart(focus);
-        if (start == 0) return 0;
-        const std::size_t above = lineStart(start - 1);
-        return std::min(above + (focus - start), start - 1);
-      }
-      case CaretMove::Down: {
-        const std::size_t start = lineStart(focus), end = lineEnd(focus);
-        if (end == n) return n;
-        return std::min(end + 1 + (focus - start), lineEnd(end + 1));
-      }
+      case CaretMove::LineStart: return starts[line];
+      case CaretMove::LineEnd: return lineEnd(line);
+      // The start when there is no line above, the end when there is none below.
+      case CaretMove::Up: return line == 0 ? 0 : sameXOn(line - 1, focus);
+      case CaretMove::Down: return line + 1 >= starts.size() ? n : sameXOn(line + 1, focus);
       case CaretMove::Left:
       case CaretMove::Right: break;
     }
@@ -144,43 +166,30 @@ void TextView::touchesEnded(const Touch&) {
 }
 
 void TextView::draw(GraphicsContext& context, const Rect&) {
-  const double width = std::max(0.0, bounds().width() - inset_.left - inset_.right - 10);
-  const Rect r(inset_.left + 5, inset_.top, width, std::max(0.0, contentSize().height - inset_.top - inset_.bottom));
+  const Rect r = textRect();
   const TextAlignment a = alignment_ == TextAlignment::Natural ? TextAlignment::Left : alignment_;
   if (!editing_) {
     if (!edit_.text.empty()) context.drawText(AttributedString(edit_.text), font_, textColor_, r, a, 0, LineBreakMode::WordWrap, false);
     return;
   }
-  // Where a place in the text is drawn: the line it ends on (measured with the same width) and
-  // how far along that line it is. Left-aligned text; other alignments put the caret at the start.
-  const std::u16string all = text::toUtf16(edit_.text);
+  // The caret and the selection are placed on the text as it wraps, so they follow it on every line.
   const double lh = std::ceil(font_.lineHeight());
-  auto placeOf = [&](std::size_t at) {
-    const std::u16string before = all.substr(0, at);
-    const auto nl = before.rfind(u'\n');
-    const std::string line = text::toUtf8(nl == std::u16string::npos ? before : before.substr(nl + 1));
-    TextLayout::Options o;
-    o.within = {width, 0};
-    const double height = TextLayout::measure(text::toUtf8(before) + "|", font_, o).height;
-    double x = TextLayout::singleLineWidth(line, font_);
-    if (width > 0 && x > width) x = std::fmod(x, width);
-    return Point{r.minX() + (a == TextAlignment::Left ? x : 0), r.minY() + std::max(0.0, height - lh)};
-  };
   const Range selection = selectedRange();
   if (selection.length > 0) {
-    const Point from = placeOf(selection.location), to = placeOf(selection.end());
-    if (from.y == to.y) {
-      context.fillRect({from.x, from.y, to.x - from.x, lh}, tintColor().withAlpha(0.25));
+    const Rect from = caretRect(selection.location), to = caretRect(selection.end());
+    const Color shade = tintColor().withAlpha(0.25);
+    if (from.minY() == to.minY()) {
+      context.fillRect({from.minX(), from.minY(), to.minX() - from.minX(), from.height()}, shade);
     } else {
-      context.fillRect({from.x, from.y, r.maxX() - from.x, lh}, tintColor().withAlpha(0.25));
-      if (to.y - from.y > lh) context.fillRect({r.minX(), from.y + lh, width, to.y - from.y - lh}, tintColor().withAlpha(0.25));
-      context.fillRect({r.minX(), to.y, to.x - r.minX(), lh}, tintColor().withAlpha(0.25));
+      context.fillRect({from.minX(), from.minY(), r.maxX() - from.minX(), from.height()}, shade);
+      if (to.minY() > from.maxY()) context.fillRect({r.minX(), from.maxY(), r.width(), to.minY() - from.maxY()}, shade);
+      context.fillRect({r.minX(), to.minY(), to.minX() - r.minX(), to.height()}, shade);
     }
   }
   if (!edit_.text.empty()) context.drawText(AttributedString(edit_.text), font_, textColor_, r, a, 0, LineBreakMode::WordWrap, false);
   if (selection.length == 0) {
-    const Point caret = placeOf(selection.end());
-    context.fillRect({std::round(caret.x) - 1, caret.y, 2, lh}, tintColor());
+    const Rect caret = caretRect(selection.end());
+    context.fillRect({std::round(caret.minX()) - 1, caret.minY(), 2, std::max(caret.height(), lh)}, tintColor());
   }
 }
 

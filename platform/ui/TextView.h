@@ -7,6 +7,7 @@
 #include "platform/ui/EditableText.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/TextStyle.h"
 
 namespace ui {
@@ -73,6 +74,9 @@ class TextView : public ScrollView {
   // Where typing goes (UTF-16); the end of the text unless moved.
   Range selectedRange() const;
   void setSelectedRange(std::optional<Range> r) { edit_.select(r); setNeedsDisplay(); }
+  // Where the caret is drawn before the character at `offset` (UTF-16) as the text wraps: no
+  // width, a line's height, in the view's coordinates.
+  Rect caretRect(std::size_t offset) const;
 
   void touchesEnded(const Touch& touch) override;
   void draw(GraphicsContext& context, const Rect& rect) override;
@@ -83,6 +87,9 @@ class TextView : public ScrollView {
  private:
   void replace(Range range, const std::string& replacement);
   void updateContentSize();
+  // Where the text is drawn, and how it is laid out there for the caret.
+  Rect textRect() const;
+  TextLayout::Options caretLayoutOptions() const;
   EditableText edit_;
   Font font_;
   Color textColor_ = Color::black();

@@ -486,8 +486,9 @@ TEST_F(KVRedemptionControllerTest, AGatewaysStatusAfterTheBackEndRedeemedIsTheRe
 // redeemed shows the back end's clocks disagreeing, never a redemption made before: this
 // device's, or at a stored text, nobody can tell; this device's a day before is its earlier
 // redemption. A stored text names no device: dated between that read and the press, within what
-// the back end's clocks may disagree by, nobody can tell either; 11 minutes before the press, it
-// is another's. The press's
+// the back end's clocks may disagree by, nobody can tell either, nor 5 minutes before the press
+// after that read; 11 minutes before the press, it is another's. A press that only the look-up
+// places (the read's Date unreadable) cannot call even a record a day older another's. The press's
 // 504 never reached the back end: whatever the record holds is not its. The same whether the back
 // end's clock is the device's, behind it or ahead of it: times are the back end's, on the manual
 // clock.
@@ -502,6 +503,7 @@ TEST_F(KVRedemptionControllerTest, WhoseRedemptionTheRecordHoldsDecidesTheOutcom
     Told told;
     const char* says = "";  // what the message says of the place, when the record cannot tell
     double readBeforePress = 0;  // seconds from the read that found it not redeemed to the press
+    bool readUndated = false;  // that read's Date cannot be read: the look-up alone places the press
   };
   const char* disagree = "The server's own times do not agree";
   const Case cases[] = {
@@ -521,8 +523,13 @@ TEST_F(KVRedemptionControllerTest, WhoseRedemptionTheRecordHoldsDecidesTheOutcom
        "at “Front desk”"},
       {"a stored location, between the read and the press", "merchant-mobile", "Front desk", -6, "Front desk",
        Told::kUnclear, "at “Front desk”", 10},
+      {"a stored location, 5 min before the press, after the read", "merchant-mobile", "Front desk", -300,
+       "Front desk", Told::kUnclear, "at “Front desk”", 360},
       {"a stored location, 11 min before the press, after the read", "merchant-mobile", "Front desk", -660,
        "Front desk", Told::kElsewhere, "", 720},
+      // One placement of the press may be the wrong one: a record long before it is not enough.
+      {"a stored location, a day before, the press placed once", "merchant-mobile", "Front desk", -86400,
+       "Front desk", Told::kUnclear, "at “Front desk”", 0, true},
       {"a stored location, a day before", "merchant-mobile", "Front desk", -86400, "Front desk", Told::kElsewhere},
       // A stored empty text sends no location: the record names no place.
       {"a stored empty location", "merchant-mobile", "", 0, "", Told::kUnclear, "with no location"},
@@ -537,6 +544,7 @@ TEST_F(KVRedemptionControllerTest, WhoseRedemptionTheRecordHoldsDecidesTheOutcom
       runBackEndClockFromDevice(backEndClock);
       KVBasicStore::setNilString(c.storedLocation, kRedemptionLocation);
       redeemableAgain(table);
+      if (c.readUndated) sandbox().script(table.lookUpMethod(), table.lookUpPath(), sandbox::Fault::datedAs("not a date"));
       auto voucher = validate(table.code).voucher;
       ASSERT_TRUE(voucher);
       ASSERT_FALSE(voucher->isRedeemed());

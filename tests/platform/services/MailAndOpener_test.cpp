@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <thread>
 #include <vector>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -205,8 +207,9 @@ TEST(DesktopOpenerTest, TheMailProgramsAnswerIsTheOpenersExitStatus) {
     bool taken;
   } cases[] = {{"no method available", "exit 3", false},
                {"taken", "exit 0", true},
-               {"a mail program in the foreground", "echo $$ > \"$(dirname \"$0\")/pid\"; exec sleep 30", true},
-               {"no opener", nullptr, false}};
+               {"no opener", nullptr, false},
+               // Last: it still runs, and a press of the same link meanwhile would join it.
+               {"a mail program in the foreground", "echo $$ > \"$(dirname \"$0\")/pid\"; exec sleep 30", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto bin = dir / c.name;
@@ -236,10 +239,134 @@ TEST(DesktopOpenerTest, TheMailProgramsAnswerIsTheOpenersExitStatus) {
     loop.advance(DesktopOpener::kStillRunningSeconds);
     EXPECT_EQ(answers, std::vector<bool>{c.taken});
   }
-  // The stand-in left running is ended.
+  // The stand-in left running is ended (and reaped here, nobody waiting for it any more).
+  DesktopOpener::endWaits();
   pid_t running = 0;
   std::ifstream(dir / "a mail program in the foreground" / "pid") >> running;
-  if (running > 0) ::kill(running, SIGTERM);
+  if (running > 0) {
+    ::kill(running, SIGTERM);
+    ::waitpid(running, nullptr, 0);
+  }
+  loop.reset();
+  std::filesystem::remove_all(dir);
+}
+
+// The child processes of this one still running (not those ended and not yet reaped).
+std::size_t childProcesses() {
+  std::size_t n = 0;
+  const std::string me = std::to_string(::getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string state, parent;
+    fields >> state >> parent;
+    if (parent == me && state != "Z") ++n;
+  }
+  return n;
+}
+
+std::size_t threadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// Pressed again and again while the opener of a link still runs (an "Update" button clicked 30
+// times over an opener that hangs), no other opener starts and no other thread waits: every press
+// learns the running opener's answer, once. Once it has ended, the next press starts a new one; a
+// link of its own starts its own. Links handed on without an answer go the same way. Stand-in
+// openers on the path record each start.
+TEST(DesktopOpenerTest, PressesWhileTheOpenerOfTheLinkRunsStartNoOther) {
+  char pattern[] = "/tmp/mc-opener-once-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(pattern));
+  const std::filesystem::path dir = pattern;
+  const std::string previousPath = ::getenv("PATH") ? ::getenv("PATH") : "";
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock();
+  struct Case {
+    const char* name;
+    const char* ending;  // what the opener does once "go" exists; none: it hangs
+    bool taken;
+  } cases[] = {{"an opener that hangs", nullptr, true},
+               {"an opener that fails after a while", "exit 3", false},
+               {"an opener that takes the link after a while", "exit 0", true}};
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto bin = dir / std::to_string(++number);
+    std::filesystem::create_directories(bin);
+    {
+      std::ofstream script(bin / "xdg-open");
+      script << "#!/bin/sh\necho $$ >> \"$(dirname \"$0\")/started\"\n";
+      if (c.ending) {
+        script << "while [ ! -e \"$(dirname \"$0\")/go\" ]; do sleep 0.02; done\n" << c.ending << "\n";
+      } else {
+        script << "exec sleep 30\n";
+      }
+    }
+    ::chmod((bin / "xdg-open").c_str(), 0700);
+    ::setenv("PATH", (bin.string() + ":" + previousPath).c_str(), 1);
+    const std::string link = "https://example.invalid/update/" + std::to_string(number);
+    const std::size_t childrenBefore = childProcesses(), threadsBefore = threadCount();
+    std::vector<bool> answers;
+    for (int press = 0; press < 30; ++press) DesktopOpener::open(link, [&](bool taken) { answers.push_back(taken); });
+    EXPECT_EQ(childProcesses(), childrenBefore + 1) << "one opener";
+    EXPECT_LE(threadCount(), threadsBefore + 1) << "one thread waits for it";
+    EXPECT_TRUE(answers.empty()) << "never inside the call";
+    // Another link starts its own opener.
+    std::vector<bool> otherAnswers;
+    DesktopOpener::open(link + "/other", [&](bool taken) { otherAnswers.push_back(taken); });
+    EXPECT_EQ(childProcesses(), childrenBefore + 2);
+    if (c.ending) {
+      std::ofstream(bin / "go") << "go\n";
+      EXPECT_TRUE(loop.runUntil([&] { return answers.size() == 30 && otherAnswers.size() == 1; }, 10));
+    } else {
+      loop.advance(DesktopOpener::kStillRunningSeconds);
+    }
+    EXPECT_EQ(answers, std::vector<bool>(30, c.taken));
+    EXPECT_EQ(otherAnswers, std::vector<bool>{c.taken});
+    // Pressed again: while it still runs, the answer it gave; once it has ended, a new opener.
+    answers.clear();
+    DesktopOpener::open(link, [&](bool taken) { answers.push_back(taken); });
+    if (!c.ending) {
+      EXPECT_EQ(childProcesses(), childrenBefore + 2) << "still the one opener of each link";
+      EXPECT_TRUE(answers.empty()) << "never inside the call";
+      loop.drain();
+      EXPECT_EQ(answers, std::vector<bool>{true});
+      // Handed on without waiting for an answer, the same: the running opener takes the link,
+      // and a link pressed that way again and again starts one.
+      EXPECT_TRUE(DesktopOpener::open(link));
+      for (int press = 0; press < 30; ++press) EXPECT_TRUE(DesktopOpener::open(link + "/unanswered"));
+      EXPECT_EQ(childProcesses(), childrenBefore + 3);
+      ::setenv("PATH", previousPath.c_str(), 1);
+      DesktopOpener::endWaits();
+      const auto pids = [&] {
+        std::vector<pid_t> out;
+        std::ifstream started(bin / "started");
+        for (pid_t pid = 0; started >> pid;) out.push_back(pid);
+        return out;
+      };
+      EXPECT_TRUE(loop.runUntil([&] { return pids().size() == 3; }, 10));
+      for (pid_t pid : pids()) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+      }
+      continue;
+    }
+    EXPECT_TRUE(loop.runUntil([&] { return answers.size() == 1; }, 10));
+    EXPECT_EQ(answers, std::vector<bool>{c.taken});
+    ::setenv("PATH", previousPath.c_str(), 1);
+    std::ifstream started(bin / "started");
+    std::size_t starts = 0;
+    for (pid_t pid = 0; started >> pid;) ++starts;
+    EXPECT_EQ(starts, 3u) << "the link's opener twice, the other link's once";
+  }
   loop.reset();
   std::filesystem::remove_all(dir);
 }
