@@ -238,7 +238,8 @@ TEST_F(PaymentLinksTest, APaymentsLinkOverABlockSendsNothing) {
     EXPECT_EQ(requestsTo("payment").size(), before);
     EXPECT_EQ(ui::Interaction::visibleAlert(), block->controller());
 
-    block->controller()->dismiss(false);
+    // The block lifted (a dismissal of the screens alone would bring it back).
+    block->controller()->dismissAnswered(false);
     settle();
     EXPECT_TRUE(links->handleDeeplinkURLWithUrl("https://merchant.example.invalid/merchant/center/payments"));
     settle();
