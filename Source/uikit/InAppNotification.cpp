@@ -121,7 +121,7 @@ void InAppNotification::coverMayHaveGone(const foundation::Notification& notific
     // A dismissed alert lets the next waiting one come up first: looked at once that had its turn.
     std::weak_ptr<InAppNotification> weak = weak_from_this();
     foundation::RunLoop::main().post([weak] {
-      if (auto self = weak.lock()) self->coverMayHaveGone(foundation::Notification{Alert::kAlertsDidGoNotification});
+      if (auto self = weak.lock()) self->coverMayHaveGone(foundation::Notification{Alert::kAlertsDidGoNotification, {}, {}});
     });
     return;
   }
