@@ -165,9 +165,11 @@ void UnpauseViewController::setupWithDO(const std::shared_ptr<UnpauseDealDO>& de
 }
 
 bool UnpauseViewController::escapePressed() {
-  if (!notNowButton_ || notNowButton_->isHidden() || !notNowButton_->isEnabled() || isCoveredByPresentation()) return false;
-  notNowButtonPressed();
-  return true;
+  // Leaves the offer unanswered: nothing is stored or sent, and the offer comes again later. Not
+  // while the un-pause is on its way, whose outcome this screen shows.
+  auto owner = presenter();
+  if (!owner || unpausing_ || isCoveredByPresentation()) return false;
+  return owner->eventDismissView();
 }
 
 void UnpauseViewController::notNowButtonPressed() {

@@ -35,7 +35,7 @@ class UnpauseViewController : public MTModuleViewController<UnpausePresenterProt
   void showRequestDetailError(const MTAbstractError& error) override;
   void setupWithDO(const std::shared_ptr<UnpauseDealDO>& deal) override;
 
-  // Escape answers "Not now", the screen's way out.
+  // Escape closes the screen without an answer.
   bool escapePressed() override;
   void notNowButtonPressed();
   void unpauseButtonPressed();

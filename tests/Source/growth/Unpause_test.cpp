@@ -449,23 +449,25 @@ TEST_P(UnpauseFlowTest, NotReadyClosesTheScreenAndKeepsTheMessageForLater) {
   EXPECT_EQ(sx_->clicks.back(), (SXClick{"unpause_declination", "unpause_not_ready", std::nullopt}));
 }
 
-// Escape on the screen answers "Not now" (its way out, which asks why), as a tap on it would;
-// the screen stays until the question is answered.
-TEST_P(UnpauseFlowTest, EscapeAnswersNotNow) {
+// Escape leaves the screen without an answer, on either idiom: nothing is stored, acknowledged or
+// tracked as a choice, and the offer comes again with a later fetch.
+TEST_P(UnpauseFlowTest, EscapeLeavesTheScreenAnsweringNothing) {
   logInHarbourCoffee();
+  KVBasicStore::setNilNumber(foundation::Json(), UnpausePresenter::kRemindKey);
   makePresenter();
   auto screen = openFromBanner();
   ASSERT_TRUE(screen);
+  settle(2);
+  const std::size_t sent = sandbox().requestCount();
+  const auto clicks = sx_->clicks.size();
   ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Escape));
-  settle();
-  auto sheet = ui::Interaction::visibleAlert();
-  ASSERT_TRUE(sheet) << "the question of \"Not now\"";
-  EXPECT_EQ(sheet->alertTitle(), std::optional<std::string>("Why not now?"));
-  EXPECT_TRUE(root_->presentedViewController());
-  ASSERT_TRUE(ui::Interaction::chooseAlertAction("I'm not ready yet"));
-  settle();
-  EXPECT_FALSE(root_->presentedViewController());
-  EXPECT_TRUE(KVBasicStore::boolForKey(UnpausePresenter::kRemindKey));
+  settle(2);
+  EXPECT_FALSE(ui::Interaction::visibleAlert()) << "no question asked";
+  EXPECT_FALSE(root_->presentedViewController()) << "the screen has gone";
+  EXPECT_FALSE(KVBasicStore::boolForKey(UnpausePresenter::kRemindKey));
+  EXPECT_EQ(sandbox().requestCount(), sent);
+  EXPECT_EQ(acks(kHarbourCoffeePath, kUnpauseMessage), 0u);
+  EXPECT_EQ(sx_->clicks.size(), clicks);
 }
 
 // "Why not now?" can be left without an answer: Escape, or a tap beside the sheet (beside the
