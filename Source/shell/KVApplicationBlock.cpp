@@ -101,7 +101,7 @@ bool KVApplicationBlock::lift(Kind kind) {
   for (const auto& alert : lifted) {
     if (Alert::withdraw(*alert)) continue;
     if (!alert->presentingViewController() || alert->isBeingDismissed()) continue;
-    alert->dismiss(true, announceOnce);
+    alert->dismissAnswered(true, announceOnce);
     dismissing = true;
   }
   if (!dismissing) announceOnce();

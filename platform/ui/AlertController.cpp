@@ -69,9 +69,9 @@ void AlertController::viewWillAppear(bool animated) {
   answered_ = false;
 }
 
-void AlertController::dismissAnswered(bool animated) {
+void AlertController::dismissAnswered(bool animated, std::function<void()> completion) {
   answered_ = true;
-  dismiss(animated);
+  dismiss(animated, std::move(completion));
 }
 
 void AlertController::viewDidAppear(bool animated) {

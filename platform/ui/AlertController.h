@@ -108,7 +108,7 @@ class AlertController : public ViewController, public TextFieldDelegate {
   // than with the screen it was shown over; cleared each time it shows.
   bool wasAnswered() const { return answered_; }
   // Closes it as answered without a choice (a tap outside its pop-over).
-  void dismissAnswered(bool animated);
+  void dismissAnswered(bool animated, std::function<void()> completion = {});
 
   // An object kept alive while the alert is presented, so that whoever built the alert need
   // not keep it (held weakly otherwise).

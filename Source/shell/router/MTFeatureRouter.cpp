@@ -31,6 +31,7 @@
 #include "Source/uikit/MTFloatingActionView.h"
 #include "Source/shell/module/MTFloatingActionViewProtocol.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
@@ -98,7 +99,10 @@ std::shared_ptr<MTFeatureRouter> MTFeatureRouter::create() {
 
 MTFeatureRouter::MTFeatureRouter() = default;
 
-MTFeatureRouter::~MTFeatureRouter() { unregisterLoginObserver(); }
+MTFeatureRouter::~MTFeatureRouter() {
+  unregisterLoginObserver();
+  if (loginFinishHeld_.valid()) foundation::NotificationCenter::defaultCenter().removeObserver(loginFinishHeld_);
+}
 
 void MTFeatureRouter::setup() {
   rootViewController_ = std::make_shared<MTRootViewController>();
@@ -478,6 +482,22 @@ void MTFeatureRouter::setupInitialApplicationEntryPoint() {
 
 void MTFeatureRouter::didFinishLogin(const std::shared_ptr<MTLoginPresenterProtocol>&, bool) {
   automaticLoginResult_ = true;
+  // A block that came during the login (the status check is asked as it ends): the merchant's
+  // screens, and the reads and registration they bring, wait until it is lifted.
+  if (KVApplicationBlock::holds("the merchant's screens after the login")) {
+    if (loginFinishHeld_.valid()) return;
+    std::weak_ptr<MTFeatureRouter> weak = weak_from_this();
+    loginFinishHeld_ = foundation::NotificationCenter::defaultCenter().addObserver(
+        KVApplicationBlockDidLiftNotification, [weak](const foundation::Notification&) {
+          auto self = weak.lock();
+          if (!self || KVApplicationBlock::isUp() || !self->loginFinishHeld_.valid()) return;
+          foundation::NotificationCenter::defaultCenter().removeObserver(self->loginFinishHeld_);
+          self->loginFinishHeld_ = {};
+          // Signed out meanwhile: nothing to show.
+          if (self->automaticLoginResult_) self->didFinishLogin(nullptr, false);
+        });
+    return;
+  }
   KVPushRegistrationManagerProtocol::shared().registerForRemoteNotifications();
   presentDashboard();
 }

@@ -207,5 +207,7 @@ class MTFeatureRouter : public MTFeatureRouterProtocol,
   std::shared_ptr<MTFloatingActionManager> FABManager_;
   std::shared_ptr<CustomPresentationController> customPresentationController_;
   foundation::ObserverToken signOutObserver_;
+  // Set while a login's finish waits for a block to be lifted.
+  foundation::ObserverToken loginFinishHeld_;
   std::optional<bool> automaticLoginResult_;
 };

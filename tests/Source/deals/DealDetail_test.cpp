@@ -15,6 +15,7 @@
 #include "Source/shell/KVApplicationBlock.h"
 #include "Source/uikit/Alert.h"
 #include "Source/uikit/UIColorMerchant.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextLayout.h"
 #include "sandbox/Fault.h"
@@ -253,6 +254,7 @@ TEST_P(DealDetailTest, AScreenPressedForBeforeABlockShowsNothingWhenItsAnswerCom
       EXPECT_EQ(navigation_->topViewController(), screen_);
       EXPECT_EQ(sandbox().requests().size(), requests);
       // Everything over the deal goes, the block with it, for the next case.
+      block->controller()->dismissAnswered(false);
       KVApplicationBlock::reset();
       Alert::discardWaitingAlerts();
       navigation_->dismiss(false);

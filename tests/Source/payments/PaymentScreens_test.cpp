@@ -24,6 +24,7 @@
 #include "Source/uikit/MTFloatingActionView.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TouchRouter.h"
@@ -43,10 +44,14 @@ std::shared_ptr<Alert> raiseBlock(KVApplicationBlock::Kind kind) {
 }
 
 // Takes the block down again with whatever is over `screen`'s navigation, for the next case.
-void liftBlock(const std::shared_ptr<ui::NavigationController>& navigation, const std::shared_ptr<ui::ViewController>& screen) {
+void liftBlock(const std::shared_ptr<ui::NavigationController>& navigation, const std::shared_ptr<ui::ViewController>& screen,
+               const std::shared_ptr<Alert>& block) {
+  // Answered, so that it does not come back once the screens under it go.
+  block->controller()->dismissAnswered(false);
   KVApplicationBlock::reset();
   Alert::discardWaitingAlerts();
-  navigation->dismiss(false);
+  // With nothing over it, a dismissal would take the navigation itself away.
+  if (navigation->presentedViewController()) navigation->dismiss(false);
   if (navigation->topViewController() != screen) navigation->popToViewController(screen, false);
 }
 
@@ -223,7 +228,7 @@ TEST_P(PaymentHistoryScreenTest, AStatementChosenUnderABlockIsNeitherShownNorAsk
     EXPECT_FALSE(block->controller()->presentedViewController()) << "shown over the block";
     EXPECT_EQ(ui::Interaction::visibleAlert(), block->controller());
     EXPECT_EQ(statementRequests(), before);
-    liftBlock(navigation_, screen_);
+    liftBlock(navigation_, screen_, block);
     settle();
     ASSERT_FALSE(ui::Interaction::visibleAlert());
   }
@@ -671,7 +676,7 @@ TEST_P(PaymentContainerTest, AStatementChosenUnderABlockIsNeitherShownNorAskedFo
     EXPECT_EQ(topScreen(), container_);
     EXPECT_FALSE(block->controller()->presentedViewController()) << "shown over the block";
     EXPECT_EQ(sandbox().requests().size(), before);
-    liftBlock(navigation_, container_);
+    liftBlock(navigation_, container_, block);
     settle();
     ASSERT_FALSE(ui::Interaction::visibleAlert());
   }

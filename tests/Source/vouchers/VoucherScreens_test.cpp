@@ -24,6 +24,7 @@
 #include "Source/vouchers/List/VoucherListTableViewCell.h"
 #include "Source/vouchers/List/VoucherListViewController.h"
 #include "Source/vouchers/VoucherScreens.h"
+#include "platform/ui/AlertController.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
@@ -512,6 +513,7 @@ TEST_P(VoucherScreensTest, TheFilterAndAVoucherReadyUnderABlockShowNothing) {
       EXPECT_EQ(navigation_->topViewController(), list_) << "shown under the block";
       EXPECT_EQ(sandbox().requests().size(), requests);
       // Everything over the list goes, the block with it, for the next case.
+      block->controller()->dismissAnswered(false);
       KVApplicationBlock::reset();
       Alert::discardWaitingAlerts();
       navigation_->dismiss(false);

@@ -19,6 +19,8 @@
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVCountryBlocker.h"
 #include "Source/shell/KVGroundControlManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/router/DeeplinkManager.h"
 #include "Source/shell/router/LinkHandoff.h"
 #include "Source/shell/router/MTFloatingActionManager.h"
@@ -648,6 +650,36 @@ TEST_P(ApplicationBlockTest, AStartUnderAKeptRequiredUpdateShowsItFirstAndSendsO
   settle();
   EXPECT_EQ(screensBuilt(), std::vector<std::string>{"view:MTPaymentHistoryViewController"});
   ui::Application::shared().setDelegate(nullptr);
+}
+
+// A block that comes as a login ends (its status check is asked then): the merchant's screens,
+// with the reads and the push registration they bring, wait until it is lifted, and come then.
+TEST_P(ApplicationBlockTest, ALoginFinishedUnderABlockShowsTheMerchantsScreensOnlyOnceLifted) {
+  ASSERT_TRUE(raise(Block::requiredUpdate));
+  auto dashboards = std::make_shared<int>(0);
+  const auto observer = foundation::NotificationCenter::defaultCenter().addObserver(
+      MTDashboardReadyNotification, [dashboards](const foundation::Notification&) { ++*dashboards; });
+  calls_->clear();
+  sandbox().clearRequests();
+  // Twice, as a login finished again meanwhile would: one dashboard comes, not two.
+  router_->didFinishLogin(nullptr, false);
+  router_->didFinishLogin(nullptr, false);
+  settle(2);
+  finishRequestsInFlight();
+  settle();
+  EXPECT_EQ(*dashboards, 0);
+  EXPECT_EQ(screensBuilt(), std::vector<std::string>{});
+  EXPECT_EQ(featureRequests(), 0u) << "nothing but the status check under the block";
+  EXPECT_TRUE(KVApplicationBlock::isUp());
+
+  ASSERT_TRUE(KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate));
+  settle(2);
+  finishRequestsInFlight();
+  settle();
+  EXPECT_FALSE(KVApplicationBlock::isUp());
+  EXPECT_FALSE(ui::Interaction::visibleAlert());
+  EXPECT_EQ(*dashboards, 1) << "the merchant's screens, once lifted";
+  foundation::NotificationCenter::defaultCenter().removeObserver(observer);
 }
 
 // A block that comes while the application runs: leaving the window and taking it again sends

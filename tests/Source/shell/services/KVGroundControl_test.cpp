@@ -55,6 +55,8 @@ class KVGroundControlTest : public ShellServicesFixture {
   // As the process ends and starts again with the same settings: nothing on screen, nothing
   // known in memory; the user defaults stay.
   void nextRun() {
+    // The process ends: its alert goes for good (taken down with the screens, it would come back).
+    if (auto alert = router_->presentedAlert()) alert->dismissAnswered(false);
     Alert::discardWaitingAlerts();
     KVApplicationBlock::reset();
     KVGroundControlManager::reset();
