@@ -669,13 +669,19 @@ TEST_P(PaymentContainerTest, AStatementChosenUnderABlockIsNeitherShownNorAskedFo
     auto block = raiseBlock(KVApplicationBlock::Kind::requiredUpdate);
     settle();
     ASSERT_EQ(ui::Interaction::visibleAlert(), block->controller());
-    const auto before = sandbox().requests().size();
+    // Statements only: the list's own read may still be on its way.
+    const auto statements = [] {
+      std::size_t count = 0;
+      for (const auto& request : sandbox().requests()) count += request.path.find("accounts_payable") != std::string::npos;
+      return count;
+    };
+    const auto before = statements();
     presenter_->didSelectPaymentWithIdentifier(std::string("100245"));
     settle();
     EXPECT_EQ(detail(), shown);
     EXPECT_EQ(topScreen(), container_);
     EXPECT_FALSE(block->controller()->presentedViewController()) << "shown over the block";
-    EXPECT_EQ(sandbox().requests().size(), before);
+    EXPECT_EQ(statements(), before);
     liftBlock(navigation_, container_, block);
     settle();
     ASSERT_FALSE(ui::Interaction::visibleAlert());
