@@ -6,7 +6,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Session.h"
-#include "tests/support/SandboxFixture.h"
+#include "tests/sandbox/SandboxRouteTest.h"
 
 namespace {
 
@@ -14,30 +14,7 @@ using foundation::Json;
 
 constexpr const char* kStatus = "mx/v1/mobile/groundcontrol?client_id=c&country=US&device_id=d&environment=ios-merchant";
 
-class GroundControlRoutesTest : public SandboxFixture {
- protected:
-  struct Answer {
-    bool done = false;
-    long status = 0;
-    std::optional<Json> object;
-  };
-  Answer send(const std::string& method, const std::string& path, const std::optional<Json>& body = std::nullopt) {
-    auto session = std::make_shared<net::Session>(foundation::Url::parse(baseURL()));
-    net::Request request(baseURL() + path, method);
-    if (body) {
-      request.setHeader("Content-Type", std::string("application/json"));
-      request.setBody(body->dump());
-    }
-    Answer answer;
-    session->dataTask(std::move(request), [&](const auto&, auto response, auto object, auto) {
-             answer.done = true;
-             answer.status = response ? response->statusCode() : 0;
-             answer.object = object;
-           })->resume();
-    EXPECT_TRUE(waitFor([&] { return answer.done; }));
-    return answer;
-  }
-};
+using GroundControlRoutesTest = SandboxRouteTest;
 
 TEST_F(GroundControlRoutesTest, WhatTheStatusServiceSaysOfUpdatesChangesWhileRunning) {
   const Json updates[] = {Json{{"force_version", "99.0.0"}, {"latest_link", "https://apps.example.invalid/x"}},

@@ -5,7 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Session.h"
 #include "sandbox/routes/PushRoutes.h"
-#include "tests/support/SandboxFixture.h"
+#include "tests/sandbox/SandboxRouteTest.h"
 
 namespace {
 
@@ -14,29 +14,8 @@ using foundation::Json;
 const std::string kToken(64, 'b');
 const std::string kPushBlueDoor = "3f6a2c1e-8b1d-4c2a-9e57-1a2b3c4d5e01";
 
-class PushRoutesTest : public SandboxFixture {
+class PushRoutesTest : public SandboxRouteTest {
  protected:
-  struct Answer {
-    bool done = false;
-    long status = 0;
-    std::optional<Json> object;
-  };
-  Answer send(const std::string& method, const std::string& path, const std::optional<Json>& body = std::nullopt) {
-    auto session = std::make_shared<net::Session>(foundation::Url::parse(baseURL()));
-    net::Request request(baseURL() + path, method);
-    if (body) {
-      request.setHeader("Content-Type", std::string("application/json"));
-      request.setBody(body->dump());
-    }
-    Answer answer;
-    session->dataTask(std::move(request), [&](const auto&, auto response, auto object, auto) {
-             answer.done = true;
-             answer.status = response ? response->statusCode() : 0;
-             answer.object = object;
-           })->resume();
-    EXPECT_TRUE(waitFor([&] { return answer.done; }));
-    return answer;
-  }
   void registerDevice(const std::vector<std::string>& channels) {
     sandbox().data().update([&](Json& data) {
       data["pushRegistrations"]["DEVICE-1"] = {{"merchantUuid", kPushBlueDoor}, {"deviceToken", kToken},
