@@ -49,7 +49,9 @@ TEST_F(GroundControlRoutesTest, TheNextStatusAnswersAreHeld) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(send("GET", kStatus).status, 200);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (i < 2) EXPECT_GE(took.count(), 0.4);
+    if (i < 2) {
+      EXPECT_GE(took.count(), 0.4);
+    }
   }
   EXPECT_EQ(sandbox().requests("GET", "mx/v1/mobile/groundcontrol").size(), 3u);
 }
