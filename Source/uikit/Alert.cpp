@@ -64,6 +64,11 @@ bool popupIsUp() {
   return !(root && root->presentedViewController());
 }
 
+void popupCameUp(const std::shared_ptr<ui::View>& view) {
+  shownPopup() = view;
+  foundation::NotificationCenter::defaultCenter().post(Alert::kPopupDidComeNotification);
+}
+
 void forgetStale() {
   auto key = ui::Application::shared().keyWindow();
   auto& queue = waiting();
@@ -197,7 +202,7 @@ void Alert::showNextWaiting() {
       queue.pop_front();
       auto view = present();
       if (view && view->window()) {
-        shownPopup() = view;
+        popupCameUp(view);
         return;
       }
       continue;
@@ -226,7 +231,7 @@ void Alert::showPopup(std::function<std::shared_ptr<ui::View>()> present) {
   forgetStale();
   if (waiting().empty() && !popupIsUp() && !isAlert(topOf(activeModalViewController()))) {
     auto view = present();
-    if (view && view->window()) shownPopup() = view;
+    if (view && view->window()) popupCameUp(view);
     return;
   }
   waiting().push_back(Waiting{nullptr, std::move(present), ui::Application::shared().keyWindow()});

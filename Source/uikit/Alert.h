@@ -105,6 +105,9 @@ class Alert : public std::enable_shared_from_this<Alert> {
   // Posted once an alert or pop-up has gone and none is up after the next waiting one had its
   // turn: what waited behind them (a held banner) looks again.
   static constexpr const char* kAlertsDidGoNotification = "AlertsDidGoNotification";
+  // Posted as one of those pop-ups is put up (an alert's coming is the platform's
+  // kPresentationDidBeginNotification): what was on screen beneath it is covered now.
+  static constexpr const char* kPopupDidComeNotification = "PopupDidComeNotification";
   // The alerts (and pop-ups) waiting for their turn, first first.
   static std::size_t numberOfWaitingAlerts();
   // Forgets the waiting alerts (tests).

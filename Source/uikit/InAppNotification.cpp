@@ -7,6 +7,7 @@
 #include "Source/uikit/Alert.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/PresentationEvents.h"
 
 InAppNotification::InAppNotification() : window_(ui::Application::shared().keyWindow()) {}
@@ -65,9 +66,36 @@ BannerLine& bannerLine() {
   return line;
 }
 
+// The bottom of the navigation bar drawn at the top of the window's own screens, 0 without one.
+double barBottomIn(const ui::Window& window, const std::shared_ptr<ui::View>& view) {
+  if (view->isHidden() || view->alpha() <= 0.01) return 0;
+  if (std::dynamic_pointer_cast<ui::NavigationBar>(view)) {
+    const ui::Rect frame = view->convertRectTo(view->bounds(), &window);
+    // A bar lower down (a sheet's, a card's) is not the top bar.
+    if (frame.minY() <= 20 && frame.maxY() > 0) return frame.maxY();
+    return 0;
+  }
+  for (const auto& child : view->subviews()) {
+    if (const double bottom = barBottomIn(window, child); bottom > 0) return bottom;
+  }
+  return 0;
+}
+
 }  // namespace
 
-InAppNotification::~InAppNotification() { stopWatchingCover(); }
+double InAppNotification::topBarBottom(const ui::Window& window) {
+  auto root = window.rootViewController();
+  return root && root->isViewLoaded() ? barBottomIn(window, root->view()) : 0;
+}
+
+namespace {
+
+}  // namespace
+
+InAppNotification::~InAppNotification() {
+  stopWatchingCover();
+  stopWatchingCoverComing();
+}
 
 bool InAppNotification::isOnScreen() const {
   if (!notificationVisible_ || !notificationView_) return false;
@@ -113,7 +141,65 @@ void InAppNotification::watchCover() {
 void InAppNotification::stopWatchingCover() {
   if (!watching_) return;
   watching_ = false;
-  foundation::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  center.removeObserver(static_cast<const void*>(this), Alert::kAlertsDidGoNotification);
+  center.removeObserver(static_cast<const void*>(this), ui::kPresentationDidEndNotification);
+}
+
+void InAppNotification::watchCoverComing() {
+  if (watchingComing_) return;
+  watchingComing_ = true;
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  auto self = shared_from_this();
+  center.addObserver(self, Alert::kPopupDidComeNotification, &InAppNotification::coverMayHaveCome);
+  center.addObserver(self, ui::kPresentationDidBeginNotification, &InAppNotification::coverMayHaveCome);
+}
+
+void InAppNotification::stopWatchingCoverComing() {
+  if (!watchingComing_) return;
+  watchingComing_ = false;
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  center.removeObserver(static_cast<const void*>(this), Alert::kPopupDidComeNotification);
+  center.removeObserver(static_cast<const void*>(this), ui::kPresentationDidBeginNotification);
+}
+
+void InAppNotification::coverMayHaveCome(const foundation::Notification&) {
+  // Looked at once the presentation has been put in place (an alert counts as shown by then).
+  std::weak_ptr<InAppNotification> weak = weak_from_this();
+  foundation::RunLoop::main().post([weak] {
+    auto self = weak.lock();
+    if (!self || !self->isOnScreen() || self->leaving_) return;
+    if (self->isCovered()) {
+      self->goBackInLine();
+    } else if (auto parent = self->notificationView_->superview()) {
+      // A screen that is no cover (a sheet, a page) does not hide it: it stays on top.
+      parent->bringSubviewToFront(self->notificationView_);
+    }
+  });
+}
+
+void InAppNotification::goBackInLine() {
+  // Drawn under what covers it, it would be neither seen nor reachable: it leaves and takes its
+  // turn again, first in line, for its whole time once uncovered.
+  stopWatchingCoverComing();
+  const bool autohide = autohides_;
+  notificationVisible_ = false;
+  autohidePending_.reset();
+  held_ = autohide;
+  auto& line = bannerLine();
+  line.waiting.push_front(weak_from_this());
+  watchCover();
+  auto view = notificationView_;
+  const std::uint64_t showing = showing_;
+  std::weak_ptr<InAppNotification> weak = weak_from_this();
+  view->setUserInteractionEnabled(false);
+  ui::View::animate(
+      kSlideDuration, [view, top = restingTop_] { view->setTop(top - kHeight); },
+      [weak, view, showing](bool) {
+        // Unless it has come back meanwhile.
+        auto self = weak.lock();
+        if (!self || self->showing_ == showing) view->removeFromSuperview();
+      });
 }
 
 void InAppNotification::coverMayHaveGone(const foundation::Notification& notification) {
@@ -165,14 +251,20 @@ void InAppNotification::slideIn(bool autohide) {
   auto window = currentWindow();
   if (!notificationView_ || !window) return;
   notificationVisible_ = true;
+  leaving_ = false;
+  autohides_ = autohide;
   bannerLine().onScreen = weak_from_this();
   const std::uint64_t showing = ++showing_;
   autohidePending_.reset();
   auto view = notificationView_;
+  // One that stays until it is answered would keep the phone's top bar (the account and help
+  // buttons) from the merchant: it rests under it.
+  restingTop_ = autohide || ui::Application::shared().isPad() ? 0 : topBarBottom(*window);
   view->setUserInteractionEnabled(true);
-  view->setTop(-kHeight);
+  view->setTop(restingTop_ - kHeight);
   window->addSubview(view);
-  ui::View::animate(kSlideDuration, [view] { view->setTop(0); });
+  ui::View::animate(kSlideDuration, [view, top = restingTop_] { view->setTop(top); });
+  watchCoverComing();
   if (autohide) {
     std::weak_ptr<InAppNotification> weak = weak_from_this();
     foundation::RunLoop::main().postAfter(kAutohideDelay, [weak, showing] {
@@ -219,11 +311,13 @@ void InAppNotification::hideNotification() {
 void InAppNotification::slideOut() {
   auto view = notificationView_;
   if (!view) return;
+  leaving_ = true;
+  stopWatchingCoverComing();
   // On its way out it takes no second dismissal (a held Escape, a drag while it slides).
   view->setUserInteractionEnabled(false);
   std::weak_ptr<InAppNotification> weak = weak_from_this();
   ui::View::animate(
-      kSlideDuration, [view] { view->setTop(-kHeight); },
+      kSlideDuration, [view, top = restingTop_] { view->setTop(top - kHeight); },
       [weak, view](bool finished) {
         if (!finished) return;  // stays visible until a later hide finishes
         view->removeFromSuperview();

@@ -18,11 +18,14 @@
 //
 // A banner asked for while something covers it (an alert or a pop-up the merchant has to answer,
 // or what its owner names: a screen over the dashboard) is held, not dropped: it slides in once
-// the cover has gone, and its 3 s count from then. A banner that an alert comes over stays until
-// 3 s after that alert has gone. Banners take turns: one asked for while another one is on screen
-// or held waits in line and slides in once the one before has gone, so each is seen on its own.
-// A held banner arms no timer: the alert queue's going and a presented screen's going wake it,
-// and so does its owner asking to show it again (its own cover may have gone).
+// the cover has gone, and its 3 s count from then. One that such a cover comes over is not left
+// drawn beneath it: it slides out and waits first in line, and comes again for its whole time once
+// the cover has gone. A screen presented over it that is no cover leaves it on top. Banners take
+// turns: one asked for while another one is on screen or held waits in line and slides in once
+// the one before has gone, so each is seen on its own. A held banner arms no timer: the alert
+// queue's going and a presented screen's going wake it, and so does its owner asking to show it
+// again (its own cover may have gone). On the phone a banner that stays until it is answered
+// rests under the top bar, whose buttons it would otherwise keep from the merchant.
 class InAppNotification : public NotificationViewDelegate, public std::enable_shared_from_this<InAppNotification> {
  public:
   static constexpr double kHeight = 75;
@@ -56,6 +59,9 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
   void setNotificationVisible(bool visible) { notificationVisible_ = visible; }
   const std::shared_ptr<NotificationView>& notificationView() const { return notificationView_; }
   void setNotificationView(std::shared_ptr<NotificationView> view) { notificationView_ = std::move(view); }
+  // The bottom of the top bar of the window's screens (0 without one): where a banner that stays
+  // until it is answered rests on the phone.
+  static double topBarBottom(const ui::Window& window);
   // 360 on the pad; elsewhere the key window's width when first asked. Setting it fixes it.
   double width();
   void setWidth(double width) { width_ = width; }
@@ -91,6 +97,11 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
   void watchCover();
   void stopWatchingCover();
   void coverMayHaveGone(const foundation::Notification&);
+  // While it is on screen: an alert, pop-up or screen put up over it sends it back in line.
+  void watchCoverComing();
+  void stopWatchingCoverComing();
+  void coverMayHaveCome(const foundation::Notification&);
+  void goBackInLine();
   // Slides in the first held banner that nothing covers, unless a banner is on screen.
   static void showNextInLine();
   std::function<bool()> coverCheck_;
@@ -102,6 +113,13 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
   // The showing whose autohide waits for the cover to go.
   std::optional<std::uint64_t> autohidePending_;
   bool watching_ = false;
+  bool watchingComing_ = false;
+  // Sliding out for good (hidden, tapped): no longer sent back in line.
+  bool leaving_ = false;
+  // Whether the showing on screen hides itself.
+  bool autohides_ = true;
+  // Where the view rests on screen: 0, or under the phone's top bar for one that stays.
+  double restingTop_ = 0;
   // Counts the showings: an autohide belongs to the showing that asked for it.
   std::uint64_t showing_ = 0;
   std::weak_ptr<ui::Window> window_;

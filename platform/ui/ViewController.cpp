@@ -330,6 +330,7 @@ class Presentation {
       container->setBackgroundColor(Color::white(0, 0.4));
     }
     window->addSubview(container);
+    foundation::NotificationCenter::defaultCenter().post(kPresentationDidBeginNotification);
     pc->presentationTransitionWillBegin();
     auto presentedView = vc->view();
     presentedView->setFrame(pc->frameOfPresentedViewInContainerView());

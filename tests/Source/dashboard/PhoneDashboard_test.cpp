@@ -22,6 +22,7 @@
 #include "Source/growth/ImpactReport/ImpactReportViewController.h"
 #include "Source/growth/ImpactReport/ImpactReportViews.h"
 #include "Source/growth/ImpactReport/MTImpactReportPresenter.h"
+#include "Source/growth/Unpause/UnpauseNotificationBanner.h"
 #include "Source/shell/KVApplicationBlock.h"
 #include "Source/uikit/Alert.h"
 #include "platform/ui/SegmentedControl.h"
@@ -29,6 +30,7 @@
 #include "Source/uikit/UIColorMerchant.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/Resources.h"
 #include "Source/shell/router/MTRootViewController.h"
 #include "tests/Source/dashboard/DashboardFixture.h"
@@ -549,6 +551,47 @@ TEST_F(PhoneDashboardTest, TheBarButtonsAndTheHelpSheet) {
   EXPECT_EQ(nameOf(dashboard->presentedViewController()), "MTOnboardingViewController") << "also after the tour was seen";
   EXPECT_EQ(recorder_->with("SX:"),
             (std::vector<std::string>{"SX:action_center/redemption", "SX:top_nav/settings", "SX:top_nav/help"}));
+}
+
+// The un-pause offer's banner stays until it is answered: on the phone it rests under the top
+// bar, so a click on the avatar (or help) reaches the bar, not the banner. While the settings
+// cover the dashboard the banner waits in line, and it comes back when they go.
+TEST_F(PhoneDashboardTest, AStayingBannerLeavesTheTopBarToTheMerchant) {
+  auto dashboard = openDashboard();
+  ASSERT_TRUE(dashboard);
+  auto banner = std::make_shared<UnpauseNotificationBanner>();
+  int actions = 0;
+  banner->setupNotificationWithTitle("Your deal is paused.\nTap to sell it again", "ic_redemptions_tile_icon",
+                                     [&actions] { ++actions; }, [] {});
+  banner->setSafetyCheck([&dashboard] { return !dashboard->presentedViewController(); });
+  banner->setCoverCheck([&dashboard] { return dashboard->presentedViewController() != nullptr; });
+  banner->showNotificationWithAutohide(false);
+  settle(1);
+  auto view = banner->notificationView();
+  ASSERT_TRUE(view->superview());
+  auto bar = dashboard->navigationController()->navigationBar();
+  const ui::Rect barFrame = bar->convertRectTo(bar->bounds(), nullptr);
+  EXPECT_EQ(view->frame().origin.y, barFrame.maxY()) << "under the top bar";
+  EXPECT_EQ(view->frame().size.width, window_->bounds().size.width);
+
+  auto avatar = ui::Interaction::find("Settings");
+  ASSERT_TRUE(avatar);
+  const ui::Rect place = avatar->convertRectTo(avatar->bounds(), nullptr);
+  ASSERT_TRUE(ui::Interaction::tapAt({place.midX(), place.midY()}, window_));
+  settle();
+  EXPECT_EQ(nameOf(dashboard->presentedViewController()), "KVSettingsMainViewController") << "the click reached the avatar";
+  EXPECT_EQ(actions, 0);
+  EXPECT_FALSE(view->superview()) << "not left beneath the settings";
+  EXPECT_TRUE(banner->notificationVisible()) << "the offer waits";
+  dashboard->presentedViewController()->dismiss(false);
+  settle(1);
+  ASSERT_TRUE(view->superview()) << "back once the settings went";
+  EXPECT_EQ(view->frame().origin.y, barFrame.maxY());
+  // The banner itself still takes its tap.
+  ASSERT_TRUE(ui::Interaction::tap(view->actionButton()));
+  settle(1);
+  EXPECT_EQ(actions, 1);
+  EXPECT_FALSE(view->superview());
 }
 
 // While a block is up (a required update, the country block), the tour is neither built nor shown:

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "Source/uikit/Alert.h"
+#include "app/UISteps.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/KeyFocus.h"
 #include "platform/ui/TouchRouter.h"
+#include "platform/ui/ViewController.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
 
 namespace notifications_test {
@@ -247,7 +249,8 @@ TEST_F(InAppNotificationTest, EscapeGoesToTheBannerOverAnOpenPopUpFirst) {
 
 // A banner is never lost behind an alert: asked for while one is up, it is held and slides in
 // once the alert has gone, for its full 3 s (and says so when it is shown); one that an alert
-// comes over stays until 3 s after that alert has gone; a held one that is hidden never shows.
+// comes over is not left drawn beneath it: it goes back in line and comes again, for its whole
+// 3 s, once that alert has gone; a held one that is hidden never shows.
 TEST_F(InAppNotificationTest, ABannerBehindAnAlertIsHeldAndShownOnceTheAlertHasGone) {
   for (Idiom idiom : {Idiom::Phone, Idiom::Pad}) {
     SCOPED_TRACE(idiom == Idiom::Phone ? "phone" : "tablet");
@@ -277,14 +280,19 @@ TEST_F(InAppNotificationTest, ABannerBehindAnAlertIsHeldAndShownOnceTheAlertHasG
     advance(InAppNotification::kAutohideDelay - InAppNotification::kSlideDuration - 0.1);
     EXPECT_EQ(banners().size(), 1u) << "its 3 s count from when it came";
 
-    // An alert over the shown banner: it stays until 3 s after the alert has gone.
+    // An alert over the shown banner: it leaves, held, and comes again once the alert has gone.
     ASSERT_TRUE(alertUp());
+    EXPECT_TRUE(banners().empty()) << "not left beneath the alert";
+    EXPECT_TRUE(notification->notificationHeld());
     advance(10);
-    EXPECT_EQ(banners().size(), 1u);
+    EXPECT_TRUE(banners().empty());
     ASSERT_TRUE(ui::Interaction::chooseAlertAction(0));
-    advance(1);
-    EXPECT_EQ(banners().size(), 1u) << "still there after the alert";
-    advance(InAppNotification::kAutohideDelay + InAppNotification::kSlideDuration + 0.5);
+    for (int step = 0; step < 20 && banners().empty(); ++step) advance(0.05);
+    ASSERT_EQ(banners().size(), 1u) << "back once the alert has gone";
+    EXPECT_EQ(shown, 2);
+    advance(InAppNotification::kAutohideDelay - 0.1);
+    EXPECT_EQ(banners().size(), 1u) << "for its whole 3 s again";
+    advance(InAppNotification::kSlideDuration + 0.5);
     EXPECT_TRUE(banners().empty());
     EXPECT_FALSE(notification->notificationVisible());
 
@@ -296,7 +304,95 @@ TEST_F(InAppNotificationTest, ABannerBehindAnAlertIsHeldAndShownOnceTheAlertHasG
     ASSERT_TRUE(ui::Interaction::chooseAlertAction(0));
     advance(5);
     EXPECT_TRUE(banners().empty());
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shown, 2);
+  }
+}
+
+// What the window draws of a banner is what the application's own steps find: one that slid in
+// after an alert went is seen and tapped; one that a pop-up or alert comes over is not left
+// drawn beneath it (nothing to see there that a tap could reach) and is found again once the
+// pop-up has been answered. A screen that is no cover (a sheet) leaves it on top.
+TEST_F(InAppNotificationTest, WhatIsDrawnOfABannerIsWhatTheStepsFind) {
+  for (Idiom idiom : {Idiom::Phone, Idiom::Pad}) {
+    SCOPED_TRACE(idiom == Idiom::Phone ? "phone" : "tablet");
+    auto notification = banner(idiom);
+    int actions = 0;
+    const std::string text = "2 booking replies were refused. Check your bookings.";
+    auto steps = [](const std::vector<std::string>& given) {
+      std::vector<UIStep> parsed;
+      for (const auto& one : given) {
+        std::string error;
+        auto step = UIStep::parse(one, error);
+        EXPECT_TRUE(step) << error;
+        if (step) parsed.push_back(*step);
+      }
+      return parsed;
+    };
+    auto run = [](UIStepRunner& runner) {
+      std::optional<std::string> outcome;
+      runner.start([&](bool ok, const std::string& failure) { outcome = ok ? "ok" : failure; });
+      for (double t = 0; t < 60 && !outcome; t += 0.1) advance(0.1);
+      return outcome.value_or("still running");
+    };
+
+    Alert::showAlertWithTitle(std::string("Update"), std::string("A new version"), std::string("Dismiss"));
+    advance(0.5);
+    ASSERT_TRUE(ui::Interaction::visibleAlert());
+    notification->setupNotificationWithTitle(text, "ic_booking", [&actions] { ++actions; }, nullptr);
+    notification->showNotificationWithAutohide(true);
+    {
+      UIStepRunner runner(steps({"alert:Dismiss", "see:" + text, "tap:" + text}), 0.3, 5);
+      EXPECT_EQ(run(runner), "ok");
+    }
+    EXPECT_EQ(actions, 1) << "the tap reached the banner";
+    advance(1);
+    ASSERT_TRUE(banners().empty());
+
+    // On screen, then a pop-up over it: the banner leaves; the steps answer the pop-up and
+    // find the banner back.
+    notification->showNotificationWithAutohide(true);
+    advance(0.5);
+    ASSERT_EQ(banners().size(), 1u);
+    std::shared_ptr<ui::View> popUp;
+    Alert::showPopup([&]() -> std::shared_ptr<ui::View> {
+      popUp = std::make_shared<ui::View>(window_->bounds());
+      popUp->setBackgroundColor(ui::Color::white(0, 0.4));
+      auto notNow = ui::Button::create(ui::ButtonType::System, {100, 300, 120, 44});
+      notNow->setTitle("Not now");
+      notNow->addTarget(nullptr, [&popUp](ui::Control&) {
+        popUp->removeFromSuperview();
+        Alert::popupDidLeave();
+      }, ui::ControlEvent::TouchUpInside);
+      popUp->addSubview(notNow);
+      window_->addSubview(popUp);
+      return popUp;
+    });
+    advance(InAppNotification::kSlideDuration + 0.1);
+    EXPECT_TRUE(banners().empty()) << "not drawn beneath the pop-up";
+    {
+      UIStepRunner runner(steps({"see:" + text}), 0.3, 2);
+      EXPECT_NE(run(runner).find("nothing on screen shows"), std::string::npos) << "nor found there";
+    }
+    {
+      UIStepRunner runner(steps({"tap:Not now", "see:" + text}), 0.3, 5);
+      EXPECT_EQ(run(runner), "ok");
+    }
+    ASSERT_EQ(banners().size(), 1u);
+
+    // A sheet presented while it shows is no cover: the banner stays, drawn and reachable on top.
+    auto sheet = std::make_shared<ui::ViewController>();
+    sheet->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
+    window_->rootViewController()->present(sheet, false);
+    advance(0.1);
+    ASSERT_EQ(banners().size(), 1u);
+    EXPECT_EQ(window_->subviews().back().get(), banners().front().get()) << "on top of the sheet";
+    {
+      UIStepRunner runner(steps({"tap:" + text}), 0.3, 2);
+      EXPECT_EQ(run(runner), "ok");
+    }
+    EXPECT_EQ(actions, 2);
+    sheet->dismiss(false);
+    advance(5);
   }
 }
 
@@ -362,7 +458,7 @@ TEST_F(InAppNotificationTest, BannersHeldBehindOneAlertComeOneAfterTheOtherEachF
 }
 
 // A banner behind an alert arms no timer while it waits: the alert's going wakes it. The same
-// for a banner that an alert came over when its 3 s were up.
+// for a banner that an alert came over.
 TEST_F(InAppNotificationTest, AHeldBannerArmsNoTimerWhileItWaits) {
   for (Idiom idiom : {Idiom::Phone, Idiom::Pad}) {
     SCOPED_TRACE(idiom == Idiom::Phone ? "phone" : "tablet");
@@ -386,15 +482,18 @@ TEST_F(InAppNotificationTest, AHeldBannerArmsNoTimerWhileItWaits) {
     advance(0.5);
     ASSERT_EQ(banners().size(), 1u) << "woken by the alert's going";
 
-    // An alert over the shown banner when its 3 s are up: nothing armed until that alert goes.
+    // An alert over the shown banner: nothing armed until that alert goes (its autohide,
+    // due meanwhile, finds it held and does nothing).
     ASSERT_TRUE(alertUp());
     advance(InAppNotification::kAutohideDelay);
-    EXPECT_EQ(banners().size(), 1u);
+    EXPECT_TRUE(banners().empty());
     EXPECT_EQ(loop.pendingDelayedCount(), idle) << "the banner waits for the alert without a timer";
     advance(60);
     EXPECT_EQ(loop.pendingDelayedCount(), idle);
     ASSERT_TRUE(ui::Interaction::chooseAlertAction(0));
-    advance(InAppNotification::kAutohideDelay - 0.5);
+    advance(0.5);
+    ASSERT_EQ(banners().size(), 1u) << "woken by the alert's going";
+    advance(InAppNotification::kAutohideDelay - 1);
     EXPECT_EQ(banners().size(), 1u) << "its whole 3 s after the alert";
     advance(1 + InAppNotification::kSlideDuration);
     EXPECT_TRUE(banners().empty());
