@@ -178,6 +178,11 @@ class AlertsWithoutCancelTest : public AccountFixture, public ::testing::WithPar
     })) << "no banner";
     answerStatusAlerts();
     if (!unpause_->unpauseBanner()) return nullptr;
+    // A status alert that came over it sent it back in line: tapped once it is on screen again.
+    EXPECT_TRUE(waitFor([&] {
+      settle(0.1);
+      return unpause_->unpauseBanner()->notificationView()->superview() != nullptr;
+    })) << "the banner did not come back";
     EXPECT_TRUE(ui::Interaction::tap(unpause_->unpauseBanner()->notificationView()->actionButton()));
     // The screen, once the deal it offers has come.
     std::shared_ptr<UnpauseViewController> screen;
