@@ -1,6 +1,7 @@
 #include "Source/uikit/InAppNotification.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <utility>
 
@@ -81,16 +82,17 @@ double barBottomIn(const ui::Window& window, const std::shared_ptr<ui::View>& vi
   return 0;
 }
 
+// What may uncover a held banner, and what may come over one on screen.
+constexpr std::array<const char*, 2> kCoverGoneNames{Alert::kAlertsDidGoNotification, ui::kPresentationDidEndNotification};
+constexpr std::array<const char*, 2> kCoverComingNames{Alert::kPopupDidComeNotification,
+                                                       ui::kPresentationDidBeginNotification};
+
 }  // namespace
 
 double InAppNotification::topBarBottom(const ui::Window& window) {
   auto root = window.rootViewController();
   return root && root->isViewLoaded() ? barBottomIn(window, root->view()) : 0;
 }
-
-namespace {
-
-}  // namespace
 
 InAppNotification::~InAppNotification() {
   stopWatchingCover();
@@ -129,39 +131,29 @@ void InAppNotification::showNotificationWithAutohide(bool autohide) {
   slideIn(autohide);
 }
 
-void InAppNotification::watchCover() {
-  if (watching_) stopWatchingCover();
-  watching_ = true;
+void InAppNotification::listen(bool& listening, const std::array<const char*, 2>& names, Handler handler) {
+  if (listening) return;
+  listening = true;
   auto& center = foundation::NotificationCenter::defaultCenter();
   auto self = shared_from_this();
-  center.addObserver(self, Alert::kAlertsDidGoNotification, &InAppNotification::coverMayHaveGone);
-  center.addObserver(self, ui::kPresentationDidEndNotification, &InAppNotification::coverMayHaveGone);
+  for (const char* name : names) center.addObserver(self, name, handler);
 }
 
-void InAppNotification::stopWatchingCover() {
-  if (!watching_) return;
-  watching_ = false;
-  auto& center = foundation::NotificationCenter::defaultCenter();
-  center.removeObserver(static_cast<const void*>(this), Alert::kAlertsDidGoNotification);
-  center.removeObserver(static_cast<const void*>(this), ui::kPresentationDidEndNotification);
+void InAppNotification::stopListening(bool& listening, const std::array<const char*, 2>& names) {
+  if (!listening) return;
+  listening = false;
+  for (const char* name : names) foundation::NotificationCenter::defaultCenter().removeObserver(this, name);
 }
+
+void InAppNotification::watchCover() { listen(watching_, kCoverGoneNames, &InAppNotification::coverMayHaveGone); }
+
+void InAppNotification::stopWatchingCover() { stopListening(watching_, kCoverGoneNames); }
 
 void InAppNotification::watchCoverComing() {
-  if (watchingComing_) return;
-  watchingComing_ = true;
-  auto& center = foundation::NotificationCenter::defaultCenter();
-  auto self = shared_from_this();
-  center.addObserver(self, Alert::kPopupDidComeNotification, &InAppNotification::coverMayHaveCome);
-  center.addObserver(self, ui::kPresentationDidBeginNotification, &InAppNotification::coverMayHaveCome);
+  listen(watchingComing_, kCoverComingNames, &InAppNotification::coverMayHaveCome);
 }
 
-void InAppNotification::stopWatchingCoverComing() {
-  if (!watchingComing_) return;
-  watchingComing_ = false;
-  auto& center = foundation::NotificationCenter::defaultCenter();
-  center.removeObserver(static_cast<const void*>(this), Alert::kPopupDidComeNotification);
-  center.removeObserver(static_cast<const void*>(this), ui::kPresentationDidBeginNotification);
-}
+void InAppNotification::stopWatchingCoverComing() { stopListening(watchingComing_, kCoverComingNames); }
 
 void InAppNotification::coverMayHaveCome(const foundation::Notification&) {
   // Looked at once the presentation has been put in place (an alert counts as shown by then).
@@ -182,44 +174,36 @@ void InAppNotification::goBackInLine() {
   // Drawn under what covers it, it would be neither seen nor reachable: it leaves and takes its
   // turn again, first in line, for its whole time once uncovered.
   stopWatchingCoverComing();
-  const bool autohide = autohides_;
   notificationVisible_ = false;
-  autohidePending_.reset();
-  held_ = autohide;
-  auto& line = bannerLine();
-  line.waiting.push_front(weak_from_this());
+  held_ = autohides_;
+  bannerLine().waiting.push_front(weak_from_this());
   watchCover();
-  auto view = notificationView_;
   const std::uint64_t showing = showing_;
-  std::weak_ptr<InAppNotification> weak = weak_from_this();
+  animateOut([showing](InAppNotification* self, NotificationView& view) {
+    // Unless it has come back meanwhile.
+    if (!self || self->showing_ == showing) view.removeFromSuperview();
+  });
+}
+
+void InAppNotification::animateOut(std::function<void(InAppNotification*, NotificationView&)> gone) {
+  auto view = notificationView_;
+  // On its way out it takes no second dismissal (a held Escape, a drag while it slides).
   view->setUserInteractionEnabled(false);
+  std::weak_ptr<InAppNotification> weak = weak_from_this();
   ui::View::animate(
       kSlideDuration, [view, top = restingTop_] { view->setTop(top - kHeight); },
-      [weak, view, showing](bool) {
-        // Unless it has come back meanwhile.
+      [weak, view, gone = std::move(gone)](bool finished) {
+        if (!finished) return;  // stays visible until a later hide finishes
         auto self = weak.lock();
-        if (!self || self->showing_ == showing) view->removeFromSuperview();
+        gone(self.get(), *view);
       });
 }
 
 void InAppNotification::coverMayHaveGone(const foundation::Notification& notification) {
   if (notification.name == ui::kPresentationDidEndNotification) {
     // A dismissed alert lets the next waiting one come up first: looked at once that had its turn.
-    std::weak_ptr<InAppNotification> weak = weak_from_this();
-    foundation::RunLoop::main().post([weak] {
-      if (auto self = weak.lock()) self->coverMayHaveGone(foundation::Notification{Alert::kAlertsDidGoNotification, {}, {}});
-    });
+    foundation::RunLoop::main().post([] { showNextInLine(); });
     return;
-  }
-  if (autohidePending_ && isOnScreen() && !isCovered()) {
-    const std::uint64_t showing = *autohidePending_;
-    autohidePending_.reset();
-    if (!held_) stopWatchingCover();
-    // Seen for the whole delay once the cover has gone.
-    std::weak_ptr<InAppNotification> weak = weak_from_this();
-    foundation::RunLoop::main().postAfter(kAutohideDelay, [weak, showing] {
-      if (auto banner = weak.lock()) banner->autohideWhenUncovered(showing);
-    });
   }
   showNextInLine();
 }
@@ -255,7 +239,6 @@ void InAppNotification::slideIn(bool autohide) {
   autohides_ = autohide;
   bannerLine().onScreen = weak_from_this();
   const std::uint64_t showing = ++showing_;
-  autohidePending_.reset();
   auto view = notificationView_;
   // One that stays until it is answered would keep the phone's top bar (the account and help
   // buttons) from the merchant: it rests under it.
@@ -279,14 +262,13 @@ void InAppNotification::slideIn(bool autohide) {
 
 void InAppNotification::autohideWhenUncovered(std::uint64_t showing) {
   // Another showing has its own count; a banner already going needs none.
-  if (showing != showing_ || !notificationVisible_) return;
-  if (!isCovered()) {
-    hideNotification();
+  if (showing != showing_ || !notificationVisible_ || leaving_) return;
+  // Covered by what came without a word (its owner's cover): its turn comes again, whole.
+  if (isCovered()) {
+    goBackInLine();
     return;
   }
-  // Stays until the cover has gone, woken by its going.
-  autohidePending_ = showing;
-  watchCover();
+  hideNotification();
 }
 
 void InAppNotification::presentNotificationWithTitle(const std::string& title, const std::string& imageName,
@@ -309,27 +291,19 @@ void InAppNotification::hideNotification() {
 }
 
 void InAppNotification::slideOut() {
-  auto view = notificationView_;
-  if (!view) return;
+  if (!notificationView_) return;
   leaving_ = true;
   stopWatchingCoverComing();
-  // On its way out it takes no second dismissal (a held Escape, a drag while it slides).
-  view->setUserInteractionEnabled(false);
-  std::weak_ptr<InAppNotification> weak = weak_from_this();
-  ui::View::animate(
-      kSlideDuration, [view, top = restingTop_] { view->setTop(top - kHeight); },
-      [weak, view](bool finished) {
-        if (!finished) return;  // stays visible until a later hide finishes
-        view->removeFromSuperview();
-        if (auto self = weak.lock()) {
-          self->notificationVisible_ = false;
-          self->autohidePending_.reset();
-          if (!self->held_) self->stopWatchingCover();
-          self->runGoneBlock();
-        }
-        // The next in line has its turn.
-        showNextInLine();
-      });
+  animateOut([](InAppNotification* self, NotificationView& view) {
+    view.removeFromSuperview();
+    if (self) {
+      self->notificationVisible_ = false;
+      if (!self->held_) self->stopWatchingCover();
+      self->runGoneBlock();
+    }
+    // The next in line has its turn.
+    showNextInLine();
+  });
 }
 
 void InAppNotification::runGoneBlock() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,8 +93,13 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
   // On screen in the key window: sliding in, shown, or on its way out.
   bool isOnScreen() const;
   void autohideWhenUncovered(std::uint64_t showing);
+  using Handler = void (InAppNotification::*)(const foundation::Notification&);
+  void listen(bool& listening, const std::array<const char*, 2>& names, Handler handler);
+  void stopListening(bool& listening, const std::array<const char*, 2>& names);
+  // Slides the view out (it takes no touch meanwhile); `gone` runs once that has finished.
+  void animateOut(std::function<void(InAppNotification*, NotificationView&)> gone);
   // Hears what may have uncovered banners (an alert or pop-up gone, a presented screen gone)
-  // while it is held or its autohide waits for its cover to go.
+  // while it is held.
   void watchCover();
   void stopWatchingCover();
   void coverMayHaveGone(const foundation::Notification&);
@@ -110,8 +116,6 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
   void runGoneBlock();
   // While held: whether it hides itself once shown.
   std::optional<bool> held_;
-  // The showing whose autohide waits for the cover to go.
-  std::optional<std::uint64_t> autohidePending_;
   bool watching_ = false;
   bool watchingComing_ = false;
   // Sliding out for good (hidden, tapped): no longer sent back in line.
