@@ -6,6 +6,8 @@
 
 #include <cairo.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -16,14 +18,17 @@
 
 #include "Source/account/Login/MTLoginDataManager.h"
 #include "Source/account/Login/MTLoginPresenter.h"
+#include "Source/account/Login/MTLoginViewController.h"
 #include "Source/account/MTAccountModules.h"
 #include "Source/shell/module/KVOrientedNavigationController.h"
 #include "Source/uikit/KXProgressHUD.h"
 #include "Source/uikit/MTTextField.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/TextField.h"
 #include "tests/Source/shell/router/RouterFixture.h"
 
 namespace account_test {
@@ -118,6 +123,19 @@ class AccountFixture : public router_test::RouterFixture {
     MTLoginDataManager::setCarrierCountryCodeProvider(nullptr);
     MTLoginDataManager::setPreferredLanguageProvider(nullptr);
     RouterFixture::TearDown();
+  }
+
+  // The login screen on show: the e-mail field's delegate is its screen.
+  static std::shared_ptr<MTLoginViewController> loginScreen() {
+    auto field = std::dynamic_pointer_cast<ui::TextField>(ui::Interaction::find("login_email"));
+    return field ? std::dynamic_pointer_cast<MTLoginViewController>(field->delegate()) : nullptr;
+  }
+  // A tap into the field, then the text typed over what it held.
+  static void typeInto(const std::shared_ptr<ui::TextField>& field, const std::string& text) {
+    ASSERT_TRUE(ui::Interaction::tap(field));
+    ASSERT_TRUE(field->isFirstResponder());
+    field->setText("");
+    ASSERT_TRUE(ui::Interaction::type(text));
   }
 
   // What the store holds for a key: "<absent>" or its text (numbers and flags in JSON form).

@@ -55,15 +55,6 @@ class AlertsWithoutCancelTest : public AccountFixture, public ::testing::WithPar
     AccountFixture::TearDown();
   }
 
-  static std::shared_ptr<MTLoginViewController> loginScreen() {
-    auto field = std::dynamic_pointer_cast<ui::TextField>(ui::Interaction::find("login_email"));
-    return field ? std::dynamic_pointer_cast<MTLoginViewController>(field->delegate()) : nullptr;
-  }
-  static void typeInto(const std::shared_ptr<ui::TextField>& field, const std::string& text) {
-    ASSERT_TRUE(ui::Interaction::tap(field));
-    field->setText("");
-    ASSERT_TRUE(ui::Interaction::type(text));
-  }
   // Waits for the alert of that title; others that come first (the status check's suggested
   // update) are answered with their cancel.
   std::shared_ptr<ui::AlertController> waitForAlert(const std::string& title) {

@@ -62,21 +62,10 @@ std::string nameOf(Moment moment) {
   return "?";
 }
 
-// The shown view that carries the text (a label's or a button's title), if any.
-std::shared_ptr<ui::View> shownWithText(const std::shared_ptr<ui::View>& view, const std::string& text) {
-  if (!view || view->isHidden() || view->alpha() <= 0.01) return nullptr;
-  if (auto label = std::dynamic_pointer_cast<ui::Label>(view); label && label->text() == text) return view;
-  if (auto button = std::dynamic_pointer_cast<ui::Button>(view); button && button->currentTitle() == text) return view;
-  for (const auto& child : view->subviews()) {
-    if (auto found = shownWithText(child, text)) return found;
-  }
-  return nullptr;
-}
-
 // A tap at the text's centre, as a finger would (a label takes no touch, what holds it does).
 bool tapText(const std::string& text) {
   ui::Interaction::layout();
-  auto found = shownWithText(ui::Application::shared().keyWindow(), text);
+  auto found = router_test::RouterFixture::shownWithText(ui::Application::shared().keyWindow(), text);
   if (!found) return false;
   const ui::Rect frame = found->convertRectTo(found->bounds(), nullptr);
   return ui::Interaction::tapAt({frame.midX(), frame.midY()});
@@ -100,15 +89,6 @@ class StatusAnswerFixture : public AccountFixture {
     AccountFixture::TearDown();
   }
 
-  static std::shared_ptr<MTLoginViewController> loginScreen() {
-    auto field = std::dynamic_pointer_cast<ui::TextField>(ui::Interaction::find("login_email"));
-    return field ? std::dynamic_pointer_cast<MTLoginViewController>(field->delegate()) : nullptr;
-  }
-  static void typeInto(const std::shared_ptr<ui::TextField>& field, const std::string& text) {
-    ASSERT_TRUE(ui::Interaction::tap(field));
-    field->setText("");
-    ASSERT_TRUE(ui::Interaction::type(text));
-  }
   bool finished() const { return router_ && router_->automaticLoginResult().value_or(false); }
 
   static void retireThisVersion() {

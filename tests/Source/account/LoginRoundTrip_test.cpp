@@ -20,15 +20,6 @@ namespace {
 
 class LoginRoundTripTest : public AccountFixture, public ::testing::WithParamInterface<Idiom> {
  protected:
-  static std::shared_ptr<MTLoginViewController> loginScreen() {
-    auto field = std::dynamic_pointer_cast<ui::TextField>(ui::Interaction::find("login_email"));
-    return field ? std::dynamic_pointer_cast<MTLoginViewController>(field->delegate()) : nullptr;
-  }
-  static void typeInto(const std::shared_ptr<ui::TextField>& field, const std::string& text) {
-    ASSERT_TRUE(ui::Interaction::tap(field));
-    field->setText("");
-    ASSERT_TRUE(ui::Interaction::type(text));
-  }
   void logIn(const std::shared_ptr<MTLoginViewController>& screen) {
     typeInto(screen->emailTextField(), "owner@bluedoor.example");
     typeInto(screen->passwordTextField(), "bluedoor-demo");

@@ -59,20 +59,9 @@ class LoginScreenTest : public AccountFixture, public ::testing::WithParamInterf
     router->setupInitialApplicationEntryPoint();
     settle();
     ui::Interaction::layout();
-    auto screen = findScreen();
+    auto screen = loginScreen();
     EXPECT_TRUE(screen) << "no login screen";
     return screen;
-  }
-  static std::shared_ptr<MTLoginViewController> findScreen() {
-    // The e-mail field's delegate is its screen.
-    auto field = std::dynamic_pointer_cast<ui::TextField>(ui::Interaction::find("login_email"));
-    return field ? std::dynamic_pointer_cast<MTLoginViewController>(field->delegate()) : nullptr;
-  }
-  static void typeInto(const std::shared_ptr<ui::TextField>& field, const std::string& text) {
-    ASSERT_TRUE(ui::Interaction::tap(field));
-    ASSERT_TRUE(field->isFirstResponder());
-    field->setText("");
-    ASSERT_TRUE(ui::Interaction::type(text));
   }
   void pickCountry(const std::shared_ptr<MTLoginViewController>& screen, const std::string& identifier) {
     ASSERT_TRUE(ui::Interaction::tap(screen->countryTextField()));
@@ -143,7 +132,7 @@ TEST_P(LoginScreenTest, LoginThenSetupThenTheDashboard) {
   EXPECT_EQ(count("GA:LOGIN/LOGIN_CLICK"), 1u);
   EXPECT_EQ(clicks(), (std::vector<std::string>{"SX:click:login_screen/select_country", "SX:click:login_screen/log_in"}));
   // The feature screens replaced the login screen.
-  EXPECT_FALSE(findScreen());
+  EXPECT_FALSE(loginScreen());
 }
 
 TEST_P(LoginScreenTest, LoginButtonNeedsCountryEmailAndPassword) {
@@ -559,7 +548,7 @@ TEST_P(LoginScreenTest, NeedHelpContactSupportOpensTheSupportFormAndSendsWithout
   renderWithKeyboard(*window_, tablet ? "login_support_sent_tablet" : "login_support_sent_phone");
   ASSERT_TRUE(ui::Interaction::tap(dismiss));
   settle();
-  EXPECT_EQ(findScreen(), screen) << "back on the login screen";
+  EXPECT_EQ(loginScreen(), screen) << "back on the login screen";
   EXPECT_FALSE(ui::Interaction::find(tablet ? "write_message_action" : "support_send"));
   app.rotate(ui::InterfaceOrientation::Portrait, 0);
   services::MailComposer::shared().reset();
@@ -583,7 +572,7 @@ TEST_P(LoginScreenTest, FailedLoginsThroughTheScreenReachTheHelp) {
     settle();
   }
   EXPECT_FALSE(KXProgressHUD::isVisible());
-  EXPECT_TRUE(findScreen());
+  EXPECT_TRUE(loginScreen());
   EXPECT_FALSE(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey));
 }
 
@@ -626,7 +615,7 @@ TEST_P(LoginScreenTest, AFailedConnectionSaysWhyInTheAlert) {
     ui::Interaction::chooseAlertAction(alert->actions().size() - 1);
     settle();
     EXPECT_FALSE(KXProgressHUD::isVisible());
-    EXPECT_TRUE(findScreen());
+    EXPECT_TRUE(loginScreen());
     window_.reset();
     router_.reset();
   }

@@ -70,16 +70,6 @@ class DashboardAfterLoginTest : public DashboardFixture, public ::testing::WithP
     return requestsTo(uuidOf(merchantId) + "/" + path).size();
   }
 
-  // The shown view that carries the text (a label's or a button's title), if any.
-  static std::shared_ptr<ui::View> shownWithText(const std::shared_ptr<ui::View>& view, const std::string& text) {
-    if (!view || view->isHidden() || view->alpha() <= 0.01) return nullptr;
-    if (auto label = std::dynamic_pointer_cast<ui::Label>(view); label && label->text() == text) return view;
-    if (auto button = std::dynamic_pointer_cast<ui::Button>(view); button && button->currentTitle() == text) return view;
-    for (const auto& child : view->subviews()) {
-      if (auto found = shownWithText(child, text)) return found;
-    }
-    return nullptr;
-  }
   // Taps what shows the text, once it shows.
   void tapText(const std::string& text) {
     std::shared_ptr<ui::View> found;

@@ -34,6 +34,7 @@
 #include "platform/ui/Resources.h"
 #include "Source/shell/router/MTRootViewController.h"
 #include "tests/Source/dashboard/DashboardFixture.h"
+#include "tests/support/RaiseBlock.h"
 
 namespace dashboard_test {
 namespace {
@@ -601,9 +602,8 @@ TEST_F(PhoneDashboardTest, TheTourIsNotShownOverABlock) {
   ASSERT_TRUE(dashboard);
   for (const auto kind : {KVApplicationBlock::Kind::requiredUpdate, KVApplicationBlock::Kind::country}) {
     SCOPED_TRACE(kind == KVApplicationBlock::Kind::country ? "country block" : "required update");
-    auto block = Alert::initWithTitle(std::string("Blocked"), std::string("This application cannot be used."),
-                                      std::nullopt, {}, std::vector<std::string>{"Open the store"}, {});
-    ASSERT_TRUE(KVApplicationBlock::show(kind, block));
+    auto block = raiseBlock(kind);
+    ASSERT_TRUE(block);
     settle();
     ASSERT_EQ(ui::Interaction::visibleAlert(), block->controller());
     calls_->clear();

@@ -20,6 +20,7 @@
 #include "platform/ui/TextLayout.h"
 #include "sandbox/Fault.h"
 #include "tests/Source/deals/DealsTestSupport.h"
+#include "tests/support/RaiseBlock.h"
 
 using deals_test::GAEvent;
 
@@ -240,9 +241,8 @@ TEST_P(DealDetailTest, AScreenPressedForBeforeABlockShowsNothingWhenItsAnswerCom
       auto module = standIn(c.module);
       ASSERT_TRUE(module);
       ASSERT_TRUE(module->isWaiting());
-      auto block = Alert::initWithTitle(std::string("Blocked"), std::string("This application cannot be used."),
-                                        std::nullopt, {}, std::vector<std::string>{"Open the store"}, {});
-      ASSERT_TRUE(KVApplicationBlock::show(kind, block));
+      auto block = raiseBlock(kind);
+      ASSERT_TRUE(block);
       settle();
       ASSERT_EQ(ui::Interaction::visibleAlert(), block->controller());
       const auto requests = sandbox().requests().size();

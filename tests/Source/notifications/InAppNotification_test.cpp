@@ -4,6 +4,7 @@
 
 #include "Source/uikit/Alert.h"
 #include "app/UISteps.h"
+#include "tests/support/StepRunning.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/KeyFocus.h"
 #include "platform/ui/TouchRouter.h"
@@ -318,22 +319,7 @@ TEST_F(InAppNotificationTest, WhatIsDrawnOfABannerIsWhatTheStepsFind) {
     auto notification = banner(idiom);
     int actions = 0;
     const std::string text = "2 booking replies were refused. Check your bookings.";
-    auto steps = [](const std::vector<std::string>& given) {
-      std::vector<UIStep> parsed;
-      for (const auto& one : given) {
-        std::string error;
-        auto step = UIStep::parse(one, error);
-        EXPECT_TRUE(step) << error;
-        if (step) parsed.push_back(*step);
-      }
-      return parsed;
-    };
-    auto run = [](UIStepRunner& runner) {
-      std::optional<std::string> outcome;
-      runner.start([&](bool ok, const std::string& failure) { outcome = ok ? "ok" : failure; });
-      for (double t = 0; t < 60 && !outcome; t += 0.1) advance(0.1);
-      return outcome.value_or("still running");
-    };
+    auto run = [](UIStepRunner& runner) { return runSteps(runner, 60, [] { advance(0.1); }).value_or("still running"); };
 
     Alert::showAlertWithTitle(std::string("Update"), std::string("A new version"), std::string("Dismiss"));
     advance(0.5);
@@ -341,7 +327,7 @@ TEST_F(InAppNotificationTest, WhatIsDrawnOfABannerIsWhatTheStepsFind) {
     notification->setupNotificationWithTitle(text, "ic_booking", [&actions] { ++actions; }, nullptr);
     notification->showNotificationWithAutohide(true);
     {
-      UIStepRunner runner(steps({"alert:Dismiss", "see:" + text, "tap:" + text}), 0.3, 5);
+      UIStepRunner runner(parsedSteps({"alert:Dismiss", "see:" + text, "tap:" + text}), 0.3, 5);
       EXPECT_EQ(run(runner), "ok");
     }
     EXPECT_EQ(actions, 1) << "the tap reached the banner";
@@ -370,11 +356,11 @@ TEST_F(InAppNotificationTest, WhatIsDrawnOfABannerIsWhatTheStepsFind) {
     advance(InAppNotification::kSlideDuration + 0.1);
     EXPECT_TRUE(banners().empty()) << "not drawn beneath the pop-up";
     {
-      UIStepRunner runner(steps({"see:" + text}), 0.3, 2);
+      UIStepRunner runner(parsedSteps({"see:" + text}), 0.3, 2);
       EXPECT_NE(run(runner).find("nothing on screen shows"), std::string::npos) << "nor found there";
     }
     {
-      UIStepRunner runner(steps({"tap:Not now", "see:" + text}), 0.3, 5);
+      UIStepRunner runner(parsedSteps({"tap:Not now", "see:" + text}), 0.3, 5);
       EXPECT_EQ(run(runner), "ok");
     }
     ASSERT_EQ(banners().size(), 1u);
@@ -387,7 +373,7 @@ TEST_F(InAppNotificationTest, WhatIsDrawnOfABannerIsWhatTheStepsFind) {
     ASSERT_EQ(banners().size(), 1u);
     EXPECT_EQ(window_->subviews().back().get(), banners().front().get()) << "on top of the sheet";
     {
-      UIStepRunner runner(steps({"tap:" + text}), 0.3, 2);
+      UIStepRunner runner(parsedSteps({"tap:" + text}), 0.3, 2);
       EXPECT_EQ(run(runner), "ok");
     }
     EXPECT_EQ(actions, 2);

@@ -29,19 +29,12 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TouchRouter.h"
 #include "tests/Source/payments/PaymentScreensTestSupport.h"
+#include "tests/support/RaiseBlock.h"
 
 namespace {
 
 using namespace payments_test;
 using Kind = PaymentSummaryViewController::Line::Kind;
-
-// Puts a block up as the status check or the country check does: its alert over everything.
-std::shared_ptr<Alert> raiseBlock(KVApplicationBlock::Kind kind) {
-  auto block = Alert::initWithTitle(std::string("Blocked"), std::string("This application cannot be used."),
-                                    std::nullopt, {}, std::vector<std::string>{"Open the store"}, {});
-  EXPECT_TRUE(KVApplicationBlock::show(kind, block));
-  return block;
-}
 
 // Takes the block down again with whatever is over `screen`'s navigation, for the next case.
 void liftBlock(const std::shared_ptr<ui::NavigationController>& navigation, const std::shared_ptr<ui::ViewController>& screen,

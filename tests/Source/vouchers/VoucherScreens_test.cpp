@@ -41,6 +41,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "tests/Source/vouchers/VouchersTestSupport.h"
+#include "tests/support/RaiseBlock.h"
 
 using vouchers_test::L;
 
@@ -499,9 +500,8 @@ TEST_P(VoucherScreensTest, TheFilterAndAVoucherReadyUnderABlockShowNothing) {
   for (const auto kind : {KVApplicationBlock::Kind::requiredUpdate, KVApplicationBlock::Kind::country}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (kind == KVApplicationBlock::Kind::country ? ", country block" : ", required update"));
-      auto block = Alert::initWithTitle(std::string("Blocked"), std::string("This application cannot be used."),
-                                        std::nullopt, {}, std::vector<std::string>{"Open the store"}, {});
-      ASSERT_TRUE(KVApplicationBlock::show(kind, block));
+      auto block = raiseBlock(kind);
+      ASSERT_TRUE(block);
       settle();
       ASSERT_EQ(ui::Interaction::visibleAlert(), block->controller());
       const auto requests = sandbox().requests().size();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/UISteps.h"
+#include "tests/support/StepRunning.h"
 #include "platform/net/DataTask.h"
 #include "platform/net/Session.h"
 #include "platform/ui/Button.h"
@@ -15,16 +16,6 @@
 
 namespace {
 
-std::vector<UIStep> parsed(const std::vector<std::string>& given) {
-  std::vector<UIStep> steps;
-  for (const auto& text : given) {
-    std::string error;
-    auto step = UIStep::parse(text, error);
-    EXPECT_TRUE(step) << error;
-    if (step) steps.push_back(*step);
-  }
-  return steps;
-}
 
 std::shared_ptr<ui::Button> button(const std::string& title, const ui::Rect& frame, int& taps) {
   auto made = ui::Button::create(ui::ButtonType::System, frame);
@@ -52,10 +43,7 @@ class UIStepsTest : public ui::testing::UiTest {
   }
   // Runs the steps until they end or `seconds` of the clock pass.
   std::optional<std::string> run(UIStepRunner& runner, double seconds) {
-    std::optional<std::string> outcome;
-    runner.start([&](bool ok, const std::string& failure) { outcome = ok ? "ok" : failure; });
-    for (double t = 0; t < seconds && !outcome; t += 0.1) advance(0.1);
-    return outcome;
+    return runSteps(runner, seconds, [this] { advance(0.1); });
   }
 
   std::shared_ptr<ui::Window> window_;
@@ -65,7 +53,7 @@ class UIStepsTest : public ui::testing::UiTest {
 
 TEST_F(UIStepsTest, APopUpThatComesAfterItsMaybeStepGaveUpIsDismissedWhenItCoversALaterStep) {
   // The pop-up comes after the maybe step gave up and before the tap that it covers.
-  UIStepRunner runner(parsed({"maybe:Not now", "wait:6", "tap:Go"}));
+  UIStepRunner runner(parsedSteps({"maybe:Not now", "wait:6", "tap:Go"}));
   foundation::RunLoop::main().postAfter(5.5, [this] { showPopUp(); });
   EXPECT_EQ(run(runner, 40), "ok");
   EXPECT_EQ(notNowTaps_, 1);
@@ -73,7 +61,7 @@ TEST_F(UIStepsTest, APopUpThatComesAfterItsMaybeStepGaveUpIsDismissedWhenItCover
 }
 
 TEST_F(UIStepsTest, APopUpThatComesAfterTheLastStepIsDismissedTooAndOnlyOnce) {
-  UIStepRunner runner(parsed({"maybe:Not now", "tap:Go"}));
+  UIStepRunner runner(parsedSteps({"maybe:Not now", "tap:Go"}));
   EXPECT_EQ(run(runner, 40), "ok");
   EXPECT_EQ(goTaps_, 1);
   showPopUp();
@@ -85,7 +73,7 @@ TEST_F(UIStepsTest, APopUpThatComesAfterTheLastStepIsDismissedTooAndOnlyOnce) {
 TEST_F(UIStepsTest, WhatIsCoveredIsNotTappedAndTheStepFailsOnceItsPatiencePassed) {
   // No maybe step for the pop-up: nothing dismisses it.
   showPopUp();
-  UIStepRunner runner(parsed({"tap:Go"}), 0.8, 15);
+  UIStepRunner runner(parsedSteps({"tap:Go"}), 0.8, 15);
   const auto outcome = run(runner, 40);
   ASSERT_TRUE(outcome);
   EXPECT_NE(outcome->find("step 1 (tap:Go): nothing on screen shows \"Go\""), std::string::npos) << *outcome;
@@ -137,10 +125,8 @@ class UIStepsWithAnOpenStreamTest : public SandboxFixture {
 
 TEST_F(UIStepsWithAnOpenStreamTest, MaybeStepsGiveUpAndUndoableStepsFail) {
   openStream();
-  UIStepRunner runner(parsed({"maybe:Not now", "tap:Go", "tap:Nowhere"}), 0.8, 15);
-  std::optional<std::string> outcome;
-  runner.start([&](bool ok, const std::string& failure) { outcome = ok ? "ok" : failure; });
-  for (double t = 0; t < 60 && !outcome; t += 0.1) foundation::RunLoop::main().advance(0.1);
+  UIStepRunner runner(parsedSteps({"maybe:Not now", "tap:Go", "tap:Nowhere"}), 0.8, 15);
+  const auto outcome = runSteps(runner, 60, [] { foundation::RunLoop::main().advance(0.1); });
   ASSERT_TRUE(outcome) << "the steps were still waiting after a minute";
   EXPECT_NE(outcome->find("step 3 (tap:Nowhere): nothing on screen shows \"Nowhere\""), std::string::npos) << *outcome;
   EXPECT_EQ(goTaps_, 1);

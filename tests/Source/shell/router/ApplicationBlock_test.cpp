@@ -117,19 +117,11 @@ class ApplicationBlockTest : public RouterFixture, public ::testing::WithParamIn
     auto calls = calls_;
     auto held = held_;
     auto waits = waits_;
-    for (const auto& [presenter, screen] : std::vector<std::pair<std::string, std::string>>{
-             {"MTDashboardPresenter", "MTDashboardViewController"},
-             {"MTDealsPresenter", "MTDealsViewController"},
-             {"FeedbackListPresenter", "FeedbackListViewController"},
-             {"MTPaymentHistoryContainerPresenter", "MTPaymentHistoryViewController"},
-             {"MTPaymentHistoryPresenter", "MTPaymentHistoryViewController"},
-             {"MTImpactReportPresenter", "MTImpactReportViewController"},
-             {"MTBookingPresenter", "MTBookingViewController"},
-             {"MTDealDetailPresenter", "DealDetailViewController"},
-             {"MTRedeemPresenter", "MTRedeemViewController"},
-             {"MTOnboardingPresenter", "MTOnboardingViewController"},
-             {"MTSupportFormPresenter", "MTSupportFormViewController"},
-             {"KVFAQWebViewControllerBuilder", "KVFAQWebViewController"}}) {
+    auto presenters = featurePresenters();
+    presenters.insert(presenters.end(), {{"MTOnboardingPresenter", "MTOnboardingViewController"},
+                                         {"MTSupportFormPresenter", "MTSupportFormViewController"},
+                                         {"KVFAQWebViewControllerBuilder", "KVFAQWebViewController"}});
+    for (const auto& [presenter, screen] : presenters) {
       MTRouterModules::registerPresenterClass(presenter, [presenter = presenter, screen = screen, calls, held, waits] {
         calls->push_back("made:" + presenter);
         return std::make_shared<WaitingPresenter>(screen, calls, held, waits);

@@ -24,8 +24,10 @@
 #include "Source/tracking/SXTrackingServiceProtocol.h"
 #include "Source/tracking/Tracking.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "tests/Source/shell/services/ShellServicesFixture.h"
@@ -134,20 +136,24 @@ class RouterFixture : public ShellServicesFixture {
     registerDefaultModules();
   }
 
+  // Each feature presenter the router builds, with the screen it shows.
+  static const std::vector<std::pair<std::string, std::string>>& featurePresenters() {
+    static const std::vector<std::pair<std::string, std::string>> presenters{
+        {"MTDashboardPresenter", "MTDashboardViewController"},
+        {"MTDealsPresenter", "MTDealsViewController"},
+        {"FeedbackListPresenter", "FeedbackListViewController"},
+        {"MTPaymentHistoryContainerPresenter", "MTPaymentHistoryViewController"},
+        {"MTPaymentHistoryPresenter", "MTPaymentHistoryViewController"},
+        {"MTImpactReportPresenter", "MTImpactReportViewController"},
+        {"MTBookingPresenter", "MTBookingViewController"},
+        {"MTDealDetailPresenter", "DealDetailViewController"},
+        {"MTRedeemPresenter", "MTRedeemViewController"}};
+    return presenters;
+  }
+
   // A small test module for each feature presenter the router builds.
   void registerDefaultModules() {
-    for (const auto& [presenter, screen] : std::vector<std::pair<std::string, std::string>>{
-             {"MTDashboardPresenter", "MTDashboardViewController"},
-             {"MTDealsPresenter", "MTDealsViewController"},
-             {"FeedbackListPresenter", "FeedbackListViewController"},
-             {"MTPaymentHistoryContainerPresenter", "MTPaymentHistoryViewController"},
-             {"MTPaymentHistoryPresenter", "MTPaymentHistoryViewController"},
-             {"MTImpactReportPresenter", "MTImpactReportViewController"},
-             {"MTBookingPresenter", "MTBookingViewController"},
-             {"MTDealDetailPresenter", "DealDetailViewController"},
-             {"MTRedeemPresenter", "MTRedeemViewController"}}) {
-      registerModule(presenter, screen);
-    }
+    for (const auto& [presenter, screen] : featurePresenters()) registerModule(presenter, screen);
   }
 
   void TearDown() override {
@@ -189,6 +195,17 @@ class RouterFixture : public ShellServicesFixture {
     router->setupInitialApplicationEntryPoint();
     settle();
     return router;
+  }
+
+  // The shown view that carries the text (a label's or a button's title), if any.
+  static std::shared_ptr<ui::View> shownWithText(const std::shared_ptr<ui::View>& view, const std::string& text) {
+    if (!view || view->isHidden() || view->alpha() <= 0.01) return nullptr;
+    if (auto label = std::dynamic_pointer_cast<ui::Label>(view); label && label->text() == text) return view;
+    if (auto button = std::dynamic_pointer_cast<ui::Button>(view); button && button->currentTitle() == text) return view;
+    for (const auto& child : view->subviews()) {
+      if (auto found = shownWithText(child, text)) return found;
+    }
+    return nullptr;
   }
 
   static void settle(double seconds = 2) {
