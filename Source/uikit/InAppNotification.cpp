@@ -311,6 +311,8 @@ void InAppNotification::runGoneBlock() {
 }
 
 void InAppNotification::didTapActionButton() {
+  // Sent back in line, it is not on screen to be tapped (a tap reaching it on its way out).
+  if (!takesTaps()) return;
   slideOut();
   if (actionBlock_) {
     auto block = actionBlock_;
@@ -319,6 +321,8 @@ void InAppNotification::didTapActionButton() {
 }
 
 void InAppNotification::didTapDismissButton() {
+  // Sent back in line, it is not on screen to be tapped (a tap reaching it on its way out).
+  if (!takesTaps()) return;
   slideOut();
   if (dismissBlock_) {
     auto block = dismissBlock_;

@@ -86,6 +86,8 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
 
  protected:
   void slideOut();
+  // On screen for the merchant: not held (a banner sent back in line takes no tap on its way out).
+  bool takesTaps() const { return notificationVisible_; }
 
  private:
   std::shared_ptr<ui::Window> currentWindow();

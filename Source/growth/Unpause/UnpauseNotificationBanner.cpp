@@ -10,6 +10,7 @@ bool UnpauseNotificationBanner::isSafeToRunAction() const {
 }
 
 void UnpauseNotificationBanner::didTapActionButton() {
+  if (!takesTaps()) return;
   slideOut();
   // At once, while the banner still slides out.
   if (actionBlock() && isSafeToRunAction()) {

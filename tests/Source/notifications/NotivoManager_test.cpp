@@ -241,6 +241,8 @@ TEST_F(NotivoManagerTest, OverABlockNoPushNoTappedNotificationAndNoTappedBannerO
     ASSERT_TRUE(KVApplicationBlock::show(KVApplicationBlock::Kind::requiredUpdate, block));
     settle(0.1);
     ASSERT_EQ(ui::Interaction::visibleAlert(), block->controller());
+    settle(InAppNotification::kSlideDuration);
+    EXPECT_TRUE(banners().empty()) << "the banner is not left beneath the block";
 
     for (const auto state : {ui::ApplicationState::Active, ui::ApplicationState::Background}) {
       time += 1;
