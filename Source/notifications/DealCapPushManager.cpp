@@ -72,11 +72,8 @@ bool DealCapPushManager::handleNotificationTap(const std::string&) {
     }
     auto self = weak.lock();
     if (!self) return;
-    auto banner = self->notificationBanner();
-    if (banner->notificationVisible()) return;
-    // Says so, without a vibration or a push-shown record.
-    banner->setupNotificationWithTitle(localized("dealcap_already_done"), "ic_sales_cap", [] {}, nullptr);
-    banner->showNotificationWithAutohide(true);
+    // Says so, without a vibration or a push-shown record (after the banner's notice, when it shows one).
+    self->presentBanner(localized("dealcap_already_done"), "ic_sales_cap", [] {});
   });
   return true;
 }

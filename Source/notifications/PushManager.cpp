@@ -39,18 +39,33 @@ ui::LocalNotification PushManager::makeLocalNotification(const std::optional<fou
 void PushManager::showInAppBanner(const std::string& channel) {
   const auto text = notificationText(channel);
   if (!text) return;
-  auto banner = notificationBanner();
-  if (!banner->notificationVisible()) {
-    std::weak_ptr<PushManager> weak = weak_from_this();
-    banner->setupNotificationWithTitle(*text, notificationImageName(channel), [weak, channel] {
-      if (KVApplicationBlock::holds("a tapped banner")) return;
-      if (auto self = weak.lock()) (void)self->handleNotificationTap(channel);
-    }, nullptr);
-    banner->showNotificationWithAutohide(true);
-  }
-  // Also when a visible banner kept its content.
+  std::weak_ptr<PushManager> weak = weak_from_this();
+  presentBanner(*text, notificationImageName(channel), [weak, channel] {
+    if (KVApplicationBlock::holds("a tapped banner")) return;
+    if (auto self = weak.lock()) (void)self->handleNotificationTap(channel);
+  });
   vibrate();
   Tracking::SXTrackPushShown(sxPushName());
+}
+
+void PushManager::presentBanner(const std::string& text, const std::string& imageName,
+                                InAppNotification::Block action) {
+  waitingBanners_.push_back({text, imageName, std::move(action)});
+  // Taken: the next follows once it has gone.
+  if (!notificationBanner()->notificationVisible()) showNextBanner();
+}
+
+void PushManager::showNextBanner() {
+  if (waitingBanners_.empty()) return;
+  auto next = std::move(waitingBanners_.front());
+  waitingBanners_.pop_front();
+  auto banner = notificationBanner();
+  banner->setupNotificationWithTitle(next.text, next.imageName, std::move(next.action), nullptr);
+  std::weak_ptr<PushManager> weak = weak_from_this();
+  banner->setGoneBlock([weak] {
+    if (auto self = weak.lock()) self->showNextBanner();
+  });
+  banner->showNotificationWithAutohide(true);
 }
 
 void PushManager::presentLocalNotification(const std::string& channel,

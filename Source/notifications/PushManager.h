@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +15,7 @@ class MTAbstractPresenter;
 // A channel's push manager. The channel manager calls it when a push makes its channel act
 // (in the background or the foreground) and when the channel's local notification comes back
 // opened; the defaults here build and present the local notification and show the banner.
-// Each manager keeps its own banner. Main thread.
+// Each manager keeps its own banner, and shows its notices on it one after the other. Main thread.
 class PushManager : public std::enable_shared_from_this<PushManager> {
  public:
   // The local notifications' user-info key naming the channel.
@@ -40,8 +41,11 @@ class PushManager : public std::enable_shared_from_this<PushManager> {
                                                       const std::string& channel);
   virtual std::optional<std::string> notificationText(const std::string& channel) = 0;
   virtual std::string notificationImageName(const std::string& channel) = 0;
-  // Default: no text, no banner; else the banner (unless visible), a vibration, push shown.
+  // Default: no text, no banner; else the banner, a vibration, push shown.
   virtual void showInAppBanner(const std::string& channel);
+  // The banner with this text now, or once the ones this manager asked for before it have gone:
+  // a second notice of the same kind follows the first, each seen for its whole time.
+  void presentBanner(const std::string& text, const std::string& imageName, InAppNotification::Block action);
   // Default: built, presented at once, push shown.
   virtual void presentLocalNotification(const std::string& channel, const std::optional<foundation::Json>& userInfo);
 
@@ -57,5 +61,14 @@ class PushManager : public std::enable_shared_from_this<PushManager> {
                                               const std::shared_ptr<ui::ViewController>& from, bool formSheet);
 
  private:
+  struct WaitingBanner {
+    std::string text;
+    std::string imageName;
+    InAppNotification::Block action;
+  };
+  void showNextBanner();
+
   std::shared_ptr<InAppNotification> notificationBanner_;
+  // Asked for while the banner was taken (on screen or held), first first.
+  std::deque<WaitingBanner> waitingBanners_;
 };

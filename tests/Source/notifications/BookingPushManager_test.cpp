@@ -140,6 +140,42 @@ TEST_F(BookingPushManagerTest, AFailedFetchShowsNothingAndStoresZeroOnTheTablet)
   EXPECT_EQ(center().vibrationCount(), 0);
 }
 
+// Two booking requests a second apart, the second while the first one's banner is up: both are
+// seen, one banner after the other, each for its whole 3 s. Both idioms.
+TEST_F(BookingPushManagerTest, TwoBookingRequestsASecondApartShowTwoBannersInTurn) {
+  for (Idiom idiom : {Idiom::Phone, Idiom::Pad}) {
+    SCOPED_TRACE(idiom == Idiom::Phone ? "phone" : "tablet");
+    loggedInWithDashboard(idiom);
+    calls_->clear();
+    NotivoManager notivo;
+    // Each push newer than the ones the channel handled before.
+    const double sent = idiom == Idiom::Phone ? 100 : 200;
+    notivo.didReceiveRemoteNotification(bookingPush(sent), ui::ApplicationState::Active, [](int) {});
+    ASSERT_TRUE(waitFor([&] { return !banners().empty(); })) << "the first request's banner";
+    const auto first = banners().front();
+    settle(1);
+    notivo.didReceiveRemoteNotification(bookingPush(sent + 1), ui::ApplicationState::Active, [](int) {});
+    ASSERT_TRUE(waitFor([&] { return callsStartingWith("SX:pushShown:").size() == 2; }))
+        << "the second request's answer";
+    // Which banner view is on screen, and for how long, step by step.
+    std::vector<std::pair<std::shared_ptr<NotificationView>, double>> seen;
+    for (int step = 0; step < 200; ++step) {
+      settle(0.05);
+      const auto onScreen = banners();
+      ASSERT_LE(onScreen.size(), 1u) << "one at a time";
+      if (onScreen.empty()) continue;
+      if (seen.empty() || seen.back().first != onScreen.front()) seen.push_back({onScreen.front(), 0});
+      seen.back().second += 0.05;
+    }
+    ASSERT_EQ(seen.size(), 2u) << "the second request is seen too";
+    EXPECT_EQ(seen[0].first, first);
+    EXPECT_EQ(seen[1].first->title(), PushManager::localized("bookings_message_title_new"));
+    EXPECT_NEAR(seen[1].second, InAppNotification::kAutohideDelay + InAppNotification::kSlideDuration, 0.11)
+        << "for its whole 3 s";
+    EXPECT_EQ(callsStartingWith("GA:PUSH/BOOKING").size(), 2u);
+  }
+}
+
 }  // namespace
 }  // namespace notifications_test
 

@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Source/backend/model/KVDashboardInfo.h"
@@ -111,6 +113,23 @@ class NotificationsFixture : public router_test::RouterFixture {
       if (auto banner = std::dynamic_pointer_cast<NotificationView>(view)) found.push_back(banner);
     }
     return found;
+  }
+  // The titles of the banners on screen, step by step of 0.05 s of the manual clock for `seconds`
+  // (`at` runs before each step with the time watched so far): which one was seen and for how
+  // long, in turn; never two at once.
+  std::vector<std::pair<std::string, double>> watchBanners(double seconds, const std::function<void(double)>& at = {}) {
+    std::vector<std::pair<std::string, double>> seen;
+    for (int step = 0; step * 0.05 < seconds - 1e-9; ++step) {
+      if (at) at(step * 0.05);
+      settle(0.05);
+      const auto onScreen = banners();
+      EXPECT_LE(onScreen.size(), 1u) << "one at a time, at " << step * 0.05 << " s";
+      if (onScreen.empty()) continue;
+      const std::string title = onScreen.front()->title();
+      if (seen.empty() || seen.back().first != title) seen.push_back({title, 0});
+      seen.back().second += 0.05;
+    }
+    return seen;
   }
   // Writes a PNG of the key window when MC_NOTIF_PNG_DIR is set.
   void render(const std::string& name) const {

@@ -5,6 +5,7 @@
 #include "Source/notifications/NotivoManager.h"
 #include "Source/notifications/PaymentPushManager.h"
 #include "Source/notifications/UgcPushManager.h"
+#include "Source/uikit/Alert.h"
 #include "platform/ui/NavigationItem.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
 
@@ -53,17 +54,64 @@ TEST_F(PushManagerTest, WithoutATextThereIsNoBannerButTheLocalNotificationIsStil
   EXPECT_EQ(*calls_, std::vector<std::string>{"SX:pushShown:test_push"});
 }
 
-TEST_F(PushManagerTest, TwoForegroundPushesShowOneBannerYetVibrateAndRecordTwice) {
+// A second notice of one kind (a second payment) while the first one's banner is on screen, 0.6 s
+// or 3.1 s after it, or both while an alert is up: each is seen, one after the other, each for its
+// whole 3 s, and each vibrates and is recorded once. Both idioms.
+TEST_F(PushManagerTest, ASecondPushOfOneKindFollowsTheFirstEachForItsWholeTime) {
+  struct Case {
+    const char* name;
+    double apart;
+    bool underAlert;
+  };
+  const std::vector<Case> cases{{"0.6 s apart", 0.6, false}, {"3.1 s apart", 3.1, false}, {"under an alert", 1, true}};
+  for (Idiom idiom : {Idiom::Phone, Idiom::Pad}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(idiom == Idiom::Phone ? "phone, " : "tablet, ") + c.name);
+      loggedInWithDashboard(idiom);
+      calls_->clear();
+      const int vibrations = center().vibrationCount();
+      auto manager = std::make_shared<DefaultsManager>(calls_);
+      auto push = [&manager](const std::string& text) {
+        manager->text = text;
+        manager->handleNotificationInForeground(std::nullopt, "PAYMENT");
+      };
+      if (c.underAlert) {
+        Alert::showAlertWithTitle(std::string("Update"), std::string("A new version"), std::string("Dismiss"));
+        settle(0.5);
+        ASSERT_TRUE(ui::Interaction::visibleAlert());
+      }
+      push("First payment");
+      std::vector<std::pair<std::string, double>> seen;
+      if (c.underAlert) {
+        settle(c.apart);
+        push("Second payment");
+        settle(5);
+        EXPECT_TRUE(banners().empty()) << "both wait for the alert";
+        ASSERT_TRUE(ui::Interaction::chooseAlertAction(0));
+        seen = watchBanners(12);
+      } else {
+        seen = watchBanners(12, [&](double t) {
+          if (std::abs(t - c.apart) < 0.01) push("Second payment");
+        });
+      }
+      ASSERT_EQ(seen.size(), 2u);
+      EXPECT_EQ(seen[0].first, "First payment");
+      EXPECT_EQ(seen[1].first, "Second payment");
+      for (const auto& [title, seconds] : seen) {
+        SCOPED_TRACE(title);
+        EXPECT_NEAR(seconds, InAppNotification::kAutohideDelay + InAppNotification::kSlideDuration, 0.11);
+      }
+      EXPECT_EQ(center().vibrationCount(), vibrations + 2);
+      EXPECT_EQ(callsStartingWith("SX:pushShown:"), std::vector<std::string>(2, "SX:pushShown:test_push"));
+    }
+  }
+}
+
+TEST_F(PushManagerTest, TheBannersTapGoesToItsManagerWhileItIsThere) {
   auto manager = std::make_shared<DefaultsManager>(calls_);
   manager->text = "First payment";
   manager->handleNotificationInForeground(std::nullopt, "PAYMENT");
-  manager->text = "Second payment";
-  manager->handleNotificationInForeground(std::nullopt, "PAYMENT");
   ASSERT_EQ(banners().size(), 1u);
-  EXPECT_EQ(banners()[0]->title(), "First payment");
-  EXPECT_EQ(center().vibrationCount(), 2);
-  EXPECT_EQ(callsStartingWith("SX:pushShown:"), std::vector<std::string>(2, "SX:pushShown:test_push"));
-
   // The banner's tap goes to the manager's tap with the channel...
   settle(InAppNotification::kSlideDuration);
   ASSERT_TRUE(ui::Interaction::tap(banners()[0]->actionButton()));
