@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Source/uikit/Alert.h"
+#include "Source/uikit/PopUpCover.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationBar.h"
@@ -51,7 +52,7 @@ void InAppNotification::setupNotificationWithTitle(const std::string& title, con
 }
 
 bool InAppNotification::isCovered() const {
-  return Alert::isAlertOrPopupShown() || (coverCheck_ && coverCheck_());
+  return Alert::isAlertOrPopupShown() || PopUpCover::isOpen() || (coverCheck_ && coverCheck_());
 }
 
 namespace {
@@ -83,9 +84,10 @@ double barBottomIn(const ui::Window& window, const std::shared_ptr<ui::View>& vi
 }
 
 // What may uncover a held banner, and what may come over one on screen.
-constexpr std::array<const char*, 2> kCoverGoneNames{Alert::kAlertsDidGoNotification, ui::kPresentationDidEndNotification};
-constexpr std::array<const char*, 2> kCoverComingNames{Alert::kPopupDidComeNotification,
-                                                       ui::kPresentationDidBeginNotification};
+constexpr std::array<const char*, 3> kCoverGoneNames{Alert::kAlertsDidGoNotification, ui::kPresentationDidEndNotification,
+                                                     PopUpCover::kDidCloseNotification};
+constexpr std::array<const char*, 3> kCoverComingNames{
+    Alert::kPopupDidComeNotification, ui::kPresentationDidBeginNotification, PopUpCover::kDidOpenNotification};
 
 }  // namespace
 
@@ -122,16 +124,36 @@ void InAppNotification::showNotificationWithAutohide(bool autohide) {
                            });
   if (othersFirst || isCovered()) {
     held_ = autohide;
-    line.waiting.push_back(weak_from_this());
+    enterLine();
     watchCover();
+    if (isCovered()) return;
+    // One on screen that stays until it is answered gives this one its turn and comes back after.
+    if (shown && shown->isOnScreen() && !shown->autohides_ && !shown->leaving_) {
+      shown->goBackInLine(false);
+      return;
+    }
     // Those before it may all be covered by their own owners' covers while this one is not.
-    if (!isCovered()) showNextInLine();
+    showNextInLine();
     return;
   }
   slideIn(autohide);
 }
 
-void InAppNotification::listen(bool& listening, const std::array<const char*, 2>& names, Handler handler) {
+void InAppNotification::enterLine() {
+  auto& waiting = bannerLine().waiting;
+  if (held_ && !*held_) {
+    waiting.push_back(weak_from_this());
+    return;
+  }
+  // Those that stay until they are answered wait behind the ones that go by themselves.
+  auto staying = std::find_if(waiting.begin(), waiting.end(), [](const auto& weak) {
+    auto banner = weak.lock();
+    return banner && banner->held_ && !*banner->held_;
+  });
+  waiting.insert(staying, weak_from_this());
+}
+
+void InAppNotification::listen(bool& listening, const std::array<const char*, 3>& names, Handler handler) {
   if (listening) return;
   listening = true;
   auto& center = foundation::NotificationCenter::defaultCenter();
@@ -139,7 +161,7 @@ void InAppNotification::listen(bool& listening, const std::array<const char*, 2>
   for (const char* name : names) center.addObserver(self, name, handler);
 }
 
-void InAppNotification::stopListening(bool& listening, const std::array<const char*, 2>& names) {
+void InAppNotification::stopListening(bool& listening, const std::array<const char*, 3>& names) {
   if (!listening) return;
   listening = false;
   for (const char* name : names) foundation::NotificationCenter::defaultCenter().removeObserver(this, name);
@@ -162,7 +184,7 @@ void InAppNotification::coverMayHaveCome(const foundation::Notification&) {
     auto self = weak.lock();
     if (!self || !self->isOnScreen() || self->leaving_) return;
     if (self->isCovered()) {
-      self->goBackInLine();
+      self->goBackInLine(true);
     } else if (auto parent = self->notificationView_->superview()) {
       // A screen that is no cover (a sheet, a page) does not hide it: it stays on top.
       parent->bringSubviewToFront(self->notificationView_);
@@ -170,18 +192,22 @@ void InAppNotification::coverMayHaveCome(const foundation::Notification&) {
   });
 }
 
-void InAppNotification::goBackInLine() {
-  // Drawn under what covers it, it would be neither seen nor reachable: it leaves and takes its
-  // turn again, first in line, for its whole time once uncovered.
+void InAppNotification::goBackInLine(bool first) {
   stopWatchingCoverComing();
   notificationVisible_ = false;
   held_ = autohides_;
-  bannerLine().waiting.push_front(weak_from_this());
+  if (first) {
+    bannerLine().waiting.push_front(weak_from_this());
+  } else {
+    enterLine();
+  }
   watchCover();
   const std::uint64_t showing = showing_;
   animateOut([showing](InAppNotification* self, NotificationView& view) {
     // Unless it has come back meanwhile.
     if (!self || self->showing_ == showing) view.removeFromSuperview();
+    // The one it gave way to has its turn (none while a cover is up).
+    showNextInLine();
   });
 }
 
@@ -265,7 +291,7 @@ void InAppNotification::autohideWhenUncovered(std::uint64_t showing) {
   if (showing != showing_ || !notificationVisible_ || leaving_) return;
   // Covered by what came without a word (its owner's cover): its turn comes again, whole.
   if (isCovered()) {
-    goBackInLine();
+    goBackInLine(true);
     return;
   }
   hideNotification();

@@ -18,14 +18,16 @@
 // one banner shows one message at a time. Main thread.
 //
 // A banner asked for while something covers it (an alert or a pop-up the merchant has to answer,
-// or what its owner names: a screen over the dashboard) is held, not dropped: it slides in once
+// a menu or pop-over open over the screens, or what its owner names: a screen over the
+// dashboard) is held, not dropped: it slides in once
 // the cover has gone, and its 3 s count from then. One that such a cover comes over is not left
 // drawn beneath it: it slides out and waits first in line, and comes again for its whole time once
 // the cover has gone. A screen presented over it that is no cover leaves it on top. Banners take
 // turns: one asked for while another one is on screen or held waits in line and slides in once
-// the one before has gone, so each is seen on its own. A held banner arms no timer: the alert
-// queue's going and a presented screen's going wake it, and so does its owner asking to show it
-// again (its own cover may have gone). On the phone a banner that stays until it is answered
+// the one before has gone, so each is seen on its own; one that stays until it is answered gives
+// the others their turn (it leaves when one is asked for) and comes back after them. A held
+// banner arms no timer: the alert queue's going, a presented screen's going and a menu's closing
+// wake it, and so does its owner asking to show it again (its own cover may have gone). On the phone a banner that stays until it is answered
 // rests under the top bar, whose buttons it would otherwise keep from the merchant.
 class InAppNotification : public NotificationViewDelegate, public std::enable_shared_from_this<InAppNotification> {
  public:
@@ -96,8 +98,8 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
   bool isOnScreen() const;
   void autohideWhenUncovered(std::uint64_t showing);
   using Handler = void (InAppNotification::*)(const foundation::Notification&);
-  void listen(bool& listening, const std::array<const char*, 2>& names, Handler handler);
-  void stopListening(bool& listening, const std::array<const char*, 2>& names);
+  void listen(bool& listening, const std::array<const char*, 3>& names, Handler handler);
+  void stopListening(bool& listening, const std::array<const char*, 3>& names);
   // Slides the view out (it takes no touch meanwhile); `gone` runs once that has finished.
   void animateOut(std::function<void(InAppNotification*, NotificationView&)> gone);
   // Hears what may have uncovered banners (an alert or pop-up gone, a presented screen gone)
@@ -109,7 +111,12 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
   void watchCoverComing();
   void stopWatchingCoverComing();
   void coverMayHaveCome(const foundation::Notification&);
-  void goBackInLine();
+  // Leaves the screen and waits in line again: first (a cover came over it: drawn beneath it, it
+  // would be neither seen nor reachable, and it comes again for its whole time once uncovered),
+  // or in its place (one that stays until it is answered gives another its turn).
+  void goBackInLine(bool first);
+  // Takes its place in line: those that stay until they are answered wait behind the others.
+  void enterLine();
   // Slides in the first held banner that nothing covers, unless a banner is on screen.
   static void showNextInLine();
   std::function<bool()> coverCheck_;

@@ -5,6 +5,7 @@
 
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/MTBadgeView.h"
+#include "Source/uikit/PopUpCover.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
 #include "platform/ui/Control.h"
@@ -47,6 +48,11 @@ std::shared_ptr<MTFloatingActionButton> MTFloatingActionButton::create(const ui:
   button->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& g) {
     if (auto self = weak.lock()) self->handleTap(&g);
   }));
+  // The open menu is a pop-up over the screens: what lies beneath it (a banner) waits.
+  PopUpCover::add(button, [weak] {
+    auto self = weak.lock();
+    return self && self->isMenuOpen();
+  });
   return button;
 }
 
@@ -90,6 +96,7 @@ void MTFloatingActionButton::handleTap(ui::GestureRecognizer* recognizer) {
     dismissMenu(recognizer && recognizer->view().get() == this);
   }
   menuOpen_ = !menuOpen_;
+  if (menuOpen_) PopUpCover::didOpen();
   setBadgeValue(badgeValue_);
   if (didHandleTap) didHandleTap(*this);
 }
@@ -184,6 +191,7 @@ void MTFloatingActionButton::dismissMenu(bool tapOnButton) {
   auto background = background_;
   auto container = menuContainer_;
   auto singleView = singleOptionImageView_;
+  std::weak_ptr<MTFloatingActionButton> weak = std::static_pointer_cast<MTFloatingActionButton>(shared_from_this());
   ui::View::animate(
       kAnimationDuration,
       [pressed, normal, background, singleView] {
@@ -194,9 +202,11 @@ void MTFloatingActionButton::dismissMenu(bool tapOnButton) {
         normal->setAlpha(1);
         if (singleView) singleView->setAlpha(0);
       },
-      [container, singleView](bool) {
+      [container, singleView, weak](bool) {
         if (container) container->removeFromSuperview();
         if (singleView) singleView->removeFromSuperview();
+        // Gone with its dimming (unless opened again meanwhile): what it covered comes back.
+        if (auto self = weak.lock(); self && !self->isMenuOpen()) PopUpCover::didClose();
       });
   menuContainer_.reset();
   background_.reset();

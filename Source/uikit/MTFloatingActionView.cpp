@@ -6,6 +6,7 @@
 #include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/router/MTObservation.h"
 #include "Source/uikit/MTBadgeView.h"
+#include "Source/uikit/PopUpCover.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ContentCover.h"
 #include "platform/ui/Image.h"
@@ -173,8 +174,11 @@ void MTFloatingActionView::mt_disposeActionButton() {
   actionButton_->shouldSelectMenuOption = nullptr;
   actionButton_->didSelectMenuOption = nullptr;
   if (actionButton_->menuContainer()) actionButton_->menuContainer()->removeFromSuperview();
+  const bool menuWasOpen = actionButton_->isMenuOpen();
   actionButton_->removeFromSuperview();
   actionButton_.reset();
+  // Its open menu went with it: what it covered comes back.
+  if (menuWasOpen) PopUpCover::didClose();
 }
 
 void MTFloatingActionView::resetActionButton() {

@@ -21,9 +21,10 @@ UnpausePresenter::UnpausePresenter()
       interfaceIdiom_(ui::Application::shared().idiom()),
       sharedRouter_(MTFeatureRouter::sharedRouter()) {
   auto& center = foundation::NotificationCenter::defaultCenter();
-  // Removed in the destructor, so the raw pointer never outlives the presenter.
-  for (const char* name : {MTMerchantDidChangeNotification, MTUserDidSignOutNotification,
-                           MTUserModeDidChangeNotification, MTAppDidReceiveNotification}) {
+  // Removed in the destructor, so the raw pointer never outlives the presenter. A push does not
+  // end the offer: its banner gives the push's banner its turn and comes back after it.
+  for (const char* name :
+       {MTMerchantDidChangeNotification, MTUserDidSignOutNotification, MTUserModeDidChangeNotification}) {
     observers_.push_back(center.addObserver(this, name, [this](const foundation::Notification&) { dismissUnpauseBanner(); }));
   }
   observers_.push_back(

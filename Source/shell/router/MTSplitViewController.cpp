@@ -11,6 +11,7 @@
 #include "Source/shell/router/MTFeatureRouter.h"
 #include "Source/shell/router/MTSplitDetailContainerViewController.h"
 #include "Source/tracking/Tracking.h"
+#include "Source/uikit/PopUpCover.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -61,6 +62,11 @@ void MTSplitViewController::mt_setup() {
   });
   edgePan_->setDelegate(self);
   detailViewContainer_->addGestureRecognizer(edgePan_);
+  // The open drawer is a pop-up over the detail: what lies beneath it (a banner) waits.
+  PopUpCover::add(masterViewContainer_, [weak] {
+    auto s = weak.lock();
+    return s && s->isMenuOpen();
+  });
   if (traitIdiomIsPad()) setEnableMenuBarButtonItem(KVConfigurationManager::sharedMananger().isUserInAdminMode());
   mt_setupRightBarButtonItems();
   mt_layoutContainers();
@@ -148,7 +154,9 @@ void MTSplitViewController::mt_toggleMasterViewController() {
 }
 
 void MTSplitViewController::mt_toggleMenuAnimated(double duration, double width, std::function<void()> completion) {
+  const bool wasOpen = isMenuOpen();
   masterWidth_ = width;
+  mt_tellMenuOpened(wasOpen);
   std::weak_ptr<MTSplitViewController> weak = sharedAs<MTSplitViewController>();
   ui::View::animateWithSpring(
       duration, 0, kSpringDamping, 0, ui::AnimationOption::LayoutSubviews,
@@ -156,9 +164,19 @@ void MTSplitViewController::mt_toggleMenuAnimated(double duration, double width,
         if (auto self = weak.lock()) self->mt_layoutContainers();
       },
       // A close reported as unfinished still ends: the caller's completion runs in every case.
-      [completion = std::move(completion)](bool) {
+      [weak, wasOpen, completion = std::move(completion)](bool) {
+        if (auto self = weak.lock()) self->mt_tellMenuClosed(wasOpen);
         if (completion) completion();
       });
+}
+
+void MTSplitViewController::mt_tellMenuOpened(bool wasOpen) {
+  if (!wasOpen && isMenuOpen()) PopUpCover::didOpen();
+}
+
+void MTSplitViewController::mt_tellMenuClosed(bool wasOpen) {
+  // Once it has slid away (unless it was opened again meanwhile).
+  if (wasOpen && !isMenuOpen()) PopUpCover::didClose();
 }
 
 void MTSplitViewController::handleGesture(ui::GestureRecognizer& recognizer) {
@@ -170,22 +188,30 @@ void MTSplitViewController::handleGesture(ui::GestureRecognizer& recognizer) {
     case ui::GestureState::Began:
     case ui::GestureState::Changed:
       if (x < kDrawerWidth) {
+        const bool wasOpen = isMenuOpen();
         masterWidth_ = std::max(0.0, x);
+        mt_tellMenuOpened(wasOpen);
         mt_layoutContainers();
       }
       break;
     case ui::GestureState::Ended: {
+      const bool wasOpen = isMenuOpen();
       if (x > kSwipeThreshold) {
         masterWidth_ = kDrawerWidth;
         Tracking::GASendEventWithCategory("DRAWER", "OPEN", std::string("SWIPE"), std::nullopt);
       } else {
         masterWidth_ = 0;
       }
+      mt_tellMenuOpened(wasOpen);
       std::weak_ptr<MTSplitViewController> weak = sharedAs<MTSplitViewController>();
-      ui::View::animateWithSpring(kAnimationDuration, 0, kSpringDamping, 0, ui::AnimationOption::LayoutSubviews,
-                                  [weak] {
-                                    if (auto self = weak.lock()) self->mt_layoutContainers();
-                                  });
+      ui::View::animateWithSpring(
+          kAnimationDuration, 0, kSpringDamping, 0, ui::AnimationOption::LayoutSubviews,
+          [weak] {
+            if (auto self = weak.lock()) self->mt_layoutContainers();
+          },
+          [weak, wasOpen](bool) {
+            if (auto self = weak.lock()) self->mt_tellMenuClosed(wasOpen);
+          });
       break;
     }
     default:

@@ -86,6 +86,9 @@ class MTSplitViewController : public ui::ViewController, public ui::GestureRecog
   void mt_setupRightBarButtonItems();
   void mt_setupFeatureViewController();
   void mt_toggleMenuAnimated(double duration, double width, std::function<void()> completion);
+  // What the open drawer covers (a banner) hears that it opened, and once it has closed.
+  void mt_tellMenuOpened(bool wasOpen);
+  void mt_tellMenuClosed(bool wasOpen);
   void mt_layoutContainers();
   std::shared_ptr<ui::BarButtonItem> mt_barButtonItem(const std::string& imageName, const std::string& label,
                                                       void (MTSplitViewController::*action)(ui::Control&));

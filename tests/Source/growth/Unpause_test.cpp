@@ -16,6 +16,7 @@
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/module/MTModuleBuilder.h"
 #include "Source/uikit/Alert.h"
+#include "Source/uikit/InAppNotification.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
@@ -548,6 +549,42 @@ TEST_P(UnpauseFlowTest, ADetailFailureShowsTheAlertWhoseCancelClosesTheScreen) {
   ASSERT_TRUE(ui::Interaction::chooseAlertAction(0));
   settle();
   EXPECT_FALSE(root_->presentedViewController());
+}
+
+// The offer is up when a payment and, a second later, a happy review come in (each push is
+// announced, then its channel shows its banner): the push does not end the offer; it gives their
+// banners their turns, each for its whole 3 s, comes back after them and stays until answered.
+TEST_P(UnpauseFlowTest, TheOfferGivesThePushesBannersTheirTurnAndComesBackAfterThem) {
+  logInHarbourCoffee();
+  makePresenter();
+  checkAndWaitForBanner();
+  settle(3.0);
+  ASSERT_TRUE(bannerShown());
+  const auto offer = presenter_->unpauseBanner();
+  auto push = [](const std::string& text) {
+    MTNotificationManager::postAppDidReceiveNotification();
+    auto banner = std::make_shared<InAppNotification>();
+    banner->setupNotificationWithTitle(text, "ic_payment", [] {}, nullptr);
+    banner->showNotificationWithAutohide(true);
+    return banner;
+  };
+  auto payment = push("You received a payment");
+  settle(InAppNotification::kSlideDuration);
+  EXPECT_FALSE(bannerShown()) << "it gave the payment its turn";
+  EXPECT_TRUE(payment->notificationVisible() && !payment->notificationHeld());
+  settle(1);
+  auto review = push("A customer left you a review");
+  settle(InAppNotification::kAutohideDelay);
+  EXPECT_FALSE(payment->notificationVisible());
+  EXPECT_TRUE(review->notificationVisible() && !review->notificationHeld()) << "the review's turn";
+  EXPECT_FALSE(bannerShown());
+  settle(InAppNotification::kAutohideDelay + 2 * InAppNotification::kSlideDuration);
+  EXPECT_FALSE(review->notificationVisible());
+  EXPECT_EQ(presenter_->unpauseBanner(), offer) << "the offer is kept";
+  EXPECT_TRUE(bannerShown()) << "and comes back after them";
+  settle(30);
+  EXPECT_TRUE(bannerShown()) << "until it is answered";
+  EXPECT_EQ(acks(kHarbourCoffeePath, kUnpauseMessage), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, UnpauseFlowTest,

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Source/account/Help/MTConfigActionsViewController.h"
+#include "Source/growth/Unpause/UnpauseNotificationBanner.h"
+#include "Source/shell/router/MTSplitViewController.h"
 #include "Source/uikit/Alert.h"
+#include "Source/uikit/MTFloatingActionView.h"
 #include "app/UISteps.h"
 #include "tests/support/StepRunning.h"
 #include "platform/ui/Button.h"
@@ -483,6 +487,211 @@ TEST_F(InAppNotificationTest, AHeldBannerArmsNoTimerWhileItWaits) {
     EXPECT_EQ(banners().size(), 1u) << "its whole 3 s after the alert";
     advance(1 + InAppNotification::kSlideDuration);
     EXPECT_TRUE(banners().empty());
+  }
+}
+
+// The paused-deal offer stays until it is answered; it does not hold the line: banners asked for
+// while it is up (a booking request, a payment a second later) have their turns, each for its
+// whole 3 s, and the offer comes back after them and stays. Never two on screen at once.
+TEST_F(InAppNotificationTest, ABannerThatStaysGivesTheOthersTheirTurnAndComesBackAfterThem) {
+  for (Idiom idiom : {Idiom::Phone, Idiom::Pad}) {
+    SCOPED_TRACE(idiom == Idiom::Phone ? "phone" : "tablet");
+    makeRouter(idiom);
+    auto offer = std::make_shared<UnpauseNotificationBanner>();
+    offer->setSafetyCheck([] { return true; });
+    offer->setupNotificationWithTitle("Your deal is paused.\nTap to sell it again", "ic_redemptions_tile_icon", [] {},
+                                      [] {});
+    offer->showNotificationWithAutohide(false);
+    advance(InAppNotification::kSlideDuration);
+    ASSERT_EQ(banners().size(), 1u);
+    auto booking = std::make_shared<InAppNotification>();
+    booking->setupNotificationWithTitle("New booking request", "ic_booking", [] {}, nullptr);
+    auto payment = std::make_shared<InAppNotification>();
+    payment->setupNotificationWithTitle("You received a payment", "ic_payment", [] {}, nullptr);
+
+    booking->showNotificationWithAutohide(true);
+    const auto seen = watchBanners(20, [&payment](double t) {
+      if (std::abs(t - 1.0) < 0.01) payment->showNotificationWithAutohide(true);
+    });
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].first, "Your deal is paused.\nTap to sell it again");
+    EXPECT_NEAR(seen[0].second, InAppNotification::kSlideDuration, 0.11) << "it leaves at once";
+    EXPECT_EQ(seen[1].first, "New booking request");
+    EXPECT_EQ(seen[2].first, "You received a payment");
+    for (const auto& [title, seconds] : {seen[1], seen[2]}) {
+      SCOPED_TRACE(title);
+      EXPECT_NEAR(seconds, InAppNotification::kAutohideDelay + InAppNotification::kSlideDuration, 0.11);
+    }
+    EXPECT_EQ(seen[3].first, "Your deal is paused.\nTap to sell it again") << "back after the others";
+    advance(60);
+    ASSERT_EQ(banners().size(), 1u) << "and it stays until it is answered";
+    EXPECT_TRUE(offer->notificationVisible());
+    EXPECT_FALSE(offer->notificationHeld());
+
+    // One asked for while it is held behind an alert waits for its turn too; the offer follows.
+    Alert::showAlertWithTitle(std::string("Update"), std::string("A new version"), std::string("Dismiss"));
+    advance(0.5);
+    ASSERT_TRUE(ui::Interaction::visibleAlert());
+    EXPECT_TRUE(offer->notificationHeld());
+    booking->showNotificationWithAutohide(true);
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(0));
+    const auto after = watchBanners(10);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].first, "New booking request");
+    EXPECT_EQ(after[1].first, "Your deal is paused.\nTap to sell it again");
+    offer->hideNotification();
+    advance(InAppNotification::kSlideDuration);
+    EXPECT_TRUE(banners().empty());
+  }
+}
+
+// A press that began on a banner which then goes back in line (an alert came over it, or the
+// offer gave another banner its turn) ends on its way out: it is not on screen for the merchant,
+// so neither its action nor its dismissal runs. Back on screen, it takes a tap again.
+TEST_F(InAppNotificationTest, ABannerSentBackInLineTakesNoTapOnItsWayOut) {
+  struct Case {
+    const char* name;
+    bool offer;      // the paused-deal offer (stays), else a banner that goes by itself
+    bool alert;      // an alert comes over it, else another banner is asked for
+    bool dragsUp;    // the press drags up (a dismissal), else it is a tap on the text
+  };
+  const std::vector<Case> cases{
+      {"a tap, an alert over it", false, true, false},
+      {"a drag up, an alert over it", false, true, true},
+      {"a tap on the offer, an alert over it", true, true, false},
+      {"a tap on the offer, another banner's turn", true, false, false},
+      {"a drag up on the offer, another banner's turn", true, false, true},
+  };
+  for (Idiom idiom : {Idiom::Phone, Idiom::Pad}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(idiom == Idiom::Phone ? "phone: " : "tablet: ") + c.name);
+      makeRouter(idiom);
+      std::vector<std::string> heard;
+      std::shared_ptr<InAppNotification> notification;
+      if (c.offer) {
+        auto offer = std::make_shared<UnpauseNotificationBanner>();
+        offer->setSafetyCheck([] { return true; });
+        notification = offer;
+      } else {
+        notification = std::make_shared<InAppNotification>();
+      }
+      notification->setupNotificationWithTitle("Your deal is paused.\nTap to sell it again", "ic_booking",
+                                               [&heard] { heard.push_back("action"); },
+                                               [&heard] { heard.push_back("dismiss"); });
+      notification->showNotificationWithAutohide(!c.offer);
+      advance(InAppNotification::kSlideDuration);
+      ASSERT_EQ(banners().size(), 1u);
+      auto other = std::make_shared<InAppNotification>();
+      other->setupNotificationWithTitle("New booking request", "ic_booking", [] {}, nullptr);
+
+      const auto label = notification->notificationView()->titleLabel();
+      const ui::Point from = label->convertPointTo(label->bounds().center(), window_.get());
+      ui::TouchRouter finger;
+      finger.began(window_, from);
+      if (c.alert) {
+        Alert::showAlertWithTitle(std::string("Update"), std::string("A new version"), std::string("Dismiss"));
+      } else {
+        other->showNotificationWithAutohide(true);
+      }
+      advance(0.05);
+      EXPECT_TRUE(notification->notificationHeld()) << "sent back in line";
+      if (c.dragsUp) {
+        for (int i = 1; i <= 4; ++i) finger.moved({from.x, from.y - 10.0 * i});
+        finger.ended({from.x, from.y - 40});
+      } else {
+        finger.ended(from);
+      }
+      EXPECT_TRUE(heard.empty()) << "a banner in line takes no press";
+      advance(InAppNotification::kSlideDuration);
+      EXPECT_TRUE(notification->notificationHeld()) << "still in line";
+
+      // Its turn again: on screen, it takes a tap.
+      if (c.alert) {
+        ASSERT_TRUE(ui::Interaction::chooseAlertAction(0));
+      } else {
+        advance(InAppNotification::kAutohideDelay);
+      }
+      for (int step = 0; step < 40 && !notification->notificationView()->superview(); ++step) advance(0.05);
+      advance(InAppNotification::kSlideDuration);
+      ASSERT_FALSE(notification->notificationHeld());
+      ASSERT_EQ(banners().size(), 1u);
+      ASSERT_TRUE(ui::Interaction::tap(notification->notificationView()->actionButton()));
+      EXPECT_EQ(heard, std::vector<std::string>{"action"});
+      advance(5);
+      EXPECT_TRUE(banners().empty());
+    }
+  }
+}
+
+// On the tablet the floating button's menu, the side menu (☰) and the help pop-over are pop-ups
+// over the screens: a banner they come over leaves (it is not drawn over the dimmed screen), waits
+// without a timer, and comes back once the pop-up has been closed (Escape, or the button's ✕),
+// for its whole 3 s.
+TEST_F(InAppNotificationTest, OnTheTabletABannerAMenuOrPopOverComesOverComesBackOnceItIsClosed) {
+  struct PopUp {
+    const char* name;
+    std::function<bool()> open;
+    std::function<bool()> isOpen;
+    std::function<bool()> close;
+  };
+  auto floating = [] { return std::dynamic_pointer_cast<MTFloatingActionView>(MTFloatingActionViewProtocol::sharedView()); };
+  const std::vector<PopUp> popUps{
+      {"the floating button's menu, closed with Escape",
+       [&floating] { return floating() && ui::Interaction::tap(floating()->actionButton()); },
+       [&floating] { return floating()->actionButton()->isMenuOpen(); }, [] { return ui::Interaction::pressEscape(); }},
+      {"the floating button's menu, closed with its ✕",
+       [&floating] { return floating() && ui::Interaction::tap(floating()->actionButton()); },
+       [&floating] { return floating()->actionButton()->isMenuOpen(); },
+       [&floating] { return ui::Interaction::tap(floating()->actionButton()); }},
+      {"the side menu, closed with Escape", [] { return ui::Interaction::tap(ui::Interaction::find("ic_gburger")); },
+       [this] { return split()->isMenuOpen(); }, [] { return ui::Interaction::pressEscape(); }},
+      {"the help pop-over, closed with Escape", [] { return ui::Interaction::tap(ui::Interaction::find("ic_help_image")); },
+       [this] { return router_->popoverPresentationController() != nullptr; },
+       [] { return ui::Interaction::pressEscape(); }},
+  };
+  MTConfigActionsViewController::registerStoryboard();
+  loggedInWithDashboard(Idiom::Pad);
+  // The floating button with its two rows, as over the tablet's dashboard.
+  auto button = floating();
+  ASSERT_TRUE(button);
+  button->setMenuOptionTitles({"Redeem", "Bookings"});
+  button->setMenuOptionImageNames({"but_redeem", "but_booking"});
+  button->setMenuOptionBadgeNumbers({0, 2});
+  button->resetActionButton();
+  button->show({});
+  advance(1);
+  ASSERT_TRUE(button->isVisible());
+  auto& loop = foundation::RunLoop::main();
+  for (const auto& popUp : popUps) {
+    SCOPED_TRACE(popUp.name);
+    auto notification = std::make_shared<InAppNotification>();
+    int shown = 0;
+    notification->setupNotificationWithTitle("New booking request", "ic_booking", [] {}, nullptr);
+    notification->setShownBlock([&shown] { ++shown; });
+    notification->showNotificationWithAutohide(true);
+    advance(1.2);
+    ASSERT_EQ(banners().size(), 1u);
+    ASSERT_TRUE(popUp.open());
+    advance(InAppNotification::kSlideDuration + 0.1);
+    ASSERT_TRUE(popUp.isOpen());
+    EXPECT_TRUE(banners().empty()) << "not left drawn over the pop-up";
+    EXPECT_TRUE(notification->notificationHeld());
+    // Its autohide, due meanwhile, finds it held; then nothing is armed for it.
+    advance(InAppNotification::kAutohideDelay);
+    const std::size_t idle = loop.pendingDelayedCount();
+    advance(10);
+    EXPECT_TRUE(banners().empty());
+    EXPECT_EQ(loop.pendingDelayedCount(), idle) << "it waits without a timer";
+    ASSERT_TRUE(popUp.close());
+    for (int step = 0; step < 40 && banners().empty(); ++step) advance(0.05);
+    EXPECT_FALSE(popUp.isOpen());
+    ASSERT_EQ(banners().size(), 1u) << "back once the pop-up has gone";
+    EXPECT_EQ(shown, 2);
+    advance(InAppNotification::kAutohideDelay - 0.1);
+    EXPECT_EQ(banners().size(), 1u) << "for its whole 3 s";
+    advance(InAppNotification::kSlideDuration + 0.2);
+    EXPECT_TRUE(banners().empty());
+    EXPECT_FALSE(notification->notificationVisible());
   }
 }
 
