@@ -1123,6 +1123,52 @@ TEST_F(BookingScreensTest, ARefusalLeavesItsFileOnlyOnceItsOwnNoticeIsSeen) {
   }
 }
 
+// A refusal heard while the notice of another one is on screen waits for that notice and is told
+// the moment it goes: the merchant sends the first away after a second, and the second comes in
+// at once (not when the first would have run out). Both idioms.
+TEST_F(BookingScreensTest, ARefusalHeardWhileANoticeShowsIsToldTheMomentThatNoticeGoes) {
+  const std::string told = KVLocalizedString("bookings_error_conflict");
+  const std::string withdrawn = "The customer withdrew this request.";
+  auto bannersShown = [this] {
+    std::vector<std::string> titles;
+    for (const auto& view : window_->subviews()) {
+      if (auto banner = std::dynamic_pointer_cast<NotificationView>(view)) titles.push_back(banner->title());
+    }
+    return titles;
+  };
+  for (auto idiom : {ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad}) {
+    SCOPED_TRACE(idiom == ui::UserInterfaceIdiom::Phone ? "phone" : "tablet");
+    ui::Application::shared().setIdiom(idiom);
+    KVBookingReplyNotices::shared().reset();
+    forgetKeptReplies();
+    window_ = ui::Window::create();
+    window_->setRootViewController(std::make_shared<ui::ViewController>());
+    window_->makeKeyAndVisible();
+    settle(0);
+
+    KVBookingReplyStore::shared().keepRefusals(
+        {{kBlueDoorUUID, "rr-10001-04", KVBookingControllerAction::kTypeAccept, told, 0}});
+    KVBookingReplyNotices::shared().tellKept(kBlueDoorUUID);
+    settle(KVBookingReplyNotices::kGatherDelay + InAppNotification::kSlideDuration);
+    ASSERT_EQ(bannersShown(), std::vector<std::string>{told});
+
+    const KVBookingReplyStore::Refusal second{kBlueDoorUUID, "rr-10001-03", KVBookingControllerAction::kTypeAccept,
+                                              withdrawn, 0};
+    KVBookingReplyStore::shared().keepRefusals({second});
+    KVBookingReplyNotices::shared().refused(second, true);
+    settle(KVBookingReplyNotices::kGatherDelay + 0.1);
+    EXPECT_EQ(bannersShown(), std::vector<std::string>{told}) << "it waits for the notice on screen";
+    auto shown = KVBookingReplyNotices::shared().banner()->notificationView();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(ui::Interaction::tap(shown->dismissButton()));
+    settle(InAppNotification::kSlideDuration + 0.05);
+    EXPECT_EQ(bannersShown(), std::vector<std::string>{withdrawn}) << "told the moment the first has gone";
+    settle(InAppNotification::kAutohideDelay + InAppNotification::kSlideDuration);
+    EXPECT_TRUE(bannersShown().empty());
+    EXPECT_TRUE(KVBookingReplyStore::shared().refusals(kBlueDoorUUID).empty()) << "both told";
+  }
+}
+
 // The reservations closed and opened again while Luis Ortega's accept is on its way: the card
 // shows the reply under way, never its buttons, the phone's list (the other idiom) no longer has
 // the request waiting, one PUT reaches the back end, and the card ends accepted.
