@@ -690,6 +690,29 @@ TEST_F(KVGroundControlTest, TheClientReadsAnswersOfAnyShape) {
   EXPECT_EQ(info->updateMessage(), "m");
   EXPECT_FALSE(info->updateLink());
   EXPECT_FALSE(info->experiments());
+
+  // Whether the answer says something of updates: the update part, naming at least one version,
+  // each one it names readable (a version left null is none).
+  const struct {
+    std::optional<Json> answer;
+    bool read;
+  } said[] = {
+      {std::nullopt, false},
+      {Json(nullptr), false},
+      {Json::array(), false},
+      {Json::object(), false},
+      {Json{{"update", Json::object()}}, false},
+      {Json{{"update", {{"force_version", "99.0"}}}}, false},
+      {Json{{"update", {{"force_version", 4}, {"suggest_version", "3.4.2"}}}}, false},
+      {Json{{"update", {{"force_version", "3.4.1"}, {"suggest_version", ""}}}}, false},
+      {Json{{"update", {{"force_version", "3.4.1"}}}}, true},
+      {Json{{"update", {{"force_version", nullptr}, {"suggest_version", "3.4.0"}}}}, true},
+      {Json{{"update", {{"force_version", "99.0.0"}, {"suggest_version", "99.1.0"}}}}, true},
+  };
+  for (const auto& c : said) {
+    SCOPED_TRACE(c.answer ? c.answer->dump() : "(no body)");
+    EXPECT_EQ(client->groundControlInfoFromResponse(c.answer)->updateRead(), c.read);
+  }
 }
 
 }  // namespace
