@@ -46,6 +46,19 @@ services::SemanticVersion versionOf(const std::optional<std::string>& text) {
   return text ? services::SemanticVersion::parse(*text) : services::SemanticVersion();
 }
 
+// The update part names a version, and every version it names can be read.
+bool readsAsUpdate(const foundation::Json& update) {
+  if (!update.is_object()) return false;
+  bool named = false;
+  for (const char* key : {"force_version", "suggest_version"}) {
+    const auto found = update.find(key);
+    if (found == update.end() || found->is_null()) continue;
+    if (!versionOf(textAt(update, key)).isValid()) return false;
+    named = true;
+  }
+  return named;
+}
+
 }  // namespace
 
 std::shared_ptr<KVGroundControlAPIClient> KVGroundControlAPIClient::APIClientForPlatform(int platform) {
@@ -122,6 +135,7 @@ std::shared_ptr<KVGroundControlInfo> KVGroundControlAPIClient::groundControlInfo
           KVGroundControlInfo::kUpdateTypeSuggested, textAt(update, "suggest_message"), textAt(update, "latest_link"));
     }
   }
+  info->setUpdateRead(readsAsUpdate(update));
   if (answer.contains("experiments") && answer["experiments"].is_array()) info->setExperiments(answer["experiments"]);
   return info;
 }

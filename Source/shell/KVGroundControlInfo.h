@@ -29,6 +29,11 @@ class KVGroundControlInfo {
   // block, so that a later start knows whether it still holds).
   const std::optional<std::string>& forcedVersion() const { return forcedVersion_; }
   void setForcedVersion(std::optional<std::string> version) { forcedVersion_ = std::move(version); }
+  // Whether the answer carried the update part naming at least one version, each one it names
+  // readable: only such an answer decides a required update that is kept or on screen; any other
+  // (an empty body, not an object, no update part, "99.0") says nothing of it.
+  bool updateRead() const { return updateRead_; }
+  void setUpdateRead(bool read) { updateRead_ = read; }
   // The experiment records (a JSON array), or nothing.
   const std::optional<foundation::Json>& experiments() const { return experiments_; }
   void setExperiments(std::optional<foundation::Json> experiments) { experiments_ = std::move(experiments); }
@@ -38,5 +43,6 @@ class KVGroundControlInfo {
   std::optional<std::string> updateMessage_;
   std::optional<std::string> updateLink_;
   std::optional<std::string> forcedVersion_;
+  bool updateRead_ = false;
   std::optional<foundation::Json> experiments_;
 };

@@ -28,11 +28,49 @@ struct CheckState {
   // Tells the answer of a check asked before reset() from the current one's.
   unsigned long generation = 0;
   foundation::WorkHandle retry;
+  // The required update shown in this run did not reach the settings file: the block says so,
+  // and the save is tried again at each retry while it is up.
+  bool blockNotKept = false;
 };
 
 CheckState& checkState() {
   static CheckState state;
   return state;
+}
+
+// The required update's alert that is up, and what it says besides the service's message.
+struct ShownBlock {
+  std::weak_ptr<ui::AlertController> controller;
+  std::string message;
+  std::optional<std::string> openFailure;
+};
+
+ShownBlock& shownBlock() {
+  static ShownBlock shown;
+  return shown;
+}
+
+std::string blockText(const ShownBlock& shown) {
+  std::string text = shown.message;
+  if (checkState().blockNotKept) text += "\n\n" + KVLocalizedString("general_update_general_app_update_not_kept");
+  if (shown.openFailure) text += "\n\n" + *shown.openFailure;
+  return text;
+}
+
+// What the block says changes only with what it tells: the alert is built again only then.
+void refreshBlockText() {
+  const auto& shown = shownBlock();
+  auto controller = shown.controller.lock();
+  if (!controller) return;
+  const std::string said = blockText(shown);
+  if (controller->message() != said) controller->setMessage(said);
+}
+
+// A required update kept (as written) or on screen: only an answer that says something of
+// updates decides it.
+bool requiredUpdateHolds() {
+  return KVGroundControlManager::hasStoredBlock() ||
+         KVApplicationBlock::current() == KVApplicationBlock::Kind::requiredUpdate;
 }
 
 services::SemanticVersion installedVersion() {
@@ -80,9 +118,36 @@ void keepBlock(const KVGroundControlInfo& info) {
   if (info.forcedVersion()) kept["version"] = *info.forcedVersion();
   if (info.updateMessage()) kept["message"] = *info.updateMessage();
   if (info.updateLink()) kept["link"] = *info.updateLink();
-  if (!KVBasicStore::setNilObject(kept, kRequiredUpdateBlock)) {
-    foundation::Log::error("The required update could not be kept for the next start");
+  // Written through at once: a block that only lives in memory is gone at the next start, and
+  // the merchant is told so on the block.
+  (void)KVBasicStore::setNilObject(kept, kRequiredUpdateBlock);
+  const auto saved = foundation::UserDefaults::standard().synchronize();
+  checkState().blockNotKept = !saved.ok();
+  if (!saved.ok()) {
+    foundation::Log::error("The required update could not be kept for the next start: ", saved.error().message);
   }
+}
+
+// Another try to save the block that did not reach the settings file; the block stops saying so
+// once it did.
+void keepBlockAgain() {
+  auto& state = checkState();
+  if (!state.blockNotKept || !KVGroundControlManager::hasStoredBlock()) return;
+  if (!foundation::UserDefaults::standard().synchronize().ok()) return;
+  foundation::Log::info("The required update is kept for the next start now");
+  state.blockNotKept = false;
+  refreshBlockText();
+}
+
+// The check asked again soon: after a check that got no answer, and while the required update is
+// up; a block that did not reach the settings file is saved again first.
+void armRetry() {
+  auto& state = checkState();
+  state.retry.cancel();
+  state.retry = foundation::RunLoop::main().postAfter(KVGroundControlManager::kRetryInterval, [] {
+    keepBlockAgain();
+    KVGroundControlManager::checkAppStatusForced(true);
+  });
 }
 
 // What the merchant is told when the store page did not open: the address to open by hand.
@@ -92,25 +157,34 @@ std::string openFailureText(const std::optional<std::string>& link) {
 }
 
 void showRequiredUpdate(const std::string& title, const std::string& message, const std::optional<std::string>& link) {
+  // The one up stays (KVApplicationBlock::show); only what it says of its saving may change.
+  if (KVApplicationBlock::current() == KVApplicationBlock::Kind::requiredUpdate) {
+    refreshBlockText();
+    return;
+  }
   // The press names the alert it is on; the alert exists only once the press has been given.
   auto shown = std::make_shared<std::weak_ptr<ui::AlertController>>();
-  auto press = [shown, message, link](long, const std::string&) {
-    KVGroundControlManager::openUpdateLink(link, [shown, message, link](bool opened) {
+  auto press = [shown, link](long, const std::string&) {
+    KVGroundControlManager::openUpdateLink(link, [shown, link](bool opened) {
       auto controller = shown->lock();
-      if (!controller) return;
-      // What it says changes only with the outcome: the block is built again only then.
-      const std::string said = opened ? message : message + "\n\n" + openFailureText(link);
-      if (controller->message() != said) controller->setMessage(said);
+      auto& block = shownBlock();
+      if (!controller || block.controller.lock() != controller) return;
+      // A failure is told on the block itself, with the address to open by hand.
+      block.openFailure = opened ? std::nullopt : std::optional<std::string>(openFailureText(link));
+      refreshBlockText();
     });
   };
+  ShownBlock block{{}, message, std::nullopt};
   auto alert = Alert::initWithTitle(
-      title, message, std::nullopt, {},
+      title, blockText(block), std::nullopt, {},
       std::vector<std::string>{KVLocalizedString("general_update_general_app_update_action_update")}, press);
   *shown = alert->controller();
   // The block's button opens the store page each time and leaves the block up: this version
-  // stays retired whatever the browser did. A failure is told on the block itself.
+  // stays retired whatever the browser did.
   for (const auto& action : alert->controller()->actions()) action->setKeepsAlertUp(true);
-  KVApplicationBlock::show(KVApplicationBlock::Kind::requiredUpdate, alert);
+  if (!KVApplicationBlock::show(KVApplicationBlock::Kind::requiredUpdate, alert)) return;
+  block.controller = alert->controller();
+  shownBlock() = std::move(block);
 }
 
 bool showRequiredUpdate(const std::optional<std::string>& message, const std::optional<std::string>& link) {
@@ -133,6 +207,8 @@ void showUpdateAlert(const KVGroundControlInfo& info) {
   if (foundation::UserDefaults::standard().object(kRequiredUpdateBlock)) {
     KVBasicStore::setNilObject(std::nullopt, kRequiredUpdateBlock);
   }
+  checkState().blockNotKept = false;
+  shownBlock() = ShownBlock{};
   KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate);
   if (info.updateType() == KVGroundControlInfo::kUpdateTypeSuggested) {
     const auto open = [link, title](long, const std::string&) {
@@ -161,7 +237,11 @@ void KVGroundControlManager::checkAppStatusForced(bool forced) {
   if (!forced && !owed && last <= now && now - last <= kAppStatusInterval) return;
 
   auto client = KVAPI::groundControlClient();
-  if (!client || !client->kv_countryCode() || !client->groundControlURL()) return;  // nothing can be asked
+  if (!client || !client->kv_countryCode() || !client->groundControlURL()) {
+    // Nothing can be asked now; a required update that waits for the answer has it asked again.
+    if (requiredUpdateHolds() && !state.retry.isPending()) armRetry();
+    return;
+  }
   state.retry.cancel();
   // Until an answer comes, the next start checks at once whatever the time of the last one.
   KVBasicStore::setNilNumber(true, kAppStatusCheckUnanswered);
@@ -172,16 +252,20 @@ void KVGroundControlManager::checkAppStatusForced(bool forced) {
         auto& state = checkState();
         if (generation != state.generation) return;
         state.inFlight = false;
-        if (!info) {
-          // No answer is no check: a kept block stays, and the service is asked again soon.
-          state.retry.cancel();
-          state.retry = foundation::RunLoop::main().postAfter(kRetryInterval, [] { checkAppStatusForced(true); });
-          MTGroundControl::sharedInstance().updateExperiments(std::nullopt);
+        if (!info || (!info->updateRead() && requiredUpdateHolds())) {
+          // No answer is no check, and neither is one that says nothing of updates while a
+          // required update holds: it stays, and the service is asked again soon.
+          if (info) foundation::Log::warning("The status answer says nothing of updates; the required update stays");
+          armRetry();
+          MTGroundControl::sharedInstance().updateExperiments(info ? info->experiments() : std::nullopt);
           return;
         }
         KVBasicStore::setNilNumber(foundation::RunLoop::main().now(), kLastAppStatusTimeInterval);
         KVBasicStore::setNilNumber(std::optional<double>(), kAppStatusCheckUnanswered);
         showUpdateAlert(*info);
+        // While the required update is up the running window asks again on its own, so that it
+        // goes within minutes of the service's change.
+        if (requiredUpdateHolds()) armRetry();
         MTGroundControl::sharedInstance().updateExperiments(info->experiments());
       });
 }
@@ -201,7 +285,9 @@ void KVGroundControlManager::reset() {
   auto& state = checkState();
   state.retry.cancel();
   state.inFlight = false;
+  state.blockNotKept = false;
   ++state.generation;
+  shownBlock() = ShownBlock{};
 }
 
 bool KVGroundControlManager::isOpenableLink(const std::optional<std::string>& link) {

@@ -8,13 +8,17 @@
 // asks the remote status service for updates and experiments, shows the required update (a block
 // of the whole application, see KVApplicationBlock) or the suggested update alert, and hands the
 // experiments to the experiment store. The required update is kept across runs until an answer
-// names no newer forced version; a check that got no answer is no check: it is asked again soon,
-// and at once at the next start. Main thread.
+// that says something of updates (the update part, its versions readable) names no newer forced
+// version; a check that got no answer, or while a required update holds one that says nothing of
+// updates, is no check: it is asked again soon, and at once at the next start. While the required
+// update is up the check is asked again every kRetryInterval, and a block that could not be saved
+// says so and is saved again then. Main thread.
 class KVGroundControlManager {
  public:
   // Seconds that must have passed (more than) since the last answered check.
   static constexpr double kAppStatusInterval = 43200;
-  // Seconds after a check that got no answer (an error, a time-out) before it is asked again.
+  // Seconds after a check that got no answer (an error, a time-out), or while the required
+  // update is up, before it is asked again.
   static constexpr double kRetryInterval = 90;
 
   // Forced: whatever the time of the last check; a kept required update or an unanswered last

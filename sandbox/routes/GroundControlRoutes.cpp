@@ -36,7 +36,9 @@ void groundControl(Call& call, Reply& reply) {
 // POST sandbox/groundcontrol, for trying the application by hand against a running stand-in:
 // {"update": {...}} replaces what the service says of updates ({} for none), and
 // {"hold_seconds": S, "times": N} holds its next N answers (1 when not given) S seconds, as a
-// status service that does not answer in time.
+// status service that does not answer in time; {"status": S, "body": "TEXT", "times": N} has
+// its next N answers be S (200 when not given) with the body TEXT as it is ("" when not given),
+// as a status service that answers without saying anything.
 void changeGroundControl(Call& call, Reply& reply) {
   const auto body = call.jsonBody();
   if (!body || !body->is_object()) {
@@ -58,12 +60,31 @@ void changeGroundControl(Call& call, Reply& reply) {
     reply.error(400, "invalid_request", "\"times\" is a count from 1 to 100");
     return;
   }
+  const auto status = body->find("status");
+  const auto text = body->find("body");
+  if (status != body->end() && (!status->is_number_unsigned() || status->get<unsigned>() < 200 || status->get<unsigned>() > 599)) {
+    reply.error(400, "invalid_request", "\"status\" is an HTTP status from 200 to 599");
+    return;
+  }
+  if (text != body->end() && !text->is_string()) {
+    reply.error(400, "invalid_request", "\"body\" is a text");
+    return;
+  }
+  const bool scripted = status != body->end() || text != body->end();
+  if (scripted && hold != body->end()) {
+    reply.error(400, "invalid_request", "\"hold_seconds\" goes with no \"status\" or \"body\"");
+    return;
+  }
   if (update != body->end()) {
     call.data().update([&](Json& data) { data["groundControl"]["update"] = *update; });
   }
-  if (hold != body->end()) {
-    call.server().script("GET", kStatusPath, Fault::delay(hold->get<double>()),
-                         times != body->end() ? times->get<int>() : 1);
+  const int count = times != body->end() ? times->get<int>() : 1;
+  if (hold != body->end()) call.server().script("GET", kStatusPath, Fault::delay(hold->get<double>()), count);
+  if (scripted) {
+    call.server().script("GET", kStatusPath,
+                         Fault::withStatus(status != body->end() ? status->get<int>() : 200,
+                                           text != body->end() ? text->get<std::string>() : std::string()),
+                         count);
   }
   Json answer = Json::object();
   call.data().read([&](const Json& data) {

@@ -80,6 +80,21 @@ TEST_F(DemoRunLoginTest, AnswersInTimeStoreTheLogin) {
   EXPECT_TRUE(tokenStored());
 }
 
+// A required update kept from an earlier run (the same settings folder) holds the demo too: its
+// login is not made, nothing reaches the stand-in and no login is stored.
+TEST_F(DemoRunLoginTest, UnderAKeptRequiredUpdateNoLoginIsMadeAndNothingIsSent) {
+  ASSERT_TRUE(KVBasicStore::setNilObject(foundation::Json{{"version", "99.0.0"}}, kRequiredUpdateBlock));
+  sandbox().clearRequests();
+  const std::string printed = logIn();
+  EXPECT_NE(printed.find("a required update kept from an earlier run holds the application; the demo login is not made"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(printed.find("logged in as"), std::string::npos) << printed;
+  EXPECT_TRUE(sandbox().requests().empty());
+  EXPECT_FALSE(tokenStored());
+  EXPECT_FALSE(KVBasicStore::stringForKey(kUserIdStoreKey));
+}
+
 // The token answer is held past the login's wait: the login says it timed out and the
 // application starts logged out; the answer, or the failure, that comes after the login returned
 // changes nothing and ends nothing.

@@ -91,6 +91,17 @@ elseif(CASE STREQUAL "demo")
   # Until the status check's alert shows (not a fixed time, which a loaded machine may not meet).
   set(args --demo --headless --step see:Update --run-seconds 0.2)
   set(expected_output "step: language chosen\n.*step: defaults file loaded\n.*step: country block: not applied\n.*demo: automatic login: restored the stored login.*demo: alert (on screen: \"Update\"|waiting behind a pop-up).*stand-in received GET /mx/v1/mobile/groundcontrol.*merchant-app: finished")
+elseif(CASE STREQUAL "demo_kept_block")
+  # A settings folder that keeps a required update (and the country) from an earlier run: the
+  # demo logs nothing in and sends nothing but the status check, until the answer (the demo data
+  # no longer retires this version) lifts the block.
+  set(settings_dir ${CMAKE_CURRENT_BINARY_DIR}/app-${CASE}-settings)
+  file(REMOVE_RECURSE ${settings_dir})
+  file(WRITE ${settings_dir}/com.kolvane.merchant.json
+    "{\"kRequiredUpdateBlock\":{\"version\":\"99.0.0\"},\"kCountryStoreKey\":\"US\"}")
+  set(args --demo --headless --settings-dir ${settings_dir} --step "see:Update" --run-seconds 0.5)
+  set(expected_output "demo: a required update kept from an earlier run holds the application; the demo login is not made.*stand-in received GET /mx/v1/mobile/groundcontrol.*merchant-app: finished")
+  set(unexpected_output "logged in as|stand-in received POST /v2/oauth|restored the stored login")
 elseif(CASE STREQUAL "demo_tablet")
   # The tablet's split view and its screens are let go at exit after the notification centre
   # they observe: the process must still end cleanly.

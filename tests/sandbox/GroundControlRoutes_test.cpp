@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Session.h"
@@ -39,6 +40,43 @@ TEST_F(GroundControlRoutesTest, WhatTheStatusServiceSaysOfUpdatesChangesWhileRun
     EXPECT_EQ(send("POST", "sandbox/groundcontrol", body).status, 400);
   }
   EXPECT_EQ((*send("GET", kStatus).object)["update"], Json::object()) << "a refused change changes nothing";
+}
+
+// The next answers scripted as a status service that says nothing: the status and the body as
+// given (empty when not given), then the data's answer again.
+TEST_F(GroundControlRoutesTest, TheNextStatusAnswersSayWhatTheyAreGiven) {
+  struct Case {
+    Json change;
+    int status;
+    std::optional<Json> object;  // the body read as JSON; nothing for an empty one
+  };
+  const Case cases[] = {
+      {Json{{"body", ""}}, 200, std::nullopt},
+      {Json{{"body", "null"}, {"times", 2}}, 200, Json(nullptr)},
+      {Json{{"status", 204}}, 204, std::nullopt},
+      {Json{{"status", 200}, {"body", "[]"}}, 200, Json::array()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change.dump());
+    ASSERT_EQ(send("POST", "sandbox/groundcontrol", c.change).status, 200);
+    const unsigned times = c.change.value("times", 1u);
+    for (unsigned i = 0; i < times; ++i) {
+      const auto said = send("GET", kStatus);
+      EXPECT_EQ(said.status, c.status);
+      EXPECT_EQ(said.object, c.object);
+    }
+    const auto after = send("GET", kStatus);
+    EXPECT_EQ(after.status, 200);
+    ASSERT_TRUE(after.object);
+    EXPECT_TRUE(after.object->contains("update")) << "then the data's answer";
+  }
+  const Json refused[] = {Json{{"status", 99}},  Json{{"status", 600}}, Json{{"status", "204"}},
+                          Json{{"body", 7}},     Json{{"body", ""}, {"hold_seconds", 1}}};
+  for (const auto& body : refused) {
+    SCOPED_TRACE(body.dump());
+    EXPECT_EQ(send("POST", "sandbox/groundcontrol", body).status, 400);
+  }
+  EXPECT_EQ(send("GET", kStatus).status, 200) << "a refused change scripts nothing";
 }
 
 TEST_F(GroundControlRoutesTest, TheNextStatusAnswersAreHeld) {

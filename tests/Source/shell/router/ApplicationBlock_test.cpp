@@ -19,6 +19,7 @@
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVCountryBlocker.h"
 #include "Source/shell/KVGroundControlManager.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/router/DeeplinkManager.h"
@@ -630,7 +631,7 @@ TEST_P(ApplicationBlockTest, AStartUnderAKeptRequiredUpdateShowsItFirstAndSendsO
   EXPECT_EQ(featureRequests(), 0u) << "only the status check goes out under the block";
 
   // The service no longer retires this version: the next check lifts the block.
-  sandbox().data().update([](Json& data) { data["groundControl"]["update"] = Json::object(); });
+  sandbox().data().update([](Json& data) { data["groundControl"]["update"] = {{"force_version", "2.0.0"}}; });
   leaveAndComeBack();
   answered(3);
   EXPECT_FALSE(KVApplicationBlock::isUp());
@@ -642,6 +643,100 @@ TEST_P(ApplicationBlockTest, AStartUnderAKeptRequiredUpdateShowsItFirstAndSendsO
   settle();
   EXPECT_EQ(screensBuilt(), std::vector<std::string>{"view:MTPaymentHistoryViewController"});
   ui::Application::shared().setDelegate(nullptr);
+}
+
+// The status service answers without saying anything of updates (no body, null, a list, an empty
+// object, no content, a forced version that cannot be read): the block stays on screen, nothing
+// but the status check goes out, and the open window asks again every 90 s on its own. Once the
+// service no longer retires this version, the open window's next check lifts it, with no
+// activation, and the merchant's screens work.
+TEST_P(ApplicationBlockTest, AStatusAnswerThatSaysNothingLeavesTheBlockAndTheOpenWindowAsksAgain) {
+  auto alert = raise(Block::requiredUpdate);
+  ASSERT_TRUE(alert);
+  const auto message = alert->message();
+  const auto statusRequests = [] { return sandbox().requests("GET", "mx/v1/mobile/groundcontrol").size(); };
+  // The manual clock moves on by `seconds`: true when exactly `more` status checks went out.
+  const auto askedAfter = [&statusRequests](double seconds, std::size_t more) {
+    const auto before = statusRequests();
+    settle(seconds);
+    const bool done =
+        waitFor([&] { return statusRequests() == before + more && net::DataTask::runningTaskCount() == 0; });
+    settle(0);
+    finishRequestsInFlight();
+    settle(0);
+    return done && statusRequests() == before + more;
+  };
+  const std::pair<int, std::string> nothing[] = {
+      {200, ""}, {200, "null"}, {200, "[]"}, {200, "{}"}, {204, ""}, {200, R"({"update": {"force_version": "99.0"}})"}};
+  // The window is left and taken again: its check's answer starts the count to the next one.
+  auto delegate = std::make_shared<KVAppDelegate>();
+  ui::Application::shared().setDelegate(delegate);
+  ui::Application::shared().resignActive();
+  ui::Application::shared().activate();
+  ASSERT_TRUE(askedAfter(0, 1));
+  for (const auto& [status, body] : nothing) {
+    SCOPED_TRACE(std::to_string(status) + " \"" + body + "\"");
+    calls_->clear();
+    const auto before = featureRequests();
+    const double checkedAt = KVBasicStore::numberForKey(kLastAppStatusTimeInterval).value_or(0);
+    sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::withStatus(status, body));
+    ASSERT_TRUE(askedAfter(89, 0));
+    ASSERT_TRUE(askedAfter(1, 1));
+    EXPECT_EQ(ui::Interaction::visibleAlert(), alert);
+    EXPECT_EQ(alert->message(), message);
+    EXPECT_TRUE(KVGroundControlManager::hasStoredBlock());
+    EXPECT_TRUE(KVBasicStore::boolForKey(kAppStatusCheckUnanswered));
+    EXPECT_EQ(KVBasicStore::numberForKey(kLastAppStatusTimeInterval).value_or(0), checkedAt);
+    // Not a moment more than the check's own time passes: the next one is 90 s after this one.
+    router_->presentRedemptionViewControllerAnimated(true, [] {});
+    settle(0);
+    EXPECT_EQ(screensBuilt(), std::vector<std::string>{});
+    EXPECT_EQ(featureRequests(), before);
+  }
+
+  // The service no longer retires this version: the window left open sees the block go at its
+  // next check, 90 s later at most.
+  sandbox().data().update([](Json& data) { data["groundControl"]["update"] = {{"force_version", "2.0.0"}}; });
+  ASSERT_TRUE(askedAfter(90, 1));
+  settle();
+  EXPECT_FALSE(KVApplicationBlock::isUp());
+  EXPECT_NE(ui::Interaction::visibleAlert(), alert);
+  EXPECT_FALSE(KVGroundControlManager::hasStoredBlock());
+  calls_->clear();
+  router_->presentRedemptionViewControllerAnimated(true, [] {});
+  settle();
+  EXPECT_EQ(screensBuilt(), std::vector<std::string>{"view:MTRedeemViewController"});
+  EXPECT_TRUE(askedAfter(10 * 90, 0)) << "lifted: nothing asked on its own";
+  ui::Application::shared().setDelegate(nullptr);
+}
+
+// A required update that the settings folder cannot keep (a full disk) tells the merchant so on
+// the block; once the folder takes it again, the block's next retry saves it and the line goes.
+TEST_P(ApplicationBlockTest, ARequiredUpdateTheSettingsFolderCannotKeepSaysSoOnTheBlock) {
+  loggedInRouter(GetParam());
+  const std::string notKept = KVLocalizedString("general_update_general_app_update_not_kept");
+  const std::string retired = "This version of the application can no longer be used. Please update it. ";
+  auto& defaults = foundation::UserDefaults::standard();
+  std::shared_ptr<ui::AlertController> alert;
+  {
+    ScopedLogSink quiet([](foundation::LogLevel, const std::string&) {});
+    defaults.setFailWritesForTesting(true);
+    alert = raise(Block::requiredUpdate, false);
+    const bool told = alert && alert->message() == retired + "\n\n" + notKept;
+    const bool shown = alert && shownWithText(alert->view(), retired + "\n\n" + notKept);
+    defaults.setFailWritesForTesting(false);
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(told) << alert->message().value_or("");
+    EXPECT_TRUE(shown) << "on the block the merchant sees";
+  }
+  settle(90);
+  EXPECT_TRUE(waitFor([] { return net::DataTask::runningTaskCount() == 0; }));
+  settle();
+  EXPECT_EQ(ui::Interaction::visibleAlert(), alert);
+  EXPECT_EQ(alert->message(), retired);
+  EXPECT_TRUE(shownWithText(alert->view(), retired));
+  foundation::UserDefaults reread(defaults.domain(), defaults.filePath());
+  EXPECT_TRUE(reread.object(kRequiredUpdateBlock)) << "kept for the next start";
 }
 
 // A block that comes as a login ends (its status check is asked then): the merchant's screens,

@@ -257,7 +257,7 @@ TEST_F(KVAppDelegateTest, ALaunchUnderAKeptRequiredUpdateHoldsEverythingButTheSt
   EXPECT_TRUE(onlyStatus());
 
   // No longer retired: the next activation's check lifts the block and what waited runs.
-  sandbox().data().update([](Json& data) { data["groundControl"]["update"] = Json::object(); });
+  sandbox().data().update([](Json& data) { data["groundControl"]["update"] = {{"force_version", "2.0.0"}}; });
   ui::Application::shared().resignActive();
   ui::Application::shared().activate();
   ASSERT_TRUE(waitFor([&] { return requestsTo("groundcontrol").size() == 3 && net::DataTask::runningTaskCount() == 0; }));

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Source/shell/KVGroundControlInfo.h"
 #include "Source/shell/KVGroundControlManager.h"
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/Alert.h"
 #include "platform/net/DataTask.h"
 #include "tests/Source/shell/services/ShellServicesFixture.h"
@@ -65,6 +67,24 @@ class KVGroundControlTest : public ShellServicesFixture {
     router_->root()->dismiss(false);
   }
   static std::optional<Json> kept() { return foundation::UserDefaults::standard().object(kRequiredUpdateBlock); }
+  // Everything the sandbox heard besides the status checks.
+  static std::size_t otherRequests() { return sandbox().requests().size() - statusRequests(); }
+  // The manual clock moves on by `seconds`; true when exactly `more` status checks went out then
+  // (each one answered and handled).
+  static bool askedAfter(double seconds, std::size_t more) {
+    const auto before = statusRequests();
+    foundation::RunLoop::main().advance(seconds);
+    return answered(before + more);
+  }
+  static std::string notKeptLine() { return KVLocalizedString("general_update_general_app_update_not_kept"); }
+};
+
+// Saves of the standard user defaults fail as on a full disk while it lives.
+struct FullSettingsFolder {
+  FullSettingsFolder() { foundation::UserDefaults::standard().setFailWritesForTesting(true); }
+  ~FullSettingsFolder() { foundation::UserDefaults::standard().setFailWritesForTesting(false); }
+  FullSettingsFolder(const FullSettingsFolder&) = delete;
+  FullSettingsFolder& operator=(const FullSettingsFolder&) = delete;
 };
 
 TEST_F(KVGroundControlTest, UpdatesByVersionWithTheAlertsButtons) {
@@ -362,6 +382,209 @@ TEST_F(KVGroundControlTest, AKeptRequiredUpdateHoldsUntilAnAnswerNamesNoNewerVer
   EXPECT_FALSE(router_->presentedAlert());
 }
 
+// A required update kept from an earlier run, or put up in this one, goes only with an answer
+// that says something of updates. One that says nothing (no body, a body that is no object, no
+// update part, no version or one that cannot be read) leaves it up: the check counts as not
+// answered (no time stored, the next start asks at once), nothing else goes out, and it is asked
+// again 90 s later. Without a required update the same answers are answered checks, as ever.
+TEST_F(KVGroundControlTest, AnAnswerThatSaysNothingOfUpdatesLeavesTheRequiredUpdateUp) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock(kNow);
+  const Json retired = {{"force_version", "99.0.0"}, {"force_message", "Go."}, {"latest_link", kLink}};
+  struct Says {
+    const char* what;
+    int status;
+    std::string body;
+  };
+  const std::vector<Says> nothing = {
+      {"an empty body", 200, ""},
+      {"null", 200, "null"},
+      {"an empty list", 200, "[]"},
+      {"an empty object", 200, "{}"},
+      {"no content", 204, ""},
+      {"no update part", 200, R"({"experiments": []})"},
+      {"an update part that is no object", 200, R"({"update": "none"})"},
+      {"an update part without versions", 200, R"({"update": {"force_message": "Go."}})"},
+      {"a forced version that cannot be read", 200, R"({"update": {"force_version": "99.0"}})"},
+      {"a forced version that is no text", 200, R"({"update": {"force_version": 99}})"},
+      {"a suggested version that cannot be read", 200, R"({"update": {"force_version": "1.0.0", "suggest_version": "4"}})"},
+  };
+  enum class Held { keptFromEarlierRun, shownInThisRun };
+  for (const auto held : {Held::keptFromEarlierRun, Held::shownInThisRun}) {
+    for (const auto& says : nothing) {
+      SCOPED_TRACE(std::string(held == Held::keptFromEarlierRun ? "kept: " : "shown: ") + says.what);
+      nextRun();
+      sandbox().clearRequests();
+      KVBasicStore::setNilNumber(std::optional<double>(), kAppStatusCheckUnanswered);
+      if (held == Held::keptFromEarlierRun) {
+        ASSERT_TRUE(KVBasicStore::setNilObject(Json{{"version", "99.0.0"}, {"message", "Go."}, {"link", kLink}},
+                                               kRequiredUpdateBlock));
+        ASSERT_TRUE(KVGroundControlManager::showStoredBlock());
+        KVBasicStore::setNilNumber(loop.now() - 60, kLastAppStatusTimeInterval);
+        sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::withStatus(says.status, says.body));
+        KVGroundControlManager::checkAppStatusForced(false);
+        ASSERT_TRUE(answered(1));
+      } else {
+        answer(retired);
+        KVGroundControlManager::checkAppStatusForced(true);
+        ASSERT_TRUE(answered(1));
+        ASSERT_TRUE(KVApplicationBlock::isUp());
+        // Its own retry asks again while it is up; that answer says nothing.
+        sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::withStatus(says.status, says.body));
+        ASSERT_TRUE(askedAfter(90, 1));
+      }
+      const double checkedAt = storedTime(kLastAppStatusTimeInterval);
+      auto alert = router_->presentedAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(KVApplicationBlock::current(), KVApplicationBlock::Kind::requiredUpdate);
+      EXPECT_EQ(alert->message(), "This version of the application can no longer be used. Please update it. Go.");
+      EXPECT_TRUE(kept());
+      EXPECT_TRUE(KVBasicStore::boolForKey(kAppStatusCheckUnanswered)) << "the next start asks at once";
+      EXPECT_EQ(otherRequests(), 0u);
+      // Asked again 90 s later, once; this answer still says nothing, and so on.
+      sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::withStatus(says.status, says.body));
+      EXPECT_TRUE(askedAfter(89, 0));
+      EXPECT_TRUE(askedAfter(1, 1));
+      EXPECT_EQ(router_->presentedAlert(), alert);
+      EXPECT_TRUE(kept());
+      EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), checkedAt) << "no answer is no check";
+      EXPECT_EQ(otherRequests(), 0u);
+    }
+  }
+
+  // What lifts it: a version that can be read and is not newer than this one, or a suggestion only.
+  for (const Json& update : {Json{{"force_version", "3.4.1"}}, Json{{"suggest_version", "3.4.0"}}}) {
+    SCOPED_TRACE(update.dump());
+    nextRun();
+    ASSERT_TRUE(KVBasicStore::setNilObject(Json{{"version", "99.0.0"}}, kRequiredUpdateBlock));
+    ASSERT_TRUE(KVGroundControlManager::showStoredBlock());
+    answer(update);
+    const auto before = statusRequests();
+    KVGroundControlManager::checkAppStatusForced(false);
+    ASSERT_TRUE(answered(before + 1));
+    loop.advance(1);
+    EXPECT_FALSE(KVApplicationBlock::isUp());
+    EXPECT_FALSE(router_->presentedAlert());
+    EXPECT_FALSE(kept());
+    EXPECT_FALSE(KVBasicStore::boolForKey(kAppStatusCheckUnanswered));
+    EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), loop.now() - 1);
+    EXPECT_TRUE(askedAfter(10 * 90, 0)) << "lifted: not asked again on its own";
+  }
+
+  // Without a required update the answers that say nothing are answered checks.
+  for (const auto& says : nothing) {
+    SCOPED_TRACE(std::string("no block: ") + says.what);
+    nextRun();
+    sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::withStatus(says.status, says.body));
+    const auto before = statusRequests();
+    KVGroundControlManager::checkAppStatusForced(true);
+    ASSERT_TRUE(answered(before + 1));
+    EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), loop.now());
+    EXPECT_FALSE(KVBasicStore::boolForKey(kAppStatusCheckUnanswered));
+    EXPECT_FALSE(KVApplicationBlock::isUp());
+    EXPECT_TRUE(askedAfter(10 * 90, 0));
+  }
+}
+
+// While the required update is up the running window asks the status service again on its own,
+// every 90 s (not more often, and not 900 s), and so sees it go within minutes of the service's
+// change; once it is gone nothing more is asked on its own.
+TEST_F(KVGroundControlTest, WhileTheRequiredUpdateIsUpTheServiceIsAskedAgainEvery90Seconds) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock(kNow);
+  answer({{"force_version", "99.0.0"}, {"latest_link", kLink}});
+  KVGroundControlManager::checkAppStatusForced(true);
+  ASSERT_TRUE(answered(1));
+  auto alert = router_->presentedAlert();
+  ASSERT_TRUE(alert);
+  for (std::size_t asked = 2; asked <= 3; ++asked) {
+    SCOPED_TRACE(asked);
+    EXPECT_TRUE(askedAfter(89, 0));
+    EXPECT_TRUE(askedAfter(1, 1));
+    EXPECT_EQ(router_->presentedAlert(), alert) << "still retired";
+    EXPECT_EQ(storedTime(kLastAppStatusTimeInterval), loop.now()) << "an answered check";
+  }
+  EXPECT_EQ(otherRequests(), 0u);
+
+  answer({{"force_version", "3.4.1"}});
+  EXPECT_TRUE(askedAfter(90, 1));
+  loop.advance(1);
+  EXPECT_FALSE(KVApplicationBlock::isUp());
+  EXPECT_FALSE(router_->presentedAlert());
+  EXPECT_FALSE(kept());
+  EXPECT_TRUE(askedAfter(10 * 90, 0));
+}
+
+// A required update that the settings folder cannot keep (a full disk): the block says so, and
+// while it is up the save is tried again at each retry; once it reached the disk the block
+// stops saying so and the next start finds it.
+TEST_F(KVGroundControlTest, ARequiredUpdateTheSettingsFolderCannotKeepSaysSoAndIsSavedAgain) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock(kNow);
+  const std::string shown = "This version of the application can no longer be used. Please update it. Go.";
+  answer({{"force_version", "99.0.0"}, {"force_message", "Go."}, {"latest_link", kLink}});
+  std::vector<std::string> errors;
+  ScopedLogSink capture([&](foundation::LogLevel level, const std::string& line) {
+    if (level == foundation::LogLevel::Error) errors.push_back(line);
+  });
+  {
+    FullSettingsFolder full;
+    KVGroundControlManager::checkAppStatusForced(true);
+    ASSERT_TRUE(answered(1));
+    auto alert = router_->presentedAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), shown + "\n\n" + notKeptLine());
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& line) {
+      return line.find("The required update could not be kept for the next start") != std::string::npos;
+    }));
+    // The store page's failure is told beside it, and goes with the next press's success.
+    bool opens = false;
+    ui::Application::shared().setAnsweringSystemOpener(
+        [&opens](const std::string&, ui::Application::OpenCompletion opened) { opened(opens); });
+    ASSERT_TRUE(alert->chooseAction("Update"));
+    loop.drain();
+    EXPECT_EQ(alert->message(), shown + "\n\n" + notKeptLine() + "\n\n" +
+                                    KVLocalizedFormat("general_update_general_app_update_open_failed", {kLink}));
+    opens = true;
+    ASSERT_TRUE(alert->chooseAction("Update"));
+    loop.drain();
+    EXPECT_EQ(alert->message(), shown + "\n\n" + notKeptLine());
+    // Still full at the retry: it still says so.
+    EXPECT_TRUE(askedAfter(90, 1));
+    EXPECT_EQ(router_->presentedAlert(), alert);
+    EXPECT_EQ(alert->message(), shown + "\n\n" + notKeptLine());
+  }
+  capture.end();
+  // Room again: the next retry saves it, and the block stops saying it is not kept.
+  auto alert = router_->presentedAlert();
+  EXPECT_TRUE(askedAfter(90, 1));
+  EXPECT_EQ(router_->presentedAlert(), alert);
+  EXPECT_EQ(alert->message(), shown);
+  auto& defaults = foundation::UserDefaults::standard();
+  foundation::UserDefaults reread(defaults.domain(), defaults.filePath());
+  EXPECT_EQ(reread.object(kRequiredUpdateBlock), (Json{{"version", "99.0.0"}, {"message", "Go."}, {"link", kLink}}));
+  nextRun();
+  EXPECT_TRUE(KVGroundControlManager::showStoredBlock());
+}
+
+// A kept required update whose check cannot be asked (no country known yet): it is asked again
+// 90 s later, once it can be.
+TEST_F(KVGroundControlTest, AKeptRequiredUpdateWhoseCheckCannotBeAskedIsAskedAgainLater) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock(kNow);
+  KVConfigurationManager::sharedMananger().setAppCountry(nullptr);
+  ASSERT_TRUE(KVBasicStore::setNilObject(Json{{"version", "99.0.0"}}, kRequiredUpdateBlock));
+  ASSERT_TRUE(KVGroundControlManager::showStoredBlock());
+  answer({{"force_version", "3.4.1"}});
+  KVGroundControlManager::checkAppStatusForced(false);
+  EXPECT_TRUE(askedAfter(90, 0)) << "nothing can be asked without a country";
+  KVBasicStore::setNilString(std::string("US"), kCountryStoreKey);
+  EXPECT_TRUE(askedAfter(90, 1));
+  loop.advance(1);
+  EXPECT_FALSE(KVApplicationBlock::isUp());
+  EXPECT_FALSE(kept());
+}
+
 // What a later run finds in the store: a block only while this version is older than the one it
 // names; one for this version or an older one (the application was updated since) is forgotten;
 // one that cannot be read shows nothing and makes the check due at once.
@@ -395,7 +618,7 @@ TEST_F(KVGroundControlTest, AKeptRequiredUpdateHoldsOnlyForAnOlderVersion) {
   // answer decides.
   foundation::RunLoop::main().useManualClock(kNow);
   KVBasicStore::setNilNumber(kNow, kLastAppStatusTimeInterval);
-  answer(Json::object());
+  answer({{"force_version", "3.0.0"}});
   KVGroundControlManager::checkAppStatusForced(false);
   ASSERT_TRUE(answered(1));
   EXPECT_FALSE(KVGroundControlManager::hasStoredBlock());
@@ -467,6 +690,29 @@ TEST_F(KVGroundControlTest, TheClientReadsAnswersOfAnyShape) {
   EXPECT_EQ(info->updateMessage(), "m");
   EXPECT_FALSE(info->updateLink());
   EXPECT_FALSE(info->experiments());
+
+  // Whether the answer says something of updates: the update part, naming at least one version,
+  // each one it names readable (a version left null is none).
+  const struct {
+    std::optional<Json> answer;
+    bool read;
+  } said[] = {
+      {std::nullopt, false},
+      {Json(nullptr), false},
+      {Json::array(), false},
+      {Json::object(), false},
+      {Json{{"update", Json::object()}}, false},
+      {Json{{"update", {{"force_version", "99.0"}}}}, false},
+      {Json{{"update", {{"force_version", 4}, {"suggest_version", "3.4.2"}}}}, false},
+      {Json{{"update", {{"force_version", "3.4.1"}, {"suggest_version", ""}}}}, false},
+      {Json{{"update", {{"force_version", "3.4.1"}}}}, true},
+      {Json{{"update", {{"force_version", nullptr}, {"suggest_version", "3.4.0"}}}}, true},
+      {Json{{"update", {{"force_version", "99.0.0"}, {"suggest_version", "99.1.0"}}}}, true},
+  };
+  for (const auto& c : said) {
+    SCOPED_TRACE(c.answer ? c.answer->dump() : "(no body)");
+    EXPECT_EQ(client->groundControlInfoFromResponse(c.answer)->updateRead(), c.read);
+  }
 }
 
 }  // namespace
