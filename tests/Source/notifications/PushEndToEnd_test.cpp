@@ -125,6 +125,31 @@ class PushEndToEndTest : public NotificationsFixture {
   std::weak_ptr<NotivoManager> notivo_;
 };
 
+// A launch with a stored login and no device token yet asks for the registration twice: when the
+// new token arrives, and when the activation's merchant information check has read the
+// merchant's features. The back end hears it once, on both idioms.
+class PushRegistrationAtLaunchTest : public PushEndToEndTest, public ::testing::WithParamInterface<Idiom> {};
+
+TEST_P(PushRegistrationAtLaunchTest, ALoginRestoredAtLaunchRegistersTheDeviceOnce) {
+  // The merchant's features stored with the login, as the login module stores them: the check
+  // finds them unchanged, so both ask for the same channels.
+  KVBasicStore::setNilObject(foundation::Json(true), kMerchantBookingsEnabled);
+  launch(GetParam());
+  // The activation's check: the merchant's accounts, then their features, each answered.
+  ASSERT_TRUE(waitFor([this] {
+    return !requestsTo("merchant_accounts/me").empty() && !requestsTo("/features").empty() &&
+           net::DataTask::awaitedTaskCount() == 0;
+  }));
+  settle();
+  ASSERT_TRUE(waitFor([] { return net::DataTask::awaitedTaskCount() == 0; }));
+  const auto registrations = requestsTo("/registration");
+  EXPECT_EQ(registrations.size(), 1u);
+  for (const auto& request : registrations) EXPECT_EQ(request.method, "POST") << request.path << " " << request.body;
+  EXPECT_TRUE(registeredFor("BOOKING"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, PushRegistrationAtLaunchTest, ::testing::Values(Idiom::Phone, Idiom::Pad));
+
 TEST_F(PushEndToEndTest, ANewBookingRequestShowsTheBannerInTheForegroundAndANotificationInTheBackground) {
   launch(Idiom::Pad);
   answerStartUpPopUps();
