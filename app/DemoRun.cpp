@@ -126,21 +126,26 @@ foundation::Status DemoRun::start(AppOptions& options) {
 }
 
 // --server with --demo: a stand-in started on its own (sandbox-server) answers; its requests are
-// counted there. The demo user comes from the same demo data files.
+// counted there. Which data it serves is not known here (its --data): the demo user is taken from
+// the demo data of this checkout or installation, and the log says only that.
 foundation::Status DemoRun::useRunningStandIn(AppOptions& options) {
   // An https address with a host: checked when the options were read.
   const auto url = foundation::Url::parse(*options.serverURL);
   if (!url) return foundation::Error{"--server " + *options.serverURL + ": not an address"};
-  auto data = sandbox::DemoData::readFolder(sandbox::DemoData::defaultFolder());
+  const auto folder = sandbox::DemoData::defaultFolder();
+  auto data = sandbox::DemoData::readFolder(folder);
   if (!data.ok()) return foundation::Error{"the demo data cannot be read: " + data.error().message};
   standInData_ = std::move(data).value();
+  standInDataFolder_ = folder;
   const std::string host = url->host() + (url->port() ? ":" + std::to_string(*url->port()) : "");
   for (auto* given : {&options.statusHost, &options.trackingHost, &options.logHost, &options.webHost}) {
     if (!*given) *given = host;
   }
   useDemoSettings(options);
-  say("marketplace stand-in at " + *options.serverURL + " (its own process; the demo data of " +
-      sandbox::DemoData::defaultFolder().string() + ")");
+  const auto user = demoUser(standInData_);
+  say("marketplace stand-in at " + *options.serverURL + " (its own process, serving the data it was started with); " +
+      (user ? "the demo logs in as " + user->value("username", "") + ", the demo user of " + folder.string()
+            : "no demo user in the demo data of " + folder.string()));
   if (options.settingsDirectory) say("settings in " + *options.settingsDirectory);
   return foundation::Status();
 }
@@ -239,7 +244,9 @@ void DemoRun::logIn() {
   }
   const auto user = demoUser(server_ ? server_->data().snapshot() : standInData_);
   if (!user) {
-    say("no demo user in the stand-in's data; starting logged out");
+    say(std::string("no demo user in ") +
+        (server_ ? "the stand-in's data" : "the demo data of " + standInDataFolder_.string()) +
+        "; starting logged out");
     return;
   }
   const std::string username = user->value("username", "");

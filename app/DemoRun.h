@@ -65,8 +65,10 @@ class DemoRun {
   void emptyDemoFolder();
 
   std::unique_ptr<sandbox::Server> server_;
-  // The demo data when the stand-in runs in a process of its own.
+  // The demo data when the stand-in runs in a process of its own (where the demo user comes
+  // from; the stand-in may serve other data), and their folder.
   foundation::Json standInData_;
+  std::filesystem::path standInDataFolder_;
   std::optional<std::filesystem::path> temporarySettings_;
   // The demo's own folder and its instance lock, held for the run.
   std::optional<std::filesystem::path> demoSettings_;

@@ -30,17 +30,21 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
 }
 
-// A text shows `wanted` when it or one of its lines is `wanted`.
+// A text shows `wanted` when one of its lines is `wanted`, or the whole of it is, read as a person
+// reads it across its lines: each line break one space (a banner's two lines are one sentence).
 bool readsAs(const std::string& text, const std::string& wanted) {
   if (trimmed(text) == wanted) return true;
+  std::string whole;
   std::size_t start = 0;
   while (start <= text.size()) {
     const auto end = text.find('\n', start);
-    if (trimmed(text.substr(start, end == std::string::npos ? std::string::npos : end - start)) == wanted) return true;
+    const std::string line = trimmed(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (line == wanted) return true;
+    if (!line.empty()) whole += (whole.empty() ? "" : " ") + line;
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  return false;
+  return whole == wanted;
 }
 
 // Where `view` shows `text`, in the view's own coordinates: the whole view, or one segment of a

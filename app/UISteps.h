@@ -19,7 +19,9 @@ struct UIStep {
   // TEXT is tapped whenever it shows: a pop-up that comes late is dismissed all the same),
   // "scroll:TEXT" (scrolls the topmost list down until TEXT shows), "see:TEXT" (waits until TEXT
   // shows), "type:TEXT", "return", "alert:TITLE", "wait:SECONDS"; nothing and an error text
-  // otherwise.
+  // otherwise. A view shows TEXT when its identifier, accessibility label, button title or segment
+  // title is TEXT, or a label's text is: its whole text, each line break read as a space, or one of
+  // its lines (spaces around them do not count).
   static std::optional<UIStep> parse(const std::string& given, std::string& error);
   std::string describe() const;
 };
@@ -36,8 +38,8 @@ class UIStepRunner {
   UIStepRunner(std::vector<UIStep> steps, double pause = 0.8, double patience = 15);
   void start(Completion completion);
 
-  // The topmost visible view of the key window that shows `text` (identifier, accessibility label,
-  // label text or button title), or nothing.
+  // Taps the topmost visible view of the key window that shows `text` (as above); false when none
+  // does.
   static bool tapText(const std::string& text);
   // Scrolls the topmost scroll view that can still move down a little further; true once
   // `text` shows.

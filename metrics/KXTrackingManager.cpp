@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "metrics/KXMetricsDebug.h"
+#include "metrics/KXMetricsError.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -243,6 +244,11 @@ void KXTrackingManager::upload(const std::shared_ptr<KXTrackingFileUploader>& up
   uploader->uploadDataInDirectory(path, [name](bool success, std::optional<foundation::DomainError> error) {
     if (success) {
       KXMetricsDebug::always("OK");
+    } else if (error && error->domain() == KXMetricsError::kUploaderDomain && error->code() == KXMetricsError::kNoFile) {
+      // Gone by its turn: the uploader deletes a file only once the service took it, and
+      // another writer of the folder (another instance) or the retention may have been first.
+      // Nothing failed and nothing is left to send.
+      KXMetricsDebug::always("NOTHING TO SEND - " + name + " | already sent or removed");
     } else {
       KXMetricsDebug::always("FAILED - " + name + " | Error: " + std::to_string(error ? error->code() : -1));
     }

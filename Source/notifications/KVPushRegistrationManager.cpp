@@ -97,19 +97,40 @@ void KVPushRegistrationManager::send(Registration registration) {
   sendNext(sequence_);
 }
 
+KVPushRegistrationManager::Request KVPushRegistrationManager::requestOf(const Registration& registration) {
+  const auto& client = *registration.client;
+  std::string channels;
+  for (const auto& channel : registration.channels) channels += channel + ",";
+  return {std::to_string(client.platform()), client.countryCode(), client.merchantUUID(), client.deviceId(),
+          channels, registration.token};
+}
+
 // The next waits for the answer (or failure) of the one before; every request ends in one.
 void KVPushRegistrationManager::sendNext(const std::shared_ptr<Sequence>& sequence) {
-  if (sequence->sending || sequence->waiting.empty()) return;
+  if (sequence->sending) return;
+  // Decided at its turn, once the one before has been answered: the back end holds this one
+  // already only if that was accepted.
+  while (!sequence->waiting.empty() && sequence->accepted == requestOf(sequence->waiting.front())) {
+    sequence->waiting.pop_front();
+  }
+  if (sequence->waiting.empty()) return;
   Registration next = std::move(sequence->waiting.front());
   sequence->waiting.pop_front();
   sequence->sending = true;
   std::weak_ptr<Sequence> weak = sequence;
-  next.client->registerPushForChannels(next.channels, next.token, [weak](bool, const auto&) {
-    auto sequence = weak.lock();
-    if (!sequence) return;
-    sequence->sending = false;
-    sendNext(sequence);
-  });
+  auto request = requestOf(next);
+  next.client->registerPushForChannels(next.channels, next.token,
+                                       [weak, request = std::move(request)](bool success, const auto& error) {
+                                         auto sequence = weak.lock();
+                                         if (!sequence) return;
+                                         sequence->sending = false;
+                                         if (success && !error) {
+                                           sequence->accepted = request;
+                                         } else {
+                                           sequence->accepted.reset();
+                                         }
+                                         sendNext(sequence);
+                                       });
 }
 
 void KVPushRegistrationManager::clearLocalNotifications() { services::LocalNotificationCenter::shared().cancelAll(); }

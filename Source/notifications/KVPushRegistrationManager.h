@@ -11,7 +11,10 @@
 // Push registration: asks for remote notifications, keeps the device token, tells the back end
 // which channels this device wants for the logged-in merchant, and withdraws them at logout.
 // The token never reaches a log. Registrations go out one at a time, in the order asked: two in
-// flight may reach the back end in either order, and it keeps the last to arrive.
+// flight may reach the back end in either order, and it keeps the last to arrive. A login asks
+// more than once (the merchant's set-up, the device token's arrival, the merchant information
+// check): a registration the back end has already accepted, the same merchant, device, channels
+// and token, is not sent again when its turn comes; after a failure or a different one it is.
 class KVPushAPIClient;
 
 class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
@@ -39,9 +42,15 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
     std::vector<std::string> channels;
     std::string token;
   };
+  // What a registration asks of the back end: where it goes (platform, country, merchant,
+  // device) and what it sends.
+  using Request = std::vector<std::optional<std::string>>;
+  static Request requestOf(const Registration& registration);
   struct Sequence {
     std::deque<Registration> waiting;
     bool sending = false;
+    // The last one the back end accepted; nothing after a failure.
+    std::optional<Request> accepted;
   };
   void send(Registration registration);
   static void sendNext(const std::shared_ptr<Sequence>& sequence);

@@ -19,10 +19,12 @@ elseif(CASE STREQUAL "server_value")
   set(expected_output "^merchant-app [0-9]+\\.[0-9]+\\.[0-9]+\n$")
 elseif(CASE STREQUAL "demo_other_server")
   # --demo after --server's value: the demo runs against that server (nothing listens here).
+  # Which data that stand-in serves is not known (it may have been given --data): only where the
+  # demo user comes from is said.
   set(args --server https://127.0.0.1:9/ --demo --headless --run-seconds 0.2)
-  set(expected_output "demo: marketplace stand-in at https://127.0.0.1:9/ \\(its own process.*the demo login of owner@bluedoor.example failed: connection refused; starting logged out.*merchant-app: finished")
-  # No stand-in of ours runs: nothing is said of one's output.
-  set(unexpected_output "stand-in's own output")
+  set(expected_output "demo: marketplace stand-in at https://127.0.0.1:9/ \\(its own process, serving the data it was started with\\); the demo logs in as owner@bluedoor.example, the demo user of [^\n]*data\n.*the demo login of owner@bluedoor.example failed: connection refused; starting logged out.*merchant-app: finished")
+  # No stand-in of ours runs: nothing is said of one's output, nor of its data.
+  set(unexpected_output "stand-in's own output|the stand-in's data|its own process; the demo data of")
 elseif(CASE STREQUAL "demo_server_not_an_address")
   # A --server value that is no address: said so, not taken for a stand-in that failed to start.
   set(args --demo --server foo --headless --run-seconds 0.2)

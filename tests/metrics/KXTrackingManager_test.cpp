@@ -273,6 +273,43 @@ TEST_F(TrackingManagerTest, AFailedUploadKeepsTheFileAndTheNextRunSendsIt) {
   }
 }
 
+// Two instances of the application write to the same record folder: the second resumes the file
+// the first writes to, the first rolls and sends it, and the second's roll then finds it gone. A
+// file sent by another is no failure: only a file the service did not take says FAILED.
+TEST_F(TrackingManagerTest, AFileAnotherWriterAlreadySentIsNoFailure) {
+  auto failures = [this] {
+    std::lock_guard lock(linesMutex_);
+    return std::count_if(lines_.begin(), lines_.end(), [](const std::string& line) { return line.rfind("FAILED", 0) == 0; });
+  };
+  manager_ = KXTrackingManager::create(directory_.string());
+  auto other = KXTrackingManager::create(directory_.string());
+  manager_->trackMetricsRecord(Json{{"n", 1}});
+  manager_->waitUntilRecordsWritten();
+  const auto path = manager_->fileHelper()->currentLogFileInfo()->filePath();
+  other->trackMetricsRecord(Json{{"n", 2}});
+  other->waitUntilRecordsWritten();
+  ASSERT_EQ(other->fileHelper()->currentLogFileInfo()->filePath(), path) << "the same file, resumed";
+  manager_->fileHelper()->rollLogFileNow();
+  ASSERT_TRUE(waitForUploads(*manager_));
+  ASSERT_FALSE(std::filesystem::exists(path)) << "sent and deleted";
+  other->fileHelper()->rollLogFileNow();
+  ASSERT_TRUE(waitForUploads(*other));
+  other.reset();
+  EXPECT_EQ(service_.count(), 1u);
+  EXPECT_EQ(failures(), 0);
+  EXPECT_TRUE(logged("NOTHING TO SEND - " + std::filesystem::path(path).filename().string() + " | already sent or removed"));
+
+  // A file the service refuses still says FAILED, with the uploader's error.
+  service_.answer(500);
+  manager_->trackMetricsRecord(Json{{"n", 3}});
+  manager_->waitUntilRecordsWritten();
+  const auto refused = manager_->fileHelper()->currentLogFileInfo()->filePath();
+  manager_->fileHelper()->rollLogFileNow();
+  ASSERT_TRUE(waitForUploads(*manager_));
+  EXPECT_TRUE(logged("FAILED - " + std::filesystem::path(refused).filename().string() + " | Error: 2"));
+  EXPECT_EQ(failures(), 1);
+}
+
 TEST_F(TrackingManagerTest, AFailedFileIsOfferedAgainAtTheNextArchive) {
   service_.answer(503);
   manager_ = KXTrackingManager::create(directory_.string());

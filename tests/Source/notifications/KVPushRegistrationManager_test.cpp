@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/model/KVCountry.h"
 #include "Source/backend/model/KVServer.h"
@@ -88,9 +90,10 @@ TEST_F(PushRegistrationTest, LogoutClearsTheLocalNotificationsAndWithdrawsTheCha
 // the newer channel list sent after it.
 TEST_F(PushRegistrationTest, RegistrationsGoOutOneAtATimeSoTheLastAskedForStays) {
   loggedInWithDashboard(Idiom::Phone);
-  currentMerchant()->setBookingsEnabledValue(false);
+  currentMerchant()->setBookingsEnabledValue(true);
   manager_.didRegisterForRemoteNotificationsWithDeviceToken({0x01, 0x02});
   ASSERT_TRUE(waitForRegistrations(1));
+  currentMerchant()->setBookingsEnabledValue(false);
   sandbox().script("POST", registrations()[0].path, sandbox::Fault::delay(0.4));
   manager_.registerForNotificationChannels();  // answered late, without bookings
   currentMerchant()->setBookingsEnabledValue(true);
@@ -109,10 +112,56 @@ TEST_F(PushRegistrationTest, RegistrationsGoOutOneAtATimeSoTheLastAskedForStays)
 
   // A failed registration does not hold the next ones back.
   sandbox().script("POST", registrations()[0].path, sandbox::Fault::withStatus(500));
+  currentMerchant()->setBookingsEnabledValue(false);
   manager_.registerForNotificationChannels();
   manager_.unregisterForNotificationChannels();
   ASSERT_TRUE(waitForRegistrations(5));
   EXPECT_EQ(channelsOf(registrations()[4]), "");
+}
+
+// One login asks for the same registration more than once (its set-up, the token's arrival, the
+// merchant information check): the back end hears it once. It hears it again after a failure,
+// and after a different one (the withdrawal at logout, another merchant's channels).
+TEST_F(PushRegistrationTest, TheSameRegistrationGoesOutOnceUntilAFailureOrAnotherOne) {
+  loggedInWithDashboard(Idiom::Phone);
+  currentMerchant()->setBookingsEnabledValue(true);
+  auto settled = [this](std::size_t n) {
+    if (!waitForRegistrations(n)) return false;
+    settle(1);
+    return waitForRegistrations(n);
+  };
+  manager_.didRegisterForRemoteNotificationsWithDeviceToken({0x05, 0x06});
+  manager_.registerForNotificationChannels();  // asked while the first is on its way
+  ASSERT_TRUE(settled(1));
+  manager_.registerForNotificationChannels();  // asked once the first was accepted
+  ASSERT_TRUE(settled(1));
+
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    std::size_t sent;
+  };
+  const std::string path = registrations()[0].path;
+  const Case cases[] = {
+      {"other channels, refused",
+       [&] {
+         currentMerchant()->setBookingsEnabledValue(false);
+         sandbox().script("POST", path, sandbox::Fault::withStatus(500));
+       },
+       1},
+      {"the same after the refusal", [] {}, 1},
+      {"the same, accepted already", [] {}, 0},
+      {"the same after the withdrawal", [&] { manager_.unregisterForNotificationChannels(); }, 2},
+      {"the first channels again", [] { currentMerchant()->setBookingsEnabledValue(true); }, 1},
+  };
+  for (const auto& [name, before, sent] : cases) {
+    SCOPED_TRACE(name);
+    const std::size_t count = registrations().size();
+    before();
+    manager_.registerForNotificationChannels();
+    ASSERT_TRUE(settled(count + sent)) << registrations().size() - count << " sent";
+  }
+  EXPECT_EQ(channelsOf(registrations().back()), "PAYMENT,REVIEW_HAPPY,REVIEW_NEUTRAL,REVIEW_SAD,DEAL_CAP,BOOKING");
 }
 
 TEST_F(PushRegistrationTest, RegistrationAsksForAllThreeAlertKindsAndAFailureIsOnlyLogged) {

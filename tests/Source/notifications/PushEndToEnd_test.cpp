@@ -7,6 +7,8 @@
 
 #include "platform/net/DataTask.h"
 #include "platform/net/Session.h"
+#include "Source/account/MTAccountModules.h"
+#include "Source/backend/model/KVCountry.h"
 #include "Source/notifications/KVPopMessageView.h"
 #include "Source/notifications/MTNotificationModules.h"
 #include "Source/notifications/NotivoManager.h"
@@ -14,6 +16,8 @@
 #include "Source/shell/KVFormat.h"
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/uikit/Alert.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/TextField.h"
 #include "sandbox/routes/PushRoutes.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
 
@@ -39,8 +43,15 @@ class PushEndToEndTest : public NotificationsFixture {
 
   // The launch as main() does it, pointed at the sandbox, with the demo login stored.
   void launch(Idiom idiom) {
-    ui::Application::shared().setIdiom(idiom);
     storeLogin(StoredLogin{});
+    start(idiom);
+    // After the automatic login the device registers its channels with the back end.
+    ASSERT_TRUE(waitFor([this] { return registeredFor("BOOKING"); }, 20));
+    ASSERT_TRUE(waitFor([this] { return polling(); }));
+  }
+  // The launch as main() does it, pointed at the sandbox, with what is stored so far.
+  void start(Idiom idiom) {
+    ui::Application::shared().setIdiom(idiom);
     KVConfigurationManager::sharedMananger().setServerURLOverride(baseURL());
     router_ = MTFeatureRouter::create();
     MTFeatureRouterProtocol::setShared(router_);
@@ -59,9 +70,6 @@ class PushEndToEndTest : public NotificationsFixture {
     ASSERT_TRUE(ui::Application::shared().launch());
     ui::Application::shared().activate();
     window_ = ui::Application::shared().keyWindow();
-    // After the automatic login the device registers its channels with the back end.
-    ASSERT_TRUE(waitFor([this] { return registeredFor("BOOKING"); }, 20));
-    ASSERT_TRUE(waitFor([this] { return polling(); }));
   }
   std::string merchantUuid() { return sandbox().data().merchantWithId("10001")->value("uuid", ""); }
   bool registeredFor(const std::string& channel) {
@@ -124,6 +132,82 @@ class PushEndToEndTest : public NotificationsFixture {
   std::shared_ptr<KVAppDelegate> delegate_;
   std::weak_ptr<NotivoManager> notivo_;
 };
+
+// One login, one registration, on both idioms. A launch with a stored login and no device token
+// yet asks for it twice: when the new token arrives, and when the activation's merchant
+// information check has read the merchant's features.
+class PushRegistrationPerLoginTest : public PushEndToEndTest, public ::testing::WithParamInterface<Idiom> {};
+
+TEST_P(PushRegistrationPerLoginTest, ALoginRestoredAtLaunchRegistersTheDeviceOnce) {
+  // The merchant's features stored with the login, as the login module stores them: the check
+  // finds them unchanged, so both ask for the same channels.
+  KVBasicStore::setNilObject(foundation::Json(true), kMerchantBookingsEnabled);
+  launch(GetParam());
+  // The activation's check: the merchant's accounts, then their features, each answered.
+  ASSERT_TRUE(waitFor([this] {
+    return !requestsTo("merchant_accounts/me").empty() && !requestsTo("/features").empty() &&
+           net::DataTask::awaitedTaskCount() == 0;
+  }));
+  settle();
+  ASSERT_TRUE(waitFor([] { return net::DataTask::awaitedTaskCount() == 0; }));
+  const auto registrations = requestsTo("/registration");
+  EXPECT_EQ(registrations.size(), 1u);
+  for (const auto& request : registrations) EXPECT_EQ(request.method, "POST") << request.path << " " << request.body;
+  EXPECT_TRUE(registeredFor("BOOKING"));
+}
+
+// A login typed on the login screen registers once, also when the window is minimised and
+// restored afterwards (the activation's merchant information check then reads the merchant's
+// features again and asks for the same registration).
+TEST_P(PushRegistrationPerLoginTest, ATypedLoginRegistersTheDeviceOnce) {
+  MTAccountModules::registerModules();
+  // The country was chosen on an earlier start.
+  KVBasicStore::setNilString(std::string("US"), kCountryStoreKey);
+  start(GetParam());
+  KVConfigurationManager::sharedMananger().setAppCountry(KVCountry::fetchWithIdentifier("US"));
+  auto typeInto = [](const std::string& field, const std::string& text) {
+    auto input = std::dynamic_pointer_cast<ui::TextField>(ui::Interaction::find(field));
+    ASSERT_TRUE(input) << field;
+    ASSERT_TRUE(ui::Interaction::tap(input));
+    ASSERT_TRUE(ui::Interaction::type(text));
+  };
+  // Whatever comes up (the status check's alert, the marketplace message, the tablet's tour) is
+  // answered, as a person does.
+  auto answerWhatShows = [] {
+    if (ui::Interaction::visibleAlert()) return ui::Interaction::chooseAlertAction(0);
+    if (auto skip = ui::Interaction::find("onboarding_skip")) return ui::Interaction::tap(skip);
+    if (auto popup = KVMessagesManager::sharedInstance().visiblePopup()) return ui::Interaction::tap(popup->leftButton());
+    return false;
+  };
+  ASSERT_TRUE(waitFor([] { return ui::Interaction::find("login_email") != nullptr; }));
+  settle(1);
+  while (answerWhatShows()) settle(1);
+  typeInto("login_email", "owner@bluedoor.example");
+  typeInto("login_password", "bluedoor-demo");
+  ASSERT_TRUE(ui::Interaction::tap(ui::Interaction::find("login_button")));
+  auto loggedIn = [this] { return router_->automaticLoginResult().value_or(false); };
+  for (int round = 0; round < 60 && !(loggedIn() && registeredFor("BOOKING")); ++round) {
+    waitFor([] { return net::DataTask::awaitedTaskCount() == 0; });
+    settle(0.5);
+    answerWhatShows();
+  }
+  ASSERT_TRUE(loggedIn());
+  ASSERT_TRUE(waitFor([this] { return registeredFor("BOOKING") && net::DataTask::awaitedTaskCount() == 0; }, 20));
+  const std::size_t checks = requestsTo("merchant_accounts/me").size();
+  ui::Application::shared().enterBackground();
+  settle(1);
+  ui::Application::shared().enterForeground();
+  ASSERT_TRUE(waitFor([&] {
+    return requestsTo("merchant_accounts/me").size() > checks && net::DataTask::awaitedTaskCount() == 0;
+  }));
+  settle();
+  ASSERT_TRUE(waitFor([] { return net::DataTask::awaitedTaskCount() == 0; }));
+  const auto registrations = requestsTo("/registration");
+  EXPECT_EQ(registrations.size(), 1u);
+  for (const auto& request : registrations) EXPECT_EQ(request.method, "POST") << request.path << " " << request.body;
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, PushRegistrationPerLoginTest, ::testing::Values(Idiom::Phone, Idiom::Pad));
 
 TEST_F(PushEndToEndTest, ANewBookingRequestShowsTheBannerInTheForegroundAndANotificationInTheBackground) {
   launch(Idiom::Pad);

@@ -10,6 +10,7 @@
 #include "platform/net/DataTask.h"
 #include "platform/net/Session.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/support/SandboxFixture.h"
@@ -79,6 +80,43 @@ TEST_F(UIStepsTest, WhatIsCoveredIsNotTappedAndTheStepFailsOnceItsPatiencePassed
   EXPECT_NE(outcome->find("step 1 (tap:Go): nothing on screen shows \"Go\""), std::string::npos) << *outcome;
   EXPECT_EQ(goTaps_, 0);
   EXPECT_EQ(notNowTaps_, 0);
+}
+
+// A step's text is one label's whole text read across its lines (each line break a space), or one
+// of its lines; never a part of a line nor two views' texts together.
+TEST_F(UIStepsTest, AStepFindsALabelsWholeTextAcrossItsLinesOrOneOfItsLines) {
+  auto label = std::make_shared<ui::Label>(ui::Rect{20, 200, 300, 50});
+  label->setNumberOfLines(2);
+  label->setText(" Your deal is paused.\nTap to sell it again ");
+  window_->rootViewController()->view()->addSubview(label);
+  auto below = std::make_shared<ui::Label>(ui::Rect{20, 250, 300, 30});
+  below->setText("Harbour Coffee");
+  window_->rootViewController()->view()->addSubview(below);
+  window_->layoutIfNeeded();
+  struct Case {
+    const char* text;
+    bool found;
+  };
+  const Case cases[] = {
+      {"Your deal is paused. Tap to sell it again", true},
+      {"Your deal is paused.", true},
+      {"Tap to sell it again", true},
+      {"Your deal is paused", false},
+      {"paused. Tap", false},
+      {"Your deal is paused.Tap to sell it again", false},
+      {"Tap to sell it again Harbour Coffee", false},
+  };
+  for (const auto& [text, found] : cases) {
+    SCOPED_TRACE(text);
+    UIStepRunner runner(parsedSteps({std::string("see:") + text}), 0.3, 1);
+    const auto outcome = run(runner, 40);
+    ASSERT_TRUE(outcome);
+    if (found) {
+      EXPECT_EQ(*outcome, "ok");
+    } else {
+      EXPECT_NE(outcome->find("nothing on screen shows"), std::string::npos) << *outcome;
+    }
+  }
 }
 
 // The same steps while a push stream's long poll stays open against the stand-in (as in every
