@@ -103,7 +103,9 @@ TEST_P(TextClickTest, AClickInAFieldPutsTheCaretAtTheCharacterClicked) {
       const double x = std::min(fieldTextStart(*field, email) + width(email.substr(0, c.place)) + c.nudge,
                                 field->bounds().width() - 2);
       ASSERT_TRUE(clickAt(field, {x, field->bounds().height() / 2}));
-      if (first) EXPECT_TRUE(field->isFirstResponder()) << "the first click focuses the field";
+      if (first) {
+        EXPECT_TRUE(field->isFirstResponder()) << "the first click focuses the field";
+      }
       first = false;
       EXPECT_EQ(Interaction::focusedView(), field) << "the ring and the caret are the same control";
       EXPECT_EQ(field->selectedRange(), (Range{c.place, 0}));
@@ -226,7 +228,9 @@ TEST_P(TextClickTest, AClickInATextViewPutsTheCaretOnTheLineAndAtTheCharacterCli
     const std::string before = lines[c.line].substr(0, c.column);
     const double x = std::min(left + width(before) + c.nudge, view->bounds().width() - 2);
     ASSERT_TRUE(clickAt(view, {x, yOf(c.line)}));
-    if (first) EXPECT_TRUE(view->isFirstResponder()) << "the first click focuses the view";
+    if (first) {
+      EXPECT_TRUE(view->isFirstResponder()) << "the first click focuses the view";
+    }
     first = false;
     EXPECT_EQ(Interaction::focusedView(), view);
     const std::size_t place = starts[c.line] + c.column;
