@@ -118,23 +118,6 @@ std::optional<pid_t> startOpener(const std::string& url, std::string& program) {
 }  // namespace
 
 namespace {
-bool openerRunsFor(const std::string& url);
-}  // namespace
-
-bool DesktopOpener::open(const std::string& url) {
-  // The opener is not waited for; openers started earlier that have ended are reaped here. One
-  // still running for the same link takes this press too: no other is started.
-  static std::map<std::string, pid_t> started;
-  std::erase_if(started, [](const auto& entry) { return ::waitpid(entry.second, nullptr, WNOHANG) != 0; });
-  if (started.count(url) || openerRunsFor(url)) return isAllowed(url);
-  std::string program;
-  const auto pid = startOpener(url, program);
-  if (!pid) return false;
-  started[url] = *pid;
-  return true;
-}
-
-namespace {
 
 // The threads that wait for openers to end. They post their answers to the main loop, so they
 // must not outlive it: made after the loop, this goes before it at exit and ends them first.
@@ -228,7 +211,8 @@ class OpenerWaits {
 
 namespace {
 
-// An opener started with a wait for its answer, and everyone who asked for that link meanwhile.
+// The opener of a link (with or without an answer asked for: one record per link), and everyone
+// who asked for its answer meanwhile.
 // Main queue only; `ended` is set by the thread that waits, as the opener ends.
 struct RunningOpener {
   std::vector<std::function<void(bool)>> asking;
@@ -241,14 +225,9 @@ std::map<std::string, std::shared_ptr<RunningOpener>>& runningOpeners() {
   return running;
 }
 
-bool openerRunsFor(const std::string& url) {
-  auto it = runningOpeners().find(url);
-  return it != runningOpeners().end() && !it->second->ended->load();
-}
-
-}  // namespace
-
-void DesktopOpener::open(const std::string& url, std::function<void(bool taken)> ended) {
+// Joins the running opener of the link, or starts one; `ended` (may be empty) learns its answer
+// once, on the main queue. False when none could start (`ended` then learns so too).
+bool openOnce(const std::string& url, std::function<void(bool taken)> ended) {
   auto& loop = foundation::RunLoop::main();
   // A press while the opener of the same link still runs starts no other: it learns what that
   // one answers (at once when it has answered already). Pressed again and again, a hanging
@@ -263,8 +242,10 @@ void DesktopOpener::open(const std::string& url, std::function<void(bool taken)>
       } else {
         it->second->asking.push_back(std::move(ended));
       }
-      return;
+      return true;
     }
+    // Ended, its answer maybe still on its way: the wait holds the record, so that answer still
+    // reaches those who asked. This press starts anew.
     running.erase(it);
   }
   std::string program;
@@ -273,35 +254,43 @@ void DesktopOpener::open(const std::string& url, std::function<void(bool taken)>
     loop.post([ended] {
       if (ended) ended(false);
     });
-    return;
+    return false;
   }
   auto opener = std::make_shared<RunningOpener>();
   opener->asking.push_back(std::move(ended));
   running[url] = opener;
   // Whichever comes first tells: the opener's end, or its still running after a while. Both
   // answers arrive on the main queue, where the opener's record is read.
-  std::weak_ptr<RunningOpener> weakOpener = opener;
-  auto tell = [weakOpener](bool taken) {
-    auto opener = weakOpener.lock();
-    if (!opener || opener->told) return;
-    opener->told = taken;
-    for (auto& asked : std::exchange(opener->asking, {})) {
+  auto tell = [](RunningOpener& opener, bool taken) {
+    if (opener.told) return;
+    opener.told = taken;
+    for (auto& asked : std::exchange(opener.asking, {})) {
       if (asked) asked(taken);
     }
   };
-  loop.postAfter(kStillRunningSeconds, [weakOpener, tell, program] {
+  std::weak_ptr<RunningOpener> weakOpener = opener;
+  loop.postAfter(DesktopOpener::kStillRunningSeconds, [weakOpener, tell, program] {
     auto opener = weakOpener.lock();
     if (!opener || opener->told) return;
     foundation::Log::info("The desktop opener still runs: taken as handed on (", program, ")");
-    tell(true);
+    tell(*opener, true);
   });
-  // Waiting for the opener's status blocks, so a thread of its own does it. Its end lets the
-  // link be opened anew.
-  OpenerWaits::shared().wait(*pid, program, opener->ended, [weakOpener, url, tell](bool taken) {
-    tell(taken);
+  // Waiting for the opener's status blocks, so a thread of its own does it (and reaps it). Its
+  // end lets the link be opened anew.
+  OpenerWaits::shared().wait(*pid, program, opener->ended, [opener, url, tell](bool taken) {
+    tell(*opener, taken);
     auto& running = runningOpeners();
-    if (auto it = running.find(url); it != running.end() && it->second == weakOpener.lock()) running.erase(it);
+    if (auto it = running.find(url); it != running.end() && it->second == opener) running.erase(it);
   });
+  return true;
+}
+
+}  // namespace
+
+bool DesktopOpener::open(const std::string& url) { return openOnce(url, nullptr); }
+
+void DesktopOpener::open(const std::string& url, std::function<void(bool taken)> ended) {
+  openOnce(url, std::move(ended));
 }
 
 void DesktopOpener::endWaits() {

@@ -10,8 +10,8 @@ namespace services {
 // never through a shell. Only https and mailto links go; any other scheme is refused.
 class DesktopOpener {
  public:
-  // True when the link was handed on. One opener runs per link: while the opener of the same link
-  // still runs, it takes this one too and no other starts.
+  // True when the link was handed on. One opener runs per link, whichever way it was asked for:
+  // while the opener of the same link still runs, it takes this one too and no other starts.
   static bool open(const std::string& url);
   // The same, and `ended` learns, once and on the main queue, whether the opener took the link:
   // it ended with status 0, or still runs after `kStillRunningSeconds` (a mail program it started

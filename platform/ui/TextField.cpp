@@ -186,7 +186,54 @@ void TextField::touchesEnded(const Touch& touch) {
     return;
   }
   Control::touchesEnded(touch);
-  if (pointInside(p)) becomeFirstResponder();
+  // As a desktop field: the click that focuses the field puts the caret where it landed too.
+  if (pointInside(p) && becomeFirstResponder() && isFirstResponder()) {
+    edit_.select(Range{offsetAt(p), 0});
+    setNeedsDisplay();
+  }
+}
+
+TextField::Shown TextField::shown() const {
+  Shown s;
+  const std::u16string marked16 = text::toUtf16(marked_);
+  s.text = text::toUtf16(displayedText());
+  const Range selection = selectedRange();
+  // Bullets stand one for each character of a secure text.
+  s.caret = secure_ ? text::codePoints(text::toUtf8(text::toUtf16(edit_.text).substr(0, selection.end()))).size()
+                    : selection.end();
+  s.caret = std::min(s.caret, s.text.size());
+  if (editing_ && !marked16.empty()) {
+    s.text.insert(s.caret, marked16);
+    s.marked = marked16.size();
+  }
+  return s;
+}
+
+double TextField::textOriginX(const Rect& r, const std::string& drawn) const {
+  const TextAlignment a = alignment_ == TextAlignment::Natural ? TextAlignment::Left : alignment_;
+  if (a == TextAlignment::Left || a == TextAlignment::Justified) return r.minX();
+  const double full = TextLayout::singleLineWidth(drawn, font_);
+  return a == TextAlignment::Center ? r.minX() + (r.width() - full) / 2 : r.maxX() - full;
+}
+
+std::size_t TextField::offsetAt(Point p) const {
+  const Shown s = shown();
+  if (s.text.empty()) return 0;
+  const std::string drawn = text::toUtf8(s.text);
+  const Rect r = editing_ ? editingRectForBounds(bounds()) : textRectForBounds(bounds());
+  // One line, however wide: the field clips what does not fit rather than wrapping it.
+  std::size_t at = TextLayout::offsetAt(drawn, font_, TextLayout::Options{},
+                                        {p.x - textOriginX(r, drawn), font_.lineHeight() / 2});
+  // Inside the composition: at the caret it is composed at; after it: as if it were not there.
+  if (at > s.caret) at = at >= s.caret + s.marked ? at - s.marked : s.caret;
+  if (!secure_) return at;
+  // A place among the bullets is the place after as many characters of the text.
+  std::size_t units = 0, characters = 0;
+  for (char32_t cp : text::codePoints(edit_.text)) {
+    if (characters++ == at) break;
+    units += cp > 0xFFFF ? 2 : 1;
+  }
+  return units;
 }
 
 Rect TextField::leftViewRectForBounds(const Rect& b) const {
@@ -248,21 +295,15 @@ void TextField::draw(GraphicsContext& context, const Rect&) {
   }
   const TextAlignment a = alignment_ == TextAlignment::Natural ? TextAlignment::Left : alignment_;
   const Range selection = selectedRange();
-  // What shows: the text (bullets when secure) with the input method's composition at the caret.
-  const std::u16string shown16 = text::toUtf16(displayedText());
-  const std::u16string marked16 = text::toUtf16(marked_);
-  const std::size_t caret = secure_ ? text::codePoints(text::toUtf8(text::toUtf16(edit_.text).substr(0, selection.end()))).size()
-                                    : selection.end();
-  std::u16string drawn16 = shown16;
-  if (editing_ && !marked16.empty()) drawn16.insert(std::min(caret, drawn16.size()), marked16);
+  const Shown s = shown();
+  const std::u16string& drawn16 = s.text;
+  const std::size_t caret = s.caret;
   const std::string drawn = text::toUtf8(drawn16);
   if (!drawn.empty()) {
     const Rect r = editing_ ? editingRectForBounds(b) : textRectForBounds(b);
     if (editing_) {
       // Caret and selection: measured on the drawn text, from where its alignment puts it.
-      const double full = TextLayout::singleLineWidth(drawn, font_);
-      const double x0 = a == TextAlignment::Center ? r.minX() + (r.width() - full) / 2
-                        : a == TextAlignment::Right ? r.maxX() - full : r.minX();
+      const double x0 = textOriginX(r, drawn);
       auto xAt = [&](std::size_t utf16) {
         return x0 + TextLayout::singleLineWidth(text::toUtf8(drawn16.substr(0, std::min(utf16, drawn16.size()))), font_);
       };
@@ -273,13 +314,13 @@ void TextField::draw(GraphicsContext& context, const Rect&) {
         context.fillRect({left, top, right - left, lh}, tintColor().withAlpha(0.25));
       }
       context.drawText(AttributedString(drawn), font_, textColor_, r, a, 1, LineBreakMode::Clip);
-      if (!marked16.empty()) {
-        const double left = xAt(caret), right = xAt(caret + marked16.size());
+      if (s.marked > 0) {
+        const double left = xAt(caret), right = xAt(caret + s.marked);
         context.strokeLine({left, top + lh}, {right, top + lh}, 1, textColor_);
       }
       // A selection shows instead of the caret.
       if (selection.length == 0 || secure_) {
-        const double cx = xAt(caret + marked16.size());
+        const double cx = xAt(caret + s.marked);
         context.fillRect({std::round(cx) - 1, top, 2, lh}, tintColor());
       }
     } else {

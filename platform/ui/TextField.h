@@ -138,6 +138,18 @@ class TextField : public Control {
 
  private:
   bool replace(Range range, const std::string& replacement);
+  // The text as drawn (bullets when secure) with the input method's composition at the caret:
+  // where the caret stands in it and how long the composition is (UTF-16).
+  struct Shown {
+    std::u16string text;
+    std::size_t caret = 0;
+    std::size_t marked = 0;
+  };
+  Shown shown() const;
+  // Where the drawn text starts in the rect, as its alignment puts it.
+  double textOriginX(const Rect& r, const std::string& drawn) const;
+  // The place in the text (UTF-16) nearest a point of the field, as the text is drawn.
+  std::size_t offsetAt(Point p) const;
   // Key input changed the text (the delegate may have put it in itself, as a formatter does).
   void noteTyped(const std::string& before);
   EditableText edit_;

@@ -161,8 +161,14 @@ bool TextView::resignFirstResponder() {
   return true;
 }
 
-void TextView::touchesEnded(const Touch&) {
-  if (editable_) becomeFirstResponder();
+void TextView::touchesEnded(const Touch& touch) {
+  if (!editable_ || !becomeFirstResponder() || !isFirstResponder()) return;
+  // As a desktop editor: the click puts the caret at the place nearest it, on the line drawn there
+  // (beside a line: that line's end), the click that focuses the view too.
+  const Rect r = textRect();
+  const Point p = touch.locationInView(this);
+  edit_.select(Range{TextLayout::offsetAt(edit_.text, font_, caretLayoutOptions(), {p.x - r.minX(), p.y - r.minY()}), 0});
+  setNeedsDisplay();
 }
 
 void TextView::draw(GraphicsContext& context, const Rect&) {

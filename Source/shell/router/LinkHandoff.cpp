@@ -340,11 +340,17 @@ Try sendLink(int fd, const std::string& link, Clock::time_point limit) {
   return {foundation::Status::failure(answer ? "the running instance refused the link" : kNoAnswer), false};
 }
 
+// The pauses between tries: the first short (the instance may be just starting), each next one
+// twice as long, up to the longest.
+constexpr Clock::duration kFirstPause = std::chrono::milliseconds(50);
+constexpr Clock::duration kLongestPause = std::chrono::milliseconds(800);
+
 // Tries to hand the link over until the limit, at the target `find` answers each time.
 foundation::Status handOverUntil(const std::string& link, Clock::time_point limit, const std::function<Target()>& find) {
   if (!LinkHandoff::isAcceptableLinkText(link)) return foundation::Status::failure("it is not a single line of printable characters");
   // Why an earlier try was turned away: still the reason when the time runs out on a later one.
   std::string turnedAway;
+  Clock::duration pause = kFirstPause;
   const auto fail = [&turnedAway](const std::string& why) {
     return foundation::Status::failure(why == kNoAnswer && !turnedAway.empty() ? turnedAway : why);
   };
@@ -367,8 +373,10 @@ foundation::Status handOverUntil(const std::string& link, Clock::time_point limi
     }
     // The running instance may still be on its way to listening, or busy.
     if (final || Clock::now() >= limit) return fail(why);
-    // Never past the limit.
-    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(50), limit - Clock::now()));
+    // Tried again soon at first, then less and less often: starts piled up on a busy instance
+    // do not keep it busier turning them away. Never past the limit.
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, limit - Clock::now()));
+    pause = std::min<Clock::duration>(pause * 2, kLongestPause);
   }
 }
 
@@ -521,12 +529,19 @@ void LinkHandoff::acceptPeer() {
     if (peers_.size() >= kMaximumPeers) readWaitingPeers();
     if (peers_.size() >= kMaximumPeers) {
       ++refusedPeers_;
-      foundation::Log::warning("Link hand-off: too many peers at once; one turned away");
+      // A start tries again until its limit: said once for it, not at every try.
+      if (std::find(turnedAway_.begin(), turnedAway_.end(), credentials.pid) == turnedAway_.end()) {
+        if (turnedAway_.size() >= kRememberedTurnedAway) turnedAway_.pop_front();
+        turnedAway_.push_back(credentials.pid);
+        foundation::Log::warning("Link hand-off: too many peers at once; a start turned away (it tries again)");
+      }
       // A few bytes into an empty socket buffer: never waits. The start tries again.
       ::send(peer, kBusy, std::strlen(kBusy), MSG_NOSIGNAL | MSG_DONTWAIT);
       ::close(peer);
       continue;
     }
+    // Heard now: should it be turned away again (or another process of its number), that is news.
+    std::erase(turnedAway_, credentials.pid);
     auto& loop = foundation::RunLoop::main();
     Peer& entry = peers_[peer];
     entry.source = loop.addEventSource(peer, POLLIN, [this, peer](short) { readPeer(peer); });

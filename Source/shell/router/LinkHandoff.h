@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,7 +24,8 @@ class KVAppDelegate;
 // without blocking as the run loop sees their bytes; a peer that has not sent its whole line
 // within kPeerSeconds is let go, and at most kMaximumPeers are heard at once (peers that have
 // gone, as later starts that gave up while this one was held, take no place): one more is told
-// that it is busy, and tries again within its limit.
+// that it is busy, and tries again within its limit, less and less often; the listener logs once
+// that it turned a start away, not at every try.
 class LinkHandoff {
  public:
   using LinkHandler = std::function<void(const std::string& link)>;
@@ -129,4 +133,8 @@ class LinkHandoff {
   LinkHandler handler_;
   std::size_t refusedPeers_ = 0;
   std::map<int, Peer> peers_;
+  // The processes turned away as busy and not heard since (the latest few), so that a start that
+  // tries again and again is logged once.
+  static constexpr std::size_t kRememberedTurnedAway = 64;
+  std::deque<pid_t> turnedAway_;
 };

@@ -16,6 +16,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/services/MailComposer.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextLayout.h"
 
 namespace account_test {
 namespace {
@@ -161,6 +162,34 @@ TEST_P(LoginScreenTest, LoginButtonNeedsCountryEmailAndPassword) {
     }
     window_.reset();
     router_.reset();
+  }
+}
+
+// A click in the middle of the e-mail address puts the caret at the character clicked, the click
+// that brings the caret back from the password field too; what is typed goes there.
+TEST_P(LoginScreenTest, AClickInTheEmailPutsTheCaretAtTheCharacterClicked) {
+  auto screen = openLoginScreen();
+  ASSERT_TRUE(screen);
+  auto email = screen->emailTextField();
+  const std::string address = "owner@bluedoor.example";
+  typeInto(email, address);
+  for (const bool fromThePassword : {true, false}) {
+    SCOPED_TRACE(fromThePassword ? "from the password field" : "within the field");
+    if (fromThePassword) {
+      ASSERT_TRUE(ui::Interaction::tap(screen->passwordTextField()));
+      ASSERT_FALSE(email->isFirstResponder());
+    }
+    const std::size_t place = fromThePassword ? 5 : 14;  // after "owner", after "owner@bluedoor"
+    // Just past that place, as the field draws its text from the left of its text area.
+    const ui::Rect area = email->editingRectForBounds(email->bounds());
+    const double x = area.minX() + ui::TextLayout::singleLineWidth(address.substr(0, place), email->font()) + 1;
+    ASSERT_TRUE(ui::Interaction::tapAt(email->convertPointTo({x, email->bounds().height() / 2}, email->window().get())));
+    EXPECT_TRUE(email->isFirstResponder());
+    EXPECT_EQ(ui::Interaction::focusedView(), email) << "the field with the caret has the focus";
+    EXPECT_EQ(email->selectedRange(), (ui::Range{place, 0}));
+    ASSERT_TRUE(ui::Interaction::typeKeys("X"));
+    EXPECT_EQ(email->text(), address.substr(0, place) + "X" + address.substr(place));
+    ASSERT_TRUE(ui::Interaction::deleteBackward());
   }
 }
 

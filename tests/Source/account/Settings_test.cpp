@@ -157,6 +157,8 @@ TEST_F(SettingsTest, LocationIsStoredAsTypedOrRemovedWhenEmpty) {
     auto field = form->textFieldForField("location");
     ASSERT_TRUE(field);
     ASSERT_TRUE(ui::Interaction::tap(field));
+    // The click put the caret where it landed: to the end, then everything deleted.
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::End));
     ASSERT_TRUE(ui::Interaction::deleteBackward(static_cast<int>(field->text().size())));
     if (*c.typed) {
       ASSERT_TRUE(ui::Interaction::type(c.typed));

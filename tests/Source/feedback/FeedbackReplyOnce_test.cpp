@@ -441,7 +441,10 @@ TEST_P(FeedbackReplyOnceTest, AReplyLeftNotKnownIsLookedUpFirstFromAnyScreenAgai
       auto editor =
           std::dynamic_pointer_cast<FeedbackListReplyEditingTableViewCell>(typed.screen->tableView()->cellForRow({0, 1}));
       ASSERT_TRUE(editor && editor->replyTextLabel());
-      ASSERT_TRUE(ui::Interaction::tap(editor->replyTextLabel()));
+      // Clicked just after the reply's last word, then deleted back to its start.
+      const auto reply = editor->replyTextLabel();
+      const ui::Rect end = reply->caretRect(reply->text().size());
+      ASSERT_TRUE(ui::Interaction::tapAt(reply->convertPointTo({end.minX() + 2, end.midY()}, reply->window().get())));
       ASSERT_TRUE(ui::Interaction::deleteBackward(static_cast<int>(std::string(kFirstWords).size())));
       ASSERT_TRUE(ui::Interaction::typeKeys(c.nextWords));
       settle();

@@ -304,6 +304,50 @@ TEST_P(FeedbackScreensTest, AMerchantRepliesToAReview) {
   snapshot("replied");
 }
 
+// A reply of three lines: a click on a line puts the caret at the character clicked on that line,
+// past a line's end at that line's end, and what is typed next goes there.
+TEST_P(FeedbackScreensTest, AClickInTheReplyPutsTheCaretAtTheCharacterClicked) {
+  open();
+  auto item = feedback_testing::itemOf(presenter_->objectAtIndex(0, 0, "All"));
+  ASSERT_TRUE(item);
+  presenter_->eventShowReplyWithItemDO(item);
+  settle();
+  auto reply = std::dynamic_pointer_cast<FeedbackListReplyViewController>(navigation()->topViewController());
+  ASSERT_TRUE(reply);
+  auto editorRow = std::dynamic_pointer_cast<FeedbackListReplyEditingTableViewCell>(reply->tableView()->cellForRow({0, 1}));
+  ASSERT_TRUE(editorRow);
+  auto editor = editorRow->replyTextLabel();
+  const std::string typed = "Thank you, Jenna\nWe bake them fresh\nSee you soon";
+  ASSERT_TRUE(ui::Interaction::type(typed));
+  settle();
+  ui::Interaction::layout();
+  ASSERT_EQ(editor->text(), typed);
+  struct Case {
+    const char* name;
+    std::size_t place;
+    bool pastTheLine;
+  } cases[] = {
+      {"line 1, after \"Thank\"", 5, false},
+      {"line 2, after \"We bake\"", 17 + 7, false},
+      {"line 3, after \"See\"", 17 + 19 + 3, false},
+      {"past the end of line 1", 16, true},
+      {"line 2, at its start", 17, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Where the character's place is drawn (a point inside the character after it), or beside the line.
+    const ui::Rect at = editor->caretRect(c.place);
+    const double x = c.pastTheLine ? editor->bounds().width() - 4 : at.minX() + 1;
+    ASSERT_TRUE(ui::Interaction::tapAt(editor->convertPointTo({x, at.midY()}, editor->window().get())));
+    EXPECT_TRUE(editor->isFirstResponder());
+    EXPECT_EQ(editor->selectedRange(), (ui::Range{c.place, 0}));
+    ASSERT_TRUE(ui::Interaction::typeKeys("|"));
+    EXPECT_EQ(editor->text(), typed.substr(0, c.place) + "|" + typed.substr(c.place));
+    ASSERT_TRUE(ui::Interaction::deleteBackward());
+  }
+  EXPECT_EQ(editor->text(), typed);
+}
+
 // "Share" on a review shows what this desktop can do with it: the review's text under the sheet's
 // title, "Copy" (to the pasteboard) and a cancel button; the pointer reaches both, and the keys do.
 TEST_P(FeedbackScreensTest, ShareShowsTheReviewsTextWithCopyAndACloseThePointerAndTheKeysReach) {

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <functional>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 #include <fstream>
@@ -369,6 +372,127 @@ TEST(DesktopOpenerTest, PressesWhileTheOpenerOfTheLinkRunsStartNoOther) {
   }
   loop.reset();
   std::filesystem::remove_all(dir);
+}
+
+// A stand-in opener on the path for a test: it notes each start, waits until the test lets it
+// go, then ends with `ending`; PATH is restored and the folder removed at the end.
+class StandInOpener {
+ public:
+  explicit StandInOpener(const char* ending) {
+    char pattern[] = "/tmp/mc-opener-record-XXXXXX";
+    EXPECT_TRUE(::mkdtemp(pattern));
+    dir_ = pattern;
+    std::ofstream(dir_ / "xdg-open") << "#!/bin/sh\necho $$ >> \"$(dirname \"$0\")/started\"\n"
+                                     << "while [ ! -e \"$(dirname \"$0\")/go\" ]; do sleep 0.02; done\n"
+                                     << ending << "\n";
+    ::chmod((dir_ / "xdg-open").c_str(), 0700);
+    previousPath_ = ::getenv("PATH") ? ::getenv("PATH") : "";
+    ::setenv("PATH", (dir_.string() + ":" + previousPath_).c_str(), 1);
+  }
+  ~StandInOpener() {
+    ::setenv("PATH", previousPath_.c_str(), 1);
+    std::filesystem::remove_all(dir_);
+  }
+  void letGo() { std::ofstream(dir_ / "go") << "go\n"; }
+  std::size_t starts() const {
+    std::ifstream started(dir_ / "started");
+    std::size_t n = 0;
+    for (pid_t pid = 0; started >> pid;) ++n;
+    return n;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::string previousPath_;
+};
+
+// The ids of this process's threads.
+std::set<std::string> threadIds() {
+  std::set<std::string> ids;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ids.insert(task.path().filename().string());
+  return ids;
+}
+
+// Polls a condition that another process or thread makes true, without running the main loop;
+// false when it did not come within the (generous) limit.
+bool waitWithoutTheLoop(const std::function<bool()>& done, double seconds = 20) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= limit) return false;
+    ::usleep(5000);
+  }
+  return true;
+}
+
+// A press of a link whose opener has just ended, before its answer has come back to the main
+// queue, starts a new opener; the presses before it still learn the first opener's answer, each
+// once, and the new press learns its own.
+TEST(DesktopOpenerTest, APressBetweenAnOpenersEndAndItsAnswerLosesNoEarlierAnswer) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock();
+  const std::pair<const char*, bool> cases[] = {{"exit 0", true}, {"exit 3", false}};
+  int number = 0;
+  for (const auto& [ending, taken] : cases) {
+    SCOPED_TRACE(ending);
+    StandInOpener opener(ending);
+    const std::string link = "https://example.invalid/between/" + std::to_string(++number);
+    const std::set<std::string> threadsBefore = threadIds();
+    std::vector<bool> earlier, later;
+    for (int press = 0; press < 3; ++press) DesktopOpener::open(link, [&](bool t) { earlier.push_back(t); });
+    std::set<std::string> waiting;
+    for (const auto& id : threadIds()) {
+      if (!threadsBefore.count(id)) waiting.insert(id);
+    }
+    ASSERT_FALSE(waiting.empty()) << "a thread waits for the opener";
+    ASSERT_TRUE(waitWithoutTheLoop([&] { return opener.starts() == 1; })) << "the opener started";
+    opener.letGo();
+    // The thread that waited has gone: the opener has ended and its answer is posted, not yet read.
+    ASSERT_TRUE(waitWithoutTheLoop([&] {
+      const auto now = threadIds();
+      return std::none_of(waiting.begin(), waiting.end(), [&](const std::string& id) { return now.count(id) > 0; });
+    })) << "the waiting thread ended";
+    EXPECT_TRUE(earlier.empty());
+    DesktopOpener::open(link, [&](bool t) { later.push_back(t); });
+    EXPECT_TRUE(loop.runUntil([&] { return earlier.size() == 3 && later.size() == 1; }, 20))
+        << "answers: " << earlier.size() << " earlier, " << later.size() << " later";
+    loop.advance(DesktopOpener::kStillRunningSeconds);
+    loop.drain();
+    EXPECT_EQ(earlier, std::vector<bool>(3, taken));
+    EXPECT_EQ(later, std::vector<bool>{taken});
+    EXPECT_EQ(opener.starts(), 2u) << "the press after the end started its own";
+  }
+  loop.reset();
+}
+
+// A link handed on without an answer asked for and the same link pressed for its answer share one
+// opener, in either order; the one who asked learns its answer once.
+TEST(DesktopOpenerTest, OneOpenerPerLinkWhetherItsAnswerIsAskedForOrNot) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock();
+  int number = 0;
+  for (const bool handedOnFirst : {true, false}) {
+    SCOPED_TRACE(handedOnFirst ? "handed on first" : "asked for first");
+    StandInOpener opener("exit 0");
+    const std::string link = "https://example.invalid/record/" + std::to_string(++number);
+    const std::size_t childrenBefore = childProcesses();
+    std::vector<bool> answers;
+    if (handedOnFirst) {
+      EXPECT_TRUE(DesktopOpener::open(link));
+      DesktopOpener::open(link, [&](bool t) { answers.push_back(t); });
+    } else {
+      DesktopOpener::open(link, [&](bool t) { answers.push_back(t); });
+      EXPECT_TRUE(DesktopOpener::open(link));
+    }
+    EXPECT_EQ(childProcesses(), childrenBefore + 1) << "one opener";
+    ASSERT_TRUE(waitWithoutTheLoop([&] { return opener.starts() >= 1; }));
+    opener.letGo();
+    EXPECT_TRUE(loop.runUntil([&] { return !answers.empty() && childProcesses() == childrenBefore; }, 20));
+    loop.advance(DesktopOpener::kStillRunningSeconds);
+    loop.drain();
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_EQ(opener.starts(), 1u);
+  }
+  loop.reset();
 }
 
 // The threads that wait for openers post their answers to the main loop, so the process's end

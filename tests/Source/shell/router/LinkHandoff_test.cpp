@@ -13,12 +13,14 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Source/shell/router/LinkHandoff.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
@@ -733,6 +735,76 @@ TEST_F(LinkHandoffTest, ALaterStartTurnedAwayTriesAgainWithinItsLimit) {
     for (int fd : busy) ::close(fd);
     ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == 0; }, 2));
   }
+}
+
+// A start that the running instance keeps turning away as busy waits quietly until its limit: it
+// tries again less and less often (a handful of tries, not one every moment), and the instance
+// says once that it turned that start away, not at every try. A later try that is heard is said
+// again should it be turned away once more. The waits are the kernel's, in real time.
+TEST_F(LinkHandoffTest, AStartKeptWaitingTriesLessAndLessOftenAndIsLoggedOnce) {
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock();
+  auto instance = LinkHandoff::claimInstance(directory_);
+  ASSERT_TRUE(instance.held());
+  ASSERT_TRUE(listener_.listen(socket_, [](const std::string&) {}));
+  listener_.announce(instance);
+  struct Lines {
+    Lines() {
+      foundation::Log::setSink([this](foundation::LogLevel, const std::string& line) {
+        std::lock_guard lock(mutex);
+        if (line.find("too many peers at once") != std::string::npos) ++turnedAway;
+      });
+    }
+    ~Lines() { foundation::Log::resetSink(); }
+    std::size_t count() {
+      std::lock_guard lock(mutex);
+      return turnedAway;
+    }
+    std::mutex mutex;
+    std::size_t turnedAway = 0;
+  } lines;
+  const auto connectRaw = [this] {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_.c_str(), sizeof(address.sun_path) - 1);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    return fd;
+  };
+  // Live starts that have not sent their lines yet hold every place (their deadlines do not pass:
+  // the loop's clock is the manual one).
+  std::vector<int> busy;
+  for (std::size_t i = 0; i < LinkHandoff::kMaximumPeers; ++i) busy.push_back(connectRaw());
+  ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == LinkHandoff::kMaximumPeers; }, 2));
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::size_t refusedBefore = listener_.refusedPeers(), linesBefore = lines.count();
+    const double limit = 2.0;
+    const auto started = std::chrono::steady_clock::now();
+    auto handing = std::async(std::launch::async, [this, limit] {
+      return LinkHandoff::handToInstanceOf(directory_, "merchant-companion://merchant/center/payments", limit);
+    });
+    ASSERT_TRUE(loop.runUntil([&handing] { return handing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20))
+        << "the start did not end";
+    const auto handed = handing.get();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_FALSE(handed.ok());
+    EXPECT_EQ(handed.error().message, "the running instance was busy with the links of other starts and took none more in time");
+    const std::size_t tries = listener_.refusedPeers() - refusedBefore;
+    EXPECT_GE(tries, 3u) << "it kept trying within its limit";
+    EXPECT_LE(tries, 9u) << "tried again every moment";
+    EXPECT_GE(took, limit * 0.8);
+    EXPECT_LT(took, limit + 0.5);
+    EXPECT_EQ(lines.count() - linesBefore, 1u) << "one line for the start, not one per try";
+    // Heard once in between: a place comes free, a raw start of this process takes it.
+    ::close(busy.back());
+    busy.pop_back();
+    ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == LinkHandoff::kMaximumPeers - 1; }, 2));
+    busy.push_back(connectRaw());
+    ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == LinkHandoff::kMaximumPeers; }, 2));
+  }
+  for (int fd : busy) ::close(fd);
+  ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == 0; }, 2));
 }
 
 // A link is only handed to a listener of this user: a socket of ours, in our folder, that another

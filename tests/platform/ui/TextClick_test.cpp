@@ -1,0 +1,250 @@
+// A click in a text field or a text view puts the caret at the place clicked, as a desktop text
+// field does: the nearest place between two characters (never inside one drawn as one), on the
+// line clicked as the text wraps, a line's end beside it; the click that focuses the field too.
+// Each case types a mark after the click and reads where it went.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Font.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/KeyFocus.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextLayout.h"
+#include "platform/ui/TextView.h"
+#include "tests/platform/ui/UiTestSupport.h"
+
+namespace ui::testing {
+namespace {
+
+class TextClickTest : public IdiomTest {
+ protected:
+  void SetUp() override {
+    IdiomTest::SetUp();
+    root = std::make_shared<ViewController>();
+    window = showWindow(root);
+  }
+
+  std::shared_ptr<TextField> addField(const std::string& text, TextAlignment alignment = TextAlignment::Natural) {
+    auto field = std::make_shared<TextField>(Rect(20, 60, 280, 40));
+    field->setFont(font);
+    field->setBorderStyle(TextBorderStyle::RoundedRect);
+    field->setTextAlignment(alignment);
+    field->setText(text);
+    root->view()->addSubview(field);
+    return field;
+  }
+  std::shared_ptr<TextView> addTextView(const std::string& text) {
+    auto view = std::make_shared<TextView>(Rect(10, 120, 260, 200));
+    view->setFont(font);
+    view->setText(text);
+    root->view()->addSubview(view);
+    return view;
+  }
+
+  // A click at a point of the view (its own coordinates), through the window's hit test.
+  bool clickAt(const std::shared_ptr<View>& view, Point p) {
+    return Interaction::tapAt(view->convertPointTo(p, window.get()));
+  }
+  // Where a field draws its text's start, as its alignment puts it.
+  double fieldTextStart(const TextField& field, const std::string& drawn) const {
+    const Rect r = field.editingRectForBounds(field.bounds());
+    const double width = TextLayout::singleLineWidth(drawn, font);
+    switch (field.textAlignment()) {
+      case TextAlignment::Center: return r.minX() + (r.width() - width) / 2;
+      case TextAlignment::Right: return r.maxX() - width;
+      default: return r.minX();
+    }
+  }
+  double width(const std::string& text) const { return TextLayout::singleLineWidth(text, font); }
+  double lineHeight() const { return std::ceil(font.lineHeight()); }
+
+  // Types a mark where the caret is and answers the text; takes it out again.
+  template <class T>
+  std::string markedAtCaret(T& view) {
+    EXPECT_TRUE(Interaction::type("|"));
+    const std::string marked = view.text();
+    EXPECT_TRUE(Interaction::deleteBackward());
+    return marked;
+  }
+
+  Font font = Font::systemFont(16);
+  std::shared_ptr<ViewController> root;
+  std::shared_ptr<Window> window;
+};
+
+// The login e-mail as a person clicks it: into the middle of the address, on either side of a
+// character, before its start, past its end; left, centred and right aligned. The first click,
+// which focuses the field, places the caret as well; the field that shows the caret has the focus.
+TEST_P(TextClickTest, AClickInAFieldPutsTheCaretAtTheCharacterClicked) {
+  const std::string email = "manager@harbour.example";
+  struct Case {
+    const char* name;
+    std::size_t place;  // the place aimed at: the caret's expected place
+    double nudge;       // points from that place's x where the click lands
+  } cases[] = {
+      {"in the middle, just after a boundary", 7, 1},
+      {"in the middle, just before a boundary", 12, -1},
+      {"after the first character", 1, 0.5},
+      {"before the start", 0, -6},
+      {"past the end", email.size(), 30},
+  };
+  for (const TextAlignment alignment : {TextAlignment::Natural, TextAlignment::Center, TextAlignment::Right}) {
+    SCOPED_TRACE(static_cast<int>(alignment));
+    auto field = addField(email, alignment);
+    bool first = true;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const double x = std::min(fieldTextStart(*field, email) + width(email.substr(0, c.place)) + c.nudge,
+                                field->bounds().width() - 2);
+      ASSERT_TRUE(clickAt(field, {x, field->bounds().height() / 2}));
+      if (first) {
+        EXPECT_TRUE(field->isFirstResponder()) << "the first click focuses the field";
+      }
+      first = false;
+      EXPECT_EQ(Interaction::focusedView(), field) << "the ring and the caret are the same control";
+      EXPECT_EQ(field->selectedRange(), (Range{c.place, 0}));
+      EXPECT_EQ(markedAtCaret(*field), email.substr(0, c.place) + "|" + email.substr(c.place));
+    }
+    field->resignFirstResponder();
+    field->removeFromSuperview();
+  }
+}
+
+// A click collapses a selection to the place clicked; a character drawn of two code points (an
+// accent that combines) is never split; in a secure field the bullets stand for the characters.
+// Clicks that place no caret stay as they were.
+TEST_P(TextClickTest, AClickGoesBetweenWholeCharactersEndsASelectionAndLeavesOtherClicksAlone) {
+  {
+    SCOPED_TRACE("a combining accent");
+    const std::string text = "Cafe\xCC\x81 au lait";  // "é" as e + U+0301
+    auto field = addField(text);
+    const double start = fieldTextStart(*field, text);
+    const double accented = width("Cafe\xCC\x81") - width("Caf");
+    // On the right part of the accented character: after it, the accent with it.
+    ASSERT_TRUE(clickAt(field, {start + width("Caf") + accented * 0.8, 20}));
+    EXPECT_EQ(field->selectedRange(), (Range{5, 0}));
+    // On its left part: before it.
+    ASSERT_TRUE(clickAt(field, {start + width("Caf") + accented * 0.2, 20}));
+    EXPECT_EQ(field->selectedRange(), (Range{3, 0}));
+    // A selection made with the keys ends where the next click lands.
+    ASSERT_TRUE(Interaction::pressKey(Key::Right, KeyModifier::Shift));
+    ASSERT_TRUE(Interaction::pressKey(Key::Right, KeyModifier::Shift));
+    ASSERT_GT(field->selectedRange().length, 0u);
+    ASSERT_TRUE(clickAt(field, {start + width("C") + 0.5, 20}));
+    EXPECT_EQ(field->selectedRange(), (Range{1, 0}));
+    EXPECT_EQ(markedAtCaret(*field), "C|afe\xCC\x81 au lait");
+    field->removeFromSuperview();
+  }
+  {
+    SCOPED_TRACE("a secure field");
+    const std::string password = "s3cret-pass";
+    auto field = addField(password);
+    field->setSecureTextEntry(true);
+    auto bullets = [](std::size_t n) {
+      std::string s;
+      for (std::size_t i = 0; i < n; ++i) s += "\u2022";
+      return s;
+    };
+    ASSERT_TRUE(clickAt(field, {fieldTextStart(*field, bullets(password.size())) + width(bullets(4)) + 0.5, 20}));
+    EXPECT_EQ(field->selectedRange(), (Range{4, 0}));
+    ASSERT_TRUE(Interaction::type("X"));
+    EXPECT_EQ(field->text(), "s3crXet-pass");
+    field->removeFromSuperview();
+  }
+  // The clear button still clears; a field that will not be edited (a chooser that opens a list
+  // instead) takes no caret and no focus from the click.
+  struct Refuses : TextFieldDelegate {
+    bool textFieldShouldBeginEditing(TextField&) override { return false; }
+  };
+  auto refuses = std::make_shared<Refuses>();
+  auto chooser = addField("Germany");
+  chooser->setDelegate(refuses);
+  ASSERT_TRUE(clickAt(chooser, {10, 20}));
+  EXPECT_FALSE(chooser->isFirstResponder());
+  EXPECT_EQ(chooser->selectedRange(), (Range{7, 0}));
+  EXPECT_NE(Interaction::focusedView(), chooser);
+  chooser->removeFromSuperview();
+
+  auto field = addField("typed words");
+  field->setClearButtonMode(TextFieldViewMode::WhileEditing);
+  ASSERT_TRUE(clickAt(field, {10, 20}));
+  ASSERT_TRUE(field->isClearButtonShown());
+  const Rect clear = field->clearButtonRectForBounds(field->bounds());
+  ASSERT_TRUE(clickAt(field, clear.center()));
+  EXPECT_EQ(field->text(), "");
+  EXPECT_TRUE(field->isFirstResponder());
+}
+
+// A reply of three lines, the last of them wrapping: a click on a line puts the caret on that
+// line at the character clicked; beside a line (its own end, or the space it wrapped at), at that
+// line's end; below the text, on the last line. The first click focuses the view and places the
+// caret as well.
+TEST_P(TextClickTest, AClickInATextViewPutsTheCaretOnTheLineAndAtTheCharacterClicked) {
+  const std::string reply =
+      "Thank you, Carlos.\nWe start on time now.\nSee you soon at the bakery on the corner of the market square";
+  auto view = addTextView(reply);
+  const double left = view->textContainerInset().left + 5;
+  const double top = view->textContainerInset().top;
+  TextLayout::Options o;
+  o.within = {view->bounds().width() - view->textContainerInset().left - view->textContainerInset().right - 10, 0};
+  const auto lines = TextLayout::lines(AttributedString(reply), font, o);
+  ASSERT_GE(lines.size(), 4u) << "the third paragraph wraps";
+  // Where each drawn line starts in the text (ASCII: bytes are UTF-16 units).
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 0, i = 0; i < lines.size(); ++i) {
+    const std::size_t found = reply.find(lines[i], at);
+    ASSERT_NE(found, std::string::npos) << lines[i];
+    starts.push_back(found);
+    at = found + lines[i].size();
+  }
+  auto lineText = [&](std::size_t line) {
+    std::string s = lines[line];
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\n')) s.pop_back();
+    return s;
+  };
+  auto yOf = [&](std::size_t line) { return top + lineHeight() * (double(line) + 0.5); };
+  struct Case {
+    const char* name;
+    std::size_t line;
+    std::size_t column;  // characters into the line
+    double nudge;
+  } cases[] = {
+      {"line 2, mid-word", 1, 5, 1},
+      {"line 1, after its third character", 0, 3, 0.5},
+      {"line 3, near its start", 2, 4, -1},
+      {"line 1 past its end", 0, lineText(0).size(), 60},
+      {"the wrapped line past its end", 2, lineText(2).size(), 200},
+      {"the last line", lines.size() - 1, 2, 1},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = lines[c.line].substr(0, c.column);
+    const double x = std::min(left + width(before) + c.nudge, view->bounds().width() - 2);
+    ASSERT_TRUE(clickAt(view, {x, yOf(c.line)}));
+    if (first) {
+      EXPECT_TRUE(view->isFirstResponder()) << "the first click focuses the view";
+    }
+    first = false;
+    EXPECT_EQ(Interaction::focusedView(), view);
+    const std::size_t place = starts[c.line] + c.column;
+    EXPECT_EQ(view->selectedRange(), (Range{place, 0}));
+    EXPECT_EQ(markedAtCaret(*view), reply.substr(0, place) + "|" + reply.substr(place));
+  }
+  // Below the text: on the last line, where it was clicked across.
+  const std::string lastBefore = lines.back().substr(0, 3);
+  ASSERT_TRUE(clickAt(view, {left + width(lastBefore) + 0.5, view->bounds().height() - 4}));
+  EXPECT_EQ(view->selectedRange(), (Range{starts.back() + 3, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, TextClickTest, ::testing::Values(UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad),
+                         idiomName);
+
+}  // namespace
+}  // namespace ui::testing
