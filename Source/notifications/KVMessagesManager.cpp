@@ -11,6 +11,7 @@
 #include "Source/shell/router/MTRouterModules.h"
 #include "Source/shell/Feature.h"
 #include "Source/shell/FeatureManager.h"
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVLocalizationManager.h"
@@ -62,6 +63,8 @@ std::shared_ptr<KVPopMessageView> KVMessagesManager::visiblePopup() const {
 
 void KVMessagesManager::getMessages() {
   if (!isFetchAllowed(KVConfigurationManager::sharedMananger()) || !isFetchDue()) return;
+  // Under a block nothing but the status check goes out; the fetch stays due for after it.
+  if (KVApplicationBlock::holds("the marketplace's messages")) return;
   noteFetchStarted();
   auto client = KVAPI::messageClient();
   if (!client) return;
@@ -90,15 +93,22 @@ void KVMessagesManager::getMessages() {
 void KVMessagesManager::ackMessage(const std::shared_ptr<KVMessage>& message) {
   auto client = KVAPI::messageClient();
   if (!client || !message) return;
+  // Not acknowledged, the message comes again with a later fetch.
+  if (KVApplicationBlock::holds("the answer to a marketplace message")) return;
   client->ackMessages(message, [](const std::optional<foundation::DomainError>&) {});
 }
 
 void KVMessagesManager::showPopup(const std::string& subject, const std::string& content,
                                   std::function<void(KVPopMessageView&, bool right)> handler) {
   if (!delegateWindow()) return;
+  // A block that came over the pop-up leaves it unanswered: it is there again once lifted.
+  auto answer = [handler = std::move(handler)](KVPopMessageView& view, bool right) {
+    if (KVApplicationBlock::holds("the answer to a marketplace message")) return;
+    if (handler) handler(view, right);
+  };
   auto view = KVPopMessageView::popMessageViewForMessage(KVMessageDO(subject, content),
                                                          KVLocalizedString("notifications_not_now_button"),
-                                                         KVLocalizedString("notifications_ok_button"), std::move(handler));
+                                                         KVLocalizedString("notifications_ok_button"), std::move(answer));
   popup_ = view;
   // One at a time with the application's alerts: up now when nothing is shown, else in its turn
   // (while it waits, its turn is held and a later answer shows nothing more).
@@ -130,6 +140,8 @@ void KVMessagesManager::presentSimplePopupMesage(const std::shared_ptr<KVMessage
 }
 
 void KVMessagesManager::presentActionPopupMesage(const std::shared_ptr<KVMessage>& message) {
+  // Its offer needs the back end; under a block it comes with a later fetch.
+  if (KVApplicationBlock::holds("a marketplace message's offer")) return;
   const std::string templateName = message->template_().value_or("");
   auto& features = FeatureManager::shared();
   if (templateName == kDealCapTemplate && features.isFeatureEnabled(Feature::dealCap)) {

@@ -19,9 +19,10 @@ class KVApplicationBlock {
  public:
   enum class Kind { requiredUpdate, country };
 
-  // Puts the block's alert up over everything (or first in line behind the alert that is up);
-  // while one of the same kind is up already, that one stays and this one is not shown. True
-  // when a block of that kind is up afterwards.
+  // Puts the block's alert up at once over everything, a pop-up or an alert that is up included
+  // (first in line only while a screen is on its way out or another block is up); while one of
+  // the same kind is up already, that one stays and this one is not shown. True when a block of
+  // that kind is up afterwards.
   static bool show(Kind kind, const std::shared_ptr<Alert>& alert);
   // The block that is up, if any.
   static std::optional<Kind> current();

@@ -4,6 +4,7 @@
 #include "Source/backend/KVMessageAPIClient.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/model/KVUser.h"
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "platform/foundation/Log.h"
@@ -15,6 +16,7 @@ class MessagesManagerStandIn : public KVMessagesManagerProtocol {
  public:
   void getMessages() override {
     if (!isFetchAllowed(KVConfigurationManager::sharedMananger()) || !isFetchDue()) return;
+    if (KVApplicationBlock::holds("the marketplace's messages")) return;
     noteFetchStarted();
     auto client = KVAPI::messageClient();
     if (!client) return;

@@ -72,7 +72,8 @@ void popupCameUp(const std::shared_ptr<ui::View>& view) {
 void forgetStale() {
   auto key = ui::Application::shared().keyWindow();
   auto& queue = waiting();
-  std::erase_if(queue, [&key](const Waiting& entry) { return !key || entry.window.lock() != key; });
+  // A block holds the application, not one window: it waits for whichever window comes.
+  std::erase_if(queue, [&key](const Waiting& entry) { return !entry.ahead && (!key || entry.window.lock() != key); });
 }
 
 // Whether an alert (or anything else presented over the host) stands in the way of a new one.
@@ -148,6 +149,12 @@ void setOwner(const std::shared_ptr<ui::AlertController>& controller, const std:
   if (auto queued = std::dynamic_pointer_cast<QueuedAlertController>(controller)) queued->owner = alert;
 }
 
+bool isBlockAlert(const std::shared_ptr<ui::ViewController>& controller) {
+  auto queued = std::dynamic_pointer_cast<QueuedAlertController>(controller);
+  auto owner = queued ? queued->owner.lock() : nullptr;
+  return owner && owner->isAhead();
+}
+
 }  // namespace
 
 void Alert::returnToLine(QueuedAlertController& controller) {
@@ -157,7 +164,8 @@ void Alert::returnToLine(QueuedAlertController& controller) {
     alert->controller_ = std::static_pointer_cast<ui::AlertController>(controller.shared_from_this());
   }
   auto window = ui::Application::shared().keyWindow();
-  if (!window) return;
+  // A block is never dropped: without a window it waits for the next one.
+  if (!window && !alert->ahead_) return;
   auto& queue = waiting();
   std::erase_if(queue, [&alert](const Waiting& entry) { return entry.alert == alert; });
   watchDismissals();
@@ -191,8 +199,19 @@ void Alert::showNextWaiting() {
   } tell;
   forgetStale();
   auto& queue = waiting();
-  if (popupIsUp()) return;  // its leaving tries again
   if (screensSettling()) return;  // the dismissal's end tries again
+  // A block comes over whatever is up (a pop-up, an alert), only ever behind another block.
+  if (!queue.empty() && queue.front().ahead) {
+    auto host = activeModalViewController();
+    if (!host || isBlockAlert(topOf(host))) return;  // a window to come, the other block's going
+    auto next = queue.front().alert;
+    queue.pop_front();
+    if (next->presentOn(topOf(host))) return;
+    foundation::Log::warning("A block could not be shown; it stays in line");
+    queue.push_front(Waiting{next, {}, ui::Application::shared().keyWindow(), {}, false, true});
+    return;
+  }
+  if (popupIsUp()) return;  // its leaving tries again
   while (!queue.empty()) {
     auto& front = queue.front();
     if (front.popup) {
@@ -385,7 +404,9 @@ bool Alert::showAhead() {
   forgetStale();
   auto& queue = waiting();
   std::erase_if(queue, [this](const Waiting& entry) { return entry.alert.get() == this; });
-  if (isCovered(host) || screensSettling()) {
+  // Over a pop-up, an alert or a screen that is up, at once: they come back when it goes. Only a
+  // screen on its way out (it would take the block with it) or another block keeps it waiting.
+  if (screensSettling() || isBlockAlert(topOf(host))) {
     watchDismissals();
     Waiting entry{shared_from_this(), {}, ui::Application::shared().keyWindow()};
     entry.ahead = true;

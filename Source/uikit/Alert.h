@@ -78,9 +78,12 @@ class Alert : public std::enable_shared_from_this<Alert> {
   // The same for an alert about one screen: presented over what that screen presents, or, when
   // it waits, on that screen when its turn comes (where alerts go when the screen has left).
   bool showFrom(const std::shared_ptr<ui::ViewController>& host);
-  // A block the application cannot be used past: presented at once over what is on top, or,
-  // while an alert or a pop-up is up, the first in line, ahead of every alert that waits.
+  // A block the application cannot be used past: presented at once over what is on top, a pop-up
+  // or an alert that is up included (they are there again once it has gone); while a screen is on
+  // its way out or another block is up, the first in line, ahead of every alert that waits.
   bool showAhead();
+  // Whether this alert is a block (shown with showAhead).
+  bool isAhead() const { return ahead_; }
   // Whether this alert waits for its turn.
   static bool isWaiting(const ui::AlertController& controller);
   // Takes the alert out of the line when it waits there; true when it did.

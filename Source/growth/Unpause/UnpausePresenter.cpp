@@ -4,6 +4,7 @@
 #include "Source/growth/Unpause/UnpauseViewController.h"
 #include "Source/shell/router/MTRouterModules.h"
 
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/MTNotificationManager.h"
@@ -55,6 +56,8 @@ void UnpausePresenter::eventHandleUnpauseMessage() {
 }
 
 void UnpausePresenter::acknowledgeMessage() {
+  // Not acknowledged, the offer comes again with a later fetch and is checked again then.
+  if (KVApplicationBlock::holds("the answer to the un-pause offer")) return;
   auto input = interactor();
   if (messageUUID_ && input) input->requestMessageAcknowledgeWithMessageUUID(*messageUUID_);
 }

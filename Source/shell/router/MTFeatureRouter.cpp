@@ -494,7 +494,7 @@ void MTFeatureRouter::didFinishLogin(const std::shared_ptr<MTLoginPresenterProto
           foundation::NotificationCenter::defaultCenter().removeObserver(self->loginFinishHeld_);
           self->loginFinishHeld_ = {};
           // Signed out meanwhile: nothing to show.
-          if (self->automaticLoginResult_) self->didFinishLogin(nullptr, false);
+          if (self->automaticLoginResult_.value_or(false)) self->didFinishLogin(nullptr, false);
         });
     return;
   }
@@ -526,6 +526,11 @@ void MTFeatureRouter::didReceiveSignOutNotification() {
   if (!presenter) return;
   if (!presenter->eventLogout()) return;
   automaticLoginResult_ = false;
+  // A login's finish that waited for a block to lift belonged to the session that ended.
+  if (loginFinishHeld_.valid()) {
+    foundation::NotificationCenter::defaultCenter().removeObserver(loginFinishHeld_);
+    loginFinishHeld_ = {};
+  }
   // The split view and its screens belong to the session that ended: kept until the next login
   // built its own, the old dashboard still answered the next merchant's announcements (and
   // loaded everything again for a screen nobody sees).

@@ -527,6 +527,51 @@ TEST_P(UnpauseFlowTest, DoNotFeatureAgainAcknowledgesAndCloses) {
   EXPECT_FALSE(root_->presentedViewController());
 }
 
+// A block that comes while "Why not now?" is up goes over it at once; its answer, even reached
+// under the block, sends nothing to the marketplace. Once lifted, the sheet is there again and
+// its answer goes.
+TEST_P(UnpauseFlowTest, TheSheetsAnswerUnderABlockSendsNothing) {
+  struct Lift {
+    ~Lift() {
+      KVApplicationBlock::reset();
+      Alert::discardWaitingAlerts();
+      Alert::setActiveModalViewControllerProvider({});
+    }
+  } lift;
+  Alert::setActiveModalViewControllerProvider([this] {
+    auto top = root_;
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    return top;
+  });
+  logInHarbourCoffee();
+  makePresenter();
+  auto screen = openFromBanner();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(ui::Interaction::tap(screen->notNowButton()));
+  settle();
+  auto sheet = ui::Interaction::visibleAlert();
+  ASSERT_TRUE(sheet);
+  auto block = Alert::initWithTitle(std::string("Blocked"), std::string("This version can no longer be used."),
+                                    std::nullopt, {}, std::vector<std::string>{"Update"}, {});
+  ASSERT_TRUE(KVApplicationBlock::show(KVApplicationBlock::Kind::requiredUpdate, block));
+  settle();
+  EXPECT_EQ(ui::Interaction::visibleAlert(), block->controller()) << "the block waits behind the sheet";
+
+  const std::string doNotFeature = "Don't feature this deal again";
+  for (const auto& action : sheet->actions()) {
+    if (action->title() == doNotFeature) action->handler()(*action);
+  }
+  answer([] { return true; });
+  settle();
+  EXPECT_EQ(acks(kHarbourCoffeePath, kUnpauseMessage), 0u) << "an answer went to the marketplace under the block";
+
+  ASSERT_TRUE(KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate));
+  settle();
+  EXPECT_EQ(ui::Interaction::visibleAlert(), sheet) << "the sheet is there again";
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction(doNotFeature));
+  answer([&] { return acks(kHarbourCoffeePath, kUnpauseMessage) == 1u; });
+}
+
 TEST_P(UnpauseFlowTest, ADetailFailureShowsTheAlertWhoseCancelClosesTheScreen) {
   logInHarbourCoffee();
   makePresenter();

@@ -4,11 +4,14 @@
 
 #include "Source/notifications/DealCapPushManager.h"
 #include "Source/notifications/KVPopMessageView.h"
+#include "Source/shell/KVApplicationBlock.h"
+#include "Source/shell/KVGroundControlManager.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/router/MTRouterModules.h"
 #include "Source/uikit/Alert.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
 #include "tests/support/Contrast.h"
+#include "tests/support/RaiseBlock.h"
 
 namespace notifications_test {
 namespace {
@@ -227,6 +230,104 @@ TEST_F(MessagesTest, APopupAndAnAlertComeOneAfterTheOtherWhicheverWasAskedFirst)
     settle(1);
     KVBasicStore::setNilNumber(false, kUseRemindMessagesTimeInterval);
     advanceClock(KVMessagesManagerProtocol::kMessagesInterval + 1);
+  }
+}
+
+// The required update comes while the message's pop-up is up: the block is on top at once, the
+// pop-up's answer sends nothing to the marketplace while it is up (a tap does not reach it, nor
+// does its key, nor its button's own action), and once the block has lifted the pop-up is there
+// again and its answer goes.
+TEST_F(MessagesTest, ABlockComesOverThePopupAtOnceAndNoAnswerOfItGoesOutUnderTheBlock) {
+  for (const auto idiom : {Idiom::Phone, Idiom::Pad}) {
+    SCOPED_TRACE(idiom == Idiom::Pad ? "tablet" : "phone");
+    loggedInWithDashboard(idiom);
+    auto popup = fetchAndWaitForPopup();
+    ASSERT_TRUE(popup);
+    sandbox().data().update([](foundation::Json& data) {
+      data["groundControl"]["update"] = {{"force_version", "99.0.0"}, {"latest_link", "https://apps.example.invalid/x"}};
+    });
+    KVGroundControlManager::checkAppStatusForced(true);
+    ASSERT_TRUE(waitFor([] { return KVApplicationBlock::isUp(); }));
+    settle(0.5);
+    auto block = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(block) << "the block waits behind the pop-up";
+    EXPECT_EQ(KVApplicationBlock::current(), KVApplicationBlock::Kind::requiredUpdate);
+
+    EXPECT_FALSE(ui::Interaction::tap(popup->rightButton())) << "the pop-up takes a tap under the block";
+    EXPECT_FALSE(ui::Interaction::pressEscape());
+    popup->rightButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(waitForIdle());
+    settle(KVPopupView::kFadeDuration + 0.1);
+    EXPECT_EQ(acks("7001"), 0u) << "an answer went to the marketplace under the block";
+    EXPECT_TRUE(popup->window()) << "the pop-up, unanswered, is kept";
+    EXPECT_EQ(ui::Interaction::visibleAlert(), block);
+
+    ASSERT_TRUE(KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate));
+    settle(1);
+    EXPECT_FALSE(ui::Interaction::visibleAlert());
+    EXPECT_TRUE(Alert::isPopupShown()) << "the pop-up is there again";
+    ASSERT_TRUE(ui::Interaction::tap(popup->rightButton()));
+    ASSERT_TRUE(waitFor([&] { return acks("7001") == 1; }));
+    settle(KVPopupView::kFadeDuration + 0.1);
+    EXPECT_FALSE(popup->superview());
+
+    sandbox().data().update([](foundation::Json& data) { data["groundControl"]["update"] = foundation::Json::object(); });
+    sandbox().clearRequests();
+    ui::Application::shared().reset();
+    KVApplicationBlock::reset();
+    KVGroundControlManager::reset();
+    Alert::discardWaitingAlerts();
+    advanceClock(KVMessagesManagerProtocol::kMessagesInterval + 1);
+    sandbox().data().update([](foundation::Json& data) {
+      for (auto& message : data["messages"]) {
+        if (sandbox::idText(message["id"]) == "7001") message["acknowledged"] = false;
+      }
+    });
+  }
+}
+
+// Under a block nothing is fetched, and a deal cap's message whose answer comes after the block
+// came is neither offered (its deals not asked for) nor acknowledged silently (no deal left):
+// nothing reaches the back end.
+TEST_F(MessagesTest, UnderABlockNoMessageIsFetchedOfferedOrAcknowledged) {
+  struct Case {
+    const char* name;
+    bool dealsLeft;
+    const char* held;  // the answer on its way when the block comes
+  };
+  const Case cases[] = {{"the messages' answer on its way", true, "/messages"},
+                        {"the deals' answer on its way, none left to raise", false, "/deals"}};
+  for (const auto idiom : {Idiom::Phone, Idiom::Pad}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(idiom == Idiom::Pad ? "tablet, " : "phone, ") + c.name);
+      KVMessagesManagerProtocol::forgetLastFetch();
+      KVMessagesManager::sharedInstance().resetForTesting();
+      loggedInWithDashboard(idiom);
+      onlyMessage("7002");
+      sandbox().data().update([&c](foundation::Json& data) {
+        for (auto& deal : data["deals"]) deal["canRaiseCap"] = c.dealsLeft;
+      });
+      ASSERT_TRUE(waitForIdle());
+      sandbox().script("GET", "v2/merchants/" + uuid() + c.held, sandbox::Fault::held());
+      KVMessagesManager::sharedInstance().getMessages();
+      ASSERT_TRUE(waitFor([&c] { return sandbox().heldRequests(c.held) == 1; }));
+      raiseBlock(KVApplicationBlock::Kind::requiredUpdate);
+      sandbox().clearRequests();
+      sandbox().releaseHeld(c.held);
+      ASSERT_TRUE(waitForIdle());
+      settle(1);
+      advanceClock(KVMessagesManagerProtocol::kMessagesInterval + 1);
+      KVMessagesManager::sharedInstance().getMessages();
+      ASSERT_TRUE(waitForIdle());
+      settle(1);
+      for (const auto& request : sandbox().requests()) {
+        ADD_FAILURE() << "sent under the block: " << request.method << " " << request.path;
+      }
+      EXPECT_FALSE(KVMessagesManager::sharedInstance().visiblePopup());
+      ui::Application::shared().reset();
+      KVApplicationBlock::reset();
+      Alert::discardWaitingAlerts();
+    }
   }
 }
 

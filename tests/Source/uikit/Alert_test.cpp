@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "Source/uikit/Alert.h"
+#include "Source/uikit/MTPopupViewController.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Keyboard.h"
 #include "UIKitTestSupport.h"
@@ -209,8 +211,9 @@ TEST_P(AlertTest, AnAlertTakenDownWithItsScreenComesBackInLine) {
   ASSERT_EQ(update->controller()->presentingViewController(), screen);
   Alert::showAlertWithTitle(std::string("Message"), std::nullopt, std::string("OK"));
   auto block = Alert::initWithTitle(std::string("Blocked"), std::nullopt, std::string("Understood"));
-  EXPECT_TRUE(block->showAhead()) << "first in line behind the alert that is up";
-  EXPECT_EQ(Alert::numberOfWaitingAlerts(), 2u);
+  EXPECT_TRUE(block->showAhead());
+  EXPECT_EQ(title(), "Blocked") << "at once, over the alert that is up";
+  EXPECT_EQ(Alert::numberOfWaitingAlerts(), 1u);
 
   root->dismiss(true);  // the screen goes, and what it presents with it
   advance(0.1);
@@ -232,6 +235,178 @@ TEST_P(AlertTest, AnAlertTakenDownWithItsScreenComesBackInLine) {
     EXPECT_EQ(title(), next);
   }
   EXPECT_EQ(Alert::numberOfWaitingAlerts(), 0u);
+}
+
+// A pop-up of the application's own: a view over the whole window with one button that takes it
+// away.
+class TestPopup : public KVPopupView {
+ public:
+  static std::shared_ptr<TestPopup> make(const std::shared_ptr<ui::Window>& window) {
+    auto popup = std::make_shared<TestPopup>();
+    popup->button = std::make_shared<ui::Button>();
+    popup->button->setFrame({20, 200, 200, 44});
+    popup->button->setTitle("Answer");
+    std::weak_ptr<TestPopup> weak = popup;
+    popup->button->addTarget(popup.get(), [weak](ui::Control&) {
+      if (auto self = weak.lock()) self->removeFromSuperview();
+    }, ui::ControlEvent::TouchUpInside);
+    popup->addSubview(popup->button);
+    Alert::showPopup([popup, window]() -> std::shared_ptr<ui::View> {
+      popup->addInView(window, false);
+      return popup;
+    });
+    return popup;
+  }
+  std::shared_ptr<ui::Button> button;
+};
+
+std::string shownTitle() {
+  auto alert = ui::Interaction::visibleAlert();
+  return alert ? alert->alertTitle().value_or("") : std::string("<none>");
+}
+
+// A block comes at once over what is up (an alert, a pop-up of the application's own, a screen),
+// never waiting for it to be answered; what it covered takes no input while it is up, and is
+// there again once it has gone; an alert asked for meanwhile waits for its turn behind both.
+TEST_P(AlertTest, ABlockComesAtOnceOverWhatIsUpAndWhatItCoveredComesBack) {
+  enum class Cover { alert, popup, screen };
+  struct Case {
+    const char* name;
+    Cover cover;
+  };
+  const Case cases[] = {{"an alert", Cover::alert}, {"a pop-up", Cover::popup}, {"a screen", Cover::screen}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<TestPopup> popup;
+    auto screen = std::make_shared<ui::ViewController>();
+    switch (c.cover) {
+      case Cover::alert: Alert::showAlertWithTitle(std::string("Update"), std::nullopt, std::string("Later")); break;
+      case Cover::popup: popup = TestPopup::make(window); break;
+      case Cover::screen: root->present(screen, true); break;
+    }
+    advance(1);
+    if (popup) {
+      ASSERT_TRUE(Alert::isPopupShown());
+    }
+
+    auto block = Alert::initWithTitle(std::string("Blocked"), std::nullopt, std::string("Understood"));
+    block->controller()->setModalInPopover(true);
+    EXPECT_TRUE(block->showAhead());
+    EXPECT_TRUE(block->controller()->presentingViewController()) << "at once";
+    EXPECT_EQ(Alert::numberOfWaitingAlerts(), 0u);
+    advance(1);
+    EXPECT_EQ(shownTitle(), "Blocked");
+    if (popup) {
+      EXPECT_FALSE(ui::Interaction::tap(popup->button)) << "the pop-up takes a tap under the block";
+      EXPECT_FALSE(ui::Interaction::pressEscape());
+      EXPECT_TRUE(popup->window()) << "the pop-up is kept";
+    }
+    Alert::showAlertWithTitle(std::string("Later"), std::nullopt, std::string("OK"));
+    advance(1);
+    EXPECT_EQ(shownTitle(), "Blocked");
+    EXPECT_EQ(Alert::numberOfWaitingAlerts(), 1u);
+
+    // Lifted: what it covered is there again, then the alert asked meanwhile.
+    block->controller()->dismissAnswered(true);
+    advance(1);
+    switch (c.cover) {
+      case Cover::alert:
+        EXPECT_EQ(shownTitle(), "Update");
+        ASSERT_TRUE(ui::Interaction::chooseAlertAction("Later"));
+        break;
+      case Cover::popup:
+        EXPECT_EQ(shownTitle(), "<none>");
+        EXPECT_TRUE(Alert::isPopupShown());
+        ASSERT_TRUE(ui::Interaction::tap(popup->button));
+        break;
+      case Cover::screen:
+        EXPECT_EQ(screen->presentingViewController(), root);
+        break;
+    }
+    advance(1);
+    EXPECT_EQ(shownTitle(), "Later");
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction("OK"));
+    advance(1);
+    EXPECT_EQ(shownTitle(), "<none>");
+    root->dismiss(false);
+    advance(1);
+  }
+}
+
+// Nothing is presented over a screen on its way out (it would go with it, or stay over nothing):
+// an alert, one about that screen and a block wait until the dismissal has ended, and come up
+// over what is on top then; a block then comes over a pop-up that is up, too.
+TEST_P(AlertTest, NothingComesUpOverAScreenOnItsWayOut) {
+  enum class Way { show, showFrom, showAhead, showAheadWithAPopup };
+  struct Case {
+    const char* name;
+    Way way;
+  };
+  const Case cases[] = {{"an alert", Way::show},
+                        {"an alert about the screen", Way::showFrom},
+                        {"a block", Way::showAhead},
+                        {"a block, a pop-up up", Way::showAheadWithAPopup}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<TestPopup> popup;
+    if (c.way == Way::showAheadWithAPopup) {
+      popup = TestPopup::make(window);
+      advance(1);
+    }
+    auto screen = std::make_shared<ui::ViewController>();
+    root->present(screen, false);
+    advance(1);
+    root->dismiss(true);
+    advance(0.1);
+    ASSERT_TRUE(screen->isBeingDismissed());
+    auto alert = Alert::initWithTitle(std::string("Asked"), std::nullopt, std::string("OK"));
+    switch (c.way) {
+      case Way::show: EXPECT_TRUE(alert->show()); break;
+      case Way::showFrom: EXPECT_TRUE(alert->showFrom(screen)); break;
+      case Way::showAhead:
+      case Way::showAheadWithAPopup: EXPECT_TRUE(alert->showAhead()); break;
+    }
+    EXPECT_FALSE(alert->controller()->presentingViewController()) << "over the screen on its way out";
+    EXPECT_EQ(Alert::numberOfWaitingAlerts(), 1u);
+    advance(1);
+    EXPECT_EQ(alert->controller()->presentingViewController(), root);
+    EXPECT_EQ(shownTitle(), "Asked");
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction("OK"));
+    advance(1);
+    if (popup) {
+      EXPECT_TRUE(Alert::isPopupShown()) << "the pop-up is there again";
+      ASSERT_TRUE(ui::Interaction::tap(popup->button));
+      advance(1);
+    }
+    EXPECT_EQ(shownTitle(), "<none>");
+    EXPECT_EQ(Alert::numberOfWaitingAlerts(), 0u);
+  }
+}
+
+// A block taken down with its screen while no window is key is kept, and comes up in the window
+// that is key next; it is never dropped.
+TEST_P(AlertTest, ABlockTakenDownWithoutAKeyWindowComesUpInTheNextOne) {
+  auto screen = std::make_shared<ui::ViewController>();
+  root->present(screen, false);
+  advance(1);
+  auto block = Alert::initWithTitle(std::string("Blocked"), std::nullopt, std::string("Understood"));
+  ASSERT_TRUE(block->showAhead());
+  advance(1);
+  ASSERT_EQ(block->controller()->presentingViewController(), screen);
+
+  ui::Application::shared().reset();  // no window is key any more
+  ui::Application::shared().setIdiom(GetParam());
+  root->dismiss(false);  // the screen goes, the block with it
+  EXPECT_EQ(Alert::numberOfWaitingAlerts(), 1u) << "the block was dropped";
+  EXPECT_TRUE(Alert::isWaiting(*block->controller()));
+
+  auto nextRoot = std::make_shared<ui::ViewController>();
+  auto next = ui::Window::create();
+  next->setRootViewController(nextRoot);
+  next->makeKeyAndVisible();
+  advance(1);
+  EXPECT_EQ(block->controller()->presentingViewController(), nextRoot);
+  EXPECT_EQ(shownTitle(), "Blocked");
 }
 
 TEST_P(AlertTest, RecoveryOptionsBecomeActionsWhoseIndexReachesTheAttempter) {

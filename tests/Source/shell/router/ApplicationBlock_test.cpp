@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVMessageAPIClient.h"
 #include "Source/backend/model/KVCountry.h"
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVApplicationBlock.h"
@@ -769,13 +771,54 @@ TEST_P(ApplicationBlockTest, ALoginFinishedUnderABlockShowsTheMerchantsScreensOn
   foundation::NotificationCenter::defaultCenter().removeObserver(observer);
 }
 
+// A sign-out while a login's finish waits for a block: the finish belonged to the session that
+// ended, and the lift brings neither the dashboard nor the push registration.
+TEST_P(ApplicationBlockTest, ASignOutForgetsALoginFinishWaitingForABlock) {
+  ASSERT_TRUE(raise(Block::requiredUpdate));
+  auto dashboards = std::make_shared<int>(0);
+  const auto observer = foundation::NotificationCenter::defaultCenter().addObserver(
+      MTDashboardReadyNotification, [dashboards](const foundation::Notification&) { ++*dashboards; });
+  router_->didFinishLogin(nullptr, false);
+  settle();
+  MTNotificationManager::postUserDidSignOutNotification();
+  settle(2);
+  finishRequestsInFlight();
+  calls_->clear();
+  sandbox().clearRequests();
+  const auto registrations = log_->count("push.registerForRemoteNotifications");
+
+  ASSERT_TRUE(KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate));
+  settle(2);
+  finishRequestsInFlight();
+  settle();
+  EXPECT_EQ(*dashboards, 0) << "the dashboard of the session that ended";
+  EXPECT_EQ(log_->count("push.registerForRemoteNotifications"), registrations);
+  EXPECT_EQ(screensBuilt(), std::vector<std::string>{});
+  EXPECT_FALSE(router_->automaticLoginResult().value_or(false));
+  foundation::NotificationCenter::defaultCenter().removeObserver(observer);
+}
+
+// A screen that asks the back end again each time the application becomes active.
+class RefreshingScreen : public FeatureScreen {
+ public:
+  RefreshingScreen() : FeatureScreen("KVRefreshingViewController") {}
+  void becomeActiveUpdate() override {
+    if (auto client = KVAPI::messageClient()) client->getMessagesPage(1, 10, [](const auto&, const auto&) {});
+  }
+};
+
 // A block that comes while the application runs: leaving the window and taking it again sends
-// nothing but the status check.
+// nothing but the status check, also from a screen that asks again on each activation.
 TEST_P(ApplicationBlockTest, AnActivationUnderABlockSendsOnlyTheStatusCheck) {
   auto delegate = std::make_shared<KVAppDelegate>();
   for (const auto block : {Block::requiredUpdate, Block::country}) {
     SCOPED_TRACE(blockName(block));
-    auto alert = raise(block);
+    loggedInRouter(GetParam());
+    auto refreshing = std::make_shared<RefreshingScreen>();
+    router_->presentModalViewController(refreshing, ui::ModalPresentationStyle::FullScreen, false);
+    settle();
+    ASSERT_TRUE(refreshing->isViewLoaded() && refreshing->view()->window());
+    auto alert = raise(block, false);
     ASSERT_TRUE(alert);
     ui::Application::shared().setDelegate(delegate);
     calls_->clear();

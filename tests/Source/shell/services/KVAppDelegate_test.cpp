@@ -308,9 +308,9 @@ TEST_F(KVAppDelegateTest, TheCountryBlockShowsItsAlertAndStopsTheChecks) {
   EXPECT_EQ(log_->count("router.presentLoginScreenViewControllerAndLogout"), 1u);
 }
 
-// The block's alert takes its turn with the application's alerts and pop-ups: under a pop-up
-// that covers the window (the marketplace's message) it waits, and comes once that has gone.
-TEST_F(KVAppDelegateTest, UnderAPopupTheBlockWaitsForItsTurn) {
+// The block's alert does not wait for a pop-up that covers the window (the marketplace's
+// message): it comes over it at once, and the pop-up, unanswered, stays beneath it.
+TEST_F(KVAppDelegateTest, OverAPopupTheBlockComesAtOnce) {
   loggedInUserOfCountry("IL");
   router_->showInWindow();
   auto window = ui::Application::shared().keyWindow();
@@ -322,18 +322,17 @@ TEST_F(KVAppDelegateTest, UnderAPopupTheBlockWaitsForItsTurn) {
   });
   ASSERT_TRUE(Alert::isPopupShown());
 
-  EXPECT_TRUE(KVCountryBlocker::blockILCountry()) << "it will be shown: the checks stop";
-  EXPECT_FALSE(router_->presentedAlert()) << "not over the pop-up";
-  popup->removeFromSuperviewAnimated(false);
-  foundation::RunLoop::main().drain();
+  EXPECT_TRUE(KVCountryBlocker::blockILCountry()) << "it is shown: the checks stop";
   auto alert = router_->presentedAlert();
-  ASSERT_TRUE(alert) << "in its turn";
+  ASSERT_TRUE(alert) << "waits behind the pop-up";
   EXPECT_EQ(alert->alertTitle(), "Application not available");
+  EXPECT_EQ(ui::Interaction::visibleAlert(), alert);
+  EXPECT_EQ(popup->window(), window) << "the pop-up is kept";
 }
 
-// An alert on screen when the block applies: the block is first in line behind it (ahead of
-// alerts that wait), holds the application already, and comes as soon as that alert is answered.
-TEST_F(KVAppDelegateTest, WithAnAlertOnScreenTheBlockComesFirstOnceItIsAnswered) {
+// An alert on screen when the block applies: the block comes over it at once (ahead of alerts
+// that wait); the alert, unanswered, is beneath it.
+TEST_F(KVAppDelegateTest, WithAnAlertOnScreenTheBlockComesOverItAtOnce) {
   loggedInUserOfCountry("IL");
   router_->showInWindow();
   auto existing = Alert::showAlertWithTitle(std::string("Other"), std::nullopt, std::string("OK"));
@@ -341,18 +340,15 @@ TEST_F(KVAppDelegateTest, WithAnAlertOnScreenTheBlockComesFirstOnceItIsAnswered)
   auto waiting = Alert::showAlertWithTitle(std::string("Waiting"), std::nullopt, std::string("OK"));
   ASSERT_EQ(Alert::numberOfWaitingAlerts(), 1u);
 
-  EXPECT_TRUE(KVCountryBlocker::blockILCountry()) << "it will be shown: the checks stop";
+  EXPECT_TRUE(KVCountryBlocker::blockILCountry()) << "it is shown: the checks stop";
   EXPECT_TRUE(KVApplicationBlock::isUp());
-  EXPECT_EQ(router_->presentedAlert(), existing->controller());
-  EXPECT_FALSE(KVCountryBlocker::blockILCountry()) << "no second block";
-  EXPECT_EQ(Alert::numberOfWaitingAlerts(), 2u);
-
-  ASSERT_TRUE(existing->controller()->chooseAction(std::string("OK")));
-  foundation::RunLoop::main().drain();
-  auto alert = router_->presentedAlert();
+  auto alert = ui::Interaction::visibleAlert();
   ASSERT_TRUE(alert);
-  EXPECT_EQ(alert->alertTitle(), "Application not available") << "ahead of the alert that waited";
-  EXPECT_EQ(Alert::numberOfWaitingAlerts(), 1u);
+  EXPECT_EQ(alert->alertTitle(), "Application not available") << "behind the alert that is up";
+  EXPECT_EQ(alert->presentingViewController(), existing->controller());
+  EXPECT_FALSE(KVCountryBlocker::blockILCountry()) << "no second block";
+  EXPECT_EQ(ui::Interaction::visibleAlert(), alert);
+  EXPECT_EQ(Alert::numberOfWaitingAlerts(), 1u) << "the alert that waited still waits";
   Alert::discardWaitingAlerts();
 }
 

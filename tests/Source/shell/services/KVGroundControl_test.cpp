@@ -143,6 +143,8 @@ TEST_F(KVGroundControlTest, TheAlertsOpenOnlyHttpsLinks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.link.value_or("(none)"));
     ui::Application::shared().reset();
+    // The last case's block, taken down with the screens, would come back: it goes for good.
+    Alert::discardWaitingAlerts();
     router_->showInWindow();
     ASSERT_TRUE(foundation::UserDefaults::standard().removeObject("experiments"));
     Json update = {{"force_version", "9.0.0"}};
@@ -162,6 +164,7 @@ TEST_F(KVGroundControlTest, TheAlertsOpenOnlyHttpsLinks) {
   // The suggested update's show button opens the link; dismiss opens nothing.
   for (const char* choice : {"Dismiss", "Show"}) {
     ui::Application::shared().reset();
+    Alert::discardWaitingAlerts();
     router_->showInWindow();
     ASSERT_TRUE(foundation::UserDefaults::standard().removeObject("experiments"));
     answer({{"suggest_version", "9.0.0"}, {"latest_link", kLink}});
