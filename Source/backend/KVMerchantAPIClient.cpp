@@ -139,7 +139,12 @@ std::shared_ptr<KVUser> KVMerchantAPIClient::kv_storeAccounts(const Json& respon
       KVRemoteErrorLogger::shared()->logError(error, detail, location(__LINE__), kAccountsMethod);
       continue;
     }
+    // The accounts do not carry the features: a refresh keeps what the features' answer last said
+    // (a registration or a screen asking meanwhile would otherwise read them as switched off).
+    const auto known = KVMerchant::fetchWithIdentifier(merchantId);
     store::Dictionary merchantValues{
+        {KVMerchantAttributes::bookingsEnabled(), NullIfNil(known ? known->bookingsEnabled() : std::nullopt)},
+        {KVMerchantAttributes::byNameEnabled(), NullIfNil(known ? known->byNameEnabled() : std::nullopt)},
         {KVMerchantAttributes::identifier(), NullIfNil(merchantId)},
         {KVMerchantAttributes::uuid(), NullIfNil(uuid)},
         {KVMerchantAttributes::name(), NullIfNil(KVJSON::stringForKey(entry, "name"))},

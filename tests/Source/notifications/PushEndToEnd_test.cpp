@@ -151,7 +151,9 @@ TEST_P(PushRegistrationPerLoginTest, ALoginRestoredAtLaunchRegistersTheDeviceOnc
   settle();
   ASSERT_TRUE(waitFor([] { return net::DataTask::awaitedTaskCount() == 0; }));
   const auto registrations = requestsTo("/registration");
-  EXPECT_EQ(registrations.size(), 1u);
+  std::string sent;
+  for (const auto& request : registrations) sent += request.method + " " + request.path + " " + request.body + "\n";
+  EXPECT_EQ(registrations.size(), 1u) << sent;
   for (const auto& request : registrations) EXPECT_EQ(request.method, "POST") << request.path << " " << request.body;
   EXPECT_TRUE(registeredFor("BOOKING"));
 }

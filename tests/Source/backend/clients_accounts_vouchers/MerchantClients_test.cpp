@@ -146,6 +146,27 @@ TEST_F(MerchantClientTest, ADailyRefreshKeepsTheUsersMode) {
   EXPECT_FALSE(fresh.get<0>()->staffMode());
 }
 
+// The accounts carry no features: a refresh leaves what the features' answer last said, in
+// either direction.
+TEST_F(MerchantClientTest, ARefreshOfTheAccountsKeepsTheMerchantsFeatures) {
+  logInOwner();
+  ASSERT_TRUE(accounts("owner@bluedoor.example", "bluedoor-demo").get<0>());
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled);
+    auto before = KVMerchant::fetchWithIdentifier("10001");
+    ASSERT_TRUE(before);
+    before->setBookingsEnabledValue(enabled);
+    before->setByNameEnabledValue(!enabled);
+    KVManagedObject::persistContext();
+
+    ASSERT_TRUE(accounts("owner@bluedoor.example", "bluedoor-demo").get<0>());
+    const auto after = KVMerchant::fetchWithIdentifier("10001");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->bookingsEnabled(), std::optional<bool>(enabled));
+    EXPECT_EQ(after->byNameEnabled(), std::optional<bool>(!enabled));
+  }
+}
+
 TEST_F(MerchantClientTest, AccountsWithoutNamePasswordOrTokenFailAtOnceWith14002) {
   struct Case {
     std::optional<std::string> name;
