@@ -60,7 +60,7 @@ class PushEndToEndTest : public NotificationsFixture {
     ui::Application::shared().activate();
     window_ = ui::Application::shared().keyWindow();
     // After the automatic login the device registers its channels with the back end.
-    ASSERT_TRUE(waitFor([this] { return registeredFor("BOOKING"); }, 20));
+    ASSERT_TRUE(waitFor([this] { return registeredFor("BOOKING"); }));
     ASSERT_TRUE(waitFor([this] { return polling(); }));
   }
   std::string merchantUuid() { return sandbox().data().merchantWithId("10001")->value("uuid", ""); }
