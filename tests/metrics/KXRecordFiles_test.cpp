@@ -12,6 +12,7 @@
 #include "tests/metrics/MetricsTestSupport.h"
 
 using foundation::Json;
+using metrics_test::kMetricsThreadWait;
 using metrics_test::MetricsTest;
 
 namespace {

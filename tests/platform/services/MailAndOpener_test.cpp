@@ -397,7 +397,8 @@ TEST(DesktopOpenerTest, EndingTheWaitsLeavesNoThreadWaitingAndNoAnswerToPost) {
   DesktopOpener::open("mailto:a@example.invalid?subject=Hi", [answers](bool taken) { answers->push_back(taken); });
   ::setenv("PATH", previousPath.c_str(), 1);
   pid_t running = 0;
-  ASSERT_TRUE(loop.runUntil([&] { return static_cast<bool>(std::ifstream(dir / "pid") >> running) && running > 0; }, kOpenerProcessWait));
+  ASSERT_TRUE(loop.runUntil([&] { return static_cast<bool>(std::ifstream(dir / "pid") >> running) && running > 0; },
+                            kOpenerProcessWait));
 
   DesktopOpener::endWaits();
   EXPECT_EQ(threads(), threadsBefore) << "the thread that waited is still there";

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -945,8 +948,8 @@ TEST_F(PhoneBookingScreensTest, SwitchingToTheCalendarRunsAWaitingReplyAndComesB
   const Date acceptedDay = NSDateAddon::localDay(*KVBooking::fetchWithIdentifier(waiting)->sortingDate());
   settleUntil([&] { return !calendar()->awaitsUpcomingReservations(); });
   const auto coming = backEndsFirstComingReservation();
-  EXPECT_EQ(calendar()->lastDate(), coming && NSDateAddon::localDay(*coming) < acceptedDay ? NSDateAddon::localDay(*coming)
-                                                                                           : acceptedDay);
+  const Date comingDay = coming ? NSDateAddon::localDay(*coming) : acceptedDay;
+  EXPECT_EQ(calendar()->lastDate(), std::min(comingDay, acceptedDay));
   // The accepted booking's day: its answer does not hold the booking (the back end still has it
   // waiting) and must not drop it.
   auto picker = calendar()->dayPickerView();

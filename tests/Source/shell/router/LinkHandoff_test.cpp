@@ -657,7 +657,8 @@ TEST_F(LinkHandoffTest, StartsThatGaveUpDoNotTakeALiveOnesPlace) {
     const int live = queue();
     const std::string line = "merchant-companion://merchant/center/payments\n";
     ASSERT_EQ(::send(live, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
-    EXPECT_TRUE(loop.runUntil([&received] { return !received.empty(); }, kPeerWait)) << "the live start's link was not opened";
+    EXPECT_TRUE(loop.runUntil([&received] { return !received.empty(); }, kPeerWait))
+        << "the live start's link was not opened";
     char answer[8] = {};
     EXPECT_EQ(::recv(live, answer, sizeof answer, MSG_DONTWAIT), 3);
     EXPECT_EQ(std::string(answer), "ok\n");
