@@ -365,18 +365,27 @@ TEST_F(WindowSceneTest, MerchantAppShowsInItsWindowWhatTheHeadlessRunRendersAndC
                                      sanitizerOptions()};
   const auto shot = (folder_ / "app-window.png").string(), headless = (folder_ / "app-headless.png").string();
 
-  // Five seconds: the dashboard's ring fills in 200 steps of a 0.01 s timer, which fall behind
-  // the clock on a loaded machine; both pictures must show it full. No longer: in the window the
-  // demo's customer sends a booking request 8 s after the start, which the headless run never shows.
-  Child windowed({MC_APP, "--demo", "--run-seconds", "5", "--screenshot", shot}, env);
+  // Both runs against the test's stand-in, the same data for each: in the window the demo's own
+  // stand-in would have a customer send a booking request 8 s after the start, which the headless
+  // run never shows. Fifteen seconds: the dashboard's ring fills in 200 steps of a 0.01 s timer
+  // (two seconds on a quiet machine), which fall behind the clock on a loaded one, each step a
+  // frame drawn in the window; both pictures must show it full.
+  const std::vector<std::string> demo{MC_APP, "--demo", "--server", baseURL(), "--ca-file", sandbox().caFile().string(),
+                                      "--run-seconds", "15"};
+  auto run = [&demo](std::vector<std::string> more) {
+    more.insert(more.begin(), demo.begin(), demo.end());
+    return more;
+  };
+  Child windowed(run({"--screenshot", shot}), env);
   ASSERT_TRUE(windowed.waitForLine("merchant-app: finished", kAppRunWait)) << joined(windowed.seen());
   EXPECT_EQ(windowed.waitForExit(), 0);
   EXPECT_TRUE(contains(windowed.seen(), ": window open"));
-  EXPECT_TRUE(contains(windowed.seen(), "stand-in received POST /v2/oauth/access_token")) << "the login reached the stand-in";
+  EXPECT_FALSE(sandbox().requests("POST", "v2/oauth/access_token").empty()) << "the login reached the stand-in";
   EXPECT_TRUE(contains(windowed.seen(), "alert on screen: \"Update\"") ||
               contains(windowed.seen(), "alert waiting behind a pop-up"));
 
-  Child plain({MC_APP, "--demo", "--headless", "--run-seconds", "5", "--screenshot", headless}, env);
+  sandbox().reset();
+  Child plain(run({"--headless", "--screenshot", headless}), env);
   ASSERT_TRUE(plain.waitForLine("merchant-app: finished", kAppRunWait)) << joined(plain.seen());
   EXPECT_EQ(plain.waitForExit(), 0);
   auto shown = ui::Image::fromFile(shot, 2), rendered = ui::Image::fromFile(headless, 2);
