@@ -12,6 +12,7 @@
 #include "tests/metrics/MetricsTestSupport.h"
 
 using foundation::Json;
+using metrics_test::kMetricsThreadWait;
 using metrics_test::MetricsTest;
 
 namespace {
@@ -276,7 +277,7 @@ TEST_F(RecordFilesTest, AFileDeletedFromOutsideIsRolled) {
   const auto path = writer_->currentLogFileInfo()->filePath();
   std::filesystem::remove(path);
   // The watcher reports on the writer queue; wait for it (real I/O).
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !receiver_->events().empty(); }, 10));
+  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !receiver_->events().empty(); }, kMetricsThreadWait));
   EXPECT_EQ(receiver_->events()[0], std::make_pair(std::string("roll"), path));
   // The next record starts a new file (the freed name may be taken again).
   writer_->logMessage(Json{{"n", 2}});

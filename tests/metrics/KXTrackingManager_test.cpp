@@ -21,6 +21,7 @@
 #include "tests/metrics/MetricsTestSupport.h"
 
 using foundation::Json;
+using metrics_test::kMetricsThreadWait;
 using metrics_test::MetricsTest;
 
 namespace {
@@ -95,7 +96,7 @@ class TrackingManagerTest : public MetricsTest {
           manager.loggingGlobalQueue()->waitUntilIdle();
           return !manager.uploader()->isUploading() && manager.uploader()->waitingCount() == 0;
         },
-        10);
+        kMetricsThreadWait);
   }
   bool logged(const std::string& line) {
     std::lock_guard lock(linesMutex_);
@@ -541,8 +542,8 @@ TEST_F(TrackingManagerTest, UploaderErrorsAndDeduplication) {
   uploader->uploadDataInDirectory(empty, record);
   uploader->uploadDataInDirectory(std::nullopt, record);
   uploader->uploadDataInDirectory(empty, nullptr);
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return codes.size() == 2; }, 10));
-  foundation::RunLoop::main().runUntil([&] { return !uploader->isUploading(); }, 10);
+  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return codes.size() == 2; }, kMetricsThreadWait));
+  foundation::RunLoop::main().runUntil([&] { return !uploader->isUploading(); }, kMetricsThreadWait);
   EXPECT_EQ(codes, (std::vector<long>{0, 200}));
   EXPECT_EQ(service_.lastBody(), "[]");
   EXPECT_FALSE(std::filesystem::exists(empty));
@@ -558,7 +559,7 @@ TEST_F(TrackingManagerTest, DamagedRecordsAndBadBytesCostOnlyThemselves) {
                                         << "{\"c\":3}\n";
   std::vector<bool> outcomes;
   uploader->uploadDataInDirectory(path, [&](bool ok, std::optional<foundation::DomainError>) { outcomes.push_back(ok); });
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !outcomes.empty(); }, 10));
+  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !outcomes.empty(); }, kMetricsThreadWait));
   EXPECT_EQ(outcomes, std::vector<bool>{true});
   EXPECT_EQ(Json::parse(service_.lastBody()), Json::parse("[{\"a\": \"caf\ufffd\"}, {\"c\": 3}]"));
   EXPECT_FALSE(std::filesystem::exists(path));

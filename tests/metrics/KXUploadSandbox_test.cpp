@@ -153,7 +153,7 @@ TEST_F(UploadToSandboxTest, AnUploadWhoseAnswerTricklesInEndsAtItsDeadlineAndThe
   // Some bytes more, each a look at the clock.
   EXPECT_FALSE(waitFor([&] { return !manager_->uploader()->isUploading(); }, 0.3)) << "ended before its deadline";
   loop.advance(1);
-  ASSERT_TRUE(waitFor([&] { return !failures.empty(); }, 3.0));
+  ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
   ASSERT_TRUE(waitForUploads());
   EXPECT_EQ(failures, (std::vector<std::string>{"FAILED - " + path.filename().string() + " | Error: " +
                                                 std::to_string(KXMetricsError::kBadStatus)}));

@@ -100,6 +100,10 @@ inline foundation::TimeInterval referenceTime() {
   return foundation::Date::fromTimeIntervalSince1970(1488359107.042).timeIntervalSinceReferenceDate();
 }
 
+// A wait in real time on another thread (a local collector, the uploader's): what a loaded 2-CPU
+// machine may take for what comes at once on a quiet one.
+inline constexpr double kMetricsThreadWait = 60;
+
 // A fresh library state, a manual clock and fixed device facts for every test.
 class MetricsTest : public ::testing::Test {
  protected:

@@ -33,8 +33,12 @@ class SandboxFixture : public ::testing::Test {
   static sandbox::Server& sandbox();
   // "https://127.0.0.1:<port>/"
   static std::string baseURL();
-  // Runs the main run loop until `done` holds (real I/O with the sandbox); false after `timeout`.
-  static bool waitFor(const std::function<bool()>& done, double timeoutSeconds = 10.0);
+  // Runs the main run loop until `done` holds (real I/O with the sandbox); false after `timeout`
+  // seconds of real time. The default is what a loaded 2-CPU machine may take for an answer that
+  // comes at once on a quiet one: a wait that ends by its condition costs nothing more, and only a
+  // test that fails waits it out.
+  static constexpr double kAnswerWait = 60.0;
+  static bool waitFor(const std::function<bool()>& done, double timeoutSeconds = kAnswerWait);
   // Lets the requests still in flight be answered and handled. A fixture calls it before it
   // resets the run loop: that drops the answers, and their tasks would count as running for the
   // rest of the process (or an answer would land in the next test).

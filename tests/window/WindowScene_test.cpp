@@ -24,6 +24,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Waits on the other processes (Xvfb, the scene host, the application): what a loaded 2-CPU
+// machine may take for what comes in a second on a quiet one. A wait that ends by its line costs
+// nothing more; only a failing test waits it out.
+constexpr double kProcessWait = 60;
+// A whole run of the application (started, logged in, its run of seconds, its screenshot).
+constexpr double kAppRunWait = 120;
+
 std::optional<std::string> findProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string dirs = path ? path : "/usr/bin:/bin";
@@ -78,7 +85,7 @@ class Child {
     [[maybe_unused]] auto n = ::write(input_, text.data(), text.size());
   }
   // The next line starting with `prefix` (the lines before it are kept in seen()).
-  std::optional<std::string> waitForLine(const std::string& prefix, double seconds = 15) {
+  std::optional<std::string> waitForLine(const std::string& prefix, double seconds = kProcessWait) {
     const auto limit = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
     while (true) {
       for (auto end = buffer_.find('\n'); end != std::string::npos; end = buffer_.find('\n')) {
@@ -98,7 +105,7 @@ class Child {
     }
   }
   const std::vector<std::string>& seen() const { return seen_; }
-  std::optional<int> waitForExit(double seconds) {
+  std::optional<int> waitForExit(double seconds = kProcessWait) {
     const auto limit = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
     while (Clock::now() < limit) {
       int status = 0;
@@ -173,7 +180,7 @@ class WindowSceneTest : public SandboxFixture {
     ::close(ready[1]);
     std::string number;
     pollfd p{ready[0], POLLIN, 0};
-    while (::poll(&p, 1, 10000) > 0) {
+    while (::poll(&p, 1, static_cast<int>(kProcessWait * 1000)) > 0) {
       char c;
       if (::read(ready[0], &c, 1) != 1 || c == '\n') break;
       number += c;
@@ -210,7 +217,7 @@ TEST_F(WindowSceneTest, TypingButtonsWheelPagesAnimationScreenshotAndCloseUpload
   if (!xvfb_ || !xdotool_) {
     GTEST_SKIP() << "Xvfb and xdotool are needed for the tests in a real window (tools/install-deps.sh installs them)";
   }
-  ASSERT_TRUE(startServer()) << "Xvfb did not start";
+  ASSERT_TRUE(startServer()) << "Xvfb did not report its display within " << kProcessWait << " s";
   host_ = std::make_unique<Child>(
       std::vector<std::string>{MC_SCENE_HOST, "--ca-file", sandbox().caFile().string(), "--tracking-url",
                                baseURL() + "tracky", "--records", (folder_ / "records").string()},
@@ -251,7 +258,7 @@ TEST_F(WindowSceneTest, TypingButtonsWheelPagesAnimationScreenshotAndCloseUpload
   // A button press that starts an animation: the mover is drawn between its ends on the way.
   ASSERT_TRUE(click(100, 154));
   ASSERT_TRUE(host_->waitForLine("button: Save"));
-  ASSERT_TRUE(host_->waitForLine("animation: done", 5));
+  ASSERT_TRUE(host_->waitForLine("animation: done"));
   std::vector<double> xs;
   for (const auto& line : host_->seen()) {
     if (line.rfind("mover x: ", 0) == 0) xs.push_back(std::stod(line.substr(9)));
@@ -307,9 +314,9 @@ TEST_F(WindowSceneTest, TypingButtonsWheelPagesAnimationScreenshotAndCloseUpload
 
   // Closing the window: to the background, the tracking file rolled and uploaded, then the end.
   xdotool("key --window " + window_ + " ctrl+q");
-  ASSERT_TRUE(host_->waitForLine("tracking upload:", 20));
+  ASSERT_TRUE(host_->waitForLine("tracking upload:"));
   EXPECT_EQ(host_->seen().back(), "tracking upload: done");
-  EXPECT_EQ(host_->waitForExit(10), 0);
+  EXPECT_EQ(host_->waitForExit(), 0);
   bool received = false;
   for (const auto& request : sandbox().requests("POST", "tracky")) {
     received = received || request.body.find("scene-shown") != std::string::npos;
@@ -353,24 +360,34 @@ TEST_F(WindowSceneTest, MerchantAppShowsInItsWindowWhatTheHeadlessRunRendersAndC
   if (!xvfb_ || !xdotool_) {
     GTEST_SKIP() << "Xvfb and xdotool are needed for the tests in a real window (tools/install-deps.sh installs them)";
   }
-  ASSERT_TRUE(startServer()) << "Xvfb did not start";
+  ASSERT_TRUE(startServer()) << "Xvfb did not report its display within " << kProcessWait << " s";
   const std::vector<std::string> env{"DISPLAY=" + display_, "MC_WINDOW_SCALE=2", "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
                                      sanitizerOptions()};
   const auto shot = (folder_ / "app-window.png").string(), headless = (folder_ / "app-headless.png").string();
 
-  // Five seconds: the dashboard's ring fills in 200 steps of a 0.01 s timer, which fall behind
-  // the clock on a loaded machine; both pictures must show it full.
-  Child windowed({MC_APP, "--demo", "--run-seconds", "5", "--screenshot", shot}, env);
-  ASSERT_TRUE(windowed.waitForLine("merchant-app: finished", 40)) << joined(windowed.seen());
-  EXPECT_EQ(windowed.waitForExit(10), 0);
+  // Both runs against the test's stand-in, the same data for each: in the window the demo's own
+  // stand-in would have a customer send a booking request 8 s after the start, which the headless
+  // run never shows. Fifteen seconds: the dashboard's ring fills in 200 steps of a 0.01 s timer
+  // (two seconds on a quiet machine), which fall behind the clock on a loaded one, each step a
+  // frame drawn in the window; both pictures must show it full.
+  const std::vector<std::string> demo{MC_APP, "--demo", "--server", baseURL(), "--ca-file", sandbox().caFile().string(),
+                                      "--run-seconds", "15"};
+  auto run = [&demo](std::vector<std::string> more) {
+    more.insert(more.begin(), demo.begin(), demo.end());
+    return more;
+  };
+  Child windowed(run({"--screenshot", shot}), env);
+  ASSERT_TRUE(windowed.waitForLine("merchant-app: finished", kAppRunWait)) << joined(windowed.seen());
+  EXPECT_EQ(windowed.waitForExit(), 0);
   EXPECT_TRUE(contains(windowed.seen(), ": window open"));
-  EXPECT_TRUE(contains(windowed.seen(), "stand-in received POST /v2/oauth/access_token")) << "the login reached the stand-in";
+  EXPECT_FALSE(sandbox().requests("POST", "v2/oauth/access_token").empty()) << "the login reached the stand-in";
   EXPECT_TRUE(contains(windowed.seen(), "alert on screen: \"Update\"") ||
               contains(windowed.seen(), "alert waiting behind a pop-up"));
 
-  Child plain({MC_APP, "--demo", "--headless", "--run-seconds", "5", "--screenshot", headless}, env);
-  ASSERT_TRUE(plain.waitForLine("merchant-app: finished", 40)) << joined(plain.seen());
-  EXPECT_EQ(plain.waitForExit(10), 0);
+  sandbox().reset();
+  Child plain(run({"--headless", "--screenshot", headless}), env);
+  ASSERT_TRUE(plain.waitForLine("merchant-app: finished", kAppRunWait)) << joined(plain.seen());
+  EXPECT_EQ(plain.waitForExit(), 0);
   auto shown = ui::Image::fromFile(shot, 2), rendered = ui::Image::fromFile(headless, 2);
   ASSERT_TRUE(shown && rendered);
   EXPECT_EQ(shown->pixelWidth(), 750);
@@ -378,10 +395,10 @@ TEST_F(WindowSceneTest, MerchantAppShowsInItsWindowWhatTheHeadlessRunRendersAndC
 
   // Until closed: the window's close rolls and uploads the tracking file before the end.
   Child app({MC_APP, "--demo"}, env);
-  ASSERT_TRUE(app.waitForLine("step: marketplace messages check", 40)) << joined(app.seen());
+  ASSERT_TRUE(app.waitForLine("step: marketplace messages check", kAppRunWait)) << joined(app.seen());
   // Let the activation's requests (and so their tracking records) finish before closing; the
   // close must find records to roll and upload.
-  app.waitForLine("Push channels not registered", 15);
+  app.waitForLine("Push channels not registered");
   const std::string command = "DISPLAY=" + display_ + " " + *xdotool_ + " search --sync --name 'Merchant Companion' 2>/dev/null";
   std::string id;
   if (FILE* f = ::popen(command.c_str(), "r")) {
@@ -392,8 +409,8 @@ TEST_F(WindowSceneTest, MerchantAppShowsInItsWindowWhatTheHeadlessRunRendersAndC
   while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
   ASSERT_FALSE(id.empty());
   xdotool("mousemove --window " + id + " 40 40 key --window " + id + " ctrl+w");
-  ASSERT_TRUE(app.waitForLine("merchant-app: finished", 30)) << joined(app.seen());
-  EXPECT_EQ(app.waitForExit(10), 0);
+  ASSERT_TRUE(app.waitForLine("merchant-app: finished", kAppRunWait)) << joined(app.seen());
+  EXPECT_EQ(app.waitForExit(), 0);
   EXPECT_TRUE(contains(app.seen(), "stand-in received POST /tracky"));
 }
 #endif

@@ -182,6 +182,12 @@ std::shared_ptr<ui::CollectionViewCell> KVBookingCalendarViewController::cellFor
   return page;
 }
 
+void KVBookingCalendarViewController::scrollViewWillBeginDragging(ui::ScrollView& scrollView) {
+  // The merchant is choosing a day: an answer that comes meanwhile must not move the pages
+  // under the finger.
+  if (&scrollView == collectionView_.get()) awaitingUpcoming_ = false;
+}
+
 void KVBookingCalendarViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) {
   if (!willDecelerate) mt_pagesSettled(scrollView);
 }

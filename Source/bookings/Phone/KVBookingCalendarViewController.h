@@ -37,6 +37,7 @@ class KVBookingCalendarViewController : public KVViewController,
   void dayPickerDidSelectDay(KVDayPickerView& picker, const KVPickerDay& day) override;
   int numberOfItems(ui::CollectionView& collection, int section) override;
   std::shared_ptr<ui::CollectionViewCell> cellForItem(ui::CollectionView& collection, ui::IndexPath path) override;
+  void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
   void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
   void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
 

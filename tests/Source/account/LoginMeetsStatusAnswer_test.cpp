@@ -114,7 +114,7 @@ class StatusAnswerFixture : public AccountFixture {
   void goOn(const TypedLogin& login, double step, const std::function<bool()>& until) {
     for (int i = 0; i < 400 && !finished() && !until(); ++i) {
       // The answers of the requests under way first (those the sandbox holds stay out).
-      waitFor([] { return net::DataTask::awaitedTaskCount() <= sandbox().heldRequests(); }, 5);
+      waitFor([] { return net::DataTask::awaitedTaskCount() <= sandbox().heldRequests(); });
       settle(step);
       if (ui::Interaction::visibleAlert()) continue;
       if (login.business && !chosen_ && tapText(login.business)) chosen_ = true;

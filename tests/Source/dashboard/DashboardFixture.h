@@ -98,7 +98,7 @@ class DashboardFixture : public router_test::RouterFixture {
   }
   void TearDown() override {
     // Requests still under way end first: the loop's reset would cut the network engine's.
-    waitFor([&] { return allClosed(); }, 10);
+    waitFor([&] { return allClosed(); });
     settle(0.5);
     resetDashboardData();
     KVDashboardViewController::setOnboardingCheck(nullptr);

@@ -274,8 +274,9 @@ TEST_P(CampaignPickerTest, TheMainLoopAloneReachesTheLastPageAndStopsTheSpinner)
   openPicker(std::nullopt);
   auto& loop = foundation::RunLoop::main();
   const auto pass = ui::applicationPass();
+  // Bounded as any wait on the stand-in's answers (SandboxFixture::kAnswerWait).
   const auto runPasses = [&](const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(kAnswerWait);
     while (!done()) {
       if (std::chrono::steady_clock::now() > limit) return false;
       loop.runOnce(0.02);

@@ -383,9 +383,11 @@ TEST_F(MessagesTest, AfterALogoutTheNextLoginFetchesTheMessagesAtOnceAndHandlesT
   for (const auto idiom : {Idiom::Pad, Idiom::Phone}) {
     SCOPED_TRACE(idiom == Idiom::Pad ? "tablet" : "phone");
     const auto before = fetches();
+    // Counted from this idiom's start: the fetch reaches the stand-in before its answer is handled.
+    const auto handledBefore = count("unpause:handle");
     loggedInWithDashboard(idiom);
     KVMessagesManager::sharedInstance().getMessages();
-    ASSERT_TRUE(waitFor([&] { return fetches() == before + 1 && count("unpause:handle") >= 1; }));
+    ASSERT_TRUE(waitFor([&] { return fetches() == before + 1 && count("unpause:handle") == handledBefore + 1; }));
     const auto handled = count("unpause:handle");
     advanceClock(60);
     KVMessagesManager::sharedInstance().getMessages();

@@ -46,7 +46,7 @@ class PushEndToEndTest : public NotificationsFixture {
     storeLogin(StoredLogin{});
     start(idiom);
     // After the automatic login the device registers its channels with the back end.
-    ASSERT_TRUE(waitFor([this] { return registeredFor("BOOKING"); }, 20));
+    ASSERT_TRUE(waitFor([this] { return registeredFor("BOOKING"); }));
     ASSERT_TRUE(waitFor([this] { return polling(); }));
   }
   // The launch as main() does it, pointed at the sandbox, with what is stored so far.

@@ -523,7 +523,7 @@ TEST_F(SessionTest, ARequestPastItsDeadlineTimesOutWhileBytesStillCome) {
   loop.advance(29.9);
   EXPECT_EQ(outcome->calls, 0) << "ended before its deadline";
   loop.advance(0.1);
-  ASSERT_TRUE(waitFor([&] { return outcome->calls > 0; }, 2.0));
+  ASSERT_TRUE(waitFor([&] { return outcome->calls > 0; }));
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   loop.drain();
   EXPECT_EQ(outcome->calls, 1);
@@ -532,7 +532,8 @@ TEST_F(SessionTest, ARequestPastItsDeadlineTimesOutWhileBytesStillCome) {
   EXPECT_NE(outcome->error->userInfo().value("detail", "").find("whole exchange"), std::string::npos)
       << outcome->error->userInfo().dump();
   EXPECT_FALSE(outcome->response);
-  EXPECT_LT(waited, 4.0);
+  // Well before the answer's last byte, eight seconds on (a loaded machine is slow to start it).
+  EXPECT_LT(waited, 7.0);
   EXPECT_FALSE(loop.nextDeadline()) << "the deadline is gone with its request";
 }
 
@@ -560,7 +561,7 @@ TEST_F(SessionTest, ABackgroundTransferPastItsDeadlineTimesOutWhileBytesStillCom
   // Some bytes more, each a look at the clock.
   const bool endedEarly = waitFor([&] { return ended.load(); }, 0.3);
   loop.advance(0.1);
-  const bool endedInTime = waitFor([&] { return ended.load(); }, 3.0);
+  const bool endedInTime = waitFor([&] { return ended.load(); });
   upload.join();
   ASSERT_TRUE(sent);
   EXPECT_FALSE(endedEarly) << "ended before its deadline";
@@ -624,7 +625,7 @@ TEST_F(SessionTest, AWallClockStepMovesNoRequestsWholeDeadline) {
     loop.advance(79.9);
     const bool endedEarly = waitFor([&] { return ended.load(); }, 0.3);
     loop.advance(0.1);
-    const bool endedInTime = waitFor([&] { return ended.load(); }, 3.0);
+    const bool endedInTime = waitFor([&] { return ended.load(); });
     if (upload.joinable()) upload.join();
     loop.drain();
     ASSERT_TRUE(sent);

@@ -105,7 +105,7 @@ TEST_F(AnalyticsClientTest, ADispatchWhoseAnswerTricklesInEndsAtItsDeadline) {
   loop.advance(AnalyticsClient::kDispatchDeadline - 1);
   EXPECT_EQ(client().dispatchesInFlight(), 1u) << "ended before its deadline";
   loop.advance(1);
-  ASSERT_TRUE(waitFor([] { return client().dispatchesInFlight() == 0; }, 2.0));
+  ASSERT_TRUE(waitFor([] { return client().dispatchesInFlight() == 0; }));
   EXPECT_EQ(tracker->pendingHits().size(), 1u);
   EXPECT_EQ(sandbox().requests("POST", "collect").size(), 1u);
 }

@@ -27,6 +27,9 @@
 namespace {
 
 using services::DesktopOpener;
+
+// The openers are processes of their own: what a loaded 2-CPU machine may take to start them.
+constexpr double kOpenerProcessWait = 60;
 using services::MailComposer;
 using services::MailDelivery;
 
@@ -174,7 +177,7 @@ TEST(DesktopOpenerTest, MailLinksReachTheMailProgramWithAddressSubjectAndBodyOnl
   ::setenv("PATH", previousPath.c_str(), 1);
   // The programs were not waited for: wait for their lines.
   std::string given;
-  for (int tries = 0; tries < 500; ++tries) {
+  for (int tries = 0; tries < kOpenerProcessWait * 100; ++tries) {
     std::ifstream in(dir / "given");
     std::stringstream read;
     read << in.rdbuf();
@@ -232,12 +235,12 @@ TEST(DesktopOpenerTest, TheMailProgramsAnswerIsTheOpenersExitStatus) {
             pid_t pid = 0;
             return static_cast<bool>(std::ifstream(bin / "pid") >> pid) && pid > 0;
           },
-          10));
+          kOpenerProcessWait));
       loop.advance(DesktopOpener::kStillRunningSeconds - 0.1);
       EXPECT_TRUE(answers.empty());
       loop.advance(0.1);
     } else {
-      EXPECT_TRUE(loop.runUntil([&] { return !answers.empty(); }, 10));
+      EXPECT_TRUE(loop.runUntil([&] { return !answers.empty(); }, kOpenerProcessWait));
     }
     loop.advance(DesktopOpener::kStillRunningSeconds);
     EXPECT_EQ(answers, std::vector<bool>{c.taken});
@@ -328,7 +331,7 @@ TEST(DesktopOpenerTest, PressesWhileTheOpenerOfTheLinkRunsStartNoOther) {
     EXPECT_EQ(childProcesses(), childrenBefore + 2);
     if (c.ending) {
       std::ofstream(bin / "go") << "go\n";
-      EXPECT_TRUE(loop.runUntil([&] { return answers.size() == 30 && otherAnswers.size() == 1; }, 10));
+      EXPECT_TRUE(loop.runUntil([&] { return answers.size() == 30 && otherAnswers.size() == 1; }, kOpenerProcessWait));
     } else {
       loop.advance(DesktopOpener::kStillRunningSeconds);
     }
@@ -355,14 +358,14 @@ TEST(DesktopOpenerTest, PressesWhileTheOpenerOfTheLinkRunsStartNoOther) {
         for (pid_t pid = 0; started >> pid;) out.push_back(pid);
         return out;
       };
-      EXPECT_TRUE(loop.runUntil([&] { return pids().size() == 3; }, 10));
+      EXPECT_TRUE(loop.runUntil([&] { return pids().size() == 3; }, kOpenerProcessWait));
       for (pid_t pid : pids()) {
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
       }
       continue;
     }
-    EXPECT_TRUE(loop.runUntil([&] { return answers.size() == 1; }, 10));
+    EXPECT_TRUE(loop.runUntil([&] { return answers.size() == 1; }, kOpenerProcessWait));
     EXPECT_EQ(answers, std::vector<bool>{c.taken});
     ::setenv("PATH", previousPath.c_str(), 1);
     std::ifstream started(bin / "started");
@@ -518,7 +521,8 @@ TEST(DesktopOpenerTest, EndingTheWaitsLeavesNoThreadWaitingAndNoAnswerToPost) {
   DesktopOpener::open("mailto:a@example.invalid?subject=Hi", [answers](bool taken) { answers->push_back(taken); });
   ::setenv("PATH", previousPath.c_str(), 1);
   pid_t running = 0;
-  ASSERT_TRUE(loop.runUntil([&] { return static_cast<bool>(std::ifstream(dir / "pid") >> running) && running > 0; }, 10));
+  ASSERT_TRUE(loop.runUntil([&] { return static_cast<bool>(std::ifstream(dir / "pid") >> running) && running > 0; },
+                            kOpenerProcessWait));
 
   DesktopOpener::endWaits();
   EXPECT_EQ(threads(), threadsBefore) << "the thread that waited is still there";

@@ -1049,7 +1049,7 @@ TEST_F(ImageLoaderTest, ATricklingHostGivesItsTurnsBackAtTheFetchDeadline) {
   EXPECT_EQ(tally->completed, 0) << "ended before the deadline";
   EXPECT_EQ(bounded->fetchesWaiting(), 1u);
   foundation::RunLoop::main().advance(0.1);
-  ASSERT_TRUE(waitFor([&] { return tally->completed == kTrickling + 1; }, 15)) << tally->completed << " of 7 completed";
+  ASSERT_TRUE(waitFor([&] { return tally->completed == kTrickling + 1; })) << tally->completed << " of 7 completed";
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   foundation::RunLoop::main().drain();
   for (int i = 0; i < kTrickling; ++i) {
@@ -1064,8 +1064,9 @@ TEST_F(ImageLoaderTest, ATricklingHostGivesItsTurnsBackAtTheFetchDeadline) {
   EXPECT_EQ(views[kTrickling]->image()->size(), (Size{64, 32}));
   EXPECT_EQ(bounded->fetchesInFlight(), 0u);
   EXPECT_EQ(bounded->fetchesWaiting(), 0u);
-  // The deadline and the picture behind it, far from the minute without progress.
-  EXPECT_LT(seconds, 8.0);
+  // The deadline and the picture behind it, far from the minute without progress (a loaded
+  // machine takes a few seconds over what a quiet one does at once).
+  EXPECT_LT(seconds, 30.0);
 }
 
 // A small picture asked after thirty large progressive ones is decoded beside them, not after

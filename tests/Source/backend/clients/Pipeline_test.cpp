@@ -9,6 +9,7 @@
 #include "Source/shell/KVError.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "platform/foundation/Log.h"
+#include "platform/net/DataTask.h"
 #include "platform/net/Errors.h"
 #include "tests/Source/backend/clients/TokenPaths.h"
 #include "tests/support/BackendSandboxFixture.h"
@@ -391,14 +392,17 @@ TEST_F(PipelineTest, RequestsRefusedBeforeALogoutAreDroppedAtTheLogout) {
   logIn("owner@bluedoor.example", "bluedoor-demo");
   sandbox().expireAllTokens();
   sandbox().clearRequests();
-  sandbox().script("POST", kUSTokenPath, sandbox::Fault::delay(0.5));
+  // The stand-in holds the re-login's answer, and the late request's, until the test lets them go.
+  sandbox().script("POST", kUSTokenPath, sandbox::Fault::held());
   Outcome waiting[2];
   for (auto& outcome : waiting) client()->GET(path(kPing), onSuccess(outcome), onFailure(outcome));
   ASSERT_TRUE(waitFor([&] { return sandbox().requests("POST", kUSTokenPath).size() == 1; }));
   ASSERT_TRUE(waitFor([&] { return sandbox().requests("GET", kPing).size() == 2; }));
+  // Both refusals taken in: the two wait for the re-login, the one request still out.
+  ASSERT_TRUE(waitFor([] { return net::DataTask::awaitedTaskCount() == 1; }));
   foundation::RunLoop::main().drain();
   // One more is out when the user logs out; its refusal comes after.
-  sandbox().script("GET", kPing, sandbox::Fault::delay(0.3));
+  sandbox().script("GET", kPing, sandbox::Fault::held());
   Outcome outLate;
   client()->GET(path(kPing), onSuccess(outLate), onFailure(outLate));
   ASSERT_TRUE(waitFor([&] { return sandbox().requests("GET", kPing).size() == 3; }));
@@ -413,6 +417,7 @@ TEST_F(PipelineTest, RequestsRefusedBeforeALogoutAreDroppedAtTheLogout) {
   logIn("staff@bluedoor.example", "staff-demo");
   const auto next = KVAPI::sharedInstance().factory().sessionManager()->oAuthToken();
   ASSERT_TRUE(next);
+  sandbox().releaseHeld();
   wait(outLate);
   ASSERT_TRUE(outLate.error);
   EXPECT_EQ(outLate.error->code(), 6000);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,6 +114,52 @@ class PhoneBookingScreensTest : public BookingSandboxTest {
     settleUntil([&] { return inbox()->viewStatus() == KVBookingInboxViewController::kStatusCards; });
     ASSERT_EQ(inbox()->pageControl()->numberOfPages(), 7);
   }
+  // Opens on the calendar once the day it opens on is settled: the back end has said which
+  // reservations come (its answer moves the day) and that day's page has its answer.
+  void openCalendar() {
+    open(1);
+    ASSERT_TRUE(calendar());
+    settleUntil([&] {
+      ui::Interaction::layout();
+      return !calendar()->awaitsUpcomingReservations() && dayPage() && !dayPage()->isLoading();
+    });
+  }
+  // A quick swipe across the day pages by the pointer, as the window passes it on: `points` to the
+  // left (negative: to the right) in three moves a hundredth of a second apart, thrown. The
+  // pointer's drag goes to the scroll view that scrolls its way, whatever page lies under it.
+  // `beforeLift` runs while it is still down.
+  void swipePages(double points, const std::function<void()>& beforeLift = {}) {
+    ASSERT_TRUE(ui::Interaction::pointerDown(calendar()->collectionView()));
+    for (int i = 1; i <= 3; ++i) {
+      foundation::RunLoop::main().advance(0.01);
+      ASSERT_TRUE(ui::Interaction::pointerMove({-points * i / 3, 0}));
+    }
+    if (beforeLift) beforeLift();
+    ASSERT_TRUE(ui::Interaction::pointerUp());
+    settle(1.0);
+  }
+  // The first calendar reservation the back end holds from the start of today on, within the
+  // strip's days, read apart from the screens.
+  std::optional<Date> backEndsFirstComingReservation() {
+    const Date today = NSDateAddon::localDay(Date::now());
+    struct Answer {
+      bool answered = false;
+      std::optional<Date> first;
+    };
+    auto answer = std::make_shared<Answer>();
+    KVAPI::bookingClient()->getBookingsFrom(
+        today, NSDateAddon::dateByAddingCalendarDays(today, 31),
+        {KVBooking::kStatusUserDeclined, KVBooking::kStatusMerchantDeclined, KVBooking::kStatusConfirmed}, std::nullopt,
+        [answer, today](const std::optional<KVBookingAPIClient::Bookings>& bookings, const KVBookingAPIClient::Error&) {
+          answer->answered = true;
+          for (const auto& booking : bookings.value_or(KVBookingAPIClient::Bookings{})) {
+            const auto when = booking->sortingDate();
+            if (when && *when >= today && (!answer->first || *when < *answer->first)) answer->first = when;
+          }
+        });
+    EXPECT_TRUE(waitFor([&] { return answer->answered; })) << "no answer about the coming reservations";
+    return answer->first;
+  }
   void settleUntil(const std::function<bool()>& done) {
     ASSERT_TRUE(waitFor([&] {
       foundation::RunLoop::main().drain();
@@ -150,6 +199,37 @@ class PhoneBookingScreensTest : public BookingSandboxTest {
     }
     return nullptr;
   }
+  // Runs the application's own loop until it stops. A stalled screen ends it after kLoopGuard
+  // seconds of real time instead of hanging the suite (false then): generous, for the answers of
+  // the stand-in on a loaded 2-CPU machine.
+  static constexpr int kLoopGuard = 120;
+  static bool runApplication(const std::shared_ptr<ui::ApplicationDelegate>& delegate,
+                             const ui::ApplicationMainOptions& options) {
+    auto& loop = foundation::RunLoop::main();
+    const int guard = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (guard < 0) {
+      ADD_FAILURE() << "no timer for the loop's guard";
+      return false;
+    }
+    itimerspec limit{};
+    limit.it_value.tv_sec = kLoopGuard;
+    ::timerfd_settime(guard, 0, &limit, nullptr);
+    bool timedOut = false;
+    const auto guardSource = loop.addEventSource(guard, POLLIN, [&](short) {
+      timedOut = true;
+      foundation::RunLoop::main().stop();
+    });
+    ui::ApplicationMain(delegate, options);
+    loop.removeEventSource(guardSource);
+    ::close(guard);
+    return !timedOut;
+  }
+  // A pass of the application's loop moves the test's clock only while no answer is awaited: the
+  // passes come as fast as the machine allows, and a slow answer must not find its request past
+  // its deadline (or a screen's timers run out) on the test's clock.
+  static void advanceWhileNothingIsAwaited(double seconds) {
+    if (net::DataTask::awaitedTaskCount() == 0) foundation::RunLoop::main().advance(seconds);
+  }
   void render(const std::string& name) {
     const char* dir = std::getenv("MC_BOOKINGS_PHONE_PNG_DIR");
     if (!dir || !window_) return;
@@ -179,6 +259,7 @@ TEST_F(PhoneBookingScreensTest, OneOpensTheCalendarAnyOtherValueTheInbox) {
   auto shown = inbox();
   ASSERT_TRUE(ui::Interaction::tap(container_->inboxButton()));
   EXPECT_EQ(inbox(), shown);
+  ASSERT_FALSE(ga_->events.empty());
   EXPECT_EQ(ga_->events.back(), (GAEvent{"BOOKINGS", "PENDING_TAB_CLICK", std::nullopt}));
 }
 
@@ -856,17 +937,31 @@ TEST_F(PhoneBookingScreensTest, SwitchingToTheCalendarRunsAWaitingReplyAndComesB
   ASSERT_TRUE(ui::Interaction::tap(container_->calendarButton()));
   settle(0);
   ASSERT_TRUE(calendar());
+  ASSERT_FALSE(ga_->events.empty());
+  EXPECT_EQ(ga_->events.back().action, "CALENDAR_TAB_CLICK");
   // Applied at once, sent a second later; it can no longer be undone.
   EXPECT_EQ(KVBooking::fetchWithIdentifier(waiting)->status(), "confirmed");
   EXPECT_TRUE(queue().actionBookings().empty());
-  // The calendar opens on the accepted booking's day. That day's answer does not hold it (the back
-  // end still has it waiting); it comes before the reply is sent and must not drop the booking.
-  EXPECT_EQ(calendar()->lastDate(), NSDateAddon::localDay(*KVBooking::fetchWithIdentifier(waiting)->sortingDate()));
+  // The test's clock stands still until the reply is sent: the answers below all come before it.
+  // Once the back end has said which reservations come, the calendar is on the first of them or
+  // on the accepted booking's day, whichever is earlier.
+  const Date acceptedDay = NSDateAddon::localDay(*KVBooking::fetchWithIdentifier(waiting)->sortingDate());
+  settleUntil([&] { return !calendar()->awaitsUpcomingReservations(); });
+  const auto coming = backEndsFirstComingReservation();
+  const Date comingDay = coming ? NSDateAddon::localDay(*coming) : acceptedDay;
+  EXPECT_EQ(calendar()->lastDate(), std::min(comingDay, acceptedDay));
+  // The accepted booking's day: its answer does not hold the booking (the back end still has it
+  // waiting) and must not drop it.
+  auto picker = calendar()->dayPickerView();
+  picker->tapItem(ui::IndexPath::forItem(picker->daySource().indexForDate(acceptedDay), 0));
+  settle(0);
+  ASSERT_EQ(calendar()->lastDate(), acceptedDay);
   settleUntil([&] { return dayPage() && !dayPage()->isLoading(); });
+  EXPECT_TRUE(puts(waiting).empty());
   ASSERT_TRUE(KVBooking::fetchWithIdentifier(waiting));
+  EXPECT_EQ(KVBooking::fetchWithIdentifier(waiting)->status(), "confirmed");
   settle(1.1);
   ASSERT_TRUE(waitFor([&] { return puts(waiting).size() == 1; }));
-  EXPECT_EQ(ga_->events.back().action, "CALENDAR_TAB_CLICK");
   ASSERT_TRUE(ui::Interaction::tap(container_->inboxButton()));
   settle(0.5);
   ASSERT_TRUE(inbox());
@@ -930,17 +1025,14 @@ TEST_F(PhoneBookingScreensTest, TheCalendarListsOnlyThePageDayAndKeepsItsDayAcro
 }
 
 TEST_F(PhoneBookingScreensTest, SwipingThePagesMovesTheStripAndADayOutsideItOpensToday) {
-  open(1);
-  ASSERT_TRUE(calendar());
+  openCalendar();
   auto picker = calendar()->dayPickerView();
   const auto first = calendar()->lastDate();
   ASSERT_TRUE(first);
-  ASSERT_TRUE(ui::Interaction::beginDrag(calendar()->collectionView()));
-  ui::Interaction::moveDrag({-120, 0});
-  ui::Interaction::endDrag({500, 0}, 0.3);
-  settle(1.0);
+  swipePages(120);
   EXPECT_EQ(calendar()->lastDate(), NSDateAddon::dateByAddingCalendarDays(*first, 1));
   EXPECT_EQ(picker->currentDate(), calendar()->lastDate());
+  ASSERT_FALSE(ga_->events.empty()) << "the swipe did not settle";
   EXPECT_EQ(ga_->events.back(), (GAEvent{"BOOKINGS", "CALENDAR_SWIPE_DATE", std::nullopt}));
   // A screen asked to open on a day beyond the strip opens on today.
   auto far = std::make_shared<KVBookingCalendarViewController>();
@@ -954,44 +1046,53 @@ TEST_F(PhoneBookingScreensTest, SwipingThePagesMovesTheStripAndADayOutsideItOpen
 
 // The calendar opens on the first upcoming reservation's day although, opened from the inbox,
 // only pending requests are stored: the day is chosen again once the back end has said which
-// reservations come. A day the merchant chose meanwhile stays.
+// reservations come. A day the merchant chose meanwhile stays, tapped in the strip or swiped to
+// (the answer comes while the finger is still on the pages).
 TEST_F(PhoneBookingScreensTest, TheCalendarOpensOnTheFirstUpcomingReservationsDayOnceItIsKnown) {
   const Date today = NSDateAddon::localDay(Date::now());
-  for (const bool chooseMeanwhile : {false, true}) {
-    SCOPED_TRACE(chooseMeanwhile ? "a day chosen meanwhile" : "nothing chosen");
+  enum class Meanwhile { kNothing, kTapped, kSwiped };
+  for (const Meanwhile meanwhile : {Meanwhile::kNothing, Meanwhile::kTapped, Meanwhile::kSwiped}) {
+    SCOPED_TRACE(meanwhile == Meanwhile::kNothing ? "nothing chosen"
+                 : meanwhile == Meanwhile::kTapped ? "a day tapped meanwhile"
+                                                   : "a day swiped to meanwhile");
     openInbox();
-    // The answer comes after the merchant's tap on a day.
-    if (chooseMeanwhile) sandbox().script("GET", requestsPath(), sandbox::Fault::delay(0.5));
+    // The back end holds its answers until the merchant is choosing.
+    if (meanwhile != Meanwhile::kNothing) sandbox().script("GET", requestsPath(), sandbox::Fault::held(), 100);
     ASSERT_TRUE(ui::Interaction::tap(container_->calendarButton()));
     settle(0);
     ASSERT_TRUE(calendar());
     auto picker = calendar()->dayPickerView();
-    const Date chosen = NSDateAddon::dateByAddingCalendarDays(today, 5);
-    if (chooseMeanwhile) {
+    if (meanwhile != Meanwhile::kNothing) {
       ASSERT_TRUE(calendar()->awaitsUpcomingReservations());
-      picker->tapItem(ui::IndexPath::forItem(picker->daySource().indexForDate(chosen), 0));
-      settle(0);
-      ASSERT_TRUE(waitFor([] { return net::DataTask::awaitedTaskCount() == 0; }));
-      settle(0);
+      const auto opened = calendar()->lastDate();
+      ASSERT_TRUE(opened);
+      Date chosen = NSDateAddon::dateByAddingCalendarDays(today, 5);
+      const auto answer = [] {
+        sandbox().clearFaults();
+        sandbox().releaseHeld();
+        ASSERT_TRUE(waitFor([] { return net::DataTask::awaitedTaskCount() == 0; })) << "the answers while choosing";
+        settle(0);
+      };
+      if (meanwhile == Meanwhile::kTapped) {
+        picker->tapItem(ui::IndexPath::forItem(picker->daySource().indexForDate(chosen), 0));
+        settle(0);
+        answer();
+      } else {
+        // Back a day: never the day of a coming reservation.
+        chosen = NSDateAddon::dateByAddingCalendarDays(*opened, -1);
+        swipePages(-120, answer);
+      }
       EXPECT_EQ(calendar()->lastDate(), chosen);
       EXPECT_EQ(picker->currentDate(), chosen);
+      ASSERT_TRUE(ui::Interaction::tap(container_->inboxButton()));
+      settle(0.5);
+      window_.reset();
+      container_.reset();
+      settle(0);
       continue;
     }
     settleUntil([&] { return !calendar()->awaitsUpcomingReservations() && dayPage() && !dayPage()->isLoading(); });
-    // What the back end holds from today on, read apart.
-    std::optional<Date> first;
-    bool answered = false;
-    KVAPI::bookingClient()->getBookingsFrom(
-        today, NSDateAddon::dateByAddingCalendarDays(today, 31),
-        {KVBooking::kStatusUserDeclined, KVBooking::kStatusMerchantDeclined, KVBooking::kStatusConfirmed}, std::nullopt,
-        [&](const std::optional<KVBookingAPIClient::Bookings>& bookings, const KVBookingAPIClient::Error&) {
-          answered = true;
-          for (const auto& booking : bookings.value_or(KVBookingAPIClient::Bookings{})) {
-            const auto when = booking->sortingDate();
-            if (when && *when >= today && (!first || *when < *first)) first = when;
-          }
-        });
-    ASSERT_TRUE(waitFor([&] { return answered; }));
+    const auto first = backEndsFirstComingReservation();
     ASSERT_TRUE(first);
     const Date expected = NSDateAddon::localDay(*first);
     ASSERT_NE(expected, today) << "the demo's first upcoming reservation is today: nothing to tell apart";
@@ -1018,9 +1119,7 @@ TEST_F(PhoneBookingScreensTest, TheCalendarOpensOnTheFirstUpcomingReservationsDa
 // follows as after a tap. Choosing makes the strip's days again: the focus stays on the day.
 // Tab then goes on to the page in view, which stays on the chosen day.
 TEST_F(PhoneBookingScreensTest, TheDayStripIsUsedByKeysAloneAndKeepsItsFocusOnTheChosenDay) {
-  open(1);
-  ASSERT_TRUE(calendar());
-  settleUntil([&] { return dayPage() && !dayPage()->isLoading(); });
+  openCalendar();
   auto picker = calendar()->dayPickerView();
   auto pages = calendar()->collectionView();
   auto& keys = ui::Application::shared().keyFocus();
@@ -1152,18 +1251,6 @@ class ContainerAsTheAppOpensIt : public ui::ApplicationDelegate {
 
 TEST_F(PhoneBookingScreensTest, InTheApplicationsLoopTheCalendarTabListsTheDayItOpensOn) {
   auto delegate = std::make_shared<ContainerAsTheAppOpensIt>();
-  auto& loop = foundation::RunLoop::main();
-  // A stalled screen ends the loop after 20 s of real time instead of hanging the suite.
-  const int guard = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  ASSERT_GE(guard, 0);
-  itimerspec limit{};
-  limit.it_value.tv_sec = 20;
-  ::timerfd_settime(guard, 0, &limit, nullptr);
-  bool timedOut = false;
-  const auto guardSource = loop.addEventSource(guard, POLLIN, [&](short) {
-    timedOut = true;
-    foundation::RunLoop::main().stop();
-  });
   bool tapped = false;
   std::shared_ptr<KVBookingCalendarCollectionViewCell> shown;
   ui::ApplicationMainOptions options;
@@ -1172,7 +1259,7 @@ TEST_F(PhoneBookingScreensTest, InTheApplicationsLoopTheCalendarTabListsTheDayIt
     if (!container_) return;
     if (!tapped) {
       // The push's animation runs on the test's clock.
-      foundation::RunLoop::main().advance(0.5);
+      advanceWhileNothingIsAwaited(0.5);
       if (!inbox() || inbox()->viewStatus() != KVBookingInboxViewController::kStatusCards) return;
       tapped = ui::Interaction::tap(container_->calendarButton());
       return;
@@ -1182,11 +1269,10 @@ TEST_F(PhoneBookingScreensTest, InTheApplicationsLoopTheCalendarTabListsTheDayIt
       foundation::RunLoop::main().stop();
     }
   };
-  ui::ApplicationMain(delegate, options);
-  loop.removeEventSource(guardSource);
-  ::close(guard);
+  const bool ended = runApplication(delegate, options);
   container_ = delegate->container;
-  ASSERT_FALSE(timedOut) << "the calendar's day page never listed its answer";
+  ASSERT_TRUE(ended) << "the calendar's day page never listed its answer (" << (tapped ? "" : "no tab tapped, ")
+                     << kLoopGuard << " s)";
   ASSERT_TRUE(calendar());
   ASSERT_TRUE(shown);
   // It opens on the first stored calendar reservation from today on, and lists it.
@@ -1224,23 +1310,12 @@ class InboxAsTheAppOpensIt : public KVAppDelegate {
 TEST_F(PhoneBookingScreensTest, AnAcceptTheRunEndsOneSecondAfterIsSentOnce) {
   MTBookingModules::registerModules();
   auto delegate = std::make_shared<InboxAsTheAppOpensIt>();
-  auto& loop = foundation::RunLoop::main();
-  const int guard = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  ASSERT_GE(guard, 0);
-  itimerspec limit{};
-  limit.it_value.tv_sec = 20;
-  ::timerfd_settime(guard, 0, &limit, nullptr);
-  bool timedOut = false;
-  const auto guardSource = loop.addEventSource(guard, POLLIN, [&](short) {
-    timedOut = true;
-    foundation::RunLoop::main().stop();
-  });
   bool accepted = false;
   ui::ApplicationMainOptions options;
   options.afterEachPass = [&] {
     container_ = delegate->container;
     if (!container_ || accepted) return;
-    foundation::RunLoop::main().advance(0.5);
+    advanceWhileNothingIsAwaited(0.5);
     ui::Interaction::layout();
     auto urgent = inbox() && inbox()->viewStatus() == KVBookingInboxViewController::kStatusCards
                       ? card<KVBookingG3CollectionViewCell>("rr-10001-03")
@@ -1251,10 +1326,8 @@ TEST_F(PhoneBookingScreensTest, AnAcceptTheRunEndsOneSecondAfterIsSentOnce) {
     foundation::RunLoop::main().postAfter(1.0, [] { foundation::RunLoop::main().stop(); });
     foundation::RunLoop::main().advance(1.0);
   };
-  ui::ApplicationMain(delegate, options);
-  loop.removeEventSource(guardSource);
-  ::close(guard);
-  ASSERT_FALSE(timedOut) << "the inbox never showed its cards";
+  const bool ended = runApplication(delegate, options);
+  ASSERT_TRUE(ended) << "the inbox never showed its cards within " << kLoopGuard << " s";
   ASSERT_TRUE(accepted);
   ASSERT_TRUE(waitFor([&] { return puts("rr-10001-03").size() == 1; }));
   EXPECT_EQ(body(puts("rr-10001-03")[0]), (foundation::Json{{"status", "confirmed"}}));

@@ -25,6 +25,10 @@
 
 namespace {
 
+// A wait on another thread or process (a start handing its link over, the kernel's sockets):
+// what a loaded 2-CPU machine may take for what comes at once on a quiet one.
+constexpr double kPeerWait = 60;
+
 // The settings folder's path is far longer than a socket's may be (107 bytes); the sockets go to
 // a runtime folder of the test's own ($XDG_RUNTIME_DIR), whatever the machine's session has.
 class LinkHandoffTest : public ::testing::Test {
@@ -53,7 +57,7 @@ class LinkHandoffTest : public ::testing::Test {
   bool handOver(const std::string& link) {
     auto sent = std::async(std::launch::async, [this, link] { return LinkHandoff::handToRunningInstance(socket_, link); });
     foundation::RunLoop::main().runUntil([&sent] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                                         10);
+                                         kPeerWait);
     return sent.get();
   }
   std::optional<std::string> savedRuntime_;
@@ -95,7 +99,7 @@ TEST_F(LinkHandoffTest, ALinkTheSecondStartGaveUpOnIsNeverOpened) {
   // The main loop does not run while the hand-over waits: the first instance is paused.
   const bool taken = LinkHandoff::handToRunningInstance(socket_, "https://merchant.example.invalid/merchant/center/deals", 0.2);
   EXPECT_FALSE(taken);
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil([this] { return listener_.refusedPeers() == 1; }, 10));
+  ASSERT_TRUE(foundation::RunLoop::main().runUntil([this] { return listener_.refusedPeers() == 1; }, kPeerWait));
   foundation::RunLoop::main().drain();
   EXPECT_TRUE(received.empty()) << "opened a link its sender was told was not taken";
   EXPECT_TRUE(handOver("https://merchant.example.invalid/merchant/center/payments"));
@@ -129,7 +133,7 @@ TEST_F(LinkHandoffTest, ALinkFromAnotherUserIsRefused) {
   }
   ASSERT_GT(child, 0);
   int status = 0;
-  foundation::RunLoop::main().runUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10);
+  foundation::RunLoop::main().runUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, kPeerWait);
   foundation::RunLoop::main().drain();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1) << "the link was not taken";
@@ -399,7 +403,7 @@ TEST_F(LinkHandoffTest, ALaterStartFindsTheInstanceWhateverItsEnvironment) {
       return LinkHandoff::handToInstanceOf(directory_, "merchant-companion://merchant/center/payments");
     });
     foundation::RunLoop::main().runUntil([&sent] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                                         10);
+                                         kPeerWait);
     const auto handed = sent.get();
     EXPECT_TRUE(handed.ok()) << handed.error().message;
     foundation::RunLoop::main().drain();
@@ -655,7 +659,8 @@ TEST_F(LinkHandoffTest, StartsThatGaveUpDoNotTakeALiveOnesPlace) {
     const int live = queue();
     const std::string line = "merchant-companion://merchant/center/payments\n";
     ASSERT_EQ(::send(live, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
-    EXPECT_TRUE(loop.runUntil([&received] { return !received.empty(); }, 2)) << "the live start's link was not opened";
+    EXPECT_TRUE(loop.runUntil([&received] { return !received.empty(); }, kPeerWait))
+        << "the live start's link was not opened";
     char answer[8] = {};
     EXPECT_EQ(::recv(live, answer, sizeof answer, MSG_DONTWAIT), 3);
     EXPECT_EQ(std::string(answer), "ok\n");
@@ -702,7 +707,7 @@ TEST_F(LinkHandoffTest, ALaterStartTurnedAwayTriesAgainWithinItsLimit) {
     // clock is the manual one).
     std::vector<int> busy;
     for (std::size_t i = 0; i < LinkHandoff::kMaximumPeers; ++i) busy.push_back(connectRaw());
-    ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == LinkHandoff::kMaximumPeers; }, 2));
+    ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == LinkHandoff::kMaximumPeers; }, kPeerWait));
     const std::size_t refusedBefore = listener_.refusedPeers();
     const auto started = std::chrono::steady_clock::now();
     auto handing = std::async(std::launch::async, [this, limit = c.limit] {
@@ -710,11 +715,11 @@ TEST_F(LinkHandoffTest, ALaterStartTurnedAwayTriesAgainWithinItsLimit) {
     });
     const auto done = [&handing] { return handing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
     if (c.placeComesFree) {
-      ASSERT_TRUE(loop.runUntil([&] { return listener_.refusedPeers() > refusedBefore || done(); }, 5));
+      ASSERT_TRUE(loop.runUntil([&] { return listener_.refusedPeers() > refusedBefore || done(); }, kPeerWait));
       ::close(busy.back());
       busy.pop_back();
     }
-    ASSERT_TRUE(loop.runUntil(done, 5));
+    ASSERT_TRUE(loop.runUntil(done, kPeerWait));
     const auto handed = handing.get();
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     loop.drain();
@@ -733,7 +738,7 @@ TEST_F(LinkHandoffTest, ALaterStartTurnedAwayTriesAgainWithinItsLimit) {
       EXPECT_GT(listener_.refusedPeers(), refusedBefore + 1) << "it was not tried again";
     }
     for (int fd : busy) ::close(fd);
-    ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == 0; }, 2));
+    ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == 0; }, kPeerWait));
   }
 }
 

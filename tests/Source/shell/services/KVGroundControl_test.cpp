@@ -304,7 +304,7 @@ TEST_F(KVGroundControlTest, AStatusAnswerThatTricklesInEndsAtItsDeadline) {
   EXPECT_TRUE(errors.empty()) << "ended before its deadline";
   EXPECT_EQ(net::DataTask::runningTaskCount(), 1u);
   loop.advance(1);
-  const bool ended = waitFor([&] { return !errors.empty(); }, 2.0);
+  const bool ended = waitFor([&] { return !errors.empty(); });
   capture.end();
   ASSERT_TRUE(ended);
   EXPECT_EQ(errors, (std::vector<std::string>{"The request timed out."}));
