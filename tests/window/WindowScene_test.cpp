@@ -171,7 +171,16 @@ class WindowSceneTest : public SandboxFixture {
   }
   // Starts Xvfb on a display it picks itself (it reports the number once it accepts clients),
   // tall enough for the phone at two pixels a point (a window that does not fit is drawn smaller).
+  // Two Xvfb starting at once (the other window test, another suite) may both try the same free
+  // display: the one that loses ends without a number, and is started again.
   bool startServer() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (startServerOnce()) return true;
+      server_.reset();
+    }
+    return false;
+  }
+  bool startServerOnce() {
     int ready[2];
     if (::pipe(ready) != 0) return false;
     server_ = std::make_unique<Child>(std::vector<std::string>{*xvfb_, "-displayfd", std::to_string(ready[1]), "-screen", "0",
@@ -217,7 +226,7 @@ TEST_F(WindowSceneTest, TypingButtonsWheelPagesAnimationScreenshotAndCloseUpload
   if (!xvfb_ || !xdotool_) {
     GTEST_SKIP() << "Xvfb and xdotool are needed for the tests in a real window (tools/install-deps.sh installs them)";
   }
-  ASSERT_TRUE(startServer()) << "Xvfb did not report its display within " << kProcessWait << " s";
+  ASSERT_TRUE(startServer()) << "Xvfb did not report its display in 5 tries, each waited for up to " << kProcessWait << " s";
   host_ = std::make_unique<Child>(
       std::vector<std::string>{MC_SCENE_HOST, "--ca-file", sandbox().caFile().string(), "--tracking-url",
                                baseURL() + "tracky", "--records", (folder_ / "records").string()},
@@ -360,7 +369,7 @@ TEST_F(WindowSceneTest, MerchantAppShowsInItsWindowWhatTheHeadlessRunRendersAndC
   if (!xvfb_ || !xdotool_) {
     GTEST_SKIP() << "Xvfb and xdotool are needed for the tests in a real window (tools/install-deps.sh installs them)";
   }
-  ASSERT_TRUE(startServer()) << "Xvfb did not report its display within " << kProcessWait << " s";
+  ASSERT_TRUE(startServer()) << "Xvfb did not report its display in 5 tries, each waited for up to " << kProcessWait << " s";
   const std::vector<std::string> env{"DISPLAY=" + display_, "MC_WINDOW_SCALE=2", "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
                                      sanitizerOptions()};
   const auto shot = (folder_ / "app-window.png").string(), headless = (folder_ / "app-headless.png").string();

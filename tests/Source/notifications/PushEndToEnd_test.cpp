@@ -194,7 +194,7 @@ TEST_P(PushRegistrationPerLoginTest, ATypedLoginRegistersTheDeviceOnce) {
     answerWhatShows();
   }
   ASSERT_TRUE(loggedIn());
-  ASSERT_TRUE(waitFor([this] { return registeredFor("BOOKING") && net::DataTask::awaitedTaskCount() == 0; }, 20));
+  ASSERT_TRUE(waitFor([this] { return registeredFor("BOOKING") && net::DataTask::awaitedTaskCount() == 0; }));
   const std::size_t checks = requestsTo("merchant_accounts/me").size();
   ui::Application::shared().enterBackground();
   settle(1);

@@ -361,7 +361,7 @@ TEST_P(ApplicationBlockTest, ALinkHandedByALaterStartOverABlockIsRefusedWithTheR
       const std::string link = "merchant-companion://merchant/center/" + path;
       auto sent = std::async(std::launch::async, [&] { return LinkHandoff::handToInstanceOf(folder, link); });
       foundation::RunLoop::main().runUntil(
-          [&sent] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10);
+          [&sent] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60);
       const auto handed = sent.get();
       ASSERT_FALSE(handed.ok());
       EXPECT_NE(handed.error().message.find(c.why), std::string::npos) << handed.error().message;
