@@ -658,8 +658,11 @@ TEST_P(ApplicationBlockTest, AStatusAnswerThatSaysNothingLeavesTheBlockAndTheOpe
   const auto message = alert->message();
   const auto statusRequests = [] { return sandbox().requests("GET", "mx/v1/mobile/groundcontrol").size(); };
   // The manual clock moves on by `seconds`: true when exactly `more` status checks went out.
-  const auto askedAfter = [&statusRequests](double seconds, std::size_t more) {
+  // `act` (leaving the window and taking it again) runs after the count is read: its request may
+  // reach the stand-in before the loop turns.
+  const auto askedAfter = [&statusRequests](double seconds, std::size_t more, const std::function<void()>& act = {}) {
     const auto before = statusRequests();
+    if (act) act();
     settle(seconds);
     const bool done =
         waitFor([&] { return statusRequests() == before + more && net::DataTask::runningTaskCount() == 0; });
@@ -673,9 +676,10 @@ TEST_P(ApplicationBlockTest, AStatusAnswerThatSaysNothingLeavesTheBlockAndTheOpe
   // The window is left and taken again: its check's answer starts the count to the next one.
   auto delegate = std::make_shared<KVAppDelegate>();
   ui::Application::shared().setDelegate(delegate);
-  ui::Application::shared().resignActive();
-  ui::Application::shared().activate();
-  ASSERT_TRUE(askedAfter(0, 1));
+  ASSERT_TRUE(askedAfter(0, 1, [] {
+    ui::Application::shared().resignActive();
+    ui::Application::shared().activate();
+  }));
   for (const auto& [status, body] : nothing) {
     SCOPED_TRACE(std::to_string(status) + " \"" + body + "\"");
     calls_->clear();
