@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <iostream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@
 #include "platform/foundation/ProgramCode.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/DataTask.h"
 #include "platform/net/TrustPolicy.h"
 #include "platform/services/AnalyticsClient.h"
 #include "platform/services/DesktopNotifier.h"
@@ -35,6 +37,7 @@
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/services/MailComposer.h"
 #include "platform/services/PushService.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "metrics/KXTrackingShutdown.h"
 #include "platform/ui/ApplicationMain.h"
@@ -49,6 +52,8 @@ namespace {
 
 constexpr double kDemoRunSeconds = 3;
 constexpr double kScreenshotSeconds = 1;
+// The longest a screenshot waits, past the time given, for answers and animations to end.
+constexpr double kScreenshotSettleSeconds = 20;
 // Closing the window ends the process within a second: the uploads the close starts go on while
 // the window goes and the quit proceeds, for this long at most; what is not sent by then stays
 // archived for the next start.
@@ -346,10 +351,24 @@ int run(int argc, char** argv) {
   std::optional<double> seconds = options->runSeconds;
   if (!seconds && options->screenshot) seconds = kScreenshotSeconds;
   if (!seconds && options->demo && !host) seconds = kDemoRunSeconds;
-  auto finish = [&] {
+  auto writeAndStop = [&] {
     if (options->screenshot && !writeScreenshot(*options->screenshot, host.get(), options->screenshotScale)) status = 1;
     if (options->demo) demo.report();
     foundation::RunLoop::main().stop();
+  };
+  // A screenshot shows the screen at rest: on a busy machine an answer or an animation may still
+  // be on its way when the time given is up, so it waits for them too, bounded.
+  auto finish = [&] {
+    if (!options->screenshot) return writeAndStop();
+    const double giveUp = foundation::RunLoop::main().now() + kScreenshotSettleSeconds;
+    auto waitForRest = std::make_shared<std::function<void()>>();
+    *waitForRest = [&, giveUp, weak = std::weak_ptr<std::function<void()>>(waitForRest)] {
+      const bool atRest = !ui::Animator::shared().isAnimating() && net::DataTask::awaitedTaskCount() == 0;
+      auto again = weak.lock();
+      if (atRest || !again || foundation::RunLoop::main().now() >= giveUp) return writeAndStop();
+      foundation::RunLoop::main().postAfter(0.1, [again] { (*again)(); });
+    };
+    (*waitForRest)();
   };
   // Steps first; the time given counts from the last one.
   std::unique_ptr<UIStepRunner> steps;
