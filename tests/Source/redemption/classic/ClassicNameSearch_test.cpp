@@ -93,7 +93,14 @@ TEST_P(ClassicNameSearchTest, CodesAndNamesAreToldApartAndWordsAreAskedInOrder) 
   const auto before = searches();
   ASSERT_TRUE(ui::Interaction::type("o"));
   settle();
-  EXPECT_EQ(searches(), before) << "a last word of two letters asks nothing";
+  // A search superseded while "maria" was typed may still reach the stand-in now: a word asked
+  // before, never a new one.
+  const auto afterO = searches();
+  ASSERT_GE(afterO.size(), before.size());
+  for (auto word = afterO.begin() + static_cast<long>(before.size()); word != afterO.end(); ++word) {
+    EXPECT_NE(std::find(before.begin(), before.end(), *word), before.end())
+        << "a last word of two letters asks nothing, but \"" << *word << "\" was asked";
+  }
   typeAndWait(text, "p");
   // The words of the newest search; a superseded one may reach the stand-in after them.
   const auto asked = searches();
