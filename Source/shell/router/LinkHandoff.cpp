@@ -322,10 +322,16 @@ Try sendLink(int fd, const std::string& link, Clock::time_point limit) {
   if (sent && !answer && !read.closed) {
     // Given up on: from here the running instance can no longer acknowledge, and it opens only
     // what it could acknowledge. An acknowledgement that came just before still counts.
+    // What came is read as a whole line: a "busy" that came just after is still busy, not a
+    // refusal.
     ::shutdown(fd, SHUT_RD);
-    char bytes[8] = {};
+    char bytes[64] = {};
     const ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
-    if (n > 0) answer = std::string(bytes, static_cast<std::size_t>(n)).substr(0, std::strlen(kAcknowledgement) - 1);
+    if (n > 0) {
+      const std::string came(bytes, static_cast<std::size_t>(n));
+      const auto end = came.find('\n');
+      if (end != std::string::npos) answer = came.substr(0, end);
+    }
   }
   ::close(fd);
   if (answer && *answer + "\n" == kAcknowledgement) return {foundation::Status(), false};
