@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Source/backend/KVMessageAPIClient.h"
 #include "Source/backend/KVUnsettledActions.h"
 #include "Source/growth/Unpause/UnpauseDataManager.h"
@@ -49,6 +51,23 @@ class ObservedUnpausePresenter : public UnpausePresenter {
 
 class UnpauseFlowTest : public UnpauseScreensTest {
  protected:
+  // The block and the alerts' host go with the test, however it ends.
+  struct BlockLift {
+    ~BlockLift() {
+      KVApplicationBlock::reset();
+      Alert::discardWaitingAlerts();
+      Alert::setActiveModalViewControllerProvider({});
+    }
+  };
+  // A block's alert goes over whatever the window shows, until the returned guard goes.
+  [[nodiscard]] std::unique_ptr<BlockLift> blockOverTheWindow() {
+    Alert::setActiveModalViewControllerProvider([this] {
+      auto top = root_;
+      while (top && top->presentedViewController()) top = top->presentedViewController();
+      return top;
+    });
+    return std::make_unique<BlockLift>();
+  }
   void TearDown() override {
     presenter_.reset();
     UnpauseScreensTest::TearDown();
@@ -213,20 +232,7 @@ TEST_P(UnpauseFlowTest, AnUpwardMouseDragOrEscapeSendsTheBannerAwayAndUncoversTh
 // A press on the banner that reaches it as a block comes (here the required update) builds no
 // screen, tries none over the block and asks the back end for nothing.
 TEST_P(UnpauseFlowTest, TheBannersPressUnderABlockOpensNothing) {
-  // The block and the alerts' host below go with the test, however it ends.
-  struct Lift {
-    ~Lift() {
-      KVApplicationBlock::reset();
-      Alert::discardWaitingAlerts();
-      Alert::setActiveModalViewControllerProvider({});
-    }
-  } lift;
-  // The block's alert goes over whatever the window shows.
-  Alert::setActiveModalViewControllerProvider([this] {
-    auto top = root_;
-    while (top && top->presentedViewController()) top = top->presentedViewController();
-    return top;
-  });
+  const auto lift = blockOverTheWindow();
   logInHarbourCoffee();
   makePresenter();
   checkAndWaitForBanner();
@@ -531,18 +537,7 @@ TEST_P(UnpauseFlowTest, DoNotFeatureAgainAcknowledgesAndCloses) {
 // under the block, sends nothing to the marketplace. Once lifted, the sheet is there again and
 // its answer goes.
 TEST_P(UnpauseFlowTest, TheSheetsAnswerUnderABlockSendsNothing) {
-  struct Lift {
-    ~Lift() {
-      KVApplicationBlock::reset();
-      Alert::discardWaitingAlerts();
-      Alert::setActiveModalViewControllerProvider({});
-    }
-  } lift;
-  Alert::setActiveModalViewControllerProvider([this] {
-    auto top = root_;
-    while (top && top->presentedViewController()) top = top->presentedViewController();
-    return top;
-  });
+  const auto lift = blockOverTheWindow();
   logInHarbourCoffee();
   makePresenter();
   auto screen = openFromBanner();
