@@ -180,14 +180,16 @@ TEST_P(ClassicNameSearchTest, SeveralEmailsAskWhichCustomerThenValidateThatVouch
   EXPECT_LT(chooser->elements()[0], chooser->elements()[1]) << "sorted";
   snapshot("email-chooser");
   const std::string first = chooser->elements()[0];
-  const std::size_t before = clientRequestCount();
+  // A search superseded while "lopez" was typed may still reach the stand-in: searches not counted.
+  const auto lookUpsAndOthers = [this] { return clientRequestCount() - requestsTo(kNameSearchPath).size(); };
+  const std::size_t before = lookUpsAndOthers();
   ASSERT_EQ(chooser->collectionView()->numberOfItems(0), 2);
   chooser->collectionView()->tapItem(ui::IndexPath::forItem(0, 0));
   settle();
   ASSERT_EQ(labels("BY_NAME_DUPLICATION_CLICK").size(), 1u);
   EXPECT_EQ(text->vouchersByName().size(), 1u) << "that customer's voucher";
   answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
-  EXPECT_EQ(clientRequestCount(), before + 1);
+  EXPECT_EQ(lookUpsAndOthers(), before + 1);
   const auto lookUps = requestsTo(kNameLookUp);
   ASSERT_FALSE(lookUps.empty());
   std::string code;
