@@ -5,6 +5,7 @@
 #include "Source/backend/KVClientSupport.h"
 #include "Source/backend/KVNetworkPerformanceRecorder.h"
 #include "Source/backend/KVRemoteErrorLogger.h"
+#include "Source/backend/KVRequestDoor.h"
 #include "Source/backend/KVTokenRenewal.h"
 #include "Source/shell/KVError.h"
 #include "Source/shell/KVLocalizationManager.h"
@@ -252,11 +253,23 @@ KVAPIClient::Task KVAPIClient::kv_sendRequest(net::Request request, bool autolog
   auto self = shared_from_this();
   // The login the request is sent for: a refusal after a logout is never sent again.
   const std::uint64_t login = KVTokenRenewal::shared().login();
+  // How the request fared at the door: a request dropped there (it waited through a logout) or
+  // cancelled while it waited never left, and has no record to close.
+  enum class Passage { waiting, left, dropped, storeGone };
+  auto passage = std::make_shared<Passage>(Passage::waiting);
   auto task = sessionManager_->dataTask(
-      request, [self, request, requestID, autologin, needsAuth, resent, success, failure, store, login](
+      request, [self, request, requestID, autologin, needsAuth, resent, success, failure, store, login, passage](
                    const Task& task, std::shared_ptr<const net::Response> response, std::optional<Json> object,
                    std::optional<DomainError> error) {
-        self->kv_closeNetworkPerformaceLog(requestID, response.get(), task ? task->countOfBytesReceived() : 0, error);
+        if (*passage == Passage::dropped || *passage == Passage::storeGone) {
+          if (failure) {
+            failure(nullptr, *passage == Passage::dropped ? KVTokenRenewal::loggedOutError() : KVClientSupport::noStoreError());
+          }
+          return;
+        }
+        if (*passage == Passage::left) {
+          self->kv_closeNetworkPerformaceLog(requestID, response.get(), task ? task->countOfBytesReceived() : 0, error);
+        }
         // The store the request was made for is gone (torn down, perhaps replaced): no handler
         // may read the answer into it or touch its entities. They hear of it without the task,
         // so that none reads the answer's status either.
@@ -303,8 +316,29 @@ KVAPIClient::Task KVAPIClient::kv_sendRequest(net::Request request, bool autolog
         logRequestFailure(request, *error);
         if (failure) failure(task, *error);
       });
-  kv_openNetworkPerformaceLog(request, requestID);
-  task->resume();
+  // Through the one door: while a block holds the application the task waits there unstarted
+  // (kept alive by the door; its caller may still cancel it), and its record opens only when it
+  // leaves.
+  KVRequestDoor::pass(
+      login,
+      [self, task, request, requestID, passage, store] {
+        if (task->state() != net::DataTask::State::Suspended) return;
+        // Its answer could not be kept: nothing is sent (see above).
+        const auto current = store::Stack::contextForCurrentThread();
+        if (!current || current != store.lock()) {
+          *passage = Passage::storeGone;
+          task->cancel();
+          return;
+        }
+        *passage = Passage::left;
+        self->kv_openNetworkPerformaceLog(request, requestID);
+        task->resume();
+      },
+      [task, passage] {
+        if (task->state() != net::DataTask::State::Suspended) return;
+        *passage = Passage::dropped;
+        task->cancel();
+      });
   return task;
 }
 

@@ -46,17 +46,17 @@ services::SemanticVersion versionOf(const std::optional<std::string>& text) {
   return text ? services::SemanticVersion::parse(*text) : services::SemanticVersion();
 }
 
-// The update part names a version, and every version it names can be read.
+// The update part is the service's word on updates when it is an object and every version it
+// names can be read. A version absent, null or empty names nothing: nothing is forced.
 bool readsAsUpdate(const foundation::Json& update) {
   if (!update.is_object()) return false;
-  bool named = false;
   for (const char* key : {"force_version", "suggest_version"}) {
     const auto found = update.find(key);
     if (found == update.end() || found->is_null()) continue;
+    if (found->is_string() && found->get_ref<const std::string&>().empty()) continue;
     if (!versionOf(textAt(update, key)).isValid()) return false;
-    named = true;
   }
-  return named;
+  return true;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Source/bookings/Pending/KVBookingReplyStore.h"
 #include "Source/bookings/Phone/KVBookingContainerViewController.h"
 #include "Source/bookings/Tablet/MTBookingViewController.h"
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/KVQuitFlush.h"
 #include "Source/shell/MTMerchantData.h"
@@ -42,6 +43,11 @@ void MTBookingModules::registerKeptReplies() {
   };
   ready = center.addObserver(MTDashboardReadyNotification, resend);
   changed = center.addObserver(MTMerchantDidChangeNotification, resend);
+  static foundation::ObserverToken lifted;
+  if (lifted.valid()) center.removeObserver(lifted);
+  lifted = center.addObserver(KVApplicationBlockDidLiftNotification, [](const foundation::Notification&) {
+    KVBookingPendingController::bookingController().retryAfterLift();
+  });
 }
 
 void MTBookingModules::registerQuitFlush() {

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Source/backend/KVRequestDoor.h"
 #include "Source/shell/module/MTFloatingActionViewProtocol.h"
 #include "Source/uikit/Alert.h"
 #include "platform/foundation/Log.h"
@@ -89,6 +90,8 @@ bool KVApplicationBlock::lift(Kind kind) {
     if (auto alert = entry.alert.lock()) lifted.push_back(alert);
     return true;
   });
+  // What waited at the request door goes now, unless another block still holds.
+  KVRequestDoor::reopen();
   if (lifted.empty()) return false;
   foundation::Log::info("Block lifted: ", reasonOf(kind));
   // What waited for the block comes once its alert has gone, not over the alert on its way out.

@@ -29,9 +29,10 @@ class KVGroundControlInfo {
   // block, so that a later start knows whether it still holds).
   const std::optional<std::string>& forcedVersion() const { return forcedVersion_; }
   void setForcedVersion(std::optional<std::string> version) { forcedVersion_ = std::move(version); }
-  // Whether the answer carried the update part naming at least one version, each one it names
-  // readable: only such an answer decides a required update that is kept or on screen; any other
-  // (an empty body, not an object, no update part, "99.0") says nothing of it.
+  // Whether the answer carried the update part, an object whose every version named can be read
+  // (one absent, null or empty names nothing: nothing is forced): only such an answer decides a
+  // required update that is kept or on screen; any other (an empty body, not an object, no
+  // update part, "99.0") says nothing of it.
   bool updateRead() const { return updateRead_; }
   void setUpdateRead(bool read) { updateRead_ = read; }
   // The experiment records (a JSON array), or nothing.

@@ -91,19 +91,32 @@ struct KeptBlock {
   std::optional<std::string> link;
 };
 
+enum class Kept { none, unreadable, notNewer, applies };
+
+// What the settings keep of a required update, read against this version; `version` is set
+// when one can be read.
+Kept readKept(const std::optional<Json>& value, std::optional<std::string>& version) {
+  if (!value) return Kept::none;
+  version = value->is_object() ? textIn(*value, "version") : std::nullopt;
+  const auto forced = version ? services::SemanticVersion::parse(*version) : services::SemanticVersion();
+  if (!forced.isValid()) return Kept::unreadable;
+  const auto installed = installedVersion();
+  if (!installed.isValid() || !(installed < forced)) return Kept::notNewer;
+  return Kept::applies;
+}
+
 // The kept required update while it still applies to this version; one that does not is removed.
 std::optional<KeptBlock> keptBlock() {
   const auto value = foundation::UserDefaults::standard().object(kRequiredUpdateBlock);
-  if (!value) return std::nullopt;
-  const auto version = value->is_object() ? textIn(*value, "version") : std::nullopt;
-  const auto forced = version ? services::SemanticVersion::parse(*version) : services::SemanticVersion();
-  if (!forced.isValid()) {
+  std::optional<std::string> version;
+  const Kept kept = readKept(value, version);
+  if (kept == Kept::none) return std::nullopt;
+  if (kept == Kept::unreadable) {
     // The status check at the next start decides; it is due at once while this key is there.
     foundation::Log::warning("The kept required update cannot be read; the status check decides");
     return std::nullopt;
   }
-  const auto installed = installedVersion();
-  if (!installed.isValid() || !(installed < forced)) {
+  if (kept == Kept::notNewer) {
     foundation::Log::info("The kept required update names ", *version, ", not newer than this version: forgotten");
     KVBasicStore::setNilObject(std::nullopt, kRequiredUpdateBlock);
     return std::nullopt;
@@ -268,6 +281,11 @@ void KVGroundControlManager::checkAppStatusForced(bool forced) {
         if (requiredUpdateHolds()) armRetry();
         MTGroundControl::sharedInstance().updateExperiments(info->experiments());
       });
+}
+
+bool KVGroundControlManager::keptBlockApplies() {
+  std::optional<std::string> version;
+  return readKept(foundation::UserDefaults::standard().object(kRequiredUpdateBlock), version) == Kept::applies;
 }
 
 bool KVGroundControlManager::hasStoredBlock() {

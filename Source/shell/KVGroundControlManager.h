@@ -32,6 +32,9 @@ class KVGroundControlManager {
   static bool showStoredBlock();
   // Whether a required update is kept (as written, not checked against this version).
   static bool hasStoredBlock();
+  // Whether a kept required update holds this version (readable, and newer than it): it holds
+  // the application whether or not its alert is up yet.
+  static bool keptBlockApplies();
 
   // Forgets a check in flight and its retry (tests).
   static void reset();

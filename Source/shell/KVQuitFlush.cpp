@@ -3,7 +3,9 @@
 #include <map>
 #include <vector>
 
+#include "Source/backend/KVRequestDoor.h"
 #include "platform/foundation/Log.h"
+#include "platform/net/DataTask.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
@@ -37,10 +39,20 @@ bool KVQuitFlush::flushAll(double timeoutSeconds) {
     }
     return true;
   };
-  const bool in = allIn() || foundation::RunLoop::main().runUntil(allIn, timeoutSeconds);
-  if (!in) foundation::Log::info("Quit: not every answer came within ", timeoutSeconds, " s");
-  for (const auto& [name, ended] : ends()) {
-    if (ended) ended(in);
+  // Under a block what the flushes sent waits at the request door and never leaves: once nothing
+  // else is out there is no answer to wait for (what was sent is kept by its sender).
+  const auto onlyHeld = [] {
+    return KVRequestDoor::heldCount() > 0 && KVRequestDoor::isClosed() && net::DataTask::awaitedTaskCount() == 0;
+  };
+  const bool in = allIn() || foundation::RunLoop::main().runUntil([&] { return allIn() || onlyHeld(); }, timeoutSeconds);
+  const bool allAnswered = in && allIn();
+  if (!allAnswered && onlyHeld()) {
+    foundation::Log::info("Quit: ", KVRequestDoor::heldCount(), " request(s) held while the block is up are not sent");
+  } else if (!allAnswered) {
+    foundation::Log::info("Quit: not every answer came within ", timeoutSeconds, " s");
   }
-  return in;
+  for (const auto& [name, ended] : ends()) {
+    if (ended) ended(allAnswered);
+  }
+  return allAnswered;
 }

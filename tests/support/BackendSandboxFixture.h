@@ -8,9 +8,12 @@
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAuthAPIClient.h"
+#include "Source/shell/KVApplicationBlock.h"
+#include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/backend/KVNetworkPerformanceRecorder.h"
 #include "Source/backend/KVRemoteErrorLogger.h"
+#include "Source/backend/KVRequestDoor.h"
 #include "Source/backend/KVTokenRenewal.h"
 #include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/model/KVConfiguration.h"
@@ -41,6 +44,10 @@ class BackendSandboxFixture : public SandboxFixture {
     KVTokenRenewal::shared().logOut();
     // Nor is an earlier test's action left not known looked up first.
     KVUnsettledActions::shared().forgetAll();
+    // Nor does an earlier test's block hold this one's requests at the door.
+    KVBasicStore::setNilObject(std::nullopt, kRequiredUpdateBlock);
+    KVApplicationBlock::reset();
+    KVRequestDoor::reset();
     ASSERT_TRUE(KVModel::setUpInMemoryStore());
     KVConfigurationManager::sharedMananger().setConfiguration(nullptr);
     performance_ = std::make_shared<KVInMemoryNetworkPerformanceRecorder>();

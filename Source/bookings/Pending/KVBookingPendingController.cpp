@@ -7,6 +7,7 @@
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVBookingAPIClient.h"
 #include "Source/backend/KVOutcomeCheck.h"
+#include "Source/backend/KVRequestDoor.h"
 #include "Source/backend/KVRequestOutcome.h"
 #include "Source/backend/KVTokenRenewal.h"
 #include "Source/backend/KVUnsettledActions.h"
@@ -702,12 +703,25 @@ void KVBookingPendingController::mt_scheduleRetry() {
 void KVBookingPendingController::mt_retry() {
   retryWork_ = {};
   if (loggedInMerchant().empty()) return;
+  // Under a block nothing leaves: a look-up started now would only wait at the door and run out.
+  // The retry comes again later, or at the lift.
+  if (KVRequestDoor::isClosed()) {
+    mt_scheduleRetry();
+    return;
+  }
   // Those of this run whose send got no answer.
   const auto applied = outgoing_;
   for (const auto& actionBooking : applied) {
     if (actionBooking->state == State::kUnanswered) mt_send(actionBooking);
   }
   mt_replayNext();
+}
+
+void KVBookingPendingController::retryAfterLift() {
+  if (!retryWork_.isPending()) return;
+  retryWork_.cancel();
+  retryDelay_ = kFirstRetryDelay;
+  mt_retry();
 }
 
 void KVBookingPendingController::resendKeptReplies() {

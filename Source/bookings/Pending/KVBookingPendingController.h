@@ -151,6 +151,8 @@ class KVBookingPendingController {
   // and sends, once, their kept replies that this run does not hold yet (made in an earlier run or
   // before a logout). Those of this run whose send got no answer go at their retry time.
   void resendKeptReplies();
+  // A block was lifted: a retry that waits goes now rather than at its time.
+  void retryAfterLift();
   // How long after a send without an answer the next try starts (doubling up to the maximum).
   static constexpr double kFirstRetryDelay = 5.0;
   static constexpr double kMaxRetryDelay = 60.0;

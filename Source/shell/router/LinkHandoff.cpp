@@ -322,16 +322,7 @@ Try sendLink(int fd, const std::string& link, Clock::time_point limit) {
   if (sent && !answer && !read.closed) {
     // Given up on: from here the running instance can no longer acknowledge, and it opens only
     // what it could acknowledge. An acknowledgement that came just before still counts.
-    // What came is read as a whole line: a "busy" that came just after is still busy, not a
-    // refusal.
-    ::shutdown(fd, SHUT_RD);
-    char bytes[64] = {};
-    const ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
-    if (n > 0) {
-      const std::string came(bytes, static_cast<std::size_t>(n));
-      const auto end = came.find('\n');
-      if (end != std::string::npos) answer = came.substr(0, end);
-    }
+    answer = LinkHandoff::answerAfterGivingUp(fd);
   }
   ::close(fd);
   if (answer && *answer + "\n" == kAcknowledgement) return {foundation::Status(), false};
@@ -658,4 +649,17 @@ bool LinkHandoff::openLink(KVAppDelegate& delegate, const std::string& link) {
   activity.activityType = ui::kUserActivityTypeBrowsingWeb;
   activity.webpageURL = *universal;
   return delegate.continueUserActivity(activity);
+}
+
+std::optional<std::string> LinkHandoff::answerAfterGivingUp(int fd) {
+  ::shutdown(fd, SHUT_RD);
+  // What came is read as a whole line: a "busy" that came just after is still busy, not a
+  // refusal.
+  char bytes[64] = {};
+  const ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
+  if (n <= 0) return std::nullopt;
+  const std::string came(bytes, static_cast<std::size_t>(n));
+  const auto end = came.find('\n');
+  if (end == std::string::npos) return std::nullopt;
+  return came.substr(0, end);
 }

@@ -78,6 +78,9 @@ class LinkHandoff {
   static std::filesystem::path lockPath(const std::filesystem::path& settingsDirectory);
   // A link is a single line of printable ASCII of bounded length.
   static bool isAcceptableLinkText(const std::string& text);
+  // What the running instance said on `fd` by the time a later start gave up waiting for its
+  // answer: a whole line that is there now, or nothing. Shuts the connection for reading.
+  static std::optional<std::string> answerAfterGivingUp(int fd);
 
   // Hands the link to the instance listening at the path, trying for up to `seconds` (real
   // time), every wait on the socket included (connecting to a hung instance whose queue of waiting

@@ -93,6 +93,8 @@ class MTFeatureRouter : public MTFeatureRouterProtocol,
   void dismissRestrictedUserViewControllerAnimated(bool animated, std::function<void()> completion = {});
   // The outcome of the entry point's automatic login, once it answered.
   const std::optional<bool>& automaticLoginResult() const { return automaticLoginResult_; }
+  // A login's finish waits for a block to be lifted.
+  bool holdsLoginFinish() const { return loginFinishHeld_.valid(); }
   // The desktop's idiom key: why the other idiom's screens cannot be built now (something is
   // shown over the main screens, or a field holds typed text), none when they can.
   std::optional<std::string> reasonToKeepIdiom() const;

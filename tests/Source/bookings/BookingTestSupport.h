@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/backend/KVRequestDoor.h"
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/model/KVBooking.h"
@@ -145,6 +146,8 @@ class BookingSandboxTest : public FeatureSandboxFixture {
   void nextStart(const std::string& user = "owner@bluedoor.example", const std::string& password = "bluedoor-demo",
                  bool backEndUp = true) {
     KVBookingPendingController::bookingController().reset();
+    // Nothing waits at the request door of a run that ended.
+    KVRequestDoor::reset();
     KVBookingReplyStore::shared().reloadForTesting();
     KVUnsettledActions::shared().forgetAll();
     KVModel::cleanUp();

@@ -22,6 +22,10 @@
 #include "Source/shell/KVQuitFlush.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/backend/KVAuthAPIClient.h"
+#include "Source/backend/KVRequestDoor.h"
+#include "platform/net/DataTask.h"
+#include "Source/shell/KVApplicationBlock.h"
+#include "Source/shell/KVBasicStore.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/LocalNotificationCenter.h"
@@ -988,6 +992,95 @@ TEST_F(PendingQueueTest, AGatewayTimeOutAfterTheBackEndActedIsNoFailure) {
     EXPECT_EQ(statusOf(c.booking), "confirmed");
     EXPECT_EQ(notices(), 0u);
   }
+}
+
+// A block that comes while a reply waits for its retry (its send got a gateway's 504: the back end
+// may have acted) holds all of it: no retry, no look-up, no send at the quit. Once lifted the
+// reply is looked up and sent once; one that a quit under the block left is kept and goes once at
+// the next start.
+TEST_F(PendingQueueTest, UnderABlockNoReplyRetryOrLookUpGoesAndTheReplyGoesOnceAfterTheLift) {
+  const auto keepBlock = [](bool kept) {
+    if (kept) {
+      ASSERT_TRUE(KVBasicStore::setNilObject(foundation::Json{{"version", "99.0.0"}}, kRequiredUpdateBlock));
+      ASSERT_TRUE(KVRequestDoor::isClosed());
+    } else {
+      KVBasicStore::setNilObject(std::nullopt, kRequiredUpdateBlock);
+      KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate);
+    }
+  };
+  struct Case {
+    const char* name;
+    const char* booking;
+    bool tablet;
+  };
+  for (const Case c : {Case{"phone", "rr-10001-03", false}, Case{"tablet", "rr-10001-04", true}}) {
+    SCOPED_TRACE(c.name);
+    answers.clear();
+    refresh();
+    sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::withStatus(504));
+    std::vector<std::string> heard;
+    if (c.tablet) {
+      MTBookingDataManager manager;
+      manager.confirmBooking(c.booking, std::nullopt,
+                             [&heard](const auto&, const auto& error) {
+                               heard.push_back(error ? "failed " + std::to_string(error->code()) : "ok");
+                             },
+                             {});
+    } else {
+      perform(Action::kTypeAccept, c.booking, 0.4);
+      advance(0.5);
+      advance(1.0);
+    }
+    ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1 && queue().inFlightCount() == 0; }));
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(backEndStatus(c.booking), "requested");
+
+    keepBlock(true);
+    const std::size_t before = sandbox().requestCount();
+    for (int i = 0; i < 4; ++i) {
+      advance(KVBookingPendingController::kMaxRetryDelay);
+      foundation::RunLoop::main().drain();
+    }
+    EXPECT_EQ(sandbox().requestCount(), before) << "no retry and no look-up under the block";
+    EXPECT_TRUE(answers.empty() && heard.empty()) << "nothing told while it waits";
+
+    keepBlock(false);
+    // Its next retry (within a minute) looks it up and sends it.
+    const auto settled = [&] { return puts(c.booking).size() == 2 && queue().heldCount() == 0; };
+    for (int second = 0; second < 70 && !settled(); ++second) {
+      advance(1.0);
+      ASSERT_TRUE(waitFor([] { return net::DataTask::runningTaskCount() == 0; }));
+      foundation::RunLoop::main().drain();
+    }
+    ASSERT_TRUE(settled());
+    advance(KVBookingPendingController::kMaxRetryDelay);
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(puts(c.booking).size(), 2u) << "once after the lift";
+    EXPECT_EQ(backEndStatus(c.booking), "confirmed");
+    if (c.tablet) {
+      EXPECT_EQ(heard, (std::vector<std::string>{"ok"}));
+    } else {
+      EXPECT_EQ(answers, (std::vector<std::string>{std::string(c.booking) + " ok"}));
+    }
+  }
+
+  // A quit under the block sends nothing and keeps the reply on disk; the next start sends it once.
+  perform(Action::kTypeAccept, "rr-10001-01", 3.4);
+  keepBlock(true);
+  quit();
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(KVRequestDoor::heldCount(), 1u) << "sent by the quit, held at the door";
+  KVRequestDoor::reset();  // the process ends
+  EXPECT_TRUE(puts("rr-10001-01").empty());
+  EXPECT_NE(keptFile().find("rr-10001-01"), std::string::npos);
+  EXPECT_EQ(notices(), 0u) << "nothing lost, nothing to tell";
+  keepBlock(false);
+  nextStart();
+  ASSERT_TRUE(waitFor([&] { return puts("rr-10001-01").size() == 1 && queue().heldCount() == 0; }));
+  advance(KVBookingPendingController::kMaxRetryDelay);
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(puts("rr-10001-01").size(), 1u);
+  EXPECT_EQ(keptFile().find("rr-10001-01"), std::string::npos);
 }
 
 // An accept the back end took behind a gateway's 504, whose check could not tell either (the

@@ -121,7 +121,8 @@ TEST_F(PushRegistrationTest, RegistrationsGoOutOneAtATimeSoTheLastAskedForStays)
 
 // One login asks for the same registration more than once (its set-up, the token's arrival, the
 // merchant information check): the back end hears it once. It hears it again after a failure,
-// and after a different one (the withdrawal at logout, another merchant's channels).
+// and after a different one (the withdrawal at logout, another merchant's channels); a failure
+// clears what it had accepted before, so that one goes again too.
 TEST_F(PushRegistrationTest, TheSameRegistrationGoesOutOnceUntilAFailureOrAnotherOne) {
   loggedInWithDashboard(Idiom::Phone);
   currentMerchant()->setBookingsEnabledValue(true);
@@ -144,6 +145,14 @@ TEST_F(PushRegistrationTest, TheSameRegistrationGoesOutOnceUntilAFailureOrAnothe
   const std::string path = registrations()[0].path;
   const Case cases[] = {
       {"other channels, refused",
+       [&] {
+         currentMerchant()->setBookingsEnabledValue(false);
+         sandbox().script("POST", path, sandbox::Fault::withStatus(500));
+       },
+       1},
+      // The back end may hold either now: the one it accepted before goes again.
+      {"the first channels after others were refused", [&] { currentMerchant()->setBookingsEnabledValue(true); }, 1},
+      {"other channels, refused again",
        [&] {
          currentMerchant()->setBookingsEnabledValue(false);
          sandbox().script("POST", path, sandbox::Fault::withStatus(500));

@@ -784,8 +784,11 @@ TEST_P(ApplicationBlockTest, ASignOutForgetsALoginFinishWaitingForABlock) {
       MTDashboardReadyNotification, [dashboards](const foundation::Notification&) { ++*dashboards; });
   router_->didFinishLogin(nullptr, false);
   settle();
+  EXPECT_TRUE(router_->holdsLoginFinish());
   MTNotificationManager::postUserDidSignOutNotification();
   settle(2);
+  // Forgotten by the sign-out itself, not only passed over at the lift.
+  EXPECT_FALSE(router_->holdsLoginFinish());
   finishRequestsInFlight();
   calls_->clear();
   sandbox().clearRequests();

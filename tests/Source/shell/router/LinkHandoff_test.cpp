@@ -867,4 +867,31 @@ TEST_F(LinkHandoffTest, ALinkIsNeverHandedToAListenerOfAnotherUser) {
   }
 }
 
+// What the running instance said just as a later start gave up waiting is read as a whole line:
+// a "busy" that came then is still busy (the start may try again), an acknowledgement counts, and
+// half a line says nothing.
+TEST(LinkHandoffLateAnswer, WhatCameJustAsTheStartGaveUpIsReadAsAWholeLine) {
+  struct Case {
+    const char* came;
+    std::optional<std::string> read;
+  };
+  const Case cases[] = {
+      {"busy\n", "busy"},
+      {"ok\n", "ok"},
+      {"not opened: this version can no longer be used\n", "not opened: this version can no longer be used"},
+      {"bu", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.came);
+    int pair[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const std::size_t length = std::strlen(c.came);
+    if (length != 0) ASSERT_EQ(::send(pair[1], c.came, length, MSG_NOSIGNAL), static_cast<ssize_t>(length));
+    EXPECT_EQ(LinkHandoff::answerAfterGivingUp(pair[0]), c.read);
+    ::close(pair[0]);
+    ::close(pair[1]);
+  }
+}
+
 }  // namespace

@@ -407,7 +407,6 @@ TEST_F(KVGroundControlTest, AnAnswerThatSaysNothingOfUpdatesLeavesTheRequiredUpd
       {"no content", 204, ""},
       {"no update part", 200, R"({"experiments": []})"},
       {"an update part that is no object", 200, R"({"update": "none"})"},
-      {"an update part without versions", 200, R"({"update": {"force_message": "Go."}})"},
       {"a forced version that cannot be read", 200, R"({"update": {"force_version": "99.0"}})"},
       {"a forced version that is no text", 200, R"({"update": {"force_version": 99}})"},
       {"a suggested version that cannot be read", 200, R"({"update": {"force_version": "1.0.0", "suggest_version": "4"}})"},
@@ -455,8 +454,34 @@ TEST_F(KVGroundControlTest, AnAnswerThatSaysNothingOfUpdatesLeavesTheRequiredUpd
     }
   }
 
-  // What lifts it: a version that can be read and is not newer than this one, or a suggestion only.
-  for (const Json& update : {Json{{"force_version", "3.4.1"}}, Json{{"suggest_version", "3.4.0"}}}) {
+  // A kept one that is not on screen (yet) holds as well: an answer that says nothing leaves it
+  // kept, and the next start asks at once.
+  for (const auto& says : nothing) {
+    SCOPED_TRACE(std::string("kept, not shown: ") + says.what);
+    nextRun();
+    sandbox().clearRequests();
+    ASSERT_TRUE(KVBasicStore::setNilObject(Json{{"version", "99.0.0"}}, kRequiredUpdateBlock));
+    ASSERT_FALSE(KVApplicationBlock::isUp());
+    sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::withStatus(says.status, says.body));
+    KVGroundControlManager::checkAppStatusForced(true);
+    ASSERT_TRUE(answered(1));
+    EXPECT_TRUE(kept());
+    EXPECT_TRUE(KVBasicStore::boolForKey(kAppStatusCheckUnanswered));
+    EXPECT_TRUE(KVGroundControlManager::showStoredBlock());
+  }
+
+  // What lifts it: the update part naming no newer forced version. A version that can be read and
+  // is not newer than this one, a suggestion only, or no version at all (absent, null or empty):
+  // the service's word that nothing is forced.
+  const Json lifting[] = {
+      Json{{"force_version", "3.4.1"}},
+      Json{{"suggest_version", "3.4.0"}},
+      Json::object(),
+      Json{{"force_message", "Go."}},
+      Json{{"force_version", nullptr}, {"suggest_version", nullptr}},
+      Json{{"force_version", ""}},
+  };
+  for (const Json& update : lifting) {
     SCOPED_TRACE(update.dump());
     nextRun();
     ASSERT_TRUE(KVBasicStore::setNilObject(Json{{"version", "99.0.0"}}, kRequiredUpdateBlock));
@@ -558,8 +583,10 @@ TEST_F(KVGroundControlTest, ARequiredUpdateTheSettingsFolderCannotKeepSaysSoAndI
     EXPECT_EQ(alert->message(), shown + "\n\n" + notKeptLine());
   }
   capture.end();
-  // Room again: the next retry saves it, and the block stops saying it is not kept.
+  // Room again: the next retry saves it before it asks, whatever the answer (this one says
+  // nothing of updates), and the block stops saying it is not kept.
   auto alert = router_->presentedAlert();
+  sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::withStatus(200, ""));
   EXPECT_TRUE(askedAfter(90, 1));
   EXPECT_EQ(router_->presentedAlert(), alert);
   EXPECT_EQ(alert->message(), shown);
@@ -694,8 +721,8 @@ TEST_F(KVGroundControlTest, TheClientReadsAnswersOfAnyShape) {
   EXPECT_FALSE(info->updateLink());
   EXPECT_FALSE(info->experiments());
 
-  // Whether the answer says something of updates: the update part, naming at least one version,
-  // each one it names readable (a version left null is none).
+  // Whether the answer says something of updates: the update part, an object, each version it
+  // names readable (a version absent, null or empty is none: nothing is forced).
   const struct {
     std::optional<Json> answer;
     bool read;
@@ -704,10 +731,17 @@ TEST_F(KVGroundControlTest, TheClientReadsAnswersOfAnyShape) {
       {Json(nullptr), false},
       {Json::array(), false},
       {Json::object(), false},
-      {Json{{"update", Json::object()}}, false},
+      {Json{{"update", nullptr}}, false},
+      {Json{{"update", Json::array()}}, false},
+      {Json{{"update", "none"}}, false},
+      {Json{{"update", Json::object()}}, true},
+      {Json{{"update", {{"force_version", nullptr}}}}, true},
+      {Json{{"update", {{"force_version", ""}, {"suggest_version", ""}}}}, true},
+      {Json{{"update", {{"force_message", "Go."}}}}, true},
       {Json{{"update", {{"force_version", "99.0"}}}}, false},
       {Json{{"update", {{"force_version", 4}, {"suggest_version", "3.4.2"}}}}, false},
-      {Json{{"update", {{"force_version", "3.4.1"}, {"suggest_version", ""}}}}, false},
+      {Json{{"update", {{"force_version", "3.4.1"}, {"suggest_version", "4"}}}}, false},
+      {Json{{"update", {{"force_version", "3.4.1"}, {"suggest_version", ""}}}}, true},
       {Json{{"update", {{"force_version", "3.4.1"}}}}, true},
       {Json{{"update", {{"force_version", nullptr}, {"suggest_version", "3.4.0"}}}}, true},
       {Json{{"update", {{"force_version", "99.0.0"}, {"suggest_version", "99.1.0"}}}}, true},

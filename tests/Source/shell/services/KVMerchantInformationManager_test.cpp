@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Source/backend/KVRequestDoor.h"
+#include "Source/shell/KVApplicationBlock.h"
+#include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVMerchantInformationManager.h"
 #include "platform/net/DataTask.h"
 #include "tests/Source/shell/services/ShellServicesFixture.h"
@@ -101,6 +104,36 @@ TEST_F(KVMerchantInformationManagerTest, TheRefreshForTheAutomaticLoginIgnoresTh
   KVMerchantInformationManager::checkMerchantInformationForAutologin();
   ASSERT_TRUE(waitFor([&] { return log_->count("push.registerForNotificationChannels") == 1; }));
   EXPECT_EQ(storedTime(kLastMerchantInfoCheckTimeInterval), kInfoNow);
+}
+
+}  // namespace
+
+namespace {
+
+// A check whose accounts answer comes after a block went up (the required update, kept as the
+// status check keeps it): its features request waits at the request door, and with it the push
+// registration that would follow; both go once after the lift.
+TEST_F(KVMerchantInformationManagerTest, ACheckOnItsWayWhenABlockComesSendsNothingMoreUntilTheLift) {
+  restoreLogin();
+  sandbox().script("GET", "v2/merchant_accounts/me", sandbox::Fault::held());
+  KVMerchantInformationManager::checkMerchantInformationForAutologin();
+  ASSERT_TRUE(waitFor([&] { return requestsTo("merchant_accounts/me").size() == 1; }));
+
+  ASSERT_TRUE(KVBasicStore::setNilObject(foundation::Json{{"version", "99.0.0"}}, kRequiredUpdateBlock));
+  ASSERT_TRUE(KVRequestDoor::isClosed());
+  EXPECT_EQ(requestsTo(featuresPath()).size(), 0u);
+  sandbox().releaseHeld();
+  ASSERT_TRUE(waitFor([] { return net::DataTask::runningTaskCount() == 0; }));
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(requestsTo(featuresPath()).size(), 0u);
+  EXPECT_EQ(log_->count("push.registerForNotificationChannels"), 0u);
+  EXPECT_EQ(KVRequestDoor::heldCount(), 1u);
+
+  KVBasicStore::setNilObject(std::nullopt, kRequiredUpdateBlock);
+  KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate);
+  ASSERT_TRUE(waitFor([&] { return log_->count("push.registerForNotificationChannels") == 1; }));
+  EXPECT_EQ(requestsTo(featuresPath()).size(), 1u);
+  EXPECT_EQ(requestsTo("merchant_accounts/me").size(), 1u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Source/backend/KVGroundControlAPIClient.h"
 #include "Source/backend/KVNetworkPerformanceRecorder.h"
 #include "Source/backend/KVRemoteErrorLogger.h"
+#include "Source/backend/KVRequestDoor.h"
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/KVCountry.h"
 #include "Source/backend/model/KVMerchant.h"
@@ -117,6 +118,7 @@ class ShellServicesFixture : public SandboxFixture {
     Tracking::setSharedInstance(nullptr);
     MTGroundControl::resetSharedInstanceForTesting();
     KVApplicationBlock::reset();
+    KVRequestDoor::reset();
     KVGroundControlManager::reset();
     performance_ = std::make_shared<KVInMemoryNetworkPerformanceRecorder>();
     KVNetworkPerformanceRecorder::setShared(performance_);

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVAuthAPIClient.h"
+#include "Source/backend/KVBookingAPIClient.h"
+#include "Source/backend/KVDealAPIClient.h"
+#include "Source/backend/KVImpactReportAPIClient.h"
+#include "Source/backend/KVMerchantAPIClient.h"
+#include "Source/backend/KVMessageAPIClient.h"
+#include "Source/backend/KVPaymentAPIClient.h"
+#include "Source/backend/KVPlaceAPIClient.h"
+#include "Source/backend/KVPushAPIClient.h"
+#include "Source/backend/KVRequestDoor.h"
+#include "Source/backend/KVReviewsAPIClient.h"
+#include "Source/backend/KVSalesAPIClient.h"
+#include "Source/backend/KVVoucherAPIClient.h"
+#include "Source/backend/model/KVBooking.h"
+#include "Source/shell/KVApplicationBlock.h"
+#include "Source/shell/KVBasicStore.h"
+#include "platform/foundation/Date.h"
+#include "platform/net/DataTask.h"
+#include "tests/Source/backend/clients_deals_growth/ClientTestSupport.h"
+
+namespace {
+
+using foundation::Json;
+
+// Every request of every client leaves by the one door: while a block holds the application
+// (here the required update kept from an earlier run, before its alert is up) none of them
+// reaches the marketplace; each goes once when the block is lifted, and its caller hears its
+// answer then, once.
+class RequestDoorTest : public ClientFamilyTest {
+ protected:
+  void SetUp() override {
+    ClientFamilyTest::SetUp();
+    KVRequestDoor::reset();
+  }
+  void TearDown() override {
+    keepBlock(false);
+    KVRequestDoor::reset();
+    ClientFamilyTest::TearDown();
+  }
+
+  // The required update to a version far above this one, kept in the settings; or forgotten, as
+  // an answer that no longer retires this version does.
+  static void keepBlock(bool kept) {
+    if (kept) {
+      ASSERT_TRUE(KVBasicStore::setNilObject(Json{{"version", "99.0.0"}}, kRequiredUpdateBlock));
+    } else {
+      KVBasicStore::setNilObject(std::nullopt, kRequiredUpdateBlock);
+      KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate);
+    }
+  }
+
+  struct Ask {
+    const char* what;
+    const char* method;
+    // A part of the path the stand-in hears.
+    const char* path;
+    std::function<void(std::function<void()> done)> send;
+  };
+
+  std::vector<Ask> asks(const std::string& user, const std::string& password, bool emea,
+                        const std::shared_ptr<KVBooking>& booking) {
+    auto merchant = currentMerchant();
+    std::vector<Ask> all = {
+        {"auth: a login", "POST", "oauth/access_token",
+         [user, password](auto done) {
+           KVAPI::authClient()->authenticateUser(user, foundation::Secret(password), [done](auto&&...) { done(); });
+         }},
+        {"merchant: the accounts", "GET", "accounts",
+         [user, password](auto done) {
+           KVAPI::merchantClient()->getMerchantAccounts(user, foundation::Secret(password), [done](auto&&...) { done(); });
+         }},
+        {"merchant: the features", "GET", "features",
+         [merchant](auto done) {
+           KVAPI::merchantClient()->getMerchantFeaturesForMerchant(merchant, [done](auto&&...) { done(); });
+         }},
+        {"reviews", "GET", "", [](auto done) { KVAPI::reviewsClient()->getReviewsPage(1, 10, 0, [done](auto&&...) { done(); }); }},
+        {"deals", "GET", "deals",
+         [](auto done) { KVAPI::dealClient()->getDealsPage(1, 10, std::nullopt, [done](auto&&...) { done(); }); }},
+        // The EMEA back end looks a code up by POST.
+        {"vouchers: a look-up", emea ? "POST" : "GET", "",
+         [](auto done) {
+           KVAPI::voucherClient()->getVoucherWithCode(std::string("BDB-1001-REDM"), std::nullopt, std::nullopt,
+                                                      [done](auto&&...) { done(); });
+         }},
+        {"messages", "GET", "messages",
+         [](auto done) { KVAPI::messageClient()->getMessagesPage(1, 10, [done](auto&&...) { done(); }); }},
+        {"push: a registration", "POST", "registration",
+         [](auto done) {
+           KVAPI::pushClient()->registerPushForChannels({"PAYMENT"}, "0506", [done](auto&&...) { done(); });
+         }},
+        {"payments", "GET", "payments",
+         [](auto done) { KVAPI::paymentClient()->getPaymentsPage(1, 10, [done](auto&&...) { done(); }); }},
+        {"sales", "GET", "",
+         [](auto done) {
+           const auto now = foundation::Date::now();
+           KVAPI::salesClient()->getDailySalesSummaryFrom(now.addingTimeInterval(-7 * 86400.0), now,
+                                                          [done](auto&&...) { done(); });
+         }},
+        {"places", "GET", "places",
+         [merchant](auto done) { KVAPI::placeClient()->getPlacesByMerchant(merchant, [done](auto&&...) { done(); }); }},
+        {"impact report", "GET", "",
+         [](auto done) { KVAPI::impactReportClient()->getReportForAllDealsWithCompletion([done](auto&&...) { done(); }); }},
+    };
+    if (booking) {
+      all.push_back({"bookings: a reply", "PUT", "reservation_requests", [booking](auto done) {
+                       KVAPI::bookingClient()->modifyBooking(booking, KVBookingAPIClient::kActionConfirm, std::nullopt,
+                                                             [done](auto&&...) { done(); });
+                     }});
+      all.push_back({"bookings: the pending ones", "GET", "reservation_requests", [](auto done) {
+                       KVAPI::bookingClient()->getPendingBookingsLast90DaysWithOnCompletion([done](auto&&...) { done(); });
+                     }});
+    }
+    return all;
+  }
+
+  std::shared_ptr<KVMerchant> currentMerchant() {
+    auto configuration = KVConfigurationManager::sharedMananger().configuration();
+    auto user = configuration ? configuration->appUser() : nullptr;
+    return user ? user->merchantLogin() : nullptr;
+  }
+
+  std::shared_ptr<KVBooking> aPendingBooking() {
+    Outcome<bool> listed;
+    std::shared_ptr<KVBooking> found;
+    KVAPI::bookingClient()->getPendingBookingsLast90DaysWithOnCompletion([&](const auto& bookings, const auto& error) {
+      ++listed.calls;
+      listed.error = error;
+      if (bookings && !bookings->empty()) found = bookings->front();
+    });
+    EXPECT_TRUE(waitFor([&] { return listed.done(); }));
+    return found;
+  }
+
+  // The EMEA back end offers no bookings: nothing is sent for them there.
+  void everyClientWaitsForTheLift(const std::string& user, const std::string& password, bool emea) {
+    auto booking = emea ? nullptr : aPendingBooking();
+    if (!emea) {
+      ASSERT_TRUE(booking) << "the demo merchant has a pending booking";
+    }
+    for (const auto& ask : asks(user, password, emea, booking)) {
+      SCOPED_TRACE(ask.what);
+      sandbox().clearRequests();
+      keepBlock(true);
+      ASSERT_TRUE(KVRequestDoor::isClosed());
+      int calls = 0;
+      ask.send([&calls] { ++calls; });
+      EXPECT_EQ(KVRequestDoor::heldCount(), 1u) << "asked once, waiting at the door";
+      EXPECT_EQ(net::DataTask::runningTaskCount(), 0u) << "nothing left";
+      foundation::RunLoop::main().drain();
+      EXPECT_EQ(calls, 0) << "nothing is told while it waits";
+      EXPECT_EQ(sandbox().requestCount(), 0u);
+
+      keepBlock(false);
+      EXPECT_EQ(KVRequestDoor::heldCount(), 0u);
+      ASSERT_TRUE(waitFor([&calls] { return calls > 0; }));
+      ASSERT_TRUE(waitFor([] { return net::DataTask::runningTaskCount() == 0; }));
+      foundation::RunLoop::main().drain();
+      EXPECT_EQ(calls, 1);
+      const auto heard = sandbox().requests();
+      ASSERT_EQ(heard.size(), 1u) << "once after the lift";
+      EXPECT_EQ(heard[0].method, ask.method);
+      EXPECT_NE(heard[0].path.find(ask.path), std::string::npos) << heard[0].path;
+    }
+  }
+};
+
+TEST_F(RequestDoorTest, EveryUSClientsRequestWaitsForTheLiftAndThenGoesOnce) {
+  logInUS();
+  everyClientWaitsForTheLift("owner@bluedoor.example", "bluedoor-demo", false);
+}
+
+TEST_F(RequestDoorTest, EveryEMEAClientsRequestWaitsForTheLiftAndThenGoesOnce) {
+  logInEMEA();
+  everyClientWaitsForTheLift("inhaber@lindenhof.example", "lindenhof-demo", true);
+}
+
+// Requests asked under a block go after the lift in the order they were asked; one its caller
+// cancelled meanwhile goes nowhere; one whose login ended meanwhile (a logout) is never sent and
+// its caller hears so once.
+TEST_F(RequestDoorTest, WaitingRequestsGoInOrderButNotWhenCancelledOrTheirLoginEnded) {
+  logInUS();
+  sandbox().clearRequests();
+  keepBlock(true);
+  std::vector<std::string> answered;
+  KVAPI::messageClient()->getMessagesPage(1, 10, [&](auto&&...) { answered.push_back("messages"); });
+  KVAPI::paymentClient()->getPaymentsPage(1, 10, [&](auto&&...) { answered.push_back("payments"); });
+  ASSERT_EQ(KVRequestDoor::heldCount(), 2u);
+  keepBlock(false);
+  ASSERT_TRUE(waitFor([&] { return answered.size() == 2; }));
+  const auto heard = sandbox().requests();
+  ASSERT_EQ(heard.size(), 2u) << heard[0].path << " " << heard[1].path;
+  EXPECT_NE(heard[0].path.find("messages"), std::string::npos);
+  EXPECT_NE(heard[1].path.find("payments"), std::string::npos);
+
+  // Cancelled by its caller while it waited.
+  sandbox().clearRequests();
+  keepBlock(true);
+  int calls = 0;
+  std::optional<foundation::DomainError> error;
+  auto client = KVAPI::messageClient();
+  auto task = client->GET(client->createKVAPIPath()("v2/merchants"), [&](auto&&...) { ++calls; },
+                          [&](const auto&, const foundation::DomainError& failed) {
+                            ++calls;
+                            error = failed;
+                          });
+  ASSERT_TRUE(task);
+  task->cancel();
+  ASSERT_TRUE(waitFor([&] { return calls > 0; }));
+  keepBlock(false);
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(sandbox().requestCount(), 0u);
+
+  // A logout while it waited: the login it was asked for has ended.
+  keepBlock(true);
+  calls = 0;
+  error.reset();
+  client->GET(client->createKVAPIPath()("v2/merchants"), [&](auto&&...) { ++calls; },
+              [&](const auto&, const foundation::DomainError& failed) {
+                ++calls;
+                error = failed;
+              });
+  KVTokenRenewal::shared().logOut();
+  keepBlock(false);
+  ASSERT_TRUE(waitFor([&] { return calls > 0; }));
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(calls, 1);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code(), KVTokenRenewal::loggedOutError().code());
+  EXPECT_EQ(sandbox().requestCount(), 0u);
+}
+
+// A kept required update that this version is not older than, or that cannot be read, holds
+// nothing: requests go at once.
+TEST_F(RequestDoorTest, OnlyAKeptRequiredUpdateThatAppliesClosesTheDoor) {
+  struct Case {
+    const char* what;
+    Json kept;
+    bool closed;
+  };
+  const Case cases[] = {
+      {"a newer version", Json{{"version", "99.0.0"}}, true},
+      {"this version", Json{{"version", "3.4.1"}}, false},
+      {"an older version", Json{{"version", "1.0.0"}}, false},
+      {"a version that cannot be read", Json{{"version", "99.0"}}, false},
+      {"no version", Json::object(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(KVBasicStore::setNilObject(c.kept, kRequiredUpdateBlock));
+    EXPECT_EQ(KVRequestDoor::isClosed(), c.closed);
+  }
+}
+
+}  // namespace
