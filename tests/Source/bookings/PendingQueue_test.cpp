@@ -1017,6 +1017,7 @@ TEST_F(PendingQueueTest, UnderABlockNoReplyRetryOrLookUpGoesAndTheReplyGoesOnceA
     SCOPED_TRACE(c.name);
     answers.clear();
     refresh();
+    sandbox().clearRequests();
     sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::withStatus(504));
     std::vector<std::string> heard;
     if (c.tablet) {
@@ -1031,7 +1032,12 @@ TEST_F(PendingQueueTest, UnderABlockNoReplyRetryOrLookUpGoesAndTheReplyGoesOnceA
       advance(0.5);
       advance(1.0);
     }
-    ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1 && queue().inFlightCount() == 0; }));
+    // Looked up (still requested at the back end) and left for its retry.
+    ASSERT_TRUE(waitFor([&] {
+      auto reply = queue().replyFor(c.booking);
+      return puts(c.booking).size() == 1 && reply && reply->state == KVActionBooking::State::kUnanswered &&
+             net::DataTask::runningTaskCount() == 0;
+    }));
     foundation::RunLoop::main().drain();
     EXPECT_EQ(backEndStatus(c.booking), "requested");
 
@@ -1045,12 +1051,16 @@ TEST_F(PendingQueueTest, UnderABlockNoReplyRetryOrLookUpGoesAndTheReplyGoesOnceA
     EXPECT_TRUE(answers.empty() && heard.empty()) << "nothing told while it waits";
 
     keepBlock(false);
-    // Its next retry (within a minute) looks it up and sends it.
+    // Its next retry (within a minute) looks it up and sends it a second after.
     const auto settled = [&] { return puts(c.booking).size() == 2 && queue().heldCount() == 0; };
-    for (int second = 0; second < 70 && !settled(); ++second) {
+    for (int second = 0; second < 2 * KVBookingPendingController::kMaxRetryDelay && !settled(); ++second) {
       advance(1.0);
-      ASSERT_TRUE(waitFor([] { return net::DataTask::runningTaskCount() == 0; }));
-      foundation::RunLoop::main().drain();
+      // Its look-ups and its note on disk (a send is noted there before it leaves).
+      for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(waitFor([] { return net::DataTask::runningTaskCount() == 0; }));
+        ASSERT_TRUE(KVBookingReplyStore::shared().waitForWrites());
+        foundation::RunLoop::main().drain();
+      }
     }
     ASSERT_TRUE(settled());
     advance(KVBookingPendingController::kMaxRetryDelay);
