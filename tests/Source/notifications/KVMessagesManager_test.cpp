@@ -262,7 +262,10 @@ TEST_F(MessagesTest, ABlockComesOverThePopupAtOnceAndNoAnswerOfItGoesOutUnderThe
     EXPECT_TRUE(popup->window()) << "the pop-up, unanswered, is kept";
     EXPECT_EQ(ui::Interaction::visibleAlert(), block);
 
-    ASSERT_TRUE(KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate));
+    // Lifted as the status service lifts it: its answer no longer retires this version.
+    sandbox().data().update([](foundation::Json& data) { data["groundControl"]["update"] = foundation::Json::object(); });
+    KVGroundControlManager::checkAppStatusForced(true);
+    ASSERT_TRUE(waitFor([] { return !KVApplicationBlock::isUp(); }));
     settle(1);
     EXPECT_FALSE(ui::Interaction::visibleAlert());
     EXPECT_TRUE(Alert::isPopupShown()) << "the pop-up is there again";
