@@ -52,6 +52,7 @@ std::shared_ptr<ui::ViewController> UnpausePresenter::viewAsController() const {
 }
 
 void UnpausePresenter::eventHandleUnpauseMessage() {
+  offerBusiness_ = MTNoticeBusiness::current();
   if (auto input = interactor()) input->requestCheckUnpausableDeal();
 }
 
@@ -66,7 +67,11 @@ void UnpausePresenter::acknowledgeMessage() {
 
 void UnpausePresenter::didRequestCheckUnpausableDeal() {
   std::weak_ptr<UnpausePresenter> weakSelf = self();
-  foundation::RunLoop::main().postAfter(unpauseBannerDelayShow_, [weakSelf] {
+  const auto business = offerBusiness_.value_or(MTNoticeBusiness::current());
+  foundation::RunLoop::main().postAfter(unpauseBannerDelayShow_, [weakSelf, business] {
+    // A sign-out or a change of business came meanwhile: the offer comes again with that
+    // business's own messages.
+    if (!business.isCurrent()) return;
     if (auto presenter = weakSelf.lock()) presenter->showBannerIfAllowed();
   });
 }
