@@ -333,11 +333,15 @@ TEST_P(TextClickTest, TheTextViewsTopInsetCountsInAClicksHeight) {
   inset.top = 3 * lineHeight();
   view->setTextContainerInset(inset);
   const double left = inset.left + 5;
-  for (const std::size_t line : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
-    SCOPED_TRACE(line);
-    const std::size_t lineStart = line == 0 ? 0 : line == 1 ? 11 : 23;
-    ASSERT_TRUE(clickAt(view, {left + width("Fi") + 0.5, inset.top + lineHeight() * (double(line) + 0.5)}));
-    EXPECT_EQ(view->selectedRange(), (Range{lineStart + 2, 0}));
+  struct Case {
+    std::size_t line;
+    std::size_t start;    // where the line starts in the text
+    const char* before;   // the line's first two characters, left of the click
+  } cases[] = {{0, 0, "Fi"}, {1, 11, "Se"}, {2, 23, "Th"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_TRUE(clickAt(view, {left + width(c.before) + 0.5, inset.top + lineHeight() * (double(c.line) + 0.5)}));
+    EXPECT_EQ(view->selectedRange(), (Range{c.start + 2, 0}));
   }
 }
 
