@@ -52,7 +52,6 @@ std::shared_ptr<ui::ViewController> UnpausePresenter::viewAsController() const {
 }
 
 void UnpausePresenter::eventHandleUnpauseMessage() {
-  offerBusiness_ = MTNoticeBusiness::current();
   if (auto input = interactor()) input->requestCheckUnpausableDeal();
 }
 
@@ -67,11 +66,7 @@ void UnpausePresenter::acknowledgeMessage() {
 
 void UnpausePresenter::didRequestCheckUnpausableDeal() {
   std::weak_ptr<UnpausePresenter> weakSelf = self();
-  const auto business = offerBusiness_.value_or(MTNoticeBusiness::current());
-  foundation::RunLoop::main().postAfter(unpauseBannerDelayShow_, [weakSelf, business] {
-    // A sign-out or a change of business came meanwhile: the offer comes again with that
-    // business's own messages.
-    if (!business.isCurrent()) return;
+  foundation::RunLoop::main().postAfter(unpauseBannerDelayShow_, [weakSelf] {
     if (auto presenter = weakSelf.lock()) presenter->showBannerIfAllowed();
   });
 }

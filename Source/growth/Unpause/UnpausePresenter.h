@@ -9,7 +9,6 @@
 #include "Source/growth/Unpause/UnpauseInteractor.h"
 #include "Source/growth/Unpause/UnpauseObjectCreator.h"
 #include "Source/growth/Unpause/UnpauseProtocols.h"
-#include "Source/shell/MTNoticeBusiness.h"
 #include "Source/shell/module/MTPresenter.h"
 #include "Source/shell/router/MTRouterModules.h"
 #include "platform/ui/ViewController.h"
@@ -112,8 +111,6 @@ class UnpausePresenter : public MTPresenter<UnpausePresenter, UnpauseViewProtoco
   std::shared_ptr<UnpauseNotificationBanner> unpauseBanner_;
   std::shared_ptr<UnpausePresenterObjectCreatorProtocol> creator_;
   std::optional<std::string> messageUUID_;
-  // The business the offer being checked is for: its banner is for that business only.
-  std::optional<MTNoticeBusiness> offerBusiness_;
   ui::UserInterfaceIdiom interfaceIdiom_;
   std::shared_ptr<MTFeatureRouter> sharedRouter_;
   std::function<bool()> safetyCheck_;
