@@ -143,9 +143,11 @@ foundation::Status DemoRun::useRunningStandIn(AppOptions& options) {
   }
   useDemoSettings(options);
   const auto user = demoUser(standInData_);
+  const std::string demoUser = user ? user->value("username", "") + ", the demo user of " + folder.string() : "";
   say("marketplace stand-in at " + *options.serverURL + " (its own process, serving the data it was started with); " +
-      (user ? "the demo logs in as " + user->value("username", "") + ", the demo user of " + folder.string()
-            : "no demo user in the demo data of " + folder.string()));
+      (!user               ? "no demo user in the demo data of " + folder.string()
+       : options.signedOut ? "nobody is logged in at the start (--signed-out); the demo user is " + demoUser
+                           : "the demo logs in as " + demoUser));
   if (options.settingsDirectory) say("settings in " + *options.settingsDirectory);
   return foundation::Status();
 }
@@ -341,7 +343,12 @@ void DemoRun::observe(KVAppDelegate& delegate) {
 void DemoRun::report() {
   if (auto* router = dynamic_cast<MTFeatureRouter*>(&MTFeatureRouterProtocol::sharedRouter())) {
     const auto& result = router->automaticLoginResult();
-    say(std::string("automatic login: ") + (!result ? "not run" : *result ? "restored the stored login" : "no login"));
+    // Restored only when the start's automatic login found one; a login typed since is said as such.
+    const std::string how = !result                     ? "not run"
+                            : !*result                  ? "no login"
+                            : router->loginRestored()   ? "restored the stored login"
+                                                        : "none restored; logged in on the login screen";
+    say("automatic login: " + how);
   }
   auto top = MTFeatureRouterProtocol::sharedRouter().activeModalViewController();
   const auto describe = [](const ui::AlertController& alert) {

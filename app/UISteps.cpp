@@ -129,7 +129,13 @@ std::optional<UIStep> UIStep::parse(const std::string& given, std::string& error
     error = "a step is tap:TEXT, maybe:TEXT, scroll:TEXT, see:TEXT, type:TEXT, return, alert:TITLE or wait:SECONDS, not \"" + given + "\"";
     return std::nullopt;
   }
-  step.text = rest;
+  // Spaces around a text to find do not count, as around the texts on screen; typed text is
+  // typed as given.
+  step.text = step.kind == Kind::Type ? rest : trimmed(rest);
+  if (step.text.empty()) {
+    error = "a step's text is empty: \"" + given + "\"";
+    return std::nullopt;
+  }
   return step;
 }
 

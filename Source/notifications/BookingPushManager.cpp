@@ -6,6 +6,7 @@
 #include "Source/notifications/KVPushPresentationHelper.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVFormat.h"
+#include "Source/shell/MTNoticeBusiness.h"
 #include "Source/shell/NSDateAddon.h"
 #include "Source/shell/module/KVViewController.h"
 #include "Source/shell/module/MTAbstractViewController.h"
@@ -89,9 +90,12 @@ void BookingPushManager::fetch(std::function<void(const Outcome&)> done) {
   auto client = KVAPI::bookingClient();
   if (!client) return;
   std::weak_ptr<PushManager> weak = weak_from_this();
+  const auto business = MTNoticeBusiness::current();
   client->getPendingBookingsLast90DaysWithOnCompletion(
-      [weak, done](const std::optional<KVBookingAPIClient::Bookings>& bookings, const KVBookingAPIClient::Error& error) {
-        if (!weak.lock()) return;
+      [weak, done, business](const std::optional<KVBookingAPIClient::Bookings>& bookings,
+                             const KVBookingAPIClient::Error& error) {
+        // The business before's bookings: neither told nor counted for the one now logged in.
+        if (!weak.lock() || !business.isCurrent()) return;
         if (error || !bookings) {
           done(Outcome{});
           return;

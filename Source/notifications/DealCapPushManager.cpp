@@ -6,6 +6,7 @@
 #include "Source/notifications/KVPushPresentationHelper.h"
 #include "Source/shell/Feature.h"
 #include "Source/shell/FeatureManager.h"
+#include "Source/shell/MTNoticeBusiness.h"
 #include "Source/shell/MTFeatureRouterProtocol.h"
 #include "Source/shell/router/MTRouterModules.h"
 #include "Source/tracking/Tracking.h"
@@ -16,9 +17,11 @@ void DealCapPushManager::fetchFirstIncreasableDeal(std::function<void(const std:
   auto client = KVAPI::dealClient();
   if (!client) return;
   std::weak_ptr<PushManager> weak = weak_from_this();
+  const auto business = MTNoticeBusiness::current();
   client->getIncreasableDealsWithOnCompletion(
-      [weak, done](const std::optional<KVDealAPIClient::Deals>& deals, const KVDealAPIClient::Error& error) {
-        if (!weak.lock()) return;
+      [weak, done, business](const std::optional<KVDealAPIClient::Deals>& deals, const KVDealAPIClient::Error& error) {
+        // The business before's deals are nothing to tell the one now logged in.
+        if (!weak.lock() || !business.isCurrent()) return;
         if (error || !deals || deals->empty() || !deals->front()) {
           done(std::nullopt);
           return;

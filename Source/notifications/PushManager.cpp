@@ -2,10 +2,12 @@
 
 #include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "Source/shell/MTNoticeBusiness.h"
 #include "Source/shell/module/MTAbstractPresenter.h"
 #include "Source/tracking/Tracking.h"
 #include "Source/uikit/UIBarButtonItemRedemption.h"
 #include "Source/uikit/UIColorMerchant.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -50,22 +52,33 @@ void PushManager::showInAppBanner(const std::string& channel) {
 
 void PushManager::presentBanner(const std::string& text, const std::string& imageName,
                                 InAppNotification::Block action) {
-  waitingBanners_.push_back({text, imageName, std::move(action)});
-  // Taken: the next follows once it has gone.
-  if (!notificationBanner()->notificationVisible()) showNextBanner();
-}
-
-void PushManager::showNextBanner() {
-  if (waitingBanners_.empty()) return;
-  auto next = std::move(waitingBanners_.front());
-  waitingBanners_.pop_front();
   auto banner = notificationBanner();
-  banner->setupNotificationWithTitle(next.text, next.imageName, std::move(next.action), nullptr);
+  if (banner->notificationVisible()) {
+    // Taken: this notice takes its place in the line now, behind whatever came before it.
+    banner = std::make_shared<InAppNotification>();
+    followingBanners_.push_back(banner);
+  }
+  const auto business = MTNoticeBusiness::current();
+  banner->setupNotificationWithTitle(
+      text, imageName,
+      [business, action = std::move(action)] {
+        if (business.isCurrent() && action) action();
+      },
+      nullptr);
   std::weak_ptr<PushManager> weak = weak_from_this();
-  banner->setGoneBlock([weak] {
-    if (auto self = weak.lock()) self->showNextBanner();
+  std::weak_ptr<InAppNotification> gone = banner;
+  banner->setGoneBlock([weak, gone] {
+    // Let go of after the banner has finished with its own block.
+    foundation::RunLoop::main().post([weak, gone] {
+      auto self = weak.lock();
+      auto banner = gone.lock();
+      if (!self || !banner || banner->notificationVisible()) return;
+      std::erase(self->followingBanners_, banner);
+    });
   });
   banner->showNotificationWithAutohide(true);
+  // No window to show it in: nothing waits.
+  if (!banner->notificationVisible()) std::erase(followingBanners_, banner);
 }
 
 void PushManager::presentLocalNotification(const std::string& channel,

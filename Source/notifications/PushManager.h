@@ -1,9 +1,9 @@
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Source/uikit/InAppNotification.h"
 #include "platform/foundation/Json.h"
@@ -15,7 +15,10 @@ class MTAbstractPresenter;
 // A channel's push manager. The channel manager calls it when a push makes its channel act
 // (in the background or the foreground) and when the channel's local notification comes back
 // opened; the defaults here build and present the local notification and show the banner.
-// Each manager keeps its own banner, and shows its notices on it one after the other. Main thread.
+// Each manager keeps its own banner; a notice that comes while it is taken waits on a banner of
+// its own in the one line of banners, so notices of every kind are seen in the order they came.
+// A notice belongs to the business it came for: a tap opens nothing once that business has gone.
+// Main thread.
 class PushManager : public std::enable_shared_from_this<PushManager> {
  public:
   // The local notifications' user-info key naming the channel.
@@ -43,8 +46,9 @@ class PushManager : public std::enable_shared_from_this<PushManager> {
   virtual std::string notificationImageName(const std::string& channel) = 0;
   // Default: no text, no banner; else the banner, a vibration, push shown.
   virtual void showInAppBanner(const std::string& channel);
-  // The banner with this text now, or once the ones this manager asked for before it have gone:
-  // a second notice of the same kind follows the first, each seen for its whole time.
+  // The banner with this text now, or once the banners asked for before it (of any kind) have
+  // gone: a second notice of the same kind follows the first, each seen for its whole time. The
+  // action runs only while the business it came for is still the merchant's.
   void presentBanner(const std::string& text, const std::string& imageName, InAppNotification::Block action);
   // Default: built, presented at once, push shown.
   virtual void presentLocalNotification(const std::string& channel, const std::optional<foundation::Json>& userInfo);
@@ -61,14 +65,7 @@ class PushManager : public std::enable_shared_from_this<PushManager> {
                                               const std::shared_ptr<ui::ViewController>& from, bool formSheet);
 
  private:
-  struct WaitingBanner {
-    std::string text;
-    std::string imageName;
-    InAppNotification::Block action;
-  };
-  void showNextBanner();
-
   std::shared_ptr<InAppNotification> notificationBanner_;
-  // Asked for while the banner was taken (on screen or held), first first.
-  std::deque<WaitingBanner> waitingBanners_;
+  // The banners of notices that came while the banner was taken, until each has gone.
+  std::vector<std::shared_ptr<InAppNotification>> followingBanners_;
 };

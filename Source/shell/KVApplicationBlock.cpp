@@ -93,7 +93,7 @@ bool KVApplicationBlock::lift(Kind kind) {
   // What waited at the request door goes now, unless another block still holds.
   KVRequestDoor::reopen();
   if (lifted.empty()) return false;
-  foundation::Log::info("Block lifted: ", reasonOf(kind));
+  foundation::Log::info("Block lifted (it was: ", reasonOf(kind), ")");
   // What waited for the block comes once its alert has gone, not over the alert on its way out.
   auto announce = std::make_shared<bool>(true);
   auto announceOnce = [announce] {

@@ -2,6 +2,7 @@
 
 #include "Source/shell/KVMessagesManagerProtocol.h"
 #include "Source/shell/MTMerchantData.h"
+#include "Source/shell/MTNoticeBusiness.h"
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -28,11 +29,13 @@ void MTNotificationManager::postUserModeDidChangeNotification(bool adminMode) {
 // for the new merchant's figures instead of showing the old ones.
 void MTNotificationManager::postMerchantDidChangeNotification() {
   MTMerchantData::shared().clearAll();
+  MTNoticeBusiness::endStretch();
   post(MTMerchantDidChangeNotification);
 }
 
 void MTNotificationManager::postUserDidSignOutNotification() {
   MTMerchantData::shared().clearAll();
+  MTNoticeBusiness::endStretch();
   // The next login fetches its marketplace messages at once: one left unanswered in this session
   // (an un-pause offer that never got its turn) comes again rather than hours later.
   KVMessagesManagerProtocol::forgetLastFetch();

@@ -18,7 +18,8 @@ inline constexpr char MTUserModeKey[] = "com.redemption.userModeKey";
 // The one place that posts the application's notifications, synchronously, on the default
 // centre. Objects: the feature change carries the menu index as a std::size_t; the user-mode
 // change carries a foundation::Json object {MTUserModeKey: <bool>}; the others carry nothing.
-// A change of merchant and a sign-out first clear the merchant's data (MTMerchantData).
+// A change of merchant and a sign-out first clear the merchant's data (MTMerchantData) and end
+// the notices' stretch (MTNoticeBusiness).
 class MTNotificationManager {
  public:
   static void postDashboardFeatureDidChangeNotificationAtIndex(std::size_t index);

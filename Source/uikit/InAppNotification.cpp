@@ -7,6 +7,8 @@
 
 #include "Source/uikit/Alert.h"
 #include "Source/uikit/PopUpCover.h"
+#include "Source/shell/MTNoticeBusiness.h"
+#include "Source/shell/MTNotificationManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationBar.h"
@@ -88,6 +90,8 @@ constexpr std::array<const char*, 3> kCoverGoneNames{Alert::kAlertsDidGoNotifica
                                                      PopUpCover::kDidCloseNotification};
 constexpr std::array<const char*, 3> kCoverComingNames{
     Alert::kPopupDidComeNotification, ui::kPresentationDidBeginNotification, PopUpCover::kDidOpenNotification};
+// What ends the business a banner was asked for.
+constexpr std::array<const char*, 2> kBusinessEndNames{MTUserDidSignOutNotification, MTMerchantDidChangeNotification};
 
 }  // namespace
 
@@ -99,6 +103,7 @@ double InAppNotification::topBarBottom(const ui::Window& window) {
 InAppNotification::~InAppNotification() {
   stopWatchingCover();
   stopWatchingCoverComing();
+  stopWatchingBusiness();
 }
 
 bool InAppNotification::isOnScreen() const {
@@ -126,6 +131,7 @@ void InAppNotification::showNotificationWithAutohide(bool autohide) {
     held_ = autohide;
     enterLine();
     watchCover();
+    watchBusiness();
     if (isCovered()) return;
     // One on screen that stays until it is answered gives this one its turn and comes back after.
     if (shown && shown->isOnScreen() && !shown->autohides_ && !shown->leaving_) {
@@ -153,7 +159,8 @@ void InAppNotification::enterLine() {
   waiting.insert(staying, weak_from_this());
 }
 
-void InAppNotification::listen(bool& listening, const std::array<const char*, 3>& names, Handler handler) {
+template <std::size_t N>
+void InAppNotification::listen(bool& listening, const std::array<const char*, N>& names, Handler handler) {
   if (listening) return;
   listening = true;
   auto& center = foundation::NotificationCenter::defaultCenter();
@@ -161,13 +168,41 @@ void InAppNotification::listen(bool& listening, const std::array<const char*, 3>
   for (const char* name : names) center.addObserver(self, name, handler);
 }
 
-void InAppNotification::stopListening(bool& listening, const std::array<const char*, 3>& names) {
+template <std::size_t N>
+void InAppNotification::stopListening(bool& listening, const std::array<const char*, N>& names) {
   if (!listening) return;
   listening = false;
   for (const char* name : names) foundation::NotificationCenter::defaultCenter().removeObserver(this, name);
 }
 
 void InAppNotification::watchCover() { listen(watching_, kCoverGoneNames, &InAppNotification::coverMayHaveGone); }
+
+void InAppNotification::watchBusiness() { listen(watchingBusiness_, kBusinessEndNames, &InAppNotification::businessDidEnd); }
+
+void InAppNotification::stopWatchingBusiness() { stopListening(watchingBusiness_, kBusinessEndNames); }
+
+void InAppNotification::businessDidEnd(const foundation::Notification&) { withdraw(); }
+
+void InAppNotification::withdraw() {
+  stopWatchingBusiness();
+  if (held_) {
+    // Sent back in line by a cover, it may still be sliding away: not left to finish the slide.
+    if (notificationView_) notificationView_->removeFromSuperview();
+    hideNotification();
+    return;
+  }
+  if (!notificationVisible_ || !notificationView_) return;
+  // A slide-out or autohide still due belongs to the showing that ends here.
+  ++showing_;
+  leaving_ = true;
+  notificationVisible_ = false;
+  stopWatchingCoverComing();
+  stopWatchingCover();
+  notificationView_->removeFromSuperview();
+  runGoneBlock();
+  // Every banner of the business before has gone by the next pass: only then has the next its turn.
+  foundation::RunLoop::main().post([] { showNextInLine(); });
+}
 
 void InAppNotification::stopWatchingCover() { stopListening(watching_, kCoverGoneNames); }
 
@@ -264,6 +299,7 @@ void InAppNotification::slideIn(bool autohide) {
   leaving_ = false;
   autohides_ = autohide;
   bannerLine().onScreen = weak_from_this();
+  watchBusiness();
   const std::uint64_t showing = ++showing_;
   auto view = notificationView_;
   // One that stays until it is answered would keep the phone's top bar (the account and help
@@ -309,6 +345,7 @@ void InAppNotification::hideNotification() {
     // Let go without showing: its place in line goes with it.
     held_.reset();
     stopWatchingCover();
+    stopWatchingBusiness();
     std::erase_if(bannerLine().waiting, [this](const auto& weak) { return weak.lock().get() == this; });
     runGoneBlock();
     return;
@@ -320,11 +357,20 @@ void InAppNotification::slideOut() {
   if (!notificationView_) return;
   leaving_ = true;
   stopWatchingCoverComing();
-  animateOut([](InAppNotification* self, NotificationView& view) {
+  const std::uint64_t showing = showing_;
+  animateOut([showing](InAppNotification* self, NotificationView& view) {
+    // Withdrawn meanwhile, or shown again since: that showing is not this one's to end.
+    if (self && self->showing_ != showing) {
+      showNextInLine();
+      return;
+    }
     view.removeFromSuperview();
     if (self) {
       self->notificationVisible_ = false;
-      if (!self->held_) self->stopWatchingCover();
+      if (!self->held_) {
+        self->stopWatchingCover();
+        self->stopWatchingBusiness();
+      }
       self->runGoneBlock();
     }
     // The next in line has its turn.

@@ -28,7 +28,9 @@
 // the others their turn (it leaves when one is asked for) and comes back after them. A held
 // banner arms no timer: the alert queue's going, a presented screen's going and a menu's closing
 // wake it, and so does its owner asking to show it again (its own cover may have gone). On the phone a banner that stays until it is answered
-// rests under the top bar, whose buttons it would otherwise keep from the merchant.
+// rests under the top bar, whose buttons it would otherwise keep from the merchant. A banner
+// belongs to the business it was asked for: a sign-out or a change of business takes it off the
+// screen at once and out of the line (its gone block runs), so it never shows to another.
 class InAppNotification : public NotificationViewDelegate, public std::enable_shared_from_this<InAppNotification> {
  public:
   static constexpr double kHeight = 75;
@@ -98,8 +100,16 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
   bool isOnScreen() const;
   void autohideWhenUncovered(std::uint64_t showing);
   using Handler = void (InAppNotification::*)(const foundation::Notification&);
-  void listen(bool& listening, const std::array<const char*, 3>& names, Handler handler);
-  void stopListening(bool& listening, const std::array<const char*, 3>& names);
+  template <std::size_t N>
+  void listen(bool& listening, const std::array<const char*, N>& names, Handler handler);
+  template <std::size_t N>
+  void stopListening(bool& listening, const std::array<const char*, N>& names);
+  // While it is on screen or held: a sign-out or a change of business withdraws it.
+  void watchBusiness();
+  void stopWatchingBusiness();
+  void businessDidEnd(const foundation::Notification&);
+  // Off the screen at once (no slide over the next business's screens) and out of the line.
+  void withdraw();
   // Slides the view out (it takes no touch meanwhile); `gone` runs once that has finished.
   void animateOut(std::function<void(InAppNotification*, NotificationView&)> gone);
   // Hears what may have uncovered banners (an alert or pop-up gone, a presented screen gone)
@@ -127,6 +137,7 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
   std::optional<bool> held_;
   bool watching_ = false;
   bool watchingComing_ = false;
+  bool watchingBusiness_ = false;
   // Sliding out for good (hidden, tapped): no longer sent back in line.
   bool leaving_ = false;
   // Whether the showing on screen hides itself.

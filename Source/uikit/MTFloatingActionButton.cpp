@@ -67,6 +67,15 @@ void MTFloatingActionButton::setBadgeView(const std::shared_ptr<MTBadgeView>& ba
   }
 }
 
+void MTFloatingActionButton::setBadgeNumbersArray(std::vector<long> numbers) {
+  badgeNumbers_ = std::move(numbers);
+  for (std::size_t i = 0; i < rowBadges_.size(); ++i) {
+    const long number = i < badgeNumbers_.size() ? badgeNumbers_[i] : 0;
+    rowBadges_[i]->setBadgeValue(static_cast<unsigned>(std::max(0L, number)));
+    rowBadges_[i]->setHidden(number <= 0);
+  }
+}
+
 void MTFloatingActionButton::setBadgeValue(long value) {
   badgeValue_ = value;
   if (auto badge = badgeView()) {

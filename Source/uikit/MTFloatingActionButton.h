@@ -42,7 +42,8 @@ class MTFloatingActionButton : public ui::View {
   const std::vector<std::string>& menuItemTitles() const { return titles_; }
   const std::vector<std::string>& menuItemImageNames() const { return imageNames_; }
   const std::vector<long>& badgeNumbersArray() const { return badgeNumbers_; }
-  void setBadgeNumbersArray(std::vector<long> numbers) { badgeNumbers_ = std::move(numbers); }
+  // Also the badges of the rows of an open menu, in place.
+  void setBadgeNumbersArray(std::vector<long> numbers);
 
   std::function<bool(MTFloatingActionButton&)> shouldHandleTap;
   std::function<void(MTFloatingActionButton&)> didHandleTap;

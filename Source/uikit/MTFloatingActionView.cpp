@@ -182,19 +182,30 @@ void MTFloatingActionView::mt_disposeActionButton() {
 }
 
 void MTFloatingActionView::resetActionButton() {
-  mt_disposeActionButton();
-  visibleTitles_.clear();
-  visibleImageNames_.clear();
-  visibleBadgeNumbers_.clear();
+  std::vector<std::string> titles;
+  std::vector<std::string> imageNames;
+  std::vector<long> badges;
   for (std::size_t i = 0; i < imageNames_.size(); ++i) {
     const std::string title = i < titles_.size() ? titles_[i] : std::string();
     const bool hidden = std::find(hiddenOptions_.begin(), hiddenOptions_.end(), title) != hiddenOptions_.end() ||
                         std::find(hiddenOptions_.begin(), hiddenOptions_.end(), imageNames_[i]) != hiddenOptions_.end();
     if (hidden) continue;
-    visibleTitles_.push_back(title);
-    visibleImageNames_.push_back(imageNames_[i]);
-    visibleBadgeNumbers_.push_back(i < badgeNumbers_.size() ? badgeNumbers_[i] : 0);
+    titles.push_back(title);
+    imageNames.push_back(imageNames_[i]);
+    badges.push_back(i < badgeNumbers_.size() ? badgeNumbers_[i] : 0);
   }
+  // The same options with other numbers (a booking push's count): the badges change in place,
+  // and a menu the merchant has open stays open.
+  if (actionButton_ && actionButton_->superview() && titles == visibleTitles_ && imageNames == visibleImageNames_) {
+    visibleBadgeNumbers_ = badges;
+    actionButton_->setBadgeNumbersArray(badges);
+    setBadgeValue(badges);
+    return;
+  }
+  mt_disposeActionButton();
+  visibleTitles_ = std::move(titles);
+  visibleImageNames_ = std::move(imageNames);
+  visibleBadgeNumbers_ = std::move(badges);
   if (visibleImageNames_.empty()) {
     setBadgeValue({});
     return;

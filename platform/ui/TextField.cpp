@@ -285,6 +285,26 @@ std::string TextField::displayedText() const {
   return out;
 }
 
+std::optional<Rect> TextField::caretRect() const {
+  if (!editing_) return std::nullopt;
+  const Shown s = shown();
+  // A selection shows instead of the caret.
+  if (selectedRange().length > 0 && !secure_) return std::nullopt;
+  const double lh = std::ceil(font_.lineHeight());
+  const Rect b = bounds();
+  if (s.text.empty()) {
+    const TextAlignment a = alignment_ == TextAlignment::Natural ? TextAlignment::Left : alignment_;
+    const Rect r = editingRectForBounds(b);
+    const double cx = a == TextAlignment::Center ? r.midX() : a == TextAlignment::Right ? r.maxX() - 1 : r.minX();
+    return Rect{std::round(cx) - 1, r.midY() - lh / 2, 2, lh};
+  }
+  const std::string drawn = text::toUtf8(s.text);
+  const Rect r = editingRectForBounds(b);
+  const double cx = textOriginX(r, drawn) +
+                    TextLayout::caretRect(drawn, font_, TextLayout::Options{}, std::min(s.caret + s.marked, s.text.size())).x();
+  return Rect{std::round(cx) - 1, r.midY() - lh / 2, 2, lh};
+}
+
 void TextField::draw(GraphicsContext& context, const Rect&) {
   const Rect b = bounds();
   if (borderStyle_ == TextBorderStyle::RoundedRect) {
@@ -302,27 +322,25 @@ void TextField::draw(GraphicsContext& context, const Rect&) {
   if (!drawn.empty()) {
     const Rect r = editing_ ? editingRectForBounds(b) : textRectForBounds(b);
     if (editing_) {
-      // Caret and selection: measured on the drawn text, from where its alignment puts it.
+      // Caret and selection: placed in the drawn text as laid out (right-to-left runs too), from
+      // where its alignment puts it.
       const double x0 = textOriginX(r, drawn);
       auto xAt = [&](std::size_t utf16) {
-        return x0 + TextLayout::singleLineWidth(text::toUtf8(drawn16.substr(0, std::min(utf16, drawn16.size()))), font_);
+        return x0 + TextLayout::caretRect(drawn, font_, TextLayout::Options{}, std::min(utf16, drawn16.size())).x();
       };
       const double lh = std::ceil(font_.lineHeight());
       const double top = r.midY() - lh / 2;
       if (selection.length > 0 && !secure_) {
-        const double left = xAt(selection.location), right = xAt(selection.end());
-        context.fillRect({left, top, right - left, lh}, tintColor().withAlpha(0.25));
+        const double from = xAt(selection.location), to = xAt(selection.end());
+        context.fillRect({std::min(from, to), top, std::abs(to - from), lh}, tintColor().withAlpha(0.25));
       }
       context.drawText(AttributedString(drawn), font_, textColor_, r, a, 1, LineBreakMode::Clip);
       if (s.marked > 0) {
-        const double left = xAt(caret), right = xAt(caret + s.marked);
-        context.strokeLine({left, top + lh}, {right, top + lh}, 1, textColor_);
+        const double from = xAt(caret), to = xAt(caret + s.marked);
+        context.strokeLine({std::min(from, to), top + lh}, {std::max(from, to), top + lh}, 1, textColor_);
       }
       // A selection shows instead of the caret.
-      if (selection.length == 0 || secure_) {
-        const double cx = xAt(caret + s.marked);
-        context.fillRect({std::round(cx) - 1, top, 2, lh}, tintColor());
-      }
+      if (const auto drawnCaret = caretRect()) context.fillRect(*drawnCaret, tintColor());
     } else {
       context.drawText(AttributedString(drawn), font_, textColor_, r, a, 1, LineBreakMode::Clip);
     }
@@ -332,12 +350,7 @@ void TextField::draw(GraphicsContext& context, const Rect&) {
       context.drawText(attributedPlaceholder_.value_or(AttributedString(placeholder_)), font_,
                        Color::white(0.7, 1), r, a, 1, LineBreakMode::TruncateTail);
     }
-    if (editing_) {
-      const Rect r = editingRectForBounds(b);
-      const double lh = std::ceil(font_.lineHeight());
-      const double cx = a == TextAlignment::Center ? r.midX() : a == TextAlignment::Right ? r.maxX() - 1 : r.minX();
-      context.fillRect({std::round(cx) - 1, r.midY() - lh / 2, 2, lh}, tintColor());
-    }
+    if (const auto drawnCaret = caretRect()) context.fillRect(*drawnCaret, tintColor());
   }
   if (isClearButtonShown()) {
     const Rect c = clearButtonRectForBounds(b);

@@ -135,6 +135,9 @@ class TextField : public Control {
 
   // The text as drawn (bullets when secure).
   std::string displayedText() const;
+  // Where the caret is drawn (field coordinates): none while not editing or while a selection
+  // shows instead.
+  std::optional<Rect> caretRect() const;
 
  private:
   bool replace(Range range, const std::string& replacement);

@@ -106,6 +106,20 @@ TEST(AppOptionsTest, TheUsageSaysWhatTheDemoKeepsAndSends) {
   }
 }
 
+// When a run ends by itself is said as main() does it: a window run with steps and no time given
+// ends 1 s after its last step, as a headless one does.
+TEST(AppOptionsTest, TheUsageSaysWhenARunWithStepsEnds) {
+  std::string usage = AppOptions::usage("merchant-app");
+  for (std::size_t at = usage.find("\n "); at != std::string::npos; at = usage.find("\n ")) {
+    const auto next = usage.find_first_not_of(' ', at + 1);
+    usage.replace(at, next - at, " ");
+  }
+  for (const char* said : {"stop after N seconds, counted from the last step with --step",
+                           "else 1 after the last step with --step (in a window too)"}) {
+    EXPECT_NE(usage.find(said), std::string::npos) << said << "\n" << usage;
+  }
+}
+
 // --date pins the demo's day: a day (its midday, UTC) or a UTC moment; anything else is refused
 // with the forms it takes.
 TEST(AppOptionsTest, TheDateIsADayOrAUtcMoment) {

@@ -480,8 +480,10 @@ void MTFeatureRouter::setupInitialApplicationEntryPoint() {
   presenter->eventAutologin();
 }
 
-void MTFeatureRouter::didFinishLogin(const std::shared_ptr<MTLoginPresenterProtocol>&, bool) {
+void MTFeatureRouter::didFinishLogin(const std::shared_ptr<MTLoginPresenterProtocol>& presenter, bool autologin) {
   automaticLoginResult_ = true;
+  // Called again without a presenter once a block lifts: the login stays what it was.
+  if (presenter) loginRestored_ = autologin;
   // A block that came during the login (the status check is asked as it ends): the merchant's
   // screens, and the reads and registration they bring, wait until it is lifted.
   if (KVApplicationBlock::holds("the merchant's screens after the login")) {
@@ -526,6 +528,7 @@ void MTFeatureRouter::didReceiveSignOutNotification() {
   if (!presenter) return;
   if (!presenter->eventLogout()) return;
   automaticLoginResult_ = false;
+  loginRestored_ = false;
   // A login's finish that waited for a block to lift belonged to the session that ended.
   if (loginFinishHeld_.valid()) {
     foundation::NotificationCenter::defaultCenter().removeObserver(loginFinishHeld_);

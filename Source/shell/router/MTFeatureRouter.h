@@ -95,6 +95,8 @@ class MTFeatureRouter : public MTFeatureRouterProtocol,
   const std::optional<bool>& automaticLoginResult() const { return automaticLoginResult_; }
   // A login's finish waits for a block to be lifted.
   bool holdsLoginFinish() const { return loginFinishHeld_.valid(); }
+  // Whether the merchant logged in now was restored by the start's automatic login (not typed).
+  bool loginRestored() const { return loginRestored_; }
   // The desktop's idiom key: why the other idiom's screens cannot be built now (something is
   // shown over the main screens, or a field holds typed text), none when they can.
   std::optional<std::string> reasonToKeepIdiom() const;
@@ -212,4 +214,5 @@ class MTFeatureRouter : public MTFeatureRouterProtocol,
   // Set while a login's finish waits for a block to be lifted.
   foundation::ObserverToken loginFinishHeld_;
   std::optional<bool> automaticLoginResult_;
+  bool loginRestored_ = false;
 };

@@ -4,8 +4,12 @@
 
 #include "Source/account/Help/MTConfigActionsViewController.h"
 #include "Source/growth/Unpause/UnpauseNotificationBanner.h"
+#include "Source/notifications/BookingPushManager.h"
+#include "Source/notifications/NotivoManager.h"
 #include "Source/shell/router/MTSplitViewController.h"
 #include "Source/uikit/Alert.h"
+#include "Source/uikit/MTBadgeView.h"
+#include "Source/uikit/MTFloatingActionButton.h"
 #include "Source/uikit/MTFloatingActionView.h"
 #include "app/UISteps.h"
 #include "tests/support/StepRunning.h"
@@ -693,6 +697,58 @@ TEST_F(InAppNotificationTest, OnTheTabletABannerAMenuOrPopOverComesOverComesBack
     EXPECT_TRUE(banners().empty());
     EXPECT_FALSE(notification->notificationVisible());
   }
+}
+
+// On the tablet the merchant has the floating button's menu open when a booking request comes:
+// the push's new count changes the badges in place, the menu stays open (the same rows, now with
+// the new count), and the banner waits under it; it comes for its whole 3 s once the menu closes.
+TEST_F(InAppNotificationTest, OnTheTabletABookingPushLeavesTheFloatingMenuOpenAndItsBannerWaitsUnderIt) {
+  KVBasicStore::setNilObject(foundation::Json(true), kMerchantBookingsEnabled);
+  loggedInWithDashboard(Idiom::Pad);
+  if (auto merchant = currentMerchant()) merchant->setBookingsEnabledValue(true);
+  KVBasicStore::setNilNumber(2, kPendingBookingsCount);
+  auto floating = std::dynamic_pointer_cast<MTFloatingActionView>(MTFloatingActionViewProtocol::sharedView());
+  ASSERT_TRUE(floating);
+  // Its options as the dashboard asks for them.
+  foundation::NotificationCenter::defaultCenter().post(BookingPushManager::kFloatingButtonOptionsDidChangeNotification);
+  floating->show({});
+  advance(1);
+  ASSERT_TRUE(floating->isVisible());
+  ASSERT_EQ(floating->visibleOptions().size(), 2u) << "Redeem and Bookings";
+  const auto button = floating->actionButton();
+  ASSERT_TRUE(button && ui::Interaction::tap(button));
+  advance(0.5);
+  ASSERT_TRUE(button->isMenuOpen());
+  ASSERT_EQ(button->rowBadges().size(), 2u);
+  const auto row = button->rowViews()[1];
+  EXPECT_EQ(button->rowBadges()[1]->badgeValue(), 2u);
+
+  NotivoManager notivo;
+  const int vibrations = center().vibrationCount();
+  notivo.didReceiveRemoteNotification({{"g", {{"channels", {{"BOOKING", 100}}}}}}, ui::ApplicationState::Active,
+                                      [](int) {});
+  ASSERT_TRUE(waitFor([&] { return center().vibrationCount() == vibrations + 1; }));
+  advance(InAppNotification::kSlideDuration + 0.1);
+  EXPECT_EQ(floating->actionButton(), button) << "the same button";
+  EXPECT_TRUE(button->isMenuOpen()) << "the merchant's menu stays open";
+  ASSERT_EQ(button->rowViews().size(), 2u);
+  EXPECT_EQ(button->rowViews()[1], row) << "the same rows";
+  EXPECT_TRUE(row->superview()) << "still on screen";
+  // The demo merchant's requests waiting for an answer.
+  EXPECT_EQ(button->rowBadges()[1]->badgeValue(), 7u) << "the count changed in place";
+  EXPECT_TRUE(banners().empty()) << "the banner waits under the menu";
+  advance(5);
+  EXPECT_TRUE(banners().empty());
+
+  ASSERT_TRUE(ui::Interaction::pressEscape());
+  for (int step = 0; step < 40 && banners().empty(); ++step) advance(0.05);
+  EXPECT_FALSE(button->isMenuOpen());
+  ASSERT_EQ(banners().size(), 1u) << "it follows the menu's closing";
+  EXPECT_EQ(banners()[0]->title(), PushManager::localized("bookings_message_title_new"));
+  advance(InAppNotification::kAutohideDelay - 0.1);
+  EXPECT_EQ(banners().size(), 1u) << "for its whole 3 s";
+  advance(InAppNotification::kSlideDuration + 0.2);
+  EXPECT_TRUE(banners().empty());
 }
 
 }  // namespace

@@ -243,6 +243,108 @@ TEST_P(TextClickTest, AClickInATextViewPutsTheCaretOnTheLineAndAtTheCharacterCli
   EXPECT_EQ(view->selectedRange(), (Range{starts.back() + 3, 0}));
 }
 
+// Right-to-left text (a Hebrew name, alone and after a Latin one): a click between two letters
+// puts the caret there, and the caret is drawn there too, at the boundary clicked, not where the
+// same count of letters would end from the left.
+TEST_P(TextClickTest, InRightToLeftTextTheCaretIsDrawnWhereTheClickPutIt) {
+  const std::string hebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";  // two words
+  // The first n letters of the Hebrew words (two bytes each, the space one).
+  auto letters = [&hebrew](std::size_t n) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < n; ++i) bytes += hebrew[bytes] == ' ' ? 1 : 2;
+    return hebrew.substr(0, bytes);
+  };
+  struct Case {
+    const char* name;
+    std::string latin;  // before the Hebrew words, read left to right
+    std::size_t letter;  // the caret's place among the Hebrew letters
+    double nudge;
+  } cases[] = {
+      {"alone, after two letters, just right of the boundary", "", 2, 1},
+      {"alone, after two letters, just left of it", "", 2, -1},
+      {"alone, after the space", "", 5, 1},
+      {"alone, one letter before the end", "", 8, -1},
+      {"after a Latin name, in the second word", "Dana ", 7, 1},
+      {"after a Latin name, in the first word", "Dana ", 3, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = c.latin + hebrew;
+    auto field = addField(text);
+    const double start = fieldTextStart(*field, text);
+    // Right to left: the Hebrew run ends at its left edge.
+    const double boundary = start + width(c.latin) + width(hebrew) - width(letters(c.letter));
+    ASSERT_TRUE(clickAt(field, {boundary + c.nudge, field->bounds().height() / 2}));
+    const std::size_t place = c.latin.size() + c.letter;
+    EXPECT_EQ(field->selectedRange(), (Range{place, 0}));
+    const auto caret = field->caretRect();
+    ASSERT_TRUE(caret);
+    EXPECT_NEAR(caret->midX(), boundary, 1.01) << "drawn where it was clicked";
+    const std::string prefix = c.latin + letters(c.letter);
+    EXPECT_EQ(markedAtCaret(*field), prefix + "|" + text.substr(prefix.size()));
+    field->resignFirstResponder();
+    field->removeFromSuperview();
+  }
+}
+
+// An input method composes "ab" at the caret (drawn underlined in the text, not typed yet). A click
+// in the composition leaves the caret where it composes; a click after it counts the text without
+// it; a click before it, as it is. The caret is drawn after the composition, and the composed text
+// lands where it is drawn.
+TEST_P(TextClickTest, AClickWhileTextIsBeingComposedCountsOnlyTheTypedText) {
+  const std::string typed = "hello world";
+  auto field = addField(typed);
+  const double start = fieldTextStart(*field, typed);
+  ASSERT_TRUE(clickAt(field, {start + width("hello") + 0.5, 20}));
+  ASSERT_EQ(field->selectedRange(), (Range{5, 0}));
+  field->setMarkedText("ab");
+  struct Case {
+    const char* name;
+    std::string drawnBefore;  // the drawn text (composition included) left of the click
+    double nudge;
+    std::size_t place;        // where the caret goes in the typed text
+    std::string drawnAtCaret;  // the drawn text left of where the caret is drawn
+  } cases[] = {
+      {"inside the composition", "helloa", 0.5, 5, "helloab"},
+      {"after it", "helloab wo", 0.5, 8, "hello woab"},
+      {"before it, in the composition's new place", "hel", -0.5, 3, "helab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(clickAt(field, {start + width(c.drawnBefore) + c.nudge, 20}));
+    EXPECT_EQ(field->selectedRange(), (Range{c.place, 0}));
+    EXPECT_EQ(field->markedText(), "ab") << "still being composed";
+    const auto caret = field->caretRect();
+    ASSERT_TRUE(caret);
+    EXPECT_NEAR(caret->midX(), start + width(c.drawnAtCaret), 1.01);
+  }
+  // The input method hands over what it composed: it lands where it was drawn.
+  field->setMarkedText("");
+  ASSERT_TRUE(Interaction::type("ab"));
+  EXPECT_EQ(field->text(), "helab" + typed.substr(3));
+}
+
+// A reply whose text starts lower in the view (a top inset): a click's height counts from where
+// the text starts, so a click on the second line puts the caret on the second line.
+TEST_P(TextClickTest, TheTextViewsTopInsetCountsInAClicksHeight) {
+  const std::string reply = "First line\nSecond line\nThird line\nFourth line";
+  auto view = addTextView(reply);
+  EdgeInsets inset = view->textContainerInset();
+  inset.top = 3 * lineHeight();
+  view->setTextContainerInset(inset);
+  const double left = inset.left + 5;
+  struct Case {
+    std::size_t line;
+    std::size_t start;    // where the line starts in the text
+    const char* before;   // the line's first two characters, left of the click
+  } cases[] = {{0, 0, "Fi"}, {1, 11, "Se"}, {2, 23, "Th"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_TRUE(clickAt(view, {left + width(c.before) + 0.5, inset.top + lineHeight() * (double(c.line) + 0.5)}));
+    EXPECT_EQ(view->selectedRange(), (Range{c.start + 2, 0}));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Idioms, TextClickTest, ::testing::Values(UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad),
                          idiomName);
 

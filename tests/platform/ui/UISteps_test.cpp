@@ -83,7 +83,8 @@ TEST_F(UIStepsTest, WhatIsCoveredIsNotTappedAndTheStepFailsOnceItsPatiencePassed
 }
 
 // A step's text is one label's whole text read across its lines (each line break a space), or one
-// of its lines; never a part of a line nor two views' texts together.
+// of its lines; never a part of a line nor two views' texts together. Spaces around the step's
+// text do not count.
 TEST_F(UIStepsTest, AStepFindsALabelsWholeTextAcrossItsLinesOrOneOfItsLines) {
   auto label = std::make_shared<ui::Label>(ui::Rect{20, 200, 300, 50});
   label->setNumberOfLines(2);
@@ -105,6 +106,11 @@ TEST_F(UIStepsTest, AStepFindsALabelsWholeTextAcrossItsLinesOrOneOfItsLines) {
       {"paused. Tap", false},
       {"Your deal is paused.Tap to sell it again", false},
       {"Tap to sell it again Harbour Coffee", false},
+      // Spaces around the step's text are not counted either.
+      {" Your deal is paused. Tap to sell it again ", true},
+      {"  Your deal is paused.", true},
+      {"Harbour Coffee  ", true},
+      {"  Your deal is paused  ", false},
   };
   for (const auto& [text, found] : cases) {
     SCOPED_TRACE(text);
