@@ -887,7 +887,9 @@ TEST(LinkHandoffLateAnswer, WhatCameJustAsTheStartGaveUpIsReadAsAWholeLine) {
     int pair[2] = {-1, -1};
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     const std::size_t length = std::strlen(c.came);
-    if (length != 0) ASSERT_EQ(::send(pair[1], c.came, length, MSG_NOSIGNAL), static_cast<ssize_t>(length));
+    if (length != 0) {
+      ASSERT_EQ(::send(pair[1], c.came, length, MSG_NOSIGNAL), static_cast<ssize_t>(length));
+    }
     EXPECT_EQ(LinkHandoff::answerAfterGivingUp(pair[0]), c.read);
     ::close(pair[0]);
     ::close(pair[1]);
