@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -182,10 +183,10 @@ TEST_F(RequestDoorTest, EveryEMEAClientsRequestWaitsForTheLiftAndThenGoesOnce) {
   everyClientWaitsForTheLift("inhaber@lindenhof.example", "lindenhof-demo", true);
 }
 
-// Requests asked under a block go after the lift in the order they were asked; one its caller
-// cancelled meanwhile goes nowhere; one whose login ended meanwhile (a logout) is never sent and
-// its caller hears so once.
-TEST_F(RequestDoorTest, WaitingRequestsGoInOrderButNotWhenCancelledOrTheirLoginEnded) {
+// Requests asked under a block all go after the lift, each once (two connections: they may reach
+// the back end in either order); one its caller cancelled meanwhile goes nowhere; one whose login
+// ended meanwhile (a logout) is never sent and its caller hears so once.
+TEST_F(RequestDoorTest, WaitingRequestsGoOnceButNotWhenCancelledOrTheirLoginEnded) {
   logInUS();
   sandbox().clearRequests();
   keepBlock(true);
@@ -195,10 +196,16 @@ TEST_F(RequestDoorTest, WaitingRequestsGoInOrderButNotWhenCancelledOrTheirLoginE
   ASSERT_EQ(KVRequestDoor::heldCount(), 2u);
   keepBlock(false);
   ASSERT_TRUE(waitFor([&] { return answered.size() == 2; }));
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(answered.size(), 2u);
   const auto heard = sandbox().requests();
-  ASSERT_EQ(heard.size(), 2u) << heard[0].path << " " << heard[1].path;
-  EXPECT_NE(heard[0].path.find("messages"), std::string::npos);
-  EXPECT_NE(heard[1].path.find("payments"), std::string::npos);
+  ASSERT_EQ(heard.size(), 2u);
+  const auto count = [&heard](const char* part) {
+    return std::count_if(heard.begin(), heard.end(),
+                         [part](const auto& request) { return request.path.find(part) != std::string::npos; });
+  };
+  EXPECT_EQ(count("messages"), 1);
+  EXPECT_EQ(count("payments"), 1);
 
   // Cancelled by its caller while it waited.
   sandbox().clearRequests();
