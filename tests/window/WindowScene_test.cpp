@@ -52,16 +52,19 @@ std::optional<std::string> findProgram(const std::string& name) {
   return std::nullopt;
 }
 
-// A child process with its standard input and output on pipes.
+// A child process with its standard input and output on pipes (its errors too with `withErrors`:
+// the application's log lines).
 class Child {
  public:
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int extraFd = -1) {
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int extraFd = -1,
+        bool withErrors = false) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (withErrors) posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, extraFd);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -472,7 +475,7 @@ TEST_F(WindowSceneTest, MerchantAppShowsInItsWindowWhatTheHeadlessRunRendersAndC
   EXPECT_LT(differingOverBlack(*shown, *rendered), 0.002);
 
   // Until closed: the window's close rolls and uploads the tracking file before the end.
-  Child app({MC_APP, "--demo"}, env);
+  Child app({MC_APP, "--demo"}, env, -1, true);
   ASSERT_TRUE(app.waitForLine("step: marketplace messages check", kAppRunWait)) << joined(app.seen());
   // The close must find tracking records to roll and upload: once the push channels are
   // registered, the demo's customer sends a booking request (8 s on), whose push the application
