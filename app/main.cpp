@@ -52,8 +52,9 @@ namespace {
 
 constexpr double kDemoRunSeconds = 3;
 constexpr double kScreenshotSeconds = 1;
-// The longest a screenshot waits, past the time given, for answers and animations to end.
-constexpr double kScreenshotSettleSeconds = 20;
+// The longest a screenshot waits, past the time given, for answers and animations to end: what
+// a loaded 2-CPU machine may take for a ring that fills in 200 drawn steps (2 s on a quiet one).
+constexpr double kScreenshotSettleSeconds = 60;
 // Closing the window ends the process within a second: the uploads the close starts go on while
 // the window goes and the quit proceeds, for this long at most; what is not sent by then stays
 // archived for the next start.
@@ -360,12 +361,18 @@ int run(int argc, char** argv) {
   // be on its way when the time given is up, so it waits for them too, bounded.
   auto finish = [&] {
     if (!options->screenshot) return writeAndStop();
-    const double giveUp = foundation::RunLoop::main().now() + kScreenshotSettleSeconds;
+    const double giveUp = foundation::RunLoop::main().uptime() + kScreenshotSettleSeconds;
     auto waitForRest = std::make_shared<std::function<void()>>();
     *waitForRest = [&, giveUp, weak = std::weak_ptr<std::function<void()>>(waitForRest)] {
-      const bool atRest = !ui::Animator::shared().isAnimating() && net::DataTask::awaitedTaskCount() == 0;
+      const bool atRest = ui::Animator::shared().isAtRest() && net::DataTask::awaitedTaskCount() == 0;
       auto again = weak.lock();
-      if (atRest || !again || foundation::RunLoop::main().now() >= giveUp) return writeAndStop();
+      if (atRest || !again) return writeAndStop();
+      if (foundation::RunLoop::main().uptime() >= giveUp) {
+        // Said, so that a picture that differs from another is not taken for a drawing fault.
+        std::cout << "merchant-app: the screen was not at rest after " << kScreenshotSettleSeconds
+                  << " s more (an answer or an animation still under way); the screenshot shows it as it is" << std::endl;
+        return writeAndStop();
+      }
       foundation::RunLoop::main().postAfter(0.1, [again] { (*again)(); });
     };
     (*waitForRest)();

@@ -163,6 +163,10 @@ function(mc_library name)
   set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 6)
 endfunction()
 
+# A CTest timeout is a last guard: a case's own waits are bounded (a minute where it waits on
+# another thread or process, what a loaded 2-CPU machine may take), and a shard runs many cases.
+set(MC_TEST_TIMEOUT 900 CACHE STRING "Seconds after which CTest stops a test executable's shard or case")
+
 # mc_add_gtest_shards(<target> SHARDS <n>)
 # Registers a GoogleTest executable as <n> CTest tests, each running every n-th case in one
 # process (GoogleTest's sharding): a process per case would cost several times the cases
@@ -183,17 +187,22 @@ function(mc_add_gtest_shards target)
     add_test(NAME ${test_name} COMMAND ${target} --gtest_brief=1)
     set_tests_properties(${test_name} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
-      LABELS ${target} TIMEOUT 300)
+      LABELS ${target} TIMEOUT ${MC_TEST_TIMEOUT})
   endforeach()
 endfunction()
 
-# mc_test_suite(<name> DEPS <targets...> [DIRS <folders...>] [SHARDS <n>] [EACH_CASE])
+# mc_test_suite(<name> DEPS <targets...> [DIRS <folders...>] [SHARDS <n>] [EACH_CASE] [TIMEOUT <s>])
 # One GoogleTest executable from every *_test.cpp below the current directory and the DIRS
 # (relative to it): folders whose tests need the same libraries share one executable, linked and
 # listed once. Its cases run in a few processes (mc_add_gtest_shards); with EACH_CASE, every case
-# is a CTest test of its own (cases that start programs and windows, and may be skipped).
+# is a CTest test of its own (cases that start programs and windows, and may be skipped). TIMEOUT:
+# each case's CTest timeout, longer than its own bounded waits add up to (MC_TEST_TIMEOUT by default).
 function(mc_test_suite name)
-  cmake_parse_arguments(ARG "EACH_CASE" "SHARDS" "DEPS;DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_CASE" "SHARDS;TIMEOUT" "DEPS;DIRS" ${ARGN})
+  set(timeout ${MC_TEST_TIMEOUT})
+  if(ARG_TIMEOUT)
+    set(timeout ${ARG_TIMEOUT})
+  endif()
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(dir IN LISTS ARG_DIRS)
     list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -210,7 +219,7 @@ function(mc_test_suite name)
   mc_unity_tests(${name})
   if(ARG_EACH_CASE)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300 LABELS ${name})
+      PROPERTIES TIMEOUT ${timeout} LABELS ${name})
   else()
     mc_add_gtest_shards(${name} SHARDS ${ARG_SHARDS})
   endif()

@@ -26,6 +26,7 @@ struct Fault {
             // wrong one); the times the route records keep the server's clock
     Held,   // wait until the test lets held requests go (Server::releaseHeld; a reset or stop lets
             // them go too), then answer as usual: an answer that comes exactly when the test says
+    HeldThenDropped,  // held as Held, then the connection closes unanswered
   };
 
   Kind kind = Kind::Status;
@@ -40,6 +41,7 @@ struct Fault {
   }
   static Fault delay(double seconds) { return Fault{Kind::Delay, 0, {}, seconds, {}, 0}; }
   static Fault held() { return Fault{Kind::Held, 0, {}, 0, {}, 0}; }
+  static Fault heldThenDropped() { return Fault{Kind::HeldThenDropped, 0, {}, 0, {}, 0}; }
   static Fault drop(double afterSeconds = 0) { return Fault{Kind::Drop, 0, {}, afterSeconds, {}, 0}; }
   static Fault malformed() { return Fault{Kind::Malformed, 200, "{\"truncated\": [1, 2", 0, {}, 0}; }
   static Fault dropKeptAlive() { return Fault{Kind::DropKeptAlive, 0, {}, 0, {}, 0}; }

@@ -505,12 +505,18 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
       case Fault::Kind::Delay:
         std::this_thread::sleep_for(std::chrono::duration<double>(fault->seconds));
         break;
-      case Fault::Kind::Held: {
-        std::unique_lock lock(mutex_);
-        auto entry = held_.insert(held_.end(), HeldRequest{record.path});
-        heldReleased_.wait(lock, [&entry] { return entry->released; });
-        held_.erase(entry);
-        break;
+      case Fault::Kind::Held:
+      case Fault::Kind::HeldThenDropped: {
+        {
+          std::unique_lock lock(mutex_);
+          auto entry = held_.insert(held_.end(), HeldRequest{record.path});
+          heldReleased_.wait(lock, [&entry] { return entry->released; });
+          held_.erase(entry);
+        }
+        if (fault->kind == Fault::Kind::Held) break;
+        if (options_.logRequests) foundation::Log::info("sandbox ", record.method, " /", record.path, " dropped");
+        dropConnection(req);
+        return;
       }
       case Fault::Kind::Redirect:
         reply.status = fault->status;

@@ -43,7 +43,7 @@ mkdir -p "$out"
 
 # One screen a line: file name, idiom, then the steps (see merchant-app --help, --step), separated
 # by " ; ". A step that starts with "link:" opens that link instead; "--signed-out" starts at the
-# login screen; "--window" runs in a window (under xvfb-run without a display); "--at-once" takes
+# login screen; "--window" runs in a window (on an Xvfb of its own without a display); "--at-once" takes
 # the picture right after the last step (something that goes away by itself). Every other run starts at the dashboard after the demo login, with the update
 # alert of the status check and a marketplace message on top.
 screens() {
@@ -120,11 +120,13 @@ render() {
     # which the leak check would report as the run's failure.
     runner=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
     if [ -z "${DISPLAY:-}" ]; then
-      if ! command -v xvfb-run >/dev/null; then
-        echo "skipped $idiom-$name: it needs a window (a display or xvfb-run)" >&2
+      if ! command -v Xvfb >/dev/null; then
+        echo "skipped $idiom-$name: it needs a window (a display or Xvfb)" >&2
         return 0
       fi
-      runner+=(xvfb-run -a)
+      # An Xvfb of its own, taken once it answers on its display (another server may hold the
+      # number Xvfb reports, and the picture would be drawn there).
+      runner+=(python3 "$tools/xvfb-run.py" --)
     fi
   fi
   local status=0
@@ -141,7 +143,8 @@ render() {
   fi
 }
 export -f render
-export app out scratch date
+tools=$(pwd)/tools
+export app out scratch date tools
 
 failed=0
 while read -r name idiom steps; do

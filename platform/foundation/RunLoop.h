@@ -142,8 +142,9 @@ class RunLoop {
   // Runs posted work and due timers until nothing more is ready now.
   void drain();
   // Runs the loop until `done` holds or `timeoutSeconds` of real time pass (tests that wait on
-  // real I/O, such as requests to the local sandbox). Answers whether `done` held.
-  bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 10.0);
+  // real I/O, such as requests to the local sandbox). Answers whether `done` held. No default:
+  // what another thread takes on a loaded machine is the caller's to judge.
+  bool runUntil(const std::function<bool()>& done, double timeoutSeconds);
   // Runs until stop().
   void run();
   // The same, calling `afterEachPass` once the ready work of a pass has run and before the loop

@@ -54,6 +54,16 @@ double bezier(double x1, double y1, double x2, double y2, double x) {
 
 }  // namespace
 
+namespace {
+// Main thread only; a plain count outlives every static that may hold one.
+std::size_t timedAnimations = 0;
+}  // namespace
+
+TimedAnimation::TimedAnimation() { ++timedAnimations; }
+TimedAnimation::~TimedAnimation() { --timedAnimations; }
+
+std::size_t Animator::timedAnimationCount() { return timedAnimations; }
+
 Animator& Animator::shared() {
   static Animator animator;
   return animator;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +29,17 @@ struct AnimationRecord {
   unsigned options = 0;
   double damping = 0;
   double velocity = 0;
+};
+
+// Held by a view that animates by steps of a timer of its own rather than through an animation
+// block (a ring that fills tick by tick), for as long as it moves: such steps fall behind the
+// clock on a loaded machine, so the screen is at rest only once every one is let go.
+class TimedAnimation {
+ public:
+  TimedAnimation();
+  ~TimedAnimation();
+  TimedAnimation(const TimedAnimation&) = delete;
+  TimedAnimation& operator=(const TimedAnimation&) = delete;
 };
 
 enum class AnimationCurve { Linear, EaseIn, EaseOut, EaseInOut, Spring };
@@ -66,6 +78,11 @@ class Animator {
   ViewPresentation presentation(const View& view) const;
   // Whether some view's presentation still moves (the window draws frames while it does).
   bool hasRunningInterpolations() const;
+  // Stepped animations (TimedAnimation) under way now.
+  static std::size_t timedAnimationCount();
+  // Nothing moves: no interpolation runs and no stepped animation is under way (what a
+  // screenshot waits for).
+  bool isAtRest() const { return !hasRunningInterpolations() && timedAnimationCount() == 0; }
 
   // The progress (0...1, a spring may overshoot) of a curve at the fraction `t` of its time.
   static double curveValue(AnimationCurve curve, double t, double damping = 1, double velocity = 0);

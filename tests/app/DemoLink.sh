@@ -11,6 +11,25 @@ scratch=$2
 runtimes=$(mktemp -d /tmp/mc-demo-link-XXXXXX)
 trap 'rm -rf "$runtimes"' EXIT
 mkdir -m 700 "$runtimes/demo" "$runtimes/other"
+# Waits on the demo's process: what a loaded 2-CPU machine may take for a start (its stand-in
+# and login) that takes a second or two on a quiet one. A wait that ends by its condition costs
+# nothing more; app.demo_link's CTest timeout exceeds what they add up to.
+demo_wait=120
+# A link's start, and a demo run to its end, each bounded so.
+run_wait=120
+
+# Until the demo (process $1, output in $2) listens for links and says where, or it ended, or
+# $demo_wait seconds went by; prints the socket's path (empty if none).
+wait_for_socket() {
+  local demo=$1 log=$2 socket= deadline=$((SECONDS + demo_wait))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    socket=$(sed -n 's/^INFO Link hand-off: links are taken at //p' "$log" | head -1)
+    [ -n "$socket" ] && [ -S "$socket" ] && break
+    kill -0 "$demo" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "$socket"
+}
 
 # CASE: a name; ROUTE: "demo" (the demo in the folder "demo" of the usual settings folder) or
 # "settings-dir" (the demo's settings folder given to both starts); LINK_RUNTIME: the second
@@ -26,23 +45,18 @@ run_case() {
     given=(--settings-dir "$MC_SETTINGS_DIR/given")
     expected="the link went to the running instance"
   fi
-  XDG_RUNTIME_DIR="$runtimes/demo" "$app" --demo --headless "${given[@]}" --step see:Campaigns --run-seconds 0.2 >"$log" 2>&1 &
+  XDG_RUNTIME_DIR="$runtimes/demo" timeout "$run_wait" "$app" --demo --headless "${given[@]}" --step see:Campaigns --run-seconds 0.2 >"$log" 2>&1 &
   local demo=$!
   # Until the demo listens for links and says where (or it ended early). The socket is named
   # after the settings folder, away from it: the folder's path may be longer than a socket's can be.
-  local socket=
-  for _ in $(seq 1 300); do
-    socket=$(sed -n 's/^INFO Link hand-off: links are taken at //p' "$log" | head -1)
-    [ -n "$socket" ] && [ -S "$socket" ] && break
-    kill -0 "$demo" 2>/dev/null || break
-    sleep 0.1
-  done
+  local socket
+  socket=$(wait_for_socket "$demo" "$log")
   echo "settings folder ${#MC_SETTINGS_DIR} characters long; the demo's socket is $socket"
   # Without the demo to hand it to, this would start an instance of its own that runs on.
   local environment=(env XDG_RUNTIME_DIR="$link_runtime")
   [ "$link_runtime" = unset ] && environment=(env -u XDG_RUNTIME_DIR)
   local out status
-  out=$(timeout 20 "${environment[@]}" "$app" "${given[@]}" merchant-companion://merchant/center/deals 2>&1)
+  out=$(timeout "$run_wait" "${environment[@]}" "$app" "${given[@]}" merchant-companion://merchant/center/deals 2>&1)
   status=$?
   echo "$out"
   if [ "$status" != 0 ] || ! grep -q "$expected" <<<"$out"; then
@@ -83,24 +97,19 @@ run_hung_case() {
   export MC_SETTINGS_DIR="$scratch/app-demo_link-settings"
   rm -rf "$MC_SETTINGS_DIR"
   local log="$scratch/app-demo_link-hung.log"
-  XDG_RUNTIME_DIR="$runtimes/demo" "$app" --demo --headless --run-seconds 60 >"$log" 2>&1 &
+  # Runs on until killed below: it is stopped while the starts wait on it.
+  XDG_RUNTIME_DIR="$runtimes/demo" "$app" --demo --headless --run-seconds 600 >"$log" 2>&1 &
   local demo=$!
-  local socket=
-  for _ in $(seq 1 300); do
-    socket=$(sed -n 's/^INFO Link hand-off: links are taken at //p' "$log" | head -1)
-    [ -n "$socket" ] && [ -S "$socket" ] && break
-    kill -0 "$demo" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_for_socket "$demo" "$log" >/dev/null
   kill -STOP "$demo"
   local starts=() started i start
   started=$(date +%s%N)
   for i in 1 2 3; do
-    timeout 20 env -u DISPLAY XDG_RUNTIME_DIR="$runtimes/demo" "$app" merchant-companion://merchant/center/deals \
+    timeout "$run_wait" env -u DISPLAY XDG_RUNTIME_DIR="$runtimes/demo" "$app" merchant-companion://merchant/center/deals \
       >"$scratch/app-demo_link-hung-$i.out" 2>&1 &
     starts+=($!)
     # The next one comes while this one waits on the demo: once it has a connection open (or
-    # has ended, or a few seconds went by without one).
+    # has ended, or a few seconds went by without one: the next then piles up all the same).
     for _ in $(seq 1 30); do
       # The application runs under timeout(1).
       start=$(pgrep -P "${starts[-1]}" | head -1)

@@ -97,15 +97,17 @@ TEST_F(DemoRunLoginTest, UnderAKeptRequiredUpdateNoLoginIsMadeAndNothingIsSent) 
 
 // The token answer is held past the login's wait: the login says it timed out and the
 // application starts logged out; the answer, or the failure, that comes after the login returned
-// changes nothing and ends nothing.
+// changes nothing and ends nothing. The stand-in holds the request until the login has given up
+// (so the answer comes after the wait however slow the machine), and the request is counted once
+// it has arrived: on a loaded machine it may reach the stand-in only after the 0.2 s.
 TEST_F(DemoRunLoginTest, ATokenAnswerHeldPastTheWaitTimesOutAndItsLateCompletionIsHarmless) {
   struct Case {
     const char* name;
     sandbox::Fault fault;
   };
   const Case cases[] = {
-      {"the answer comes after the wait", sandbox::Fault::delay(1.0)},
-      {"the connection closes unanswered after the wait", sandbox::Fault::drop(1.0)},
+      {"the answer comes after the wait", sandbox::Fault::held()},
+      {"the connection closes unanswered after the wait", sandbox::Fault::heldThenDropped()},
   };
   demo_.setAnswerWaitSeconds(0.2);
   for (const auto& [name, fault] : cases) {
@@ -121,7 +123,9 @@ TEST_F(DemoRunLoginTest, ATokenAnswerHeldPastTheWaitTimesOutAndItsLateCompletion
                            " failed: timed out: no answer from the server within 0.2 s; starting logged out"),
               std::string::npos)
         << printed;
+    ASSERT_TRUE(waitFor([] { return sandbox().heldRequests(kTokenPath) == 1; })) << "the token request reached the stand-in";
     EXPECT_EQ(sandbox().requests("POST", kTokenPath).size(), asked + 1);
+    sandbox().releaseHeld(kTokenPath);
     // The completion runs once the stand-in lets the answer go; its store is gone by then.
     ASSERT_TRUE(waitFor([this] { return loggedLine("answer dropped"); }));
     finishRequestsInFlight();

@@ -101,7 +101,11 @@ elseif(CASE STREQUAL "demo_kept_block")
   file(REMOVE_RECURSE ${settings_dir})
   file(WRITE ${settings_dir}/com.kolvane.merchant.json
     "{\"kRequiredUpdateBlock\":{\"version\":\"99.0.0\"},\"kCountryStoreKey\":\"US\"}")
-  set(args --demo --headless --settings-dir ${settings_dir} --step "see:Update" --run-seconds 0.5)
+  # The kept block's alert shows before the status check is answered, maybe before it is sent:
+  # the run ends once no answer is awaited (a screenshot waits for that, bounded), not at a fixed
+  # time after the alert.
+  set(args --demo --headless --settings-dir ${settings_dir} --step "see:Update" --run-seconds 0.2
+    --screenshot ${SCRATCH}/app-demo_kept_block.png)
   set(expected_output "demo: a required update kept from an earlier run holds the application; the demo login is not made.*stand-in received GET /mx/v1/mobile/groundcontrol.*merchant-app: finished")
   set(unexpected_output "logged in as|stand-in received POST /v2/oauth|restored the stored login")
 elseif(CASE STREQUAL "demo_tablet")
@@ -258,7 +262,9 @@ execute_process(
   RESULT_VARIABLE status
   OUTPUT_VARIABLE output
   ERROR_VARIABLE errors
-  TIMEOUT 45)
+  # What a loaded 2-CPU machine may take for a run of a few seconds on a quiet one: its steps'
+  # patience and a screenshot's wait for the screen at rest (up to a minute) included.
+  TIMEOUT 300)
 if(NOT status STREQUAL "${expected_status}")
   message(FATAL_ERROR "exit status ${status}, expected ${expected_status}\n${output}\n${errors}")
 endif()

@@ -147,7 +147,7 @@ TEST_F(KXScannerControllerTest, ADelegateThatPausesOnAHitGetsOneCodeWhateverTheC
   makeScanner(1);
   delegate->pauseOnHit = true;
   scanner->resumeSession();
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !delegate->barcodes.empty(); }));
+  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !delegate->barcodes.empty(); }, scannertest::kCaptureWait));
   scanner->waitUntilCaptureIdle();
   foundation::RunLoop::main().drain();
   EXPECT_EQ(delegate->texts(), std::vector<std::string>{"CODE-1"});
@@ -156,7 +156,7 @@ TEST_F(KXScannerControllerTest, ADelegateThatPausesOnAHitGetsOneCodeWhateverTheC
   // Scanning again goes on with the frames after the ones already read.
   const int readBefore = scanner->captureSession()->framesRead();
   scanner->resumeSession();
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return delegate->barcodes.size() == 2; }));
+  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return delegate->barcodes.size() == 2; }, scannertest::kCaptureWait));
   scanner->waitUntilCaptureIdle();
   foundation::RunLoop::main().drain();
   ASSERT_EQ(delegate->barcodes.size(), 2u);

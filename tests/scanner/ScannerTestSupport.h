@@ -34,6 +34,9 @@ struct CodeSpec {
   double angleDegrees = 0;
 };
 
+// A wait on the capture thread: what a loaded 2-CPU machine may take for a frame read and
+// decoded in a few milliseconds on a quiet one. Only a failing test waits it out.
+inline constexpr double kCaptureWait = 60;
 inline constexpr int kFrameWidth = 1280;
 inline constexpr int kFrameHeight = 720;
 

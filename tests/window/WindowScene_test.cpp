@@ -2,14 +2,19 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,6 +35,8 @@ using Clock = std::chrono::steady_clock;
 constexpr double kProcessWait = 60;
 // A whole run of the application (started, logged in, its run of seconds, its screenshot).
 constexpr double kAppRunWait = 120;
+// Xvfb started again when its display turned out to be another's.
+constexpr int kServerTries = 5;
 
 std::optional<std::string> findProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -45,16 +52,19 @@ std::optional<std::string> findProgram(const std::string& name) {
   return std::nullopt;
 }
 
-// A child process with its standard input and output on pipes.
+// A child process with its standard input and output on pipes (its errors too with `withErrors`:
+// the application's log lines).
 class Child {
  public:
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int extraFd = -1) {
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int extraFd = -1,
+        bool withErrors = false) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (withErrors) posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, extraFd);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -80,6 +90,7 @@ class Child {
     }
   }
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   void send(const std::string& line) {
     const std::string text = line + "\n";
     [[maybe_unused]] auto n = ::write(input_, text.data(), text.size());
@@ -144,6 +155,59 @@ double differingShare(const ui::Image& a, const ui::Image& b) {
   return double(differing) / (double(a.pixelWidth()) * a.pixelHeight());
 }
 
+// A connection to the X display's socket at `address` (abstract when it starts with a NUL), or -1
+// when nothing there takes one.
+int connectDisplaySocket(const std::string& address) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un to{};
+  to.sun_family = AF_UNIX;
+  std::memcpy(to.sun_path, address.data(), std::min(address.size(), sizeof to.sun_path - 1));
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size());
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), length) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether display `number` is the X server `server`'s, and it answers: each of its sockets that
+// takes a connection (the abstract one the X libraries try first, then the file) is that
+// process's, and an X connection's setup on it succeeds. Another server may hold the number's
+// socket file (Xvfb then still reports the number), and clients would draw there.
+bool displayAnswersFrom(const std::string& number, pid_t server, double seconds) {
+  const std::string path = "/tmp/.X11-unix/X" + number;
+  int usable = -1;
+  for (const std::string& address : {std::string(1, '\0') + path, path}) {
+    const int fd = connectDisplaySocket(address);
+    if (fd < 0) continue;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid != server) {
+      ::close(fd);
+      if (usable >= 0) ::close(usable);
+      return false;
+    }
+    if (usable < 0) {
+      usable = fd;
+    } else {
+      ::close(fd);
+    }
+  }
+  if (usable < 0) return false;
+  // The setup request of the X protocol, version 11.0, little-endian, no authorisation (Xvfb
+  // started without -auth takes local clients); the answer's first byte is 1 on success.
+  const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  bool answered = false;
+  if (::write(usable, setup, sizeof setup) == static_cast<ssize_t>(sizeof setup)) {
+    pollfd p{usable, POLLIN, 0};
+    unsigned char status = 0;
+    answered = ::poll(&p, 1, static_cast<int>(seconds * 1000)) > 0 && ::read(usable, &status, 1) == 1 && status == 1;
+  }
+  ::close(usable);
+  return answered;
+}
+
 // Under the sanitizers, no leak report from the window processes: the D-Bus library that SDL's
 // input-method support loads keeps a few blocks for the life of the process, with stacks too short
 // to suppress by name. Memory errors are still caught.
@@ -172,9 +236,10 @@ class WindowSceneTest : public SandboxFixture {
   // Starts Xvfb on a display it picks itself (it reports the number once it accepts clients),
   // tall enough for the phone at two pixels a point (a window that does not fit is drawn smaller).
   // Two Xvfb starting at once (the other window test, another suite) may both try the same free
-  // display: the one that loses ends without a number, and is started again.
+  // display: the one that loses ends without a number, or reports a number whose socket another
+  // server holds; either is started again. The display is taken only once this Xvfb answers on it.
   bool startServer() {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < kServerTries; ++attempt) {
       if (startServerOnce()) return true;
       server_.reset();
     }
@@ -195,7 +260,7 @@ class WindowSceneTest : public SandboxFixture {
       number += c;
     }
     ::close(ready[0]);
-    if (number.empty()) return false;
+    if (number.empty() || !displayAnswersFrom(number, server_->pid(), kProcessWait)) return false;
     display_ = ":" + number;
     return true;
   }
@@ -204,7 +269,9 @@ class WindowSceneTest : public SandboxFixture {
     return std::system(command.c_str()) == 0;
   }
   std::string windowId() {
-    const std::string command = "DISPLAY=" + display_ + " " + *xdotool_ + " search --sync --name 'Window scene' 2>/dev/null";
+    // Bounded: --sync alone waits for ever for a window that never shows.
+    const std::string command = "DISPLAY=" + display_ + " timeout " + std::to_string(int(kProcessWait)) + " " + *xdotool_ +
+                                " search --sync --name 'Window scene' 2>/dev/null";
     std::string out;
     if (FILE* f = ::popen(command.c_str(), "r")) {
       char line[64];
@@ -226,7 +293,8 @@ TEST_F(WindowSceneTest, TypingButtonsWheelPagesAnimationScreenshotAndCloseUpload
   if (!xvfb_ || !xdotool_) {
     GTEST_SKIP() << "Xvfb and xdotool are needed for the tests in a real window (tools/install-deps.sh installs them)";
   }
-  ASSERT_TRUE(startServer()) << "Xvfb did not report its display in 5 tries, each waited for up to " << kProcessWait << " s";
+  ASSERT_TRUE(startServer()) << "Xvfb did not answer on a display of its own in " << kServerTries << " tries, each waited for up to "
+                             << kProcessWait << " s";
   host_ = std::make_unique<Child>(
       std::vector<std::string>{MC_SCENE_HOST, "--ca-file", sandbox().caFile().string(), "--tracking-url",
                                baseURL() + "tracky", "--records", (folder_ / "records").string()},
@@ -369,18 +437,20 @@ TEST_F(WindowSceneTest, MerchantAppShowsInItsWindowWhatTheHeadlessRunRendersAndC
   if (!xvfb_ || !xdotool_) {
     GTEST_SKIP() << "Xvfb and xdotool are needed for the tests in a real window (tools/install-deps.sh installs them)";
   }
-  ASSERT_TRUE(startServer()) << "Xvfb did not report its display in 5 tries, each waited for up to " << kProcessWait << " s";
+  ASSERT_TRUE(startServer()) << "Xvfb did not answer on a display of its own in " << kServerTries << " tries, each waited for up to "
+                             << kProcessWait << " s";
   const std::vector<std::string> env{"DISPLAY=" + display_, "MC_WINDOW_SCALE=2", "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
                                      sanitizerOptions()};
   const auto shot = (folder_ / "app-window.png").string(), headless = (folder_ / "app-headless.png").string();
 
   // Both runs against the test's stand-in, the same data for each: in the window the demo's own
   // stand-in would have a customer send a booking request 8 s after the start, which the headless
-  // run never shows. Fifteen seconds: the dashboard's ring fills in 200 steps of a 0.01 s timer
-  // (two seconds on a quiet machine), which fall behind the clock on a loaded one, each step a
-  // frame drawn in the window; both pictures must show it full.
+  // run never shows. The screenshot is taken at rest: once no answer is awaited and nothing
+  // moves, the dashboard's ring too, which fills in 200 steps of a 0.01 s timer (two seconds on
+  // a quiet machine) that fall behind the clock on a loaded one, each step a frame drawn in the
+  // window; both pictures must show it full.
   const std::vector<std::string> demo{MC_APP, "--demo", "--server", baseURL(), "--ca-file", sandbox().caFile().string(),
-                                      "--run-seconds", "15"};
+                                      "--run-seconds", "2"};
   auto run = [&demo](std::vector<std::string> more) {
     more.insert(more.begin(), demo.begin(), demo.end());
     return more;
@@ -389,6 +459,7 @@ TEST_F(WindowSceneTest, MerchantAppShowsInItsWindowWhatTheHeadlessRunRendersAndC
   ASSERT_TRUE(windowed.waitForLine("merchant-app: finished", kAppRunWait)) << joined(windowed.seen());
   EXPECT_EQ(windowed.waitForExit(), 0);
   EXPECT_TRUE(contains(windowed.seen(), ": window open"));
+  EXPECT_FALSE(contains(windowed.seen(), "the screen was not at rest")) << joined(windowed.seen());
   EXPECT_FALSE(sandbox().requests("POST", "v2/oauth/access_token").empty()) << "the login reached the stand-in";
   EXPECT_TRUE(contains(windowed.seen(), "alert on screen: \"Update\"") ||
               contains(windowed.seen(), "alert waiting behind a pop-up"));
@@ -397,18 +468,21 @@ TEST_F(WindowSceneTest, MerchantAppShowsInItsWindowWhatTheHeadlessRunRendersAndC
   Child plain(run({"--headless", "--screenshot", headless}), env);
   ASSERT_TRUE(plain.waitForLine("merchant-app: finished", kAppRunWait)) << joined(plain.seen());
   EXPECT_EQ(plain.waitForExit(), 0);
+  EXPECT_FALSE(contains(plain.seen(), "the screen was not at rest")) << joined(plain.seen());
   auto shown = ui::Image::fromFile(shot, 2), rendered = ui::Image::fromFile(headless, 2);
   ASSERT_TRUE(shown && rendered);
   EXPECT_EQ(shown->pixelWidth(), 750);
   EXPECT_LT(differingOverBlack(*shown, *rendered), 0.002);
 
   // Until closed: the window's close rolls and uploads the tracking file before the end.
-  Child app({MC_APP, "--demo"}, env);
+  Child app({MC_APP, "--demo"}, env, -1, true);
   ASSERT_TRUE(app.waitForLine("step: marketplace messages check", kAppRunWait)) << joined(app.seen());
-  // Let the activation's requests (and so their tracking records) finish before closing; the
-  // close must find records to roll and upload.
-  app.waitForLine("Push channels not registered");
-  const std::string command = "DISPLAY=" + display_ + " " + *xdotool_ + " search --sync --name 'Merchant Companion' 2>/dev/null";
+  // The close must find tracking records to roll and upload: once the push channels are
+  // registered, the demo's customer sends a booking request (8 s on), whose push the application
+  // tracks as it arrives and then tells with the notification's sound.
+  ASSERT_TRUE(app.waitForLine("INFO Vibrate", kAppRunWait)) << joined(app.seen());
+  const std::string command = "DISPLAY=" + display_ + " timeout " + std::to_string(int(kProcessWait)) + " " + *xdotool_ +
+                              " search --sync --name 'Merchant Companion' 2>/dev/null";
   std::string id;
   if (FILE* f = ::popen(command.c_str(), "r")) {
     char line[64];

@@ -42,6 +42,7 @@ void KVCircularGraph::setupWithDuration(double duration) {
   percentageStep_ = value_ / (duration * 100);
   running_ = false;
   if (timer_) timer_->invalidate();
+  if (!filling_) filling_ = std::make_unique<ui::TimedAnimation>();
   // The timer holds the graph only weakly: a graph taken off screen stops with it.
   std::weak_ptr<KVCircularGraph> weak = std::static_pointer_cast<KVCircularGraph>(weak_from_this().lock());
   timer_ = foundation::RunLoop::main().scheduleTimer(kTickInterval, true, [weak](foundation::Timer& timer) {
@@ -70,6 +71,7 @@ void KVCircularGraph::updatePercentageCompleted() {
     currentPercentage_ = value_;
     running_ = false;
     if (timer_) timer_->invalidate();
+    filling_.reset();
     setNeedsDisplay();
   }
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/View.h"
 
@@ -54,6 +55,8 @@ class KVCircularGraph : public ui::View {
   ui::Color circleStrokeColor_;
   ui::Color activeCircleStrokeColor_;
   std::shared_ptr<foundation::Timer> timer_;
+  // Held while the fill moves, so that a screenshot waits for the ring to be full.
+  std::unique_ptr<ui::TimedAnimation> filling_;
   double currentPercentage_ = 0;
   double percentageStep_ = 0;
 };

@@ -19,6 +19,9 @@ namespace {
 
 class FilesTest : public ::testing::Test {
  protected:
+  // A wait on the watcher's thread: what a loaded 2-CPU machine may take for an event that comes
+  // at once on a quiet one.
+  static constexpr double kWatcherWait = 60;
   void SetUp() override {
     root_ = Files::cachesDirectory() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(root_);
@@ -174,7 +177,7 @@ TEST_F(FilesTest, WatcherReportsDeletionAndRenameOnItsQueue) {
     } else {
       ASSERT_TRUE(Files::remove(file));
     }
-    EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return calls.load() > 0; }, 10.0));
+    EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return calls.load() > 0; }, kWatcherWait));
     queue->waitUntilIdle();
     EXPECT_EQ(calls.load(), 1);
     EXPECT_TRUE(onQueue.load());

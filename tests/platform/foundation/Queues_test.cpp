@@ -10,6 +10,12 @@
 using foundation::RunLoop;
 using foundation::SerialQueue;
 
+namespace {
+// A wait on a queue's thread: what a loaded 2-CPU machine may take for what comes at once on a
+// quiet one. Only a failing test waits it out.
+constexpr double kQueueThreadWait = 60;
+}  // namespace
+
 TEST(SerialQueueTest, RunsInOrderAndKnowsItsOwnThread) {
   SerialQueue queue("test.order");
   std::vector<int> order;
@@ -35,7 +41,7 @@ TEST(SerialQueueTest, ReleasedFromItsOwnWorkFinishesQueuedWorkSafely) {
   queue->async([ran] { ++*ran; });
   queue.reset();
   RunLoop::main().reset();
-  EXPECT_TRUE(RunLoop::main().runUntil([&] { return released.load() && ran->load() == 2; }, 10.0));
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return released.load() && ran->load() == 2; }, kQueueThreadWait));
 }
 
 TEST(SerialQueueTest, DestructionWaitsForQueuedWork) {

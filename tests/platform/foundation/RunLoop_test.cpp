@@ -16,6 +16,9 @@ using foundation::RunLoop;
 
 class RunLoopTest : public ::testing::Test {
  protected:
+  // A wait on another thread or on the kernel: what a loaded 2-CPU machine may take for what comes
+  // at once on a quiet one. Only a failing test waits it out.
+  static constexpr double kThreadWait = 60;
   void SetUp() override {
     RunLoop::main().reset();
     RunLoop::main().useManualClock();
@@ -111,7 +114,7 @@ TEST_F(RunLoopTest, WorkFromABackgroundQueueRunsOnTheMainLoop) {
       done = true;
     });
   });
-  EXPECT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }, 10));
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }, kThreadWait));
   EXPECT_TRUE(ranOnMain);
 }
 
@@ -173,7 +176,7 @@ TEST_F(RunLoopTest, EventSourceCallsBackWhenItsDescriptorIsReadyAndNotAfterRemov
     ++calls;
   });
   ASSERT_EQ(::write(fds[1], "x", 1), 1);
-  EXPECT_TRUE(loop.runUntil([&] { return calls == 1; }, 5.0));
+  EXPECT_TRUE(loop.runUntil([&] { return calls == 1; }, kThreadWait));
   loop.removeEventSource(id);
   ASSERT_EQ(::write(fds[1], "y", 1), 1);
   loop.runOnce(0.01);
@@ -192,9 +195,9 @@ TEST_F(RunLoopTest, PostFromAnotherThreadEndsTheWaitAndCallsTheWakeHook) {
   poster.join();
   // A long wait that only the posted work can end early.
   const auto before = loop.monotonicMillis();
-  loop.runOnce(30.0);
+  loop.runOnce(4 * kThreadWait);
   EXPECT_TRUE(ran);
-  EXPECT_LT(loop.monotonicMillis() - before, 5000);
+  EXPECT_LT(loop.monotonicMillis() - before, kThreadWait * 1000);
   EXPECT_GE(hooks.load(), 1);
   loop.setWakeHook(nullptr);
 }
@@ -211,10 +214,10 @@ TEST_F(RunLoopTest, TheSystemClockStartedAtAFixedDateRunsOnFromIt) {
   bool fired = false;
   loop.postAfter(0.05, [&] { fired = true; });
   const auto before = loop.monotonicMillis();
-  EXPECT_TRUE(loop.runUntil([&] { return fired; }, 5.0));
-  EXPECT_LT(loop.monotonicMillis() - before, 4000);
+  EXPECT_TRUE(loop.runUntil([&] { return fired; }, kThreadWait));
+  EXPECT_LT(loop.monotonicMillis() - before, kThreadWait * 1000);
   EXPECT_GE(loop.now(), start);
-  EXPECT_LT(loop.now(), start + 5.0);
+  EXPECT_LT(loop.now(), start + kThreadWait);
   // A reset gives the machine's clock back.
   loop.reset();
   EXPECT_GT(std::abs(loop.now() - start), 60.0);

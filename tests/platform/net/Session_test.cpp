@@ -347,7 +347,7 @@ TEST_F(SessionTest, AGetGoesOutWhenEveryKeptAliveConnectionIsLost) {
     std::unique_lock lock(gate->mutex);
     ++gate->arrived;
     gate->all.notify_all();
-    gate->all.wait_for(lock, std::chrono::seconds(10), [&] { return gate->arrived >= kBurst; });
+    gate->all.wait_for(lock, std::chrono::duration<double>(kAnswerWait), [&] { return gate->arrived >= kBurst; });
     reply.json(200, {{"ok", true}});
   });
   for (int i = 0; i < kBurst; ++i) {

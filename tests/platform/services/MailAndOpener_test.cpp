@@ -456,7 +456,7 @@ TEST(DesktopOpenerTest, APressBetweenAnOpenersEndAndItsAnswerLosesNoEarlierAnswe
     })) << "the waiting thread ended";
     EXPECT_TRUE(earlier.empty());
     DesktopOpener::open(link, [&](bool t) { later.push_back(t); });
-    EXPECT_TRUE(loop.runUntil([&] { return earlier.size() == 3 && later.size() == 1; }, 20))
+    EXPECT_TRUE(loop.runUntil([&] { return earlier.size() == 3 && later.size() == 1; }, kOpenerProcessWait))
         << "answers: " << earlier.size() << " earlier, " << later.size() << " later";
     loop.advance(DesktopOpener::kStillRunningSeconds);
     loop.drain();
@@ -489,7 +489,7 @@ TEST(DesktopOpenerTest, OneOpenerPerLinkWhetherItsAnswerIsAskedForOrNot) {
     EXPECT_EQ(childProcesses(), childrenBefore + 1) << "one opener";
     ASSERT_TRUE(waitWithoutTheLoop([&] { return opener.starts() >= 1; }));
     opener.letGo();
-    EXPECT_TRUE(loop.runUntil([&] { return !answers.empty() && childProcesses() == childrenBefore; }, 20));
+    EXPECT_TRUE(loop.runUntil([&] { return !answers.empty() && childProcesses() == childrenBefore; }, kOpenerProcessWait));
     loop.advance(DesktopOpener::kStillRunningSeconds);
     loop.drain();
     EXPECT_EQ(answers, std::vector<bool>{true});

@@ -780,7 +780,7 @@ TEST_F(LinkHandoffTest, AStartKeptWaitingTriesLessAndLessOftenAndIsLoggedOnce) {
   // the loop's clock is the manual one).
   std::vector<int> busy;
   for (std::size_t i = 0; i < LinkHandoff::kMaximumPeers; ++i) busy.push_back(connectRaw());
-  ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == LinkHandoff::kMaximumPeers; }, 2));
+  ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == LinkHandoff::kMaximumPeers; }, kPeerWait));
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::size_t refusedBefore = listener_.refusedPeers(), linesBefore = lines.count();
@@ -789,7 +789,7 @@ TEST_F(LinkHandoffTest, AStartKeptWaitingTriesLessAndLessOftenAndIsLoggedOnce) {
     auto handing = std::async(std::launch::async, [this, limit] {
       return LinkHandoff::handToInstanceOf(directory_, "merchant-companion://merchant/center/payments", limit);
     });
-    ASSERT_TRUE(loop.runUntil([&handing] { return handing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20))
+    ASSERT_TRUE(loop.runUntil([&handing] { return handing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, kPeerWait))
         << "the start did not end";
     const auto handed = handing.get();
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -804,12 +804,12 @@ TEST_F(LinkHandoffTest, AStartKeptWaitingTriesLessAndLessOftenAndIsLoggedOnce) {
     // Heard once in between: a place comes free, a raw start of this process takes it.
     ::close(busy.back());
     busy.pop_back();
-    ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == LinkHandoff::kMaximumPeers - 1; }, 2));
+    ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == LinkHandoff::kMaximumPeers - 1; }, kPeerWait));
     busy.push_back(connectRaw());
-    ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == LinkHandoff::kMaximumPeers; }, 2));
+    ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == LinkHandoff::kMaximumPeers; }, kPeerWait));
   }
   for (int fd : busy) ::close(fd);
-  ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == 0; }, 2));
+  ASSERT_TRUE(loop.runUntil([this] { return listener_.waitingPeers() == 0; }, kPeerWait));
 }
 
 // A link is only handed to a listener of this user: a socket of ours, in our folder, that another
