@@ -31,11 +31,20 @@
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "tests/Source/bookings/BookingTestSupport.h"
+#include "tests/support/RaiseBlock.h"
 #include "tests/support/ScopedLogSink.h"
 
 namespace {
 
 using Action = KVBookingControllerAction;
+
+// An accept of a request on each idiom's screens.
+struct AcceptOnIdiom {
+  const char* name;
+  const char* booking;
+  bool tablet;
+};
+constexpr AcceptOnIdiom kAcceptOnEachIdiom[] = {{"phone", "rr-10001-03", false}, {"tablet", "rr-10001-04", true}};
 
 class PendingQueueTest : public BookingSandboxTest {
  protected:
@@ -114,6 +123,22 @@ class PendingQueueTest : public BookingSandboxTest {
     } else {
       manager.declineBooking(id, [](const auto&, const auto&) {}, {});
     }
+  }
+  // An accept as each idiom sends it: the tablet's card at once (its answer written to `heard`),
+  // the phone's card after its undo time (its answer written to `answers`).
+  void accept(const std::string& id, bool tablet, std::vector<std::string>& heard) {
+    if (tablet) {
+      MTBookingDataManager manager;
+      manager.confirmBooking(id, std::nullopt,
+                             [&heard](const auto&, const auto& error) {
+                               heard.push_back(error ? "failed " + std::to_string(error->code()) : "ok");
+                             },
+                             {});
+      return;
+    }
+    perform(Action::kTypeAccept, id, 0.4);
+    advance(0.5);
+    advance(1.0);
   }
   // Every PUT's body for the request.
   std::vector<std::string> putBodies(const std::string& id) {
@@ -952,12 +977,7 @@ TEST_F(PendingQueueTest, ARefusalNobodyHeardIsToldAtTheNextLoginOrStart) {
 // stays accepted, and the check of the unknown outcome finds it done: sent once, on the phone and
 // on the tablet.
 TEST_F(PendingQueueTest, AGatewayTimeOutAfterTheBackEndActedIsNoFailure) {
-  struct Case {
-    const char* name;
-    const char* booking;
-    bool tablet;
-  };
-  for (const Case c : {Case{"phone", "rr-10001-03", false}, Case{"tablet", "rr-10001-04", true}}) {
+  for (const auto& c : kAcceptOnEachIdiom) {
     SCOPED_TRACE(c.name);
     services::LocalNotificationCenter::shared().reset();
     answers.clear();
@@ -965,18 +985,7 @@ TEST_F(PendingQueueTest, AGatewayTimeOutAfterTheBackEndActedIsNoFailure) {
     const std::size_t checks = confirmedChecks();
     sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::statusAfterHandling(504));
     std::vector<std::string> heard;
-    if (c.tablet) {
-      MTBookingDataManager manager;
-      manager.confirmBooking(c.booking, std::nullopt,
-                             [&heard](const auto&, const auto& error) {
-                               heard.push_back(error ? "failed " + std::to_string(error->code()) : "ok");
-                             },
-                             {});
-    } else {
-      perform(Action::kTypeAccept, c.booking, 0.4);
-      advance(0.5);
-      advance(1.0);
-    }
+    accept(c.booking, c.tablet, heard);
     ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1 && queue().heldCount() == 0; }));
     foundation::RunLoop::main().drain();
     EXPECT_EQ(backEndStatus(c.booking), "confirmed");
@@ -999,39 +1008,15 @@ TEST_F(PendingQueueTest, AGatewayTimeOutAfterTheBackEndActedIsNoFailure) {
 // reply is looked up and sent once; one that a quit under the block left is kept and goes once at
 // the next start.
 TEST_F(PendingQueueTest, UnderABlockNoReplyRetryOrLookUpGoesAndTheReplyGoesOnceAfterTheLift) {
-  const auto keepBlock = [](bool kept) {
-    if (kept) {
-      ASSERT_TRUE(KVBasicStore::setNilObject(foundation::Json{{"version", "99.0.0"}}, kRequiredUpdateBlock));
-      ASSERT_TRUE(KVRequestDoor::isClosed());
-    } else {
-      KVBasicStore::setNilObject(std::nullopt, kRequiredUpdateBlock);
-      KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate);
-    }
-  };
-  struct Case {
-    const char* name;
-    const char* booking;
-    bool tablet;
-  };
-  for (const Case c : {Case{"phone", "rr-10001-03", false}, Case{"tablet", "rr-10001-04", true}}) {
+  const auto keepBlock = [](bool kept) { keepRequiredUpdate(kept); };
+  for (const auto& c : kAcceptOnEachIdiom) {
     SCOPED_TRACE(c.name);
     answers.clear();
     refresh();
     sandbox().clearRequests();
     sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::withStatus(504));
     std::vector<std::string> heard;
-    if (c.tablet) {
-      MTBookingDataManager manager;
-      manager.confirmBooking(c.booking, std::nullopt,
-                             [&heard](const auto&, const auto& error) {
-                               heard.push_back(error ? "failed " + std::to_string(error->code()) : "ok");
-                             },
-                             {});
-    } else {
-      perform(Action::kTypeAccept, c.booking, 0.4);
-      advance(0.5);
-      advance(1.0);
-    }
+    accept(c.booking, c.tablet, heard);
     // Looked up (still requested at the back end) and left for its retry.
     ASSERT_TRUE(waitFor([&] {
       auto reply = queue().replyFor(c.booking);

@@ -26,6 +26,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/net/DataTask.h"
 #include "tests/Source/backend/clients_deals_growth/ClientTestSupport.h"
+#include "tests/support/RaiseBlock.h"
 
 namespace {
 
@@ -47,16 +48,7 @@ class RequestDoorTest : public ClientFamilyTest {
     ClientFamilyTest::TearDown();
   }
 
-  // The required update to a version far above this one, kept in the settings; or forgotten, as
-  // an answer that no longer retires this version does.
-  static void keepBlock(bool kept) {
-    if (kept) {
-      ASSERT_TRUE(KVBasicStore::setNilObject(Json{{"version", "99.0.0"}}, kRequiredUpdateBlock));
-    } else {
-      KVBasicStore::setNilObject(std::nullopt, kRequiredUpdateBlock);
-      KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate);
-    }
-  }
+  static void keepBlock(bool kept) { keepRequiredUpdate(kept); }
 
   struct Ask {
     const char* what;

@@ -6,6 +6,7 @@
 #include "Source/shell/KVMerchantInformationManager.h"
 #include "platform/net/DataTask.h"
 #include "tests/Source/shell/services/ShellServicesFixture.h"
+#include "tests/support/RaiseBlock.h"
 
 namespace {
 
@@ -119,8 +120,7 @@ TEST_F(KVMerchantInformationManagerTest, ACheckOnItsWayWhenABlockComesSendsNothi
   KVMerchantInformationManager::checkMerchantInformationForAutologin();
   ASSERT_TRUE(waitFor([&] { return requestsTo("merchant_accounts/me").size() == 1; }));
 
-  ASSERT_TRUE(KVBasicStore::setNilObject(foundation::Json{{"version", "99.0.0"}}, kRequiredUpdateBlock));
-  ASSERT_TRUE(KVRequestDoor::isClosed());
+  keepRequiredUpdate(true);
   EXPECT_EQ(requestsTo(featuresPath()).size(), 0u);
   sandbox().releaseHeld();
   ASSERT_TRUE(waitFor([] { return net::DataTask::runningTaskCount() == 0; }));
@@ -129,8 +129,7 @@ TEST_F(KVMerchantInformationManagerTest, ACheckOnItsWayWhenABlockComesSendsNothi
   EXPECT_EQ(log_->count("push.registerForNotificationChannels"), 0u);
   EXPECT_EQ(KVRequestDoor::heldCount(), 1u);
 
-  KVBasicStore::setNilObject(std::nullopt, kRequiredUpdateBlock);
-  KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate);
+  keepRequiredUpdate(false);
   ASSERT_TRUE(waitFor([&] { return log_->count("push.registerForNotificationChannels") == 1; }));
   EXPECT_EQ(requestsTo(featuresPath()).size(), 1u);
   EXPECT_EQ(requestsTo("merchant_accounts/me").size(), 1u);
