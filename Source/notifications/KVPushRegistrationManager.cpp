@@ -111,6 +111,7 @@ void KVPushRegistrationManager::sendNext(const std::shared_ptr<Sequence>& sequen
   // Decided at its turn, once the one before has been answered: the back end holds this one
   // already only if that was accepted.
   while (!sequence->waiting.empty() && sequence->accepted == requestOf(sequence->waiting.front())) {
+    held(*sequence, sequence->waiting.front());
     sequence->waiting.pop_front();
   }
   if (sequence->waiting.empty()) return;
@@ -119,18 +120,41 @@ void KVPushRegistrationManager::sendNext(const std::shared_ptr<Sequence>& sequen
   sequence->sending = true;
   std::weak_ptr<Sequence> weak = sequence;
   auto request = requestOf(next);
-  next.client->registerPushForChannels(next.channels, next.token,
-                                       [weak, request = std::move(request)](bool success, const auto& error) {
-                                         auto sequence = weak.lock();
-                                         if (!sequence) return;
-                                         sequence->sending = false;
-                                         if (success && !error) {
-                                           sequence->accepted = request;
-                                         } else {
-                                           sequence->accepted.reset();
-                                         }
-                                         sendNext(sequence);
-                                       });
+  auto client = next.client;
+  client->registerPushForChannels(
+      next.channels, next.token,
+      [weak, request = std::move(request), merchant = client->merchantUUID(),
+       unregisters = next.channels.empty()](bool success, const auto& error) {
+        auto sequence = weak.lock();
+        if (!sequence) return;
+        sequence->sending = false;
+        if (success && !error) {
+          sequence->accepted = request;
+          sequence->acceptedMerchant = unregisters ? std::nullopt : merchant;
+          sequence->acceptedAt = MTNoticeBusiness::current();
+        } else {
+          // Which merchant the back end now sends pushes for is not known.
+          sequence->accepted.reset();
+          sequence->acceptedMerchant.reset();
+        }
+        sendNext(sequence);
+      });
+}
+
+void KVPushRegistrationManager::held(Sequence& sequence, const Registration& registration) {
+  // An unregistration leaves the device no merchant's pushes.
+  sequence.acceptedMerchant =
+      registration.channels.empty() ? std::nullopt : registration.client->merchantUUID();
+  sequence.acceptedAt = MTNoticeBusiness::current();
+}
+
+bool KVPushRegistrationManager::pushesAreForCurrentBusiness() const {
+  if (madeIn_.stretchGoesOn()) return true;
+  if (!sequence_->acceptedMerchant || !sequence_->acceptedAt.stretchGoesOn()) return false;
+  const auto configuration = KVConfigurationManager::sharedMananger().configuration();
+  const auto user = configuration ? configuration->appUser() : nullptr;
+  const auto merchant = user ? user->merchantLogin() : nullptr;
+  return merchant && merchant->uuid() == sequence_->acceptedMerchant;
 }
 
 void KVPushRegistrationManager::clearLocalNotifications() { services::LocalNotificationCenter::shared().cancelAll(); }

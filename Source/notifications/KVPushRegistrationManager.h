@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Source/shell/KVPushRegistrationManagerProtocol.h"
+#include "Source/shell/MTNoticeBusiness.h"
 
 // Push registration: asks for remote notifications, keeps the device token, tells the back end
 // which channels this device wants for the logged-in merchant, and withdraws them at logout.
@@ -15,6 +16,8 @@
 // more than once (the merchant's set-up, the device token's arrival, the merchant information
 // check): a registration the back end has already accepted, the same merchant, device, channels
 // and token, is not sent again when its turn comes; after a failure or a different one it is.
+// After a sign-out or a change of business, pushes count as the business's own only once the
+// back end has taken a registration for it since (accepted, or already held when its turn came).
 class KVPushAPIClient;
 
 class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
@@ -35,6 +38,7 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
   void registerForNotificationChannels() override;
   void unregisterForNotificationChannels() override;
   void clearLocalNotifications() override;
+  bool pushesAreForCurrentBusiness() const override;
 
  private:
   struct Registration {
@@ -51,9 +55,16 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
     bool sending = false;
     // The last one the back end accepted; nothing after a failure.
     std::optional<Request> accepted;
+    // The merchant the back end sends this device's pushes for, and when it took that on.
+    std::optional<std::string> acceptedMerchant;
+    MTNoticeBusiness acceptedAt;
   };
   void send(Registration registration);
   static void sendNext(const std::shared_ptr<Sequence>& sequence);
+  // The back end holds this registration now.
+  static void held(Sequence& sequence, const Registration& registration);
 
   std::shared_ptr<Sequence> sequence_ = std::make_shared<Sequence>();
+  // Until the stretch it was made in ends, the registration the device had at launch holds.
+  MTNoticeBusiness madeIn_ = MTNoticeBusiness::current();
 };

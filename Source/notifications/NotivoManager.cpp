@@ -10,9 +10,11 @@
 #include "Source/shell/FeatureManager.h"
 #include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/KVPushRegistrationManagerProtocol.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/module/MissingConfigurationError.h"
 #include "Source/tracking/RemoteLogger.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -107,6 +109,13 @@ void NotivoManager::didReceiveRemoteNotification(const foundation::Json& userInf
                                                  FetchCompletionHandler completionHandler) {
   // Nothing is fetched or shown over a block; the channels keep their marks for later.
   if (KVApplicationBlock::holds("a push")) {
+    if (completionHandler) completionHandler(1);
+    return;
+  }
+  // Pushes name no merchant: one that may be the business before's is neither shown nor marked.
+  if (!KVPushRegistrationManagerProtocol::shared().pushesAreForCurrentBusiness()) {
+    foundation::Log::info("Push dropped: the back end has not yet accepted this device's registration for the "
+                          "business now logged in");
     if (completionHandler) completionHandler(1);
     return;
   }

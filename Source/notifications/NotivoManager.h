@@ -13,7 +13,9 @@
 // of the channel's newest event; a channel acts when that time is strictly newer than the one it
 // last handled, and its own push manager shows a local notification (application inactive or in
 // the background) or a banner. An opened local notification goes back to its channel's manager.
-// Each channel keeps its own last time across restarts. Main thread.
+// Each channel keeps its own last time across restarts. After a sign-out or a change of business
+// a push is dropped until the back end has accepted the registration for the business now
+// logged in (KVPushRegistrationManagerProtocol). Main thread.
 class NotivoManager : public NotivoManagerProtocol {
  public:
   // The newest time among the channels that acted on the last acting push.

@@ -20,6 +20,10 @@ class KVPushRegistrationManagerProtocol {
   virtual void unregisterForNotificationChannels() {}
   // On a change of merchant: the local reminders of the previous merchant go.
   virtual void clearLocalNotifications() {}
+  // Whether a push that comes now is for the business logged in. Pushes name no merchant: after
+  // a sign-out or a change of business the back end may still send the one before's until it
+  // has accepted this device's registration for the business now current.
+  virtual bool pushesAreForCurrentBusiness() const { return true; }
 
   static KVPushRegistrationManagerProtocol& shared();
   // Null puts the stand-in back.

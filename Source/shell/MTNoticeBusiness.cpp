@@ -33,4 +33,6 @@ MTNoticeBusiness MTNoticeBusiness::current() {
 
 bool MTNoticeBusiness::isCurrent() const { return stretch_ == stretchCount() && merchant_ == loggedInMerchant(); }
 
+bool MTNoticeBusiness::stretchGoesOn() const { return stretch_ == stretchCount(); }
+
 void MTNoticeBusiness::endStretch() { ++stretchCount(); }

@@ -12,6 +12,8 @@ class MTNoticeBusiness {
  public:
   static MTNoticeBusiness current();
   bool isCurrent() const;
+  // No sign-out or change of business since this one was taken (whoever is logged in now).
+  bool stretchGoesOn() const;
   // Called before anyone hears of a sign-out or a change of business (MTNotificationManager).
   static void endStretch();
 

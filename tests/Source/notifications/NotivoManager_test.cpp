@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Source/notifications/KVPushRegistrationManager.h"
 #include "Source/shell/KVApplicationBlock.h"
+#include "Source/shell/MTNotificationManager.h"
+#include "platform/net/DataTask.h"
 #include "Source/uikit/Alert.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Interaction.h"
@@ -301,6 +304,59 @@ TEST_F(NotivoManagerTest, OverABlockTheBannerAndTheNotificationsModuleOpenNothin
     EXPECT_FALSE(block->controller()->presentedViewController()) << "shown over the block";
     KVApplicationBlock::reset();
     ui::Application::shared().reset();
+  }
+}
+
+// Pushes name no merchant: after a change of business or a sign-out, the back end may still send
+// the business before's until it has accepted this device's registration for the business now
+// logged in. Until then a push is neither acted on nor marked; once accepted, the next one is.
+TEST_F(NotivoManagerTest, AfterAChangeOfBusinessAPushActsOnlyOnceTheNewRegistrationIsAccepted) {
+  auto registrations = std::make_shared<KVPushRegistrationManager>();
+  KVPushRegistrationManagerProtocol::setShared(registrations);
+  auto manager = makeManager();
+  const auto sent = [] {
+    std::vector<sandbox::RecordedRequest> found;
+    for (const auto& request : sandbox().requests()) {
+      if (request.method == "POST" && request.path.find("/registration") != std::string::npos) found.push_back(request);
+    }
+    return found;
+  };
+  const auto posted = [&sent] { return sent().size(); };
+  registrations->didRegisterForRemoteNotificationsWithDeviceToken({0x05, 0x06});
+  ASSERT_TRUE(waitFor([&] { return posted() == 1 && net::DataTask::awaitedTaskCount() == 0; }));
+  foundation::RunLoop::main().drain();
+  ASSERT_EQ(posted(), 1u);
+  const std::string path = sent().at(0).path;
+  EXPECT_EQ(deliver(*manager, push({{"BOOKING", 100}})), 0) << "the business it was registered for";
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  double time = 100;
+  const Case cases[] = {
+      {"a change of business", [] { MTNotificationManager::postMerchantDidChangeNotification(); }},
+      {"a sign-out and a login", [this] {
+         MTNotificationManager::postUserDidSignOutNotification();
+         restoreLogin();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    // The new business's registration (other channels here) is held by the back end.
+    currentMerchant()->setBookingsEnabledValue(!currentMerchant()->bookingsEnabledValue());
+    sandbox().script("POST", path, sandbox::Fault::held());
+    const auto before = posted();
+    registrations->registerForNotificationChannels();
+    ASSERT_TRUE(waitFor([&] { return sandbox().heldRequests() == 1; }));
+    EXPECT_EQ(deliver(*manager, push({{"BOOKING", time += 100}})), 1);
+    EXPECT_TRUE(calls_->empty()) << "a push of the business before acted";
+    sandbox().releaseHeld();
+    ASSERT_TRUE(waitFor([&] { return posted() == before + 1 && net::DataTask::awaitedTaskCount() == 0; }));
+    foundation::RunLoop::main().drain();
+    EXPECT_EQ(deliver(*manager, push({{"BOOKING", time += 100}})), 0);
+    EXPECT_EQ(*calls_, (std::vector<std::string>{"posted", at("foreground", "BOOKING")}));
   }
 }
 
