@@ -1008,7 +1008,6 @@ TEST_F(PendingQueueTest, AGatewayTimeOutAfterTheBackEndActedIsNoFailure) {
 // reply is looked up and sent once; one that a quit under the block left is kept and goes once at
 // the next start.
 TEST_F(PendingQueueTest, UnderABlockNoReplyRetryOrLookUpGoesAndTheReplyGoesOnceAfterTheLift) {
-  const auto keepBlock = [](bool kept) { keepRequiredUpdate(kept); };
   for (const auto& c : kAcceptOnEachIdiom) {
     SCOPED_TRACE(c.name);
     answers.clear();
@@ -1026,7 +1025,7 @@ TEST_F(PendingQueueTest, UnderABlockNoReplyRetryOrLookUpGoesAndTheReplyGoesOnceA
     foundation::RunLoop::main().drain();
     EXPECT_EQ(backEndStatus(c.booking), "requested");
 
-    keepBlock(true);
+    keepRequiredUpdate(true);
     const std::size_t before = sandbox().requestCount();
     for (int i = 0; i < 4; ++i) {
       advance(KVBookingPendingController::kMaxRetryDelay);
@@ -1035,7 +1034,7 @@ TEST_F(PendingQueueTest, UnderABlockNoReplyRetryOrLookUpGoesAndTheReplyGoesOnceA
     EXPECT_EQ(sandbox().requestCount(), before) << "no retry and no look-up under the block";
     EXPECT_TRUE(answers.empty() && heard.empty()) << "nothing told while it waits";
 
-    keepBlock(false);
+    keepRequiredUpdate(false);
     // Its next retry (within a minute) looks it up and sends it a second after.
     const auto settled = [&] { return puts(c.booking).size() == 2 && queue().heldCount() == 0; };
     for (int second = 0; second < 2 * KVBookingPendingController::kMaxRetryDelay && !settled(); ++second) {
@@ -1061,7 +1060,7 @@ TEST_F(PendingQueueTest, UnderABlockNoReplyRetryOrLookUpGoesAndTheReplyGoesOnceA
 
   // A quit under the block sends nothing and keeps the reply on disk; the next start sends it once.
   perform(Action::kTypeAccept, "rr-10001-01", 3.4);
-  keepBlock(true);
+  keepRequiredUpdate(true);
   quit();
   foundation::RunLoop::main().drain();
   EXPECT_EQ(KVRequestDoor::heldCount(), 1u) << "sent by the quit, held at the door";
@@ -1069,7 +1068,7 @@ TEST_F(PendingQueueTest, UnderABlockNoReplyRetryOrLookUpGoesAndTheReplyGoesOnceA
   EXPECT_TRUE(puts("rr-10001-01").empty());
   EXPECT_NE(keptFile().find("rr-10001-01"), std::string::npos);
   EXPECT_EQ(notices(), 0u) << "nothing lost, nothing to tell";
-  keepBlock(false);
+  keepRequiredUpdate(false);
   nextStart();
   ASSERT_TRUE(waitFor([&] { return puts("rr-10001-01").size() == 1 && queue().heldCount() == 0; }));
   advance(KVBookingPendingController::kMaxRetryDelay);

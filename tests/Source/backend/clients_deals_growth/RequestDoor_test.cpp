@@ -43,12 +43,10 @@ class RequestDoorTest : public ClientFamilyTest {
     KVRequestDoor::reset();
   }
   void TearDown() override {
-    keepBlock(false);
+    keepRequiredUpdate(false);
     KVRequestDoor::reset();
     ClientFamilyTest::TearDown();
   }
-
-  static void keepBlock(bool kept) { keepRequiredUpdate(kept); }
 
   struct Ask {
     const char* what;
@@ -141,7 +139,7 @@ class RequestDoorTest : public ClientFamilyTest {
     for (const auto& ask : asks(user, password, emea, booking)) {
       SCOPED_TRACE(ask.what);
       sandbox().clearRequests();
-      keepBlock(true);
+      keepRequiredUpdate(true);
       ASSERT_TRUE(KVRequestDoor::isClosed());
       int calls = 0;
       ask.send([&calls] { ++calls; });
@@ -151,7 +149,7 @@ class RequestDoorTest : public ClientFamilyTest {
       EXPECT_EQ(calls, 0) << "nothing is told while it waits";
       EXPECT_EQ(sandbox().requestCount(), 0u);
 
-      keepBlock(false);
+      keepRequiredUpdate(false);
       EXPECT_EQ(KVRequestDoor::heldCount(), 0u);
       ASSERT_TRUE(waitFor([&calls] { return calls > 0; }));
       ASSERT_TRUE(waitFor([] { return net::DataTask::runningTaskCount() == 0; }));
@@ -181,12 +179,12 @@ TEST_F(RequestDoorTest, EveryEMEAClientsRequestWaitsForTheLiftAndThenGoesOnce) {
 TEST_F(RequestDoorTest, WaitingRequestsGoOnceButNotWhenCancelledOrTheirLoginEnded) {
   logInUS();
   sandbox().clearRequests();
-  keepBlock(true);
+  keepRequiredUpdate(true);
   std::vector<std::string> answered;
   KVAPI::messageClient()->getMessagesPage(1, 10, [&](auto&&...) { answered.push_back("messages"); });
   KVAPI::paymentClient()->getPaymentsPage(1, 10, [&](auto&&...) { answered.push_back("payments"); });
   ASSERT_EQ(KVRequestDoor::heldCount(), 2u);
-  keepBlock(false);
+  keepRequiredUpdate(false);
   ASSERT_TRUE(waitFor([&] { return answered.size() == 2; }));
   foundation::RunLoop::main().drain();
   EXPECT_EQ(answered.size(), 2u);
@@ -201,7 +199,7 @@ TEST_F(RequestDoorTest, WaitingRequestsGoOnceButNotWhenCancelledOrTheirLoginEnde
 
   // Cancelled by its caller while it waited.
   sandbox().clearRequests();
-  keepBlock(true);
+  keepRequiredUpdate(true);
   int calls = 0;
   std::optional<foundation::DomainError> error;
   auto client = KVAPI::messageClient();
@@ -213,13 +211,13 @@ TEST_F(RequestDoorTest, WaitingRequestsGoOnceButNotWhenCancelledOrTheirLoginEnde
   ASSERT_TRUE(task);
   task->cancel();
   ASSERT_TRUE(waitFor([&] { return calls > 0; }));
-  keepBlock(false);
+  keepRequiredUpdate(false);
   foundation::RunLoop::main().drain();
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(sandbox().requestCount(), 0u);
 
   // A logout while it waited: the login it was asked for has ended.
-  keepBlock(true);
+  keepRequiredUpdate(true);
   calls = 0;
   error.reset();
   client->GET(client->createKVAPIPath()("v2/merchants"), [&](auto&&...) { ++calls; },
@@ -228,7 +226,7 @@ TEST_F(RequestDoorTest, WaitingRequestsGoOnceButNotWhenCancelledOrTheirLoginEnde
                 error = failed;
               });
   KVTokenRenewal::shared().logOut();
-  keepBlock(false);
+  keepRequiredUpdate(false);
   ASSERT_TRUE(waitFor([&] { return calls > 0; }));
   foundation::RunLoop::main().drain();
   EXPECT_EQ(calls, 1);
