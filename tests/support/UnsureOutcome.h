@@ -33,4 +33,22 @@ inline const UnsureActionCase kUnsureActionCases[] = {
      "general_error_general_error_outcome_unknown", 2},
 };
 
+// An action whose answer cannot tell, and a block up from its send on (the required update): the
+// look-up of the record waits at the door, unsent, for as long as the block holds, however far
+// past the check's deadline; once the block is lifted the look-up goes and decides what the
+// merchant reads. `done`: what the record then holds (the action there: its success; not there:
+// told as not done, `notDoneTitleKey`, and the next press sends it).
+struct HeldLookUpCase {
+  const char* name;
+  sandbox::Fault fault;
+  double heldSeconds;
+  bool done;
+};
+
+inline const HeldLookUpCase kHeldLookUpCases[] = {
+    {"answer lost after acting, block held 5 minutes: found done", sandbox::Fault::dropAfterHandling(), 300, true},
+    {"504 after acting, block held 40 s: found done", sandbox::Fault::statusAfterHandling(504), 40, true},
+    {"503 never reaching, block held 5 minutes: found not done", sandbox::Fault::withStatus(503), 300, false},
+};
+
 }  // namespace feature_testing
