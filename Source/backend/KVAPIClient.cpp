@@ -320,7 +320,7 @@ KVAPIClient::Task KVAPIClient::kv_sendRequest(net::Request request, bool autolog
   // (kept alive by the door; its caller may still cancel it), and its record opens only when it
   // leaves.
   KVRequestDoor::pass(
-      login,
+      requestsOutliveLogin_ ? KVRequestDoor::kAnyLogin : login,
       [self, task, request, requestID, passage, store] {
         if (task->state() != net::DataTask::State::Suspended) return;
         // Its answer could not be kept: nothing is sent (see above).

@@ -83,6 +83,11 @@ class KVAPIClient : public std::enable_shared_from_this<KVAPIClient> {
 
   virtual ~KVAPIClient() = default;
 
+  // Its requests go whichever login holds when the request door opens: each carries the login
+  // and the device it was made for (a sign-out's withdrawal of the push registration, which must
+  // not be lost when a block held it through the sign-out).
+  void setRequestsOutliveLogin(bool outlive) { requestsOutliveLogin_ = outlive; }
+
   // Null on the base class; each family base answers a new US (0) or EMEA (1) client.
   static std::shared_ptr<KVAPIClient> APIClientForPlatform(int platform);
   // `Family::APIClientForPlatform` with the fields set on the result.
@@ -187,4 +192,5 @@ class KVAPIClient : public std::enable_shared_from_this<KVAPIClient> {
 
   std::shared_ptr<KVHTTPSessionManager> sessionManager_;
   KVAPIClientFields fields_;
+  bool requestsOutliveLogin_ = false;
 };

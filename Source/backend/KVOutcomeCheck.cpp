@@ -3,9 +3,9 @@
 #include <memory>
 #include <utility>
 
+#include "Source/backend/KVRequestDoor.h"
 #include "Source/shell/KVError.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/net/Errors.h"
 
 namespace {
@@ -52,8 +52,9 @@ void KVOutcomeCheck::settle(const std::optional<foundation::DomainError>& error,
   // The check's completion may come more than once from a faulty caller, or after the deadline:
   // the first word counts.
   auto once = std::make_shared<Completion>(std::move(completion));
-  auto deadline = std::make_shared<foundation::WorkHandle>();
-  *deadline = foundation::RunLoop::main().postAfter(kCheckDeadline, [once, error] {
+  // On the request door's clock: a look-up held there by a block spends none of it.
+  auto deadline = std::make_shared<KVRequestDoor::Deadline>();
+  *deadline = KVRequestDoor::after(kCheckDeadline, [once, error] {
     auto done = std::exchange(*once, nullptr);
     if (!done) return;
     foundation::Log::warning("an action's outcome check did not end within its deadline: not known");

@@ -52,8 +52,9 @@ class KVOutcomeCheck {
   //   409 of a second send, or of another device's same action), the check decides (done /
   //   refused / not known); otherwise refused.
   // No check (empty) reads every case that needs one as not known; nor does a check that has not
-  // completed within `kCheckDeadline` of the run loop's clock, all its look-ups together (what it
-  // says later is not heard).
+  // completed within `kCheckDeadline`, all its look-ups together (what it says later is not
+  // heard). The deadline runs on the request door's clock: the time a look-up waits there under
+  // a block is not counted.
   static void settle(const std::optional<foundation::DomainError>& error,
                      const std::function<bool(const foundation::DomainError&)>& refusalMayBeDone,
                      const StateCheck& check, Completion completion);

@@ -1,5 +1,7 @@
 #include "Source/backend/KVRequestDoor.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -7,8 +9,18 @@
 #include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVGroundControlManager.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+
+struct KVRequestDoor::Deadline::State {
+  // On the door's clock.
+  double dueAt = 0;
+  std::function<void()> work;
+  foundation::WorkHandle timer;
+};
 
 namespace {
+
+using DeadlineState = KVRequestDoor::Deadline::State;
 
 struct Waiting {
   std::uint64_t login;
@@ -16,44 +28,138 @@ struct Waiting {
   std::function<void()> dropped;
 };
 
-std::vector<Waiting>& waiting() {
-  static std::vector<Waiting> requests;
-  return requests;
+struct Door {
+  std::vector<Waiting> waiting;
+  // Since when the door has been closed (the run loop's monotonic clock), while it is.
+  std::optional<double> closedSince;
+  // Seconds it was closed before that.
+  double closedBefore = 0;
+  // Deadlines that came due while the door was closed: they wait for it to open.
+  std::vector<std::shared_ptr<DeadlineState>> parked;
+  bool followPosted = false;
+};
+
+Door& door() {
+  static Door state;
+  return state;
+}
+
+double uptime() { return foundation::RunLoop::main().uptime(); }
+
+// A kept required update holds before its alert is up (at a start, behind a screen on its way
+// out) and when no window shows it: the settings say it, whatever is on screen.
+bool blockHolds() { return KVApplicationBlock::isUp() || KVGroundControlManager::keptBlockApplies(); }
+
+void arm(const std::shared_ptr<DeadlineState>& state);
+
+void fire(const std::shared_ptr<DeadlineState>& state) {
+  if (!state->work) return;
+  KVRequestDoor::blockChanged();
+  if (door().closedSince) {
+    door().parked.push_back(state);
+    return;
+  }
+  // The door was closed for a while since it was armed: the time it was closed is owed.
+  if (KVRequestDoor::openSeconds() < state->dueAt) {
+    arm(state);
+    return;
+  }
+  auto work = std::exchange(state->work, nullptr);
+  work();
+}
+
+void arm(const std::shared_ptr<DeadlineState>& state) {
+  if (door().closedSince) {
+    door().parked.push_back(state);
+    return;
+  }
+  const double left = std::max(0.0, state->dueAt - KVRequestDoor::openSeconds());
+  state->timer = foundation::RunLoop::main().postAfter(left, [state] { fire(state); });
 }
 
 }  // namespace
 
 bool KVRequestDoor::isClosed() {
-  // A kept required update holds before its alert is up (at a start, behind a screen on its way
-  // out) and when no window shows it: the settings say it, whatever is on screen.
-  return KVApplicationBlock::isUp() || KVGroundControlManager::keptBlockApplies();
+  const bool closed = blockHolds();
+  auto& state = door();
+  if (closed && !state.closedSince) {
+    state.closedSince = uptime();
+  } else if (!closed && state.closedSince && !state.followPosted) {
+    // Gone without a word to the door: it opens at the next turn of the loop, not inside a
+    // caller's question.
+    state.followPosted = true;
+    foundation::RunLoop::main().post([] { blockChanged(); });
+  }
+  return closed;
 }
 
 void KVRequestDoor::pass(std::uint64_t login, std::function<void()> start, std::function<void()> dropped) {
-  if (isClosed()) {
-    if (waiting().empty()) foundation::Log::info("Requests to the marketplace wait while the block is up");
-    waiting().push_back(Waiting{login, std::move(start), std::move(dropped)});
+  blockChanged();
+  auto& state = door();
+  if (state.closedSince) {
+    if (state.waiting.empty()) foundation::Log::info("Requests to the marketplace wait while the block is up");
+    state.waiting.push_back(Waiting{login, std::move(start), std::move(dropped)});
     return;
   }
-  // What waited goes first, in the order it was asked.
-  reopen();
   if (start) start();
 }
 
-void KVRequestDoor::reopen() {
-  if (waiting().empty() || isClosed()) return;
-  auto requests = std::exchange(waiting(), {});
-  foundation::Log::info("The block is lifted: ", requests.size(), " waiting request(s) go now");
-  const std::uint64_t login = KVTokenRenewal::shared().login();
-  for (auto& request : requests) {
-    if (request.login != login) {
-      if (request.dropped) request.dropped();
-    } else if (request.start) {
-      request.start();
+void KVRequestDoor::blockChanged() {
+  auto& state = door();
+  state.followPosted = false;
+  if (blockHolds()) {
+    if (!state.closedSince) state.closedSince = uptime();
+    return;
+  }
+  if (state.closedSince) {
+    state.closedBefore += uptime() - *state.closedSince;
+    state.closedSince.reset();
+  }
+  if (!state.waiting.empty()) {
+    auto requests = std::exchange(state.waiting, {});
+    foundation::Log::info("The block is lifted: ", requests.size(), " waiting request(s) go now");
+    const std::uint64_t current = KVTokenRenewal::shared().login();
+    for (auto& request : requests) {
+      if (request.login != kAnyLogin && request.login != current) {
+        if (request.dropped) request.dropped();
+      } else if (request.start) {
+        request.start();
+      }
     }
   }
+  // A block that came meanwhile parks them again.
+  for (auto& deadline : std::exchange(state.parked, {})) arm(deadline);
 }
 
-std::size_t KVRequestDoor::heldCount() { return waiting().size(); }
+double KVRequestDoor::openSeconds() {
+  const auto& state = door();
+  const double now = uptime();
+  return now - state.closedBefore - (state.closedSince ? now - *state.closedSince : 0.0);
+}
 
-void KVRequestDoor::reset() { waiting().clear(); }
+KVRequestDoor::Deadline KVRequestDoor::after(double seconds, std::function<void()> work) {
+  auto state = std::make_shared<Deadline::State>();
+  state->work = std::move(work);
+  // The clock is read as the door stands now.
+  (void)isClosed();
+  state->dueAt = openSeconds() + std::max(0.0, seconds);
+  arm(state);
+  return Deadline(state);
+}
+
+void KVRequestDoor::Deadline::cancel() {
+  if (!state_) return;
+  state_->work = nullptr;
+  state_->timer.cancel();
+  std::erase(door().parked, state_);
+}
+
+bool KVRequestDoor::Deadline::isPending() const { return state_ && state_->work; }
+
+std::size_t KVRequestDoor::heldCount() { return door().waiting.size(); }
+
+void KVRequestDoor::reset() {
+  auto& state = door();
+  for (auto& deadline : state.parked) deadline->work = nullptr;
+  state = Door{};
+}

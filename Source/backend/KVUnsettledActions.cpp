@@ -72,7 +72,7 @@ void KVUnsettledActions::tellStillOut(const std::vector<std::shared_ptr<Waiting>
 std::uint64_t KVUnsettledActions::markOut(const KVActionKey& key, std::any sent, foundation::DomainError answer) {
   const std::uint64_t generation = ++generations_;
   // Presses waiting on the key go on waiting for whichever press of it goes out now.
-  entries_.insert_or_assign(key, Entry{std::move(sent), std::move(answer), true, foundation::RunLoop::main().uptime(),
+  entries_.insert_or_assign(key, Entry{std::move(sent), std::move(answer), true, KVRequestDoor::openSeconds(),
                                        generation, takeWaiting(key)});
   return generation;
 }
@@ -94,7 +94,7 @@ void KVUnsettledActions::perform(Action action, KVOutcomeCheck::Completion compl
   auto shared = std::make_shared<Action>(std::move(action));
   auto* open = entry(shared->key);
   if (!open) return sendNow(shared, completion);
-  if (open->out && foundation::RunLoop::main().uptime() - open->since < inFlightBound()) {
+  if (open->out && KVRequestDoor::openSeconds() - open->since < inFlightBound()) {
     return wait(*open, shared, completion);
   }
   // Looked up first: the earlier press may be there already.
@@ -106,9 +106,9 @@ void KVUnsettledActions::wait(Entry& open, const std::shared_ptr<Action>& action
   // Sent again now, it might be made twice: the press that is out settles it.
   foundation::Log::info("an action pressed again while the same one is still out: nothing sent, its answer awaited");
   auto waiting = std::make_shared<Waiting>(Waiting{action, completion, {}});
-  const double left = open.since + inFlightBound() - foundation::RunLoop::main().uptime();
+  const double left = open.since + inFlightBound() - KVRequestDoor::openSeconds();
   // Held by its timer too: it hears once whatever becomes of the entry.
-  waiting->bound = foundation::RunLoop::main().postAfter(left, [this, key = action->key, press = waiting] {
+  waiting->bound = KVRequestDoor::after(left, [this, key = action->key, press = waiting] {
     if (auto* now = entry(key)) std::erase(now->waiting, press);
     if (auto done = std::exchange(press->completion, nullptr)) done(stillOut());
   });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Source/backend/KVOutcomeCheck.h"
+#include "Source/backend/KVRequestDoor.h"
 #include "platform/foundation/DomainError.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -63,8 +64,9 @@ class KVUnsettledActions {
   };
 
   // A press of the same action while one is still out is not waited for past this: its send,
-  // its look-up first and its check after. Seconds of the run loop's monotonic clock: a step of
-  // the wall clock neither lengthens nor shortens it.
+  // its look-up first and its check after. Seconds of the request door's clock (monotonic, and
+  // stopped while a block holds the requests): neither a step of the wall clock nor the time the
+  // press's requests wait at the door shortens it.
   static double inFlightBound();
 
   static KVUnsettledActions& shared();
@@ -92,13 +94,13 @@ class KVUnsettledActions {
   struct Waiting {
     std::shared_ptr<Action> action;
     KVOutcomeCheck::Completion completion;
-    foundation::WorkHandle bound;
+    KVRequestDoor::Deadline bound;
   };
 
   struct Entry {
     std::any sent;
     foundation::DomainError answer;
-    // Out now (sent or looked up), since when on the run loop's monotonic clock.
+    // Out now (sent or looked up), since when on the request door's clock.
     bool out = false;
     double since = 0;
     // Which press the entry is: a late completion never touches a later press's entry.

@@ -89,6 +89,8 @@ void KVPushRegistrationManager::unregisterForNotificationChannels() {
   if (!stored) return;
   auto client = KVAPI::pushClient();
   if (!client) return;
+  // Made at a sign-out, with the login that ends: held at the door by a block, it still goes.
+  client->setRequestsOutliveLogin(true);
   send({std::move(client), {}, *stored});
 }
 

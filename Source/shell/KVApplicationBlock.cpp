@@ -62,6 +62,14 @@ bool KVApplicationBlock::show(Kind kind, const std::shared_ptr<Alert>& alert) {
   alert->controller()->setModalInPopover(true);
   if (!alert->showAhead()) return false;
   blocks.push_back(Held{kind, alert->controller()});
+  // However the block goes (lifted, answered by its button, gone with its window), the request
+  // door follows when the screens have settled.
+  static const bool watched = [] {
+    ui::ViewController::addDismissalObserver([] { KVRequestDoor::blockChanged(); });
+    return true;
+  }();
+  (void)watched;
+  KVRequestDoor::blockChanged();
   // The floating button lies over the whole window, over the block too: it goes, and does not
   // come back while the block is up.
   if (auto floating = MTFloatingActionViewProtocol::sharedView(); floating && floating->isVisible()) floating->dismiss({});
@@ -91,7 +99,7 @@ bool KVApplicationBlock::lift(Kind kind) {
     return true;
   });
   // What waited at the request door goes now, unless another block still holds.
-  KVRequestDoor::reopen();
+  KVRequestDoor::blockChanged();
   if (lifted.empty()) return false;
   foundation::Log::info("Block lifted (it was: ", reasonOf(kind), ")");
   // What waited for the block comes once its alert has gone, not over the alert on its way out.

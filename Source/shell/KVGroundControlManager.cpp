@@ -5,6 +5,7 @@
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVGroundControlAPIClient.h"
+#include "Source/backend/KVRequestDoor.h"
 #include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVGroundControlInfo.h"
@@ -119,6 +120,7 @@ std::optional<KeptBlock> keptBlock() {
   if (kept == Kept::notNewer) {
     foundation::Log::info("The kept required update names ", *version, ", not newer than this version: forgotten");
     KVBasicStore::setNilObject(std::nullopt, kRequiredUpdateBlock);
+    KVRequestDoor::blockChanged();
     return std::nullopt;
   }
   return KeptBlock{*version, textIn(*value, "message"), textIn(*value, "link")};
@@ -134,6 +136,8 @@ void keepBlock(const KVGroundControlInfo& info) {
   // Written through at once: a block that only lives in memory is gone at the next start, and
   // the merchant is told so on the block.
   (void)KVBasicStore::setNilObject(kept, kRequiredUpdateBlock);
+  // Nothing leaves from now on, before the block's alert is up.
+  KVRequestDoor::blockChanged();
   const auto saved = foundation::UserDefaults::standard().synchronize();
   checkState().blockNotKept = !saved.ok();
   if (!saved.ok()) {

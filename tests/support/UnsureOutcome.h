@@ -37,7 +37,7 @@ inline const UnsureActionCase kUnsureActionCases[] = {
 // look-up of the record waits at the door, unsent, for as long as the block holds, however far
 // past the check's deadline; once the block is lifted the look-up goes and decides what the
 // merchant reads. `done`: what the record then holds (the action there: its success; not there:
-// told as not done, `notDoneTitleKey`, and the next press sends it).
+// told as the flow tells an action not done, and the next press sends it).
 struct HeldLookUpCase {
   const char* name;
   sandbox::Fault fault;

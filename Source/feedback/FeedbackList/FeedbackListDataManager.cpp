@@ -1,10 +1,10 @@
 #include "Source/feedback/FeedbackList/FeedbackListDataManager.h"
 
 #include "Source/backend/KVAPI.h"
+#include "Source/backend/KVRequestDoor.h"
 #include "Source/backend/model/KVReview.h"
 #include "Source/backend/model/KVReviewReply.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/RunLoop.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ void FeedbackListDataManager::requestReplyStateWithIdentifier(const std::string&
   }
   // The back end has no look-up of one review: its pages are read until it shows, within the
   // check's deadline. Past it the check has ended as not known: no further page is asked for.
-  const double endsAt = foundation::RunLoop::main().uptime() + KVOutcomeCheck::kCheckDeadline;
+  const double endsAt = KVRequestDoor::openSeconds() + KVOutcomeCheck::kCheckDeadline;
   auto readPage = std::make_shared<std::function<void(int)>>();
   *readPage = [client, identifier, text, isPublic, earlier, completion, endsAt,
                weakRead = std::weak_ptr<std::function<void(int)>>(readPage)](int page) {
@@ -84,7 +84,7 @@ void FeedbackListDataManager::requestReplyStateWithIdentifier(const std::string&
           if (reviews->size() < static_cast<std::size_t>(kStatePageSize) || page >= kStateMostPages || !read) {
             return completion(KVActionState::kNotKnown, std::nullopt);
           }
-          if (foundation::RunLoop::main().uptime() >= endsAt) {
+          if (KVRequestDoor::openSeconds() >= endsAt) {
             foundation::Log::warning("a review's reply check stopped at page ", page, ": past its deadline");
             return completion(KVActionState::kNotKnown, std::nullopt);
           }

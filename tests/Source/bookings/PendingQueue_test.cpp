@@ -33,6 +33,7 @@
 #include "tests/Source/bookings/BookingTestSupport.h"
 #include "tests/support/RaiseBlock.h"
 #include "tests/support/ScopedLogSink.h"
+#include "tests/support/UnsureOutcome.h"
 
 namespace {
 
@@ -1003,6 +1004,65 @@ TEST_F(PendingQueueTest, AGatewayTimeOutAfterTheBackEndActedIsNoFailure) {
   }
 }
 
+// A reply whose answer could not tell, with a block that came as that answer did: the look-up of
+// the booking waits at the door unsent however long the block holds, and nothing is told meanwhile;
+// once lifted, the look-up decides. The booking confirmed by the first send is the merchant's
+// success with nothing sent again; still requested, the reply goes once more.
+TEST_F(PendingQueueTest, AReplysLookUpHeldByABlockDecidesAfterTheLift) {
+  for (const auto& c : kAcceptOnEachIdiom) {
+    for (const auto& held : feature_testing::kHeldLookUpCases) {
+      SCOPED_TRACE(std::string(c.name) + ": " + held.name);
+      // Requested again at the back end, for this case.
+      sandbox().data().update([&c](foundation::Json& data) {
+        for (auto& booking : data["bookings"]) {
+          if (booking.value("id", "") == c.booking) booking["status"] = "requested";
+        }
+      });
+      answers.clear();
+      refresh();
+      sandbox().clearRequests();
+      sandbox().script("PUT", requestPath(c.booking), held.fault);
+      auto blocker = BlockAtAnswer::install("PUT", requestPath(c.booking));
+      std::vector<std::string> heard;
+      accept(c.booking, c.tablet, heard);
+      ASSERT_TRUE(waitFor([&] { return blocker->raised() == 1 && net::DataTask::runningTaskCount() == 0; }));
+      blocker->uninstall();
+      foundation::RunLoop::main().drain();
+      EXPECT_EQ(puts(c.booking).size(), 1u);
+      EXPECT_EQ(KVRequestDoor::heldCount(), 1u) << "its look-up waits at the door";
+      for (double waited = 0; waited < held.heldSeconds; waited += 10) {
+        advance(10);
+        foundation::RunLoop::main().drain();
+      }
+      EXPECT_EQ(sandbox().requests("GET", requestsPath()).size(), 0u) << "no look-up under the block";
+      EXPECT_TRUE(answers.empty() && heard.empty()) << "nothing told while it waits";
+
+      keepRequiredUpdate(false);
+      const std::size_t sends = held.done ? 1 : 2;
+      const auto settled = [&] { return puts(c.booking).size() == sends && queue().heldCount() == 0; };
+      for (int second = 0; second < 2 * KVBookingPendingController::kMaxRetryDelay && !settled(); ++second) {
+        advance(1.0);
+        for (int step = 0; step < 3; ++step) {
+          ASSERT_TRUE(waitFor([] { return net::DataTask::runningTaskCount() == 0; }));
+          ASSERT_TRUE(KVBookingReplyStore::shared().waitForWrites());
+          foundation::RunLoop::main().drain();
+        }
+      }
+      ASSERT_TRUE(settled());
+      advance(KVBookingPendingController::kMaxRetryDelay);
+      foundation::RunLoop::main().drain();
+      EXPECT_EQ(puts(c.booking).size(), sends);
+      EXPECT_EQ(backEndStatus(c.booking), "confirmed");
+      if (c.tablet) {
+        EXPECT_EQ(heard, (std::vector<std::string>{"ok"}));
+      } else {
+        EXPECT_EQ(answers, (std::vector<std::string>{std::string(c.booking) + " ok"}));
+      }
+      EXPECT_EQ(notices(), 0u);
+    }
+  }
+}
+
 // A block that comes while a reply waits for its retry (its send got a gateway's 504: the back end
 // may have acted) holds all of it: no retry, no look-up, no send at the quit. Once lifted the
 // reply is looked up and sent once; one that a quit under the block left is kept and goes once at
@@ -1032,6 +1092,7 @@ TEST_F(PendingQueueTest, UnderABlockNoReplyRetryOrLookUpGoesAndTheReplyGoesOnceA
       foundation::RunLoop::main().drain();
     }
     EXPECT_EQ(sandbox().requestCount(), before) << "no retry and no look-up under the block";
+    EXPECT_EQ(KVRequestDoor::heldCount(), 0u) << "no retry started a look-up to wait at the door";
     EXPECT_TRUE(answers.empty() && heard.empty()) << "nothing told while it waits";
 
     keepRequiredUpdate(false);

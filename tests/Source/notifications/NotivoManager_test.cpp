@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVAuthAPIClient.h"
+#include "Source/backend/KVMessageAPIClient.h"
+#include "Source/backend/KVRequestDoor.h"
+#include "Source/backend/KVTokenRenewal.h"
 #include "Source/notifications/KVPushRegistrationManager.h"
 #include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/MTNotificationManager.h"
@@ -11,6 +16,7 @@
 #include "platform/ui/Interaction.h"
 #include "platform/services/CrashReporter.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
+#include "tests/support/RaiseBlock.h"
 
 namespace notifications_test {
 namespace {
@@ -358,6 +364,52 @@ TEST_F(NotivoManagerTest, AfterAChangeOfBusinessAPushActsOnlyOnceTheNewRegistrat
     EXPECT_EQ(deliver(*manager, push({{"BOOKING", time += 100}})), 0);
     EXPECT_EQ(*calls_, (std::vector<std::string>{"posted", at("foreground", "BOOKING")}));
   }
+}
+
+// A sign-out made while a block holds the requests: its withdrawal of this device's registration
+// is not lost with the login that ends. It goes once the block is lifted, once, with the token and
+// for the business it was made for; the other requests of that login are never sent, and their
+// callers hear so once.
+TEST_F(NotivoManagerTest, ASignOutsWithdrawalUnderABlockGoesOnceAfterTheLift) {
+  auto registrations = std::make_shared<KVPushRegistrationManager>();
+  KVPushRegistrationManagerProtocol::setShared(registrations);
+  const auto sent = [] {
+    std::vector<sandbox::RecordedRequest> found;
+    for (const auto& request : sandbox().requests()) {
+      if (request.method == "POST" && request.path.find("/registration") != std::string::npos) found.push_back(request);
+    }
+    return found;
+  };
+  registrations->didRegisterForRemoteNotificationsWithDeviceToken({0x05, 0x06});
+  ASSERT_TRUE(waitFor([&] { return sent().size() == 1 && net::DataTask::awaitedTaskCount() == 0; }));
+  foundation::RunLoop::main().drain();
+  const auto registered = sent().at(0);
+  ASSERT_NE(foundation::Json::parse(registered.body, nullptr, false).value("channels", ""), "");
+
+  sandbox().clearRequests();
+  keepRequiredUpdate(true);
+  auto told = std::make_shared<std::vector<long>>();
+  KVAPI::messageClient()->getMessagesPage(
+      1, 10, [told](const auto&, const auto& error) { told->push_back(error ? error->code() : 0); });
+  // What a sign-out does: the withdrawal first, then the login ends.
+  registrations->unregisterForNotificationChannels();
+  KVAPI::authClient()->logout();
+  EXPECT_EQ(KVRequestDoor::heldCount(), 2u);
+  foundation::RunLoop::main().advance(600);
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(sandbox().requestCount(), 0u) << "nothing leaves under the block";
+  EXPECT_TRUE(told->empty());
+
+  keepRequiredUpdate(false);
+  EXPECT_EQ(KVRequestDoor::heldCount(), 0u);
+  ASSERT_TRUE(waitFor([&] { return sent().size() == 1 && net::DataTask::awaitedTaskCount() == 0 && !told->empty(); }));
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(*told, std::vector<long>{KVTokenRenewal::loggedOutError().code()});
+  ASSERT_EQ(sandbox().requestCount(), 1u) << "the withdrawal alone";
+  const auto withdrawal = sent().at(0);
+  EXPECT_EQ(withdrawal.path, registered.path) << "for the business it was made for";
+  EXPECT_EQ(foundation::Json::parse(withdrawal.body, nullptr, false).value("channels", "?"), "");
+  EXPECT_EQ(withdrawal.header("Authorization"), registered.header("Authorization")) << "with the login it was made for";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVMessageAPIClient.h"
+#include "Source/backend/KVRequestDoor.h"
 #include "Source/backend/model/KVCountry.h"
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVApplicationBlock.h"
@@ -841,6 +842,77 @@ TEST_P(ApplicationBlockTest, AnActivationUnderABlockSendsOnlyTheStatusCheck) {
     EXPECT_EQ(screensBuilt(), std::vector<std::string>{});
     EXPECT_EQ(ui::Interaction::visibleAlert(), alert);
     ui::Application::shared().setDelegate(nullptr);
+    ui::Application::shared().reset();
+    KVApplicationBlock::reset();
+  }
+}
+
+// However a block goes, the request door follows at once: the country block's button (which signs
+// out) lets go of what waited there, with no other request passing after it; the required update
+// goes when the status answer lifts it.
+TEST_P(ApplicationBlockTest, NothingStaysAtTheDoorHoweverTheBlockGoes) {
+  for (const auto block : {Block::country, Block::requiredUpdate}) {
+    SCOPED_TRACE(blockName(block));
+    auto alert = raise(block);
+    ASSERT_TRUE(alert);
+    sandbox().clearRequests();
+    auto told = std::make_shared<int>(0);
+    KVAPI::messageClient()->getMessagesPage(1, 10, [told](const auto&, const auto&) { ++*told; });
+    ASSERT_EQ(KVRequestDoor::heldCount(), 1u);
+    settle(60);
+    EXPECT_EQ(*told, 0);
+    if (block == Block::country) {
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_block_il_action")));
+    } else {
+      sandbox().data().update([](Json& data) { data["groundControl"]["update"] = Json::object(); });
+      KVGroundControlManager::checkAppStatusForced(true);
+    }
+    ASSERT_TRUE(waitFor([] { return !KVApplicationBlock::isUp(); }));
+    settle();
+    finishRequestsInFlight();
+    settle();
+    EXPECT_EQ(KVRequestDoor::heldCount(), 0u) << "nothing left waiting";
+    EXPECT_FALSE(KVRequestDoor::isClosed());
+    EXPECT_EQ(*told, 1) << "its caller hears once";
+    std::size_t messages = 0;
+    for (const auto& request : sandbox().requests()) messages += request.path.find("messages") != std::string::npos ? 1 : 0;
+    EXPECT_LE(messages, 1u) << "sent at most once";
+    ui::Application::shared().reset();
+    KVApplicationBlock::reset();
+  }
+}
+
+// A caller's deadline over its own requests (an action's outcome check, a second press waiting for
+// the first) runs on the door's clock: the time a block holds the requests counts against none of
+// it, whichever block it is and however long it holds.
+TEST_P(ApplicationBlockTest, ADeadlineOverRequestsCountsNoTimeABlockHeldThem) {
+  for (const auto block : {Block::requiredUpdate, Block::country}) {
+    SCOPED_TRACE(blockName(block));
+    loggedInRouter(GetParam());
+    auto fired = std::make_shared<int>(0);
+    const double start = KVRequestDoor::openSeconds();
+    auto deadline = KVRequestDoor::after(30, [fired] { ++*fired; });
+    settle(10);
+    ASSERT_TRUE(raise(block, false));
+    const double openBefore = KVRequestDoor::openSeconds() - start;
+    ASSERT_LT(openBefore, 30);
+    for (int i = 0; i < 30; ++i) settle(10);
+    EXPECT_EQ(*fired, 0) << "five minutes under the block";
+    EXPECT_EQ(KVRequestDoor::openSeconds() - start, openBefore) << "the door's clock stood still";
+    if (block == Block::country) {
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_block_il_action")));
+    } else {
+      KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate);
+    }
+    settle(0);
+    ASSERT_FALSE(KVRequestDoor::isClosed());
+    const double left = 30 - (KVRequestDoor::openSeconds() - start);
+    ASSERT_GT(left, 0.5);
+    settle(left - 0.25);
+    EXPECT_EQ(*fired, 0);
+    settle(0.5);
+    EXPECT_EQ(*fired, 1) << "at 30 s of the door open";
+    EXPECT_FALSE(deadline.isPending());
     ui::Application::shared().reset();
     KVApplicationBlock::reset();
   }
