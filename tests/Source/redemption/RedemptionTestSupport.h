@@ -533,10 +533,12 @@ class RedemptionSandboxTest : public FeatureSandboxFixture {
     EXPECT_EQ(lookUps(), 0u) << "looked up under the block";
     EXPECT_EQ(KVRequestDoor::heldCount(), 1u) << "the look-up waits at the door";
   }
-  // The block lifted: the look-up that waited goes, once.
+  // The block lifted: the look-up that waited goes, once. The clock stays: what the answer shows
+  // for a while (a flash) is seen from its start.
   void liftTheBlock() {
     ASSERT_TRUE(KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate));
-    settle();
+    foundation::RunLoop::main().drain();
+    ui::Interaction::layout();
   }
 
   std::vector<std::string> logLines_;

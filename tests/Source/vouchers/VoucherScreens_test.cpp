@@ -787,7 +787,7 @@ TEST_P(VoucherScreensTest, TotalsUnderABlockAreToldAsTheRecordHoldsThemAfterTheL
     EXPECT_EQ(lookUps(), 0u) << "looked up under the block";
     EXPECT_EQ(KVRequestDoor::heldCount(), 1u) << "the look-up waits at the door";
     ASSERT_TRUE(KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate));
-    settle();
+    foundation::RunLoop::main().drain();
     answer([&] { return lookUps() == 1 && !KXProgressHUD::isVisible(); });
     EXPECT_EQ(puts(), 1u);
     EXPECT_EQ(lookUps(), 1u) << "looked up once, after the lift";
