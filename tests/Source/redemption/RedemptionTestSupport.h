@@ -12,19 +12,25 @@
 #include <vector>
 
 #include "Source/backend/KVAPI.h"
+#include "Source/backend/KVRequestDoor.h"
 #include "Source/backend/KVVoucherAPIClient.h"
 #include "Source/backend/model/KVVoucher.h"
 #include "Source/redemption/KVRedemptionControllerDelegate.h"
 #include "Source/tracking/Tracking.h"
+#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSDateAddon.h"
+#include "Source/uikit/Alert.h"
+#include "Source/uikit/KXProgressHUD.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Interaction.h"
 #include "sandbox/routes/MerchantScope.h"
 #include "tests/support/FeatureSandboxFixture.h"
+#include "tests/support/RaiseBlock.h"
 
 using feature_testing::RecordingGA;
 using feature_testing::TrackedEvent;
@@ -491,6 +497,48 @@ class RedemptionSandboxTest : public FeatureSandboxFixture {
       if (request.path.find("oauth/access_token") == std::string::npos) ++count;
     }
     return count;
+  }
+
+  // Look-ups of the record of the US voucher with this code (its read by code).
+  static std::size_t recordLookUps(const std::string& code) {
+    std::size_t count = 0;
+    for (const auto& request : sandbox().requests("GET", "v2/merchant_vouchers")) {
+      count += request.queryValue("redemption_code") == code;
+    }
+    return count;
+  }
+
+  // Called right after a press whose request has left (nothing waits at the door yet): the
+  // required update comes up while that request is out, its answer is read under the block, and
+  // the look-up of the record it calls for waits at the door. Runs until `sent` holds (the request
+  // reached the stand-in) and the look-up waits there, then keeps the block up for `seconds` of
+  // the manual clock, a second at a time, the loop running: nothing may be told of the press
+  // meanwhile (the block alone is shown, no alert waits behind it, the progress stays and
+  // `waiting` holds), and no look-up (`lookUps`) may go out. The block stays up.
+  void holdABlockOverTheLookUp(double seconds, const std::function<bool()>& sent,
+                               const std::function<std::size_t()>& lookUps, const std::function<bool()>& waiting) {
+    ASSERT_EQ(KVRequestDoor::heldCount(), 0u) << "the press's request left before the block";
+    const auto block = raiseBlock(KVApplicationBlock::Kind::requiredUpdate);
+    ASSERT_TRUE(block);
+    ASSERT_TRUE(waitFor([&] { return sent() && KVRequestDoor::heldCount() == 1; }))
+        << "the request reached the stand-in: " << sent() << "; waiting at the door: " << KVRequestDoor::heldCount();
+    std::optional<double> toldAt;
+    for (double held = 1; held <= seconds; ++held) {
+      settle(1);
+      const bool nothingTold = ui::Interaction::visibleAlert() == block->controller() &&
+                               Alert::numberOfWaitingAlerts() == 0 && KXProgressHUD::isVisible() && waiting();
+      if (!nothingTold && !toldAt) toldAt = held;
+    }
+    EXPECT_FALSE(toldAt) << "told " << toldAt.value_or(0) << " s into the block, while its look-up still waited";
+    EXPECT_EQ(lookUps(), 0u) << "looked up under the block";
+    EXPECT_EQ(KVRequestDoor::heldCount(), 1u) << "the look-up waits at the door";
+  }
+  // The block lifted: the look-up that waited goes, once. The clock stays: what the answer shows
+  // for a while (a flash) is seen from its start.
+  void liftTheBlock() {
+    ASSERT_TRUE(KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate));
+    foundation::RunLoop::main().drain();
+    ui::Interaction::layout();
   }
 
   std::vector<std::string> logLines_;

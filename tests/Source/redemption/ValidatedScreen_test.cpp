@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +36,7 @@
 #include "scanner/capture/KXImageSequenceDevice.h"
 #include "tests/Source/redemption/RedeemScreensTestSupport.h"
 #include "tests/scanner/ScannerTestSupport.h"
+#include "tests/support/UnsureOutcome.h"
 
 namespace {
 
@@ -1276,6 +1279,82 @@ TEST_P(RedeemThroughTheScreensTest, APressWhoseAnswerCannotTellIsToldAsTheRecord
     }
     EXPECT_EQ(sandbox().requests("POST", c.voucher.redemptionPath()).size(), posts.size()) << "nothing sent again";
     KVBasicStore::setNilString(std::optional<std::string>(), kRedemptionLocation);
+    sandbox().clearFaults();
+    root_->dismiss(false);
+    settle();
+  }
+}
+
+// "Mark as redeemed" whose answer cannot tell, with the required update up from just after the
+// press: the record's look-up waits at the door for as long as the block holds, however far past
+// the check's deadline, and the merchant is told nothing meanwhile. Once the block is lifted the
+// look-up goes, once, and the record decides: the redemption there is the merchant's own, back at
+// the code with the success line; not there, "Not redeemed", the typed bill and tip kept, and the
+// next press sends them.
+TEST_P(RedeemThroughTheScreensTest, MarkAsRedeemedUnderABlockIsToldAsTheRecordHoldsItAfterTheLift) {
+  const TableVoucher vouchers[] = {{false, "BDB-1001-REDM", "5a1f0c3e-0001-4b6e-8c1a-000001000101"},
+                                   {false, "BDB-1002-REDM", "5a1f0c3e-0002-4b6e-8c1a-000001000102"},
+                                   {false, "BDB-1003-REDM", "5a1f0c3e-0003-4b6e-8c1a-000001000103"}};
+  ASSERT_GE(std::size(vouchers), std::size(feature_testing::kHeldLookUpCases));
+  logInOwner();
+  KVBasicStore::setNilNumber(2, kLastRedemptionMode);
+  for (std::size_t i = 0; i < std::size(feature_testing::kHeldLookUpCases); ++i) {
+    const auto& c = feature_testing::kHeldLookUpCases[i];
+    const TableVoucher& voucher = vouchers[i];
+    SCOPED_TRACE(c.name);
+    const std::string path = voucher.redemptionPath();
+    const auto posts = [&] { return sandbox().requests("POST", path).size(); };
+    const auto lookUps = [&] { return recordLookUps(voucher.code); };
+    auto validated = validatedFor(voucher.code);
+    ASSERT_TRUE(validated);
+    auto shown = typeAmounts(validated, 0, "4250", "600");
+    ASSERT_TRUE(shown);
+    sandbox().clearRequests();
+    sandbox().script("POST", path, c.fault);
+    ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+    holdABlockOverTheLookUp(c.heldSeconds, [&] { return posts() == 1; }, lookUps,
+                            [&] { return validatedOnTop() == validated; });
+    if (HasFatalFailure()) return;
+    liftTheBlock();
+    if (HasFatalFailure()) return;
+    answer([&] {
+      return lookUps() == 1 && !KXProgressHUD::isVisible() &&
+             (topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr);
+    });
+    EXPECT_EQ(posts(), 1u);
+    EXPECT_EQ(lookUps(), 1u) << "looked up once, after the lift";
+    auto code = child<MTRedeemCodeViewController>();
+    ASSERT_TRUE(code);
+    if (!c.done) {
+      auto alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->alertTitle(), KVLocalizedString("redemption_not_redeemed_title"))
+          << alert->alertTitle().value_or("") << " / " << alert->message().value_or("");
+      EXPECT_FALSE(redemptionHeld(voucher).held) << "redeemed at the back end";
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+      settle();
+      ASSERT_EQ(validatedOnTop(), validated) << "the voucher stays for the next press";
+      shown = validated->cellAt(0);
+      ASSERT_TRUE(shown);
+      EXPECT_EQ(shown->totalBillAmount(), 4250) << "the typed bill stays";
+      EXPECT_EQ(shown->tipBillAmount(), 600);
+      ASSERT_TRUE(ui::Interaction::tap(shown->actionButton()));
+      answer([&] { return topScreen() == container_ || ui::Interaction::visibleAlert() != nullptr; });
+      EXPECT_EQ(posts(), 2u) << "sent by the next press";
+    }
+    auto alert = ui::Interaction::visibleAlert();
+    EXPECT_FALSE(alert) << alert->alertTitle().value_or("") << " / " << alert->message().value_or("");
+    EXPECT_TRUE(topScreen() == container_) << "redeemed: back at the code";
+    EXPECT_FALSE(code->topMessageView()->isHidden()) << "the success line";
+    EXPECT_TRUE(redemptionHeld(voucher).held) << "one redemption at the back end";
+    const auto sent = sandbox().requests("POST", path);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(bodyOf(sent.back())["totalBill"], 4250);
+    EXPECT_EQ(bodyOf(sent.back())["totalTip"], 600);
+    for (int left = 0; left < 3 && ui::Interaction::visibleAlert(); ++left) {
+      ui::Interaction::chooseAlertAction(std::size_t{0});
+      settle();
+    }
     sandbox().clearFaults();
     root_->dismiss(false);
     settle();

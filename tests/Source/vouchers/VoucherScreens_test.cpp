@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <optional>
 
+#include "Source/backend/KVRequestDoor.h"
+#include "Source/backend/KVUnsettledActions.h"
 #include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVError.h"
 #include "Source/shell/MTFeatureRouterProtocol.h"
@@ -42,6 +46,7 @@
 #include "platform/ui/Window.h"
 #include "tests/Source/vouchers/VouchersTestSupport.h"
 #include "tests/support/RaiseBlock.h"
+#include "tests/support/UnsureOutcome.h"
 
 using vouchers_test::L;
 
@@ -723,6 +728,99 @@ TEST_P(VoucherScreensTest, ThePressAfterTotalsNotKnownChecksTheRecordFirst) {
     ASSERT_TRUE(detail->voucherDO());
     EXPECT_EQ(detail->voucherDO()->totalTip, c.tip);
     EXPECT_EQ(storedTotal("totalTip"), c.tip);
+    closeList();
+  }
+}
+
+// "Update totals" whose answer cannot tell, with the required update up from just after the
+// press: the record's look-up waits at the door for as long as the block holds, however far past
+// the check's deadline, and the merchant is told nothing meanwhile. Once the block is lifted the
+// look-up goes, once, and the record decides: the typed tip there, the update made; the tip from
+// before, "Not saved", the typed tip kept, and the next press sends it.
+TEST_P(VoucherScreensTest, TotalsUnderABlockAreToldAsTheRecordHoldsThemAfterTheLift) {
+  // Each case's tip differs from the one stored before it.
+  const char* typed[] = {"710", "820", "930"};
+  ASSERT_GE(std::size(typed), std::size(feature_testing::kHeldLookUpCases));
+  const std::string editPath = kRedeemedVoucherEditPath;
+  const auto puts = [&] { return sandbox().requests("PUT", editPath).size(); };
+  const auto lookUps = [] {
+    std::size_t count = 0;
+    for (const auto& request : sandbox().requests("GET", "v2/merchant_vouchers")) {
+      count += request.queryValue("redemption_code") == std::string(kRedeemedVoucherCode);
+    }
+    return count;
+  };
+  for (std::size_t i = 0; i < std::size(feature_testing::kHeldLookUpCases); ++i) {
+    const auto& c = feature_testing::kHeldLookUpCases[i];
+    SCOPED_TRACE(c.name);
+    const std::int64_t tip = std::stoll(typed[i]);
+    // What a case left open is not the next one's: each starts from a voucher with nothing open.
+    KVUnsettledActions::shared().forgetAll();
+    auto detail = openRedeemedVoucher();
+    ASSERT_TRUE(detail);
+    auto bill = billCellOf(detail);
+    ASSERT_TRUE(bill);
+    ASSERT_TRUE(ui::Interaction::tap(bill->totalTipView));
+    settle();
+    ASSERT_TRUE(ui::Interaction::type(typed[i]));
+    settle();
+    ASSERT_EQ(bill->tipAmountCurrencyLabel->amount(), tip);
+    sandbox().clearRequests();
+    sandbox().script("PUT", editPath, c.fault);
+    ASSERT_TRUE(ui::Interaction::tap(detail->updateButton()));
+
+    // The block comes while the edit is out: its answer is read under it, and the look-up waits.
+    ASSERT_EQ(KVRequestDoor::heldCount(), 0u) << "the edit left before the block";
+    const auto block = raiseBlock(KVApplicationBlock::Kind::requiredUpdate);
+    ASSERT_TRUE(block);
+    ASSERT_TRUE(waitFor([&] { return puts() == 1 && KVRequestDoor::heldCount() == 1; }))
+        << "edits at the stand-in: " << puts() << "; waiting at the door: " << KVRequestDoor::heldCount();
+    std::optional<double> toldAt;
+    for (double held = 1; held <= c.heldSeconds; ++held) {
+      settle(1);
+      const bool nothingTold = ui::Interaction::visibleAlert() == block->controller() &&
+                               Alert::numberOfWaitingAlerts() == 0 && KXProgressHUD::isVisible() &&
+                               navigation_->topViewController() == detail;
+      if (!nothingTold && !toldAt) toldAt = held;
+    }
+    EXPECT_FALSE(toldAt) << "told " << toldAt.value_or(0) << " s into the block, while its look-up still waited";
+    EXPECT_EQ(lookUps(), 0u) << "looked up under the block";
+    EXPECT_EQ(KVRequestDoor::heldCount(), 1u) << "the look-up waits at the door";
+    ASSERT_TRUE(KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate));
+    foundation::RunLoop::main().drain();
+    answer([&] { return lookUps() == 1 && !KXProgressHUD::isVisible(); });
+    EXPECT_EQ(puts(), 1u);
+    EXPECT_EQ(lookUps(), 1u) << "looked up once, after the lift";
+
+    if (!c.done) {
+      auto alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Not saved"))
+          << alert->alertTitle().value_or("") << " / " << alert->message().value_or("");
+      EXPECT_EQ(alert->message(), L("redemption_bill_not_saved_message"));
+      EXPECT_NE(storedTotal("totalTip"), tip) << "saved at the back end";
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
+      settle();
+      EXPECT_EQ(bill->tipAmountCurrencyLabel->amount(), tip) << "the typed tip stays";
+      ASSERT_TRUE(detail->updateButton()->isEnabled());
+      ASSERT_TRUE(ui::Interaction::tap(detail->updateButton()));
+      answer([&] { return puts() == 2u && !KXProgressHUD::isVisible(); });
+      settle();
+      EXPECT_EQ(puts(), 2u) << "sent by the next press";
+      EXPECT_NE(sandbox().requests("PUT", editPath)[1].body.find("\"totalTip\":" + std::to_string(tip)),
+                std::string::npos);
+    }
+    auto alert = ui::Interaction::visibleAlert();
+    EXPECT_FALSE(alert) << alert->alertTitle().value_or("") << " / " << alert->message().value_or("");
+    ASSERT_TRUE(detail->voucherDO());
+    EXPECT_EQ(detail->voucherDO()->totalTip, tip) << "the update made";
+    EXPECT_FALSE(detail->updateButton()->isEnabled());
+    EXPECT_EQ(storedTotal("totalTip"), tip);
+    for (int left = 0; left < 3 && ui::Interaction::visibleAlert(); ++left) {
+      ui::Interaction::chooseAlertAction(std::size_t{0});
+      settle();
+    }
+    sandbox().clearFaults();
     closeList();
   }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +28,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "tests/Source/redemption/classic/ClassicRedemptionTestSupport.h"
+#include "tests/support/UnsureOutcome.h"
 
 // A redemption, or a bill and tip, whose answer leaves unknown what the back end did (a gateway's
 // 502/503/504, perhaps after the back end acted): the merchant is never told it failed. The
@@ -586,6 +589,145 @@ TEST_P(ClassicUnknownOutcomeTest, RedeemNowWhoseAnswerCannotTellIsToldAsTheRecor
     }
     EXPECT_EQ(sandbox().requests("POST", c.voucher.redemptionPath()).size(), posts.size()) << "nothing sent again";
     KVBasicStore::setNilString(std::optional<std::string>(), kRedemptionLocation);
+    sandbox().clearFaults();
+    settle(2.5);
+  }
+}
+
+// "Redeem now" whose answer cannot tell, with the required update up from just after the press:
+// the record's look-up waits at the door for as long as the block holds, however far past the
+// check's deadline, and the merchant is told nothing meanwhile. Once the block is lifted the
+// look-up goes, once, and the record decides: the redemption there is the merchant's own; not
+// there, "Not redeemed", and the next press sends it.
+TEST_P(ClassicUnknownOutcomeTest, RedeemNowUnderABlockIsToldAsTheRecordHoldsItAfterTheLift) {
+  const TableVoucher vouchers[] = {{false, "BDB-1001-REDM", "5a1f0c3e-0001-4b6e-8c1a-000001000101"},
+                                   {false, "BDB-1002-REDM", "5a1f0c3e-0002-4b6e-8c1a-000001000102"},
+                                   {false, "BDB-1003-REDM", "5a1f0c3e-0003-4b6e-8c1a-000001000103"}};
+  ASSERT_GE(std::size(vouchers), std::size(feature_testing::kHeldLookUpCases));
+  logInOwner();
+  for (std::size_t i = 0; i < std::size(feature_testing::kHeldLookUpCases); ++i) {
+    const auto& c = feature_testing::kHeldLookUpCases[i];
+    const TableVoucher& voucher = vouchers[i];
+    SCOPED_TRACE(c.name);
+    const std::string path = voucher.redemptionPath();
+    const auto posts = [&] { return sandbox().requests("POST", path).size(); };
+    const auto lookUps = [&] { return recordLookUps(voucher.code); };
+    enterCode(voucher.code, false);
+    answer([&] { return topAs<KVValidatedValidViewController>() != nullptr; });
+    auto valid = topAs<KVValidatedValidViewController>();
+    ASSERT_TRUE(valid);
+    sandbox().clearRequests();
+    sandbox().script("POST", path, c.fault);
+    ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
+    holdABlockOverTheLookUp(c.heldSeconds, [&] { return posts() == 1; }, lookUps, [&] { return top() == valid; });
+    if (HasFatalFailure()) return;
+    liftTheBlock();
+    if (HasFatalFailure()) return;
+    answer([&] {
+      return lookUps() == 1 && !KXProgressHUD::isVisible() &&
+             (topAs<KVValidatedBillUpdateViewController>() != nullptr || ui::Interaction::visibleAlert() != nullptr);
+    });
+    EXPECT_EQ(posts(), 1u);
+    EXPECT_EQ(lookUps(), 1u) << "looked up once, after the lift";
+    if (c.done) {
+      EXPECT_FALSE(ui::Interaction::visibleAlert()) << alertText();
+      auto redeemed = topAs<KVValidatedBillUpdateViewController>();
+      EXPECT_TRUE(redeemed) << "shown redeemed";
+      if (redeemed) {
+        EXPECT_FALSE(redeemed->alreadyRedeemed()) << "the merchant's own redemption";
+        EXPECT_EQ(redeemed->statusTitleLabel()->text(), KVLocalizedString("redemption_redeemed_kolvane_title"));
+      }
+    } else {
+      auto alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->alertTitle(), KVLocalizedString("redemption_not_redeemed_title")) << alertText();
+      EXPECT_TRUE(top() == valid) << "the voucher stays for the next press";
+      EXPECT_FALSE(redemptionHeld(voucher).held) << "redeemed at the back end";
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+      settle();
+      ASSERT_EQ(top(), valid);
+      ASSERT_TRUE(ui::Interaction::tap(valid->primaryButton()));
+      answerRedemption();
+      EXPECT_FALSE(ui::Interaction::visibleAlert()) << alertText();
+      auto redeemed = topAs<KVValidatedBillUpdateViewController>();
+      ASSERT_TRUE(redeemed);
+      EXPECT_FALSE(redeemed->alreadyRedeemed()) << "the merchant's own redemption";
+      EXPECT_EQ(posts(), 2u) << "sent by the next press";
+    }
+    EXPECT_TRUE(redemptionHeld(voucher).held) << "one redemption at the back end";
+    // An alert a wrong answer left goes before the next case.
+    for (int left = 0; left < 3 && ui::Interaction::visibleAlert(); ++left) {
+      ui::Interaction::chooseAlertAction(std::size_t{0});
+      settle();
+    }
+    sandbox().clearFaults();
+  }
+}
+
+// "Done" with a bill and tip whose answer cannot tell, with the required update up from just
+// after the press: the record's look-up waits at the door for as long as the block holds, and
+// nothing is told meanwhile. Once the block is lifted the look-up goes, once, and the record
+// decides: the totals sent there, the update made; the totals from before, "Not saved", the typed
+// amounts kept, and the next press sends them.
+TEST_P(ClassicUnknownOutcomeTest, ABillUnderABlockIsToldAsTheRecordHoldsItAfterTheLift) {
+  const TableVoucher vouchers[] = {{false, "BDB-1003-REDM", "5a1f0c3e-0003-4b6e-8c1a-000001000103"},
+                                   {false, "BDB-1004-REDM", "5a1f0c3e-0004-4b6e-8c1a-000001000104"},
+                                   {false, "BDB-1005-REDM", "5a1f0c3e-0005-4b6e-8c1a-000001000105"}};
+  ASSERT_GE(std::size(vouchers), std::size(feature_testing::kHeldLookUpCases));
+  logInOwner();
+  for (std::size_t i = 0; i < std::size(feature_testing::kHeldLookUpCases); ++i) {
+    const auto& c = feature_testing::kHeldLookUpCases[i];
+    const TableVoucher& voucher = vouchers[i];
+    SCOPED_TRACE(c.name);
+    const std::string path = voucher.redemptionPath();
+    const auto lookUps = [&] { return recordLookUps(voucher.code); };
+    enterCode(voucher.code, true);
+    answerRedemption();
+    auto update = topAs<KVValidatedBillUpdateViewController>();
+    ASSERT_TRUE(update);
+    ASSERT_TRUE(ui::Interaction::tap(update->billView()->totalBillView()));
+    ASSERT_TRUE(ui::Interaction::type("1234"));
+    ASSERT_TRUE(ui::Interaction::tap(update->billView()->tipBillView()));
+    ASSERT_TRUE(ui::Interaction::type("200"));
+    settle();
+    sandbox().clearRequests();
+    sandbox().script("PUT", path, c.fault);
+    ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
+    holdABlockOverTheLookUp(c.heldSeconds, [&] { return putsTo(path) == 1; }, lookUps, [&] { return top() == update; });
+    if (HasFatalFailure()) return;
+    liftTheBlock();
+    if (HasFatalFailure()) return;
+    answer([&] {
+      return lookUps() == 1 && !KXProgressHUD::isVisible() &&
+             (topAs<KVFlashModalViewController>() != nullptr || ui::Interaction::visibleAlert() != nullptr);
+    });
+    EXPECT_EQ(putsTo(path), 1u);
+    EXPECT_EQ(lookUps(), 1u) << "looked up once, after the lift";
+    if (c.done) {
+      EXPECT_FALSE(ui::Interaction::visibleAlert()) << alertText();
+      EXPECT_TRUE(topAs<KVFlashModalViewController>()) << "the update told as made";
+    } else {
+      auto alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Not saved")) << alertText();
+      EXPECT_EQ(alert->message(), KVLocalizedString("redemption_bill_not_saved_message")) << alertText();
+      EXPECT_NE(storedBill(voucher.uuid), 1234) << "saved at the back end";
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_ok")));
+      settle();
+      ASSERT_EQ(top(), update);
+      EXPECT_EQ(update->billView()->totalBillAmountLabel()->text(), "$12.34") << "the typed bill stays";
+      EXPECT_EQ(update->billView()->tipBillAmountLabel()->text(), "$2.00");
+      ASSERT_TRUE(ui::Interaction::tap(update->primaryButton()));
+      answerEdit(path);
+      EXPECT_FALSE(ui::Interaction::visibleAlert()) << alertText();
+      EXPECT_TRUE(topAs<KVFlashModalViewController>());
+      EXPECT_EQ(putsTo(path), 2u) << "sent by the next press";
+    }
+    EXPECT_EQ(storedBill(voucher.uuid), 1234);
+    for (int left = 0; left < 3 && ui::Interaction::visibleAlert(); ++left) {
+      ui::Interaction::chooseAlertAction(std::size_t{0});
+      settle();
+    }
     sandbox().clearFaults();
     settle(2.5);
   }
