@@ -1009,15 +1009,15 @@ TEST_F(PendingQueueTest, AGatewayTimeOutAfterTheBackEndActedIsNoFailure) {
 // once lifted, the look-up decides. The booking confirmed by the first send is the merchant's
 // success with nothing sent again; still requested, the reply goes once more.
 TEST_F(PendingQueueTest, AReplysLookUpHeldByABlockDecidesAfterTheLift) {
-  for (const auto& c : kAcceptOnEachIdiom) {
-    for (const auto& held : feature_testing::kHeldLookUpCases) {
+  // A request of its own for each idiom and case.
+  const char* const phoneBookings[] = {"rr-10001-01", "rr-10001-02", "rr-10001-03"};
+  const char* const tabletBookings[] = {"rr-10001-04", "rr-10001-05", "rr-10001-11"};
+  static_assert(std::size(feature_testing::kHeldLookUpCases) == std::size(phoneBookings));
+  for (const bool tablet : {false, true}) {
+    for (std::size_t i = 0; i < std::size(feature_testing::kHeldLookUpCases); ++i) {
+      const auto& held = feature_testing::kHeldLookUpCases[i];
+      const AcceptOnIdiom c{tablet ? "tablet" : "phone", tablet ? tabletBookings[i] : phoneBookings[i], tablet};
       SCOPED_TRACE(std::string(c.name) + ": " + held.name);
-      // Requested again at the back end, for this case.
-      sandbox().data().update([&c](foundation::Json& data) {
-        for (auto& booking : data["bookings"]) {
-          if (booking.value("id", "") == c.booking) booking["status"] = "requested";
-        }
-      });
       answers.clear();
       refresh();
       sandbox().clearRequests();

@@ -213,6 +213,17 @@ class ApplicationBlockTest : public RouterFixture, public ::testing::WithParamIn
     return alert;
   }
 
+  // The block goes as it goes in use: the country block by its own button (which signs out), the
+  // required update by a status answer that no longer retires this version.
+  static void endBlock(Block block) {
+    if (block == Block::country) {
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_block_il_action")));
+      return;
+    }
+    sandbox().data().update([](Json& data) { data["groundControl"]["update"] = Json::object(); });
+    KVGroundControlManager::checkAppStatusForced(true);
+  }
+
   // What the back end has heard so far, the status check's requests left out.
   std::size_t featureRequests() const {
     std::size_t n = 0;
@@ -861,12 +872,7 @@ TEST_P(ApplicationBlockTest, NothingStaysAtTheDoorHoweverTheBlockGoes) {
     ASSERT_EQ(KVRequestDoor::heldCount(), 1u);
     settle(60);
     EXPECT_EQ(*told, 0);
-    if (block == Block::country) {
-      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_block_il_action")));
-    } else {
-      sandbox().data().update([](Json& data) { data["groundControl"]["update"] = Json::object(); });
-      KVGroundControlManager::checkAppStatusForced(true);
-    }
+    endBlock(block);
     ASSERT_TRUE(waitFor([] { return !KVApplicationBlock::isUp(); }));
     settle();
     finishRequestsInFlight();
@@ -899,12 +905,9 @@ TEST_P(ApplicationBlockTest, ADeadlineOverRequestsCountsNoTimeABlockHeldThem) {
     for (int i = 0; i < 30; ++i) settle(10);
     EXPECT_EQ(*fired, 0) << "five minutes under the block";
     EXPECT_EQ(KVRequestDoor::openSeconds() - start, openBefore) << "the door's clock stood still";
-    if (block == Block::country) {
-      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_block_il_action")));
-    } else {
-      KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate);
-    }
-    settle(0);
+    endBlock(block);
+    ASSERT_TRUE(waitFor([] { return !KVApplicationBlock::isUp(); }));
+    foundation::RunLoop::main().drain();
     ASSERT_FALSE(KVRequestDoor::isClosed());
     const double left = 30 - (KVRequestDoor::openSeconds() - start);
     ASSERT_GT(left, 0.5);
