@@ -1035,6 +1035,7 @@ TEST_F(PendingQueueTest, AReplysLookUpHeldByABlockDecidesAfterTheLift) {
         foundation::RunLoop::main().drain();
       }
       EXPECT_EQ(sandbox().requests("GET", requestsPath()).size(), 0u) << "no look-up under the block";
+      EXPECT_EQ(KVRequestDoor::heldCount(), 1u) << "the same look-up still waits: its check has not given up";
       EXPECT_TRUE(answers.empty() && heard.empty()) << "nothing told while it waits";
 
       keepRequiredUpdate(false);
@@ -1052,6 +1053,9 @@ TEST_F(PendingQueueTest, AReplysLookUpHeldByABlockDecidesAfterTheLift) {
       advance(KVBookingPendingController::kMaxRetryDelay);
       foundation::RunLoop::main().drain();
       EXPECT_EQ(puts(c.booking).size(), sends);
+      if (held.done) {
+        EXPECT_EQ(sandbox().requests("GET", requestsPath()).size(), 1u) << "its one look-up decided, after the lift";
+      }
       EXPECT_EQ(backEndStatus(c.booking), "confirmed");
       if (c.tablet) {
         EXPECT_EQ(heard, (std::vector<std::string>{"ok"}));
