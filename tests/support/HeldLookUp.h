@@ -23,8 +23,9 @@
 namespace feature_testing {
 
 // The block put up as soon as the request `method` on a URL holding `path` has left through the
-// door; alerts are presented over the key window from then on (the fixtures reset that). Looked at after each pass's posted work and before the loop waits on its sockets again:
-// the request's answer, read only in that wait, comes under the block.
+// door. Looked at after each pass's posted work and before the loop waits on its sockets again:
+// the request's answer, read only in that wait, comes under the block. From then on alerts come
+// over the top of what the key window shows.
 inline std::shared_ptr<Alert> raiseBlockOnItsWay(KVApplicationBlock::Kind kind,
                                                  const KVInMemoryNetworkPerformanceRecorder& left,
                                                  const std::string& method, const std::string& path,

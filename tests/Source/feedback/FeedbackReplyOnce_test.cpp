@@ -216,8 +216,8 @@ TEST_P(FeedbackReplyOnceTest, AReplyWhoseAnswerCannotTellIsSettledByTheReview) {
 // A reply whose answer cannot tell, and a block up from its send on: the review's look-up waits at
 // the door for as long as the block holds, past the check's deadline too, and nothing is told
 // meanwhile, the typed reply on screen. Once the block is lifted the look-up goes and decides: the
-// review holding the reply is the success, the reply shown under it; without it, the reply was
-// not done (Retry), the typed reply kept. It is sent once.
+// review holding the reply is the success, sent once, the reply shown under it; without it, the
+// reply was not done (Retry), the typed reply kept, and the next press sends it.
 TEST_P(FeedbackReplyOnceTest, AReplyLookedUpUnderABlockIsSettledByTheReviewOnceLifted) {
   open();
   auto reviews = unanswered();
@@ -275,11 +275,21 @@ TEST_P(FeedbackReplyOnceTest, AReplyLookedUpUnderABlockIsSettledByTheReviewOnceL
     settle();
     EXPECT_GT(pageRequests().size(), pagesBefore) << "the review looked up after the lift";
     EXPECT_EQ(repliesTo(identifier), 1u);
-    std::size_t stored = 0;
-    for (const auto& review : sandbox().data().snapshot().value("reviews", foundation::Json::array())) {
-      if (review.value("id", "") == identifier) stored = review.value("merchantReplies", foundation::Json::array()).size();
+    const auto stored = [&] {
+      for (const auto& review : sandbox().data().snapshot().value("reviews", foundation::Json::array())) {
+        if (review.value("id", "") == identifier) return review.value("merchantReplies", foundation::Json::array()).size();
+      }
+      return std::size_t{0};
+    };
+    EXPECT_EQ(stored(), c.done ? 1u : 0u) << "the replies at the back end";
+    if (!c.done) {
+      // Not done: the next press sends it.
+      ASSERT_TRUE(ui::Interaction::tap(typed.send));
+      answer([&] { return !KXProgressHUD::isVisible() && list_->navigationController()->topViewController() == list_; });
+      finishRequestsInFlight();
+      EXPECT_EQ(repliesTo(identifier), 2u);
+      EXPECT_EQ(stored(), 1u);
     }
-    EXPECT_EQ(stored, c.done ? 1u : 0u) << "the replies at the back end";
     // Back on the list for the next case, whatever this one left on screen.
     for (int n = 0; n < 3 && ui::Interaction::visibleAlert(); ++n) {
       ui::Interaction::chooseAlertAction(0);

@@ -276,7 +276,7 @@ TEST_P(CapIncreaseScreensTest, ACapAGatewayAnsweredIsSettledByTheOptionsCap) {
 // A cap whose answer cannot tell, and a block up from its send on: the deal's look-up waits at the
 // door for as long as the block holds, past the check's deadline too, and nothing is told
 // meanwhile. Once the block is lifted the look-up goes and decides: the cap set is the update's
-// success; the cap before, it could not be updated. The cap is sent once.
+// success, sent once; the cap before, it could not be updated, and Retry sends it.
 TEST_P(CapIncreaseScreensTest, ACapLookedUpUnderABlockIsSettledByTheOptionsCapOnceLifted) {
   const std::string option = "401011";  // cap 200: +30 % is 260
   for (const auto& c : feature_testing::kHeldLookUpCases) {
@@ -297,7 +297,8 @@ TEST_P(CapIncreaseScreensTest, ACapLookedUpUnderABlockIsSettledByTheOptionsCapOn
     ASSERT_NO_FATAL_FAILURE(feature_testing::holdTheLookUpAtTheDoor(sandbox(), block, c.heldSeconds));
     EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, option)).size(), 1u) << "the cap reached the back end";
     EXPECT_TRUE(sandbox().requests("GET", dealPath(kPastryBox)).empty()) << "the deal not looked up under the block";
-    EXPECT_FALSE(result()) << "no outcome told yet";
+    EXPECT_FALSE(result()) << "no outcome told yet; told: "
+                           << (result() ? result()->bannerView()->mainLabel()->text() : std::string());
 
     KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate);
     settle();  // the block's alert on its way out
@@ -307,25 +308,37 @@ TEST_P(CapIncreaseScreensTest, ACapLookedUpUnderABlockIsSettledByTheOptionsCapOn
     auto row = std::dynamic_pointer_cast<CapIncreaseOptionTableViewCell>(
         screen->tableView()->cellForRow(ui::IndexPath::forRow(1, 0)));
     ASSERT_TRUE(row);
+    const std::string told = screen->bannerView()->mainLabel()->text();
     if (c.done) {
-      EXPECT_EQ(screen->viewConfiguration(), CapIncreaseResultViewController::ViewConfiguration::success);
+      EXPECT_EQ(screen->viewConfiguration(), CapIncreaseResultViewController::ViewConfiguration::success) << told;
       EXPECT_EQ(row->increaseLabel()->text(), "+60 vouchers added");
     } else {
-      EXPECT_EQ(screen->viewConfiguration(), CapIncreaseResultViewController::ViewConfiguration::failure);
+      EXPECT_EQ(screen->viewConfiguration(), CapIncreaseResultViewController::ViewConfiguration::failure) << told;
       EXPECT_EQ(row->increaseLabel()->text(), "This cap could not be updated");
     }
     finishRequestsInFlight();
     settle();
     EXPECT_FALSE(sandbox().requests("GET", dealPath(kPastryBox)).empty()) << "the deal looked up after the lift";
     EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, option)).size(), 1u);
-    std::int64_t held = 0;
-    for (const auto& deal : sandbox().data().snapshot().value("deals", foundation::Json::array())) {
-      if (deal.value("id", "") != kPastryBox) continue;
-      for (const auto& record : deal.value("options", foundation::Json::array())) {
-        if (record.value("id", "") == option) held = record.value("cap", std::int64_t{0});
+    const auto capAtBackEnd = [&] {
+      std::int64_t held = 0;
+      for (const auto& deal : sandbox().data().snapshot().value("deals", foundation::Json::array())) {
+        if (deal.value("id", "") != kPastryBox) continue;
+        for (const auto& record : deal.value("options", foundation::Json::array())) {
+          if (record.value("id", "") == option) held = record.value("cap", std::int64_t{0});
+        }
       }
+      return held;
+    };
+    EXPECT_EQ(capAtBackEnd(), c.done ? 260 : 200) << "the option's cap at the back end";
+    if (!c.done) {
+      // Not done: Retry sends it.
+      ASSERT_TRUE(ui::Interaction::tap(screen->actionButton()));
+      answer([&] { return screen->viewConfiguration() == CapIncreaseResultViewController::ViewConfiguration::success; });
+      finishRequestsInFlight();
+      EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, option)).size(), 2u);
+      EXPECT_EQ(capAtBackEnd(), 260);
     }
-    EXPECT_EQ(held, c.done ? 260 : 200) << "the option's cap at the back end";
     root_->dismiss(false);
     settle();
     screen_.reset();

@@ -247,7 +247,7 @@ TEST_P(GrowthActionOnceTest, AnUnpauseWhoseAnswerCannotTellIsSettledByTheDeal) {
 // An un-pause whose answer cannot tell, and a block up from its send on: the deal's look-up waits
 // at the door for as long as the block holds, past the check's deadline too, and nothing is told
 // meanwhile. Once the block is lifted the look-up goes and decides: the deal selling is the
-// success; still paused, the un-pause was not done (Retry). It is sent once.
+// success, sent once; still paused, the un-pause was not done (Retry), and the next press sends it.
 TEST_P(GrowthActionOnceTest, AnUnpauseLookedUpUnderABlockIsSettledByTheDealOnceLifted) {
   const std::string unpausePath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight + "/unpause";
   const std::string dealPath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight;
@@ -284,17 +284,21 @@ TEST_P(GrowthActionOnceTest, AnUnpauseLookedUpUnderABlockIsSettledByTheDealOnceL
       auto alert = ui::Interaction::visibleAlert();
       ASSERT_TRUE(alert);
       EXPECT_EQ(alert->alertTitle(), std::optional<std::string>(KVLocalizedString("error_request_fail_retry_title")));
-      EXPECT_EQ(unpauseScreen(), screen);
+      letLateOnesIn();
+      EXPECT_EQ(dealAtBackEnd(), paused) << "the deal still paused";
+      EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), 1u);
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+      settle();
+      ASSERT_EQ(unpauseScreen(), screen);
+      // Not done: the next press sends it.
+      ASSERT_NO_FATAL_FAILURE(pressUnpause(screen));
+      EXPECT_TRUE(std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow())) << "the success";
     }
     letLateOnesIn();
     EXPECT_GT(sandbox().requests("GET", dealPath).size(), readsBefore) << "the deal looked up after the lift";
-    EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), 1u);
-    if (c.done) {
-      const foundation::Json deal = dealAtBackEnd();
-      EXPECT_TRUE(deal.value("status", "") == "launched" && !deal.value("canBeUnpaused", true)) << "the deal sells again";
-    } else {
-      EXPECT_EQ(dealAtBackEnd(), paused) << "the deal still paused";
-    }
+    EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), c.done ? 1u : 2u);
+    const foundation::Json deal = dealAtBackEnd();
+    EXPECT_TRUE(deal.value("status", "") == "launched" && !deal.value("canBeUnpaused", true)) << "the deal sells again";
     for (int i = 0; i < 3 && ui::Interaction::visibleAlert(); ++i) {
       ui::Interaction::chooseAlertAction(0);
       settle();
