@@ -22,6 +22,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "tests/Source/feedback/FeedbackTestSupport.h"
+#include "tests/support/HeldLookUp.h"
 #include "tests/support/PressAgain.h"
 #include "tests/support/UnsureOutcome.h"
 
@@ -209,6 +210,96 @@ TEST_P(FeedbackReplyOnceTest, AReplyWhoseAnswerCannotTellIsSettledByTheReview) {
       if (review.value("id", "") == identifier) stored = review.value("merchantReplies", foundation::Json::array()).size();
     }
     EXPECT_EQ(stored, 1u) << "one reply at the back end";
+  }
+}
+
+// A reply whose answer cannot tell, and a block up from its send on: the review's look-up waits at
+// the door for as long as the block holds, past the check's deadline too, and nothing is told
+// meanwhile, the typed reply on screen. Once the block is lifted the look-up goes and decides: the
+// review holding the reply is the success, sent once, the reply shown under it; without it, the
+// reply was not done (Retry), the typed reply kept, and the next press sends it.
+TEST_P(FeedbackReplyOnceTest, AReplyLookedUpUnderABlockIsSettledByTheReviewOnceLifted) {
+  open();
+  auto reviews = unanswered();
+  ASSERT_GE(reviews.size(), std::size(feature_testing::kHeldLookUpCases));
+  for (std::size_t i = 0; i < std::size(feature_testing::kHeldLookUpCases); ++i) {
+    const auto& c = feature_testing::kHeldLookUpCases[i];
+    SCOPED_TRACE(c.name);
+    const std::string identifier = reviews[i]->identifier();
+    const std::string text = "Thank you, we are glad you came (" + std::to_string(i) + ").";
+    const auto typed = typeReplyTo(reviews[i], text);
+    ASSERT_TRUE(typed.send);
+    const std::string replyPath = ugcPath() + "/answers/" + identifier + "/reply";
+    sandbox().script("POST", replyPath, c.fault);
+    const std::size_t pagesBefore = pageRequests().size();
+    ASSERT_TRUE(ui::Interaction::tap(typed.send));
+    auto block = feature_testing::raiseBlockOnItsWay(KVApplicationBlock::Kind::requiredUpdate, *performance_, "POST",
+                                                     replyPath);
+    ASSERT_NO_FATAL_FAILURE(feature_testing::holdTheLookUpAtTheDoor(sandbox(), block, c.heldSeconds));
+    EXPECT_EQ(repliesTo(identifier), 1u) << "the reply reached the back end";
+    EXPECT_EQ(pageRequests().size(), pagesBefore) << "the review not looked up under the block";
+    EXPECT_EQ(list_->navigationController()->topViewController(), typed.screen) << "nothing told yet";
+
+    KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate);
+    settle();  // the block's alert on its way out
+    answer([&] {
+      return !KXProgressHUD::isVisible() &&
+             (feature_testing::toldBesides(block) || list_->navigationController()->topViewController() == list_);
+    });
+    if (c.done) {
+      EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr)
+          << "nothing told but the success; told: " << feature_testing::shownAlertTitle();
+      EXPECT_EQ(list_->navigationController()->topViewController(), list_) << "the reply screen is gone with its text";
+      answer([&] { return list_->loadingView()->isHidden(); });
+      std::shared_ptr<FeedbackListItemDO> shown;
+      for (int row = 0; row < list_->tableView()->numberOfRows(0); ++row) {
+        auto item = feedback_testing::itemOf(presenter_->objectAtIndex(row, 0, "All"));
+        if (item && item->identifier() == identifier) shown = item;
+      }
+      ASSERT_TRUE(shown) << "the review is listed";
+      EXPECT_TRUE(shown->isReplied());
+      EXPECT_EQ(shown->replyText(), std::optional<std::string>(text)) << "the reply under the review";
+    } else {
+      auto alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>(KVLocalizedString("error_request_fail_retry_title")));
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+      settle();
+      ASSERT_EQ(list_->navigationController()->topViewController(), typed.screen) << "the typed reply is kept";
+      auto editor = std::dynamic_pointer_cast<FeedbackListReplyEditingTableViewCell>(
+          typed.screen->tableView()->cellForRow({0, 1}));
+      ASSERT_TRUE(editor && editor->replyTextLabel());
+      EXPECT_EQ(editor->replyTextLabel()->text(), text);
+    }
+    finishRequestsInFlight();
+    settle();
+    EXPECT_GT(pageRequests().size(), pagesBefore) << "the review looked up after the lift";
+    EXPECT_EQ(repliesTo(identifier), 1u);
+    const auto stored = [&] {
+      for (const auto& review : sandbox().data().snapshot().value("reviews", foundation::Json::array())) {
+        if (review.value("id", "") == identifier) return review.value("merchantReplies", foundation::Json::array()).size();
+      }
+      return std::size_t{0};
+    };
+    EXPECT_EQ(stored(), c.done ? 1u : 0u) << "the replies at the back end";
+    if (!c.done) {
+      // Not done: the next press sends it.
+      ASSERT_TRUE(ui::Interaction::tap(typed.send));
+      answer([&] { return !KXProgressHUD::isVisible() && list_->navigationController()->topViewController() == list_; });
+      finishRequestsInFlight();
+      EXPECT_EQ(repliesTo(identifier), 2u);
+      EXPECT_EQ(stored(), 1u);
+    }
+    // Back on the list for the next case, whatever this one left on screen.
+    for (int n = 0; n < 3 && ui::Interaction::visibleAlert(); ++n) {
+      ui::Interaction::chooseAlertAction(0);
+      settle();
+    }
+    if (list_->navigationController()->topViewController() != list_) {
+      list_->navigationController()->popViewController(false);
+      settle();
+    }
+    answer([&] { return list_->loadingView()->isHidden(); });
   }
 }
 

@@ -10,6 +10,8 @@
 #include "platform/ui/NavigationItem.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "tests/Source/growth/GrowthTestSupport.h"
+#include "tests/support/HeldLookUp.h"
+#include "tests/support/UnsureOutcome.h"
 
 namespace growth_test {
 namespace {
@@ -268,6 +270,78 @@ TEST_P(CapIncreaseScreensTest, ACapAGatewayAnsweredIsSettledByTheOptionsCap) {
     EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, "401012")).size(), 1u);
     root_->dismiss(false);
     settle();
+  }
+}
+
+// A cap whose answer cannot tell, and a block up from its send on: the deal's look-up waits at the
+// door for as long as the block holds, past the check's deadline too, and nothing is told
+// meanwhile. Once the block is lifted the look-up goes and decides: the cap set is the update's
+// success, sent once; the cap before, it could not be updated, and Retry sends it.
+TEST_P(CapIncreaseScreensTest, ACapLookedUpUnderABlockIsSettledByTheOptionsCapOnceLifted) {
+  const std::string option = "401011";  // cap 200: +30 % is 260
+  for (const auto& c : feature_testing::kHeldLookUpCases) {
+    SCOPED_TRACE(c.name);
+    sandbox().reset();
+    KVUnsettledActions::shared().forgetAll();
+    logInBlueDoor();
+    ASSERT_TRUE(storeDealDetails(kPastryBox));
+    open(kPastryBox);
+    // Only this option: a second one's request would wait at the door beside the look-up.
+    ASSERT_TRUE(ui::Interaction::tap(optionRow(0)->selectedButton()));
+    settle();
+    sandbox().clearRequests();
+    sandbox().script("PUT", capPath(kPastryBox, option), c.fault);
+    ASSERT_TRUE(ui::Interaction::tap(screen_->actionButton()));
+    auto block = feature_testing::raiseBlockOnItsWay(KVApplicationBlock::Kind::requiredUpdate, *performance_, "PUT",
+                                                     capPath(kPastryBox, option));
+    ASSERT_NO_FATAL_FAILURE(feature_testing::holdTheLookUpAtTheDoor(sandbox(), block, c.heldSeconds));
+    EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, option)).size(), 1u) << "the cap reached the back end";
+    EXPECT_TRUE(sandbox().requests("GET", dealPath(kPastryBox)).empty()) << "the deal not looked up under the block";
+    EXPECT_FALSE(result()) << "no outcome told yet; told: "
+                           << (result() ? result()->bannerView()->mainLabel()->text() : std::string());
+
+    KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate);
+    settle();  // the block's alert on its way out
+    answer([&] { return result() != nullptr && !KXProgressHUD::isVisible(); });
+    auto screen = result();
+    ASSERT_TRUE(screen);
+    auto row = std::dynamic_pointer_cast<CapIncreaseOptionTableViewCell>(
+        screen->tableView()->cellForRow(ui::IndexPath::forRow(1, 0)));
+    ASSERT_TRUE(row);
+    const std::string told = screen->bannerView()->mainLabel()->text();
+    if (c.done) {
+      EXPECT_EQ(screen->viewConfiguration(), CapIncreaseResultViewController::ViewConfiguration::success) << told;
+      EXPECT_EQ(row->increaseLabel()->text(), "+60 vouchers added");
+    } else {
+      EXPECT_EQ(screen->viewConfiguration(), CapIncreaseResultViewController::ViewConfiguration::failure) << told;
+      EXPECT_EQ(row->increaseLabel()->text(), "This cap could not be updated");
+    }
+    finishRequestsInFlight();
+    settle();
+    EXPECT_FALSE(sandbox().requests("GET", dealPath(kPastryBox)).empty()) << "the deal looked up after the lift";
+    EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, option)).size(), 1u);
+    const auto capAtBackEnd = [&] {
+      std::int64_t held = 0;
+      for (const auto& deal : sandbox().data().snapshot().value("deals", foundation::Json::array())) {
+        if (deal.value("id", "") != kPastryBox) continue;
+        for (const auto& record : deal.value("options", foundation::Json::array())) {
+          if (record.value("id", "") == option) held = record.value("cap", std::int64_t{0});
+        }
+      }
+      return held;
+    };
+    EXPECT_EQ(capAtBackEnd(), c.done ? 260 : 200) << "the option's cap at the back end";
+    if (!c.done) {
+      // Not done: Retry sends it.
+      ASSERT_TRUE(ui::Interaction::tap(screen->actionButton()));
+      answer([&] { return screen->viewConfiguration() == CapIncreaseResultViewController::ViewConfiguration::success; });
+      finishRequestsInFlight();
+      EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, option)).size(), 2u);
+      EXPECT_EQ(capAtBackEnd(), 260);
+    }
+    root_->dismiss(false);
+    settle();
+    screen_.reset();
   }
 }
 

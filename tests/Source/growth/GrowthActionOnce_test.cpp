@@ -22,6 +22,7 @@
 #include "platform/ui/NavigationController.h"
 #include "tests/Source/growth/GrowthTestSupport.h"
 #include "tests/Source/growth/UnpauseTestSupport.h"
+#include "tests/support/HeldLookUp.h"
 #include "tests/support/PressAgain.h"
 #include "tests/support/UnsureOutcome.h"
 
@@ -239,6 +240,69 @@ TEST_P(GrowthActionOnceTest, AnUnpauseWhoseAnswerCannotTellIsSettledByTheDeal) {
       if (deal.value("id", "") == kCoffeeFlight) selling = deal.value("status", "") == "launched" && !deal.value("canBeUnpaused", true);
     }
     EXPECT_TRUE(selling) << "the deal sells again";
+    closeTheFlow();
+  }
+}
+
+// An un-pause whose answer cannot tell, and a block up from its send on: the deal's look-up waits
+// at the door for as long as the block holds, past the check's deadline too, and nothing is told
+// meanwhile. Once the block is lifted the look-up goes and decides: the deal selling is the
+// success, sent once; still paused, the un-pause was not done (Retry), and the next press sends it.
+TEST_P(GrowthActionOnceTest, AnUnpauseLookedUpUnderABlockIsSettledByTheDealOnceLifted) {
+  const std::string unpausePath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight + "/unpause";
+  const std::string dealPath = std::string(kHarbourCoffeePath) + "/deals/" + kCoffeeFlight;
+  for (const auto& c : feature_testing::kHeldLookUpCases) {
+    SCOPED_TRACE(c.name);
+    // An earlier case's un-pause left not known would be looked up before this one is sent.
+    KVUnsettledActions::shared().forgetAll();
+    auto screen = showUnpauseOfThePausedDeal();
+    ASSERT_TRUE(screen);
+    const foundation::Json paused = dealAtBackEnd();
+    sandbox().script("POST", unpausePath, c.fault);
+    const std::size_t readsBefore = sandbox().requests("GET", dealPath).size();
+    ASSERT_TRUE(ui::Interaction::tap(screen->unpauseButton()));
+    settle();
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction("Unpause"));
+    auto block = feature_testing::raiseBlockOnItsWay(KVApplicationBlock::Kind::requiredUpdate, *performance_, "POST",
+                                                     unpausePath);
+    ASSERT_NO_FATAL_FAILURE(feature_testing::holdTheLookUpAtTheDoor(sandbox(), block, c.heldSeconds));
+    EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), 1u) << "the un-pause reached the back end";
+    EXPECT_EQ(sandbox().requests("GET", dealPath).size(), readsBefore) << "the deal not looked up under the block";
+    EXPECT_FALSE(std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow())) << "no success told yet";
+
+    KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate);
+    settle();  // the block's alert on its way out
+    answer([&] {
+      return !KXProgressHUD::isVisible() && (feature_testing::toldBesides(block) ||
+                                             std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow()));
+    });
+    if (c.done) {
+      EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr)
+          << "nothing told but the success; told: " << feature_testing::shownAlertTitle();
+      EXPECT_TRUE(std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow())) << "the success";
+    } else {
+      auto alert = ui::Interaction::visibleAlert();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->alertTitle(), std::optional<std::string>(KVLocalizedString("error_request_fail_retry_title")));
+      letLateOnesIn();
+      EXPECT_EQ(dealAtBackEnd(), paused) << "the deal still paused";
+      EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), 1u);
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_general_dismiss")));
+      settle();
+      ASSERT_EQ(unpauseScreen(), screen);
+      // Not done: the next press sends it.
+      ASSERT_NO_FATAL_FAILURE(pressUnpause(screen));
+      EXPECT_TRUE(std::dynamic_pointer_cast<UnpauseSuccessViewController>(topOfFlow())) << "the success";
+    }
+    letLateOnesIn();
+    EXPECT_GT(sandbox().requests("GET", dealPath).size(), readsBefore) << "the deal looked up after the lift";
+    EXPECT_EQ(sandbox().requests("POST", unpausePath).size(), c.done ? 1u : 2u);
+    const foundation::Json deal = dealAtBackEnd();
+    EXPECT_TRUE(deal.value("status", "") == "launched" && !deal.value("canBeUnpaused", true)) << "the deal sells again";
+    for (int i = 0; i < 3 && ui::Interaction::visibleAlert(); ++i) {
+      ui::Interaction::chooseAlertAction(0);
+      settle();
+    }
     closeTheFlow();
   }
 }
