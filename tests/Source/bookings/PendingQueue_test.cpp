@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <any>
+#include <functional>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -140,6 +141,19 @@ class PendingQueueTest : public BookingSandboxTest {
     perform(Action::kTypeAccept, id, 0.4);
     advance(0.5);
     advance(1.0);
+  }
+  // A second at a time, for up to two of the longest retry delays, with the look-ups, the sends
+  // and their notes on disk let through at each: whether `settled` came.
+  bool retriedUntil(const std::function<bool()>& settled) {
+    for (int second = 0; second < 2 * KVBookingPendingController::kMaxRetryDelay && !settled(); ++second) {
+      advance(1.0);
+      for (int step = 0; step < 3; ++step) {
+        if (!waitFor([] { return net::DataTask::runningTaskCount() == 0; })) return false;
+        if (!KVBookingReplyStore::shared().waitForWrites()) return false;
+        foundation::RunLoop::main().drain();
+      }
+    }
+    return settled();
   }
   // Every PUT's body for the request.
   std::vector<std::string> putBodies(const std::string& id) {
@@ -1040,16 +1054,7 @@ TEST_F(PendingQueueTest, AReplysLookUpHeldByABlockDecidesAfterTheLift) {
 
       keepRequiredUpdate(false);
       const std::size_t sends = held.done ? 1 : 2;
-      const auto settled = [&] { return puts(c.booking).size() == sends && queue().heldCount() == 0; };
-      for (int second = 0; second < 2 * KVBookingPendingController::kMaxRetryDelay && !settled(); ++second) {
-        advance(1.0);
-        for (int step = 0; step < 3; ++step) {
-          ASSERT_TRUE(waitFor([] { return net::DataTask::runningTaskCount() == 0; }));
-          ASSERT_TRUE(KVBookingReplyStore::shared().waitForWrites());
-          foundation::RunLoop::main().drain();
-        }
-      }
-      ASSERT_TRUE(settled());
+      ASSERT_TRUE(retriedUntil([&] { return puts(c.booking).size() == sends && queue().heldCount() == 0; }));
       advance(KVBookingPendingController::kMaxRetryDelay);
       foundation::RunLoop::main().drain();
       EXPECT_EQ(puts(c.booking).size(), sends);
@@ -1101,17 +1106,7 @@ TEST_F(PendingQueueTest, UnderABlockNoReplyRetryOrLookUpGoesAndTheReplyGoesOnceA
 
     keepRequiredUpdate(false);
     // Its next retry (within a minute) looks it up and sends it a second after.
-    const auto settled = [&] { return puts(c.booking).size() == 2 && queue().heldCount() == 0; };
-    for (int second = 0; second < 2 * KVBookingPendingController::kMaxRetryDelay && !settled(); ++second) {
-      advance(1.0);
-      // Its look-ups and its note on disk (a send is noted there before it leaves).
-      for (int step = 0; step < 3; ++step) {
-        ASSERT_TRUE(waitFor([] { return net::DataTask::runningTaskCount() == 0; }));
-        ASSERT_TRUE(KVBookingReplyStore::shared().waitForWrites());
-        foundation::RunLoop::main().drain();
-      }
-    }
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(retriedUntil([&] { return puts(c.booking).size() == 2 && queue().heldCount() == 0; }));
     advance(KVBookingPendingController::kMaxRetryDelay);
     foundation::RunLoop::main().drain();
     EXPECT_EQ(puts(c.booking).size(), 2u) << "once after the lift";
