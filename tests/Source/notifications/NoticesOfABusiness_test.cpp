@@ -191,6 +191,7 @@ class NoticesWhenLeavingTest : public NoticesOfABusinessTest, public testing::Wi
 
 TEST_P(NoticesWhenLeavingTest, NoNoticeOfTheBusinessShowsOnceTheMerchantConfirmsLeavingIt) {
   const Leaving c = GetParam();
+  const std::string idiomName = c.idiom == Idiom::Phone ? "phone" : "tablet";
   StoredLogin spa;
   spa.username = "manager@harbour.example";
   spa.merchantId = "10004";
@@ -216,7 +217,9 @@ TEST_P(NoticesWhenLeavingTest, NoNoticeOfTheBusinessShowsOnceTheMerchantConfirms
     ASSERT_TRUE(ui::Interaction::chooseAlertAction("Log out"));
     EXPECT_TRUE(banners().empty()) << "off the screen at the confirmation";
     push(notivo, NotivoManager::bookingChannel());
-    const auto seen = watchBanners(2);
+    const auto seen = watchBanners(2, [&](double at) {
+      if (std::abs(at - 0.15) < 1e-6) render(idiomName + "-log-out-confirmed");
+    });
     EXPECT_TRUE(seen.empty()) << seen.size() << " banners while the screens left, the first: " << seen.front().first;
     EXPECT_TRUE(ui::Interaction::find("login_email")) << "signed out";
     EXPECT_EQ(bookingReads(), reads) << "a push of the business left asks for nothing";
@@ -236,7 +239,9 @@ TEST_P(NoticesWhenLeavingTest, NoNoticeOfTheBusinessShowsOnceTheMerchantConfirms
     ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("features") == 1; }));
     push(notivo, NotivoManager::bookingChannel());
     // The new business's features are being read: the change is told once they are in.
-    const auto seen = watchBanners(2);
+    const auto seen = watchBanners(2, [&](double at) {
+      if (std::abs(at - 1) < 1e-6) render(idiomName + "-other-business-chosen");
+    });
     EXPECT_TRUE(seen.empty()) << seen.size() << " banners while the change was under way, the first: " << seen.front().first;
     EXPECT_EQ(bookingReads(), reads) << "a push of the business left asks for nothing";
     sandbox().releaseHeld();
