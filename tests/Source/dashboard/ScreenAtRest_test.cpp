@@ -48,7 +48,9 @@ class ScreenAtRestTest : public DashboardFixture {
     double waited = 0;
     for (; !ended && waited < 10; waited += 0.05) {
       settle(0.05);
-      if (net::DataTask::awaitedTaskCount() > 0) ASSERT_TRUE(waitFor([] { return net::DataTask::awaitedTaskCount() == 0; }));
+      if (net::DataTask::awaitedTaskCount() > 0) {
+        ASSERT_TRUE(waitFor([] { return net::DataTask::awaitedTaskCount() == 0; }));
+      }
     }
     ASSERT_TRUE(ended) << "never at rest";
     EXPECT_TRUE(atRest);
