@@ -22,6 +22,7 @@
 #include "app/AppOptions.h"
 #include "app/DemoRun.h"
 #include "app/FeatureScreens.h"
+#include "app/ScreenRest.h"
 #include "metrics/KXMetrics.h"
 #include "metrics/KXTrackingFileUploader.h"
 #include "platform/foundation/Bundle.h"
@@ -29,7 +30,6 @@
 #include "platform/foundation/ProgramCode.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/net/DataTask.h"
 #include "platform/net/TrustPolicy.h"
 #include "platform/services/AnalyticsClient.h"
 #include "platform/services/DesktopNotifier.h"
@@ -37,7 +37,6 @@
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/services/MailComposer.h"
 #include "platform/services/PushService.h"
-#include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "metrics/KXTrackingShutdown.h"
 #include "platform/ui/ApplicationMain.h"
@@ -361,21 +360,14 @@ int run(int argc, char** argv) {
   // be on its way when the time given is up, so it waits for them too, bounded.
   auto finish = [&] {
     if (!options->screenshot) return writeAndStop();
-    const double giveUp = foundation::RunLoop::main().uptime() + kScreenshotSettleSeconds;
-    auto waitForRest = std::make_shared<std::function<void()>>();
-    *waitForRest = [&, giveUp, weak = std::weak_ptr<std::function<void()>>(waitForRest)] {
-      const bool atRest = ui::Animator::shared().isAtRest() && net::DataTask::awaitedTaskCount() == 0;
-      auto again = weak.lock();
-      if (atRest || !again) return writeAndStop();
-      if (foundation::RunLoop::main().uptime() >= giveUp) {
+    whenScreenAtRest(kScreenshotSettleSeconds, [&](bool atRest) {
+      if (!atRest) {
         // Said, so that a picture that differs from another is not taken for a drawing fault.
         std::cout << "merchant-app: the screen was not at rest after " << kScreenshotSettleSeconds
                   << " s more (an answer or an animation still under way); the screenshot shows it as it is" << std::endl;
-        return writeAndStop();
       }
-      foundation::RunLoop::main().postAfter(0.1, [again] { (*again)(); });
-    };
-    (*waitForRest)();
+      writeAndStop();
+    });
   };
   // Steps first; the time given counts from the last one.
   std::unique_ptr<UIStepRunner> steps;

@@ -25,17 +25,22 @@ void MTNotificationManager::postUserModeDidChangeNotification(bool adminMode) {
   post(MTUserModeDidChangeNotification, mode);
 }
 
+void MTNotificationManager::postBusinessNoticesDidEndNotification() {
+  MTNoticeBusiness::endStretch();
+  post(MTBusinessNoticesDidEndNotification);
+}
+
 // The old merchant's data goes before anyone hears of the change: what reloads on it then asks
 // for the new merchant's figures instead of showing the old ones.
 void MTNotificationManager::postMerchantDidChangeNotification() {
   MTMerchantData::shared().clearAll();
-  MTNoticeBusiness::endStretch();
+  postBusinessNoticesDidEndNotification();
   post(MTMerchantDidChangeNotification);
 }
 
 void MTNotificationManager::postUserDidSignOutNotification() {
   MTMerchantData::shared().clearAll();
-  MTNoticeBusiness::endStretch();
+  postBusinessNoticesDidEndNotification();
   // The next login fetches its marketplace messages at once: one left unanswered in this session
   // (an un-pause offer that never got its turn) comes again rather than hours later.
   KVMessagesManagerProtocol::forgetLastFetch();

@@ -90,8 +90,9 @@ constexpr std::array<const char*, 3> kCoverGoneNames{Alert::kAlertsDidGoNotifica
                                                      PopUpCover::kDidCloseNotification};
 constexpr std::array<const char*, 3> kCoverComingNames{
     Alert::kPopupDidComeNotification, ui::kPresentationDidBeginNotification, PopUpCover::kDidOpenNotification};
-// What ends the business a banner was asked for.
-constexpr std::array<const char*, 2> kBusinessEndNames{MTUserDidSignOutNotification, MTMerchantDidChangeNotification};
+// What ends the business a banner was asked for: the merchant's confirming a log-out or another
+// business (the sign-out and the change tell it too), before the screens leave.
+constexpr std::array<const char*, 1> kBusinessEndNames{MTBusinessNoticesDidEndNotification};
 
 }  // namespace
 

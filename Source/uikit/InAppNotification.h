@@ -29,8 +29,9 @@
 // banner arms no timer: the alert queue's going, a presented screen's going and a menu's closing
 // wake it, and so does its owner asking to show it again (its own cover may have gone). On the phone a banner that stays until it is answered
 // rests under the top bar, whose buttons it would otherwise keep from the merchant. A banner
-// belongs to the business it was asked for: a sign-out or a change of business takes it off the
-// screen at once and out of the line (its gone block runs), so it never shows to another.
+// belongs to the business it was asked for: the merchant's confirming a log-out or another
+// business takes it off the screen at once and out of the line (its gone block runs), so none
+// slides in while the screens leave, and it never shows to another.
 class InAppNotification : public NotificationViewDelegate, public std::enable_shared_from_this<InAppNotification> {
  public:
   static constexpr double kHeight = 75;
@@ -104,7 +105,7 @@ class InAppNotification : public NotificationViewDelegate, public std::enable_sh
   void listen(bool& listening, const std::array<const char*, N>& names, Handler handler);
   template <std::size_t N>
   void stopListening(bool& listening, const std::array<const char*, N>& names);
-  // While it is on screen or held: a sign-out or a change of business withdraws it.
+  // While it is on screen or held: the end of its business's notices withdraws it.
   void watchBusiness();
   void stopWatchingBusiness();
   void businessDidEnd(const foundation::Notification&);

@@ -25,6 +25,7 @@ void EditableText::assign(const std::string& t) {
   text = t;
   selection.reset();
   anchor.reset();
+  affinity = TextLayout::CaretAffinity::Line;
 }
 
 Range EditableText::selectedRange() const {
@@ -37,6 +38,7 @@ Range EditableText::selectedRange() const {
 void EditableText::selectAll() {
   selection = Range{0, text::utf16Length(text)};
   anchor = 0;
+  affinity = TextLayout::CaretAffinity::Line;
 }
 
 std::string EditableText::selectedText() const {
@@ -65,6 +67,8 @@ void EditableText::replace(Range range, const std::string& replacement) {
   text = text::replacing(text, range, replacement);
   selection = Range{range.location + text::utf16Length(replacement), 0};
   anchor.reset();
+  // The next character typed goes on from the one typed last (or from the one before a deletion).
+  affinity = TextLayout::CaretAffinity::Backward;
 }
 
 void EditableText::moveCaret(Responder::CaretMove move, bool extend, const LineMove& lineMove) {
@@ -89,6 +93,7 @@ void EditableText::moveCaret(Responder::CaretMove move, bool extend, const LineM
   if (!extend) from = focus;
   selection = Range{std::min(from, focus), std::max(from, focus) - std::min(from, focus)};
   anchor = extend ? std::optional<std::size_t>(from) : std::nullopt;
+  affinity = TextLayout::CaretAffinity::Line;
 }
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/TextLayout.h"
 
 namespace ui {
 
@@ -16,12 +17,19 @@ struct EditableText {
   std::string text;
   std::optional<Range> selection;
   std::optional<std::size_t> anchor;  // the fixed end of a selection extended with the keys
+  // The character the caret belongs to where directions meet: the one typed last; a click says
+  // which one it put the caret by; anything else leaves it to the line's direction.
+  TextLayout::CaretAffinity affinity = TextLayout::CaretAffinity::Line;
 
   // Sets the text and forgets the selection.
   void assign(const std::string& t);
   // The selection typing replaces; the end of the text unless set (or no longer inside it).
   Range selectedRange() const;
-  void select(std::optional<Range> r) { selection = r; anchor.reset(); }
+  void select(std::optional<Range> r, TextLayout::CaretAffinity side = TextLayout::CaretAffinity::Line) {
+    selection = r;
+    anchor.reset();
+    affinity = side;
+  }
   void selectAll();
   std::string selectedText() const;
   // What a delete key removes: the selection, else the character before / after the caret;

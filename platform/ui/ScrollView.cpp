@@ -93,7 +93,7 @@ void ScrollView::beginDragging() {
   if (!scrollEnabled_) return;
   // A finger on decelerating content stops it where it is.
   deceleration_.cancel();
-  decelerating_ = false;
+  decelerating_.reset();
   tracking_ = true;
   dragStart_ = contentOffset();
   holdTrackingMode(true);
@@ -132,7 +132,7 @@ void ScrollView::endDragging(Point velocity, double decelerationSeconds) {
     holdTrackingMode(false);
     return;
   }
-  decelerating_ = true;
+  decelerating_ = std::make_unique<TimedAnimation>();
   if (decelerationSeconds <= 0) {
     finishDeceleration(target);
     return;
@@ -159,7 +159,7 @@ void ScrollView::decelerationStep(Point from, Point to, double elapsed, double d
 void ScrollView::finishDeceleration(Point target) {
   auto keep = sharedAs<ScrollView>();
   setContentOffset(target);
-  decelerating_ = false;
+  decelerating_.reset();
   holdTrackingMode(false);
   if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -60,7 +61,7 @@ class ScrollView : public View {
   void setScrollsToTop(bool s) { scrollsToTop_ = s; }
   bool isTracking() const { return tracking_; }
   bool isDragging() const { return tracking_; }
-  bool isDecelerating() const { return decelerating_; }
+  bool isDecelerating() const { return decelerating_ != nullptr; }
   void flashScrollIndicators() {}
 
   std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
@@ -108,7 +109,8 @@ class ScrollView : public View {
   bool showsH_ = true;
   bool scrollsToTop_ = true;
   bool tracking_ = false;
-  bool decelerating_ = false;
+  // Held while the content decelerates by steps of its own: the screen is not at rest meanwhile.
+  std::unique_ptr<TimedAnimation> decelerating_;
   bool holdsTrackingMode_ = false;
   Point dragStart_;
   foundation::WorkHandle deceleration_;

@@ -69,8 +69,13 @@ void SegmentedSliderSwitch::select(int index, bool animated, bool notify) {
   sendActionsForControlEvents(ControlEvent::ValueChanged);
 }
 
-void SegmentedSliderSwitch::moveKnob(double from, double to, bool animated) {
+void SegmentedSliderSwitch::stopSliding() {
   sliding_.cancel();
+  slidingMotion_.reset();
+}
+
+void SegmentedSliderSwitch::moveKnob(double from, double to, bool animated) {
+  stopSliding();
   knobPlaced_ = true;
   if (!animated || from == to) {
     knobX_ = to;
@@ -83,6 +88,7 @@ void SegmentedSliderSwitch::moveKnob(double from, double to, bool animated) {
 void SegmentedSliderSwitch::slideStep(double from, double to, double elapsed) {
   if (elapsed >= kSlideDuration) {
     knobX_ = to;
+    slidingMotion_.reset();
     setNeedsDisplay();
     return;
   }
@@ -91,6 +97,7 @@ void SegmentedSliderSwitch::slideStep(double from, double to, double elapsed) {
   setNeedsDisplay();
   std::weak_ptr<SegmentedSliderSwitch> weak = sharedAs<SegmentedSliderSwitch>();
   const double next = std::min(kSlideDuration, elapsed + kFrame);
+  if (!slidingMotion_) slidingMotion_ = std::make_unique<TimedAnimation>();
   sliding_ = foundation::RunLoop::main().postAfter(kFrame, [weak, from, to, next] {
     if (auto self = weak.lock()) self->slideStep(from, to, next);
   });
@@ -122,7 +129,7 @@ void SegmentedSliderSwitch::panned(PanGestureRecognizer& pan) {
   const double hi = restingKnobX(static_cast<int>(titles_.size()) - 1);
   switch (pan.state()) {
     case GestureState::Began:
-      sliding_.cancel();
+      stopSliding();
       panStartX_ = knobFrame().minX();
       break;
     case GestureState::Changed:

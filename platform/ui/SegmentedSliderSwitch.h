@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
 
@@ -63,6 +64,7 @@ class SegmentedSliderSwitch : public Control {
   void select(int index, bool animated, bool notify);
   void moveKnob(double from, double to, bool animated);
   void slideStep(double from, double to, double elapsed);
+  void stopSliding();
   void panned(PanGestureRecognizer& pan);
   double restingKnobX(int index) const;
   std::vector<std::string> titles_;
@@ -78,6 +80,8 @@ class SegmentedSliderSwitch : public Control {
   bool knobPlaced_ = false;  // until the first selection, the knob rests on segment 0
   double panStartX_ = 0;
   foundation::WorkHandle sliding_;
+  // Held while the knob slides by steps of its own: the screen is not at rest meanwhile.
+  std::unique_ptr<TimedAnimation> slidingMotion_;
   std::shared_ptr<PanGestureRecognizer> pan_;
 };
 

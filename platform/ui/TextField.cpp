@@ -135,8 +135,7 @@ void TextField::setMarkedText(const std::string& text) {
 void TextField::clear() {
   auto keep = sharedAs<TextField>();
   if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return;
-  edit_.text.clear();
-  edit_.selection.reset();
+  edit_.assign("");
   typed_ = false;
   setNeedsDisplay();
   setNeedsLayout();
@@ -151,7 +150,7 @@ bool TextField::becomeFirstResponder() {
   if (!Responder::becomeFirstResponder()) return false;
   editing_ = true;
   if (clearsOnBegin_) edit_.text.clear();
-  edit_.selection.reset();
+  edit_.select(std::nullopt);
   setNeedsLayout();
   setNeedsDisplay();
   if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
@@ -188,7 +187,8 @@ void TextField::touchesEnded(const Touch& touch) {
   Control::touchesEnded(touch);
   // As a desktop field: the click that focuses the field puts the caret where it landed too.
   if (pointInside(p) && becomeFirstResponder() && isFirstResponder()) {
-    edit_.select(Range{offsetAt(p), 0});
+    const TextLayout::Place place = placeAt(p);
+    edit_.select(Range{place.offset, 0}, place.affinity);
     setNeedsDisplay();
   }
 }
@@ -216,24 +216,25 @@ double TextField::textOriginX(const Rect& r, const std::string& drawn) const {
   return a == TextAlignment::Center ? r.minX() + (r.width() - full) / 2 : r.maxX() - full;
 }
 
-std::size_t TextField::offsetAt(Point p) const {
+TextLayout::Place TextField::placeAt(Point p) const {
   const Shown s = shown();
-  if (s.text.empty()) return 0;
+  if (s.text.empty()) return {};
   const std::string drawn = text::toUtf8(s.text);
   const Rect r = editing_ ? editingRectForBounds(bounds()) : textRectForBounds(bounds());
   // One line, however wide: the field clips what does not fit rather than wrapping it.
-  std::size_t at = TextLayout::offsetAt(drawn, font_, TextLayout::Options{},
-                                        {p.x - textOriginX(r, drawn), font_.lineHeight() / 2});
+  TextLayout::Place place = TextLayout::placeAt(drawn, font_, TextLayout::Options{},
+                                                {p.x - textOriginX(r, drawn), font_.lineHeight() / 2});
+  std::size_t& at = place.offset;
   // Inside the composition: at the caret it is composed at; after it: as if it were not there.
   if (at > s.caret) at = at >= s.caret + s.marked ? at - s.marked : s.caret;
-  if (!secure_) return at;
+  if (!secure_) return place;
   // A place among the bullets is the place after as many characters of the text.
   std::size_t units = 0, characters = 0;
   for (char32_t cp : text::codePoints(edit_.text)) {
     if (characters++ == at) break;
     units += cp > 0xFFFF ? 2 : 1;
   }
-  return units;
+  return {units, place.affinity};
 }
 
 Rect TextField::leftViewRectForBounds(const Rect& b) const {
@@ -300,8 +301,11 @@ std::optional<Rect> TextField::caretRect() const {
   }
   const std::string drawn = text::toUtf8(s.text);
   const Rect r = editingRectForBounds(b);
-  const double cx = textOriginX(r, drawn) +
-                    TextLayout::caretRect(drawn, font_, TextLayout::Options{}, std::min(s.caret + s.marked, s.text.size())).x();
+  // After a composition the caret belongs to it.
+  const auto affinity = s.marked > 0 ? TextLayout::CaretAffinity::Backward : edit_.affinity;
+  const double cx = textOriginX(r, drawn) + TextLayout::caretRect(drawn, font_, TextLayout::Options{},
+                                                                  std::min(s.caret + s.marked, s.text.size()), affinity)
+                                                .x();
   return Rect{std::round(cx) - 1, r.midY() - lh / 2, 2, lh};
 }
 

@@ -151,8 +151,9 @@ class TextField : public Control {
   Shown shown() const;
   // Where the drawn text starts in the rect, as its alignment puts it.
   double textOriginX(const Rect& r, const std::string& drawn) const;
-  // The place in the text (UTF-16) nearest a point of the field, as the text is drawn.
-  std::size_t offsetAt(Point p) const;
+  // The place in the text (UTF-16) nearest a point of the field, as the text is drawn, and the
+  // character it belongs to.
+  TextLayout::Place placeAt(Point p) const;
   // Key input changed the text (the delegate may have put it in itself, as a formatter does).
   void noteTyped(const std::string& before);
   EditableText edit_;

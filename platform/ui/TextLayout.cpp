@@ -632,15 +632,35 @@ LayoutPtr caretLayout(const std::string& text, const Font& font, TextLayout::Opt
 }
 }  // namespace
 
-Rect TextLayout::caretRect(const std::string& text, const Font& font, const Options& options, std::size_t offset) {
+Rect TextLayout::caretRect(const std::string& text, const Font& font, const Options& options, std::size_t offset,
+                           CaretAffinity affinity) {
   auto layout = caretLayout(text, font, options);
+  const std::size_t byte = byteOffsetOf(text, offset);
+  // A character's rect starts at its leading edge and is as wide as it, negative right to left:
+  // the edge of the character the caret belongs to. Within one direction both edges are the
+  // place Pango's strong cursor gives.
+  PangoRectangle character;
+  if (affinity == CaretAffinity::Backward && byte > 0) {
+    const auto before = static_cast<int>(g_utf8_prev_char(text.c_str() + byte) - text.c_str());
+    pango_layout_index_to_pos(layout.get(), before, &character);
+    return {(character.x + character.width) / double(PANGO_SCALE), character.y / double(PANGO_SCALE), 0,
+            character.height / double(PANGO_SCALE)};
+  }
+  if (affinity == CaretAffinity::Forward && byte < text.size()) {
+    pango_layout_index_to_pos(layout.get(), static_cast<int>(byte), &character);
+    return {character.x / double(PANGO_SCALE), character.y / double(PANGO_SCALE), 0, character.height / double(PANGO_SCALE)};
+  }
   PangoRectangle strong;
-  pango_layout_get_cursor_pos(layout.get(), static_cast<int>(byteOffsetOf(text, offset)), &strong, nullptr);
+  pango_layout_get_cursor_pos(layout.get(), static_cast<int>(byte), &strong, nullptr);
   return {strong.x / double(PANGO_SCALE), strong.y / double(PANGO_SCALE), 0, strong.height / double(PANGO_SCALE)};
 }
 
 std::size_t TextLayout::offsetAt(const std::string& text, const Font& font, const Options& options, Point point) {
-  if (text.empty()) return 0;
+  return placeAt(text, font, options, point).offset;
+}
+
+TextLayout::Place TextLayout::placeAt(const std::string& text, const Font& font, const Options& options, Point point) {
+  if (text.empty()) return {};
   auto layout = caretLayout(text, font, options);
   int index = 0, trailing = 0;
   pango_layout_xy_to_index(layout.get(), static_cast<int>(std::lround(point.x * PANGO_SCALE)),
@@ -658,9 +678,12 @@ std::size_t TextLayout::offsetAt(const std::string& text, const Font& font, cons
       pango_layout_index_to_line_x(layout.get(), static_cast<int>(at), FALSE, &line, &x);
       return line;
     };
-    if (after >= text.size() || lineOf(after) == lineOf(byte)) byte = after;
+    if (after >= text.size() || lineOf(after) == lineOf(byte)) {
+      // After the character clicked: the place belongs to it.
+      return {text::utf16Length(std::string_view(text).substr(0, after)), CaretAffinity::Backward};
+    }
   }
-  return text::utf16Length(std::string_view(text).substr(0, byte));
+  return {text::utf16Length(std::string_view(text).substr(0, byte)), CaretAffinity::Forward};
 }
 
 std::vector<std::size_t> TextLayout::lineStarts(const std::string& text, const Font& font, const Options& options) {

@@ -35,14 +35,29 @@ class TextLayout {
   // How many lines the text takes within the width.
   static int lineCount(const std::string& text, const Font& font, double width);
 
+  // Where right-to-left and left-to-right text meet, a place between two characters has two
+  // spots on the line: the edge of the character before it and the edge of the one after it.
+  // The caret belongs to one of them: the one before (the character just typed, or one clicked
+  // on its trailing half) or the one after (clicked on its leading half), and is drawn at that
+  // character's edge, where a character typed in its direction shows next. Without one, it is
+  // drawn where a character in the line's own direction would go.
+  enum class CaretAffinity { Line, Backward, Forward };
+  struct Place {
+    std::size_t offset = 0;  // UTF-16
+    CaretAffinity affinity = CaretAffinity::Line;
+  };
+
   // Where the caret stands before the character at `offset` (UTF-16; the text's length for its
   // end) of the text laid out as drawn with the options: a rect of no width and the line's
   // height, from the layout's top left. It follows the wrapping, so a place on a wrapped line is
   // measured from where that line starts.
-  static Rect caretRect(const std::string& text, const Font& font, const Options& options, std::size_t offset);
+  static Rect caretRect(const std::string& text, const Font& font, const Options& options, std::size_t offset,
+                        CaretAffinity affinity = CaretAffinity::Line);
   // The place (UTF-16 offset) nearest to a point of the text laid out with the options; a point
   // beside a wrapped line is that line's end, not the start of the next one.
   static std::size_t offsetAt(const std::string& text, const Font& font, const Options& options, Point point);
+  // The same, with the character the place belongs to: the one the point is on.
+  static Place placeAt(const std::string& text, const Font& font, const Options& options, Point point);
   // Where each line of the text laid out with the options starts (UTF-16 offsets, the first 0).
   static std::vector<std::size_t> lineStarts(const std::string& text, const Font& font, const Options& options);
 

@@ -81,6 +81,8 @@ void KVSettingsMainViewController::logOutAction() {
 }
 
 void KVSettingsMainViewController::mt_logOut() {
+  // Confirmed: the business's notices end here, not once the settings have slid away.
+  MTNotificationManager::postBusinessNoticesDidEndNotification();
   Tracking::GASendEventWithCategory(kCategory, "LOGOUT_CLICK");
   KVPushRegistrationManagerProtocol::shared().unregisterForNotificationChannels();
   if (auto auth = KVAPI::authClient()) auth->logout();

@@ -4,6 +4,7 @@
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/shell/KVError.h"
 #include "Source/shell/KVPushRegistrationManagerProtocol.h"
+#include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/router/MTFloatingActionManager.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -16,6 +17,9 @@ void MTSetupInteractor::setAppMerchantWithIdentifier(const std::string& merchant
     }
     return;
   }
+  // The business before is left from here on (the session already names the new one): its
+  // notices end now, not once the new one's features have been read.
+  MTNotificationManager::postBusinessNoticesDidEndNotification();
   mt_requestSelectedMerchantInfo();
 }
 

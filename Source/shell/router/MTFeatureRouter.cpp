@@ -570,6 +570,8 @@ void MTFeatureRouter::presentAccountSettingsViewControllerPopoverPointingAtCusto
 }
 
 void MTFeatureRouter::presentLoginScreenViewControllerAndLogout() {
+  // Confirmed: the business's notices end here, not once the pop-over has gone.
+  MTNotificationManager::postBusinessNoticesDidEndNotification();
   dismissPopoverViewControllerAnimated(true, [] { MTNotificationManager::postUserDidSignOutNotification(); });
 }
 

@@ -3,12 +3,17 @@
 // sandbox, on the manual clock, on both idioms.
 #include <gtest/gtest.h>
 
+#include "Source/account/MTAccountModules.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/notifications/BookingPushManager.h"
+#include "Source/notifications/KVPushRegistrationManager.h"
 #include "Source/notifications/NotivoManager.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/uikit/Alert.h"
 #include "platform/net/DataTask.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
 
 namespace notifications_test {
@@ -134,6 +139,127 @@ INSTANTIATE_TEST_SUITE_P(BothIdioms, NoticesAtABusinessEndTest,
                          [](const testing::TestParamInfo<BusinessEnd>& info) {
                            return std::string(info.param.idiom == Idiom::Phone ? "Phone" : "Tablet") +
                                   (info.param.signOut ? "SignOut" : "ChangeOfBusiness");
+                         });
+
+// The merchant confirms leaving Harbour Day Spa while its notices wait: one on screen, the others in
+// line behind it, held while the confirmation's alert is up. From the click that confirms, none of
+// them comes again (none slides in while the screens leave, none after), and a booking push that
+// comes meanwhile asks for nothing. A log-out confirmed in the phone's settings or the tablet's
+// account menu; another business chosen from the list, whose features are still being read when
+// the list is left. Each on both idioms.
+struct Leaving {
+  Idiom idiom;
+  bool signOut;
+};
+
+class NoticesWhenLeavingTest : public NoticesOfABusinessTest, public testing::WithParamInterface<Leaving> {
+ protected:
+  // Taps what shows the text (a label's or a button's), once it shows, at its centre as a finger
+  // would: a label takes no touch, what holds it does.
+  void tapText(const std::string& text) {
+    std::shared_ptr<ui::View> found;
+    ASSERT_TRUE(waitFor([&] {
+      settle(0.05);
+      ui::Interaction::layout();
+      found = shownWithText(window_, text);
+      return found != nullptr;
+    })) << text;
+    const ui::Rect frame = found->convertRectTo(found->bounds(), nullptr);
+    ASSERT_TRUE(ui::Interaction::tapAt({frame.midX(), frame.midY()})) << text;
+  }
+  // The tablet's account menu from the top bar; the phone's settings presented over the home
+  // screen as the phone dashboard's settings button presents them (the home screen here is a
+  // stand-in, whose own settings item shows them in place of it).
+  void openAccountScreen(Idiom idiom) {
+    if (idiom == Idiom::Pad) {
+      const auto items = split()->detailContainerViewController()->navigationItem()->rightBarButtonItems();
+      ASSERT_FALSE(items.empty());
+      ASSERT_TRUE(ui::Interaction::tapBarButtonItem(items.back()));
+      return;
+    }
+    auto navigation =
+        std::dynamic_pointer_cast<ui::NavigationController>(router_->mtRootViewController()->visibleViewController());
+    ASSERT_TRUE(navigation);
+    auto settings = ui::Storyboard::named("KVSettings");
+    ASSERT_TRUE(settings);
+    navigation->viewControllers().front()->present(settings->instantiateInitialViewController(), true);
+  }
+  std::size_t bookingReads() {
+    return sandbox().requests("GET", bookingsPath("10004")).size() + sandbox().requests("GET", bookingsPath("10002")).size();
+  }
+};
+
+TEST_P(NoticesWhenLeavingTest, NoNoticeOfTheBusinessShowsOnceTheMerchantConfirmsLeavingIt) {
+  const Leaving c = GetParam();
+  const std::string idiomName = c.idiom == Idiom::Phone ? "phone" : "tablet";
+  StoredLogin spa;
+  spa.username = "manager@harbour.example";
+  spa.merchantId = "10004";
+  loggedInWithDashboard(c.idiom, spa);
+  MTAccountModules::registerModules();
+  // The application's own push registration, which tells whose business a push is for.
+  KVPushRegistrationManagerProtocol::setShared(std::make_shared<KVPushRegistrationManager>());
+  KVBasicStore::setNilNumber(0, kPendingBookingsCount);
+  NotivoManager notivo;
+  bookingPushShown(notivo);
+  bookingPushShown(notivo);
+  push(notivo, NotivoManager::paymentChannel());
+  openAccountScreen(c.idiom);
+  if (c.signOut) {
+    tapText("Log out");
+    ASSERT_TRUE(waitFor([] {
+      settle(0.05);
+      return ui::Interaction::visibleAlert() != nullptr;
+    }));
+    settle(0.5);
+    EXPECT_TRUE(banners().empty()) << "held behind the alert";
+    const std::size_t reads = bookingReads();
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction("Log out"));
+    EXPECT_TRUE(banners().empty()) << "off the screen at the confirmation";
+    push(notivo, NotivoManager::bookingChannel());
+    const auto seen = watchBanners(2, [&](double at) {
+      if (std::abs(at - 0.15) < 1e-6) render(idiomName + "-log-out-confirmed");
+    });
+    EXPECT_TRUE(seen.empty()) << seen.size() << " banners while the screens left, the first: " << seen.front().first;
+    EXPECT_TRUE(ui::Interaction::find("login_email")) << "signed out";
+    EXPECT_EQ(bookingReads(), reads) << "a push of the business left asks for nothing";
+  } else {
+    const std::string features = "v2/merchants/" + sandbox().data().merchantWithId("10002")->value("uuid", "") + "/features";
+    sandbox().script("GET", features, sandbox::Fault::held());
+    tapText("Change merchant");
+    // The list, with a banner of the business on screen over it.
+    ASSERT_TRUE(waitFor([&] {
+      settle(0.05);
+      ui::Interaction::layout();
+      return shownWithText(window_, "Harbour Grill") && banners().size() == 1;
+    }));
+    const std::size_t reads = bookingReads();
+    tapText("Harbour Grill");
+    EXPECT_TRUE(banners().empty()) << "off the screen at the choice";
+    ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("features") == 1; }));
+    push(notivo, NotivoManager::bookingChannel());
+    // The new business's features are being read: the change is told once they are in.
+    const auto seen = watchBanners(2, [&](double at) {
+      if (std::abs(at - 1) < 1e-6) render(idiomName + "-other-business-chosen");
+    });
+    EXPECT_TRUE(seen.empty()) << seen.size() << " banners while the change was under way, the first: " << seen.front().first;
+    EXPECT_EQ(bookingReads(), reads) << "a push of the business left asks for nothing";
+    sandbox().releaseHeld();
+    ASSERT_TRUE(waitFor([&] {
+      settle(0.05);
+      return currentMerchant()->identifier() == "10002" && net::DataTask::awaitedTaskCount() == 0;
+    }));
+  }
+  const auto later = watchBanners(12);
+  EXPECT_TRUE(later.empty()) << later.size() << " banners later, the first: " << later.front().first;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothIdioms, NoticesWhenLeavingTest,
+                         testing::Values(Leaving{Idiom::Phone, true}, Leaving{Idiom::Phone, false},
+                                         Leaving{Idiom::Pad, true}, Leaving{Idiom::Pad, false}),
+                         [](const testing::TestParamInfo<Leaving>& info) {
+                           return std::string(info.param.idiom == Idiom::Phone ? "Phone" : "Tablet") +
+                                  (info.param.signOut ? "LogOut" : "ChangeOfBusiness");
                          });
 
 // The merchant chose another business; the one before's banner is still on screen while the

@@ -3,6 +3,8 @@
 // line clicked as the text wraps, a line's end beside it; the click that focuses the field too.
 // Each case types a mark after the click and reads where it went.
 
+#include <cairo.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "platform/ui/Font.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/KeyFocus.h"
 #include "platform/ui/TextField.h"
@@ -282,6 +286,94 @@ TEST_P(TextClickTest, InRightToLeftTextTheCaretIsDrawnWhereTheClickPutIt) {
     EXPECT_NEAR(caret->midX(), boundary, 1.01) << "drawn where it was clicked";
     const std::string prefix = c.latin + letters(c.letter);
     EXPECT_EQ(markedAtCaret(*field), prefix + "|" + text.substr(prefix.size()));
+    field->resignFirstResponder();
+    field->removeFromSuperview();
+  }
+}
+
+// An address that starts with a Hebrew name, "שלום@x.example": the line reads right to left, so
+// "x.example" stands at its left, then "@", then the name. Where the two directions meet, one place
+// in the text has two places on the screen: between "@" and "x" is both the left edge of "@" and
+// the left edge of the whole text; the end of the text is both the right edge of "x.example" and
+// the left edge of the text. A click puts the caret on the side clicked, and a letter typed there
+// (one of the run clicked) shows where the caret was drawn; letters typed after it go on from
+// there. Clicks inside one direction's run as well. Where a letter shows is read from the pixels
+// of the text drawn with that letter in red.
+TEST_P(TextClickTest, WhereTheDirectionsMeetTheCaretIsDrawnWhereTheNextLetterShows) {
+  const std::string name = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";  // four Hebrew letters
+  const std::string address = name + "@x.example";
+  const std::string alef = "\xD7\x90", bet = "\xD7\x91";
+  // The typed letters' x on the screen, drawn as the field draws its text.
+  auto letterSpan = [&](const std::string& text, std::size_t at, std::size_t length) -> std::pair<double, double> {
+    AttributedString drawn(text);
+    TextAttributes red;
+    red.foregroundColor = Color::rgba(1, 0, 0, 1);
+    drawn.addAttributes(red, at, length);
+    const Size size{width(text) + 20, lineHeight() + 10};
+    auto image = Image::draw(size, true, 1, [&](cairo_t* cr) {
+      GraphicsContext g(cr);
+      g.fillRect(Rect({0, 0}, size), Color::white());
+      g.drawText(drawn, font, Color::black(), Rect({0, 0}, size), TextAlignment::Left, 1, LineBreakMode::Clip);
+    });
+    double from = 1e9, to = -1e9;
+    for (int y = 0; y < image->pixelHeight(); ++y) {
+      for (int x = 0; x < image->pixelWidth(); ++x) {
+        const Color c = image->pixelAt(x, y);
+        if (c.red > 0.6 && c.green < 0.45 && c.blue < 0.45) {
+          from = std::min(from, double(x));
+          to = std::max(to, double(x + 1));
+        }
+      }
+    }
+    return {from, to};
+  };
+  // Every character here is one UTF-16 unit.
+  auto byteAt = [](const std::string& text, std::size_t place) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < place && bytes < text.size(); ++i) {
+      const auto lead = static_cast<unsigned char>(text[bytes]);
+      bytes += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+    }
+    return bytes;
+  };
+  const double latin = width("x.example");
+  struct Case {
+    const char* name;
+    double x;  // from the text's start
+    std::size_t place;
+    double caret;  // where the caret is drawn, from the text's start
+    std::string typed;  // two letters of the run clicked, one after the other
+  } cases[] = {
+      {"on the left half of \"x\": before it, at the text's left edge", 1, 5, 0, "yz"},
+      {"on the left half of \"@\": after it, at its left edge", latin + 1, 5, latin, alef + bet},
+      {"on the right half of the last \"e\": the end, right of \"x.example\"", latin - 1, 14, latin, "yz"},
+      {"inside \"x.example\"", width("x.ex") + 0.5, 9, width("x.ex"), "yz"},
+      {"inside the name, after its first letter", width(address) - width(name.substr(0, 2)) - 0.5, 1,
+       width(address) - width(name.substr(0, 2)), alef + bet},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto field = addField(address);
+    const double start = fieldTextStart(*field, address);
+    ASSERT_TRUE(clickAt(field, {start + c.x, field->bounds().height() / 2}));
+    ASSERT_EQ(field->selectedRange(), (Range{c.place, 0}));
+    std::size_t place = c.place;
+    std::string text = address;
+    for (const std::string& letter : {c.typed.substr(0, c.typed.size() / 2), c.typed.substr(c.typed.size() / 2)}) {
+      const auto caret = field->caretRect();
+      ASSERT_TRUE(caret);
+      if (place == c.place) {
+        EXPECT_NEAR(caret->midX(), start + c.caret, 1.01) << "drawn on the side clicked";
+      }
+      ASSERT_TRUE(Interaction::type(letter));
+      text.insert(byteAt(text, place), letter);
+      ASSERT_EQ(field->text(), text);
+      const auto [from, to] = letterSpan(text, place, 1);
+      const double drawnAt = caret->midX() - start;
+      EXPECT_LE(std::min(std::abs(drawnAt - from), std::abs(drawnAt - to)), 2.5)
+          << "\"" << letter << "\" shows at " << from << "..." << to << ", the caret was drawn at " << drawnAt;
+      ++place;
+    }
     field->resignFirstResponder();
     field->removeFromSuperview();
   }

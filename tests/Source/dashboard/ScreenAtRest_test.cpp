@@ -1,0 +1,117 @@
+// A screenshot is taken once the screen is at rest, as the application's --screenshot waits for
+// it. A view that moves by steps of a timer of its own keeps the screen from rest until it has
+// finished, so that the picture never shows it part of the way: the dashboards' redemption ring
+// (the phone's card, the tablet's box), a slider switch's knob, a row of pages settling on one.
+// All on the manual clock.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Source/dashboard/Graph/KVCircularGraph.h"
+#include "app/ScreenRest.h"
+#include "platform/net/DataTask.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedSliderSwitch.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "tests/Source/dashboard/DashboardFixture.h"
+
+namespace dashboard_test {
+namespace {
+
+class ScreenAtRestTest : public DashboardFixture {
+ protected:
+  // The ring shown on the window that has a share to fill.
+  static std::shared_ptr<KVCircularGraph> ringIn(const std::shared_ptr<ui::View>& view) {
+    if (!view || view->isHidden()) return nullptr;
+    if (auto ring = std::dynamic_pointer_cast<KVCircularGraph>(view); ring && ring->value() > 0) return ring;
+    for (const auto& child : view->subviews()) {
+      if (auto ring = ringIn(child)) return ring;
+    }
+    return nullptr;
+  }
+
+  // Asks for rest as a screenshot does, then steps the clock by 0.05 s (letting answers come) until
+  // the wait ends, for 10 s at most. `moving` tells whether the view still moves; it must not when
+  // the wait ends, and it must have moved when the wait began.
+  void expectRestOnlyOnceStill(const std::function<bool()>& moving) {
+    ASSERT_TRUE(moving()) << "the view moves when the picture is asked for";
+    bool ended = false, atRest = false, stillAtEnd = false;
+    whenScreenAtRest(60, [&](bool rest) {
+      ended = true;
+      atRest = rest;
+      stillAtEnd = !moving();
+    });
+    double waited = 0;
+    for (; !ended && waited < 10; waited += 0.05) {
+      settle(0.05);
+      if (net::DataTask::awaitedTaskCount() > 0) {
+        ASSERT_TRUE(waitFor([] { return net::DataTask::awaitedTaskCount() == 0; }));
+      }
+    }
+    ASSERT_TRUE(ended) << "never at rest";
+    EXPECT_TRUE(atRest);
+    EXPECT_TRUE(stillAtEnd) << "the picture was taken after " << waited << " s, with the view still moving";
+  }
+};
+
+// The redemption share's ring after a login, asked for as soon as the figures are in: the picture
+// waits for it to be full, on the phone's card and in the tablet's box.
+TEST_F(ScreenAtRestTest, TheDashboardsRingIsFullInAPictureTakenAtRest) {
+  for (Idiom idiom : {Idiom::Phone, Idiom::Pad}) {
+    SCOPED_TRACE(idiom == Idiom::Phone ? "phone" : "tablet");
+    loggedInRouter(idiom);
+    ui::Interaction::layout();
+    std::shared_ptr<KVCircularGraph> ring;
+    // The clock stands still meanwhile: the ring starts filling once its figures are in.
+    ASSERT_TRUE(waitFor([&] {
+      ring = ringIn(window_);
+      return ring && ring->hasTimer() && net::DataTask::awaitedTaskCount() == 0;
+    })) << "no ring filling";
+    EXPECT_LT(ring->currentPercentage(), ring->value());
+    expectRestOnlyOnceStill([&] { return ring->currentPercentage() < ring->value(); });
+    settleRequests();
+  }
+}
+
+// Views of the platform that step their own motion: the knob of a slider switch sliding to the
+// segment tapped, a row of pages (the tablet dashboard's boxes) settling on the next one after a
+// drag let go between two.
+TEST_F(ScreenAtRestTest, AViewSteppingItsOwnMotionKeepsTheScreenFromRestUntilItStops) {
+  auto root = std::make_shared<ui::ViewController>();
+  auto window = ui::Window::create();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  window->layoutIfNeeded();
+  {
+    SCOPED_TRACE("a slider switch's knob");
+    auto slider = std::make_shared<ui::SegmentedSliderSwitch>(std::vector<std::string>{"Code", "Name"},
+                                                               ui::Rect(20, 100, 280, 40));
+    root->view()->addSubview(slider);
+    const ui::Rect name = slider->segmentRect(1);
+    ASSERT_TRUE(ui::Interaction::tapAt(slider->convertPointTo(name.center(), window.get())));
+    expectRestOnlyOnceStill([&] { return slider->isSliding(); });
+    EXPECT_EQ(slider->selectedIndex(), 1);
+    slider->removeFromSuperview();
+  }
+  {
+    SCOPED_TRACE("a row of pages let go between two");
+    auto pages = std::make_shared<ui::ScrollView>(ui::Rect(0, 100, 320, 200));
+    pages->setContentSize({960, 200});
+    pages->setPagingEnabled(true);
+    root->view()->addSubview(pages);
+    ASSERT_TRUE(ui::Interaction::beginDrag(pages));
+    // Past the middle of the first page: it settles on the second.
+    ASSERT_TRUE(ui::Interaction::moveDrag({-200, 0}));
+    ASSERT_TRUE(ui::Interaction::endDrag({0, 0}, 0.4));
+    expectRestOnlyOnceStill([&] { return pages->isDecelerating(); });
+    EXPECT_EQ(pages->contentOffset().x, 320) << "on the next page";
+    pages->removeFromSuperview();
+  }
+}
+
+}  // namespace
+}  // namespace dashboard_test
