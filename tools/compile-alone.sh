@@ -26,7 +26,7 @@
 #   PATH...     only the files whose path from the repository root is or starts with one of these
 #               (and the suites and units that hold them)
 #
-# Prints what it is about to check, how many of its checks are done every half minute, what fails
+# Prints what it is about to check, how many of its checks are done every 25 s, what fails
 # and what warns with the compiler's first lines, then a count; exits 1 if anything fails
 # (warnings alone do not).
 set -euo pipefail
@@ -45,7 +45,7 @@ while [ $# -gt 0 ]; do
     --units) all=2; shift ;;
     --compiler) compiler=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
-    -h|--help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,/^set /{/^#/p}' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "compile-alone: unknown option $1" >&2; exit 2 ;;
     *) paths+=("$1"); shift ;;
   esac
@@ -243,10 +243,11 @@ def run(check):
 
 
 class Progress:
-    """Says every half minute how far the check got: on two CPUs it takes minutes, and a quiet
-    one looks hung."""
+    """Says every 25 s how far the check got: on two CPUs it takes minutes, and a quiet one looks
+    hung. (A little under the half minute after which the test command says that a quiet step
+    still runs.)"""
 
-    interval = 30
+    interval = 25
 
     def __init__(self):
         self.lock = threading.Lock()
