@@ -24,11 +24,11 @@ report() {
 }
 trap report EXIT
 # relay NAME: passes a step's output on as it comes. Ninja's line per step of the build (it writes
-# one per file when its output is not a terminal) is passed at most every half minute; and when
-# nothing was passed for half a minute, a line says that the step still runs and the last count
-# of done of all it printed (ninja's, CTest's).
+# one per file when its output is not a terminal) is passed at most every half minute, the last
+# one that came; and when nothing came for half a minute, a line says that the step still runs
+# and the last count of done of all it printed (ninja's, CTest's).
 relay() {
-  local name=$1 line= part= shown=$SECONDS started=$SECONDS counted= left status
+  local name=$1 line= part= shown=$SECONDS started=$SECONDS counted= held= left status
   while true; do
     left=$((30 - (SECONDS - shown)))
     [ "$left" -ge 1 ] || left=1
@@ -38,7 +38,12 @@ relay() {
     if [ "$status" -gt 128 ]; then
       # Nothing whole came in time (what came of a line waits for its end).
       if [ $((SECONDS - shown)) -ge 30 ]; then
-        echo "run-tests: $name still runs after $((SECONDS - started)) s${counted:+; $counted done}"
+        if [ -n "$held" ]; then
+          echo "$held"
+        else
+          echo "run-tests: $name still runs after $((SECONDS - started)) s${counted:+; $counted done}"
+        fi
+        held=
         shown=$SECONDS
       fi
       continue
@@ -46,8 +51,10 @@ relay() {
     [ "$status" -eq 0 ] || [ -n "$line" ] || break
     if [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]]; then
       counted="${BASH_REMATCH[1]} of ${BASH_REMATCH[2]}"
+      held=$line
       if [ $((SECONDS - shown)) -ge 30 ] || [ "${BASH_REMATCH[1]}" = "${BASH_REMATCH[2]}" ]; then
         echo "$line"
+        held=
         shown=$SECONDS
       fi
     else
