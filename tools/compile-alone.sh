@@ -26,8 +26,9 @@
 #   PATH...     only the files whose path from the repository root is or starts with one of these
 #               (and the suites and units that hold them)
 #
-# Prints what fails and what warns with the compiler's first lines, then a count; exits 1 if
-# anything fails (warnings alone do not).
+# Prints what it is about to check, how many of its checks are done every 25 s, what fails
+# and what warns with the compiler's first lines, then a count; exits 1 if anything fails
+# (warnings alone do not).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,7 +45,7 @@ while [ $# -gt 0 ]; do
     --units) all=2; shift ;;
     --compiler) compiler=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
-    -h|--help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,/^set /{/^#/p}' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "compile-alone: unknown option $1" >&2; exit 2 ;;
     *) paths+=("$1"); shift ;;
   esac
@@ -69,7 +70,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
+# Each line as it is printed, also into a pipe (the test command's log).
+sys.stdout.reconfigure(line_buffering=True)
 root, build, jobs = sys.argv[1], os.path.abspath(sys.argv[2]), int(sys.argv[3])
 check_all, check_units, compiler = sys.argv[4] == "1", sys.argv[4] == "2", sys.argv[5]
 prefixes = [os.path.normpath(p).rstrip("/") for p in sys.argv[6:]]
@@ -204,6 +209,7 @@ def included(check):
     what, command, directory = check
     done = subprocess.run(list(flags_of(command)) + ["-M", command[-1]], cwd=directory,
                           capture_output=True, text=True)
+    progress.count()
     if done.returncode != 0:
         return None
     deps = set(done.stdout.replace("\\\n", " ").split())
@@ -221,6 +227,7 @@ def make_header(numbered):
     output = header + (".pch" if clang else ".gch")
     done = subprocess.run(list(flags) + ["-x", "c++-header", header, "-o", output],
                           cwd=directory_of[key], capture_output=True, text=True)
+    progress.count()
     if done.returncode != 0:
         print(f"compile-alone: no precompiled header of {', '.join(headers)}; parsing them in every unit:")
         print("\n".join("    " + l for l in done.stderr.splitlines()[:6]))
@@ -231,10 +238,49 @@ def make_header(numbered):
 def run(check):
     what, command, directory = check
     done = subprocess.run(command, cwd=directory, capture_output=True, text=True)
+    progress.count()
     return what, done.returncode, done.stderr
 
 
+class Progress:
+    """Says every 25 s how far the check got: on two CPUs it takes minutes, and a quiet one looks
+    hung. (A little under the half minute after which the test command says that a quiet step
+    still runs.)"""
+
+    interval = 25
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.what, self.done, self.total = "", 0, 0
+        self.started = time.monotonic()
+        self.ended = threading.Event()
+        threading.Thread(target=self.tell, daemon=True).start()
+
+    def begin(self, what, total):
+        with self.lock:
+            self.what, self.done, self.total = what, 0, total
+
+    def count(self):
+        with self.lock:
+            self.done += 1
+
+    def tell(self):
+        while not self.ended.wait(self.interval):
+            with self.lock:
+                print(f"compile-alone: {self.what} {self.done} of {self.total} done "
+                      f"({time.monotonic() - self.started:.0f} s)")
+
+    def end(self):
+        self.ended.set()
+
+
+progress = Progress()
+
+
+print(f"compile-alone: {len(checks)} units to parse{with_compiler}, {jobs} at a time")
 with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+    # What each unit includes: a fraction of a parse each, but as many of them.
+    progress.begin("listing includes,", len(checks))
     keys = []
     for check, headers in zip(checks, pool.map(included, checks)):
         c_source = check[1][-1].endswith(".c")
@@ -247,6 +293,7 @@ with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
             directory_of[key] = check[2]
     # A header used once would cost what it saves.
     wanted_keys = [key for key, count in users.items() if count > 1]
+    progress.begin("making precompiled headers,", len(wanted_keys))
     made = dict(zip(wanted_keys, pool.map(make_header, enumerate(wanted_keys))))
     for index, (check, key) in enumerate(zip(checks, keys)):
         if made.get(key):
@@ -256,6 +303,7 @@ with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
 
 failed = []
 warned = []
+progress.begin("parsing,", len(checks))
 with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
     for what, status, errors in pool.map(run, checks):
         if status == 0 and "warning:" not in errors:
@@ -266,6 +314,7 @@ with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         print("\n".join("    " + l for l in lines[:12]))
         if len(lines) > 12:
             print(f"    ... ({len(lines) - 12} more lines)")
+progress.end()
 shutil.rmtree(work)
 parts = [f"{len(chosen)} files alone", f"{suites} suites of several batches in one unit each"]
 if check_units:

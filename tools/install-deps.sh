@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages (Debian 12) the build, the tests and the demo run need, with
-# apt-get (through sudo when not root); prints what it installs, nothing when all are there.
+# apt-get (through sudo when not root); prints what it installs and, every half minute while it
+# does, how far it got; nothing when all are there.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache lld
@@ -22,6 +23,29 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+# apt's machine-readable progress ("dlstatus:1:12.5:Retrieving file 1 of 9", "pmstatus:PACKAGE:40:
+# Unpacking PACKAGE"), said at most every half minute; the rest of what apt and dpkg print on
+# standard output is not shown (their errors are).
+progress() {
+  local line doing percent what said=$SECONDS
+  while IFS= read -r line; do
+    # dpkg's own output may come before it on the line.
+    case $line in
+      *dlstatus:*) doing=downloading line=${line##*dlstatus:} ;;
+      *pmstatus:*) doing=installing line=${line##*pmstatus:} ;;
+      *) continue ;;
+    esac
+    IFS=: read -r _ percent what <<<"$line"
+    if [ $((SECONDS - said)) -ge 30 ]; then
+      echo "install-deps: $doing, ${percent%%.*}% ($what)"
+      said=$SECONDS
+    fi
+  done
+}
 echo "Installing: ${missing[*]}"
+echo "install-deps: reading the package lists"
 $SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "install-deps: downloading and installing ${#missing[@]} packages and what they need"
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends -o APT::Status-Fd=1 "${missing[@]}" |
+  progress
+echo "install-deps: installed"

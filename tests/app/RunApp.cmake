@@ -225,17 +225,23 @@ elseif(CASE STREQUAL "hostile_start_files")
         message(FATAL_ERROR "cannot make the ${kind} at ${path}: ${made}")
       endif()
     endforeach()
+    # The run's CPU seconds (user and system), which bash's `times` gives for its children.
+    set(cpu_file ${CMAKE_CURRENT_BINARY_DIR}/app-${CASE}-cpu.txt)
+    file(REMOVE ${cpu_file})
     string(TIMESTAMP started "%s")
     execute_process(
-      COMMAND ${APP} --settings-dir ${settings_dir} --demo --headless --run-seconds 0.5
+      COMMAND bash -c "\"$@\"; status=$?; times >\"${cpu_file}\"; exit $status" run-app
+              ${APP} --settings-dir ${settings_dir} --demo --headless --run-seconds 0.5
       RESULT_VARIABLE status
       OUTPUT_VARIABLE output
       ERROR_VARIABLE errors
-      TIMEOUT 30)
+      # Far more than a loaded 2-CPU machine takes for a start that takes a second on a quiet one
+      # (three of them within the test's own bound); a start that waits on the pipe waits for ever.
+      TIMEOUT 180)
     string(TIMESTAMP ended "%s")
     math(EXPR seconds "${ended} - ${started}")
     if(NOT status STREQUAL "0" OR NOT output MATCHES "merchant-app: finished")
-      message(FATAL_ERROR "round ${round}: exit status ${status}\n${output}\n${errors}")
+      message(FATAL_ERROR "round ${round}: exit status ${status} after ${seconds} s\n${output}\n${errors}")
     endif()
     # What the run printed says each refusal.
     set(all "${output}\n${errors}")
@@ -246,11 +252,19 @@ elseif(CASE STREQUAL "hostile_start_files")
         message(FATAL_ERROR "round ${round}: nothing says \"${expected}\"\n${all}")
       endif()
     endforeach()
-    # Generous: the aim is a start within 2 s; read whole or waited on, it took minutes or never ended.
-    if(seconds GREATER 15)
-      message(FATAL_ERROR "round ${round}: the run took ${seconds} s")
+    # A file read whole, or read on for ever, costs CPU seconds, which a busy machine does not
+    # make many more of (its wall time it does). Generous: a start takes under one; read whole,
+    # minutes.
+    file(STRINGS ${cpu_file} cpu_lines)
+    list(GET cpu_lines 1 children)
+    if(NOT children MATCHES "^([0-9]+)m([0-9]+)\\.[0-9]+s ([0-9]+)m([0-9]+)\\.[0-9]+s$")
+      message(FATAL_ERROR "round ${round}: no CPU time in \"${children}\"")
     endif()
-    message(STATUS "round ${round}: ended in ${seconds} s")
+    math(EXPR cpu "${CMAKE_MATCH_1} * 60 + ${CMAKE_MATCH_2} + ${CMAKE_MATCH_3} * 60 + ${CMAKE_MATCH_4}")
+    if(cpu GREATER 15)
+      message(FATAL_ERROR "round ${round}: the run took ${cpu} CPU seconds (${seconds} s)")
+    endif()
+    message(STATUS "round ${round}: ended in ${seconds} s, ${cpu} CPU seconds")
   endforeach()
   return()
 else()

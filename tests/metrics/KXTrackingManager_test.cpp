@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <set>
 #include <thread>
@@ -219,24 +220,28 @@ TEST_F(TrackingManagerTest, RecordThreadsYieldToTheApplicationsThreads) {
     EXPECT_EQ(policy, SCHED_BATCH) << queue->label();
     EXPECT_EQ(nice, std::min(19, callerNice + KXTrackingManager::kRecordThreadNice)) << queue->label();
   }
-  // Files are read and sent the same way, off the caller's thread.
-  std::atomic<int> uploadPolicy{-1};
-  std::atomic<int> uploadNice{0};
-  std::atomic<bool> uploadOnCaller{false};
+  // Files are read and sent the same way, off the caller's thread. What the sender saw it shares
+  // with the test: an upload the test gave up waiting for still calls it.
+  struct Upload {
+    std::atomic<int> policy{-1};
+    std::atomic<int> nice{0};
+    std::atomic<bool> onCaller{false};
+  };
+  auto upload = std::make_shared<Upload>();
   const auto caller = std::this_thread::get_id();
-  KXTrackingFileUploader::setSender([&](const std::string&, const std::string&, const std::string&) {
-    uploadPolicy = sched_getscheduler(0);
-    uploadNice = getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-    uploadOnCaller = std::this_thread::get_id() == caller;
+  KXTrackingFileUploader::setSender([upload, caller](const std::string&, const std::string&, const std::string&) {
+    upload->policy = sched_getscheduler(0);
+    upload->nice = getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    upload->onCaller = std::this_thread::get_id() == caller;
     return KXHTTPPostResult{200, {}};
   });
   manager_->trackLog(Json{{"n", 1}});
   manager_->waitUntilRecordsWritten();
   manager_->fileHelper()->rollLogFileNow();
   ASSERT_TRUE(waitForUploads(*manager_));
-  EXPECT_EQ(uploadPolicy.load(), SCHED_BATCH);
-  EXPECT_EQ(uploadNice.load(), std::min(19, callerNice + KXTrackingManager::kRecordThreadNice));
-  EXPECT_FALSE(uploadOnCaller.load());
+  EXPECT_EQ(upload->policy.load(), SCHED_BATCH);
+  EXPECT_EQ(upload->nice.load(), std::min(19, callerNice + KXTrackingManager::kRecordThreadNice));
+  EXPECT_FALSE(upload->onCaller.load());
   // The caller's thread is left as it was.
   EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), callerNice);

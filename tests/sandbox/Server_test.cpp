@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -119,7 +121,13 @@ TEST_F(SandboxServerTest, EveryAnswerCarriesItsClocksTimeAndTheTimesItRecordsFol
   for (const double offset : {0.0, -600.0, 30.0}) {
     SCOPED_TRACE(offset);
     setBackEndClockOffset(offset);
-    const double now = foundation::RunLoop::main().unixNow() + offset;
+    // The server's clock runs `offset` from the machine's (set to the whole second, so up to one
+    // behind); read before and after an exchange it bounds what the server stamps meanwhile, however
+    // long a busy machine makes the exchange take.
+    const double machineBefore = foundation::RunLoop::main().unixNow();
+    const auto start = static_cast<double>(sandbox::nowSeconds());
+    EXPECT_GE(start, std::floor(machineBefore + offset) - 1);
+    EXPECT_LE(start, foundation::RunLoop::main().unixNow() + offset);
     sandbox().script("GET", "v2/merchants/m-1/things", sandbox::Fault::withStatus(504));
     net::Request scripted(baseURL() + "v2/merchants/m-1/things?client_id=c", "GET");
     scripted.setHeader("Authorization", "OAuth " + token);
@@ -141,14 +149,18 @@ TEST_F(SandboxServerTest, EveryAnswerCarriesItsClocksTimeAndTheTimesItRecordsFol
         {"redeemed", redeem},
     };
     for (const auto& [name, request] : requests) {
+      const auto before = static_cast<double>(sandbox::nowSeconds());
       const Answer answer = send(request);
+      const auto after = static_cast<double>(sandbox::nowSeconds());
       ASSERT_TRUE(answer.response) << name;
       const auto header = answer.response->headerValue("Date");
       ASSERT_TRUE(header) << name;
       const auto date = answer.response->date();
       ASSERT_TRUE(date) << name << ": " << *header;
-      EXPECT_NEAR(date->timeIntervalSince1970(), now, 3.0) << name << ": " << *header;
+      EXPECT_GE(date->timeIntervalSince1970(), before) << name << ": " << *header;
+      EXPECT_LE(date->timeIntervalSince1970(), after) << name << ": " << *header;
     }
+    const auto end = static_cast<double>(sandbox::nowSeconds());
     std::optional<std::int64_t> redeemedAt;
     sandbox().data().read([&](const Json& data) {
       for (const auto& entry : data["vouchers"]) {
@@ -157,7 +169,8 @@ TEST_F(SandboxServerTest, EveryAnswerCarriesItsClocksTimeAndTheTimesItRecordsFol
       }
     });
     ASSERT_TRUE(redeemedAt);
-    EXPECT_NEAR(static_cast<double>(*redeemedAt), now, 3.0);
+    EXPECT_GE(static_cast<double>(*redeemedAt), start);
+    EXPECT_LE(static_cast<double>(*redeemedAt), end);
   }
 }
 
@@ -192,14 +205,17 @@ TEST_F(SandboxServerTest, OneAnswersDateRunsApartFromTheRecordsClock) {
     redeem.setHeader("Authorization", "OAuth " + token);
     redeem.setHeader("Content-Type", "application/json");
     redeem.setBody(Json{{"sourceType", "merchant-mobile"}, {"notes", "merchant-ios-D"}}.dump());
-    const double now = static_cast<double>(sandbox::nowSeconds());
+    // The server's clock before and after the exchange bounds what it stamps meanwhile.
+    const auto before = static_cast<double>(sandbox::nowSeconds());
     const Answer answer = send(redeem);
+    const auto after = static_cast<double>(sandbox::nowSeconds());
     ASSERT_TRUE(answer.response);
     EXPECT_EQ(answer.status, 200) << "the route did its work";
     if (c.dateFromNow) {
       const auto date = answer.response->date();
       ASSERT_TRUE(date);
-      EXPECT_NEAR(date->timeIntervalSince1970(), now + *c.dateFromNow, 2.0);
+      EXPECT_GE(date->timeIntervalSince1970(), before + *c.dateFromNow);
+      EXPECT_LE(date->timeIntervalSince1970(), after + *c.dateFromNow);
     } else {
       EXPECT_EQ(answer.response->headerValue("Date"), std::optional<std::string>(c.text));
     }
@@ -210,11 +226,14 @@ TEST_F(SandboxServerTest, OneAnswersDateRunsApartFromTheRecordsClock) {
       }
     });
     ASSERT_TRUE(redeemedAt);
-    EXPECT_NEAR(static_cast<double>(*redeemedAt), now, 2.0) << "recorded by the server's own clock";
+    EXPECT_GE(static_cast<double>(*redeemedAt), before) << "recorded by the server's own clock";
+    EXPECT_LE(static_cast<double>(*redeemedAt), after) << "recorded by the server's own clock";
+    const auto nextBefore = static_cast<double>(sandbox::nowSeconds());
     const Answer next = send(net::Request(baseURL() + "nowhere", "GET"));
+    const auto nextAfter = static_cast<double>(sandbox::nowSeconds());
     ASSERT_TRUE(next.response && next.response->date());
-    EXPECT_NEAR(next.response->date()->timeIntervalSince1970(), static_cast<double>(sandbox::nowSeconds()), 2.0)
-        << "the next answer is dated by the server's clock";
+    EXPECT_GE(next.response->date()->timeIntervalSince1970(), nextBefore) << "the next answer is dated by the server's clock";
+    EXPECT_LE(next.response->date()->timeIntervalSince1970(), nextAfter) << "the next answer is dated by the server's clock";
   }
 }
 
@@ -468,8 +487,13 @@ TEST(SandboxStartTest, TheDemoClockStartsAtTheGivenDate) {
   sandbox::Server::Options options;
   options.clockStart = *start;
   sandbox::Server server(options);
+  // From the start on the clock counts whole seconds of the machine's: as many as went by.
+  const auto started = std::chrono::system_clock::now();
   ASSERT_TRUE(server.start().ok());
-  EXPECT_NEAR(static_cast<double>(sandbox::nowSeconds()), static_cast<double>(*start), 2.0);
+  const std::int64_t now = sandbox::nowSeconds();
+  const double went = std::chrono::duration<double>(std::chrono::system_clock::now() - started).count();
+  EXPECT_GE(now, *start);
+  EXPECT_LE(now, *start + static_cast<std::int64_t>(std::ceil(went)) + 1);
   EXPECT_EQ(sandbox::anchorSeconds(), *start);  // the start of its hour
   EXPECT_EQ(sandbox::formatDay(sandbox::nowSeconds()), "2026-03-10");
   server.stop();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,33 +24,43 @@ using foundation::Date;
 using foundation::Json;
 using Bookings = MTBookingDataManagerInputProtocol::Bookings;
 
+// The helpers' completions write what they share: an answer that comes after a wait that gave up
+// comes after the helper returned.
 class BookingDataManagerTest : public BookingSandboxTest {
  protected:
   Bookings pending() {
-    Bookings result;
-    bool done = false;
+    struct Listed {
+      Bookings bookings;
+      bool done = false;
+    };
+    auto listed = std::make_shared<Listed>();
     const Date now = Date::now();
-    manager_.pendingBookingsFrom(now, NSDateAddon::dateByAddingCalendarDays(now, 90), [&](const auto& bookings, const auto& error) {
+    manager_.pendingBookingsFrom(now, NSDateAddon::dateByAddingCalendarDays(now, 90), [listed](const auto& bookings, const auto& error) {
       EXPECT_FALSE(error);
-      result = bookings;
-      done = true;
+      listed->bookings = bookings;
+      listed->done = true;
     });
-    EXPECT_TRUE(waitFor([&] { return done; }));
-    return result;
+    EXPECT_TRUE(waitFor([listed] { return listed->done; }));
+    return listed->bookings;
   }
   std::optional<foundation::DomainError> reply(const std::function<void(MTBookingDataManager::BookingCompletion)>& send,
                                                std::shared_ptr<KVBooking>* answered = nullptr) {
-    std::optional<foundation::DomainError> result;
-    int calls = 0;
-    send([&](const auto& booking, const auto& error) {
-      ++calls;
-      result = error;
-      if (answered) *answered = booking;
+    struct Replied {
+      std::optional<foundation::DomainError> error;
+      std::shared_ptr<KVBooking> booking;
+      int calls = 0;
+    };
+    auto replied = std::make_shared<Replied>();
+    send([replied](const auto& booking, const auto& error) {
+      ++replied->calls;
+      replied->error = error;
+      replied->booking = booking;
     });
-    EXPECT_TRUE(waitFor([&] { return calls > 0; }));
+    EXPECT_TRUE(waitFor([replied] { return replied->calls > 0; }));
     foundation::RunLoop::main().drain();
-    EXPECT_EQ(calls, 1);
-    return result;
+    EXPECT_EQ(replied->calls, 1);
+    if (answered) *answered = replied->booking;
+    return replied->error;
   }
   MTBookingDataManager manager_;
 };

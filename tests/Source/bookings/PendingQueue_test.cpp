@@ -8,6 +8,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,13 +54,13 @@ class PendingQueueTest : public BookingSandboxTest {
  protected:
   void SetUp() override {
     BookingSandboxTest::SetUp();
-    bool done = false;
-    queue().updateRemoteBookings([&](bool success, const auto& error) {
+    auto done = std::make_shared<bool>(false);
+    queue().updateRemoteBookings([done](bool success, const auto& error) {
       EXPECT_TRUE(success);
       EXPECT_FALSE(error);
-      done = true;
+      *done = true;
     });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(waitFor([done] { return *done; }));
   }
   static KVBookingPendingController& queue() { return KVBookingPendingController::bookingController(); }
   static std::string statusOf(const std::string& id) {
@@ -78,14 +80,15 @@ class PendingQueueTest : public BookingSandboxTest {
         });
   }
 
-  // The pending listing, as the inbox, a push or an activation asks for it.
+  // The pending listing, as the inbox, a push or an activation asks for it. The answer may come
+  // after a wait that gave up: it writes what it shares.
   void refresh() {
-    bool done = false;
-    queue().updateRemoteBookings([&](bool success, const auto&) {
+    auto done = std::make_shared<bool>(false);
+    queue().updateRemoteBookings([done](bool success, const auto&) {
       EXPECT_TRUE(success);
-      done = true;
+      *done = true;
     });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(waitFor([done] { return *done; }));
   }
   // What the disk says of the replies (the writer has finished).
   static std::string keptFile() {
@@ -126,14 +129,15 @@ class PendingQueueTest : public BookingSandboxTest {
       manager.declineBooking(id, [](const auto&, const auto&) {}, {});
     }
   }
-  // An accept as each idiom sends it: the tablet's card at once (its answer written to `heard`),
-  // the phone's card after its undo time (its answer written to `answers`).
-  void accept(const std::string& id, bool tablet, std::vector<std::string>& heard) {
+  // An accept as each idiom sends it: the tablet's card at once (its answer written to `heard`,
+  // which the completion shares: a failed assertion may end the test before it comes), the
+  // phone's card after its undo time (its answer written to `answers`).
+  void accept(const std::string& id, bool tablet, const std::shared_ptr<std::vector<std::string>>& heard) {
     if (tablet) {
       MTBookingDataManager manager;
       manager.confirmBooking(id, std::nullopt,
-                             [&heard](const auto&, const auto& error) {
-                               heard.push_back(error ? "failed " + std::to_string(error->code()) : "ok");
+                             [heard](const auto&, const auto& error) {
+                               heard->push_back(error ? "failed " + std::to_string(error->code()) : "ok");
                              },
                              {});
       return;
@@ -999,7 +1003,7 @@ TEST_F(PendingQueueTest, AGatewayTimeOutAfterTheBackEndActedIsNoFailure) {
     refresh();
     const std::size_t checks = confirmedChecks();
     sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::statusAfterHandling(504));
-    std::vector<std::string> heard;
+    auto heard = std::make_shared<std::vector<std::string>>();
     accept(c.booking, c.tablet, heard);
     ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1 && queue().heldCount() == 0; }));
     foundation::RunLoop::main().drain();
@@ -1007,7 +1011,7 @@ TEST_F(PendingQueueTest, AGatewayTimeOutAfterTheBackEndActedIsNoFailure) {
     advance(KVBookingPendingController::kMaxRetryDelay);
     foundation::RunLoop::main().drain();
     if (c.tablet) {
-      EXPECT_EQ(heard, (std::vector<std::string>{"ok"}));
+      EXPECT_EQ(*heard, (std::vector<std::string>{"ok"}));
     } else {
       EXPECT_EQ(answers, (std::vector<std::string>{std::string(c.booking) + " ok"}));
     }
@@ -1037,7 +1041,7 @@ TEST_F(PendingQueueTest, AReplysLookUpHeldByABlockDecidesAfterTheLift) {
       sandbox().clearRequests();
       sandbox().script("PUT", requestPath(c.booking), held.fault);
       auto blocker = BlockAtAnswer::install("PUT", requestPath(c.booking));
-      std::vector<std::string> heard;
+      auto heard = std::make_shared<std::vector<std::string>>();
       accept(c.booking, c.tablet, heard);
       ASSERT_TRUE(waitFor([&] { return blocker->raised() == 1 && net::DataTask::runningTaskCount() == 0; }));
       blocker->uninstall();
@@ -1050,7 +1054,7 @@ TEST_F(PendingQueueTest, AReplysLookUpHeldByABlockDecidesAfterTheLift) {
       }
       EXPECT_EQ(sandbox().requests("GET", requestsPath()).size(), 0u) << "no look-up under the block";
       EXPECT_EQ(KVRequestDoor::heldCount(), 1u) << "the same look-up still waits: its check has not given up";
-      EXPECT_TRUE(answers.empty() && heard.empty()) << "nothing told while it waits";
+      EXPECT_TRUE(answers.empty() && heard->empty()) << "nothing told while it waits";
 
       keepRequiredUpdate(false);
       const std::size_t sends = held.done ? 1 : 2;
@@ -1063,7 +1067,7 @@ TEST_F(PendingQueueTest, AReplysLookUpHeldByABlockDecidesAfterTheLift) {
       }
       EXPECT_EQ(backEndStatus(c.booking), "confirmed");
       if (c.tablet) {
-        EXPECT_EQ(heard, (std::vector<std::string>{"ok"}));
+        EXPECT_EQ(*heard, (std::vector<std::string>{"ok"}));
       } else {
         EXPECT_EQ(answers, (std::vector<std::string>{std::string(c.booking) + " ok"}));
       }
@@ -1083,7 +1087,7 @@ TEST_F(PendingQueueTest, UnderABlockNoReplyRetryOrLookUpGoesAndTheReplyGoesOnceA
     refresh();
     sandbox().clearRequests();
     sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::withStatus(504));
-    std::vector<std::string> heard;
+    auto heard = std::make_shared<std::vector<std::string>>();
     accept(c.booking, c.tablet, heard);
     // Looked up (still requested at the back end) and left for its retry.
     ASSERT_TRUE(waitFor([&] {
@@ -1102,7 +1106,7 @@ TEST_F(PendingQueueTest, UnderABlockNoReplyRetryOrLookUpGoesAndTheReplyGoesOnceA
     }
     EXPECT_EQ(sandbox().requestCount(), before) << "no retry and no look-up under the block";
     EXPECT_EQ(KVRequestDoor::heldCount(), 0u) << "no retry started a look-up to wait at the door";
-    EXPECT_TRUE(answers.empty() && heard.empty()) << "nothing told while it waits";
+    EXPECT_TRUE(answers.empty() && heard->empty()) << "nothing told while it waits";
 
     keepRequiredUpdate(false);
     // Its next retry (within a minute) looks it up and sends it a second after.
@@ -1112,7 +1116,7 @@ TEST_F(PendingQueueTest, UnderABlockNoReplyRetryOrLookUpGoesAndTheReplyGoesOnceA
     EXPECT_EQ(puts(c.booking).size(), 2u) << "once after the lift";
     EXPECT_EQ(backEndStatus(c.booking), "confirmed");
     if (c.tablet) {
-      EXPECT_EQ(heard, (std::vector<std::string>{"ok"}));
+      EXPECT_EQ(*heard, (std::vector<std::string>{"ok"}));
     } else {
       EXPECT_EQ(answers, (std::vector<std::string>{std::string(c.booking) + " ok"}));
     }
@@ -1469,7 +1473,7 @@ TEST_F(PendingQueueTest, ARefusalMadeHereIsToldInTheMerchantsWords) {
     forgetKeptReplies();
     nextStart();
     refresh();
-    std::optional<foundation::DomainError> heard;
+    auto heard = std::make_shared<std::optional<foundation::DomainError>>();
     if (c.path == Path::kFoundAtTheNextStart) {
       const foundation::Json kept{{"merchant", kBlueDoorUUID}, {"booking", c.booking}, {"type", Action::kTypeAccept},
                                   {"attempted", true}};
@@ -1482,7 +1486,7 @@ TEST_F(PendingQueueTest, ARefusalMadeHereIsToldInTheMerchantsWords) {
       // Its send gets no answer; another device declines it before the next try.
       sandbox().script("PUT", requestPath(c.booking), sandbox::Fault::drop());
       queue().performAction(Action(Action::kTypeAccept), c.booking, 0.4, {},
-                            [&heard](bool, const auto& error) { heard = error; });
+                            [heard](bool, const auto& error) { *heard = error; });
       advance(0.5);
       advance(1.0);
       ASSERT_TRUE(waitFor([&] { return puts(c.booking).size() == 1 && queue().inFlightCount() == 0; }));
@@ -1505,10 +1509,10 @@ TEST_F(PendingQueueTest, ARefusalMadeHereIsToldInTheMerchantsWords) {
     advance(1.0);
     foundation::RunLoop::main().drain();
     if (c.path == Path::kFoundOnATryInThisRun) {
-      ASSERT_TRUE(heard);
-      EXPECT_EQ(heard->code(), 12000);
-      EXPECT_EQ(heard->localizedDescription(), title) << "the alert's title";
-      EXPECT_EQ(heard->localizedFailureReason().value_or(""), KVLocalizedString(c.told)) << "the alert's message";
+      ASSERT_TRUE(*heard);
+      EXPECT_EQ((*heard)->code(), 12000);
+      EXPECT_EQ((*heard)->localizedDescription(), title) << "the alert's title";
+      EXPECT_EQ((*heard)->localizedFailureReason().value_or(""), KVLocalizedString(c.told)) << "the alert's message";
     }
     ASSERT_EQ(notices(), 1u);
     EXPECT_EQ(services::LocalNotificationCenter::shared().presented()[0].alertBody.value_or(""),
@@ -1522,22 +1526,22 @@ TEST_F(PendingQueueTest, ARefusalMadeHereIsToldInTheMerchantsWords) {
 // A reply for a request no longer stored is refused here, by the queue (the phone's) or by the
 // tablet's data manager, with the words of its code, never a developer's.
 TEST_F(PendingQueueTest, AReplyForARequestNoLongerStoredIsRefusedInTheMerchantsWords) {
-  std::vector<foundation::DomainError> heard;
+  auto heard = std::make_shared<std::vector<foundation::DomainError>>();
   queue().performAction(Action(Action::kTypeDecline), "rr-10001-01", 0.4, {},
-                        [&heard](bool, const auto& error) {
-                          if (error) heard.push_back(*error);
+                        [heard](bool, const auto& error) {
+                          if (error) heard->push_back(*error);
                         });
   advance(0.5);
   queue().bookingWithId("rr-10001-01")->deleteEntity();
   advance(1.0);
   MTBookingDataManager manager;
   manager.confirmBooking("rr-unknown", std::nullopt,
-                         [&heard](const auto&, const auto& error) {
-                           if (error) heard.push_back(*error);
+                         [heard](const auto&, const auto& error) {
+                           if (error) heard->push_back(*error);
                          },
                          {});
-  ASSERT_TRUE(waitFor([&] { return heard.size() == 2; }));
-  for (const auto& error : heard) {
+  ASSERT_TRUE(waitFor([heard] { return heard->size() == 2; }));
+  for (const auto& error : *heard) {
     EXPECT_EQ(error.code(), 13000);
     EXPECT_EQ(error.localizedDescription(), KVLocalizedString("bookings_error_title"));
     EXPECT_EQ(error.localizedFailureReason().value_or(""), KVLocalizedString("bookings_error_general"));

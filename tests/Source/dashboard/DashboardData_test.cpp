@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/shell/KVLocalizationManager.h"
@@ -35,13 +37,14 @@ class DashboardDataTest : public DashboardFixture {
     return ids;
   }
   void loadBoxes(bool force) {
-    bool answered = false;
-    manager()->getDashboardBoxes(force, [&](bool ok, const auto& error) {
+    // Shared with the completion: one that came later would come after this call.
+    auto answered = std::make_shared<bool>(false);
+    manager()->getDashboardBoxes(force, [answered](bool ok, const auto& error) {
       EXPECT_TRUE(ok);
       EXPECT_FALSE(error);
-      answered = true;
+      *answered = true;
     });
-    EXPECT_TRUE(answered) << "the box load answers within the call";
+    EXPECT_TRUE(*answered) << "the box load answers within the call";
   }
   // The module as the router builds it, its requests answered.
   std::shared_ptr<MTDashboardPresenter> loadedModule() {
@@ -282,13 +285,13 @@ TEST_F(DashboardDataTest, UnofferedBookingStatsCompleteAtOnceOnEmea) {
   login.country = "DE";
   restoreLogin(login)->merchantLogin()->setBookingsEnabled(true);
   KVBasicStore::setNilNumber(3, MTDashboardDataManager::kPendingBookingsCountKey);
-  std::optional<bool> ok;
-  manager()->getPendingBookingsOnCompletion([&](bool answer, const auto& error) {
+  auto ok = std::make_shared<std::optional<bool>>();
+  manager()->getPendingBookingsOnCompletion([ok](bool answer, const auto& error) {
     EXPECT_TRUE(error);
-    ok = answer;
+    *ok = answer;
   });
-  ASSERT_TRUE(ok.has_value()) << "answered within the call";
-  EXPECT_FALSE(*ok);
+  ASSERT_TRUE(ok->has_value()) << "answered within the call";
+  EXPECT_FALSE(**ok);
   EXPECT_EQ(KVBasicStore::numberForKey(MTDashboardDataManager::kPendingBookingsCountKey), 3);
   EXPECT_FALSE(manager()->isUSAPI());
 }

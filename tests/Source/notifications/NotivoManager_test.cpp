@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAuthAPIClient.h"
 #include "Source/backend/KVMessageAPIClient.h"
@@ -71,14 +73,18 @@ class NotivoManagerTest : public NotificationsFixture {
   int deliver(NotivoManager& manager, const foundation::Json& payload,
               ui::ApplicationState state = ui::ApplicationState::Active) {
     calls_->clear();
-    int result = -1;
-    int completions = 0;
-    manager.didReceiveRemoteNotification(payload, state, [&](int r) {
-      result = r;
-      ++completions;
+    // Shared with the completion: one that came later would come after this call.
+    struct Completed {
+      int result = -1;
+      int times = 0;
+    };
+    auto completed = std::make_shared<Completed>();
+    manager.didReceiveRemoteNotification(payload, state, [completed](int r) {
+      completed->result = r;
+      ++completed->times;
     });
-    EXPECT_EQ(completions, 1);
-    return result;
+    EXPECT_EQ(completed->times, 1);
+    return completed->result;
   }
   std::string at(const std::string& what, const std::string& channel) {
     return what + ":" + channel + "@" + std::to_string(managers_.at(channel)->id());

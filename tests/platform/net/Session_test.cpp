@@ -14,17 +14,30 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
 #include "tests/support/SandboxFixture.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CurlEngine.h"
 #include "platform/net/DataTask.h"
 #include "platform/net/Errors.h"
+#include "platform/net/HeaderFields.h"
+#include "platform/net/JSONResponseSerializer.h"
+#include "platform/net/Response.h"
 #include "platform/net/Session.h"
 #include "platform/net/TrustPolicy.h"
 
 namespace {
 
 using foundation::Json;
+
+// The CPU seconds this thread has used: what its work costs, which a busy machine does not
+// stretch (the wall time it does).
+double threadCpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 struct Outcome {
   int calls = 0;
@@ -478,11 +491,13 @@ TEST_F(SessionTest, RequestsStartedFromACompletionATimerOrWhileTrackingAllGoOut)
 }
 
 // libcurl's own deadlines run on real time through the loop's wait, whatever the loop's clock.
+// The answer would come long after the timeout: that the request timed out says that it did not
+// wait for it (however busy the machine), and the time it took that it waited its timeout.
 TEST_F(SessionTest, ARequestWithoutProgressTimesOut) {
   foundation::RunLoop::main().useManualClock();
   auto session = makeSession();
   ASSERT_FALSE(send(*session, get("echo")).error);
-  sandbox().script("GET", "echo", sandbox::Fault::delay(3.0));
+  sandbox().script("GET", "echo", sandbox::Fault::delay(5.0));
   net::Request request = get("echo");
   request.setTimeoutInterval(1.0);
   const auto started = std::chrono::steady_clock::now();
@@ -491,12 +506,13 @@ TEST_F(SessionTest, ARequestWithoutProgressTimesOut) {
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(outcome.error->code(), net::kErrorTimedOut);
   EXPECT_FALSE(outcome.response);
-  EXPECT_LT(waited, 2.9);
+  EXPECT_GE(waited, 1.0);
 }
 
 // A server that sends a byte now and then never runs out the time without progress; the request's
-// deadline ends the exchange all the same, as timed out. The deadline runs on the loop's clock
-// (here the manual one), while the bytes come in real time.
+// deadline ends the exchange all the same, as timed out, long before the answer's last byte (which
+// would end it without an error). The deadline runs on the loop's clock (here the manual one),
+// while the bytes come in real time.
 TEST_F(SessionTest, ARequestPastItsDeadlineTimesOutWhileBytesStillCome) {
   auto& loop = foundation::RunLoop::main();
   loop.useManualClock();
@@ -508,7 +524,8 @@ TEST_F(SessionTest, ARequestPastItsDeadlineTimesOutWhileBytesStillCome) {
   });
   auto session = makeSession();
   net::Request request = get("trickle");
-  request.setTimeoutInterval(1.0);  // never runs out: a byte every tenth of a second
+  // Never runs out, even on a busy machine: a byte every tenth of a second.
+  request.setTimeoutInterval(5.0);
   request.setDeadlineInterval(30);
   auto outcome = std::make_shared<Outcome>();
   auto task = session->dataTask(request, [outcome](const auto&, auto response, auto, auto error) {
@@ -517,14 +534,12 @@ TEST_F(SessionTest, ARequestPastItsDeadlineTimesOutWhileBytesStillCome) {
     outcome->error = std::move(error);
   });
   const std::size_t before = sandbox().requestCount();
-  const auto started = std::chrono::steady_clock::now();
   task->resume();
   ASSERT_TRUE(waitFor([&] { return sandbox().requestCount() > before; }));
   loop.advance(29.9);
   EXPECT_EQ(outcome->calls, 0) << "ended before its deadline";
   loop.advance(0.1);
   ASSERT_TRUE(waitFor([&] { return outcome->calls > 0; }));
-  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   loop.drain();
   EXPECT_EQ(outcome->calls, 1);
   ASSERT_TRUE(outcome->error);
@@ -532,8 +547,6 @@ TEST_F(SessionTest, ARequestPastItsDeadlineTimesOutWhileBytesStillCome) {
   EXPECT_NE(outcome->error->userInfo().value("detail", "").find("whole exchange"), std::string::npos)
       << outcome->error->userInfo().dump();
   EXPECT_FALSE(outcome->response);
-  // Well before the answer's last byte, eight seconds on (a loaded machine is slow to start it).
-  EXPECT_LT(waited, 7.0);
   EXPECT_FALSE(loop.nextDeadline()) << "the deadline is gone with its request";
 }
 
@@ -597,7 +610,8 @@ TEST_F(SessionTest, AWallClockStepMovesNoRequestsWholeDeadline) {
       request.setBody("records");
       request.setHeader("Idempotency-Key", "step");
     }
-    request.setTimeoutInterval(2.0);  // never runs out: a byte every tenth of a second
+    // Never runs out, even on a busy machine: a byte every tenth of a second.
+    request.setTimeoutInterval(10.0);
     request.setDeadlineInterval(90);
     std::atomic<bool> ended{false};
     std::optional<long> code;  // the error's code, or the transfer's libcurl code
@@ -638,8 +652,9 @@ TEST_F(SessionTest, AWallClockStepMovesNoRequestsWholeDeadline) {
 }
 
 // On a background thread too, the timeout is the time without a byte moving (real time): an
-// answer whose bytes come slower than one a second but each within the timeout is read whole;
-// one that stands still for the timeout ends as timed out.
+// answer whose bytes come slower than one a second but each well within the timeout is read
+// whole; one that stands still for the timeout ends as timed out, at its timeout and not when the
+// answer comes, long after.
 TEST_F(SessionTest, ABackgroundTransferTimesOutOnlyWhenNothingMovesForItsTimeout) {
   const sandbox::Server::RouteOptions open{sandbox::Server::Access::Public, false};
   sandbox().route("POST", "short", open, [](sandbox::Call&, sandbox::Reply& reply) { reply.json(200, Json::object()); });
@@ -648,7 +663,7 @@ TEST_F(SessionTest, ABackgroundTransferTimesOutOnlyWhenNothingMovesForItsTimeout
     net::Request request(baseURL() + path, "POST");
     request.setBody("records");
     request.setHeader("Idempotency-Key", path);
-    request.setTimeoutInterval(2.0);
+    request.setTimeoutInterval(4.0);
     return connection.perform(request, net::TrustPolicy::currentStore());
   };
   sandbox().script("POST", "short", sandbox::Fault::trickleAfterHandling(1.5, 2));
@@ -657,13 +672,13 @@ TEST_F(SessionTest, ABackgroundTransferTimesOutOnlyWhenNothingMovesForItsTimeout
   EXPECT_EQ(slow.statusCode, 200);
   EXPECT_EQ(slow.body, "  {}");
 
-  sandbox().script("POST", "short", sandbox::Fault::delay(4.0));
+  sandbox().script("POST", "short", sandbox::Fault::delay(8.0));
   const auto started = std::chrono::steady_clock::now();
   const auto still = post("short");
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_EQ(still.curlCode, 28) << still.curlMessage;  // CURLE_OPERATION_TIMEDOUT
   EXPECT_NE(still.curlMessage.find("nothing moved"), std::string::npos) << still.curlMessage;
-  EXPECT_LT(waited, 3.9);
+  EXPECT_GE(waited, 4.0);
 }
 
 // An application with nothing to do sleeps until an event: neither an engine with nothing in
@@ -721,13 +736,23 @@ TEST_F(SessionTest, ALargeAnswerIsReadOffTheMainLoopAndCompletionsKeepTheirOrder
   sandbox().route("GET", "large", open, [body](sandbox::Call&, sandbox::Reply& reply) { reply.body = body; });
   auto session = makeSession();
 
-  // The main loop's turns while the answer comes and is read: a chain of short timers.
-  using Clock = std::chrono::steady_clock;
-  auto turns = std::make_shared<std::vector<Clock::time_point>>();
+  // What reading the answer on the main thread costs it.
+  const double readingHere = [&] {
+    net::HeaderFields headers;
+    headers.set("Content-Type", "application/json");
+    const double started = threadCpuSeconds();
+    const auto decoded = net::JSONResponseSerializer().decode(net::Response(baseURL() + "large", 200, headers), body);
+    const double cost = threadCpuSeconds() - started;
+    EXPECT_TRUE(decoded.object);
+    return cost;
+  }();
+  // The main loop's turns while the answer comes and is read: a chain of short timers, each
+  // noting the main thread's CPU seconds.
+  auto turns = std::make_shared<std::vector<double>>();
   auto ticking = std::make_shared<bool>(true);
   auto tick = std::make_shared<std::function<void()>>();
   *tick = [turns, ticking, weakTick = std::weak_ptr<std::function<void()>>(tick)] {
-    turns->push_back(Clock::now());
+    turns->push_back(threadCpuSeconds());
     auto next = weakTick.lock();
     if (*ticking && next) foundation::RunLoop::main().postAfter(0.005, [next] { (*next)(); });
   };
@@ -742,11 +767,11 @@ TEST_F(SessionTest, ALargeAnswerIsReadOffTheMainLoopAndCompletionsKeepTheirOrder
   EXPECT_EQ((*outcome.object)["items"].size(), items.size());
   EXPECT_EQ(net::DataTask::answersReadOffMainThread(), readOff + 1);
   double longest = 0;
-  for (std::size_t i = 1; i < turns->size(); ++i) {
-    longest = std::max(longest, std::chrono::duration<double>((*turns)[i] - (*turns)[i - 1]).count());
-  }
-  // Generous: the aim is under 50 ms between frames; read on the main loop it takes seconds.
-  EXPECT_LT(longest, 1.0) << turns->size() << " turns";
+  for (std::size_t i = 1; i < turns->size(); ++i) longest = std::max(longest, (*turns)[i] - (*turns)[i - 1]);
+  // Between two turns the main thread did far less than the reading (a twentieth of it, on a
+  // quiet machine as on a busy one, whose delays stretch the wall time between turns instead).
+  EXPECT_LT(longest, readingHere / 2) << turns->size() << " turns; reading the answer here costs " << readingHere
+                                      << " CPU s";
   // A small answer is read where it arrives.
   send(*session, get("echo"));
   EXPECT_EQ(net::DataTask::answersReadOffMainThread(), readOff + 1);

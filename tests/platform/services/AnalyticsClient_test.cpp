@@ -4,6 +4,7 @@
 #include "platform/services/AnalyticsClient.h"
 #include "sandbox/routes/TrackingRoutes.h"
 #include "tests/support/SandboxFixture.h"
+#include "tests/support/ScopedLogSink.h"
 
 using foundation::Json;
 using services::AnalyticsClient;
@@ -112,7 +113,7 @@ TEST_F(AnalyticsClientTest, ADispatchWhoseAnswerTricklesInEndsAtItsDeadline) {
 
 TEST_F(AnalyticsClientTest, DryRunOnlyLogs) {
   std::vector<std::string> lines;
-  foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+  ScopedLogSink capture([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
   auto tracker = client().trackerWithTrackingId("UA-2");
   client().setDryRun(true);
   tracker->send(AnalyticsHit::event("A", "B", std::string("c"), 1));

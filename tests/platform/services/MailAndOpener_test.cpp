@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -225,10 +226,10 @@ TEST(DesktopOpenerTest, TheMailProgramsAnswerIsTheOpenersExitStatus) {
       ::chmod((bin / "xdg-email").c_str(), 0700);
     }
     ::setenv("PATH", (bin.string() + (c.script ? ":" + previousPath : "")).c_str(), 1);
-    std::vector<bool> answers;
-    DesktopOpener::open("mailto:a@example.invalid?subject=Hi", [&](bool taken) { answers.push_back(taken); });
+    auto answers = std::make_shared<std::vector<bool>>();
+    DesktopOpener::open("mailto:a@example.invalid?subject=Hi", [answers](bool taken) { answers->push_back(taken); });
     ::setenv("PATH", previousPath.c_str(), 1);
-    EXPECT_TRUE(answers.empty()) << "never inside the call";
+    EXPECT_TRUE(answers->empty()) << "never inside the call";
     if (std::string(c.name) == "a mail program in the foreground") {
       EXPECT_TRUE(loop.runUntil(
           [&] {
@@ -237,13 +238,13 @@ TEST(DesktopOpenerTest, TheMailProgramsAnswerIsTheOpenersExitStatus) {
           },
           kOpenerProcessWait));
       loop.advance(DesktopOpener::kStillRunningSeconds - 0.1);
-      EXPECT_TRUE(answers.empty());
+      EXPECT_TRUE(answers->empty());
       loop.advance(0.1);
     } else {
-      EXPECT_TRUE(loop.runUntil([&] { return !answers.empty(); }, kOpenerProcessWait));
+      EXPECT_TRUE(loop.runUntil([&] { return !answers->empty(); }, kOpenerProcessWait));
     }
     loop.advance(DesktopOpener::kStillRunningSeconds);
-    EXPECT_EQ(answers, std::vector<bool>{c.taken});
+    EXPECT_EQ(*answers, std::vector<bool>{c.taken});
   }
   // The stand-in left running is ended (and reaped here, nobody waiting for it any more).
   DesktopOpener::endWaits();
@@ -320,31 +321,31 @@ TEST(DesktopOpenerTest, PressesWhileTheOpenerOfTheLinkRunsStartNoOther) {
     ::setenv("PATH", (bin.string() + ":" + previousPath).c_str(), 1);
     const std::string link = "https://example.invalid/update/" + std::to_string(number);
     const std::size_t childrenBefore = childProcesses(), threadsBefore = threadCount();
-    std::vector<bool> answers;
-    for (int press = 0; press < 30; ++press) DesktopOpener::open(link, [&](bool taken) { answers.push_back(taken); });
+    auto answers = std::make_shared<std::vector<bool>>();
+    for (int press = 0; press < 30; ++press) DesktopOpener::open(link, [answers](bool taken) { answers->push_back(taken); });
     EXPECT_EQ(childProcesses(), childrenBefore + 1) << "one opener";
     EXPECT_LE(threadCount(), threadsBefore + 1) << "one thread waits for it";
-    EXPECT_TRUE(answers.empty()) << "never inside the call";
+    EXPECT_TRUE(answers->empty()) << "never inside the call";
     // Another link starts its own opener.
-    std::vector<bool> otherAnswers;
-    DesktopOpener::open(link + "/other", [&](bool taken) { otherAnswers.push_back(taken); });
+    auto otherAnswers = std::make_shared<std::vector<bool>>();
+    DesktopOpener::open(link + "/other", [otherAnswers](bool taken) { otherAnswers->push_back(taken); });
     EXPECT_EQ(childProcesses(), childrenBefore + 2);
     if (c.ending) {
       std::ofstream(bin / "go") << "go\n";
-      EXPECT_TRUE(loop.runUntil([&] { return answers.size() == 30 && otherAnswers.size() == 1; }, kOpenerProcessWait));
+      EXPECT_TRUE(loop.runUntil([&] { return answers->size() == 30 && otherAnswers->size() == 1; }, kOpenerProcessWait));
     } else {
       loop.advance(DesktopOpener::kStillRunningSeconds);
     }
-    EXPECT_EQ(answers, std::vector<bool>(30, c.taken));
-    EXPECT_EQ(otherAnswers, std::vector<bool>{c.taken});
+    EXPECT_EQ(*answers, std::vector<bool>(30, c.taken));
+    EXPECT_EQ(*otherAnswers, std::vector<bool>{c.taken});
     // Pressed again: while it still runs, the answer it gave; once it has ended, a new opener.
-    answers.clear();
-    DesktopOpener::open(link, [&](bool taken) { answers.push_back(taken); });
+    answers->clear();
+    DesktopOpener::open(link, [answers](bool taken) { answers->push_back(taken); });
     if (!c.ending) {
       EXPECT_EQ(childProcesses(), childrenBefore + 2) << "still the one opener of each link";
-      EXPECT_TRUE(answers.empty()) << "never inside the call";
+      EXPECT_TRUE(answers->empty()) << "never inside the call";
       loop.drain();
-      EXPECT_EQ(answers, std::vector<bool>{true});
+      EXPECT_EQ(*answers, std::vector<bool>{true});
       // Handed on without waiting for an answer, the same: the running opener takes the link,
       // and a link pressed that way again and again starts one.
       EXPECT_TRUE(DesktopOpener::open(link));
@@ -365,8 +366,8 @@ TEST(DesktopOpenerTest, PressesWhileTheOpenerOfTheLinkRunsStartNoOther) {
       }
       continue;
     }
-    EXPECT_TRUE(loop.runUntil([&] { return answers.size() == 1; }, kOpenerProcessWait));
-    EXPECT_EQ(answers, std::vector<bool>{c.taken});
+    EXPECT_TRUE(loop.runUntil([&] { return answers->size() == 1; }, kOpenerProcessWait));
+    EXPECT_EQ(*answers, std::vector<bool>{c.taken});
     ::setenv("PATH", previousPath.c_str(), 1);
     std::ifstream started(bin / "started");
     std::size_t starts = 0;
@@ -440,8 +441,10 @@ TEST(DesktopOpenerTest, APressBetweenAnOpenersEndAndItsAnswerLosesNoEarlierAnswe
     StandInOpener opener(ending);
     const std::string link = "https://example.invalid/between/" + std::to_string(++number);
     const std::set<std::string> threadsBefore = threadIds();
-    std::vector<bool> earlier, later;
-    for (int press = 0; press < 3; ++press) DesktopOpener::open(link, [&](bool t) { earlier.push_back(t); });
+    // Shared with the answers: one posted after a failed assertion ended the test still comes.
+    auto earlier = std::make_shared<std::vector<bool>>();
+    auto later = std::make_shared<std::vector<bool>>();
+    for (int press = 0; press < 3; ++press) DesktopOpener::open(link, [earlier](bool t) { earlier->push_back(t); });
     std::set<std::string> waiting;
     for (const auto& id : threadIds()) {
       if (!threadsBefore.count(id)) waiting.insert(id);
@@ -454,14 +457,14 @@ TEST(DesktopOpenerTest, APressBetweenAnOpenersEndAndItsAnswerLosesNoEarlierAnswe
       const auto now = threadIds();
       return std::none_of(waiting.begin(), waiting.end(), [&](const std::string& id) { return now.count(id) > 0; });
     })) << "the waiting thread ended";
-    EXPECT_TRUE(earlier.empty());
-    DesktopOpener::open(link, [&](bool t) { later.push_back(t); });
-    EXPECT_TRUE(loop.runUntil([&] { return earlier.size() == 3 && later.size() == 1; }, kOpenerProcessWait))
-        << "answers: " << earlier.size() << " earlier, " << later.size() << " later";
+    EXPECT_TRUE(earlier->empty());
+    DesktopOpener::open(link, [later](bool t) { later->push_back(t); });
+    EXPECT_TRUE(loop.runUntil([&] { return earlier->size() == 3 && later->size() == 1; }, kOpenerProcessWait))
+        << "answers: " << earlier->size() << " earlier, " << later->size() << " later";
     loop.advance(DesktopOpener::kStillRunningSeconds);
     loop.drain();
-    EXPECT_EQ(earlier, std::vector<bool>(3, taken));
-    EXPECT_EQ(later, std::vector<bool>{taken});
+    EXPECT_EQ(*earlier, std::vector<bool>(3, taken));
+    EXPECT_EQ(*later, std::vector<bool>{taken});
     EXPECT_EQ(opener.starts(), 2u) << "the press after the end started its own";
   }
   loop.reset();
@@ -478,21 +481,21 @@ TEST(DesktopOpenerTest, OneOpenerPerLinkWhetherItsAnswerIsAskedForOrNot) {
     StandInOpener opener("exit 0");
     const std::string link = "https://example.invalid/record/" + std::to_string(++number);
     const std::size_t childrenBefore = childProcesses();
-    std::vector<bool> answers;
+    auto answers = std::make_shared<std::vector<bool>>();
     if (handedOnFirst) {
       EXPECT_TRUE(DesktopOpener::open(link));
-      DesktopOpener::open(link, [&](bool t) { answers.push_back(t); });
+      DesktopOpener::open(link, [answers](bool t) { answers->push_back(t); });
     } else {
-      DesktopOpener::open(link, [&](bool t) { answers.push_back(t); });
+      DesktopOpener::open(link, [answers](bool t) { answers->push_back(t); });
       EXPECT_TRUE(DesktopOpener::open(link));
     }
     EXPECT_EQ(childProcesses(), childrenBefore + 1) << "one opener";
     ASSERT_TRUE(waitWithoutTheLoop([&] { return opener.starts() >= 1; }));
     opener.letGo();
-    EXPECT_TRUE(loop.runUntil([&] { return !answers.empty() && childProcesses() == childrenBefore; }, kOpenerProcessWait));
+    EXPECT_TRUE(loop.runUntil([&] { return !answers->empty() && childProcesses() == childrenBefore; }, kOpenerProcessWait));
     loop.advance(DesktopOpener::kStillRunningSeconds);
     loop.drain();
-    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_EQ(*answers, std::vector<bool>{true});
     EXPECT_EQ(opener.starts(), 1u);
   }
   loop.reset();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 #include "Source/backend/KVEMEAAuthAPIClient.h"
 #include "Source/backend/KVUSAuthAPIClient.h"
 #include "Source/shell/KVError.h"
@@ -248,21 +251,20 @@ TEST_F(AuthClientTest, ValidationBeforeAnythingIsSent) {
       configuration_->setOverrideServer(configuration_->appCountry()->server());
       configuration_->setAppCountry(nullptr);
     }
-    bool called = false;
-    std::optional<DomainError> error;
-    KVAPI::authClient()->authenticateUser(c.name, Secret(c.password), [&](bool, const auto&, const auto& e) {
-      called = true;
-      error = e;
+    // Shared with the completions: sent by mistake, a request would answer after the test.
+    auto error = std::make_shared<std::optional<DomainError>>();
+    auto called = std::make_shared<bool>(false);
+    KVAPI::authClient()->authenticateUser(c.name, Secret(c.password), [called, error](bool, const auto&, const auto& e) {
+      *called = true;
+      *error = e;
     });
-    ASSERT_TRUE(called) << "completes before the call returns";
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code(), c.code);
-    bool checked = false;
-    KVAPI::authClient()->verifyUser(c.name, Secret(c.password), [&](bool, const auto& e) {
-      checked = true;
-      EXPECT_EQ(e->code(), c.code);
-    });
-    EXPECT_TRUE(checked);
+    ASSERT_TRUE(*called) << "completes before the call returns";
+    ASSERT_TRUE(*error);
+    EXPECT_EQ((*error)->code(), c.code);
+    auto checked = std::make_shared<std::optional<long>>();
+    KVAPI::authClient()->verifyUser(c.name, Secret(c.password),
+                                    [checked](bool, const auto& e) { *checked = e ? e->code() : 0; });
+    EXPECT_EQ(*checked, std::optional<long>(c.code)) << "completes before the call returns";
   }
   EXPECT_EQ(sandbox().requestCount(), 0u);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "Source/backend/KVBookingAPIClient.h"
 #include "Source/backend/KVDealAPIClient.h"
@@ -33,10 +34,11 @@ struct Ending {
   }
 };
 
-// One operation of a client family, started with what a screen would hand it.
+// One operation of a client family, started with what a screen would hand it. Its completion
+// shares the ending it writes: a failed assertion may end the test before the answer comes.
 struct Operation {
   const char* name;
-  std::function<void(Ending&)> start;
+  std::function<void(const std::shared_ptr<Ending>&)> start;
 };
 
 class StoreGoneTest : public BackendSandboxFixture {
@@ -51,84 +53,84 @@ class StoreGoneTest : public BackendSandboxFixture {
     const std::string password = *user->loginPassword();
     return {
         {"log in",
-         [name, password](Ending& e) {
+         [name, password](const std::shared_ptr<Ending>& e) {
            KVAPI::authClient()->authenticateUser(name, Secret(password),
-                                                 [&e](bool, const auto& u, const auto& error) { e(u != nullptr, error); });
+                                                 [e](bool, const auto& u, const auto& error) { (*e)(u != nullptr, error); });
          }},
         {"merchant accounts",
-         [name, password](Ending& e) {
+         [name, password](const std::shared_ptr<Ending>& e) {
            KVAPI::merchantClient()->getMerchantAccounts(name, Secret(password),
-                                                        [&e](const auto& u, const auto& error) { e(u != nullptr, error); });
+                                                        [e](const auto& u, const auto& error) { (*e)(u != nullptr, error); });
          }},
         {"merchant features",
-         [merchant](Ending& e) {
+         [merchant](const std::shared_ptr<Ending>& e) {
            KVAPI::merchantClient()->getMerchantFeaturesForMerchant(
-               merchant, [&e](const auto& m, const auto& error) { e(m != nullptr, error); });
+               merchant, [e](const auto& m, const auto& error) { (*e)(m != nullptr, error); });
          }},
         {"reviews page",
-         [](Ending& e) {
-           KVAPI::reviewsClient()->getReviewsPage(1, 10, 0, [&e](const auto& r, const auto& error) { e(r.has_value(), error); });
+         [](const std::shared_ptr<Ending>& e) {
+           KVAPI::reviewsClient()->getReviewsPage(1, 10, 0, [e](const auto& r, const auto& error) { (*e)(r.has_value(), error); });
          }},
         {"reviews summary",
-         [info](Ending& e) {
-           KVAPI::reviewsClient()->getReviewsForDashboard(info, [&e](const auto& i, const auto& error) { e(i != nullptr, error); });
+         [info](const std::shared_ptr<Ending>& e) {
+           KVAPI::reviewsClient()->getReviewsForDashboard(info, [e](const auto& i, const auto& error) { (*e)(i != nullptr, error); });
          }},
         {"deals page",
-         [](Ending& e) {
+         [](const std::shared_ptr<Ending>& e) {
            KVAPI::dealClient()->getDealsPage(1, 10, std::nullopt,
-                                             [&e](const auto& d, const auto& error) { e(d.has_value(), error); });
+                                             [e](const auto& d, const auto& error) { (*e)(d.has_value(), error); });
          }},
         {"deals summary",
-         [info](Ending& e) {
-           KVAPI::dealClient()->getSummaryForDashboard(info, [&e](const auto& i, const auto& error) { e(i != nullptr, error); });
+         [info](const std::shared_ptr<Ending>& e) {
+           KVAPI::dealClient()->getSummaryForDashboard(info, [e](const auto& i, const auto& error) { (*e)(i != nullptr, error); });
          }},
         {"vouchers page",
-         [](Ending& e) {
+         [](const std::shared_ptr<Ending>& e) {
            KVAPI::voucherClient()->getVouchersPage(
                1, 25, std::nullopt, 0, std::nullopt,
-               [&e](const auto& v, const auto&, const auto& error) { e(v.has_value(), error); });
+               [e](const auto& v, const auto&, const auto& error) { (*e)(v.has_value(), error); });
          }},
         {"voucher search",
-         [](Ending& e) {
-           KVAPI::voucherClient()->getVouchersWithQuery("blue", [&e](const auto& v, const auto& error) { e(v.has_value(), error); });
+         [](const std::shared_ptr<Ending>& e) {
+           KVAPI::voucherClient()->getVouchersWithQuery("blue", [e](const auto& v, const auto& error) { (*e)(v.has_value(), error); });
          }},
         {"messages page",
-         [](Ending& e) {
-           KVAPI::messageClient()->getMessagesPage(1, 10, [&e](const auto& m, const auto& error) { e(m.has_value(), error); });
+         [](const std::shared_ptr<Ending>& e) {
+           KVAPI::messageClient()->getMessagesPage(1, 10, [e](const auto& m, const auto& error) { (*e)(m.has_value(), error); });
          }},
         {"payments page",
-         [](Ending& e) {
-           KVAPI::paymentClient()->getPaymentsPage(1, 10, [&e](const auto& p, const auto& error) { e(p.has_value(), error); });
+         [](const std::shared_ptr<Ending>& e) {
+           KVAPI::paymentClient()->getPaymentsPage(1, 10, [e](const auto& p, const auto& error) { (*e)(p.has_value(), error); });
          }},
         {"last payment",
-         [info](Ending& e) {
+         [info](const std::shared_ptr<Ending>& e) {
            KVAPI::paymentClient()->getLastPaymentForDashboard(info,
-                                                              [&e](const auto& i, const auto& error) { e(i != nullptr, error); });
+                                                              [e](const auto& i, const auto& error) { (*e)(i != nullptr, error); });
          }},
         {"booking stats",
-         [](Ending& e) {
+         [](const std::shared_ptr<Ending>& e) {
            KVAPI::bookingClient()->getBookingsStatsWithOnCompletion(
-               [&e](const auto& s, const auto& error) { e(s != nullptr, error); });
+               [e](const auto& s, const auto& error) { (*e)(s != nullptr, error); });
          }},
         {"bookings",
-         [from, to](Ending& e) {
+         [from, to](const std::shared_ptr<Ending>& e) {
            KVAPI::bookingClient()->getBookingsFrom(from, to, {"pending"}, std::nullopt,
-                                                   [&e](const auto& b, const auto& error) { e(b.has_value(), error); });
+                                                   [e](const auto& b, const auto& error) { (*e)(b.has_value(), error); });
          }},
         {"sales",
-         [from, to](Ending& e) {
+         [from, to](const std::shared_ptr<Ending>& e) {
            KVAPI::salesClient()->getDailySalesSummaryFrom(from, to,
-                                                          [&e](const auto& s, const auto& error) { e(s.has_value(), error); });
+                                                          [e](const auto& s, const auto& error) { (*e)(s.has_value(), error); });
          }},
         {"places",
-         [merchant](Ending& e) {
+         [merchant](const std::shared_ptr<Ending>& e) {
            KVAPI::placeClient()->getPlacesByMerchant(merchant,
-                                                     [&e](const auto& p, const auto& error) { e(p.has_value(), error); });
+                                                     [e](const auto& p, const auto& error) { (*e)(p.has_value(), error); });
          }},
         {"impact report",
-         [](Ending& e) {
+         [](const std::shared_ptr<Ending>& e) {
            KVAPI::impactReportClient()->getReportForAllDealsWithCompletion(
-               [&e](const auto& r, const auto& error) { e(r != nullptr, error); });
+               [e](const auto& r, const auto& error) { (*e)(r != nullptr, error); });
          }},
     };
   }
@@ -155,23 +157,23 @@ TEST_F(StoreGoneTest, AnswersForAStoreThatIsGoneCompleteWithAnErrorAndTouchNothi
       SCOPED_TRACE(std::string(operation.name) + (replaced ? ", store replaced" : ", store torn down"));
       sandbox().clearRequests();
 
-      Ending ending;
+      auto ending = std::make_shared<Ending>();
       operation.start(ending);
-      ASSERT_EQ(ending.calls, 0) << "completed before its answer";
+      ASSERT_EQ(ending->calls, 0) << "completed before its answer";
       configuration_.reset();
       KVModel::cleanUp();
       if (replaced) {
         ASSERT_TRUE(KVModel::setUpInMemoryStore());
       }
 
-      ASSERT_TRUE(waitFor([&] { return ending.calls > 0; }));
+      ASSERT_TRUE(waitFor([ending] { return ending->calls > 0; }));
       foundation::RunLoop::main().drain();
       EXPECT_GT(sandbox().requestCount(), 0u);
-      EXPECT_EQ(ending.calls, 1);
-      EXPECT_FALSE(ending.result);
-      EXPECT_TRUE(ending.error);
-      if (ending.error) {
-        EXPECT_EQ(ending.error->userInfo().value("reason", ""), "no object store");
+      EXPECT_EQ(ending->calls, 1);
+      EXPECT_FALSE(ending->result);
+      EXPECT_TRUE(ending->error);
+      if (ending->error) {
+        EXPECT_EQ(ending->error->userInfo().value("reason", ""), "no object store");
       }
       if (replaced) {
         EXPECT_EQ(KVManagedObject::currentContext()->registeredObjectCount(), 0u);
@@ -186,12 +188,12 @@ TEST_F(StoreGoneTest, WithoutAStoreNothingIsSent) {
   configuration_.reset();
   KVModel::cleanUp();
   sandbox().clearRequests();
-  Ending ending;
-  client->getReviewsPage(1, 10, 0, [&](const auto& r, const auto& error) { ending(r.has_value(), error); });
-  ASSERT_EQ(ending.calls, 1) << "refused before the call returns";
-  EXPECT_FALSE(ending.result);
-  ASSERT_TRUE(ending.error);
-  EXPECT_EQ(ending.error->userInfo().value("reason", ""), "no object store");
+  auto ending = std::make_shared<Ending>();
+  client->getReviewsPage(1, 10, 0, [ending](const auto& r, const auto& error) { (*ending)(r.has_value(), error); });
+  ASSERT_EQ(ending->calls, 1) << "refused before the call returns";
+  EXPECT_FALSE(ending->result);
+  ASSERT_TRUE(ending->error);
+  EXPECT_EQ(ending->error->userInfo().value("reason", ""), "no object store");
   waitFor([] { return false; }, 0.2);
   EXPECT_EQ(sandbox().requestCount(), 0u);
 }

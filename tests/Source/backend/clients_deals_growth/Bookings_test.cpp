@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVBookingAPIClient.h"
@@ -520,31 +522,32 @@ TEST_F(BookingClientTest, EmeaHasNoBookings) {
   auto client = KVAPI::bookingClient();
   ASSERT_TRUE(std::dynamic_pointer_cast<KVEMEABookingAPIClient>(client));
   const auto before = businessRequestCount();
-  std::vector<long> codes;
-  auto record = [&](const auto& error) { codes.push_back(error ? error->code() : 0); };
-  EXPECT_FALSE(client->getBookingsStatsWithOnCompletion([&](const auto& stats, const auto& error) {
+  // Shared with the completions: a request sent by mistake would answer after the test.
+  auto codes = std::make_shared<std::vector<long>>();
+  const auto record = [codes](const auto& error) { codes->push_back(error ? error->code() : 0); };
+  EXPECT_FALSE(client->getBookingsStatsWithOnCompletion([record](const auto& stats, const auto& error) {
     EXPECT_FALSE(stats);
     record(error);
   }));
-  client->getPendingBookingsLast90DaysWithOnCompletion([&](const auto& list, const auto& error) {
+  client->getPendingBookingsLast90DaysWithOnCompletion([record](const auto& list, const auto& error) {
     EXPECT_FALSE(list);
     record(error);
   });
-  EXPECT_FALSE(client->getCalendarBookings24HoursFrom(Date::now(), [&](const auto&, const auto& error) { record(error); }));
+  EXPECT_FALSE(client->getCalendarBookings24HoursFrom(Date::now(), [record](const auto&, const auto& error) { record(error); }));
   EXPECT_FALSE(client->getBookingsFrom(Date::now(), Date::now(), {"requested"}, std::nullopt,
-                                       [&](const auto&, const auto& error) { record(error); }));
+                                       [record](const auto&, const auto& error) { record(error); }));
   client->modifyBooking(KVBooking::createEntity(), KVBookingAPIClient::kActionConfirm, std::nullopt,
-                        [&](const auto& booking, const auto& error) {
+                        [record](const auto& booking, const auto& error) {
                           EXPECT_FALSE(booking);
                           record(error);
                         });
-  EXPECT_FALSE(client->getFirstCalendarReservationFrom(Date::now(), Date::now(), [&](const auto& first, const auto& error) {
+  EXPECT_FALSE(client->getFirstCalendarReservationFrom(Date::now(), Date::now(), [record](const auto& first, const auto& error) {
     EXPECT_FALSE(first);
     record(error);
   }));
-  EXPECT_EQ(codes, (std::vector<long>(6, KVError::kNotOfferedOnThisBackEnd)));
+  EXPECT_EQ(*codes, (std::vector<long>(6, KVError::kNotOfferedOnThisBackEnd)));
   foundation::RunLoop::main().drain();
-  EXPECT_EQ(codes.size(), 6u);
+  EXPECT_EQ(codes->size(), 6u);
   EXPECT_EQ(businessRequestCount(), before);
 }
 

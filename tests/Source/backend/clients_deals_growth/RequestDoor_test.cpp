@@ -35,7 +35,8 @@ using foundation::Json;
 // Every request of every client leaves by the one door: while a block holds the application
 // (here the required update kept from an earlier run, before its alert is up) none of them
 // reaches the marketplace; each goes once when the block is lifted, and its caller hears its
-// answer then, once.
+// answer then, once. What a completion writes it shares with the test: a failed assertion ends
+// the test while a request may still be under way, and the fixture lets it finish.
 class RequestDoorTest : public ClientFamilyTest {
  protected:
   void SetUp() override {
@@ -119,15 +120,14 @@ class RequestDoorTest : public ClientFamilyTest {
   }
 
   std::shared_ptr<KVBooking> aPendingBooking() {
-    Outcome<bool> listed;
-    std::shared_ptr<KVBooking> found;
-    KVAPI::bookingClient()->getPendingBookingsLast90DaysWithOnCompletion([&](const auto& bookings, const auto& error) {
-      ++listed.calls;
-      listed.error = error;
-      if (bookings && !bookings->empty()) found = bookings->front();
+    auto listed = std::make_shared<Outcome<std::shared_ptr<KVBooking>>>();
+    KVAPI::bookingClient()->getPendingBookingsLast90DaysWithOnCompletion([listed](const auto& bookings, const auto& error) {
+      ++listed->calls;
+      listed->error = error;
+      if (bookings && !bookings->empty()) listed->result = bookings->front();
     });
-    EXPECT_TRUE(waitFor([&] { return listed.done(); }));
-    return found;
+    EXPECT_TRUE(waitFor([listed] { return listed->done(); }));
+    return listed->result;
   }
 
   // The EMEA back end offers no bookings: nothing is sent for them there.
@@ -141,20 +141,20 @@ class RequestDoorTest : public ClientFamilyTest {
       sandbox().clearRequests();
       keepRequiredUpdate(true);
       ASSERT_TRUE(KVRequestDoor::isClosed());
-      int calls = 0;
-      ask.send([&calls] { ++calls; });
+      auto calls = std::make_shared<int>(0);
+      ask.send([calls] { ++*calls; });
       EXPECT_EQ(KVRequestDoor::heldCount(), 1u) << "asked once, waiting at the door";
       EXPECT_EQ(net::DataTask::runningTaskCount(), 0u) << "nothing left";
       foundation::RunLoop::main().drain();
-      EXPECT_EQ(calls, 0) << "nothing is told while it waits";
+      EXPECT_EQ(*calls, 0) << "nothing is told while it waits";
       EXPECT_EQ(sandbox().requestCount(), 0u);
 
       keepRequiredUpdate(false);
       EXPECT_EQ(KVRequestDoor::heldCount(), 0u);
-      ASSERT_TRUE(waitFor([&calls] { return calls > 0; }));
+      ASSERT_TRUE(waitFor([calls] { return *calls > 0; }));
       ASSERT_TRUE(waitFor([] { return net::DataTask::runningTaskCount() == 0; }));
       foundation::RunLoop::main().drain();
-      EXPECT_EQ(calls, 1);
+      EXPECT_EQ(*calls, 1);
       const auto heard = sandbox().requests();
       ASSERT_EQ(heard.size(), 1u) << "once after the lift";
       EXPECT_EQ(heard[0].method, ask.method);
@@ -180,14 +180,14 @@ TEST_F(RequestDoorTest, WaitingRequestsGoOnceButNotWhenCancelledOrTheirLoginEnde
   logInUS();
   sandbox().clearRequests();
   keepRequiredUpdate(true);
-  std::vector<std::string> answered;
-  KVAPI::messageClient()->getMessagesPage(1, 10, [&](auto&&...) { answered.push_back("messages"); });
-  KVAPI::paymentClient()->getPaymentsPage(1, 10, [&](auto&&...) { answered.push_back("payments"); });
+  auto answered = std::make_shared<std::vector<std::string>>();
+  KVAPI::messageClient()->getMessagesPage(1, 10, [answered](auto&&...) { answered->push_back("messages"); });
+  KVAPI::paymentClient()->getPaymentsPage(1, 10, [answered](auto&&...) { answered->push_back("payments"); });
   ASSERT_EQ(KVRequestDoor::heldCount(), 2u);
   keepRequiredUpdate(false);
-  ASSERT_TRUE(waitFor([&] { return answered.size() == 2; }));
+  ASSERT_TRUE(waitFor([answered] { return answered->size() == 2; }));
   foundation::RunLoop::main().drain();
-  EXPECT_EQ(answered.size(), 2u);
+  EXPECT_EQ(answered->size(), 2u);
   const auto heard = sandbox().requests();
   ASSERT_EQ(heard.size(), 2u);
   const auto count = [&heard](const char* part) {
@@ -200,38 +200,36 @@ TEST_F(RequestDoorTest, WaitingRequestsGoOnceButNotWhenCancelledOrTheirLoginEnde
   // Cancelled by its caller while it waited.
   sandbox().clearRequests();
   keepRequiredUpdate(true);
-  int calls = 0;
-  std::optional<foundation::DomainError> error;
   auto client = KVAPI::messageClient();
-  auto task = client->GET(client->createKVAPIPath()("v2/merchants"), [&](auto&&...) { ++calls; },
-                          [&](const auto&, const foundation::DomainError& failed) {
-                            ++calls;
-                            error = failed;
-                          });
+  // A GET of the client's own whose success and failure both count.
+  const auto get = [&client](const std::shared_ptr<Outcome<bool>>& outcome) {
+    return client->GET(client->createKVAPIPath()("v2/merchants"), [outcome](auto&&...) { ++outcome->calls; },
+                       [outcome](const auto&, const foundation::DomainError& failed) {
+                         ++outcome->calls;
+                         outcome->error = failed;
+                       });
+  };
+  auto cancelled = std::make_shared<Outcome<bool>>();
+  auto task = get(cancelled);
   ASSERT_TRUE(task);
   task->cancel();
-  ASSERT_TRUE(waitFor([&] { return calls > 0; }));
+  ASSERT_TRUE(waitFor([cancelled] { return cancelled->done(); }));
   keepRequiredUpdate(false);
   foundation::RunLoop::main().drain();
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(cancelled->calls, 1);
   EXPECT_EQ(sandbox().requestCount(), 0u);
 
   // A logout while it waited: the login it was asked for has ended.
   keepRequiredUpdate(true);
-  calls = 0;
-  error.reset();
-  client->GET(client->createKVAPIPath()("v2/merchants"), [&](auto&&...) { ++calls; },
-              [&](const auto&, const foundation::DomainError& failed) {
-                ++calls;
-                error = failed;
-              });
+  auto loggedOut = std::make_shared<Outcome<bool>>();
+  get(loggedOut);
   KVTokenRenewal::shared().logOut();
   keepRequiredUpdate(false);
-  ASSERT_TRUE(waitFor([&] { return calls > 0; }));
+  ASSERT_TRUE(waitFor([loggedOut] { return loggedOut->done(); }));
   foundation::RunLoop::main().drain();
-  EXPECT_EQ(calls, 1);
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->code(), KVTokenRenewal::loggedOutError().code());
+  EXPECT_EQ(loggedOut->calls, 1);
+  ASSERT_TRUE(loggedOut->error);
+  EXPECT_EQ(loggedOut->error->code(), KVTokenRenewal::loggedOutError().code());
   EXPECT_EQ(sandbox().requestCount(), 0u);
 }
 

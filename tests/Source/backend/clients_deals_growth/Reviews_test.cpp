@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVEMEAReviewsAPIClient.h"
 #include "Source/backend/KVReviewsAPIClient.h"
@@ -251,14 +253,15 @@ TEST_F(ReviewsClientTest, EmeaPathsAndTheMissingCount) {
   auto client = KVAPI::reviewsClient();
   ASSERT_TRUE(std::dynamic_pointer_cast<KVEMEAReviewsAPIClient>(client));
   const auto before = businessRequestCount();
-  int calls = 0;
-  client->getReviewsCountForDeal("c3f6e4f2-7d90-4e33-9f5c-000000002101", 0, [&](const auto& count, const auto& error) {
-    ++calls;
+  // Shared with the completion: sent by mistake, the request would answer after the test.
+  auto calls = std::make_shared<int>(0);
+  client->getReviewsCountForDeal("c3f6e4f2-7d90-4e33-9f5c-000000002101", 0, [calls](const auto& count, const auto& error) {
+    ++*calls;
     EXPECT_FALSE(count);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), KVError::kNotOfferedOnThisBackEnd);
   });
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(*calls, 1);
   EXPECT_EQ(businessRequestCount(), before);
 }
 
