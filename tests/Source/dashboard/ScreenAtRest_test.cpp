@@ -66,11 +66,21 @@ TEST_F(ScreenAtRestTest, TheDashboardsRingIsFullInAPictureTakenAtRest) {
     loggedInRouter(idiom);
     ui::Interaction::layout();
     std::shared_ptr<KVCircularGraph> ring;
-    // The clock stands still meanwhile: the ring starts filling once its figures are in.
-    ASSERT_TRUE(waitFor([&] {
+    // The ring starts filling once its figures are in and its box is laid out, which a loaded
+    // machine may bring after the login's own steps: the clock moves a hundredth of a second at a
+    // time until then, so that the ring is caught at its start.
+    const auto filling = [&] {
       ring = ringIn(window_);
-      return ring && ring->hasTimer() && net::DataTask::awaitedTaskCount() == 0;
-    })) << "no ring filling";
+      return ring && ring->hasTimer();
+    };
+    for (int step = 0; step < 1000 && !filling(); ++step) {
+      ASSERT_TRUE(waitFor([&] { return filling() || net::DataTask::awaitedTaskCount() == 0; }));
+      if (filling()) break;
+      settle(0.01);
+    }
+    ASSERT_TRUE(filling()) << "no ring filling";
+    // Whatever else the login asked for is in before the picture is asked for.
+    ASSERT_TRUE(waitFor([] { return net::DataTask::awaitedTaskCount() == 0; }));
     EXPECT_LT(ring->currentPercentage(), ring->value());
     expectRestOnlyOnceStill([&] { return ring->currentPercentage() < ring->value(); });
     settleRequests();
