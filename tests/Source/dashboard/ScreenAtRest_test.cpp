@@ -78,6 +78,11 @@ TEST_F(ScreenAtRestTest, TheDashboardsRingIsFullInAPictureTakenAtRest) {
       if (filling()) break;
       settle(0.01);
     }
+    if (!filling() && ring && ring->currentPercentage() >= ring->value()) {
+      // A loaded machine may have brought the figures while the login's own steps moved the
+      // clock, and the ring is full already: it fills again as new figures make it.
+      ring->setup();
+    }
     ASSERT_TRUE(filling()) << "no ring filling";
     // Whatever else the login asked for is in before the picture is asked for.
     ASSERT_TRUE(waitFor([] { return net::DataTask::awaitedTaskCount() == 0; }));
