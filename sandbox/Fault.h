@@ -35,6 +35,9 @@ struct Fault {
   double seconds = 0;
   std::string location;
   unsigned long count = 0;
+  // Held as Held first, then the fault applies: an answer that comes when the test says and
+  // is what the fault makes it (a refusal, a lost answer after the route did its work).
+  bool heldFirst = false;
 
   static Fault withStatus(int status, std::string body = "{}") {
     return Fault{Kind::Status, status, std::move(body), 0, {}, 0};
@@ -42,6 +45,10 @@ struct Fault {
   static Fault delay(double seconds) { return Fault{Kind::Delay, 0, {}, seconds, {}, 0}; }
   static Fault held() { return Fault{Kind::Held, 0, {}, 0, {}, 0}; }
   static Fault heldThenDropped() { return Fault{Kind::HeldThenDropped, 0, {}, 0, {}, 0}; }
+  static Fault heldThen(Fault after) {
+    after.heldFirst = true;
+    return after;
+  }
   static Fault drop(double afterSeconds = 0) { return Fault{Kind::Drop, 0, {}, afterSeconds, {}, 0}; }
   static Fault malformed() { return Fault{Kind::Malformed, 200, "{\"truncated\": [1, 2", 0, {}, 0}; }
   static Fault dropKeptAlive() { return Fault{Kind::DropKeptAlive, 0, {}, 0, {}, 0}; }

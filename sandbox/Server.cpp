@@ -482,6 +482,16 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
   std::optional<Fault> replaceAfterHandling;
   auto fault = takeFault(record.method, record.path);
   const bool spared = fault && fault->kind == Fault::Kind::DropKeptAlive && !keptAlive;
+  // Until the test lets it go; Held and HeldThenDropped hold below.
+  const auto holdHere = [&] {
+    std::unique_lock lock(mutex_);
+    auto entry = held_.insert(held_.end(), HeldRequest{record.path});
+    heldReleased_.wait(lock, [&entry] { return entry->released; });
+    held_.erase(entry);
+  };
+  if (fault && fault->heldFirst && fault->kind != Fault::Kind::Held && fault->kind != Fault::Kind::HeldThenDropped) {
+    holdHere();
+  }
   if (fault && !spared) {
     switch (fault->kind) {
       case Fault::Kind::Drop:
@@ -507,12 +517,7 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
         break;
       case Fault::Kind::Held:
       case Fault::Kind::HeldThenDropped: {
-        {
-          std::unique_lock lock(mutex_);
-          auto entry = held_.insert(held_.end(), HeldRequest{record.path});
-          heldReleased_.wait(lock, [&entry] { return entry->released; });
-          held_.erase(entry);
-        }
+        holdHere();
         if (fault->kind == Fault::Kind::Held) break;
         if (options_.logRequests) foundation::Log::info("sandbox ", record.method, " /", record.path, " dropped");
         dropConnection(req);

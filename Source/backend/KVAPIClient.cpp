@@ -180,7 +180,7 @@ KVAPIClient::Task KVAPIClient::makeJSONRequestWithVerb(const std::string& verb, 
   if (!url) return nullptr;
   // A fresh writer that takes only "Authorization" from the session's.
   net::JSONRequestSerializer writer;
-  writer.setDefaultHeader(kAuthorizationHeader, sessionManager_->requestSerializer()->defaultHeaderValue(kAuthorizationHeader));
+  writer.setDefaultHeader(kAuthorizationHeader, authorizationHeader());
   auto request = writer.serialize(net::Request(*url, verb), parameters);
   if (!request.ok()) {
     if (failure) failure(nullptr, KVError::errorWithCode(7000));
@@ -200,13 +200,27 @@ KVAPIClient::Task KVAPIClient::makeUrlEncodedRequestWithVerb(const std::string& 
   const auto url = resolvedURL(path, failure);
   if (!url) return nullptr;
   net::RequestSerializer writer;
-  writer.setDefaultHeader(kAuthorizationHeader, sessionManager_->requestSerializer()->defaultHeaderValue(kAuthorizationHeader));
+  writer.setDefaultHeader(kAuthorizationHeader, authorizationHeader());
   auto request = writer.serialize(net::Request(*url, verb), parameters);
   if (!request.ok()) {
     if (failure) failure(nullptr, KVError::errorWithCode(7000));
     return nullptr;
   }
   return sendRequest(std::move(*request), autologin, needsAuth, std::move(success), std::move(failure));
+}
+
+bool KVAPIClient::keepLoginOfNow() {
+  const auto token = sessionManager_ ? sessionManager_->oAuthToken() : std::nullopt;
+  if (!token || token->empty()) return false;
+  keepLogin(*token);
+  return true;
+}
+
+void KVAPIClient::keepLogin(foundation::Secret token) { keptLogin_ = std::move(token); }
+
+std::optional<std::string> KVAPIClient::authorizationHeader() const {
+  if (keptLogin_) return kOAuthPrefix + keptLogin_->reveal();
+  return sessionManager_->requestSerializer()->defaultHeaderValue(kAuthorizationHeader);
 }
 
 // MARK: Sending
@@ -289,7 +303,7 @@ KVAPIClient::Task KVAPIClient::kv_sendRequest(net::Request request, bool autolog
           // meanwhile. (The re-login's own token request needs no authorisation: it never waits.)
           auto& renewal = KVTokenRenewal::shared();
           const bool stale = needsAuth && (renewal.isRenewing() || self->kv_tokenReplacedSince(request));
-          if (resent || login != renewal.login() || (!autologin && !stale)) {
+          if (resent || login != renewal.login() || self->keptLogin_ || (!autologin && !stale)) {
             logRequestFailure(request, *error);
             if (failure) failure(task, KVError::errorWithCode(6000, *error));
             return;
@@ -320,7 +334,7 @@ KVAPIClient::Task KVAPIClient::kv_sendRequest(net::Request request, bool autolog
   // (kept alive by the door; its caller may still cancel it), and its record opens only when it
   // leaves.
   KVRequestDoor::pass(
-      requestsOutliveLogin_ ? KVRequestDoor::kAnyLogin : login,
+      keptLogin_ ? KVRequestDoor::kAnyLogin : login,
       [self, task, request, requestID, passage, store] {
         if (task->state() != net::DataTask::State::Suspended) return;
         // Its answer could not be kept: nothing is sent (see above).

@@ -83,10 +83,16 @@ class KVAPIClient : public std::enable_shared_from_this<KVAPIClient> {
 
   virtual ~KVAPIClient() = default;
 
-  // Its requests go whichever login holds when the request door opens: each carries the login
-  // and the device it was made for (a sign-out's withdrawal of the push registration, which must
-  // not be lost when a block held it through the sign-out).
-  void setRequestsOutliveLogin(bool outlive) { requestsOutliveLogin_ = outlive; }
+  // From now on its requests carry the login as it is at this call (the session's token now),
+  // whatever the session holds when they are made, and go whichever login holds when the request
+  // door opens: a sign-out's withdrawal of the push registration, asked before the login ends
+  // but sent after what is queued before it. A refusal of that token is final (no re-login).
+  // False, and nothing kept, when the session has no token.
+  bool keepLoginOfNow();
+  // The same with a token kept from an earlier run.
+  void keepLogin(foundation::Secret token);
+  // The token kept by one of the two above.
+  const std::optional<foundation::Secret>& keptLogin() const { return keptLogin_; }
 
   // Null on the base class; each family base answers a new US (0) or EMEA (1) client.
   static std::shared_ptr<KVAPIClient> APIClientForPlatform(int platform);
@@ -189,8 +195,10 @@ class KVAPIClient : public std::enable_shared_from_this<KVAPIClient> {
                       FailureHandler failure);
   // The absolute URL of a path, or the refusal reported to `failure`.
   std::optional<std::string> resolvedURL(const KVRequestPath& path, const FailureHandler& failure) const;
+  // The "Authorization" a request made now carries: the kept login's, else the session's.
+  std::optional<std::string> authorizationHeader() const;
 
   std::shared_ptr<KVHTTPSessionManager> sessionManager_;
   KVAPIClientFields fields_;
-  bool requestsOutliveLogin_ = false;
+  std::optional<foundation::Secret> keptLogin_;
 };

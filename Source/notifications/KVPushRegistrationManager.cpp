@@ -2,6 +2,8 @@
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVPushAPIClient.h"
+#include "Source/backend/KVRequestOutcome.h"
+#include "Source/backend/KVTokenRenewal.h"
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/KVCountry.h"
 #include "Source/backend/model/KVMerchant.h"
@@ -12,7 +14,10 @@
 #include "Source/shell/FeatureManager.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/KVError.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Url.h"
+#include "platform/foundation/Uuid.h"
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/services/PushService.h"
 
@@ -83,18 +88,115 @@ void KVPushRegistrationManager::registerForNotificationChannels() {
   send({std::move(client), channelsToRegister(), *stored});
 }
 
+namespace {
+
+using foundation::Json;
+
+// What the secret store keeps of a withdrawal: where it goes, as whom, and what it sends.
+Json keptFormOf(const KVPushAPIClient& client, const std::string& deviceToken, const std::string& id) {
+  Json kept = {{"id", id},
+               {"platform", client.platform()},
+               {"deployment", client.deployment()},
+               {"deviceToken", deviceToken},
+               {"authorization", client.keptLogin() ? client.keptLogin()->reveal() : ""}};
+  const auto put = [&kept](const char* key, const std::optional<std::string>& value) {
+    if (value) kept[key] = *value;
+  };
+  put("countryCode", client.countryCode());
+  put("merchantId", client.merchantId());
+  put("merchantUUID", client.merchantUUID());
+  put("clientId", client.clientId());
+  put("deviceId", client.deviceId());
+  const auto& session = client.sessionManager();
+  if (session && session->baseURL()) kept["baseURL"] = session->baseURL()->absoluteString();
+  return kept;
+}
+
+std::optional<std::string> textOf(const Json& kept, const char* key, bool required) {
+  const auto found = kept.find(key);
+  if (found == kept.end()) return required ? std::nullopt : std::optional<std::string>("");
+  if (!found->is_string() || (required && found->get_ref<const std::string&>().empty())) return std::nullopt;
+  return found->get<std::string>();
+}
+
+}  // namespace
+
 void KVPushRegistrationManager::unregisterForNotificationChannels() {
   clearLocalNotifications();
   const auto stored = token();
   if (!stored) return;
+  // A sign-out asks once, whichever ways lead to it.
+  const std::uint64_t login = KVTokenRenewal::shared().login();
+  if (withdrawnFor_ == login) return;
   auto client = KVAPI::pushClient();
-  if (!client) return;
-  // Made at a sign-out, with the login that ends: held at the door by a block, it still goes.
-  client->setRequestsOutliveLogin(true);
-  send({std::move(client), {}, *stored});
+  // Made now, with the login that ends: its turn may come after that login has gone. Without a
+  // login nothing of this device was registered by it.
+  if (!client || !client->keepLoginOfNow()) return;
+  withdrawnFor_ = login;
+  Registration withdrawal{std::move(client), {}, *stored, login};
+  withdrawal.keptAs = foundation::Uuid::random().string();
+  const Json kept = keptFormOf(*withdrawal.client, withdrawal.token, *withdrawal.keptAs);
+  if (!KVBasicStore::setInKeyChainNilString(foundation::Secret(kept.dump()), kPushWithdrawalStoreKey)) {
+    foundation::Log::warning("The withdrawal of the push registration could not be kept for a later start");
+  }
+  withdrawal.order = ++sequence_->asked;
+  sequence_->keptWithdrawal = withdrawal.keptAs;
+  sequence_->keptOrder = withdrawal.order;
+  send(std::move(withdrawal));
+}
+
+void KVPushRegistrationManager::sendKeptWithdrawal() {
+  const auto secret = KVBasicStore::stringInKeyChainForKey(kPushWithdrawalStoreKey);
+  if (!secret) return;
+  const Json kept = Json::parse(secret->reveal(), nullptr, false);
+  KVAPIClientFields fields;
+  std::optional<std::string> id, deviceToken, authorization, baseURL;
+  std::optional<foundation::Url> url;
+  bool readable = kept.is_object() && kept.contains("platform") && kept["platform"].is_number_integer() &&
+                  kept.contains("deployment") && kept["deployment"].is_number_integer();
+  if (readable) {
+    id = textOf(kept, "id", true);
+    deviceToken = textOf(kept, "deviceToken", true);
+    authorization = textOf(kept, "authorization", true);
+    baseURL = textOf(kept, "baseURL", true);
+    if (baseURL) url = foundation::Url::parse(*baseURL);
+    fields.platform = kept["platform"].get<int>();
+    fields.deployment = kept["deployment"].get<int>();
+    const auto optionalText = [&kept, &readable](const char* key) -> std::optional<std::string> {
+      const auto text = textOf(kept, key, false);
+      if (!text) readable = false;
+      if (!text || text->empty()) return std::nullopt;
+      return text;
+    };
+    fields.countryCode = optionalText("countryCode");
+    fields.merchantId = optionalText("merchantId");
+    fields.merchantUUID = optionalText("merchantUUID");
+    fields.clientId = optionalText("clientId");
+    fields.deviceId = optionalText("deviceId");
+  }
+  auto client = readable ? KVAPIClient::APIClientWithPlatform<KVPushAPIClient>(fields) : nullptr;
+  if (!readable || !id || !deviceToken || !authorization || !url || !client) {
+    foundation::Log::warning("A kept withdrawal of the push registration could not be read; it is dropped");
+    KVBasicStore::setInKeyChainNilString(std::nullopt, kPushWithdrawalStoreKey);
+    return;
+  }
+  // The session of the back end it was made for, with the login that ended.
+  client->setSessionManager(std::make_shared<KVHTTPSessionManager>(url));
+  client->keepLogin(foundation::Secret(*authorization));
+  foundation::Log::info("A logout's withdrawal of the push registration kept from an earlier run goes now");
+  Registration withdrawal{std::move(client), {}, *deviceToken, KVTokenRenewal::shared().login()};
+  withdrawal.keptAs = id;
+  // Before anything this run asks.
+  withdrawal.order = 0;
+  sequence_->waiting.push_front(std::move(withdrawal));
+  sequence_->keptWithdrawal = id;
+  sequence_->keptOrder = 0;
+  sendNext(sequence_);
 }
 
 void KVPushRegistrationManager::send(Registration registration) {
+  if (registration.order == 0) registration.order = ++sequence_->asked;
+  if (registration.login == 0) registration.login = KVTokenRenewal::shared().login();
   sequence_->waiting.push_back(std::move(registration));
   sendNext(sequence_);
 }
@@ -110,37 +212,79 @@ KVPushRegistrationManager::Request KVPushRegistrationManager::requestOf(const Re
 // The next waits for the answer (or failure) of the one before; every request ends in one.
 void KVPushRegistrationManager::sendNext(const std::shared_ptr<Sequence>& sequence) {
   if (sequence->sending) return;
-  // Decided at its turn, once the one before has been answered: the back end holds this one
-  // already only if that was accepted.
-  while (!sequence->waiting.empty() && sequence->accepted == requestOf(sequence->waiting.front())) {
-    held(*sequence, sequence->waiting.front());
+  // Decided at its turn, once the one before has been answered.
+  while (!sequence->waiting.empty()) {
+    const Registration& front = sequence->waiting.front();
+    if (!front.keptAs && front.login != KVTokenRenewal::shared().login()) {
+      // Asked for a login that has ended since: its withdrawal is made already.
+      foundation::Log::info("A push registration of a login that has ended is not sent");
+    } else if (sequence->accepted == requestOf(front)) {
+      // The back end holds this one already: the one before was it, and was accepted.
+      held(*sequence, front);
+      answered(*sequence, front, std::nullopt);
+    } else {
+      break;
+    }
     sequence->waiting.pop_front();
   }
   if (sequence->waiting.empty()) return;
-  Registration next = std::move(sequence->waiting.front());
+  auto next = std::make_shared<Registration>(std::move(sequence->waiting.front()));
   sequence->waiting.pop_front();
   sequence->sending = true;
   std::weak_ptr<Sequence> weak = sequence;
-  auto request = requestOf(next);
-  auto client = next.client;
+  auto request = requestOf(*next);
+  auto client = next->client;
   client->registerPushForChannels(
-      next.channels, next.token,
-      [weak, request = std::move(request), merchant = client->merchantUUID(),
-       unregisters = next.channels.empty()](bool success, const auto& error) {
+      next->channels, next->token,
+      [weak, next, request = std::move(request), merchant = client->merchantUUID()](bool success, const auto& error) {
         auto sequence = weak.lock();
         if (!sequence) return;
         sequence->sending = false;
         if (success && !error) {
           sequence->accepted = request;
-          sequence->acceptedMerchant = unregisters ? std::nullopt : merchant;
+          sequence->acceptedMerchant = next->channels.empty() ? std::nullopt : merchant;
           sequence->acceptedAt = MTNoticeBusiness::current();
         } else {
           // Which merchant the back end now sends pushes for is not known.
           sequence->accepted.reset();
           sequence->acceptedMerchant.reset();
         }
+        answered(*sequence, *next,
+                 success && !error ? std::nullopt
+                                   : std::optional<foundation::DomainError>(error.value_or(KVError::errorWithCode(1000))));
         sendNext(sequence);
       });
+}
+
+void KVPushRegistrationManager::answered(Sequence& sequence, const Registration& registration,
+                                         const std::optional<foundation::DomainError>& error) {
+  if (!sequence.keptWithdrawal) return;
+  if (registration.keptAs) {
+    // A newer withdrawal is kept in its place.
+    if (registration.keptAs != sequence.keptWithdrawal) return;
+    switch (KVRequestOutcomes::of(error)) {
+      case KVRequestOutcome::kAnswered:
+        forgetKeptWithdrawal(sequence, "answered");
+        return;
+      case KVRequestOutcome::kRefused:
+        forgetKeptWithdrawal(sequence, "refused by the back end");
+        return;
+      case KVRequestOutcome::kUnknown:
+      case KVRequestOutcome::kNotSent:
+        foundation::Log::info("The withdrawal of the push registration got no answer; it is kept for the next start");
+        return;
+    }
+  }
+  // A registration of this device asked after the withdrawal replaces it at the back end.
+  if (!error && !registration.channels.empty() && registration.order > sequence.keptOrder) {
+    forgetKeptWithdrawal(sequence, "replaced by a later registration");
+  }
+}
+
+void KVPushRegistrationManager::forgetKeptWithdrawal(Sequence& sequence, const char* why) {
+  sequence.keptWithdrawal.reset();
+  foundation::Log::info("The kept withdrawal of the push registration is done with: ", why);
+  KVBasicStore::setInKeyChainNilString(std::nullopt, kPushWithdrawalStoreKey);
 }
 
 void KVPushRegistrationManager::held(Sequence& sequence, const Registration& registration) {

@@ -20,7 +20,8 @@ bool storeDefault(const std::string& key, const std::optional<foundation::Json>&
 }  // namespace
 
 bool KVBasicStore::isSecretKey(const std::string& key) {
-  return key == kUserTokenStoreKey || key == kUserNameStoreKey || key == kUserPasswordStoreKey;
+  return key == kUserTokenStoreKey || key == kUserNameStoreKey || key == kUserPasswordStoreKey ||
+         key == kPushWithdrawalStoreKey;
 }
 
 std::optional<std::string> KVBasicStore::stringForKey(const std::string& key) {

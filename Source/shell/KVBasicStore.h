@@ -12,6 +12,8 @@
 inline constexpr char kUserTokenStoreKey[] = "kUserTokenStoreKey";
 inline constexpr char kUserNameStoreKey[] = "kUserNameStoreKey";
 inline constexpr char kUserPasswordStoreKey[] = "kUserPasswordStoreKey";
+// A logout's withdrawal of the push registration not answered yet, with the ended login's token.
+inline constexpr char kPushWithdrawalStoreKey[] = "kPushWithdrawalStoreKey";
 // User defaults:
 inline constexpr char kUserIdStoreKey[] = "kUserIdStoreKey";
 inline constexpr char kMerchantIdStoreKey[] = "kMerchantIdStoreKey";
@@ -51,7 +53,7 @@ inline constexpr char kTokenStoreKey[] = "kTokenStoreKey";
 // fails instead of falling back.
 class KVBasicStore {
  public:
-  // Whether the key is one of the three secrets (token, login name, password).
+  // Whether the key is one of the secrets (token, login name, password, a kept withdrawal).
   static bool isSecretKey(const std::string& key);
 
   // Reads of the user defaults (nothing for a secret key).

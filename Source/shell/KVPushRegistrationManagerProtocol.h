@@ -18,6 +18,8 @@ class KVPushRegistrationManagerProtocol {
   virtual void registerForNotificationChannels() = 0;
   // At logout: the device stops receiving the merchant's channels.
   virtual void unregisterForNotificationChannels() {}
+  // At start: a logout's withdrawal that could not go in an earlier run goes, before anything else.
+  virtual void sendKeptWithdrawal() {}
   // On a change of merchant: the local reminders of the previous merchant go.
   virtual void clearLocalNotifications() {}
   // Whether a push that comes now is for the business logged in. Pushes name no merchant: after

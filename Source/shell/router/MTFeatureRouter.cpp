@@ -570,8 +570,10 @@ void MTFeatureRouter::presentAccountSettingsViewControllerPopoverPointingAtCusto
 }
 
 void MTFeatureRouter::presentLoginScreenViewControllerAndLogout() {
-  // Confirmed: the business's notices end here, not once the pop-over has gone.
+  // Confirmed: the business's notices end here, not once the pop-over has gone, and the
+  // withdrawal of this device's registration is made now, with the login that ends.
   MTNotificationManager::postBusinessNoticesDidEndNotification();
+  KVPushRegistrationManagerProtocol::shared().unregisterForNotificationChannels();
   dismissPopoverViewControllerAnimated(true, [] { MTNotificationManager::postUserDidSignOutNotification(); });
 }
 

@@ -154,36 +154,6 @@ struct Leaving {
 
 class NoticesWhenLeavingTest : public NoticesOfABusinessTest, public testing::WithParamInterface<Leaving> {
  protected:
-  // Taps what shows the text (a label's or a button's), once it shows, at its centre as a finger
-  // would: a label takes no touch, what holds it does.
-  void tapText(const std::string& text) {
-    std::shared_ptr<ui::View> found;
-    ASSERT_TRUE(waitFor([&] {
-      settle(0.05);
-      ui::Interaction::layout();
-      found = shownWithText(window_, text);
-      return found != nullptr;
-    })) << text;
-    const ui::Rect frame = found->convertRectTo(found->bounds(), nullptr);
-    ASSERT_TRUE(ui::Interaction::tapAt({frame.midX(), frame.midY()})) << text;
-  }
-  // The tablet's account menu from the top bar; the phone's settings presented over the home
-  // screen as the phone dashboard's settings button presents them (the home screen here is a
-  // stand-in, whose own settings item shows them in place of it).
-  void openAccountScreen(Idiom idiom) {
-    if (idiom == Idiom::Pad) {
-      const auto items = split()->detailContainerViewController()->navigationItem()->rightBarButtonItems();
-      ASSERT_FALSE(items.empty());
-      ASSERT_TRUE(ui::Interaction::tapBarButtonItem(items.back()));
-      return;
-    }
-    auto navigation =
-        std::dynamic_pointer_cast<ui::NavigationController>(router_->mtRootViewController()->visibleViewController());
-    ASSERT_TRUE(navigation);
-    auto settings = ui::Storyboard::named("KVSettings");
-    ASSERT_TRUE(settings);
-    navigation->viewControllers().front()->present(settings->instantiateInitialViewController(), true);
-  }
   std::size_t bookingReads() {
     return sandbox().requests("GET", bookingsPath("10004")).size() + sandbox().requests("GET", bookingsPath("10002")).size();
   }

@@ -19,7 +19,12 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/services/PushService.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/Storyboard.h"
 #include "tests/Source/shell/router/RouterFixture.h"
 
 namespace notifications_test {
@@ -98,6 +103,47 @@ class NotificationsFixture : public router_test::RouterFixture {
   }
 
   static services::LocalNotificationCenter& center() { return services::LocalNotificationCenter::shared(); }
+
+  // Taps what shows the text (a label's or a button's), once it shows, at its centre as a finger
+  // would: a label takes no touch, what holds it does.
+  void tapText(const std::string& text) {
+    std::shared_ptr<ui::View> found;
+    ASSERT_TRUE(waitFor([&] {
+      settle(0.05);
+      ui::Interaction::layout();
+      found = shownWithText(window_, text);
+      return found != nullptr;
+    })) << text;
+    const ui::Rect frame = found->convertRectTo(found->bounds(), nullptr);
+    ASSERT_TRUE(ui::Interaction::tapAt({frame.midX(), frame.midY()})) << text;
+  }
+  // The tablet's account menu from the top bar; the phone's settings presented over the home
+  // screen as the phone dashboard's settings button presents them (the home screen here is a
+  // stand-in, whose own settings item shows them in place of it).
+  void openAccountScreen(Idiom idiom) {
+    if (idiom == Idiom::Pad) {
+      const auto items = split()->detailContainerViewController()->navigationItem()->rightBarButtonItems();
+      ASSERT_FALSE(items.empty());
+      ASSERT_TRUE(ui::Interaction::tapBarButtonItem(items.back()));
+      return;
+    }
+    auto navigation =
+        std::dynamic_pointer_cast<ui::NavigationController>(router_->mtRootViewController()->visibleViewController());
+    ASSERT_TRUE(navigation);
+    auto settings = ui::Storyboard::named("KVSettings");
+    ASSERT_TRUE(settings);
+    navigation->viewControllers().front()->present(settings->instantiateInitialViewController(), true);
+  }
+  // Confirms the log-out offered on the account screen, as the merchant does.
+  void confirmLogOut(Idiom idiom) {
+    openAccountScreen(idiom);
+    tapText("Log out");
+    ASSERT_TRUE(waitFor([] {
+      settle(0.05);
+      return ui::Interaction::visibleAlert() != nullptr;
+    }));
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction("Log out"));
+  }
   std::vector<std::string> callsStartingWith(const std::string& prefix) const {
     std::vector<std::string> found;
     for (const auto& call : *calls_) {

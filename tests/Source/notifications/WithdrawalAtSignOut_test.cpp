@@ -1,0 +1,302 @@
+// A sign-out withdraws this device's push registration with the login that ends, whatever the
+// registration asked before it is doing: still unanswered, held at the request door by a block,
+// refused, or acted on with its answer lost. Exactly one withdrawal reaches the back end, after
+// every registration of that login and before any of the next; one that could not go is kept and
+// goes first at the next start. Against the sandbox, on the manual clock, on both idioms.
+#include <gtest/gtest.h>
+
+#include "Source/account/MTAccountModules.h"
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVAPIClientFactory.h"
+#include "Source/backend/KVPushAPIClient.h"
+#include "Source/backend/KVRequestDoor.h"
+#include "Source/backend/model/KVCountry.h"
+#include "Source/backend/model/KVUser.h"
+#include "Source/notifications/KVPushRegistrationManager.h"
+#include "Source/shell/KVApplicationBlock.h"
+#include "Source/shell/KVCountryBlocker.h"
+#include "Source/shell/KVLocalizationManager.h"
+#include "Source/uikit/Alert.h"
+#include "platform/net/DataTask.h"
+#include "tests/Source/notifications/NotificationsFixture.h"
+#include "tests/support/RaiseBlock.h"
+#include "tests/support/ScopedLogSink.h"
+
+namespace notifications_test {
+namespace {
+
+const std::vector<unsigned char> kDeviceToken{0x05, 0x06};
+constexpr const char* kDeviceTokenText = "0506";
+
+class WithdrawalFixture : public NotificationsFixture {
+ protected:
+  void TearDown() override {
+    KVApplicationBlock::reset();
+    Alert::discardWaitingAlerts();
+    KVPushRegistrationManagerProtocol::setShared(nullptr);
+    NotificationsFixture::TearDown();
+  }
+
+  static std::string channelsOf(const sandbox::RecordedRequest& request) {
+    const auto body = foundation::Json::parse(request.body, nullptr, false);
+    return body.is_object() ? body.value("channels", std::string("<none>")) : "<not json>";
+  }
+  // The registration requests the back end heard, in order.
+  static std::vector<sandbox::RecordedRequest> registrationPosts() {
+    std::vector<sandbox::RecordedRequest> found;
+    for (const auto& request : sandbox().requests()) {
+      if (request.method == "POST" && request.path.find("/registration") != std::string::npos) found.push_back(request);
+    }
+    return found;
+  }
+  static std::size_t withdrawals() {
+    std::size_t n = 0;
+    for (const auto& request : registrationPosts()) n += channelsOf(request).empty() ? 1 : 0;
+    return n;
+  }
+  // Whether the back end sends pushes of some business to this device.
+  static bool deviceRegistered() {
+    bool registered = false;
+    sandbox().data().read([&registered](const foundation::Json& data) {
+      const auto found = data.find("pushRegistrations");
+      if (found == data.end() || !found->is_object()) return;
+      for (const auto& [device, registration] : found->items()) {
+        registered = registered || registration.value("deviceToken", "") == kDeviceTokenText;
+      }
+    });
+    return registered;
+  }
+  static std::string registrationPath() {
+    return "v2/merchants/" + KVAPIClientFactory::kv_currentmerchantUUID().value_or("") + "/mobile/devices/" +
+           KVAPIClientFactory::kv_currentDeviceId().value_or("") + "/registration";
+  }
+  // The "Authorization" the logged-in merchant's requests carry now.
+  static std::string authorizationNow() {
+    const auto token = KVAPI::pushClient()->sessionManager()->oAuthToken();
+    return token ? "OAuth " + token->reveal() : "<none>";
+  }
+  // The next login, as a login on the login screen leaves it.
+  void loginAgain() {
+    configuration()->setAppUser(nullptr);
+    restoreLogin();
+  }
+  static bool withdrawalKept() { return KVBasicStore::stringInKeyChainForKey(kPushWithdrawalStoreKey).has_value(); }
+  static bool settled() { return net::DataTask::awaitedTaskCount() == 0 && sandbox().heldRequests() == 0; }
+
+  // The country block over the screens, as a country the marketplace no longer serves brings it.
+  void raiseCountryBlock() {
+    auto country = KVCountry::createEntity();
+    country->setIdentifier(std::string("IL"));
+    country->setApiCountryCode(std::string("IL"));
+    configuration()->setAppCountry(country);
+    ASSERT_TRUE(KVCountryBlocker::blockILCountry());
+    settle(0.5);
+    ASSERT_TRUE(KVRequestDoor::isClosed());
+  }
+};
+
+// How the merchant leaves, and where the registration asked before is at that moment.
+enum class Way { accountScreen, countryBlockButton };
+enum class Before { unanswered, heldAtTheDoor, refused, answerLost };
+struct SignOutCase {
+  Idiom idiom;
+  Way way;
+  Before before;
+};
+
+std::string signOutCaseName(const testing::TestParamInfo<SignOutCase>& info) {
+  static const char* const befores[] = {"Unanswered", "HeldAtTheDoor", "Refused", "AnswerLost"};
+  return std::string(info.param.idiom == Idiom::Phone ? "Phone" : "Tablet") +
+         (info.param.way == Way::accountScreen ? "LogOut" : "CountryBlockButton") +
+         befores[static_cast<int>(info.param.before)];
+}
+
+class WithdrawalAtSignOutTest : public WithdrawalFixture, public testing::WithParamInterface<SignOutCase> {};
+
+TEST_P(WithdrawalAtSignOutTest, OneWithdrawalWithTheEndedLoginGoesAfterTheRegistrationBeforeIt) {
+  const SignOutCase c = GetParam();
+  loggedInWithDashboard(c.idiom);
+  MTAccountModules::registerModules();
+  auto manager = std::make_shared<KVPushRegistrationManager>();
+  KVPushRegistrationManagerProtocol::setShared(manager);
+  const std::string path = registrationPath();
+  const std::string endedLogin = authorizationNow();
+
+  // The registration, and where it is when the merchant confirms leaving.
+  switch (c.before) {
+    case Before::unanswered:
+      sandbox().script("POST", path, sandbox::Fault::held());
+      break;
+    case Before::refused:
+      sandbox().script("POST", path,
+                       sandbox::Fault::heldThen(sandbox::Fault::withStatus(403, R"({"error": "forbidden"})")));
+      break;
+    case Before::answerLost:
+      sandbox().script("POST", path, sandbox::Fault::heldThen(sandbox::Fault::dropAfterHandling()));
+      break;
+    case Before::heldAtTheDoor:
+      // A block came between the registration and the confirmation.
+      if (c.way == Way::countryBlockButton) {
+        raiseCountryBlock();
+      } else {
+        keepRequiredUpdate(true);
+      }
+      break;
+  }
+  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+  if (c.before == Before::heldAtTheDoor) {
+    ASSERT_EQ(KVRequestDoor::heldCount(), 1u);
+  } else {
+    ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
+  }
+
+  if (c.way == Way::accountScreen) {
+    confirmLogOut(c.idiom);
+  } else {
+    if (c.before != Before::heldAtTheDoor) raiseCountryBlock();
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_block_il_action")));
+  }
+  settle(1);
+  EXPECT_EQ(withdrawals(), 0u) << "sent before the registration before it ended";
+  EXPECT_TRUE(withdrawalKept()) << "not kept until answered";
+
+  // What was on its way ends.
+  if (c.before == Before::heldAtTheDoor) {
+    if (c.way == Way::accountScreen) keepRequiredUpdate(false);
+  } else {
+    sandbox().releaseHeld();
+  }
+  ASSERT_TRUE(waitFor([] {
+    settle(0.1);
+    return withdrawals() == 1 && settled();
+  })) << withdrawals() << " withdrawals";
+  settle(120);
+  ASSERT_TRUE(waitFor(settled));
+
+  const auto heard = registrationPosts();
+  ASSERT_EQ(withdrawals(), 1u);
+  const auto& withdrawal = heard.back();
+  EXPECT_TRUE(channelsOf(withdrawal).empty()) << "a registration came after the withdrawal";
+  EXPECT_EQ(withdrawal.path, path) << "for the business left";
+  EXPECT_EQ(withdrawal.header("Authorization"), endedLogin) << "with the login that ended";
+  EXPECT_LE(heard.size(), 2u) << "the registration went more than once";
+  EXPECT_FALSE(deviceRegistered()) << "the back end still sends the business left's pushes here";
+  EXPECT_FALSE(withdrawalKept()) << "answered, yet kept for the next start";
+
+  // The next login registers at once, after the withdrawal.
+  loginAgain();
+  manager->registerForNotificationChannels();
+  ASSERT_TRUE(waitFor([&] { return registrationPosts().size() == heard.size() + 1 && settled(); }));
+  EXPECT_FALSE(channelsOf(registrationPosts().back()).empty());
+  EXPECT_TRUE(deviceRegistered());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothIdioms, WithdrawalAtSignOutTest,
+    testing::Values(SignOutCase{Idiom::Phone, Way::accountScreen, Before::unanswered},
+                    SignOutCase{Idiom::Phone, Way::accountScreen, Before::heldAtTheDoor},
+                    SignOutCase{Idiom::Phone, Way::accountScreen, Before::refused},
+                    SignOutCase{Idiom::Phone, Way::accountScreen, Before::answerLost},
+                    SignOutCase{Idiom::Pad, Way::accountScreen, Before::unanswered},
+                    SignOutCase{Idiom::Pad, Way::accountScreen, Before::heldAtTheDoor},
+                    SignOutCase{Idiom::Pad, Way::accountScreen, Before::refused},
+                    SignOutCase{Idiom::Pad, Way::accountScreen, Before::answerLost},
+                    SignOutCase{Idiom::Phone, Way::countryBlockButton, Before::unanswered},
+                    SignOutCase{Idiom::Pad, Way::countryBlockButton, Before::heldAtTheDoor},
+                    SignOutCase{Idiom::Phone, Way::countryBlockButton, Before::refused},
+                    SignOutCase{Idiom::Pad, Way::countryBlockButton, Before::answerLost}),
+    signOutCaseName);
+
+// A withdrawal that could not go is kept (the ended login's token in the secret store only) and
+// goes first at the next start, once; unless a registration of this device asked after it has
+// been accepted since. A kept entry that cannot be read is dropped, and nothing is sent.
+TEST_F(WithdrawalFixture, AWithdrawalThatCouldNotGoIsSentAtTheNextStartUnlessReplaced) {
+  struct Case {
+    const char* what;
+    bool quitFirst;   // else its connection was lost
+    bool replaced;    // a later login's registration was accepted before the quit
+  };
+  const Case cases[] = {
+      {"the application quit before it went", true, false},
+      {"its connection was lost", false, false},
+      {"a later login registered this device", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sandbox().clearRequests();
+    loginAgain();
+    // A device token new to this start: it registers.
+    KVBasicStore::setNilString(std::optional<std::string>(), KVPushRegistrationManager::kTokenKey);
+    auto manager = std::make_shared<KVPushRegistrationManager>();
+    manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+    ASSERT_TRUE(waitFor([] { return registrationPosts().size() == 1 && settled(); }))
+        << registrationPosts().size() << " registrations, " << net::DataTask::awaitedTaskCount() << " awaited";
+    const std::string endedLogin = authorizationNow();
+    if (c.quitFirst) {
+      keepRequiredUpdate(true);
+    } else {
+      sandbox().script("POST", registrationPath(), sandbox::Fault::drop());
+    }
+    std::vector<std::string> lines;
+    ScopedLogSink capture([&lines](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+    manager->unregisterForNotificationChannels();
+    KVAPI::authClient()->logout();
+    if (!c.quitFirst) {
+      ASSERT_TRUE(waitFor(settled));
+    }
+    capture.end();
+    for (const auto& line : lines) EXPECT_EQ(line.find(endedLogin.substr(6)), std::string::npos) << line;
+    ASSERT_TRUE(withdrawalKept());
+    if (c.replaced) {
+      loginAgain();
+      manager->registerForNotificationChannels();
+      ASSERT_TRUE(waitFor([] { return settled() && deviceRegistered(); }));
+      EXPECT_FALSE(withdrawalKept());
+    }
+    // The quit: nothing held leaves, the manager goes with the process.
+    manager.reset();
+    KVRequestDoor::reset();
+    keepRequiredUpdate(false);
+    const std::size_t before = registrationPosts().size();
+    const std::size_t withdrawalsBefore = withdrawals();
+
+    // The next start.
+    auto next = std::make_shared<KVPushRegistrationManager>();
+    next->sendKeptWithdrawal();
+    ASSERT_TRUE(waitFor(settled));
+    settle(120);
+    if (c.replaced) {
+      EXPECT_EQ(registrationPosts().size(), before) << "a replaced withdrawal went";
+      EXPECT_TRUE(deviceRegistered());
+      continue;
+    }
+    ASSERT_EQ(registrationPosts().size(), before + 1);
+    EXPECT_EQ(withdrawals(), withdrawalsBefore + 1);
+    const auto withdrawal = registrationPosts().back();
+    EXPECT_TRUE(channelsOf(withdrawal).empty());
+    EXPECT_EQ(withdrawal.header("Authorization"), endedLogin);
+    EXPECT_FALSE(deviceRegistered());
+    EXPECT_FALSE(withdrawalKept());
+    // Answered: a start after that sends nothing.
+    auto third = std::make_shared<KVPushRegistrationManager>();
+    third->sendKeptWithdrawal();
+    settle(5);
+    EXPECT_EQ(registrationPosts().size(), before + 1);
+  }
+
+  for (const char* damaged : {"not json", "[]", R"({"platform": 0, "deployment": 0, "id": 5})",
+                              R"({"platform": "0", "deployment": 0, "id": "a", "deviceToken": "0506",
+                                  "authorization": "x", "baseURL": "https://127.0.0.1:1/"})"}) {
+    SCOPED_TRACE(damaged);
+    ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(foundation::Secret(damaged), kPushWithdrawalStoreKey));
+    const std::size_t before = sandbox().requestCount();
+    KVPushRegistrationManager start;
+    start.sendKeptWithdrawal();
+    settle(5);
+    EXPECT_EQ(sandbox().requestCount(), before);
+    EXPECT_FALSE(withdrawalKept()) << "a damaged entry is kept for ever";
+  }
+}
+
+}  // namespace
+}  // namespace notifications_test
