@@ -336,6 +336,20 @@ void DemoRun::logIn() {
   KVModel::cleanUp();
 }
 
+void DemoRun::startSignedOut() {
+  // A stand-in of its own process was named with a line that said so already.
+  if (server_) {
+    const auto user = demoUser(server_->data().snapshot());
+    say("nobody is logged in at the start (--signed-out)" +
+        (user ? "; the demo user is " + user->value("username", "") : std::string()));
+  }
+  // Only whether a token is kept is looked at: it is neither revealed nor kept.
+  if (KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey)) {
+    say("the login stored in the settings folder is not restored: it stays for a later start, unless a login made "
+        "in this run replaces it");
+  }
+}
+
 void DemoRun::observe(KVAppDelegate& delegate) {
   delegate.setStepObserver([](const std::string& step) { std::cout << "step: " << step << std::endl; });
 }

@@ -35,6 +35,9 @@ class DemoRun {
   // the login. A failed login is printed; the application then starts logged out. Under a
   // required update kept from an earlier run it logs nothing in and sends nothing.
   void logIn();
+  // --signed-out: logs nobody in, and says whether a login stored in the settings folder is left
+  // for a later start.
+  void startSignedOut();
   // How long the login waits for each of its requests' answers before it gives up and the
   // application starts logged out (an answer that comes later changes nothing).
   void setAnswerWaitSeconds(double seconds) { answerWaitSeconds_ = seconds; }

@@ -329,7 +329,16 @@ int run(int argc, char** argv) {
   if (!preparation) preparation.emplace();
   // The account screens the router and the login open by name.
   MTAccountModules::registerModules();
-  if (options->demo && !options->signedOut) demo.logIn();
+  // A start at the login screen leaves a login stored by an earlier run for a later start: the
+  // automatic login reads none of it, and only a login made in this run replaces it.
+  if (options->signedOut) KVConfigurationManager::sharedMananger().setStoredLoginSetAside(true);
+  if (options->demo) {
+    if (options->signedOut) {
+      demo.startSignedOut();
+    } else {
+      demo.logIn();
+    }
+  }
 
   registerFeatureScreens();
   auto delegate = std::make_shared<KVAppDelegate>();

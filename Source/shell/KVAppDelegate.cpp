@@ -22,6 +22,23 @@
 #include "platform/services/PushService.h"
 #include "platform/store/Stack.h"
 
+namespace {
+
+// The activation's step line: what came of the status check, and why none was made.
+std::string statusCheckStep(KVGroundControlManager::Check check) {
+  using Check = KVGroundControlManager::Check;
+  switch (check) {
+    case Check::asked: return "remote status check: asked";
+    case Check::awaited: return "remote status check: not asked again, the one asked before awaits its answer";
+    case Check::notDue: return "remote status check: not made, the last answer is less than 12 hours old";
+    case Check::noCountry: return "remote status check: not made, no country is chosen (a login asks it)";
+    case Check::noStatusHost: return "remote status check: not made, no status service host is configured";
+  }
+  return "remote status check";
+}
+
+}  // namespace
+
 KVAppDelegate::~KVAppDelegate() {
   if (liftObserver_.valid()) foundation::NotificationCenter::defaultCenter().removeObserver(liftObserver_);
 }
@@ -142,8 +159,7 @@ void KVAppDelegate::didBecomeActive() {
     return;
   }
   step("country block: not applied");
-  KVGroundControlManager::checkAppStatusForced(false);
-  step("remote status check");
+  step(statusCheckStep(KVGroundControlManager::checkAppStatusForced(false)));
   // Under a block nothing goes out but the status check: the rest waits until it is lifted.
   if (KVApplicationBlock::isUp()) {
     activationChecksHeld_ = true;

@@ -135,6 +135,16 @@ std::vector<std::string> KVConfigurationManager::merchantWebHosts() const {
 bool KVConfigurationManager::autologin() {
   auto configuration = this->configuration();
   auto user = configuration ? configuration->appUser() : nullptr;
+  // Until a login of this run replaces the stored login, nothing of it is read (its secrets least)
+  // but the country and server it was made in, as a start after a sign-out has them.
+  if (storedLoginSetAside_) {
+    if (configuration && !setAsideChoicesRestored_) {
+      setAsideChoicesRestored_ = true;
+      restoreStoredCountryAndServer(configuration);
+      KVManagedObject::persistContext();
+    }
+    return false;
+  }
   if (legacyUserLoggedOut(user)) return false;
   if (!user && configuration) {
     rebuildStoredLogin(configuration);
@@ -154,7 +164,6 @@ void KVConfigurationManager::rebuildStoredLogin(const std::shared_ptr<KVConfigur
   const auto userId = KVBasicStore::stringForKey(kUserIdStoreKey);
   const auto merchantId = KVBasicStore::stringForKey(kMerchantIdStoreKey);
   const auto countryId = KVBasicStore::stringForKey(kCountryStoreKey);
-  const auto overrideServerId = KVBasicStore::stringForKey(kOverrideServerStoreKey);
   const auto placeId = KVBasicStore::stringForKey(kPlaceIdStoreKey);
 
   std::shared_ptr<KVUser> user;
@@ -187,16 +196,27 @@ void KVConfigurationManager::rebuildStoredLogin(const std::shared_ptr<KVConfigur
     }
   }
 
-  if (countryId) {
-    configuration->setAppCountry(KVCountry::fetchWithIdentifier(countryId));
-    KXSpoorix::locationDidUpdateWithCountry(countryId, std::nullopt);
-  }
-  if (overrideServerId) configuration->setOverrideServer(KVServer::fetchWithIdentifier(overrideServerId));
+  restoreStoredCountryAndServer(configuration);
 
   if (user && userId && merchantId && countryId) {
     user->setToken(revealed(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey)));
   }
   KVManagedObject::persistContext();
+}
+
+void KVConfigurationManager::setStoredLoginSetAside(bool aside) {
+  storedLoginSetAside_ = aside;
+  setAsideChoicesRestored_ = false;
+}
+
+void KVConfigurationManager::restoreStoredCountryAndServer(const std::shared_ptr<KVConfiguration>& configuration) {
+  if (const auto countryId = KVBasicStore::stringForKey(kCountryStoreKey)) {
+    configuration->setAppCountry(KVCountry::fetchWithIdentifier(countryId));
+    KXSpoorix::locationDidUpdateWithCountry(countryId, std::nullopt);
+  }
+  if (const auto overrideServerId = KVBasicStore::stringForKey(kOverrideServerStoreKey)) {
+    configuration->setOverrideServer(KVServer::fetchWithIdentifier(overrideServerId));
+  }
 }
 
 bool KVConfigurationManager::legacyUserLoggedOut(const std::shared_ptr<KVUser>& user) {

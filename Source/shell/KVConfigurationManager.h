@@ -49,6 +49,12 @@ class KVConfigurationManager {
   // Rebuilds the stored login when no user is in memory; true when the user has a token (the
   // HTTP session is then rebuilt, and a merchant without UUID is refreshed at once).
   bool autologin();
+  // A start at the login screen whatever is stored (merchant-app --signed-out): the stored login
+  // is left for a later start. Until a login of this run replaces it, autologin() reads nothing
+  // of it but the country and server it was made in (a start after a sign-out has those too)
+  // and restores no one, and a failed login leaves it as it was.
+  void setStoredLoginSetAside(bool aside);
+  bool storedLoginSetAside() const { return storedLoginSetAside_; }
   // True when a legacy token was found (on the user or in the stores) and removed.
   bool legacyUserLoggedOut(const std::shared_ptr<KVUser>& user);
 
@@ -83,9 +89,13 @@ class KVConfigurationManager {
   KVConfigurationManager() = default;
   std::optional<std::int64_t> accessLevel() const;
   void rebuildStoredLogin(const std::shared_ptr<KVConfiguration>& configuration);
+  void restoreStoredCountryAndServer(const std::shared_ptr<KVConfiguration>& configuration);
 
   std::optional<KVConfigurationID> configurationID_;
   std::optional<std::string> serverURLOverride_;
   std::optional<std::string> webHostOverride_;
   std::vector<std::string> fileWebHosts_;
+  bool storedLoginSetAside_ = false;
+  // The set-aside login's country and server are taken once: a country chosen since stays.
+  bool setAsideChoicesRestored_ = false;
 };

@@ -242,22 +242,23 @@ void showUpdateAlert(const KVGroundControlInfo& info) {
 
 }  // namespace
 
-void KVGroundControlManager::checkAppStatusForced(bool forced) {
+KVGroundControlManager::Check KVGroundControlManager::checkAppStatusForced(bool forced) {
   auto& state = checkState();
   // The answer of the one in flight serves this one too; a failure asks again by itself.
-  if (state.inFlight) return;
+  if (state.inFlight) return Check::awaited;
   const double now = foundation::RunLoop::main().now();
   const double last = KVBasicStore::numberForKey(kLastAppStatusTimeInterval).value_or(0);
   const bool owed = hasStoredBlock() || KVBasicStore::boolForKey(kAppStatusCheckUnanswered);
   // Kept across runs, so a wall time; one later than now means the clock stepped back since,
   // and the time passed is not known: the check is due.
-  if (!forced && !owed && last <= now && now - last <= kAppStatusInterval) return;
+  if (!forced && !owed && last <= now && now - last <= kAppStatusInterval) return Check::notDue;
 
   auto client = KVAPI::groundControlClient();
-  if (!client || !client->kv_countryCode() || !client->groundControlURL()) {
+  const bool country = client && client->kv_countryCode();
+  if (!country || !client->groundControlURL()) {
     // Nothing can be asked now; a required update that waits for the answer has it asked again.
     if (requiredUpdateHolds() && !state.retry.isPending()) armRetry();
-    return;
+    return country ? Check::noStatusHost : Check::noCountry;
   }
   state.retry.cancel();
   // Until an answer comes, the next start checks at once whatever the time of the last one.
@@ -285,6 +286,7 @@ void KVGroundControlManager::checkAppStatusForced(bool forced) {
         if (requiredUpdateHolds()) armRetry();
         MTGroundControl::sharedInstance().updateExperiments(info->experiments());
       });
+  return Check::asked;
 }
 
 bool KVGroundControlManager::keptBlockApplies() {

@@ -21,10 +21,19 @@ class KVGroundControlManager {
   // update is up, before it is asked again.
   static constexpr double kRetryInterval = 90;
 
+  // What one call of checkAppStatusForced did.
+  enum class Check {
+    asked,         // the request went out
+    awaited,       // one asked before still awaits its answer, which serves this call too
+    notDue,        // the last answered check is recent enough
+    noCountry,     // no country is chosen (nor stored): there is nothing to ask with
+    noStatusHost,  // no status service host is configured
+  };
+
   // Forced: whatever the time of the last check; a kept required update or an unanswered last
   // check makes it due as well. While one check waits for its answer no second one is sent. The
   // time is stored when an answer came.
-  static void checkAppStatusForced(bool forced);
+  static Check checkAppStatusForced(bool forced);
 
   // Puts up the required update kept from an earlier run, before any merchant screen works.
   // True when it holds; a kept one that no longer applies (this version is not older than the one

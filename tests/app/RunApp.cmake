@@ -92,7 +92,47 @@ elseif(CASE STREQUAL "no_display")
 elseif(CASE STREQUAL "demo")
   # Until the status check's alert shows (not a fixed time, which a loaded machine may not meet).
   set(args --demo --headless --step see:Update --run-seconds 0.2)
-  set(expected_output "step: language chosen\n.*step: defaults file loaded\n.*step: country block: not applied\n.*demo: automatic login: restored the stored login.*demo: alert (on screen: \"Update\"|waiting behind a pop-up).*stand-in received GET /mx/v1/mobile/groundcontrol.*merchant-app: finished")
+  set(expected_output "step: language chosen\n.*step: defaults file loaded\n.*step: country block: not applied\nstep: remote status check: asked\n.*demo: automatic login: restored the stored login.*demo: alert (on screen: \"Update\"|waiting behind a pop-up).*stand-in received GET /mx/v1/mobile/groundcontrol.*merchant-app: finished")
+elseif(CASE STREQUAL "demo_signed_out")
+  # A first start at the login screen: no country is chosen, so no status check is made, and the
+  # log says so instead of naming a check.
+  set(args --demo --signed-out --headless --step see:login_email --run-seconds 0.2)
+  set(expected_output "demo: nobody is logged in at the start \\(--signed-out\\); the demo user is owner@bluedoor.example\n.*step: country block: not applied\nstep: remote status check: not made, no country is chosen \\(a login asks it\\)\n.*demo: automatic login: no login.*merchant-app: finished")
+  set(unexpected_output "stand-in received GET /mx/v1/mobile/groundcontrol|stays for a later start|step: remote status check: asked")
+elseif(CASE STREQUAL "demo_signed_out_stored_login")
+  # A settings folder holding the login of an earlier demo run: --signed-out starts at the login
+  # screen with nobody logged in, sends nothing for that login, and leaves it as it was (the
+  # secret store byte for byte), so that a later start without the option restores it.
+  set(settings_dir ${CMAKE_CURRENT_BINARY_DIR}/app-${CASE}-settings)
+  file(REMOVE_RECURSE ${settings_dir})
+  function(run_demo label expected unexpected)
+    execute_process(COMMAND ${APP} --settings-dir ${settings_dir} --headless ${ARGN}
+      RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors
+      # As the single runs below: what a loaded 2-CPU machine may take for a few seconds' run.
+      TIMEOUT 300)
+    if(NOT status STREQUAL "0" OR NOT output MATCHES "${expected}" OR (unexpected AND output MATCHES "${unexpected}"))
+      message(FATAL_ERROR "${label}: exit status ${status}\n${output}\n${errors}")
+    endif()
+    message(STATUS "${label}:\n${output}")
+  endfunction()
+  run_demo("the demo's login, stored" "logged in as owner@bluedoor.example .*the login is stored for the automatic login" ""
+    --demo --run-seconds 0.2)
+  set(secrets ${settings_dir}/secrets/com.kolvane.merchant.json)
+  file(READ ${secrets} secrets_before)
+  run_demo("--signed-out"
+    "nobody is logged in at the start \\(--signed-out\\)[^\n]*\ndemo: the login stored in the settings folder is not restored: it stays for a later start.*demo: automatic login: no login.*merchant-app: finished"
+    "restored the stored login|stand-in received [A-Z]+ /v2/"
+    --demo --signed-out --step see:login_email --run-seconds 0.2)
+  file(READ ${secrets} secrets_after)
+  if(NOT secrets_after STREQUAL secrets_before)
+    message(FATAL_ERROR "the --signed-out run changed the secret store")
+  endif()
+  # The demo's own login cannot reach this address (nothing listens there): what the automatic
+  # login restores is the stored one.
+  run_demo("a later start without --signed-out"
+    "the demo login of owner@bluedoor.example failed: connection refused.*demo: automatic login: restored the stored login" ""
+    --demo --server https://127.0.0.1:9/ --run-seconds 0.2)
+  return()
 elseif(CASE STREQUAL "demo_kept_block")
   # A settings folder that keeps a required update (and the country) from an earlier run: the
   # demo logs nothing in and sends nothing but the status check, until the answer (the demo data

@@ -143,6 +143,8 @@ bool MTLoginDataManager::mt_loggedInWithUser(const std::shared_ptr<KVUser>& user
   KVBasicStore::setNilString(std::optional<std::string>(), kMerchantUUIDStoreKey);
   KVBasicStore::setNilString(std::optional<std::string>(), kMerchantNameStoreKey);
   if (!synchronizeOrRestore(before, "the new user")) return false;
+  // The stored login is this run's from here: a failure from now on ends it.
+  KVConfigurationManager::sharedMananger().setStoredLoginSetAside(false);
   KVBasicStore::setInKeyChainNilString(secretOf(user ? user->token() : std::nullopt), kUserTokenStoreKey);
   return true;
 }
@@ -182,6 +184,7 @@ bool MTLoginDataManager::persistLoginInfo() {
   // any point leaves a stored login whose token belongs to its user and merchant, or none. When
   // they cannot, no secret is written and the login has failed.
   if (!synchronizeOrRestore(before, "the chosen merchant")) return false;
+  KVConfigurationManager::sharedMananger().setStoredLoginSetAside(false);
   mt_updateTrackingForUserId(user ? user->identifier() : std::nullopt, merchantTrackingId(merchant));
   KVBasicStore::setInKeyChainNilString(secretOf(user ? user->loginName() : std::nullopt), kUserNameStoreKey);
   KVBasicStore::setInKeyChainNilString(secretOf(user ? user->loginPassword() : std::nullopt), kUserPasswordStoreKey);
@@ -189,7 +192,7 @@ bool MTLoginDataManager::persistLoginInfo() {
   return true;
 }
 
-void MTLoginDataManager::logout() {
+void MTLoginDataManager::mt_endSessionInMemory() {
   if (auto auth = KVAPI::authClient()) auth->logout();
   mt_updateTrackingForUserId(std::nullopt, std::nullopt);
   auto configuration = currentConfiguration();
@@ -198,6 +201,17 @@ void MTLoginDataManager::logout() {
     user->setLoginPassword(std::nullopt);
   }
   KVManagedObject::persistContext();
+}
+
+bool MTLoginDataManager::storedLoginSetAside() { return KVConfigurationManager::sharedMananger().storedLoginSetAside(); }
+
+void MTLoginDataManager::forgetLoginAttempt() {
+  mt_endSessionInMemory();
+  MTNotificationManager::postCleanupDeeplinkDataNotification();
+}
+
+void MTLoginDataManager::logout() {
+  mt_endSessionInMemory();
   // No secret outlives the session: the token, the login name and the password all go.
   KVBasicStore::setInKeyChainNilString(std::nullopt, kUserTokenStoreKey);
   KVBasicStore::setInKeyChainNilString(std::nullopt, kUserNameStoreKey);

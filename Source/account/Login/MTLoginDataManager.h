@@ -19,6 +19,8 @@ class MTLoginDataManager : public MTLoginDataManagerInputProtocol,
   // The login could not be kept on this device (its defaults were not saved).
   static foundation::DomainError notSavedError();
   void logout() override;
+  bool storedLoginSetAside() override;
+  void forgetLoginAttempt() override;
   void resetPassword(const std::string& email, FlagCompletion completion) override;
   void getMessages() override;
   bool autologin() override;
@@ -43,6 +45,8 @@ class MTLoginDataManager : public MTLoginDataManagerInputProtocol,
   std::optional<std::string> mt_SIMCountryCode() const;
   // False (nothing of the login stored) when the defaults cannot be saved.
   bool mt_loggedInWithUser(const std::shared_ptr<KVUser>& user);
+  // The session's token and the user's secrets in memory go; the stores are not touched.
+  void mt_endSessionInMemory();
   static void mt_updateTrackingForUserId(const std::optional<std::string>& userId,
                                          const std::optional<std::string>& merchantId);
 };

@@ -29,6 +29,12 @@ class MTLoginDataManagerInputProtocol {
   // saved: then nothing of it is stored and the earlier stored login stays as it was.
   virtual bool persistLoginInfo() = 0;
   virtual void logout() = 0;
+  // Whether the stored login belongs to an earlier start that this one set aside (a start at the
+  // login screen whatever is stored) and no login of this run has replaced it yet.
+  virtual bool storedLoginSetAside() = 0;
+  // After a failed login while the stored login is set aside: what the attempt left in memory
+  // (the token of its first request) goes, and the stored login stays as it was.
+  virtual void forgetLoginAttempt() = 0;
   virtual void resetPassword(const std::string& email, FlagCompletion completion) = 0;
   virtual void getMessages() = 0;
   virtual bool autologin() = 0;

@@ -63,8 +63,15 @@ void MTLoginInteractor::requestLogin(const std::string& loginName, const foundat
         Tracking::GASendEventWithCategory("LOGIN", "LOGIN_ERROR", label, std::nullopt);
         auto recoverer = presenter ? presenter->getLoginErrorRecoverer() : nullptr;
         const auto loginError = MTLoginError::loginErrorWithError(shared(failure), self->loginAttemptsCount_, recoverer);
-        // Whatever the failed login left behind (a token from the first request) goes.
-        self->logoutCurrentUser();
+        // Whatever the failed login left behind (a token from the first request) goes. A stored
+        // login that this start set aside, and the attempt did not replace, is not the attempt's:
+        // it stays for a later start, and so does this device's push registration for it.
+        if (manager->storedLoginSetAside()) {
+          MTGroundControl::sharedInstance().resetExperiments();
+          manager->forgetLoginAttempt();
+        } else {
+          self->logoutCurrentUser();
+        }
         if (presenter) presenter->didFailAuthorizeUser(loginError, self->loginAttemptsCount_);
       });
 }

@@ -17,6 +17,30 @@ namespace {
 constexpr const char* kStateOwner = "owner@bluedoor.example";
 constexpr const char* kStateOwnerPassword = "bluedoor-demo";
 
+// What the login interactor told its presenter of a login.
+class LoginOutput : public MTLoginInteractorOutputProtocol {
+ public:
+  void didAuthorizeUser(const std::shared_ptr<MTLoginUserDO>&) override { authorized = true; }
+  void didFailAuthorizeUser(const MTLoginError&, long) override { failed = true; }
+  void didResetPassword(const std::string&) override {}
+  void didFailResetPassword(const MTLoginError&) override {}
+  std::shared_ptr<MTLoginErrorRecovererProtocol> getLoginErrorRecoverer() override { return nullptr; }
+  void didVerifyUser() override {}
+  void didFailVerifyUser(const MTLoginError&, long) override {}
+
+  bool authorized = false;
+  bool failed = false;
+};
+
+// The push registration as the interactor drives it: whether this device's registration was
+// withdrawn.
+class WithdrawalRecorder : public RecordingPushRegistration {
+ public:
+  using RecordingPushRegistration::RecordingPushRegistration;
+  void unregisterForNotificationChannels() override { ++withdrawals; }
+  int withdrawals = 0;
+};
+
 class LoginStateTest : public AccountFixture {
  protected:
   struct Answer {
@@ -172,25 +196,10 @@ TEST_F(LoginStateTest, FailedMerchantRequestAfterTheTokenLeavesNothingHalfStored
   sandbox().script("GET", "v2/merchant_accounts/me", sandbox::Fault::withStatus(500));
   auto interactor = std::make_shared<MTLoginInteractor>();
   interactor->setDataManager(manager_);
-  bool failed = false;
-  class Output : public MTLoginInteractorOutputProtocol {
-   public:
-    explicit Output(bool& failed) : failed_(failed) {}
-    void didAuthorizeUser(const std::shared_ptr<MTLoginUserDO>&) override {}
-    void didFailAuthorizeUser(const MTLoginError&, long) override { failed_ = true; }
-    void didResetPassword(const std::string&) override {}
-    void didFailResetPassword(const MTLoginError&) override {}
-    std::shared_ptr<MTLoginErrorRecovererProtocol> getLoginErrorRecoverer() override { return nullptr; }
-    void didVerifyUser() override {}
-    void didFailVerifyUser(const MTLoginError&, long) override {}
-
-   private:
-    bool& failed_;
-  };
-  auto output = std::make_shared<Output>(failed);
+  auto output = std::make_shared<LoginOutput>();
   interactor->setPresenter(output);
   interactor->requestLogin(kStateOwner, foundation::Secret(kStateOwnerPassword));
-  settleUntil([&] { return failed; });
+  settleUntil([&] { return output->failed; });
   EXPECT_EQ(requestsTo("oauth/access_token").size(), 1u);
   EXPECT_EQ(accountsRequests(), 1u);
   EXPECT_FALSE(configuration()->appUser());
@@ -263,6 +272,51 @@ TEST_F(LoginStateTest, AutologinRestoresTheStoredLoginAndRefusesALegacyToken) {
   EXPECT_FALSE(manager_->autologin());
   EXPECT_EQ(stored({kUserTokenStoreKey, true}), "<absent>");
   EXPECT_FALSE(foundation::UserDefaults::standard().object(kUserTokenStoreKey));
+}
+
+// A start at the login screen whatever is stored (merchant-app --signed-out) sets the stored
+// login aside for a later start: the automatic login restores no one and takes only its country,
+// however often it is asked; a failed login leaves every key and secret as it was and withdraws
+// no push registration; a login of the run replaces it as any login does, and from then on the
+// run is an ordinary one.
+TEST_F(LoginStateTest, AStoredLoginSetAsideStaysUntilALoginOfTheRunReplacesIt) {
+  StoredLogin login;
+  login.placeId = "501";
+  login.staffMode = true;
+  const std::string storedToken = storeLogin(login);
+  ASSERT_TRUE(foundation::UserDefaults::standard().synchronize().ok());
+  const auto before = storedState();
+  auto push = std::make_shared<WithdrawalRecorder>(log_);
+  KVPushRegistrationManagerProtocol::setShared(push);
+  KVConfigurationManager::sharedMananger().setStoredLoginSetAside(true);
+
+  for (int start = 0; start < 2; ++start) EXPECT_FALSE(manager_->autologin()) << "asked again, as activation does";
+  EXPECT_FALSE(configuration()->appUser());
+  ASSERT_TRUE(configuration()->appCountry());
+  EXPECT_EQ(configuration()->appCountry()->identifier(), std::optional<std::string>("US"));
+  EXPECT_EQ(storedState(), before);
+
+  auto interactor = std::make_shared<MTLoginInteractor>();
+  interactor->setDataManager(manager_);
+  auto output = std::make_shared<LoginOutput>();
+  interactor->setPresenter(output);
+  interactor->requestLogin(kStateOwner, foundation::Secret("wrong-password"));
+  settleUntil([&] { return output->failed; });
+  EXPECT_EQ(storedState(), before);
+  EXPECT_EQ(push->withdrawals, 0);
+  EXPECT_TRUE(KVConfigurationManager::sharedMananger().storedLoginSetAside());
+  EXPECT_FALSE(manager_->autologin());
+
+  constexpr const char* kOther = "manager@harbour.example";
+  interactor->requestLogin(kOther, foundation::Secret("harbour-demo"));
+  settleUntil([&] { return output->authorized; });
+  EXPECT_FALSE(KVConfigurationManager::sharedMananger().storedLoginSetAside());
+  const auto after = storedState();
+  EXPECT_EQ(after.at(kUserIdStoreKey), sandbox::idText(demoUser(kOther)["id"]));
+  EXPECT_EQ(after.at(kUserNameStoreKey), kOther);
+  EXPECT_NE(after.at(kUserTokenStoreKey), storedToken);
+  EXPECT_EQ(after.at(kUserTokenStoreKey), configuration()->appUser()->token().value_or("?"));
+  EXPECT_TRUE(manager_->autologin());
 }
 
 TEST_F(LoginStateTest, StoredOverrideServerIsRestoredAndReported) {

@@ -213,6 +213,33 @@ TEST_F(KVAppDelegateTest, ActivationRunsTheChecksInOrder) {
   EXPECT_TRUE(waitFor([&] { return storedTime(kLastAppStatusTimeInterval) > 0; }));
 }
 
+// The activation's step line says what came of the status check: asked, or why not (no country
+// chosen yet, as at a signed-out first start; a recent answer; one asked before still awaited).
+TEST_F(KVAppDelegateTest, TheStatusCheckStepSaysWhetherTheCheckWasAsked) {
+  std::vector<std::string> steps;
+  delegate_->setStepObserver([&steps](const std::string& step) { steps.push_back(step); });
+  const auto statusStep = [&] {
+    steps.clear();
+    delegate_->didBecomeActive();
+    for (const auto& step : steps) {
+      if (step.rfind("remote status check", 0) == 0) return step;
+    }
+    return std::string("(no status check step)");
+  };
+  const double now = foundation::RunLoop::main().now();
+
+  configuration()->setAppCountry(nullptr);
+  EXPECT_EQ(statusStep(), "remote status check: not made, no country is chosen (a login asks it)");
+  manager().setAppCountry(KVCountry::fetchWithIdentifier("US"));
+  KVBasicStore::setNilNumber(now - 60, kLastAppStatusTimeInterval);
+  EXPECT_EQ(statusStep(), "remote status check: not made, the last answer is less than 12 hours old");
+  KVBasicStore::setNilNumber(now - 13 * 3600, kLastAppStatusTimeInterval);
+  EXPECT_EQ(statusStep(), "remote status check: asked");
+  EXPECT_EQ(statusStep(), "remote status check: not asked again, the one asked before awaits its answer");
+  ASSERT_TRUE(waitFor([&] { return storedTime(kLastAppStatusTimeInterval) > now; })) << "no status answer";
+  EXPECT_EQ(requestsTo("groundcontrol").size(), 1u);
+}
+
 // A start with a required update kept from an earlier run: the block is up before the router's
 // entry point (the automatic login and the merchant's screens) runs, the status service is asked
 // at once although the last check was a minute ago, and nothing else goes out, at the start and

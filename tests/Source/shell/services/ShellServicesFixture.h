@@ -148,6 +148,7 @@ class ShellServicesFixture : public SandboxFixture {
     KVModel::cleanUp();
     auto& manager = KVConfigurationManager::sharedMananger();
     manager.setServerURLOverride(std::nullopt);
+    manager.setStoredLoginSetAside(false);
     KVGroundControlAPIClient::setStatusServiceHost(std::nullopt);
     KVNetworkPerformanceRecorder::setShared(nullptr);
     KVRemoteErrorLogger::setShared(nullptr);
