@@ -563,30 +563,38 @@ TEST_F(WindowSceneTest, MerchantAppShowsInItsWindowWhatTheHeadlessRunRendersAndC
 
   // Both runs against the test's stand-in, the same data for each: in the window the demo's own
   // stand-in would have a customer send a booking request 8 s after the start, which the headless
-  // run never shows. The screenshot is taken at rest: once no answer is awaited and nothing
-  // moves, the dashboard's ring too, which fills in 200 steps of a 0.01 s timer (two seconds on
-  // a quiet machine) that fall behind the clock on a loaded one, each step a frame drawn in the
-  // window; both pictures must show it full.
+  // run never shows. The start's two pop-ups, the status check's "Update" alert and the
+  // marketplace's message, come in the order their answers come, which a loaded machine decides:
+  // each run is brought to the same state whichever came first, the message answered "Not now"
+  // whenever it shows and "Update" seen on top, where it stays. The window run's status answer
+  // is held back 4 s, so that its message comes first, while the headless run takes them as they
+  // come ("Update" first on a quiet machine): the state reached must not depend on the order.
+  // The screenshot is taken at rest: once no answer is awaited and nothing moves, the
+  // dashboard's ring too, which fills in 200 steps of a 0.01 s timer (two seconds on a quiet
+  // machine) that fall behind the clock on a loaded one, each step a frame drawn in the window;
+  // both pictures must show it full.
   const std::vector<std::string> demo{MC_APP, "--demo", "--server", baseURL(), "--ca-file", sandbox().caFile().string(),
-                                      "--run-seconds", "2"};
+                                      "--step", "maybe:Not now", "--step", "see:Update", "--run-seconds", "2"};
   auto run = [&demo](std::vector<std::string> more) {
     more.insert(more.begin(), demo.begin(), demo.end());
     return more;
   };
-  Child windowed(run({"--screenshot", shot}), env);
+  const std::string updateOnTop = "alert on screen: \"Update\"";
+  sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::delay(4));
+  Child windowed(run({"--screenshot", shot}), env, -1, true);
   ASSERT_TRUE(windowed.waitForLine("merchant-app: finished", kAppRunWait)) << joined(windowed.seen());
-  EXPECT_EQ(windowed.waitForExit(), 0);
+  EXPECT_EQ(windowed.waitForExit(), 0) << joined(windowed.seen()) << windowed.unread();
   EXPECT_TRUE(contains(windowed.seen(), ": window open"));
   EXPECT_FALSE(contains(windowed.seen(), "the screen was not at rest")) << joined(windowed.seen());
   EXPECT_FALSE(sandbox().requests("POST", "v2/oauth/access_token").empty()) << "the login reached the stand-in";
-  EXPECT_TRUE(contains(windowed.seen(), "alert on screen: \"Update\"") ||
-              contains(windowed.seen(), "alert waiting behind a pop-up"));
+  EXPECT_TRUE(contains(windowed.seen(), updateOnTop)) << joined(windowed.seen());
 
   sandbox().reset();
-  Child plain(run({"--headless", "--screenshot", headless}), env);
+  Child plain(run({"--headless", "--screenshot", headless}), env, -1, true);
   ASSERT_TRUE(plain.waitForLine("merchant-app: finished", kAppRunWait)) << joined(plain.seen());
-  EXPECT_EQ(plain.waitForExit(), 0);
+  EXPECT_EQ(plain.waitForExit(), 0) << joined(plain.seen()) << plain.unread();
   EXPECT_FALSE(contains(plain.seen(), "the screen was not at rest")) << joined(plain.seen());
+  EXPECT_TRUE(contains(plain.seen(), updateOnTop)) << joined(plain.seen());
   const auto keep = [&] {
     return keepForLooking({shot, headless}, {{"app-window-run.txt", joined(windowed.seen()) + windowed.unread()},
                                              {"app-headless-run.txt", joined(plain.seen()) + plain.unread()}});
