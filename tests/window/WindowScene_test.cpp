@@ -618,8 +618,8 @@ TEST_F(WindowSceneTest, MerchantAppShowsInItsWindowWhatTheHeadlessRunRendersAndC
   ASSERT_FALSE(id.empty());
   xdotool("mousemove --window " + id + " 40 40 key --window " + id + " ctrl+w");
   ASSERT_TRUE(app.waitForLine("merchant-app: finished", kAppRunWait)) << joined(app.seen());
-  EXPECT_EQ(app.waitForExit(), 0);
-  EXPECT_TRUE(contains(app.seen(), "stand-in received POST /tracky"));
+  EXPECT_EQ(app.waitForExit(), 0) << joined(app.seen()) << app.unread();
+  EXPECT_TRUE(contains(app.seen(), "stand-in received POST /tracky")) << joined(app.seen());
 }
 #endif
 
