@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,14 +11,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/SandboxFixture.h"
@@ -37,6 +45,8 @@ constexpr double kProcessWait = 60;
 constexpr double kAppRunWait = 120;
 // Xvfb started again when its display turned out to be another's.
 constexpr int kServerTries = 5;
+// The most of a picture's pixels that may differ between the window and the headless render.
+constexpr double kAlike = 0.002;
 
 std::optional<std::string> findProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -52,22 +62,36 @@ std::optional<std::string> findProgram(const std::string& name) {
   return std::nullopt;
 }
 
-// A child process with its standard input and output on pipes (its errors too with `withErrors`:
-// the application's log lines).
+// A child process of the test with its standard input and output on pipes (its errors too with
+// `withErrors`: the application's log lines). The environment given replaces the test's
+// variables of the same names (a developer's DISPLAY must not win over the test's own). Its end
+// comes with its owner's, also when an assertion ends the test midway: asked to end, killed
+// when it has not within a bound, and reaped, so that no process outlives its test.
 class Child {
  public:
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int extraFd = -1,
-        bool withErrors = false) {
+        bool withErrors = false)
+      : name_(argv.empty() ? std::string() : std::filesystem::path(argv.front()).filename().string()) {
     int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    if (argv.empty() || ::pipe2(in, O_CLOEXEC) != 0) return;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+      ::close(in[0]);
+      ::close(in[1]);
+      return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     if (withErrors) posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, extraFd);
+    const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::set<std::string> given;
+    for (const auto& e : extraEnv) given.insert(nameOf(e));
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+      if (!given.count(nameOf(*e))) env.emplace_back(*e);
+    }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> args, envp;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -80,15 +104,18 @@ class Child {
     ::close(out[1]);
     input_ = in[1];
     output_ = out[0];
+    // Its end is seen on a pidfd; where the system has none, by looking now and then.
+    if (pid_ > 0) pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
   }
   ~Child() {
-    if (input_ >= 0) ::close(input_);
-    if (output_ >= 0) ::close(output_);
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
+    end();
+    for (int fd : {input_, output_, pidFd_}) {
+      if (fd >= 0) ::close(fd);
     }
   }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
   void send(const std::string& line) {
@@ -97,7 +124,7 @@ class Child {
   }
   // The next line starting with `prefix` (the lines before it are kept in seen()).
   std::optional<std::string> waitForLine(const std::string& prefix, double seconds = kProcessWait) {
-    const auto limit = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    const auto limit = deadline(seconds);
     while (true) {
       for (auto end = buffer_.find('\n'); end != std::string::npos; end = buffer_.find('\n')) {
         std::string line = buffer_.substr(0, end);
@@ -105,39 +132,80 @@ class Child {
         seen_.push_back(line);
         if (line.rfind(prefix, 0) == 0) return line;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
-      if (left <= 0) return std::nullopt;
+      const auto left = millisecondsUntil(limit);
+      if (left <= 0 || outputEnded_) return std::nullopt;
       pollfd p{output_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left)) <= 0) return std::nullopt;
-      char chunk[4096];
-      const auto n = ::read(output_, chunk, sizeof chunk);
-      if (n <= 0) return std::nullopt;
-      buffer_.append(chunk, static_cast<std::size_t>(n));
+      if (::poll(&p, 1, left) <= 0) return std::nullopt;
+      if (!readOutput()) return std::nullopt;
     }
   }
   const std::vector<std::string>& seen() const { return seen_; }
+  // What it wrote that no waitForLine() took yet.
+  const std::string& unread() const { return buffer_; }
+  // Its exit status once it has ended (-1 when a signal ended it), or nothing when it still runs
+  // after `seconds`. Its output is read meanwhile, so that a full pipe does not hold it.
   std::optional<int> waitForExit(double seconds = kProcessWait) {
-    const auto limit = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    while (Clock::now() < limit) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      // Its output pipe closes when it ends: wait on that rather than on the clock.
-      pollfd p{output_, POLLIN, 0};
-      if (::poll(&p, 1, 100) > 0) {
-        char chunk[4096];
-        if (auto n = ::read(output_, chunk, sizeof chunk); n > 0) buffer_.append(chunk, static_cast<std::size_t>(n));
-      }
-    }
+    if (reapBy(deadline(seconds))) return status_;
     return std::nullopt;
+  }
+  // Asks it to end (SIGTERM, which the application takes as a quit), kills it when it has not
+  // ended within kProcessWait, and reaps it.
+  void end() {
+    if (pid_ <= 0 || exited_) return;
+    ::kill(pid_, SIGTERM);
+    if (reapBy(deadline(kProcessWait))) return;
+    std::cerr << name_ << " (pid " << pid_ << ") did not end within " << kProcessWait << " s of SIGTERM; killed" << std::endl;
+    ::kill(pid_, SIGKILL);
+    if (reapBy(deadline(kProcessWait))) return;
+    ADD_FAILURE() << name_ << " (pid " << pid_ << ") was not reaped within " << kProcessWait << " s of SIGKILL";
   }
 
  private:
+  static Clock::time_point deadline(double seconds) {
+    return Clock::now() + std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+  }
+  static int millisecondsUntil(Clock::time_point limit) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+  }
+  // Appends what its output holds now; false once the output has ended.
+  bool readOutput() {
+    char chunk[4096];
+    const auto n = ::read(output_, chunk, sizeof chunk);
+    if (n > 0) {
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+      return true;
+    }
+    if (n < 0 && errno == EINTR) return true;
+    outputEnded_ = true;
+    return false;
+  }
+  // Waits until `limit` for its end, reading its output meanwhile; true once it has been reaped.
+  bool reapBy(Clock::time_point limit) {
+    if (pid_ <= 0 || exited_) return exited_;
+    while (true) {
+      int status = 0;
+      const pid_t waited = ::waitpid(pid_, &status, WNOHANG);
+      if (waited == pid_) {
+        exited_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+      }
+      if (waited < 0 && errno != EINTR) return false;
+      const int left = millisecondsUntil(limit);
+      if (left <= 0) return false;
+      pollfd fds[2] = {{pidFd_, POLLIN, 0}, {outputEnded_ ? -1 : output_, POLLIN, 0}};
+      if (::poll(fds, 2, pidFd_ >= 0 ? left : std::min(left, 100)) > 0 && (fds[1].revents & (POLLIN | POLLHUP))) {
+        readOutput();
+      }
+    }
+  }
+
+  std::string name_;
   pid_t pid_ = -1;
-  int input_ = -1, output_ = -1;
-  bool exited_ = false;
+  int input_ = -1, output_ = -1, pidFd_ = -1;
+  bool exited_ = false, outputEnded_ = false;
+  std::optional<int> status_;
   std::string buffer_;
   std::vector<std::string> seen_;
 };
@@ -153,6 +221,39 @@ double differingShare(const ui::Image& a, const ui::Image& b) {
     }
   }
   return double(differing) / (double(a.pixelWidth()) * a.pixelHeight());
+}
+
+// Where the pictures of a failed comparison are kept: the test's own folder goes with the test.
+// The build's Testing folder when the build names it, else the temporary folder; a folder per
+// case and process.
+std::filesystem::path keptFolder() {
+#ifdef MC_KEPT_PICTURES
+  const std::filesystem::path root = MC_KEPT_PICTURES;
+#else
+  const std::filesystem::path root = std::filesystem::temp_directory_path() / "window-test-pictures";
+#endif
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return root / (std::string(test ? test->name() : "window-test") + "-" + std::to_string(::getpid()));
+}
+
+// Copies `pictures` and writes `texts` (name, content: the runs' output) into keptFolder(); says
+// where they are, for the failure's message.
+std::string keepForLooking(const std::vector<std::filesystem::path>& pictures,
+                           const std::vector<std::pair<std::string, std::string>>& texts = {}) {
+  const auto folder = keptFolder();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return "; the pictures could not be kept (" + folder.string() + ": " + error.message() + ")";
+  std::string kept;
+  for (const auto& picture : pictures) {
+    std::filesystem::copy_file(picture, folder / picture.filename(), std::filesystem::copy_options::overwrite_existing, error);
+    kept += "\n  " + (folder / picture.filename()).string() + (error ? " (not kept: " + error.message() + ")" : "");
+  }
+  for (const auto& [name, text] : texts) {
+    std::ofstream(folder / name) << text;
+    kept += "\n  " + (folder / name).string();
+  }
+  return "; kept for looking at:" + kept;
 }
 
 // A connection to the X display's socket at `address` (abstract when it starts with a NUL), or -1
@@ -252,11 +353,13 @@ class WindowSceneTest : public SandboxFixture {
                                                                "1600x1440x24", "-nolisten", "tcp"},
                                       std::vector<std::string>{}, ready[1]);
     ::close(ready[1]);
+    // The number comes a character at a time; all of it within the one bound.
     std::string number;
-    pollfd p{ready[0], POLLIN, 0};
-    while (::poll(&p, 1, static_cast<int>(kProcessWait * 1000)) > 0) {
+    const auto limit = Clock::now() + std::chrono::seconds(static_cast<int>(kProcessWait));
+    for (pollfd p{ready[0], POLLIN, 0}; Clock::now() < limit;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
       char c;
-      if (::read(ready[0], &c, 1) != 1 || c == '\n') break;
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0 || ::read(ready[0], &c, 1) != 1 || c == '\n') break;
       number += c;
     }
     ::close(ready[0]);
@@ -264,23 +367,34 @@ class WindowSceneTest : public SandboxFixture {
     display_ = ":" + number;
     return true;
   }
+  // Runs xdotool on the test's display to its end, bounded (`search --sync` waits for ever for a
+  // window that never shows); what it printed, or nothing when it failed or did not end in time.
+  // Its errors are read with its output, not printed: a key sent with --window to a window that
+  // the key's press closes fails on its release.
+  std::optional<std::string> runXdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{*xdotool_};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    Child run(argv, {"DISPLAY=" + display_}, -1, true);
+    if (!run.started() || run.waitForExit() != 0) return std::nullopt;
+    return run.unread();
+  }
+  // xdotool with its arguments written out, separated by spaces.
   bool xdotool(const std::string& arguments) {
-    const std::string command = "DISPLAY=" + display_ + " " + *xdotool_ + " " + arguments + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+    std::vector<std::string> words;
+    std::istringstream in(arguments);
+    for (std::string word; in >> word;) words.push_back(word);
+    return runXdotool(words).has_value();
   }
-  std::string windowId() {
-    // Bounded: --sync alone waits for ever for a window that never shows.
-    const std::string command = "DISPLAY=" + display_ + " timeout " + std::to_string(int(kProcessWait)) + " " + *xdotool_ +
-                                " search --sync --name 'Window scene' 2>/dev/null";
-    std::string out;
-    if (FILE* f = ::popen(command.c_str(), "r")) {
-      char line[64];
-      if (std::fgets(line, sizeof line, f)) out = line;
-      ::pclose(f);
+  // The id of the first window named `name` once one shows (the first line of digits xdotool
+  // prints); empty when none did in time.
+  std::string windowNamed(const std::string& name) {
+    std::istringstream out(runXdotool({"search", "--sync", "--name", name}).value_or(""));
+    for (std::string line; std::getline(out, line);) {
+      if (!line.empty() && std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; })) return line;
     }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
+    return {};
   }
+  std::string windowId() { return windowNamed("Window scene"); }
   bool click(double x, double y) { return xdotool("mousemove --window " + window_ + " " + std::to_string(int(x)) + " " + std::to_string(int(y)) + " click 1"); }
 
   std::optional<std::string> xvfb_, xdotool_;
@@ -365,12 +479,16 @@ TEST_F(WindowSceneTest, TypingButtonsWheelPagesAnimationScreenshotAndCloseUpload
   // What the window shows is what the headless renderer draws of the same screen.
   host_->send("compare " + (folder_ / "window.png").string() + " " + (folder_ / "headless.png").string());
   ASSERT_TRUE(host_->waitForLine("compare: written"));
-  auto shown = ui::Image::fromFile((folder_ / "window.png").string(), 1);
-  auto rendered = ui::Image::fromFile((folder_ / "headless.png").string(), 1);
-  ASSERT_TRUE(shown && rendered);
+  const std::vector<std::filesystem::path> pictures{folder_ / "window.png", folder_ / "headless.png"};
+  auto shown = ui::Image::fromFile(pictures[0].string(), 1);
+  auto rendered = ui::Image::fromFile(pictures[1].string(), 1);
+  ASSERT_TRUE(shown && rendered) << keepForLooking(pictures);
   EXPECT_EQ(shown->pixelWidth(), 375);
   EXPECT_EQ(shown->pixelHeight(), 667);
-  EXPECT_LT(differingShare(*shown, *rendered), 0.002);
+  if (const double share = differingShare(*shown, *rendered); share >= kAlike) {
+    ADD_FAILURE() << share << " of the pixels differ between the window and the headless render (at most " << kAlike
+                  << ")" << keepForLooking(pictures);
+  }
 
   // The paged strip inside a page that scrolls up and down: the vertical wheel (buttons 4 and 5)
   // scrolls the page and leaves the strip on its page; the horizontal wheel (6 and 7) and Shift
@@ -445,34 +563,49 @@ TEST_F(WindowSceneTest, MerchantAppShowsInItsWindowWhatTheHeadlessRunRendersAndC
 
   // Both runs against the test's stand-in, the same data for each: in the window the demo's own
   // stand-in would have a customer send a booking request 8 s after the start, which the headless
-  // run never shows. The screenshot is taken at rest: once no answer is awaited and nothing
-  // moves, the dashboard's ring too, which fills in 200 steps of a 0.01 s timer (two seconds on
-  // a quiet machine) that fall behind the clock on a loaded one, each step a frame drawn in the
-  // window; both pictures must show it full.
+  // run never shows. The start's two pop-ups, the status check's "Update" alert and the
+  // marketplace's message, come in the order their answers come, which a loaded machine decides:
+  // each run is brought to the same state whichever came first, the message answered "Not now"
+  // whenever it shows and "Update" seen on top, where it stays. The window run's status answer
+  // is held back 4 s, so that its message comes first, while the headless run takes them as they
+  // come ("Update" first on a quiet machine): the state reached must not depend on the order.
+  // The screenshot is taken at rest: once no answer is awaited and nothing moves, the
+  // dashboard's ring too, which fills in 200 steps of a 0.01 s timer (two seconds on a quiet
+  // machine) that fall behind the clock on a loaded one, each step a frame drawn in the window;
+  // both pictures must show it full.
   const std::vector<std::string> demo{MC_APP, "--demo", "--server", baseURL(), "--ca-file", sandbox().caFile().string(),
-                                      "--run-seconds", "2"};
+                                      "--step", "maybe:Not now", "--step", "see:Update", "--run-seconds", "2"};
   auto run = [&demo](std::vector<std::string> more) {
     more.insert(more.begin(), demo.begin(), demo.end());
     return more;
   };
-  Child windowed(run({"--screenshot", shot}), env);
+  const std::string updateOnTop = "alert on screen: \"Update\"";
+  sandbox().script("GET", "mx/v1/mobile/groundcontrol", sandbox::Fault::delay(4));
+  Child windowed(run({"--screenshot", shot}), env, -1, true);
   ASSERT_TRUE(windowed.waitForLine("merchant-app: finished", kAppRunWait)) << joined(windowed.seen());
-  EXPECT_EQ(windowed.waitForExit(), 0);
+  EXPECT_EQ(windowed.waitForExit(), 0) << joined(windowed.seen()) << windowed.unread();
   EXPECT_TRUE(contains(windowed.seen(), ": window open"));
   EXPECT_FALSE(contains(windowed.seen(), "the screen was not at rest")) << joined(windowed.seen());
   EXPECT_FALSE(sandbox().requests("POST", "v2/oauth/access_token").empty()) << "the login reached the stand-in";
-  EXPECT_TRUE(contains(windowed.seen(), "alert on screen: \"Update\"") ||
-              contains(windowed.seen(), "alert waiting behind a pop-up"));
+  EXPECT_TRUE(contains(windowed.seen(), updateOnTop)) << joined(windowed.seen());
 
   sandbox().reset();
-  Child plain(run({"--headless", "--screenshot", headless}), env);
+  Child plain(run({"--headless", "--screenshot", headless}), env, -1, true);
   ASSERT_TRUE(plain.waitForLine("merchant-app: finished", kAppRunWait)) << joined(plain.seen());
-  EXPECT_EQ(plain.waitForExit(), 0);
+  EXPECT_EQ(plain.waitForExit(), 0) << joined(plain.seen()) << plain.unread();
   EXPECT_FALSE(contains(plain.seen(), "the screen was not at rest")) << joined(plain.seen());
+  EXPECT_TRUE(contains(plain.seen(), updateOnTop)) << joined(plain.seen());
+  const auto keep = [&] {
+    return keepForLooking({shot, headless}, {{"app-window-run.txt", joined(windowed.seen()) + windowed.unread()},
+                                             {"app-headless-run.txt", joined(plain.seen()) + plain.unread()}});
+  };
   auto shown = ui::Image::fromFile(shot, 2), rendered = ui::Image::fromFile(headless, 2);
-  ASSERT_TRUE(shown && rendered);
+  ASSERT_TRUE(shown && rendered) << keep();
   EXPECT_EQ(shown->pixelWidth(), 750);
-  EXPECT_LT(differingOverBlack(*shown, *rendered), 0.002);
+  if (const double share = differingOverBlack(*shown, *rendered); share >= kAlike) {
+    ADD_FAILURE() << share << " of the pixels differ between the window's picture and the headless run's (at most "
+                  << kAlike << ")" << keep();
+  }
 
   // Until closed: the window's close rolls and uploads the tracking file before the end.
   Child app({MC_APP, "--demo"}, env, -1, true);
@@ -481,20 +614,12 @@ TEST_F(WindowSceneTest, MerchantAppShowsInItsWindowWhatTheHeadlessRunRendersAndC
   // registered, the demo's customer sends a booking request (8 s on), whose push the application
   // tracks as it arrives and then tells with the notification's sound.
   ASSERT_TRUE(app.waitForLine("INFO Vibrate", kAppRunWait)) << joined(app.seen());
-  const std::string command = "DISPLAY=" + display_ + " timeout " + std::to_string(int(kProcessWait)) + " " + *xdotool_ +
-                              " search --sync --name 'Merchant Companion' 2>/dev/null";
-  std::string id;
-  if (FILE* f = ::popen(command.c_str(), "r")) {
-    char line[64];
-    if (std::fgets(line, sizeof line, f)) id = line;
-    ::pclose(f);
-  }
-  while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+  const std::string id = windowNamed("Merchant Companion");
   ASSERT_FALSE(id.empty());
   xdotool("mousemove --window " + id + " 40 40 key --window " + id + " ctrl+w");
   ASSERT_TRUE(app.waitForLine("merchant-app: finished", kAppRunWait)) << joined(app.seen());
-  EXPECT_EQ(app.waitForExit(), 0);
-  EXPECT_TRUE(contains(app.seen(), "stand-in received POST /tracky"));
+  EXPECT_EQ(app.waitForExit(), 0) << joined(app.seen()) << app.unread();
+  EXPECT_TRUE(contains(app.seen(), "stand-in received POST /tracky")) << joined(app.seen());
 }
 #endif
 
