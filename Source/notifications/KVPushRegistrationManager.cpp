@@ -85,7 +85,7 @@ void KVPushRegistrationManager::registerForNotificationChannels() {
   if (!stored) return;
   auto client = KVAPI::pushClient();
   if (!client) return;
-  send({std::move(client), channelsToRegister(), *stored});
+  send({std::move(client), channelsToRegister(), *stored, 0, 0, std::nullopt});
 }
 
 namespace {
@@ -133,8 +133,7 @@ void KVPushRegistrationManager::unregisterForNotificationChannels() {
   // login nothing of this device was registered by it.
   if (!client || !client->keepLoginOfNow()) return;
   withdrawnFor_ = login;
-  Registration withdrawal{std::move(client), {}, *stored, login};
-  withdrawal.keptAs = foundation::Uuid::random().string();
+  Registration withdrawal{std::move(client), {}, *stored, login, 0, foundation::Uuid::random().string()};
   const Json kept = keptFormOf(*withdrawal.client, withdrawal.token, *withdrawal.keptAs);
   if (!KVBasicStore::setInKeyChainNilString(foundation::Secret(kept.dump()), kPushWithdrawalStoreKey)) {
     foundation::Log::warning("The withdrawal of the push registration could not be kept for a later start");
@@ -184,10 +183,8 @@ void KVPushRegistrationManager::sendKeptWithdrawal() {
   client->setSessionManager(std::make_shared<KVHTTPSessionManager>(url));
   client->keepLogin(foundation::Secret(*authorization));
   foundation::Log::info("A logout's withdrawal of the push registration kept from an earlier run goes now");
-  Registration withdrawal{std::move(client), {}, *deviceToken, KVTokenRenewal::shared().login()};
-  withdrawal.keptAs = id;
-  // Before anything this run asks.
-  withdrawal.order = 0;
+  // Before anything this run asks (order 0).
+  Registration withdrawal{std::move(client), {}, *deviceToken, KVTokenRenewal::shared().login(), 0, id};
   sequence_->waiting.push_front(std::move(withdrawal));
   sequence_->keptWithdrawal = id;
   sequence_->keptOrder = 0;
