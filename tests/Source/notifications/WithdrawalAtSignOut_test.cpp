@@ -8,6 +8,7 @@
 #include "Source/account/MTAccountModules.h"
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAPIClientFactory.h"
+#include "Source/backend/KVAuthAPIClient.h"
 #include "Source/backend/KVPushAPIClient.h"
 #include "Source/backend/KVRequestDoor.h"
 #include "Source/backend/model/KVCountry.h"
