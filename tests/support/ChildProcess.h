@@ -93,13 +93,16 @@ class ChildProcess {
   static ChildProcess adopt(pid_t pid) { return ChildProcess(pid, -1); }
 
   ChildProcess(ChildProcess&& other) noexcept
-      : pid_(std::exchange(other.pid_, -1)), said_(std::exchange(other.said_, -1)), status_(other.status_) {}
+      : pid_(std::exchange(other.pid_, -1)),
+        said_(std::exchange(other.said_, -1)),
+        status_(other.status_),
+        gone_(other.gone_) {}
   ChildProcess& operator=(ChildProcess&&) = delete;
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess() {
     if (said_ >= 0) ::close(said_);
-    if (pid_ <= 0 || status_) return;
+    if (pid_ <= 0 || status_ || gone_) return;
     ::kill(pid_, SIGKILL);
     if (!reap(kReapSeconds)) {
       ADD_FAILURE() << "child process " << pid_ << " still there " << kReapSeconds << " s after it was killed";
@@ -136,22 +139,14 @@ class ChildProcess {
     return ::testing::AssertionSuccess();
   }
 
-  // Whether the child has ended (and is reaped), without waiting.
-  bool ended() {
-    if (status_) return true;
-    if (pid_ <= 0) return false;
-    int status = 0;
-    pid_t waited = ::waitpid(pid_, &status, WNOHANG);
-    while (waited < 0 && errno == EINTR) waited = ::waitpid(pid_, &status, WNOHANG);
-    if (waited == pid_) status_ = status;
-    return status_.has_value();
-  }
+  // Whether the child has ended (and is reaped, here or elsewhere), without waiting.
+  bool ended() { return pid_ > 0 && (reap(0) || gone_); }
 
   // Until the child ends, for `seconds` at most; after that it is killed and the wait fails.
   ::testing::AssertionResult waitEnd(double seconds, const std::string& what) {
     if (pid_ <= 0) return ::testing::AssertionFailure() << what << ": not started";
     if (reap(seconds)) return ::testing::AssertionSuccess();
-    if (errno == ECHILD) return ::testing::AssertionFailure() << what << ": not this process's to reap (reaped elsewhere)";
+    if (gone_) return ::testing::AssertionFailure() << what << ": not this process's to reap (reaped elsewhere)";
     ::kill(pid_, SIGKILL);
     const bool reaped = reap(kReapSeconds);
     return ::testing::AssertionFailure() << what << ": still running after " << seconds << " s, "
@@ -160,7 +155,7 @@ class ChildProcess {
 
   // Sends `signal` (a request to end, say) to a child that has not ended yet.
   void signal(int signal) const {
-    if (pid_ > 0 && !status_) ::kill(pid_, signal);
+    if (pid_ > 0 && !status_ && !gone_) ::kill(pid_, signal);
   }
 
   // The raw wait status once ended; its exit code when it exited (not when killed by a signal).
@@ -190,13 +185,13 @@ class ChildProcess {
   }
 
   // Reaps the child within `seconds`: its end is seen on its pidfd, or by looking every 10 ms where
-  // the system has none. False with errno ECHILD when it is not (or no longer) this process's child.
+  // the system has none. False when it did not end, or is not (or no longer) this process's child.
   bool reap(double seconds) {
     if (status_) return true;
+    if (gone_) return false;
     const auto deadline = Clock::now() + toDuration(seconds);
-    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    const int pidFd = seconds > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)) : -1;
     bool done = false;
-    int error = 0;
     for (;;) {
       int status = 0;
       const pid_t waited = ::waitpid(pid_, &status, WNOHANG);
@@ -206,7 +201,8 @@ class ChildProcess {
         break;
       }
       if (waited < 0 && errno != EINTR) {
-        error = errno;
+        // Reaped elsewhere: its id may be another process's by now, never to be signalled.
+        gone_ = true;
         break;
       }
       const int left = millisecondsUntil(deadline);
@@ -215,11 +211,11 @@ class ChildProcess {
       ::poll(pidFd >= 0 ? &fd : nullptr, pidFd >= 0 ? 1 : 0, pidFd >= 0 ? left : std::min(left, 10));
     }
     if (pidFd >= 0) ::close(pidFd);
-    errno = error;
     return done;
   }
 
   pid_t pid_ = -1;
   int said_ = -1;  // the read end of what the child tells
   std::optional<int> status_;
+  bool gone_ = false;
 };
