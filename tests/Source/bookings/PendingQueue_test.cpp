@@ -339,13 +339,13 @@ TEST_F(PendingQueueTest, ASendForABookingNoLongerStoredFailsWithoutARequest) {
 
 TEST_F(PendingQueueTest, AFailedRefreshKeepsTheStoredBookings) {
   sandbox().script("GET", requestsPath(), sandbox::Fault::withStatus(503));
-  bool done = false;
-  queue().updateRemoteBookings([&](bool success, const auto& error) {
+  auto done = std::make_shared<bool>(false);
+  queue().updateRemoteBookings([done](bool success, const auto& error) {
     EXPECT_FALSE(success);
     EXPECT_TRUE(error);
-    done = true;
+    *done = true;
   });
-  ASSERT_TRUE(waitFor([&] { return done; }));
+  ASSERT_TRUE(waitFor([done] { return *done; }));
   EXPECT_EQ(queue().pendingBookingsCount(), 7);
 }
 

@@ -167,22 +167,21 @@ TEST_F(DashboardDataTest, WhileATileReloadsItsLastGoodDataShowsUntilTheMerchantC
 TEST_F(DashboardDataTest, AnswersOfAnOlderGenerationChangeNothing) {
   restoreLogin();
   loadBoxes(false);
-  std::optional<std::pair<bool, int>> pageAnswer;
-  bool summaryOk = true;
-  bool summaryAnswered = false;
-  manager()->getDealsPage(1, 3, [&](bool ok, int next, const auto& error) {
+  // Shared with the answers: one that comes after the test gave up writes these, not its frame.
+  auto pageAnswer = std::make_shared<std::optional<std::pair<bool, int>>>();
+  auto summaryOk = std::make_shared<std::optional<bool>>();
+  manager()->getDealsPage(1, 3, [pageAnswer](bool ok, int next, const auto& error) {
     EXPECT_FALSE(error);
-    pageAnswer = std::make_pair(ok, next);
+    *pageAnswer = std::make_pair(ok, next);
   });
-  manager()->getSummaryWithOnCompletion([&](bool ok, const auto& error) {
+  manager()->getSummaryWithOnCompletion([summaryOk](bool ok, const auto& error) {
     EXPECT_FALSE(error);
-    summaryOk = ok;
-    summaryAnswered = true;
+    *summaryOk = ok;
   });
   loadBoxes(true);  // a pull to refresh while both are under way
-  settleUntil([&] { return pageAnswer.has_value() && summaryAnswered; });
+  settleUntil([&] { return pageAnswer->has_value() && summaryOk->has_value(); });
   EXPECT_EQ(*pageAnswer, std::make_pair(false, 1));
-  EXPECT_FALSE(summaryOk);
+  EXPECT_EQ(*summaryOk, false);
   EXPECT_EQ(manager()->numberOfTilesInBox("deal_history"), 1);
   EXPECT_TRUE(manager()->dashboardInfoForTile(std::string("MTRedemptionsDashboardTileViewController"))->isLoading());
   EXPECT_EQ(manager()->numberOfErrors(), 0u);
@@ -209,19 +208,19 @@ TEST_F(DashboardDataTest, LateImpactReportsAndBookingStatsCountWhileTheMerchantI
     KVBasicStore::setNilNumber(std::optional<double>(), MTDashboardDataManager::kPendingBookingsCountKey);
     restoreLogin()->merchantLogin()->setBookingsEnabled(true);
     loadBoxes(false);
-    std::optional<bool> impactOk;
-    std::optional<bool> bookingsOk;
-    manager()->getImpactReportWithOnCompletion([&](bool ok, const auto& error) {
+    auto impactOk = std::make_shared<std::optional<bool>>();
+    auto bookingsOk = std::make_shared<std::optional<bool>>();
+    manager()->getImpactReportWithOnCompletion([impactOk](bool ok, const auto& error) {
       EXPECT_FALSE(error);
-      impactOk = ok;
+      *impactOk = ok;
     });
-    manager()->getPendingBookingsOnCompletion([&](bool ok, const auto& error) {
+    manager()->getPendingBookingsOnCompletion([bookingsOk](bool ok, const auto& error) {
       EXPECT_FALSE(error);
-      bookingsOk = ok;
+      *bookingsOk = ok;
     });
     c.meanwhile();  // while both are under way
     if (!c.applied) loadBoxes(false);  // the next merchant's dashboard
-    settleUntil([&] { return impactOk.has_value() && bookingsOk.has_value(); });
+    settleUntil([&] { return impactOk->has_value() && bookingsOk->has_value(); });
     EXPECT_EQ(*impactOk, c.applied);
     EXPECT_EQ(*bookingsOk, c.applied);
     auto info = manager()->dashboardInfoForTile(impactTile);
@@ -244,33 +243,33 @@ TEST_F(DashboardDataTest, FailuresAreRecordedAndTheNextLoadRebuilds) {
   // The month fails: no month tile comes, the failure is kept for the next load.
   loadBoxes(true);
   sandbox().script("GET", "v2/merchants/" + uuid + "/deal_sales_summary", sandbox::Fault::withStatus(503));
-  std::optional<bool> monthOk;
-  manager()->getThisMonthSalesWithOnCompletion([&](bool ok, const auto& error) {
+  auto monthOk = std::make_shared<std::optional<bool>>();
+  manager()->getThisMonthSalesWithOnCompletion([monthOk](bool ok, const auto& error) {
     EXPECT_TRUE(error);
-    monthOk = ok;
+    *monthOk = ok;
   });
-  settleUntil([&] { return monthOk.has_value(); });
-  EXPECT_FALSE(*monthOk);
+  settleUntil([&] { return monthOk->has_value(); });
+  EXPECT_EQ(*monthOk, false);
   EXPECT_EQ(tileIds("sales"), std::vector<std::string>{"MTSalesWeekDashboardTileViewController"});
   EXPECT_EQ(manager()->numberOfErrors(), 1u);
 
   // A failed impact report keeps the figures held and is not recorded.
   sandbox().script("GET", "v2/merchants/" + uuid + "/deals/performance/bestof", sandbox::Fault::withStatus(500));
-  std::optional<bool> impactOk;
-  manager()->getImpactReportWithOnCompletion([&](bool ok, const auto& error) {
+  auto impactOk = std::make_shared<std::optional<bool>>();
+  manager()->getImpactReportWithOnCompletion([impactOk](bool ok, const auto& error) {
     EXPECT_TRUE(error);
-    impactOk = ok;
+    *impactOk = ok;
   });
-  settleUntil([&] { return impactOk.has_value(); });
-  EXPECT_FALSE(*impactOk);
+  settleUntil([&] { return impactOk->has_value(); });
+  EXPECT_EQ(*impactOk, false);
   EXPECT_EQ(manager()->numberOfErrors(), 1u);
   auto impactAfter = manager()->dashboardInfoForTile(std::string("MTImpactReportDashboardTileViewController"));
   EXPECT_EQ(impactAfter->impact30Days, std::nullopt) << "the forced load put the placeholder back";
 
   // After a failure even an ordinary load starts a new generation.
-  std::optional<std::pair<bool, int>> page;
-  manager()->getDealsPage(1, 3, [&](bool ok, int next, const auto&) { page = std::make_pair(ok, next); });
-  settleUntil([&] { return page.has_value(); });
+  auto page = std::make_shared<std::optional<std::pair<bool, int>>>();
+  manager()->getDealsPage(1, 3, [page](bool ok, int next, const auto&) { *page = std::make_pair(ok, next); });
+  settleUntil([&] { return page->has_value(); });
   EXPECT_EQ(*page, std::make_pair(true, 2));
   EXPECT_EQ(manager()->numberOfTilesInBox("deal_history"), 4);
   loadBoxes(false);

@@ -36,25 +36,29 @@ class ScreenAtRestTest : public DashboardFixture {
 
   // Asks for rest as a screenshot does, then steps the clock by 0.05 s (letting answers come) until
   // the wait ends, for 10 s at most. `moving` tells whether the view still moves; it must not when
-  // the wait ends, and it must have moved when the wait began.
-  void expectRestOnlyOnceStill(const std::function<bool()>& moving) {
+  // the wait ends, and it must have moved when the wait began. The answer may come after this gave
+  // up: it keeps `moving` (which holds the view, not the test's locals) and writes what it shares.
+  void expectRestOnlyOnceStill(std::function<bool()> moving) {
     ASSERT_TRUE(moving()) << "the view moves when the picture is asked for";
-    bool ended = false, atRest = false, stillAtEnd = false;
-    whenScreenAtRest(60, [&](bool rest) {
-      ended = true;
-      atRest = rest;
-      stillAtEnd = !moving();
+    struct Rest {
+      bool ended = false, atRest = false, stillAtEnd = false;
+    };
+    auto rest = std::make_shared<Rest>();
+    whenScreenAtRest(60, [rest, moving](bool atRest) {
+      rest->ended = true;
+      rest->atRest = atRest;
+      rest->stillAtEnd = !moving();
     });
     double waited = 0;
-    for (; !ended && waited < 10; waited += 0.05) {
+    for (; !rest->ended && waited < 10; waited += 0.05) {
       settle(0.05);
       if (net::DataTask::awaitedTaskCount() > 0) {
         ASSERT_TRUE(waitFor([] { return net::DataTask::awaitedTaskCount() == 0; }));
       }
     }
-    ASSERT_TRUE(ended) << "never at rest";
-    EXPECT_TRUE(atRest);
-    EXPECT_TRUE(stillAtEnd) << "the picture was taken after " << waited << " s, with the view still moving";
+    ASSERT_TRUE(rest->ended) << "never at rest";
+    EXPECT_TRUE(rest->atRest);
+    EXPECT_TRUE(rest->stillAtEnd) << "the picture was taken after " << waited << " s, with the view still moving";
   }
 };
 
@@ -87,7 +91,7 @@ TEST_F(ScreenAtRestTest, TheDashboardsRingIsFullInAPictureTakenAtRest) {
     // Whatever else the login asked for is in before the picture is asked for.
     ASSERT_TRUE(waitFor([] { return net::DataTask::awaitedTaskCount() == 0; }));
     EXPECT_LT(ring->currentPercentage(), ring->value());
-    expectRestOnlyOnceStill([&] { return ring->currentPercentage() < ring->value(); });
+    expectRestOnlyOnceStill([ring] { return ring->currentPercentage() < ring->value(); });
     settleRequests();
   }
 }
@@ -108,7 +112,7 @@ TEST_F(ScreenAtRestTest, AViewSteppingItsOwnMotionKeepsTheScreenFromRestUntilItS
     root->view()->addSubview(slider);
     const ui::Rect name = slider->segmentRect(1);
     ASSERT_TRUE(ui::Interaction::tapAt(slider->convertPointTo(name.center(), window.get())));
-    expectRestOnlyOnceStill([&] { return slider->isSliding(); });
+    expectRestOnlyOnceStill([slider] { return slider->isSliding(); });
     EXPECT_EQ(slider->selectedIndex(), 1);
     slider->removeFromSuperview();
   }
@@ -122,7 +126,7 @@ TEST_F(ScreenAtRestTest, AViewSteppingItsOwnMotionKeepsTheScreenFromRestUntilItS
     // Past the middle of the first page: it settles on the second.
     ASSERT_TRUE(ui::Interaction::moveDrag({-200, 0}));
     ASSERT_TRUE(ui::Interaction::endDrag({0, 0}, 0.4));
-    expectRestOnlyOnceStill([&] { return pages->isDecelerating(); });
+    expectRestOnlyOnceStill([pages] { return pages->isDecelerating(); });
     EXPECT_EQ(pages->contentOffset().x, 320) << "on the next page";
     pages->removeFromSuperview();
   }

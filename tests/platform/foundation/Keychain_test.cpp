@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/ChildProcess.h"
 
 namespace fs = std::filesystem;
 using foundation::Keychain;
@@ -161,11 +161,9 @@ TEST_F(KeychainTest, APipeADeviceOrAHugeFileInTheStoresPlaceIsRefusedUnread) {
 
 // A process id that no process has now: a child that has ended and been waited for.
 pid_t endedProcess() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
+  auto child = ChildProcess::start([](const ChildProcess::Parent&) { return 0; });
+  EXPECT_TRUE(child.waitEnd(ChildProcess::kWaitSeconds, "a child that ends at once"));
+  return child.pid();
 }
 
 // A kill in the middle of a write leaves a whole copy of the store beside it; the next start

@@ -6,12 +6,10 @@
 #include <string>
 #include <thread>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/Url.h"
 #include "platform/foundation/Uuid.h"
+#include "tests/support/ChildProcess.h"
 
 using foundation::PercentEncoding;
 using foundation::QueryItem;
@@ -127,21 +125,15 @@ TEST(UuidTest, RandomVersion4InCanonicalText) {
 // its parent makes next, and other threads draw from their own.
 TEST(UuidTest, ForkedChildrenAndOtherThreadsDrawTheirOwn) {
   (void)Uuid::random();  // the pool holds bytes from here on
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  auto child = ChildProcess::start([](const ChildProcess::Parent& parent) {
     const auto bytes = Uuid::random().bytes();
-    const bool written = ::write(fds[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ::_exit(written ? 0 : 1);
-  }
-  ::close(fds[1]);
+    return parent.tell(bytes.data(), bytes.size()) ? 0 : 1;
+  });
+  ASSERT_TRUE(child.started());
   std::array<std::uint8_t, 16> fromChild{};
-  ASSERT_EQ(::read(fds[0], fromChild.data(), fromChild.size()), static_cast<ssize_t>(fromChild.size()));
-  ::close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(child.waitToHear(fromChild.data(), fromChild.size(), ChildProcess::kWaitSeconds, "the forked child's identifier"));
+  ASSERT_TRUE(child.waitEnd(ChildProcess::kWaitSeconds, "the forked child"));
+  EXPECT_EQ(child.exitCode(), 0);
   EXPECT_NE(Uuid::random().bytes(), fromChild);
 
   std::set<std::string> seen;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,10 +23,16 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/DesktopOpener.h"
 #include "platform/services/MailComposer.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
 using services::DesktopOpener;
+
+// A stand-in opener's wait until its test lets it go; a test that ended before that (an assertion
+// failed) has removed the folder, which ends the wait too, so that no stand-in runs on for ever.
+constexpr const char* kUntilLetGo =
+    "while [ ! -e \"$(dirname \"$0\")/go\" ] && [ -d \"$(dirname \"$0\")\" ]; do sleep 0.02; done\n";
 
 // The openers are processes of their own: what a loaded 2-CPU machine may take to start them.
 constexpr double kOpenerProcessWait = 60;
@@ -251,8 +256,9 @@ TEST(DesktopOpenerTest, TheMailProgramsAnswerIsTheOpenersExitStatus) {
   pid_t running = 0;
   std::ifstream(dir / "a mail program in the foreground" / "pid") >> running;
   if (running > 0) {
-    ::kill(running, SIGTERM);
-    ::waitpid(running, nullptr, 0);
+    auto opener = ChildProcess::adopt(running);
+    opener.signal(SIGTERM);
+    EXPECT_TRUE(opener.waitEnd(kOpenerProcessWait, "the stand-in mail program, asked to end"));
   }
   loop.reset();
   std::filesystem::remove_all(dir);
@@ -312,7 +318,7 @@ TEST(DesktopOpenerTest, PressesWhileTheOpenerOfTheLinkRunsStartNoOther) {
       std::ofstream script(bin / "xdg-open");
       script << "#!/bin/sh\necho $$ >> \"$(dirname \"$0\")/started\"\n";
       if (c.ending) {
-        script << "while [ ! -e \"$(dirname \"$0\")/go\" ]; do sleep 0.02; done\n" << c.ending << "\n";
+        script << kUntilLetGo << c.ending << "\n";
       } else {
         script << "exec sleep 30\n";
       }
@@ -361,8 +367,9 @@ TEST(DesktopOpenerTest, PressesWhileTheOpenerOfTheLinkRunsStartNoOther) {
       };
       EXPECT_TRUE(loop.runUntil([&] { return pids().size() == 3; }, kOpenerProcessWait));
       for (pid_t pid : pids()) {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
+        auto opener = ChildProcess::adopt(pid);
+        opener.signal(SIGTERM);
+        EXPECT_TRUE(opener.waitEnd(kOpenerProcessWait, "a hanging stand-in opener, asked to end"));
       }
       continue;
     }
@@ -379,7 +386,8 @@ TEST(DesktopOpenerTest, PressesWhileTheOpenerOfTheLinkRunsStartNoOther) {
 }
 
 // A stand-in opener on the path for a test: it notes each start, waits until the test lets it
-// go, then ends with `ending`; PATH is restored and the folder removed at the end.
+// go (or has removed its folder), then ends with `ending`; PATH is restored and the folder removed
+// at the end.
 class StandInOpener {
  public:
   explicit StandInOpener(const char* ending) {
@@ -387,7 +395,7 @@ class StandInOpener {
     EXPECT_TRUE(::mkdtemp(pattern));
     dir_ = pattern;
     std::ofstream(dir_ / "xdg-open") << "#!/bin/sh\necho $$ >> \"$(dirname \"$0\")/started\"\n"
-                                     << "while [ ! -e \"$(dirname \"$0\")/go\" ]; do sleep 0.02; done\n"
+                                     << kUntilLetGo
                                      << ending << "\n";
     ::chmod((dir_ / "xdg-open").c_str(), 0700);
     previousPath_ = ::getenv("PATH") ? ::getenv("PATH") : "";
@@ -528,10 +536,11 @@ TEST(DesktopOpenerTest, EndingTheWaitsLeavesNoThreadWaitingAndNoAnswerToPost) {
                             kOpenerProcessWait));
 
   DesktopOpener::endWaits();
+  // Nobody else waits for it now: this test ends it, however the test goes on.
+  auto opener = ChildProcess::adopt(running);
   EXPECT_EQ(threads(), threadsBefore) << "the thread that waited is still there";
-  ::kill(running, SIGTERM);
-  int status = 0;
-  EXPECT_EQ(::waitpid(running, &status, 0), running) << "a thread still waited for the opener";
+  opener.signal(SIGTERM);
+  EXPECT_TRUE(opener.waitEnd(kOpenerProcessWait, "the opener, reaped here")) << "a thread still waited for the opener";
   loop.drain();
   EXPECT_TRUE(answers->empty());
   loop.reset();

@@ -42,25 +42,29 @@ class AuthClientTest : public BackendSandboxFixture {
                     [](sandbox::Call&, sandbox::Reply& reply) { reply.json(200, {{"ok", true}}); });
   }
 
+  // The answers below write what they share: one that comes after a wait gave up finds it still there.
   LoginOutcome logInWith(const std::string& name, const std::string& password) {
-    LoginOutcome outcome;
-    KVAPI::authClient()->authenticateUser(name, Secret(password), [&](bool success, const auto& user, const auto& error) {
-      EXPECT_FALSE(outcome.done) << "completed twice";
-      outcome = LoginOutcome{true, success, user, error};
+    auto outcome = std::make_shared<LoginOutcome>();
+    KVAPI::authClient()->authenticateUser(name, Secret(password), [outcome](bool success, const auto& user, const auto& error) {
+      EXPECT_FALSE(outcome->done) << "completed twice";
+      *outcome = LoginOutcome{true, success, user, error};
     });
-    EXPECT_TRUE(waitFor([&] { return outcome.done; }));
-    return outcome;
+    EXPECT_TRUE(waitFor([&] { return outcome->done; }));
+    return *outcome;
   }
 
   std::pair<bool, std::optional<DomainError>> verifyWith(const std::string& name, const std::string& password) {
-    bool done = false;
-    std::pair<bool, std::optional<DomainError>> result;
-    KVAPI::authClient()->verifyUser(name, Secret(password), [&](bool success, const auto& error) {
-      result = {success, error};
-      done = true;
+    struct Verified {
+      bool done = false;
+      std::pair<bool, std::optional<DomainError>> result;
+    };
+    auto verified = std::make_shared<Verified>();
+    KVAPI::authClient()->verifyUser(name, Secret(password), [verified](bool success, const auto& error) {
+      verified->result = {success, error};
+      verified->done = true;
     });
-    EXPECT_TRUE(waitFor([&] { return done; }));
-    return result;
+    EXPECT_TRUE(waitFor([&] { return verified->done; }));
+    return verified->result;
   }
 
   std::optional<std::string> sessionToken() const {
@@ -70,14 +74,17 @@ class AuthClientTest : public BackendSandboxFixture {
 
   // An authorised GET through the pipeline; answers whether it succeeded.
   bool authorisedPingSucceeds() {
-    bool done = false;
-    bool ok = false;
+    struct Pinged {
+      bool done = false;
+      bool ok = false;
+    };
+    auto pinged = std::make_shared<Pinged>();
     auto client = KVAPI::authClient();
     client->GET(client->createKVAPIPath()("v2/test/ping"), false, true,
-                [&](const auto&, const auto&) { ok = done = true; },
-                [&](const auto&, const auto&) { done = true; });
-    EXPECT_TRUE(waitFor([&] { return done; }));
-    return ok;
+                [pinged](const auto&, const auto&) { pinged->ok = pinged->done = true; },
+                [pinged](const auto&, const auto&) { pinged->done = true; });
+    EXPECT_TRUE(waitFor([&] { return pinged->done; }));
+    return pinged->ok;
   }
 };
 

@@ -34,26 +34,27 @@ class BookingClientTest : public ClientFamilyTest {
  protected:
   Outcome<Bookings> bookingsFrom(Date from, Date until, const std::vector<std::string>& statuses,
                                  std::optional<bool> seen) {
-    Outcome<Bookings> outcome;
-    auto task = KVAPI::bookingClient()->getBookingsFrom(from, until, statuses, seen, [&](const auto& bookings, const auto& error) {
-      ++outcome.calls;
-      if (bookings) outcome.result = *bookings;
-      outcome.error = error;
+    // Shared with the answer: one that comes after the wait gave up writes it, not a finished call.
+    auto outcome = std::make_shared<Outcome<Bookings>>();
+    auto task = KVAPI::bookingClient()->getBookingsFrom(from, until, statuses, seen, [outcome](const auto& bookings, const auto& error) {
+      ++outcome->calls;
+      if (bookings) outcome->result = *bookings;
+      outcome->error = error;
     });
     EXPECT_TRUE(task);
-    EXPECT_TRUE(waitFor([&] { return outcome.done(); }));
-    return outcome;
+    EXPECT_TRUE(waitFor([&] { return outcome->done(); }));
+    return *outcome;
   }
   Outcome<std::shared_ptr<KVBooking>> modify(const std::shared_ptr<KVBooking>& booking, int action,
                                              const std::optional<Json>& params = std::nullopt) {
-    Outcome<std::shared_ptr<KVBooking>> outcome;
-    KVAPI::bookingClient()->modifyBooking(booking, action, params, [&](const auto& changed, const auto& error) {
-      ++outcome.calls;
-      outcome.result = changed;
-      outcome.error = error;
+    auto outcome = std::make_shared<Outcome<std::shared_ptr<KVBooking>>>();
+    KVAPI::bookingClient()->modifyBooking(booking, action, params, [outcome](const auto& changed, const auto& error) {
+      ++outcome->calls;
+      outcome->result = changed;
+      outcome->error = error;
     });
-    EXPECT_TRUE(waitFor([&] { return outcome.done(); }));
-    return outcome;
+    EXPECT_TRUE(waitFor([&] { return outcome->done(); }));
+    return *outcome;
   }
   // The requests of a scripted list answer, for the status and mapping cases.
   Outcome<Bookings> listAnswering(const Json& requests, const Json& entities = Json::object()) {
@@ -193,12 +194,12 @@ TEST_F(BookingClientTest, ListQueriesOfEachCaller) {
   EXPECT_EQ(request.queryValue("payload_version"), "3");
 
   sandbox().clearRequests();
-  bool done = false;
-  KVAPI::bookingClient()->getPendingBookingsLast90DaysWithOnCompletion([&](const auto&, const auto& error) {
+  auto done = std::make_shared<bool>(false);
+  KVAPI::bookingClient()->getPendingBookingsLast90DaysWithOnCompletion([done](const auto&, const auto& error) {
     EXPECT_FALSE(error);
-    done = true;
+    *done = true;
   });
-  ASSERT_TRUE(waitFor([&] { return done; }));
+  ASSERT_TRUE(waitFor([&] { return *done; }));
   request = onlyRequest("GET", kRequestsPath);
   EXPECT_EQ(queryKeys(request), (std::vector<std::string>{"from", "merchant_seen", "payload_version", "statuses[]", "until"}));
   EXPECT_EQ(request.queryValues("statuses[]"), (std::vector<std::string>{"requested", "user_declined"}));
@@ -212,14 +213,14 @@ TEST_F(BookingClientTest, ListQueriesOfEachCaller) {
   EXPECT_NEAR(span, 90 * 86400.0, 3600.0);  // 90 calendar days (a change of daylight saving time at most)
 
   sandbox().clearRequests();
-  done = false;
+  done = std::make_shared<bool>(false);
   const Date day = Date::now();
-  auto task = KVAPI::bookingClient()->getCalendarBookings24HoursFrom(day, [&](const auto&, const auto& error) {
+  auto task = KVAPI::bookingClient()->getCalendarBookings24HoursFrom(day, [done](const auto&, const auto& error) {
     EXPECT_FALSE(error);
-    done = true;
+    *done = true;
   });
   EXPECT_TRUE(task);
-  ASSERT_TRUE(waitFor([&] { return done; }));
+  ASSERT_TRUE(waitFor([&] { return *done; }));
   request = onlyRequest("GET", kRequestsPath);
   EXPECT_EQ(queryKeys(request), (std::vector<std::string>{"from", "payload_version", "statuses[]", "until"}));
   EXPECT_EQ(request.queryValues("statuses[]"),

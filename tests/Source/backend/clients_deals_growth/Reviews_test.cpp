@@ -22,25 +22,26 @@ const std::string kUgcPath = std::string("v2/merchants/") + kUSMerchantUUID + "/
 class ReviewsClientTest : public ClientFamilyTest {
  protected:
   Outcome<Reviews> reviewsPage(int page, int pageSize, int filter) {
-    Outcome<Reviews> outcome;
-    KVAPI::reviewsClient()->getReviewsPage(page, pageSize, filter, [&](const auto& reviews, const auto& error) {
-      ++outcome.calls;
-      if (reviews) outcome.result = *reviews;
-      outcome.error = error;
+    // Shared with the answer: one that comes after the wait gave up writes it, not a finished call.
+    auto outcome = std::make_shared<Outcome<Reviews>>();
+    KVAPI::reviewsClient()->getReviewsPage(page, pageSize, filter, [outcome](const auto& reviews, const auto& error) {
+      ++outcome->calls;
+      if (reviews) outcome->result = *reviews;
+      outcome->error = error;
     });
-    EXPECT_TRUE(waitFor([&] { return outcome.done(); }));
-    return outcome;
+    EXPECT_TRUE(waitFor([&] { return outcome->done(); }));
+    return *outcome;
   }
   Outcome<std::shared_ptr<KVReview>> reply(const std::shared_ptr<KVReview>& review, const std::string& text,
                                            bool isPublic) {
-    Outcome<std::shared_ptr<KVReview>> outcome;
-    KVAPI::reviewsClient()->replyReview(review, text, isPublic, [&](const auto& replied, const auto& error) {
-      ++outcome.calls;
-      outcome.result = replied;
-      outcome.error = error;
+    auto outcome = std::make_shared<Outcome<std::shared_ptr<KVReview>>>();
+    KVAPI::reviewsClient()->replyReview(review, text, isPublic, [outcome](const auto& replied, const auto& error) {
+      ++outcome->calls;
+      outcome->result = replied;
+      outcome->error = error;
     });
-    EXPECT_TRUE(waitFor([&] { return outcome.done(); }));
-    return outcome;
+    EXPECT_TRUE(waitFor([&] { return outcome->done(); }));
+    return *outcome;
   }
   static std::shared_ptr<KVReview> find(const Reviews& reviews, const std::string& identifier) {
     for (const auto& review : reviews) {

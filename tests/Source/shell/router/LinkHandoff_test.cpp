@@ -3,7 +3,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +21,7 @@
 #include "Source/shell/router/LinkHandoff.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -121,27 +121,26 @@ TEST_F(LinkHandoffTest, ALinkFromAnotherUserIsRefused) {
   ::chmod(runtime_.c_str(), 0755);
   ::chmod(socket_.parent_path().c_str(), 0755);
   ::chmod(socket_.c_str(), 0666);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+  auto other = ChildProcess::start([this](const ChildProcess::Parent&) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 3;
     // Nor does the other user's own hand-over try a folder of somebody else's: sent by hand.
-    if (LinkHandoff::handToRunningInstance(socket_, "https://merchant.example.invalid/merchant/center", 0.1)) ::_exit(4);
+    if (LinkHandoff::handToRunningInstance(socket_, "https://merchant.example.invalid/merchant/center", 0.1)) return 4;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socket_.c_str(), sizeof(address.sun_path) - 1);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) ::_exit(5);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return 5;
     const std::string line = "https://merchant.example.invalid/merchant/center\n";
     ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
     char answer[4] = {};
-    ::_exit(::recv(fd, answer, sizeof answer, 0) > 0 ? 0 : 1);
-  }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  foundation::RunLoop::main().runUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, kPeerWait);
+    return ::recv(fd, answer, sizeof answer, 0) > 0 ? 0 : 1;
+  });
+  ASSERT_TRUE(other.started());
+  // The main loop serves the listener meanwhile.
+  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&other] { return other.ended(); }, kPeerWait))
+      << "the other user's start did not end within " << kPeerWait << " s";
   foundation::RunLoop::main().drain();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1) << "the link was not taken";
+  EXPECT_EQ(other.exitCode(), 1) << "the link was not taken";
   EXPECT_EQ(listener_.refusedPeers(), 1u);
   EXPECT_TRUE(received.empty());
 }
@@ -850,26 +849,26 @@ TEST_F(LinkHandoffTest, ALinkIsNeverHandedToAListenerOfAnotherUser) {
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socket_.c_str(), sizeof(address.sun_path) - 1);
     ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
+    auto listener = ChildProcess::start([fd](const ChildProcess::Parent& parent) {
       // The listener's credentials are those it listens with.
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::listen(fd, 1) != 0) ::_exit(3);
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::listen(fd, 1) != 0) return 3;
+      parent.ready();
       const int peer = ::accept(fd, nullptr, nullptr);
-      if (peer < 0) ::_exit(4);
+      if (peer < 0) return 4;
       timeval timeout{5, 0};
       ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
       char line[256] = {};
       const ssize_t n = ::recv(peer, line, sizeof line, 0);
       if (n > 0) ::send(peer, "ok\n", 3, MSG_NOSIGNAL);
-      ::_exit(n > 0 ? 0 : 1);
-    }
-    ASSERT_GT(child, 0);
+      return n > 0 ? 0 : 1;
+    });
     ::close(fd);
+    ASSERT_TRUE(listener.started());
+    // Handed over before the listener listens, the link would find nobody there, not another user.
+    ASSERT_TRUE(listener.waitReady(kPeerWait, "the other user's listener listens"));
     EXPECT_FALSE(c.handOver());
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "the other user's listener heard the link";
+    ASSERT_TRUE(listener.waitEnd(kPeerWait, "the other user's listener, once the hand-over left"));
+    EXPECT_EQ(listener.exitCode(), 1) << "the other user's listener heard the link";
   }
 }
 
