@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,8 +27,9 @@ inline std::vector<UIStep> parsedSteps(const std::vector<std::string>& given) {
 // "ok", the failure the runner gave, or nothing when `seconds` passed first; `advance` moves the
 // clock by a tenth of a second.
 inline std::optional<std::string> runSteps(UIStepRunner& runner, double seconds, const std::function<void()>& advance) {
-  std::optional<std::string> outcome;
-  runner.start([&](bool ok, const std::string& failure) { outcome = ok ? "ok" : failure; });
-  for (double t = 0; t < seconds && !outcome; t += 0.1) advance();
-  return outcome;
+  // Shared with the completion, which a runner that outlives the wait may still call.
+  auto outcome = std::make_shared<std::optional<std::string>>();
+  runner.start([outcome](bool ok, const std::string& failure) { *outcome = ok ? "ok" : failure; });
+  for (double t = 0; t < seconds && !*outcome; t += 0.1) advance();
+  return *outcome;
 }
