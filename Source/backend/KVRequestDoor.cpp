@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "Source/backend/KVTokenRenewal.h"
 #include "Source/shell/KVApplicationBlock.h"
+#include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVGroundControlManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 
 struct KVRequestDoor::Deadline::State {
   // On the door's clock.
@@ -36,11 +39,20 @@ struct Door {
   double closedBefore = 0;
   // Deadlines that came due while the door was closed: they wait for it to open.
   std::vector<std::shared_ptr<DeadlineState>> parked;
-  bool followPosted = false;
 };
 
 Door& door() {
   static Door state;
+  // From the door's first use on, before it can close: a kept required update holds whatever
+  // else is on screen, and whoever writes or drops it (or replaces the settings) need not know
+  // of the door.
+  static const bool watched = [] {
+    foundation::UserDefaults::addChangeObserver([](const std::string&, const std::optional<std::string>& key) {
+      if (!key || *key == kRequiredUpdateBlock) KVRequestDoor::blockMayHaveChanged();
+    });
+    return true;
+  }();
+  (void)watched;
   return state;
 }
 
@@ -81,15 +93,9 @@ void arm(const std::shared_ptr<DeadlineState>& state) {
 
 bool KVRequestDoor::isClosed() {
   const bool closed = blockHolds();
-  auto& state = door();
-  if (closed && !state.closedSince) {
-    state.closedSince = uptime();
-  } else if (!closed && state.closedSince && !state.followPosted) {
-    // Gone without a word to the door: it opens at the next turn of the loop, not inside a
-    // caller's question.
-    state.followPosted = true;
-    foundation::RunLoop::main().post([] { blockChanged(); });
-  }
+  // A block that came this very turn (the door's look at it still to come) stops the clock from
+  // now; one that went opens the door by itself, never inside a caller's question.
+  if (auto& state = door(); closed && !state.closedSince) state.closedSince = uptime();
   return closed;
 }
 
@@ -106,7 +112,6 @@ void KVRequestDoor::pass(std::uint64_t login, std::function<void()> start, std::
 
 void KVRequestDoor::blockChanged() {
   auto& state = door();
-  state.followPosted = false;
   if (blockHolds()) {
     if (!state.closedSince) state.closedSince = uptime();
     return;
@@ -129,6 +134,12 @@ void KVRequestDoor::blockChanged() {
   }
   // A block that came meanwhile parks them again.
   for (auto& deadline : std::exchange(state.parked, {})) arm(deadline);
+}
+
+void KVRequestDoor::blockMayHaveChanged() {
+  // The change may be one step of several (a window replaced, an alert on its way back in line),
+  // and what waits does not go out inside another part's step.
+  foundation::RunLoop::main().post([] { blockChanged(); });
 }
 
 double KVRequestDoor::openSeconds() {

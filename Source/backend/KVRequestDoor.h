@@ -23,7 +23,8 @@ class KVRequestDoor {
   // device it was made for (a sign-out's withdrawal of the push registration).
   static constexpr std::uint64_t kAnyLogin = 0;
 
-  // A block holds the application now.
+  // A block holds the application now. The door opens by itself once none does: asking never
+  // opens it.
   static bool isClosed();
 
   // Runs `start` now when the door is open (after what waits already), else when it opens.
@@ -34,6 +35,10 @@ class KVRequestDoor {
   // A block may have come or gone (shown, lifted, answered by its button, kept or forgotten in
   // the settings): the door follows at once. Opening, it lets what waits go, once.
   static void blockChanged();
+  // Something a block stands on changed where nobody speaks for the block (the key window, the
+  // settings, the blocks forgotten): the door follows at the next turn of the loop. The door
+  // watches the settings itself; the block watches its windows.
+  static void blockMayHaveChanged();
 
   // Seconds of the run loop's monotonic clock during which the door was open.
   static double openSeconds();

@@ -10,6 +10,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
 
 namespace {
 
@@ -63,9 +64,11 @@ bool KVApplicationBlock::show(Kind kind, const std::shared_ptr<Alert>& alert) {
   if (!alert->showAhead()) return false;
   blocks.push_back(Held{kind, alert->controller()});
   // However the block goes (lifted, answered by its button, gone with its window), the request
-  // door follows when the screens have settled.
+  // door follows: a dismissal once the screens have settled; a window that is no longer the key
+  // one (another made key, none left) holds nothing, and nothing else tells the door so.
   static const bool watched = [] {
     ui::ViewController::addDismissalObserver([] { KVRequestDoor::blockChanged(); });
+    ui::Application::addKeyWindowObserver([] { KVRequestDoor::blockMayHaveChanged(); });
     return true;
   }();
   (void)watched;
@@ -119,4 +122,7 @@ bool KVApplicationBlock::lift(Kind kind) {
   return true;
 }
 
-void KVApplicationBlock::reset() { held().clear(); }
+void KVApplicationBlock::reset() {
+  held().clear();
+  KVRequestDoor::blockMayHaveChanged();
+}

@@ -6,8 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Queues.h"
@@ -93,7 +97,43 @@ Loaded loadFile(const fs::path& file) {
   return loaded;
 }
 
+struct ChangeObservers {
+  std::mutex mutex;
+  std::vector<UserDefaults::ChangeObserver> observers;
+};
+
+ChangeObservers& changeObservers() {
+  static ChangeObservers observers;
+  return observers;
+}
+
+// Called without the store's lock: an observer may read the settings.
+void tellChanged(const std::string& domain, std::optional<std::string> key) {
+  auto& registered = changeObservers();
+  std::vector<UserDefaults::ChangeObserver> observers;
+  {
+    std::lock_guard lock(registered.mutex);
+    if (registered.observers.empty()) return;
+    observers = registered.observers;
+  }
+  auto tell = [observers = std::move(observers), domain, key = std::move(key)] {
+    for (const auto& observer : observers) observer(domain, key);
+  };
+  if (RunLoop::main().isMainThread()) {
+    tell();
+  } else {
+    RunLoop::main().post(std::move(tell));
+  }
+}
+
 }  // namespace
+
+void UserDefaults::addChangeObserver(ChangeObserver observer) {
+  if (!observer) return;
+  auto& registered = changeObservers();
+  std::lock_guard lock(registered.mutex);
+  registered.observers.push_back(std::move(observer));
+}
 
 struct UserDefaults::Store : std::enable_shared_from_this<UserDefaults::Store> {
   std::string domain;
@@ -308,9 +348,12 @@ void UserDefaults::resetStandardForTesting() {
   (void)d.synchronize();
   const fs::path file = fileFor(d.store_->domain);
   saveOthersWriting(file, d.store_.get());
-  std::lock_guard lock(d.store_->mutex);
-  d.store_->load(file);
-  d.store_->failWrites = false;
+  {
+    std::lock_guard lock(d.store_->mutex);
+    d.store_->load(file);
+    d.store_->failWrites = false;
+  }
+  tellChanged(d.store_->domain, std::nullopt);
 }
 
 UserDefaults::UserDefaults(std::string domain) : UserDefaults(domain, fileFor(domain)) {}
@@ -338,11 +381,14 @@ fs::path UserDefaults::filePath() const {
 
 void UserDefaults::reload() {
   (void)synchronize();
-  std::lock_guard lock(store_->mutex);
-  const fs::path file = store_->file;
-  const bool failWrites = store_->failWrites;
-  store_->load(file);
-  store_->failWrites = failWrites;
+  {
+    std::lock_guard lock(store_->mutex);
+    const fs::path file = store_->file;
+    const bool failWrites = store_->failWrites;
+    store_->load(file);
+    store_->failWrites = failWrites;
+  }
+  tellChanged(store_->domain, std::nullopt);
 }
 
 Status UserDefaults::synchronize() { return store_->save(); }
@@ -480,19 +526,24 @@ Json UserDefaults::dictionaryRepresentation() const {
 }
 
 Status UserDefaults::setObject(const std::string& key, const std::optional<Json>& value) {
-  std::lock_guard lock(store_->mutex);
-  auto& values = store_->values;
-  if (!value || value->is_null()) {
-    auto it = values.find(key);
-    if (it == values.end()) return store_->refusal();
-    values.erase(it);
-  } else {
-    auto it = values.find(key);
-    // The same value again writes nothing.
-    if (it != values.end() && *it == *value) return store_->refusal();
-    values[key] = *value;
+  Status status;
+  {
+    std::lock_guard lock(store_->mutex);
+    auto& values = store_->values;
+    if (!value || value->is_null()) {
+      auto it = values.find(key);
+      if (it == values.end()) return store_->refusal();
+      values.erase(it);
+    } else {
+      auto it = values.find(key);
+      // The same value again writes nothing.
+      if (it != values.end() && *it == *value) return store_->refusal();
+      values[key] = *value;
+    }
+    status = store_->changedLocked();
   }
-  return store_->changedLocked();
+  tellChanged(store_->domain, key);
+  return status;
 }
 
 Status UserDefaults::setString(const std::string& key, const std::string& value) { return setObject(key, Json(value)); }
@@ -505,10 +556,15 @@ Status UserDefaults::setDate(const std::string& key, Date value) {
 Status UserDefaults::removeObject(const std::string& key) { return setObject(key, std::nullopt); }
 
 Status UserDefaults::removeAll() {
-  std::lock_guard lock(store_->mutex);
-  if (store_->values.empty() && !store_->dirty) return store_->refusal();
-  store_->values = Json::object();
-  return store_->changedLocked();
+  Status status;
+  {
+    std::lock_guard lock(store_->mutex);
+    if (store_->values.empty() && !store_->dirty) return store_->refusal();
+    store_->values = Json::object();
+    status = store_->changedLocked();
+  }
+  tellChanged(store_->domain, std::nullopt);
+  return status;
 }
 
 void UserDefaults::setFailWritesForTesting(bool fail) {

@@ -114,6 +114,12 @@ class UserDefaults {
   void waitForBackgroundSave();
   // Called on the main queue with the domain and the error of every failed save.
   static void setSaveFailureHandler(std::function<void(const std::string& domain, const Error& error)> handler);
+  // Runs on the main queue after each change of a domain's contents, with the domain and the key
+  // written (none when the whole domain may have changed: everything removed, the file read
+  // again): what stands on a setting looks again then, without asking it over and over. On the
+  // main thread it runs before the write returns. Observers stay for the life of the process.
+  using ChangeObserver = std::function<void(const std::string& domain, const std::optional<std::string>& key)>;
+  static void addChangeObserver(ChangeObserver observer);
 
   // Saves what is pending, then re-reads the file (what another instance wrote).
   void reload();

@@ -176,9 +176,28 @@ void Application::registerWindow(const std::shared_ptr<Window>& w) {
   if (std::find(windows_.begin(), windows_.end(), w) == windows_.end()) windows_.push_back(w);
 }
 
+namespace {
+
+std::vector<std::function<void()>>& keyWindowObservers() {
+  static std::vector<std::function<void()>> observers;
+  return observers;
+}
+
+void tellKeyWindowChanged() {
+  for (const auto& observer : std::vector<std::function<void()>>(keyWindowObservers())) observer();
+}
+
+}  // namespace
+
+void Application::addKeyWindowObserver(std::function<void()> observer) {
+  if (observer) keyWindowObservers().push_back(std::move(observer));
+}
+
 void Application::makeKey(const std::shared_ptr<Window>& w) {
   registerWindow(w);
+  const bool changed = keyWindow_.lock() != w;
   keyWindow_ = w;
+  if (changed) tellKeyWindowChanged();
 }
 
 void Application::sendResignFirstResponder() {
@@ -237,6 +256,7 @@ void Application::reset() {
   keyFocus_->reset();
   for (auto& w : std::vector<std::shared_ptr<Window>>(windows_)) w->setRootViewController(nullptr);
   windows_.clear();
+  const bool hadKeyWindow = keyWindow_.lock() != nullptr;
   keyWindow_.reset();
   idiom_ = UserInterfaceIdiom::Phone;
   screenSize_ = {375, 667};
@@ -255,6 +275,7 @@ void Application::reset() {
   statusBarUpdates_ = 0;
   Animator::shared().reset();
   Appearance::shared().reset();
+  if (hadKeyWindow) tellKeyWindowChanged();
 }
 
 }  // namespace ui

@@ -116,6 +116,9 @@ class Application {
   // --- windows
   const std::vector<std::shared_ptr<Window>>& windows() const { return windows_; }
   std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
+  // Runs whenever the key window changes (another window made key, none left after a reset):
+  // what stands on the key window looks again then. Observers stay for the life of the process.
+  static void addKeyWindowObserver(std::function<void()> observer);
 
   // --- first responder and keyboard
   std::shared_ptr<Responder> firstResponder() const { return firstResponder_.lock(); }

@@ -1055,6 +1055,12 @@ TEST_F(PendingQueueTest, AReplysLookUpHeldByABlockDecidesAfterTheLift) {
       EXPECT_EQ(sandbox().requests("GET", requestsPath()).size(), 0u) << "no look-up under the block";
       EXPECT_EQ(KVRequestDoor::heldCount(), 1u) << "the same look-up still waits: its check has not given up";
       EXPECT_TRUE(answers.empty() && heard->empty()) << "nothing told while it waits";
+      // A check that gave up would leave its look-up at the door all the same, the reply put back
+      // for a later try: the reply is still out, its check open, waiting for that look-up.
+      const auto reply = queue().replyFor(c.booking);
+      ASSERT_TRUE(reply) << "the reply is held";
+      EXPECT_TRUE(reply->isOut()) << "still on its way";
+      EXPECT_TRUE(reply->checking) << "its check is still open";
 
       keepRequiredUpdate(false);
       const std::size_t sends = held.done ? 1 : 2;

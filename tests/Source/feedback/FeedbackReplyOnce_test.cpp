@@ -303,6 +303,57 @@ TEST_P(FeedbackReplyOnceTest, AReplyLookedUpUnderABlockIsSettledByTheReviewOnceL
   }
 }
 
+// A reply whose answer is lost as a block comes, to a review that newer ones have pushed to the
+// third page: the look-up reads the pages one by one within the check's 30 s, and those are 30 s
+// of the door open, so a block held for two minutes uses none of them. Once lifted, the look-up
+// reads page after page to the review and tells what its record holds: the reply there, the
+// success, nothing else told.
+TEST_P(FeedbackReplyOnceTest, AReplysLookUpPageByPageKeepsItsLimitOnTheDoorsClock) {
+  open();
+  auto reviews = unanswered();
+  ASSERT_FALSE(reviews.empty());
+  const std::string identifier = reviews.front()->identifier();
+  const std::string text = "Thank you, we are glad the table suited you.";
+  const auto typed = typeReplyTo(reviews.front(), text);
+  ASSERT_TRUE(typed.send);
+  sandbox().data().updateKeepingVouchers([](foundation::Json& all) {
+    for (int n = 0; n < 60; ++n) {
+      all["reviews"].push_back({{"id", "rv-newer-" + std::to_string(n)}, {"merchantId", "10001"},
+                                {"createdAt", "-1d"}, {"text", "Lovely."}, {"sentimentType", "positive"},
+                                {"user", {{"maskedName", "C. D."}}}, {"merchantReplies", foundation::Json::array()}});
+    }
+  });
+  const std::string replyPath = ugcPath() + "/answers/" + identifier + "/reply";
+  sandbox().script("POST", replyPath, sandbox::Fault::dropAfterHandling());
+  const std::size_t pagesBefore = pageRequests().size();
+  ASSERT_TRUE(ui::Interaction::tap(typed.send));
+  auto block =
+      feature_testing::raiseBlockOnItsWay(KVApplicationBlock::Kind::requiredUpdate, *performance_, "POST", replyPath);
+  ASSERT_NO_FATAL_FAILURE(feature_testing::holdTheLookUpAtTheDoor(sandbox(), block, 120));
+  EXPECT_EQ(pageRequests().size(), pagesBefore) << "no page read under the block";
+  EXPECT_EQ(list_->navigationController()->topViewController(), typed.screen) << "nothing told yet";
+
+  KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate);
+  settle();  // the block's alert on its way out
+  answer([&] {
+    return !KXProgressHUD::isVisible() &&
+           (feature_testing::toldBesides(block) || list_->navigationController()->topViewController() == list_);
+  });
+  EXPECT_EQ(ui::Interaction::visibleAlert(), nullptr)
+      << "nothing told but the success; told: " << feature_testing::shownAlertTitle();
+  EXPECT_EQ(list_->navigationController()->topViewController(), list_) << "the reply screen is gone with its text";
+  EXPECT_GE(pageRequests().size() - pagesBefore, 3u) << "read page by page to the review's";
+  answer([&] { return list_->loadingView()->isHidden(); });
+  finishRequestsInFlight();
+  settle();
+  EXPECT_EQ(repliesTo(identifier), 1u) << "sent once";
+  std::size_t stored = 0;
+  for (const auto& review : sandbox().data().snapshot().value("reviews", foundation::Json::array())) {
+    if (review.value("id", "") == identifier) stored = review.value("merchantReplies", foundation::Json::array()).size();
+  }
+  EXPECT_EQ(stored, 1u) << "one reply at the back end";
+}
+
 // What the review's record holds when a reply's answer could not tell decides what the merchant
 // reads: this reply (its text and its public flag) is the success; another reply, stored from
 // another device meanwhile, is told as answered meanwhile with that reply's text, the typed reply

@@ -11,6 +11,7 @@
 #include "Source/uikit/UIColorMerchant.h"
 #include "tests/Source/growth/GrowthTestSupport.h"
 #include "tests/support/HeldLookUp.h"
+#include "tests/support/RaiseBlock.h"
 #include "tests/support/UnsureOutcome.h"
 
 namespace growth_test {
@@ -544,6 +545,86 @@ TEST_P(CapIncreaseScreensTest, ASecondPressWhileTheUpdateIsOutSendsNothingAndTel
     finishRequestsInFlight();
     settle();
     EXPECT_EQ(sandbox().requests("PUT", capPath(kPastryBox, option)).size(), 1u) << "sent once";
+    root_->dismiss(false);
+    settle();
+    screen_.reset();
+  }
+}
+
+// "Update cap" pressed again while the first update is still out waits for the first's answer
+// within a bound, and the bound is on the door's clock: a block that holds the first's look-up for
+// five minutes uses none of it, whether the merchant pressed again before the block came or right
+// after it went. Nothing is told under the block; after the lift the first's one look-up decides
+// for both presses (the cap not set: it could not be updated), and nothing is sent again.
+struct SecondPressBoundCase {
+  const char* name;
+  bool againAfterTheLift;
+};
+
+const SecondPressBoundCase kSecondPressBoundCases[] = {
+    {"pressed again before the block", false},
+    {"pressed again right after the lift, the first's look-up out", true},
+};
+
+TEST_P(CapIncreaseScreensTest, ASecondPressWaitsForTheFirstOnTheDoorsClock) {
+  const std::string option = "401011";
+  for (const auto& c : kSecondPressBoundCases) {
+    SCOPED_TRACE(c.name);
+    sandbox().reset();
+    KVUnsettledActions::shared().forgetAll();
+    logInBlueDoor();
+    ASSERT_TRUE(storeDealDetails(kPastryBox));
+    const auto pressFromAnOpenedScreen = [&] {
+      open(kPastryBox);
+      ASSERT_TRUE(ui::Interaction::tap(optionRow(0)->selectedButton()));
+      settle();
+      ASSERT_TRUE(ui::Interaction::tap(screen_->actionButton()));
+      settle();
+    };
+    const std::string cap = capPath(kPastryBox, option);
+    // The first update's answer waits until the block is up, and then never comes.
+    sandbox().script("PUT", cap, sandbox::Fault::heldThenDropped());
+    ASSERT_NO_FATAL_FAILURE(pressFromAnOpenedScreen());
+    ASSERT_TRUE(waitFor([&] { return sandbox().heldRequests(cap) == 1; })) << "the first update on its way";
+    ASSERT_FALSE(result()) << "still out";
+    sandbox().clearRequests();
+    if (!c.againAfterTheLift) {
+      root_->dismiss(false);
+      settle();
+      ASSERT_NO_FATAL_FAILURE(pressFromAnOpenedScreen());
+      EXPECT_FALSE(result()) << "waits for the first";
+    }
+
+    // The block comes; the first's answer is lost under it, and its look-up waits at the door.
+    Alert::setActiveModalViewControllerProvider({});
+    auto block = raiseBlock(KVApplicationBlock::Kind::requiredUpdate);
+    sandbox().releaseHeld(cap);
+    ASSERT_NO_FATAL_FAILURE(feature_testing::holdTheLookUpAtTheDoor(sandbox(), block, 300));
+    EXPECT_FALSE(result()) << "nothing told under the block; told: "
+                           << (result() ? result()->bannerView()->mainLabel()->text() : std::string());
+
+    // The look-up goes with the lift, and its answer comes when the test lets it.
+    sandbox().script("GET", dealPath(kPastryBox), sandbox::Fault::held());
+    KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate);
+    settle();  // the block's alert on its way out
+    ASSERT_TRUE(waitFor([&] { return sandbox().heldRequests(dealPath(kPastryBox)) == 1; }))
+        << "the first's look-up goes after the lift";
+    if (c.againAfterTheLift) {
+      root_->dismiss(false);
+      settle();
+      ASSERT_NO_FATAL_FAILURE(pressFromAnOpenedScreen());
+    }
+    EXPECT_FALSE(result()) << "waits for the first's look-up";
+    sandbox().releaseHeld();
+    answer([&] { return result() != nullptr && !KXProgressHUD::isVisible(); });
+    auto screen = result();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->viewConfiguration(), CapIncreaseResultViewController::ViewConfiguration::failure)
+        << screen->bannerView()->mainLabel()->text();
+    finishRequestsInFlight();
+    settle();
+    EXPECT_TRUE(sandbox().requests("PUT", cap).empty()) << "nothing sent again";
+    EXPECT_EQ(sandbox().requests("GET", dealPath(kPastryBox)).size(), 1u) << "the first's one look-up decided";
     root_->dismiss(false);
     settle();
     screen_.reset();

@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Keychain.h"
@@ -159,6 +164,55 @@ TEST(UserDefaultsTest, SettingNothingRemovesTheKey) {
   EXPECT_FALSE(d.object("a"));
   EXPECT_FALSE(d.object("b"));
   EXPECT_TRUE(UserDefaults("r", file).dictionaryRepresentation().empty());
+}
+
+// What stands on a setting hears of each change without asking: a write that changes a value,
+// with its key, at once; everything removed and a reload, with no key (anything may have
+// changed); a write that changes nothing, not at all; a write from another thread, on the main
+// queue.
+TEST(UserDefaultsTest, ChangeObserversHearEachChangeOnTheMainQueue) {
+  struct Heard {
+    std::optional<std::string> key;
+    bool onMain;
+  };
+  // Observers stay for the life of the process: one, for this test's domain only.
+  static const auto heard = std::make_shared<std::vector<Heard>>();
+  static const bool observed = [] {
+    UserDefaults::addChangeObserver([](const std::string& domain, const std::optional<std::string>& key) {
+      if (domain == "observed") heard->push_back({key, foundation::RunLoop::main().isMainThread()});
+    });
+    return true;
+  }();
+  (void)observed;
+  heard->clear();
+  const fs::path file = freshFolder("observed") / "observed.json";
+  UserDefaults d("observed", file);
+  const auto keys = [] {
+    std::vector<std::string> named;
+    for (const auto& h : *heard) {
+      EXPECT_TRUE(h.onMain);
+      named.push_back(h.key.value_or("<all>"));
+    }
+    return named;
+  };
+
+  ASSERT_TRUE(d.setString("a", "1"));
+  EXPECT_EQ(keys(), std::vector<std::string>{"a"}) << "heard before the write returns";
+  ASSERT_TRUE(d.setString("a", "1"));
+  (void)d.removeObject("absent");
+  EXPECT_EQ(keys(), std::vector<std::string>{"a"}) << "no change, nothing heard";
+  ASSERT_TRUE(d.removeObject("a"));
+  ASSERT_TRUE(d.setString("b", "2"));
+  ASSERT_TRUE(d.removeAll());
+  d.reload();
+  EXPECT_EQ(keys(), (std::vector<std::string>{"a", "a", "b", "<all>", "<all>"}));
+
+  heard->clear();
+  std::thread([&d] { (void)d.setString("c", "3"); }).join();
+  EXPECT_TRUE(heard->empty()) << "not on the writer's thread";
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(keys(), std::vector<std::string>{"c"});
+  foundation::RunLoop::main().reset();
 }
 
 TEST(UserDefaultsTest, AFailedSaveLeavesThePreviousFileIntactIsReportedAndKeepsTheChange) {

@@ -174,6 +174,33 @@ TEST_P(ViewControllersTest, ModalPresentationRunsAppearanceCallsAndRefusesASecon
   EXPECT_FALSE(root->presentedViewController());
 }
 
+// What stands on the key window hears when it changes, without asking: another window made key,
+// and none left at a reset. The same window made key again, or shown again, is no change.
+TEST_P(ViewControllersTest, KeyWindowObserversHearEachChangeOfTheKeyWindow) {
+  // Observers stay for the life of the process: one, counting for every case.
+  static const auto changes = std::make_shared<int>(0);
+  static const bool observed = [] {
+    Application::addKeyWindowObserver([] { ++*changes; });
+    return true;
+  }();
+  (void)observed;
+  const int before = *changes;
+  auto first = showWindow(make("first"));
+  EXPECT_EQ(*changes, before + 1) << "the first window made key";
+  first->makeKeyAndVisible();
+  first->makeKeyWindow();
+  EXPECT_EQ(*changes, before + 1) << "the same window again";
+  auto second = showWindow(make("second"));
+  EXPECT_EQ(Application::shared().keyWindow(), second);
+  EXPECT_EQ(*changes, before + 2) << "another window made key";
+  first->makeKeyWindow();
+  EXPECT_EQ(*changes, before + 3) << "the first one back";
+  Application::shared().reset();
+  EXPECT_EQ(*changes, before + 4) << "no key window left";
+  Application::shared().reset();
+  EXPECT_EQ(*changes, before + 4) << "none before, none after";
+}
+
 TEST_P(ViewControllersTest, OverCurrentContextKeepsThePresenterOnScreen) {
   auto root = make("root");
   showWindow(root);

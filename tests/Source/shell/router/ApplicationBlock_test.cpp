@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -30,12 +31,14 @@
 #include "Source/shell/router/MTFloatingActionManager.h"
 #include "Source/uikit/Alert.h"
 #include "Source/uikit/MTFloatingActionView.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/net/DataTask.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/KeyFocus.h"
 #include "tests/Source/shell/router/RouterFixture.h"
+#include "tests/support/RaiseBlock.h"
 #include "tests/support/ScopedLogSink.h"
 
 namespace router_test {
@@ -919,6 +922,128 @@ TEST_P(ApplicationBlockTest, ADeadlineOverRequestsCountsNoTimeABlockHeldThem) {
     ui::Application::shared().reset();
     KVApplicationBlock::reset();
   }
+}
+
+// A deadline owes its caller all the time the door was closed, however the block fell against it:
+// come and gone before the deadline's time, held past that time, or twice. Each block is answered
+// by its own button; the deadline comes once 30 s of the door open have passed, as counted here on
+// the loop's clock from the moments each block came and went.
+struct OwedTimeCase {
+  const char* name;
+  // For each block: the seconds the door is open before it, and the seconds it holds.
+  std::vector<std::pair<double, double>> spans;
+};
+
+TEST_P(ApplicationBlockTest, ADeadlineOwesTheTimeTheDoorWasClosedHoweverTheBlockFell) {
+  const OwedTimeCase cases[] = {
+      {"10 s open, a block of 5 s gone before the deadline's time", {{10, 5}}},
+      {"10 s open, a block of 5 minutes", {{10, 300}}},
+      {"10 s open, a block of 5 s, 5 s open, a block of 5 minutes", {{10, 5}, {5, 300}}},
+  };
+  loggedInRouter(GetParam());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fired = std::make_shared<int>(0);
+    auto deadline = KVRequestDoor::after(30, [fired] { ++*fired; });
+    double open = 0;
+    for (const auto& [openFor, closedFor] : c.spans) {
+      settle(openFor);
+      open += openFor;
+      ASSERT_EQ(*fired, 0);
+      auto block = raiseBlock(KVApplicationBlock::Kind::country);
+      ASSERT_TRUE(block);
+      ASSERT_TRUE(KVRequestDoor::isClosed());
+      for (double held = 0; held < closedFor; held += 5) settle(std::min(5.0, closedFor - held));
+      EXPECT_EQ(*fired, 0) << "nothing comes while the block holds";
+      ASSERT_TRUE(ui::Interaction::chooseAlertAction("Open the store"));
+      foundation::RunLoop::main().drain();
+      ASSERT_FALSE(KVApplicationBlock::isUp());
+    }
+    const double left = 30 - open;
+    settle(left - 0.25);
+    EXPECT_EQ(*fired, 0) << "the time the door was closed is still owed";
+    settle(0.5);
+    EXPECT_EQ(*fired, 1) << "at 30 s of the door open";
+    EXPECT_FALSE(deadline.isPending());
+  }
+}
+
+// A block can end with no word to the door: its window is no longer the key one, or the kept
+// required update is dropped or outdated by a write of the settings that is not the status
+// check's. The door opens at once all the same, nobody asking it: the request that waited goes
+// once, and a deadline whose time passed under the block comes when it has had its 30 s open.
+enum class UnspokenEnd { anotherWindowKey, keptUpdateDropped, keptUpdateOutdated };
+
+struct UnspokenEndCase {
+  const char* name;
+  UnspokenEnd end;
+};
+
+TEST_P(ApplicationBlockTest, ABlockThatEndsWithoutAWordOpensTheDoorAtOnce) {
+  const UnspokenEndCase cases[] = {
+      {"the block's window is no longer the key one", UnspokenEnd::anotherWindowKey},
+      {"the kept required update dropped from the settings", UnspokenEnd::keptUpdateDropped},
+      {"the kept required update rewritten to name this version", UnspokenEnd::keptUpdateOutdated},
+  };
+  const auto installed = foundation::Bundle::main().infoValue("CFBundleShortVersionString");
+  ASSERT_TRUE(installed && installed->is_string());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Nothing of the case before: no block, nothing waiting, a fresh clock.
+    KVBasicStore::setNilObject(std::nullopt, kRequiredUpdateBlock);
+    KVApplicationBlock::reset();
+    KVRequestDoor::reset();
+    loggedInRouter(GetParam());
+    sandbox().clearRequests();
+    auto fired = std::make_shared<int>(0);
+    auto deadline = KVRequestDoor::after(30, [fired] { ++*fired; });
+    settle(10);
+    std::shared_ptr<Alert> block;
+    if (c.end == UnspokenEnd::anotherWindowKey) {
+      block = raiseBlock(KVApplicationBlock::Kind::country);
+      ASSERT_TRUE(block);
+    } else {
+      ASSERT_NO_FATAL_FAILURE(keepRequiredUpdate(true));
+    }
+    ASSERT_TRUE(KVRequestDoor::isClosed());
+    auto told = std::make_shared<int>(0);
+    KVAPI::messageClient()->getMessagesPage(1, 10, [told](const auto&, const auto&) { ++*told; });
+    ASSERT_EQ(KVRequestDoor::heldCount(), 1u);
+    for (int i = 0; i < 12; ++i) settle(5);
+    EXPECT_EQ(*fired, 0);
+    EXPECT_EQ(*told, 0);
+
+    std::shared_ptr<ui::Window> other;
+    switch (c.end) {
+      case UnspokenEnd::anotherWindowKey:
+        other = ui::Window::create();
+        other->makeKeyAndVisible();
+        break;
+      case UnspokenEnd::keptUpdateDropped:
+        KVBasicStore::setNilObject(std::nullopt, kRequiredUpdateBlock);
+        break;
+      case UnspokenEnd::keptUpdateOutdated:
+        KVBasicStore::setNilObject(Json{{"version", installed->get<std::string>()}}, kRequiredUpdateBlock);
+        break;
+    }
+    foundation::RunLoop::main().drain();
+    const bool opened = KVRequestDoor::heldCount() == 0;
+    EXPECT_TRUE(opened) << "gone at once, with nobody asking the door";
+    if (!opened) continue;
+    ASSERT_TRUE(waitFor([told] { return *told > 0; })) << "the request that waited was answered";
+    settle(19.75);
+    EXPECT_EQ(*fired, 0) << "10 s of its 30 s were open before the block";
+    settle(0.5);
+    EXPECT_EQ(*fired, 1) << "the door's clock runs again from the block's end";
+    EXPECT_FALSE(deadline.isPending());
+    finishRequestsInFlight();
+    settle();
+    EXPECT_EQ(*told, 1) << "its caller hears once";
+    std::size_t messages = 0;
+    for (const auto& request : sandbox().requests()) messages += request.path.find("messages") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(messages, 1u) << "sent once";
+  }
+  KVBasicStore::setNilObject(std::nullopt, kRequiredUpdateBlock);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothIdioms, ApplicationBlockTest, ::testing::Values(Idiom::Phone, Idiom::Pad),
