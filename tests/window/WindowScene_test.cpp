@@ -619,7 +619,11 @@ TEST_F(WindowSceneTest, MerchantAppShowsInItsWindowWhatTheHeadlessRunRendersAndC
   xdotool("mousemove --window " + id + " 40 40 key --window " + id + " ctrl+w");
   ASSERT_TRUE(app.waitForLine("merchant-app: finished", kAppRunWait)) << joined(app.seen());
   EXPECT_EQ(app.waitForExit(), 0) << joined(app.seen()) << app.unread();
-  EXPECT_TRUE(contains(app.seen(), "stand-in received POST /tracky")) << joined(app.seen());
+  // The quit waits for the upload 0.8 s at most: a loaded machine may not finish it by then, and
+  // the application then says that its files stay for the next start. Either is sound; silence is not.
+  const bool uploaded = contains(app.seen(), "stand-in received POST /tracky");
+  const bool keptForNextStart = contains(app.seen(), "the tracking upload did not finish; its files stay for the next start");
+  EXPECT_TRUE(uploaded || keptForNextStart) << joined(app.seen());
 }
 #endif
 
