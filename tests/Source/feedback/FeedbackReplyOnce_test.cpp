@@ -39,6 +39,16 @@ using feedback_testing::FeedbackModuleTest;
 
 class FeedbackReplyOnceTest : public FeedbackModuleTest {
  protected:
+  // Reviews newer than the ones read, which push the older ones to later pages.
+  static void addNewerReviews(int count) {
+    sandbox().data().updateKeepingVouchers([count](foundation::Json& all) {
+      for (int n = 0; n < count; ++n) {
+        all["reviews"].push_back({{"id", "rv-newer-" + std::to_string(n)}, {"merchantId", "10001"},
+                                  {"createdAt", "-1d"}, {"text", "Nice."}, {"sentimentType", "positive"},
+                                  {"user", {{"maskedName", "A. B."}}}, {"merchantReplies", foundation::Json::array()}});
+      }
+    });
+  }
   // The reviews shown that take a reply.
   std::vector<std::shared_ptr<FeedbackListItemDO>> unanswered() {
     std::vector<std::shared_ptr<FeedbackListItemDO>> found;
@@ -316,13 +326,7 @@ TEST_P(FeedbackReplyOnceTest, AReplysLookUpPageByPageKeepsItsLimitOnTheDoorsCloc
   const std::string text = "Thank you, we are glad the table suited you.";
   const auto typed = typeReplyTo(reviews.front(), text);
   ASSERT_TRUE(typed.send);
-  sandbox().data().updateKeepingVouchers([](foundation::Json& all) {
-    for (int n = 0; n < 60; ++n) {
-      all["reviews"].push_back({{"id", "rv-newer-" + std::to_string(n)}, {"merchantId", "10001"},
-                                {"createdAt", "-1d"}, {"text", "Lovely."}, {"sentimentType", "positive"},
-                                {"user", {{"maskedName", "C. D."}}}, {"merchantReplies", foundation::Json::array()}});
-    }
-  });
+  addNewerReviews(60);
   const std::string replyPath = ugcPath() + "/answers/" + identifier + "/reply";
   sandbox().script("POST", replyPath, sandbox::Fault::dropAfterHandling());
   const std::size_t pagesBefore = pageRequests().size();
@@ -448,13 +452,7 @@ TEST_P(FeedbackReplyOnceTest, AReplyCheckEndsAtItsDeadlineAndIsLookedUpAgainBefo
   const auto typed = typeReplyTo(reviews.front(), text);
   ASSERT_TRUE(typed.send);
   // Newer reviews came in since the list was read: the review is now on the 13th page.
-  sandbox().data().updateKeepingVouchers([](foundation::Json& all) {
-    for (int n = 0; n < 300; ++n) {
-      all["reviews"].push_back({{"id", "rv-filler-" + std::to_string(n)}, {"merchantId", "10001"},
-                                {"createdAt", "-1d"}, {"text", "Nice."}, {"sentimentType", "positive"},
-                                {"user", {{"maskedName", "A. B."}}}, {"merchantReplies", foundation::Json::array()}});
-    }
-  });
+  addNewerReviews(300);
   sandbox().script("POST", ugcPath() + "/answers/" + identifier + "/reply", sandbox::Fault::withStatus(503));
   const std::size_t pagesBefore = pageRequests().size();
   ASSERT_TRUE(ui::Interaction::tap(typed.send));
