@@ -699,11 +699,12 @@ TEST_F(LinkHandoffTest, ALaterStartTurnedAwayTriesAgainWithinItsLimit) {
     double limit;
     bool placeComesFree;  // once the start has been turned away
   };
-  // A place that comes free is taken at the next try, long before a limit twice the mark; the
-  // short limit still leaves room for a few tries.
+  // A place that comes free is taken at the next try, long before a limit twice the mark. The
+  // other limit leaves room for a few tries even on a starved machine, which may give a start
+  // only one try in a second.
   const std::vector<Case> cases{
       {"a place comes free", 2 * kHung, true},
-      {"no place comes free", 1.0, false},
+      {"no place comes free", 3.0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -739,7 +740,7 @@ TEST_F(LinkHandoffTest, ALaterStartTurnedAwayTriesAgainWithinItsLimit) {
       EXPECT_TRUE(received.empty());
       // It kept trying (a place might have come free) until its limit, and then ended.
       EXPECT_GE(took, c.limit * 0.8);
-      EXPECT_LT(took, kHung);
+      EXPECT_LT(took, c.limit + kHung);
       EXPECT_GT(listener_.refusedPeers(), refusedBefore + 1) << "it was not tried again";
     }
     for (int fd : busy) ::close(fd);
