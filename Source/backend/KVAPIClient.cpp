@@ -119,6 +119,8 @@ KVAPIClient::Task KVAPIClient::GET(const KVRequestPath& path, bool autologin, bo
     if (failure) failure(nullptr, KVError::errorWithCode(7000));
     return nullptr;
   }
+  // A kept login's token in place of the session's, as the other verbs carry it.
+  if (keptLogin_) request->setHeader(kAuthorizationHeader, *authorizationHeader());
   return sendRequest(std::move(*request), autologin, needsAuth, std::move(success), std::move(failure));
 }
 
@@ -333,9 +335,7 @@ KVAPIClient::Task KVAPIClient::kv_sendRequest(net::Request request, bool autolog
   // Through the one door: while a block holds the application the task waits there unstarted
   // (kept alive by the door; its caller may still cancel it), and its record opens only when it
   // leaves.
-  KVRequestDoor::pass(
-      keptLogin_ ? KVRequestDoor::kAnyLogin : login,
-      [self, task, request, requestID, passage, store] {
+  auto start = [self, task, request, requestID, passage, store] {
         if (task->state() != net::DataTask::State::Suspended) return;
         // Its answer could not be kept: nothing is sent (see above).
         const auto current = store::Stack::contextForCurrentThread();
@@ -347,12 +347,16 @@ KVAPIClient::Task KVAPIClient::kv_sendRequest(net::Request request, bool autolog
         *passage = Passage::left;
         self->kv_openNetworkPerformaceLog(request, requestID);
         task->resume();
-      },
-      [task, passage] {
-        if (task->state() != net::DataTask::State::Suspended) return;
-        *passage = Passage::dropped;
-        task->cancel();
-      });
+  };
+  if (passesBlocks_) {
+    start();
+    return task;
+  }
+  KVRequestDoor::pass(keptLogin_ ? KVRequestDoor::kAnyLogin : login, std::move(start), [task, passage] {
+    if (task->state() != net::DataTask::State::Suspended) return;
+    *passage = Passage::dropped;
+    task->cancel();
+  });
   return task;
 }
 

@@ -93,6 +93,10 @@ class KVAPIClient : public std::enable_shared_from_this<KVAPIClient> {
   void keepLogin(foundation::Secret token);
   // The token kept by one of the two above.
   const std::optional<foundation::Secret>& keptLogin() const { return keptLogin_; }
+  // Its requests leave at once whatever block holds the application, as the status check does:
+  // a withdrawal of this device's push registration acts for no business, it only lets the
+  // device go.
+  void setPassesBlocks(bool passes) { passesBlocks_ = passes; }
 
   // Null on the base class; each family base answers a new US (0) or EMEA (1) client.
   static std::shared_ptr<KVAPIClient> APIClientForPlatform(int platform);
@@ -201,4 +205,5 @@ class KVAPIClient : public std::enable_shared_from_this<KVAPIClient> {
   std::shared_ptr<KVHTTPSessionManager> sessionManager_;
   KVAPIClientFields fields_;
   std::optional<foundation::Secret> keptLogin_;
+  bool passesBlocks_ = false;
 };

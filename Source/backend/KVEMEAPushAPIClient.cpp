@@ -2,11 +2,11 @@
 
 #include "Source/backend/KVClientSupport.h"
 
-void KVEMEAPushAPIClient::registerPushForChannels(const std::vector<std::string>& channels, const std::string& token,
+KVAPIClient::Task KVEMEAPushAPIClient::registerPushForChannels(const std::vector<std::string>& channels, const std::string& token,
                                                   RegistrationCompletion completion) {
   auto maker = KVClientSupport::merchantPath(*this);
   maker->appendPathSegments("mobile/devices")
       .appendRequiredPathComponent(deviceId(), "device identifier")
       .appendPathComponent("registration");
-  registerPushForPath(maker, JSONParamsForChannels(channels, token), std::move(completion));
+  return registerPushForPath(maker, JSONParamsForChannels(channels, token), std::move(completion));
 }

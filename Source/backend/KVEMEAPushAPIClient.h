@@ -6,6 +6,6 @@
 class KVEMEAPushAPIClient : public KVPushAPIClient {
  public:
   KVEMEAPushAPIClient() = default;
-  void registerPushForChannels(const std::vector<std::string>& channels, const std::string& token,
+  Task registerPushForChannels(const std::vector<std::string>& channels, const std::string& token,
                                RegistrationCompletion completion) override;
 };

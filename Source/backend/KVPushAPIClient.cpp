@@ -37,10 +37,10 @@ Json KVPushAPIClient::JSONParamsForChannels(const std::vector<std::string>& chan
               {"locale", locale.value_or("en")}};
 }
 
-void KVPushAPIClient::registerPushForPath(const KVRequestPath& path, const Json& parameters,
+KVAPIClient::Task KVPushAPIClient::registerPushForPath(const KVRequestPath& path, const Json& parameters,
                                           RegistrationCompletion completion) {
   auto self = std::static_pointer_cast<KVPushAPIClient>(shared_from_this());
-  POST(
+  return POST(
       path, JSONparameters{parameters}, false, true,
       [completion](const Task&, const std::optional<Json>&) {
         if (completion) completion(true, std::nullopt);

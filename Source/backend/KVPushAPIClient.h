@@ -20,7 +20,7 @@ class KVPushAPIClient : public KVAPIClient {
   static std::shared_ptr<KVPushAPIClient> APIClientForPlatform(int platform);
 
   // Never re-logs in: a 401 ends with 6000, no token in the session with 14000.
-  virtual void registerPushForChannels(const std::vector<std::string>& channels, const std::string& token,
+  virtual Task registerPushForChannels(const std::vector<std::string>& channels, const std::string& token,
                                        RegistrationCompletion completion) = 0;
 
   // The body: "device_type", "device_token", "app_protocol", "app_version", "channels" (the names
@@ -30,5 +30,5 @@ class KVPushAPIClient : public KVAPIClient {
  protected:
   KVPushAPIClient() = default;
 
-  void registerPushForPath(const KVRequestPath& path, const Json& parameters, RegistrationCompletion completion);
+  Task registerPushForPath(const KVRequestPath& path, const Json& parameters, RegistrationCompletion completion);
 };

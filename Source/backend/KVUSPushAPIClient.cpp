@@ -1,6 +1,6 @@
 #include "Source/backend/KVUSPushAPIClient.h"
 
-void KVUSPushAPIClient::registerPushForChannels(const std::vector<std::string>& channels, const std::string& token,
+KVAPIClient::Task KVUSPushAPIClient::registerPushForChannels(const std::vector<std::string>& channels, const std::string& token,
                                                 RegistrationCompletion completion) {
   auto maker = createKVAPIPath()("v2/merchants");
   maker->appendRequiredPathComponent(merchantUUID(), "merchant UUID")
@@ -8,5 +8,5 @@ void KVUSPushAPIClient::registerPushForChannels(const std::vector<std::string>& 
       .appendPathComponent("devices")
       .appendRequiredPathComponent(deviceId(), "device identifier")
       .appendPathComponent("registration");
-  registerPushForPath(maker, JSONParamsForChannels(channels, token), std::move(completion));
+  return registerPushForPath(maker, JSONParamsForChannels(channels, token), std::move(completion));
 }

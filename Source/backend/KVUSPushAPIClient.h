@@ -6,6 +6,6 @@
 class KVUSPushAPIClient : public KVPushAPIClient {
  public:
   KVUSPushAPIClient() = default;
-  void registerPushForChannels(const std::vector<std::string>& channels, const std::string& token,
+  Task registerPushForChannels(const std::vector<std::string>& channels, const std::string& token,
                                RegistrationCompletion completion) override;
 };

@@ -61,9 +61,9 @@ bool KVAppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) 
   // 3. The defaults file: configuration, servers and countries.
   KVConfigurationManager::sharedMananger().loadUserDefaultsFromFile();
   step("defaults file loaded");
-  // A logout's withdrawal of the push registration that an earlier run could not send goes
-  // before anything this run asks of the back end.
-  KVPushRegistrationManagerProtocol::shared().sendKeptWithdrawal();
+  // The push registrations' withdrawals that earlier runs left go before anything the
+  // application asks of the back end (a demo run's own login is made before the launch).
+  KVPushRegistrationManagerProtocol::shared().sendKeptWithdrawals();
 
   // 4. The window with the router's root, and the router's entry point (automatic login),
   // unless a required update kept from an earlier run holds: then the block comes first and the

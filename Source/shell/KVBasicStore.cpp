@@ -21,7 +21,7 @@ bool storeDefault(const std::string& key, const std::optional<foundation::Json>&
 
 bool KVBasicStore::isSecretKey(const std::string& key) {
   return key == kUserTokenStoreKey || key == kUserNameStoreKey || key == kUserPasswordStoreKey ||
-         key == kPushWithdrawalStoreKey;
+         key == kPushWithdrawalStoreKey || key == kPushRegistrationRecordStoreKey;
 }
 
 std::optional<std::string> KVBasicStore::stringForKey(const std::string& key) {

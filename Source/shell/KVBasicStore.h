@@ -12,7 +12,10 @@
 inline constexpr char kUserTokenStoreKey[] = "kUserTokenStoreKey";
 inline constexpr char kUserNameStoreKey[] = "kUserNameStoreKey";
 inline constexpr char kUserPasswordStoreKey[] = "kUserPasswordStoreKey";
-// A logout's withdrawal of the push registration not answered yet, with the ended login's token.
+// What this device may be registered for, per business, each with the token of the login that
+// asked it, until the back end has let it go.
+inline constexpr char kPushRegistrationRecordStoreKey[] = "kPushRegistrationRecordStoreKey";
+// The single withdrawal an earlier version kept; read once into the record.
 inline constexpr char kPushWithdrawalStoreKey[] = "kPushWithdrawalStoreKey";
 // User defaults:
 inline constexpr char kUserIdStoreKey[] = "kUserIdStoreKey";
@@ -53,7 +56,8 @@ inline constexpr char kTokenStoreKey[] = "kTokenStoreKey";
 // fails instead of falling back.
 class KVBasicStore {
  public:
-  // Whether the key is one of the secrets (token, login name, password, a kept withdrawal).
+  // Whether the key is one of the secrets (token, login name, password, the push registrations'
+  // record).
   static bool isSecretKey(const std::string& key);
 
   // Reads of the user defaults (nothing for a secret key).

@@ -16,10 +16,13 @@ class KVPushRegistrationManagerProtocol {
   virtual void didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<unsigned char>& deviceToken) = 0;
   virtual void didFailToRegisterForRemoteNotificationsWithError(const foundation::DomainError& error) = 0;
   virtual void registerForNotificationChannels() = 0;
-  // At logout: the device stops receiving the merchant's channels.
+  // At the end of a login (confirmed, before the session goes): the device stops receiving the
+  // channels of the login's businesses.
   virtual void unregisterForNotificationChannels() {}
-  // At start: a logout's withdrawal that could not go in an earlier run goes, before anything else.
-  virtual void sendKeptWithdrawal() {}
+  // At start, once the settings are read and before the back end is asked anything else: the
+  // withdrawals that earlier runs could not finish go, and so do those of businesses whose login
+  // ended without one.
+  virtual void sendKeptWithdrawals() {}
   // On a change of merchant: the local reminders of the previous merchant go.
   virtual void clearLocalNotifications() {}
   // Whether a push that comes now is for the business logged in. Pushes name no merchant: after

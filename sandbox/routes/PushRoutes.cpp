@@ -30,8 +30,10 @@ std::vector<std::string> splitChannels(const std::string& text) {
   return channels;
 }
 
-// The body must hold the six keys, each as text. Channels "" unregister the device; otherwise the
-// device's registration (under "pushRegistrations", keyed by device) is replaced.
+// The body must hold the six keys, each as text. Channels "" unregister the device for the
+// merchant of the path; otherwise the device's registration for that merchant is replaced. They
+// are kept by their path, under "pushRegistrations" as "<merchant UUID>/<device>": a registration
+// for one merchant never touches the device's registration for another.
 void registration(Call& call, Reply& reply) {
   const auto merchant = merchantOfPath(call, reply);
   if (!merchant) return;
@@ -58,7 +60,7 @@ void registration(Call& call, Reply& reply) {
       return;
     }
   }
-  const std::string device = call.arg("device");
+  const std::string key = textAt(*merchant, "uuid") + "/" + call.arg("device");
   Json stored;
   call.data().updateKeepingVouchers([&](Json& data) {
     if (!data.contains("pushRegistrations") || !data["pushRegistrations"].is_object()) {
@@ -66,7 +68,7 @@ void registration(Call& call, Reply& reply) {
     }
     Json& registrations = data["pushRegistrations"];
     if (channels.empty()) {
-      registrations.erase(device);
+      registrations.erase(key);
       return;
     }
     stored = {{"merchantUuid", textAt(*merchant, "uuid")},
@@ -74,7 +76,7 @@ void registration(Call& call, Reply& reply) {
               {"appVersion", textAt(*body, "app_version")},
               {"locale", textAt(*body, "locale")},
               {"channels", channels}};
-    registrations[device] = stored;
+    registrations[key] = stored;
   });
   if (channels.empty()) {
     reply.empty(204);

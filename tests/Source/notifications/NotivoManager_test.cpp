@@ -373,10 +373,10 @@ TEST_F(NotivoManagerTest, AfterAChangeOfBusinessAPushActsOnlyOnceTheNewRegistrat
 }
 
 // A sign-out made while a block holds the requests: its withdrawal of this device's registration
-// is not lost with the login that ends. It goes once the block is lifted, once, with the token and
-// for the business it was made for; the other requests of that login are never sent, and their
-// callers hear so once.
-TEST_F(NotivoManagerTest, ASignOutsWithdrawalUnderABlockGoesOnceAfterTheLift) {
+// acts for no business, so it passes the block at once, once, with the token and for the business
+// it was made for; the other requests of that login are never sent, and their callers hear so
+// once the block is lifted.
+TEST_F(NotivoManagerTest, ASignOutsWithdrawalPassesABlockTheLoginsOtherRequestsNeverGo) {
   auto registrations = std::make_shared<KVPushRegistrationManager>();
   KVPushRegistrationManagerProtocol::setShared(registrations);
   const auto sent = [] {
@@ -400,15 +400,16 @@ TEST_F(NotivoManagerTest, ASignOutsWithdrawalUnderABlockGoesOnceAfterTheLift) {
   // What a sign-out does: the withdrawal first, then the login ends.
   registrations->unregisterForNotificationChannels();
   KVAPI::authClient()->logout();
-  EXPECT_EQ(KVRequestDoor::heldCount(), 2u);
+  EXPECT_EQ(KVRequestDoor::heldCount(), 1u) << "the withdrawal waits for the block";
+  ASSERT_TRUE(waitFor([&] { return sent().size() == 1 && net::DataTask::awaitedTaskCount() == 0; }));
   foundation::RunLoop::main().advance(600);
   foundation::RunLoop::main().drain();
-  EXPECT_EQ(sandbox().requestCount(), 0u) << "nothing leaves under the block";
+  EXPECT_EQ(sandbox().requestCount(), 1u) << "the withdrawal alone leaves under the block";
   EXPECT_TRUE(told->empty());
 
   keepRequiredUpdate(false);
   EXPECT_EQ(KVRequestDoor::heldCount(), 0u);
-  ASSERT_TRUE(waitFor([&] { return sent().size() == 1 && net::DataTask::awaitedTaskCount() == 0 && !told->empty(); }));
+  ASSERT_TRUE(waitFor([&] { return net::DataTask::awaitedTaskCount() == 0 && !told->empty(); }));
   foundation::RunLoop::main().drain();
   EXPECT_EQ(*told, std::vector<long>{KVTokenRenewal::loggedOutError().code()});
   ASSERT_EQ(sandbox().requestCount(), 1u) << "the withdrawal alone";

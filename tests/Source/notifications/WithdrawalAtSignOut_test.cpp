@@ -1,8 +1,9 @@
 // A sign-out withdraws this device's push registration with the login that ends, whatever the
 // registration asked before it is doing: still unanswered, held at the request door by a block,
-// refused, or acted on with its answer lost. Exactly one withdrawal reaches the back end, after
-// every registration of that login and before any of the next; one that could not go is kept and
-// goes first at the next start. Against the sandbox, on the manual clock, on both idioms.
+// refused, or acted on with its answer lost. One withdrawal reaches the back end after every
+// registration of that login that left (and once more after one whose answer was lost, once it
+// could have landed) and before any of the next; one that could not go is kept and goes first at
+// the next start. Against the sandbox, on the manual clock, on both idioms.
 #include <gtest/gtest.h>
 
 #include "Source/account/MTAccountModules.h"
@@ -19,82 +20,12 @@
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/Alert.h"
 #include "platform/net/DataTask.h"
-#include "tests/Source/notifications/NotificationsFixture.h"
+#include "tests/Source/notifications/WithdrawalFixture.h"
 #include "tests/support/RaiseBlock.h"
 #include "tests/support/ScopedLogSink.h"
 
 namespace notifications_test {
 namespace {
-
-const std::vector<unsigned char> kDeviceToken{0x05, 0x06};
-constexpr const char* kDeviceTokenText = "0506";
-
-class WithdrawalFixture : public NotificationsFixture {
- protected:
-  void TearDown() override {
-    KVApplicationBlock::reset();
-    Alert::discardWaitingAlerts();
-    KVPushRegistrationManagerProtocol::setShared(nullptr);
-    NotificationsFixture::TearDown();
-  }
-
-  static std::string channelsOf(const sandbox::RecordedRequest& request) {
-    const auto body = foundation::Json::parse(request.body, nullptr, false);
-    return body.is_object() ? body.value("channels", std::string("<none>")) : "<not json>";
-  }
-  // The registration requests the back end heard, in order.
-  static std::vector<sandbox::RecordedRequest> registrationPosts() {
-    std::vector<sandbox::RecordedRequest> found;
-    for (const auto& request : sandbox().requests()) {
-      if (request.method == "POST" && request.path.find("/registration") != std::string::npos) found.push_back(request);
-    }
-    return found;
-  }
-  static std::size_t withdrawals() {
-    std::size_t n = 0;
-    for (const auto& request : registrationPosts()) n += channelsOf(request).empty() ? 1 : 0;
-    return n;
-  }
-  // Whether the back end sends pushes of some business to this device.
-  static bool deviceRegistered() {
-    bool registered = false;
-    sandbox().data().read([&registered](const foundation::Json& data) {
-      const auto found = data.find("pushRegistrations");
-      if (found == data.end() || !found->is_object()) return;
-      for (const auto& [device, registration] : found->items()) {
-        registered = registered || registration.value("deviceToken", "") == kDeviceTokenText;
-      }
-    });
-    return registered;
-  }
-  static std::string registrationPath() {
-    return "v2/merchants/" + KVAPIClientFactory::kv_currentmerchantUUID().value_or("") + "/mobile/devices/" +
-           KVAPIClientFactory::kv_currentDeviceId().value_or("") + "/registration";
-  }
-  // The "Authorization" the logged-in merchant's requests carry now.
-  static std::string authorizationNow() {
-    const auto token = KVAPI::pushClient()->sessionManager()->oAuthToken();
-    return token ? "OAuth " + token->reveal() : "<none>";
-  }
-  // The next login, as a login on the login screen leaves it.
-  void loginAgain() {
-    configuration()->setAppUser(nullptr);
-    restoreLogin();
-  }
-  static bool withdrawalKept() { return KVBasicStore::stringInKeyChainForKey(kPushWithdrawalStoreKey).has_value(); }
-  static bool settled() { return net::DataTask::awaitedTaskCount() == 0 && sandbox().heldRequests() == 0; }
-
-  // The country block over the screens, as a country the marketplace no longer serves brings it.
-  void raiseCountryBlock() {
-    auto country = KVCountry::createEntity();
-    country->setIdentifier(std::string("IL"));
-    country->setApiCountryCode(std::string("IL"));
-    configuration()->setAppCountry(country);
-    ASSERT_TRUE(KVCountryBlocker::blockILCountry());
-    settle(0.5);
-    ASSERT_TRUE(KVRequestDoor::isClosed());
-  }
-};
 
 // How the merchant leaves, and where the registration asked before is at that moment.
 enum class Way { accountScreen, countryBlockButton };
@@ -158,8 +89,18 @@ TEST_P(WithdrawalAtSignOutTest, OneWithdrawalWithTheEndedLoginGoesAfterTheRegist
     ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_block_il_action")));
   }
   settle(1);
-  EXPECT_EQ(withdrawals(), 0u) << "sent before the registration before it ended";
-  EXPECT_TRUE(withdrawalKept()) << "not kept until answered";
+  if (c.before == Before::heldAtTheDoor) {
+    // The registration never left, and never will: the withdrawal passes the block at once.
+    EXPECT_TRUE(waitFor([] {
+      settle(0.1);
+      return withdrawals() == 1 && settled();
+    })) << "a withdrawal waited for the block";
+    // (The country block's button ends its block itself.)
+    if (c.way == Way::accountScreen) EXPECT_TRUE(KVRequestDoor::isClosed());
+  } else {
+    EXPECT_EQ(withdrawals(), 0u) << "sent before the registration before it ended";
+    EXPECT_TRUE(withdrawalKept()) << "not kept until answered";
+  }
 
   // What was on its way ends.
   if (c.before == Before::heldAtTheDoor) {
@@ -171,16 +112,19 @@ TEST_P(WithdrawalAtSignOutTest, OneWithdrawalWithTheEndedLoginGoesAfterTheRegist
     settle(0.1);
     return withdrawals() == 1 && settled();
   })) << withdrawals() << " withdrawals";
-  settle(120);
+  // A registration whose answer was lost may land later still: the withdrawal goes once more
+  // once it could have.
+  const std::size_t expected = c.before == Before::answerLost ? 2 : 1;
+  settle(KVPushRegistrationManager::kMayLandSeconds + 10);
   ASSERT_TRUE(waitFor(settled));
 
   const auto heard = registrationPosts();
-  ASSERT_EQ(withdrawals(), 1u);
+  ASSERT_EQ(withdrawals(), expected);
   const auto& withdrawal = heard.back();
   EXPECT_TRUE(channelsOf(withdrawal).empty()) << "a registration came after the withdrawal";
   EXPECT_EQ(withdrawal.path, path) << "for the business left";
   EXPECT_EQ(withdrawal.header("Authorization"), endedLogin) << "with the login that ended";
-  EXPECT_LE(heard.size(), 2u) << "the registration went more than once";
+  EXPECT_LE(heard.size(), 1 + expected) << "the registration went more than once";
   EXPECT_FALSE(deviceRegistered()) << "the back end still sends the business left's pushes here";
   EXPECT_FALSE(withdrawalKept()) << "answered, yet kept for the next start";
 
@@ -233,16 +177,14 @@ TEST_F(WithdrawalFixture, AWithdrawalThatCouldNotGoIsSentAtTheNextStartUnlessRep
     ASSERT_TRUE(waitFor([] { return registrationPosts().size() == 1 && settled(); }))
         << registrationPosts().size() << " registrations, " << net::DataTask::awaitedTaskCount() << " awaited";
     const std::string endedLogin = authorizationNow();
-    if (c.quitFirst) {
-      keepRequiredUpdate(true);
-    } else {
-      sandbox().script("POST", registrationPath(), sandbox::Fault::drop());
-    }
+    sandbox().script("POST", registrationPath(), c.quitFirst ? sandbox::Fault::heldThenDropped() : sandbox::Fault::drop());
     std::vector<std::string> lines;
     ScopedLogSink capture([&lines](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
     manager->unregisterForNotificationChannels();
     KVAPI::authClient()->logout();
-    if (!c.quitFirst) {
+    if (c.quitFirst) {
+      ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
+    } else {
       ASSERT_TRUE(waitFor(settled));
     }
     capture.end();
@@ -254,16 +196,16 @@ TEST_F(WithdrawalFixture, AWithdrawalThatCouldNotGoIsSentAtTheNextStartUnlessRep
       ASSERT_TRUE(waitFor([] { return settled() && deviceRegistered(); }));
       EXPECT_FALSE(withdrawalKept());
     }
-    // The quit: nothing held leaves, the manager goes with the process.
+    // The quit: the manager goes with the process, and what was on its way never arrives.
     manager.reset();
-    KVRequestDoor::reset();
-    keepRequiredUpdate(false);
+    sandbox().releaseHeld();
+    ASSERT_TRUE(waitFor(settled));
     const std::size_t before = registrationPosts().size();
     const std::size_t withdrawalsBefore = withdrawals();
 
     // The next start.
     auto next = std::make_shared<KVPushRegistrationManager>();
-    next->sendKeptWithdrawal();
+    next->sendKeptWithdrawals();
     ASSERT_TRUE(waitFor(settled));
     settle(120);
     if (c.replaced) {
@@ -280,7 +222,7 @@ TEST_F(WithdrawalFixture, AWithdrawalThatCouldNotGoIsSentAtTheNextStartUnlessRep
     EXPECT_FALSE(withdrawalKept());
     // Answered: a start after that sends nothing.
     auto third = std::make_shared<KVPushRegistrationManager>();
-    third->sendKeptWithdrawal();
+    third->sendKeptWithdrawals();
     settle(5);
     EXPECT_EQ(registrationPosts().size(), before + 1);
   }
@@ -292,10 +234,30 @@ TEST_F(WithdrawalFixture, AWithdrawalThatCouldNotGoIsSentAtTheNextStartUnlessRep
     ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(foundation::Secret(damaged), kPushWithdrawalStoreKey));
     const std::size_t before = sandbox().requestCount();
     KVPushRegistrationManager start;
-    start.sendKeptWithdrawal();
+    start.sendKeptWithdrawals();
     settle(5);
     EXPECT_EQ(sandbox().requestCount(), before);
     EXPECT_FALSE(withdrawalKept()) << "a damaged entry is kept for ever";
+  }
+  // The record itself, or one of its entries, damaged: what cannot be read goes, the rest stays.
+  // (The stored login's business, registered: it stays.)
+  const std::string kept = merchantUuidOf("10001");
+  const std::string sound = R"("0//)" + kept + R"(/d-1": {"platform": 0, "deployment": 0, "merchantUUID": ")" + kept +
+                            R"(", "deviceId": "d-1", "deviceToken": "0506", "authorization": "x", "baseURL": ")" +
+                            baseURL() + R"(", "state": "registered"})";
+  const std::vector<std::string> damagedRecords = {
+      "not json", "[1]", R"({"0//u/d": 5})", R"({"0//u/d": {"platform": 0, "deployment": 0, "state": "withdraw"}})",
+      "{" + sound + R"(, "1/DE/u-2/d-2": {"platform": 1, "state": "withdraw"}})"};
+  for (const std::string& damaged : damagedRecords) {
+    SCOPED_TRACE(damaged);
+    ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(foundation::Secret(damaged), kPushRegistrationRecordStoreKey));
+    const std::size_t before = sandbox().requestCount();
+    KVPushRegistrationManager start;
+    start.sendKeptWithdrawals();
+    settle(5);
+    EXPECT_EQ(sandbox().requestCount(), before);
+    EXPECT_FALSE(withdrawalKept()) << "a damaged entry is kept for ever";
+    EXPECT_EQ(entryFor(kept).is_object(), damaged.find(kept) != std::string::npos) << "a sound entry went";
   }
 }
 

@@ -195,12 +195,15 @@ TEST_F(PlacePushMessageTest, RegistrationSendsTheSixKeysAndIsKeptPerDevice) {
                          {"channels", "PAYMENT,REVIEW_HAPPY"},
                          {"locale", "fr"}};
   EXPECT_EQ(bodyOf(request), expected);
+  // Kept by its path: the merchant and the device.
+  const std::string mine = std::string(kBlueDoorUuid) + "/" + deviceId();
+  const std::string other = std::string(kBlueDoorUuid) + "/" + kOtherDevice;
   sandbox().data().read([&](const Json& data) {
     const Json& registrations = data["pushRegistrations"];
-    ASSERT_TRUE(registrations.contains(deviceId()));
-    EXPECT_EQ(registrations[deviceId()]["channels"], Json::array({"PAYMENT", "REVIEW_HAPPY"}));
-    EXPECT_EQ(registrations[deviceId()]["merchantUuid"], kBlueDoorUuid);
-    EXPECT_TRUE(registrations.contains(kOtherDevice));
+    ASSERT_TRUE(registrations.contains(mine));
+    EXPECT_EQ(registrations[mine]["channels"], Json::array({"PAYMENT", "REVIEW_HAPPY"}));
+    EXPECT_EQ(registrations[mine]["merchantUuid"], kBlueDoorUuid);
+    EXPECT_TRUE(registrations.contains(other));
   });
 
   // No channels: the same request with "channels" empty unregisters this device only.
@@ -211,8 +214,8 @@ TEST_F(PlacePushMessageTest, RegistrationSendsTheSixKeysAndIsKeptPerDevice) {
   unregister["channels"] = "";
   EXPECT_EQ(bodyOf(requests[1]), unregister);
   sandbox().data().read([&](const Json& data) {
-    EXPECT_FALSE(data["pushRegistrations"].contains(deviceId()));
-    EXPECT_TRUE(data["pushRegistrations"].contains(kOtherDevice));
+    EXPECT_FALSE(data["pushRegistrations"].contains(mine));
+    EXPECT_TRUE(data["pushRegistrations"].contains(other));
   });
 }
 
@@ -223,6 +226,31 @@ TEST_F(PlacePushMessageTest, EMEARegistrationGoesUnderTheCountry) {
       "POST", std::string("v2/DE/merchants/") + kLindenhofUuid + "/mobile/devices/" + deviceId() + "/registration");
   EXPECT_EQ(bodyOf(request)["channels"], "PAYMENT");
   EXPECT_EQ(bodyOf(request)["locale"], "en");
+}
+
+// A device registered for two businesses: each is kept by its own path, and withdrawing one
+// leaves the other.
+TEST_F(PlacePushMessageTest, ARegistrationForOneBusinessNeverTouchesAnothers) {
+  const auto registered = [](const std::string& merchantUuid) {
+    bool found = false;
+    sandbox().data().read([&](const Json& data) {
+      for (const auto& [key, registration] : data["pushRegistrations"].items()) {
+        found = found || (registration.value("merchantUuid", "") == merchantUuid &&
+                          registration.value("deviceToken", "") == "push-token-3");
+      }
+    });
+    return found;
+  };
+  logInOwner();
+  ASSERT_TRUE(registerChannels({"PAYMENT"}, "push-token-3").get<0>());
+  logInLindenhof();
+  ASSERT_TRUE(registerChannels({"PAYMENT"}, "push-token-3").get<0>());
+  EXPECT_TRUE(registered(kBlueDoorUuid)) << "registering for another business let the first go";
+  EXPECT_TRUE(registered(kLindenhofUuid));
+
+  ASSERT_TRUE(registerChannels({}, "push-token-3").get<0>());
+  EXPECT_FALSE(registered(kLindenhofUuid));
+  EXPECT_TRUE(registered(kBlueDoorUuid)) << "one business's withdrawal let another go";
 }
 
 TEST_F(PlacePushMessageTest, RegistrationNeverLogsInAgain) {
