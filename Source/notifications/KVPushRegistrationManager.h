@@ -12,6 +12,7 @@
 #include "Source/shell/KVPushRegistrationManagerProtocol.h"
 #include "Source/shell/MTNoticeBusiness.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/DataTask.h"
 

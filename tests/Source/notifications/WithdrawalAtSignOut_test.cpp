@@ -96,7 +96,9 @@ TEST_P(WithdrawalAtSignOutTest, OneWithdrawalWithTheEndedLoginGoesAfterTheRegist
       return withdrawals() == 1 && settled();
     })) << "a withdrawal waited for the block";
     // (The country block's button ends its block itself.)
-    if (c.way == Way::accountScreen) EXPECT_TRUE(KVRequestDoor::isClosed());
+    if (c.way == Way::accountScreen) {
+      EXPECT_TRUE(KVRequestDoor::isClosed());
+    }
   } else {
     EXPECT_EQ(withdrawals(), 0u) << "sent before the registration before it ended";
     EXPECT_TRUE(withdrawalKept()) << "not kept until answered";
