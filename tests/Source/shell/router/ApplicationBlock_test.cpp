@@ -984,11 +984,12 @@ TEST_P(ApplicationBlockTest, ADeadlineOwesTheTimeTheDoorWasClosedHoweverTheBlock
   }
 }
 
-// A block can end with no word to the door: its window is no longer the key one, or the kept
+// A block can end with no word to the door: its window is no longer the key one, the kept
 // required update is dropped or outdated by a write of the settings that is not the status
-// check's. The door opens at once all the same, nobody asking it: the request that waited goes
-// once, and a deadline whose time passed under the block comes when it has had its 30 s open.
-enum class UnspokenEnd { anotherWindowKey, keptUpdateDropped, keptUpdateOutdated };
+// check's, or the blocks are forgotten (as a fixture does between cases, its alert left on screen).
+// The door opens at once all the same, nobody asking it: the request that waited goes once, and a
+// deadline whose time passed under the block comes when it has had its 30 s open.
+enum class UnspokenEnd { anotherWindowKey, keptUpdateDropped, keptUpdateOutdated, blocksForgotten };
 
 struct UnspokenEndCase {
   const char* name;
@@ -1000,6 +1001,7 @@ TEST_P(ApplicationBlockTest, ABlockThatEndsWithoutAWordOpensTheDoorAtOnce) {
       {"the block's window is no longer the key one", UnspokenEnd::anotherWindowKey},
       {"the kept required update dropped from the settings", UnspokenEnd::keptUpdateDropped},
       {"the kept required update rewritten to name this version", UnspokenEnd::keptUpdateOutdated},
+      {"the blocks forgotten", UnspokenEnd::blocksForgotten},
   };
   const auto installed = foundation::Bundle::main().infoValue("CFBundleShortVersionString");
   ASSERT_TRUE(installed && installed->is_string());
@@ -1015,7 +1017,7 @@ TEST_P(ApplicationBlockTest, ABlockThatEndsWithoutAWordOpensTheDoorAtOnce) {
     auto deadline = KVRequestDoor::after(30, [fired] { ++*fired; });
     settle(10);
     std::shared_ptr<Alert> block;
-    if (c.end == UnspokenEnd::anotherWindowKey) {
+    if (c.end == UnspokenEnd::anotherWindowKey || c.end == UnspokenEnd::blocksForgotten) {
       block = raiseBlock(KVApplicationBlock::Kind::country);
       ASSERT_TRUE(block);
     } else {
@@ -1040,6 +1042,9 @@ TEST_P(ApplicationBlockTest, ABlockThatEndsWithoutAWordOpensTheDoorAtOnce) {
         break;
       case UnspokenEnd::keptUpdateOutdated:
         KVBasicStore::setNilObject(Json{{"version", installed->get<std::string>()}}, kRequiredUpdateBlock);
+        break;
+      case UnspokenEnd::blocksForgotten:
+        KVApplicationBlock::reset();
         break;
     }
     foundation::RunLoop::main().drain();
