@@ -200,8 +200,7 @@ class ApplicationBlockTest : public RouterFixture, public ::testing::WithParamIn
       sandbox().data().update([](Json& data) {
         data["groundControl"]["update"] = {{"force_version", "99.0.0"}, {"latest_link", kBlockStoreLink}};
       });
-      KVGroundControlManager::checkAppStatusForced(true);
-      EXPECT_TRUE(waitFor([] { return KVApplicationBlock::isUp(); }));
+      EXPECT_TRUE(askStatusUntil([] { return KVApplicationBlock::isUp(); }));
     } else {
       auto country = KVCountry::createEntity();
       country->setIdentifier(std::string("IL"));
@@ -216,15 +215,34 @@ class ApplicationBlockTest : public RouterFixture, public ::testing::WithParamIn
     return alert;
   }
 
-  // The block goes as it goes in use: the country block by its own button (which signs out), the
-  // required update by a status answer that no longer retires this version.
+  // The status check asked until `done` holds. A forced check sends nothing while one is on its
+  // way (the block's own retry), and that one, asked before the service changed or never answered
+  // (a time-out), may leave things as they were: the next one asked after it hears the change. A
+  // check may take a loaded machine its whole 60 s time-out, so the wait is two of those; a few
+  // checks at most, so that a failure does not flood the sandbox.
+  static bool askStatusUntil(const std::function<bool()>& done) {
+    int asked = 0;
+    return waitFor(
+        [&] {
+          if (done()) return true;
+          if (asked < 4 && KVGroundControlManager::checkAppStatusForced(true) == KVGroundControlManager::Check::asked) {
+            ++asked;
+          }
+          return false;
+        },
+        2 * kAnswerWait);
+  }
+
+  // The block goes as it goes in use, and is gone on return: the country block by its own button
+  // (which signs out), the required update by a status answer that no longer retires this version.
   static void endBlock(Block block) {
     if (block == Block::country) {
       ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_block_il_action")));
+      ASSERT_TRUE(waitFor([] { return !KVApplicationBlock::isUp(); }));
       return;
     }
     sandbox().data().update([](Json& data) { data["groundControl"]["update"] = Json::object(); });
-    KVGroundControlManager::checkAppStatusForced(true);
+    ASSERT_TRUE(askStatusUntil([] { return !KVApplicationBlock::isUp(); })) << "the required update lifted";
   }
 
   // What the back end has heard so far, the status check's requests left out.
@@ -875,8 +893,7 @@ TEST_P(ApplicationBlockTest, NothingStaysAtTheDoorHoweverTheBlockGoes) {
     ASSERT_EQ(KVRequestDoor::heldCount(), 1u);
     settle(60);
     EXPECT_EQ(*told, 0);
-    endBlock(block);
-    ASSERT_TRUE(waitFor([] { return !KVApplicationBlock::isUp(); }));
+    ASSERT_NO_FATAL_FAILURE(endBlock(block));
     settle();
     finishRequestsInFlight();
     settle();
@@ -908,8 +925,7 @@ TEST_P(ApplicationBlockTest, ADeadlineOverRequestsCountsNoTimeABlockHeldThem) {
     for (int i = 0; i < 30; ++i) settle(10);
     EXPECT_EQ(*fired, 0) << "five minutes under the block";
     EXPECT_EQ(KVRequestDoor::openSeconds() - start, openBefore) << "the door's clock stood still";
-    endBlock(block);
-    ASSERT_TRUE(waitFor([] { return !KVApplicationBlock::isUp(); }));
+    ASSERT_NO_FATAL_FAILURE(endBlock(block));
     foundation::RunLoop::main().drain();
     ASSERT_FALSE(KVRequestDoor::isClosed());
     const double left = 30 - (KVRequestDoor::openSeconds() - start);
@@ -968,11 +984,12 @@ TEST_P(ApplicationBlockTest, ADeadlineOwesTheTimeTheDoorWasClosedHoweverTheBlock
   }
 }
 
-// A block can end with no word to the door: its window is no longer the key one, or the kept
+// A block can end with no word to the door: its window is no longer the key one, the kept
 // required update is dropped or outdated by a write of the settings that is not the status
-// check's. The door opens at once all the same, nobody asking it: the request that waited goes
-// once, and a deadline whose time passed under the block comes when it has had its 30 s open.
-enum class UnspokenEnd { anotherWindowKey, keptUpdateDropped, keptUpdateOutdated };
+// check's, or the blocks are forgotten (as a fixture does between cases, its alert left on screen).
+// The door opens at once all the same, nobody asking it: the request that waited goes once, and a
+// deadline whose time passed under the block comes when it has had its 30 s open.
+enum class UnspokenEnd { anotherWindowKey, keptUpdateDropped, keptUpdateOutdated, blocksForgotten };
 
 struct UnspokenEndCase {
   const char* name;
@@ -984,6 +1001,7 @@ TEST_P(ApplicationBlockTest, ABlockThatEndsWithoutAWordOpensTheDoorAtOnce) {
       {"the block's window is no longer the key one", UnspokenEnd::anotherWindowKey},
       {"the kept required update dropped from the settings", UnspokenEnd::keptUpdateDropped},
       {"the kept required update rewritten to name this version", UnspokenEnd::keptUpdateOutdated},
+      {"the blocks forgotten", UnspokenEnd::blocksForgotten},
   };
   const auto installed = foundation::Bundle::main().infoValue("CFBundleShortVersionString");
   ASSERT_TRUE(installed && installed->is_string());
@@ -999,7 +1017,7 @@ TEST_P(ApplicationBlockTest, ABlockThatEndsWithoutAWordOpensTheDoorAtOnce) {
     auto deadline = KVRequestDoor::after(30, [fired] { ++*fired; });
     settle(10);
     std::shared_ptr<Alert> block;
-    if (c.end == UnspokenEnd::anotherWindowKey) {
+    if (c.end == UnspokenEnd::anotherWindowKey || c.end == UnspokenEnd::blocksForgotten) {
       block = raiseBlock(KVApplicationBlock::Kind::country);
       ASSERT_TRUE(block);
     } else {
@@ -1024,6 +1042,9 @@ TEST_P(ApplicationBlockTest, ABlockThatEndsWithoutAWordOpensTheDoorAtOnce) {
         break;
       case UnspokenEnd::keptUpdateOutdated:
         KVBasicStore::setNilObject(Json{{"version", installed->get<std::string>()}}, kRequiredUpdateBlock);
+        break;
+      case UnspokenEnd::blocksForgotten:
+        KVApplicationBlock::reset();
         break;
     }
     foundation::RunLoop::main().drain();
