@@ -104,14 +104,6 @@ TEST_F(LoginStateTest, LoginWritesEveryKeyOfTheTableFromTheChosenMerchant) {
   EXPECT_EQ(services::CrashReporter::shared().userIdentifier(), std::optional<std::string>("10001"));
 }
 
-// The settings as a process started now would read them from disk.
-foundation::Json settingsOnDisk() {
-  auto bytes = foundation::Files::read(foundation::UserDefaults::standard().filePath());
-  if (!bytes) return foundation::Json::object();
-  auto parsed = foundation::parseJson(*bytes);
-  return parsed ? *parsed : foundation::Json::object();
-}
-
 // A kill at any moment of a login leaves no new token beside an earlier login's user and
 // merchant: the stored login is cleared of the old merchant before the token is written, and
 // the chosen merchant reaches the disk before the secrets do, not a second later.
