@@ -102,7 +102,8 @@ elseif(CASE STREQUAL "demo_signed_out")
 elseif(CASE STREQUAL "demo_signed_out_stored_login")
   # A settings folder holding the login of an earlier demo run: --signed-out starts at the login
   # screen with nobody logged in, sends nothing for that login, and leaves it as it was (the
-  # secret store byte for byte), so that a later start without the option restores it.
+  # secret store byte for byte), also through a failed login typed there, so that a later start
+  # without the option restores it.
   set(settings_dir ${CMAKE_CURRENT_BINARY_DIR}/app-${CASE}-settings)
   file(REMOVE_RECURSE ${settings_dir})
   function(run_demo label expected unexpected)
@@ -126,6 +127,17 @@ elseif(CASE STREQUAL "demo_signed_out_stored_login")
   file(READ ${secrets} secrets_after)
   if(NOT secrets_after STREQUAL secrets_before)
     message(FATAL_ERROR "the --signed-out run changed the secret store")
+  endif()
+  # A login typed there whose token is issued but whose account has no business fails, and leaves
+  # the stored login as it was too.
+  run_demo("--signed-out, a failed login"
+    "alert on screen: \"\" - This account has no merchant to work for\..*stand-in received GET /v2/merchant_accounts/me.*merchant-app: finished"
+    "restored the stored login|logged in as"
+    --demo --signed-out --step tap:login_email --step type:applicant@newshop.example --step tap:login_password
+    --step type:newshop-demo --step "tap:Log in" --step "see:This account has no merchant to work for." --run-seconds 0.2)
+  file(READ ${secrets} secrets_after)
+  if(NOT secrets_after STREQUAL secrets_before)
+    message(FATAL_ERROR "the failed login of the --signed-out run changed the secret store")
   endif()
   # The demo's own login cannot reach this address (nothing listens there): what the automatic
   # login restores is the stored one.

@@ -1,8 +1,10 @@
 #pragma once
 
-// A process a test started: forked here, or started by the code under test and taken over by its
-// id once that code no longer waits for it. Every wait on it is bounded and says what it waited
-// for, and the guard kills and reaps it however the test ends, so that no child outlives its test.
+// A process a test started: forked here, a program spawned here, or started by the code under
+// test and taken over by its id once that code no longer waits for it. Every wait on it is
+// bounded and says what it waited for, and the guard kills and reaps it however the test ends, so
+// that no child outlives its test. A child reaped elsewhere is never signalled: its id may be
+// another process's by then.
 //
 //   auto listener = ChildProcess::start([&](const ChildProcess::Parent& parent) {
 //     if (::listen(fd, 1) != 0) return 3;
@@ -20,6 +22,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,10 +31,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class ChildProcess {
  public:
@@ -88,6 +93,27 @@ class ChildProcess {
     return ChildProcess(pid, pid < 0 ? -1 : fds[0]);
   }
 
+  // Runs the program `argv[0]` (a path) with `argv` and the environment `environment` (each
+  // "NAME=value"), its files arranged by `actions` (its standard streams on pipes, say).
+  static ChildProcess spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                            const posix_spawn_file_actions_t* actions = nullptr) {
+    if (argv.empty()) {
+      ADD_FAILURE() << "no program to start";
+      return ChildProcess(-1, -1);
+    }
+    std::vector<char*> args, env;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : environment) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+    pid_t pid = -1;
+    if (const int error = ::posix_spawn(&pid, args[0], actions, nullptr, args.data(), env.data()); error != 0) {
+      ADD_FAILURE() << "could not start " << argv.front() << ": " << std::strerror(error);
+      return ChildProcess(-1, -1);
+    }
+    return ChildProcess(pid, -1);
+  }
+
   // A child of this process that another part started (an opener, say) and no longer waits for:
   // this guard waits for it and reaps it from here on.
   static ChildProcess adopt(pid_t pid) { return ChildProcess(pid, -1); }
@@ -102,7 +128,8 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess() {
     if (said_ >= 0) ::close(said_);
-    if (pid_ <= 0 || status_ || gone_) return;
+    // Looked at first: one that has ended is reaped, and one reaped elsewhere is let be.
+    if (pid_ <= 0 || reap(0) || gone_) return;
     ::kill(pid_, SIGKILL);
     if (!reap(kReapSeconds)) {
       ADD_FAILURE() << "child process " << pid_ << " still there " << kReapSeconds << " s after it was killed";
@@ -153,9 +180,10 @@ class ChildProcess {
                                          << (reaped ? "killed" : "and not even killed");
   }
 
-  // Sends `signal` (a request to end, say) to a child that has not ended yet.
-  void signal(int signal) const {
-    if (pid_ > 0 && !status_ && !gone_) ::kill(pid_, signal);
+  // Sends `signal` (a request to end, say) to a child that has not ended yet, nor been reaped
+  // elsewhere.
+  void signal(int signal) {
+    if (pid_ > 0 && !reap(0) && !gone_) ::kill(pid_, signal);
   }
 
   // The raw wait status once ended; its exit code when it exited (not when killed by a signal).

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/SandboxFixture.h"
 #include "platform/ui/Image.h"
 
@@ -63,10 +64,11 @@ std::optional<std::string> findProgram(const std::string& name) {
 }
 
 // A child process of the test with its standard input and output on pipes (its errors too with
-// `withErrors`: the application's log lines). The environment given replaces the test's
-// variables of the same names (a developer's DISPLAY must not win over the test's own). Its end
-// comes with its owner's, also when an assertion ends the test midway: asked to end, killed
-// when it has not within a bound, and reaped, so that no process outlives its test.
+// `withErrors`: the application's log lines), held by the test's process guard. The environment
+// given replaces the test's variables of the same names (a developer's DISPLAY must not win over
+// the test's own). Its end comes with its owner's, also when an assertion ends the test midway:
+// asked to end, killed when it has not within a bound, and reaped, so that no process outlives
+// its test.
 class Child {
  public:
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int extraFd = -1,
@@ -93,19 +95,14 @@ class Child {
       if (!given.count(nameOf(*e))) env.emplace_back(*e);
     }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> args, envp;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+    process_.emplace(ChildProcess::spawn(argv, env, &actions));
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
     input_ = in[1];
     output_ = out[0];
     // Its end is seen on a pidfd; where the system has none, by looking now and then.
-    if (pid_ > 0) pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (started()) pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid(), 0));
   }
   ~Child() {
     end();
@@ -116,8 +113,8 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
+  bool started() const { return process_ && process_->started(); }
+  pid_t pid() const { return process_ ? process_->pid() : -1; }
   void send(const std::string& line) {
     const std::string text = line + "\n";
     [[maybe_unused]] auto n = ::write(input_, text.data(), text.size());
@@ -145,19 +142,17 @@ class Child {
   // Its exit status once it has ended (-1 when a signal ended it), or nothing when it still runs
   // after `seconds`. Its output is read meanwhile, so that a full pipe does not hold it.
   std::optional<int> waitForExit(double seconds = kProcessWait) {
-    if (reapBy(deadline(seconds))) return status_;
+    if (endBy(deadline(seconds))) return process_->exitCode().value_or(-1);
     return std::nullopt;
   }
-  // Asks it to end (SIGTERM, which the application takes as a quit), kills it when it has not
-  // ended within kProcessWait, and reaps it.
+  // Asks it to end (SIGTERM, which the application takes as a quit); when it has not ended within
+  // kProcessWait, the guard kills and reaps it.
   void end() {
-    if (pid_ <= 0 || exited_) return;
-    ::kill(pid_, SIGTERM);
-    if (reapBy(deadline(kProcessWait))) return;
-    std::cerr << name_ << " (pid " << pid_ << ") did not end within " << kProcessWait << " s of SIGTERM; killed" << std::endl;
-    ::kill(pid_, SIGKILL);
-    if (reapBy(deadline(kProcessWait))) return;
-    ADD_FAILURE() << name_ << " (pid " << pid_ << ") was not reaped within " << kProcessWait << " s of SIGKILL";
+    if (!started() || process_->ended()) return;
+    process_->signal(SIGTERM);
+    if (endBy(deadline(kProcessWait))) return;
+    std::cerr << name_ << " (pid " << pid() << ") did not end within " << kProcessWait << " s of SIGTERM; killed" << std::endl;
+    process_.reset();
   }
 
  private:
@@ -180,18 +175,12 @@ class Child {
     outputEnded_ = true;
     return false;
   }
-  // Waits until `limit` for its end, reading its output meanwhile; true once it has been reaped.
-  bool reapBy(Clock::time_point limit) {
-    if (pid_ <= 0 || exited_) return exited_;
+  // Waits until `limit` for its end, reading its output meanwhile; true once it has ended (and the
+  // guard has reaped it).
+  bool endBy(Clock::time_point limit) {
+    if (!started()) return false;
     while (true) {
-      int status = 0;
-      const pid_t waited = ::waitpid(pid_, &status, WNOHANG);
-      if (waited == pid_) {
-        exited_ = true;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return true;
-      }
-      if (waited < 0 && errno != EINTR) return false;
+      if (process_->ended()) return true;
       const int left = millisecondsUntil(limit);
       if (left <= 0) return false;
       pollfd fds[2] = {{pidFd_, POLLIN, 0}, {outputEnded_ ? -1 : output_, POLLIN, 0}};
@@ -202,10 +191,9 @@ class Child {
   }
 
   std::string name_;
-  pid_t pid_ = -1;
+  std::optional<ChildProcess> process_;
   int input_ = -1, output_ = -1, pidFd_ = -1;
-  bool exited_ = false, outputEnded_ = false;
-  std::optional<int> status_;
+  bool outputEnded_ = false;
   std::string buffer_;
   std::vector<std::string> seen_;
 };

@@ -134,6 +134,10 @@ void MTLoginDataManager::authenticateUser(const std::string& loginName, const fo
 bool MTLoginDataManager::mt_loggedInWithUser(const std::shared_ptr<KVUser>& user) {
   if (auto configuration = currentConfiguration()) configuration->setAppUser(user);
   KVManagedObject::persistContext();
+  // A stored login set aside by this start is no one's to replace until this login has its
+  // business and is kept whole (persistLoginInfo): an attempt that fails before leaves it as it
+  // was, with nothing of the attempt among the secrets.
+  if (storedLoginSetAside()) return true;
   const DefaultsSnapshot before{kUserIdStoreKey, kMerchantIdStoreKey, kMerchantUUIDStoreKey, kMerchantNameStoreKey};
   // The new token must not pair with the merchant of an earlier login after a kill before the
   // merchant is chosen: the stored login names this user and no merchant, on disk, before the
@@ -143,8 +147,6 @@ bool MTLoginDataManager::mt_loggedInWithUser(const std::shared_ptr<KVUser>& user
   KVBasicStore::setNilString(std::optional<std::string>(), kMerchantUUIDStoreKey);
   KVBasicStore::setNilString(std::optional<std::string>(), kMerchantNameStoreKey);
   if (!synchronizeOrRestore(before, "the new user")) return false;
-  // The stored login is this run's from here: a failure from now on ends it.
-  KVConfigurationManager::sharedMananger().setStoredLoginSetAside(false);
   KVBasicStore::setInKeyChainNilString(secretOf(user ? user->token() : std::nullopt), kUserTokenStoreKey);
   return true;
 }
@@ -163,6 +165,12 @@ bool MTLoginDataManager::persistLoginInfo() {
   const DefaultsSnapshot before{kUserIdStoreKey,         kCountryStoreKey,         kMerchantIdStoreKey,
                                 kMerchantUUIDStoreKey,   kMerchantNameStoreKey,    kUserAccessLevel,
                                 kMerchantBookingsEnabled, kMerchantByNameEnabled,  kOverrideServerStoreKey};
+
+  // Replacing a stored login set aside: its token leaves the secret store before this login's
+  // user and merchant reach the disk, so that a kill between the two never pairs them; it goes
+  // back when they cannot be saved.
+  const auto setAsideToken = storedLoginSetAside() ? KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey) : std::nullopt;
+  if (setAsideToken && !KVBasicStore::setInKeyChainNilString(std::nullopt, kUserTokenStoreKey)) return false;
 
   auto country = configuration ? configuration->appCountry() : nullptr;
   auto server = configuration ? configuration->overrideServer() : nullptr;
@@ -183,7 +191,11 @@ bool MTLoginDataManager::persistLoginInfo() {
   // The defaults reach the disk now, and the secrets after them with the token last: a kill at
   // any point leaves a stored login whose token belongs to its user and merchant, or none. When
   // they cannot, no secret is written and the login has failed.
-  if (!synchronizeOrRestore(before, "the chosen merchant")) return false;
+  if (!synchronizeOrRestore(before, "the chosen merchant")) {
+    if (setAsideToken) KVBasicStore::setInKeyChainNilString(setAsideToken, kUserTokenStoreKey);
+    return false;
+  }
+  // The stored login is this run's from here.
   KVConfigurationManager::sharedMananger().setStoredLoginSetAside(false);
   mt_updateTrackingForUserId(user ? user->identifier() : std::nullopt, merchantTrackingId(merchant));
   KVBasicStore::setInKeyChainNilString(secretOf(user ? user->loginName() : std::nullopt), kUserNameStoreKey);

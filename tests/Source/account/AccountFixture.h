@@ -23,7 +23,11 @@
 #include "Source/shell/module/KVOrientedNavigationController.h"
 #include "Source/uikit/KXProgressHUD.h"
 #include "Source/uikit/MTTextField.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Keychain.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Keyboard.h"
@@ -158,6 +162,28 @@ class AccountFixture : public router_test::RouterFixture {
     for (const char* key : {kUserTokenStoreKey, kUserNameStoreKey, kUserPasswordStoreKey}) {
       EXPECT_FALSE(foundation::UserDefaults::standard().object(key)) << key;
     }
+  }
+
+  // The settings as a process started now would read them from disk.
+  static foundation::Json settingsOnDisk() {
+    auto bytes = foundation::Files::read(foundation::UserDefaults::standard().filePath());
+    if (!bytes) return foundation::Json::object();
+    auto parsed = foundation::parseJson(*bytes);
+    return parsed ? *parsed : foundation::Json::object();
+  }
+  // The login-state keys of the settings on disk (the secrets are not among them).
+  static foundation::Json loginDefaultsOnDisk() {
+    const auto disk = settingsOnDisk();
+    foundation::Json kept = foundation::Json::object();
+    for (const auto& entry : loginStateKeys()) {
+      if (const auto found = disk.find(entry.key); found != disk.end()) kept[entry.key] = *found;
+    }
+    return kept;
+  }
+  // The secret store's file as a process started now would read it.
+  static std::string secretsOnDisk() {
+    auto bytes = foundation::Files::read(foundation::Keychain::standard().filePath());
+    return bytes ? *bytes : std::string("<no file>");
   }
 
   static void chooseCountry(const std::string& identifier) {

@@ -48,6 +48,22 @@ class LoginRoundTripTest : public AccountFixture, public ::testing::WithParamInt
       settle();
     }
   }
+
+  // What a new process starts from: the settings and secrets as the disk holds them, an empty
+  // object store, the configuration read from its file, no stored login set aside.
+  void startAgain() {
+    finishRequestsInFlight();
+    foundation::UserDefaults::resetStandardForTesting();
+    foundation::Keychain::resetStandardForTesting();
+    KVModel::cleanUp();
+    ASSERT_TRUE(KVModel::setUpInMemoryStore());
+    auto& manager = KVConfigurationManager::sharedMananger();
+    manager.setStoredLoginSetAside(false);
+    manager.setConfiguration(nullptr);
+    manager.loadUserDefaultsFromFile();
+    ASSERT_TRUE(manager.configuration());
+    KVAPI::refreshConfiguration();
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Idioms, LoginRoundTripTest, ::testing::Values(Idiom::Phone, Idiom::Pad),
@@ -145,6 +161,83 @@ TEST_P(LoginRoundTripTest, ALoginThatCannotBeSavedSaysSoAndStoresNothing) {
   ASSERT_TRUE(defaults.synchronize().ok());
   EXPECT_EQ(defaults.string(kUserIdStoreKey), "old-user");
   EXPECT_EQ(defaults.string(kMerchantIdStoreKey), "99999");
+}
+
+// A start at the login screen (merchant-app --signed-out) over a stored login, then a login
+// typed there that fails after its token was issued: the stored login stays for the next start,
+// its defaults and secrets as they were on disk, with nothing of the attempt among the secrets,
+// and a plain start after it restores it.
+TEST_P(LoginRoundTripTest, AFailedLoginOfASignedOutStartLeavesTheStoredLoginForTheNextStart) {
+  struct Case {
+    const char* what;
+    const char* username;
+    const char* password;
+    bool accountsFail;  // the merchant accounts are answered 500
+    bool saveFails;     // the defaults cannot reach the disk
+  };
+  const std::vector<Case> cases = {
+      {"an account without a business", "applicant@newshop.example", "newshop-demo", false, false},
+      {"the accounts answered 500", "manager@harbour.example", "harbour-demo", true, false},
+      {"a login that cannot be saved", "manager@harbour.example", "harbour-demo", false, true},
+  };
+  auto& defaults = foundation::UserDefaults::standard();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(defaults.removeAll());
+    ASSERT_TRUE(foundation::Keychain::standard().removeAll());
+    sandbox().reset();
+    startAgain();
+    const std::string storedToken = storeLogin({});
+    ASSERT_TRUE(defaults.synchronize().ok());
+    const auto before = storedState();
+    const auto diskBefore = loginDefaultsOnDisk();
+    const auto secretsBefore = secretsOnDisk();
+
+    // As main() does for --signed-out, before the launch.
+    KVConfigurationManager::sharedMananger().setStoredLoginSetAside(true);
+    makeRouter(GetParam())->setupInitialApplicationEntryPoint();
+    settle();
+    auto screen = loginScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->countryTextField()->text(), "United States") << "the stored login's country";
+    if (c.accountsFail) sandbox().script("GET", "v2/merchant_accounts/me", sandbox::Fault::withStatus(500));
+    typeInto(screen->emailTextField(), c.username);
+    typeInto(screen->passwordTextField(), c.password);
+    defaults.setFailWritesForTesting(c.saveFails);
+    ASSERT_TRUE(ui::Interaction::tap(screen->loginButton()));
+    settleUntil([] { return ui::Interaction::visibleAlert() != nullptr; });
+    defaults.setFailWritesForTesting(false);
+    EXPECT_EQ(requestsTo("oauth/access_token").size(), 1u);
+    EXPECT_EQ(requestsTo("merchant_accounts/me").size(), 1u);
+    auto alert = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(alert->actions().size() - 1));
+    settle();
+    EXPECT_TRUE(loginScreen());
+    EXPECT_TRUE(KVConfigurationManager::sharedMananger().storedLoginSetAside());
+
+    EXPECT_EQ(storedState(), before);
+    ASSERT_TRUE(defaults.synchronize().ok());
+    EXPECT_EQ(loginDefaultsOnDisk(), diskBefore);
+    EXPECT_EQ(secretsOnDisk(), secretsBefore) << "the secret store, byte for byte";
+
+    // The next start, without the option, restores the login stored before.
+    window_.reset();
+    router_.reset();
+    startAgain();
+    makeRouter(GetParam())->setupInitialApplicationEntryPoint();
+    settle();
+    EXPECT_EQ(router_->automaticLoginResult(), std::optional<bool>(true));
+    EXPECT_TRUE(router_->loginRestored());
+    EXPECT_FALSE(loginScreen());
+    auto user = configuration()->appUser();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->identifier(), std::optional<std::string>(sandbox::idText(demoUser("owner@bluedoor.example")["id"])));
+    EXPECT_EQ(user->token(), std::optional<std::string>(storedToken));
+    ASSERT_TRUE(user->merchantLogin());
+    EXPECT_EQ(user->merchantLogin()->identifier(), std::optional<std::string>("10001"));
+    window_.reset();
+    router_.reset();
+  }
 }
 
 }  // namespace

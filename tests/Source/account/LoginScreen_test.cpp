@@ -8,6 +8,7 @@
 #include "Source/account/Login/MTLoginError.h"
 #include "Source/account/Login/MTLoginViewController.h"
 #include "Source/account/Support/KVSupportMailComposeViewController.h"
+#include "Source/shell/KVMerchantInformationManager.h"
 #include "Source/uikit/MTPrimaryButton.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -134,6 +135,30 @@ TEST_P(LoginScreenTest, LoginThenSetupThenTheDashboard) {
   EXPECT_EQ(clicks(), (std::vector<std::string>{"SX:click:login_screen/select_country", "SX:click:login_screen/log_in"}));
   // The feature screens replaced the login screen.
   EXPECT_FALSE(loginScreen());
+}
+
+// A start at the login screen over a stored login (merchant-app --signed-out) shows that login's
+// country; a country picked there stays through the automatic login of each later activation,
+// and the login goes to that country's back end.
+TEST_P(LoginScreenTest, ACountryPickedOnASignedOutStartStaysThroughActivations) {
+  storeLogin({});
+  KVConfigurationManager::sharedMananger().setStoredLoginSetAside(true);
+  auto screen = openLoginScreen();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->countryTextField()->text(), "United States");
+  pickCountry(screen, "DE");
+  EXPECT_EQ(screen->countryTextField()->text(), "Germany");
+  // What each activation checks asks for the automatic login first.
+  for (int activation = 0; activation < 2; ++activation) {
+    KVMerchantInformationManager::checkMerchantInformation();
+    settle();
+  }
+  typeInto(screen->emailTextField(), "inhaber@lindenhof.example");
+  typeInto(screen->passwordTextField(), "lindenhof-demo");
+  ASSERT_TRUE(ui::Interaction::tap(screen->loginButton()));
+  settleUntil([&] { return !requestsTo("oauth/access_token").empty(); });
+  EXPECT_EQ(requestsTo("mobile/DE/oauth/access_token").size(), 1u);
+  EXPECT_TRUE(requestsTo("v2/oauth/access_token").empty());
 }
 
 TEST_P(LoginScreenTest, LoginButtonNeedsCountryEmailAndPassword) {

@@ -3,6 +3,8 @@
 
 #include "tests/Source/account/AccountFixture.h"
 
+#include <algorithm>
+
 #include "Source/account/Login/MTLoginInteractor.h"
 #include "Source/account/Login/MTLoginError.h"
 #include "Source/account/Login/MTLoginUserDO.h"
@@ -102,14 +104,6 @@ TEST_F(LoginStateTest, LoginWritesEveryKeyOfTheTableFromTheChosenMerchant) {
   expectNoPlainSecrets();
   // Without a UUID the merchant is tracked by its identifier.
   EXPECT_EQ(services::CrashReporter::shared().userIdentifier(), std::optional<std::string>("10001"));
-}
-
-// The settings as a process started now would read them from disk.
-foundation::Json settingsOnDisk() {
-  auto bytes = foundation::Files::read(foundation::UserDefaults::standard().filePath());
-  if (!bytes) return foundation::Json::object();
-  auto parsed = foundation::parseJson(*bytes);
-  return parsed ? *parsed : foundation::Json::object();
 }
 
 // A kill at any moment of a login leaves no new token beside an earlier login's user and
@@ -317,6 +311,53 @@ TEST_F(LoginStateTest, AStoredLoginSetAsideStaysUntilALoginOfTheRunReplacesIt) {
   EXPECT_NE(after.at(kUserTokenStoreKey), storedToken);
   EXPECT_EQ(after.at(kUserTokenStoreKey), configuration()->appUser()->token().value_or("?"));
   EXPECT_TRUE(manager_->autologin());
+}
+
+// The login that replaces a stored login set aside takes its token out of the secret store before
+// its own user and merchant are written, so that a kill before its secrets are written never
+// leaves the earlier login's token beside them; and it writes nothing before it has its business.
+TEST_F(LoginStateTest, ALoginReplacingASetAsideLoginNeverPairsItsTokenWithTheNewMerchant) {
+  // Observers stay for the life of the process: this one looks only while `watching` is set.
+  struct Watch {
+    bool watching = false;
+    std::string asideToken;
+    std::vector<std::string> written;  // each login key written, with whether the old token was there
+  };
+  static const auto watch = std::make_shared<Watch>();
+  static const bool observed = [] {
+    foundation::UserDefaults::addChangeObserver([](const std::string&, const std::optional<std::string>& key) {
+      if (!watch->watching || !key) return;
+      const auto& keys = loginStateKeys();
+      if (std::none_of(keys.begin(), keys.end(), [&](const StoredKey& entry) { return *key == entry.key; })) return;
+      const auto token = KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey);
+      const bool aside = token && token->reveal() == watch->asideToken;
+      watch->written.push_back(*key + (aside ? " beside the set-aside token" : ""));
+    });
+    return true;
+  }();
+  (void)observed;
+  *watch = Watch{};
+  watch->asideToken = storeLogin({});
+  ASSERT_TRUE(foundation::UserDefaults::standard().synchronize().ok());
+  KVConfigurationManager::sharedMananger().setStoredLoginSetAside(true);
+  EXPECT_FALSE(manager_->autologin());
+
+  watch->watching = true;
+  constexpr const char* kOther = "manager@harbour.example";
+  auto answer = authenticate(kOther, "harbour-demo");
+  ASSERT_FALSE(answer.error);
+  ASSERT_FALSE(answer.merchants.empty());
+  EXPECT_TRUE(watch->written.empty()) << "written before the business was chosen: " << watch->written.front();
+  EXPECT_EQ(stored({kUserTokenStoreKey, true}), watch->asideToken);
+  configuration()->appUser()->setMerchantLogin(answer.merchants.back());
+  ASSERT_TRUE(manager_->persistLoginInfo());
+  watch->watching = false;
+  ASSERT_FALSE(watch->written.empty());
+  for (const auto& written : watch->written) {
+    EXPECT_EQ(written.find("beside"), std::string::npos) << written;
+  }
+  EXPECT_EQ(stored({kUserTokenStoreKey, true}), configuration()->appUser()->token().value_or("?"));
+  EXPECT_EQ(settingsOnDisk().value(kUserIdStoreKey, foundation::Json()), foundation::Json(sandbox::idText(demoUser(kOther)["id"])));
 }
 
 TEST_F(LoginStateTest, StoredOverrideServerIsRestoredAndReported) {

@@ -128,6 +128,32 @@ TEST_F(KVConfigurationManagerTest, AFullLoginIsRestoredWithPlaceCountryAndSessio
   EXPECT_TRUE(requestsTo("merchant_accounts").empty());
 }
 
+// A start that sets the stored login aside takes that login's country and server once, at its
+// first automatic login: a country or server chosen since (on the login screen, in the developer
+// settings) stays through the automatic login of every later activation.
+TEST_F(KVConfigurationManagerTest, ASetAsideLoginsCountryAndServerAreTakenOnceAndAChoiceSinceStays) {
+  storeLogin({});
+  KVBasicStore::setNilString("US_STAGING", kOverrideServerStoreKey);
+  manager().setStoredLoginSetAside(true);
+  const auto chosen = [] {
+    const auto country = configuration()->appCountry();
+    const auto server = configuration()->overrideServer();
+    return (country ? country->identifier().value_or("?") : "<none>") + " " +
+           (server ? server->identifier().value_or("?") : "<none>");
+  };
+  EXPECT_FALSE(manager().autologin());
+  EXPECT_EQ(chosen(), "US US_STAGING");
+
+  manager().setAppCountry(KVCountry::fetchWithIdentifier(std::string("DE")));
+  manager().overrideWithServer(KVServer::fetchWithIdentifier(std::string("EUROPE_STAGING")));
+  for (int activation = 0; activation < 2; ++activation) {
+    EXPECT_FALSE(manager().autologin());
+    EXPECT_EQ(chosen(), "DE EUROPE_STAGING") << "activation " << activation;
+  }
+  EXPECT_FALSE(configuration()->appUser());
+  EXPECT_TRUE(requestsTo("v2/").empty());
+}
+
 TEST_F(KVConfigurationManagerTest, AMerchantWithoutUUIDIsRefreshedAtOnce) {
   StoredLogin login;
   login.withMerchantUUID = false;
