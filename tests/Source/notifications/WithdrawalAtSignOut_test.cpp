@@ -15,9 +15,12 @@
 #include "Source/backend/model/KVUser.h"
 #include "Source/notifications/KVPushRegistrationManager.h"
 #include "Source/shell/KVApplicationBlock.h"
+#include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVCountryBlocker.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/Alert.h"
+#include "platform/foundation/Keychain.h"
 #include "platform/net/DataTask.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
 #include "tests/support/RaiseBlock.h"
@@ -82,6 +85,15 @@ class WithdrawalFixture : public NotificationsFixture {
     restoreLogin();
   }
   static bool withdrawalKept() { return KVBasicStore::stringInKeyChainForKey(kPushWithdrawalStoreKey).has_value(); }
+  // The login's secrets that a start now would find: the secret store read again from its file.
+  static std::vector<std::string> secretsForTheNextStart() {
+    const foundation::Keychain onDisk("next start", foundation::Keychain::standard().filePath());
+    std::vector<std::string> found;
+    for (const char* key : {kUserTokenStoreKey, kUserNameStoreKey, kUserPasswordStoreKey}) {
+      if (onDisk.get(key)) found.push_back(key);
+    }
+    return found;
+  }
   static bool settled() { return net::DataTask::awaitedTaskCount() == 0 && sandbox().heldRequests() == 0; }
 
   // The country block over the screens, as a country the marketplace no longer serves brings it.
@@ -207,6 +219,85 @@ INSTANTIATE_TEST_SUITE_P(
                     SignOutCase{Idiom::Phone, Way::countryBlockButton, Before::refused},
                     SignOutCase{Idiom::Pad, Way::countryBlockButton, Before::answerLost}),
     signOutCaseName);
+
+// The session ends when the merchant confirms leaving, with the withdrawal asked then, not once
+// the screens have gone: a quit while the pop-over or the settings still slide away must leave no
+// login for the next start to restore (it would show a business whose pushes no longer come
+// here). The screens follow: the login screen, and one withdrawal with the login that ended.
+struct ConfirmedCase {
+  Idiom idiom;
+  Way way;
+};
+
+std::string confirmedCaseName(const testing::TestParamInfo<ConfirmedCase>& info) {
+  return std::string(info.param.idiom == Idiom::Phone ? "Phone" : "Tablet") +
+         (info.param.way == Way::accountScreen ? "LogOut" : "CountryBlockButton");
+}
+
+class SessionEndsAtConfirmationTest : public WithdrawalFixture, public testing::WithParamInterface<ConfirmedCase> {};
+
+TEST_P(SessionEndsAtConfirmationTest, AQuitRightAfterTheConfirmationLeavesNoLoginToRestore) {
+  const ConfirmedCase c = GetParam();
+  loggedInWithDashboard(c.idiom);
+  MTAccountModules::registerModules();
+  auto manager = std::make_shared<KVPushRegistrationManager>();
+  KVPushRegistrationManagerProtocol::setShared(manager);
+  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+  ASSERT_TRUE(waitFor([] { return settled() && deviceRegistered(); }));
+  const std::string endedLogin = authorizationNow();
+  const auto user = configuration()->appUser();
+  ASSERT_TRUE(user);
+  ASSERT_EQ(secretsForTheNextStart().size(), 3u);
+
+  if (c.way == Way::accountScreen) {
+    confirmLogOut(c.idiom);
+  } else {
+    // The block comes over the account screen the merchant has open.
+    openAccountScreen(c.idiom);
+    ASSERT_TRUE(waitFor([this] {
+      settle(0.05);
+      ui::Interaction::layout();
+      return shownWithText(window_, "Log out") != nullptr;
+    }));
+    raiseCountryBlock();
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_block_il_action")));
+  }
+  // The clock has not moved since the confirmation: the quit comes now.
+  if (c.idiom == Idiom::Pad) {
+    ASSERT_TRUE(router_->popoverPresentationController()) << "the account menu is not on its way out";
+  }
+  EXPECT_TRUE(withdrawalKept()) << "the withdrawal was not asked at the confirmation";
+  EXPECT_EQ(secretsForTheNextStart(), std::vector<std::string>{}) << "kept for the next start";
+  EXPECT_FALSE(user->token());
+  EXPECT_FALSE(user->loginPassword());
+  EXPECT_FALSE(KVConfigurationManager::sharedMananger().autologin()) << "the business left would be restored";
+
+  // No quit: the screens follow.
+  ASSERT_TRUE(waitFor([] {
+    settle(0.05);
+    return ui::Interaction::find("login_email") != nullptr;
+  })) << "no login screen";
+  if (c.idiom == Idiom::Pad) {
+    EXPECT_FALSE(router_->popoverPresentationController());
+  }
+  ASSERT_TRUE(waitFor([] {
+    settle(0.1);
+    return withdrawals() == 1 && settled();
+  })) << withdrawals() << " withdrawals";
+  settle(120);
+  ASSERT_TRUE(waitFor(settled));
+  EXPECT_EQ(withdrawals(), 1u);
+  EXPECT_EQ(registrationPosts().back().header("Authorization"), endedLogin) << "not with the login that ended";
+  EXPECT_FALSE(deviceRegistered());
+  EXPECT_FALSE(withdrawalKept());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothIdioms, SessionEndsAtConfirmationTest,
+                         testing::Values(ConfirmedCase{Idiom::Pad, Way::accountScreen},
+                                         ConfirmedCase{Idiom::Pad, Way::countryBlockButton},
+                                         ConfirmedCase{Idiom::Phone, Way::accountScreen},
+                                         ConfirmedCase{Idiom::Phone, Way::countryBlockButton}),
+                         confirmedCaseName);
 
 // A withdrawal that could not go is kept (the ended login's token in the secret store only) and
 // goes first at the next start, once; unless a registration of this device asked after it has
