@@ -79,6 +79,14 @@ class WithdrawalFixture : public NotificationsFixture {
     const auto token = KVAPI::pushClient()->sessionManager()->oAuthToken();
     return token ? "OAuth " + token->reveal() : "<none>";
   }
+  // Logged in on the idiom with the account screens, and a registration manager of this test's.
+  std::shared_ptr<KVPushRegistrationManager> loggedInWithRegistration(Idiom idiom) {
+    loggedInWithDashboard(idiom);
+    MTAccountModules::registerModules();
+    auto manager = std::make_shared<KVPushRegistrationManager>();
+    KVPushRegistrationManagerProtocol::setShared(manager);
+    return manager;
+  }
   // The next login, as a login on the login screen leaves it.
   void loginAgain() {
     configuration()->setAppUser(nullptr);
@@ -95,6 +103,17 @@ class WithdrawalFixture : public NotificationsFixture {
     return found;
   }
   static bool settled() { return net::DataTask::awaitedTaskCount() == 0 && sandbox().heldRequests() == 0; }
+  // A withdrawal has been answered and, two minutes of the clock later, it is still the only one.
+  static bool oneWithdrawalThenQuiet() {
+    if (!waitFor([] {
+          settle(0.1);
+          return withdrawals() == 1 && settled();
+        })) {
+      return false;
+    }
+    settle(120);
+    return waitFor(settled) && withdrawals() == 1;
+  }
 
   // The country block over the screens, as a country the marketplace no longer serves brings it.
   void raiseCountryBlock() {
@@ -117,21 +136,21 @@ struct SignOutCase {
   Before before;
 };
 
+std::string wayName(Idiom idiom, Way way) {
+  return std::string(idiom == Idiom::Phone ? "Phone" : "Tablet") +
+         (way == Way::accountScreen ? "LogOut" : "CountryBlockButton");
+}
+
 std::string signOutCaseName(const testing::TestParamInfo<SignOutCase>& info) {
   static const char* const befores[] = {"Unanswered", "HeldAtTheDoor", "Refused", "AnswerLost"};
-  return std::string(info.param.idiom == Idiom::Phone ? "Phone" : "Tablet") +
-         (info.param.way == Way::accountScreen ? "LogOut" : "CountryBlockButton") +
-         befores[static_cast<int>(info.param.before)];
+  return wayName(info.param.idiom, info.param.way) + befores[static_cast<int>(info.param.before)];
 }
 
 class WithdrawalAtSignOutTest : public WithdrawalFixture, public testing::WithParamInterface<SignOutCase> {};
 
 TEST_P(WithdrawalAtSignOutTest, OneWithdrawalWithTheEndedLoginGoesAfterTheRegistrationBeforeIt) {
   const SignOutCase c = GetParam();
-  loggedInWithDashboard(c.idiom);
-  MTAccountModules::registerModules();
-  auto manager = std::make_shared<KVPushRegistrationManager>();
-  KVPushRegistrationManagerProtocol::setShared(manager);
+  auto manager = loggedInWithRegistration(c.idiom);
   const std::string path = registrationPath();
   const std::string endedLogin = authorizationNow();
 
@@ -179,12 +198,7 @@ TEST_P(WithdrawalAtSignOutTest, OneWithdrawalWithTheEndedLoginGoesAfterTheRegist
   } else {
     sandbox().releaseHeld();
   }
-  ASSERT_TRUE(waitFor([] {
-    settle(0.1);
-    return withdrawals() == 1 && settled();
-  })) << withdrawals() << " withdrawals";
-  settle(120);
-  ASSERT_TRUE(waitFor(settled));
+  ASSERT_TRUE(oneWithdrawalThenQuiet()) << withdrawals() << " withdrawals";
 
   const auto heard = registrationPosts();
   ASSERT_EQ(withdrawals(), 1u);
@@ -230,18 +244,14 @@ struct ConfirmedCase {
 };
 
 std::string confirmedCaseName(const testing::TestParamInfo<ConfirmedCase>& info) {
-  return std::string(info.param.idiom == Idiom::Phone ? "Phone" : "Tablet") +
-         (info.param.way == Way::accountScreen ? "LogOut" : "CountryBlockButton");
+  return wayName(info.param.idiom, info.param.way);
 }
 
 class SessionEndsAtConfirmationTest : public WithdrawalFixture, public testing::WithParamInterface<ConfirmedCase> {};
 
 TEST_P(SessionEndsAtConfirmationTest, AQuitRightAfterTheConfirmationLeavesNoLoginToRestore) {
   const ConfirmedCase c = GetParam();
-  loggedInWithDashboard(c.idiom);
-  MTAccountModules::registerModules();
-  auto manager = std::make_shared<KVPushRegistrationManager>();
-  KVPushRegistrationManagerProtocol::setShared(manager);
+  auto manager = loggedInWithRegistration(c.idiom);
   manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
   ASSERT_TRUE(waitFor([] { return settled() && deviceRegistered(); }));
   const std::string endedLogin = authorizationNow();
@@ -280,13 +290,7 @@ TEST_P(SessionEndsAtConfirmationTest, AQuitRightAfterTheConfirmationLeavesNoLogi
   if (c.idiom == Idiom::Pad) {
     EXPECT_FALSE(router_->popoverPresentationController());
   }
-  ASSERT_TRUE(waitFor([] {
-    settle(0.1);
-    return withdrawals() == 1 && settled();
-  })) << withdrawals() << " withdrawals";
-  settle(120);
-  ASSERT_TRUE(waitFor(settled));
-  EXPECT_EQ(withdrawals(), 1u);
+  ASSERT_TRUE(oneWithdrawalThenQuiet()) << withdrawals() << " withdrawals";
   EXPECT_EQ(registrationPosts().back().header("Authorization"), endedLogin) << "not with the login that ended";
   EXPECT_FALSE(deviceRegistered());
   EXPECT_FALSE(withdrawalKept());
