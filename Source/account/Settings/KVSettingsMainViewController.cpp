@@ -1,19 +1,13 @@
 #include "Source/account/Settings/KVSettingsMainViewController.h"
 
 #include "Source/account/Settings/KVSettingsMain.h"
-#include "Source/backend/KVAPI.h"
-#include "Source/backend/KVAuthAPIClient.h"
 #include "Source/backend/model/KVConfiguration.h"
-#include "Source/backend/model/KVManagedObject.h"
-#include "Source/backend/model/KVUser.h"
-#include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
-#include "Source/shell/KVPushRegistrationManagerProtocol.h"
+#include "Source/shell/KVSignOut.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/module/KVOrientedNavigationController.h"
 #include "Source/tracking/Tracking.h"
 #include "Source/uikit/Alert.h"
-#include "platform/services/CrashReporter.h"
 #include "platform/ui/Storyboard.h"
 
 namespace {
@@ -81,25 +75,9 @@ void KVSettingsMainViewController::logOutAction() {
 }
 
 void KVSettingsMainViewController::mt_logOut() {
-  // Confirmed: the business's notices end here, not once the settings have slid away.
-  MTNotificationManager::postBusinessNoticesDidEndNotification();
   Tracking::GASendEventWithCategory(kCategory, "LOGOUT_CLICK");
-  KVPushRegistrationManagerProtocol::shared().unregisterForNotificationChannels();
-  if (auto auth = KVAPI::authClient()) auth->logout();
-  services::CrashReporter::shared().setUserIdentifier(std::nullopt);
-  Tracking::SXUpdateUserId(std::nullopt);
-  Tracking::SXUpdateMerchantId(std::nullopt);
-  auto configuration = KVConfigurationManager::sharedMananger().configuration();
-  if (auto user = configuration ? configuration->appUser() : nullptr) {
-    user->setToken(std::nullopt);
-    user->setLoginPassword(std::nullopt);
-  }
-  KVManagedObject::persistContext();
-  // No secret outlives the session: the stored login name and password go with the token.
-  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserTokenStoreKey);
-  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserNameStoreKey);
-  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserPasswordStoreKey);
-  KVBasicStore::setNilNumber(std::optional<double>(), kUserStaffMode);
+  // Confirmed: the session ends here, not once the settings have slid away.
+  KVSignOut::endSessionNow();
   std::shared_ptr<ui::ViewController> shown = navigationController();
   if (!shown) shown = sharedAs<ui::ViewController>();
   if (!shown->presentingViewController()) {

@@ -11,6 +11,7 @@
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/KVPushRegistrationManagerProtocol.h"
+#include "Source/shell/KVSignOut.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/shell/module/KVOrientedNavigationController.h"
 #include "Source/shell/module/KVViewController.h"
@@ -570,10 +571,9 @@ void MTFeatureRouter::presentAccountSettingsViewControllerPopoverPointingAtCusto
 }
 
 void MTFeatureRouter::presentLoginScreenViewControllerAndLogout() {
-  // Confirmed: the business's notices end here, not once the pop-over has gone, and the
-  // withdrawal of this device's registration is made now, with the login that ends.
-  MTNotificationManager::postBusinessNoticesDidEndNotification();
-  KVPushRegistrationManagerProtocol::shared().unregisterForNotificationChannels();
+  // Confirmed: the session ends here, with the withdrawal of this device's registration, not
+  // once the pop-over has gone; a quit meanwhile must leave no login to restore.
+  KVSignOut::endSessionNow();
   dismissPopoverViewControllerAnimated(true, [] { MTNotificationManager::postUserDidSignOutNotification(); });
 }
 

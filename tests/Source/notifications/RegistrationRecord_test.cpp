@@ -149,10 +149,7 @@ class LateRegistrationTest : public RegistrationRecordTest, public testing::With
 
 TEST_P(LateRegistrationTest, ARegistrationThatLandsAfterTheWithdrawalIsWithdrawnOnceMore) {
   const bool quit = GetParam();
-  loggedInWithDashboard(Idiom::Phone);
-  MTAccountModules::registerModules();
-  auto manager = std::make_shared<KVPushRegistrationManager>();
-  KVPushRegistrationManagerProtocol::setShared(manager);
+  auto manager = loggedInWithRegistration(Idiom::Phone);
   const std::string business = currentMerchant()->uuid().value_or("");
   sandbox().script("POST", registrationPath(), sandbox::Fault::held());
   manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
@@ -360,10 +357,7 @@ TEST_F(RegistrationRecordTest, AWithdrawalRefusedForItsTokenIsRenewedOnceWhereTh
 // device token) withdraws nothing, and a registration still waiting its turn when the login ends
 // is never sent; the withdrawal follows the one on its way.
 TEST_F(RegistrationRecordTest, ALoginsEndWithdrawsOnlyWhatLeftAndSendsNoneOfItsWaitingRegistrations) {
-  loggedInWithDashboard(Idiom::Phone);
-  MTAccountModules::registerModules();
-  auto manager = std::make_shared<KVPushRegistrationManager>();
-  KVPushRegistrationManagerProtocol::setShared(manager);
+  auto manager = loggedInWithRegistration(Idiom::Phone);
   confirmLogOut(Idiom::Phone);
   settle(5);
   ASSERT_TRUE(waitFor(settled));

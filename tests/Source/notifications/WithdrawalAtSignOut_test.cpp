@@ -16,9 +16,12 @@
 #include "Source/backend/model/KVUser.h"
 #include "Source/notifications/KVPushRegistrationManager.h"
 #include "Source/shell/KVApplicationBlock.h"
+#include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVCountryBlocker.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/Alert.h"
+#include "platform/foundation/Keychain.h"
 #include "platform/net/DataTask.h"
 #include "tests/Source/notifications/WithdrawalFixture.h"
 #include "tests/support/RaiseBlock.h"
@@ -36,21 +39,21 @@ struct SignOutCase {
   Before before;
 };
 
+std::string wayName(Idiom idiom, Way way) {
+  return std::string(idiom == Idiom::Phone ? "Phone" : "Tablet") +
+         (way == Way::accountScreen ? "LogOut" : "CountryBlockButton");
+}
+
 std::string signOutCaseName(const testing::TestParamInfo<SignOutCase>& info) {
   static const char* const befores[] = {"Unanswered", "HeldAtTheDoor", "Refused", "AnswerLost"};
-  return std::string(info.param.idiom == Idiom::Phone ? "Phone" : "Tablet") +
-         (info.param.way == Way::accountScreen ? "LogOut" : "CountryBlockButton") +
-         befores[static_cast<int>(info.param.before)];
+  return wayName(info.param.idiom, info.param.way) + befores[static_cast<int>(info.param.before)];
 }
 
 class WithdrawalAtSignOutTest : public WithdrawalFixture, public testing::WithParamInterface<SignOutCase> {};
 
 TEST_P(WithdrawalAtSignOutTest, OneWithdrawalWithTheEndedLoginGoesAfterTheRegistrationBeforeIt) {
   const SignOutCase c = GetParam();
-  loggedInWithDashboard(c.idiom);
-  MTAccountModules::registerModules();
-  auto manager = std::make_shared<KVPushRegistrationManager>();
-  KVPushRegistrationManagerProtocol::setShared(manager);
+  auto manager = loggedInWithRegistration(c.idiom);
   const std::string path = registrationPath();
   const std::string endedLogin = authorizationNow();
 
@@ -153,6 +156,75 @@ INSTANTIATE_TEST_SUITE_P(
                     SignOutCase{Idiom::Phone, Way::countryBlockButton, Before::refused},
                     SignOutCase{Idiom::Pad, Way::countryBlockButton, Before::answerLost}),
     signOutCaseName);
+
+// The session ends when the merchant confirms leaving, with the withdrawal asked then, not once
+// the screens have gone: a quit while the pop-over or the settings still slide away must leave no
+// login for the next start to restore (it would show a business whose pushes no longer come
+// here). The screens follow: the login screen, and one withdrawal with the login that ended.
+struct ConfirmedCase {
+  Idiom idiom;
+  Way way;
+};
+
+std::string confirmedCaseName(const testing::TestParamInfo<ConfirmedCase>& info) {
+  return wayName(info.param.idiom, info.param.way);
+}
+
+class SessionEndsAtConfirmationTest : public WithdrawalFixture, public testing::WithParamInterface<ConfirmedCase> {};
+
+TEST_P(SessionEndsAtConfirmationTest, AQuitRightAfterTheConfirmationLeavesNoLoginToRestore) {
+  const ConfirmedCase c = GetParam();
+  auto manager = loggedInWithRegistration(c.idiom);
+  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+  ASSERT_TRUE(waitFor([] { return settled() && deviceRegistered(); }));
+  const std::string endedLogin = authorizationNow();
+  const auto user = configuration()->appUser();
+  ASSERT_TRUE(user);
+  ASSERT_EQ(secretsForTheNextStart().size(), 3u);
+
+  if (c.way == Way::accountScreen) {
+    confirmLogOut(c.idiom);
+  } else {
+    // The block comes over the account screen the merchant has open.
+    openAccountScreen(c.idiom);
+    ASSERT_TRUE(waitFor([this] {
+      settle(0.05);
+      ui::Interaction::layout();
+      return shownWithText(window_, "Log out") != nullptr;
+    }));
+    raiseCountryBlock();
+    ASSERT_TRUE(ui::Interaction::chooseAlertAction(KVLocalizedString("general_block_il_action")));
+  }
+  // The clock has not moved since the confirmation: the quit comes now.
+  if (c.idiom == Idiom::Pad) {
+    ASSERT_TRUE(router_->popoverPresentationController()) << "the account menu is not on its way out";
+  }
+  EXPECT_TRUE(withdrawalKept()) << "the withdrawal was not asked at the confirmation";
+  EXPECT_EQ(secretsForTheNextStart(), std::vector<std::string>{}) << "kept for the next start";
+  EXPECT_FALSE(user->token());
+  EXPECT_FALSE(user->loginPassword());
+  EXPECT_FALSE(KVConfigurationManager::sharedMananger().autologin()) << "the business left would be restored";
+
+  // No quit: the screens follow.
+  ASSERT_TRUE(waitFor([] {
+    settle(0.05);
+    return ui::Interaction::find("login_email") != nullptr;
+  })) << "no login screen";
+  if (c.idiom == Idiom::Pad) {
+    EXPECT_FALSE(router_->popoverPresentationController());
+  }
+  ASSERT_TRUE(oneWithdrawalThenQuiet()) << withdrawals() << " withdrawals";
+  EXPECT_EQ(registrationPosts().back().header("Authorization"), endedLogin) << "not with the login that ended";
+  EXPECT_FALSE(deviceRegistered());
+  EXPECT_FALSE(withdrawalKept());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothIdioms, SessionEndsAtConfirmationTest,
+                         testing::Values(ConfirmedCase{Idiom::Pad, Way::accountScreen},
+                                         ConfirmedCase{Idiom::Pad, Way::countryBlockButton},
+                                         ConfirmedCase{Idiom::Phone, Way::accountScreen},
+                                         ConfirmedCase{Idiom::Phone, Way::countryBlockButton}),
+                         confirmedCaseName);
 
 // A withdrawal that could not go is kept (the ended login's token in the secret store only) and
 // goes first at the next start, once; unless a registration of this device asked after it has

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/account/MTAccountModules.h"
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAPIClientFactory.h"
 #include "Source/backend/KVPushAPIClient.h"
@@ -16,8 +17,10 @@
 #include "Source/notifications/KVPushRegistrationManager.h"
 #include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVCountryBlocker.h"
 #include "Source/uikit/Alert.h"
+#include "platform/foundation/Keychain.h"
 #include "platform/net/DataTask.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
 #include "tests/support/RaiseBlock.h"
@@ -73,6 +76,34 @@ class WithdrawalFixture : public NotificationsFixture {
   static std::string authorizationNow() {
     const auto token = KVAPI::pushClient()->sessionManager()->oAuthToken();
     return token ? "OAuth " + token->reveal() : "<none>";
+  }
+  // Logged in on the idiom with the account screens, and a registration manager of this test's.
+  std::shared_ptr<KVPushRegistrationManager> loggedInWithRegistration(Idiom idiom) {
+    loggedInWithDashboard(idiom);
+    MTAccountModules::registerModules();
+    auto manager = std::make_shared<KVPushRegistrationManager>();
+    KVPushRegistrationManagerProtocol::setShared(manager);
+    return manager;
+  }
+  // The login's secrets that a start now would find: the secret store read again from its file.
+  static std::vector<std::string> secretsForTheNextStart() {
+    const foundation::Keychain onDisk("next start", foundation::Keychain::standard().filePath());
+    std::vector<std::string> found;
+    for (const char* key : {kUserTokenStoreKey, kUserNameStoreKey, kUserPasswordStoreKey}) {
+      if (onDisk.get(key)) found.push_back(key);
+    }
+    return found;
+  }
+  // A withdrawal has been answered and, two minutes of the clock later, it is still the only one.
+  static bool oneWithdrawalThenQuiet() {
+    if (!waitFor([] {
+          settle(0.1);
+          return withdrawals() == 1 && settled();
+        })) {
+      return false;
+    }
+    settle(120);
+    return waitFor(settled) && withdrawals() == 1;
   }
   // The next login, as a login on the login screen leaves it.
   void loginAgain() {

@@ -905,6 +905,9 @@ TEST_P(ApplicationBlockTest, NothingStaysAtTheDoorHoweverTheBlockGoes) {
     EXPECT_LE(messages, 1u) << "sent at most once";
     ui::Application::shared().reset();
     KVApplicationBlock::reset();
+    // The country block's button ended the session: the next block comes over a login restored
+    // as a start restores it, not over the ended one.
+    configuration()->setAppUser(nullptr);
   }
 }
 

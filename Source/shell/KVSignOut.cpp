@@ -1,0 +1,35 @@
+#include "Source/shell/KVSignOut.h"
+
+#include <optional>
+
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVAuthAPIClient.h"
+#include "Source/backend/model/KVConfiguration.h"
+#include "Source/backend/model/KVManagedObject.h"
+#include "Source/backend/model/KVUser.h"
+#include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/KVPushRegistrationManagerProtocol.h"
+#include "Source/shell/MTNotificationManager.h"
+#include "Source/tracking/Tracking.h"
+#include "platform/services/CrashReporter.h"
+
+void KVSignOut::endSessionNow() {
+  MTNotificationManager::postBusinessNoticesDidEndNotification();
+  KVPushRegistrationManagerProtocol::shared().unregisterForNotificationChannels();
+  if (auto auth = KVAPI::authClient()) auth->logout();
+  services::CrashReporter::shared().setUserIdentifier(std::nullopt);
+  Tracking::SXUpdateUserId(std::nullopt);
+  Tracking::SXUpdateMerchantId(std::nullopt);
+  auto configuration = KVConfigurationManager::sharedMananger().configuration();
+  if (auto user = configuration ? configuration->appUser() : nullptr) {
+    user->setToken(std::nullopt);
+    user->setLoginPassword(std::nullopt);
+  }
+  KVManagedObject::persistContext();
+  // No secret outlives the session: the stored login name and password go with the token.
+  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserTokenStoreKey);
+  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserNameStoreKey);
+  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserPasswordStoreKey);
+  KVBasicStore::setNilNumber(std::optional<double>(), kUserStaffMode);
+}
