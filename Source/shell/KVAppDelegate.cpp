@@ -61,8 +61,8 @@ bool KVAppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) 
   // 3. The defaults file: configuration, servers and countries.
   KVConfigurationManager::sharedMananger().loadUserDefaultsFromFile();
   step("defaults file loaded");
-  // The push registrations' withdrawals that earlier runs left go before anything the
-  // application asks of the back end (a demo run's own login is made before the launch).
+  // The push registrations' withdrawals that earlier runs left are asked now, as soon as the
+  // settings say which login is stored; the registrations of this run wait behind them.
   KVPushRegistrationManagerProtocol::shared().sendKeptWithdrawals();
 
   // 4. The window with the router's root, and the router's entry point (automatic login),

@@ -19,9 +19,9 @@ class KVPushRegistrationManagerProtocol {
   // At the end of a login (confirmed, before the session goes): the device stops receiving the
   // channels of the login's businesses.
   virtual void unregisterForNotificationChannels() {}
-  // At start, once the settings are read and before the back end is asked anything else: the
-  // withdrawals that earlier runs could not finish go, and so do those of businesses whose login
-  // ended without one.
+  // At start, once the settings are read: the withdrawals that earlier runs could not finish go,
+  // and so do those of businesses whose login ended without one, ahead of this run's
+  // registrations.
   virtual void sendKeptWithdrawals() {}
   // On a change of merchant: the local reminders of the previous merchant go.
   virtual void clearLocalNotifications() {}

@@ -8,6 +8,10 @@
 #include "platform/net/DataTask.h"
 #include "platform/net/Session.h"
 #include "Source/account/MTAccountModules.h"
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVAPIClientFactory.h"
+#include "Source/backend/KVPushAPIClient.h"
+#include "Source/shell/KVBasicStore.h"
 #include "Source/backend/model/KVCountry.h"
 #include "Source/notifications/KVPopMessageView.h"
 #include "Source/notifications/MTNotificationModules.h"
@@ -210,6 +214,47 @@ TEST_P(PushRegistrationPerLoginTest, ATypedLoginRegistersTheDeviceOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, PushRegistrationPerLoginTest, ::testing::Values(Idiom::Phone, Idiom::Pad));
+
+// A business an earlier run left without its withdrawal answered: the start sends it as soon as
+// the settings are read, with the token of the login that left, before the stored login's
+// registration, and the back end lets the device go.
+TEST_F(PushEndToEndTest, TheStartWithdrawsTheBusinessesEarlierRunsLeftBeforeAnythingElse) {
+  const auto harbour = sandbox().data().merchantWithId("10003").value_or(foundation::Json::object());
+  const std::string harbourUuid = harbour.value("uuid", "");
+  const std::string device = KVAPIClientFactory::kv_currentDeviceId().value_or("");
+  const std::string leftLogin = sandbox().issueToken(demoUser("manager@harbour.example"));
+  const std::string key = "0/US/" + harbourUuid + "/" + device;
+  sandbox().data().update([&](foundation::Json& data) {
+    data["pushRegistrations"][harbourUuid + "/" + device] = {
+        {"merchantUuid", harbourUuid}, {"deviceToken", "c0ffee"}, {"appVersion", "v1"}, {"locale", "en"},
+        {"channels", {"PAYMENT"}}};
+  });
+  const foundation::Json record = {
+      {key,
+       {{"platform", 0}, {"deployment", 0}, {"countryCode", "US"}, {"merchantUUID", harbourUuid}, {"deviceId", device},
+        {"clientId", KVAPI::pushClient()->clientId().value_or("")}, {"baseURL", baseURL()}, {"deviceToken", "c0ffee"},
+        {"authorization", leftLogin}, {"state", "withdraw"}}}};
+  ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(foundation::Secret(record.dump()), kPushRegistrationRecordStoreKey));
+  sandbox().clearRequests();
+
+  launch(Idiom::Phone);
+  // The registrations heard: the withdrawal, with the login that left, before the stored
+  // login's registration.
+  std::vector<sandbox::RecordedRequest> heard;
+  for (const auto& request : sandbox().requests()) {
+    if (request.path.find("/registration") != std::string::npos) heard.push_back(request);
+  }
+  ASSERT_GE(heard.size(), 2u);
+  EXPECT_EQ(heard.front().path, "v2/merchants/" + harbourUuid + "/mobile/devices/" + device + "/registration");
+  EXPECT_EQ(heard.front().header("Authorization"), "OAuth " + leftLogin);
+  EXPECT_EQ(heard[1].path, "v2/merchants/" + merchantUuid() + "/mobile/devices/" + device + "/registration");
+  sandbox().data().read([&](const foundation::Json& data) {
+    EXPECT_FALSE(data["pushRegistrations"].contains(harbourUuid + "/" + device)) << "still registered for Harbour";
+  });
+  const auto kept = KVPushRegistrationManager::record();
+  EXPECT_FALSE(kept.contains(key));
+  EXPECT_EQ(kept.size(), 1u) << "the stored login's business, registered";
+}
 
 TEST_F(PushEndToEndTest, ANewBookingRequestShowsTheBannerInTheForegroundAndANotificationInTheBackground) {
   launch(Idiom::Pad);

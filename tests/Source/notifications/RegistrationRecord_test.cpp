@@ -388,5 +388,35 @@ TEST_F(RegistrationRecordTest, ALoginsEndWithdrawsOnlyWhatLeftAndSendsNoneOfItsW
   EXPECT_FALSE(deviceRegistered());
 }
 
+// The platform hands the same device token at every start, so a start registers only when the
+// record does not hold the business as registered by the login of now: a login new since (a demo
+// run's, a typed one), or an entry that never got its answer.
+TEST_F(RegistrationRecordTest, AStartRegistersWhenTheRecordDoesNotHoldItsLoginsBusinessAsRegistered) {
+  auto manager = registered(Idiom::Phone);
+  const std::string business = currentMerchant()->uuid().value_or("");
+  const auto start = [&manager] {
+    restart(manager);
+    manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+    settle(5);
+    EXPECT_TRUE(waitFor(settled));
+  };
+  start();
+  EXPECT_EQ(registrationPosts().size(), 1u) << "registered again for the same login and token";
+
+  // A new login of the same business (its own token).
+  loginAgain();
+  start();
+  ASSERT_EQ(registrationPosts().size(), 2u) << "the new login was never registered";
+  EXPECT_EQ(registrationPosts().back().header("Authorization"), authorizationNow());
+  EXPECT_EQ(entryFor(business).value("authorization", ""), authorizationNow().substr(6));
+
+  // The record lost (or its entry never answered).
+  ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(std::nullopt, kPushRegistrationRecordStoreKey));
+  start();
+  EXPECT_EQ(registrationPosts().size(), 3u);
+  EXPECT_EQ(entryFor(business).value("state", ""), "registered");
+  EXPECT_EQ(withdrawals(), 0u);
+}
+
 }  // namespace
 }  // namespace notifications_test

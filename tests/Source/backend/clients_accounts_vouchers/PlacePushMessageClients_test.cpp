@@ -200,7 +200,7 @@ TEST_F(PlacePushMessageTest, RegistrationSendsTheSixKeysAndIsKeptPerDevice) {
   const std::string other = std::string(kBlueDoorUuid) + "/" + kOtherDevice;
   sandbox().data().read([&](const Json& data) {
     const Json& registrations = data["pushRegistrations"];
-    ASSERT_TRUE(registrations.contains(mine));
+    ASSERT_TRUE(registrations.contains(mine)) << registrations.dump();
     EXPECT_EQ(registrations[mine]["channels"], Json::array({"PAYMENT", "REVIEW_HAPPY"}));
     EXPECT_EQ(registrations[mine]["merchantUuid"], kBlueDoorUuid);
     EXPECT_TRUE(registrations.contains(other));
