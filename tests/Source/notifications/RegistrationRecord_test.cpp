@@ -11,6 +11,7 @@
 
 #include "Source/account/MTAccountModules.h"
 #include "Source/backend/KVAPIClient.h"
+#include "Source/backend/KVAuthAPIClient.h"
 #include "Source/backend/model/KVServer.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVLocalizationManager.h"
