@@ -19,6 +19,7 @@
 #include "Source/shell/KVError.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Url.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/net/Errors.h"
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/services/PushService.h"
@@ -266,6 +267,46 @@ bool KVPushRegistrationManager::registeredNow() {
   return entry != all.end() && textAt(*entry, "state") == kRegistered && textAt(*entry, "authorization") == *token;
 }
 
+KVPushRegistrationManager::KVPushRegistrationManager() {
+  // Whoever replaces the stored login or its business (a login of the run, a change of business)
+  // need not know of the registrations: once that write is done, the business left is withdrawn.
+  std::weak_ptr<Sequence> weak = sequence_;
+  foundation::UserDefaults::addChangeObserver([weak](const std::string&, const std::optional<std::string>& key) {
+    if (key && *key != kMerchantUUIDStoreKey) return;
+    foundation::RunLoop::main().post([weak] {
+      if (auto sequence = weak.lock()) storedLoginChanged(sequence);
+    });
+  });
+}
+
+void KVPushRegistrationManager::storedLoginChanged(const std::shared_ptr<Sequence>& sequence) {
+  const auto stored = storedMerchantUUID();
+  // No stored login: a log-out, which withdraws for itself (with the session's token).
+  if (!stored) return;
+  endLoginsBut(sequence, *stored, std::nullopt);
+}
+
+void KVPushRegistrationManager::endLoginsBut(const std::shared_ptr<Sequence>& sequence, const std::string& keep,
+                                             const std::optional<std::string>& alsoKeep) {
+  Json all = record();
+  const auto client = KVAPI::pushClient();
+  const auto session = client ? sessionToken(*client) : std::nullopt;
+  bool changed = false;
+  for (auto& [business, entry] : all.items()) {
+    const std::string merchant = textAt(entry, "merchantUUID");
+    if (textAt(entry, "state") == kWithdraw || merchant == keep || merchant == alsoKeep) continue;
+    entry["state"] = kWithdraw;
+    changed = true;
+    // Asked by the login of now (a change of business): its credentials may renew an expired token.
+    if (session && textAt(entry, "authorization") == *session && client->autoUser() && client->autoPass()) {
+      sequence->credentials[business] = {*client->autoUser(), *client->autoPass()};
+    }
+  }
+  if (!changed) return;
+  writeRecord(all);
+  queueWithdrawals(sequence, false);
+}
+
 KVPushRegistrationManager::~KVPushRegistrationManager() {
   for (auto& [business, retry] : sequence_->retries) retry.cancel();
 }
@@ -277,29 +318,9 @@ void KVPushRegistrationManager::registerForNotificationChannels() {
   if (!client) return;
   // A business this login's device was registered for before a change of business, or one whose
   // login a login of this run replaced, is let go.
-  Json all = record();
-  const auto session = sessionToken(*client);
-  const auto setAside = KVConfigurationManager::sharedMananger().storedLoginSetAside() ? storedMerchantUUID()
-                                                                                       : std::nullopt;
-  std::vector<std::string> ended;
-  for (auto& [business, entry] : all.items()) {
-    const std::string merchant = textAt(entry, "merchantUUID");
-    if (client->merchantUUID() && textAt(entry, "state") != kWithdraw && merchant != *client->merchantUUID() &&
-        merchant != setAside) {
-      ended.push_back(business);
-    }
-  }
-  if (!ended.empty()) {
-    for (const auto& business : ended) {
-      Json& entry = all[business];
-      entry["state"] = kWithdraw;
-      // Asked by this login: its credentials may renew an expired token.
-      if (session && textAt(entry, "authorization") == *session && client->autoUser() && client->autoPass()) {
-        sequence_->credentials[business] = {*client->autoUser(), *client->autoPass()};
-      }
-    }
-    writeRecord(all);
-    queueWithdrawals(sequence_, false);
+  if (client->merchantUUID()) {
+    const bool setAside = KVConfigurationManager::sharedMananger().storedLoginSetAside();
+    endLoginsBut(sequence_, *client->merchantUUID(), setAside ? storedMerchantUUID() : std::nullopt);
   }
   send({std::move(client), channelsToRegister(), *stored, 0, 0, {}, false, false, nullptr});
 }

@@ -73,6 +73,7 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
   bool pushesAreForCurrentBusiness() const override;
   void sendKeptWithdrawals() override;
 
+  KVPushRegistrationManager();
   ~KVPushRegistrationManager() override;
 
  private:
@@ -129,6 +130,11 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
   static void retryLater(const std::shared_ptr<Sequence>& sequence, const std::string& business, double seconds);
   // The entries whose login has ended without their withdrawal, but `keep`'s, are marked now.
   static void markEnded(foundation::Json& record, const std::optional<std::string>& keep);
+  // The stored login changed (replaced, another business): what no login holds any more goes.
+  static void storedLoginChanged(const std::shared_ptr<Sequence>& sequence);
+  // Marks every entry but the two businesses' to be withdrawn, and sends them.
+  static void endLoginsBut(const std::shared_ptr<Sequence>& sequence, const std::string& keep,
+                           const std::optional<std::string>& alsoKeep);
   // The back end holds this registration now.
   static void held(Sequence& sequence, const Item& registration);
   // Whether the record holds the logged-in business as registered by this login.

@@ -254,8 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FailedLoginCase>& info) { return std::string(info.param.name); });
 
 // A start that set the stored login aside, and a login of the run of another business that
-// replaces it: the stored login's business is withdrawn with its own token, when the new login
-// registers (even when its registration fails) or, without one, at the next start.
+// replaces it: the stored login's business is withdrawn with its own token, once the new login is
+// stored, whether the new login registers (its registration failing) or not.
 class ReplacedLoginTest : public RegistrationRecordTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(ReplacedLoginTest, ALoginThatReplacesTheStoredOneWithdrawsItsBusinessWithItsOwnToken) {
@@ -284,8 +284,6 @@ TEST_P(ReplacedLoginTest, ALoginThatReplacesTheStoredOneWithdrawsItsBusinessWith
     if (registers) {
       sandbox().script("POST", registrationPath(), sandbox::Fault::withStatus(500));
       manager->registerForNotificationChannels();
-    } else {
-      restart(manager);
     }
     ASSERT_TRUE(waitFor([&] { return withdrawalsFor(blueDoor).size() == 1 && settled(); }));
     EXPECT_EQ(withdrawalsFor(blueDoor).back().header("Authorization"), storedLogin);
@@ -297,7 +295,7 @@ TEST_P(ReplacedLoginTest, ALoginThatReplacesTheStoredOneWithdrawsItsBusinessWith
 
 INSTANTIATE_TEST_SUITE_P(WhenTheNewLoginRegistersOrAtTheNextStart, ReplacedLoginTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "ItsRegistrationAnswered500" : "AtTheNextStart");
+                           return std::string(info.param ? "ItsRegistrationAnswered500" : "NothingRegistered");
                          });
 
 // The ended login's token has expired by the time its withdrawal goes (401). In the run the
