@@ -176,11 +176,18 @@ class Child {
     return false;
   }
   // Waits until `limit` for its end, reading its output meanwhile; true once it has ended (and the
-  // guard has reaped it).
+  // guard has reaped it) and what it wrote before has been read.
   bool endBy(Clock::time_point limit) {
     if (!started()) return false;
     while (true) {
-      if (process_->ended()) return true;
+      if (process_->ended()) {
+        // It may have written and ended before a look at its output (a loaded machine).
+        while (!outputEnded_) {
+          pollfd p{output_, POLLIN, 0};
+          if (::poll(&p, 1, std::min(millisecondsUntil(limit), 1000)) <= 0 || !readOutput()) break;
+        }
+        return true;
+      }
       const int left = millisecondsUntil(limit);
       if (left <= 0) return false;
       pollfd fds[2] = {{pidFd_, POLLIN, 0}, {outputEnded_ ? -1 : output_, POLLIN, 0}};
