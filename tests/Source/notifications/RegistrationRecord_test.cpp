@@ -373,9 +373,13 @@ TEST_F(RegistrationRecordTest, ALoginsEndWithdrawsOnlyWhatLeftAndSendsNoneOfItsW
   ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
   currentMerchant()->setBookingsEnabledValue(bookings);
   manager->registerForNotificationChannels();  // waits its turn
-  // What a sign-out does: the withdrawal first, then the login ends.
+  // What a sign-out does: the withdrawal first, then the login ends; and the next login's token
+  // is in the shared session before the one on its way is answered, as a typed login's token
+  // answer puts it there (a waiting registration would find it).
   manager->unregisterForNotificationChannels();
   KVAPI::authClient()->logout();
+  KVAPI::authClient()->sessionManager()->setOAuthToken(
+      foundation::Secret(sandbox().issueToken(demoUser("owner@bluedoor.example"))));
   settle(1);
   sandbox().releaseHeld();
   ASSERT_TRUE(waitFor([] { return withdrawals() == 1 && settled(); }));
@@ -415,6 +419,36 @@ TEST_F(RegistrationRecordTest, AStartRegistersWhenTheRecordDoesNotHoldItsLoginsB
   EXPECT_EQ(registrationPosts().size(), 3u);
   EXPECT_EQ(entryFor(business).value("state", ""), "registered");
   EXPECT_EQ(withdrawals(), 0u);
+}
+
+// A change of business within one login (a manager of several): the business left is withdrawn,
+// with the login's token, and the new one registered; neither touches the other.
+TEST_F(RegistrationRecordTest, AChangeOfBusinessWithdrawsTheBusinessLeft) {
+  StoredLogin coffee;
+  coffee.username = "manager@harbour.example";
+  coffee.merchantId = "10003";
+  auto manager = registered(Idiom::Phone, coffee);
+  const std::string left = currentMerchant()->uuid().value_or("");
+  const std::string login = authorizationNow();
+
+  // The same login, another of its businesses chosen.
+  StoredLogin grill = coffee;
+  grill.merchantId = "10002";
+  grill.token = login.substr(6);
+  configuration()->setAppUser(nullptr);
+  restoreLogin(grill);
+  const std::string chosen = currentMerchant()->uuid().value_or("");
+  ASSERT_NE(chosen, left);
+  manager->registerForNotificationChannels();
+  ASSERT_TRUE(waitFor([&] { return withdrawalsFor(left).size() == 1 && deviceRegisteredFor(chosen) && settled(); }));
+  settle(KVPushRegistrationManager::kLongestRetrySeconds);
+  ASSERT_TRUE(waitFor(settled));
+  EXPECT_EQ(withdrawalsFor(left).size(), 1u);
+  EXPECT_EQ(withdrawalsFor(left).back().header("Authorization"), login);
+  EXPECT_FALSE(deviceRegisteredFor(left)) << "the business left still pushes here";
+  EXPECT_TRUE(deviceRegisteredFor(chosen));
+  EXPECT_FALSE(entryFor(left).is_object());
+  EXPECT_EQ(entryFor(chosen).value("state", ""), "registered");
 }
 
 }  // namespace
