@@ -289,20 +289,7 @@ void KVPushRegistrationManager::storedLoginChanged(const std::shared_ptr<Sequenc
 void KVPushRegistrationManager::endLoginsBut(const std::shared_ptr<Sequence>& sequence, const std::string& keep,
                                              const std::optional<std::string>& alsoKeep) {
   Json all = record();
-  const auto client = KVAPI::pushClient();
-  const auto session = client ? sessionToken(*client) : std::nullopt;
-  bool changed = false;
-  for (auto& [business, entry] : all.items()) {
-    const std::string merchant = textAt(entry, "merchantUUID");
-    if (textAt(entry, "state") == kWithdraw || merchant == keep || merchant == alsoKeep) continue;
-    entry["state"] = kWithdraw;
-    changed = true;
-    // Asked by the login of now (a change of business): its credentials may renew an expired token.
-    if (session && textAt(entry, "authorization") == *session && client->autoUser() && client->autoPass()) {
-      sequence->credentials[business] = {*client->autoUser(), *client->autoPass()};
-    }
-  }
-  if (!changed) return;
+  if (!markEnded(*sequence, all, keep, alsoKeep)) return;
   writeRecord(all);
   queueWithdrawals(sequence, false);
 }
@@ -325,12 +312,22 @@ void KVPushRegistrationManager::registerForNotificationChannels() {
   send({std::move(client), channelsToRegister(), *stored, 0, 0, {}, false, false, nullptr});
 }
 
-void KVPushRegistrationManager::markEnded(Json& record, const std::optional<std::string>& keep) {
+bool KVPushRegistrationManager::markEnded(Sequence& sequence, Json& record, const std::optional<std::string>& keep,
+                                          const std::optional<std::string>& alsoKeep) {
+  const auto client = KVAPI::pushClient();
+  const auto session = client ? sessionToken(*client) : std::nullopt;
+  bool changed = false;
   for (auto& [business, entry] : record.items()) {
-    if (textAt(entry, "state") == kWithdraw) continue;
-    if (keep && textAt(entry, "merchantUUID") == *keep) continue;
+    const std::string merchant = textAt(entry, "merchantUUID");
+    if (textAt(entry, "state") == kWithdraw || merchant == keep || merchant == alsoKeep) continue;
     entry["state"] = kWithdraw;
+    changed = true;
+    // Asked by the login of now: its credentials may renew an expired token.
+    if (session && textAt(entry, "authorization") == *session && client->autoUser() && client->autoPass()) {
+      sequence.credentials[business] = {*client->autoUser(), *client->autoPass()};
+    }
   }
+  return changed;
 }
 
 void KVPushRegistrationManager::unregisterForNotificationChannels() {
@@ -353,17 +350,14 @@ void KVPushRegistrationManager::unregisterForNotificationChannels() {
   Json all = record();
   const auto client = KVAPI::pushClient();
   const auto business = client ? businessOf(*client) : std::nullopt;
-  if (business && all.contains(*business) && textAt(all[*business], "state") != kWithdraw) {
+  const auto session = client ? sessionToken(*client) : std::nullopt;
+  if (business && session && all.contains(*business) && textAt(all[*business], "state") != kWithdraw) {
     // With the login that ends, as it is now: its token may have been renewed since it asked.
-    Json& entry = all[*business];
-    if (const auto session = sessionToken(*client)) entry["authorization"] = *session;
-    if (client->autoUser() && client->autoPass()) {
-      sequence.credentials[*business] = {*client->autoUser(), *client->autoPass()};
-    }
+    all[*business]["authorization"] = *session;
   }
   // Every business of this login goes; a stored login this start set aside is not this login's.
   const bool setAside = KVConfigurationManager::sharedMananger().storedLoginSetAside();
-  markEnded(all, setAside ? storedMerchantUUID() : std::nullopt);
+  markEnded(sequence, all, setAside ? storedMerchantUUID() : std::nullopt, std::nullopt);
   writeRecord(all);
   queueWithdrawals(sequence_, false);
   if (unsent) unsent->cancel();
@@ -404,7 +398,7 @@ void KVPushRegistrationManager::sendKeptWithdrawals() {
   }
   // A business whose login ended without its withdrawal (a quit first, a stored login replaced)
   // goes now; the stored login's stays until that login ends.
-  markEnded(all, storedMerchantUUID());
+  markEnded(*sequence_, all, storedMerchantUUID(), std::nullopt);
   writeRecord(all);
   for (const auto& [business, entry] : all.items()) {
     if (textAt(entry, "state") == kWithdraw) {
@@ -570,7 +564,7 @@ void KVPushRegistrationManager::registrationAnswered(Sequence&, const Item& regi
 
 void KVPushRegistrationManager::sendWithdrawal(const std::shared_ptr<Sequence>& sequence,
                                                const std::shared_ptr<Item>& next) {
-  const Json all = record();
+  Json all = record();
   const auto entry = all.find(next->business);
   if (entry == all.end() || textAt(*entry, "state") != kWithdraw) {
     // A later registration for the business replaced it, or it is done with.
@@ -581,10 +575,9 @@ void KVPushRegistrationManager::sendWithdrawal(const std::shared_ptr<Sequence>& 
   }
   auto client = clientOf(*entry);
   if (!client) {
-    Json rest = all;
     sequence->withdrawing.erase(next->business);
     sequence->sending.reset();
-    endEntry(rest, next->business, "its entry could not be read");
+    endEntry(all, next->business, "its entry could not be read");
     sendNext(sequence);
     return;
   }

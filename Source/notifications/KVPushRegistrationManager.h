@@ -128,11 +128,13 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
   // `first`: before anything waiting (a start's).
   static void queueWithdrawals(const std::shared_ptr<Sequence>& sequence, bool first);
   static void retryLater(const std::shared_ptr<Sequence>& sequence, const std::string& business, double seconds);
-  // The entries whose login has ended without their withdrawal, but `keep`'s, are marked now.
-  static void markEnded(foundation::Json& record, const std::optional<std::string>& keep);
+  // Marks every entry but the two businesses' to be withdrawn (those asked by the login of now
+  // keep its credentials for a renewal); whether any was.
+  static bool markEnded(Sequence& sequence, foundation::Json& record, const std::optional<std::string>& keep,
+                        const std::optional<std::string>& alsoKeep);
   // The stored login changed (replaced, another business): what no login holds any more goes.
   static void storedLoginChanged(const std::shared_ptr<Sequence>& sequence);
-  // Marks every entry but the two businesses' to be withdrawn, and sends them.
+  // The same, written and sent.
   static void endLoginsBut(const std::shared_ptr<Sequence>& sequence, const std::string& keep,
                            const std::optional<std::string>& alsoKeep);
   // The back end holds this registration now.

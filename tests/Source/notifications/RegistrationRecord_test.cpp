@@ -35,10 +35,7 @@ class RegistrationRecordTest : public WithdrawalFixture {
 
   // Logged in on the idiom, this device registered for the login's business (answered).
   std::shared_ptr<KVPushRegistrationManager> registered(Idiom idiom, StoredLogin login = {}) {
-    loggedInWithDashboard(idiom, login);
-    MTAccountModules::registerModules();
-    auto manager = std::make_shared<KVPushRegistrationManager>();
-    KVPushRegistrationManagerProtocol::setShared(manager);
+    auto manager = loggedInWithRegistration(idiom, login);
     manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
     EXPECT_TRUE(waitFor([] { return registrationPosts().size() == 1 && settled(); }));
     EXPECT_TRUE(deviceRegisteredFor(currentMerchant()->uuid().value_or("")));
@@ -260,40 +257,38 @@ class ReplacedLoginTest : public RegistrationRecordTest, public testing::WithPar
 
 TEST_P(ReplacedLoginTest, ALoginThatReplacesTheStoredOneWithdrawsItsBusinessWithItsOwnToken) {
   const bool registers = GetParam();
-  {
-    auto manager = registered(Idiom::Phone);
-    const std::string blueDoor = currentMerchant()->uuid().value_or("");
-    const std::string storedLogin = authorizationNow();
+  auto manager = registered(Idiom::Phone);
+  const std::string blueDoor = currentMerchant()->uuid().value_or("");
+  const std::string storedLogin = authorizationNow();
 
-    // The next start, signed out: the stored login stays as it is, and so does its registration.
-    KVConfigurationManager::sharedMananger().setStoredLoginSetAside(true);
-    restart(manager);
-    settle(5);
-    ASSERT_TRUE(waitFor(settled));
-    EXPECT_EQ(withdrawals(), 0u) << "a set-aside login's business was withdrawn";
+  // The next start, signed out: the stored login stays as it is, and so does its registration.
+  KVConfigurationManager::sharedMananger().setStoredLoginSetAside(true);
+  restart(manager);
+  settle(5);
+  ASSERT_TRUE(waitFor(settled));
+  EXPECT_EQ(withdrawals(), 0u) << "a set-aside login's business was withdrawn";
 
-    // A login of the run, of Harbour Coffee, replaces it.
-    StoredLogin harbourLogin;
-    harbourLogin.username = "manager@harbour.example";
-    harbourLogin.merchantId = "10003";
-    KVConfigurationManager::sharedMananger().setStoredLoginSetAside(false);
-    configuration()->setAppUser(nullptr);
-    restoreLogin(harbourLogin);
-    const std::string harbour = currentMerchant()->uuid().value_or("");
-    ASSERT_NE(harbour, blueDoor);
-    if (registers) {
-      sandbox().script("POST", registrationPath(), sandbox::Fault::withStatus(500));
-      manager->registerForNotificationChannels();
-    }
-    ASSERT_TRUE(waitFor([&] { return withdrawalsFor(blueDoor).size() == 1 && settled(); }));
-    EXPECT_EQ(withdrawalsFor(blueDoor).back().header("Authorization"), storedLogin);
-    EXPECT_FALSE(deviceRegisteredFor(blueDoor));
-    EXPECT_FALSE(entryFor(blueDoor).is_object());
-    EXPECT_TRUE(withdrawalsFor(harbour).empty()) << "the new login's business was withdrawn";
+  // A login of the run, of Harbour Coffee, replaces it.
+  StoredLogin harbourLogin;
+  harbourLogin.username = "manager@harbour.example";
+  harbourLogin.merchantId = "10003";
+  KVConfigurationManager::sharedMananger().setStoredLoginSetAside(false);
+  configuration()->setAppUser(nullptr);
+  restoreLogin(harbourLogin);
+  const std::string harbour = currentMerchant()->uuid().value_or("");
+  ASSERT_NE(harbour, blueDoor);
+  if (registers) {
+    sandbox().script("POST", registrationPath(), sandbox::Fault::withStatus(500));
+    manager->registerForNotificationChannels();
   }
+  ASSERT_TRUE(waitFor([&] { return withdrawalsFor(blueDoor).size() == 1 && settled(); }));
+  EXPECT_EQ(withdrawalsFor(blueDoor).back().header("Authorization"), storedLogin);
+  EXPECT_FALSE(deviceRegisteredFor(blueDoor));
+  EXPECT_FALSE(entryFor(blueDoor).is_object());
+  EXPECT_TRUE(withdrawalsFor(harbour).empty()) << "the new login's business was withdrawn";
 }
 
-INSTANTIATE_TEST_SUITE_P(WhenTheNewLoginRegistersOrAtTheNextStart, ReplacedLoginTest, testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(WhetherTheNewLoginRegisters, ReplacedLoginTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "ItsRegistrationAnswered500" : "NothingRegistered");
                          });

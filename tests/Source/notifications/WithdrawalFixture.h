@@ -78,8 +78,8 @@ class WithdrawalFixture : public NotificationsFixture {
     return token ? "OAuth " + token->reveal() : "<none>";
   }
   // Logged in on the idiom with the account screens, and a registration manager of this test's.
-  std::shared_ptr<KVPushRegistrationManager> loggedInWithRegistration(Idiom idiom) {
-    loggedInWithDashboard(idiom);
+  std::shared_ptr<KVPushRegistrationManager> loggedInWithRegistration(Idiom idiom, StoredLogin login = {}) {
+    loggedInWithDashboard(idiom, login);
     MTAccountModules::registerModules();
     auto manager = std::make_shared<KVPushRegistrationManager>();
     KVPushRegistrationManagerProtocol::setShared(manager);
