@@ -142,7 +142,7 @@ void KVAuthAPIClient::renewWithBody(const KVRequestPath& path, bool json, const 
       path, json, body,
       [self, completion, login](const Task&, const std::optional<Json>& response) {
         self->error503retriesLeft_ = self->numberOf503retries_;
-        if (login != KVTokenRenewal::shared().login()) {
+        if (!self->renewsAnEndedLogin_ && login != KVTokenRenewal::shared().login()) {
           if (completion) completion(std::nullopt, KVTokenRenewal::loggedOutError());
           return;
         }

@@ -46,6 +46,9 @@ class KVAuthAPIClient : public KVAPIClient {
                           TokenCompletion completion) = 0;
   // The session forgets its token; nothing is sent.
   void logout();
+  // The renewals of this client are for a login that has ended (a withdrawal's, on a session of
+  // its own): their token is kept whatever log-outs or logins come meanwhile.
+  void setRenewsAnEndedLogin(bool ended) { renewsAnEndedLogin_ = ended; }
 
   int numberOf503retries() const { return numberOf503retries_; }
   int error503retriesLeft() const { return error503retriesLeft_; }
@@ -92,4 +95,5 @@ class KVAuthAPIClient : public KVAPIClient {
 
   int numberOf503retries_;
   int error503retriesLeft_;
+  bool renewsAnEndedLogin_ = false;
 };

@@ -71,10 +71,8 @@ void KVPushRegistrationManager::didRegisterForRemoteNotificationsWithDeviceToken
   // The token itself stays out of the log.
   foundation::Log::info("Push resgistered with token: ", text.empty() ? "none" : "(withheld)");
   if (text.empty()) return;
-  // The same token as before needs no new registration, unless the record does not hold this
-  // login's business as registered by it (a login new since, or a registration never answered).
-  if (token() == text && registeredNow()) return;
-  KVBasicStore::setNilString(text, kTokenKey);
+  if (token() != text) KVBasicStore::setNilString(text, kTokenKey);
+  // What the record holds already asks nothing.
   registerForNotificationChannels();
 }
 
@@ -89,101 +87,9 @@ void KVPushRegistrationManager::didFailToRegisterForRemoteNotificationsWithError
 namespace {
 
 using foundation::Json;
+using Record = KVPushRegistrationRecord;
 
-// The record's states of an entry.
-constexpr const char* kAsked = "asked";
-constexpr const char* kRegistered = "registered";
-constexpr const char* kGivenUp = "givenUp";
-constexpr const char* kWithdraw = "withdraw";
-
-double now() { return foundation::RunLoop::main().now(); }
-
-std::string textAt(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-double numberAt(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  return found != object.end() && found->is_number() ? found->get<double>() : 0;
-}
-
-// A business as the back end keeps a device's registration: its path but for the host (a demo
-// run's stand-in has a new address each run).
-std::optional<std::string> businessOf(int platform, const std::optional<std::string>& countryCode,
-                                      const std::optional<std::string>& merchantUUID,
-                                      const std::optional<std::string>& deviceId) {
-  if (!merchantUUID || merchantUUID->empty() || !deviceId || deviceId->empty()) return std::nullopt;
-  return std::to_string(platform) + "/" + countryCode.value_or("") + "/" + *merchantUUID + "/" + *deviceId;
-}
-
-std::optional<std::string> businessOf(const KVAPIClient& client) {
-  return businessOf(client.platform(), client.countryCode(), client.merchantUUID(), client.deviceId());
-}
-
-// An entry of the record for a registration of `client`, as `authorization` asks it.
-Json entryOf(const KVAPIClient& client, const std::string& deviceToken, const std::string& authorization) {
-  Json entry = {{"platform", client.platform()},
-                {"deployment", client.deployment()},
-                {"deviceToken", deviceToken},
-                {"authorization", authorization}};
-  const auto put = [&entry](const char* key, const std::optional<std::string>& value) {
-    if (value) entry[key] = *value;
-  };
-  put("countryCode", client.countryCode());
-  put("merchantId", client.merchantId());
-  put("merchantUUID", client.merchantUUID());
-  put("clientId", client.clientId());
-  put("deviceId", client.deviceId());
-  const auto& session = client.sessionManager();
-  if (session && session->baseURL()) entry["baseURL"] = session->baseURL()->absoluteString();
-  return entry;
-}
-
-// The client that speaks for an entry: its back end, its business and device, the login that
-// asked it; or none when the entry cannot be read.
-std::shared_ptr<KVPushAPIClient> clientOf(const Json& entry) {
-  if (!entry.is_object()) return nullptr;
-  const auto integer = [&entry](const char* key) -> std::optional<int> {
-    const auto found = entry.find(key);
-    if (found == entry.end() || !found->is_number_integer()) return std::nullopt;
-    return found->get<int>();
-  };
-  const auto platform = integer("platform");
-  const auto deployment = integer("deployment");
-  const auto url = foundation::Url::parse(textAt(entry, "baseURL"));
-  if (!platform || !deployment || !url || textAt(entry, "deviceToken").empty() ||
-      textAt(entry, "authorization").empty()) {
-    return nullptr;
-  }
-  KVAPIClientFields fields;
-  fields.platform = *platform;
-  fields.deployment = *deployment;
-  const auto optional = [&entry](const char* key) -> std::optional<std::string> {
-    const auto text = textAt(entry, key);
-    return text.empty() ? std::nullopt : std::optional<std::string>(text);
-  };
-  fields.countryCode = optional("countryCode");
-  fields.merchantId = optional("merchantId");
-  fields.merchantUUID = optional("merchantUUID");
-  fields.clientId = optional("clientId");
-  fields.deviceId = optional("deviceId");
-  if (!businessOf(fields.platform, fields.countryCode, fields.merchantUUID, fields.deviceId)) return nullptr;
-  auto client = KVAPIClient::APIClientWithPlatform<KVPushAPIClient>(fields);
-  if (!client) return nullptr;
-  client->setSessionManager(std::make_shared<KVHTTPSessionManager>(url));
-  client->keepLogin(foundation::Secret(textAt(entry, "authorization")));
-  client->setPassesBlocks(true);
-  return client;
-}
-
-void writeRecord(const Json& record) {
-  const bool written = record.empty()
-                           ? KVBasicStore::setInKeyChainNilString(std::nullopt, kPushRegistrationRecordStoreKey)
-                           : KVBasicStore::setInKeyChainNilString(foundation::Secret(record.dump()),
-                                                                  kPushRegistrationRecordStoreKey);
-  if (!written) foundation::Log::warning("The record of this device's push registrations could not be written");
-}
+double now() { return foundation::RunLoop::main().uptime(); }
 
 // The business of the stored login (the one a start restores, set aside or not), when there is one.
 std::optional<std::string> storedMerchantUUID() {
@@ -192,11 +98,10 @@ std::optional<std::string> storedMerchantUUID() {
   return KVBasicStore::stringForKey(kMerchantUUIDStoreKey);
 }
 
-std::optional<std::string> currentMerchantUUID() {
-  const auto configuration = KVConfigurationManager::sharedMananger().configuration();
-  const auto user = configuration ? configuration->appUser() : nullptr;
-  const auto merchant = user ? user->merchantLogin() : nullptr;
-  return merchant ? merchant->uuid() : std::nullopt;
+// The stored login this start set aside, whose business nothing here touches.
+std::optional<std::string> setAsideMerchantUUID() {
+  if (!KVConfigurationManager::sharedMananger().storedLoginSetAside()) return std::nullopt;
+  return storedMerchantUUID();
 }
 
 std::optional<std::string> sessionToken(const KVAPIClient& client) {
@@ -204,6 +109,41 @@ std::optional<std::string> sessionToken(const KVAPIClient& client) {
   const auto token = session ? session->oAuthToken() : std::nullopt;
   if (!token || token->empty()) return std::nullopt;
   return token->reveal();
+}
+
+KVAPIClientFields fieldsOf(const KVAPIClient& client) {
+  return {client.platform(),   client.deployment(), client.countryCode(), client.merchantId(), client.merchantUUID(),
+          client.clientId(),   client.deviceId(),   std::nullopt,         std::nullopt};
+}
+
+std::optional<std::string> businessOf(const KVAPIClient& client) { return Record::businessOf(fieldsOf(client)); }
+
+// The logged-in business's client, its business and its token, when a login holds one.
+struct LoginOfNow {
+  std::shared_ptr<KVPushAPIClient> client;
+  std::string business;
+  std::string token;
+};
+std::optional<LoginOfNow> loginOfNow() {
+  auto client = KVAPI::pushClient();
+  if (!client) return std::nullopt;
+  const auto business = businessOf(*client);
+  const auto token = sessionToken(*client);
+  if (!business || !token) return std::nullopt;
+  return LoginOfNow{std::move(client), *business, *token};
+}
+
+// A client that speaks for an entry with the token of its login: its back end, business and
+// device; or none when the entry names no back end.
+std::shared_ptr<KVPushAPIClient> clientOf(const Record::Entry& entry) {
+  const auto url = foundation::Url::parse(entry.baseURL);
+  if (!url) return nullptr;
+  auto client = KVAPIClient::APIClientWithPlatform<KVPushAPIClient>(entry.to);
+  if (!client) return nullptr;
+  client->setSessionManager(std::make_shared<KVHTTPSessionManager>(url));
+  client->keepLogin(foundation::Secret(entry.authorization));
+  client->setPassesBlocks(true);
+  return client;
 }
 
 // The HTTP status an error carries, the outermost first; 0 for none.
@@ -215,32 +155,22 @@ long statusOf(const foundation::DomainError& error) {
   return 0;
 }
 
-// How a withdrawal's answer leaves its entry.
-enum class Verdict { letGo, tryAgain, renewLogin, refused };
+// How an answer reads for the record; a refusal of the token (401) is told apart.
+struct Reading {
+  Record::Answer answer;
+  bool tokenRefused = false;
+};
 
-Verdict verdictOf(const std::optional<foundation::DomainError>& error) {
-  if (!error) return Verdict::letGo;
+Reading readingOf(bool success, const std::optional<foundation::DomainError>& error) {
+  if (success && !error) return {Record::Answer::success};
+  if (!error) return {Record::Answer::unknown};
   const long status = statusOf(*error);
-  if (status == 401) return Verdict::renewLogin;
-  if (status == 408 || status == 429 || status >= 500) return Verdict::tryAgain;
-  if (status >= 400) return Verdict::refused;
-  switch (KVRequestOutcomes::of(error)) {
-    case KVRequestOutcome::kUnknown:
-    case KVRequestOutcome::kNotSent:
-      return Verdict::tryAgain;
-    case KVRequestOutcome::kAnswered:
-    case KVRequestOutcome::kRefused:
-      break;
-  }
-  return Verdict::refused;
-}
-
-void endEntry(Json& record, const std::string& business, const std::string& why) {
-  const std::string merchant = record.contains(business) ? textAt(record[business], "merchantUUID") : "";
-  record.erase(business);
-  writeRecord(record);
-  foundation::Log::warning("The withdrawal of the push registration for the business ", merchant, " is given up (",
-                           why, "): this device may still be registered for it");
+  if (status == 401) return {Record::Answer::refused, true};
+  if (KVRequestOutcomes::of(error) == KVRequestOutcome::kUnknown) return {Record::Answer::unknown};
+  if (status == 408 || status == 429 || status >= 500) return {Record::Answer::tryAgain};
+  if (status >= 400) return {Record::Answer::refused};
+  return {KVRequestOutcomes::of(error) == KVRequestOutcome::kNotSent ? Record::Answer::tryAgain
+                                                                      : Record::Answer::refused};
 }
 
 }  // namespace
@@ -248,469 +178,323 @@ void endEntry(Json& record, const std::string& business, const std::string& why)
 Json KVPushRegistrationManager::record() {
   const auto secret = KVBasicStore::stringInKeyChainForKey(kPushRegistrationRecordStoreKey);
   if (!secret) return Json::object();
-  Json record = Json::parse(secret->reveal(), nullptr, false);
-  if (!record.is_object()) {
-    foundation::Log::warning("The record of this device's push registrations could not be read; it is dropped");
-    KVBasicStore::setInKeyChainNilString(std::nullopt, kPushRegistrationRecordStoreKey);
-    return Json::object();
-  }
-  return record;
-}
-
-bool KVPushRegistrationManager::registeredNow() {
-  const auto client = KVAPI::pushClient();
-  const auto business = client ? businessOf(*client) : std::nullopt;
-  const auto token = client ? sessionToken(*client) : std::nullopt;
-  if (!business || !token) return false;
-  const Json all = record();
-  const auto entry = all.find(*business);
-  return entry != all.end() && textAt(*entry, "state") == kRegistered && textAt(*entry, "authorization") == *token;
+  Json stored = Json::parse(secret->reveal(), nullptr, false);
+  return stored.is_object() ? stored : Json::object();
 }
 
 KVPushRegistrationManager::KVPushRegistrationManager() {
   // Whoever replaces the stored login or its business (a login of the run, a change of business)
   // need not know of the registrations: once that write is done, the business left is withdrawn.
-  std::weak_ptr<Sequence> weak = sequence_;
+  std::weak_ptr<State> weak = state_;
   foundation::UserDefaults::addChangeObserver([weak](const std::string&, const std::optional<std::string>& key) {
     if (key && *key != kMerchantUUIDStoreKey) return;
     foundation::RunLoop::main().post([weak] {
-      if (auto sequence = weak.lock()) storedLoginChanged(sequence);
+      if (auto state = weak.lock()) storedLoginChanged(state);
     });
   });
 }
 
-void KVPushRegistrationManager::storedLoginChanged(const std::shared_ptr<Sequence>& sequence) {
+KVPushRegistrationManager::~KVPushRegistrationManager() { state_->timer.cancel(); }
+
+void KVPushRegistrationManager::markEnded(Record& record, const std::set<std::string>& keepMerchants,
+                                          const std::optional<std::string>& sessionBusiness,
+                                          const std::optional<std::string>& session) {
+  std::vector<std::string> ended;
+  for (const auto& [business, entry] : record.entries()) {
+    if (!keepMerchants.count(entry.to.merchantUUID.value_or(""))) ended.push_back(business);
+  }
+  for (const auto& business : ended) {
+    record.wantWithdrawn(business, business == sessionBusiness ? session : std::nullopt);
+  }
+}
+
+void KVPushRegistrationManager::storedLoginChanged(const std::shared_ptr<State>& state) {
   const auto stored = storedMerchantUUID();
   // No stored login: a log-out, which withdraws for itself (with the session's token).
   if (!stored) return;
-  endLoginsBut(sequence, *stored, std::nullopt);
-}
-
-void KVPushRegistrationManager::endLoginsBut(const std::shared_ptr<Sequence>& sequence, const std::string& keep,
-                                             const std::optional<std::string>& alsoKeep) {
-  Json all = record();
-  if (!markEnded(*sequence, all, keep, alsoKeep)) return;
-  writeRecord(all);
-  queueWithdrawals(sequence, false);
-}
-
-KVPushRegistrationManager::~KVPushRegistrationManager() {
-  for (auto& [business, retry] : sequence_->retries) retry.cancel();
+  std::set<std::string> keep{*stored};
+  if (const auto now = loginOfNow()) keep.insert(now->client->merchantUUID().value_or(""));
+  auto record = Record::load();
+  markEnded(record, keep, std::nullopt, std::nullopt);
+  record.save();
+  reconcile(state);
 }
 
 void KVPushRegistrationManager::registerForNotificationChannels() {
   const auto stored = token();
-  if (!stored) return;
-  auto client = KVAPI::pushClient();
-  if (!client) return;
+  const auto login = loginOfNow();
+  if (!stored || !login) return;
+  const auto& client = *login->client;
+  auto record = Record::load();
   // A business this login's device was registered for before a change of business, or one whose
   // login a login of this run replaced, is let go.
-  if (client->merchantUUID()) {
-    const bool setAside = KVConfigurationManager::sharedMananger().storedLoginSetAside();
-    endLoginsBut(sequence_, *client->merchantUUID(), setAside ? storedMerchantUUID() : std::nullopt);
+  std::set<std::string> keep{client.merchantUUID().value_or("")};
+  if (const auto setAside = setAsideMerchantUUID()) keep.insert(*setAside);
+  markEnded(record, keep, std::nullopt, std::nullopt);
+  Record::Entry wanted;
+  wanted.to = fieldsOf(client);
+  if (client.sessionManager() && client.sessionManager()->baseURL()) {
+    wanted.baseURL = client.sessionManager()->baseURL()->absoluteString();
   }
-  send({std::move(client), channelsToRegister(), *stored, 0, 0, {}, false, false, nullptr});
-}
-
-bool KVPushRegistrationManager::markEnded(Sequence& sequence, Json& record, const std::optional<std::string>& keep,
-                                          const std::optional<std::string>& alsoKeep) {
-  const auto client = KVAPI::pushClient();
-  const auto session = client ? sessionToken(*client) : std::nullopt;
-  bool changed = false;
-  for (auto& [business, entry] : record.items()) {
-    const std::string merchant = textAt(entry, "merchantUUID");
-    if (textAt(entry, "state") == kWithdraw || merchant == keep || merchant == alsoKeep) continue;
-    entry["state"] = kWithdraw;
-    changed = true;
-    // Asked by the login of now: its credentials may renew an expired token.
-    if (session && textAt(entry, "authorization") == *session && client->autoUser() && client->autoPass()) {
-      sequence.credentials[business] = {*client->autoUser(), *client->autoPass()};
-    }
+  wanted.deviceToken = *stored;
+  wanted.authorization = login->token;
+  wanted.channels = channelsToRegister();
+  record.wantRegistered(login->business, std::move(wanted));
+  record.save();
+  state_->loginOf[login->business] = KVTokenRenewal::shared().login();
+  state_->renewedOnce.erase(login->business);
+  state_->needsToken.erase(login->business);
+  if (client.autoUser() && client.autoPass()) {
+    state_->credentials[login->business] = {*client.autoUser(), *client.autoPass()};
+  } else {
+    state_->credentials.erase(login->business);
   }
-  return changed;
+  reconcile(state_);
 }
 
 void KVPushRegistrationManager::unregisterForNotificationChannels() {
   clearLocalNotifications();
-  // A sign-out may come this way more than once: an entry marked already, or on its way, is not
-  // asked again.
+  // This login's registrations still held at the request door by a block never leave.
   const std::uint64_t login = KVTokenRenewal::shared().login();
-  auto& sequence = *sequence_;
-  // This login's registrations that have not left are never sent: one waiting its turn, and one
-  // still held at the request door by a block.
-  std::erase_if(sequence.waiting, [login](const Item& item) { return item.client && item.login == login; });
-  std::shared_ptr<net::DataTask> unsent;
-  if (const auto& sending = sequence.sending;
-      sending && sending->client && sending->login == login && sending->task &&
-      sending->task->state() == net::DataTask::State::Suspended) {
-    sending->neverLeft = true;
-    unsent = sending->task;
+  std::vector<std::shared_ptr<net::DataTask>> unsent;
+  for (auto& [business, flight] : state_->flying) {
+    if (flight.registration && flight.login == login && flight.task &&
+        flight.task->state() == net::DataTask::State::Suspended) {
+      flight.neverLeft = true;
+      unsent.push_back(flight.task);
+    }
   }
-
-  Json all = record();
-  const auto client = KVAPI::pushClient();
-  const auto business = client ? businessOf(*client) : std::nullopt;
-  const auto session = client ? sessionToken(*client) : std::nullopt;
-  if (business && session && all.contains(*business) && textAt(all[*business], "state") != kWithdraw) {
-    // With the login that ends, as it is now: its token may have been renewed since it asked.
-    all[*business]["authorization"] = *session;
-  }
-  // Every business of this login goes; a stored login this start set aside is not this login's.
-  const bool setAside = KVConfigurationManager::sharedMananger().storedLoginSetAside();
-  markEnded(sequence, all, setAside ? storedMerchantUUID() : std::nullopt, std::nullopt);
-  writeRecord(all);
-  queueWithdrawals(sequence_, false);
-  if (unsent) unsent->cancel();
+  auto record = Record::load();
+  const auto now = loginOfNow();
+  std::set<std::string> keep;
+  if (const auto setAside = setAsideMerchantUUID()) keep.insert(*setAside);
+  // With the login that ends as it is now: its token may have been renewed since it asked.
+  markEnded(record, keep, now ? std::optional<std::string>(now->business) : std::nullopt,
+            now ? std::optional<std::string>(now->token) : std::nullopt);
+  record.save();
+  for (auto& task : unsent) task->cancel();
+  reconcile(state_);
 }
 
 void KVPushRegistrationManager::sendKeptWithdrawals() {
-  Json all = record();
+  Json stored = record();
   // The one withdrawal an earlier version kept.
   if (const auto kept = KVBasicStore::stringInKeyChainForKey(kPushWithdrawalStoreKey)) {
     Json entry = Json::parse(kept->reveal(), nullptr, false);
-    auto client = entry.is_object() ? clientOf(entry) : nullptr;
-    const auto business = client ? businessOf(*client) : std::nullopt;
+    std::optional<std::string> business;
+    if (entry.is_object()) {
+      KVAPIClientFields fields;
+      const auto platform = entry.find("platform");
+      fields.platform = platform != entry.end() && platform->is_number_integer() ? platform->get<int>() : 0;
+      const auto text = [&entry](const char* key) -> std::optional<std::string> {
+        const auto found = entry.find(key);
+        return found != entry.end() && found->is_string() ? std::optional<std::string>(found->get<std::string>())
+                                                          : std::nullopt;
+      };
+      fields.countryCode = text("countryCode");
+      fields.merchantUUID = text("merchantUUID");
+      fields.deviceId = text("deviceId");
+      business = Record::businessOf(fields);
+    }
     if (business) {
       entry.erase("id");
-      entry["state"] = kWithdraw;
-      all[*business] = entry;
+      entry["state"] = "withdraw";
+      stored[*business] = entry;
     } else {
       foundation::Log::warning("A kept withdrawal of the push registration could not be read; it is dropped");
     }
     KVBasicStore::setInKeyChainNilString(std::nullopt, kPushWithdrawalStoreKey);
   }
-  std::vector<std::string> damaged;
-  for (auto& [business, entry] : all.items()) {
-    auto client = clientOf(entry);
-    if (!client || businessOf(*client) != business) {
-      damaged.push_back(business);
-      continue;
-    }
-    // Asked when an earlier run ended: its answer may still come.
-    if (textAt(entry, "state") == kAsked) {
-      entry["state"] = kGivenUp;
-      entry["mayLandUntil"] = now() + kMayLandSeconds;
-    }
-  }
-  for (const auto& business : damaged) {
-    all.erase(business);
-    foundation::Log::warning("An entry of the push registrations' record could not be read; it is dropped");
-  }
+  auto kept = Record::fromJson(stored);
+  // What was on its way when the run before ended may still land.
+  kept.started(now());
   // A business whose login ended without its withdrawal (a quit first, a stored login replaced)
   // goes now; the stored login's stays until that login ends.
-  markEnded(*sequence_, all, storedMerchantUUID(), std::nullopt);
-  writeRecord(all);
-  for (const auto& [business, entry] : all.items()) {
-    if (textAt(entry, "state") == kWithdraw) {
+  std::set<std::string> keep;
+  if (const auto merchant = storedMerchantUUID()) keep.insert(*merchant);
+  markEnded(kept, keep, std::nullopt, std::nullopt);
+  kept.save();
+  for (const auto& [business, entry] : kept.entries()) {
+    if (entry.wanted == Record::Wanted::withdrawn) {
       foundation::Log::info("A withdrawal of the push registration kept from an earlier run goes now");
       break;
     }
   }
-  queueWithdrawals(sequence_, true);
+  reconcile(state_);
 }
 
-void KVPushRegistrationManager::queueWithdrawals(const std::shared_ptr<Sequence>& sequence, bool first) {
-  const Json all = record();
-  std::deque<Item> queued;
-  for (const auto& [business, entry] : all.items()) {
-    if (textAt(entry, "state") != kWithdraw || sequence->withdrawing.count(business) ||
-        sequence->retries.count(business)) {
+// The one step: for each business, what the record decides, now or at its time.
+void KVPushRegistrationManager::reconcile(const std::shared_ptr<State>& state) {
+  auto record = Record::load();
+  const double t = now();
+  const auto setAside = setAsideMerchantUUID();
+  const auto login = loginOfNow();
+  std::optional<double> earliest;
+  std::vector<std::string> due;
+  for (const auto& [business, entry] : record.entries()) {
+    if (state->flying.count(business)) continue;
+    // A set-aside stored login's business waits for the start that restores it, unless the login
+    // of now is of it.
+    if (setAside && entry.to.merchantUUID == setAside && !(login && login->business == business)) continue;
+    const auto step = record.next(business, t);
+    if (!step.ask) continue;
+    if (step.at > t) {
+      earliest = std::min(earliest.value_or(step.at), step.at);
       continue;
     }
-    if (const double notBefore = numberAt(entry, "notBefore"); notBefore > now()) {
-      retryLater(sequence, business, notBefore - now());
-      continue;
-    }
-    sequence->withdrawing.insert(business);
-    Item withdrawal;
-    withdrawal.business = business;
-    withdrawal.order = ++sequence->asked;
-    queued.push_back(std::move(withdrawal));
+    due.push_back(business);
   }
-  if (first) {
-    sequence->waiting.insert(sequence->waiting.begin(), queued.begin(), queued.end());
+  // What left the record leaves nothing behind in memory.
+  for (auto* kept : {&state->needsToken, &state->renewedOnce}) {
+    std::erase_if(*kept, [&record](const std::string& business) { return !record.find(business); });
+  }
+  std::erase_if(state->credentials, [&record](const auto& pair) { return !record.find(pair.first); });
+
+  for (const auto& business : due) ask(state, record, business);
+  state->timer.cancel();
+  if (earliest) {
+    std::weak_ptr<State> weak = state;
+    state->timer = foundation::RunLoop::main().postAfter(*earliest - t, [weak] {
+      if (auto state = weak.lock()) reconcile(state);
+    });
+  }
+}
+
+bool KVPushRegistrationManager::ask(const std::shared_ptr<State>& state, Record& record, const std::string& business) {
+  const Record::Entry* entry = record.find(business);
+  if (!entry) return false;
+  std::shared_ptr<KVPushAPIClient> client;
+  const bool registration = entry->wanted == Record::Wanted::registered;
+  if (registration) {
+    // Only with the login of now: one of an earlier run waits for its login to ask.
+    const auto login = loginOfNow();
+    if (!login || login->business != business) return false;
+    const auto of = state->loginOf.find(business);
+    const bool sameLogin = (of != state->loginOf.end() && of->second == KVTokenRenewal::shared().login()) ||
+                           login->token == entry->authorization;
+    if (!sameLogin) return false;
+    if (login->token != entry->authorization) record.renewed(business, login->token);
+    client = login->client;
   } else {
-    sequence->waiting.insert(sequence->waiting.end(), queued.begin(), queued.end());
+    if (state->needsToken.count(business)) {
+      renewToken(state, record, business);
+      return true;
+    }
+    client = clientOf(*entry);
+    if (!client) {
+      record.giveUp(business, "its entry could not be read");
+      record.save();
+      return false;
+    }
   }
-  sendNext(sequence);
+  Flight flight;
+  flight.id = ++state->flights;
+  flight.sent = record.sent(business, now());
+  flight.registration = registration;
+  flight.login = KVTokenRenewal::shared().login();
+  const auto id = flight.id;
+  const auto sent = flight.sent;
+  state->flying[business] = std::move(flight);
+  // Written before it leaves: a quit before the answer leaves it on its way.
+  record.save();
+  std::weak_ptr<State> weak = state;
+  auto task = client->registerPushForChannels(sent.channels, sent.deviceToken,
+                                              [weak, business, id](bool success, const auto& error) {
+                                                if (auto state = weak.lock()) answered(state, business, id, success, error);
+                                              });
+  if (auto found = state->flying.find(business); found != state->flying.end() && found->second.id == id) {
+    found->second.task = std::move(task);
+  }
+  return true;
 }
 
-void KVPushRegistrationManager::retryLater(const std::shared_ptr<Sequence>& sequence, const std::string& business,
-                                           double seconds) {
-  std::weak_ptr<Sequence> weak = sequence;
-  sequence->retries[business] = foundation::RunLoop::main().postAfter(seconds, [weak, business] {
-    auto sequence = weak.lock();
-    if (!sequence) return;
-    sequence->retries.erase(business);
-    queueWithdrawals(sequence, false);
-  });
-}
-
-void KVPushRegistrationManager::send(Item item) {
-  if (item.order == 0) item.order = ++sequence_->asked;
-  if (item.login == 0) item.login = KVTokenRenewal::shared().login();
-  sequence_->waiting.push_back(std::move(item));
-  sendNext(sequence_);
-}
-
-KVPushRegistrationManager::Request KVPushRegistrationManager::requestOf(const Item& registration) {
-  const auto& client = *registration.client;
-  std::string channels;
-  for (const auto& channel : registration.channels) channels += channel + ",";
-  return {std::to_string(client.platform()), client.countryCode(), client.merchantUUID(), client.deviceId(),
-          channels, registration.token};
-}
-
-// The next waits for the answer (or failure) of the one before; every request ends in one.
-void KVPushRegistrationManager::sendNext(const std::shared_ptr<Sequence>& sequence) {
-  if (sequence->sending) return;
-  // Decided at its turn, once the one before has been answered.
-  while (!sequence->waiting.empty()) {
-    const Item& front = sequence->waiting.front();
-    if (!front.client) break;
-    if (front.login != KVTokenRenewal::shared().login()) {
-      // Asked for a login that has ended since: its withdrawal is made already.
-      foundation::Log::info("A push registration of a login that has ended is not sent");
-    } else if (front.client->merchantUUID() != currentMerchantUUID()) {
-      foundation::Log::info("A push registration of a business left since is not sent");
-    } else if (sequence->accepted == requestOf(front)) {
-      // The back end holds this one already: the one before was it, and was accepted.
-      held(*sequence, front);
+void KVPushRegistrationManager::answered(const std::shared_ptr<State>& state, const std::string& business,
+                                         std::uint64_t id, bool success,
+                                         const std::optional<foundation::DomainError>& error) {
+  const auto found = state->flying.find(business);
+  if (found == state->flying.end() || found->second.id != id) return;
+  const Flight flight = std::move(found->second);
+  state->flying.erase(found);
+  auto record = Record::load();
+  Reading reading = readingOf(success, error);
+  // Cancelled at the door: it never left.
+  if (flight.neverLeft && reading.answer != Record::Answer::success) reading = {Record::Answer::tryAgain};
+  const Record::Entry* entry = record.find(business);
+  if (reading.tokenRefused && entry && !flight.registration && entry->wanted == Record::Wanted::withdrawn &&
+      entry->authorization == flight.sent.authorization) {
+    // The ended login's token has expired: once, a new one with its name and password.
+    if (state->credentials.count(business) && !state->renewedOnce.count(business)) {
+      record.answered(business, flight.sent, Record::Answer::expiredToken, now());
+      state->needsToken.insert(business);
     } else {
-      break;
+      record.giveUp(business, "its login was refused");
     }
-    sequence->waiting.pop_front();
-  }
-  if (sequence->waiting.empty()) return;
-  auto next = std::make_shared<Item>(std::move(sequence->waiting.front()));
-  sequence->waiting.pop_front();
-  sequence->sending = next;
-  if (next->client) {
-    sendRegistration(sequence, next);
   } else {
-    sendWithdrawal(sequence, next);
+    record.answered(business, flight.sent, reading.answer, now());
   }
+  record.save();
+  reconcile(state);
 }
 
-void KVPushRegistrationManager::sendRegistration(const std::shared_ptr<Sequence>& sequence,
-                                                 const std::shared_ptr<Item>& next) {
-  auto client = next->client;
-  // Written before it leaves: a quit before the answer leaves the device perhaps registered.
-  const auto business = businessOf(*client);
-  const auto authorization = sessionToken(*client);
-  if (business && authorization) {
-    Json all = record();
-    Json entry = entryOf(*client, next->token, *authorization);
-    entry["state"] = kAsked;
-    if (all.contains(*business)) {
-      if (const double until = numberAt(all[*business], "mayLandUntil"); until > now()) entry["mayLandUntil"] = until;
-    }
-    all[*business] = std::move(entry);
-    writeRecord(all);
-    // A later registration replaces a withdrawal still to be tried.
-    if (auto retry = sequence->retries.find(*business); retry != sequence->retries.end()) {
-      retry->second.cancel();
-      sequence->retries.erase(retry);
-    }
-  }
-  std::weak_ptr<Sequence> weak = sequence;
-  auto request = requestOf(*next);
-  next->task = client->registerPushForChannels(
-      next->channels, next->token,
-      [weak, next, request = std::move(request), merchant = client->merchantUUID()](bool success, const auto& error) {
-        auto sequence = weak.lock();
-        if (!sequence) return;
-        sequence->sending.reset();
-        next->task.reset();
-        if (success && !error) {
-          sequence->accepted = request;
-          sequence->acceptedMerchant = next->channels.empty() ? std::nullopt : merchant;
-          sequence->acceptedAt = MTNoticeBusiness::current();
-        } else {
-          // Which merchant the back end now sends pushes for is not known.
-          sequence->accepted.reset();
-          sequence->acceptedMerchant.reset();
-        }
-        registrationAnswered(*sequence, *next,
-                             success && !error ? std::nullopt
-                                               : std::optional<foundation::DomainError>(
-                                                     error.value_or(KVError::errorWithCode(1000))));
-        sendNext(sequence);
-      });
-}
-
-void KVPushRegistrationManager::registrationAnswered(Sequence&, const Item& registration,
-                                                     const std::optional<foundation::DomainError>& error) {
-  const auto business = businessOf(*registration.client);
-  if (!business) return;
-  Json all = record();
-  if (!all.contains(*business)) return;
-  Json& entry = all[*business];
-  const std::string state = textAt(entry, "state");
-  if (!error) {
-    // Its login may have ended meanwhile: then its withdrawal follows.
-    if (state != kWithdraw) entry["state"] = kRegistered;
-  } else if (registration.neverLeft) {
-    return;
-  } else if (KVRequestOutcomes::of(error) == KVRequestOutcome::kUnknown) {
-    // Given up without an answer: it may still land, after a withdrawal made meanwhile too.
-    if (state == kAsked) entry["state"] = kGivenUp;
-    entry["mayLandUntil"] = now() + kMayLandSeconds;
-  } else {
+void KVPushRegistrationManager::renewToken(const std::shared_ptr<State>& state, Record& record,
+                                           const std::string& business) {
+  const Record::Entry entry = *record.find(business);
+  const Credentials given = state->credentials.at(business);
+  auto auth = KVAuthAPIClient::APIClientForPlatform(entry.to.platform);
+  const auto url = foundation::Url::parse(entry.baseURL);
+  if (!auth || !url) {
+    record.giveUp(business, "its login was refused");
+    record.save();
     return;
   }
-  writeRecord(all);
-}
-
-void KVPushRegistrationManager::sendWithdrawal(const std::shared_ptr<Sequence>& sequence,
-                                               const std::shared_ptr<Item>& next) {
-  Json all = record();
-  const auto entry = all.find(next->business);
-  if (entry == all.end() || textAt(*entry, "state") != kWithdraw) {
-    // A later registration for the business replaced it, or it is done with.
-    sequence->withdrawing.erase(next->business);
-    sequence->sending.reset();
-    sendNext(sequence);
-    return;
-  }
-  auto client = clientOf(*entry);
-  if (!client) {
-    sequence->withdrawing.erase(next->business);
-    sequence->sending.reset();
-    endEntry(all, next->business, "its entry could not be read");
-    sendNext(sequence);
-    return;
-  }
-  std::weak_ptr<Sequence> weak = sequence;
-  next->task = client->registerPushForChannels({}, textAt(*entry, "deviceToken"), [weak, next](bool success, const auto& error) {
-    auto sequence = weak.lock();
-    if (!sequence) return;
-    sequence->sending.reset();
-    next->task.reset();
-    withdrawalAnswered(sequence, next,
-                       success && !error ? std::nullopt
-                                         : std::optional<foundation::DomainError>(
-                                               error.value_or(KVError::errorWithCode(1000))));
-    sendNext(sequence);
-  });
-}
-
-void KVPushRegistrationManager::withdrawalAnswered(const std::shared_ptr<Sequence>& sequence,
-                                                   const std::shared_ptr<Item>& withdrawal,
-                                                   const std::optional<foundation::DomainError>& error) {
-  const std::string& business = withdrawal->business;
-  sequence->withdrawing.erase(business);
-  Json all = record();
-  if (!all.contains(business) || textAt(all[business], "state") != kWithdraw) return;
-  Json& entry = all[business];
-  const std::string merchant = textAt(entry, "merchantUUID");
-  if (sequence->acceptedMerchant == merchant) {
-    sequence->accepted.reset();
-    sequence->acceptedMerchant.reset();
-  }
-  switch (verdictOf(error)) {
-    case Verdict::letGo: {
-      sequence->credentials.erase(business);
-      // A registration given up without an answer may land after this: once more after it could.
-      if (const double until = numberAt(entry, "mayLandUntil"); until > now()) {
-        entry.erase("mayLandUntil");
-        entry["notBefore"] = until;
-        entry["tries"] = 0;
-        writeRecord(all);
-        foundation::Log::info("The withdrawal of the push registration goes once more once the registration "
-                              "given up before it could have landed");
-        retryLater(sequence, business, until - now());
-        return;
-      }
-      all.erase(business);
-      writeRecord(all);
-      foundation::Log::info("The withdrawal of the push registration for the business ", merchant,
-                            " is done with: answered");
-      return;
-    }
-    case Verdict::renewLogin: {
-      const auto credentials = sequence->credentials.find(business);
-      if (withdrawal->renewed || credentials == sequence->credentials.end()) {
-        sequence->credentials.erase(business);
-        endEntry(all, business, "its login was refused");
-        return;
-      }
-      const Credentials given = credentials->second;
-      sequence->credentials.erase(credentials);
-      auto auth = KVAuthAPIClient::APIClientForPlatform(numberAt(entry, "platform") == 1 ? 1 : 0);
-      const auto fieldsOf = clientOf(entry);
-      if (!auth || !fieldsOf) {
-        endEntry(all, business, "its login was refused");
-        return;
-      }
-      auth->setFields({fieldsOf->platform(), fieldsOf->deployment(), fieldsOf->countryCode(), fieldsOf->merchantId(),
-                       fieldsOf->merchantUUID(), fieldsOf->clientId(), fieldsOf->deviceId(), std::nullopt,
-                       std::nullopt});
-      // A session of its own: the new token is the ended login's, never the current one's.
-      auth->setSessionManager(std::make_shared<KVHTTPSessionManager>(fieldsOf->sessionManager()->baseURL()));
-      auth->setPassesBlocks(true);
-      sequence->withdrawing.insert(business);
-      std::weak_ptr<Sequence> weak = sequence;
-      auth->renewToken(given.username, given.password,
-                       [weak, business, auth](const std::optional<foundation::Secret>& token,
-                                              const std::optional<foundation::DomainError>&) {
-                         auto sequence = weak.lock();
-                         if (!sequence) return;
-                         sequence->withdrawing.erase(business);
-                         Json all = record();
-                         if (!all.contains(business) || textAt(all[business], "state") != kWithdraw) return;
-                         if (!token || token->empty()) {
-                           endEntry(all, business, "its login was refused");
-                           return;
-                         }
-                         all[business]["authorization"] = token->reveal();
-                         writeRecord(all);
-                         sequence->withdrawing.insert(business);
-                         Item again;
-                         again.business = business;
-                         again.renewed = true;
-                         again.order = ++sequence->asked;
-                         sequence->waiting.push_front(std::move(again));
-                         sendNext(sequence);
-                       });
-      return;
-    }
-    case Verdict::tryAgain: {
-      const int tries = static_cast<int>(numberAt(entry, "tries")) + 1;
-      if (tries >= kMostTries) {
-        sequence->credentials.erase(business);
-        endEntry(all, business, std::to_string(tries) + " tries without an answer that lets it go");
-        return;
-      }
-      entry["tries"] = tries;
-      writeRecord(all);
-      double wait = kFirstRetrySeconds;
-      for (int i = 1; i < tries && wait < kLongestRetrySeconds; ++i) wait *= 2;
-      wait = std::min(wait, kLongestRetrySeconds);
-      foundation::Log::info("The withdrawal of the push registration got no answer that lets it go; it goes again in ",
-                            static_cast<long>(wait), " s and at the next start");
-      retryLater(sequence, business, wait);
-      return;
-    }
-    case Verdict::refused:
-      sequence->credentials.erase(business);
-      endEntry(all, business, "refused by the back end");
-      return;
-  }
-}
-
-void KVPushRegistrationManager::held(Sequence& sequence, const Item& registration) {
-  // An unregistration leaves the device no merchant's pushes.
-  sequence.acceptedMerchant =
-      registration.channels.empty() ? std::nullopt : registration.client->merchantUUID();
-  sequence.acceptedAt = MTNoticeBusiness::current();
+  auth->setFields(entry.to);
+  // A session of its own: the new token is the ended login's, never the current one's.
+  auth->setSessionManager(std::make_shared<KVHTTPSessionManager>(url));
+  auth->setPassesBlocks(true);
+  auth->setRenewsAnEndedLogin(true);
+  Flight flight;
+  flight.id = ++state->flights;
+  flight.renewal = true;
+  const auto id = flight.id;
+  state->flying[business] = std::move(flight);
+  std::weak_ptr<State> weak = state;
+  auth->renewToken(given.username, given.password,
+                   [weak, business, id, auth](const std::optional<foundation::Secret>& token,
+                                              const std::optional<foundation::DomainError>& error) {
+                     auto state = weak.lock();
+                     if (!state) return;
+                     const auto found = state->flying.find(business);
+                     if (found == state->flying.end() || found->second.id != id) return;
+                     state->flying.erase(found);
+                     auto record = Record::load();
+                     const Record::Entry* entry = record.find(business);
+                     if (!entry || entry->wanted != Record::Wanted::withdrawn) {
+                       reconcile(state);
+                       return;
+                     }
+                     if (token && !token->empty()) {
+                       state->needsToken.erase(business);
+                       state->renewedOnce.insert(business);
+                       record.renewed(business, token->reveal());
+                     } else {
+                       // A passing fault of the token request waits and tries again, as the
+                       // withdrawal's own; a refusal of the name and password ends it.
+                       const auto reading = readingOf(false, error);
+                       if (reading.answer == Record::Answer::refused) {
+                         record.giveUp(business, "its login was refused");
+                       } else {
+                         Record::Sent asked{entry->wanted, entry->deviceToken, entry->authorization, {}, now()};
+                         record.answered(business, asked, Record::Answer::tryAgain, now());
+                       }
+                     }
+                     record.save();
+                     reconcile(state);
+                   });
 }
 
 bool KVPushRegistrationManager::pushesAreForCurrentBusiness() const {
-  if (madeIn_.stretchGoesOn()) return true;
-  if (!sequence_->acceptedMerchant || !sequence_->acceptedAt.stretchGoesOn()) return false;
-  const auto merchant = currentMerchantUUID();
-  return merchant && merchant == sequence_->acceptedMerchant;
+  const auto login = loginOfNow();
+  return login && Record::load().pushesCountFor(login->business);
 }
 
 void KVPushRegistrationManager::clearLocalNotifications() { services::LocalNotificationCenter::shared().cancelAll(); }

@@ -9,51 +9,33 @@
 #include <string>
 #include <vector>
 
+#include "Source/notifications/KVPushRegistrationRecord.h"
 #include "Source/shell/KVPushRegistrationManagerProtocol.h"
-#include "Source/shell/MTNoticeBusiness.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/DataTask.h"
 
-// Push registration: asks for remote notifications, keeps the device token, tells the back end
-// which channels this device wants for the logged-in merchant, and withdraws them when that
-// login ends. The token never reaches a log. Requests go out one at a time, in the order asked:
-// two in flight may reach the back end in either order, and it keeps the last to arrive. A login
-// asks more than once (the merchant's set-up, the device token's arrival, the merchant information
-// check): a registration the back end has already accepted, the same merchant, device, channels
-// and token, is not sent again when its turn comes; after a failure or a different one it is.
-// After a sign-out or a change of business, pushes count as the business's own only once the
-// back end has taken a registration for it since (accepted, or already held when its turn came).
+// Push registration: asks for remote notifications, keeps the device token, and keeps this device's
+// registrations at the back end as the logins here want them. The token never reaches a log.
 //
-// The back end keeps one registration per business and device (the business is in the path), so
-// what this device may be registered for is kept as a record in the secret store, one entry per
-// business, each with the token of the login that asked it: asked, answered, given up without an
-// answer, or to be withdrawn. An entry is written when its registration leaves, before the
-// answer. Every end of a login (a log-out on any path, a change of business, the country block,
-// a stored login replaced by a login of the run) marks its businesses to be withdrawn, with its
-// own token; a login that never asked a registration here adds nothing and withdraws nothing.
-// An entry leaves only once the back end has let the device go: its withdrawal answered with
-// success, or a later registration of this device for the same business accepted. No answer,
-// 408, 429 and 5xx keep it, tried again with growing waits and at every start; a 401 is tried
-// once more with a renewed token where this run still has the ended login's credentials; any
-// other refusal, or too many tries, ends it with a warning that the device may still be
-// registered. A registration given up without an answer may still land: the withdrawal after it
-// goes once more once it could have. Withdrawals pass a block: they act for no business.
-class KVPushAPIClient;
-
+// Every event (a login's registration, a log-out on any path, a change of the stored login or its
+// business, a start, an answer, a timer) only changes the record (KVPushRegistrationRecord) and
+// calls reconcile(), which asks, per business, what the record's next() decides: one request at a
+// time for a business, businesses apart from each other, so a withdrawal never waits behind a
+// registration held at the request door. Registrations go with the login of now and wait at the
+// door under a block; withdrawals go with the token of the login that ended and pass it (they act
+// for no business). A withdrawal refused for its token (expired) asks a new one once with that
+// login's name and password, which this run keeps in memory only. A stored login set aside at the
+// start is left as it is until a start restores it.
 class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
  public:
   static constexpr const char* kTokenKey = "kTokenStoreKey";
   static constexpr long kSimulatorErrorCode = 3010;
-  // Seconds after a registration was given up without an answer during which it may still land.
-  static constexpr double kMayLandSeconds = 240;
-  // The wait before a withdrawal that got no answer goes again; it doubles with each try, up to
-  // the longest.
-  static constexpr double kFirstRetrySeconds = 30;
-  static constexpr double kLongestRetrySeconds = 1800;
-  // Tries of one withdrawal, over every run, before it is given up.
-  static constexpr int kMostTries = 8;
+  static constexpr double kMayLandSeconds = KVPushRegistrationRecord::kMayLandSeconds;
+  static constexpr double kFirstRetrySeconds = KVPushRegistrationRecord::kFirstRetrySeconds;
+  static constexpr double kLongestRetrySeconds = KVPushRegistrationRecord::kLongestRetrySeconds;
+  static constexpr int kMostTries = KVPushRegistrationRecord::kMostTries;
 
   // The stored token text, or none.
   static std::optional<std::string> token();
@@ -77,72 +59,48 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
   ~KVPushRegistrationManager() override;
 
  private:
-  // The ended login's name and password, in memory only: a withdrawal refused for its token
-  // (expired) asks a new one once with them.
   struct Credentials {
     std::string username;
     foundation::Secret password;
   };
-  struct Item {
-    // A registration: the merchant's client at the time it was asked for. None: a withdrawal.
-    std::shared_ptr<KVPushAPIClient> client;
-    std::vector<std::string> channels;
-    std::string token;
-    // The login it was asked in (KVTokenRenewal), and its place among the ones asked.
+  // A request on its way for a business: a registration, a withdrawal, or a new token for the
+  // withdrawal's login.
+  struct Flight {
+    std::uint64_t id = 0;
+    KVPushRegistrationRecord::Sent sent;
+    bool registration = false;
+    bool renewal = false;
+    // The login of this run it was asked in.
     std::uint64_t login = 0;
-    std::uint64_t order = 0;
-    // A withdrawal: the business of the record it withdraws.
-    std::string business;
-    bool renewed = false;
     // Set when its login ended while it still waited at the request door: it never left.
     bool neverLeft = false;
     std::shared_ptr<net::DataTask> task;
   };
-  // What a registration asks of the back end: where it goes (platform, country, merchant,
-  // device) and what it sends.
-  using Request = std::vector<std::optional<std::string>>;
-  static Request requestOf(const Item& registration);
-  struct Sequence {
-    std::deque<Item> waiting;
-    std::shared_ptr<Item> sending;
-    // The last one the back end accepted; nothing after a failure.
-    std::optional<Request> accepted;
-    // The merchant the back end sends this device's pushes for, and when it took that on.
-    std::optional<std::string> acceptedMerchant;
-    MTNoticeBusiness acceptedAt;
-    std::uint64_t asked = 0;
-    // Businesses whose withdrawal waits or is on its way, and the timers of those to try again.
-    std::set<std::string> withdrawing;
-    std::map<std::string, foundation::WorkHandle> retries;
+  struct State {
+    std::map<std::string, Flight> flying;
+    std::uint64_t flights = 0;
+    // Per business, in memory: the login of this run that wants it registered, that login's
+    // name and password, and where a withdrawal waits for (or has had) a renewed token.
+    std::map<std::string, std::uint64_t> loginOf;
     std::map<std::string, Credentials> credentials;
+    std::set<std::string> needsToken;
+    std::set<std::string> renewedOnce;
+    foundation::WorkHandle timer;
   };
-  void send(Item item);
-  static void sendNext(const std::shared_ptr<Sequence>& sequence);
-  static void sendRegistration(const std::shared_ptr<Sequence>& sequence, const std::shared_ptr<Item>& next);
-  static void sendWithdrawal(const std::shared_ptr<Sequence>& sequence, const std::shared_ptr<Item>& next);
-  static void registrationAnswered(Sequence& sequence, const Item& registration,
-                                   const std::optional<foundation::DomainError>& error);
-  static void withdrawalAnswered(const std::shared_ptr<Sequence>& sequence, const std::shared_ptr<Item>& withdrawal,
-                                 const std::optional<foundation::DomainError>& error);
-  // Queues the withdrawal of each entry marked to be withdrawn that is not on its way already;
-  // `first`: before anything waiting (a start's).
-  static void queueWithdrawals(const std::shared_ptr<Sequence>& sequence, bool first);
-  static void retryLater(const std::shared_ptr<Sequence>& sequence, const std::string& business, double seconds);
-  // Marks every entry but the two businesses' to be withdrawn (those asked by the login of now
-  // keep its credentials for a renewal); whether any was.
-  static bool markEnded(Sequence& sequence, foundation::Json& record, const std::optional<std::string>& keep,
-                        const std::optional<std::string>& alsoKeep);
-  // The stored login changed (replaced, another business): what no login holds any more goes.
-  static void storedLoginChanged(const std::shared_ptr<Sequence>& sequence);
-  // The same, written and sent.
-  static void endLoginsBut(const std::shared_ptr<Sequence>& sequence, const std::string& keep,
-                           const std::optional<std::string>& alsoKeep);
-  // The back end holds this registration now.
-  static void held(Sequence& sequence, const Item& registration);
-  // Whether the record holds the logged-in business as registered by this login.
-  static bool registeredNow();
+  static void reconcile(const std::shared_ptr<State>& state);
+  // Asks what is wanted for the business; false when it cannot go now (no login of now for a
+  // registration, an entry that cannot be read).
+  static bool ask(const std::shared_ptr<State>& state, KVPushRegistrationRecord& record, const std::string& business);
+  static void renewToken(const std::shared_ptr<State>& state, KVPushRegistrationRecord& record,
+                         const std::string& business);
+  static void answered(const std::shared_ptr<State>& state, const std::string& business, std::uint64_t id,
+                       bool success, const std::optional<foundation::DomainError>& error);
+  // Every business but the kept ones is wanted withdrawn; the one of `sessionBusiness` with the
+  // session's token of now.
+  static void markEnded(KVPushRegistrationRecord& record, const std::set<std::string>& keepMerchants,
+                        const std::optional<std::string>& sessionBusiness,
+                        const std::optional<std::string>& session);
+  static void storedLoginChanged(const std::shared_ptr<State>& state);
 
-  std::shared_ptr<Sequence> sequence_ = std::make_shared<Sequence>();
-  // Until the stretch it was made in ends, the registration the device had at launch holds.
-  MTNoticeBusiness madeIn_ = MTNoticeBusiness::current();
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };

@@ -168,7 +168,12 @@ TEST_P(NoticesWhenLeavingTest, NoNoticeOfTheBusinessShowsOnceTheMerchantConfirms
   loggedInWithDashboard(c.idiom, spa);
   MTAccountModules::registerModules();
   // The application's own push registration, which tells whose business a push is for.
-  KVPushRegistrationManagerProtocol::setShared(std::make_shared<KVPushRegistrationManager>());
+  auto registration = std::make_shared<KVPushRegistrationManager>();
+  KVPushRegistrationManagerProtocol::setShared(registration);
+  registration->didRegisterForRemoteNotificationsWithDeviceToken({0x05, 0x06});
+  ASSERT_TRUE(waitFor([&registration] {
+    return net::DataTask::awaitedTaskCount() == 0 && registration->pushesAreForCurrentBusiness();
+  })) << "this device never registered for the business";
   KVBasicStore::setNilNumber(0, kPendingBookingsCount);
   NotivoManager notivo;
   bookingPushShown(notivo);

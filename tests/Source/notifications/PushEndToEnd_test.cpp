@@ -51,6 +51,8 @@ class PushEndToEndTest : public NotificationsFixture {
     start(idiom);
     // After the automatic login the device registers its channels with the back end.
     ASSERT_TRUE(waitFor([this] { return registeredFor("BOOKING"); }));
+    // Pushes count once the application has heard the back end accept it.
+    ASSERT_TRUE(waitFor([] { return KVPushRegistrationManagerProtocol::shared().pushesAreForCurrentBusiness(); }));
     ASSERT_TRUE(waitFor([this] { return polling(); }));
   }
   // The launch as main() does it, pointed at the sandbox, with what is stored so far.

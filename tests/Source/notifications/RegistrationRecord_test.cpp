@@ -117,9 +117,12 @@ TEST_P(WithdrawalTriedAgainTest, AnAnswerThatDoesNotLetTheDeviceGoKeepsItsEntryU
   }
   ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 2 && settled(); }))
       << withdrawalsFor(business).size() << " withdrawals";
-  settle(KVPushRegistrationManager::kLongestRetrySeconds);
+  ASSERT_NO_FATAL_FAILURE(passTime(KVPushRegistrationManager::kLongestRetrySeconds));
   ASSERT_TRUE(waitFor(settled));
-  EXPECT_EQ(withdrawalsFor(business).size(), 2u);
+  // No answer, or a gateway's: the first may still land, so the withdrawal goes once more after
+  // it could have.
+  const bool mayLand = c.status == 0 || c.status == 503;
+  EXPECT_EQ(withdrawalsFor(business).size(), mayLand ? 3u : 2u);
   EXPECT_EQ(withdrawalsFor(business).back().header("Authorization"), endedLogin) << "with the login that ended";
   EXPECT_FALSE(deviceRegisteredFor(business)) << "the back end still sends the business left's pushes here";
   EXPECT_TRUE(KVPushRegistrationManager::record().empty()) << "the ended login's token outlived its entry";
@@ -154,7 +157,9 @@ TEST_P(LateRegistrationTest, ARegistrationThatLandsAfterTheWithdrawalIsWithdrawn
   ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
   settle(KVAPIClient::kRequestDeadline + 1);
   ASSERT_TRUE(waitFor([] { return net::DataTask::awaitedTaskCount() == 0; })) << "never given up";
-  EXPECT_EQ(entryFor(business).value("state", ""), "givenUp");
+  EXPECT_EQ(entryFor(business).value("wanted", ""), "registered");
+  EXPECT_EQ(entryFor(business).value("known", ""), "unconfirmed");
+  EXPECT_TRUE(entryFor(business).contains("unknownUntil")) << "given up without a mark that it may still land";
 
   confirmLogOut(Idiom::Phone);
   ASSERT_TRUE(waitFor([] { return withdrawals() == 1 && net::DataTask::awaitedTaskCount() == 0; }));
@@ -165,9 +170,9 @@ TEST_P(LateRegistrationTest, ARegistrationThatLandsAfterTheWithdrawalIsWithdrawn
   if (quit) restart(manager);
   settle(1);
   EXPECT_EQ(withdrawals(), 1u) << "before the registration could have landed";
-  settle(KVPushRegistrationManager::kMayLandSeconds);
+  ASSERT_NO_FATAL_FAILURE(passTime(KVPushRegistrationManager::kMayLandSeconds));
   ASSERT_TRUE(waitFor([] { return withdrawals() == 2 && settled(); })) << withdrawals() << " withdrawals";
-  settle(KVPushRegistrationManager::kLongestRetrySeconds);
+  ASSERT_NO_FATAL_FAILURE(passTime(KVPushRegistrationManager::kLongestRetrySeconds));
   ASSERT_TRUE(waitFor(settled));
   EXPECT_EQ(withdrawals(), 2u);
   EXPECT_FALSE(deviceRegisteredFor(business));
@@ -226,10 +231,14 @@ TEST_P(FailedLoginTest, AFailedLoginLeavesTheWithdrawalOfTheBusinessLeftAndNoTok
 
   EXPECT_EQ(withdrawals(), 1u) << "a withdrawal went with the attempt's token";
   EXPECT_FALSE(recordHoldsATokenBut(endedLogin.substr(6))) << "the attempt's token is in the secret store";
-  EXPECT_EQ(entryFor(business).value("state", ""), "withdraw") << "the business left's withdrawal was written over";
+  EXPECT_EQ(entryFor(business).value("wanted", ""), "withdrawn") << "the business left's withdrawal was written over";
 
   restart(manager);
   ASSERT_TRUE(waitFor([] { return withdrawals() == 2 && settled(); }));
+  EXPECT_EQ(registrationPosts().back().header("Authorization"), endedLogin);
+  // The first, closed unanswered, may still land: once more after it could have.
+  ASSERT_NO_FATAL_FAILURE(passTime(KVPushRegistrationManager::kMayLandSeconds));
+  ASSERT_TRUE(waitFor([] { return withdrawals() == 3 && settled(); }));
   EXPECT_EQ(registrationPosts().back().header("Authorization"), endedLogin);
   EXPECT_FALSE(deviceRegisteredFor(business));
   EXPECT_TRUE(KVPushRegistrationManager::record().empty());
@@ -332,7 +341,7 @@ TEST_F(RegistrationRecordTest, AWithdrawalRefusedForItsTokenIsRenewedOnceWhereTh
   const std::size_t tokensThen = tokenRequests();
   restart(manager);
   ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 4 && settled(); }));
-  settle(KVPushRegistrationManager::kLongestRetrySeconds);
+  ASSERT_NO_FATAL_FAILURE(passTime(KVPushRegistrationManager::kLongestRetrySeconds));
   ASSERT_TRUE(waitFor(settled));
   capture.end();
   EXPECT_EQ(withdrawalsFor(business).back().header("Authorization"), secondLogin);
@@ -378,7 +387,7 @@ TEST_F(RegistrationRecordTest, ALoginsEndWithdrawsOnlyWhatLeftAndSendsNoneOfItsW
   settle(1);
   sandbox().releaseHeld();
   ASSERT_TRUE(waitFor([] { return withdrawals() == 1 && settled(); }));
-  settle(KVPushRegistrationManager::kLongestRetrySeconds);
+  ASSERT_NO_FATAL_FAILURE(passTime(KVPushRegistrationManager::kLongestRetrySeconds));
   ASSERT_TRUE(waitFor(settled));
   const auto heard = registrationPosts();
   ASSERT_EQ(heard.size(), 3u) << "a registration of the ended login went";
@@ -412,7 +421,8 @@ TEST_F(RegistrationRecordTest, AStartRegistersWhenTheRecordDoesNotHoldItsLoginsB
   ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(std::nullopt, kPushRegistrationRecordStoreKey));
   start();
   EXPECT_EQ(registrationPosts().size(), 3u);
-  EXPECT_EQ(entryFor(business).value("state", ""), "registered");
+  EXPECT_EQ(entryFor(business).value("wanted", ""), "registered");
+  EXPECT_EQ(entryFor(business).value("known", ""), "confirmed");
   EXPECT_EQ(withdrawals(), 0u);
 }
 
@@ -436,14 +446,15 @@ TEST_F(RegistrationRecordTest, AChangeOfBusinessWithdrawsTheBusinessLeft) {
   ASSERT_NE(chosen, left);
   manager->registerForNotificationChannels();
   ASSERT_TRUE(waitFor([&] { return withdrawalsFor(left).size() == 1 && deviceRegisteredFor(chosen) && settled(); }));
-  settle(KVPushRegistrationManager::kLongestRetrySeconds);
+  ASSERT_NO_FATAL_FAILURE(passTime(KVPushRegistrationManager::kLongestRetrySeconds));
   ASSERT_TRUE(waitFor(settled));
   EXPECT_EQ(withdrawalsFor(left).size(), 1u);
   EXPECT_EQ(withdrawalsFor(left).back().header("Authorization"), login);
   EXPECT_FALSE(deviceRegisteredFor(left)) << "the business left still pushes here";
   EXPECT_TRUE(deviceRegisteredFor(chosen));
   EXPECT_FALSE(entryFor(left).is_object());
-  EXPECT_EQ(entryFor(chosen).value("state", ""), "registered");
+  EXPECT_EQ(entryFor(chosen).value("wanted", ""), "registered");
+  EXPECT_EQ(entryFor(chosen).value("known", ""), "confirmed");
 }
 
 }  // namespace

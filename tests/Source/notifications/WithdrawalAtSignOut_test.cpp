@@ -120,7 +120,7 @@ TEST_P(WithdrawalAtSignOutTest, OneWithdrawalWithTheEndedLoginGoesAfterTheRegist
   // A registration whose answer was lost may land later still: the withdrawal goes once more
   // once it could have.
   const std::size_t expected = c.before == Before::answerLost ? 2 : 1;
-  settle(KVPushRegistrationManager::kMayLandSeconds + 10);
+  ASSERT_NO_FATAL_FAILURE(passTime(KVPushRegistrationManager::kMayLandSeconds + 10));
   ASSERT_TRUE(waitFor(settled));
 
   const auto heard = registrationPosts();
@@ -293,12 +293,17 @@ TEST_F(WithdrawalFixture, AWithdrawalThatCouldNotGoIsSentAtTheNextStartUnlessRep
     EXPECT_TRUE(channelsOf(withdrawal).empty());
     EXPECT_EQ(withdrawal.header("Authorization"), endedLogin);
     EXPECT_FALSE(deviceRegistered());
+    // The one before it may still land (it left, unanswered): once more once it could have.
+    ASSERT_NO_FATAL_FAILURE(passTime(KVPushRegistrationManager::kMayLandSeconds));
+    EXPECT_EQ(withdrawals(), withdrawalsBefore + 2);
+    EXPECT_EQ(registrationPosts().back().header("Authorization"), endedLogin);
+    EXPECT_FALSE(deviceRegistered());
     EXPECT_FALSE(withdrawalKept());
     // Answered: a start after that sends nothing.
     auto third = std::make_shared<KVPushRegistrationManager>();
     third->sendKeptWithdrawals();
     settle(5);
-    EXPECT_EQ(registrationPosts().size(), before + 1);
+    EXPECT_EQ(registrationPosts().size(), before + 2);
   }
 
   for (const char* damaged : {"not json", "[]", R"({"platform": 0, "deployment": 0, "id": 5})",

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -114,7 +115,7 @@ class WithdrawalFixture : public NotificationsFixture {
   static bool withdrawalKept() {
     const auto record = KVPushRegistrationManager::record();
     for (const auto& [business, entry] : record.items()) {
-      if (entry.value("state", "") == "withdraw") return true;
+      if (entry.value("wanted", "") == "withdrawn") return true;
     }
     return false;
   }
@@ -151,6 +152,14 @@ class WithdrawalFixture : public NotificationsFixture {
     return found;
   }
   static bool settled() { return net::DataTask::awaitedTaskCount() == 0 && sandbox().heldRequests() == 0; }
+  // Time passes on the manual clock in short steps, each request that leaves meanwhile answered
+  // before the next (one long step would run past the deadline of a request sent within it).
+  static void passTime(double seconds) {
+    for (double passed = 0; passed < seconds; passed += 5) {
+      settle(std::min(5.0, seconds - passed));
+      ASSERT_TRUE(waitFor(settled)) << "a request was never answered";
+    }
+  }
 
   // The country block over the screens, as a country the marketplace no longer serves brings it.
   void raiseCountryBlock() {

@@ -1,0 +1,399 @@
+#include "Source/notifications/KVPushRegistrationRecord.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Source/shell/KVBasicStore.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Url.h"
+
+namespace {
+
+using foundation::Json;
+using Record = KVPushRegistrationRecord;
+
+// Wall-clock times outside this are no time a run wrote (seconds since 2001).
+constexpr double kLatestWallTime = 4e9;
+// Two readings of one instant through the disk may differ by the rounding of the clocks' sum.
+constexpr double kSameInstant = 1e-3;
+
+const char* nameOf(Record::Wanted wanted) { return wanted == Record::Wanted::registered ? "registered" : "withdrawn"; }
+
+const char* nameOf(Record::Known known) {
+  switch (known) {
+    case Record::Known::unconfirmed:
+      return "unconfirmed";
+    case Record::Known::onItsWay:
+      return "onItsWay";
+    case Record::Known::confirmed:
+      return "confirmed";
+  }
+  return "unconfirmed";
+}
+
+std::optional<std::string> textAt(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_string() || found->get_ref<const std::string&>().empty()) {
+    return std::nullopt;
+  }
+  return found->get<std::string>();
+}
+
+// A wall-clock time read back as this run's time: at most `bound` from now. Absent: none; not a
+// time a run could have written: damaged.
+bool timeAt(const Json& object, const char* key, double bound, std::optional<Record::Time>& out) {
+  const auto found = object.find(key);
+  if (found == object.end() || found->is_null()) return true;
+  if (!found->is_number()) return false;
+  const double wall = found->get<double>();
+  if (!std::isfinite(wall) || wall < 0 || wall > kLatestWallTime) return false;
+  const auto& loop = foundation::RunLoop::main();
+  // A time passed stays passed; one ahead waits at most what it was made for.
+  out = loop.uptime() + std::min(wall - loop.now(), bound);
+  return true;
+}
+
+// An entry as the store holds it, or none when it cannot be read. An earlier version's form
+// ("state") is read too.
+std::optional<Record::Entry> entryOf(const Json& stored) {
+  if (!stored.is_object()) return std::nullopt;
+  Record::Entry entry;
+  const auto integer = [&stored](const char* key) -> std::optional<int> {
+    const auto found = stored.find(key);
+    if (found == stored.end() || !found->is_number_integer()) return std::nullopt;
+    return found->get<int>();
+  };
+  const auto platform = integer("platform");
+  const auto deployment = integer("deployment");
+  if (!platform || (*platform != 0 && *platform != 1) || !deployment) return std::nullopt;
+  entry.to.platform = *platform;
+  entry.to.deployment = *deployment;
+  entry.to.countryCode = textAt(stored, "countryCode");
+  entry.to.merchantId = textAt(stored, "merchantId");
+  entry.to.merchantUUID = textAt(stored, "merchantUUID");
+  entry.to.clientId = textAt(stored, "clientId");
+  entry.to.deviceId = textAt(stored, "deviceId");
+  entry.baseURL = textAt(stored, "baseURL").value_or("");
+  entry.deviceToken = textAt(stored, "deviceToken").value_or("");
+  entry.authorization = textAt(stored, "authorization").value_or("");
+  if (!foundation::Url::parse(entry.baseURL) || entry.deviceToken.empty() || entry.authorization.empty()) {
+    return std::nullopt;
+  }
+  if (const auto channels = stored.find("channels"); channels != stored.end()) {
+    if (!channels->is_array()) return std::nullopt;
+    for (const auto& channel : *channels) {
+      if (!channel.is_string()) return std::nullopt;
+      entry.channels.push_back(channel.get<std::string>());
+    }
+  }
+  if (const auto tries = stored.find("tries"); tries != stored.end()) {
+    if (!tries->is_number_integer() || tries->get<long long>() < 0 || tries->get<long long>() > Record::kMostTries) {
+      return std::nullopt;
+    }
+    entry.tries = tries->get<int>();
+  }
+  if (!timeAt(stored, "unknownUntil", Record::kMayLandSeconds, entry.unknownUntil) ||
+      !timeAt(stored, "notBefore", Record::kLongestRetrySeconds, entry.notBefore)) {
+    return std::nullopt;
+  }
+  if (const auto givenUp = stored.find("givenUp"); givenUp != stored.end()) {
+    if (!givenUp->is_boolean()) return std::nullopt;
+    entry.givenUp = givenUp->get<bool>();
+  }
+
+  const auto wanted = textAt(stored, "wanted");
+  const auto known = textAt(stored, "known");
+  if (wanted || known) {
+    if (wanted == std::string("registered")) {
+      entry.wanted = Record::Wanted::registered;
+    } else if (wanted == std::string("withdrawn")) {
+      entry.wanted = Record::Wanted::withdrawn;
+    } else {
+      return std::nullopt;
+    }
+    if (known == std::string("unconfirmed")) {
+      entry.known = Record::Known::unconfirmed;
+    } else if (known == std::string("onItsWay")) {
+      entry.known = Record::Known::onItsWay;
+    } else if (known == std::string("confirmed")) {
+      entry.known = Record::Known::confirmed;
+    } else {
+      return std::nullopt;
+    }
+    return entry;
+  }
+  // The earlier form: asked, registered, given up without an answer, or to be withdrawn (with the
+  // time a registration given up before it could land, or the time to go once more for it).
+  const auto state = textAt(stored, "state").value_or("");
+  std::optional<Record::Time> mayLandUntil;
+  if (!timeAt(stored, "mayLandUntil", Record::kMayLandSeconds, mayLandUntil)) return std::nullopt;
+  if (state == "asked") {
+    entry.known = Record::Known::onItsWay;
+  } else if (state == "registered") {
+    entry.known = Record::Known::confirmed;
+  } else if (state == "givenUp") {
+    entry.unknownUntil = mayLandUntil.value_or(foundation::RunLoop::main().uptime() + Record::kMayLandSeconds);
+  } else if (state == "withdraw") {
+    entry.wanted = Record::Wanted::withdrawn;
+    entry.unknownUntil = mayLandUntil;
+    if (entry.notBefore) {
+      // Answered already; once more once the registration given up could have landed.
+      entry.known = Record::Known::confirmed;
+      entry.unknownUntil = std::min(*entry.notBefore, foundation::RunLoop::main().uptime() + Record::kMayLandSeconds);
+      entry.notBefore.reset();
+    }
+  } else {
+    return std::nullopt;
+  }
+  return entry;
+}
+
+std::string merchantOf(const Record::Entry& entry) { return entry.to.merchantUUID.value_or(""); }
+
+}  // namespace
+
+std::optional<std::string> KVPushRegistrationRecord::businessOf(const KVAPIClientFields& fields) {
+  if (!fields.merchantUUID || fields.merchantUUID->empty() || !fields.deviceId || fields.deviceId->empty()) {
+    return std::nullopt;
+  }
+  return std::to_string(fields.platform) + "/" + fields.countryCode.value_or("") + "/" + *fields.merchantUUID + "/" +
+         *fields.deviceId;
+}
+
+KVPushRegistrationRecord KVPushRegistrationRecord::fromJson(const Json& stored) {
+  KVPushRegistrationRecord record;
+  if (!stored.is_object()) return record;
+  for (const auto& [business, value] : stored.items()) {
+    auto entry = entryOf(value);
+    if (!entry || businessOf(entry->to) != business) {
+      foundation::Log::warning("An entry of the push registrations' record could not be read; it is dropped");
+      continue;
+    }
+    // A confirmed withdrawal with nothing that may still land is done with.
+    if (entry->wanted == Wanted::withdrawn && entry->known == Known::confirmed && !entry->unknownUntil) continue;
+    record.entries_.emplace(business, std::move(*entry));
+  }
+  return record;
+}
+
+Json KVPushRegistrationRecord::toJson() const {
+  const auto& loop = foundation::RunLoop::main();
+  const double wallOffset = loop.now() - loop.uptime();
+  Json all = Json::object();
+  for (const auto& [business, entry] : entries_) {
+    Json stored = {{"platform", entry.to.platform},
+                   {"deployment", entry.to.deployment},
+                   {"baseURL", entry.baseURL},
+                   {"deviceToken", entry.deviceToken},
+                   {"authorization", entry.authorization},
+                   {"channels", entry.channels},
+                   {"wanted", nameOf(entry.wanted)},
+                   {"known", nameOf(entry.known)},
+                   {"tries", entry.tries}};
+    const auto put = [&stored](const char* key, const std::optional<std::string>& value) {
+      if (value) stored[key] = *value;
+    };
+    put("countryCode", entry.to.countryCode);
+    put("merchantId", entry.to.merchantId);
+    put("merchantUUID", entry.to.merchantUUID);
+    put("clientId", entry.to.clientId);
+    put("deviceId", entry.to.deviceId);
+    if (entry.unknownUntil) stored["unknownUntil"] = *entry.unknownUntil + wallOffset;
+    if (entry.notBefore) stored["notBefore"] = *entry.notBefore + wallOffset;
+    if (entry.givenUp) stored["givenUp"] = true;
+    all[business] = std::move(stored);
+  }
+  return all;
+}
+
+KVPushRegistrationRecord KVPushRegistrationRecord::load() {
+  const auto secret = KVBasicStore::stringInKeyChainForKey(kPushRegistrationRecordStoreKey);
+  if (!secret) return {};
+  const Json stored = Json::parse(secret->reveal(), nullptr, false);
+  if (!stored.is_object()) {
+    foundation::Log::warning("The record of this device's push registrations could not be read; it is dropped");
+    KVBasicStore::setInKeyChainNilString(std::nullopt, kPushRegistrationRecordStoreKey);
+    return {};
+  }
+  return fromJson(stored);
+}
+
+bool KVPushRegistrationRecord::save() const {
+  const bool written = entries_.empty()
+                           ? KVBasicStore::setInKeyChainNilString(std::nullopt, kPushRegistrationRecordStoreKey)
+                           : KVBasicStore::setInKeyChainNilString(foundation::Secret(toJson().dump()),
+                                                                  kPushRegistrationRecordStoreKey);
+  if (!written) foundation::Log::warning("The record of this device's push registrations could not be written");
+  return written;
+}
+
+const KVPushRegistrationRecord::Entry* KVPushRegistrationRecord::find(const std::string& business) const {
+  const auto found = entries_.find(business);
+  return found == entries_.end() ? nullptr : &found->second;
+}
+
+KVPushRegistrationRecord::Step KVPushRegistrationRecord::next(const std::string& business, Time now) const {
+  const Entry* entry = find(business);
+  if (!entry || entry->givenUp || entry->known == Known::onItsWay) return {};
+  if (entry->known == Known::confirmed) {
+    // Agrees; once what may still land could have, once more.
+    if (!entry->unknownUntil) return {};
+    return {true, std::max(now, *entry->unknownUntil)};
+  }
+  return {true, std::max(now, entry->notBefore.value_or(now))};
+}
+
+bool KVPushRegistrationRecord::pushesCountFor(const std::string& business) const {
+  bool counts = false;
+  for (const auto& [key, entry] : entries_) {
+    if (key != business) return false;
+    counts = entry.wanted == Wanted::registered && entry.known == Known::confirmed;
+  }
+  return counts;
+}
+
+void KVPushRegistrationRecord::wantRegistered(const std::string& business, Entry wanted) {
+  auto found = entries_.find(business);
+  if (found == entries_.end()) {
+    wanted.wanted = Wanted::registered;
+    wanted.known = Known::unconfirmed;
+    wanted.unknownUntil.reset();
+    wanted.notBefore.reset();
+    wanted.tries = 0;
+    wanted.givenUp = false;
+    entries_.emplace(business, std::move(wanted));
+    return;
+  }
+  Entry& entry = found->second;
+  if (entry.wanted == Wanted::registered && entry.deviceToken == wanted.deviceToken &&
+      entry.authorization == wanted.authorization && entry.channels == wanted.channels) {
+    // Asked anew by its login (a set-up, the token's arrival): a failed one goes now.
+    if (entry.givenUp) entry.tries = 0;
+    entry.givenUp = false;
+    if (entry.known == Known::unconfirmed) entry.notBefore.reset();
+    return;
+  }
+  entry.to = wanted.to;
+  entry.baseURL = wanted.baseURL;
+  entry.deviceToken = wanted.deviceToken;
+  entry.authorization = wanted.authorization;
+  entry.channels = wanted.channels;
+  entry.wanted = Wanted::registered;
+  entry.tries = 0;
+  entry.notBefore.reset();
+  entry.givenUp = false;
+  if (entry.known != Known::onItsWay) entry.known = Known::unconfirmed;
+}
+
+void KVPushRegistrationRecord::wantWithdrawn(const std::string& business,
+                                             const std::optional<std::string>& authorization) {
+  auto found = entries_.find(business);
+  if (found == entries_.end() || found->second.wanted == Wanted::withdrawn) return;
+  Entry& entry = found->second;
+  if (authorization && !authorization->empty()) entry.authorization = *authorization;
+  entry.wanted = Wanted::withdrawn;
+  entry.tries = 0;
+  entry.notBefore.reset();
+  entry.givenUp = false;
+  if (entry.known != Known::onItsWay) entry.known = Known::unconfirmed;
+}
+
+KVPushRegistrationRecord::Sent KVPushRegistrationRecord::sent(const std::string& business, Time now) {
+  Entry& entry = entries_.at(business);
+  entry.known = Known::onItsWay;
+  Sent request{entry.wanted, entry.deviceToken, entry.authorization, {}, now};
+  if (entry.wanted == Wanted::registered) request.channels = entry.channels;
+  return request;
+}
+
+void KVPushRegistrationRecord::answered(const std::string& business, const Sent& request, Answer answer, Time now) {
+  auto found = entries_.find(business);
+  if (found == entries_.end()) return;
+  Entry& entry = found->second;
+  const bool forWanted = request.wanted == entry.wanted && request.deviceToken == entry.deviceToken &&
+                         request.authorization == entry.authorization &&
+                         (entry.wanted == Wanted::withdrawn || request.channels == entry.channels);
+  if (entry.known == Known::onItsWay) entry.known = Known::unconfirmed;
+  if (answer == Answer::unknown) entry.unknownUntil = std::max(entry.unknownUntil.value_or(now), now + kMayLandSeconds);
+  // An answer to what was wanted before: what is wanted now goes at once.
+  if (!forWanted) return;
+  switch (answer) {
+    case Answer::success:
+      entry.known = Known::confirmed;
+      entry.tries = 0;
+      entry.notBefore.reset();
+      entry.givenUp = false;
+      if (entry.unknownUntil && request.at + kSameInstant >= *entry.unknownUntil) entry.unknownUntil.reset();
+      if (entry.unknownUntil) {
+        foundation::Log::info("The push registration for the business ", merchantOf(entry), " goes once more ",
+                              "once what may still land could have");
+      } else if (entry.wanted == Wanted::withdrawn) {
+        foundation::Log::info("The withdrawal of the push registration for the business ", merchantOf(entry),
+                              " is done with: answered");
+        entries_.erase(found);
+      }
+      return;
+    case Answer::unknown:
+    case Answer::tryAgain:
+      triedWithoutAgreement(business, entry, now);
+      return;
+    case Answer::refused:
+      giveUp(business, "refused by the back end");
+      return;
+    case Answer::expiredToken:
+      return;
+  }
+}
+
+void KVPushRegistrationRecord::triedWithoutAgreement(const std::string& business, Entry& entry, Time now) {
+  entry.tries += 1;
+  if (entry.tries >= kMostTries) {
+    giveUp(business, std::to_string(entry.tries) + " tries without an answer that agrees");
+    return;
+  }
+  double wait = kFirstRetrySeconds;
+  for (int i = 1; i < entry.tries && wait < kLongestRetrySeconds; ++i) wait *= 2;
+  wait = std::min(wait, kLongestRetrySeconds);
+  entry.notBefore = now + wait;
+  foundation::Log::info(entry.wanted == Wanted::withdrawn ? "The withdrawal of the push registration"
+                                                          : "The push registration",
+                        " got no answer that agrees; it goes again in ", static_cast<long>(wait),
+                        " s and at the next start");
+}
+
+void KVPushRegistrationRecord::renewed(const std::string& business, const std::string& authorization) {
+  auto found = entries_.find(business);
+  if (found == entries_.end() || authorization.empty()) return;
+  found->second.authorization = authorization;
+  if (found->second.known != Known::onItsWay) found->second.known = Known::unconfirmed;
+}
+
+void KVPushRegistrationRecord::started(Time now) {
+  for (auto& [business, entry] : entries_) {
+    if (entry.known == Known::onItsWay) {
+      entry.known = Known::unconfirmed;
+      entry.unknownUntil = std::max(entry.unknownUntil.value_or(now), now + kMayLandSeconds);
+    }
+    // A start asks at once.
+    entry.notBefore.reset();
+  }
+}
+
+void KVPushRegistrationRecord::giveUp(const std::string& business, const std::string& why) {
+  auto found = entries_.find(business);
+  if (found == entries_.end()) return;
+  Entry& entry = found->second;
+  const std::string merchant = merchantOf(entry);
+  if (entry.wanted == Wanted::withdrawn) {
+    entries_.erase(found);
+    foundation::Log::warning("The withdrawal of the push registration for the business ", merchant, " is given up (",
+                             why, "): this device may still be registered for it");
+    return;
+  }
+  entry.givenUp = true;
+  entry.notBefore.reset();
+  if (entry.known != Known::onItsWay) entry.known = Known::unconfirmed;
+  foundation::Log::warning("The push registration for the business ", merchant, " is given up (", why,
+                           "): this device may not receive its pushes");
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Source/backend/KVAPIClient.h"
+#include "platform/foundation/Json.h"
+
+// What this device should be at the back end for each business, and what is known of it; kept in
+// the secret store. The back end keeps one registration per business and device.
+//
+//   wanted     registered (for the login of now) or withdrawn (its login ended), with the token of
+//              the login it is wanted for
+//   known      unconfirmed, onItsWay (a request left and is not answered; a run that ends so leaves
+//              it), or confirmed (a success answer to a request for what is wanted)
+//   unknownUntil  a request given up without an answer may still land until then: only a success
+//              answer to a request sent at or after it takes the mark away
+//
+// next() decides from those and the time: nothing while confirmed without a mark (a confirmed
+// withdrawal leaves the record); the wanted state once the mark's time has passed; otherwise the
+// wanted state now, or after the wait of the tries before. The transitions below are the only
+// writers. Times are this run's monotonic clock; on the disk they are wall-clock times, and one
+// read back waits at most what it was made for from now, whatever the clock that wrote it said.
+class KVPushRegistrationRecord {
+ public:
+  using Time = double;
+
+  enum class Wanted { registered, withdrawn };
+  enum class Known { unconfirmed, onItsWay, confirmed };
+  // How the back end answered a request.
+  enum class Answer {
+    success,
+    unknown,   // no answer, lost, timed out, 502-504: it may have acted, and may still land
+    tryAgain,  // 408, 429, other 5xx, or never sent: not acted
+    refused,   // a refusal no retry changes
+    expiredToken,  // the token of the entry's login refused: asked again once it is renewed
+  };
+
+  // Seconds after a request was given up during which it may still land.
+  static constexpr double kMayLandSeconds = 240;
+  // The wait before a request that got no answer goes again; it doubles with each try.
+  static constexpr double kFirstRetrySeconds = 30;
+  static constexpr double kLongestRetrySeconds = 1800;
+  // Tries of one wanted state, over every run, before it is given up.
+  static constexpr int kMostTries = 8;
+
+  struct Entry {
+    KVAPIClientFields to;  // where it goes (no credentials)
+    std::string baseURL;
+    std::string deviceToken;
+    std::string authorization;          // the token of the login it is wanted for
+    std::vector<std::string> channels;  // what a registration asks
+    Wanted wanted = Wanted::registered;
+    Known known = Known::unconfirmed;
+    std::optional<Time> unknownUntil;
+    std::optional<Time> notBefore;  // the wait after a try that did not agree
+    int tries = 0;
+    bool givenUp = false;  // a registration refused: asked again only when wanted anew
+  };
+  // A request as it left: compared with the entry when its answer comes.
+  struct Sent {
+    Wanted wanted = Wanted::registered;
+    std::string deviceToken;
+    std::string authorization;
+    std::vector<std::string> channels;
+    Time at = 0;
+  };
+  // The next request for a business: none, or the wanted state at a time (now or later).
+  struct Step {
+    bool ask = false;
+    Time at = 0;
+  };
+
+  // The secret store's record; a damaged entry is dropped with a log line.
+  static KVPushRegistrationRecord load();
+  // Written back; false (and said) when the store refused.
+  bool save() const;
+
+  // A business as the back end keeps a registration: its path but for the host.
+  static std::optional<std::string> businessOf(const KVAPIClientFields& fields);
+
+  const std::map<std::string, Entry>& entries() const { return entries_; }
+  const Entry* find(const std::string& business) const;
+  Step next(const std::string& business, Time now) const;
+  // Whether a push may count for `business`: it is wanted registered and confirmed, and no other
+  // business may hold this device.
+  bool pushesCountFor(const std::string& business) const;
+
+  // Transitions.
+  // A login wants this registration: a different one than wanted so far is asked anew.
+  void wantRegistered(const std::string& business, Entry wanted);
+  // Its login ended; with `authorization` when that login's token of now is known.
+  void wantWithdrawn(const std::string& business, const std::optional<std::string>& authorization);
+  // A request for the wanted state leaves (written before it does).
+  Sent sent(const std::string& business, Time now);
+  // Its answer. What ended the entry or gave it up is said in the log.
+  void answered(const std::string& business, const Sent& request, Answer answer, Time now);
+  // The token of the entry's login, renewed.
+  void renewed(const std::string& business, const std::string& authorization);
+  // A start: what was on its way when the run before ended may still land.
+  void started(Time now);
+  // A refusal no retry changes: a withdrawal leaves the record, a registration stays unasked.
+  void giveUp(const std::string& business, const std::string& why);
+
+  // The stored form (for tests and the migration of an earlier version's form).
+  foundation::Json toJson() const;
+  static KVPushRegistrationRecord fromJson(const foundation::Json& stored);
+
+ private:
+  // A failed try: waits before the next, or gives up after the last.
+  void triedWithoutAgreement(const std::string& business, Entry& entry, Time now);
+  std::map<std::string, Entry> entries_;
+};
