@@ -27,9 +27,8 @@ void KVSignOut::endSessionNow() {
     user->setLoginPassword(std::nullopt);
   }
   KVManagedObject::persistContext();
-  // No secret outlives the session: the stored login name and password go with the token.
-  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserTokenStoreKey);
-  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserNameStoreKey);
-  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserPasswordStoreKey);
+  // No secret outlives the session: the stored login name and password go with the token, in one
+  // write, so that a kill leaves the whole login or none of it (nothing removes a half later).
+  KVBasicStore::removeInKeyChainKeys({kUserTokenStoreKey, kUserNameStoreKey, kUserPasswordStoreKey});
   KVBasicStore::setNilNumber(std::optional<double>(), kUserStaffMode);
 }
