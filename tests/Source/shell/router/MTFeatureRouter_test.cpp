@@ -875,12 +875,24 @@ TEST_F(MTFeatureRouterTest, SignOutLogsOutAndKeepsTheOtherLoginKeys) {
   EXPECT_FALSE(*router->automaticLoginResult());
 }
 
-// A log-out's secrets leave the secret store in one write: a process killed after any write of
-// the log-out (the store refuses every write after the first N, as the disk is left then) leaves
-// the whole login or none of it, never a login name or password without its token; the push
-// registrations' record stays. The next start then restores the whole login or finds nothing of
-// it.
+// The push registrations as the log-out meets them: its withdrawal rewrites their record in the
+// secret store.
+class RecordWritingPushRegistration : public RecordingPushRegistration {
+ public:
+  using RecordingPushRegistration::RecordingPushRegistration;
+  void unregisterForNotificationChannels() override {
+    KVBasicStore::setInKeyChainNilString(foundation::Secret("{\"b\":{\"state\":\"withdraw\"}}"),
+                                         kPushRegistrationRecordStoreKey);
+  }
+};
+
+// A log-out's secrets leave the secret store in one write, its first: a process killed after any
+// write of the log-out (the store refuses every write after the first N, as the disk is left
+// then) leaves the whole login, untouched, or none of it, never a login name or password without
+// its token; the push registrations' record stays. The next start then restores the login only
+// when the log-out wrote nothing, and finds nothing of it otherwise.
 TEST_F(MTFeatureRouterTest, ALogOutKilledAfterAnyWriteLeavesTheWholeLoginOrNone) {
+  KVPushRegistrationManagerProtocol::setShared(std::make_shared<RecordWritingPushRegistration>(log_));
   const std::vector<const char*> secrets = {kUserTokenStoreKey, kUserNameStoreKey, kUserPasswordStoreKey};
   struct Restore {
     ~Restore() { foundation::Keychain::standard().setFailWritesAfter(std::nullopt); }
