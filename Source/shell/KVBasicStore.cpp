@@ -80,4 +80,10 @@ bool KVBasicStore::setInKeyChainNilString(const std::optional<foundation::Secret
   return static_cast<bool>(status);
 }
 
+bool KVBasicStore::removeInKeyChainKeys(const std::vector<std::string>& keys) {
+  const auto status = foundation::Keychain::standard().removeKeys(keys);
+  if (!status) foundation::Log::error("KVBasicStore: the secret store refused to remove ", keys.size(), " items");
+  return static_cast<bool>(status);
+}
+
 void KVBasicStore::resetKeyChain() { (void)foundation::Keychain::standard().removeAll(); }

@@ -3,6 +3,7 @@
 #include <concepts>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
@@ -99,6 +100,10 @@ class KVBasicStore {
   // Nothing removes the item. A refused write answers false and stores nothing anywhere.
   static bool setInKeyChainNilString(const std::optional<foundation::Secret>& value,
                                      const std::string& key);
+
+  // Removes the items in one write of the secret store: a kill leaves all of them or none. False
+  // when that write did not reach the disk (every item then stays).
+  static bool removeInKeyChainKeys(const std::vector<std::string>& keys);
 
   // Removes every secret-store item of the application.
   static void resetKeyChain();

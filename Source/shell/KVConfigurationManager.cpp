@@ -145,6 +145,15 @@ bool KVConfigurationManager::autologin() {
     }
     return false;
   }
+  if (!restoreStoredLogin(configuration, user)) {
+    forgetLeftoverLoginSecrets();
+    return false;
+  }
+  return true;
+}
+
+bool KVConfigurationManager::restoreStoredLogin(const std::shared_ptr<KVConfiguration>& configuration,
+                                                std::shared_ptr<KVUser> user) {
   if (legacyUserLoggedOut(user)) return false;
   if (!user && configuration) {
     rebuildStoredLogin(configuration);
@@ -158,6 +167,28 @@ bool KVConfigurationManager::autologin() {
     KVMerchantInformationManager::checkMerchantInformationForAutologin();
   }
   return true;
+}
+
+void KVConfigurationManager::forgetLeftoverLoginSecrets() {
+  // Only a login that stands needs them (its token renewal reads them); one that ended, by a
+  // log-out killed part-way or a login killed before its token, would keep them for good.
+  if (!KVBasicStore::stringInKeyChainForKey(kUserNameStoreKey) &&
+      !KVBasicStore::stringInKeyChainForKey(kUserPasswordStoreKey)) {
+    return;
+  }
+  if (KVBasicStore::removeInKeyChainKeys({kUserNameStoreKey, kUserPasswordStoreKey})) {
+    // What the rebuild read of them goes too, as after a log-out of this run.
+    auto configuration = this->configuration();
+    if (auto user = configuration ? configuration->appUser() : nullptr; user && user->loginPassword()) {
+      user->setLoginPassword(std::nullopt);
+      KVManagedObject::persistContext();
+    }
+    foundation::Log::info("No stored login is restored: the login name and password left in the secret store by a "
+                          "login that ended were removed");
+  } else {
+    foundation::Log::warning("No stored login is restored: the login name and password left in the secret store by "
+                             "a login that ended could not be removed; the next start tries again");
+  }
 }
 
 void KVConfigurationManager::rebuildStoredLogin(const std::shared_ptr<KVConfiguration>& configuration) {

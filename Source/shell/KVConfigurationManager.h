@@ -47,7 +47,9 @@ class KVConfigurationManager {
   std::vector<std::string> merchantWebHosts() const;
 
   // Rebuilds the stored login when no user is in memory; true when the user has a token (the
-  // HTTP session is then rebuilt, and a merchant without UUID is refreshed at once).
+  // HTTP session is then rebuilt, and a merchant without UUID is refreshed at once). When it
+  // restores none (and none is set aside), a login name or password left in the secret store by a
+  // login that ended is removed, with a log line.
   bool autologin();
   // A start at the login screen whatever is stored (merchant-app --signed-out): the stored login
   // is left for a later start. Until a login of this run replaces it, autologin() reads nothing
@@ -88,6 +90,8 @@ class KVConfigurationManager {
  private:
   KVConfigurationManager() = default;
   std::optional<std::int64_t> accessLevel() const;
+  bool restoreStoredLogin(const std::shared_ptr<KVConfiguration>& configuration, std::shared_ptr<KVUser> user);
+  void forgetLeftoverLoginSecrets();
   void rebuildStoredLogin(const std::shared_ptr<KVConfiguration>& configuration);
   void restoreStoredCountryAndServer(const std::shared_ptr<KVConfiguration>& configuration);
 

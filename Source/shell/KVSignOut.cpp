@@ -15,6 +15,11 @@
 #include "platform/services/CrashReporter.h"
 
 void KVSignOut::endSessionNow() {
+  // No secret outlives the session: the stored login name and password go with the token, in one
+  // write and the log-out's first, so that a kill after any of its writes leaves a start with no
+  // login to restore, and nothing of it that a later start would have to find. The withdrawal
+  // below reads the login from memory, and its record keeps what it needs on its own.
+  KVBasicStore::removeInKeyChainKeys({kUserTokenStoreKey, kUserNameStoreKey, kUserPasswordStoreKey});
   MTNotificationManager::postBusinessNoticesDidEndNotification();
   KVPushRegistrationManagerProtocol::shared().unregisterForNotificationChannels();
   if (auto auth = KVAPI::authClient()) auth->logout();
@@ -27,9 +32,5 @@ void KVSignOut::endSessionNow() {
     user->setLoginPassword(std::nullopt);
   }
   KVManagedObject::persistContext();
-  // No secret outlives the session: the stored login name and password go with the token.
-  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserTokenStoreKey);
-  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserNameStoreKey);
-  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserPasswordStoreKey);
   KVBasicStore::setNilNumber(std::optional<double>(), kUserStaffMode);
 }

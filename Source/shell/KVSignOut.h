@@ -6,9 +6,10 @@
 // this device's push registration for it is already being withdrawn.
 class KVSignOut {
  public:
-  // Ends the business's notices, asks for the withdrawal of this device's push registration with
-  // the login that ends (first: it carries that login), then forgets the login in memory and in
-  // the secret store and persists it. The screens, and the sign-out announcement that the login
+  // Removes the login's secrets (token, login name, password) from the secret store in one write,
+  // ends the business's notices, asks for the withdrawal of this device's push registration with
+  // the login that ends (before the login leaves memory: it carries that login), then forgets the
+  // login in memory and persists it. The screens, and the sign-out announcement that the login
   // module and the router follow, come after. Main thread.
   static void endSessionNow();
 };

@@ -72,6 +72,7 @@ void Keychain::resetStandardForTesting() {
   k.items_ = std::move(loaded.items);
   k.keepOut_ = loaded.keepOut;
   k.failWrites_ = false;
+  k.writesLeft_.reset();
 }
 
 Keychain::Keychain(std::string service) : Keychain(service, fileFor(service)) {}
@@ -83,7 +84,9 @@ Keychain::Keychain(std::string service, fs::path file) : service_(std::move(serv
 }
 
 Status Keychain::write(const Json& contents) {
-  if (failWrites_) {
+  const bool pastLimit = writesLeft_ && *writesLeft_ <= 0;
+  if (writesLeft_ && !pastLimit) --*writesLeft_;
+  if (failWrites_ || pastLimit) {
     Log::error("Keychain: write refused");
     return Status::failure("the secret store refused the write");
   }
@@ -125,6 +128,16 @@ Status Keychain::remove(const std::string& key) {
   return written;
 }
 
+Status Keychain::removeKeys(const std::vector<std::string>& keys) {
+  std::lock_guard lock(mutex_);
+  Json next = items_;
+  for (const auto& key : keys) next.erase(key);
+  if (next.size() == items_.size()) return {};
+  auto written = write(next);
+  if (written) items_ = std::move(next);
+  return written;
+}
+
 Status Keychain::removeAll() {
   std::lock_guard lock(mutex_);
   auto written = write(Json::object());
@@ -135,6 +148,11 @@ Status Keychain::removeAll() {
 void Keychain::setFailWrites(bool fail) {
   std::lock_guard lock(mutex_);
   failWrites_ = fail;
+}
+
+void Keychain::setFailWritesAfter(std::optional<int> writes) {
+  std::lock_guard lock(mutex_);
+  writesLeft_ = writes;
 }
 
 }  // namespace foundation

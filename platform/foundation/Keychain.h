@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
@@ -34,10 +35,16 @@ class Keychain {
   Status set(const std::string& key, const Secret& value);
   std::optional<Secret> get(const std::string& key) const;
   Status remove(const std::string& key);
+  // Removes every one of the keys in one write of the store (none when none is there): a kill
+  // leaves all of them or none, never some.
+  Status removeKeys(const std::vector<std::string>& keys);
   Status removeAll();
 
   // Test hook: every following write is refused.
   void setFailWrites(bool fail);
+  // Test hook: the next `writes` writes go through and every one after is refused, as a process
+  // killed after that many writes leaves the disk (nothing: no limit).
+  void setFailWritesAfter(std::optional<int> writes);
   // Test hook: forgets the standard instance so the next standard() reads the directory anew.
   static void resetStandardForTesting();
 
@@ -48,6 +55,7 @@ class Keychain {
   mutable std::mutex mutex_;
   Json items_ = Json::object();
   bool failWrites_ = false;
+  std::optional<int> writesLeft_;
   bool keepOut_ = false;
 };
 

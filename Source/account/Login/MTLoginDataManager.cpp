@@ -224,10 +224,9 @@ void MTLoginDataManager::forgetLoginAttempt() {
 
 void MTLoginDataManager::logout() {
   mt_endSessionInMemory();
-  // No secret outlives the session: the token, the login name and the password all go.
-  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserTokenStoreKey);
-  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserNameStoreKey);
-  KVBasicStore::setInKeyChainNilString(std::nullopt, kUserPasswordStoreKey);
+  // No secret outlives the session: the token, the login name and the password all go, in one
+  // write.
+  KVBasicStore::removeInKeyChainKeys({kUserTokenStoreKey, kUserNameStoreKey, kUserPasswordStoreKey});
   KVBasicStore::setNilNumber(std::optional<double>(), kUserStaffMode);
   MTNotificationManager::postCleanupDeeplinkDataNotification();
 }

@@ -1,6 +1,8 @@
 #include "Source/account/Onboarding/MTOnboardingPresenter.h"
 
 #include "Source/account/Onboarding/MTOnboardingViewController.h"
+#include "Source/shell/KVApplicationBlock.h"
+#include "Source/shell/KVCountryBlocker.h"
 #include "Source/shell/router/MTRouterModules.h"
 #include "platform/ui/Application.h"
 
@@ -16,8 +18,14 @@ void MTOnboardingPresenter::registerModule() {
 
 void MTOnboardingPresenter::preparePresenterWithViewPresentationBlock(PresentationBlock block) {
   if (ui::Application::shared().idiom() == ui::UserInterfaceIdiom::Pad && (forcePresentation_ || shouldShowOnboarding())) {
-    if (block) block();
-    return;
+    // As the phone's dashboard does before its tour: a login in a blocked country gets the block
+    // at once, not once the tour is skipped, and no tour comes under it.
+    const bool blocked = KVCountryBlocker::blockILCountry() ||
+                         KVApplicationBlock::current() == KVApplicationBlock::Kind::country;
+    if (!blocked) {
+      if (block) block();
+      return;
+    }
   }
   if (auto listener = delegate()) listener->didFinishOnboarding();
 }

@@ -18,6 +18,8 @@
 #include "Source/redemption/Classic/KVRedemptionScreens.h"
 #include "Source/redemption/MTRedemptionScreens.h"
 #include "Source/redemption/Redeem/MTRedeemViewController.h"
+#include "Source/shell/KVApplicationBlock.h"
+#include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/router/DeeplinkManager.h"
 #include "Source/shell/router/MTRestrictedUserModeViewController.h"
@@ -29,6 +31,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/KeyFocus.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -636,6 +639,80 @@ TEST_P(DashboardAfterLoginTest, AChangeOfMerchantFromTheMenusAsksOnceAndNamesThe
   EXPECT_TRUE(shownWithText(window(), "Harbour Coffee")) << "the settings name the coffee house";
   EXPECT_FALSE(shownWithText(window(), "Harbour Grill"));
   closeSettings();
+}
+
+// A typed login of a business in a country where the application may not be used (Café
+// Lindenhof with its country set to Israel) shows the country block at once on either idiom: on
+// the phone over its dashboard, on the tablet before its first-login tour, which does not come
+// under it (no skip of a tour, no answer to the status check's alert). Its button, pressed by the
+// pointer or by the keys, ends the session: the login screen, no tour and no block, and nothing
+// of the login left in the secret store.
+TEST_P(DashboardAfterLoginTest, TheCountryBlockComesAtOnceAfterALoginInABlockedCountry) {
+  struct Case {
+    const char* name;
+    bool byKeys;
+  };
+  sandbox().data().update([](foundation::Json& data) {
+    for (auto& merchant : data["merchants"]) {
+      if (merchant.value("name", "") == "Café Lindenhof") merchant["apiCountryCode"] = "IL";
+    }
+  });
+  KVConfigurationManager::sharedMananger().setAppCountry(KVCountry::fetchWithIdentifier("IL"));
+  auto router = makeRouter(GetParam());
+  router->setupInitialApplicationEntryPoint();
+  settle();
+  // The second login comes after the first one's log-out, on the same screens.
+  for (const Case& c : {Case{"by the pointer", false}, Case{"by the keys", true}}) {
+    SCOPED_TRACE(c.name);
+    settleUntil([] { return ui::Interaction::find("login_email") != nullptr; });
+    ASSERT_NO_FATAL_FAILURE(typeInto("login_email", "inhaber@lindenhof.example"));
+    ASSERT_NO_FATAL_FAILURE(typeInto("login_password", "lindenhof-demo"));
+    ASSERT_TRUE(ui::Interaction::tap(ui::Interaction::find("login_button")));
+
+    bool tourSeen = false;
+    auto blockUp = [&] {
+      tourSeen = tourSeen || ui::Interaction::find("onboarding_skip") != nullptr;
+      return KVApplicationBlock::current() == KVApplicationBlock::Kind::country && ui::Interaction::visibleAlert() &&
+             ui::Interaction::visibleAlert()->title() == "Application not available";
+    };
+    // The loop's clock moves as the answers come: the screens' slides end, nothing is pressed.
+    settleUntil([&] {
+      settle(0.1);
+      return blockUp();
+    });
+    ASSERT_TRUE(blockUp()) << "the block, with nothing answered or skipped; on top: "
+                           << nameOf(ui::Interaction::topViewController());
+    settleRequests();
+    settle(2);
+    EXPECT_TRUE(blockUp()) << "it stays";
+    EXPECT_FALSE(tourSeen) << "no tour before the block";
+    EXPECT_FALSE(ui::Interaction::find("onboarding_skip")) << "nor under it";
+    if (!tablet()) {
+      EXPECT_TRUE(phoneDashboard()) << "the phone's block is over its dashboard";
+    }
+
+    if (c.byKeys) {
+      ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(tapText("Go to the store"));
+    }
+    settleUntil([] {
+      settle(0.1);
+      return ui::Interaction::find("login_email") != nullptr && !KVApplicationBlock::isUp();
+    });
+    settleRequests();
+    settle(2);
+    EXPECT_TRUE(ui::Interaction::find("login_email")) << "the login screen";
+    EXPECT_FALSE(KVApplicationBlock::isUp());
+    // The status check's alert that the block came over is there again, unanswered.
+    while (answerAlertLater()) settle();
+    EXPECT_FALSE(ui::Interaction::visibleAlert()) << nameOf(ui::Interaction::topViewController());
+    EXPECT_FALSE(ui::Interaction::find("onboarding_skip")) << "no tour after the log-out";
+    EXPECT_FALSE(router->automaticLoginResult().value_or(false)) << "signed out";
+    for (const char* key : {kUserTokenStoreKey, kUserNameStoreKey, kUserPasswordStoreKey}) {
+      EXPECT_FALSE(KVBasicStore::stringInKeyChainForKey(key)) << key;
+    }
+  }
 }
 
 }  // namespace

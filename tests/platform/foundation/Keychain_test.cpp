@@ -40,6 +40,7 @@ class KeychainTest : public ::testing::Test {
   }
   void TearDown() override {
     Keychain::standard().setFailWrites(false);
+    Keychain::standard().setFailWritesAfter(std::nullopt);
     foundation::Log::resetSink();
   }
   std::vector<std::string> lines_;
@@ -219,6 +220,38 @@ TEST_F(KeychainTest, PermissionsAreNarrowedNeverWidened) {
     EXPECT_EQ(keychainModeOf(folder), c.folderAfter);
     ::chmod(folder.c_str(), 0700);
   }
+}
+
+// Several keys leave in one write of the store: refused, every one stays on disk; done, none
+// does, and the others stay. Keys none of which is there write nothing. The test hook lets the
+// first N writes through and refuses the rest, as a process killed after N writes leaves the disk.
+TEST_F(KeychainTest, SeveralKeysLeaveInOneWriteOrNotAtAll) {
+  auto& keychain = Keychain::standard();
+  const std::vector<std::string> login = {"token", "name", "password"};
+  for (const auto& key : login) ASSERT_TRUE(keychain.set(key, Secret("s-" + key)));
+  ASSERT_TRUE(keychain.set("record", Secret("kept")));
+  const std::string before = keychainFileText(keychain.filePath());
+
+  keychain.setFailWritesAfter(0);
+  EXPECT_FALSE(keychain.removeKeys(login).ok());
+  EXPECT_EQ(keychainFileText(keychain.filePath()), before);
+  for (const auto& key : login) EXPECT_EQ(keychain.get(key), Secret("s-" + key)) << key;
+
+  keychain.setFailWritesAfter(1);
+  EXPECT_TRUE(keychain.removeKeys(login).ok());
+  EXPECT_FALSE(keychain.set("after", Secret("x")).ok()) << "the write after the first is refused";
+  const Keychain disk("x", keychain.filePath());
+  for (const auto& key : login) {
+    EXPECT_FALSE(keychain.get(key)) << key;
+    EXPECT_FALSE(disk.get(key)) << key;
+  }
+  EXPECT_EQ(disk.get("record"), Secret("kept"));
+  EXPECT_FALSE(disk.get("after"));
+
+  // Nothing to remove: no write, so none to refuse.
+  EXPECT_TRUE(keychain.removeKeys({"token", "never-set"}).ok());
+  keychain.setFailWritesAfter(std::nullopt);
+  EXPECT_TRUE(keychain.set("after", Secret("x")).ok());
 }
 
 }  // namespace

@@ -875,5 +875,67 @@ TEST_F(MTFeatureRouterTest, SignOutLogsOutAndKeepsTheOtherLoginKeys) {
   EXPECT_FALSE(*router->automaticLoginResult());
 }
 
+// The push registrations as the log-out meets them: its withdrawal rewrites their record in the
+// secret store.
+class RecordWritingPushRegistration : public RecordingPushRegistration {
+ public:
+  using RecordingPushRegistration::RecordingPushRegistration;
+  void unregisterForNotificationChannels() override {
+    KVBasicStore::setInKeyChainNilString(foundation::Secret("{\"b\":{\"state\":\"withdraw\"}}"),
+                                         kPushRegistrationRecordStoreKey);
+  }
+};
+
+// A log-out's secrets leave the secret store in one write, its first: a process killed after any
+// write of the log-out (the store refuses every write after the first N, as the disk is left
+// then) leaves the whole login, untouched, or none of it, never a login name or password without
+// its token; the push registrations' record stays. The next start then restores the login only
+// when the log-out wrote nothing, and finds nothing of it otherwise.
+TEST_F(MTFeatureRouterTest, ALogOutKilledAfterAnyWriteLeavesTheWholeLoginOrNone) {
+  KVPushRegistrationManagerProtocol::setShared(std::make_shared<RecordWritingPushRegistration>(log_));
+  const std::vector<const char*> secrets = {kUserTokenStoreKey, kUserNameStoreKey, kUserPasswordStoreKey};
+  struct Restore {
+    ~Restore() { foundation::Keychain::standard().setFailWritesAfter(std::nullopt); }
+  } restore;
+  // A start's object store: nothing in memory, the defaults file read.
+  auto freshStore = [] {
+    auto& manager = KVConfigurationManager::sharedMananger();
+    manager.setConfiguration(nullptr);
+    ASSERT_TRUE(KVModel::setUpInMemoryStore());
+    manager.loadUserDefaultsFromFile();
+  };
+  for (int writes = 0; writes <= 3; ++writes) {
+    SCOPED_TRACE(std::to_string(writes) + " writes reach the disk");
+    ASSERT_NO_FATAL_FAILURE(freshStore());
+    ASSERT_TRUE(foundation::Keychain::standard().removeAll());
+    ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(foundation::Secret("{\"b\":{}}"), kPushRegistrationRecordStoreKey));
+    auto router = loggedInRouter(ui::UserInterfaceIdiom::Pad);
+    ASSERT_TRUE(router->automaticLoginResult().value_or(false));
+
+    foundation::Keychain::standard().setFailWritesAfter(writes);
+    router->presentLoginScreenViewControllerAndLogout();
+    settle();
+    foundation::Keychain::standard().setFailWritesAfter(std::nullopt);
+
+    const foundation::Keychain disk("after-the-kill", foundation::Keychain::standard().filePath());
+    std::size_t left = 0;
+    for (const char* key : secrets) left += disk.get(key) ? 1 : 0;
+    EXPECT_TRUE(left == 0 || left == secrets.size()) << left << " of the login's secrets left";
+    EXPECT_EQ(left, writes == 0 ? secrets.size() : 0u) << "one write takes them all";
+    EXPECT_TRUE(disk.get(kPushRegistrationRecordStoreKey)) << "the push registrations' record is not the log-out's";
+
+    // The next start, from what the disk holds.
+    foundation::Keychain::resetStandardForTesting();
+    ASSERT_NO_FATAL_FAILURE(freshStore());
+    const bool restored = KVConfigurationManager::sharedMananger().autologin();
+    EXPECT_EQ(restored, left == secrets.size());
+    for (const char* key : {kUserNameStoreKey, kUserPasswordStoreKey}) {
+      EXPECT_EQ(KVBasicStore::stringInKeyChainForKey(key).has_value(), restored) << key;
+    }
+    router_.reset();
+    window_.reset();
+  }
+}
+
 }  // namespace
 }  // namespace router_test

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -276,6 +278,82 @@ TEST_F(KVConfigurationManagerTest, RegionFollowsTheCountryNotTheOverride) {
   // Neither writes the basic store.
   EXPECT_FALSE(KVBasicStore::stringForKey(kCountryStoreKey));
   EXPECT_FALSE(KVBasicStore::stringForKey(kOverrideServerStoreKey));
+}
+
+// A start that restores no login removes a login name or password left in the secret store (a
+// log-out or a login killed part-way), in one write, and says so; a login that still stands
+// keeps them (its token renewal reads them), and so does one a --signed-out start sets aside.
+// The push registrations' record is left alone.
+TEST_F(KVConfigurationManagerTest, AStartThatRestoresNoLoginRemovesTheNameAndPasswordLeftOver) {
+  struct Case {
+    const char* what;
+    std::function<void()> leave;
+    bool setAside;
+    bool restored;
+    bool secretsStay;
+  };
+  auto removeSecret = [](const char* key) { ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(std::nullopt, key)); };
+  const std::vector<Case> cases = {
+      {"a log-out killed after its token left", [&] { removeSecret(kUserTokenStoreKey); }, false, false, false},
+      {"a log-out killed after its name left",
+       [&] {
+         removeSecret(kUserTokenStoreKey);
+         removeSecret(kUserNameStoreKey);
+       },
+       false, false, false},
+      {"a login killed before its business was stored",
+       [] { KVBasicStore::setNilString(std::optional<std::string>(), kMerchantIdStoreKey); }, false, false, false},
+      {"a token of the retired scheme",
+       [] { KVBasicStore::setInKeyChainNilString(foundation::Secret(std::string(36, 'a')), kUserTokenStoreKey); },
+       false, false, false},
+      {"a login that stands", [] {}, false, true, true},
+      {"a login set aside", [] {}, true, false, true},
+      {"a login set aside, its token gone", [&] { removeSecret(kUserTokenStoreKey); }, true, false, true},
+  };
+  std::vector<std::string> lines;
+  foundation::Log::setSink([&lines](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+  struct ResetSink {
+    ~ResetSink() {
+      foundation::Log::resetSink();
+      manager().setStoredLoginSetAside(false);
+    }
+  } resetSink;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(foundation::UserDefaults::standard().removeAll());
+    ASSERT_TRUE(foundation::Keychain::standard().removeAll());
+    manager().setConfiguration(nullptr);
+    ASSERT_TRUE(KVModel::setUpInMemoryStore());
+    manager().loadUserDefaultsFromFile();
+    storeLogin({});
+    ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(foundation::Secret("{}"), kPushRegistrationRecordStoreKey));
+    ASSERT_NO_FATAL_FAILURE(c.leave());
+    const bool nameLeft = KVBasicStore::stringInKeyChainForKey(kUserNameStoreKey).has_value();
+    manager().setStoredLoginSetAside(c.setAside);
+    lines.clear();
+
+    EXPECT_EQ(manager().autologin(), c.restored);
+    // What reached the disk, as the next start reads it.
+    const foundation::Keychain disk("as-the-next-start-reads-it", foundation::Keychain::standard().filePath());
+    EXPECT_EQ(disk.get(kUserPasswordStoreKey).has_value(), c.secretsStay);
+    EXPECT_EQ(disk.get(kUserNameStoreKey).has_value(), c.secretsStay && nameLeft);
+    EXPECT_TRUE(disk.get(kPushRegistrationRecordStoreKey)) << "not the login's to remove";
+    auto saidRemoved = [&lines] {
+      return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("login name and password left in the secret store") != std::string::npos;
+      });
+    };
+    EXPECT_EQ(saidRemoved(), !c.secretsStay) << "a log line says so, only when they were removed";
+    if (!c.restored && !c.setAside) {
+      const auto user = configuration()->appUser();
+      EXPECT_FALSE(user && user->loginPassword()) << "nor kept in memory";
+    }
+
+    // A later automatic login (an activation) has nothing more to remove and says nothing.
+    lines.clear();
+    EXPECT_EQ(manager().autologin(), c.restored);
+    EXPECT_FALSE(saidRemoved());
+  }
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/CrashReporter.h"
+#include "Source/uikit/Alert.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
@@ -118,6 +119,9 @@ class ShellServicesFixture : public SandboxFixture {
     Tracking::setSharedInstance(nullptr);
     MTGroundControl::resetSharedInstanceForTesting();
     KVApplicationBlock::reset();
+    // An earlier test's block still in line for a window (a block waits for whichever comes)
+    // would come over this test's screens.
+    Alert::discardWaitingAlerts();
     KVRequestDoor::reset();
     KVGroundControlManager::reset();
     performance_ = std::make_shared<KVInMemoryNetworkPerformanceRecorder>();
