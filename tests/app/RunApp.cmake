@@ -101,9 +101,8 @@ elseif(CASE STREQUAL "demo_signed_out")
   set(unexpected_output "stand-in received GET /mx/v1/mobile/groundcontrol|stays for a later start|step: remote status check: asked")
 elseif(CASE STREQUAL "demo_signed_out_stored_login")
   # A settings folder holding the login of an earlier demo run: --signed-out starts at the login
-  # screen with nobody logged in, sends nothing for that login, and leaves it as it was (the
-  # secret store byte for byte), also through a failed login typed there, so that a later start
-  # without the option restores it.
+  # screen with nobody logged in, sends nothing for that login, and leaves it as it was, also
+  # through a failed login typed there, so that a later start without the option restores it.
   set(settings_dir ${CMAKE_CURRENT_BINARY_DIR}/app-${CASE}-settings)
   file(REMOVE_RECURSE ${settings_dir})
   function(run_demo label expected unexpected)
@@ -118,15 +117,52 @@ elseif(CASE STREQUAL "demo_signed_out_stored_login")
   endfunction()
   run_demo("the demo's login, stored" "logged in as owner@bluedoor.example .*the login is stored for the automatic login" ""
     --demo --run-seconds 0.2)
-  set(secrets ${settings_dir}/secrets/com.kolvane.merchant.json)
-  file(READ ${secrets} secrets_before)
+  # What the stored login holds: its token, name and password, its user and business, and whether
+  # the push registrations' record still wants its business registered. (The record's bookkeeping
+  # may change under it: a registration still on its way when the first run ended is read as
+  # such at the next start.)
+  function(stored_login out)
+    file(READ ${settings_dir}/secrets/com.kolvane.merchant.json secrets)
+    file(READ ${settings_dir}/com.kolvane.merchant.json defaults)
+    set(login "")
+    foreach(key kUserTokenStoreKey kUserNameStoreKey kUserPasswordStoreKey)
+      string(JSON value ERROR_VARIABLE missing GET "${secrets}" ${key})
+      string(APPEND login "${key}=${value};")
+    endforeach()
+    foreach(key kUserIdStoreKey kMerchantIdStoreKey kMerchantUUIDStoreKey)
+      string(JSON value ERROR_VARIABLE missing GET "${defaults}" ${key})
+      string(APPEND login "${key}=${value};")
+    endforeach()
+    string(JSON business ERROR_VARIABLE missing GET "${defaults}" kMerchantUUIDStoreKey)
+    string(JSON record ERROR_VARIABLE missing GET "${secrets}" kPushRegistrationRecordStoreKey)
+    set(wanted "none")
+    if(NOT missing)
+      string(JSON count LENGTH "${record}")
+      if(count GREATER 0)
+        math(EXPR last "${count} - 1")
+        foreach(i RANGE ${last})
+          string(JSON entry_key MEMBER "${record}" ${i})
+          string(JSON merchant ERROR_VARIABLE no_merchant GET "${record}" "${entry_key}" merchantUUID)
+          if(merchant STREQUAL business)
+            string(JSON wanted GET "${record}" "${entry_key}" wanted)
+          endif()
+        endforeach()
+      endif()
+    endif()
+    string(APPEND login "push registration wanted=${wanted}")
+    set(${out} "${login}" PARENT_SCOPE)
+  endfunction()
+  stored_login(login_before)
+  if(NOT login_before MATCHES "kUserTokenStoreKey=[^;]+;.*kMerchantUUIDStoreKey=[^;]+;push registration wanted=registered$")
+    message(FATAL_ERROR "the demo's login was not stored whole: ${login_before}")
+  endif()
   run_demo("--signed-out"
     "nobody is logged in at the start \\(--signed-out\\)[^\n]*\ndemo: the login stored in the settings folder is not restored: it stays for a later start.*demo: automatic login: no login.*merchant-app: finished"
     "restored the stored login|stand-in received [A-Z]+ /v2/"
     --demo --signed-out --step see:login_email --run-seconds 0.2)
-  file(READ ${secrets} secrets_after)
-  if(NOT secrets_after STREQUAL secrets_before)
-    message(FATAL_ERROR "the --signed-out run changed the secret store")
+  stored_login(login_after)
+  if(NOT login_after STREQUAL login_before)
+    message(FATAL_ERROR "the --signed-out run changed the stored login")
   endif()
   # A login typed there whose token is issued but whose account has no business fails, and leaves
   # the stored login as it was too.
@@ -135,9 +171,9 @@ elseif(CASE STREQUAL "demo_signed_out_stored_login")
     "restored the stored login|logged in as"
     --demo --signed-out --step tap:login_email --step type:applicant@newshop.example --step tap:login_password
     --step type:newshop-demo --step "tap:Log in" --step "see:This account has no merchant to work for." --run-seconds 0.2)
-  file(READ ${secrets} secrets_after)
-  if(NOT secrets_after STREQUAL secrets_before)
-    message(FATAL_ERROR "the failed login of the --signed-out run changed the secret store")
+  stored_login(login_after)
+  if(NOT login_after STREQUAL login_before)
+    message(FATAL_ERROR "the failed login of the --signed-out run changed the stored login")
   endif()
   # The demo's own login cannot reach this address (nothing listens there): what the automatic
   # login restores is the stored one.

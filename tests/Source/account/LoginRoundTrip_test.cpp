@@ -28,16 +28,16 @@ class LoginRoundTripTest : public AccountFixture, public ::testing::WithParamInt
     ASSERT_TRUE(ui::Interaction::tap(screen->loginButton()));
     {
       SCOPED_TRACE("waiting for setup");
-      settleUntil([&] { return requestsTo("/features").size() > features; });
+      ASSERT_NO_FATAL_FAILURE(settleUntil([&] { return requestsTo("/features").size() > features; }));
     }
     // The router takes over once the setup run has finished (after the tour on the tablet).
-    skipTourAfterLogin();
-    settleUntil([this] { return router_->automaticLoginResult().value_or(false); });
+    ASSERT_NO_FATAL_FAILURE(skipTourAfterLogin());
+    ASSERT_NO_FATAL_FAILURE(settleUntil([this] { return router_->automaticLoginResult().value_or(false); }));
     settle();
     EXPECT_FALSE(loginScreen());
     // The status check's suggested update may come after the finish: answered "later", as the
     // merchant would, or it stays over the next screens (the login screen after a sign-out too).
-    settleUntil([] { return net::DataTask::awaitedTaskCount() == 0; });
+    ASSERT_NO_FATAL_FAILURE(settleUntil([] { return net::DataTask::awaitedTaskCount() == 0; }));
     if (auto alert = ui::Interaction::visibleAlert()) {
       for (std::size_t i = 0; i < alert->actions().size(); ++i) {
         if (alert->actions()[i]->style() == ui::AlertActionStyle::Cancel) {
@@ -113,7 +113,7 @@ TEST_P(LoginRoundTripTest, PickACountryLogInSignOutLogInAgain) {
   EXPECT_EQ(screen->countryTextField()->text(), "United States");
   EXPECT_FALSE(screen->presentedViewController());
 
-  logIn(screen);
+  ASSERT_NO_FATAL_FAILURE(logIn(screen));
   EXPECT_TRUE(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey));
 
   // Sign out: the secrets go, the login screen is back with the country still chosen.
@@ -126,7 +126,7 @@ TEST_P(LoginRoundTripTest, PickACountryLogInSignOutLogInAgain) {
   EXPECT_FALSE(KVBasicStore::stringInKeyChainForKey(kUserPasswordStoreKey));
   EXPECT_EQ(screen->countryTextField()->text(), "United States");
 
-  logIn(screen);
+  ASSERT_NO_FATAL_FAILURE(logIn(screen));
   EXPECT_TRUE(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey));
   EXPECT_EQ(requestsTo("oauth/access_token").size(), 2u);
 }
@@ -148,7 +148,7 @@ TEST_P(LoginRoundTripTest, ALoginThatCannotBeSavedSaysSoAndStoresNothing) {
   typeInto(screen->emailTextField(), "owner@bluedoor.example");
   typeInto(screen->passwordTextField(), "bluedoor-demo");
   ASSERT_TRUE(ui::Interaction::tap(screen->loginButton()));
-  settleUntil([] { return ui::Interaction::visibleAlert() != nullptr; });
+  ASSERT_NO_FATAL_FAILURE(settleUntil([] { return ui::Interaction::visibleAlert() != nullptr; }));
   auto alert = ui::Interaction::visibleAlert();
   ASSERT_TRUE(alert);
   EXPECT_NE((alert->alertTitle().value_or("") + " " + alert->message().value_or("")).find("could not be saved"),
@@ -186,7 +186,7 @@ TEST_P(LoginRoundTripTest, AFailedLoginOfASignedOutStartLeavesTheStoredLoginForT
     ASSERT_TRUE(defaults.removeAll());
     ASSERT_TRUE(foundation::Keychain::standard().removeAll());
     sandbox().reset();
-    startAgain();
+    ASSERT_NO_FATAL_FAILURE(startAgain());
     const std::string storedToken = storeLogin({});
     ASSERT_TRUE(defaults.synchronize().ok());
     const auto before = storedState();
@@ -205,11 +205,12 @@ TEST_P(LoginRoundTripTest, AFailedLoginOfASignedOutStartLeavesTheStoredLoginForT
     typeInto(screen->passwordTextField(), c.password);
     defaults.setFailWritesForTesting(c.saveFails);
     ASSERT_TRUE(ui::Interaction::tap(screen->loginButton()));
-    settleUntil([] { return ui::Interaction::visibleAlert() != nullptr; });
+    ASSERT_NO_FATAL_FAILURE(settleUntil([] { return ui::Interaction::visibleAlert() != nullptr; }));
     defaults.setFailWritesForTesting(false);
     EXPECT_EQ(requestsTo("oauth/access_token").size(), 1u);
     EXPECT_EQ(requestsTo("merchant_accounts/me").size(), 1u);
     auto alert = ui::Interaction::visibleAlert();
+    ASSERT_TRUE(alert) << "the failed login told nothing";
     ASSERT_TRUE(ui::Interaction::chooseAlertAction(alert->actions().size() - 1));
     settle();
     EXPECT_TRUE(loginScreen());
@@ -223,7 +224,7 @@ TEST_P(LoginRoundTripTest, AFailedLoginOfASignedOutStartLeavesTheStoredLoginForT
     // The next start, without the option, restores the login stored before.
     window_.reset();
     router_.reset();
-    startAgain();
+    ASSERT_NO_FATAL_FAILURE(startAgain());
     makeRouter(GetParam())->setupInitialApplicationEntryPoint();
     settle();
     EXPECT_EQ(router_->automaticLoginResult(), std::optional<bool>(true));

@@ -34,12 +34,13 @@ class RegistrationRecordTest : public WithdrawalFixture {
   }
 
   // Logged in on the idiom, this device registered for the login's business (answered).
-  std::shared_ptr<KVPushRegistrationManager> registered(Idiom idiom, StoredLogin login = {}) {
-    auto manager = loggedInWithRegistration(idiom, login);
+  // (Call it through ASSERT_NO_FATAL_FAILURE: it stops the test where the login did not happen.)
+  void registered(std::shared_ptr<KVPushRegistrationManager>& manager, Idiom idiom, StoredLogin login = {}) {
+    manager = loggedInWithRegistration(idiom, login);
+    ASSERT_TRUE(currentMerchant()) << "not logged in";
     manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
-    EXPECT_TRUE(waitFor([] { return registrationPosts().size() == 1 && settled(); }));
-    EXPECT_TRUE(deviceRegisteredFor(currentMerchant()->uuid().value_or("")));
-    return manager;
+    ASSERT_TRUE(waitFor([] { return registrationPosts().size() == 1 && settled(); }));
+    ASSERT_TRUE(deviceRegisteredFor(currentMerchant()->uuid().value_or("")));
   }
   // The merchant leaves the business as on the screens: "Log out" confirmed on the account screen,
   // or the country block's button.
@@ -93,14 +94,15 @@ TEST_P(WithdrawalTriedAgainTest, AnAnswerThatDoesNotLetTheDeviceGoKeepsItsEntryU
     login.merchantId = "20001";
     login.country = "DE";
   }
-  auto manager = registered(c.idiom, login);
+  std::shared_ptr<KVPushRegistrationManager> manager;
+  ASSERT_NO_FATAL_FAILURE(registered(manager, c.idiom, login));
   const std::string business = currentMerchant()->uuid().value_or("");
   const std::string path = registrationPosts().front().path;
   const std::string endedLogin = authorizationNow();
 
   sandbox().script("POST", path,
                    c.status ? sandbox::Fault::withStatus(c.status, R"({"error": "busy"})") : sandbox::Fault::drop());
-  leave(c.idiom, c.way);
+  ASSERT_NO_FATAL_FAILURE(leave(c.idiom, c.way));
   ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 1 && settled(); }));
   EXPECT_TRUE(withdrawalKept()) << "dropped after an answer that did not let the device go";
   EXPECT_TRUE(deviceRegisteredFor(business));
@@ -151,6 +153,7 @@ class LateRegistrationTest : public RegistrationRecordTest, public testing::With
 TEST_P(LateRegistrationTest, ARegistrationThatLandsAfterTheWithdrawalIsWithdrawnOnceMore) {
   const bool quit = GetParam();
   auto manager = loggedInWithRegistration(Idiom::Phone);
+  ASSERT_TRUE(currentMerchant()) << "not logged in";
   const std::string business = currentMerchant()->uuid().value_or("");
   sandbox().script("POST", registrationPath(), sandbox::Fault::held());
   manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
@@ -161,7 +164,7 @@ TEST_P(LateRegistrationTest, ARegistrationThatLandsAfterTheWithdrawalIsWithdrawn
   EXPECT_EQ(entryFor(business).value("known", ""), "unconfirmed");
   EXPECT_TRUE(entryFor(business).contains("unknownUntil")) << "given up without a mark that it may still land";
 
-  confirmLogOut(Idiom::Phone);
+  ASSERT_NO_FATAL_FAILURE(confirmLogOut(Idiom::Phone));
   ASSERT_TRUE(waitFor([] { return withdrawals() == 1 && net::DataTask::awaitedTaskCount() == 0; }));
   sandbox().releaseHeld();
   ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(business) && settled(); })) << "the late one never landed";
@@ -201,11 +204,12 @@ class FailedLoginTest : public RegistrationRecordTest, public testing::WithParam
 
 TEST_P(FailedLoginTest, AFailedLoginLeavesTheWithdrawalOfTheBusinessLeftAndNoTokenOfItsOwn) {
   const FailedLoginCase c = GetParam();
-  auto manager = registered(c.idiom);
+  std::shared_ptr<KVPushRegistrationManager> manager;
+  ASSERT_NO_FATAL_FAILURE(registered(manager, c.idiom));
   const std::string business = currentMerchant()->uuid().value_or("");
   const std::string endedLogin = authorizationNow();
   sandbox().script("POST", registrationPath(), sandbox::Fault::drop());
-  leave(c.idiom, c.way);
+  ASSERT_NO_FATAL_FAILURE(leave(c.idiom, c.way));
   ASSERT_TRUE(waitFor([] { return withdrawals() == 1 && settled(); }));
   ASSERT_TRUE(withdrawalKept());
 
@@ -266,7 +270,8 @@ class ReplacedLoginTest : public RegistrationRecordTest, public testing::WithPar
 
 TEST_P(ReplacedLoginTest, ALoginThatReplacesTheStoredOneWithdrawsItsBusinessWithItsOwnToken) {
   const bool registers = GetParam();
-  auto manager = registered(Idiom::Phone);
+  std::shared_ptr<KVPushRegistrationManager> manager;
+  ASSERT_NO_FATAL_FAILURE(registered(manager, Idiom::Phone));
   const std::string blueDoor = currentMerchant()->uuid().value_or("");
   const std::string storedLogin = authorizationNow();
 
@@ -284,6 +289,7 @@ TEST_P(ReplacedLoginTest, ALoginThatReplacesTheStoredOneWithdrawsItsBusinessWith
   KVConfigurationManager::sharedMananger().setStoredLoginSetAside(false);
   configuration()->setAppUser(nullptr);
   restoreLogin(harbourLogin);
+  ASSERT_TRUE(currentMerchant()) << "not logged in";
   const std::string harbour = currentMerchant()->uuid().value_or("");
   ASSERT_NE(harbour, blueDoor);
   if (registers) {
@@ -307,12 +313,13 @@ INSTANTIATE_TEST_SUITE_P(WhetherTheNewLoginRegisters, ReplacedLoginTest, testing
 // and the withdrawal goes once more with it. At a later start they are not: the entry ends, with
 // a warning, and no re-login is made.
 TEST_F(RegistrationRecordTest, AWithdrawalRefusedForItsTokenIsRenewedOnceWhereTheRunCanAndEndsOtherwise) {
-  auto manager = registered(Idiom::Phone);
+  std::shared_ptr<KVPushRegistrationManager> manager;
+  ASSERT_NO_FATAL_FAILURE(registered(manager, Idiom::Phone));
   const std::string business = currentMerchant()->uuid().value_or("");
   const std::string endedLogin = authorizationNow();
   sandbox().expireAllTokens();
   const std::size_t tokensBefore = tokenRequests();
-  confirmLogOut(Idiom::Phone);
+  ASSERT_NO_FATAL_FAILURE(confirmLogOut(Idiom::Phone));
   ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 2 && settled(); }));
   EXPECT_EQ(tokenRequests(), tokensBefore + 1);
   const auto sent = withdrawalsFor(business);
@@ -361,7 +368,8 @@ TEST_F(RegistrationRecordTest, AWithdrawalRefusedForItsTokenIsRenewedOnceWhereTh
 // is never sent; the withdrawal follows the one on its way.
 TEST_F(RegistrationRecordTest, ALoginsEndWithdrawsOnlyWhatLeftAndSendsNoneOfItsWaitingRegistrations) {
   auto manager = loggedInWithRegistration(Idiom::Phone);
-  confirmLogOut(Idiom::Phone);
+  ASSERT_TRUE(currentMerchant()) << "not logged in";
+  ASSERT_NO_FATAL_FAILURE(confirmLogOut(Idiom::Phone));
   settle(5);
   ASSERT_TRUE(waitFor(settled));
   EXPECT_TRUE(registrationPosts().empty()) << "a withdrawal of nothing";
@@ -399,7 +407,8 @@ TEST_F(RegistrationRecordTest, ALoginsEndWithdrawsOnlyWhatLeftAndSendsNoneOfItsW
 // record does not hold the business as registered by the login of now: a login new since (a demo
 // run's, a typed one), or an entry that never got its answer.
 TEST_F(RegistrationRecordTest, AStartRegistersWhenTheRecordDoesNotHoldItsLoginsBusinessAsRegistered) {
-  auto manager = registered(Idiom::Phone);
+  std::shared_ptr<KVPushRegistrationManager> manager;
+  ASSERT_NO_FATAL_FAILURE(registered(manager, Idiom::Phone));
   const std::string business = currentMerchant()->uuid().value_or("");
   const auto start = [&manager] {
     restart(manager);
@@ -432,7 +441,8 @@ TEST_F(RegistrationRecordTest, AChangeOfBusinessWithdrawsTheBusinessLeft) {
   StoredLogin coffee;
   coffee.username = "manager@harbour.example";
   coffee.merchantId = "10003";
-  auto manager = registered(Idiom::Phone, coffee);
+  std::shared_ptr<KVPushRegistrationManager> manager;
+  ASSERT_NO_FATAL_FAILURE(registered(manager, Idiom::Phone, coffee));
   const std::string left = currentMerchant()->uuid().value_or("");
   const std::string login = authorizationNow();
 
@@ -442,6 +452,7 @@ TEST_F(RegistrationRecordTest, AChangeOfBusinessWithdrawsTheBusinessLeft) {
   grill.token = login.substr(6);
   configuration()->setAppUser(nullptr);
   restoreLogin(grill);
+  ASSERT_TRUE(currentMerchant()) << "not logged in";
   const std::string chosen = currentMerchant()->uuid().value_or("");
   ASSERT_NE(chosen, left);
   manager->registerForNotificationChannels();
