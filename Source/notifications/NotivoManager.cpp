@@ -114,8 +114,8 @@ void NotivoManager::didReceiveRemoteNotification(const foundation::Json& userInf
   }
   // Pushes name no merchant: one that may be the business before's is neither shown nor marked.
   if (!KVPushRegistrationManagerProtocol::shared().pushesAreForCurrentBusiness()) {
-    foundation::Log::info("Push dropped: the back end has not yet accepted this device's registration for the "
-                          "business now logged in");
+    foundation::Log::info("Push dropped: this device's registration for the business now logged in is not "
+                          "confirmed, or another business may still hold this device");
     if (completionHandler) completionHandler(1);
     return;
   }

@@ -19,15 +19,15 @@ class KVPushRegistrationManagerProtocol {
   // At the end of a login (confirmed, before the session goes): the device stops receiving the
   // channels of the login's businesses.
   virtual void unregisterForNotificationChannels() {}
-  // At start, once the settings are read: the withdrawals that earlier runs could not finish go,
-  // and so do those of businesses whose login ended without one, ahead of this run's
-  // registrations.
+  // At start, once the settings are read: what earlier runs could not finish goes at once (and
+  // what was on its way when they ended is asked once more after it could have landed), and so
+  // do the withdrawals of businesses whose login ended without one.
   virtual void sendKeptWithdrawals() {}
   // On a change of merchant: the local reminders of the previous merchant go.
   virtual void clearLocalNotifications() {}
-  // Whether a push that comes now is for the business logged in. Pushes name no merchant: after
-  // a sign-out or a change of business the back end may still send the one before's until it
-  // has accepted this device's registration for the business now current.
+  // Whether a push that comes now is for the business logged in. Pushes name no merchant: only
+  // while this device's registration for the business now current is confirmed and no other
+  // business may still hold the device.
   virtual bool pushesAreForCurrentBusiness() const { return true; }
 
   static KVPushRegistrationManagerProtocol& shared();
