@@ -464,6 +464,8 @@ TEST_F(InAppNotificationTest, AHeldBannerArmsNoTimerWhileItWaits) {
       return ui::Interaction::visibleAlert() != nullptr;
     };
     ASSERT_TRUE(alertUp());
+    // What the launch armed of its own (a one-off timer of the screens) has run by then.
+    advance(60);
     const std::size_t idle = loop.pendingDelayedCount();
     notification->setupNotificationWithTitle("New booking request", "ic_booking", [] {}, nullptr);
     notification->showNotificationWithAutohide(true);
