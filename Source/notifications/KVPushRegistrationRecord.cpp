@@ -151,6 +151,17 @@ std::optional<Record::Entry> entryOf(const Json& stored) {
 
 std::string merchantOf(const Record::Entry& entry) { return entry.to.merchantUUID.value_or(""); }
 
+// What this run wrote last, as it wrote it: read back unchanged, its times stay on this run's
+// clock, whatever the wall clock did since.
+struct LastWritten {
+  std::string text;
+  std::map<std::string, Record::Entry> entries;
+};
+LastWritten& lastWritten() {
+  static LastWritten written;
+  return written;
+}
+
 }  // namespace
 
 std::optional<std::string> KVPushRegistrationRecord::businessOf(const KVAPIClientFields& fields) {
@@ -210,6 +221,11 @@ Json KVPushRegistrationRecord::toJson() const {
 KVPushRegistrationRecord KVPushRegistrationRecord::load() {
   const auto secret = KVBasicStore::stringInKeyChainForKey(kPushRegistrationRecordStoreKey);
   if (!secret) return {};
+  if (secret->reveal() == lastWritten().text) {
+    KVPushRegistrationRecord record;
+    record.entries_ = lastWritten().entries;
+    return record;
+  }
   const Json stored = Json::parse(secret->reveal(), nullptr, false);
   if (!stored.is_object()) {
     foundation::Log::warning("The record of this device's push registrations could not be read; it is dropped");
@@ -220,12 +236,17 @@ KVPushRegistrationRecord KVPushRegistrationRecord::load() {
 }
 
 bool KVPushRegistrationRecord::save() const {
-  const bool written = entries_.empty()
+  const std::string text = entries_.empty() ? std::string() : toJson().dump();
+  const bool written = text.empty()
                            ? KVBasicStore::setInKeyChainNilString(std::nullopt, kPushRegistrationRecordStoreKey)
-                           : KVBasicStore::setInKeyChainNilString(foundation::Secret(toJson().dump()),
+                           : KVBasicStore::setInKeyChainNilString(foundation::Secret(text),
                                                                   kPushRegistrationRecordStoreKey);
-  if (!written) foundation::Log::warning("The record of this device's push registrations could not be written");
-  return written;
+  if (!written) {
+    foundation::Log::warning("The record of this device's push registrations could not be written");
+    return false;
+  }
+  lastWritten() = {text, entries_};
+  return true;
 }
 
 const KVPushRegistrationRecord::Entry* KVPushRegistrationRecord::find(const std::string& business) const {

@@ -21,8 +21,9 @@
 // next() decides from those and the time: nothing while confirmed without a mark (a confirmed
 // withdrawal leaves the record); the wanted state once the mark's time has passed; otherwise the
 // wanted state now, or after the wait of the tries before. The transitions below are the only
-// writers. Times are this run's monotonic clock; on the disk they are wall-clock times, and one
-// read back waits at most what it was made for from now, whatever the clock that wrote it said.
+// writers. Times are this run's monotonic clock; on the disk they are wall-clock times: what this
+// run wrote reads back unchanged, and one an earlier run wrote waits at most what it was made for
+// from now, whatever the clock that wrote it said.
 class KVPushRegistrationRecord {
  public:
   using Time = double;

@@ -185,6 +185,26 @@ TEST_F(PushRegistrationRecordTest, WhatIsReadBackIsBoundedOrDropped) {
   }
 }
 
+// A step of the wall clock in the run (a correction, a resume) moves no time of the record: what
+// this run wrote, it reads back on its own clock.
+TEST_F(PushRegistrationRecordTest, AStepOfTheWallClockInTheRunMovesNoTime) {
+  Record record;
+  record.wantRegistered(kBlueDoor, wanted("bd"));
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::unknown));
+  const Record::Entry before = *record.find(kBlueDoor);
+  ASSERT_TRUE(record.save());
+  for (const double step : {3600.0, -3600.0}) {
+    SCOPED_TRACE(step);
+    foundation::RunLoop::main().stepWallClock(step);
+    const Record read = Record::load();
+    foundation::RunLoop::main().stepWallClock(-step);
+    ASSERT_NE(read.find(kBlueDoor), nullptr);
+    EXPECT_EQ(read.find(kBlueDoor)->unknownUntil, before.unknownUntil);
+    EXPECT_EQ(read.find(kBlueDoor)->notBefore, before.notBefore);
+  }
+  ASSERT_TRUE(Record().save());
+}
+
 // An earlier version's form: asked (its answer may still come), registered, given up with its
 // time, to be withdrawn, and answered with a time to go once more.
 TEST_F(PushRegistrationRecordTest, AnEarlierVersionsFormIsReadAsWhatItMeant) {
