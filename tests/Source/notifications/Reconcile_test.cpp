@@ -359,7 +359,7 @@ TEST_F(ReconcileTest, AStartWithdrawsAnEndedLoginsBusinessAndDropsADamagedEntry)
     ASSERT_TRUE(waitFor(settled));
     capture.end();
     const bool isSound = c.field == nullptr && c.key == key;
-    EXPECT_EQ(withdrawalsFor(coffee).size(), isSound ? 1u : 0u);
+    ASSERT_EQ(withdrawalsFor(coffee).size(), isSound ? 1u : 0u);
     if (isSound) {
       EXPECT_EQ(withdrawalsFor(coffee).back().header("Authorization"), "OAuth " + coffeeToken) << "not its own token";
       EXPECT_NE(withdrawalsFor(coffee).back().path.find("d-kept"), std::string::npos);
