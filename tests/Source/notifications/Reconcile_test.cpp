@@ -1,0 +1,715 @@
+// What the back end holds for this device is reconciled with what the logins here want: a request
+// given up unanswered may still land, so once it could have the wanted state goes once more (in
+// the run or at the next start, whatever later requests and clocks say); a push counts only while
+// no other business may hold the device; a refused token is renewed once; retries wait, doubling,
+// a bounded number of times; businesses never wait for each other. Against the sandbox, on the
+// manual clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Source/backend/KVAPI.h"
+#include "Source/backend/KVAPIClient.h"
+#include "Source/backend/KVAuthAPIClient.h"
+#include "Source/backend/KVMessageAPIClient.h"
+#include "Source/backend/KVRequestDoor.h"
+#include "Source/notifications/KVPushRegistrationManager.h"
+#include "Source/notifications/NotivoManager.h"
+#include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVConfigurationManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/DataTask.h"
+#include "tests/Source/notifications/WithdrawalFixture.h"
+#include "tests/support/RaiseBlock.h"
+#include "tests/support/ScopedLogSink.h"
+
+namespace notifications_test {
+namespace {
+
+using Manager = KVPushRegistrationManager;
+
+class ReconcileTest : public WithdrawalFixture {
+ protected:
+  void TearDown() override {
+    KVConfigurationManager::sharedMananger().setStoredLoginSetAside(false);
+    WithdrawalFixture::TearDown();
+  }
+
+  static StoredLogin harbourLogin(const char* merchantId, std::optional<std::string> token = std::nullopt) {
+    StoredLogin login;
+    login.username = "manager@harbour.example";
+    login.merchantId = merchantId;
+    login.token = std::move(token);
+    return login;
+  }
+  // Logged in on the idiom, this device registered for the login's business (answered); null when
+  // it never was.
+  std::shared_ptr<Manager> registeredOn(Idiom idiom, StoredLogin login = {}) {
+    auto manager = loggedInWithRegistration(idiom, login);
+    manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+    const std::string business = currentMerchant() ? currentMerchant()->uuid().value_or("") : "";
+    if (business.empty() || !waitFor([&business] { return settled() && deviceRegisteredFor(business); })) {
+      return nullptr;
+    }
+    return manager;
+  }
+  // Another login or business restored in memory, as a login or a change of business leaves it.
+  void choose(const StoredLogin& login) {
+    configuration()->setAppUser(nullptr);
+    restoreLogin(login);
+  }
+  // What a sign-out does in code: the withdrawal asked, then the session ends.
+  static void logOutInCode(Manager& manager) {
+    manager.unregisterForNotificationChannels();
+    KVAPI::authClient()->logout();
+  }
+  // A quit, and the next start.
+  static void restart(std::shared_ptr<Manager>& manager) {
+    KVPushRegistrationManagerProtocol::setShared(nullptr);
+    manager.reset();
+    manager = std::make_shared<Manager>();
+    KVPushRegistrationManagerProtocol::setShared(manager);
+    manager->sendKeptWithdrawals();
+  }
+  // The registrations (with channels) the back end heard for a business.
+  static std::vector<sandbox::RecordedRequest> registrationsFor(const std::string& merchantUuid) {
+    std::vector<sandbox::RecordedRequest> found;
+    for (const auto& request : registrationPosts()) {
+      if (!channelsOf(request).empty() && request.path.find(merchantUuid) != std::string::npos) {
+        found.push_back(request);
+      }
+    }
+    return found;
+  }
+  // A text of the record's entry of a business; empty when there is none.
+  static std::string fieldOf(const std::string& merchantUuid, const char* key) {
+    const auto entry = entryFor(merchantUuid);
+    return entry.is_object() ? entry.value(key, std::string()) : std::string();
+  }
+  // "Log out" confirmed, and the screens gone to the login screen: a next login starts there.
+  void logOutToLoginScreen(Idiom idiom) {
+    ASSERT_NO_FATAL_FAILURE(confirmLogOut(idiom));
+    ASSERT_TRUE(waitFor([] {
+      settle(0.05);
+      return ui::Interaction::find("login_email") != nullptr;
+    })) << "no login screen";
+  }
+  static std::size_t tokenRequests() { return sandbox().requests("POST", "v2/oauth/access_token").size(); }
+  static bool noTaskAwaited() { return net::DataTask::awaitedTaskCount() == 0; }
+  // The request held by the back end is given up by the device: its whole deadline passes.
+  static void giveUpHeld() {
+    settle(KVAPIClient::kRequestDeadline + 1);
+    ASSERT_TRUE(waitFor(noTaskAwaited)) << "never given up";
+  }
+
+  // Pushes, as the platform hands them over.
+  std::unique_ptr<NotivoManager> pushReceiver() {
+    auto calls = calls_;
+    return std::make_unique<NotivoManager>(
+        [calls](const std::string& channel) { return std::make_shared<RecordingPushManager>(channel, calls); });
+  }
+  // 0 when a new PAYMENT push acted, 1 when it was dropped.
+  int paymentPush(NotivoManager& receiver) {
+    pushTime_ += 10;
+    auto result = std::make_shared<int>(-1);
+    receiver.didReceiveRemoteNotification({{"g", {{"channels", {{"PAYMENT", pushTime_}}}}}},
+                                          ui::ApplicationState::Active, [result](int r) { *result = r; });
+    return *result;
+  }
+
+  static bool warned(const std::shared_ptr<std::vector<std::string>>& lines, const std::string& part) {
+    return std::any_of(lines->begin(), lines->end(),
+                       [&part](const std::string& line) { return line.find(part) != std::string::npos; });
+  }
+
+  double pushTime_ = 100;
+};
+
+// A withdrawal given up unanswered, then the same business wanted registered again and answered;
+// then the old withdrawal reaches the back end. Once it could have landed, the registration goes
+// once more and the device ends registered: after a log-out and a login, or a change of business
+// and back within one login; in the run, or at the next start.
+struct LateWithdrawalCase {
+  const char* name;
+  bool changeOfBusiness;
+  bool atNextStart;
+};
+
+class LateWithdrawalTest : public ReconcileTest, public testing::WithParamInterface<LateWithdrawalCase> {};
+
+TEST_P(LateWithdrawalTest, AWithdrawalThatLandsLateWithdrawsNothingLoggedInNow) {
+  const LateWithdrawalCase c = GetParam();
+  auto manager = registeredOn(Idiom::Phone, c.changeOfBusiness ? harbourLogin("10002") : StoredLogin{});
+  ASSERT_TRUE(manager) << "never registered";
+  const std::string business = currentMerchant()->uuid().value_or("");
+  const std::string token = authorizationNow().substr(6);
+  const std::string coffee = merchantUuidOf("10003");
+
+  sandbox().script("POST", registrationPath(), sandbox::Fault::held());
+  if (c.changeOfBusiness) {
+    choose(harbourLogin("10003", token));
+    manager->registerForNotificationChannels();
+    ASSERT_TRUE(waitFor([&] {
+      return sandbox().heldRequests("registration") == 1 && deviceRegisteredFor(coffee) &&
+             net::DataTask::awaitedTaskCount() == 1;
+    })) << "the business left was not withdrawn, or the chosen one not registered";
+  } else {
+    ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
+    ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
+  }
+  ASSERT_NO_FATAL_FAILURE(giveUpHeld());
+  EXPECT_EQ(fieldOf(business, "wanted"), "withdrawn");
+  EXPECT_TRUE(entryFor(business).contains("unknownUntil")) << "given up without a mark that it may still land";
+
+  // The same business wanted again, and answered.
+  if (c.changeOfBusiness) {
+    choose(harbourLogin("10002", token));
+  } else {
+    loginAgain();
+  }
+  manager->registerForNotificationChannels();
+  ASSERT_TRUE(waitFor([&] {
+    return registrationsFor(business).size() == 2 && noTaskAwaited() &&
+           (!c.changeOfBusiness || withdrawalsFor(coffee).size() == 1);
+  }));
+  ASSERT_TRUE(deviceRegisteredFor(business));
+
+  sandbox().releaseHeld();
+  ASSERT_TRUE(waitFor([&] { return !deviceRegisteredFor(business) && settled(); })) << "the late one never landed";
+  if (c.atNextStart) restart(manager);
+  settle(1);
+  ASSERT_TRUE(waitFor(settled));
+  EXPECT_EQ(registrationsFor(business).size(), 2u) << "before the withdrawal could have landed";
+  ASSERT_NO_FATAL_FAILURE(passTime(Manager::kMayLandSeconds));
+  ASSERT_TRUE(waitFor(settled));
+  EXPECT_EQ(registrationsFor(business).size(), 3u) << "not once more after the late withdrawal could have landed";
+  EXPECT_TRUE(deviceRegisteredFor(business)) << "a late withdrawal let the login of now go";
+  ASSERT_NO_FATAL_FAILURE(passTime(Manager::kLongestRetrySeconds));
+  EXPECT_EQ(registrationsFor(business).size(), 3u);
+  EXPECT_EQ(fieldOf(business, "known"), "confirmed");
+  EXPECT_FALSE(entryFor(business).contains("unknownUntil"));
+  EXPECT_FALSE(entryFor(coffee).is_object());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LateWithdrawalTest,
+                         testing::Values(LateWithdrawalCase{"LogOutAndInInTheRun", false, false},
+                                         LateWithdrawalCase{"LogOutAndInAtTheNextStart", false, true},
+                                         LateWithdrawalCase{"ChangeOfBusinessAndBackInTheRun", true, false},
+                                         LateWithdrawalCase{"ChangeOfBusinessAndBackAtTheNextStart", true, true}),
+                         [](const testing::TestParamInfo<LateWithdrawalCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A quit while a registration is on its way (the merchant had logged out meanwhile): the next
+// start withdraws at once, and once more after the registration could have landed, whether it
+// lands before that start or after the start's first withdrawal.
+class QuitOnItsWayTest : public ReconcileTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(QuitOnItsWayTest, AQuitWhileARegistrationIsOnItsWayKeepsItsMayStillLand) {
+  const bool landsAfterTheStart = GetParam();
+  auto manager = loggedInWithRegistration(Idiom::Phone);
+  const std::string business = currentMerchant()->uuid().value_or("");
+  sandbox().script("POST", registrationPath(), sandbox::Fault::held());
+  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
+  ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
+  settle(1);
+  EXPECT_EQ(withdrawals(), 0u) << "sent before the registration on its way";
+  EXPECT_EQ(fieldOf(business, "known"), "onItsWay");
+
+  // The quit, before the answer.
+  KVPushRegistrationManagerProtocol::setShared(nullptr);
+  manager.reset();
+  if (!landsAfterTheStart) {
+    sandbox().releaseHeld();
+    ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(business) && settled(); }));
+  }
+  restart(manager);
+  ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 1 && fieldOf(business, "known") == "confirmed"; }))
+      << "not withdrawn at once at the start";
+  if (landsAfterTheStart) {
+    sandbox().releaseHeld();
+    ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(business) && settled(); }));
+  }
+  settle(1);
+  ASSERT_TRUE(waitFor(settled));
+  EXPECT_EQ(withdrawalsFor(business).size(), 1u) << "once more before the registration could have landed";
+  ASSERT_NO_FATAL_FAILURE(passTime(Manager::kMayLandSeconds));
+  ASSERT_NO_FATAL_FAILURE(passTime(Manager::kLongestRetrySeconds));
+  EXPECT_EQ(withdrawalsFor(business).size(), 2u);
+  EXPECT_FALSE(deviceRegisteredFor(business)) << "the registration that landed late keeps the device";
+  EXPECT_TRUE(Manager::record().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(WhenItLands, QuitOnItsWayTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "AfterTheStartsWithdrawal" : "BeforeTheStart");
+                         });
+
+// The start's registration is given up unanswered; the merchant logs out, logs in (registered
+// again) and out again, each answered, all before the first could have landed; then it lands.
+// The mark of the first is kept through all of it: a withdrawal goes once more.
+TEST_F(ReconcileTest, InAndOutAgainWithinTheMayLandTimeKeepsTheOnceMore) {
+  auto manager = loggedInWithRegistration(Idiom::Phone);
+  const std::string business = currentMerchant()->uuid().value_or("");
+  sandbox().script("POST", registrationPath(), sandbox::Fault::held());
+  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
+  ASSERT_NO_FATAL_FAILURE(giveUpHeld());
+
+  ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
+  ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 1 && noTaskAwaited(); }));
+  loginAgain();
+  manager->registerForNotificationChannels();
+  ASSERT_TRUE(waitFor([&] { return registrationsFor(business).size() == 2 && deviceRegisteredFor(business) && noTaskAwaited(); }));
+  logOutInCode(*manager);
+  ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 2 && !deviceRegisteredFor(business) && noTaskAwaited(); }));
+
+  sandbox().releaseHeld();
+  ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(business) && settled(); })) << "the first never landed";
+  settle(1);
+  ASSERT_TRUE(waitFor(settled));
+  EXPECT_EQ(withdrawalsFor(business).size(), 2u);
+  ASSERT_NO_FATAL_FAILURE(passTime(Manager::kMayLandSeconds));
+  EXPECT_EQ(withdrawalsFor(business).size(), 3u) << "the once-more was dropped by a later request";
+  EXPECT_FALSE(deviceRegisteredFor(business));
+  EXPECT_TRUE(Manager::record().empty());
+}
+
+// A mark written while the wall clock ran a day fast, read back at a start with the clock right:
+// it waits at most what it was made for from now.
+TEST_F(ReconcileTest, AMarkWrittenUnderAWrongWallClockWaitsAtMostItsOwnTime) {
+  auto manager = loggedInWithRegistration(Idiom::Phone);
+  const std::string business = currentMerchant()->uuid().value_or("");
+  sandbox().script("POST", registrationPath(), sandbox::Fault::held());
+  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
+  foundation::RunLoop::main().stepWallClock(86400);
+  ASSERT_NO_FATAL_FAILURE(giveUpHeld());
+  ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
+  ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 1 && noTaskAwaited(); }));
+  ASSERT_TRUE(entryFor(business).is_object());
+  ASSERT_GT(entryFor(business).value("unknownUntil", 0.0), foundation::RunLoop::main().now());
+  foundation::RunLoop::main().stepWallClock(-86400);
+
+  restart(manager);
+  sandbox().releaseHeld();
+  ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(business) && settled(); }));
+  ASSERT_NO_FATAL_FAILURE(passTime(Manager::kMayLandSeconds));
+  EXPECT_EQ(withdrawalsFor(business).size(), 2u) << "the mark waits for the wrong clock's time";
+  EXPECT_FALSE(deviceRegisteredFor(business));
+  EXPECT_TRUE(Manager::record().empty());
+}
+
+// An entry of another business than the stored login's, as an earlier run left it (wanted
+// registered: its login ended without a mark): a start withdraws it at once, with its own token.
+// The same entry with a time no run could have written, a try count out of bounds, or under the
+// key of another business or device, is damaged: dropped with a warning, nothing sent.
+TEST_F(ReconcileTest, AStartWithdrawsAnEndedLoginsBusinessAndDropsADamagedEntry) {
+  restoreLogin();
+  const std::string coffee = merchantUuidOf("10003");
+  const std::string coffeeToken = sandbox().issueToken(demoUser("manager@harbour.example"));
+  const std::string key = "0/US/" + coffee + "/d-kept";
+  const foundation::Json sound = {{"platform", 0},
+                                  {"deployment", 0},
+                                  {"countryCode", "US"},
+                                  {"merchantId", "10003"},
+                                  {"merchantUUID", coffee},
+                                  {"deviceId", "d-kept"},
+                                  {"baseURL", baseURL()},
+                                  {"deviceToken", kDeviceTokenText},
+                                  {"authorization", coffeeToken},
+                                  {"channels", {"PAYMENT"}},
+                                  {"wanted", "registered"},
+                                  {"known", "confirmed"},
+                                  {"tries", 0}};
+  struct Case {
+    const char* what;
+    const char* field;  // null: as it is
+    foundation::Json value;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"sound", nullptr, nullptr, key},
+      {"a negative mark", "unknownUntil", -5.0, key},
+      {"a huge mark", "unknownUntil", 1e12, key},
+      {"a negative wait", "notBefore", -1.0, key},
+      {"a huge wait", "notBefore", 5e9, key},
+      {"negative tries", "tries", -1, key},
+      {"over eight tries", "tries", Manager::kMostTries + 1, key},
+      {"the key of another device", nullptr, nullptr, "0/US/" + coffee + "/d-other"},
+      {"the key of another business", nullptr, nullptr, "0/US/" + merchantUuidOf("10001") + "/d-kept"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    foundation::Json entry = sound;
+    if (c.field) entry[c.field] = c.value;
+    ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(foundation::Secret(foundation::Json{{c.key, entry}}.dump()),
+                                                     kPushRegistrationRecordStoreKey));
+    sandbox().clearRequests();
+    auto lines = std::make_shared<std::vector<std::string>>();
+    ScopedLogSink capture([lines](foundation::LogLevel, const std::string& line) { lines->push_back(line); });
+    auto start = std::make_shared<Manager>();
+    start->sendKeptWithdrawals();
+    settle(1);
+    ASSERT_TRUE(waitFor(settled));
+    capture.end();
+    const bool isSound = c.field == nullptr && c.key == key;
+    ASSERT_EQ(withdrawalsFor(coffee).size(), isSound ? 1u : 0u);
+    if (isSound) {
+      EXPECT_EQ(withdrawalsFor(coffee).back().header("Authorization"), "OAuth " + coffeeToken) << "not its own token";
+      EXPECT_NE(withdrawalsFor(coffee).back().path.find("d-kept"), std::string::npos);
+    } else {
+      EXPECT_TRUE(warned(lines, "could not be read")) << "dropped in silence";
+    }
+    EXPECT_FALSE(entryFor(coffee).is_object());
+    ASSERT_NO_FATAL_FAILURE(passTime(Manager::kMayLandSeconds + 10));
+    EXPECT_EQ(withdrawalsFor(coffee).size(), isSound ? 1u : 0u);
+  }
+}
+
+// A start soon after a withdrawal was given up unanswered does not wait out the retry's wait: it
+// withdraws at once, and once more after the first could have landed.
+TEST_F(ReconcileTest, AStartSoonAfterAGiveUpWithdrawsAtOnceThenOnceMore) {
+  auto manager = registeredOn(Idiom::Phone);
+  ASSERT_TRUE(manager) << "never registered";
+  const std::string business = currentMerchant()->uuid().value_or("");
+  sandbox().script("POST", registrationPath(), sandbox::Fault::held());
+  ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
+  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
+  ASSERT_NO_FATAL_FAILURE(giveUpHeld());
+  const double gaveUp = foundation::RunLoop::main().uptime();
+
+  restart(manager);
+  settle(2);
+  ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 2 && noTaskAwaited(); }))
+      << "the start waited for the retry";
+  EXPECT_LT(foundation::RunLoop::main().uptime() - gaveUp, Manager::kFirstRetrySeconds);
+  EXPECT_FALSE(deviceRegisteredFor(business));
+  sandbox().releaseHeld();
+  ASSERT_TRUE(waitFor(settled));
+  settle(1);
+  EXPECT_EQ(withdrawalsFor(business).size(), 2u) << "once more before the first could have landed";
+  ASSERT_NO_FATAL_FAILURE(passTime(Manager::kMayLandSeconds));
+  EXPECT_EQ(withdrawalsFor(business).size(), 3u);
+  ASSERT_NO_FATAL_FAILURE(passTime(Manager::kLongestRetrySeconds));
+  EXPECT_EQ(withdrawalsFor(business).size(), 3u);
+  EXPECT_TRUE(Manager::record().empty());
+}
+
+// A push names no business: while the record holds a business this device may still be
+// registered for, a push is not shown to the business logged in now. After a log-out whose
+// withdrawal was answered 500, and at a start whose stored login replaced another business's.
+enum class OtherBusiness { withdrawalAnswered500, storedLoginReplacedAtStart };
+struct OtherBusinessCase {
+  const char* name;
+  OtherBusiness how;
+  Idiom idiom;
+};
+
+class PushOfAnotherBusinessTest : public ReconcileTest, public testing::WithParamInterface<OtherBusinessCase> {};
+
+TEST_P(PushOfAnotherBusinessTest, APushIsDroppedWhileAnotherBusinessMayStillHoldTheDevice) {
+  const OtherBusinessCase c = GetParam();
+  const std::string blueDoor = merchantUuidOf("10001");
+  const std::string coffee = merchantUuidOf("10003");
+  std::shared_ptr<Manager> manager;
+  auto receiver = pushReceiver();
+  std::string before;  // the business that may still hold the device
+  if (c.how == OtherBusiness::withdrawalAnswered500) {
+    manager = registeredOn(c.idiom);
+    ASSERT_TRUE(manager) << "never registered";
+    EXPECT_EQ(paymentPush(*receiver), 0) << "the business registered for";
+    sandbox().script("POST", registrationPath(), sandbox::Fault::withStatus(500));
+    ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(c.idiom));
+    ASSERT_TRUE(waitFor([&] { return withdrawalsFor(blueDoor).size() == 1 && settled(); }));
+    choose(harbourLogin("10003"));
+    manager->registerForNotificationChannels();
+    ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(coffee) && settled(); }));
+    before = blueDoor;
+  } else {
+    // An earlier run registered Harbour Coffee; the next start finds Blue Door's login stored.
+    restoreLogin(harbourLogin("10003"));
+    auto earlier = std::make_shared<Manager>();
+    KVPushRegistrationManagerProtocol::setShared(earlier);
+    earlier->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+    ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(coffee) && settled(); }));
+    const std::string path = registrationPath();
+    KVPushRegistrationManagerProtocol::setShared(nullptr);
+    earlier.reset();
+    sandbox().script("POST", path, sandbox::Fault::held());
+    // The process ends: nothing of its login stays in memory.
+    configuration()->setAppUser(nullptr);
+    manager = loggedInWithRegistration(c.idiom);
+    manager->sendKeptWithdrawals();
+    manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+    ASSERT_TRUE(waitFor([&] {
+      return fieldOf(blueDoor, "known") == "confirmed" && sandbox().heldRequests("registration") == 1;
+    })) << "Blue Door not registered, or Harbour Coffee not withdrawn";
+    before = coffee;
+  }
+  const std::string now = currentMerchant()->uuid().value_or("");
+  ASSERT_NE(now, before);
+  EXPECT_EQ(fieldOf(now, "known"), "confirmed");
+  EXPECT_EQ(paymentPush(*receiver), 1) << "a push of the business before shown to the one of now";
+  EXPECT_FALSE(manager->pushesAreForCurrentBusiness());
+
+  // The business before lets the device go.
+  if (c.how == OtherBusiness::withdrawalAnswered500) {
+    ASSERT_NO_FATAL_FAILURE(passTime(Manager::kFirstRetrySeconds + 5));
+  } else {
+    sandbox().releaseHeld();
+  }
+  ASSERT_TRUE(waitFor([&] { return !deviceRegisteredFor(before) && settled(); }));
+  EXPECT_FALSE(entryFor(before).is_object());
+  EXPECT_TRUE(manager->pushesAreForCurrentBusiness());
+  EXPECT_EQ(paymentPush(*receiver), 0) << "the business of now's push dropped";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothIdioms, PushOfAnotherBusinessTest,
+    testing::Values(OtherBusinessCase{"PhoneWithdrawal500", OtherBusiness::withdrawalAnswered500, Idiom::Phone},
+                    OtherBusinessCase{"TabletWithdrawal500", OtherBusiness::withdrawalAnswered500, Idiom::Pad},
+                    OtherBusinessCase{"PhoneReplacedAtStart", OtherBusiness::storedLoginReplacedAtStart, Idiom::Phone},
+                    OtherBusinessCase{"TabletReplacedAtStart", OtherBusiness::storedLoginReplacedAtStart, Idiom::Pad}),
+    [](const testing::TestParamInfo<OtherBusinessCase>& info) { return std::string(info.param.name); });
+
+// The ended login's token refused (401) and its renewal's token request failing once (500, or the
+// connection closed unanswered): the renewal is tried again after the retry's wait, not at once,
+// and the withdrawal then goes with the new token.
+class RenewalTriedAgainTest : public ReconcileTest, public testing::WithParamInterface<int> {};
+
+TEST_P(RenewalTriedAgainTest, ARenewalThatFailsOnceIsTriedAgainAfterTheWait) {
+  const int status = GetParam();
+  auto manager = registeredOn(Idiom::Phone);
+  ASSERT_TRUE(manager) << "never registered";
+  const std::string business = currentMerchant()->uuid().value_or("");
+  const std::string endedLogin = authorizationNow();
+  sandbox().expireAllTokens();
+  sandbox().script("POST", "v2/oauth/access_token",
+                   status ? sandbox::Fault::withStatus(status, R"({"error": "busy"})") : sandbox::Fault::drop());
+  const std::size_t tokensBefore = tokenRequests();
+  ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
+  ASSERT_TRUE(waitFor([&] { return tokenRequests() >= tokensBefore + 1 && withdrawalsFor(business).size() == 1 && settled(); }));
+  const std::size_t tokensAfterTheFailure = tokenRequests();
+  settle(1);
+  ASSERT_TRUE(waitFor(settled));
+  EXPECT_EQ(tokenRequests(), tokensAfterTheFailure) << "tried again at once";
+  EXPECT_EQ(withdrawalsFor(business).size(), 1u);
+
+  ASSERT_NO_FATAL_FAILURE(passTime(Manager::kFirstRetrySeconds));
+  ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 2 && settled(); }))
+      << "the renewal was not tried again";
+  EXPECT_EQ(tokenRequests(), tokensAfterTheFailure + 1);
+  EXPECT_NE(withdrawalsFor(business).back().header("Authorization"), endedLogin) << "not with the renewed token";
+  EXPECT_FALSE(deviceRegisteredFor(business));
+  EXPECT_TRUE(Manager::record().empty());
+  EXPECT_FALSE(KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey).has_value()) << "the renewal logged in again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, RenewalTriedAgainTest, testing::Values(500, 0),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param ? "Answered" + std::to_string(info.param) : std::string("ClosedUnanswered");
+                         });
+
+// The renewal's token request is on its way when the ended session's log-out comes, and a next
+// login after it: its answer is still the ended login's, and the withdrawal goes with it.
+TEST_F(ReconcileTest, ALaterLogOutAndLoginDoNotDropTheRenewalsToken) {
+  auto manager = registeredOn(Idiom::Phone);
+  ASSERT_TRUE(manager) << "never registered";
+  const std::string business = currentMerchant()->uuid().value_or("");
+  const std::string endedLogin = authorizationNow();
+  sandbox().expireAllTokens();
+  sandbox().script("POST", "v2/oauth/access_token", sandbox::Fault::held());
+  const std::size_t tokensBefore = tokenRequests();
+  manager->unregisterForNotificationChannels();
+  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("access_token") == 1; }));
+  KVAPI::authClient()->logout();
+  loginAgain();
+  const std::string nextLogin = authorizationNow();
+
+  sandbox().releaseHeld();
+  settle(1);
+  ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 2 && settled(); }))
+      << "the renewal's token was dropped";
+  EXPECT_EQ(tokenRequests(), tokensBefore + 1);
+  const std::string renewed = withdrawalsFor(business).back().header("Authorization").value_or("<none>");
+  EXPECT_NE(renewed, endedLogin);
+  EXPECT_NE(renewed, nextLogin) << "the withdrawal went with the next login";
+  EXPECT_EQ(authorizationNow(), nextLogin) << "the renewal wrote over the next login's token";
+  EXPECT_FALSE(deviceRegisteredFor(business));
+  EXPECT_TRUE(Manager::record().empty());
+}
+
+// The login's token renewed in the run (a request of it met 401), then another of its businesses
+// chosen: the business left is withdrawn, its expired token renewed once with the login's name
+// and password.
+TEST_F(ReconcileTest, AChangeOfBusinessAfterARenewedTokenWithdrawsTheBusinessLeft) {
+  auto manager = registeredOn(Idiom::Phone, harbourLogin("10003"));
+  ASSERT_TRUE(manager) << "never registered";
+  const std::string coffee = currentMerchant()->uuid().value_or("");
+  const std::string firstToken = authorizationNow();
+  sandbox().expireAllTokens();
+  const std::size_t tokensBefore = tokenRequests();
+  KVAPI::messageClient()->getMessagesPage(1, 10, [](const auto&, const auto&) {});
+  ASSERT_TRUE(waitFor([&] { return tokenRequests() == tokensBefore + 1 && settled(); }));
+  const std::string renewed = authorizationNow();
+  ASSERT_NE(renewed, firstToken) << "the session's token was not renewed";
+
+  choose(harbourLogin("10002", renewed.substr(6)));
+  const std::string grill = currentMerchant()->uuid().value_or("");
+  manager->registerForNotificationChannels();
+  settle(1);
+  ASSERT_TRUE(waitFor([&] { return !deviceRegisteredFor(coffee) && deviceRegisteredFor(grill) && settled(); }))
+      << "the business left still pushes here";
+  ASSERT_NO_FATAL_FAILURE(passTime(Manager::kLongestRetrySeconds));
+  EXPECT_LE(tokenRequests(), tokensBefore + 2) << "renewed more than once";
+  EXPECT_FALSE(deviceRegisteredFor(coffee));
+  EXPECT_FALSE(entryFor(coffee).is_object());
+  EXPECT_EQ(fieldOf(grill, "known"), "confirmed");
+}
+
+// A withdrawal's retry does not queue behind the registration of the login of now that a block
+// holds at the request door: it goes after its wait, the block still up.
+TEST_F(ReconcileTest, AWithdrawalsRetryDoesNotWaitBehindARegistrationHeldAtTheDoor) {
+  auto manager = registeredOn(Idiom::Phone);
+  ASSERT_TRUE(manager) << "never registered";
+  const std::string blueDoor = currentMerchant()->uuid().value_or("");
+  sandbox().script("POST", registrationPath(), sandbox::Fault::withStatus(500));
+  ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
+  ASSERT_TRUE(waitFor([&] { return withdrawalsFor(blueDoor).size() == 1 && settled(); }));
+
+  ASSERT_NO_FATAL_FAILURE(keepRequiredUpdate(true));
+  choose(harbourLogin("10003"));
+  const std::string coffee = currentMerchant()->uuid().value_or("");
+  manager->registerForNotificationChannels();
+  settle(0.1);
+  ASSERT_EQ(KVRequestDoor::heldCount(), 1u) << "the registration is not held at the door";
+
+  settle(Manager::kFirstRetrySeconds);
+  ASSERT_TRUE(waitFor([&] { return withdrawalsFor(blueDoor).size() == 2 && !deviceRegisteredFor(blueDoor); }))
+      << "the retry waited behind the registration";
+  EXPECT_TRUE(KVRequestDoor::isClosed());
+  EXPECT_TRUE(registrationsFor(coffee).empty()) << "a registration passed the block";
+
+  ASSERT_NO_FATAL_FAILURE(keepRequiredUpdate(false));
+  ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(coffee) && settled(); }));
+  EXPECT_FALSE(entryFor(blueDoor).is_object());
+}
+
+// A withdrawal answered 500 goes again after 30, 60, 120 … seconds (capped), never before; after
+// eight tries it is given up with a warning, and nothing more is sent, in the run or at a start.
+TEST_F(ReconcileTest, AWithdrawalWaitsDoublingAndIsGivenUpAfterEightTries) {
+  auto manager = registeredOn(Idiom::Phone);
+  ASSERT_TRUE(manager) << "never registered";
+  const std::string business = currentMerchant()->uuid().value_or("");
+  sandbox().script("POST", registrationPath(), sandbox::Fault::withStatus(500), -1);
+  auto lines = std::make_shared<std::vector<std::string>>();
+  ScopedLogSink capture([lines](foundation::LogLevel level, const std::string& line) {
+    if (level == foundation::LogLevel::Warning) lines->push_back(line);
+  });
+  ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
+  ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 1 && settled(); }));
+
+  double wait = Manager::kFirstRetrySeconds;
+  for (std::size_t tried = 1; tried < static_cast<std::size_t>(Manager::kMostTries); ++tried) {
+    SCOPED_TRACE("after try " + std::to_string(tried));
+    const auto entry = entryFor(business);
+    ASSERT_TRUE(entry.is_object()) << "given up early";
+    EXPECT_EQ(entry.value("tries", 0), static_cast<int>(tried));
+    const double left = entry.value("notBefore", 0.0) - foundation::RunLoop::main().now();
+    EXPECT_NEAR(left, wait, 1.0) << "not the doubled wait";
+    ASSERT_NO_FATAL_FAILURE(passTime(std::max(0.0, std::min(left, wait) - 1)));
+    ASSERT_EQ(withdrawalsFor(business).size(), tried) << "went before its wait";
+    settle(2);
+    ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == tried + 1 && settled(); }))
+        << "not after its wait of " << wait << " s";
+    wait = std::min(wait * 2, Manager::kLongestRetrySeconds);
+  }
+  EXPECT_FALSE(entryFor(business).is_object()) << "kept after the last try";
+  ASSERT_NO_FATAL_FAILURE(passTime(2 * Manager::kLongestRetrySeconds));
+  restart(manager);
+  settle(5);
+  ASSERT_TRUE(waitFor(settled));
+  capture.end();
+  EXPECT_EQ(withdrawalsFor(business).size(), static_cast<std::size_t>(Manager::kMostTries));
+  EXPECT_TRUE(warned(lines, "may still be registered"));
+  EXPECT_TRUE(Manager::record().empty());
+}
+
+// A change of business alone (another business of the same login, no log-out) withdraws the
+// business left with the login's token, whether or not the chosen one registers.
+class ChangeOfBusinessAloneTest : public ReconcileTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ChangeOfBusinessAloneTest, AChangeOfBusinessWithdrawsTheBusinessLeft) {
+  const bool registers = GetParam();
+  auto manager = registeredOn(Idiom::Phone, harbourLogin("10003"));
+  ASSERT_TRUE(manager) << "never registered";
+  const std::string coffee = currentMerchant()->uuid().value_or("");
+  const std::string login = authorizationNow();
+  choose(harbourLogin("10002", login.substr(6)));
+  const std::string grill = currentMerchant()->uuid().value_or("");
+  if (registers) manager->registerForNotificationChannels();
+  ASSERT_TRUE(waitFor([&] {
+    settle(0.1);
+    return withdrawalsFor(coffee).size() == 1 && settled();
+  })) << "the business left was not withdrawn";
+  ASSERT_NO_FATAL_FAILURE(passTime(Manager::kMayLandSeconds));
+  EXPECT_EQ(withdrawalsFor(coffee).size(), 1u);
+  EXPECT_EQ(withdrawalsFor(coffee).back().header("Authorization"), login);
+  EXPECT_FALSE(deviceRegisteredFor(coffee));
+  EXPECT_FALSE(entryFor(coffee).is_object());
+  EXPECT_EQ(deviceRegisteredFor(grill), registers);
+}
+
+INSTANTIATE_TEST_SUITE_P(WhetherTheChosenOneRegisters, ChangeOfBusinessAloneTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ItRegisters" : "NothingRegistered");
+                         });
+
+// A registration held at the request door by a block when its login ends never goes: not when the
+// block lifts, not with the next login's token.
+TEST_F(ReconcileTest, AWaitingRegistrationOfAnEndedLoginIsNeverSent) {
+  auto manager = loggedInWithRegistration(Idiom::Phone);
+  const std::string business = currentMerchant()->uuid().value_or("");
+  ASSERT_NO_FATAL_FAILURE(keepRequiredUpdate(true));
+  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+  settle(0.1);
+  ASSERT_EQ(KVRequestDoor::heldCount(), 1u);
+  ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
+  ASSERT_TRUE(waitFor([] {
+    settle(0.1);
+    return withdrawals() == 1 && settled();
+  }));
+  loginAgain();
+  ASSERT_NO_FATAL_FAILURE(keepRequiredUpdate(false));
+  ASSERT_NO_FATAL_FAILURE(passTime(Manager::kMayLandSeconds + 10));
+  EXPECT_TRUE(registrationsFor(business).empty()) << "the ended login's registration went";
+  EXPECT_EQ(withdrawals(), 1u);
+  EXPECT_FALSE(deviceRegistered());
+  EXPECT_TRUE(Manager::record().empty());
+}
+
+// The log-out withdraws with the session's token as it is at that moment, not the one the
+// registration was asked with.
+TEST_F(ReconcileTest, ALogOutWithdrawsWithTheSessionsTokenOfThatMoment) {
+  auto manager = registeredOn(Idiom::Phone);
+  ASSERT_TRUE(manager) << "never registered";
+  const std::string business = currentMerchant()->uuid().value_or("");
+  const std::string asked = authorizationNow();
+  const std::string renewed = sandbox().issueToken(demoUser("owner@bluedoor.example"));
+  KVAPI::authClient()->sessionManager()->setOAuthToken(foundation::Secret(renewed));
+  ASSERT_EQ(authorizationNow(), "OAuth " + renewed);
+  ASSERT_NE(asked, "OAuth " + renewed);
+  ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
+  ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 1 && settled(); }));
+  EXPECT_EQ(withdrawalsFor(business).back().header("Authorization"), "OAuth " + renewed);
+  EXPECT_FALSE(deviceRegisteredFor(business));
+}
+
+}  // namespace
+}  // namespace notifications_test
