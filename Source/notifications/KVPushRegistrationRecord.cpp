@@ -347,8 +347,8 @@ void KVPushRegistrationRecord::answered(const std::string& business, const Sent&
       entry.givenUp = false;
       if (entry.unknownUntil && request.at + kSameInstant >= *entry.unknownUntil) entry.unknownUntil.reset();
       if (entry.unknownUntil) {
-        foundation::Log::info("The push registration for the business ", merchantOf(entry), " goes once more ",
-                              "once what may still land could have");
+        foundation::Log::info("The push registration for the business ", merchantOf(entry), " is answered; it is ",
+                              "asked once more once a request given up before could have landed");
       } else if (entry.wanted == Wanted::withdrawn) {
         foundation::Log::info("The withdrawal of the push registration for the business ", merchantOf(entry),
                               " is done with: answered");
@@ -393,10 +393,11 @@ void KVPushRegistrationRecord::renewed(const std::string& business, const std::s
 void KVPushRegistrationRecord::started(Time now) {
   for (auto& [business, entry] : entries_) {
     if (entry.known == Known::onItsWay) {
-      entry.known = Known::unconfirmed;
       entry.unknownUntil = std::max(entry.unknownUntil.value_or(now), now + kMayLandSeconds);
     }
-    // A start asks at once.
+    // What may have landed while no run watched is not known to agree: a start asks at once, and
+    // once more after the mark's time.
+    if (entry.unknownUntil) entry.known = Known::unconfirmed;
     entry.notBefore.reset();
   }
 }

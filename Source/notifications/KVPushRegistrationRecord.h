@@ -100,7 +100,8 @@ class KVPushRegistrationRecord {
   void answered(const std::string& business, const Sent& request, Answer answer, Time now);
   // The token of the entry's login, renewed.
   void renewed(const std::string& business, const std::string& authorization);
-  // A start: what was on its way when the run before ended may still land.
+  // A start: what was on its way when the run before ended may still land, and whatever may
+  // still land is asked again at once.
   void started(Time now);
   // A refusal no retry changes: a withdrawal leaves the record, a registration stays unasked.
   void giveUp(const std::string& business, const std::string& why);

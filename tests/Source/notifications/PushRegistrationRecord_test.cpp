@@ -246,12 +246,20 @@ TEST_F(PushRegistrationRecordTest, AnEarlierVersionsFormIsReadAsWhatItMeant) {
   }
 }
 
-// A start: a request on its way when the run before ended may still land; waits end (a start asks
-// at once).
+// A start: a request on its way when the run before ended may still land; what may have landed
+// since is asked again at once (a withdrawal answered before a registration given up could
+// land); waits end (a start asks at once).
 TEST_F(PushRegistrationRecordTest, AStartMarksWhatWasOnItsWayAndAsksAtOnce) {
   Record record;
   record.wantRegistered(kBlueDoor, wanted("bd"));
   record.sent(kBlueDoor, now());
+  const char* const kCoffee = "0/US/hc/dev";
+  record.wantRegistered(kCoffee, wanted("hc"));
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kCoffee, Record::Answer::unknown));
+  record.wantWithdrawn(kCoffee, std::nullopt);
+  pass(Record::kFirstRetrySeconds);
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kCoffee, Record::Answer::success));
+  ASSERT_EQ(record.find(kCoffee)->known, Record::Known::confirmed);
   record.wantRegistered(kHarbour, wanted("hb"));
   ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::tryAgain));
   Record next = readBack(record);
@@ -264,6 +272,10 @@ TEST_F(PushRegistrationRecordTest, AStartMarksWhatWasOnItsWayAndAsksAtOnce) {
   const auto harbour = next.next(kHarbour, now());
   ASSERT_TRUE(harbour.ask);
   EXPECT_EQ(harbour.at, now()) << "a start waited for the retry";
+  const auto coffee = next.next(kCoffee, now());
+  ASSERT_TRUE(coffee.ask);
+  EXPECT_EQ(coffee.at, now()) << "a start waited for the mark's time";
+  EXPECT_TRUE(next.find(kCoffee)->unknownUntil) << "the once more after it went";
 }
 
 }  // namespace

@@ -180,16 +180,19 @@ TEST_P(LateWithdrawalTest, AWithdrawalThatLandsLateWithdrawsNothingLoggedInNow) 
 
   sandbox().releaseHeld();
   ASSERT_TRUE(waitFor([&] { return !deviceRegisteredFor(business) && settled(); })) << "the late one never landed";
+  // A start registers at once what may have been undone while no run watched.
+  const std::size_t atStart = c.atNextStart ? 1 : 0;
   if (c.atNextStart) restart(manager);
   settle(1);
   ASSERT_TRUE(waitFor(settled));
-  EXPECT_EQ(registrationsFor(business).size(), 2u) << "before the withdrawal could have landed";
+  EXPECT_EQ(registrationsFor(business).size(), 2u + atStart) << "before the withdrawal could have landed";
   ASSERT_NO_FATAL_FAILURE(passTime(Manager::kMayLandSeconds));
   ASSERT_TRUE(waitFor(settled));
-  EXPECT_EQ(registrationsFor(business).size(), 3u) << "not once more after the late withdrawal could have landed";
+  EXPECT_EQ(registrationsFor(business).size(), 3u + atStart)
+      << "not once more after the late withdrawal could have landed";
   EXPECT_TRUE(deviceRegisteredFor(business)) << "a late withdrawal let the login of now go";
   ASSERT_NO_FATAL_FAILURE(passTime(Manager::kLongestRetrySeconds));
-  EXPECT_EQ(registrationsFor(business).size(), 3u);
+  EXPECT_EQ(registrationsFor(business).size(), 3u + atStart);
   EXPECT_EQ(fieldOf(business, "known"), "confirmed");
   EXPECT_FALSE(entryFor(business).contains("unknownUntil"));
   EXPECT_FALSE(entryFor(coffee).is_object());
@@ -250,6 +253,41 @@ INSTANTIATE_TEST_SUITE_P(WhenItLands, QuitOnItsWayTest, testing::Bool(),
                            return std::string(info.param ? "AfterTheStartsWithdrawal" : "BeforeTheStart");
                          });
 
+// The start's registration is given up unanswered, the log-out's withdrawal answered, the
+// application closed; then the registration lands. The next start withdraws at once, not only
+// once the mark's time has come (until then the device would get the business left's pushes),
+// and once more after it.
+TEST_F(ReconcileTest, AStartWithdrawsAtOnceWhatMayHaveLandedWhileNoRunWatched) {
+  auto manager = loggedInWithRegistration(Idiom::Phone);
+  ASSERT_TRUE(currentMerchant()) << "not logged in";
+  const std::string business = currentMerchant()->uuid().value_or("");
+  sandbox().script("POST", registrationPath(), sandbox::Fault::held());
+  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
+  ASSERT_NO_FATAL_FAILURE(giveUpHeld());
+  ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
+  ASSERT_TRUE(waitFor([&] {
+    settle(0.1);
+    return withdrawalsFor(business).size() == 1 && noTaskAwaited() && fieldOf(business, "known") == "confirmed";
+  })) << "the log-out's withdrawal was not answered";
+
+  // The quit; the registration lands meanwhile.
+  KVPushRegistrationManagerProtocol::setShared(nullptr);
+  manager.reset();
+  sandbox().releaseHeld();
+  ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(business) && settled(); }));
+
+  restart(manager);
+  settle(1);
+  ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 2 && settled(); }))
+      << "the start waited for the mark's time";
+  EXPECT_FALSE(deviceRegisteredFor(business));
+  ASSERT_NO_FATAL_FAILURE(passTime(Manager::kMayLandSeconds));
+  EXPECT_EQ(withdrawalsFor(business).size(), 3u) << "not once more after the mark's time";
+  EXPECT_FALSE(deviceRegisteredFor(business));
+  EXPECT_TRUE(Manager::record().empty());
+}
+
 // The start's registration is given up unanswered; the merchant logs out, logs in (registered
 // again) and out again, each answered, all before the first could have landed; then it lands.
 // The mark of the first is kept through all of it: a withdrawal goes once more.
@@ -296,11 +334,16 @@ TEST_F(ReconcileTest, AMarkWrittenUnderAWrongWallClockWaitsAtMostItsOwnTime) {
   ASSERT_GT(entryFor(business).value("unknownUntil", 0.0), foundation::RunLoop::main().now());
   foundation::RunLoop::main().stepWallClock(-86400);
 
-  restart(manager);
+  // The registration lands while no run watches; the start withdraws at once, and once more
+  // within the time a mark is made for.
+  KVPushRegistrationManagerProtocol::setShared(nullptr);
+  manager.reset();
   sandbox().releaseHeld();
   ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(business) && settled(); }));
+  restart(manager);
+  ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 2 && settled(); }));
   ASSERT_NO_FATAL_FAILURE(passTime(Manager::kMayLandSeconds));
-  EXPECT_EQ(withdrawalsFor(business).size(), 2u) << "the mark waits for the wrong clock's time";
+  EXPECT_EQ(withdrawalsFor(business).size(), 3u) << "the mark waits for the wrong clock's time";
   EXPECT_FALSE(deviceRegisteredFor(business));
   EXPECT_TRUE(Manager::record().empty());
 }

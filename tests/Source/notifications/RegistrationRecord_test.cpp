@@ -170,14 +170,17 @@ TEST_P(LateRegistrationTest, ARegistrationThatLandsAfterTheWithdrawalIsWithdrawn
   ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(business) && settled(); })) << "the late one never landed";
   EXPECT_TRUE(withdrawalKept()) << "answered, so dropped: the late registration keeps the device";
 
+  // A start withdraws at once what may have landed while no run watched.
+  const std::size_t atStart = quit ? 1 : 0;
   if (quit) restart(manager);
   settle(1);
-  EXPECT_EQ(withdrawals(), 1u) << "before the registration could have landed";
+  ASSERT_TRUE(waitFor(settled));
+  EXPECT_EQ(withdrawals(), 1u + atStart) << "before the registration could have landed";
   ASSERT_NO_FATAL_FAILURE(passTime(KVPushRegistrationManager::kMayLandSeconds));
-  ASSERT_TRUE(waitFor([] { return withdrawals() == 2 && settled(); })) << withdrawals() << " withdrawals";
+  ASSERT_TRUE(waitFor([&] { return withdrawals() == 2 + atStart && settled(); })) << withdrawals() << " withdrawals";
   ASSERT_NO_FATAL_FAILURE(passTime(KVPushRegistrationManager::kLongestRetrySeconds));
   ASSERT_TRUE(waitFor(settled));
-  EXPECT_EQ(withdrawals(), 2u);
+  EXPECT_EQ(withdrawals(), 2u + atStart);
   EXPECT_FALSE(deviceRegisteredFor(business));
   EXPECT_TRUE(KVPushRegistrationManager::record().empty());
 }

@@ -283,7 +283,11 @@ TEST_F(WithdrawalFixture, AWithdrawalThatCouldNotGoIsSentAtTheNextStartUnlessRep
     ASSERT_TRUE(waitFor(settled));
     settle(120);
     if (c.replaced) {
-      EXPECT_EQ(registrationPosts().size(), before) << "a replaced withdrawal went";
+      // The withdrawal before it may still have landed: the start registers once more, and
+      // withdraws nothing.
+      EXPECT_EQ(withdrawals(), withdrawalsBefore) << "a replaced withdrawal went";
+      EXPECT_EQ(registrationPosts().size(), before + 1);
+      EXPECT_FALSE(channelsOf(registrationPosts().back()).empty());
       EXPECT_TRUE(deviceRegistered());
       continue;
     }
