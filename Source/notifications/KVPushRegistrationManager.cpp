@@ -345,6 +345,7 @@ void KVPushRegistrationManager::reconcile(const std::shared_ptr<State>& state) {
     due.push_back(business);
   }
   // What left the record leaves nothing behind in memory.
+  std::erase_if(state->loginOf, [&record](const auto& pair) { return !record.find(pair.first); });
   for (auto* kept : {&state->needsToken, &state->renewedOnce}) {
     std::erase_if(*kept, [&record](const std::string& business) { return !record.find(business); });
   }
@@ -360,31 +361,31 @@ void KVPushRegistrationManager::reconcile(const std::shared_ptr<State>& state) {
   }
 }
 
-bool KVPushRegistrationManager::ask(const std::shared_ptr<State>& state, Record& record, const std::string& business) {
+void KVPushRegistrationManager::ask(const std::shared_ptr<State>& state, Record& record, const std::string& business) {
   const Record::Entry* entry = record.find(business);
-  if (!entry) return false;
+  if (!entry) return;
   std::shared_ptr<KVPushAPIClient> client;
   const bool registration = entry->wanted == Record::Wanted::registered;
   if (registration) {
     // Only with the login of now: one of an earlier run waits for its login to ask.
     const auto login = loginOfNow();
-    if (!login || login->business != business) return false;
+    if (!login || login->business != business) return;
     const auto of = state->loginOf.find(business);
     const bool sameLogin = (of != state->loginOf.end() && of->second == KVTokenRenewal::shared().login()) ||
                            login->token == entry->authorization;
-    if (!sameLogin) return false;
+    if (!sameLogin) return;
     if (login->token != entry->authorization) record.renewed(business, login->token);
     client = login->client;
   } else {
     if (state->needsToken.count(business)) {
       renewToken(state, record, business);
-      return true;
+      return;
     }
     client = clientOf(*entry);
     if (!client) {
       record.giveUp(business, "its entry could not be read");
       record.save();
-      return false;
+      return;
     }
   }
   Flight flight;
@@ -405,7 +406,7 @@ bool KVPushRegistrationManager::ask(const std::shared_ptr<State>& state, Record&
   if (auto found = state->flying.find(business); found != state->flying.end() && found->second.id == id) {
     found->second.task = std::move(task);
   }
-  return true;
+  return;
 }
 
 void KVPushRegistrationManager::answered(const std::shared_ptr<State>& state, const std::string& business,
@@ -454,7 +455,6 @@ void KVPushRegistrationManager::renewToken(const std::shared_ptr<State>& state, 
   auth->setRenewsAnEndedLogin(true);
   Flight flight;
   flight.id = ++state->flights;
-  flight.renewal = true;
   const auto id = flight.id;
   state->flying[business] = std::move(flight);
   std::weak_ptr<State> weak = state;

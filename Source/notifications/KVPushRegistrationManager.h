@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,7 +68,6 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
     std::uint64_t id = 0;
     KVPushRegistrationRecord::Sent sent;
     bool registration = false;
-    bool renewal = false;
     // The login of this run it was asked in.
     std::uint64_t login = 0;
     // Set when its login ended while it still waited at the request door: it never left.
@@ -88,9 +86,9 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
     foundation::WorkHandle timer;
   };
   static void reconcile(const std::shared_ptr<State>& state);
-  // Asks what is wanted for the business; false when it cannot go now (no login of now for a
+  // Asks what is wanted for the business, unless it cannot go now (no login of now for a
   // registration, an entry that cannot be read).
-  static bool ask(const std::shared_ptr<State>& state, KVPushRegistrationRecord& record, const std::string& business);
+  static void ask(const std::shared_ptr<State>& state, KVPushRegistrationRecord& record, const std::string& business);
   static void renewToken(const std::shared_ptr<State>& state, KVPushRegistrationRecord& record,
                          const std::string& business);
   static void answered(const std::shared_ptr<State>& state, const std::string& business, std::uint64_t id,

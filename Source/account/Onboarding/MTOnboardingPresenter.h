@@ -15,10 +15,10 @@
 // Through preparePresenterWithViewPresentationBlock (the setup flow) the block runs, and so the
 // screen shows, only on the tablet and only when forced or not yet seen; otherwise the delegate
 // hears didFinishOnboarding at once. The country block, when it applies, comes instead of the
-// tour (as on the phone's dashboard): the delegate hears didFinishOnboarding. Callers that present the screen themselves (the phone
-// dashboard, the help items, the router) ask shouldShowOnboarding or skip the question and take
-// prepareViewForPresentation. Finishing records the user, then tells the delegate, or without
-// one closes the screen.
+// tour (as on the phone's dashboard): the delegate hears didFinishOnboarding. Callers that
+// present the screen themselves (the phone dashboard, the help items, the router) ask
+// shouldShowOnboarding or skip the question and take prepareViewForPresentation. Finishing
+// records the user, then tells the delegate, or without one closes the screen.
 //
 // The delegate is held weakly: the setup flow that listens owns the screen's container.
 class MTOnboardingPresenter

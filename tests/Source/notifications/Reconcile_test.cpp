@@ -214,11 +214,9 @@ class QuitOnItsWayTest : public ReconcileTest, public testing::WithParamInterfac
 
 TEST_P(QuitOnItsWayTest, AQuitWhileARegistrationIsOnItsWayKeepsItsMayStillLand) {
   const bool landsAfterTheStart = GetParam();
-  auto manager = loggedInWithRegistration(Idiom::Phone);
-  const std::string business = currentMerchant()->uuid().value_or("");
-  sandbox().script("POST", registrationPath(), sandbox::Fault::held());
-  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
-  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
+  std::shared_ptr<KVPushRegistrationManager> manager;
+  std::string business;
+  ASSERT_NO_FATAL_FAILURE(loggedInWithRegistrationHeld(manager, business));
   ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
   settle(1);
   EXPECT_EQ(withdrawals(), 0u) << "sent before the registration on its way";
@@ -258,12 +256,9 @@ INSTANTIATE_TEST_SUITE_P(WhenItLands, QuitOnItsWayTest, testing::Bool(),
 // once the mark's time has come (until then the device would get the business left's pushes),
 // and once more after it.
 TEST_F(ReconcileTest, AStartWithdrawsAtOnceWhatMayHaveLandedWhileNoRunWatched) {
-  auto manager = loggedInWithRegistration(Idiom::Phone);
-  ASSERT_TRUE(currentMerchant()) << "not logged in";
-  const std::string business = currentMerchant()->uuid().value_or("");
-  sandbox().script("POST", registrationPath(), sandbox::Fault::held());
-  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
-  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
+  std::shared_ptr<KVPushRegistrationManager> manager;
+  std::string business;
+  ASSERT_NO_FATAL_FAILURE(loggedInWithRegistrationHeld(manager, business));
   ASSERT_NO_FATAL_FAILURE(giveUpHeld());
   ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
   ASSERT_TRUE(waitFor([&] {
@@ -292,11 +287,9 @@ TEST_F(ReconcileTest, AStartWithdrawsAtOnceWhatMayHaveLandedWhileNoRunWatched) {
 // again) and out again, each answered, all before the first could have landed; then it lands.
 // The mark of the first is kept through all of it: a withdrawal goes once more.
 TEST_F(ReconcileTest, InAndOutAgainWithinTheMayLandTimeKeepsTheOnceMore) {
-  auto manager = loggedInWithRegistration(Idiom::Phone);
-  const std::string business = currentMerchant()->uuid().value_or("");
-  sandbox().script("POST", registrationPath(), sandbox::Fault::held());
-  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
-  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
+  std::shared_ptr<KVPushRegistrationManager> manager;
+  std::string business;
+  ASSERT_NO_FATAL_FAILURE(loggedInWithRegistrationHeld(manager, business));
   ASSERT_NO_FATAL_FAILURE(giveUpHeld());
 
   ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
@@ -321,11 +314,9 @@ TEST_F(ReconcileTest, InAndOutAgainWithinTheMayLandTimeKeepsTheOnceMore) {
 // A mark written while the wall clock ran a day fast, read back at a start with the clock right:
 // it waits at most what it was made for from now.
 TEST_F(ReconcileTest, AMarkWrittenUnderAWrongWallClockWaitsAtMostItsOwnTime) {
-  auto manager = loggedInWithRegistration(Idiom::Phone);
-  const std::string business = currentMerchant()->uuid().value_or("");
-  sandbox().script("POST", registrationPath(), sandbox::Fault::held());
-  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
-  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
+  std::shared_ptr<KVPushRegistrationManager> manager;
+  std::string business;
+  ASSERT_NO_FATAL_FAILURE(loggedInWithRegistrationHeld(manager, business));
   foundation::RunLoop::main().stepWallClock(86400);
   ASSERT_NO_FATAL_FAILURE(giveUpHeld());
   ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));

@@ -152,12 +152,9 @@ class LateRegistrationTest : public RegistrationRecordTest, public testing::With
 
 TEST_P(LateRegistrationTest, ARegistrationThatLandsAfterTheWithdrawalIsWithdrawnOnceMore) {
   const bool quit = GetParam();
-  auto manager = loggedInWithRegistration(Idiom::Phone);
-  ASSERT_TRUE(currentMerchant()) << "not logged in";
-  const std::string business = currentMerchant()->uuid().value_or("");
-  sandbox().script("POST", registrationPath(), sandbox::Fault::held());
-  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
-  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
+  std::shared_ptr<KVPushRegistrationManager> manager;
+  std::string business;
+  ASSERT_NO_FATAL_FAILURE(loggedInWithRegistrationHeld(manager, business));
   settle(KVAPIClient::kRequestDeadline + 1);
   ASSERT_TRUE(waitFor([] { return net::DataTask::awaitedTaskCount() == 0; })) << "never given up";
   EXPECT_EQ(entryFor(business).value("wanted", ""), "registered");

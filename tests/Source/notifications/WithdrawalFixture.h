@@ -86,6 +86,16 @@ class WithdrawalFixture : public NotificationsFixture {
     KVPushRegistrationManagerProtocol::setShared(manager);
     return manager;
   }
+  // Logged in on the phone, this device's registration held by the back end: on its way.
+  // (Call it through ASSERT_NO_FATAL_FAILURE.)
+  void loggedInWithRegistrationHeld(std::shared_ptr<KVPushRegistrationManager>& manager, std::string& business) {
+    manager = loggedInWithRegistration(Idiom::Phone);
+    ASSERT_TRUE(currentMerchant()) << "not logged in";
+    business = currentMerchant()->uuid().value_or("");
+    sandbox().script("POST", registrationPath(), sandbox::Fault::held());
+    manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+    ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
+  }
   // The login's secrets that a start now would find: the secret store read again from its file.
   static std::vector<std::string> secretsForTheNextStart() {
     const foundation::Keychain onDisk("next start", foundation::Keychain::standard().filePath());
