@@ -218,9 +218,10 @@ TEST_P(PushRegistrationPerLoginTest, ATypedLoginRegistersTheDeviceOnce) {
 INSTANTIATE_TEST_SUITE_P(Idioms, PushRegistrationPerLoginTest, ::testing::Values(Idiom::Phone, Idiom::Pad));
 
 // A business an earlier run left without its withdrawal answered: the start sends it as soon as
-// the settings are read, with the token of the login that left, before the stored login's
-// registration, and the back end lets the device go.
-TEST_F(PushEndToEndTest, TheStartWithdrawsTheBusinessesEarlierRunsLeftBeforeAnythingElse) {
+// the settings are read, once, with the token of the login that left, and the back end lets the
+// device go; the stored login's business is registered beside it (businesses never wait for each
+// other, so the two may reach the back end in either order).
+TEST_F(PushEndToEndTest, TheStartWithdrawsTheBusinessesEarlierRunsLeft) {
   const auto harbour = sandbox().data().merchantWithId("10003").value_or(foundation::Json::object());
   const std::string harbourUuid = harbour.value("uuid", "");
   const std::string device = KVAPIClientFactory::kv_currentDeviceId().value_or("");
@@ -240,16 +241,23 @@ TEST_F(PushEndToEndTest, TheStartWithdrawsTheBusinessesEarlierRunsLeftBeforeAnyt
   sandbox().clearRequests();
 
   launch(Idiom::Phone);
-  // The registrations heard: the withdrawal, with the login that left, before the stored
-  // login's registration.
-  std::vector<sandbox::RecordedRequest> heard;
-  for (const auto& request : sandbox().requests()) {
-    if (request.path.find("/registration") != std::string::npos) heard.push_back(request);
-  }
-  ASSERT_GE(heard.size(), 2u);
-  EXPECT_EQ(heard.front().path, "v2/merchants/" + harbourUuid + "/mobile/devices/" + device + "/registration");
-  EXPECT_EQ(heard.front().header("Authorization"), "OAuth " + leftLogin);
-  EXPECT_EQ(heard[1].path, "v2/merchants/" + merchantUuid() + "/mobile/devices/" + device + "/registration");
+  // The registrations heard, per business: the withdrawal with the login that left, and the
+  // stored login's registration.
+  const auto heardFor = [&device](const std::string& merchant) {
+    std::vector<sandbox::RecordedRequest> heard;
+    for (const auto& request : sandbox().requests()) {
+      if (request.path == "v2/merchants/" + merchant + "/mobile/devices/" + device + "/registration") {
+        heard.push_back(request);
+      }
+    }
+    return heard;
+  };
+  ASSERT_TRUE(waitFor([&] { return heardFor(harbourUuid).size() == 1 && net::DataTask::awaitedTaskCount() == 0; }));
+  const auto withdrawal = heardFor(harbourUuid).front();
+  EXPECT_EQ(withdrawal.header("Authorization"), "OAuth " + leftLogin);
+  EXPECT_EQ(foundation::Json::parse(withdrawal.body, nullptr, false).value("channels", "?"), "");
+  ASSERT_FALSE(heardFor(merchantUuid()).empty()) << "the stored login's business was not registered";
+  EXPECT_NE(foundation::Json::parse(heardFor(merchantUuid()).back().body, nullptr, false).value("channels", ""), "");
   sandbox().data().read([&](const foundation::Json& data) {
     EXPECT_FALSE(data["pushRegistrations"].contains(harbourUuid + "/" + device)) << "still registered for Harbour";
   });
