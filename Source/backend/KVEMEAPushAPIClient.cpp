@@ -2,11 +2,10 @@
 
 #include "Source/backend/KVClientSupport.h"
 
-KVAPIClient::Task KVEMEAPushAPIClient::registerPushForChannels(const std::vector<std::string>& channels, const std::string& token,
-                                                  RegistrationCompletion completion) {
+std::shared_ptr<KVPathMaker> KVEMEAPushAPIClient::registrationPathMaker() const {
   auto maker = KVClientSupport::merchantPath(*this);
   maker->appendPathSegments("mobile/devices")
       .appendRequiredPathComponent(deviceId(), "device identifier")
       .appendPathComponent("registration");
-  return registerPushForPath(maker, JSONParamsForChannels(channels, token), std::move(completion));
+  return maker;
 }

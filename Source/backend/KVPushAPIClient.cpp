@@ -1,5 +1,6 @@
 #include "Source/backend/KVPushAPIClient.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Source/backend/KVAPI.h"
@@ -37,13 +38,22 @@ Json KVPushAPIClient::JSONParamsForChannels(const std::vector<std::string>& chan
               {"locale", locale.value_or("en")}};
 }
 
-KVAPIClient::Task KVPushAPIClient::registerPushForPath(const KVRequestPath& path, const Json& parameters,
-                                          RegistrationCompletion completion) {
+KVAPIClient::Task KVPushAPIClient::registerPushForChannels(const std::vector<std::string>& channels,
+                                                           const std::string& token,
+                                                           RegistrationCompletion completion) {
   auto self = std::static_pointer_cast<KVPushAPIClient>(shared_from_this());
   return POST(
-      path, JSONparameters{parameters}, false, true,
+      registrationPathMaker(), JSONparameters{JSONParamsForChannels(channels, token)}, false, true,
       [completion](const Task&, const std::optional<Json>&) {
         if (completion) completion(true, std::nullopt);
       },
       KVClientSupport::onFailure(self, completion));
+}
+
+std::optional<std::string> KVPushAPIClient::registrationPath() const {
+  const auto maker = registrationPathMaker();
+  if (!maker || maker->isRefused()) return std::nullopt;
+  std::string path = maker->path();
+  path.erase(std::min(path.find('?'), path.size()));
+  return path;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Source/backend/KVAPIClient.h"
+#include "Source/backend/KVPathMaker.h"
 #include "platform/foundation/DomainError.h"
 
 // The push family: tells the back end which push channels this device wants for the logged-in
@@ -20,8 +21,12 @@ class KVPushAPIClient : public KVAPIClient {
   static std::shared_ptr<KVPushAPIClient> APIClientForPlatform(int platform);
 
   // Never re-logs in: a 401 ends with 6000, no token in the session with 14000.
-  virtual Task registerPushForChannels(const std::vector<std::string>& channels, const std::string& token,
-                                       RegistrationCompletion completion) = 0;
+  Task registerPushForChannels(const std::vector<std::string>& channels, const std::string& token,
+                               RegistrationCompletion completion);
+
+  // Where this device's registration for the client's business lives, without the host and the
+  // query: what the back end keys a registration by. None when a part it needs is missing.
+  std::optional<std::string> registrationPath() const;
 
   // The body: "device_type", "device_token", "app_protocol", "app_version", "channels" (the names
   // joined by ",") and "locale", all six always present, all texts.
@@ -30,5 +35,6 @@ class KVPushAPIClient : public KVAPIClient {
  protected:
   KVPushAPIClient() = default;
 
-  Task registerPushForPath(const KVRequestPath& path, const Json& parameters, RegistrationCompletion completion);
+  // The back end's form of the registration's path.
+  virtual std::shared_ptr<KVPathMaker> registrationPathMaker() const = 0;
 };

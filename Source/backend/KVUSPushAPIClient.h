@@ -6,6 +6,7 @@
 class KVUSPushAPIClient : public KVPushAPIClient {
  public:
   KVUSPushAPIClient() = default;
-  Task registerPushForChannels(const std::vector<std::string>& channels, const std::string& token,
-                               RegistrationCompletion completion) override;
+
+ protected:
+  std::shared_ptr<KVPathMaker> registrationPathMaker() const override;
 };

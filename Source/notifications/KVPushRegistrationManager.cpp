@@ -18,9 +18,11 @@
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/KVError.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Url.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Errors.h"
+#include "platform/net/Response.h"
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/services/PushService.h"
 
@@ -196,27 +198,46 @@ KVPushRegistrationManager::KVPushRegistrationManager() {
 
 KVPushRegistrationManager::~KVPushRegistrationManager() { state_->timer.cancel(); }
 
-void KVPushRegistrationManager::markEnded(Record& record, const std::set<std::string>& keepMerchants,
-                                          const std::optional<std::string>& sessionBusiness,
-                                          const std::optional<std::string>& session) {
+std::vector<std::shared_ptr<net::DataTask>> KVPushRegistrationManager::markEnded(
+    const std::shared_ptr<State>& state, Record& record, const Keep& keep,
+    const std::optional<std::string>& sessionBusiness, const std::optional<std::string>& session) {
   std::vector<std::string> ended;
   for (const auto& [business, entry] : record.entries()) {
-    if (!keepMerchants.count(entry.to.merchantUUID.value_or(""))) ended.push_back(business);
+    if (!keep(business, entry)) ended.push_back(business);
   }
   for (const auto& business : ended) {
     record.wantWithdrawn(business, business == sessionBusiness ? session : std::nullopt);
   }
+  // A registration of a business let go that a block still holds at the request door never goes:
+  // its withdrawal need not wait behind it.
+  std::vector<std::shared_ptr<net::DataTask>> unsent;
+  for (auto& [business, flight] : state->flying) {
+    const Record::Entry* entry = record.find(business);
+    if (flight.registration && (!entry || entry->wanted == Record::Wanted::withdrawn) && flight.task &&
+        flight.task->state() == net::DataTask::State::Suspended) {
+      flight.neverLeft = true;
+      unsent.push_back(flight.task);
+    }
+  }
+  return unsent;
 }
 
 void KVPushRegistrationManager::storedLoginChanged(const std::shared_ptr<State>& state) {
   const auto stored = storedMerchantUUID();
   // No stored login: a log-out, which withdraws for itself (with the session's token).
   if (!stored) return;
-  std::set<std::string> keep{*stored};
-  if (const auto now = loginOfNow()) keep.insert(now->client->merchantUUID().value_or(""));
+  const auto now = loginOfNow();
   auto record = Record::load();
-  markEnded(record, keep, std::nullopt, std::nullopt);
+  const auto unsent = markEnded(
+      state, record,
+      [&](const std::string& business, const Record::Entry& entry) {
+        if (now && now->business == business) return true;
+        // The stored login's business; the login of now's merchant only under its own key.
+        return entry.to.merchantUUID == stored && !(now && now->client->merchantUUID() == stored);
+      },
+      std::nullopt, std::nullopt);
   record.save();
+  for (const auto& task : unsent) task->cancel();
   reconcile(state);
 }
 
@@ -227,10 +248,15 @@ void KVPushRegistrationManager::registerForNotificationChannels() {
   const auto& client = *login->client;
   auto record = Record::load();
   // A business this login's device was registered for before a change of business, or one whose
-  // login a login of this run replaced, is let go.
-  std::set<std::string> keep{client.merchantUUID().value_or("")};
-  if (const auto setAside = setAsideMerchantUUID()) keep.insert(*setAside);
-  markEnded(record, keep, std::nullopt, std::nullopt);
+  // login a login of this run replaced, is let go; so is this merchant under another key.
+  const auto setAside = setAsideMerchantUUID();
+  const auto merchant = client.merchantUUID();
+  const auto unsent = markEnded(
+      state_, record,
+      [&](const std::string& business, const Record::Entry& entry) {
+        return business == login->business || (setAside && setAside != merchant && entry.to.merchantUUID == setAside);
+      },
+      std::nullopt, std::nullopt);
   Record::Entry wanted;
   wanted.to = fieldsOf(client);
   if (client.sessionManager() && client.sessionManager()->baseURL()) {
@@ -239,8 +265,11 @@ void KVPushRegistrationManager::registerForNotificationChannels() {
   wanted.deviceToken = *stored;
   wanted.authorization = login->token;
   wanted.channels = channelsToRegister();
-  record.wantRegistered(login->business, std::move(wanted));
+  const auto asked = state_->loginOf.find(login->business);
+  const bool sameLogin = asked != state_->loginOf.end() && asked->second == KVTokenRenewal::shared().login();
+  record.wantRegistered(login->business, std::move(wanted), sameLogin);
   record.save();
+  for (const auto& task : unsent) task->cancel();
   state_->loginOf[login->business] = KVTokenRenewal::shared().login();
   state_->renewedOnce.erase(login->business);
   state_->needsToken.erase(login->business);
@@ -254,23 +283,17 @@ void KVPushRegistrationManager::registerForNotificationChannels() {
 
 void KVPushRegistrationManager::unregisterForNotificationChannels() {
   clearLocalNotifications();
-  // This login's registrations still held at the request door by a block never leave.
-  const std::uint64_t login = KVTokenRenewal::shared().login();
-  std::vector<std::shared_ptr<net::DataTask>> unsent;
-  for (auto& [business, flight] : state_->flying) {
-    if (flight.registration && flight.login == login && flight.task &&
-        flight.task->state() == net::DataTask::State::Suspended) {
-      flight.neverLeft = true;
-      unsent.push_back(flight.task);
-    }
-  }
   auto record = Record::load();
   const auto now = loginOfNow();
-  std::set<std::string> keep;
-  if (const auto setAside = setAsideMerchantUUID()) keep.insert(*setAside);
+  const auto setAside = setAsideMerchantUUID();
   // With the login that ends as it is now: its token may have been renewed since it asked.
-  markEnded(record, keep, now ? std::optional<std::string>(now->business) : std::nullopt,
-            now ? std::optional<std::string>(now->token) : std::nullopt);
+  const auto unsent = markEnded(
+      state_, record,
+      [&setAside](const std::string&, const Record::Entry& entry) {
+        return setAside && entry.to.merchantUUID == setAside;
+      },
+      now ? std::optional<std::string>(now->business) : std::nullopt,
+      now ? std::optional<std::string>(now->token) : std::nullopt);
   record.save();
   for (auto& task : unsent) task->cancel();
   reconcile(state_);
@@ -305,15 +328,19 @@ void KVPushRegistrationManager::sendKeptWithdrawals() {
     }
     KVBasicStore::setInKeyChainNilString(std::nullopt, kPushWithdrawalStoreKey);
   }
-  auto kept = Record::fromJson(stored);
+  const auto storedLogin = KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey);
+  auto kept = Record::fromJson(stored, storedLogin ? std::optional<std::string>(storedLogin->reveal()) : std::nullopt);
   // What was on its way when the run before ended may still land.
   kept.started(now());
   // A business whose login ended without its withdrawal (a quit first, a stored login replaced)
   // goes now; the stored login's stays until that login ends.
-  std::set<std::string> keep;
-  if (const auto merchant = storedMerchantUUID()) keep.insert(*merchant);
-  markEnded(kept, keep, std::nullopt, std::nullopt);
+  const auto merchant = storedMerchantUUID();
+  const auto unsent = markEnded(
+      state_, kept,
+      [&merchant](const std::string&, const Record::Entry& entry) { return merchant && entry.to.merchantUUID == merchant; },
+      std::nullopt, std::nullopt);
   kept.save();
+  for (const auto& task : unsent) task->cancel();
   for (const auto& [business, entry] : kept.entries()) {
     if (entry.wanted == Record::Wanted::withdrawn) {
       foundation::Log::info("A withdrawal of the push registration kept from an earlier run goes now");
@@ -352,6 +379,17 @@ void KVPushRegistrationManager::reconcile(const std::shared_ptr<State>& state) {
   std::erase_if(state->credentials, [&record](const auto& pair) { return !record.find(pair.first); });
 
   for (const auto& business : due) ask(state, record, business);
+  // A push waiting to be told apart is judged again, once this step is done.
+  if (!state->changePosted) {
+    state->changePosted = true;
+    std::weak_ptr<State> posted = state;
+    foundation::RunLoop::main().post([posted] {
+      auto state = posted.lock();
+      if (!state) return;
+      state->changePosted = false;
+      foundation::NotificationCenter::defaultCenter().post(KVPushRegistrationsDidChangeNotification);
+    });
+  }
   state->timer.cancel();
   if (earliest) {
     std::weak_ptr<State> weak = state;
@@ -392,7 +430,6 @@ void KVPushRegistrationManager::ask(const std::shared_ptr<State>& state, Record&
   flight.id = ++state->flights;
   flight.sent = record.sent(business, now());
   flight.registration = registration;
-  flight.login = KVTokenRenewal::shared().login();
   const auto id = flight.id;
   const auto sent = flight.sent;
   state->flying[business] = std::move(flight);
@@ -431,10 +468,30 @@ void KVPushRegistrationManager::answered(const std::shared_ptr<State>& state, co
       record.giveUp(business, "its login was refused");
     }
   } else {
-    record.answered(business, flight.sent, reading.answer, now());
+    // Only a success is placed without a Date of its own: no other answer needs its time.
+    const auto backEndTime = backEndTimeOf(state, entry ? entry->baseURL : std::string(), flight.task,
+                                           reading.answer == Record::Answer::success);
+    record.answered(business, flight.sent, reading.answer, now(), backEndTime);
   }
   record.save();
   reconcile(state);
+}
+
+std::optional<Record::BackEndTime> KVPushRegistrationManager::backEndTimeOf(const std::shared_ptr<State>& state,
+                                                                          const std::string& baseURL,
+                                                                          const std::shared_ptr<net::DataTask>& task,
+                                                                          bool placed) {
+  const auto response = task ? task->response() : nullptr;
+  if (const auto date = response ? response->date() : std::nullopt) {
+    auto& heard = state->heard[baseURL];
+    if (date->timeIntervalSinceReferenceDate() >= heard.at) heard = {date->timeIntervalSinceReferenceDate(), now()};
+    return date->timeIntervalSinceReferenceDate();
+  }
+  const auto heard = state->heard.find(baseURL);
+  if (!placed || heard == state->heard.end()) return std::nullopt;
+  // No later than the back end's clock can be now: the newest Date, its second, and what this
+  // run's clock counted since.
+  return heard->second.at + Record::kDateGranularitySeconds + (now() - heard->second.uptime);
 }
 
 void KVPushRegistrationManager::renewToken(const std::shared_ptr<State>& state, Record& record,
@@ -492,9 +549,10 @@ void KVPushRegistrationManager::renewToken(const std::shared_ptr<State>& state, 
                    });
 }
 
-bool KVPushRegistrationManager::pushesAreForCurrentBusiness() const {
+KVPushGate KVPushRegistrationManager::pushGate() const {
   const auto login = loginOfNow();
-  return login && Record::load().pushesCountFor(login->business);
+  if (!login) return {KVPushGate::State::closed, 0};
+  return Record::load().pushGate(login->business);
 }
 
 void KVPushRegistrationManager::clearLocalNotifications() { services::LocalNotificationCenter::shared().cancelAll(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,7 +52,7 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
   void registerForNotificationChannels() override;
   void unregisterForNotificationChannels() override;
   void clearLocalNotifications() override;
-  bool pushesAreForCurrentBusiness() const override;
+  KVPushGate pushGate() const override;
   void sendKeptWithdrawals() override;
 
   KVPushRegistrationManager();
@@ -68,8 +69,6 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
     std::uint64_t id = 0;
     KVPushRegistrationRecord::Sent sent;
     bool registration = false;
-    // The login of this run it was asked in.
-    std::uint64_t login = 0;
     // Set when its login ended while it still waited at the request door: it never left.
     bool neverLeft = false;
     std::shared_ptr<net::DataTask> task;
@@ -83,8 +82,18 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
     std::map<std::string, Credentials> credentials;
     std::set<std::string> needsToken;
     std::set<std::string> renewedOnce;
+    // Per back end, the newest Date heard in this run and when (this run's clock): an answer
+    // without one is placed by it.
+    struct Heard {
+      KVPushRegistrationRecord::BackEndTime at = 0;
+      double uptime = 0;
+    };
+    std::map<std::string, Heard> heard;
     foundation::WorkHandle timer;
+    bool changePosted = false;
   };
+  // Which businesses a change keeps; every other is wanted withdrawn.
+  using Keep = std::function<bool(const std::string& business, const KVPushRegistrationRecord::Entry& entry)>;
   static void reconcile(const std::shared_ptr<State>& state);
   // Asks what is wanted for the business, unless it cannot go now (no login of now for a
   // registration, an entry that cannot be read).
@@ -94,10 +103,18 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
   static void answered(const std::shared_ptr<State>& state, const std::string& business, std::uint64_t id,
                        bool success, const std::optional<foundation::DomainError>& error);
   // Every business but the kept ones is wanted withdrawn; the one of `sessionBusiness` with the
-  // session's token of now.
-  static void markEnded(KVPushRegistrationRecord& record, const std::set<std::string>& keepMerchants,
-                        const std::optional<std::string>& sessionBusiness,
-                        const std::optional<std::string>& session);
+  // session's token of now. A registration of a business so ended that still waits at the request
+  // door never leaves: returned, to be cancelled once the record is saved.
+  static std::vector<std::shared_ptr<net::DataTask>> markEnded(const std::shared_ptr<State>& state,
+                                                               KVPushRegistrationRecord& record, const Keep& keep,
+                                                               const std::optional<std::string>& sessionBusiness,
+                                                               const std::optional<std::string>& session);
+  // The back end's time of an answer: its Date; without one, when `placed`, no earlier than the
+  // newest Date heard from that back end in this run allows; none when neither is known.
+  static std::optional<KVPushRegistrationRecord::BackEndTime> backEndTimeOf(const std::shared_ptr<State>& state,
+                                                                            const std::string& baseURL,
+                                                                            const std::shared_ptr<net::DataTask>& task,
+                                                                            bool placed);
   static void storedLoginChanged(const std::shared_ptr<State>& state);
 
   std::shared_ptr<State> state_ = std::make_shared<State>();

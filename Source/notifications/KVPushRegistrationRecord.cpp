@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Source/backend/KVPushAPIClient.h"
 #include "Source/shell/KVBasicStore.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -54,6 +55,24 @@ bool timeAt(const Json& object, const char* key, double bound, std::optional<Rec
   return true;
 }
 
+// A back end's time read back: seconds since 2001 as an answer's Date gives them. Absent: none;
+// not such a time: damaged.
+bool backEndTimeAt(const Json& object, const char* key, std::optional<Record::BackEndTime>& out) {
+  const auto found = object.find(key);
+  if (found == object.end() || found->is_null()) return true;
+  if (!found->is_number()) return false;
+  const double time = found->get<double>();
+  if (!std::isfinite(time) || time < 0 || time > kLatestWallTime) return false;
+  out = time;
+  return true;
+}
+
+std::optional<Record::BackEndTime> later(std::optional<Record::BackEndTime> a, std::optional<Record::BackEndTime> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::max(*a, *b);
+}
+
 // An entry as the store holds it, or none when it cannot be read. An earlier version's form
 // ("state") is read too.
 std::optional<Record::Entry> entryOf(const Json& stored) {
@@ -97,9 +116,15 @@ std::optional<Record::Entry> entryOf(const Json& stored) {
       !timeAt(stored, "notBefore", Record::kLongestRetrySeconds, entry.notBefore)) {
     return std::nullopt;
   }
-  if (const auto givenUp = stored.find("givenUp"); givenUp != stored.end()) {
-    if (!givenUp->is_boolean()) return std::nullopt;
-    entry.givenUp = givenUp->get<bool>();
+  for (auto [key, flag] : {std::pair{"givenUp", &entry.givenUp}, std::pair{"askedAfterMark", &entry.askedAfterMark}}) {
+    const auto found = stored.find(key);
+    if (found == stored.end()) continue;
+    if (!found->is_boolean()) return std::nullopt;
+    *flag = found->get<bool>();
+  }
+  if (!backEndTimeAt(stored, "heardAt", entry.heardAt) || !backEndTimeAt(stored, "confirmedAt", entry.confirmedAt) ||
+      !backEndTimeAt(stored, "letGoAt", entry.letGoAt)) {
+    return std::nullopt;
   }
 
   const auto wanted = textAt(stored, "wanted");
@@ -151,6 +176,31 @@ std::optional<Record::Entry> entryOf(const Json& stored) {
 
 std::string merchantOf(const Record::Entry& entry) { return entry.to.merchantUUID.value_or(""); }
 
+// Two entries of one business (an earlier version keyed it by country too): the newest wish
+// stays, with whatever either knows may still land; what is known of it is asked again unless
+// both agree.
+Record::Entry merged(Record::Entry a, Record::Entry b, const std::optional<std::string>& storedLogin) {
+  const auto rank = [&storedLogin](const Record::Entry& entry) {
+    if (entry.wanted != Record::Wanted::registered) return 0;
+    return storedLogin && entry.authorization == *storedLogin ? 2 : 1;
+  };
+  Record::Entry keep = rank(b) > rank(a) ? std::move(b) : std::move(a);
+  const Record::Entry& other = rank(b) > rank(a) ? a : b;
+  if (other.unknownUntil) {
+    keep.unknownUntil = std::max(keep.unknownUntil.value_or(*other.unknownUntil), *other.unknownUntil);
+    keep.askedAfterMark = false;
+  }
+  if (other.known == Record::Known::onItsWay) {
+    keep.known = Record::Known::onItsWay;
+  } else if (keep.known == Record::Known::confirmed &&
+             (other.wanted != keep.wanted || other.known != Record::Known::confirmed)) {
+    keep.known = Record::Known::unconfirmed;
+  }
+  keep.heardAt = later(keep.heardAt, other.heardAt);
+  keep.letGoAt = later(keep.letGoAt, other.letGoAt);
+  return keep;
+}
+
 // What this run wrote last, as it wrote it: read back unchanged, its times stay on this run's
 // clock, whatever the wall clock did since.
 struct LastWritten {
@@ -168,23 +218,41 @@ std::optional<std::string> KVPushRegistrationRecord::businessOf(const KVAPIClien
   if (!fields.merchantUUID || fields.merchantUUID->empty() || !fields.deviceId || fields.deviceId->empty()) {
     return std::nullopt;
   }
+  const auto client = KVAPIClient::APIClientWithPlatform<KVPushAPIClient>(fields);
+  return client ? client->registrationPath() : std::nullopt;
+}
+
+std::optional<std::string> KVPushRegistrationRecord::earlierKeyOf(const KVAPIClientFields& fields) {
+  if (!fields.merchantUUID || fields.merchantUUID->empty() || !fields.deviceId || fields.deviceId->empty()) {
+    return std::nullopt;
+  }
   return std::to_string(fields.platform) + "/" + fields.countryCode.value_or("") + "/" + *fields.merchantUUID + "/" +
          *fields.deviceId;
 }
 
-KVPushRegistrationRecord KVPushRegistrationRecord::fromJson(const Json& stored) {
+KVPushRegistrationRecord KVPushRegistrationRecord::fromJson(const Json& stored,
+                                                             const std::optional<std::string>& storedLogin) {
   KVPushRegistrationRecord record;
   if (!stored.is_object()) return record;
-  for (const auto& [business, value] : stored.items()) {
+  for (const auto& [key, value] : stored.items()) {
     auto entry = entryOf(value);
-    if (!entry || businessOf(entry->to) != business) {
+    const auto business = entry ? businessOf(entry->to) : std::nullopt;
+    if (!business || (key != *business && key != earlierKeyOf(entry->to))) {
       foundation::Log::warning("An entry of the push registrations' record could not be read; it is dropped");
       continue;
     }
-    // A confirmed withdrawal with nothing that may still land is done with.
-    if (entry->wanted == Wanted::withdrawn && entry->known == Known::confirmed && !entry->unknownUntil) continue;
-    record.entries_.emplace(business, std::move(*entry));
+    auto [at, added] = record.entries_.try_emplace(*business, *entry);
+    if (!added) {
+      foundation::Log::info("Two entries of the push registrations' record are one business at the back end; ",
+                            "the newest wish stays");
+      at->second = merged(std::move(at->second), std::move(*entry), storedLogin);
+    }
   }
+  // A confirmed withdrawal with nothing that may still land is done with.
+  std::erase_if(record.entries_, [](const auto& pair) {
+    const Entry& entry = pair.second;
+    return entry.wanted == Wanted::withdrawn && entry.known == Known::confirmed && !entry.unknownUntil;
+  });
   return record;
 }
 
@@ -213,6 +281,10 @@ Json KVPushRegistrationRecord::toJson() const {
     if (entry.unknownUntil) stored["unknownUntil"] = *entry.unknownUntil + wallOffset;
     if (entry.notBefore) stored["notBefore"] = *entry.notBefore + wallOffset;
     if (entry.givenUp) stored["givenUp"] = true;
+    if (entry.askedAfterMark) stored["askedAfterMark"] = true;
+    if (entry.heardAt) stored["heardAt"] = *entry.heardAt;
+    if (entry.confirmedAt) stored["confirmedAt"] = *entry.confirmedAt;
+    if (entry.letGoAt) stored["letGoAt"] = *entry.letGoAt;
     all[business] = std::move(stored);
   }
   return all;
@@ -232,7 +304,8 @@ KVPushRegistrationRecord KVPushRegistrationRecord::load() {
     KVBasicStore::setInKeyChainNilString(std::nullopt, kPushRegistrationRecordStoreKey);
     return {};
   }
-  return fromJson(stored);
+  const auto storedLogin = KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey);
+  return fromJson(stored, storedLogin ? std::optional<std::string>(storedLogin->reveal()) : std::nullopt);
 }
 
 bool KVPushRegistrationRecord::save() const {
@@ -265,16 +338,29 @@ KVPushRegistrationRecord::Step KVPushRegistrationRecord::next(const std::string&
   return {true, std::max(now, entry->notBefore.value_or(now))};
 }
 
-bool KVPushRegistrationRecord::pushesCountFor(const std::string& business) const {
-  bool counts = false;
-  for (const auto& [key, entry] : entries_) {
-    if (key != business) return false;
-    counts = entry.wanted == Wanted::registered && entry.known == Known::confirmed;
-  }
-  return counts;
+KVPushGate KVPushRegistrationRecord::pushGate(const std::string& business) const {
+  const Entry* entry = find(business);
+  if (!entry || entry->wanted != Wanted::registered || entry->givenUp) return {KVPushGate::State::closed, 0};
+  // Another business may still hold the device, or this one's registration is not answered yet.
+  if (entries_.size() > 1 || !entry->confirmedAt) return {KVPushGate::State::undecided, 0};
+  const BackEndTime alone = std::max(*entry->confirmedAt, entry->letGoAt.value_or(*entry->confirmedAt));
+  return {KVPushGate::State::open, alone + kDateGranularitySeconds};
 }
 
-void KVPushRegistrationRecord::wantRegistered(const std::string& business, Entry wanted) {
+std::optional<KVPushRegistrationRecord::BackEndTime> KVPushRegistrationRecord::lastHeard() const {
+  std::optional<BackEndTime> newest;
+  for (const auto& [business, entry] : entries_) newest = later(newest, entry.heardAt);
+  return newest;
+}
+
+void KVPushRegistrationRecord::letGo(const std::string& business, std::optional<BackEndTime> at) {
+  if (!at) return;
+  for (auto& [key, entry] : entries_) {
+    if (key != business && entry.wanted == Wanted::registered) entry.letGoAt = later(entry.letGoAt, at);
+  }
+}
+
+void KVPushRegistrationRecord::wantRegistered(const std::string& business, Entry wanted, bool sameLogin) {
   auto found = entries_.find(business);
   if (found == entries_.end()) {
     wanted.wanted = Wanted::registered;
@@ -283,6 +369,10 @@ void KVPushRegistrationRecord::wantRegistered(const std::string& business, Entry
     wanted.notBefore.reset();
     wanted.tries = 0;
     wanted.givenUp = false;
+    wanted.askedAfterMark = false;
+    wanted.heardAt.reset();
+    wanted.confirmedAt.reset();
+    wanted.letGoAt.reset();
     entries_.emplace(business, std::move(wanted));
     return;
   }
@@ -294,6 +384,14 @@ void KVPushRegistrationRecord::wantRegistered(const std::string& business, Entry
     entry.givenUp = false;
     if (entry.known == Known::unconfirmed) entry.notBefore.reset();
     return;
+  }
+  // The same login asking other channels (or with its token renewed) still holds the device: its
+  // pushes count from when they did. Another login's count from its own registration.
+  const bool stillHeld = entry.wanted == Wanted::registered && !entry.givenUp &&
+                         (sameLogin || entry.authorization == wanted.authorization);
+  if (!stillHeld) {
+    entry.confirmedAt.reset();
+    entry.letGoAt.reset();
   }
   entry.to = wanted.to;
   entry.baseURL = wanted.baseURL;
@@ -317,41 +415,63 @@ void KVPushRegistrationRecord::wantWithdrawn(const std::string& business,
   entry.tries = 0;
   entry.notBefore.reset();
   entry.givenUp = false;
+  entry.confirmedAt.reset();
+  entry.letGoAt.reset();
   if (entry.known != Known::onItsWay) entry.known = Known::unconfirmed;
 }
 
 KVPushRegistrationRecord::Sent KVPushRegistrationRecord::sent(const std::string& business, Time now) {
   Entry& entry = entries_.at(business);
   entry.known = Known::onItsWay;
+  if (entry.unknownUntil && now + kSameInstant >= *entry.unknownUntil) entry.askedAfterMark = true;
   Sent request{entry.wanted, entry.deviceToken, entry.authorization, {}, now};
   if (entry.wanted == Wanted::registered) request.channels = entry.channels;
   return request;
 }
 
-void KVPushRegistrationRecord::answered(const std::string& business, const Sent& request, Answer answer, Time now) {
+void KVPushRegistrationRecord::answered(const std::string& business, const Sent& request, Answer answer, Time now,
+                                        std::optional<BackEndTime> backEndTime) {
   auto found = entries_.find(business);
   if (found == entries_.end()) return;
   Entry& entry = found->second;
   const bool forWanted = request.wanted == entry.wanted && request.deviceToken == entry.deviceToken &&
                          request.authorization == entry.authorization &&
                          (entry.wanted == Wanted::withdrawn || request.channels == entry.channels);
+  entry.heardAt = later(entry.heardAt, backEndTime);
   if (entry.known == Known::onItsWay) entry.known = Known::unconfirmed;
-  if (answer == Answer::unknown) entry.unknownUntil = std::max(entry.unknownUntil.value_or(now), now + kMayLandSeconds);
+  if (answer == Answer::unknown) {
+    const Time until = std::max(entry.unknownUntil.value_or(now), now + kMayLandSeconds);
+    if (until != entry.unknownUntil) entry.askedAfterMark = false;
+    entry.unknownUntil = until;
+  }
   // An answer to what was wanted before: what is wanted now goes at once.
   if (!forWanted) return;
   switch (answer) {
     case Answer::success:
+      if (entry.wanted == Wanted::registered && !entry.confirmedAt && !backEndTime) {
+        // Pushes could not be told from another business's: asked again for an answer that says.
+        foundation::Log::info("The push registration for the business ", merchantOf(entry),
+                              " was answered without the back end's time");
+        triedWithoutAgreement(business, entry, now);
+        return;
+      }
       entry.known = Known::confirmed;
       entry.tries = 0;
       entry.notBefore.reset();
       entry.givenUp = false;
-      if (entry.unknownUntil && request.at + kSameInstant >= *entry.unknownUntil) entry.unknownUntil.reset();
+      if (entry.wanted == Wanted::registered && !entry.confirmedAt) entry.confirmedAt = backEndTime;
+      if (entry.unknownUntil && request.at + kSameInstant >= *entry.unknownUntil) {
+        entry.unknownUntil.reset();
+        entry.askedAfterMark = false;
+      }
       if (entry.unknownUntil) {
         foundation::Log::info("The push registration for the business ", merchantOf(entry), " is answered; it is ",
                               "asked once more once a request given up before could have landed");
       } else if (entry.wanted == Wanted::withdrawn) {
         foundation::Log::info("The withdrawal of the push registration for the business ", merchantOf(entry),
                               " is done with: answered");
+        // Without a time of its own, at the back end's time last heard, as a give-up.
+        letGo(business, backEndTime ? backEndTime : lastHeard());
         entries_.erase(found);
       }
       return;
@@ -394,6 +514,15 @@ void KVPushRegistrationRecord::started(Time now) {
   for (auto& [business, entry] : entries_) {
     if (entry.known == Known::onItsWay) {
       entry.unknownUntil = std::max(entry.unknownUntil.value_or(now), now + kMayLandSeconds);
+      entry.askedAfterMark = false;
+    } else if (entry.unknownUntil) {
+      if (entry.askedAfterMark) {
+        // The run that wrote it asked once more after it: a request from now on settles it.
+        entry.unknownUntil = now;
+      } else if (*entry.unknownUntil <= now) {
+        // Read as past, perhaps under a slow clock: it may still land for its whole time.
+        entry.unknownUntil = now + kMayLandSeconds;
+      }
     }
     // What may have landed while no run watched is not known to agree: a start asks at once, and
     // once more after the mark's time.
@@ -408,6 +537,8 @@ void KVPushRegistrationRecord::giveUp(const std::string& business, const std::st
   Entry& entry = found->second;
   const std::string merchant = merchantOf(entry);
   if (entry.wanted == Wanted::withdrawn) {
+    // Its pushes are no longer held back for it, from the back end's time last heard.
+    letGo(business, lastHeard());
     entries_.erase(found);
     foundation::Log::warning("The withdrawal of the push registration for the business ", merchant, " is given up (",
                              why, "): this device may still be registered for it");

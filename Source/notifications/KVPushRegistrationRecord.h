@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "Source/backend/KVAPIClient.h"
+#include "Source/shell/KVPushRegistrationManagerProtocol.h"
 #include "platform/foundation/Json.h"
 
 // What this device should be at the back end for each business, and what is known of it; kept in
-// the secret store. The back end keeps one registration per business and device.
+// the secret store. A business is what the back end keys a registration by: the registration's
+// path without the host (its merchant and device, and the country where the path names one), so
+// two logins of one merchant under two countries of one back end are one entry.
 //
 //   wanted     registered (for the login of now) or withdrawn (its login ended), with the token of
 //              the login it is wanted for
@@ -23,10 +26,20 @@
 // wanted state now, or after the wait of the tries before. The transitions below are the only
 // writers. Times are this run's monotonic clock; on the disk they are wall-clock times: what this
 // run wrote reads back unchanged, and one an earlier run wrote waits at most what it was made for
-// from now, whatever the clock that wrote it said.
+// from now, whatever the clock that wrote it said; a mark read at a start brings its once-more
+// counted from that start.
+//
+// Pushes name no business but carry the back end's time of their event. The back end's times of
+// the answers (their Date) are kept with the entries, so that a push counts for the business
+// logged in only when it was sent after this device became registered for that business alone:
+// after the Date of its registration's first success and of every other business's withdrawal
+// done since (a give-up counts at the back end's time last heard), plus the Date's granularity.
 class KVPushRegistrationRecord {
  public:
   using Time = double;
+
+  // Seconds since 2001 on the back end's clock, as its answers' Date and the pushes carry them.
+  using BackEndTime = double;
 
   enum class Wanted { registered, withdrawn };
   enum class Known { unconfirmed, onItsWay, confirmed };
@@ -46,6 +59,8 @@ class KVPushRegistrationRecord {
   static constexpr double kLongestRetrySeconds = 1800;
   // Tries of one wanted state, over every run, before it is given up.
   static constexpr int kMostTries = 8;
+  // An answer's Date is whole seconds: the back end acted within the second after it.
+  static constexpr double kDateGranularitySeconds = 1;
 
   struct Entry {
     KVAPIClientFields to;  // where it goes (no credentials)
@@ -59,6 +74,10 @@ class KVPushRegistrationRecord {
     std::optional<Time> notBefore;  // the wait after a try that did not agree
     int tries = 0;
     bool givenUp = false;  // a registration refused: asked again only when wanted anew
+    bool askedAfterMark = false;  // a request left at or after the mark's time
+    std::optional<BackEndTime> heardAt;      // the newest Date of an answer for this business
+    std::optional<BackEndTime> confirmedAt;  // the Date of this login's registration's first success
+    std::optional<BackEndTime> letGoAt;      // the newest end of another business's withdrawal since
   };
   // A request as it left: compared with the entry when its answer comes.
   struct Sent {
@@ -74,44 +93,58 @@ class KVPushRegistrationRecord {
     Time at = 0;
   };
 
-  // The secret store's record; a damaged entry is dropped with a log line.
+  // The secret store's record; a damaged entry is dropped with a log line, and entries of one
+  // business under an earlier key form are merged.
   static KVPushRegistrationRecord load();
   // Written back; false (and said) when the store refused.
   bool save() const;
 
   // A business as the back end keeps a registration: its path but for the host.
   static std::optional<std::string> businessOf(const KVAPIClientFields& fields);
+  // The key an earlier version gave a business: platform, country, merchant and device.
+  static std::optional<std::string> earlierKeyOf(const KVAPIClientFields& fields);
 
   const std::map<std::string, Entry>& entries() const { return entries_; }
   const Entry* find(const std::string& business) const;
   Step next(const std::string& business, Time now) const;
-  // Whether a push may count for `business`: it is wanted registered and confirmed, and no other
-  // business may hold this device.
-  bool pushesCountFor(const std::string& business) const;
+  // How pushes read for `business`, the one logged in.
+  KVPushGate pushGate(const std::string& business) const;
+  // The newest Date heard for any business.
+  std::optional<BackEndTime> lastHeard() const;
 
   // Transitions.
-  // A login wants this registration: a different one than wanted so far is asked anew.
-  void wantRegistered(const std::string& business, Entry wanted);
+  // A login wants this registration: a different one than wanted so far is asked anew. The same
+  // login (`sameLogin`, or the same token) keeps the time its pushes count from.
+  void wantRegistered(const std::string& business, Entry wanted, bool sameLogin = false);
   // Its login ended; with `authorization` when that login's token of now is known.
   void wantWithdrawn(const std::string& business, const std::optional<std::string>& authorization);
   // A request for the wanted state leaves (written before it does).
   Sent sent(const std::string& business, Time now);
-  // Its answer. What ended the entry or gave it up is said in the log.
-  void answered(const std::string& business, const Sent& request, Answer answer, Time now);
+  // Its answer, with the back end's time when it carried one. What ended the entry or gave it up
+  // is said in the log.
+  void answered(const std::string& business, const Sent& request, Answer answer, Time now,
+                std::optional<BackEndTime> backEndTime = std::nullopt);
   // The token of the entry's login, renewed.
   void renewed(const std::string& business, const std::string& authorization);
   // A start: what was on its way when the run before ended may still land, and whatever may
-  // still land is asked again at once.
+  // still land is asked again at once, and once more when it could have landed counting from
+  // this start (unless the run that wrote it had asked once more after it already).
   void started(Time now);
   // A refusal no retry changes: a withdrawal leaves the record, a registration stays unasked.
   void giveUp(const std::string& business, const std::string& why);
 
-  // The stored form (for tests and the migration of an earlier version's form).
+  // The stored form (for tests and the migration of an earlier version's form). Two entries of one
+  // business keep the newest wish: the registration of `storedLogin` (the stored login's token),
+  // else a registration, with what either knows that may still land.
   foundation::Json toJson() const;
-  static KVPushRegistrationRecord fromJson(const foundation::Json& stored);
+  static KVPushRegistrationRecord fromJson(const foundation::Json& stored,
+                                           const std::optional<std::string>& storedLogin = std::nullopt);
 
  private:
   // A failed try: waits before the next, or gives up after the last.
   void triedWithoutAgreement(const std::string& business, Entry& entry, Time now);
+  // A business's withdrawal ended (done, or given up) at the back end's time `at`: the businesses
+  // wanted registered count their pushes from after it.
+  void letGo(const std::string& business, std::optional<BackEndTime> at);
   std::map<std::string, Entry> entries_;
 };

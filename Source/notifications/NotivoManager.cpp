@@ -16,6 +16,7 @@
 #include "Source/tracking/RemoteLogger.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
 
 namespace {
 
@@ -33,7 +34,18 @@ std::string NotivoManager::channelTimestampKey(const std::string& channel) {
   return key;
 }
 
-NotivoManager::NotivoManager(ManagerFactory factory) : factory_(std::move(factory)) { buildChannels(true); }
+NotivoManager::NotivoManager(ManagerFactory factory) : factory_(std::move(factory)) {
+  buildChannels(true);
+  registrationsChanged_ = foundation::NotificationCenter::defaultCenter().addObserver(
+      KVPushRegistrationsDidChangeNotification, [this](const foundation::Notification&) { judgeWaiting(); });
+}
+
+NotivoManager::~NotivoManager() {
+  foundation::NotificationCenter::defaultCenter().removeObserver(registrationsChanged_);
+  for (auto& push : waiting_) {
+    if (push.completion) push.completion(1);
+  }
+}
 
 std::shared_ptr<PushManager> NotivoManager::defaultManagerForChannel(const std::string& channel) {
   if (channel == bookingChannel()) return std::make_shared<BookingPushManager>();
@@ -83,7 +95,8 @@ bool NotivoManager::canHandleNotifications() {
   return false;
 }
 
-std::vector<NotivoManager::Channel*> NotivoManager::channelsNeedingAction(const foundation::Json& userInfo) {
+std::vector<NotivoManager::Channel*> NotivoManager::channelsNeedingAction(const foundation::Json& userInfo,
+                                                                         double after) {
   std::vector<Channel*> selected;
   if (!canHandleNotifications()) return selected;
   if (!userInfo.is_object()) return selected;
@@ -94,6 +107,12 @@ std::vector<NotivoManager::Channel*> NotivoManager::channelsNeedingAction(const 
   for (auto& channel : channels_) {
     auto entry = times->find(channel.name);
     const double time = entry == times->end() ? 0.0 : numberIn(*entry);
+    if (channel.lastHandled < time && time <= after) {
+      // Sent while this device may have been another business's: its event is not this one's.
+      foundation::Log::info("Push dropped: the ", channel.name, " event was sent before this device was registered ",
+                            "for the business now logged in alone");
+      continue;
+    }
     if (channel.lastHandled < time) {
       channel.lastHandled = time;
       channel.actionNeeded = true;
@@ -112,20 +131,59 @@ void NotivoManager::didReceiveRemoteNotification(const foundation::Json& userInf
     if (completionHandler) completionHandler(1);
     return;
   }
-  // Pushes name no merchant: one that may be the business before's is neither shown nor marked.
-  if (!KVPushRegistrationManagerProtocol::shared().pushesAreForCurrentBusiness()) {
-    foundation::Log::info("Push dropped: this device's registration for the business now logged in is not "
-                          "confirmed, or another business may still hold this device");
-    if (completionHandler) completionHandler(1);
-    return;
+  judge({userInfo, state, std::move(completionHandler)});
+}
+
+void NotivoManager::judge(Push push) {
+  const KVPushGate gate = KVPushRegistrationManagerProtocol::shared().pushGate();
+  switch (gate.state) {
+    case KVPushGate::State::closed:
+      foundation::Log::info("Push dropped: this device is not registered for the business now logged in");
+      if (push.completion) push.completion(1);
+      return;
+    case KVPushGate::State::undecided:
+      // Told apart once the registrations are answered (or the login ends).
+      if (waiting_.size() >= kMostWaitingPushes) {
+        foundation::Log::info("Push dropped: too many wait to be told apart from another business's");
+        if (waiting_.front().completion) waiting_.front().completion(1);
+        waiting_.erase(waiting_.begin());
+      }
+      foundation::Log::info("Push waits: another business may still hold this device, or its registration for the ",
+                            "business now logged in is not answered");
+      waiting_.push_back(std::move(push));
+      return;
+    case KVPushGate::State::open:
+      act(push, gate.after);
+      return;
   }
-  const auto selected = channelsNeedingAction(userInfo);
+}
+
+void NotivoManager::judgeWaiting() {
+  if (waiting_.empty()) return;
+  auto waiting = std::move(waiting_);
+  waiting_.clear();
+  const bool blocked = KVApplicationBlock::holds("a push");
+  for (auto& push : waiting) {
+    if (blocked) {
+      if (push.completion) push.completion(1);
+      continue;
+    }
+    // Told as the application is now, not as it was when the push came.
+    push.state = ui::Application::shared().applicationState();
+    judge(std::move(push));
+  }
+}
+
+void NotivoManager::act(const Push& push, double after) {
+  const auto& userInfo = push.userInfo;
+  const auto selected = channelsNeedingAction(userInfo, after);
   if (selected.empty()) {
-    if (completionHandler) completionHandler(1);
+    if (push.completion) push.completion(1);
     return;
   }
   MTNotificationManager::postAppDidReceiveNotification();
-  const bool background = state == ui::ApplicationState::Inactive || state == ui::ApplicationState::Background;
+  const bool background =
+      push.state == ui::ApplicationState::Inactive || push.state == ui::ApplicationState::Background;
   // The managers are held for the calls: a manager may start work that outlives this loop.
   std::vector<std::pair<std::shared_ptr<PushManager>, std::string>> calls;
   for (Channel* channel : selected) calls.emplace_back(channel->manager, channel->name);
@@ -146,7 +204,7 @@ void NotivoManager::didReceiveRemoteNotification(const foundation::Json& userInf
   }
   (void)defaults.setDouble(kTimestampKey, newest);
   (void)defaults.synchronize();
-  if (completionHandler) completionHandler(0);
+  if (push.completion) push.completion(0);
 }
 
 void NotivoManager::didReceiveLocalNotification(const ui::LocalNotification& notification) {

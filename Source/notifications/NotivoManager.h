@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NotificationCenter.h"
+
 #include "Source/notifications/PushManager.h"
 #include "Source/shell/NotivoManagerProtocol.h"
 
@@ -13,9 +15,10 @@
 // of the channel's newest event; a channel acts when that time is strictly newer than the one it
 // last handled, and its own push manager shows a local notification (application inactive or in
 // the background) or a banner. An opened local notification goes back to its channel's manager.
-// Each channel keeps its own last time across restarts. After a sign-out or a change of business
-// a push is dropped until the back end has accepted the registration for the business now
-// logged in (KVPushRegistrationManagerProtocol). Main thread.
+// Each channel keeps its own last time across restarts. Pushes name no business: a channel's time
+// counts for the business logged in only when the back end sent it after this device became
+// registered for that business alone (KVPushRegistrationManagerProtocol::pushGate); a push that
+// comes before that is known waits for it, and one sent before is dropped. Main thread.
 class NotivoManager : public NotivoManagerProtocol {
  public:
   // The newest time among the channels that acted on the last acting push.
@@ -36,6 +39,12 @@ class NotivoManager : public NotivoManagerProtocol {
   static std::shared_ptr<PushManager> defaultManagerForChannel(const std::string& channel);
 
   explicit NotivoManager(ManagerFactory factory = defaultManagerForChannel);
+  ~NotivoManager() override;
+
+  // Pushes kept while it is not known whether they are the business logged in's; past it the
+  // oldest is dropped.
+  static constexpr std::size_t kMostWaitingPushes = 32;
+  std::size_t waitingPushes() const { return waiting_.size(); }
 
   // A first installation's state: every time 0.
   void reset();
@@ -59,8 +68,19 @@ class NotivoManager : public NotivoManagerProtocol {
  private:
   static std::optional<double> storedTimestamp(const std::string& key);
   void buildChannels(bool fromStore);
-  std::vector<Channel*> channelsNeedingAction(const foundation::Json& userInfo);
+  // The channels whose time is newer than they last handled and than `after`.
+  std::vector<Channel*> channelsNeedingAction(const foundation::Json& userInfo, double after);
+  struct Push {
+    foundation::Json userInfo;
+    ui::ApplicationState state;
+    FetchCompletionHandler completion;
+  };
+  void judge(Push push);
+  void act(const Push& push, double after);
+  void judgeWaiting();
 
   ManagerFactory factory_;
   std::vector<Channel> channels_;
+  std::vector<Push> waiting_;
+  foundation::ObserverToken registrationsChanged_;
 };

@@ -1,9 +1,24 @@
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "platform/foundation/DomainError.h"
+
+// Posted (main thread, after the change) when what this device's registrations say of pushes may
+// have changed: a push waiting for it is judged again.
+inline constexpr char KVPushRegistrationsDidChangeNotification[] = "KVPushRegistrationsDidChangeNotification";
+
+// How pushes read for the business logged in. Pushes name no business but carry the back end's
+// time of their event: none count (closed: no login, or this device is not to be registered for
+// it), it is not known yet (undecided: another business may still hold the device, or the
+// registration is not answered), or those the back end sent after `after` count (open).
+struct KVPushGate {
+  enum class State { closed, undecided, open };
+  State state = State::open;
+  double after = -std::numeric_limits<double>::infinity();
+};
 
 // Push registration as the shell uses it: asking for remote notifications, the platform's token
 // and failure callbacks, and registering the push channels again. The notifications subsystem
@@ -25,10 +40,10 @@ class KVPushRegistrationManagerProtocol {
   virtual void sendKeptWithdrawals() {}
   // On a change of merchant: the local reminders of the previous merchant go.
   virtual void clearLocalNotifications() {}
-  // Whether a push that comes now is for the business logged in. Pushes name no merchant: only
-  // while this device's registration for the business now current is confirmed and no other
-  // business may still hold the device.
-  virtual bool pushesAreForCurrentBusiness() const { return true; }
+  // How a push that comes now reads for the business logged in.
+  virtual KVPushGate pushGate() const { return {}; }
+  // Whether pushes the back end sends from now on count for the business logged in.
+  bool pushesAreForCurrentBusiness() const { return pushGate().state == KVPushGate::State::open; }
 
   static KVPushRegistrationManagerProtocol& shared();
   // Null puts the stand-in back.

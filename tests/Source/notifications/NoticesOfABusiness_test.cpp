@@ -3,6 +3,8 @@
 // sandbox, on the manual clock, on both idioms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Source/account/MTAccountModules.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/notifications/BookingPushManager.h"
@@ -22,8 +24,9 @@ namespace {
 class NoticesOfABusinessTest : public NotificationsFixture {
  protected:
   // A push of one channel, newer than the ones before.
+  // A push the back end sends now.
   void push(NotivoManager& notivo, const std::string& channel) {
-    pushTime_ += 10;
+    pushTime_ = std::max(pushTime_ + 1e-3, backEndNow());
     notivo.didReceiveRemoteNotification({{"g", {{"channels", {{channel, pushTime_}}}}}}, ui::ApplicationState::Active,
                                         [](int) {});
   }
@@ -54,7 +57,7 @@ class NoticesOfABusinessTest : public NotificationsFixture {
     KVConfigurationManager::sharedMananger().configuration()->appUser()->setMerchantLogin(merchant);
   }
 
-  double pushTime_ = 1000;
+  double pushTime_ = 0;
 };
 
 // Booking, booking, payment: the payment comes while the second booking's banner waits behind the
@@ -174,6 +177,7 @@ TEST_P(NoticesWhenLeavingTest, NoNoticeOfTheBusinessShowsOnceTheMerchantConfirms
   ASSERT_TRUE(waitFor([&registration] {
     return net::DataTask::awaitedTaskCount() == 0 && registration->pushesAreForCurrentBusiness();
   })) << "this device never registered for the business";
+  backEndMovesOn();
   KVBasicStore::setNilNumber(0, kPendingBookingsCount);
   NotivoManager notivo;
   bookingPushShown(notivo);

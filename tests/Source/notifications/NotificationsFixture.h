@@ -16,6 +16,7 @@
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/notifications/KVMessagesManager.h"
 #include "Source/notifications/PushManager.h"
+#include "Source/shell/KVPushRegistrationManagerProtocol.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/services/PushService.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Storyboard.h"
+#include "sandbox/routes/MerchantScope.h"
 #include "tests/Source/shell/router/RouterFixture.h"
 
 namespace notifications_test {
@@ -85,7 +87,20 @@ class NotificationsFixture : public router_test::RouterFixture {
     services::LocalNotificationCenter::shared().reset();
     services::PushService::shared().reset();
     KVMessagesManager::sharedInstance().resetForTesting();
+    // A test's own registration manager judges no push of the next test.
+    KVPushRegistrationManagerProtocol::setShared(nullptr);
     RouterFixture::TearDown();
+  }
+
+  // The back end's clock now, as its pushes carry it (seconds since 2001, with the fraction).
+  static double backEndNow() {
+    const double unixNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return unixNow + static_cast<double>(sandbox::clockOffsetSeconds()) - foundation::kReferenceDateOffset;
+  }
+  // The back end's clock goes on `seconds`, as time passes there: what it sends from then on is
+  // past the second in which it answered what it answered so far.
+  static void backEndMovesOn(std::int64_t seconds = 2) {
+    sandbox::setClockOffset(sandbox::clockOffsetSeconds() + seconds);
   }
 
   // Logged in with the dashboard shown and the merchant's dashboard information loaded.

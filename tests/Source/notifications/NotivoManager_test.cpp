@@ -319,10 +319,12 @@ TEST_F(NotivoManagerTest, OverABlockTheBannerAndTheNotificationsModuleOpenNothin
   }
 }
 
-// Pushes name no merchant: after a change of business or a sign-out, the back end may still send
-// the business before's until it has accepted this device's registration for the business now
-// logged in. Until then a push is neither acted on nor marked; once accepted, the next one is.
-TEST_F(NotivoManagerTest, AfterAChangeOfBusinessAPushActsOnlyOnceTheNewRegistrationIsAccepted) {
+// Pushes name no merchant: after a sign-out and a login, the back end may still send the login
+// before's until it has accepted this device's registration for the login now. A push that comes
+// meanwhile waits, and is dropped once the answer shows the back end sent it before; one sent
+// after the answer acts. The same login asking other channels held the device all along: a push
+// that comes while that is asked acts at once.
+TEST_F(NotivoManagerTest, AfterASignOutAPushActsOnlyWhenSentAfterTheNewRegistration) {
   auto registrations = std::make_shared<KVPushRegistrationManager>();
   KVPushRegistrationManagerProtocol::setShared(registrations);
   auto manager = makeManager();
@@ -339,35 +341,42 @@ TEST_F(NotivoManagerTest, AfterAChangeOfBusinessAPushActsOnlyOnceTheNewRegistrat
   foundation::RunLoop::main().drain();
   ASSERT_EQ(posted(), 1u);
   const std::string path = sent().at(0).path;
-  EXPECT_EQ(deliver(*manager, push({{"BOOKING", 100}})), 0) << "the business it was registered for";
+  backEndMovesOn();
+  EXPECT_EQ(deliver(*manager, push({{"BOOKING", backEndNow()}})), 0) << "the business it was registered for";
 
-  struct Case {
-    const char* what;
-    std::function<void()> change;
-  };
-  double time = 100;
-  const Case cases[] = {
-      {"a change of business", [] { MTNotificationManager::postMerchantDidChangeNotification(); }},
-      {"a sign-out and a login", [this] {
-         MTNotificationManager::postUserDidSignOutNotification();
-         restoreLogin();
-       }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    c.change();
-    // The new business's registration (other channels here) is held by the back end.
+  for (const bool signOut : {false, true}) {
+    SCOPED_TRACE(signOut ? "a sign-out and a login" : "the same login asking other channels");
+    if (signOut) {
+      registrations->unregisterForNotificationChannels();
+      MTNotificationManager::postUserDidSignOutNotification();
+      ASSERT_TRUE(waitFor([&] { return net::DataTask::awaitedTaskCount() == 0; }));
+      KVAPI::authClient()->logout();
+      restoreLogin();
+    }
+    // The registration (other channels here) is held by the back end.
     currentMerchant()->setBookingsEnabledValue(!currentMerchant()->bookingsEnabledValue());
     sandbox().script("POST", path, sandbox::Fault::held());
     const auto before = posted();
     registrations->registerForNotificationChannels();
     ASSERT_TRUE(waitFor([&] { return sandbox().heldRequests() == 1; }));
-    EXPECT_EQ(deliver(*manager, push({{"BOOKING", time += 100}})), 1);
-    EXPECT_TRUE(calls_->empty()) << "a push of the business before acted";
+    calls_->clear();
+    auto result = std::make_shared<int>(-1);
+    manager->didReceiveRemoteNotification(push({{"BOOKING", backEndNow()}}), ui::ApplicationState::Active,
+                                          [result](int r) { *result = r; });
+    if (signOut) {
+      EXPECT_EQ(*result, -1) << "judged before the registration was answered";
+      EXPECT_EQ(manager->waitingPushes(), 1u);
+    } else {
+      EXPECT_EQ(*result, 0) << "the business holding the device lost its push";
+    }
     sandbox().releaseHeld();
-    ASSERT_TRUE(waitFor([&] { return posted() == before + 1 && net::DataTask::awaitedTaskCount() == 0; }));
-    foundation::RunLoop::main().drain();
-    EXPECT_EQ(deliver(*manager, push({{"BOOKING", time += 100}})), 0);
+    ASSERT_TRUE(waitFor([&] { return posted() == before + 1 && net::DataTask::awaitedTaskCount() == 0 && *result != -1; }));
+    if (signOut) {
+      EXPECT_EQ(*result, 1) << "a push sent before the registration's answer acted";
+      EXPECT_TRUE(calls_->empty()) << "a push of the login before acted";
+    }
+    backEndMovesOn();
+    EXPECT_EQ(deliver(*manager, push({{"BOOKING", backEndNow()}})), 0);
     EXPECT_EQ(*calls_, (std::vector<std::string>{"posted", at("foreground", "BOOKING")}));
   }
 }

@@ -53,6 +53,8 @@ class PushEndToEndTest : public NotificationsFixture {
     ASSERT_TRUE(waitFor([this] { return registeredFor("BOOKING"); }));
     // Pushes count once the application has heard the back end accept it.
     ASSERT_TRUE(waitFor([] { return KVPushRegistrationManagerProtocol::shared().pushesAreForCurrentBusiness(); }));
+    // Events the back end sends from here on are past the second of its answer.
+    backEndMovesOn();
     ASSERT_TRUE(waitFor([this] { return polling(); }));
   }
   // The launch as main() does it, pointed at the sandbox, with what is stored so far.

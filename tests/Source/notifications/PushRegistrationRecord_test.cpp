@@ -1,9 +1,12 @@
 // The record of this device's push registrations on its own: what it decides to ask next, how
-// answers move it, and what it reads back from the disk (times from a wrong clock bounded, damaged
-// entries and an earlier version's form). No network: the requests are the test's.
+// answers move it, from when pushes count, and what it reads back from the disk (times from a
+// wrong clock bounded, damaged entries, an earlier version's form and keys). No network: the
+// requests are the test's.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "Source/notifications/KVPushRegistrationRecord.h"
@@ -16,8 +19,11 @@ namespace {
 using Record = KVPushRegistrationRecord;
 using foundation::Json;
 
-constexpr const char* kBlueDoor = "0/US/bd/dev";
-constexpr const char* kHarbour = "0/US/hb/dev";
+// The registration paths of the US back end, as the record keys its businesses.
+const std::string kBlueDoor = "v2/merchants/bd/mobile/devices/dev/registration";
+const std::string kHarbour = "v2/merchants/hb/mobile/devices/dev/registration";
+// A back end's time (seconds since 2001), as an answer's Date carries it.
+constexpr double kDate = 8.2e8;
 
 class PushRegistrationRecordTest : public testing::Test {
  protected:
@@ -26,9 +32,10 @@ class PushRegistrationRecordTest : public testing::Test {
   static double now() { return foundation::RunLoop::main().uptime(); }
   static void pass(double seconds) { foundation::RunLoop::main().advance(seconds); }
 
-  static Record::Entry wanted(const std::string& merchant, const std::string& token = "login-1") {
+  static Record::Entry wanted(const std::string& merchant, const std::string& token = "login-1",
+                              const char* country = "US") {
     Record::Entry entry;
-    entry.to.countryCode = "US";
+    entry.to.countryCode = country;
     entry.to.merchantUUID = merchant;
     entry.to.deviceId = "dev";
     entry.baseURL = "https://127.0.0.1:1/";
@@ -37,13 +44,17 @@ class PushRegistrationRecordTest : public testing::Test {
     entry.channels = {"PAYMENT"};
     return entry;
   }
-  // Asks what next() decides now and answers it.
-  static void askAndAnswer(Record& record, const std::string& business, Record::Answer answer) {
+  // Asks what next() decides now and answers it, dated `date` by the back end.
+  static void askAndAnswer(Record& record, const std::string& business, Record::Answer answer,
+                           std::optional<double> date = kDate) {
     const auto step = record.next(business, now());
     ASSERT_TRUE(step.ask) << "nothing to ask";
     ASSERT_LE(step.at, now()) << "not due yet";
     const auto sent = record.sent(business, now());
-    record.answered(business, sent, answer, now());
+    record.answered(business, sent, answer, now(), date);
+  }
+  static KVPushGate::State gateOf(const Record& record, const std::string& business) {
+    return record.pushGate(business).state;
   }
   // The record as a later start reads it back from the disk.
   static Record readBack(const Record& record) { return Record::fromJson(record.toJson()); }
@@ -56,8 +67,8 @@ TEST_F(PushRegistrationRecordTest, TriesWaitTwiceAsLongEachTimeAndEndAtTheEighth
   record.wantRegistered(kBlueDoor, wanted("bd"));
   ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::success));
   record.wantWithdrawn(kBlueDoor, std::nullopt);
-  double wait = Record::kFirstRetrySeconds;
-  for (int tried = 1; tried < Record::kMostTries; ++tried) {
+  double wait = 30;
+  for (int tried = 1; tried < 8; ++tried) {
     SCOPED_TRACE(tried);
     ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::tryAgain));
     const auto step = record.next(kBlueDoor, now());
@@ -80,7 +91,7 @@ TEST_F(PushRegistrationRecordTest, AMarkLeavesOnlyWithASuccessSentAfterItsTime) 
   const double until = now() + Record::kMayLandSeconds;
   pass(Record::kFirstRetrySeconds);
   ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::success)) << "asked again after the wait";
-  EXPECT_FALSE(record.pushesCountFor(kHarbour));
+  EXPECT_EQ(gateOf(record, kHarbour), KVPushGate::State::closed);
   // Out and in again, each answered.
   record.wantWithdrawn(kBlueDoor, std::nullopt);
   ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::success));
@@ -121,24 +132,75 @@ TEST_F(PushRegistrationRecordTest, AnAnswerToWhatWasWantedBeforeConfirmsNothing)
   }
 }
 
-// A push counts for the business logged in only while its registration is confirmed and no other
-// business may hold this device.
-TEST_F(PushRegistrationRecordTest, PushesCountOnlyWhileNoOtherBusinessMayHoldTheDevice) {
+// A push counts for the business logged in only when the back end sent it after this device
+// became registered for that business alone: after the Date of its registration's answer and of
+// every other business's withdrawal done since (a give-up at the back end's time last heard), and
+// the Date's second. Until then it is not known; a business not wanted registered gets none.
+TEST_F(PushRegistrationRecordTest, PushesCountFromWhenTheBusinessAloneHeldTheDevice) {
+  using State = KVPushGate::State;
   Record record;
   record.wantRegistered(kHarbour, wanted("hb"));
-  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success));
-  EXPECT_TRUE(record.pushesCountFor(kHarbour));
+  EXPECT_EQ(gateOf(record, kHarbour), State::undecided) << "not yet answered";
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success, kDate));
+  ASSERT_EQ(gateOf(record, kHarbour), State::open);
+  EXPECT_DOUBLE_EQ(record.pushGate(kHarbour).after, kDate + 1);
+  // Its login asking other channels keeps the time; the device was its own throughout.
+  auto more = wanted("hb");
+  more.channels.push_back("BOOKING");
+  record.wantRegistered(kHarbour, more, true);
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success, kDate + 50));
+  EXPECT_DOUBLE_EQ(record.pushGate(kHarbour).after, kDate + 1);
+
   record.wantWithdrawn(kHarbour, std::nullopt);
+  EXPECT_EQ(gateOf(record, kHarbour), State::closed);
+  record.wantRegistered(kBlueDoor, wanted("bd", "login-2"));
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::success, kDate + 100));
+  EXPECT_EQ(gateOf(record, kBlueDoor), State::undecided) << "the business left may still hold the device";
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::tryAgain, kDate + 101));
+  EXPECT_EQ(gateOf(record, kBlueDoor), State::undecided);
+  pass(30);
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success, kDate + 130));
+  ASSERT_EQ(gateOf(record, kBlueDoor), State::open);
+  EXPECT_DOUBLE_EQ(record.pushGate(kBlueDoor).after, kDate + 131) << "not from the withdrawal's answer";
+  EXPECT_EQ(gateOf(record, kHarbour), State::closed);
+  // Read back by a later start, the time stays.
+  EXPECT_DOUBLE_EQ(readBack(record).pushGate(kBlueDoor).after, kDate + 131);
+
+  // A withdrawal given up lets the pushes go at the back end's time last heard.
+  record.wantWithdrawn(kBlueDoor, std::nullopt);
+  record.wantRegistered(kHarbour, wanted("hb", "login-3"));
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success, kDate + 200));
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::tryAgain, kDate + 240));
+  record.giveUp(kBlueDoor, "refused");
+  ASSERT_EQ(gateOf(record, kHarbour), State::open);
+  EXPECT_DOUBLE_EQ(record.pushGate(kHarbour).after, kDate + 241);
+
+  // A login's registration refused gets none, and is not asked again until it is wanted anew.
+  record.wantWithdrawn(kHarbour, std::nullopt);
+  record.wantRegistered(kBlueDoor, wanted("bd", "login-4"));
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::refused, kDate + 300));
+  EXPECT_EQ(gateOf(record, kBlueDoor), State::closed);
+  EXPECT_FALSE(record.next(kBlueDoor, now()).ask) << "a refused registration asked again by itself";
+  pass(1800);
+  EXPECT_FALSE(readBack(record).next(kBlueDoor, now()).ask);
+  record.wantRegistered(kBlueDoor, wanted("bd", "login-4"));
+  EXPECT_TRUE(record.next(kBlueDoor, now()).ask) << "not asked when wanted anew";
+}
+
+// A registration answered without the back end's time cannot tell this business's pushes from
+// another's: it is asked again after the first wait, and counts from the answer that says.
+TEST_F(PushRegistrationRecordTest, AnAnswerWithoutTheBackEndsTimeIsAskedAgain) {
+  Record record;
   record.wantRegistered(kBlueDoor, wanted("bd"));
-  EXPECT_FALSE(record.pushesCountFor(kBlueDoor)) << "not yet confirmed";
-  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::success));
-  EXPECT_FALSE(record.pushesCountFor(kBlueDoor)) << "the business left may still hold the device";
-  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::tryAgain));
-  EXPECT_FALSE(record.pushesCountFor(kBlueDoor));
-  pass(Record::kFirstRetrySeconds);
-  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success));
-  EXPECT_TRUE(record.pushesCountFor(kBlueDoor));
-  EXPECT_FALSE(record.pushesCountFor(kHarbour));
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::success, std::nullopt));
+  EXPECT_EQ(gateOf(record, kBlueDoor), KVPushGate::State::undecided);
+  const auto step = record.next(kBlueDoor, now());
+  ASSERT_TRUE(step.ask);
+  EXPECT_DOUBLE_EQ(step.at - now(), 30);
+  pass(30);
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::success, kDate));
+  EXPECT_EQ(gateOf(record, kBlueDoor), KVPushGate::State::open);
+  EXPECT_DOUBLE_EQ(record.pushGate(kBlueDoor).after, kDate + 1);
 }
 
 // Times read back wait at most what they were made for from now, whatever the clock that wrote
@@ -253,7 +315,7 @@ TEST_F(PushRegistrationRecordTest, AStartMarksWhatWasOnItsWayAndAsksAtOnce) {
   Record record;
   record.wantRegistered(kBlueDoor, wanted("bd"));
   record.sent(kBlueDoor, now());
-  const char* const kCoffee = "0/US/hc/dev";
+  const std::string kCoffee = "v2/merchants/hc/mobile/devices/dev/registration";
   record.wantRegistered(kCoffee, wanted("hc"));
   ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kCoffee, Record::Answer::unknown));
   record.wantWithdrawn(kCoffee, std::nullopt);
@@ -276,6 +338,114 @@ TEST_F(PushRegistrationRecordTest, AStartMarksWhatWasOnItsWayAndAsksAtOnce) {
   ASSERT_TRUE(coffee.ask);
   EXPECT_EQ(coffee.at, now()) << "a start waited for the mark's time";
   EXPECT_TRUE(next.find(kCoffee)->unknownUntil) << "the once more after it went";
+}
+
+// A mark read at a start brings its once-more counted from that start, whatever time it reads:
+// past (written under a slow clock, or long ago) or ahead (a fast clock); unless the run that wrote
+// it had asked once more after it already, when what the start asks at once settles it.
+TEST_F(PushRegistrationRecordTest, AMarkReadAtAStartIsBoundedBothWays) {
+  struct Case {
+    const char* what;
+    double writerClock;    // how far the writing run's wall clock was ahead
+    bool askedOnceMore;    // the writing run asked once more after the mark's time
+    double onceMoreIn;     // when the start's once-more goes, from the start
+  };
+  const Case cases[] = {
+      {"a clock a day slow", -86400, false, 240},
+      {"a clock a day fast", 86400, false, 240},
+      {"the right clock, the mark passed while closed", 0, false, 240},
+      {"the once-more asked, a clock a day slow", -86400, true, 0},
+      {"the once-more asked, the right clock", 0, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record record;
+    record.wantRegistered(kBlueDoor, wanted("bd"));
+    ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::unknown));
+    record.wantWithdrawn(kBlueDoor, std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::success));
+    if (c.askedOnceMore) {
+      pass(240);
+      ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::tryAgain));
+    }
+    foundation::RunLoop::main().stepWallClock(c.writerClock);
+    const Json written = record.toJson();
+    foundation::RunLoop::main().stepWallClock(-c.writerClock);
+    // The next start, some time after the mark's own time on the right clock.
+    pass(c.writerClock == 0 && !c.askedOnceMore ? 600 : 5);
+    Record next = Record::fromJson(written);
+    next.started(now());
+    ASSERT_NE(next.find(kBlueDoor), nullptr);
+    const auto first = next.next(kBlueDoor, now());
+    ASSERT_TRUE(first.ask);
+    EXPECT_EQ(first.at, now()) << "the start did not ask at once";
+    ASSERT_TRUE(next.find(kBlueDoor)->unknownUntil);
+    EXPECT_DOUBLE_EQ(*next.find(kBlueDoor)->unknownUntil - now(), c.onceMoreIn);
+    // The start's ask answered: the once-more follows at the mark's time, or nothing more.
+    ASSERT_NO_FATAL_FAILURE(askAndAnswer(next, kBlueDoor, Record::Answer::success));
+    if (c.onceMoreIn == 0) {
+      EXPECT_EQ(next.find(kBlueDoor), nullptr) << "asked once more again";
+      continue;
+    }
+    const auto onceMore = next.next(kBlueDoor, now());
+    ASSERT_TRUE(onceMore.ask) << "no once-more counted from the start";
+    EXPECT_DOUBLE_EQ(onceMore.at - now(), c.onceMoreIn);
+  }
+}
+
+// One merchant logged in under two countries of one back end is one registration there: an
+// earlier version's record, keyed by country too, is read as one entry that keeps the newest wish
+// (the stored login's registration, else a registration) and what either knows may still land.
+TEST_F(PushRegistrationRecordTest, TwoCountriesOfOneBusinessAreOneEntry) {
+  const auto keyed = [](const Record::Entry& entry) {
+    Record one;
+    one.wantRegistered("k", entry);
+    Json stored = one.toJson()["k"];
+    return std::pair{*Record::earlierKeyOf(entry.to), stored};
+  };
+  EXPECT_EQ(Record::businessOf(wanted("bd", "t", "US").to), kBlueDoor);
+  EXPECT_EQ(Record::businessOf(wanted("bd", "t", "CA").to), kBlueDoor) << "Canada keyed apart on the US back end";
+  auto emea = wanted("bd", "t", "DE");
+  emea.to.platform = 1;
+  EXPECT_EQ(Record::businessOf(emea.to), "v2/DE/merchants/bd/mobile/devices/dev/registration");
+
+  struct Case {
+    const char* what;
+    const char* usWanted;  // the US entry: "registered" or "withdrawn"
+    const char* caWanted;
+    std::optional<std::string> storedLogin;
+    const char* keptToken;  // null: either
+  };
+  const Case cases[] = {
+      {"both registered, the stored login's kept", "registered", "registered", std::string("ca-login"), "ca-login"},
+      {"both registered, the other stored", "registered", "registered", std::string("us-login"), "us-login"},
+      {"a withdrawal and a later login", "withdrawn", "registered", std::nullopt, "ca-login"},
+      {"a login and a later withdrawal", "registered", "withdrawn", std::nullopt, "us-login"},
+      {"both withdrawn", "withdrawn", "withdrawn", std::nullopt, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto [usKey, us] = keyed(wanted("bd", "us-login", "US"));
+    auto [caKey, ca] = keyed(wanted("bd", "ca-login", "CA"));
+    ASSERT_NE(usKey, caKey);
+    us["wanted"] = c.usWanted;
+    us["known"] = "confirmed";
+    // The US one's request may still land.
+    us["unknownUntil"] = foundation::RunLoop::main().now() + 100;
+    ca["wanted"] = c.caWanted;
+    ca["known"] = "confirmed";
+    const Record read = Record::fromJson(Json{{usKey, us}, {caKey, ca}}, c.storedLogin);
+    ASSERT_EQ(read.entries().size(), 1u);
+    const auto* entry = read.find(kBlueDoor);
+    ASSERT_NE(entry, nullptr);
+    if (c.keptToken) {
+      EXPECT_EQ(entry->authorization, c.keptToken);
+    }
+    EXPECT_TRUE(entry->unknownUntil.has_value()) << "what may still land was dropped";
+    // Two wishes that differ leave what the back end holds unknown: asked again.
+    EXPECT_EQ(entry->known, std::string(c.usWanted) == c.caWanted ? Record::Known::confirmed
+                                                                   : Record::Known::unconfirmed);
+  }
 }
 
 }  // namespace

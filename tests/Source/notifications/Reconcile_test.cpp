@@ -112,21 +112,19 @@ class ReconcileTest : public WithdrawalFixture {
     return std::make_unique<NotivoManager>(
         [calls](const std::string& channel) { return std::make_shared<RecordingPushManager>(channel, calls); });
   }
-  // 0 when a new PAYMENT push acted, 1 when it was dropped.
-  int paymentPush(NotivoManager& receiver) {
-    pushTime_ += 10;
+  // A PAYMENT push the back end sends now, as it comes: its result is 0 once it acted, 1 once it
+  // was dropped, -1 while it waits to be told apart.
+  static std::shared_ptr<int> paymentPush(NotivoManager& receiver) {
     auto result = std::make_shared<int>(-1);
-    receiver.didReceiveRemoteNotification({{"g", {{"channels", {{"PAYMENT", pushTime_}}}}}},
+    receiver.didReceiveRemoteNotification({{"g", {{"channels", {{"PAYMENT", backEndNow()}}}}}},
                                           ui::ApplicationState::Active, [result](int r) { *result = r; });
-    return *result;
+    return result;
   }
 
   static bool warned(const std::shared_ptr<std::vector<std::string>>& lines, const std::string& part) {
     return std::any_of(lines->begin(), lines->end(),
                        [&part](const std::string& line) { return line.find(part) != std::string::npos; });
   }
-
-  double pushTime_ = 100;
 };
 
 // A withdrawal given up unanswered, then the same business wanted registered again and answered;
@@ -436,8 +434,9 @@ TEST_F(ReconcileTest, AStartSoonAfterAGiveUpWithdrawsAtOnceThenOnceMore) {
 }
 
 // A push names no business: while the record holds a business this device may still be
-// registered for, a push is not shown to the business logged in now. After a log-out whose
-// withdrawal was answered 500, and at a start whose stored login replaced another business's.
+// registered for, a push waits; once the business before has let the device go it is dropped,
+// as the back end sent it before. After a log-out whose withdrawal was answered 500, and at a
+// start whose stored login replaced another business's.
 enum class OtherBusiness { withdrawalAnswered500, storedLoginReplacedAtStart };
 struct OtherBusinessCase {
   const char* name;
@@ -447,7 +446,7 @@ struct OtherBusinessCase {
 
 class PushOfAnotherBusinessTest : public ReconcileTest, public testing::WithParamInterface<OtherBusinessCase> {};
 
-TEST_P(PushOfAnotherBusinessTest, APushIsDroppedWhileAnotherBusinessMayStillHoldTheDevice) {
+TEST_P(PushOfAnotherBusinessTest, APushSentWhileAnotherBusinessMayHoldTheDeviceIsNeverTold) {
   const OtherBusinessCase c = GetParam();
   const std::string blueDoor = merchantUuidOf("10001");
   const std::string coffee = merchantUuidOf("10003");
@@ -457,7 +456,8 @@ TEST_P(PushOfAnotherBusinessTest, APushIsDroppedWhileAnotherBusinessMayStillHold
   if (c.how == OtherBusiness::withdrawalAnswered500) {
     manager = registeredOn(c.idiom);
     ASSERT_TRUE(manager) << "never registered";
-    EXPECT_EQ(paymentPush(*receiver), 0) << "the business registered for";
+    backEndMovesOn();
+    EXPECT_EQ(*paymentPush(*receiver), 0) << "the business registered for";
     sandbox().script("POST", registrationPath(), sandbox::Fault::withStatus(500));
     ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(c.idiom));
     ASSERT_TRUE(waitFor([&] { return withdrawalsFor(blueDoor).size() == 1 && settled(); }));
@@ -489,7 +489,10 @@ TEST_P(PushOfAnotherBusinessTest, APushIsDroppedWhileAnotherBusinessMayStillHold
   const std::string now = currentMerchant()->uuid().value_or("");
   ASSERT_NE(now, before);
   EXPECT_EQ(fieldOf(now, "known"), "confirmed");
-  EXPECT_EQ(paymentPush(*receiver), 1) << "a push of the business before shown to the one of now";
+  backEndMovesOn();
+  calls_->clear();
+  const auto sentMeanwhile = paymentPush(*receiver);
+  EXPECT_EQ(*sentMeanwhile, -1) << "judged while the business before may still hold the device";
   EXPECT_FALSE(manager->pushesAreForCurrentBusiness());
 
   // The business before lets the device go.
@@ -498,10 +501,13 @@ TEST_P(PushOfAnotherBusinessTest, APushIsDroppedWhileAnotherBusinessMayStillHold
   } else {
     sandbox().releaseHeld();
   }
-  ASSERT_TRUE(waitFor([&] { return !deviceRegisteredFor(before) && settled(); }));
+  ASSERT_TRUE(waitFor([&] { return !deviceRegisteredFor(before) && settled() && *sentMeanwhile != -1; }));
+  EXPECT_EQ(*sentMeanwhile, 1) << "a push sent while the business before held the device was told";
+  EXPECT_TRUE(callsStartingWith("foreground:").empty()) << "a push of the business before acted";
   EXPECT_FALSE(entryFor(before).is_object());
   EXPECT_TRUE(manager->pushesAreForCurrentBusiness());
-  EXPECT_EQ(paymentPush(*receiver), 0) << "the business of now's push dropped";
+  backEndMovesOn();
+  EXPECT_EQ(*paymentPush(*receiver), 0) << "the business of now's push dropped";
 }
 
 INSTANTIATE_TEST_SUITE_P(
