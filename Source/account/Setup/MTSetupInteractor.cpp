@@ -45,10 +45,14 @@ void MTSetupInteractor::mt_requestSelectedMerchantInfo() {
           if (output) output->didFailSetupMerchant(MTSetupError::setupMerchantError(underlying));
           return;
         }
-        if (output) output->didSetupMerchant(*identifier);
+        // The registration goes now, whatever the setup presents next (the tablet's first-login
+        // tour comes before the login finishes): its business's pushes count from its answer. The
+        // device token is asked for too, for a first login that has none yet.
         auto& push = KVPushRegistrationManagerProtocol::shared();
         push.clearLocalNotifications();
+        push.registerForRemoteNotifications();
         push.registerForNotificationChannels();
+        if (output) output->didSetupMerchant(*identifier);
         foundation::NotificationCenter::defaultCenter().post(MTFloatingActionManager::kMerchantFeaturesDidChangeKey, me);
       });
 }

@@ -324,7 +324,11 @@ TEST_P(DashboardAfterLoginTest, ALinkThatOpensPaymentsOverTheCodeFieldTakesItsKe
   } cameraReset;
   services::CameraAuthorization::shared().setStatus(services::CameraAuthorizationStatus::Authorized);
   auto dismissAlerts = [] {
-    while (ui::Interaction::visibleAlert() && ui::Interaction::chooseAlertAction(0)) settle();
+    // A few alerts at most: one that answering brings back again and again ends the loop too.
+    for (int answered = 0; answered < 10 && ui::Interaction::visibleAlert() && ui::Interaction::chooseAlertAction(0);
+         ++answered) {
+      settle();
+    }
   };
   // Redeem as a person opens it, then its code option: the floating button's row and the "By code"
   // segment on the tablet; the dashboard's redeem button and the keypad button (when it opens on the
@@ -705,7 +709,8 @@ TEST_P(DashboardAfterLoginTest, TheCountryBlockComesAtOnceAfterALoginInABlockedC
     EXPECT_TRUE(ui::Interaction::find("login_email")) << "the login screen";
     EXPECT_FALSE(KVApplicationBlock::isUp());
     // The status check's alert that the block came over is there again, unanswered.
-    while (answerAlertLater()) settle();
+    // A few alerts at most: one that answering brings back again and again ends the loop too.
+    for (int answered = 0; answered < 10 && answerAlertLater(); ++answered) settle();
     EXPECT_FALSE(ui::Interaction::visibleAlert()) << nameOf(ui::Interaction::topViewController());
     EXPECT_FALSE(ui::Interaction::find("onboarding_skip")) << "no tour after the log-out";
     EXPECT_FALSE(router->automaticLoginResult().value_or(false)) << "signed out";

@@ -58,10 +58,14 @@ class ReconcileTest : public WithdrawalFixture {
     return manager;
   }
   // Another login or business restored in memory, as a login or a change of business leaves it.
+  // (Call it through ASSERT_NO_FATAL_FAILURE.)
   void choose(const StoredLogin& login) {
     configuration()->setAppUser(nullptr);
     restoreLogin(login);
+    ASSERT_TRUE(currentMerchant()) << "the login was not restored";
   }
+  // The business logged in now; empty when none is.
+  static std::string merchantNow() { return currentMerchant() ? currentMerchant()->uuid().value_or("") : ""; }
   // What a sign-out does in code: the withdrawal asked, then the session ends.
   static void logOutInCode(Manager& manager) {
     manager.unregisterForNotificationChannels();
@@ -143,13 +147,14 @@ TEST_P(LateWithdrawalTest, AWithdrawalThatLandsLateWithdrawsNothingLoggedInNow) 
   const LateWithdrawalCase c = GetParam();
   auto manager = registeredOn(Idiom::Phone, c.changeOfBusiness ? harbourLogin("10002") : StoredLogin{});
   ASSERT_TRUE(manager) << "never registered";
-  const std::string business = currentMerchant()->uuid().value_or("");
+  const std::string business = merchantNow();
+  ASSERT_FALSE(business.empty()) << "no business logged in";
   const std::string token = authorizationNow().substr(6);
   const std::string coffee = merchantUuidOf("10003");
 
   sandbox().script("POST", registrationPath(), sandbox::Fault::held());
   if (c.changeOfBusiness) {
-    choose(harbourLogin("10003", token));
+    ASSERT_NO_FATAL_FAILURE(choose(harbourLogin("10003", token)));
     manager->registerForNotificationChannels();
     ASSERT_TRUE(waitFor([&] {
       return sandbox().heldRequests("registration") == 1 && deviceRegisteredFor(coffee) &&
@@ -165,7 +170,7 @@ TEST_P(LateWithdrawalTest, AWithdrawalThatLandsLateWithdrawsNothingLoggedInNow) 
 
   // The same business wanted again, and answered.
   if (c.changeOfBusiness) {
-    choose(harbourLogin("10002", token));
+    ASSERT_NO_FATAL_FAILURE(choose(harbourLogin("10002", token)));
   } else {
     loginAgain();
   }
@@ -309,22 +314,25 @@ TEST_F(ReconcileTest, InAndOutAgainWithinTheMayLandTimeKeepsTheOnceMore) {
   EXPECT_TRUE(Manager::record().empty());
 }
 
-// A mark written while the wall clock ran a day fast, read back at a start with the clock right:
-// it waits at most what it was made for from now.
-TEST_F(ReconcileTest, AMarkWrittenUnderAWrongWallClockWaitsAtMostItsOwnTime) {
+// A mark written while the wall clock ran a day fast or a day slow, read back at a start with the
+// clock right: the start withdraws at once, and once more within the time a mark is made for,
+// counted from that start.
+class WrongWallClockTest : public ReconcileTest, public testing::WithParamInterface<double> {};
+
+TEST_P(WrongWallClockTest, AMarkWrittenUnderAWrongWallClockBringsItsOnceMoreFromTheStart) {
+  const double skew = GetParam();
   std::shared_ptr<KVPushRegistrationManager> manager;
   std::string business;
   ASSERT_NO_FATAL_FAILURE(loggedInWithRegistrationHeld(manager, business));
-  foundation::RunLoop::main().stepWallClock(86400);
+  foundation::RunLoop::main().stepWallClock(skew);
   ASSERT_NO_FATAL_FAILURE(giveUpHeld());
   ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
   ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 1 && noTaskAwaited(); }));
   ASSERT_TRUE(entryFor(business).is_object());
-  ASSERT_GT(entryFor(business).value("unknownUntil", 0.0), foundation::RunLoop::main().now());
-  foundation::RunLoop::main().stepWallClock(-86400);
+  ASSERT_TRUE(entryFor(business).contains("unknownUntil"));
+  foundation::RunLoop::main().stepWallClock(-skew);
 
-  // The registration lands while no run watches; the start withdraws at once, and once more
-  // within the time a mark is made for.
+  // The registration lands while no run watches.
   KVPushRegistrationManagerProtocol::setShared(nullptr);
   manager.reset();
   sandbox().releaseHeld();
@@ -332,10 +340,17 @@ TEST_F(ReconcileTest, AMarkWrittenUnderAWrongWallClockWaitsAtMostItsOwnTime) {
   restart(manager);
   ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 2 && settled(); }));
   ASSERT_NO_FATAL_FAILURE(passTime(Manager::kMayLandSeconds));
-  EXPECT_EQ(withdrawalsFor(business).size(), 3u) << "the mark waits for the wrong clock's time";
+  EXPECT_EQ(withdrawalsFor(business).size(), 3u) << "no once-more counted from the start";
+  ASSERT_NO_FATAL_FAILURE(passTime(Manager::kLongestRetrySeconds));
+  EXPECT_EQ(withdrawalsFor(business).size(), 3u);
   EXPECT_FALSE(deviceRegisteredFor(business));
   EXPECT_TRUE(Manager::record().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Clocks, WrongWallClockTest, testing::Values(86400.0, -86400.0),
+                         [](const testing::TestParamInfo<double>& info) {
+                           return std::string(info.param > 0 ? "ADayFast" : "ADaySlow");
+                         });
 
 // An entry of another business than the stored login's, as an earlier run left it (wanted
 // registered: its login ended without a mark): a start withdraws it at once, with its own token.
@@ -409,7 +424,8 @@ TEST_F(ReconcileTest, AStartWithdrawsAnEndedLoginsBusinessAndDropsADamagedEntry)
 TEST_F(ReconcileTest, AStartSoonAfterAGiveUpWithdrawsAtOnceThenOnceMore) {
   auto manager = registeredOn(Idiom::Phone);
   ASSERT_TRUE(manager) << "never registered";
-  const std::string business = currentMerchant()->uuid().value_or("");
+  const std::string business = merchantNow();
+  ASSERT_FALSE(business.empty()) << "no business logged in";
   sandbox().script("POST", registrationPath(), sandbox::Fault::held());
   ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
   ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
@@ -461,7 +477,7 @@ TEST_P(PushOfAnotherBusinessTest, APushSentWhileAnotherBusinessMayHoldTheDeviceI
     sandbox().script("POST", registrationPath(), sandbox::Fault::withStatus(500));
     ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(c.idiom));
     ASSERT_TRUE(waitFor([&] { return withdrawalsFor(blueDoor).size() == 1 && settled(); }));
-    choose(harbourLogin("10003"));
+    ASSERT_NO_FATAL_FAILURE(choose(harbourLogin("10003")));
     manager->registerForNotificationChannels();
     ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(coffee) && settled(); }));
     before = blueDoor;
@@ -486,7 +502,8 @@ TEST_P(PushOfAnotherBusinessTest, APushSentWhileAnotherBusinessMayHoldTheDeviceI
     })) << "Blue Door not registered, or Harbour Coffee not withdrawn";
     before = coffee;
   }
-  const std::string now = currentMerchant()->uuid().value_or("");
+  const std::string now = merchantNow();
+  ASSERT_FALSE(now.empty()) << "no business logged in";
   ASSERT_NE(now, before);
   EXPECT_EQ(fieldOf(now, "known"), "confirmed");
   backEndMovesOn();
@@ -527,7 +544,8 @@ TEST_P(RenewalTriedAgainTest, ARenewalThatFailsOnceIsTriedAgainAfterTheWait) {
   const int status = GetParam();
   auto manager = registeredOn(Idiom::Phone);
   ASSERT_TRUE(manager) << "never registered";
-  const std::string business = currentMerchant()->uuid().value_or("");
+  const std::string business = merchantNow();
+  ASSERT_FALSE(business.empty()) << "no business logged in";
   const std::string endedLogin = authorizationNow();
   sandbox().expireAllTokens();
   sandbox().script("POST", "v2/oauth/access_token",
@@ -561,7 +579,8 @@ INSTANTIATE_TEST_SUITE_P(Failures, RenewalTriedAgainTest, testing::Values(500, 0
 TEST_F(ReconcileTest, ALaterLogOutAndLoginDoNotDropTheRenewalsToken) {
   auto manager = registeredOn(Idiom::Phone);
   ASSERT_TRUE(manager) << "never registered";
-  const std::string business = currentMerchant()->uuid().value_or("");
+  const std::string business = merchantNow();
+  ASSERT_FALSE(business.empty()) << "no business logged in";
   const std::string endedLogin = authorizationNow();
   sandbox().expireAllTokens();
   sandbox().script("POST", "v2/oauth/access_token", sandbox::Fault::held());
@@ -591,7 +610,8 @@ TEST_F(ReconcileTest, ALaterLogOutAndLoginDoNotDropTheRenewalsToken) {
 TEST_F(ReconcileTest, AChangeOfBusinessAfterARenewedTokenWithdrawsTheBusinessLeft) {
   auto manager = registeredOn(Idiom::Phone, harbourLogin("10003"));
   ASSERT_TRUE(manager) << "never registered";
-  const std::string coffee = currentMerchant()->uuid().value_or("");
+  const std::string coffee = merchantNow();
+  ASSERT_FALSE(coffee.empty()) << "no business logged in";
   const std::string firstToken = authorizationNow();
   sandbox().expireAllTokens();
   const std::size_t tokensBefore = tokenRequests();
@@ -600,8 +620,9 @@ TEST_F(ReconcileTest, AChangeOfBusinessAfterARenewedTokenWithdrawsTheBusinessLef
   const std::string renewed = authorizationNow();
   ASSERT_NE(renewed, firstToken) << "the session's token was not renewed";
 
-  choose(harbourLogin("10002", renewed.substr(6)));
-  const std::string grill = currentMerchant()->uuid().value_or("");
+  ASSERT_NO_FATAL_FAILURE(choose(harbourLogin("10002", renewed.substr(6))));
+  const std::string grill = merchantNow();
+  ASSERT_FALSE(grill.empty()) << "no business logged in";
   manager->registerForNotificationChannels();
   settle(1);
   ASSERT_TRUE(waitFor([&] { return !deviceRegisteredFor(coffee) && deviceRegisteredFor(grill) && settled(); }))
@@ -618,14 +639,16 @@ TEST_F(ReconcileTest, AChangeOfBusinessAfterARenewedTokenWithdrawsTheBusinessLef
 TEST_F(ReconcileTest, AWithdrawalsRetryDoesNotWaitBehindARegistrationHeldAtTheDoor) {
   auto manager = registeredOn(Idiom::Phone);
   ASSERT_TRUE(manager) << "never registered";
-  const std::string blueDoor = currentMerchant()->uuid().value_or("");
+  const std::string blueDoor = merchantNow();
+  ASSERT_FALSE(blueDoor.empty()) << "no business logged in";
   sandbox().script("POST", registrationPath(), sandbox::Fault::withStatus(500));
   ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
   ASSERT_TRUE(waitFor([&] { return withdrawalsFor(blueDoor).size() == 1 && settled(); }));
 
   ASSERT_NO_FATAL_FAILURE(keepRequiredUpdate(true));
-  choose(harbourLogin("10003"));
-  const std::string coffee = currentMerchant()->uuid().value_or("");
+  ASSERT_NO_FATAL_FAILURE(choose(harbourLogin("10003")));
+  const std::string coffee = merchantNow();
+  ASSERT_FALSE(coffee.empty()) << "no business logged in";
   manager->registerForNotificationChannels();
   settle(0.1);
   ASSERT_EQ(KVRequestDoor::heldCount(), 1u) << "the registration is not held at the door";
@@ -646,7 +669,8 @@ TEST_F(ReconcileTest, AWithdrawalsRetryDoesNotWaitBehindARegistrationHeldAtTheDo
 TEST_F(ReconcileTest, AWithdrawalWaitsDoublingAndIsGivenUpAfterEightTries) {
   auto manager = registeredOn(Idiom::Phone);
   ASSERT_TRUE(manager) << "never registered";
-  const std::string business = currentMerchant()->uuid().value_or("");
+  const std::string business = merchantNow();
+  ASSERT_FALSE(business.empty()) << "no business logged in";
   sandbox().script("POST", registrationPath(), sandbox::Fault::withStatus(500), -1);
   auto lines = std::make_shared<std::vector<std::string>>();
   ScopedLogSink capture([lines](foundation::LogLevel level, const std::string& line) {
@@ -655,8 +679,8 @@ TEST_F(ReconcileTest, AWithdrawalWaitsDoublingAndIsGivenUpAfterEightTries) {
   ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
   ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 1 && settled(); }));
 
-  double wait = Manager::kFirstRetrySeconds;
-  for (std::size_t tried = 1; tried < static_cast<std::size_t>(Manager::kMostTries); ++tried) {
+  double wait = 30;
+  for (std::size_t tried = 1; tried < 8; ++tried) {
     SCOPED_TRACE("after try " + std::to_string(tried));
     const auto entry = entryFor(business);
     ASSERT_TRUE(entry.is_object()) << "given up early";
@@ -676,7 +700,7 @@ TEST_F(ReconcileTest, AWithdrawalWaitsDoublingAndIsGivenUpAfterEightTries) {
   settle(5);
   ASSERT_TRUE(waitFor(settled));
   capture.end();
-  EXPECT_EQ(withdrawalsFor(business).size(), static_cast<std::size_t>(Manager::kMostTries));
+  EXPECT_EQ(withdrawalsFor(business).size(), 8u);
   EXPECT_TRUE(warned(lines, "may still be registered"));
   EXPECT_TRUE(Manager::record().empty());
 }
@@ -689,10 +713,12 @@ TEST_P(ChangeOfBusinessAloneTest, AChangeOfBusinessWithdrawsTheBusinessLeft) {
   const bool registers = GetParam();
   auto manager = registeredOn(Idiom::Phone, harbourLogin("10003"));
   ASSERT_TRUE(manager) << "never registered";
-  const std::string coffee = currentMerchant()->uuid().value_or("");
+  const std::string coffee = merchantNow();
+  ASSERT_FALSE(coffee.empty()) << "no business logged in";
   const std::string login = authorizationNow();
-  choose(harbourLogin("10002", login.substr(6)));
-  const std::string grill = currentMerchant()->uuid().value_or("");
+  ASSERT_NO_FATAL_FAILURE(choose(harbourLogin("10002", login.substr(6))));
+  const std::string grill = merchantNow();
+  ASSERT_FALSE(grill.empty()) << "no business logged in";
   if (registers) manager->registerForNotificationChannels();
   ASSERT_TRUE(waitFor([&] {
     settle(0.1);
@@ -715,7 +741,8 @@ INSTANTIATE_TEST_SUITE_P(WhetherTheChosenOneRegisters, ChangeOfBusinessAloneTest
 // block lifts, not with the next login's token.
 TEST_F(ReconcileTest, AWaitingRegistrationOfAnEndedLoginIsNeverSent) {
   auto manager = loggedInWithRegistration(Idiom::Phone);
-  const std::string business = currentMerchant()->uuid().value_or("");
+  const std::string business = merchantNow();
+  ASSERT_FALSE(business.empty()) << "no business logged in";
   ASSERT_NO_FATAL_FAILURE(keepRequiredUpdate(true));
   manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
   settle(0.1);
@@ -739,7 +766,8 @@ TEST_F(ReconcileTest, AWaitingRegistrationOfAnEndedLoginIsNeverSent) {
 TEST_F(ReconcileTest, ALogOutWithdrawsWithTheSessionsTokenOfThatMoment) {
   auto manager = registeredOn(Idiom::Phone);
   ASSERT_TRUE(manager) << "never registered";
-  const std::string business = currentMerchant()->uuid().value_or("");
+  const std::string business = merchantNow();
+  ASSERT_FALSE(business.empty()) << "no business logged in";
   const std::string asked = authorizationNow();
   const std::string renewed = sandbox().issueToken(demoUser("owner@bluedoor.example"));
   KVAPI::authClient()->sessionManager()->setOAuthToken(foundation::Secret(renewed));
@@ -749,6 +777,188 @@ TEST_F(ReconcileTest, ALogOutWithdrawsWithTheSessionsTokenOfThatMoment) {
   ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 1 && settled(); }));
   EXPECT_EQ(withdrawalsFor(business).back().header("Authorization"), "OAuth " + renewed);
   EXPECT_FALSE(deviceRegisteredFor(business));
+}
+
+// A push the back end sent while another business held this device is never told to the business
+// logged in after it, however late it comes: after a log-out and another login, or at a start
+// whose stored login replaced the business's, and whether it comes before or after the answers
+// that made the device the new business's alone. One sent after them is told.
+struct LatePushCase {
+  const char* name;
+  bool atAStart;          // the business's login replaced at a start, else a log-out and a login
+  bool comesAfterTheAnswers;
+};
+
+class LatePushTest : public ReconcileTest, public testing::WithParamInterface<LatePushCase> {};
+
+TEST_P(LatePushTest, APushSentWhileAnotherBusinessHeldTheDeviceIsNeverTold) {
+  const LatePushCase c = GetParam();
+  const std::string blueDoor = merchantUuidOf("10001");
+  const std::string coffee = merchantUuidOf("10003");
+  auto receiver = pushReceiver();
+  std::shared_ptr<Manager> manager;
+  double sentAt = 0;
+  if (c.atAStart) {
+    // An earlier run registered Harbour Coffee; a Harbour Coffee payment is sent while the
+    // application is closed; the next start finds Blue Door's login stored in its place.
+    restoreLogin(harbourLogin("10003"));
+    auto earlier = std::make_shared<Manager>();
+    KVPushRegistrationManagerProtocol::setShared(earlier);
+    earlier->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+    ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(coffee) && settled(); }));
+    KVPushRegistrationManagerProtocol::setShared(nullptr);
+    earlier.reset();
+    backEndMovesOn();
+    sentAt = backEndNow();
+    configuration()->setAppUser(nullptr);
+    manager = loggedInWithRegistration(Idiom::Phone);
+    manager->sendKeptWithdrawals();
+    manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+  } else {
+    // A Blue Door payment sent while Blue Door holds the device; the push stream is late.
+    manager = registeredOn(Idiom::Phone);
+    ASSERT_TRUE(manager) << "never registered";
+    backEndMovesOn();
+    sentAt = backEndNow();
+    ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
+    ASSERT_TRUE(waitFor([&] { return withdrawalsFor(blueDoor).size() == 1 && settled(); }));
+    ASSERT_NO_FATAL_FAILURE(choose(harbourLogin("10003")));
+    manager->registerForNotificationChannels();
+  }
+  const std::string before = c.atAStart ? coffee : blueDoor;
+  const std::string now = c.atAStart ? blueDoor : coffee;
+  calls_->clear();
+  auto result = std::make_shared<int>(-1);
+  const auto deliver = [&] {
+    receiver->didReceiveRemoteNotification({{"g", {{"channels", {{"PAYMENT", sentAt}}}}}},
+                                           ui::ApplicationState::Active, [result](int r) { *result = r; });
+  };
+  if (!c.comesAfterTheAnswers) deliver();
+  ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(now) && !deviceRegisteredFor(before) && settled(); }))
+      << "the device did not become the business of now's alone";
+  if (c.comesAfterTheAnswers) deliver();
+  ASSERT_TRUE(waitFor([&] { return *result != -1; })) << "never judged";
+  EXPECT_EQ(*result, 1) << "told to the business logged in after the one it was sent for";
+  EXPECT_TRUE(callsStartingWith("foreground:").empty());
+  // What the back end sends the business of now from then on is told.
+  backEndMovesOn();
+  EXPECT_EQ(*paymentPush(*receiver), 0);
+  EXPECT_EQ(callsStartingWith("foreground:").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LatePushTest,
+                         testing::Values(LatePushCase{"AtAStartAfterTheAnswers", true, true},
+                                         LatePushCase{"AtAStartBeforeTheAnswers", true, false},
+                                         LatePushCase{"AfterALogOutAndLoginAfterTheAnswers", false, true},
+                                         LatePushCase{"AfterALogOutAndLoginBeforeTheAnswers", false, false}),
+                         [](const testing::TestParamInfo<LatePushCase>& info) { return std::string(info.param.name); });
+
+// A start with the same login stored tells what its business was sent while the application was
+// closed: the time its pushes count from is kept across starts.
+TEST_F(ReconcileTest, AStartWithTheSameLoginTellsWhatCameWhileClosed) {
+  auto manager = registeredOn(Idiom::Phone);
+  ASSERT_TRUE(manager) << "never registered";
+  backEndMovesOn();
+  const double sentAt = backEndNow();
+  restart(manager);
+  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+  settle(1);
+  ASSERT_TRUE(waitFor(settled));
+  auto receiver = pushReceiver();
+  auto result = std::make_shared<int>(-1);
+  receiver->didReceiveRemoteNotification({{"g", {{"channels", {{"PAYMENT", sentAt}}}}}}, ui::ApplicationState::Active,
+                                         [result](int r) { *result = r; });
+  EXPECT_EQ(*result, 0) << "a push of the business logged in, sent while closed, was lost";
+}
+
+// One merchant logged in under two countries of one back end (Canada uses the US one) is one
+// registration there, so one entry: the later login's wish replaces the earlier, and no
+// withdrawal of the one reaches the other's registration. After a start that set the stored
+// login aside, and right after a log-out whose withdrawal was answered 500.
+class TwoCountriesTest : public ReconcileTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(TwoCountriesTest, OneMerchantUnderTwoCountriesOfOneBackEndIsOneEntry) {
+  const bool withdrawalFailedFirst = GetParam();
+  StoredLogin us;
+  auto manager = registeredOn(Idiom::Phone, us);
+  ASSERT_TRUE(manager) << "never registered";
+  const std::string blueDoor = merchantNow();
+  ASSERT_FALSE(blueDoor.empty());
+  if (withdrawalFailedFirst) {
+    sandbox().script("POST", registrationPath(), sandbox::Fault::withStatus(500));
+    logOutInCode(*manager);
+    ASSERT_TRUE(waitFor([&] { return withdrawalsFor(blueDoor).size() == 1 && settled(); }));
+  }
+  StoredLogin canada;
+  canada.country = "CA";
+  canada.token = sandbox().issueToken(demoUser("owner@bluedoor.example"));
+  ASSERT_NO_FATAL_FAILURE(choose(canada));
+  ASSERT_EQ(KVAPI::pushClient()->countryCode(), std::optional<std::string>("CA"));
+  manager->registerForNotificationChannels();
+  ASSERT_TRUE(waitFor([&] { return registrationsFor(blueDoor).size() == 2 && settled(); }));
+  ASSERT_NO_FATAL_FAILURE(passTime(Manager::kLongestRetrySeconds));
+  EXPECT_TRUE(deviceRegisteredFor(blueDoor)) << "a withdrawal of the other country let the login of now go";
+  EXPECT_EQ(withdrawalsFor(blueDoor).size(), withdrawalFailedFirst ? 1u : 0u);
+  EXPECT_EQ(Manager::record().size(), 1u) << Manager::record().dump();
+  EXPECT_EQ(fieldOf(blueDoor, "authorization"), *canada.token) << "not the later login's wish";
+  EXPECT_TRUE(manager->pushesAreForCurrentBusiness()) << "the business logged in lost its pushes";
+  // A start that restores it keeps them.
+  restart(manager);
+  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+  settle(1);
+  ASSERT_TRUE(waitFor(settled));
+  EXPECT_TRUE(manager->pushesAreForCurrentBusiness());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TwoCountriesTest, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "RightAfterAFailedWithdrawal" : "OverAStoredLogin");
+});
+
+// A change of business while a block holds the request door drops the registration of the
+// business left that waits there, as a log-out does: its withdrawal goes at once, under the block,
+// and the registration never goes.
+TEST_F(ReconcileTest, AChangeOfBusinessUnderABlockDropsTheWaitingRegistration) {
+  auto manager = loggedInWithRegistration(Idiom::Phone, harbourLogin("10003"));
+  const std::string coffee = merchantNow();
+  ASSERT_FALSE(coffee.empty());
+  const std::string token = authorizationNow().substr(6);
+  ASSERT_NO_FATAL_FAILURE(keepRequiredUpdate(true));
+  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+  settle(0.1);
+  ASSERT_EQ(KVRequestDoor::heldCount(), 1u) << "the registration is not held at the door";
+
+  ASSERT_NO_FATAL_FAILURE(choose(harbourLogin("10002", token)));
+  const std::string grill = merchantNow();
+  manager->registerForNotificationChannels();
+  ASSERT_TRUE(waitFor([&] {
+    settle(0.1);
+    return withdrawalsFor(coffee).size() == 1 && settled();
+  })) << "the business left's withdrawal waited behind its registration";
+  EXPECT_TRUE(KVRequestDoor::isClosed());
+
+  ASSERT_NO_FATAL_FAILURE(keepRequiredUpdate(false));
+  ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(grill) && settled(); }));
+  ASSERT_NO_FATAL_FAILURE(passTime(Manager::kMayLandSeconds + 10));
+  EXPECT_TRUE(registrationsFor(coffee).empty()) << "the business left's registration went";
+  EXPECT_FALSE(deviceRegisteredFor(coffee));
+  EXPECT_FALSE(entryFor(coffee).is_object());
+}
+
+// A withdrawal refused for its token asks a new one once: when the new one is refused too, the
+// withdrawal is given up, and no further token is asked.
+TEST_F(ReconcileTest, AWithdrawalsTokenIsRenewedOnceNotAgainAndAgain) {
+  auto manager = registeredOn(Idiom::Phone);
+  ASSERT_TRUE(manager) << "never registered";
+  const std::string business = merchantNow();
+  ASSERT_FALSE(business.empty());
+  sandbox().script("POST", registrationPath(), sandbox::Fault::withStatus(401, R"({"error": "invalid_token"})"), -1);
+  const std::size_t tokensBefore = tokenRequests();
+  ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
+  ASSERT_TRUE(waitFor([&] { return withdrawalsFor(business).size() == 2 && settled(); }));
+  ASSERT_NO_FATAL_FAILURE(passTime(1800));
+  EXPECT_EQ(tokenRequests(), tokensBefore + 1) << "renewed again and again";
+  EXPECT_EQ(withdrawalsFor(business).size(), 2u);
+  EXPECT_TRUE(Manager::record().empty());
 }
 
 }  // namespace
