@@ -156,10 +156,18 @@ elseif(CASE STREQUAL "demo_signed_out_stored_login")
   if(NOT login_before MATCHES "kUserTokenStoreKey=[^;]+;.*kMerchantUUIDStoreKey=[^;]+;push registration wanted=registered$")
     message(FATAL_ERROR "the demo's login was not stored whole: ${login_before}")
   endif()
+  # The stored country lets a start ask the status service when the last check went unanswered
+  # (a loaded machine's first run may end before its answer), and the demo data's answer is the
+  # "Update" alert over the login screen, before or after the first step looks. A person
+  # dismisses it ("Show" would open the browser); so do the steps, whichever comes first. Here the
+  # check is left owed, so that the alert comes for certain.
+  file(READ ${settings_dir}/com.kolvane.merchant.json defaults)
+  string(JSON defaults SET "${defaults}" kAppStatusCheckUnanswered true)
+  file(WRITE ${settings_dir}/com.kolvane.merchant.json "${defaults}")
   run_demo("--signed-out"
-    "nobody is logged in at the start \\(--signed-out\\)[^\n]*\ndemo: the login stored in the settings folder is not restored: it stays for a later start.*demo: automatic login: no login.*merchant-app: finished"
+    "nobody is logged in at the start \\(--signed-out\\)[^\n]*\ndemo: the login stored in the settings folder is not restored: it stays for a later start.*step: remote status check: asked\n.*demo: automatic login: no login.*merchant-app: finished"
     "restored the stored login|stand-in received [A-Z]+ /v2/"
-    --demo --signed-out --step see:login_email --run-seconds 0.2)
+    --demo --signed-out --step maybe:Dismiss --step see:login_email --run-seconds 0.2)
   stored_login(login_after)
   if(NOT login_after STREQUAL login_before)
     message(FATAL_ERROR "the --signed-out run changed the stored login")
@@ -169,7 +177,7 @@ elseif(CASE STREQUAL "demo_signed_out_stored_login")
   run_demo("--signed-out, a failed login"
     "alert on screen: \"\" - This account has no merchant to work for\..*stand-in received GET /v2/merchant_accounts/me.*merchant-app: finished"
     "restored the stored login|logged in as"
-    --demo --signed-out --step tap:login_email --step type:applicant@newshop.example --step tap:login_password
+    --demo --signed-out --step maybe:Dismiss --step tap:login_email --step type:applicant@newshop.example --step tap:login_password
     --step type:newshop-demo --step "tap:Log in" --step "see:This account has no merchant to work for." --run-seconds 0.2)
   stored_login(login_after)
   if(NOT login_after STREQUAL login_before)

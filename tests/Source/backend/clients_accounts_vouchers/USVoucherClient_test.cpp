@@ -324,7 +324,8 @@ TEST_F(USVoucherClientTest, CodesReachTheBackEndUnchangedAndNeverALogLine) {
   logInOwner();
   std::vector<std::string> lines;
   ScopedLogSink capture([&](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
-  const std::string code = "ZQ&page=9 +/?#%41";
+  // Its letters read the same in any encoding, and are too many to meet by chance in a log line.
+  const std::string code = "ZQXJVW&page=9 +/?#%41";
   const auto outcome = lookUp(code);
   EXPECT_FALSE(search("Zebediah&query=x").get<1>());
   capture.end();
@@ -342,7 +343,7 @@ TEST_F(USVoucherClientTest, CodesReachTheBackEndUnchangedAndNeverALogLine) {
   const auto searched = onlyRequest("GET", "v2/merchants/10001/vouchers/search");
   EXPECT_EQ(queryOf(searched), withIds({{"query", "Zebediah&query=x"}}));
   for (const auto& line : lines) {
-    EXPECT_EQ(line.find("ZQ"), std::string::npos) << line;
+    EXPECT_EQ(line.find("ZQXJVW"), std::string::npos) << line;
     EXPECT_EQ(line.find("Zebediah"), std::string::npos) << line;
   }
 }

@@ -679,7 +679,9 @@ TEST_P(ClassicCounterTest, TheCameraTellsAClosedCameraFromAnUnreadablePicture) {
     logLines_.clear();
     captureLog();
     TempFolder frames("problem");
-    const std::string secret = "PICTURE-CONTENT-7731";
+    // Capitals only: the log names the picture's folder, whose name holds the process id and a
+    // counter, and no window of the secret may be read there by chance.
+    const std::string secret = "QZXJVWKPFQJZ";
     {
       std::ofstream broken(frames / "broken.png", std::ios::binary);
       broken << "\x89PNG\r\n\x1a\n" << secret;
