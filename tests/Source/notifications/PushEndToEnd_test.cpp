@@ -219,6 +219,67 @@ TEST_P(PushRegistrationPerLoginTest, ATypedLoginRegistersTheDeviceOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Idioms, PushRegistrationPerLoginTest, ::testing::Values(Idiom::Phone, Idiom::Pad));
 
+// A first login typed on the login screen registers this device as soon as the business's
+// features are answered, whatever the setup presents next: on the tablet while the first-login
+// tour is still up, not once it is skipped (payments sent meanwhile would never reach this
+// device). Sent by the login button and by Return.
+struct FirstLoginCase {
+  const char* name;
+  Idiom idiom;
+  bool byReturn;
+};
+
+class RegistrationBeforeTheTourTest : public PushEndToEndTest, public testing::WithParamInterface<FirstLoginCase> {};
+
+TEST_P(RegistrationBeforeTheTourTest, TheRegistrationGoesWhileTheTourIsUp) {
+  const FirstLoginCase c = GetParam();
+  MTAccountModules::registerModules();
+  KVBasicStore::setNilString(std::string("US"), kCountryStoreKey);
+  start(c.idiom);
+  KVConfigurationManager::sharedMananger().setAppCountry(KVCountry::fetchWithIdentifier("US"));
+  // The start's pop-ups answered as a person does; the tour is left up.
+  auto answerPopUps = [] {
+    if (ui::Interaction::visibleAlert()) return ui::Interaction::chooseAlertAction(0);
+    if (auto popup = KVMessagesManager::sharedInstance().visiblePopup()) return ui::Interaction::tap(popup->leftButton());
+    return false;
+  };
+  ASSERT_TRUE(waitFor([] { return ui::Interaction::find("login_email") != nullptr; }));
+  settle(1);
+  for (int answered = 0; answered < 5 && answerPopUps(); ++answered) settle(1);
+  for (const auto& [field, text] : {std::pair{"login_email", "owner@bluedoor.example"},
+                                    std::pair{"login_password", "bluedoor-demo"}}) {
+    auto input = std::dynamic_pointer_cast<ui::TextField>(ui::Interaction::find(field));
+    ASSERT_TRUE(input) << field;
+    ASSERT_TRUE(ui::Interaction::tap(input));
+    ASSERT_TRUE(ui::Interaction::type(text));
+  }
+  if (c.byReturn) {
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+  } else {
+    ASSERT_TRUE(ui::Interaction::tap(ui::Interaction::find("login_button")));
+  }
+  const std::string features = "v2/merchants/" + merchantUuid() + "/features";
+  ASSERT_TRUE(waitFor([&] { return !sandbox().requests("GET", features).empty() && net::DataTask::awaitedTaskCount() == 0; }))
+      << "the business's features were never asked";
+  const auto tourUp = [] { return ui::Interaction::find("onboarding_skip") != nullptr; };
+  for (int round = 0; round < 20 && !(c.idiom == Idiom::Pad ? tourUp() : registeredFor("PAYMENT")); ++round) {
+    settle(0.5);
+    answerPopUps();
+    waitFor([] { return net::DataTask::awaitedTaskCount() == 0; });
+  }
+  if (c.idiom == Idiom::Pad) {
+    ASSERT_TRUE(tourUp()) << "the first-login tour never came";
+  }
+  EXPECT_TRUE(registeredFor("PAYMENT")) << "the registration waits for what the setup presents next";
+  EXPECT_EQ(requestsTo("/registration").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothIdioms, RegistrationBeforeTheTourTest,
+    testing::Values(FirstLoginCase{"PhoneByButton", Idiom::Phone, false}, FirstLoginCase{"PhoneByReturn", Idiom::Phone, true},
+                    FirstLoginCase{"TabletByButton", Idiom::Pad, false}, FirstLoginCase{"TabletByReturn", Idiom::Pad, true}),
+    [](const testing::TestParamInfo<FirstLoginCase>& info) { return std::string(info.param.name); });
+
 // A business an earlier run left without its withdrawal answered: the start sends it as soon as
 // the settings are read, once, with the token of the login that left, and the back end lets the
 // device go; the stored login's business is registered beside it (businesses never wait for each
