@@ -265,9 +265,7 @@ void KVPushRegistrationManager::registerForNotificationChannels() {
   wanted.deviceToken = *stored;
   wanted.authorization = login->token;
   wanted.channels = channelsToRegister();
-  const auto asked = state_->loginOf.find(login->business);
-  const bool sameLogin = asked != state_->loginOf.end() && asked->second == KVTokenRenewal::shared().login();
-  record.wantRegistered(login->business, std::move(wanted), sameLogin);
+  record.wantRegistered(login->business, std::move(wanted));
   record.save();
   for (const auto& task : unsent) task->cancel();
   state_->loginOf[login->business] = KVTokenRenewal::shared().login();

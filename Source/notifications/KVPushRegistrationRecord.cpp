@@ -360,7 +360,7 @@ void KVPushRegistrationRecord::letGo(const std::string& business, std::optional<
   }
 }
 
-void KVPushRegistrationRecord::wantRegistered(const std::string& business, Entry wanted, bool sameLogin) {
+void KVPushRegistrationRecord::wantRegistered(const std::string& business, Entry wanted) {
   auto found = entries_.find(business);
   if (found == entries_.end()) {
     wanted.wanted = Wanted::registered;
@@ -385,11 +385,10 @@ void KVPushRegistrationRecord::wantRegistered(const std::string& business, Entry
     if (entry.known == Known::unconfirmed) entry.notBefore.reset();
     return;
   }
-  // The same login asking other channels (or with its token renewed) still holds the device: its
-  // pushes count from when they did. Another login's count from its own registration.
-  const bool stillHeld = entry.wanted == Wanted::registered && !entry.givenUp &&
-                         (sameLogin || entry.authorization == wanted.authorization);
-  if (!stillHeld) {
+  // Wanted registered all along (other channels, a renewed token, a login that replaced the one
+  // before without a withdrawal between): the device stayed the business's, and its pushes count
+  // from when they did.
+  if (entry.wanted != Wanted::registered || entry.givenUp) {
     entry.confirmedAt.reset();
     entry.letGoAt.reset();
   }

@@ -113,9 +113,9 @@ class KVPushRegistrationRecord {
   std::optional<BackEndTime> lastHeard() const;
 
   // Transitions.
-  // A login wants this registration: a different one than wanted so far is asked anew. The same
-  // login (`sameLogin`, or the same token) keeps the time its pushes count from.
-  void wantRegistered(const std::string& business, Entry wanted, bool sameLogin = false);
+  // A login wants this registration: a different one than wanted so far is asked anew. Wanted
+  // registered all along, it keeps the time its pushes count from.
+  void wantRegistered(const std::string& business, Entry wanted);
   // Its login ended; with `authorization` when that login's token of now is known.
   void wantWithdrawn(const std::string& business, const std::optional<std::string>& authorization);
   // A request for the wanted state leaves (written before it does).

@@ -144,10 +144,11 @@ TEST_F(PushRegistrationRecordTest, PushesCountFromWhenTheBusinessAloneHeldTheDev
   ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success, kDate));
   ASSERT_EQ(gateOf(record, kHarbour), State::open);
   EXPECT_DOUBLE_EQ(record.pushGate(kHarbour).after, kDate + 1);
-  // Its login asking other channels keeps the time; the device was its own throughout.
-  auto more = wanted("hb");
+  // Its login asking other channels, or another login replacing it without a withdrawal, keeps
+  // the time: the device was the business's throughout.
+  auto more = wanted("hb", "login-1b");
   more.channels.push_back("BOOKING");
-  record.wantRegistered(kHarbour, more, true);
+  record.wantRegistered(kHarbour, more);
   ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success, kDate + 50));
   EXPECT_DOUBLE_EQ(record.pushGate(kHarbour).after, kDate + 1);
 
