@@ -2,6 +2,7 @@
 
 #include "Source/backend/KVEMEAAuthAPIClient.h"
 #include "Source/backend/KVJSON.h"
+#include "Source/backend/KVRequestDoor.h"
 #include "Source/backend/KVTokenRenewal.h"
 #include "Source/backend/KVUSAuthAPIClient.h"
 #include "Source/backend/model/KVMerchant.h"
@@ -34,6 +35,9 @@ void KVAuthAPIClient::logout() {
   if (sessionManager()) sessionManager()->setOAuthToken(std::nullopt);
   // The requests refused for the user who leaves are never sent with the next one's token.
   KVTokenRenewal::shared().logOut();
+  // A block decided for the login that ends (the country block) holds no more: the door looks
+  // again, and what that login left waiting there is dropped.
+  KVRequestDoor::blockMayHaveChanged();
 }
 
 std::optional<DomainError> KVAuthAPIClient::validationErrorForUsername(const std::string& username,

@@ -9,6 +9,7 @@
 #include "Source/backend/KVTokenRenewal.h"
 #include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVCountryBlocker.h"
 #include "Source/shell/KVGroundControlManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -59,8 +60,11 @@ Door& door() {
 double uptime() { return foundation::RunLoop::main().uptime(); }
 
 // A kept required update holds before its alert is up (at a start, behind a screen on its way
-// out) and when no window shows it: the settings say it, whatever is on screen.
-bool blockHolds() { return KVApplicationBlock::isUp() || KVGroundControlManager::keptBlockApplies(); }
+// out) and when no window shows it: the settings say it, whatever is on screen. So does the
+// country block from the moment it is decided for the login of now, until that login ends.
+bool blockHolds() {
+  return KVApplicationBlock::isUp() || KVGroundControlManager::keptBlockApplies() || KVCountryBlocker::applies();
+}
 
 void arm(const std::shared_ptr<DeadlineState>& state);
 

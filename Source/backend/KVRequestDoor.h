@@ -7,10 +7,12 @@
 
 // The one door by which requests leave for the marketplace's API hosts: every client's verb ends
 // in KVAPIClient's send, which passes here. While a block holds the application (the required
-// update or the country block, on screen, waiting for its turn, or kept from an earlier run)
-// nothing goes out: a request asked meanwhile waits here unstarted, and goes once when no block
-// holds any more, however the block went, in the order asked. At a quit it never leaves; what
-// must outlive the run is kept by its sender (booking replies are on disk before they are sent).
+// update or the country block, on screen, waiting for its turn, kept from an earlier run, or
+// decided for the login of now before its alert is up) nothing goes out: a request asked
+// meanwhile waits here unstarted, and goes once when no block holds any more, however the block
+// went, in the order asked; one whose login has ended by then goes nowhere. At a quit it never
+// leaves; what must outlive the run is kept by its sender (booking replies are on disk before
+// they are sent).
 // The status check has a session of its own and does not come this way; neither do the tracking
 // upload, the log host and the push stream.
 //

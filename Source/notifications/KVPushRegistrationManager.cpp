@@ -16,6 +16,7 @@
 #include "Source/shell/FeatureManager.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/KVCountryBlocker.h"
 #include "Source/shell/KVError.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -242,6 +243,8 @@ void KVPushRegistrationManager::storedLoginChanged(const std::shared_ptr<State>&
 }
 
 void KVPushRegistrationManager::registerForNotificationChannels() {
+  // Nothing is wanted for a business the country block holds: no registration leaves for it.
+  if (KVCountryBlocker::applies()) return;
   const auto stored = token();
   const auto login = loginOfNow();
   if (!stored || !login) return;

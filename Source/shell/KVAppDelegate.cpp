@@ -158,7 +158,7 @@ void KVAppDelegate::didBecomeActive() {
     step("country block: alert shown, no further checks");
     return;
   }
-  step("country block: not applied");
+  step(KVCountryBlocker::applies() ? "country block: already up" : "country block: not applied");
   step(statusCheckStep(KVGroundControlManager::checkAppStatusForced(false)));
   // Under a block nothing goes out but the status check: the rest waits until it is lifted.
   if (KVApplicationBlock::isUp()) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Source/backend/KVRequestDoor.h"
+#include "Source/shell/KVCountryBlocker.h"
 #include "Source/shell/module/MTFloatingActionViewProtocol.h"
 #include "Source/uikit/Alert.h"
 #include "platform/foundation/Log.h"
@@ -101,6 +102,8 @@ bool KVApplicationBlock::lift(Kind kind) {
     if (auto alert = entry.alert.lock()) lifted.push_back(alert);
     return true;
   });
+  // Its reason has gone: a country block decided for the login of now holds no more.
+  if (kind == Kind::country) KVCountryBlocker::forget();
   // What waited at the request door goes now, unless another block still holds.
   KVRequestDoor::blockChanged();
   if (lifted.empty()) return false;
@@ -124,5 +127,6 @@ bool KVApplicationBlock::lift(Kind kind) {
 
 void KVApplicationBlock::reset() {
   held().clear();
+  KVCountryBlocker::forget();
   KVRequestDoor::blockMayHaveChanged();
 }

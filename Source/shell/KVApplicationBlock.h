@@ -35,10 +35,11 @@ class KVApplicationBlock {
   static bool holds(std::string_view what);
 
   // Takes the block of that kind down (its alert dismissed, or no longer waiting for its turn),
-  // when the reason for it has gone (a status answer names no newer forced version). Posts
+  // when the reason for it has gone (a status answer names no newer forced version; the country
+  // block's decision for the login of now goes with it). Posts
   // KVApplicationBlockDidLiftNotification when one was up. True when one was up.
   static bool lift(Kind kind);
 
-  // Forgets the blocks (tests).
+  // Forgets the blocks, the country block's decision for the login of now too (tests).
   static void reset();
 };

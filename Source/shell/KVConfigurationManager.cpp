@@ -9,6 +9,7 @@
 #include "Source/backend/model/KVServer.h"
 #include "Source/backend/model/KVUser.h"
 #include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVCountryBlocker.h"
 #include "Source/shell/KVCurrencyAmount.h"
 #include "Source/shell/KVMerchantInformationManager.h"
 #include "metrics/KXSpoorix.h"
@@ -162,8 +163,12 @@ bool KVConfigurationManager::restoreStoredLogin(const std::shared_ptr<KVConfigur
   if (!user || !user->token() || user->token()->empty()) return false;
 
   KVAPI::refreshConfiguration();
+  // The login's country and business are known from here: where the application may not be
+  // used, its block comes at once and nothing of this login is asked of the marketplace, not even
+  // the look-up below.
+  KVCountryBlocker::blockILCountry();
   auto merchant = user->merchantLogin();
-  if (merchant && (!merchant->uuid() || merchant->uuid()->empty())) {
+  if (merchant && (!merchant->uuid() || merchant->uuid()->empty()) && !KVCountryBlocker::applies()) {
     KVMerchantInformationManager::checkMerchantInformationForAutologin();
   }
   return true;

@@ -7,6 +7,7 @@
 #include "Source/backend/model/KVCountry.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/model/KVUser.h"
+#include "Source/shell/KVCountryBlocker.h"
 #include "Source/shell/KVGroundControlManager.h"
 #include "Source/shell/KVPushRegistrationManagerProtocol.h"
 #include "Source/shell/MTGroundControl.h"
@@ -44,6 +45,9 @@ void MTLoginInteractor::requestLogin(const std::string& loginName, const foundat
           KVGroundControlManager::checkAppStatusForced(true);
           if (user) user->setMerchantLogin(merchants.back());
           if (manager->persistLoginInfo()) {
+            // The login's country and business are known now: where the application may not be
+            // used, its block comes at once and nothing more of it goes to the marketplace.
+            KVCountryBlocker::blockILCountry();
             if (presenter) presenter->didAuthorizeUser(mt_createLoginUserWithUser(user));
             return;
           }

@@ -4,6 +4,7 @@
 #include "Source/account/Login/MTLoginError.h"
 #include "Source/account/Login/MTLoginUserDO.h"
 #include "Source/account/Setup/MTSetupPresenter.h"
+#include "Source/shell/KVCountryBlocker.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSStringEMailValidation.h"
 #include "Source/shell/module/MTClassRegistry.h"
@@ -120,7 +121,15 @@ void MTLoginPresenter::eventLoginWithEmail(const std::string& email, const found
   if (auto i = interactor()) i->requestLogin(email, password);
 }
 
-void MTLoginPresenter::didAuthorizeUser(const std::shared_ptr<MTLoginUserDO>&) { mt_presentSetup(); }
+void MTLoginPresenter::didAuthorizeUser(const std::shared_ptr<MTLoginUserDO>&) {
+  // A login the country block holds has nothing to set up (a business to choose, its features, the
+  // tour): it ends here, under its block, and its screens wait for a lift that a sign-out ends.
+  if (KVCountryBlocker::applies()) {
+    mt_finishLoginWithSuccess();
+    return;
+  }
+  mt_presentSetup();
+}
 
 void MTLoginPresenter::mt_presentSetup() {
   auto me = self();

@@ -12,12 +12,15 @@
 #include "Source/account/Login/MTLoginDataManager.h"
 #include "Source/account/Login/MTLoginPresenter.h"
 #include "Source/account/MTAccountModules.h"
+#include "Source/backend/KVRequestDoor.h"
 #include "Source/backend/model/KVCountry.h"
 #include "Source/dashboard/Tablet/MTDashboardViewController.h"
+#include "Source/notifications/KVPushRegistrationManager.h"
 #include "Source/redemption/Classic/KVRedemptionContainerViewController.h"
 #include "Source/redemption/Classic/KVRedemptionScreens.h"
 #include "Source/redemption/MTRedemptionScreens.h"
 #include "Source/redemption/Redeem/MTRedeemViewController.h"
+#include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
@@ -45,6 +48,41 @@ namespace {
 
 constexpr const char* kBakery = "10001";
 constexpr const char* kSpa = "10004";  // the manager's redemption-only business that takes bookings
+constexpr const char* kLindenhof = "20001";
+constexpr const char* kPushDeviceToken = "0506";
+
+// Café Lindenhof's country set to Israel, where the application may not be used.
+void lindenhofInIsrael(foundation::Json& data) {
+  for (auto& merchant : data["merchants"]) {
+    if (merchant.value("name", "") == "Café Lindenhof") merchant["apiCountryCode"] = "IL";
+  }
+}
+
+// What reached the marketplace but a login's own token and account requests, the status check
+// and withdrawals of this device's push registrations (they carry no channels): one line each.
+std::string sentBesidesLoginStatusAndWithdrawals(const std::vector<sandbox::RecordedRequest>& requests) {
+  std::string sent;
+  for (const auto& request : requests) {
+    const auto& path = request.path;
+    const bool token = path.ends_with("oauth/access_token");
+    const bool account = path.ends_with("merchant_accounts/me");
+    const bool status = path.find("groundcontrol") != std::string::npos;
+    bool withdrawal = false;
+    if (request.method == "POST" && path.ends_with("/registration")) {
+      const auto body = foundation::Json::parse(request.body, nullptr, false);
+      withdrawal = body.is_object() && body.value("channels", std::string("?")).empty();
+    }
+    if (!token && !account && !status && !withdrawal) sent += request.method + " " + path + "\n";
+  }
+  return sent;
+}
+
+// This device holds a push token, and the registration manager is the application's: a login
+// that is set up registers at once.
+void pushRegistrationsAsInTheApplication() {
+  KVBasicStore::setNilString(std::string(kPushDeviceToken), KVPushRegistrationManager::kTokenKey);
+  KVPushRegistrationManagerProtocol::setShared(std::make_shared<KVPushRegistrationManager>());
+}
 
 class DashboardAfterLoginTest : public DashboardFixture, public ::testing::WithParamInterface<Idiom> {
  protected:
@@ -646,21 +684,19 @@ TEST_P(DashboardAfterLoginTest, AChangeOfMerchantFromTheMenusAsksOnceAndNamesThe
 }
 
 // A typed login of a business in a country where the application may not be used (Café
-// Lindenhof with its country set to Israel) shows the country block at once on either idiom: on
-// the phone over its dashboard, on the tablet before its first-login tour, which does not come
-// under it (no skip of a tour, no answer to the status check's alert). Its button, pressed by the
-// pointer or by the keys, ends the session: the login screen, no tour and no block, and nothing
-// of the login left in the secret store.
+// Lindenhof with its country set to Israel) shows the country block at once on either idiom, over
+// the login screen: no list of businesses, tour or dashboard comes under it (no skip of a tour, no
+// answer to the status check's alert), and nothing but the login's token and account, the status
+// check and withdrawals reaches the marketplace, this device's push registration least. Its
+// button, pressed by the pointer or by the keys, ends the session: the login screen, no tour and
+// no block, nothing left waiting to be sent, and nothing of the login left in the secret store.
 TEST_P(DashboardAfterLoginTest, TheCountryBlockComesAtOnceAfterALoginInABlockedCountry) {
   struct Case {
     const char* name;
     bool byKeys;
   };
-  sandbox().data().update([](foundation::Json& data) {
-    for (auto& merchant : data["merchants"]) {
-      if (merchant.value("name", "") == "Café Lindenhof") merchant["apiCountryCode"] = "IL";
-    }
-  });
+  sandbox().data().update(lindenhofInIsrael);
+  pushRegistrationsAsInTheApplication();
   KVConfigurationManager::sharedMananger().setAppCountry(KVCountry::fetchWithIdentifier("IL"));
   auto router = makeRouter(GetParam());
   router->setupInitialApplicationEntryPoint();
@@ -669,6 +705,7 @@ TEST_P(DashboardAfterLoginTest, TheCountryBlockComesAtOnceAfterALoginInABlockedC
   for (const Case& c : {Case{"by the pointer", false}, Case{"by the keys", true}}) {
     SCOPED_TRACE(c.name);
     settleUntil([] { return ui::Interaction::find("login_email") != nullptr; });
+    sandbox().clearRequests();
     ASSERT_NO_FATAL_FAILURE(typeInto("login_email", "inhaber@lindenhof.example"));
     ASSERT_NO_FATAL_FAILURE(typeInto("login_password", "lindenhof-demo"));
     ASSERT_TRUE(ui::Interaction::tap(ui::Interaction::find("login_button")));
@@ -691,9 +728,10 @@ TEST_P(DashboardAfterLoginTest, TheCountryBlockComesAtOnceAfterALoginInABlockedC
     EXPECT_TRUE(blockUp()) << "it stays";
     EXPECT_FALSE(tourSeen) << "no tour before the block";
     EXPECT_FALSE(ui::Interaction::find("onboarding_skip")) << "nor under it";
-    if (!tablet()) {
-      EXPECT_TRUE(phoneDashboard()) << "the phone's block is over its dashboard";
-    }
+    EXPECT_TRUE(ui::Interaction::find("login_email")) << "the block is over the login screen";
+    EXPECT_FALSE(phoneDashboard() || split()) << "no dashboard under it";
+    EXPECT_EQ(sentBesidesLoginStatusAndWithdrawals(sandbox().requests()), "") << "reached the marketplace";
+    ASSERT_FALSE(requestsTo("merchant_accounts/me").empty()) << "the login's account was answered";
 
     if (c.byKeys) {
       ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
@@ -708,6 +746,9 @@ TEST_P(DashboardAfterLoginTest, TheCountryBlockComesAtOnceAfterALoginInABlockedC
     settle(2);
     EXPECT_TRUE(ui::Interaction::find("login_email")) << "the login screen";
     EXPECT_FALSE(KVApplicationBlock::isUp());
+    EXPECT_EQ(KVRequestDoor::heldCount(), 0u) << "nothing of the login left waiting to go";
+    EXPECT_EQ(sentBesidesLoginStatusAndWithdrawals(sandbox().requests()), "")
+        << "reached the marketplace at the sign-out";
     // The status check's alert that the block came over is there again, unanswered.
     // A few alerts at most: one that answering brings back again and again ends the loop too.
     for (int answered = 0; answered < 10 && answerAlertLater(); ++answered) settle();
@@ -718,6 +759,121 @@ TEST_P(DashboardAfterLoginTest, TheCountryBlockComesAtOnceAfterALoginInABlockedC
       EXPECT_FALSE(KVBasicStore::stringInKeyChainForKey(key)) << key;
     }
   }
+}
+
+// A start with a login stored by an earlier run, of a business in a country where the
+// application may not be used: the block is on top before any screen of the business, on either
+// idiom, and nothing but the status check reaches the marketplace (no read of the dashboards, no
+// check of the merchant, no marketplace message, no push registration). Its button, pressed by
+// the pointer or by the keys, ends the session at the login screen, and what the start asked
+// meanwhile goes nowhere. A login stored by an older version, without its business's UUID, is not
+// looked up either.
+struct StartCase {
+  Idiom idiom;
+  bool byKeys;
+  bool withMerchantUUID = true;
+};
+
+class CountryBlockAtStartTest : public DashboardFixture, public ::testing::WithParamInterface<StartCase> {
+ protected:
+  void SetUp() override {
+    DashboardFixture::SetUp();
+    MTAccountModules::registerModules();
+  }
+  void TearDown() override {
+    ui::Application::shared().setDelegate(nullptr);
+    DashboardFixture::TearDown();
+  }
+
+  // The start as main() does it, with what is stored so far.
+  void start() {
+    ui::Application::shared().setIdiom(GetParam().idiom);
+    router_ = MTFeatureRouter::create();
+    MTFeatureRouterProtocol::setShared(router_);
+    delegate_ = std::make_shared<KVAppDelegate>();
+    ui::Application::shared().setDelegate(delegate_);
+    ASSERT_TRUE(ui::Application::shared().launch());
+    window_ = ui::Application::shared().keyWindow();
+    ASSERT_TRUE(window_);
+  }
+
+  static bool countryBlockOnTop() {
+    auto alert = ui::Interaction::visibleAlert();
+    return KVApplicationBlock::current() == KVApplicationBlock::Kind::country && alert &&
+           alert->title() == "Application not available";
+  }
+
+  std::shared_ptr<KVAppDelegate> delegate_;
+};
+
+INSTANTIATE_TEST_SUITE_P(IdiomsAndWays, CountryBlockAtStartTest,
+                         ::testing::Values(StartCase{Idiom::Phone, false}, StartCase{Idiom::Phone, true},
+                                           StartCase{Idiom::Pad, false}, StartCase{Idiom::Pad, true},
+                                           StartCase{Idiom::Phone, false, false}),
+                         [](const auto& info) {
+                           return std::string(info.param.idiom == Idiom::Pad ? "Tablet" : "Phone") +
+                                  (info.param.byKeys ? "ByKeys" : "ByPointer") +
+                                  (info.param.withMerchantUUID ? "" : "WithoutBusinessUUID");
+                         });
+
+TEST_P(CountryBlockAtStartTest, NothingButTheStatusCheckLeavesAndTheBlockIsOnTop) {
+  sandbox().data().update(lindenhofInIsrael);
+  StoredLogin lindenhof;
+  lindenhof.username = "inhaber@lindenhof.example";
+  lindenhof.merchantId = kLindenhof;
+  lindenhof.country = "IL";
+  lindenhof.withMerchantUUID = GetParam().withMerchantUUID;
+  storeLogin(lindenhof);
+  pushRegistrationsAsInTheApplication();
+  sandbox().clearRequests();
+
+  ASSERT_NO_FATAL_FAILURE(start());
+  // The loop's clock moves as the answers come: the screens' slides end, nothing is pressed.
+  settleUntil([] {
+    settle(0.1);
+    return countryBlockOnTop();
+  });
+  settleRequests();
+  settle(5);
+  ASSERT_TRUE(countryBlockOnTop()) << "on top: " << nameOf(ui::Interaction::topViewController());
+  EXPECT_TRUE(router_->automaticLoginResult().value_or(false)) << "the stored login was restored";
+  EXPECT_FALSE(router_->splitViewController()) << "no tablet dashboard under the block";
+  auto navigation =
+      std::dynamic_pointer_cast<ui::NavigationController>(router_->mtRootViewController()->visibleViewController());
+  const auto screens = navigation ? navigation->viewControllers() : std::vector<std::shared_ptr<ui::ViewController>>{};
+  for (const auto& screen : screens) {
+    EXPECT_FALSE(std::dynamic_pointer_cast<KVDashboardViewController>(screen)) << "a phone dashboard under the block";
+  }
+  EXPECT_FALSE(requestsTo("groundcontrol").empty()) << "the start asked the status service";
+  EXPECT_EQ(sentBesidesLoginStatusAndWithdrawals(sandbox().requests()), "") << "reached the marketplace";
+  EXPECT_TRUE(requestsTo("oauth/access_token").empty() && requestsTo("merchant_accounts/me").empty())
+      << "the stored login asked nothing of the marketplace";
+  EXPECT_EQ(KVRequestDoor::heldCount(), 0u) << "asked of the marketplace, waiting";
+
+  if (GetParam().byKeys) {
+    ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Return));
+  } else {
+    std::shared_ptr<ui::View> button;
+    settleUntil([&] {
+      ui::Interaction::layout();
+      button = shownWithText(window_, "Go to the store");
+      return button != nullptr;
+    });
+    ASSERT_TRUE(button);
+    const ui::Rect frame = button->convertRectTo(button->bounds(), nullptr);
+    ASSERT_TRUE(ui::Interaction::tapAt({frame.midX(), frame.midY()}));
+  }
+  settleUntil([] {
+    settle(0.1);
+    return ui::Interaction::find("login_email") != nullptr && !KVApplicationBlock::isUp();
+  });
+  settleRequests();
+  settle(5);
+  EXPECT_TRUE(ui::Interaction::find("login_email")) << "the login screen";
+  EXPECT_FALSE(router_->automaticLoginResult().value_or(false)) << "signed out";
+  EXPECT_EQ(KVRequestDoor::heldCount(), 0u) << "nothing of the login left waiting to go";
+  EXPECT_EQ(sentBesidesLoginStatusAndWithdrawals(sandbox().requests()), "")
+      << "reached the marketplace at the sign-out";
 }
 
 }  // namespace

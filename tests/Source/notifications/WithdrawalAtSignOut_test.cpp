@@ -70,17 +70,20 @@ TEST_P(WithdrawalAtSignOutTest, OneWithdrawalWithTheEndedLoginGoesAfterTheRegist
       sandbox().script("POST", path, sandbox::Fault::heldThen(sandbox::Fault::dropAfterHandling()));
       break;
     case Before::heldAtTheDoor:
-      // A block came between the registration and the confirmation.
-      if (c.way == Way::countryBlockButton) {
-        raiseCountryBlock();
-      } else {
-        keepRequiredUpdate(true);
-      }
+      // A block came between the registration and the confirmation. The country block comes
+      // before any registration of its own login: a required update holds this one, and the
+      // country block follows it.
+      ASSERT_NO_FATAL_FAILURE(keepRequiredUpdate(true));
       break;
   }
   manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
   if (c.before == Before::heldAtTheDoor) {
     ASSERT_EQ(KVRequestDoor::heldCount(), 1u);
+    if (c.way == Way::countryBlockButton) {
+      ASSERT_NO_FATAL_FAILURE(raiseCountryBlock());
+      ASSERT_NO_FATAL_FAILURE(keepRequiredUpdate(false));
+      ASSERT_TRUE(KVRequestDoor::isClosed()) << "the country block holds it";
+    }
   } else {
     ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
   }
