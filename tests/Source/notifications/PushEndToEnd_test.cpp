@@ -191,7 +191,7 @@ TEST_P(PushRegistrationPerLoginTest, ATypedLoginRegistersTheDeviceOnce) {
   };
   ASSERT_TRUE(waitFor([] { return ui::Interaction::find("login_email") != nullptr; }));
   settle(1);
-  while (answerWhatShows()) settle(1);
+  for (int answered = 0; answered < 10 && answerWhatShows(); ++answered) settle(1);
   typeInto("login_email", "owner@bluedoor.example");
   typeInto("login_password", "bluedoor-demo");
   ASSERT_TRUE(ui::Interaction::tap(ui::Interaction::find("login_button")));

@@ -113,7 +113,9 @@ TEST_P(ClassicStatesTest, EveryStateByCodeAndByNameSaysTheStateAndWhatCanBeDone)
     ASSERT_EQ(shown.size(), c.told.size()) << ::testing::PrintToString(shown);
     for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].rfind(c.told[i], 0), 0u) << shown[i];
     snapshot(std::string("state-") + c.typed);
-    while (ui::Interaction::visibleAlert()) {
+    // A few alerts at most: one that answering brings back again and again fails the case.
+    for (int answered = 0; ui::Interaction::visibleAlert(); ++answered) {
+      ASSERT_LT(answered, 10) << "an alert comes back however often it is answered";
       ASSERT_TRUE(ui::Interaction::chooseAlertAction(std::size_t{0}));
       settle();
     }
