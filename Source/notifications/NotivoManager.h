@@ -40,6 +40,9 @@ class NotivoManager : public NotivoManagerProtocol {
 
   explicit NotivoManager(ManagerFactory factory = defaultManagerForChannel);
   ~NotivoManager() override;
+  // Its observer of the registrations holds it by address.
+  NotivoManager(const NotivoManager&) = delete;
+  NotivoManager& operator=(const NotivoManager&) = delete;
 
   // Pushes kept while it is not known whether they are the business logged in's; past it the
   // oldest is dropped.
