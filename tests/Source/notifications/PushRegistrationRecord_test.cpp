@@ -188,6 +188,27 @@ TEST_F(PushRegistrationRecordTest, PushesCountFromWhenTheBusinessAloneHeldTheDev
   EXPECT_TRUE(record.next(kBlueDoor, now()).ask) << "not asked when wanted anew";
 }
 
+// A business left whose withdrawal is answered, but whose earlier request given up may still land,
+// may still hold the device: the business logged in counts no push until the once-more after the
+// mark's time is answered, and then only those sent after that answer.
+TEST_F(PushRegistrationRecordTest, AnAnsweredWithdrawalWithAMarkStillHoldsPushesBack) {
+  Record record;
+  record.wantRegistered(kHarbour, wanted("hb"));
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::unknown, kDate));
+  record.wantWithdrawn(kHarbour, std::nullopt);
+  pass(30);
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success, kDate + 30));
+  ASSERT_NE(record.find(kHarbour), nullptr) << "the mark went with the withdrawal's answer";
+  record.wantRegistered(kBlueDoor, wanted("bd", "login-2"));
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::success, kDate + 31));
+  EXPECT_EQ(gateOf(record, kBlueDoor), KVPushGate::State::undecided);
+  pass(240);
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success, kDate + 270));
+  EXPECT_EQ(record.find(kHarbour), nullptr);
+  ASSERT_EQ(gateOf(record, kBlueDoor), KVPushGate::State::open);
+  EXPECT_DOUBLE_EQ(record.pushGate(kBlueDoor).after, kDate + 271);
+}
+
 // A registration answered without the back end's time cannot tell this business's pushes from
 // another's: it is asked again after the first wait, and counts from the answer that says.
 TEST_F(PushRegistrationRecordTest, AnAnswerWithoutTheBackEndsTimeIsAskedAgain) {
