@@ -184,8 +184,10 @@ Record::Entry merged(Record::Entry a, Record::Entry b, const std::optional<std::
     if (entry.wanted != Record::Wanted::registered) return 0;
     return storedLogin && entry.authorization == *storedLogin ? 2 : 1;
   };
-  Record::Entry keep = rank(b) > rank(a) ? std::move(b) : std::move(a);
-  const Record::Entry& other = rank(b) > rank(a) ? a : b;
+  // Chosen once: the entry moved into `keep` ranks otherwise afterwards.
+  const bool keepB = rank(b) > rank(a);
+  Record::Entry keep = keepB ? std::move(b) : std::move(a);
+  const Record::Entry& other = keepB ? a : b;
   if (other.unknownUntil) {
     keep.unknownUntil = std::max(keep.unknownUntil.value_or(*other.unknownUntil), *other.unknownUntil);
     keep.askedAfterMark = false;

@@ -437,13 +437,17 @@ TEST_F(PushRegistrationRecordTest, TwoCountriesOfOneBusinessAreOneEntry) {
     const char* caWanted;
     std::optional<std::string> storedLogin;
     const char* keptToken;  // null: either
+    bool markOnUs;          // which of the two a request may still land for
   };
   const Case cases[] = {
-      {"both registered, the stored login's kept", "registered", "registered", std::string("ca-login"), "ca-login"},
-      {"both registered, the other stored", "registered", "registered", std::string("us-login"), "us-login"},
-      {"a withdrawal and a later login", "withdrawn", "registered", std::nullopt, "ca-login"},
-      {"a login and a later withdrawal", "registered", "withdrawn", std::nullopt, "us-login"},
-      {"both withdrawn", "withdrawn", "withdrawn", std::nullopt, nullptr},
+      {"both registered, the stored login's kept", "registered", "registered", std::string("ca-login"), "ca-login",
+       true},
+      {"both registered, the other stored", "registered", "registered", std::string("us-login"), "us-login", true},
+      {"both registered, the mark on the one left", "registered", "registered", std::string("us-login"), "us-login",
+       false},
+      {"a withdrawal and a later login", "withdrawn", "registered", std::nullopt, "ca-login", true},
+      {"a login and a later withdrawal", "registered", "withdrawn", std::nullopt, "us-login", true},
+      {"both withdrawn", "withdrawn", "withdrawn", std::nullopt, nullptr, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -452,10 +456,10 @@ TEST_F(PushRegistrationRecordTest, TwoCountriesOfOneBusinessAreOneEntry) {
     ASSERT_NE(usKey, caKey);
     us["wanted"] = c.usWanted;
     us["known"] = "confirmed";
-    // The US one's request may still land.
-    us["unknownUntil"] = foundation::RunLoop::main().now() + 100;
     ca["wanted"] = c.caWanted;
     ca["known"] = "confirmed";
+    // A request of one of them may still land.
+    (c.markOnUs ? us : ca)["unknownUntil"] = foundation::RunLoop::main().now() + 100;
     const Record read = Record::fromJson(Json{{usKey, us}, {caKey, ca}}, c.storedLogin);
     ASSERT_EQ(read.entries().size(), 1u);
     const auto* entry = read.find(kBlueDoor);
@@ -464,7 +468,7 @@ TEST_F(PushRegistrationRecordTest, TwoCountriesOfOneBusinessAreOneEntry) {
       EXPECT_EQ(entry->authorization, c.keptToken);
     }
     EXPECT_TRUE(entry->unknownUntil.has_value()) << "what may still land was dropped";
-    // Two wishes that differ leave what the back end holds unknown: asked again.
+// Two wishes that differ leave what the back end holds unknown: asked again.
     EXPECT_EQ(entry->known, std::string(c.usWanted) == c.caWanted ? Record::Known::confirmed
                                                                    : Record::Known::unconfirmed);
   }
