@@ -199,9 +199,9 @@ KVPushRegistrationManager::KVPushRegistrationManager() {
 
 KVPushRegistrationManager::~KVPushRegistrationManager() { state_->timer.cancel(); }
 
-std::vector<std::shared_ptr<net::DataTask>> KVPushRegistrationManager::markEnded(
-    const std::shared_ptr<State>& state, Record& record, const Keep& keep,
-    const std::optional<std::string>& sessionBusiness, const std::optional<std::string>& session) {
+void KVPushRegistrationManager::endAllBut(const std::shared_ptr<State>& state, Record& record, const Keep& keep,
+                                          const std::optional<std::string>& sessionBusiness,
+                                          const std::optional<std::string>& session) {
   std::vector<std::string> ended;
   for (const auto& [business, entry] : record.entries()) {
     if (!keep(business, entry)) ended.push_back(business);
@@ -220,7 +220,9 @@ std::vector<std::shared_ptr<net::DataTask>> KVPushRegistrationManager::markEnded
       unsent.push_back(flight.task);
     }
   }
-  return unsent;
+  // Written before they are cancelled: their answers read what is wanted now.
+  record.save();
+  for (const auto& task : unsent) task->cancel();
 }
 
 void KVPushRegistrationManager::storedLoginChanged(const std::shared_ptr<State>& state) {
@@ -229,7 +231,7 @@ void KVPushRegistrationManager::storedLoginChanged(const std::shared_ptr<State>&
   if (!stored) return;
   const auto now = loginOfNow();
   auto record = Record::load();
-  const auto unsent = markEnded(
+  endAllBut(
       state, record,
       [&](const std::string& business, const Record::Entry& entry) {
         if (now && now->business == business) return true;
@@ -237,8 +239,6 @@ void KVPushRegistrationManager::storedLoginChanged(const std::shared_ptr<State>&
         return entry.to.merchantUUID == stored && !(now && now->client->merchantUUID() == stored);
       },
       std::nullopt, std::nullopt);
-  record.save();
-  for (const auto& task : unsent) task->cancel();
   reconcile(state);
 }
 
@@ -252,14 +252,6 @@ void KVPushRegistrationManager::registerForNotificationChannels() {
   auto record = Record::load();
   // A business this login's device was registered for before a change of business, or one whose
   // login a login of this run replaced, is let go; so is this merchant under another key.
-  const auto setAside = setAsideMerchantUUID();
-  const auto merchant = client.merchantUUID();
-  const auto unsent = markEnded(
-      state_, record,
-      [&](const std::string& business, const Record::Entry& entry) {
-        return business == login->business || (setAside && setAside != merchant && entry.to.merchantUUID == setAside);
-      },
-      std::nullopt, std::nullopt);
   Record::Entry wanted;
   wanted.to = fieldsOf(client);
   if (client.sessionManager() && client.sessionManager()->baseURL()) {
@@ -269,8 +261,14 @@ void KVPushRegistrationManager::registerForNotificationChannels() {
   wanted.authorization = login->token;
   wanted.channels = channelsToRegister();
   record.wantRegistered(login->business, std::move(wanted));
-  record.save();
-  for (const auto& task : unsent) task->cancel();
+  const auto setAside = setAsideMerchantUUID();
+  const auto merchant = client.merchantUUID();
+  endAllBut(
+      state_, record,
+      [&](const std::string& business, const Record::Entry& entry) {
+        return business == login->business || (setAside && setAside != merchant && entry.to.merchantUUID == setAside);
+      },
+      std::nullopt, std::nullopt);
   state_->loginOf[login->business] = KVTokenRenewal::shared().login();
   state_->renewedOnce.erase(login->business);
   state_->needsToken.erase(login->business);
@@ -288,15 +286,13 @@ void KVPushRegistrationManager::unregisterForNotificationChannels() {
   const auto now = loginOfNow();
   const auto setAside = setAsideMerchantUUID();
   // With the login that ends as it is now: its token may have been renewed since it asked.
-  const auto unsent = markEnded(
+  endAllBut(
       state_, record,
       [&setAside](const std::string&, const Record::Entry& entry) {
         return setAside && entry.to.merchantUUID == setAside;
       },
       now ? std::optional<std::string>(now->business) : std::nullopt,
       now ? std::optional<std::string>(now->token) : std::nullopt);
-  record.save();
-  for (auto& task : unsent) task->cancel();
   reconcile(state_);
 }
 
@@ -329,19 +325,16 @@ void KVPushRegistrationManager::sendKeptWithdrawals() {
     }
     KVBasicStore::setInKeyChainNilString(std::nullopt, kPushWithdrawalStoreKey);
   }
-  const auto storedLogin = KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey);
-  auto kept = Record::fromJson(stored, storedLogin ? std::optional<std::string>(storedLogin->reveal()) : std::nullopt);
+  auto kept = Record::fromStored(stored);
   // What was on its way when the run before ended may still land.
   kept.started(now());
   // A business whose login ended without its withdrawal (a quit first, a stored login replaced)
   // goes now; the stored login's stays until that login ends.
   const auto merchant = storedMerchantUUID();
-  const auto unsent = markEnded(
+  endAllBut(
       state_, kept,
       [&merchant](const std::string&, const Record::Entry& entry) { return merchant && entry.to.merchantUUID == merchant; },
       std::nullopt, std::nullopt);
-  kept.save();
-  for (const auto& task : unsent) task->cancel();
   for (const auto& [business, entry] : kept.entries()) {
     if (entry.wanted == Record::Wanted::withdrawn) {
       foundation::Log::info("A withdrawal of the push registration kept from an earlier run goes now");

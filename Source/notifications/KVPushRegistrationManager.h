@@ -102,13 +102,11 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
                          const std::string& business);
   static void answered(const std::shared_ptr<State>& state, const std::string& business, std::uint64_t id,
                        bool success, const std::optional<foundation::DomainError>& error);
-  // Every business but the kept ones is wanted withdrawn; the one of `sessionBusiness` with the
-  // session's token of now. A registration of a business so ended that still waits at the request
-  // door never leaves: returned, to be cancelled once the record is saved.
-  static std::vector<std::shared_ptr<net::DataTask>> markEnded(const std::shared_ptr<State>& state,
-                                                               KVPushRegistrationRecord& record, const Keep& keep,
-                                                               const std::optional<std::string>& sessionBusiness,
-                                                               const std::optional<std::string>& session);
+  // Every business but the kept ones is wanted withdrawn, the one of `sessionBusiness` with the
+  // session's token of now, and the record saved. A registration of a business so ended that
+  // still waits at the request door never leaves: it is cancelled.
+  static void endAllBut(const std::shared_ptr<State>& state, KVPushRegistrationRecord& record, const Keep& keep,
+                        const std::optional<std::string>& sessionBusiness, const std::optional<std::string>& session);
   // The back end's time of an answer: its Date; without one, when `placed`, no earlier than the
   // newest Date heard from that back end in this run allows; none when neither is known.
   static std::optional<KVPushRegistrationRecord::BackEndTime> backEndTimeOf(const std::shared_ptr<State>& state,

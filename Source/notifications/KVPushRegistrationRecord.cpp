@@ -306,6 +306,10 @@ KVPushRegistrationRecord KVPushRegistrationRecord::load() {
     KVBasicStore::setInKeyChainNilString(std::nullopt, kPushRegistrationRecordStoreKey);
     return {};
   }
+  return fromStored(stored);
+}
+
+KVPushRegistrationRecord KVPushRegistrationRecord::fromStored(const Json& stored) {
   const auto storedLogin = KVBasicStore::stringInKeyChainForKey(kUserTokenStoreKey);
   return fromJson(stored, storedLogin ? std::optional<std::string>(storedLogin->reveal()) : std::nullopt);
 }

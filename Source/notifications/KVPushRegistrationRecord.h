@@ -139,6 +139,8 @@ class KVPushRegistrationRecord {
   foundation::Json toJson() const;
   static KVPushRegistrationRecord fromJson(const foundation::Json& stored,
                                            const std::optional<std::string>& storedLogin = std::nullopt);
+  // The same, with the stored login's token from the secret store.
+  static KVPushRegistrationRecord fromStored(const foundation::Json& stored);
 
  private:
   // A failed try: waits before the next, or gives up after the last.
