@@ -4,16 +4,17 @@
 #include "Source/backend/KVMerchantAPIClient.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/model/KVUser.h"
-#include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/KVCountryBlocker.h"
 #include "Source/shell/KVPushRegistrationManagerProtocol.h"
 #include "platform/foundation/RunLoop.h"
 
 void KVMerchantInformationManager::checkMerchantInformation() {
   if (!KVConfigurationManager::sharedMananger().autologin()) return;
-  // Under a block nothing is checked (the login just restored may be one the country block holds).
-  if (KVApplicationBlock::holds("the merchant information check")) return;
+  // Nothing is asked for a login the country block holds (a start restores the stored login
+  // here); under a required update the check waits at the request door like any other.
+  if (KVCountryBlocker::applies()) return;
   const double now = foundation::RunLoop::main().now();
   const double last = KVBasicStore::numberForKey(kLastMerchantInfoCheckTimeInterval).value_or(0);
   // Kept across runs, so a wall time; one later than now means the clock stepped back since,
