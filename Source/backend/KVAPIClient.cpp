@@ -2,6 +2,7 @@
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAuthAPIClient.h"
+#include "Source/backend/KVBackEndClock.h"
 #include "Source/backend/KVClientSupport.h"
 #include "Source/backend/KVNetworkPerformanceRecorder.h"
 #include "Source/backend/KVRemoteErrorLogger.h"
@@ -9,6 +10,7 @@
 #include "Source/backend/KVTokenRenewal.h"
 #include "Source/shell/KVError.h"
 #include "Source/shell/KVLocalizationManager.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Url.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/net/Errors.h"
@@ -273,10 +275,12 @@ KVAPIClient::Task KVAPIClient::kv_sendRequest(net::Request request, bool autolog
   // cancelled while it waited never left, and has no record to close.
   enum class Passage { waiting, left, dropped, storeGone };
   auto passage = std::make_shared<Passage>(Passage::waiting);
+  // When it left (this run's clock): its answer's Date tells what the back end's clock can read.
+  auto leftAt = std::make_shared<double>(0);
   auto task = sessionManager_->dataTask(
-      request, [self, request, requestID, autologin, needsAuth, resent, success, failure, store, login, passage](
-                   const Task& task, std::shared_ptr<const net::Response> response, std::optional<Json> object,
-                   std::optional<DomainError> error) {
+      request, [self, request, requestID, autologin, needsAuth, resent, success, failure, store, login, passage,
+                leftAt](const Task& task, std::shared_ptr<const net::Response> response, std::optional<Json> object,
+                        std::optional<DomainError> error) {
         if (*passage == Passage::dropped || *passage == Passage::storeGone) {
           if (failure) {
             failure(nullptr, *passage == Passage::dropped ? KVTokenRenewal::loggedOutError() : KVClientSupport::noStoreError());
@@ -285,6 +289,9 @@ KVAPIClient::Task KVAPIClient::kv_sendRequest(net::Request request, bool autolog
         }
         if (*passage == Passage::left) {
           self->kv_closeNetworkPerformaceLog(requestID, response.get(), task ? task->countOfBytesReceived() : 0, error);
+          const auto date = response ? response->date() : std::nullopt;
+          const auto& base = self->sessionManager_ ? self->sessionManager_->baseURL() : std::nullopt;
+          if (date && base) KVBackEndClock::heard(base->absoluteString(), date->timeIntervalSinceReferenceDate(), *leftAt);
         }
         // The store the request was made for is gone (torn down, perhaps replaced): no handler
         // may read the answer into it or touch its entities. They hear of it without the task,
@@ -335,7 +342,7 @@ KVAPIClient::Task KVAPIClient::kv_sendRequest(net::Request request, bool autolog
   // Through the one door: while a block holds the application the task waits there unstarted
   // (kept alive by the door; its caller may still cancel it), and its record opens only when it
   // leaves.
-  auto start = [self, task, request, requestID, passage, store] {
+  auto start = [self, task, request, requestID, passage, store, leftAt] {
         if (task->state() != net::DataTask::State::Suspended) return;
         // Its answer could not be kept: nothing is sent (see above).
         const auto current = store::Stack::contextForCurrentThread();
@@ -345,6 +352,7 @@ KVAPIClient::Task KVAPIClient::kv_sendRequest(net::Request request, bool autolog
           return;
         }
         *passage = Passage::left;
+        *leftAt = foundation::RunLoop::main().uptime();
         self->kv_openNetworkPerformaceLog(request, requestID);
         task->resume();
   };

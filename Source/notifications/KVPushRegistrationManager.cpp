@@ -2,6 +2,7 @@
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAuthAPIClient.h"
+#include "Source/backend/KVBackEndClock.h"
 #include "Source/backend/KVHTTPSessionManager.h"
 #include "Source/backend/KVPushAPIClient.h"
 #include "Source/backend/KVRequestOutcome.h"
@@ -74,6 +75,8 @@ void KVPushRegistrationManager::didRegisterForRemoteNotificationsWithDeviceToken
   // The token itself stays out of the log.
   foundation::Log::info("Push resgistered with token: ", text.empty() ? "none" : "(withheld)");
   if (text.empty()) return;
+  // The record begins before the device's first token: it has seen every registration since.
+  if (!token() && !KVPushRegistrationRecord::stored()) KVPushRegistrationRecord::load().save();
   if (token() != text) KVBasicStore::setNilString(text, kTokenKey);
   // What the record holds already asks nothing.
   registerForNotificationChannels();
@@ -182,7 +185,10 @@ Json KVPushRegistrationManager::record() {
   const auto secret = KVBasicStore::stringInKeyChainForKey(kPushRegistrationRecordStoreKey);
   if (!secret) return Json::object();
   Json stored = Json::parse(secret->reveal(), nullptr, false);
-  return stored.is_object() ? stored : Json::object();
+  if (!stored.is_object()) return Json::object();
+  const auto entries = stored.find("entries");
+  if (entries != stored.end() && entries->is_object()) return *entries;
+  return stored;
 }
 
 KVPushRegistrationManager::KVPushRegistrationManager() {
@@ -195,9 +201,25 @@ KVPushRegistrationManager::KVPushRegistrationManager() {
       if (auto state = weak.lock()) storedLoginChanged(state);
     });
   });
+  // A let-go whose answer had no Date takes the Date of a later answer of its back end.
+  state_->clockHeard = foundation::NotificationCenter::defaultCenter().addObserver(
+      KVBackEndClock::kDidHearNotification, [weak](const foundation::Notification&) {
+        const auto state = weak.lock();
+        if (!state || state->clockPosted) return;
+        state->clockPosted = true;
+        foundation::RunLoop::main().post([weak] {
+          const auto state = weak.lock();
+          if (!state) return;
+          state->clockPosted = false;
+          if (!Record::load().letGoWithoutDate().empty()) reconcile(state);
+        });
+      });
 }
 
-KVPushRegistrationManager::~KVPushRegistrationManager() { state_->timer.cancel(); }
+KVPushRegistrationManager::~KVPushRegistrationManager() {
+  state_->timer.cancel();
+  foundation::NotificationCenter::defaultCenter().removeObserver(state_->clockHeard);
+}
 
 void KVPushRegistrationManager::endAllBut(const std::shared_ptr<State>& state, Record& record, const Keep& keep,
                                           const std::optional<std::string>& sessionBusiness,
@@ -297,7 +319,9 @@ void KVPushRegistrationManager::unregisterForNotificationChannels() {
 }
 
 void KVPushRegistrationManager::sendKeptWithdrawals() {
-  Json stored = record();
+  // A start reads the disk, not what this process wrote last.
+  const auto secret = KVBasicStore::stringInKeyChainForKey(kPushRegistrationRecordStoreKey);
+  Json stored = secret ? Json::parse(secret->reveal(), nullptr, false) : Json();
   // The one withdrawal an earlier version kept.
   if (const auto kept = KVBasicStore::stringInKeyChainForKey(kPushWithdrawalStoreKey)) {
     Json entry = Json::parse(kept->reveal(), nullptr, false);
@@ -319,13 +343,16 @@ void KVPushRegistrationManager::sendKeptWithdrawals() {
     if (business) {
       entry.erase("id");
       entry["state"] = "withdraw";
-      stored[*business] = entry;
+      if (!stored.is_object()) stored = Json::object();
+      auto entries = stored.find("entries");
+      (entries != stored.end() && entries->is_object() ? *entries : stored)[*business] = entry;
     } else {
       foundation::Log::warning("A kept withdrawal of the push registration could not be read; it is dropped");
     }
     KVBasicStore::setInKeyChainNilString(std::nullopt, kPushWithdrawalStoreKey);
   }
-  auto kept = Record::fromStored(stored);
+  // None stored (or none readable): as a run finds it.
+  auto kept = stored.is_object() ? Record::fromStored(stored) : Record::load();
   // What was on its way when the run before ended may still land.
   kept.started(now());
   // A business whose login ended without its withdrawal (a quit first, a stored login replaced)
@@ -348,6 +375,15 @@ void KVPushRegistrationManager::sendKeptWithdrawals() {
 void KVPushRegistrationManager::reconcile(const std::shared_ptr<State>& state) {
   auto record = Record::load();
   const double t = now();
+  if (!record.letGoWithoutDate().empty()) {
+    const auto pending = record.letGoWithoutDate();
+    for (const auto& [baseURL, since] : pending) {
+      if (const auto date = KVBackEndClock::dateOfRequestSentSince(baseURL, since)) {
+        record.heardAfterLetGo(baseURL, *date);
+      }
+    }
+    if (record.letGoWithoutDate().size() != pending.size()) record.save();
+  }
   const auto setAside = setAsideMerchantUUID();
   const auto login = loginOfNow();
   std::optional<double> earliest;
@@ -430,10 +466,22 @@ void KVPushRegistrationManager::ask(const std::shared_ptr<State>& state, Record&
   // Written before it leaves: a quit before the answer leaves it on its way.
   record.save();
   std::weak_ptr<State> weak = state;
-  auto task = client->registerPushForChannels(sent.channels, sent.deviceToken,
-                                              [weak, business, id](bool success, const auto& error) {
-                                                if (auto state = weak.lock()) answered(state, business, id, success, error);
-                                              });
+  // An answer that comes inside the call (a request that fails at once) runs after this pass, as
+  // any other: this pass holds its own copy of the record.
+  auto returned = std::make_shared<bool>(false);
+  auto task = client->registerPushForChannels(
+      sent.channels, sent.deviceToken,
+      [weak, business, id, returned](bool success, const std::optional<foundation::DomainError>& error) {
+        auto answer = [weak, business, id, success, error] {
+          if (auto state = weak.lock()) answered(state, business, id, success, error);
+        };
+        if (*returned) {
+          answer();
+        } else {
+          foundation::RunLoop::main().post(std::move(answer));
+        }
+      });
+  *returned = true;
   if (auto found = state->flying.find(business); found != state->flying.end() && found->second.id == id) {
     found->second.task = std::move(task);
   }
@@ -462,30 +510,24 @@ void KVPushRegistrationManager::answered(const std::shared_ptr<State>& state, co
       record.giveUp(business, "its login was refused");
     }
   } else {
-    // Only a success is placed without a Date of its own: no other answer needs its time.
-    const auto backEndTime = backEndTimeOf(state, entry ? entry->baseURL : std::string(), flight.task,
-                                           reading.answer == Record::Answer::success);
+    // Only a registration whose pushes count from its own Date is placed without one: a
+    // withdrawal lets go at a later answer's Date, and no other answer needs its time.
+    const bool placed = reading.answer == Record::Answer::success && entry &&
+                        entry->wanted == Record::Wanted::registered && entry->fromOwnDate;
+    const auto backEndTime = backEndTimeOf(entry ? entry->baseURL : std::string(), flight.task, placed);
     record.answered(business, flight.sent, reading.answer, now(), backEndTime);
   }
   record.save();
   reconcile(state);
 }
 
-std::optional<Record::BackEndTime> KVPushRegistrationManager::backEndTimeOf(const std::shared_ptr<State>& state,
-                                                                          const std::string& baseURL,
+std::optional<Record::BackEndTime> KVPushRegistrationManager::backEndTimeOf(const std::string& baseURL,
                                                                           const std::shared_ptr<net::DataTask>& task,
                                                                           bool placed) {
   const auto response = task ? task->response() : nullptr;
-  if (const auto date = response ? response->date() : std::nullopt) {
-    auto& heard = state->heard[baseURL];
-    if (date->timeIntervalSinceReferenceDate() >= heard.at) heard = {date->timeIntervalSinceReferenceDate(), now()};
-    return date->timeIntervalSinceReferenceDate();
-  }
-  const auto heard = state->heard.find(baseURL);
-  if (!placed || heard == state->heard.end()) return std::nullopt;
-  // No later than the back end's clock can be now: the newest Date, its second, and what this
-  // run's clock counted since.
-  return heard->second.at + Record::kDateGranularitySeconds + (now() - heard->second.uptime);
+  if (const auto date = response ? response->date() : std::nullopt) return date->timeIntervalSinceReferenceDate();
+  // No earlier than the back end's clock can read now.
+  return placed ? KVBackEndClock::latestNow(baseURL) : std::nullopt;
 }
 
 void KVPushRegistrationManager::renewToken(const std::shared_ptr<State>& state, Record& record,
@@ -509,44 +551,66 @@ void KVPushRegistrationManager::renewToken(const std::shared_ptr<State>& state, 
   const auto id = flight.id;
   state->flying[business] = std::move(flight);
   std::weak_ptr<State> weak = state;
+  auto returned = std::make_shared<bool>(false);
   auth->renewToken(given.username, given.password,
-                   [weak, business, id, auth](const std::optional<foundation::Secret>& token,
-                                              const std::optional<foundation::DomainError>& error) {
-                     auto state = weak.lock();
-                     if (!state) return;
-                     const auto found = state->flying.find(business);
-                     if (found == state->flying.end() || found->second.id != id) return;
-                     state->flying.erase(found);
-                     auto record = Record::load();
-                     const Record::Entry* entry = record.find(business);
-                     if (!entry || entry->wanted != Record::Wanted::withdrawn) {
-                       reconcile(state);
+                   [weak, business, id, auth, returned](const std::optional<foundation::Secret>& token,
+                                                        const std::optional<foundation::DomainError>& error) {
+                     if (!*returned) {
+                       // Come inside the call: after this pass, as any other answer.
+                       foundation::RunLoop::main().post([weak, business, id, auth, token, error] {
+                         tokenRenewed(weak, business, id, token, error);
+                       });
                        return;
                      }
-                     if (token && !token->empty()) {
-                       state->needsToken.erase(business);
-                       state->renewedOnce.insert(business);
-                       record.renewed(business, token->reveal());
-                     } else {
-                       // A passing fault of the token request waits and tries again, as the
-                       // withdrawal's own; a refusal of the name and password ends it.
-                       const auto reading = readingOf(false, error);
-                       if (reading.answer == Record::Answer::refused) {
-                         record.giveUp(business, "its login was refused");
-                       } else {
-                         Record::Sent asked{entry->wanted, entry->deviceToken, entry->authorization, {}, now()};
-                         record.answered(business, asked, Record::Answer::tryAgain, now());
-                       }
-                     }
-                     record.save();
-                     reconcile(state);
+                     tokenRenewed(weak, business, id, token, error);
                    });
+  *returned = true;
+}
+
+void KVPushRegistrationManager::tokenRenewed(const std::weak_ptr<State>& weak, const std::string& business,
+                                             std::uint64_t id, const std::optional<foundation::Secret>& token,
+                                             const std::optional<foundation::DomainError>& error) {
+  auto state = weak.lock();
+  if (!state) return;
+  const auto found = state->flying.find(business);
+  if (found == state->flying.end() || found->second.id != id) return;
+  state->flying.erase(found);
+  auto record = Record::load();
+  const Record::Entry* entry = record.find(business);
+  if (!entry || entry->wanted != Record::Wanted::withdrawn) {
+    reconcile(state);
+    return;
+  }
+  if (token && !token->empty()) {
+    state->needsToken.erase(business);
+    state->renewedOnce.insert(business);
+    record.renewed(business, token->reveal());
+  } else {
+    // A passing fault of the token request waits and tries again, as the
+    // withdrawal's own; a refusal of the name and password ends it.
+    const auto reading = readingOf(false, error);
+    if (reading.answer == Record::Answer::refused) {
+      record.giveUp(business, "its login was refused");
+    } else {
+      Record::Sent asked{entry->wanted, entry->deviceToken, entry->authorization, {}, now()};
+      record.answered(business, asked, Record::Answer::tryAgain, now());
+    }
+  }
+  record.save();
+  reconcile(state);
 }
 
 KVPushGate KVPushRegistrationManager::pushGate() const {
   const auto login = loginOfNow();
-  if (!login) return {KVPushGate::State::closed, 0};
+  if (!login) return {KVPushGate::State::closed};
   return Record::load().pushGate(login->business);
+}
+
+std::optional<double> KVPushRegistrationManager::latestBackEndTime() const {
+  const auto login = loginOfNow();
+  const auto& session = login ? login->client->sessionManager() : nullptr;
+  if (!session || !session->baseURL()) return std::nullopt;
+  return KVBackEndClock::latestNow(session->baseURL()->absoluteString());
 }
 
 void KVPushRegistrationManager::clearLocalNotifications() { services::LocalNotificationCenter::shared().cancelAll(); }

@@ -13,6 +13,7 @@
 #include "Source/shell/KVPushRegistrationManagerProtocol.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/DataTask.h"
 
@@ -43,7 +44,8 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
   static std::string tokenText(const std::vector<unsigned char>& deviceToken);
   // The channels to register for the session as it is now, in order.
   static std::vector<std::string> channelsToRegister();
-  // The record as the secret store holds it: business → entry (an empty object when none).
+  // The entries of the record as the secret store holds it: business → entry (an empty object
+  // when none).
   static foundation::Json record();
 
   void registerForRemoteNotifications() override;
@@ -53,6 +55,7 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
   void unregisterForNotificationChannels() override;
   void clearLocalNotifications() override;
   KVPushGate pushGate() const override;
+  std::optional<double> latestBackEndTime() const override;
   void sendKeptWithdrawals() override;
 
   KVPushRegistrationManager();
@@ -82,15 +85,10 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
     std::map<std::string, Credentials> credentials;
     std::set<std::string> needsToken;
     std::set<std::string> renewedOnce;
-    // Per back end, the newest Date heard in this run and when (this run's clock): an answer
-    // without one is placed by it.
-    struct Heard {
-      KVPushRegistrationRecord::BackEndTime at = 0;
-      double uptime = 0;
-    };
-    std::map<std::string, Heard> heard;
     foundation::WorkHandle timer;
     bool changePosted = false;
+    foundation::ObserverToken clockHeard;
+    bool clockPosted = false;
   };
   // Which businesses a change keeps; every other is wanted withdrawn.
   using Keep = std::function<bool(const std::string& business, const KVPushRegistrationRecord::Entry& entry)>;
@@ -100,6 +98,9 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
   static void ask(const std::shared_ptr<State>& state, KVPushRegistrationRecord& record, const std::string& business);
   static void renewToken(const std::shared_ptr<State>& state, KVPushRegistrationRecord& record,
                          const std::string& business);
+  static void tokenRenewed(const std::weak_ptr<State>& weak, const std::string& business, std::uint64_t id,
+                           const std::optional<foundation::Secret>& token,
+                           const std::optional<foundation::DomainError>& error);
   static void answered(const std::shared_ptr<State>& state, const std::string& business, std::uint64_t id,
                        bool success, const std::optional<foundation::DomainError>& error);
   // Every business but the kept ones is wanted withdrawn, the one of `sessionBusiness` with the
@@ -107,10 +108,9 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
   // still waits at the request door never leaves: it is cancelled.
   static void endAllBut(const std::shared_ptr<State>& state, KVPushRegistrationRecord& record, const Keep& keep,
                         const std::optional<std::string>& sessionBusiness, const std::optional<std::string>& session);
-  // The back end's time of an answer: its Date; without one, when `placed`, no earlier than the
-  // newest Date heard from that back end in this run allows; none when neither is known.
-  static std::optional<KVPushRegistrationRecord::BackEndTime> backEndTimeOf(const std::shared_ptr<State>& state,
-                                                                            const std::string& baseURL,
+  // The back end's time of an answer: its Date; without one, when `placed`, the latest the back
+  // end's clock can read now; none when neither is known.
+  static std::optional<KVPushRegistrationRecord::BackEndTime> backEndTimeOf(const std::string& baseURL,
                                                                             const std::shared_ptr<net::DataTask>& task,
                                                                             bool placed);
   static void storedLoginChanged(const std::shared_ptr<State>& state);

@@ -96,7 +96,9 @@ std::optional<Record::Entry> entryOf(const Json& stored) {
   entry.baseURL = textAt(stored, "baseURL").value_or("");
   entry.deviceToken = textAt(stored, "deviceToken").value_or("");
   entry.authorization = textAt(stored, "authorization").value_or("");
-  if (!foundation::Url::parse(entry.baseURL) || entry.deviceToken.empty() || entry.authorization.empty()) {
+  // An address no request can be sent to (no host) is no entry: it would fail at every try.
+  const auto url = foundation::Url::parse(entry.baseURL);
+  if (!url || !url->isAbsolute() || url->host().empty() || entry.deviceToken.empty() || entry.authorization.empty()) {
     return std::nullopt;
   }
   if (const auto channels = stored.find("channels"); channels != stored.end()) {
@@ -116,16 +118,17 @@ std::optional<Record::Entry> entryOf(const Json& stored) {
       !timeAt(stored, "notBefore", Record::kLongestRetrySeconds, entry.notBefore)) {
     return std::nullopt;
   }
-  for (auto [key, flag] : {std::pair{"givenUp", &entry.givenUp}, std::pair{"askedAfterMark", &entry.askedAfterMark}}) {
+  for (auto [key, flag] : {std::pair{"givenUp", &entry.givenUp}, std::pair{"askedAfterMark", &entry.askedAfterMark},
+                           std::pair{"agreed", &entry.agreed}, std::pair{"fromOwnDate", &entry.fromOwnDate}}) {
     const auto found = stored.find(key);
     if (found == stored.end()) continue;
     if (!found->is_boolean()) return std::nullopt;
     *flag = found->get<bool>();
   }
-  if (!backEndTimeAt(stored, "heardAt", entry.heardAt) || !backEndTimeAt(stored, "confirmedAt", entry.confirmedAt) ||
-      !backEndTimeAt(stored, "letGoAt", entry.letGoAt)) {
+  if (!backEndTimeAt(stored, "heardAt", entry.heardAt) || !backEndTimeAt(stored, "confirmedAt", entry.confirmedAt)) {
     return std::nullopt;
   }
+  if (entry.confirmedAt) entry.agreed = true;
 
   const auto wanted = textAt(stored, "wanted");
   const auto known = textAt(stored, "known");
@@ -199,7 +202,6 @@ Record::Entry merged(Record::Entry a, Record::Entry b, const std::optional<std::
     keep.known = Record::Known::unconfirmed;
   }
   keep.heardAt = later(keep.heardAt, other.heardAt);
-  keep.letGoAt = later(keep.letGoAt, other.letGoAt);
   return keep;
 }
 
@@ -207,7 +209,7 @@ Record::Entry merged(Record::Entry a, Record::Entry b, const std::optional<std::
 // clock, whatever the wall clock did since.
 struct LastWritten {
   std::string text;
-  std::map<std::string, Record::Entry> entries;
+  Record record;
 };
 LastWritten& lastWritten() {
   static LastWritten written;
@@ -235,14 +237,31 @@ std::optional<std::string> KVPushRegistrationRecord::earlierKeyOf(const KVAPICli
 KVPushRegistrationRecord KVPushRegistrationRecord::fromJson(const Json& stored,
                                                              const std::optional<std::string>& storedLogin) {
   KVPushRegistrationRecord record;
-  if (!stored.is_object()) return record;
-  for (const auto& [key, value] : stored.items()) {
+  if (!stored.is_object()) {
+    record.cannotVouch("its record could not be read");
+    return record;
+  }
+  // This form holds the device's part beside the entries; an earlier version's is the entries alone.
+  const auto entriesAt = stored.find("entries");
+  const bool earlier = entriesAt == stored.end() || !entriesAt->is_object();
+  const Json& entries = earlier ? stored : *entriesAt;
+  bool dropped = false;
+  if (!earlier && !record.readDevice(stored)) {
+    foundation::Log::warning("What the push registrations' record knows of this device could not be read");
+    dropped = true;
+  }
+  for (const auto& [key, value] : entries.items()) {
     auto entry = entryOf(value);
     const auto business = entry ? businessOf(entry->to) : std::nullopt;
-    if (!business || (key != *business && key != earlierKeyOf(entry->to))) {
+    std::optional<BackEndTime> letGoAt;
+    if (!business || (key != *business && key != earlierKeyOf(entry->to)) ||
+        (earlier && !backEndTimeAt(value, "letGoAt", letGoAt))) {
       foundation::Log::warning("An entry of the push registrations' record could not be read; it is dropped");
+      dropped = true;
       continue;
     }
+    // An earlier version kept the let-go per entry.
+    if (letGoAt) record.letGoAt_ = later(record.letGoAt_, letGoAt);
     auto [at, added] = record.entries_.try_emplace(*business, *entry);
     if (!added) {
       foundation::Log::info("Two entries of the push registrations' record are one business at the back end; ",
@@ -255,7 +274,32 @@ KVPushRegistrationRecord KVPushRegistrationRecord::fromJson(const Json& stored,
     const Entry& entry = pair.second;
     return entry.wanted == Wanted::withdrawn && entry.known == Known::confirmed && !entry.unknownUntil;
   });
+  if (earlier) {
+    record.cannotVouch("its record is an earlier version's");
+  } else if (dropped) {
+    record.cannotVouch("a part of its record could not be read");
+  }
   return record;
+}
+
+bool KVPushRegistrationRecord::readDevice(const Json& stored) {
+  const auto device = stored.find("device");
+  if (device == stored.end() || !device->is_object()) return false;
+  if (!backEndTimeAt(*device, "letGoAt", letGoAt_)) return false;
+  if (const auto vouches = device->find("vouches"); vouches != device->end()) {
+    if (!vouches->is_boolean()) return false;
+    if (!vouches->get<bool>()) vouches_ = Vouches::untilADatedRegistration;
+  }
+  const auto pending = device->find("letGoWithoutDate");
+  if (pending == device->end()) return true;
+  if (!pending->is_object()) return false;
+  for (const auto& [baseURL, at] : pending->items()) {
+    std::optional<Time> since;
+    // When its answer came; a later run's requests all leave after it.
+    if (!timeAt(*pending, baseURL.c_str(), 0, since) || !since) return false;
+    letGoWithoutDate_[baseURL] = *since;
+  }
+  return true;
 }
 
 Json KVPushRegistrationRecord::toJson() const {
@@ -285,28 +329,45 @@ Json KVPushRegistrationRecord::toJson() const {
     if (entry.givenUp) stored["givenUp"] = true;
     if (entry.askedAfterMark) stored["askedAfterMark"] = true;
     if (entry.heardAt) stored["heardAt"] = *entry.heardAt;
+    if (entry.agreed) stored["agreed"] = true;
     if (entry.confirmedAt) stored["confirmedAt"] = *entry.confirmedAt;
-    if (entry.letGoAt) stored["letGoAt"] = *entry.letGoAt;
+    if (entry.fromOwnDate) stored["fromOwnDate"] = true;
     all[business] = std::move(stored);
   }
-  return all;
+  Json device = {{"vouches", vouches_ == Vouches::yes}};
+  if (letGoAt_) device["letGoAt"] = *letGoAt_;
+  if (!letGoWithoutDate_.empty()) {
+    Json pending = Json::object();
+    for (const auto& [baseURL, since] : letGoWithoutDate_) pending[baseURL] = since + wallOffset;
+    device["letGoWithoutDate"] = std::move(pending);
+  }
+  return Json{{"device", std::move(device)}, {"entries", std::move(all)}};
 }
 
 KVPushRegistrationRecord KVPushRegistrationRecord::load() {
   const auto secret = KVBasicStore::stringInKeyChainForKey(kPushRegistrationRecordStoreKey);
-  if (!secret) return {};
-  if (secret->reveal() == lastWritten().text) {
+  if (!secret) {
     KVPushRegistrationRecord record;
-    record.entries_ = lastWritten().entries;
+    // A token from before the record: this device may have been registered for a business the
+    // record never saw.
+    const auto token = KVBasicStore::stringForKey(kTokenStoreKey);
+    if (token && !token->empty()) record.cannotVouch("this device had a push token before its record");
     return record;
   }
+  if (secret->reveal() == lastWritten().text) return lastWritten().record;
   const Json stored = Json::parse(secret->reveal(), nullptr, false);
   if (!stored.is_object()) {
-    foundation::Log::warning("The record of this device's push registrations could not be read; it is dropped");
-    KVBasicStore::setInKeyChainNilString(std::nullopt, kPushRegistrationRecordStoreKey);
-    return {};
+    foundation::Log::warning("The record of this device's push registrations could not be read; it is set aside");
+    KVPushRegistrationRecord record;
+    record.cannotVouch("its record could not be read");
+    record.save();
+    return record;
   }
   return fromStored(stored);
+}
+
+bool KVPushRegistrationRecord::stored() {
+  return KVBasicStore::stringInKeyChainForKey(kPushRegistrationRecordStoreKey).has_value();
 }
 
 KVPushRegistrationRecord KVPushRegistrationRecord::fromStored(const Json& stored) {
@@ -315,16 +376,13 @@ KVPushRegistrationRecord KVPushRegistrationRecord::fromStored(const Json& stored
 }
 
 bool KVPushRegistrationRecord::save() const {
-  const std::string text = entries_.empty() ? std::string() : toJson().dump();
-  const bool written = text.empty()
-                           ? KVBasicStore::setInKeyChainNilString(std::nullopt, kPushRegistrationRecordStoreKey)
-                           : KVBasicStore::setInKeyChainNilString(foundation::Secret(text),
-                                                                  kPushRegistrationRecordStoreKey);
-  if (!written) {
+  // Kept also with no entry: what it knows of the device's holders outlives them.
+  const std::string text = toJson().dump();
+  if (!KVBasicStore::setInKeyChainNilString(foundation::Secret(text), kPushRegistrationRecordStoreKey)) {
     foundation::Log::warning("The record of this device's push registrations could not be written");
     return false;
   }
-  lastWritten() = {text, entries_};
+  lastWritten() = {text, *this};
   return true;
 }
 
@@ -345,24 +403,48 @@ KVPushRegistrationRecord::Step KVPushRegistrationRecord::next(const std::string&
 }
 
 KVPushGate KVPushRegistrationRecord::pushGate(const std::string& business) const {
+  using State = KVPushGate::State;
   const Entry* entry = find(business);
-  if (!entry || entry->wanted != Wanted::registered || entry->givenUp) return {KVPushGate::State::closed, 0};
-  // Another business may still hold the device, or this one's registration is not answered yet.
-  if (entries_.size() > 1 || !entry->confirmedAt) return {KVPushGate::State::undecided, 0};
-  const BackEndTime alone = std::max(*entry->confirmedAt, entry->letGoAt.value_or(*entry->confirmedAt));
-  return {KVPushGate::State::open, alone + kDateGranularitySeconds};
+  if (!entry || entry->wanted != Wanted::registered || entry->givenUp) return {State::closed};
+  if (entries_.size() > 1) return {State::undecided, 0, "another business may still hold this device"};
+  if (!entry->agreed) return {State::undecided, 0, "its registration is not answered yet"};
+  if (!letGoWithoutDate_.empty()) {
+    return {State::undecided, 0,
+            "the back end's time at which another business let go of this device is not known yet"};
+  }
+  std::optional<BackEndTime> bound = letGoAt_;
+  if (entry->fromOwnDate) {
+    if (!entry->confirmedAt) {
+      return {State::undecided, 0,
+              "who held this device before cannot be told, and its registration's Date is not known"};
+    }
+    bound = later(bound, entry->confirmedAt);
+  }
+  if (!bound) return {State::open};
+  return {State::open, *bound + kDateGranularitySeconds};
 }
 
-std::optional<KVPushRegistrationRecord::BackEndTime> KVPushRegistrationRecord::lastHeard() const {
-  std::optional<BackEndTime> newest;
-  for (const auto& [business, entry] : entries_) newest = later(newest, entry.heardAt);
-  return newest;
+void KVPushRegistrationRecord::letGo(BackEndTime at) { letGoAt_ = later(letGoAt_, at); }
+
+void KVPushRegistrationRecord::heardAfterLetGo(const std::string& baseURL, BackEndTime date) {
+  if (letGoWithoutDate_.erase(baseURL) == 0) return;
+  foundation::Log::info("A withdrawal answered without the back end's time lets go at the Date of a later answer");
+  letGo(date);
 }
 
-void KVPushRegistrationRecord::letGo(const std::string& business, std::optional<BackEndTime> at) {
-  if (!at) return;
-  for (auto& [key, entry] : entries_) {
-    if (key != business && entry.wanted == Wanted::registered) entry.letGoAt = later(entry.letGoAt, at);
+void KVPushRegistrationRecord::cannotVouch(const char* why) {
+  if (vouches_ == Vouches::yes) {
+    foundation::Log::info("Who held this device before cannot be told (", why,
+                          "): the business logged in counts its pushes from its own registration's Date");
+  }
+  vouches_ = Vouches::untilADatedRegistration;
+  for (auto& [business, entry] : entries_) {
+    if (entry.wanted != Wanted::registered) continue;
+    entry.fromOwnDate = true;
+    if (entry.confirmedAt) continue;
+    // Asked again: its answer's Date is what its pushes count from.
+    entry.agreed = false;
+    if (entry.known == Known::confirmed) entry.known = Known::unconfirmed;
   }
 }
 
@@ -377,8 +459,9 @@ void KVPushRegistrationRecord::wantRegistered(const std::string& business, Entry
     wanted.givenUp = false;
     wanted.askedAfterMark = false;
     wanted.heardAt.reset();
+    wanted.agreed = false;
     wanted.confirmedAt.reset();
-    wanted.letGoAt.reset();
+    wanted.fromOwnDate = vouches_ != Vouches::yes;
     entries_.emplace(business, std::move(wanted));
     return;
   }
@@ -395,8 +478,9 @@ void KVPushRegistrationRecord::wantRegistered(const std::string& business, Entry
   // before without a withdrawal between): the device stayed the business's, and its pushes count
   // from when they did.
   if (entry.wanted != Wanted::registered || entry.givenUp) {
+    entry.agreed = false;
     entry.confirmedAt.reset();
-    entry.letGoAt.reset();
+    entry.fromOwnDate = vouches_ != Vouches::yes;
   }
   entry.to = wanted.to;
   entry.baseURL = wanted.baseURL;
@@ -420,8 +504,9 @@ void KVPushRegistrationRecord::wantWithdrawn(const std::string& business,
   entry.tries = 0;
   entry.notBefore.reset();
   entry.givenUp = false;
+  entry.agreed = false;
   entry.confirmedAt.reset();
-  entry.letGoAt.reset();
+  entry.fromOwnDate = false;
   if (entry.known != Known::onItsWay) entry.known = Known::unconfirmed;
 }
 
@@ -453,18 +538,20 @@ void KVPushRegistrationRecord::answered(const std::string& business, const Sent&
   if (!forWanted) return;
   switch (answer) {
     case Answer::success:
-      if (entry.wanted == Wanted::registered && !entry.confirmedAt && !backEndTime) {
-        // Pushes could not be told from another business's: asked again for an answer that says.
-        foundation::Log::info("The push registration for the business ", merchantOf(entry),
-                              " was answered without the back end's time");
-        triedWithoutAgreement(business, entry, now);
-        return;
-      }
       entry.known = Known::confirmed;
       entry.tries = 0;
       entry.notBefore.reset();
       entry.givenUp = false;
-      if (entry.wanted == Wanted::registered && !entry.confirmedAt) entry.confirmedAt = backEndTime;
+      if (entry.wanted == Wanted::registered) {
+        entry.agreed = true;
+        if (!entry.confirmedAt) entry.confirmedAt = backEndTime;
+        // Registered at a known time: from here the record has seen every holder.
+        if (backEndTime && entry.fromOwnDate) vouches_ = Vouches::yes;
+        if (entry.fromOwnDate && !entry.confirmedAt) {
+          foundation::Log::info("The push registration for the business ", merchantOf(entry), " was answered without ",
+                                "the back end's time: its pushes wait until it is asked again");
+        }
+      }
       if (entry.unknownUntil && request.at + kSameInstant >= *entry.unknownUntil) {
         entry.unknownUntil.reset();
         entry.askedAfterMark = false;
@@ -475,8 +562,15 @@ void KVPushRegistrationRecord::answered(const std::string& business, const Sent&
       } else if (entry.wanted == Wanted::withdrawn) {
         foundation::Log::info("The withdrawal of the push registration for the business ", merchantOf(entry),
                               " is done with: answered");
-        // Without a time of its own, at the back end's time last heard, as a give-up.
-        letGo(business, backEndTime ? backEndTime : lastHeard());
+        if (backEndTime) {
+          letGo(*backEndTime);
+        } else {
+          // Not at an older answer's time: the back end may have acted long after it.
+          auto& since = letGoWithoutDate_[entry.baseURL];
+          since = std::max(since, now);
+          foundation::Log::info("The withdrawal was answered without the back end's time: pushes wait for the Date ",
+                                "of a later answer of that back end");
+        }
         entries_.erase(found);
       }
       return;
@@ -530,8 +624,12 @@ void KVPushRegistrationRecord::started(Time now) {
       }
     }
     // What may have landed while no run watched is not known to agree: a start asks at once, and
-    // once more after the mark's time.
+    // once more after the mark's time. So is a registration whose pushes wait for its Date.
     if (entry.unknownUntil) entry.known = Known::unconfirmed;
+    if (entry.wanted == Wanted::registered && entry.fromOwnDate && !entry.confirmedAt &&
+        entry.known == Known::confirmed) {
+      entry.known = Known::unconfirmed;
+    }
     entry.notBefore.reset();
   }
 }
@@ -542,11 +640,10 @@ void KVPushRegistrationRecord::giveUp(const std::string& business, const std::st
   Entry& entry = found->second;
   const std::string merchant = merchantOf(entry);
   if (entry.wanted == Wanted::withdrawn) {
-    // Its pushes are no longer held back for it, from the back end's time last heard.
-    letGo(business, lastHeard());
     entries_.erase(found);
     foundation::Log::warning("The withdrawal of the push registration for the business ", merchant, " is given up (",
                              why, "): this device may still be registered for it");
+    cannotVouch("a withdrawal was given up");
     return;
   }
   entry.givenUp = true;

@@ -29,11 +29,15 @@
 // from now, whatever the clock that wrote it said; a mark read at a start brings its once-more
 // counted from that start.
 //
-// Pushes name no business but carry the back end's time of their event. The back end's times of
-// the answers (their Date) are kept with the entries, so that a push counts for the business
-// logged in only when it was sent after this device became registered for that business alone:
-// after the Date of its registration's first success and of every other business's withdrawal
-// done since (a give-up counts at the back end's time last heard), plus the Date's granularity.
+// Pushes name no business but carry the back end's time of their event. The record keeps, for the
+// device, the back end's time at which the last other business let go of it (the Date of that
+// withdrawal's success; it never moves back and stays when no entry is left, as the record does):
+// a push counts for the business logged in, once its registration is answered and no other entry
+// may hold the device, when sent more than the Date's granularity after it; with none let go since
+// the record began, every push counts. Where the record cannot vouch for who held the device (an
+// earlier version's record, a damaged one set aside, a device registered before its record, a
+// withdrawal given up, an entry dropped at load, a let-go whose time is not known), the business's
+// own registration Date bounds its pushes too, so a registration read without it is asked again.
 class KVPushRegistrationRecord {
  public:
   using Time = double;
@@ -61,6 +65,10 @@ class KVPushRegistrationRecord {
   static constexpr int kMostTries = 8;
   // An answer's Date is whole seconds: the back end acted within the second after it.
   static constexpr double kDateGranularitySeconds = 1;
+  // How the record knows who held this device: it has seen every holder since it began, or it
+  // cannot vouch until a registration answered with a Date (the pushes of a business registered
+  // meanwhile count from its own registration's Date).
+  enum class Vouches { yes, untilADatedRegistration };
 
   struct Entry {
     KVAPIClientFields to;  // where it goes (no credentials)
@@ -76,8 +84,9 @@ class KVPushRegistrationRecord {
     bool givenUp = false;  // a registration refused: asked again only when wanted anew
     bool askedAfterMark = false;  // a request left at or after the mark's time
     std::optional<BackEndTime> heardAt;      // the newest Date of an answer for this business
-    std::optional<BackEndTime> confirmedAt;  // the Date of this login's registration's first success
-    std::optional<BackEndTime> letGoAt;      // the newest end of another business's withdrawal since
+    bool agreed = false;  // this wish's registration has had a success
+    std::optional<BackEndTime> confirmedAt;  // the Date of this wish's first success that carried one
+    bool fromOwnDate = false;  // its pushes count from its own registration's Date too
   };
   // A request as it left: compared with the entry when its answer comes.
   struct Sent {
@@ -94,8 +103,11 @@ class KVPushRegistrationRecord {
   };
 
   // The secret store's record; a damaged entry is dropped with a log line, and entries of one
-  // business under an earlier key form are merged.
+  // business under an earlier key form are merged. None stored: a new record, which cannot vouch
+  // when this device had a push token before it.
   static KVPushRegistrationRecord load();
+  // Whether the secret store holds a record, readable or not.
+  static bool stored();
   // Written back; false (and said) when the store refused.
   bool save() const;
 
@@ -109,8 +121,14 @@ class KVPushRegistrationRecord {
   Step next(const std::string& business, Time now) const;
   // How pushes read for `business`, the one logged in.
   KVPushGate pushGate(const std::string& business) const;
-  // The newest Date heard for any business.
-  std::optional<BackEndTime> lastHeard() const;
+  // The back end's time the last other business let go of this device; none since the record began.
+  std::optional<BackEndTime> letGoAt() const { return letGoAt_; }
+  Vouches vouches() const { return vouches_; }
+  // Withdrawals answered without a Date, per back end, with when the answer came (this run's
+  // clock): they let go at the Date of a request to that back end sent after it.
+  const std::map<std::string, Time>& letGoWithoutDate() const { return letGoWithoutDate_; }
+  // A Date of the back end at `baseURL` for a request sent after its withdrawal's answer came.
+  void heardAfterLetGo(const std::string& baseURL, BackEndTime date);
 
   // Transitions.
   // A login wants this registration: a different one than wanted so far is asked anew. Wanted
@@ -133,9 +151,10 @@ class KVPushRegistrationRecord {
   // A refusal no retry changes: a withdrawal leaves the record, a registration stays unasked.
   void giveUp(const std::string& business, const std::string& why);
 
-  // The stored form (for tests and the migration of an earlier version's form). Two entries of one
-  // business keep the newest wish: the registration of `storedLogin` (the stored login's token),
-  // else a registration, with what either knows that may still land.
+  // The stored form (for tests and the migration of an earlier version's form, a map of entries,
+  // which cannot vouch). Two entries of one business keep the newest wish: the registration of
+  // `storedLogin` (the stored login's token), else a registration, with what either knows that
+  // may still land.
   foundation::Json toJson() const;
   static KVPushRegistrationRecord fromJson(const foundation::Json& stored,
                                            const std::optional<std::string>& storedLogin = std::nullopt);
@@ -145,8 +164,15 @@ class KVPushRegistrationRecord {
  private:
   // A failed try: waits before the next, or gives up after the last.
   void triedWithoutAgreement(const std::string& business, Entry& entry, Time now);
-  // A business's withdrawal ended (done, or given up) at the back end's time `at`: the businesses
-  // wanted registered count their pushes from after it.
-  void letGo(const std::string& business, std::optional<BackEndTime> at);
+  // The device's part of this form; false when it cannot be read.
+  bool readDevice(const foundation::Json& stored);
+  // Another business let go of the device at the back end's time `at`.
+  void letGo(BackEndTime at);
+  // Who held the device is not known from here: registrations count from their own Date, and one
+  // answered without it is asked again.
+  void cannotVouch(const char* why);
   std::map<std::string, Entry> entries_;
+  std::optional<BackEndTime> letGoAt_;
+  Vouches vouches_ = Vouches::yes;
+  std::map<std::string, Time> letGoWithoutDate_;
 };

@@ -1,5 +1,7 @@
 #include "Source/notifications/NotivoManager.h"
 
+#include <algorithm>
+
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/model/KVUser.h"
@@ -34,14 +36,20 @@ std::string NotivoManager::channelTimestampKey(const std::string& channel) {
   return key;
 }
 
+std::string NotivoManager::channelAheadKey(const std::string& channel) { return "notivo.ahead." + channel; }
+
 NotivoManager::NotivoManager(ManagerFactory factory) : factory_(std::move(factory)) {
   buildChannels(true);
-  registrationsChanged_ = foundation::NotificationCenter::defaultCenter().addObserver(
-      KVPushRegistrationsDidChangeNotification, [this](const foundation::Notification&) { judgeWaiting(); });
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  registrationsChanged_ = center.addObserver(KVPushRegistrationsDidChangeNotification,
+                                             [this](const foundation::Notification&) { judgeWaiting(); });
+  blockLifted_ = center.addObserver(KVApplicationBlockDidLiftNotification,
+                                    [this](const foundation::Notification&) { judgeWaiting(); });
 }
 
 NotivoManager::~NotivoManager() {
   foundation::NotificationCenter::defaultCenter().removeObserver(registrationsChanged_);
+  foundation::NotificationCenter::defaultCenter().removeObserver(blockLifted_);
   for (auto& push : waiting_) {
     if (push.completion) push.completion(1);
   }
@@ -68,14 +76,24 @@ void NotivoManager::buildChannels(bool fromStore) {
   for (const auto& name : {bookingChannel(), paymentChannel(), dealcapChannel(), ugcHappyChannel(), ugcNeutralChannel(),
                            ugcSadChannel()}) {
     const double last = fromStore ? storedTimestamp(channelTimestampKey(name)).value_or(shared) : 0;
-    channels_.push_back(Channel{name, factory_ ? factory_(name) : defaultManagerForChannel(name), last, false});
+    std::vector<double> ahead;
+    if (const auto kept = fromStore ? foundation::UserDefaults::standard().array(channelAheadKey(name)) : std::nullopt) {
+      for (const auto& time : *kept) {
+        if (time.is_number() && ahead.size() < kMostAheadTimes) ahead.push_back(time.get<double>());
+      }
+    }
+    channels_.push_back(
+        Channel{name, factory_ ? factory_(name) : defaultManagerForChannel(name), last, false, std::move(ahead)});
   }
 }
 
 void NotivoManager::reset() {
   auto& defaults = foundation::UserDefaults::standard();
   (void)defaults.setDouble(kTimestampKey, 0.0);
-  for (const auto& channel : channels_) (void)defaults.setDouble(channelTimestampKey(channel.name), 0.0);
+  for (const auto& channel : channels_) {
+    (void)defaults.setDouble(channelTimestampKey(channel.name), 0.0);
+    (void)defaults.removeObject(channelAheadKey(channel.name));
+  }
   (void)defaults.synchronize();
   buildChannels(false);
 }
@@ -95,6 +113,26 @@ bool NotivoManager::canHandleNotifications() {
   return false;
 }
 
+void NotivoManager::keepApart(Channel& channel, double time) {
+  if (std::find(channel.ahead.begin(), channel.ahead.end(), time) != channel.ahead.end()) return;
+  channel.ahead.push_back(time);
+  if (channel.ahead.size() > kMostAheadTimes) channel.ahead.erase(channel.ahead.begin());
+  (void)foundation::UserDefaults::standard().setObject(channelAheadKey(channel.name), foundation::Json(channel.ahead));
+}
+
+void NotivoManager::lowerTimesAhead(double latest) {
+  auto& defaults = foundation::UserDefaults::standard();
+  for (auto& channel : channels_) {
+    if (channel.lastHandled <= latest + kAheadSeconds) continue;
+    // Told already: kept apart, so that the stream handing it again does not tell it twice.
+    keepApart(channel, channel.lastHandled);
+    foundation::Log::info("The ", channel.name, " channel's last time was ahead of the back end's clock; it comes ",
+                          "down to the latest that clock can read");
+    channel.lastHandled = latest;
+    (void)defaults.setDouble(channelTimestampKey(channel.name), latest);
+  }
+}
+
 std::vector<NotivoManager::Channel*> NotivoManager::channelsNeedingAction(const foundation::Json& userInfo,
                                                                          double after) {
   std::vector<Channel*> selected;
@@ -104,19 +142,36 @@ std::vector<NotivoManager::Channel*> NotivoManager::channelsNeedingAction(const 
   if (g == userInfo.end() || !g->is_object()) return selected;
   auto times = g->find("channels");
   if (times == g->end() || !times->is_object()) return selected;
+  const auto latest = KVPushRegistrationManagerProtocol::shared().latestBackEndTime();
+  if (latest) lowerTimesAhead(*latest);
   for (auto& channel : channels_) {
     auto entry = times->find(channel.name);
-    const double time = entry == times->end() ? 0.0 : numberIn(*entry);
-    if (channel.lastHandled < time && time <= after) {
+    if (entry == times->end()) continue;
+    const double time = numberIn(*entry);
+    if (time <= 0) continue;
+    if (std::find(channel.ahead.begin(), channel.ahead.end(), time) != channel.ahead.end()) {
+      foundation::Log::info("Push dropped: the ", channel.name, " event was dated ahead of the back end's clock ",
+                            "when it came before");
+      continue;
+    }
+    if (latest && time > *latest + kAheadSeconds) {
+      // Not the back end's now: its time would silence the channel until that clock caught up.
+      keepApart(channel, time);
+      foundation::Log::info("Push dropped: the ", channel.name, " event is dated ahead of the back end's clock");
+      continue;
+    }
+    if (time <= channel.lastHandled) {
+      foundation::Log::info("Push dropped: the ", channel.name, " event is not newer than the last one told");
+      continue;
+    }
+    if (time <= after) {
       // Sent while this device may have been another business's: its event is not this one's.
       foundation::Log::info("Push dropped: the ", channel.name, " event was sent before this device was registered ",
                             "for the business now logged in alone");
       continue;
     }
-    if (channel.lastHandled < time) {
-      channel.lastHandled = time;
-      channel.actionNeeded = true;
-    }
+    channel.lastHandled = time;
+    channel.actionNeeded = true;
   }
   for (auto& channel : channels_) {
     if (channel.actionNeeded) selected.push_back(&channel);
@@ -126,15 +181,25 @@ std::vector<NotivoManager::Channel*> NotivoManager::channelsNeedingAction(const 
 
 void NotivoManager::didReceiveRemoteNotification(const foundation::Json& userInfo, ui::ApplicationState state,
                                                  FetchCompletionHandler completionHandler) {
-  // Nothing is fetched or shown over a block; the channels keep their marks for later.
-  if (KVApplicationBlock::holds("a push")) {
-    if (completionHandler) completionHandler(1);
-    return;
-  }
   judge({userInfo, state, std::move(completionHandler)});
 }
 
+void NotivoManager::wait(Push push, const char* why) {
+  if (waiting_.size() >= kMostWaitingPushes) {
+    foundation::Log::info("Push dropped: too many wait to be told");
+    if (waiting_.front().completion) waiting_.front().completion(1);
+    waiting_.erase(waiting_.begin());
+  }
+  foundation::Log::info("Push waits: ", why);
+  waiting_.push_back(std::move(push));
+}
+
 void NotivoManager::judge(Push push) {
+  // Nothing is fetched or shown over a block: told once it lifts.
+  if (KVApplicationBlock::holds("a push")) {
+    wait(std::move(push), "a block holds the application");
+    return;
+  }
   const KVPushGate gate = KVPushRegistrationManagerProtocol::shared().pushGate();
   switch (gate.state) {
     case KVPushGate::State::closed:
@@ -143,14 +208,7 @@ void NotivoManager::judge(Push push) {
       return;
     case KVPushGate::State::undecided:
       // Told apart once the registrations are answered (or the login ends).
-      if (waiting_.size() >= kMostWaitingPushes) {
-        foundation::Log::info("Push dropped: too many wait to be told apart from another business's");
-        if (waiting_.front().completion) waiting_.front().completion(1);
-        waiting_.erase(waiting_.begin());
-      }
-      foundation::Log::info("Push waits: another business may still hold this device, or its registration for the ",
-                            "business now logged in is not answered");
-      waiting_.push_back(std::move(push));
+      wait(std::move(push), gate.waitsFor);
       return;
     case KVPushGate::State::open:
       act(push, gate.after);
@@ -159,15 +217,10 @@ void NotivoManager::judge(Push push) {
 }
 
 void NotivoManager::judgeWaiting() {
-  if (waiting_.empty()) return;
+  if (waiting_.empty() || KVApplicationBlock::holds("a push")) return;
   auto waiting = std::move(waiting_);
   waiting_.clear();
-  const bool blocked = KVApplicationBlock::holds("a push");
   for (auto& push : waiting) {
-    if (blocked) {
-      if (push.completion) push.completion(1);
-      continue;
-    }
     // Told as the application is now, not as it was when the push came.
     push.state = ui::Application::shared().applicationState();
     judge(std::move(push));

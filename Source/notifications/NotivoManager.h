@@ -18,19 +18,28 @@
 // Each channel keeps its own last time across restarts. Pushes name no business: a channel's time
 // counts for the business logged in only when the back end sent it after this device became
 // registered for that business alone (KVPushRegistrationManagerProtocol::pushGate); a push that
-// comes before that is known waits for it, and one sent before is dropped. Main thread.
+// comes before that is known, or under a block, waits for it, and one sent before is dropped.
+// A time more than kAheadSeconds past the latest the back end's clock can read comes from a clock
+// that ran ahead: such a push is dropped and its time kept apart (the stream may hand it again at
+// every start), and a channel's last time so far ahead is lowered to that latest. Main thread.
 class NotivoManager : public NotivoManagerProtocol {
  public:
   // The newest time among the channels that acted on the last acting push.
   static constexpr const char* kTimestampKey = "notivo.timestamp";
   // Each channel's own last time: "notivo.timestamp.BOOKING" ...
   static std::string channelTimestampKey(const std::string& channel);
+  // The times of a channel's pushes dated ahead of the back end's clock: "notivo.ahead.BOOKING" ...
+  static std::string channelAheadKey(const std::string& channel);
+  static constexpr double kAheadSeconds = 300;
+  // Times kept apart per channel; past it the oldest goes.
+  static constexpr std::size_t kMostAheadTimes = 16;
 
   struct Channel {
     std::string name;
     std::shared_ptr<PushManager> manager;
     double lastHandled = 0;
     bool actionNeeded = false;
+    std::vector<double> ahead;  // times kept apart, oldest first
   };
 
   // Makes a channel's push manager (tests record what the managers are asked).
@@ -44,8 +53,8 @@ class NotivoManager : public NotivoManagerProtocol {
   NotivoManager(const NotivoManager&) = delete;
   NotivoManager& operator=(const NotivoManager&) = delete;
 
-  // Pushes kept while it is not known whether they are the business logged in's; past it the
-  // oldest is dropped.
+  // Pushes kept while it is not known whether they are the business logged in's, or while a block
+  // holds the application; past it the oldest is dropped.
   static constexpr std::size_t kMostWaitingPushes = 32;
   std::size_t waitingPushes() const { return waiting_.size(); }
 
@@ -71,14 +80,19 @@ class NotivoManager : public NotivoManagerProtocol {
  private:
   static std::optional<double> storedTimestamp(const std::string& key);
   void buildChannels(bool fromStore);
-  // The channels whose time is newer than they last handled and than `after`.
+  // The channels whose time is newer than they last handled and than `after`, and not ahead of
+  // the back end's clock.
   std::vector<Channel*> channelsNeedingAction(const foundation::Json& userInfo, double after);
+  // Channels whose last time is ahead of the back end's latest come down to it.
+  void lowerTimesAhead(double latest);
+  void keepApart(Channel& channel, double time);
   struct Push {
     foundation::Json userInfo;
     ui::ApplicationState state;
     FetchCompletionHandler completion;
   };
   void judge(Push push);
+  void wait(Push push, const char* why);
   void act(const Push& push, double after);
   void judgeWaiting();
 
@@ -86,4 +100,5 @@ class NotivoManager : public NotivoManagerProtocol {
   std::vector<Channel> channels_;
   std::vector<Push> waiting_;
   foundation::ObserverToken registrationsChanged_;
+  foundation::ObserverToken blockLifted_;
 };

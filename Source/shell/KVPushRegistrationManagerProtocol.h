@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/foundation/DomainError.h"
@@ -18,6 +19,8 @@ struct KVPushGate {
   enum class State { closed, undecided, open };
   State state = State::open;
   double after = -std::numeric_limits<double>::infinity();
+  // What an undecided gate waits for, as the log says it.
+  const char* waitsFor = "";
 };
 
 // Push registration as the shell uses it: asking for remote notifications, the platform's token
@@ -42,6 +45,9 @@ class KVPushRegistrationManagerProtocol {
   virtual void clearLocalNotifications() {}
   // How a push that comes now reads for the business logged in.
   virtual KVPushGate pushGate() const { return {}; }
+  // The latest the clock of the back end of the business logged in can read now (seconds since
+  // 2001), from this run's answers; none before one with a Date.
+  virtual std::optional<double> latestBackEndTime() const { return std::nullopt; }
   // Whether pushes the back end sends from now on count for the business logged in.
   bool pushesAreForCurrentBusiness() const { return pushGate().state == KVPushGate::State::open; }
 

@@ -19,6 +19,7 @@
 #include "platform/services/CrashReporter.h"
 #include "tests/Source/notifications/NotificationsFixture.h"
 #include "tests/support/RaiseBlock.h"
+#include "tests/support/ScopedLogSink.h"
 
 namespace notifications_test {
 namespace {
@@ -44,6 +45,20 @@ class NotifiedModule : public router_test::FeaturePresenter {
  private:
   router_test::Calls calls_;
   bool waits_;
+};
+
+// The registrations as a push reads them: a gate and the back end's latest time, as the test sets.
+class GateStub : public KVPushRegistrationManagerProtocol {
+ public:
+  void registerForRemoteNotifications() override {}
+  void didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<unsigned char>&) override {}
+  void didFailToRegisterForRemoteNotificationsWithError(const foundation::DomainError&) override {}
+  void registerForNotificationChannels() override {}
+  KVPushGate pushGate() const override { return gate; }
+  std::optional<double> latestBackEndTime() const override { return latest; }
+
+  KVPushGate gate;
+  std::optional<double> latest;
 };
 
 class NotivoManagerTest : public NotificationsFixture {
@@ -236,7 +251,8 @@ TEST_F(NotivoManagerTest, AnOpenedLocalNotificationGoesToItsChannelsManagerOnly)
 }
 
 // While a block holds the application (here the required update), a push fetches and shows
-// nothing, and neither a tapped notification nor a tapped banner opens anything; on both idioms.
+// nothing, and neither a tapped notification nor a tapped banner opens anything; the push waits,
+// and is told once the block lifts; on both idioms.
 TEST_F(NotivoManagerTest, OverABlockNoPushNoTappedNotificationAndNoTappedBannerOpensAnything) {
   double time = 20;
   for (const auto idiom : {Idiom::Phone, Idiom::Pad}) {
@@ -259,11 +275,19 @@ TEST_F(NotivoManagerTest, OverABlockNoPushNoTappedNotificationAndNoTappedBannerO
     settle(InAppNotification::kSlideDuration);
     EXPECT_TRUE(banners().empty()) << "the banner is not left beneath the block";
 
+    calls_->clear();
+    std::vector<int> results;
     for (const auto state : {ui::ApplicationState::Active, ui::ApplicationState::Background}) {
       time += 1;
-      EXPECT_EQ(deliver(*manager, push({{"PAYMENT", time}, {"DEAL_CAP", time}}), state), 1);
-      EXPECT_EQ(*calls_, std::vector<std::string>{});
+      manager->didReceiveRemoteNotification(push({{"PAYMENT", time}, {"DEAL_CAP", time}}), state,
+                                            [&results](int r) { results.push_back(r); });
     }
+    EXPECT_TRUE(results.empty()) << "a push under the block was judged";
+    EXPECT_EQ(manager->waitingPushes(), 2u);
+    // Another reason to judge the waiting ones again does not tell them over the block.
+    foundation::NotificationCenter::defaultCenter().post(KVPushRegistrationsDidChangeNotification);
+    settle(0.1);
+    EXPECT_EQ(*calls_, std::vector<std::string>{});
     ui::LocalNotification opened;
     opened.userInfo = {{"channel", "PAYMENT"}};
     manager->didReceiveLocalNotification(opened);
@@ -271,6 +295,15 @@ TEST_F(NotivoManagerTest, OverABlockNoPushNoTappedNotificationAndNoTappedBannerO
     settle(0.1);
     EXPECT_EQ(callsStartingWith("tap:"), std::vector<std::string>{});
     EXPECT_EQ(ui::Interaction::visibleAlert(), block->controller());
+    EXPECT_EQ(calls_->size(), 0u);
+
+    // The lift tells them, in the order they came.
+    ASSERT_TRUE(KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate));
+    settle(0.5);
+    EXPECT_EQ(results, (std::vector<int>{0, 0}));
+    EXPECT_EQ(manager->waitingPushes(), 0u);
+    EXPECT_EQ(managers_.at("PAYMENT")->id(), payments->id());
+    EXPECT_EQ(manager->channels()[1].lastHandled, time);
     KVApplicationBlock::reset();
     ui::Application::shared().reset();
   }
@@ -426,6 +459,91 @@ TEST_F(NotivoManagerTest, ASignOutsWithdrawalPassesABlockTheLoginsOtherRequestsN
   EXPECT_EQ(withdrawal.path, registered.path) << "for the business it was made for";
   EXPECT_EQ(foundation::Json::parse(withdrawal.body, nullptr, false).value("channels", "?"), "");
   EXPECT_EQ(withdrawal.header("Authorization"), registered.header("Authorization")) << "with the login it was made for";
+}
+
+class PushTimesTest : public NotivoManagerTest {
+ protected:
+  void SetUp() override {
+    NotivoManagerTest::SetUp();
+    KVPushRegistrationManagerProtocol::setShared(gate_);
+  }
+  // Whether a push of the channel at `time` is told (its completion says whether it acted).
+  bool told(NotivoManager& manager, const char* channel, double time) {
+    return deliver(manager, push({{channel, time}})) == 0;
+  }
+  std::shared_ptr<GateStub> gate_ = std::make_shared<GateStub>();
+};
+
+// A push dated more than 5 minutes past the latest the back end's clock can read comes from a
+// clock that ran ahead: dropped with its line, it moves no channel's time, and the stream handing
+// it again (at a later start, before any answer) is dropped too. A channel's time so far ahead
+// comes down to that latest once an answer shows it: nothing told is told again, and the later
+// pushes are told.
+TEST_F(PushTimesTest, TimesAheadOfTheBackEndsClockSilenceNoChannel) {
+  constexpr double kLatest = 8.2e8;
+  std::vector<std::string> lines;
+  ScopedLogSink capture([&lines](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+  const auto logged = [&lines](const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const auto& line) { return line.find(text) != std::string::npos; });
+  };
+  auto manager = makeManager();
+  gate_->latest = kLatest;
+  EXPECT_TRUE(told(*manager, "PAYMENT", kLatest - 10));
+  EXPECT_TRUE(told(*manager, "PAYMENT", kLatest + NotivoManager::kAheadSeconds)) << "within the bound";
+  EXPECT_FALSE(told(*manager, "PAYMENT", kLatest + 3600));
+  EXPECT_TRUE(logged("Push dropped: the PAYMENT event is dated ahead of the back end's clock"));
+  EXPECT_EQ(manager->channels()[1].lastHandled, kLatest + NotivoManager::kAheadSeconds) << "moved by a time ahead";
+  lines.clear();
+  EXPECT_FALSE(told(*manager, "PAYMENT", kLatest - 20));
+  EXPECT_TRUE(logged("Push dropped: the PAYMENT event is not newer than the last one told")) << "dropped silently";
+
+  // A later start, nothing heard yet: the push ahead handed again stays dropped.
+  manager = makeManager();
+  gate_->latest.reset();
+  EXPECT_FALSE(told(*manager, "PAYMENT", kLatest + 3600));
+
+  // A booking told from a back end whose clock ran a day ahead (nothing bounded it then), that
+  // clock set right since.
+  EXPECT_TRUE(told(*manager, "BOOKING", kLatest + 86400));
+  gate_->latest = kLatest + 10;
+  EXPECT_TRUE(told(*manager, "BOOKING", kLatest + 20)) << "the channel stays silent until that clock catches up";
+  EXPECT_FALSE(told(*manager, "BOOKING", kLatest + 86400)) << "told twice";
+  manager = makeManager();
+  gate_->latest.reset();
+  EXPECT_FALSE(told(*manager, "BOOKING", kLatest + 86400)) << "told twice at a later start";
+  EXPECT_FALSE(told(*manager, "BOOKING", kLatest + 20));
+  EXPECT_TRUE(told(*manager, "BOOKING", kLatest + 40));
+}
+
+// The bound is exclusive: a push sent at it is the business's before, one after it is this one's.
+TEST_F(PushTimesTest, APushAtItsBoundIsDroppedAndOneAfterItIsTold) {
+  auto manager = makeManager();
+  gate_->gate = {KVPushGate::State::open, 1000};
+  EXPECT_FALSE(told(*manager, "PAYMENT", 1000));
+  EXPECT_FALSE(told(*manager, "PAYMENT", 999.5));
+  EXPECT_TRUE(told(*manager, "PAYMENT", 1000.25));
+}
+
+// At most 32 pushes wait to be told apart; past that the oldest goes (its fetch ends), and those
+// left are judged in the order they came once the gate opens.
+TEST_F(PushTimesTest, AtMost32PushesWaitAndTheOldestGoes) {
+  auto manager = makeManager();
+  gate_->gate = {KVPushGate::State::undecided, 0, "a test"};
+  std::vector<int> results(NotivoManager::kMostWaitingPushes + 1, -1);
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    manager->didReceiveRemoteNotification(push({{"PAYMENT", 100.0 + static_cast<double>(i)}}),
+                                          ui::ApplicationState::Active, [&results, i](int r) { results[i] = r; });
+  }
+  EXPECT_EQ(manager->waitingPushes(), NotivoManager::kMostWaitingPushes);
+  EXPECT_EQ(results.front(), 1) << "the oldest was not the one dropped";
+  EXPECT_EQ(std::count(results.begin(), results.end(), -1), static_cast<long>(NotivoManager::kMostWaitingPushes));
+
+  gate_->gate = {KVPushGate::State::open, 100.5};
+  calls_->clear();
+  foundation::NotificationCenter::defaultCenter().post(KVPushRegistrationsDidChangeNotification);
+  EXPECT_EQ(manager->waitingPushes(), 0u);
+  EXPECT_EQ(std::count(results.begin() + 1, results.end(), 0), static_cast<long>(NotivoManager::kMostWaitingPushes));
+  EXPECT_EQ(manager->channels()[1].lastHandled, 100.0 + NotivoManager::kMostWaitingPushes);
 }
 
 }  // namespace

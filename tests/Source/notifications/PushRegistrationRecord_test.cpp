@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <string>
@@ -142,15 +143,16 @@ TEST_F(PushRegistrationRecordTest, PushesCountFromWhenTheBusinessAloneHeldTheDev
   record.wantRegistered(kHarbour, wanted("hb"));
   EXPECT_EQ(gateOf(record, kHarbour), State::undecided) << "not yet answered";
   ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success, kDate));
+  // No other business has held the device since the record began: every push counts.
   ASSERT_EQ(gateOf(record, kHarbour), State::open);
-  EXPECT_DOUBLE_EQ(record.pushGate(kHarbour).after, kDate + 1);
+  EXPECT_EQ(record.pushGate(kHarbour).after, -std::numeric_limits<double>::infinity());
   // Its login asking other channels, or another login replacing it without a withdrawal, keeps
-  // the time: the device was the business's throughout.
+  // that: the device was the business's throughout.
   auto more = wanted("hb", "login-1b");
   more.channels.push_back("BOOKING");
   record.wantRegistered(kHarbour, more);
   ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success, kDate + 50));
-  EXPECT_DOUBLE_EQ(record.pushGate(kHarbour).after, kDate + 1);
+  EXPECT_EQ(record.pushGate(kHarbour).after, -std::numeric_limits<double>::infinity());
 
   record.wantWithdrawn(kHarbour, std::nullopt);
   EXPECT_EQ(gateOf(record, kHarbour), State::closed);
@@ -167,14 +169,16 @@ TEST_F(PushRegistrationRecordTest, PushesCountFromWhenTheBusinessAloneHeldTheDev
   // Read back by a later start, the time stays.
   EXPECT_DOUBLE_EQ(readBack(record).pushGate(kBlueDoor).after, kDate + 131);
 
-  // A withdrawal given up lets the pushes go at the back end's time last heard.
+  // A withdrawal given up leaves who holds the device unknown: the business logged in counts
+  // from its own registration's Date as well as from the last let-go.
   record.wantWithdrawn(kBlueDoor, std::nullopt);
   record.wantRegistered(kHarbour, wanted("hb", "login-3"));
   ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success, kDate + 200));
   ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::tryAgain, kDate + 240));
   record.giveUp(kBlueDoor, "refused");
   ASSERT_EQ(gateOf(record, kHarbour), State::open);
-  EXPECT_DOUBLE_EQ(record.pushGate(kHarbour).after, kDate + 241);
+  EXPECT_DOUBLE_EQ(record.pushGate(kHarbour).after, kDate + 201);
+  EXPECT_EQ(record.vouches(), Record::Vouches::untilADatedRegistration);
 
   // A login's registration refused gets none, and is not asked again until it is wanted anew.
   record.wantWithdrawn(kHarbour, std::nullopt);
@@ -209,20 +213,129 @@ TEST_F(PushRegistrationRecordTest, AnAnsweredWithdrawalWithAMarkStillHoldsPushes
   EXPECT_DOUBLE_EQ(record.pushGate(kBlueDoor).after, kDate + 271);
 }
 
-// A registration answered without the back end's time cannot tell this business's pushes from
-// another's: it is asked again after the first wait, and counts from the answer that says.
-TEST_F(PushRegistrationRecordTest, AnAnswerWithoutTheBackEndsTimeIsAskedAgain) {
+// What a start finds, and the Date of the registration's answer: the business logged in counts
+// every push once its registration is answered when the record has seen every holder of the
+// device; where it cannot vouch (an earlier version's record in either form), the registration
+// is asked again at the start and its pushes count from its Date. A push the back end sent 3 s
+// after it registered this device is told in every case but the one that cannot be told apart.
+TEST_F(PushRegistrationRecordTest, WhatAStartKeptAndTheAnswersDateDecideFromWhenPushesCount) {
+  using State = KVPushGate::State;
+  constexpr double kNone = -std::numeric_limits<double>::infinity();
+  const auto registeredEntry = [] {
+    Record one;
+    one.wantRegistered(kBlueDoor, wanted("bd"));
+    Json entry = one.toJson()["entries"][kBlueDoor];
+    entry["known"] = "confirmed";
+    for (const char* key : {"agreed", "fromOwnDate", "heardAt", "confirmedAt"}) entry.erase(key);
+    return entry;
+  };
+  const Json typed = Json{{kBlueDoor, registeredEntry()}};
+  Json stateForm = typed;
+  stateForm[kBlueDoor].erase("wanted");
+  stateForm[kBlueDoor].erase("known");
+  stateForm[kBlueDoor]["state"] = "registered";
+  Json withTimes = typed;
+  withTimes[kBlueDoor]["confirmedAt"] = kDate - 50;
+  const Json empty = Json{{"device", {{"vouches", true}}}, {"entries", Json::object()}};
+  const Json letGo = Json{{"device", {{"vouches", true}, {"letGoAt", kDate - 100}}}, {"entries", Json::object()}};
+
+  struct Case {
+    const char* what;
+    Json kept;
+    std::optional<double> date;  // of the registration's answer
+    bool askedAtStart;
+    State state;
+    double after;  // relative to kDate; kNone: every push
+  };
+  const Case cases[] = {
+      {"a new record", empty, kDate, false, State::open, kNone},
+      {"a new record, the answer's Date 600 s ahead", empty, kDate + 600, false, State::open, kNone},
+      {"a new record, no Date", empty, std::nullopt, false, State::open, kNone},
+      {"another business let go", letGo, kDate + 600, false, State::open, -99},
+      {"another business let go, no Date", letGo, std::nullopt, false, State::open, -99},
+      {"an earlier version's typed form", typed, kDate, true, State::open, 1},
+      {"an earlier version's state form", stateForm, kDate, true, State::open, 1},
+      {"an earlier version's form, no Date", typed, std::nullopt, true, State::undecided, 0},
+      {"the last version's form, with its Date", withTimes, kDate, false, State::open, -49},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record record = Record::fromJson(c.kept);
+    record.started(now());
+    EXPECT_EQ(record.find(kBlueDoor) && record.next(kBlueDoor, now()).ask, c.askedAtStart);
+    // The login's set-up asks for what it wants.
+    record.wantRegistered(kBlueDoor, wanted("bd"));
+    if (record.next(kBlueDoor, now()).ask) {
+      ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::success, c.date));
+    }
+    const KVPushGate gate = record.pushGate(kBlueDoor);
+    ASSERT_EQ(gate.state, c.state) << gate.waitsFor;
+    if (c.state != State::open) {
+      // Nothing asks it again in this run; the next start does.
+      EXPECT_FALSE(record.next(kBlueDoor, now()).ask);
+      Record later = readBack(record);
+      later.started(now());
+      EXPECT_TRUE(later.next(kBlueDoor, now()).ask);
+      continue;
+    }
+    EXPECT_EQ(gate.after, c.after == kNone ? kNone : kDate + c.after);
+    EXPECT_GT(kDate + 3, gate.after) << "a push sent after the registration is not told";
+    EXPECT_EQ(readBack(record).pushGate(kBlueDoor).after, gate.after) << "a later start reads it otherwise";
+  }
+}
+
+// A withdrawal answered without a Date lets go no earlier than the back end could have acted: at
+// the Date of a later answer of that back end; until then the business logged in waits, also
+// across a start. The time a business let go never moves back.
+TEST_F(PushRegistrationRecordTest, ALetGoWithoutADateTakesALaterAnswersAndNeverMovesBack) {
+  Record record;
+  record.wantRegistered(kHarbour, wanted("hb"));
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success, kDate));
+  record.wantWithdrawn(kHarbour, std::nullopt);
+  record.wantRegistered(kBlueDoor, wanted("bd", "login-2"));
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::success, kDate + 10));
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success, std::nullopt));
+  EXPECT_EQ(record.find(kHarbour), nullptr);
+  EXPECT_EQ(record.pushGate(kBlueDoor).state, KVPushGate::State::undecided) << "let go at an older answer's time";
+  Record later = readBack(record);
+  EXPECT_EQ(later.pushGate(kBlueDoor).state, KVPushGate::State::undecided);
+  ASSERT_EQ(later.letGoWithoutDate().count("https://127.0.0.1:1/"), 1u);
+  EXPECT_LE(later.letGoWithoutDate().at("https://127.0.0.1:1/"), now());
+
+  record.heardAfterLetGo("https://127.0.0.1:2/", kDate + 30);
+  EXPECT_EQ(record.pushGate(kBlueDoor).state, KVPushGate::State::undecided) << "another back end's Date";
+  record.heardAfterLetGo("https://127.0.0.1:1/", kDate + 40);
+  ASSERT_EQ(record.pushGate(kBlueDoor).state, KVPushGate::State::open);
+  EXPECT_DOUBLE_EQ(record.pushGate(kBlueDoor).after, kDate + 41);
+
+  // A later withdrawal whose Date reads earlier (a node whose clock runs behind) moves nothing back.
+  record.wantRegistered(kHarbour, wanted("hb", "login-3"));
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success, kDate + 50));
+  record.wantWithdrawn(kHarbour, std::nullopt);
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success, kDate - 500));
+  EXPECT_DOUBLE_EQ(*record.letGoAt(), kDate + 40);
+  EXPECT_DOUBLE_EQ(record.pushGate(kBlueDoor).after, kDate + 41);
+  // Kept when no entry is left.
+  record.wantWithdrawn(kBlueDoor, std::nullopt);
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::success, kDate + 60));
+  ASSERT_TRUE(record.entries().empty());
+  EXPECT_DOUBLE_EQ(*readBack(record).letGoAt(), kDate + 60);
+}
+
+// A request that leaves at or after the mark's time asks once more; an answer that moves the mark
+// on (another request given up) owes a new once-more, at a start too.
+TEST_F(PushRegistrationRecordTest, ANewMarkClearsTheOnceMore) {
   Record record;
   record.wantRegistered(kBlueDoor, wanted("bd"));
-  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::success, std::nullopt));
-  EXPECT_EQ(gateOf(record, kBlueDoor), KVPushGate::State::undecided);
-  const auto step = record.next(kBlueDoor, now());
-  ASSERT_TRUE(step.ask);
-  EXPECT_DOUBLE_EQ(step.at - now(), 30);
-  pass(30);
-  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::success, kDate));
-  EXPECT_EQ(gateOf(record, kBlueDoor), KVPushGate::State::open);
-  EXPECT_DOUBLE_EQ(record.pushGate(kBlueDoor).after, kDate + 1);
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::unknown));
+  pass(Record::kMayLandSeconds);
+  const auto sent = record.sent(kBlueDoor, now());
+  EXPECT_TRUE(record.find(kBlueDoor)->askedAfterMark);
+  record.answered(kBlueDoor, sent, Record::Answer::unknown, now(), kDate);
+  EXPECT_FALSE(record.find(kBlueDoor)->askedAfterMark) << "the new mark's once-more counted as asked";
+  Record later = readBack(record);
+  later.started(now());
+  EXPECT_GT(*later.find(kBlueDoor)->unknownUntil, now()) << "a start took the new mark as settled";
 }
 
 // Times read back wait at most what they were made for from now, whatever the clock that wrote
@@ -231,6 +344,9 @@ TEST_F(PushRegistrationRecordTest, WhatIsReadBackIsBoundedOrDropped) {
   Record record;
   record.wantRegistered(kBlueDoor, wanted("bd"));
   ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::unknown));
+  record.wantWithdrawn(kBlueDoor, std::nullopt);
+  pass(30);
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::tryAgain));
   // Written by a run whose wall clock was a day fast.
   foundation::RunLoop::main().stepWallClock(86400);
   const Json written = record.toJson();
@@ -256,17 +372,25 @@ TEST_F(PushRegistrationRecordTest, WhatIsReadBackIsBoundedOrDropped) {
       {"an unknown known state", "known", "perhaps"},
       {"another business's fields", "merchantUUID", "hb"},
       {"channels that are not a list", "channels", "PAYMENT"},
+      {"an address without a host", "baseURL", "nohost/"},
+      {"an address that is no URL", "baseURL", "https://"},
   };
   for (const auto& damage : damages) {
     SCOPED_TRACE(damage.what);
     Json stored = written;
-    stored[kBlueDoor][damage.key] = damage.value;
-    stored[kHarbour] = written[kBlueDoor];
-    stored[kHarbour]["merchantUUID"] = "hb";
+    auto& entries = stored["entries"];
+    entries[kBlueDoor][damage.key] = damage.value;
+    entries[kHarbour] = written["entries"][kBlueDoor];
+    entries[kHarbour]["merchantUUID"] = "hb";
+    entries[kHarbour]["wanted"] = "registered";
     const Record kept = Record::fromJson(stored);
     EXPECT_EQ(kept.find(kBlueDoor), nullptr) << "a damaged entry was kept";
-    EXPECT_NE(kept.find(kHarbour), nullptr) << "a sound entry went with it";
+    ASSERT_NE(kept.find(kHarbour), nullptr) << "a sound entry went with it";
+    // Whoever the dropped entry was, it may still hold the device.
+    EXPECT_EQ(kept.vouches(), Record::Vouches::untilADatedRegistration);
+    EXPECT_TRUE(kept.find(kHarbour)->fromOwnDate);
   }
+  EXPECT_EQ(Record::fromJson(written).vouches(), Record::Vouches::yes);
 }
 
 // A step of the wall clock in the run (a correction, a resume) moves no time of the record: what
@@ -308,7 +432,8 @@ TEST_F(PushRegistrationRecordTest, AnEarlierVersionsFormIsReadAsWhatItMeant) {
   };
   const Case cases[] = {
       {"asked", 0, 0, Record::Wanted::registered, Record::Known::onItsWay, false},
-      {"registered", 0, 0, Record::Wanted::registered, Record::Known::confirmed, false},
+      // Without the Date its pushes count from: asked again.
+      {"registered", 0, 0, Record::Wanted::registered, Record::Known::unconfirmed, false},
       {"givenUp", 100, 0, Record::Wanted::registered, Record::Known::unconfirmed, true},
       {"withdraw", 0, 0, Record::Wanted::withdrawn, Record::Known::unconfirmed, false},
       {"withdraw", 0, 100, Record::Wanted::withdrawn, Record::Known::confirmed, true},
@@ -324,6 +449,7 @@ TEST_F(PushRegistrationRecordTest, AnEarlierVersionsFormIsReadAsWhatItMeant) {
     EXPECT_EQ(found->wanted, c.wanted);
     EXPECT_EQ(found->known, c.known);
     EXPECT_EQ(found->unknownUntil.has_value(), c.marked);
+    EXPECT_EQ(read.vouches(), Record::Vouches::untilADatedRegistration);
     if (c.marked) {
       EXPECT_NEAR(*found->unknownUntil, now() + 100, 1e-3);
     }
@@ -422,7 +548,7 @@ TEST_F(PushRegistrationRecordTest, TwoCountriesOfOneBusinessAreOneEntry) {
   const auto keyed = [](const Record::Entry& entry) {
     Record one;
     one.wantRegistered("k", entry);
-    Json stored = one.toJson()["k"];
+    Json stored = one.toJson()["entries"]["k"];
     return std::pair{*Record::earlierKeyOf(entry.to), stored};
   };
   EXPECT_EQ(Record::businessOf(wanted("bd", "t", "US").to), kBlueDoor);
@@ -468,9 +594,10 @@ TEST_F(PushRegistrationRecordTest, TwoCountriesOfOneBusinessAreOneEntry) {
       EXPECT_EQ(entry->authorization, c.keptToken);
     }
     EXPECT_TRUE(entry->unknownUntil.has_value()) << "what may still land was dropped";
-// Two wishes that differ leave what the back end holds unknown: asked again.
-    EXPECT_EQ(entry->known, std::string(c.usWanted) == c.caWanted ? Record::Known::confirmed
-                                                                   : Record::Known::unconfirmed);
+    // Two wishes that differ leave what the back end holds unknown, and a registration of an
+    // earlier version's record has no Date to count its pushes from: asked again.
+    const bool agree = std::string(c.usWanted) == c.caWanted && entry->wanted == Record::Wanted::withdrawn;
+    EXPECT_EQ(entry->known, agree ? Record::Known::confirmed : Record::Known::unconfirmed);
   }
 }
 

@@ -23,8 +23,13 @@
 #include "Source/backend/model/KVBooking.h"
 #include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVConfigurationManager.h"
+#include "Source/shell/KVCountryBlocker.h"
+#include "Source/shell/KVGroundControlManager.h"
+#include "Source/uikit/Alert.h"
 #include "platform/foundation/Date.h"
 #include "platform/net/DataTask.h"
+#include "platform/ui/Application.h"
 #include "tests/Source/backend/clients_deals_growth/ClientTestSupport.h"
 #include "tests/support/RaiseBlock.h"
 
@@ -231,6 +236,55 @@ TEST_F(RequestDoorTest, WaitingRequestsGoOnceButNotWhenCancelledOrTheirLoginEnde
   ASSERT_TRUE(loggedOut->error);
   EXPECT_EQ(loggedOut->error->code(), KVTokenRenewal::loggedOutError().code());
   EXPECT_EQ(sandbox().requestCount(), 0u);
+}
+
+// A start restores a stored login of the blocked country before any window is made: the country
+// block is decided for it at once, but its alert has nowhere to come up (that waits for the
+// activation) and no required update is kept. The decision alone keeps the login's requests at
+// the door, however long, and the log-out that ends the login drops them unsent.
+TEST_F(RequestDoorTest, ACountryBlockDecidedBeforeItsAlertIsUpHoldsTheLoginsRequestsUntilItEnds) {
+  logInUS();
+  // The stored login's country is the blocked one; its server is still the sandbox, so that a
+  // request let through would be heard.
+  useServer("US_SANDBOX", "IL", KVCountryBlocker::kBlockedAPICountryCode);
+  ASSERT_FALSE(ui::Application::shared().keyWindow()) << "a start before its first window";
+  ASSERT_TRUE(KVConfigurationManager::sharedMananger().autologin());
+  ASSERT_TRUE(KVCountryBlocker::applies());
+  ASSERT_FALSE(KVApplicationBlock::isUp()) << "its alert is neither shown nor in line";
+  ASSERT_EQ(Alert::numberOfWaitingAlerts(), 0u);
+  ASSERT_FALSE(KVGroundControlManager::keptBlockApplies());
+
+  auto& loop = foundation::RunLoop::main();
+  loop.useManualClock(loop.now());
+  sandbox().clearRequests();
+  auto outcome = std::make_shared<Outcome<bool>>();
+  KVAPI::messageClient()->getMessagesPage(1, 10, [outcome](const auto& messages, const auto& error) {
+    ++outcome->calls;
+    outcome->result = messages.has_value();
+    outcome->error = error;
+  });
+  EXPECT_TRUE(KVRequestDoor::isClosed());
+  EXPECT_EQ(KVRequestDoor::heldCount(), 1u) << "waiting at the door";
+  EXPECT_EQ(net::DataTask::runningTaskCount(), 0u);
+  // Past a whole exchange's deadline: waiting is not a failure, and nothing lets it out.
+  loop.advance(KVAPIClient::kRequestDeadline + 1);
+  loop.drain();
+  EXPECT_EQ(outcome->calls, 0) << "nothing is told while it waits";
+  EXPECT_EQ(KVRequestDoor::heldCount(), 1u);
+  EXPECT_EQ(sandbox().requestCount(), 0u);
+
+  // The log-out ends the login the block held; its request was made for that login.
+  KVAPI::authClient()->logout();
+  ASSERT_TRUE(waitFor([outcome] { return outcome->done(); }));
+  loop.drain();
+  EXPECT_FALSE(KVRequestDoor::isClosed());
+  EXPECT_EQ(KVRequestDoor::heldCount(), 0u);
+  EXPECT_EQ(outcome->calls, 1);
+  EXPECT_FALSE(outcome->result);
+  ASSERT_TRUE(outcome->error);
+  EXPECT_EQ(outcome->error->code(), KVTokenRenewal::loggedOutError().code());
+  EXPECT_EQ(sandbox().requestCount(), 0u) << "dropped, never sent";
+  loop.useSystemClock();
 }
 
 // A kept required update that this version is not older than, or that cannot be read, holds

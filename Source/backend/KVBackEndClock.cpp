@@ -1,0 +1,57 @@
+#include "Source/backend/KVBackEndClock.h"
+
+#include <deque>
+#include <map>
+#include <utility>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace {
+
+// Answers kept per back end for dateOfRequestSentSince: enough for any wait between a withdrawal's
+// answer and the next request, bounded so a long run keeps no more.
+constexpr std::size_t kKeptAnswers = 64;
+
+struct Heard {
+  // The largest Date minus when its request left: the back end's clock can read no more than
+  // this + the granularity + now.
+  std::optional<double> ahead;
+  // (sentAt, date) of the latest answers, in the order they came.
+  std::deque<std::pair<double, KVBackEndClock::BackEndTime>> answers;
+};
+
+std::map<std::string, Heard>& all() {
+  static std::map<std::string, Heard> heard;
+  return heard;
+}
+
+}  // namespace
+
+void KVBackEndClock::heard(const std::string& baseURL, BackEndTime date, double sentAt) {
+  auto& heard = all()[baseURL];
+  const double ahead = date - sentAt;
+  if (!heard.ahead || ahead > *heard.ahead) heard.ahead = ahead;
+  heard.answers.emplace_back(sentAt, date);
+  if (heard.answers.size() > kKeptAnswers) heard.answers.pop_front();
+  foundation::NotificationCenter::defaultCenter().post(kDidHearNotification, baseURL);
+}
+
+std::optional<KVBackEndClock::BackEndTime> KVBackEndClock::latestNow(const std::string& baseURL) {
+  const auto found = all().find(baseURL);
+  if (found == all().end() || !found->second.ahead) return std::nullopt;
+  return *found->second.ahead + kDateGranularitySeconds + foundation::RunLoop::main().uptime();
+}
+
+std::optional<KVBackEndClock::BackEndTime> KVBackEndClock::dateOfRequestSentSince(const std::string& baseURL,
+                                                                                double since) {
+  const auto found = all().find(baseURL);
+  if (found == all().end()) return std::nullopt;
+  std::optional<BackEndTime> earliest;
+  for (const auto& [sentAt, date] : found->second.answers) {
+    if (sentAt >= since && (!earliest || date < *earliest)) earliest = date;
+  }
+  return earliest;
+}
+
+void KVBackEndClock::reset() { all().clear(); }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// What this run has heard of each back end's clock: the Date of its answers, with when (on this
+// run's monotonic clock) their requests left. Main thread; this run only, nothing is kept.
+class KVBackEndClock {
+ public:
+  // Seconds since 2001 on a back end's clock, as an answer's Date gives them.
+  using BackEndTime = double;
+
+  // Posted (main thread) after an answer with a Date was heard; the object is the base URL.
+  static constexpr const char* kDidHearNotification = "KVBackEndClockDidHearNotification";
+  // A Date is whole seconds: the back end's time was within the second after it.
+  static constexpr double kDateGranularitySeconds = 1;
+
+  // An answer of the back end at `baseURL` dated `date`, to a request that left at `sentAt`.
+  static void heard(const std::string& baseURL, BackEndTime date, double sentAt);
+  // The latest the back end's clock can read now: the largest Date + its second + what this run's
+  // clock counted since that request left. None before a Date is heard from it.
+  static std::optional<BackEndTime> latestNow(const std::string& baseURL);
+  // The earliest Date of an answer to a request that left at or after `since`; none yet.
+  static std::optional<BackEndTime> dateOfRequestSentSince(const std::string& baseURL, double since);
+  // Forgets everything (tests; a run starts with nothing heard).
+  static void reset();
+};
