@@ -4,6 +4,7 @@
 // tracking, small stand-in feature modules) with push-shown and push-opened recorded too, the
 // notification centre and push service reset, and helpers for the logged-in merchant.
 
+#include "Source/backend/KVBackEndClock.h"
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -73,6 +74,8 @@ class NotificationsFixture : public router_test::RouterFixture {
  public:
   void SetUp() override {
     RouterFixture::SetUp();
+    // Each test is a run of its own: nothing heard yet of the back end's clock.
+    KVBackEndClock::reset();
     // The sandbox's business data is relative to the real time (bookings a day or two ahead):
     // the manual clock starts there.
     const double unixNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();

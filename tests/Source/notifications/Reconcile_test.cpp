@@ -15,6 +15,7 @@
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAPIClient.h"
 #include "Source/backend/KVAuthAPIClient.h"
+#include "Source/backend/KVBackEndClock.h"
 #include "Source/backend/KVMessageAPIClient.h"
 #include "Source/backend/KVRequestDoor.h"
 #include "Source/notifications/KVPushRegistrationManager.h"
@@ -71,10 +72,11 @@ class ReconcileTest : public WithdrawalFixture {
     manager.unregisterForNotificationChannels();
     KVAPI::authClient()->logout();
   }
-  // A quit, and the next start.
+  // A quit, and the next start (which has heard nothing of the back end's clock yet).
   static void restart(std::shared_ptr<Manager>& manager) {
     KVPushRegistrationManagerProtocol::setShared(nullptr);
     manager.reset();
+    KVBackEndClock::reset();
     manager = std::make_shared<Manager>();
     KVPushRegistrationManagerProtocol::setShared(manager);
     manager->sendKeptWithdrawals();
@@ -390,6 +392,7 @@ TEST_F(ReconcileTest, AStartWithdrawsAnEndedLoginsBusinessAndDropsADamagedEntry)
       {"over eight tries", "tries", Manager::kMostTries + 1, key},
       {"the key of another device", nullptr, nullptr, "0/US/" + coffee + "/d-other"},
       {"the key of another business", nullptr, nullptr, "0/US/" + merchantUuidOf("10001") + "/d-kept"},
+      {"an address without a host", "baseURL", "nohost/", key},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -787,6 +790,7 @@ struct LatePushCase {
   const char* name;
   bool atAStart;          // the business's login replaced at a start, else a log-out and a login
   bool comesAfterTheAnswers;
+  bool withdrawalWithoutDate = false;  // its answer carries no Date
 };
 
 class LatePushTest : public ReconcileTest, public testing::WithParamInterface<LatePushCase> {};
@@ -820,6 +824,9 @@ TEST_P(LatePushTest, APushSentWhileAnotherBusinessHeldTheDeviceIsNeverTold) {
     ASSERT_TRUE(manager) << "never registered";
     backEndMovesOn();
     sentAt = backEndNow();
+    if (c.withdrawalWithoutDate) {
+      sandbox().script("POST", registrationPosts().front().path, sandbox::Fault::datedAs("no date"));
+    }
     ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
     ASSERT_TRUE(waitFor([&] { return withdrawalsFor(blueDoor).size() == 1 && settled(); }));
     ASSERT_NO_FATAL_FAILURE(choose(harbourLogin("10003")));
@@ -846,11 +853,146 @@ TEST_P(LatePushTest, APushSentWhileAnotherBusinessHeldTheDeviceIsNeverTold) {
   EXPECT_EQ(callsStartingWith("foreground:").size(), 1u);
 }
 
+// A start that finds an earlier version's record, in either of its forms: the stored business's
+// registration is asked again at once (the record has no Date to count its pushes from), and the
+// payments the back end sends it from then on are told.
+class EarlierRecordTest : public ReconcileTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(EarlierRecordTest, AStartWithAnEarlierVersionsRecordTellsTheStoredBusinessesPushes) {
+  auto manager = registeredOn(Idiom::Phone);
+  ASSERT_TRUE(manager) << "never registered";
+  const std::string blueDoor = merchantNow();
+  const std::string business = registrationsFor(blueDoor).front().path;
+  // As the earlier version wrote it.
+  foundation::Json entry = entryFor(blueDoor);
+  for (const char* key : {"agreed", "confirmedAt", "heardAt", "fromOwnDate"}) entry.erase(key);
+  if (GetParam()) {
+    entry.erase("wanted");
+    entry.erase("known");
+    entry["state"] = "registered";
+  }
+  const std::string key = business.substr(business.find("v2/"));
+  ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(foundation::Secret(foundation::Json{{key, entry}}.dump()),
+                                                   kPushRegistrationRecordStoreKey));
+  restart(manager);
+  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+  ASSERT_TRUE(waitFor([&] { return registrationsFor(blueDoor).size() == 2 && settled(); }))
+      << "the registration was not asked again at the start";
+  auto receiver = pushReceiver();
+  for (int i = 0; i < 2; ++i) {
+    backEndMovesOn();
+    EXPECT_EQ(*paymentPush(*receiver), 0) << "payment " << i << " of the business logged in";
+  }
+  settle(KVPushRegistrationManager::kFirstRetrySeconds * 4);
+  EXPECT_EQ(registrationsFor(blueDoor).size(), 2u) << "asked again and again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, EarlierRecordTest, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "StateForm" : "TypedForm");
+});
+
+// The Date of the registration's answer, or its absence, silences none of the business's pushes
+// when no other business has held the device: a registration dated 600 s ahead of the back end's
+// other clocks, and a back end that sends no Date.
+class RegistrationDateTest : public ReconcileTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(RegistrationDateTest, NoOtherHolderEveryPushIsTold) {
+  restoreLogin();
+  const std::string blueDoor = merchantNow();
+  auto manager = std::make_shared<Manager>();
+  KVPushRegistrationManagerProtocol::setShared(manager);
+  const std::string path = "v2/merchants/" + blueDoor + "/mobile/devices/" + KVAPI::pushClient()->deviceId().value_or("") +
+                           "/registration";
+  sandbox().script("POST", path, GetParam() ? sandbox::Fault::datedApart(600) : sandbox::Fault::datedAs("no date"));
+  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+  ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(blueDoor) && settled(); }));
+  auto receiver = pushReceiver();
+  for (int i = 0; i < 4; ++i) {
+    backEndMovesOn(3);
+    EXPECT_EQ(*paymentPush(*receiver), 0) << "payment " << i;
+  }
+  settle(KVPushRegistrationManager::kFirstRetrySeconds * 4);
+  EXPECT_EQ(registrationsFor(blueDoor).size(), 1u) << "asked again and again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, RegistrationDateTest, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "DatedAhead" : "NoDate");
+});
+
+// A payment told from a back end whose clock ran a day ahead, that clock set right since: once a
+// start hears the back end's right time, the channel comes down, and the payments of the next
+// business, and of the same one again, are told.
+TEST_F(ReconcileTest, AClockThatRanADayAheadSilencesNoLaterPayment) {
+  setBackEndClockOffset(86400);
+  auto manager = registeredOn(Idiom::Phone);
+  ASSERT_TRUE(manager) << "never registered";
+  auto receiver = pushReceiver();
+  backEndMovesOn();
+  ASSERT_EQ(*paymentPush(*receiver), 0);
+  const double ahead = backEndNow();
+
+  setBackEndClockOffset(0);
+  restart(manager);
+  receiver = pushReceiver();
+  ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
+  ASSERT_NO_FATAL_FAILURE(choose(harbourLogin("10003")));
+  manager->registerForNotificationChannels();
+  ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(merchantNow()) && settled(); }));
+  for (int i = 0; i < 2; ++i) {
+    backEndMovesOn();
+    EXPECT_EQ(*paymentPush(*receiver), 0) << "Harbour Coffee's payment " << i;
+  }
+  ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
+  ASSERT_NO_FATAL_FAILURE(choose(StoredLogin{}));
+  manager->registerForNotificationChannels();
+  ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(merchantNow()) && settled(); }));
+  backEndMovesOn();
+  EXPECT_EQ(*paymentPush(*receiver), 0) << "Blue Door's payment";
+  // The one told a day ahead, handed again by the stream, is not told twice.
+  auto again = std::make_shared<int>(-1);
+  receiver->didReceiveRemoteNotification({{"g", {{"channels", {{"PAYMENT", ahead}}}}}}, ui::ApplicationState::Active,
+                                         [again](int r) { *again = r; });
+  EXPECT_EQ(*again, 1);
+}
+
+// A kept withdrawal whose address names no host is dropped when the record is read, with its
+// warning; another business's kept withdrawal beside it goes once, and nothing is left on its way.
+TEST_F(ReconcileTest, AKeptEntryWithoutAHostIsDroppedAndTheOtherGoesOnce) {
+  restoreLogin();
+  const std::string coffee = merchantUuidOf("10003");
+  const std::string grill = merchantUuidOf("10004");
+  const auto withdrawal = [&](const std::string& merchant, const char* merchantId, const std::string& base) {
+    return foundation::Json{{"platform", 0},          {"deployment", 0},        {"countryCode", "US"},
+                            {"merchantId", merchantId}, {"merchantUUID", merchant}, {"deviceId", "d-kept"},
+                            {"baseURL", base},          {"deviceToken", kDeviceTokenText},
+                            {"authorization", sandbox().issueToken(demoUser("manager@harbour.example"))},
+                            {"wanted", "withdrawn"},    {"known", "unconfirmed"},  {"tries", 0}};
+  };
+  const foundation::Json record = {
+      {"device", {{"vouches", true}}},
+      {"entries",
+       {{"v2/merchants/" + coffee + "/mobile/devices/d-kept/registration", withdrawal(coffee, "10003", baseURL())},
+        {"v2/merchants/" + grill + "/mobile/devices/d-kept/registration", withdrawal(grill, "10004", "nohost/")}}}};
+  ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(foundation::Secret(record.dump()), kPushRegistrationRecordStoreKey));
+  auto lines = std::make_shared<std::vector<std::string>>();
+  ScopedLogSink capture([lines](foundation::LogLevel, const std::string& line) { lines->push_back(line); });
+  auto start = std::make_shared<Manager>();
+  start->sendKeptWithdrawals();
+  settle(1);
+  ASSERT_TRUE(waitFor(settled));
+  ASSERT_NO_FATAL_FAILURE(passTime(Manager::kMayLandSeconds + 10));
+  capture.end();
+  EXPECT_TRUE(warned(lines, "could not be read")) << "dropped in silence";
+  EXPECT_EQ(withdrawalsFor(coffee).size(), 1u);
+  EXPECT_TRUE(Manager::record().empty()) << Manager::record().dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, LatePushTest,
                          testing::Values(LatePushCase{"AtAStartAfterTheAnswers", true, true},
                                          LatePushCase{"AtAStartBeforeTheAnswers", true, false},
                                          LatePushCase{"AfterALogOutAndLoginAfterTheAnswers", false, true},
-                                         LatePushCase{"AfterALogOutAndLoginBeforeTheAnswers", false, false}),
+                                         LatePushCase{"AfterALogOutAndLoginBeforeTheAnswers", false, false},
+                                         LatePushCase{"AWithdrawalAnsweredWithoutADate", false, true, true}),
                          [](const testing::TestParamInfo<LatePushCase>& info) { return std::string(info.param.name); });
 
 // A start with the same login stored tells what its business was sent while the application was
