@@ -960,7 +960,8 @@ TEST_F(ReconcileTest, AClockThatRanADayAheadSilencesNoLaterPayment) {
 TEST_F(ReconcileTest, AKeptEntryWithoutAHostIsDroppedAndTheOtherGoesOnce) {
   restoreLogin();
   const std::string coffee = merchantUuidOf("10003");
-  const std::string grill = merchantUuidOf("10004");
+  // Read first: its failure comes before the other is asked.
+  const std::string grill = merchantUuidOf("10002");
   const auto withdrawal = [&](const std::string& merchant, const char* merchantId, const std::string& base) {
     return foundation::Json{{"platform", 0},          {"deployment", 0},        {"countryCode", "US"},
                             {"merchantId", merchantId}, {"merchantUUID", merchant}, {"deviceId", "d-kept"},
@@ -972,7 +973,7 @@ TEST_F(ReconcileTest, AKeptEntryWithoutAHostIsDroppedAndTheOtherGoesOnce) {
       {"device", {{"vouches", true}}},
       {"entries",
        {{"v2/merchants/" + coffee + "/mobile/devices/d-kept/registration", withdrawal(coffee, "10003", baseURL())},
-        {"v2/merchants/" + grill + "/mobile/devices/d-kept/registration", withdrawal(grill, "10004", "nohost/")}}}};
+        {"v2/merchants/" + grill + "/mobile/devices/d-kept/registration", withdrawal(grill, "10002", "nohost/")}}}};
   ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(foundation::Secret(record.dump()), kPushRegistrationRecordStoreKey));
   auto lines = std::make_shared<std::vector<std::string>>();
   ScopedLogSink capture([lines](foundation::LogLevel, const std::string& line) { lines->push_back(line); });
