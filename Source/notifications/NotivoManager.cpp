@@ -217,7 +217,8 @@ void NotivoManager::judge(Push push) {
 }
 
 void NotivoManager::judgeWaiting() {
-  if (waiting_.empty() || KVApplicationBlock::holds("a push")) return;
+  // Still blocked: they go on waiting (said once, when each came).
+  if (waiting_.empty() || KVApplicationBlock::isUp()) return;
   auto waiting = std::move(waiting_);
   waiting_.clear();
   for (auto& push : waiting) {
