@@ -127,6 +127,21 @@ class ReconcileTest : public WithdrawalFixture {
     return result;
   }
 
+  // A start that finds `record` stored; the lines it logged until its requests were answered.
+  static std::shared_ptr<std::vector<std::string>> startWith(const foundation::Json& record) {
+    auto lines = std::make_shared<std::vector<std::string>>();
+    if (!KVBasicStore::setInKeyChainNilString(foundation::Secret(record.dump()), kPushRegistrationRecordStoreKey)) {
+      ADD_FAILURE() << "the record was not stored";
+      return lines;
+    }
+    ScopedLogSink capture([lines](foundation::LogLevel, const std::string& line) { lines->push_back(line); });
+    auto start = std::make_shared<Manager>();
+    start->sendKeptWithdrawals();
+    settle(1);
+    EXPECT_TRUE(waitFor(settled));
+    return lines;
+  }
+
   static bool warned(const std::shared_ptr<std::vector<std::string>>& lines, const std::string& part) {
     return std::any_of(lines->begin(), lines->end(),
                        [&part](const std::string& line) { return line.find(part) != std::string::npos; });
@@ -398,16 +413,8 @@ TEST_F(ReconcileTest, AStartWithdrawsAnEndedLoginsBusinessAndDropsADamagedEntry)
     SCOPED_TRACE(c.what);
     foundation::Json entry = sound;
     if (c.field) entry[c.field] = c.value;
-    ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(foundation::Secret(foundation::Json{{c.key, entry}}.dump()),
-                                                     kPushRegistrationRecordStoreKey));
     sandbox().clearRequests();
-    auto lines = std::make_shared<std::vector<std::string>>();
-    ScopedLogSink capture([lines](foundation::LogLevel, const std::string& line) { lines->push_back(line); });
-    auto start = std::make_shared<Manager>();
-    start->sendKeptWithdrawals();
-    settle(1);
-    ASSERT_TRUE(waitFor(settled));
-    capture.end();
+    const auto lines = startWith(foundation::Json{{c.key, entry}});
     const bool isSound = c.field == nullptr && c.key == key;
     ASSERT_EQ(withdrawalsFor(coffee).size(), isSound ? 1u : 0u);
     if (isSound) {
@@ -974,15 +981,8 @@ TEST_F(ReconcileTest, AKeptEntryWithoutAHostIsDroppedAndTheOtherGoesOnce) {
       {"entries",
        {{"v2/merchants/" + coffee + "/mobile/devices/d-kept/registration", withdrawal(coffee, "10003", baseURL())},
         {"v2/merchants/" + grill + "/mobile/devices/d-kept/registration", withdrawal(grill, "10002", "nohost/")}}}};
-  ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(foundation::Secret(record.dump()), kPushRegistrationRecordStoreKey));
-  auto lines = std::make_shared<std::vector<std::string>>();
-  ScopedLogSink capture([lines](foundation::LogLevel, const std::string& line) { lines->push_back(line); });
-  auto start = std::make_shared<Manager>();
-  start->sendKeptWithdrawals();
-  settle(1);
-  ASSERT_TRUE(waitFor(settled));
+  const auto lines = startWith(record);
   ASSERT_NO_FATAL_FAILURE(passTime(Manager::kMayLandSeconds + 10));
-  capture.end();
   EXPECT_TRUE(warned(lines, "could not be read")) << "dropped in silence";
   EXPECT_EQ(withdrawalsFor(coffee).size(), 1u);
   EXPECT_TRUE(Manager::record().empty()) << Manager::record().dump();
