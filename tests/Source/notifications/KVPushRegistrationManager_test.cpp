@@ -186,5 +186,19 @@ TEST_F(PushRegistrationTest, RegistrationAsksForAllThreeAlertKindsAndAFailureIsO
   EXPECT_FALSE(KVPushRegistrationManager::token());
 }
 
+// With nobody logged in no push counts, whatever the record holds: the business it was registered
+// for, answered, is no login of now. Once its login is back, its pushes count again.
+TEST_F(PushRegistrationTest, WithNobodyLoggedInTheGateIsClosed) {
+  loggedInWithDashboard(Idiom::Phone);
+  manager_.didRegisterForRemoteNotificationsWithDeviceToken({0x05, 0x06});
+  ASSERT_TRUE(waitForRegistrations(1));
+  ASSERT_EQ(manager_.pushGate().state, KVPushGate::State::open);
+  configuration()->setAppUser(nullptr);
+  EXPECT_EQ(manager_.pushGate().state, KVPushGate::State::closed);
+  EXPECT_FALSE(KVPushRegistrationManager::record().empty()) << "the record no longer holds the registration";
+  restoreLogin();
+  EXPECT_EQ(manager_.pushGate().state, KVPushGate::State::open);
+}
+
 }  // namespace
 }  // namespace notifications_test
