@@ -19,6 +19,8 @@ struct Heard {
   std::optional<double> ahead;
   // (sentAt, date) of the latest answers, in the order they came.
   std::deque<std::pair<double, KVBackEndClock::BackEndTime>> answers;
+  // The newest answer's Date less when it came.
+  double behind = 0;
 };
 
 std::map<std::string, Heard>& all() {
@@ -33,6 +35,7 @@ void KVBackEndClock::heard(const std::string& baseURL, BackEndTime date, double 
   const double ahead = date - sentAt;
   if (!heard.ahead || ahead > *heard.ahead) heard.ahead = ahead;
   heard.answers.emplace_back(sentAt, date);
+  heard.behind = date - foundation::RunLoop::main().uptime();
   if (heard.answers.size() > kKeptAnswers) heard.answers.pop_front();
   foundation::NotificationCenter::defaultCenter().post(kDidHearNotification, baseURL);
 }
@@ -41,6 +44,12 @@ std::optional<KVBackEndClock::BackEndTime> KVBackEndClock::latestNow(const std::
   const auto found = all().find(baseURL);
   if (found == all().end() || !found->second.ahead) return std::nullopt;
   return *found->second.ahead + kDateGranularitySeconds + foundation::RunLoop::main().uptime();
+}
+
+std::optional<KVBackEndClock::BackEndTime> KVBackEndClock::earliestNow(const std::string& baseURL) {
+  const auto found = all().find(baseURL);
+  if (found == all().end() || found->second.answers.empty()) return std::nullopt;
+  return found->second.behind + foundation::RunLoop::main().uptime();
 }
 
 std::optional<KVBackEndClock::BackEndTime> KVBackEndClock::dateOfRequestSentSince(const std::string& baseURL,

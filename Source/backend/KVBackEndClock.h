@@ -20,6 +20,9 @@ class KVBackEndClock {
   // The latest the back end's clock can read now: the largest Date + its second + what this run's
   // clock counted since that request left. None before a Date is heard from it.
   static std::optional<BackEndTime> latestNow(const std::string& baseURL);
+  // The earliest it can read now by its newest answer: that Date + what this run's clock counted
+  // since the answer came (the Date was written before it left). None before a Date is heard.
+  static std::optional<BackEndTime> earliestNow(const std::string& baseURL);
   // The earliest Date of an answer to a request that left at or after `since`; none yet.
   static std::optional<BackEndTime> dateOfRequestSentSince(const std::string& baseURL, double since);
   // Forgets everything (tests; a run starts with nothing heard).

@@ -606,11 +606,26 @@ KVPushGate KVPushRegistrationManager::pushGate() const {
   return Record::load().pushGate(login->business);
 }
 
-std::optional<double> KVPushRegistrationManager::latestBackEndTime() const {
+namespace {
+
+// The base URL of the back end of the business logged in, when a login holds one.
+std::optional<std::string> backEndOfNow() {
   const auto login = loginOfNow();
   const auto& session = login ? login->client->sessionManager() : nullptr;
   if (!session || !session->baseURL()) return std::nullopt;
-  return KVBackEndClock::latestNow(session->baseURL()->absoluteString());
+  return session->baseURL()->absoluteString();
+}
+
+}  // namespace
+
+std::optional<double> KVPushRegistrationManager::latestBackEndTime() const {
+  const auto base = backEndOfNow();
+  return base ? KVBackEndClock::latestNow(*base) : std::nullopt;
+}
+
+std::optional<double> KVPushRegistrationManager::earliestBackEndTime() const {
+  const auto base = backEndOfNow();
+  return base ? KVBackEndClock::earliestNow(*base) : std::nullopt;
 }
 
 void KVPushRegistrationManager::clearLocalNotifications() { services::LocalNotificationCenter::shared().cancelAll(); }

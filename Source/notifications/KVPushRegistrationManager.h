@@ -56,6 +56,7 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
   void clearLocalNotifications() override;
   KVPushGate pushGate() const override;
   std::optional<double> latestBackEndTime() const override;
+  std::optional<double> earliestBackEndTime() const override;
   void sendKeptWithdrawals() override;
 
   KVPushRegistrationManager();

@@ -120,16 +120,16 @@ void NotivoManager::keepApart(Channel& channel, double time) {
   (void)foundation::UserDefaults::standard().setObject(channelAheadKey(channel.name), foundation::Json(channel.ahead));
 }
 
-void NotivoManager::lowerTimesAhead(double latest) {
+void NotivoManager::lowerTimesAhead(double latest, double earliest) {
   auto& defaults = foundation::UserDefaults::standard();
   for (auto& channel : channels_) {
     if (channel.lastHandled <= latest + kAheadSeconds) continue;
     // Told already: kept apart, so that the stream handing it again does not tell it twice.
     keepApart(channel, channel.lastHandled);
     foundation::Log::info("The ", channel.name, " channel's last time was ahead of the back end's clock; it comes ",
-                          "down to the latest that clock can read");
-    channel.lastHandled = latest;
-    (void)defaults.setDouble(channelTimestampKey(channel.name), latest);
+                          "down to what that clock read at its newest answer");
+    channel.lastHandled = std::min(earliest, latest);
+    (void)defaults.setDouble(channelTimestampKey(channel.name), channel.lastHandled);
   }
 }
 
@@ -142,8 +142,9 @@ std::vector<NotivoManager::Channel*> NotivoManager::channelsNeedingAction(const 
   if (g == userInfo.end() || !g->is_object()) return selected;
   auto times = g->find("channels");
   if (times == g->end() || !times->is_object()) return selected;
-  const auto latest = KVPushRegistrationManagerProtocol::shared().latestBackEndTime();
-  if (latest) lowerTimesAhead(*latest);
+  const auto& registrations = KVPushRegistrationManagerProtocol::shared();
+  const auto latest = registrations.latestBackEndTime();
+  if (latest) lowerTimesAhead(*latest, registrations.earliestBackEndTime().value_or(*latest));
   for (auto& channel : channels_) {
     auto entry = times->find(channel.name);
     if (entry == times->end()) continue;

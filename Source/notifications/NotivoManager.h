@@ -21,7 +21,8 @@
 // comes before that is known, or under a block, waits for it, and one sent before is dropped.
 // A time more than kAheadSeconds past the latest the back end's clock can read comes from a clock
 // that ran ahead: such a push is dropped and its time kept apart (the stream may hand it again at
-// every start), and a channel's last time so far ahead is lowered to that latest. Main thread.
+// every start), and a channel's last time so far ahead is lowered to what that clock read at its
+// newest answer, so a push sent since is told. Main thread.
 class NotivoManager : public NotivoManagerProtocol {
  public:
   // The newest time among the channels that acted on the last acting push.
@@ -83,8 +84,9 @@ class NotivoManager : public NotivoManagerProtocol {
   // The channels whose time is newer than they last handled and than `after`, and not ahead of
   // the back end's clock.
   std::vector<Channel*> channelsNeedingAction(const foundation::Json& userInfo, double after);
-  // Channels whose last time is ahead of the back end's latest come down to it.
-  void lowerTimesAhead(double latest);
+  // Channels whose last time is ahead of the back end's latest come down to its earliest: a push
+  // sent since is later than that.
+  void lowerTimesAhead(double latest, double earliest);
   void keepApart(Channel& channel, double time);
   struct Push {
     foundation::Json userInfo;

@@ -48,6 +48,8 @@ class KVPushRegistrationManagerProtocol {
   // The latest the clock of the back end of the business logged in can read now (seconds since
   // 2001), from this run's answers; none before one with a Date.
   virtual std::optional<double> latestBackEndTime() const { return std::nullopt; }
+  // The earliest it can read now, by its newest answer with a Date; none before one.
+  virtual std::optional<double> earliestBackEndTime() const { return std::nullopt; }
   // Whether pushes the back end sends from now on count for the business logged in.
   bool pushesAreForCurrentBusiness() const { return pushGate().state == KVPushGate::State::open; }
 

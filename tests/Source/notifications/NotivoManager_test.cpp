@@ -56,9 +56,11 @@ class GateStub : public KVPushRegistrationManagerProtocol {
   void registerForNotificationChannels() override {}
   KVPushGate pushGate() const override { return gate; }
   std::optional<double> latestBackEndTime() const override { return latest; }
+  std::optional<double> earliestBackEndTime() const override { return earliest; }
 
   KVPushGate gate;
   std::optional<double> latest;
+  std::optional<double> earliest;
 };
 
 class NotivoManagerTest : public NotificationsFixture {
@@ -505,13 +507,16 @@ TEST_F(PushTimesTest, TimesAheadOfTheBackEndsClockSilenceNoChannel) {
   // A booking told from a back end whose clock ran a day ahead (nothing bounded it then), that
   // clock set right since.
   EXPECT_TRUE(told(*manager, "BOOKING", kLatest + 86400));
+  // The back end's newest answer read kLatest + 8; the latest its clock can read is a little later.
   gate_->latest = kLatest + 10;
-  EXPECT_TRUE(told(*manager, "BOOKING", kLatest + 20)) << "the channel stays silent until that clock catches up";
+  gate_->earliest = kLatest + 8;
+  EXPECT_TRUE(told(*manager, "BOOKING", kLatest + 9)) << "the channel stays silent until that clock catches up";
   EXPECT_FALSE(told(*manager, "BOOKING", kLatest + 86400)) << "told twice";
   manager = makeManager();
   gate_->latest.reset();
+  gate_->earliest.reset();
   EXPECT_FALSE(told(*manager, "BOOKING", kLatest + 86400)) << "told twice at a later start";
-  EXPECT_FALSE(told(*manager, "BOOKING", kLatest + 20));
+  EXPECT_FALSE(told(*manager, "BOOKING", kLatest + 9));
   EXPECT_TRUE(told(*manager, "BOOKING", kLatest + 40));
 }
 
