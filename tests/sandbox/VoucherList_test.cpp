@@ -58,6 +58,14 @@ std::vector<std::string> modelList(const Json& data, const ListQuery& query) {
   };
   std::vector<Found> found;
   std::size_t position = 0;
+  // Every time against one reading of the clock: read per voucher, one second's tick between two
+  // vouchers of the same rule would order them apart.
+  const std::int64_t now = sandbox::nowSeconds();
+  const auto demoTime = [now](const Json& value) -> std::optional<std::int64_t> {
+    const auto rule = sandbox::demoTimeRule(value);
+    if (!rule) return std::nullopt;
+    return rule->at(now, sandbox::anchorSeconds());
+  };
   for (const auto& voucher : data["vouchers"]) {
     const std::size_t at = position++;
     if (!voucher.is_object() || !query.merchants.count(text(voucher, "merchantId"))) continue;
@@ -67,9 +75,9 @@ std::vector<std::string> modelList(const Json& data, const ListQuery& query) {
     if (query.code && (query.prefix ? code.rfind(*query.code, 0) != 0 : code != *query.code)) continue;
     if (!query.fulfillment.empty() && !query.fulfillment.count(text(fulfillment, "status"))) continue;
     if (query.redemption && text(redemption, "status") != *query.redemption) continue;
-    const auto reserved = sandbox::demoTime(fulfillment.value("reservedAt", Json()));
-    const auto reversed = sandbox::demoTime(fulfillment.value("reversedAt", Json()));
-    const auto redeemed = sandbox::demoTime(redemption.value("redeemedAt", Json()));
+    const auto reserved = demoTime(fulfillment.value("reservedAt", Json()));
+    const auto reversed = demoTime(fulfillment.value("reversedAt", Json()));
+    const auto redeemed = demoTime(redemption.value("redeemedAt", Json()));
     if (query.dateProperty) {
       const auto when = *query.dateProperty == "purchased" ? reserved
                         : *query.dateProperty == "redeemed" ? redeemed
