@@ -217,7 +217,8 @@ TEST_F(PushRegistrationRecordTest, AnAnsweredWithdrawalWithAMarkStillHoldsPushes
 // every push once its registration is answered when the record has seen every holder of the
 // device; where it cannot vouch (an earlier version's record in either form), the registration
 // is asked again at the start and its pushes count from its Date. A push the back end sent 3 s
-// after it registered this device is told in every case but the one that cannot be told apart.
+// after it registered this device is told in every case but the one that cannot be told apart and
+// the one after a let-go written while the back end's clock ran an hour ahead (the safe side).
 TEST_F(PushRegistrationRecordTest, WhatAStartKeptAndTheAnswersDateDecideFromWhenPushesCount) {
   using State = KVPushGate::State;
   constexpr double kNone = -std::numeric_limits<double>::infinity();
@@ -238,6 +239,8 @@ TEST_F(PushRegistrationRecordTest, WhatAStartKeptAndTheAnswersDateDecideFromWhen
   withTimes[kBlueDoor]["confirmedAt"] = kDate - 50;
   const Json empty = Json{{"device", {{"vouches", true}}}, {"entries", Json::object()}};
   const Json letGo = Json{{"device", {{"vouches", true}, {"letGoAt", kDate - 100}}}, {"entries", Json::object()}};
+  Json letGoAhead = letGo;
+  letGoAhead["device"]["letGoAt"] = kDate + 3600;
 
   struct Case {
     const char* what;
@@ -246,6 +249,7 @@ TEST_F(PushRegistrationRecordTest, WhatAStartKeptAndTheAnswersDateDecideFromWhen
     bool askedAtStart;
     State state;
     double after;  // relative to kDate; kNone: every push
+    bool toldAt3 = true;  // a push sent 3 s after the registration
   };
   const Case cases[] = {
       {"a new record", empty, kDate, false, State::open, kNone},
@@ -253,6 +257,7 @@ TEST_F(PushRegistrationRecordTest, WhatAStartKeptAndTheAnswersDateDecideFromWhen
       {"a new record, no Date", empty, std::nullopt, false, State::open, kNone},
       {"another business let go", letGo, kDate + 600, false, State::open, -99},
       {"another business let go, no Date", letGo, std::nullopt, false, State::open, -99},
+      {"another business let go under a clock an hour ahead", letGoAhead, kDate, false, State::open, 3601, false},
       {"an earlier version's typed form", typed, kDate, true, State::open, 1},
       {"an earlier version's state form", stateForm, kDate, true, State::open, 1},
       {"an earlier version's form, no Date", typed, std::nullopt, true, State::undecided, 0},
@@ -279,7 +284,7 @@ TEST_F(PushRegistrationRecordTest, WhatAStartKeptAndTheAnswersDateDecideFromWhen
       continue;
     }
     EXPECT_EQ(gate.after, c.after == kNone ? kNone : kDate + c.after);
-    EXPECT_GT(kDate + 3, gate.after) << "a push sent after the registration is not told";
+    EXPECT_EQ(kDate + 3 > gate.after, c.toldAt3) << "a push sent 3 s after the registration";
     EXPECT_EQ(readBack(record).pushGate(kBlueDoor).after, gate.after) << "a later start reads it otherwise";
   }
 }
