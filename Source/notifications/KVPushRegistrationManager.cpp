@@ -205,13 +205,14 @@ KVPushRegistrationManager::KVPushRegistrationManager() {
   state_->clockHeard = foundation::NotificationCenter::defaultCenter().addObserver(
       KVBackEndClock::kDidHearNotification, [weak](const foundation::Notification&) {
         const auto state = weak.lock();
-        if (!state || state->clockPosted) return;
+        // Every answer of every client comes here: nothing is read unless a let-go waits.
+        if (!state || !state->letGoWaits || state->clockPosted) return;
         state->clockPosted = true;
         foundation::RunLoop::main().post([weak] {
           const auto state = weak.lock();
           if (!state) return;
           state->clockPosted = false;
-          if (!Record::load().letGoWithoutDate().empty()) reconcile(state);
+          if (state->letGoWaits) reconcile(state);
         });
       });
 }
@@ -384,6 +385,7 @@ void KVPushRegistrationManager::reconcile(const std::shared_ptr<State>& state) {
     }
     if (record.letGoWithoutDate().size() != pending.size()) record.save();
   }
+  state->letGoWaits = !record.letGoWithoutDate().empty();
   const auto setAside = setAsideMerchantUUID();
   const auto login = loginOfNow();
   std::optional<double> earliest;

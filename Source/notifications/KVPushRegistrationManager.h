@@ -90,6 +90,8 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
     bool changePosted = false;
     foundation::ObserverToken clockHeard;
     bool clockPosted = false;
+    // The record holds a let-go waiting for a later answer's Date (as the last step saw it).
+    bool letGoWaits = false;
   };
   // Which businesses a change keeps; every other is wanted withdrawn.
   using Keep = std::function<bool(const std::string& business, const KVPushRegistrationRecord::Entry& entry)>;

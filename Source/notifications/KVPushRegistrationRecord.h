@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Source/backend/KVAPIClient.h"
+#include "Source/backend/KVBackEndClock.h"
 #include "Source/shell/KVPushRegistrationManagerProtocol.h"
 #include "platform/foundation/Json.h"
 
@@ -64,7 +65,7 @@ class KVPushRegistrationRecord {
   // Tries of one wanted state, over every run, before it is given up.
   static constexpr int kMostTries = 8;
   // An answer's Date is whole seconds: the back end acted within the second after it.
-  static constexpr double kDateGranularitySeconds = 1;
+  static constexpr double kDateGranularitySeconds = KVBackEndClock::kDateGranularitySeconds;
   // How the record knows who held this device: it has seen every holder since it began, or it
   // cannot vouch until a registration answered with a Date (the pushes of a business registered
   // meanwhile count from its own registration's Date).
