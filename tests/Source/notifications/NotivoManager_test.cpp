@@ -355,9 +355,10 @@ TEST_F(NotivoManagerTest, OverABlockTheBannerAndTheNotificationsModuleOpenNothin
 }
 
 // Pushes name no merchant: after a sign-out and a login, the back end may still send the login
-// before's until it has accepted this device's registration for the login now. A push that comes
-// meanwhile waits, and is dropped once the answer shows the back end sent it before; one sent
-// after the answer acts. The same login asking other channels held the device all along: a push
+// before's until it has let go of this device. A push that comes before the new registration is
+// answered waits, and is dropped once that answer shows it was sent no later than the second the
+// back end let go (dated before the sign-out here, so that a slow machine's second that ticks
+// meanwhile changes nothing); one sent after the answer acts. The same login asking other channels held the device all along: a push
 // that comes while that is asked acts at once.
 TEST_F(NotivoManagerTest, AfterASignOutAPushActsOnlyWhenSentAfterTheNewRegistration) {
   auto registrations = std::make_shared<KVPushRegistrationManager>();
@@ -381,6 +382,7 @@ TEST_F(NotivoManagerTest, AfterASignOutAPushActsOnlyWhenSentAfterTheNewRegistrat
 
   for (const bool signOut : {false, true}) {
     SCOPED_TRACE(signOut ? "a sign-out and a login" : "the same login asking other channels");
+    const double beforeTheLetGo = backEndNow();
     if (signOut) {
       registrations->unregisterForNotificationChannels();
       MTNotificationManager::postUserDidSignOutNotification();
@@ -396,7 +398,8 @@ TEST_F(NotivoManagerTest, AfterASignOutAPushActsOnlyWhenSentAfterTheNewRegistrat
     ASSERT_TRUE(waitFor([&] { return sandbox().heldRequests() == 1; }));
     calls_->clear();
     auto result = std::make_shared<int>(-1);
-    manager->didReceiveRemoteNotification(push({{"BOOKING", backEndNow()}}), ui::ApplicationState::Active,
+    manager->didReceiveRemoteNotification(push({{"BOOKING", signOut ? beforeTheLetGo : backEndNow()}}),
+                                          ui::ApplicationState::Active,
                                           [result](int r) { *result = r; });
     if (signOut) {
       EXPECT_EQ(*result, -1) << "judged before the registration was answered";
