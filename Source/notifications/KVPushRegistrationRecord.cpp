@@ -118,8 +118,15 @@ std::optional<Record::Entry> entryOf(const Json& stored) {
       !timeAt(stored, "notBefore", Record::kLongestRetrySeconds, entry.notBefore)) {
     return std::nullopt;
   }
+  // Not said (an earlier version): whatever is on its way or marked may be a registration.
+  const bool mayLandSaid = stored.contains("registrationMayLand");
+  const auto mayLandUnsaid = [&entry, mayLandSaid] {
+    if (!mayLandSaid) entry.registrationMayLand = entry.unknownUntil || entry.known == Record::Known::onItsWay;
+  };
   for (auto [key, flag] : {std::pair{"givenUp", &entry.givenUp}, std::pair{"askedAfterMark", &entry.askedAfterMark},
-                           std::pair{"agreed", &entry.agreed}, std::pair{"fromOwnDate", &entry.fromOwnDate}}) {
+                           std::pair{"agreed", &entry.agreed}, std::pair{"fromOwnDate", &entry.fromOwnDate},
+                           std::pair{"registrationMayLand", &entry.registrationMayLand},
+                           std::pair{"released", &entry.released}}) {
     const auto found = stored.find(key);
     if (found == stored.end()) continue;
     if (!found->is_boolean()) return std::nullopt;
@@ -149,6 +156,8 @@ std::optional<Record::Entry> entryOf(const Json& stored) {
     } else {
       return std::nullopt;
     }
+    if (entry.released && (entry.wanted != Record::Wanted::withdrawn || entry.registrationMayLand)) return std::nullopt;
+    mayLandUnsaid();
     return entry;
   }
   // The earlier form: asked, registered, given up without an answer, or to be withdrawn (with the
@@ -174,6 +183,7 @@ std::optional<Record::Entry> entryOf(const Json& stored) {
   } else {
     return std::nullopt;
   }
+  mayLandUnsaid();
   return entry;
 }
 
@@ -202,6 +212,8 @@ Record::Entry merged(Record::Entry a, Record::Entry b, const std::optional<std::
     keep.known = Record::Known::unconfirmed;
   }
   keep.heardAt = later(keep.heardAt, other.heardAt);
+  keep.registrationMayLand = keep.registrationMayLand || other.registrationMayLand;
+  keep.released = keep.released && other.released;
   return keep;
 }
 
@@ -332,6 +344,8 @@ Json KVPushRegistrationRecord::toJson() const {
     if (entry.agreed) stored["agreed"] = true;
     if (entry.confirmedAt) stored["confirmedAt"] = *entry.confirmedAt;
     if (entry.fromOwnDate) stored["fromOwnDate"] = true;
+    stored["registrationMayLand"] = entry.registrationMayLand;
+    if (entry.released) stored["released"] = true;
     all[business] = std::move(stored);
   }
   Json device = {{"vouches", vouches_ == Vouches::yes}};
@@ -406,7 +420,11 @@ KVPushGate KVPushRegistrationRecord::pushGate(const std::string& business) const
   using State = KVPushGate::State;
   const Entry* entry = find(business);
   if (!entry || entry->wanted != Wanted::registered || entry->givenUp) return {State::closed};
-  if (entries_.size() > 1) return {State::undecided, 0, "another business may still hold this device"};
+  for (const auto& [other, otherEntry] : entries_) {
+    if (other != business && !otherEntry.released) {
+      return {State::undecided, 0, "another business may still hold this device"};
+    }
+  }
   if (!entry->agreed) return {State::undecided, 0, "its registration is not answered yet"};
   if (!letGoWithoutDate_.empty()) {
     return {State::undecided, 0,
@@ -482,6 +500,7 @@ void KVPushRegistrationRecord::wantRegistered(const std::string& business, Entry
     entry.confirmedAt.reset();
     entry.fromOwnDate = vouches_ != Vouches::yes;
   }
+  entry.released = false;
   entry.to = wanted.to;
   entry.baseURL = wanted.baseURL;
   entry.deviceToken = wanted.deviceToken;
@@ -515,7 +534,10 @@ KVPushRegistrationRecord::Sent KVPushRegistrationRecord::sent(const std::string&
   entry.known = Known::onItsWay;
   if (entry.unknownUntil && now + kSameInstant >= *entry.unknownUntil) entry.askedAfterMark = true;
   Sent request{entry.wanted, entry.deviceToken, entry.authorization, {}, now};
-  if (entry.wanted == Wanted::registered) request.channels = entry.channels;
+  if (entry.wanted == Wanted::registered) {
+    request.channels = entry.channels;
+    entry.registrationMayLand = true;
+  }
   return request;
 }
 
@@ -534,10 +556,12 @@ void KVPushRegistrationRecord::answered(const std::string& business, const Sent&
     if (until != entry.unknownUntil) entry.askedAfterMark = false;
     entry.unknownUntil = until;
   }
+  // Answered, with nothing given up before it that may still land.
+  if (!entry.unknownUntil) entry.registrationMayLand = false;
   // An answer to what was wanted before: what is wanted now goes at once.
   if (!forWanted) return;
   switch (answer) {
-    case Answer::success:
+    case Answer::success: {
       entry.known = Known::confirmed;
       entry.tries = 0;
       entry.notBefore.reset();
@@ -555,13 +579,19 @@ void KVPushRegistrationRecord::answered(const std::string& business, const Sent&
       if (entry.unknownUntil && request.at + kSameInstant >= *entry.unknownUntil) {
         entry.unknownUntil.reset();
         entry.askedAfterMark = false;
+        entry.registrationMayLand = false;
       }
       if (entry.unknownUntil) {
         foundation::Log::info("The push registration for the business ", merchantOf(entry), " is answered; it is ",
                               "asked once more once a request given up before could have landed");
-      } else if (entry.wanted == Wanted::withdrawn) {
+      }
+      const bool done = entry.wanted == Wanted::withdrawn && !entry.unknownUntil;
+      if (done) {
         foundation::Log::info("The withdrawal of the push registration for the business ", merchantOf(entry),
                               " is done with: answered");
+      }
+      if (entry.wanted == Wanted::withdrawn && !entry.registrationMayLand && !entry.released) {
+        // Only withdrawals of it may still land: from this answer on it holds nothing.
         if (backEndTime) {
           letGo(*backEndTime);
         } else {
@@ -571,9 +601,11 @@ void KVPushRegistrationRecord::answered(const std::string& business, const Sent&
           foundation::Log::info("The withdrawal was answered without the back end's time: pushes wait for the Date ",
                                 "of a later answer of that back end");
         }
-        entries_.erase(found);
+        entry.released = true;
       }
+      if (done) entries_.erase(found);
       return;
+    }
     case Answer::unknown:
     case Answer::tryAgain:
       triedWithoutAgreement(business, entry, now);
@@ -639,6 +671,13 @@ void KVPushRegistrationRecord::giveUp(const std::string& business, const std::st
   if (found == entries_.end()) return;
   Entry& entry = found->second;
   const std::string merchant = merchantOf(entry);
+  if (entry.released) {
+    // Let go already; only its once-more is given up.
+    entries_.erase(found);
+    foundation::Log::info("The once-more withdrawal of the push registration for the business ", merchant,
+                          " is given up (", why, "); the back end let go of this device already");
+    return;
+  }
   if (entry.wanted == Wanted::withdrawn) {
     entries_.erase(found);
     foundation::Log::warning("The withdrawal of the push registration for the business ", merchant, " is given up (",

@@ -88,6 +88,11 @@ class KVPushRegistrationRecord {
     bool agreed = false;  // this wish's registration has had a success
     std::optional<BackEndTime> confirmedAt;  // the Date of this wish's first success that carried one
     bool fromOwnDate = false;  // its pushes count from its own registration's Date too
+    // A registration of it may still land (unanswered, or given up before its mark's time).
+    bool registrationMayLand = false;
+    // Withdrawn, answered, and no registration of it can land: kept only for its once-more, it
+    // holds nothing of this device meanwhile.
+    bool released = false;
   };
   // A request as it left: compared with the entry when its answer comes.
   struct Sent {

@@ -213,6 +213,70 @@ TEST_F(PushRegistrationRecordTest, AnAnsweredWithdrawalWithAMarkStillHoldsPushes
   EXPECT_DOUBLE_EQ(record.pushGate(kBlueDoor).after, kDate + 271);
 }
 
+// Only a registration of the business left that may still land keeps it holding the device past
+// its withdrawal's answer. A withdrawal on its way when the run was killed, or given up without an
+// answer, can only withdraw again when it lands: the business logged in counts its pushes from that
+// answer, and the once-more after the mark moves nothing. A registration so left, or a withdrawal
+// kept by an earlier version (which did not say what was on its way), holds them back until the
+// once-more is answered.
+TEST_F(PushRegistrationRecordTest, OnlyARegistrationThatMayStillLandHoldsPushesPastTheWithdrawal) {
+  struct Case {
+    const char* name;
+    bool registrationLeft;  // the request left without an answer: the registration, else the withdrawal
+    bool killed;            // on its way when the run was killed (read back at a start), else given up
+    bool earlierVersion;    // the record read back in the form an earlier version wrote
+    bool held;
+  };
+  const Case cases[] = {
+      {"a withdrawal on its way at a kill", false, true, false, false},
+      {"a withdrawal given up in the run", false, false, false, false},
+      {"a registration on its way at a kill", true, true, false, true},
+      {"a registration given up in the run", true, false, false, true},
+      {"a withdrawal on its way, kept by an earlier version", false, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record record;
+    record.wantRegistered(kHarbour, wanted("hb"));
+    if (!c.registrationLeft) {
+      ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success, kDate - 60));
+      record.wantWithdrawn(kHarbour, std::nullopt);
+    }
+    if (c.killed) {
+      record.sent(kHarbour, now());
+      Json kept = record.toJson();
+      if (c.earlierVersion) {
+        kept = kept["entries"];
+        kept[kHarbour].erase("registrationMayLand");
+      }
+      record = Record::fromJson(kept);
+      record.started(now());
+    } else {
+      ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::unknown, std::nullopt));
+    }
+    if (c.registrationLeft) record.wantWithdrawn(kHarbour, std::nullopt);
+    const double onceMoreAt = now() + Record::kMayLandSeconds;
+    pass(record.next(kHarbour, now()).at - now());
+    ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success, kDate + 30));
+    record.wantRegistered(kBlueDoor, wanted("bd", "login-2"));
+    ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kBlueDoor, Record::Answer::success, kDate + 31));
+    const auto expected = c.held ? KVPushGate::State::undecided : KVPushGate::State::open;
+    EXPECT_EQ(gateOf(record, kBlueDoor), expected);
+    EXPECT_EQ(gateOf(readBack(record), kBlueDoor), expected) << "read back by a later start";
+    if (!c.held) EXPECT_DOUBLE_EQ(record.pushGate(kBlueDoor).after, kDate + 31);
+    // The once-more, after what was left could have landed.
+    const auto onceMore = record.next(kHarbour, now());
+    ASSERT_TRUE(onceMore.ask) << "no once-more";
+    EXPECT_NEAR(onceMore.at, onceMoreAt, 1e-3);
+    pass(onceMore.at - now());
+    ASSERT_NO_FATAL_FAILURE(askAndAnswer(record, kHarbour, Record::Answer::success, kDate + 270));
+    EXPECT_EQ(record.find(kHarbour), nullptr);
+    ASSERT_EQ(gateOf(record, kBlueDoor), KVPushGate::State::open);
+    EXPECT_DOUBLE_EQ(record.pushGate(kBlueDoor).after, c.held ? kDate + 271 : kDate + 31)
+        << "the once-more of what could only withdraw moved the let-go";
+  }
+}
+
 // What a start finds, and the Date of the registration's answer: the business logged in counts
 // every push once its registration is answered when the record has seen every holder of the
 // device; where it cannot vouch (an earlier version's record in either form), the registration
@@ -379,6 +443,8 @@ TEST_F(PushRegistrationRecordTest, WhatIsReadBackIsBoundedOrDropped) {
       {"channels that are not a list", "channels", "PAYMENT"},
       {"an address without a host", "baseURL", "nohost/"},
       {"an address that is no URL", "baseURL", "https://"},
+      {"let go while its registration given up may still land", "released", true},
+      {"a flag that is text", "registrationMayLand", "no"},
   };
   for (const auto& damage : damages) {
     SCOPED_TRACE(damage.what);

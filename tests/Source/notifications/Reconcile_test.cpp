@@ -459,6 +459,52 @@ TEST_F(ReconcileTest, AStartSoonAfterAGiveUpWithdrawsAtOnceThenOnceMore) {
   EXPECT_TRUE(Manager::record().empty());
 }
 
+// The run killed while the withdrawal of the business left was on its way, its answer lost after
+// the back end acted: the next start, with another business's login stored, withdraws it again.
+// What was left can only withdraw when it lands, so the business logged in counts its pushes from
+// that answer: they are told at once, not held until the once-more after the mark's time, and
+// that once-more moves nothing (a push the stream hands over late is still told).
+TEST_F(ReconcileTest, AKillWithAWithdrawalOnItsWayHoldsTheNextBusinessesPushesOnlyUntilItIsAnswered) {
+  auto manager = registeredOn(Idiom::Phone);
+  ASSERT_TRUE(manager) << "never registered";
+  const std::string blueDoor = merchantNow();
+  ASSERT_FALSE(blueDoor.empty()) << "no business logged in";
+  const std::string coffee = merchantUuidOf("10003");
+  sandbox().script("POST", registrationPath(), sandbox::Fault::held());
+  ASSERT_NO_FATAL_FAILURE(logOutToLoginScreen(Idiom::Phone));
+  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("registration") == 1; }));
+  // What the disk holds at the kill; the back end acts, and its answer is lost with the process.
+  const auto atTheKill = KVBasicStore::stringInKeyChainForKey(kPushRegistrationRecordStoreKey);
+  ASSERT_TRUE(atTheKill) << "nothing written before the withdrawal left";
+  sandbox().releaseHeld();
+  ASSERT_TRUE(waitFor(settled));
+  ASSERT_FALSE(deviceRegisteredFor(blueDoor));
+  ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(*atTheKill, kPushRegistrationRecordStoreKey));
+
+  // The next start, with Harbour Coffee's login stored.
+  ASSERT_NO_FATAL_FAILURE(choose(harbourLogin("10003")));
+  restart(manager);
+  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+  ASSERT_TRUE(waitFor([&] { return withdrawalsFor(blueDoor).size() == 2 && deviceRegisteredFor(coffee) && settled(); }))
+      << "Blue Door not withdrawn again, or Harbour Coffee not registered";
+  auto receiver = pushReceiver();
+  backEndMovesOn();
+  const double sentBeforeTheOnceMore = backEndNow();
+  calls_->clear();
+  EXPECT_EQ(*paymentPush(*receiver), 0) << "Harbour Coffee's push held back by what could only withdraw";
+  EXPECT_EQ(callsStartingWith("foreground:").size(), 1u);
+
+  // The once-more, answered by a back end whose clock has gone on.
+  backEndMovesOn(Manager::kMayLandSeconds);
+  ASSERT_NO_FATAL_FAILURE(passTime(Manager::kMayLandSeconds + 5));
+  EXPECT_EQ(withdrawalsFor(blueDoor).size(), 3u) << "no once-more after the mark's time";
+  EXPECT_FALSE(entryFor(blueDoor).is_object());
+  auto late = std::make_shared<int>(-1);
+  receiver->didReceiveRemoteNotification({{"g", {{"channels", {{"PAYMENT", sentBeforeTheOnceMore + 1}}}}}},
+                                         ui::ApplicationState::Active, [late](int r) { *late = r; });
+  EXPECT_EQ(*late, 0) << "a push sent after the let-go dropped once the once-more was answered";
+}
+
 // A push names no business: while the record holds a business this device may still be
 // registered for, a push waits; once the business before has let the device go it is dropped,
 // as the back end sent it before. After a log-out whose withdrawal was answered 500, and at a
