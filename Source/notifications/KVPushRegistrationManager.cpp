@@ -468,20 +468,13 @@ void KVPushRegistrationManager::ask(const std::shared_ptr<State>& state, Record&
   // Written before it leaves: a quit before the answer leaves it on its way.
   record.save();
   std::weak_ptr<State> weak = state;
-  // An answer that comes inside the call (a request that fails at once) runs after this pass, as
-  // any other: this pass holds its own copy of the record.
   auto returned = std::make_shared<bool>(false);
   auto task = client->registerPushForChannels(
       sent.channels, sent.deviceToken,
       [weak, business, id, returned](bool success, const std::optional<foundation::DomainError>& error) {
-        auto answer = [weak, business, id, success, error] {
+        afterTheCall(*returned, [weak, business, id, success, error] {
           if (auto state = weak.lock()) answered(state, business, id, success, error);
-        };
-        if (*returned) {
-          answer();
-        } else {
-          foundation::RunLoop::main().post(std::move(answer));
-        }
+        });
       });
   *returned = true;
   if (auto found = state->flying.find(business); found != state->flying.end() && found->second.id == id) {
@@ -557,16 +550,19 @@ void KVPushRegistrationManager::renewToken(const std::shared_ptr<State>& state, 
   auth->renewToken(given.username, given.password,
                    [weak, business, id, auth, returned](const std::optional<foundation::Secret>& token,
                                                         const std::optional<foundation::DomainError>& error) {
-                     if (!*returned) {
-                       // Come inside the call: after this pass, as any other answer.
-                       foundation::RunLoop::main().post([weak, business, id, auth, token, error] {
-                         tokenRenewed(weak, business, id, token, error);
-                       });
-                       return;
-                     }
-                     tokenRenewed(weak, business, id, token, error);
+                     afterTheCall(*returned, [weak, business, id, auth, token, error] {
+                       tokenRenewed(weak, business, id, token, error);
+                     });
                    });
   *returned = true;
+}
+
+void KVPushRegistrationManager::afterTheCall(bool returned, std::function<void()> answer) {
+  if (returned) {
+    answer();
+  } else {
+    foundation::RunLoop::main().post(std::move(answer));
+  }
 }
 
 void KVPushRegistrationManager::tokenRenewed(const std::weak_ptr<State>& weak, const std::string& business,

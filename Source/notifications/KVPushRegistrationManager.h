@@ -101,6 +101,9 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
   static void ask(const std::shared_ptr<State>& state, KVPushRegistrationRecord& record, const std::string& business);
   static void renewToken(const std::shared_ptr<State>& state, KVPushRegistrationRecord& record,
                          const std::string& business);
+  // Runs an answer: at once, or, when it came inside the request call (a request that fails at
+  // once), after the pass that asked, as any other answer; that pass holds its own copy of the record.
+  static void afterTheCall(bool returned, std::function<void()> answer);
   static void tokenRenewed(const std::weak_ptr<State>& weak, const std::string& business, std::uint64_t id,
                            const std::optional<foundation::Secret>& token,
                            const std::optional<foundation::DomainError>& error);

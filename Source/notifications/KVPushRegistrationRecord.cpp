@@ -118,11 +118,6 @@ std::optional<Record::Entry> entryOf(const Json& stored) {
       !timeAt(stored, "notBefore", Record::kLongestRetrySeconds, entry.notBefore)) {
     return std::nullopt;
   }
-  // Not said (an earlier version): whatever is on its way or marked may be a registration.
-  const bool mayLandSaid = stored.contains("registrationMayLand");
-  const auto mayLandUnsaid = [&entry, mayLandSaid] {
-    if (!mayLandSaid) entry.registrationMayLand = entry.unknownUntil || entry.known == Record::Known::onItsWay;
-  };
   for (auto [key, flag] : {std::pair{"givenUp", &entry.givenUp}, std::pair{"askedAfterMark", &entry.askedAfterMark},
                            std::pair{"agreed", &entry.agreed}, std::pair{"fromOwnDate", &entry.fromOwnDate},
                            std::pair{"registrationMayLand", &entry.registrationMayLand},
@@ -156,8 +151,6 @@ std::optional<Record::Entry> entryOf(const Json& stored) {
     } else {
       return std::nullopt;
     }
-    if (entry.released && (entry.wanted != Record::Wanted::withdrawn || entry.registrationMayLand)) return std::nullopt;
-    mayLandUnsaid();
     return entry;
   }
   // The earlier form: asked, registered, given up without an answer, or to be withdrawn (with the
@@ -183,7 +176,6 @@ std::optional<Record::Entry> entryOf(const Json& stored) {
   } else {
     return std::nullopt;
   }
-  mayLandUnsaid();
   return entry;
 }
 
@@ -264,10 +256,15 @@ KVPushRegistrationRecord KVPushRegistrationRecord::fromJson(const Json& stored,
   }
   for (const auto& [key, value] : entries.items()) {
     auto entry = entryOf(value);
+    // Not said (an earlier version): whatever is on its way or marked may be a registration.
+    if (entry && !value.contains("registrationMayLand")) {
+      entry->registrationMayLand = entry->unknownUntil || entry->known == Known::onItsWay;
+    }
     const auto business = entry ? businessOf(entry->to) : std::nullopt;
     std::optional<BackEndTime> letGoAt;
     if (!business || (key != *business && key != earlierKeyOf(entry->to)) ||
-        (earlier && !backEndTimeAt(value, "letGoAt", letGoAt))) {
+        (earlier && !backEndTimeAt(value, "letGoAt", letGoAt)) ||
+        (entry->released && (entry->wanted != Wanted::withdrawn || entry->registrationMayLand))) {
       foundation::Log::warning("An entry of the push registrations' record could not be read; it is dropped");
       dropped = true;
       continue;

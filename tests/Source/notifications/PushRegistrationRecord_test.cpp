@@ -263,7 +263,9 @@ TEST_F(PushRegistrationRecordTest, OnlyARegistrationThatMayStillLandHoldsPushesP
     const auto expected = c.held ? KVPushGate::State::undecided : KVPushGate::State::open;
     EXPECT_EQ(gateOf(record, kBlueDoor), expected);
     EXPECT_EQ(gateOf(readBack(record), kBlueDoor), expected) << "read back by a later start";
-    if (!c.held) EXPECT_DOUBLE_EQ(record.pushGate(kBlueDoor).after, kDate + 31);
+    if (!c.held) {
+      EXPECT_DOUBLE_EQ(record.pushGate(kBlueDoor).after, kDate + 31);
+    }
     // The once-more, after what was left could have landed.
     const auto onceMore = record.next(kHarbour, now());
     ASSERT_TRUE(onceMore.ask) << "no once-more";
