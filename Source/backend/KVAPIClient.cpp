@@ -275,8 +275,8 @@ KVAPIClient::Task KVAPIClient::kv_sendRequest(net::Request request, bool autolog
   // cancelled while it waited never left, and has no record to close.
   enum class Passage { waiting, left, dropped, storeGone };
   auto passage = std::make_shared<Passage>(Passage::waiting);
-  // When it left (this run's clock): its answer's Date tells what the back end's clock can read.
-  auto leftAt = std::make_shared<double>(0);
+  // When it left, on both of this run's clocks: its answer's Date tells what the back end's clock can read.
+  auto leftAt = std::make_shared<KVBackEndClock::Moment>();
   auto task = sessionManager_->dataTask(
       request, [self, request, requestID, autologin, needsAuth, resent, success, failure, store, login, passage,
                 leftAt](const Task& task, std::shared_ptr<const net::Response> response, std::optional<Json> object,
@@ -352,7 +352,7 @@ KVAPIClient::Task KVAPIClient::kv_sendRequest(net::Request request, bool autolog
           return;
         }
         *passage = Passage::left;
-        *leftAt = foundation::RunLoop::main().uptime();
+        *leftAt = KVBackEndClock::Moment::now();
         self->kv_openNetworkPerformaceLog(request, requestID);
         task->resume();
   };

@@ -210,13 +210,13 @@ Record::Entry merged(Record::Entry a, Record::Entry b, const std::optional<std::
 }
 
 // What this run wrote last, as it wrote it: read back unchanged, its times stay on this run's
-// clock, whatever the wall clock did since.
+// clock, whatever the wall clock did since. None until this run writes one.
 struct LastWritten {
   std::string text;
   Record record;
 };
-LastWritten& lastWritten() {
-  static LastWritten written;
+std::optional<LastWritten>& lastWritten() {
+  static std::optional<LastWritten> written;
   return written;
 }
 
@@ -365,7 +365,7 @@ KVPushRegistrationRecord KVPushRegistrationRecord::load() {
     if (token && !token->empty()) record.cannotVouch("this device had a push token before its record");
     return record;
   }
-  if (secret->reveal() == lastWritten().text) return lastWritten().record;
+  if (lastWritten() && secret->reveal() == lastWritten()->text) return lastWritten()->record;
   const Json stored = Json::parse(secret->reveal(), nullptr, false);
   if (!stored.is_object()) {
     foundation::Log::warning("The record of this device's push registrations could not be read; it is set aside");
@@ -376,6 +376,8 @@ KVPushRegistrationRecord KVPushRegistrationRecord::load() {
   }
   return fromStored(stored);
 }
+
+void KVPushRegistrationRecord::forgetWhatThisRunWrote() { lastWritten().reset(); }
 
 bool KVPushRegistrationRecord::stored() {
   return KVBasicStore::stringInKeyChainForKey(kPushRegistrationRecordStoreKey).has_value();
@@ -393,7 +395,7 @@ bool KVPushRegistrationRecord::save() const {
     foundation::Log::warning("The record of this device's push registrations could not be written");
     return false;
   }
-  lastWritten() = {text, *this};
+  lastWritten() = LastWritten{text, *this};
   return true;
 }
 

@@ -110,8 +110,11 @@ class KVPushRegistrationRecord {
 
   // The secret store's record; a damaged entry is dropped with a log line, and entries of one
   // business under an earlier key form are merged. None stored: a new record, which cannot vouch
-  // when this device had a push token before it.
+  // when this device had a push token before it. A stored text that is not an object (an empty
+  // one too) is set aside with a log line, and the record cannot vouch.
   static KVPushRegistrationRecord load();
+  // Forgets what this run wrote, as a new run starts (tests).
+  static void forgetWhatThisRunWrote();
   // Whether the secret store holds a record, readable or not.
   static bool stored();
   // Written back; false (and said) when the store refused.

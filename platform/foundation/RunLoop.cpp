@@ -1,5 +1,7 @@
 #include "platform/foundation/RunLoop.h"
 
+#include "platform/foundation/Log.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <unordered_map>
 
 #include <poll.h>
+#include <time.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -109,6 +112,24 @@ double systemNow() {
 }
 
 double steadyNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// CLOCK_BOOTTIME where the kernel has it; decided once, so that no difference mixes two clocks.
+bool bootClockReadable() {
+  static const bool readable = [] {
+    timespec probe{};
+    if (clock_gettime(CLOCK_BOOTTIME, &probe) == 0) return true;
+    Log::warning("This machine has no clock that counts its sleep: the monotonic clock stands in for it");
+    return false;
+  }();
+  return readable;
+}
+
+double bootNow() {
+  if (!bootClockReadable()) return steadyNow();
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 }  // namespace
 
@@ -254,6 +275,15 @@ TimeInterval RunLoop::uptime() const {
 
 std::int64_t RunLoop::monotonicMillis() const { return static_cast<std::int64_t>(std::floor(uptime() * 1000.0)); }
 
+TimeInterval RunLoop::uptimeCountingSleep() const {
+  {
+    std::lock_guard lock(mutex_);
+    if (manual_) return manualNow_ + manualSlept_;
+  }
+  // Outside the lock: its first reading may write the log.
+  return bootNow();
+}
+
 void RunLoop::useManualClock(TimeInterval start) {
   std::lock_guard lock(mutex_);
   // Deadlines already scheduled were set on the clock in use until now.
@@ -263,11 +293,20 @@ void RunLoop::useManualClock(TimeInterval start) {
   manual_ = true;
   manualNow_ = start;
   manualWallStep_ = 0;
+  manualSlept_ = 0;
 }
 
 void RunLoop::stepWallClock(TimeInterval seconds) {
   std::lock_guard lock(mutex_);
   if (manual_) manualWallStep_ += seconds;
+}
+
+void RunLoop::machineSleeps(TimeInterval seconds) {
+  std::lock_guard lock(mutex_);
+  if (!manual_) return;
+  const TimeInterval slept = std::max(0.0, seconds);
+  manualWallStep_ += slept;
+  manualSlept_ += slept;
 }
 
 void RunLoop::useSystemClock() {
@@ -494,6 +533,7 @@ void RunLoop::reset() {
     parked.swap(parked_);
     manual_ = false;
     manualWallStep_ = 0;
+    manualSlept_ = 0;
     systemOffset_ = 0;
     stopRequested_ = false;
     mode_ = RunLoopMode::Default;

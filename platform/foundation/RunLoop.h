@@ -66,10 +66,11 @@ inline constexpr RunLoopModes kCommonModes =
 // A file descriptor the loop watches (a socket, the display connection). Poll event bits.
 using EventSourceId = std::uint64_t;
 
-// The main run loop: the main queue, delayed work, timers and two clocks: a monotonic one that
-// every delay, timer, deadline and measured interval reads (uptime), and the wall clock for dates
-// (now). A step of the wall clock (NTP, a resume) moves no timer. Tests switch both to a manual
-// clock and advance it; stepWallClock moves the wall clock alone.
+// The main run loop: the main queue, delayed work, timers and three clocks: a monotonic one that
+// every delay, timer, deadline and measured interval reads (uptime), one that also counts the
+// machine's sleep (uptimeCountingSleep), and the wall clock for dates (now). A step of the wall
+// clock (NTP, a resume) moves no timer. Tests switch them to a manual clock and advance it;
+// stepWallClock moves the wall clock alone, machineSleeps the wall and the sleep-counting ones.
 // The loop waits in poll(2) on its own wake-up descriptor and on every registered source, so
 // sockets, the window's display connection and work posted from other threads all end one wait.
 class RunLoop {
@@ -124,12 +125,19 @@ class RunLoop {
   TimeInterval uptime() const;
   // The same, in milliseconds.
   std::int64_t monotonicMillis() const;
+  // Seconds that run on while the machine sleeps (a suspend stops uptime, not this), for an
+  // interval that must hold across a sleep; only differences mean anything, and never with
+  // uptime's. Where the system has no such clock, uptime's, said once in the log.
+  TimeInterval uptimeCountingSleep() const;
 
   // Manual clock: time stands still until advance() moves it. Both clocks read `start` at first.
   void useManualClock(TimeInterval start = 788918400.0 /* 2026-01-01 00:00:00 UTC */);
   // Manual clock only: the wall clock jumps by `seconds` (either way) and nothing runs; the
   // monotonic clock and every deadline stay (an NTP correction, a resume as the wall sees it).
   void stepWallClock(TimeInterval seconds);
+  // Manual clock only: the machine sleeps `seconds` and wakes. The wall clock and the
+  // sleep-counting one go on by them; the monotonic clock and every deadline stay, and nothing runs.
+  void machineSleeps(TimeInterval seconds);
   void useSystemClock();
   bool isManualClock() const;
   // The system clock from `start` on (seconds since the reference date): it reads `start` now and
@@ -196,6 +204,7 @@ class RunLoop {
   bool manual_ = false;
   TimeInterval manualNow_ = 0;  // the manual monotonic clock
   TimeInterval manualWallStep_ = 0;  // the manual wall clock is manualNow_ plus this
+  TimeInterval manualSlept_ = 0;  // the manual sleep-counting clock is manualNow_ plus this
   // Added to the system's wall clock (startSystemClockAt).
   TimeInterval systemOffset_ = 0;
   bool stopRequested_ = false;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,9 +20,11 @@
 #include "Source/backend/KVMessageAPIClient.h"
 #include "Source/backend/KVRequestDoor.h"
 #include "Source/notifications/KVPushRegistrationManager.h"
+#include "Source/notifications/KVPushRegistrationRecord.h"
 #include "Source/notifications/NotivoManager.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/DataTask.h"
 #include "tests/Source/notifications/WithdrawalFixture.h"
@@ -32,6 +35,9 @@ namespace notifications_test {
 namespace {
 
 using Manager = KVPushRegistrationManager;
+
+// A laptop's sleep with the application open, longer than a push may be dated ahead.
+constexpr std::int64_t kSleepSeconds = 400;
 
 class ReconcileTest : public WithdrawalFixture {
  protected:
@@ -844,6 +850,7 @@ struct LatePushCase {
   bool atAStart;          // the business's login replaced at a start, else a log-out and a login
   bool comesAfterTheAnswers;
   bool withdrawalWithoutDate = false;  // its answer carries no Date
+  bool sleepsFirst = false;  // the machine slept, then a request was answered, before the log-out
 };
 
 class LatePushTest : public ReconcileTest, public testing::WithParamInterface<LatePushCase> {};
@@ -875,6 +882,14 @@ TEST_P(LatePushTest, APushSentWhileAnotherBusinessHeldTheDeviceIsNeverTold) {
     // A Blue Door payment sent while Blue Door holds the device; the push stream is late.
     manager = registeredOn(Idiom::Phone);
     ASSERT_TRUE(manager) << "never registered";
+    if (c.sleepsFirst) {
+      // Its Date is the back end's before the let-go: no request sent after the withdrawal's answer.
+      foundation::RunLoop::main().machineSleeps(kSleepSeconds);
+      backEndMovesOn(kSleepSeconds);
+      auto answered = std::make_shared<bool>(false);
+      KVAPI::messageClient()->getMessagesPage(1, 10, [answered](const auto&, const auto&) { *answered = true; });
+      ASSERT_TRUE(waitFor([&] { return *answered && settled(); }));
+    }
     backEndMovesOn();
     sentAt = backEndNow();
     if (c.withdrawalWithoutDate) {
@@ -1039,7 +1054,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, LatePushTest,
                                          LatePushCase{"AtAStartBeforeTheAnswers", true, false},
                                          LatePushCase{"AfterALogOutAndLoginAfterTheAnswers", false, true},
                                          LatePushCase{"AfterALogOutAndLoginBeforeTheAnswers", false, false},
-                                         LatePushCase{"AWithdrawalAnsweredWithoutADate", false, true, true}),
+                                         LatePushCase{"AWithdrawalAnsweredWithoutADate", false, true, true},
+                                         LatePushCase{"AWithdrawalWithoutADateAfterASleep", false, true, true, true}),
                          [](const testing::TestParamInfo<LatePushCase>& info) { return std::string(info.param.name); });
 
 // A start with the same login stored tells what its business was sent while the application was
@@ -1058,6 +1074,77 @@ TEST_F(ReconcileTest, AStartWithTheSameLoginTellsWhatCameWhileClosed) {
   receiver->didReceiveRemoteNotification({{"g", {{"channels", {{"PAYMENT", sentAt}}}}}}, ui::ApplicationState::Active,
                                          [result](int r) { *result = r; });
   EXPECT_EQ(*result, 0) << "a push of the business logged in, sent while closed, was lost";
+}
+
+// The machine sleeps with the application open (a lunch break, a night): the back end's clock runs
+// on while this run's monotonic clock stands. The payments sent during the sleep and after it are
+// told once, before any answer after the wake is heard, and the stream handing them again at the
+// next start tells none twice.
+class SleepTest : public ReconcileTest, public testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(SleepTest, PaymentsSentDuringAndAfterASleepAreToldOnce) {
+  const std::int64_t slept = GetParam();
+  auto manager = registeredOn(Idiom::Phone);
+  ASSERT_TRUE(manager) << "never registered";
+  auto receiver = pushReceiver();
+  backEndMovesOn();
+  std::vector<double> sent = {backEndNow()};
+  ASSERT_EQ(*paymentPush(*receiver), 0) << "the payment before the sleep";
+
+  foundation::RunLoop::main().machineSleeps(static_cast<double>(slept));
+  backEndMovesOn(slept / 2);
+  sent.push_back(backEndNow());
+  backEndMovesOn(slept - slept / 2);
+  const auto sentAsleep = std::make_shared<int>(-1);
+  receiver->didReceiveRemoteNotification({{"g", {{"channels", {{"PAYMENT", sent.back()}}}}}},
+                                         ui::ApplicationState::Active, [sentAsleep](int r) { *sentAsleep = r; });
+  EXPECT_EQ(*sentAsleep, 0) << "the payment sent while the machine slept";
+  for (int i = 0; i < 2; ++i) {
+    settle(1);
+    backEndMovesOn();
+    sent.push_back(backEndNow());
+    EXPECT_EQ(*paymentPush(*receiver), 0) << "a payment after the wake: " << i;
+  }
+  EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 4u);
+
+  restart(manager);
+  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+  settle(1);
+  ASSERT_TRUE(waitFor(settled));
+  receiver = pushReceiver();
+  for (const double time : sent) {
+    auto again = std::make_shared<int>(-1);
+    receiver->didReceiveRemoteNotification({{"g", {{"channels", {{"PAYMENT", time}}}}}}, ui::ApplicationState::Active,
+                                           [again](int r) { *again = r; });
+    EXPECT_EQ(*again, 1) << "told again at the next start";
+  }
+  EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sleeps, SleepTest, testing::Values(kSleepSeconds, std::int64_t{10 * 3600}),
+                         [](const testing::TestParamInfo<std::int64_t>& info) {
+                           return std::to_string(info.param) + "Seconds";
+                         });
+
+// A stored record that is no object, an empty text too (a write cut short), is set aside with its
+// line by a run that has written none, and the record no longer vouches for who held the device.
+TEST_F(ReconcileTest, AStoredRecordThatIsNoObjectIsSetAsideEvenEmpty) {
+  for (const char* text : {"", " ", "null"}) {
+    SCOPED_TRACE(std::string("\"") + text + "\"");
+    KVPushRegistrationRecord::forgetWhatThisRunWrote();
+    ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(foundation::Secret(text), kPushRegistrationRecordStoreKey));
+    auto lines = std::make_shared<std::vector<std::string>>();
+    std::optional<KVPushRegistrationRecord> record;
+    {
+      ScopedLogSink capture([lines](foundation::LogLevel, const std::string& line) { lines->push_back(line); });
+      record = KVPushRegistrationRecord::load();
+    }
+    EXPECT_TRUE(warned(lines, "could not be read")) << "taken in silence";
+    EXPECT_EQ(record->vouches(), KVPushRegistrationRecord::Vouches::untilADatedRegistration);
+    const auto stored = KVBasicStore::stringInKeyChainForKey(kPushRegistrationRecordStoreKey);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(foundation::Json::parse(stored->reveal(), nullptr, false).is_object()) << "not written back";
+  }
 }
 
 // One merchant logged in under two countries of one back end (Canada uses the US one) is one

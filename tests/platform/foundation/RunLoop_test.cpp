@@ -261,6 +261,37 @@ TEST_F(RunLoopTest, AWallClockStepMovesNoDelayedWorkTimerOrDeadline) {
   }
 }
 
+// The machine sleeps and wakes: the wall clock and the sleep-counting clock go on by the sleep,
+// the monotonic clock and what is scheduled on it do not, and nothing runs at the wake.
+TEST_F(RunLoopTest, ASleepMovesTheWallAndTheSleepCountingClocksOnly) {
+  auto& loop = RunLoop::main();
+  const double wallStart = loop.now();
+  const double upStart = loop.uptime();
+  const double countedStart = loop.uptimeCountingSleep();
+  bool fired = false;
+  loop.postAfter(30.0, [&] { fired = true; });
+  loop.advance(10.0);
+  for (const double slept : {400.0, 36000.0}) loop.machineSleeps(slept);
+  loop.drain();
+  EXPECT_FALSE(fired);
+  EXPECT_DOUBLE_EQ(loop.uptime() - upStart, 10.0);
+  EXPECT_DOUBLE_EQ(loop.uptimeCountingSleep() - countedStart, 36410.0);
+  EXPECT_DOUBLE_EQ(loop.now() - wallStart, 36410.0);
+  loop.advance(20.0);
+  EXPECT_TRUE(fired);
+  EXPECT_DOUBLE_EQ(loop.uptimeCountingSleep() - countedStart, 36430.0);
+
+  // The machine's own: it runs on with the monotonic clock while the machine is awake.
+  loop.useSystemClock();
+  const double counted = loop.uptimeCountingSleep();
+  const double up = loop.uptime();
+  bool later = false;
+  loop.postAfter(0.05, [&] { later = true; });
+  ASSERT_TRUE(loop.runUntil([&] { return later; }, kThreadWait));
+  EXPECT_GE(loop.uptimeCountingSleep() - counted, 0.04);
+  EXPECT_NEAR(loop.uptimeCountingSleep() - counted, loop.uptime() - up, 1.0);
+}
+
 // Switching between the machine's clock and the manual one, or starting the machine's clock at
 // another date, keeps what is scheduled at the seconds it had left.
 TEST_F(RunLoopTest, ChangingClocksKeepsTheSecondsLeftOfWhatIsScheduled) {
