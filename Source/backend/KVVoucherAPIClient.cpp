@@ -83,5 +83,5 @@ void KVVoucherAPIClient::kv_noteAnswerTime(const KVVoucher& voucher, const Task&
   // An answer without a readable Date leaves the voucher's latest read without a time: an older
   // answer's would not be the latest read's.
   answerTimes()[*identifier] =
-      backEnd ? std::optional<AnswerTime>(AnswerTime{*backEnd, foundation::RunLoop::main().uptime()}) : std::nullopt;
+      backEnd ? std::optional<AnswerTime>(AnswerTime{*backEnd, foundation::RunLoop::main().uptimeCountingSleep()}) : std::nullopt;
 }

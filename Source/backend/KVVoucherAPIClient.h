@@ -67,10 +67,10 @@ class KVVoucherAPIClient : public KVAPIClient {
   static std::optional<std::string> verifiedDealId(const KVVoucher& voucher);
 
   // When the latest answer that read a voucher was made, by the back end's own clock (the
-  // answer's Date), and when it came, on this machine's monotonic clock (RunLoop::uptime): a
-  // record's time is read against the first, never against this machine's wall clock, which may
-  // differ from the back end's by minutes and may step; the second only measures intervals on
-  // this machine (a press to that answer).
+  // answer's Date), and when it came, on this machine's clock that counts a sleep
+  // (RunLoop::uptimeCountingSleep): a record's time is read against the first, never against this
+  // machine's wall clock, which may differ from the back end's by minutes and may step; the second
+  // only measures intervals on this machine (a press to that answer), through a sleep too.
   struct AnswerTime {
     foundation::Date backEnd;
     double received = 0;

@@ -61,9 +61,9 @@ void reportValidation(const DelegateSlot& slot, const std::shared_ptr<KVVoucher>
 }
 
 // The presses of a voucher whose outcome the back end's record has not settled yet: when the
-// first was made (on this machine's monotonic clock), the read before it that found the voucher
-// not redeemed (its Date by the back end's clock and when it came on the monotonic clock, when
-// its answer said), and the location texts they sent, each with whether it names this device
+// first was made (on this machine's clock that counts a sleep, as the back end's clock runs on
+// through it), the read before it that found the voucher not redeemed (its Date by the back end's
+// clock and when it came on that clock, when its answer said), and the location texts they sent, each with whether it names this device
 // alone (the merchant may have changed the stored text between two presses).
 struct OpenPress {
   double pressedAt = 0;
@@ -138,7 +138,7 @@ KVError unclearRedemptionError(const KVVoucher& found, Whose whose) {
 
 // The press placed on the back end's clock, never from this machine's wall clock: from the read
 // before it that found the voucher not redeemed (its Date and the interval on this machine's
-// monotonic clock from its arrival to the press), and from the look-up's answer (its Date less
+// sleep-counting clock from its arrival to the press), and from the look-up's answer (its Date less
 // the interval from the press to its arrival). A Date is made before its answer arrives, so each
 // is a time the press came no earlier than. Each less kClockTolerance; none, one or both.
 std::vector<double> pressPlacements(const OpenPress& press,
@@ -402,7 +402,7 @@ void KVRedemptionController::redeemVoucher(const std::shared_ptr<KVVoucher>& vou
   // when it found it not redeemed, is the back end's time before the press.
   std::optional<KVVoucherAPIClient::AnswerTime> notRedeemed;
   if (voucher && !voucher->isRedeemed()) notRedeemed = KVVoucherAPIClient::answerTime(*voucher);
-  auto press = std::make_shared<OpenPress>(OpenPress{foundation::RunLoop::main().uptime(), notRedeemed,
+  auto press = std::make_shared<OpenPress>(OpenPress{foundation::RunLoop::main().uptimeCountingSleep(), notRedeemed,
                                                      {{client->deviceLocation(), client->deviceLocationNamesDevice()}}});
   // The voucher the redemption's answer brought, and the one the look-up read (none: not read
   // since this press was sent).

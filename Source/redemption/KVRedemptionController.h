@@ -35,7 +35,7 @@ class KVVoucherAPIClient;
 // dated not before the press (within kClockTolerance). A record's time is never read against this
 // device's wall clock: the press is placed on the back end's clock from the read before it that
 // found the voucher not redeemed and from the look-up's answer (each answer's Date, and the
-// interval to the press on this machine's monotonic clock); while the two agree within
+// interval to the press on this machine's clock that counts a sleep); while the two agree within
 // kBackEndClockDisagreement the earlier one counts, and further apart one Date is wrong, so the
 // record must be from the press on by both; with neither, the record cannot tell. Any other
 // redemption is kRedeemedElsewhereErrorCode, told as a voucher redeemed before (the voucher

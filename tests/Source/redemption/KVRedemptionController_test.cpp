@@ -700,47 +700,60 @@ TEST_F(KVRedemptionControllerTest, APressReadAsNotRedeemedStaysOpenForTheNextPre
 // is told that the outcome is not known (never that it failed). Their retry looks the record up
 // first; read before it is up to date (not redeemed) it is sent, refused as already redeemed, and
 // that refusal is checked against the back end and is the redemption they made: the record is
-// read against the first press, the earlier on this machine's monotonic clock, however long the
-// merchant took and wherever the wall clock stepped in between.
+// read against the first press, the earlier on this machine's clock, however long the merchant
+// took, wherever the wall clock stepped in between, and however long the machine slept (the back
+// end's clock runs on meanwhile).
 TEST_F(KVRedemptionControllerTest, AnUnknownRedemptionIsToldSoAndALaterRefusalIsCheckedFirst) {
+  struct Between {
+    const char* name;
+    double wallStep;
+    double slept;
+  };
+  const Between cases[] = {{"the wall clock set back a minute", -60, 0}, {"the machine asleep two hours", 0, 7200}};
   startDeviceAndBackEndClocksAtNow();
   logInOwner();
-  auto voucher = validate("BDB-1004-REDM").voucher;
-  ASSERT_TRUE(voucher);
-  const TableVoucher table{false, "BDB-1004-REDM", voucher->identifier().value_or("")};
-  const std::string path = table.redemptionPath();
-  sandbox().clearRequests();
-  sandbox().script("POST", path, sandbox::Fault::statusAfterHandling(504));
-  sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
-  auto call = redeem(voucher);
-  EXPECT_EQ(call.kind, "failRedeem");
-  ASSERT_TRUE(call.error);
-  EXPECT_EQ(call.error->domain(), KVError::errorDomain());
-  EXPECT_EQ(call.error->code(), KVError::kOutcomeUnknown);
-  EXPECT_EQ(call.error->errorDescription(), std::optional<std::string>("Result not known"));
-  ASSERT_TRUE(call.error->underlyingError());
-  EXPECT_EQ(net::statusCode(*call.error->underlyingError()), 504);
+  for (const auto& between : cases) {
+    SCOPED_TRACE(between.name);
+    auto voucher = validate("BDB-1004-REDM").voucher;
+    ASSERT_TRUE(voucher);
+    const TableVoucher table{false, "BDB-1004-REDM", voucher->identifier().value_or("")};
+    const std::string path = table.redemptionPath();
+    sandbox().clearRequests();
+    sandbox().script("POST", path, sandbox::Fault::statusAfterHandling(504));
+    sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(503));
+    auto call = redeem(voucher);
+    EXPECT_EQ(call.kind, "failRedeem");
+    ASSERT_TRUE(call.error);
+    EXPECT_EQ(call.error->domain(), KVError::errorDomain());
+    EXPECT_EQ(call.error->code(), KVError::kOutcomeUnknown);
+    EXPECT_EQ(call.error->errorDescription(), std::optional<std::string>("Result not known"));
+    ASSERT_TRUE(call.error->underlyingError());
+    EXPECT_EQ(net::statusCode(*call.error->underlyingError()), 504);
 
-  // Half a minute later, with this machine's wall clock set back a minute meanwhile, the merchant
-  // tries again: the record, not up to date yet, reads not redeemed; the back end refuses, having
-  // made the first one.
-  settle(30.0);
-  foundation::RunLoop::main().stepWallClock(-60);
-  sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(200, table.staleLookUp()));
-  call = redeem(voucher);
-  EXPECT_EQ(call.kind, "redeemed");
-  EXPECT_FALSE(call.error);
-  ASSERT_TRUE(call.voucher);
-  EXPECT_TRUE(call.voucher->isValidStatusAfterRedemption());
-  EXPECT_EQ(sandbox().requests("POST", path).size(), 2u);
-  EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 3u);
+    // Half a minute later, and a wall clock step or a sleep meanwhile, the merchant tries again:
+    // the record, not up to date yet, reads not redeemed; the back end refuses, having made the
+    // first one.
+    settle(30.0);
+    foundation::RunLoop::main().stepWallClock(between.wallStep);
+    foundation::RunLoop::main().machineSleeps(between.slept);
+    if (between.slept > 0) keepBackEndClockWithDevice();
+    sandbox().script("GET", "v2/merchant_vouchers", sandbox::Fault::withStatus(200, table.staleLookUp()));
+    call = redeem(voucher);
+    EXPECT_EQ(call.kind, "redeemed");
+    EXPECT_FALSE(call.error);
+    ASSERT_TRUE(call.voucher);
+    EXPECT_TRUE(call.voucher->isValidStatusAfterRedemption());
+    EXPECT_EQ(sandbox().requests("POST", path).size(), 2u);
+    EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 3u);
 
-  // Settled: a further refusal is the back end's own, told as it is.
-  call = redeem(voucher);
-  EXPECT_EQ(call.kind, "failRedeem");
-  ASSERT_TRUE(call.error);
-  EXPECT_EQ(net::statusCode(*call.error), 409);
-  EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 3u);
+    // Settled: a further refusal is the back end's own, told as it is.
+    call = redeem(voucher);
+    EXPECT_EQ(call.kind, "failRedeem");
+    ASSERT_TRUE(call.error);
+    EXPECT_EQ(net::statusCode(*call.error), 409);
+    EXPECT_EQ(sandbox().requests("GET", "v2/merchant_vouchers").size(), 3u);
+    redeemableAgain(table);
+  }
 }
 
 // A redemption left not known is kept by the one keeper of such actions, whatever controller
