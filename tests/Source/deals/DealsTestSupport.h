@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
+#include "sandbox/routes/MerchantScope.h"
 #include "tests/support/FeatureSandboxFixture.h"
 
 namespace deals_test {
@@ -85,10 +87,16 @@ inline std::string idiomLabel(const ::testing::TestParamInfo<ui::UserInterfaceId
 class DealsSandboxTest : public FeatureSandboxFixture {
  protected:
   static constexpr const char* kBlueDoorId = "10001";
+  // 2026-06-15 12:00:00 UTC.
+  static constexpr std::int64_t kDemoDay = 1781524800;
 
   void SetUp() override {
     FeatureSandboxFixture::SetUp();
-    startManualClockAtNow();
+    // The demo deals' relative dates ("+14d") count from the stand-in's clock: at a fixed day in
+    // mid-year the years they fall in, which the screens group them by, do not change with the day
+    // the tests run. This machine's clock starts there too, as the two clocks agree in a real run.
+    sandbox::setClockStart(kDemoDay);
+    foundation::RunLoop::main().useManualClock(static_cast<double>(kDemoDay) - foundation::kReferenceDateOffset);
     // The deal screens' tracking knows no page names.
     sx_->namesPages = false;
     recordTracking();
