@@ -274,16 +274,19 @@ std::shared_ptr<View> pastRowEnd(const std::shared_ptr<View>& current, bool forw
   if (!path) return nullptr;
   const Rect from = cell->frame();
   const Rect shown = grid->bounds();
-  bool rowMates = false;
+  // A grid has cells beside one another, though not always in this row (a month's last day
+  // alone in its week); a list has one column.
+  bool columns = false;
   for (const auto& other : grid->visibleCells()) {
     if (other == cell || !shows(*other)) continue;
     const Rect r = other->frame();
     const Rect part = r.intersection(shown);
-    if (part.width() < 1 || r.midY() < from.minY() || r.midY() > from.maxY()) continue;
+    if (part.width() < 1) continue;
+    if (r.minX() >= from.maxX() - 0.5 || r.maxX() <= from.minX() + 0.5) columns = true;
+    if (r.midY() < from.minY() || r.midY() > from.maxY()) continue;
     if (forward ? r.minX() >= from.maxX() - 0.5 : r.maxX() <= from.minX() + 0.5) return nullptr;
-    rowMates = true;
   }
-  if (!rowMates) return nullptr;  // one item a row: a list, not a grid
+  if (!columns) return nullptr;  // one item a row: a list, not a grid
   std::optional<IndexPath> target;
   if (forward) {
     if (path->item() + 1 < grid->numberOfItems(path->section)) {

@@ -717,6 +717,40 @@ TEST_P(KeyFocusTest, TheFocusedRowKeepsTheFocusWhenItsListReloads) {
   grid->removeFromSuperview();
 }
 
+// Days of months in rows of weeks: Right at a row's end goes on to the next item, also from a
+// last item alone in its row (a month's 31st on a Sunday), which is still a grid's, not a list's.
+class MonthTiles : public CollectionViewDataSource {
+ public:
+  int numberOfSections(CollectionView&) override { return 2; }
+  int numberOfItems(CollectionView&, int section) override { return section == 0 ? 5 : 3; }
+  std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& c, IndexPath p) override {
+    auto cell = c.dequeueReusableCell("day", p);
+    cell->setAccessibilityLabel(std::to_string(p.section) + "/" + std::to_string(p.row));
+    return cell;
+  }
+};
+
+TEST_P(KeyFocusTest, RightFromALastItemAloneInItsRowGoesOnToTheNextSection) {
+  auto layout = std::make_shared<CollectionViewFlowLayout>();
+  layout->itemSize = {60, 40};  // four a row
+  auto grid = std::make_shared<CollectionView>(Rect(10, 300, 300, 240), layout);
+  grid->registerCell("day", [] { return std::make_shared<CollectionViewCell>(); });
+  auto days = std::make_shared<MonthTiles>();
+  grid->setDataSource(days);
+  screen->view()->addSubview(grid);
+  window->layoutIfNeeded();
+  ASSERT_TRUE(Application::shared().keyFocus().focus(grid->cellForItem(IndexPath::forItem(2, 0))));
+  for (const char* next : {"0/3", "0/4", "1/0", "1/1"}) {
+    ASSERT_TRUE(Interaction::pressKey(Key::Right)) << next;
+    EXPECT_EQ(focused(), next);
+  }
+  for (const char* back : {"1/0", "0/4", "0/3"}) {
+    ASSERT_TRUE(Interaction::pressKey(Key::Left)) << back;
+    EXPECT_EQ(focused(), back);
+  }
+  grid->removeFromSuperview();
+}
+
 // The ring of a box is drawn once its list has drawn every box: a box drawn after it that holds
 // a clipped strip of its own (a dashboard box's tiles) does not wipe it out.
 TEST_P(KeyFocusTest, TheRingOfABoxShowsBesideABoxWithAClippedStrip) {
