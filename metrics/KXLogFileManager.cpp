@@ -202,18 +202,23 @@ std::string KXLogFileManager::protectionLevelForNewFile() const {
 std::optional<std::string> KXLogFileManager::createNewLogFile() {
   std::lock_guard lock(mutex_);
   const std::filesystem::path directory = logsDirectory();
-  const std::string baseName = newLogFileName();
-  const std::string stem = baseName.substr(0, baseName.size() - 4);
-  std::string fileName = baseName;
-  for (unsigned long attempt = 2; foundation::Files::exists(directory / fileName); ++attempt) {
-    fileName = stem + " " + std::to_string(attempt) + ".log";
-  }
+  const std::string minute = logFileMinute(foundation::Date::now());
+  const std::string stem = applicationName() + " " + minute;
+  // Past every attempt this run made in the minute, even one whose file is gone: a name made
+  // again would be taken for the earlier file (the uploader's file in flight) and sort before it.
+  const auto made = attemptsMade_.find(minute);
+  unsigned long attempt = made == attemptsMade_.end() ? 1 : made->second + 1;
+  auto nameOf = [&stem](unsigned long n) { return n == 1 ? stem + ".log" : stem + " " + std::to_string(n) + ".log"; };
+  std::string fileName = nameOf(attempt);
+  while (foundation::Files::exists(directory / fileName)) fileName = nameOf(++attempt);
   const std::filesystem::path path = directory / fileName;
   auto created = foundation::Files::createFile(path, {}, 0600);
   if (!created.ok()) {
     KXMetricsDebug::log("KXSpoorix -> Error creating log file: " + created.error().message);
     return std::nullopt;
   }
+  attemptsMade_[minute] = attempt;
+  if (attemptsMade_.size() > kRememberedMinutes) attemptsMade_.erase(attemptsMade_.begin());
   KXLogInfo(path.string()).addExtendedAttributeWithName(
       KXFileProtection::attributeNameForLevel(protectionLevelForNewFile()));
   // The identifier the file is uploaded under, whenever that happens.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,7 +58,8 @@ class KXLogFileManager : public std::enable_shared_from_this<KXLogFileManager> {
   static std::string logFileMinute(foundation::Date date);
   static std::optional<foundation::Date> dateOfLogFileMinute(std::string_view text);
 
-  // Creates an empty record file with a free name, applies retention, answers the path.
+  // Creates an empty record file with a free name, applies retention, answers the path. No name is
+  // made twice in a run: a minute's next file takes the next attempt number (" 2", " 3"...).
   std::optional<std::string> createNewLogFile();
   void deleteOldLogFiles();
 
@@ -90,4 +92,7 @@ class KXLogFileManager : public std::enable_shared_from_this<KXLogFileManager> {
   std::recursive_mutex mutex_;
   std::optional<std::string> fileInUse_;
   bool directoryCreated_ = false;
+  // The last attempt number made per UTC minute in this run (the oldest minutes forgotten first).
+  static constexpr std::size_t kRememberedMinutes = 1440;
+  std::map<std::string, unsigned long> attemptsMade_;
 };

@@ -153,6 +153,28 @@ TEST_F(RecordFilesTest, TwoNewFilesInTheSameMinute) {
   EXPECT_EQ(files_->sortedLogFilePaths(), (std::vector<std::string>{*third, *second, *first}));
 }
 
+// A name whose file is gone (sent, or removed by retention) is not made again in the run: the next
+// file of that minute takes the next attempt number, so that it is never taken for the file that
+// had the name, and it sorts as the newest even where the file system keeps no birth time.
+TEST_F(RecordFilesTest, AFreedNameIsNotMadeAgainInTheRun) {
+  foundation::Files::setIgnoreBirthTimeForTesting(true);
+  makeWriter();
+  const auto first = files_->createNewLogFile();
+  const auto second = files_->createNewLogFile();
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(foundation::Files::remove(*first));
+  const auto third = files_->createNewLogFile();
+  ASSERT_TRUE(third);
+  EXPECT_EQ(std::filesystem::path(*third).filename(), "com.kolvane.merchant 2017-03-01 09-05 3.log");
+  EXPECT_EQ(files_->sortedLogFilePaths(), (std::vector<std::string>{*third, *second}));
+  // A new minute starts again at the bare name.
+  foundation::RunLoop::main().advance(60);
+  const auto fourth = files_->createNewLogFile();
+  ASSERT_TRUE(fourth);
+  EXPECT_EQ(std::filesystem::path(*fourth).filename(), "com.kolvane.merchant 2017-03-01 09-06.log");
+  foundation::Files::setIgnoreBirthTimeForTesting(false);
+}
+
 TEST_F(RecordFilesTest, RolledAtTheSizeLimitAndReported) {
   makeWriter();
   const Json record = {{"text", std::string(100000, 'x')}};  // 100,012 bytes with its newline
