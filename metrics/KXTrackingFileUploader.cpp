@@ -285,7 +285,9 @@ void KXTrackingFileUploader::uploadDataInDirectory(const std::optional<std::stri
   if (!path || !completion) return;
   {
     std::lock_guard lock(mutex_);
-    if (directoryPath_ == *path) return;
+    // Once the file in flight is deleted, a file at its path is another one, made under the freed
+    // name; the deleted one offered again finds nothing there.
+    if (directoryPath_ == *path && (!inFlightDeleted_ || !foundation::Files::exists(*path))) return;
     for (const auto& waiting : queueForUploading_) {
       if (waiting.first == *path) return;
     }
@@ -304,6 +306,7 @@ void KXTrackingFileUploader::startNewUploadFromTheQueue() {
     queueForUploading_.pop_front();
     uploading_ = true;
     directoryPath_ = next.first;
+    inFlightDeleted_ = false;
     handler_ = std::move(next.second);
     everyFineSoFar_ = true;
     path = *directoryPath_;
@@ -361,7 +364,14 @@ void KXTrackingFileUploader::run(const std::string& path) {
     finishTaskWithError(KXMetricsError::uploaderError(KXMetricsError::kBadStatus));
     return;
   }
-  if (!foundation::Files::remove(path).ok()) {
+  bool deleted = false;
+  {
+    // Under the lock, so that no offer of the path falls between the deletion and the mark.
+    std::lock_guard lock(mutex_);
+    deleted = foundation::Files::remove(path).ok();
+    inFlightDeleted_ = deleted;
+  }
+  if (!deleted) {
     finishTaskWithError(KXMetricsError::uploaderError(KXMetricsError::kDeleteFailed));
     return;
   }
@@ -420,6 +430,7 @@ void KXTrackingFileUploader::finishWithSuccess() {
 
 void KXTrackingFileUploader::clean() {
   directoryPath_.reset();
+  inFlightDeleted_ = false;
   handler_ = nullptr;
 }
 

@@ -21,8 +21,9 @@ class SerialQueue;
 // Each file carries an upload identifier of its own, sent as the "Idempotency-Key" header, so that
 // the service drops a file it has already taken (a kill between its 200 and the deletion).
 // The waiting files and the busy flag are guarded by one lock: a file waits at most once and is
-// never sent twice at the same time. Files are read and sent on a queue of the uploader's own
-// (made with the first upload), a batch thread below the application's like the record threads.
+// never sent twice at the same time; a path is the file in flight only until that file is deleted.
+// Files are read and sent on a queue of the uploader's own (made with the first upload), a batch
+// thread below the application's like the record threads.
 class KXTrackingFileUploader : public std::enable_shared_from_this<KXTrackingFileUploader> {
  public:
   using Completion = std::function<void(bool success, std::optional<foundation::DomainError> error)>;
@@ -52,7 +53,8 @@ class KXTrackingFileUploader : public std::enable_shared_from_this<KXTrackingFil
   // Replaces the HTTP POST (tests); nothing restores the real one.
   static void setSender(Sender sender);
 
-  // Queues the file; nothing for no path, a path already waiting or being sent, or no completion.
+  // Queues the file; nothing for no path, a path already waiting or being sent (not a file made
+  // under the name of the one just sent and deleted), or no completion.
   void uploadDataInDirectory(const std::optional<std::string>& path, Completion completion);
   void startNewUploadFromTheQueue();
 
@@ -80,6 +82,8 @@ class KXTrackingFileUploader : public std::enable_shared_from_this<KXTrackingFil
   std::deque<std::pair<std::string, Completion>> queueForUploading_;
   bool uploading_ = false;
   std::optional<std::string> directoryPath_;
+  // The file in flight was sent and deleted; its answer is not yet handled on the main loop.
+  bool inFlightDeleted_ = false;
   Completion handler_;
   bool everyFineSoFar_ = true;
   std::unique_ptr<foundation::SerialQueue> queue_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -552,6 +554,69 @@ TEST_F(TrackingManagerTest, UploaderErrorsAndDeduplication) {
   EXPECT_EQ(codes, (std::vector<long>{0, 200}));
   EXPECT_EQ(service_.lastBody(), "[]");
   EXPECT_FALSE(std::filesystem::exists(empty));
+}
+
+// A file sent and deleted frees its name while the uploader still holds it as the file in flight
+// (until the main loop hears the answer). A file made under that name then is another file and is
+// sent too, whether this run's file manager made it in the same minute or another writer left it
+// there; the sent file offered again (as the next roll offers every archived file) is not.
+TEST_F(TrackingManagerTest, AFileMadeUnderTheNameOfOneJustSentIsSentToo) {
+  for (bool anotherWriter : {false, true}) {
+    SCOPED_TRACE(anotherWriter ? "left by another writer" : "made by this run's file manager");
+    const auto directory = freshDirectory(anotherWriter ? "other" : "own");
+    auto files = KXLogFileManager::initWithLogsDirectory(directory.string(), {}, {});
+    auto uploader = KXTrackingFileUploader::create();
+    // The uploader posts its answer to the main loop, which runs only once the second file is offered.
+    struct Answer {
+      std::mutex mutex;
+      std::condition_variable wake;
+      bool posted = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    foundation::RunLoop::main().setWakeHook([answer] {
+      std::lock_guard lock(answer->mutex);
+      answer->posted = true;
+      answer->wake.notify_all();
+    });
+    std::vector<bool> outcomes;
+    auto note = [&](bool ok, std::optional<foundation::DomainError>) { outcomes.push_back(ok); };
+    const std::size_t before = service_.count();
+
+    const auto sent = files->createNewLogFile();
+    ASSERT_TRUE(sent);
+    std::ofstream(*sent, std::ios::app) << "{\"n\":1}\n";
+    uploader->uploadDataInDirectory(*sent, note);
+    bool posted = false;
+    {
+      std::unique_lock lock(answer->mutex);
+      posted = answer->wake.wait_for(lock, std::chrono::duration<double>(kMetricsThreadWait),
+                                     [&] { return answer->posted; });
+    }
+    foundation::RunLoop::main().setWakeHook(nullptr);
+    ASSERT_TRUE(posted);
+    ASSERT_FALSE(std::filesystem::exists(*sent)) << "sent and deleted";
+    ASSERT_TRUE(uploader->isUploading()) << "its answer not heard yet";
+    uploader->uploadDataInDirectory(*sent, note);  // gone: nothing more to send
+
+    std::string made = *sent;
+    if (!anotherWriter) {
+      const auto next = files->createNewLogFile();
+      ASSERT_TRUE(next);
+      made = *next;
+    }
+    std::ofstream(made, std::ios::app) << "{\"n\":2}\n";
+    uploader->uploadDataInDirectory(made, note);
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] { return !uploader->isUploading() && uploader->waitingCount() == 0; }, kMetricsThreadWait));
+
+    EXPECT_EQ(outcomes, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(std::filesystem::exists(made));
+    std::lock_guard lock(service_.mutex);
+    ASSERT_EQ(service_.posts.size(), before + 2);
+    EXPECT_EQ(Json::parse(service_.posts[before].second), Json::parse(R"([{"n": 1}])"));
+    EXPECT_EQ(Json::parse(service_.posts[before + 1].second), Json::parse(R"([{"n": 2}])"));
+    EXPECT_NE(service_.uploadIDs[before], service_.uploadIDs[before + 1]);
+  }
 }
 
 // A record cut inside a character, or cut short, costs that record only: every record after it
