@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Source/bookings/Calendar/MTCalendarDayCollectionViewCell.h"
+#include "Source/bookings/Module/MTBookingCalendarMapping.h"
 #include "Source/shell/KVFormat.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/NSDateAddon.h"
@@ -238,13 +239,15 @@ void MTCalendarViewController::updateCalendarWithBookingRepresentations(
 
 void MTCalendarViewController::selectFirstDayWithBooking() {
   if (!bookingDataSource_ || !bookingSection_ || *bookingSection_ != currentPage()) return;
+  // The days are named by the UTC midnight of their local date: today is named so too, and a day
+  // from today on is one named so or later, whatever the hour of its bookings.
+  const foundation::Date today = MTBookingCalendarMapping::mt_UTCTimeResetForDate(foundation::Date::now());
   std::optional<std::size_t> fallback;
   std::optional<std::size_t> chosen;
   for (std::size_t index = 0; index < bookingDataSource_->size(); ++index) {
     const auto& day = (*bookingDataSource_)[index];
-    const bool today = NSDateAddon::isUTCToday(day.date);
-    if (today) fallback = index;
-    if (day.hasBookings() && (today || NSDateAddon::isDateInFuture(day.date))) {
+    if (day.date == today) fallback = index;
+    if (day.hasBookings() && day.date >= today) {
       chosen = index;
       break;
     }

@@ -12,6 +12,7 @@
 
 #include "Source/backend/KVUnsettledActions.h"
 #include "Source/bookings/Calendar/MTCalendarDayCollectionViewCell.h"
+#include "Source/bookings/Calendar/MTCalendarMonthDetailSectionHeaderReusableview.h"
 #include "Source/bookings/Module/MTBookingPresenter.h"
 #include "Source/bookings/Pending/KVBookingControllerAction.h"
 #include "Source/bookings/Pending/KVBookingReplyNotices.h"
@@ -24,6 +25,7 @@
 #include "Source/bookings/Tablet/MTBookingViewController.h"
 #include "Source/shell/KVAppDelegate.h"
 #include "Source/shell/KVBasicStore.h"
+#include "Source/shell/KVFormat.h"
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/KolvaneCalendarUtilities.h"
 #include "Source/shell/NSDateAddon.h"
@@ -48,6 +50,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/Window.h"
+#include "sandbox/routes/MerchantScope.h"
 #include "tests/Source/bookings/BookingTestSupport.h"
 
 namespace {
@@ -168,6 +171,20 @@ class BookingScreensTest : public BookingSandboxTest {
     if (!dir || !window_) return;
     ui::Interaction::layout();
     if (auto image = ui::Renderer::render(*window_, 1)) image->writePNG(std::string(dir) + "/" + name + ".png");
+  }
+  // The first day heading of the month list whose date shows in the list's visible part.
+  std::string topDayHeading() const {
+    auto list = calendar()->monthDetailViewController()->monthDetailView()->collectionView();
+    const ui::Rect shown = list->bounds();
+    std::shared_ptr<MTCalendarMonthDetailSectionHeaderReusableview> top;
+    for (const auto& view : list->subviews()) {
+      auto heading = std::dynamic_pointer_cast<MTCalendarMonthDetailSectionHeaderReusableview>(view);
+      if (!heading || heading->isHidden()) continue;
+      const double titleTop = heading->frame().minY() + heading->titleLabel()->frame().minY();
+      if (titleTop < shown.minY() || titleTop >= shown.maxY()) continue;
+      if (!top || heading->frame().minY() < top->frame().minY()) top = heading;
+    }
+    return top ? top->title() : std::string();
   }
   std::vector<ScreensGAEvent> events(const std::string& action) const {
     std::vector<ScreensGAEvent> found;
@@ -462,6 +479,73 @@ TEST_F(BookingScreensTest, TheCalendarLoadsTheCurrentMonthMarksItsDaysAndMovesBy
   EXPECT_EQ(events("CALENDAR_SWITCH_MONTH"),
             (std::vector<ScreensGAEvent>{{"BOOKINGS", "CALENDAR_SWITCH_MONTH", "CLICK", 1}}));
   render("calendar_next_month");
+}
+
+// The calendar opens on the merchant's day where the UTC date is another one: the first day from
+// the local today on that has a booking (today's count whatever their hour), else today. The clock
+// stands in October 2027, east of UTC just after local midnight, west of UTC in the evening.
+TEST_F(BookingScreensTest, TheCalendarOpensOnTheMerchantsDayWhenTheUTCDateIsAnother) {
+  struct Booking {
+    int day;  // of October 2027, local
+    int hour;
+  };
+  struct Case {
+    const char* zone;
+    int day, hour, minute;  // now, local
+    std::vector<Booking> bookings;
+    int chosen;
+  };
+  const std::vector<Case> cases{
+      {"Asia/Tokyo", 14, 3, 0, {{13, 19}}, 14},                  // yesterday's alone: today
+      {"Europe/Berlin", 14, 0, 30, {{13, 12}, {14, 0}}, 14},      // today's, already begun
+      {"America/Los_Angeles", 14, 18, 0, {{14, 20}, {17, 10}}, 14},  // today's, later this evening
+      {"America/Los_Angeles", 14, 18, 0, {{13, 10}, {15, 10}}, 15},  // from today on, tomorrow's alone
+  };
+  struct ZoneBack {
+    ~ZoneBack() { foundation::TimeZone::setSystem(std::nullopt); }
+  } zoneBack;
+  const std::vector<std::string> confirmed{"rr-10001-06", "rr-10001-07"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(KVFormat::format("%@ %02li:%02li", {std::string(c.zone), long{c.hour}, long{c.minute}}));
+    foundation::TimeZone::setSystem(std::string(c.zone));
+    const foundation::Calendar local;
+    const auto at = [&](int day, int hour, int minute) {
+      return local.date({.year = 2027, .month = 10, .day = day, .hour = hour, .minute = minute}).value();
+    };
+    const Date now = at(c.day, c.hour, c.minute);
+    sandbox::setClockStart(static_cast<std::int64_t>(now.timeIntervalSince1970()));
+    foundation::RunLoop::main().useManualClock(now.timeIntervalSinceReferenceDate());
+    // The case's bookings alone in that month; the others years before.
+    std::vector<std::string> ids;
+    sandbox().data().read([&](const foundation::Json& all) {
+      for (const auto& booking : all["bookings"]) ids.push_back(booking.value("id", std::string()));
+    });
+    for (const auto& id : ids) windowAt(id, *Date::utc(2020, 1, 15, 12), 3600);
+    for (std::size_t i = 0; i < c.bookings.size(); ++i) {
+      windowAt(confirmed.at(i), at(c.bookings[i].day, c.bookings[i].hour, 0), 3600);
+    }
+
+    open();
+    ASSERT_TRUE(calendar());
+    auto grid = calendar()->calendarViewController();
+    settleUntil([&] { return grid->bookingSection() == grid->currentPage(); });
+    auto header = std::dynamic_pointer_cast<MTCalendarHeaderReusableView>(grid->headerView());
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->titleString(), "October 2027");
+    const auto chosen = ui::IndexPath::forItem(c.chosen - 1, grid->currentPage());
+    EXPECT_EQ(grid->selectedIndexPath(), chosen);
+    auto cell = std::dynamic_pointer_cast<MTCalendarDayCollectionViewCell>(
+        grid->calendarview()->collectionView()->cellForItem(chosen));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->isToday(), c.chosen == c.day) << "today is the day in bold";
+    EXPECT_EQ(topDayHeading(), "OCTOBER " + std::to_string(c.chosen)) << "the list starts at the day";
+    render("calendar_opening_" + std::to_string(&c - cases.data()));
+
+    window_->setRootViewController(std::make_shared<ui::ViewController>());
+    screen_.reset();
+    presenter_.reset();
+    settle(0);
+  }
 }
 
 // With the keyboard on a day of the month grid: Page Down and Page Up turn one month, End goes to
