@@ -293,7 +293,9 @@ void RunLoop::useManualClock(TimeInterval start) {
   manual_ = true;
   manualNow_ = start;
   manualWallStep_ = 0;
-  manualSlept_ = 0;
+  // As on a machine that slept since it booted: a reading of one clock taken for the other's
+  // is off by days, as it would be there.
+  manualSlept_ = kManualSleptSinceBoot;
 }
 
 void RunLoop::stepWallClock(TimeInterval seconds) {

@@ -130,8 +130,10 @@ class RunLoop {
   // uptime's. Where the system has no such clock, uptime's, said once in the log.
   TimeInterval uptimeCountingSleep() const;
 
-  // Manual clock: time stands still until advance() moves it. Both clocks read `start` at first.
+  // Manual clock: time stands still until advance() moves it. The wall and monotonic clocks read
+  // `start` at first, the sleep-counting one kManualSleptSinceBoot more.
   void useManualClock(TimeInterval start = 788918400.0 /* 2026-01-01 00:00:00 UTC */);
+  static constexpr TimeInterval kManualSleptSinceBoot = 3 * 86400.0 + 1234.5;
   // Manual clock only: the wall clock jumps by `seconds` (either way) and nothing runs; the
   // monotonic clock and every deadline stay (an NTP correction, a resume as the wall sees it).
   void stepWallClock(TimeInterval seconds);

@@ -268,6 +268,8 @@ TEST_F(RunLoopTest, ASleepMovesTheWallAndTheSleepCountingClocksOnly) {
   const double wallStart = loop.now();
   const double upStart = loop.uptime();
   const double countedStart = loop.uptimeCountingSleep();
+  // As on a machine that slept since it booted: a reading of one taken for the other's is seen.
+  EXPECT_DOUBLE_EQ(countedStart - upStart, RunLoop::kManualSleptSinceBoot);
   bool fired = false;
   loop.postAfter(30.0, [&] { fired = true; });
   loop.advance(10.0);
