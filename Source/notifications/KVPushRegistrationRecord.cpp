@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "Source/backend/KVPushAPIClient.h"
 #include "Source/shell/KVBasicStore.h"
@@ -215,6 +217,12 @@ struct LastWritten {
   std::string text;
   Record record;
 };
+// Why the record could not vouch, as said in this run.
+std::set<std::string>& saidCannotVouch() {
+  static std::set<std::string> said;
+  return said;
+}
+
 std::optional<LastWritten>& lastWritten() {
   static std::optional<LastWritten> written;
   return written;
@@ -377,7 +385,10 @@ KVPushRegistrationRecord KVPushRegistrationRecord::load() {
   return fromStored(stored);
 }
 
-void KVPushRegistrationRecord::forgetWhatThisRunWrote() { lastWritten().reset(); }
+void KVPushRegistrationRecord::forgetWhatThisRunWrote() {
+  lastWritten().reset();
+  saidCannotVouch().clear();
+}
 
 bool KVPushRegistrationRecord::stored() {
   return KVBasicStore::stringInKeyChainForKey(kPushRegistrationRecordStoreKey).has_value();
@@ -450,9 +461,11 @@ void KVPushRegistrationRecord::heardAfterLetGo(const std::string& baseURL, BackE
 }
 
 void KVPushRegistrationRecord::cannotVouch(const char* why) {
-  if (vouches_ == Vouches::yes) {
-    foundation::Log::info("Who held this device before cannot be told (", why,
-                          "): the business logged in counts its pushes from its own registration's Date");
+  // A warning: only the log's warnings show that another business's pushes may be told. A record
+  // that is not stored is made anew at every reading: each reason is said once until it vouches again.
+  if (vouches_ == Vouches::yes && saidCannotVouch().insert(why).second) {
+    foundation::Log::warning("Who held this device before cannot be told (", why,
+                             "): the business logged in counts its pushes from its own registration's Date");
   }
   vouches_ = Vouches::untilADatedRegistration;
   for (auto& [business, entry] : entries_) {
@@ -569,7 +582,11 @@ void KVPushRegistrationRecord::answered(const std::string& business, const Sent&
         entry.agreed = true;
         if (!entry.confirmedAt) entry.confirmedAt = backEndTime;
         // Registered at a known time: from here the record has seen every holder.
-        if (backEndTime && entry.fromOwnDate) vouches_ = Vouches::yes;
+        if (backEndTime && entry.fromOwnDate) {
+          vouches_ = Vouches::yes;
+          // What makes it stop vouching from now on is said again.
+          saidCannotVouch().clear();
+        }
         if (entry.fromOwnDate && !entry.confirmedAt) {
           foundation::Log::info("The push registration for the business ", merchantOf(entry), " was answered without ",
                                 "the back end's time: its pushes wait until it is asked again");
