@@ -1,9 +1,12 @@
 #include "Source/notifications/KVPushRegistrationManager.h"
 
+#include <cmath>
+
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAuthAPIClient.h"
 #include "Source/backend/KVBackEndClock.h"
 #include "Source/backend/KVHTTPSessionManager.h"
+#include "Source/backend/KVPaymentAPIClient.h"
 #include "Source/backend/KVPushAPIClient.h"
 #include "Source/backend/KVRequestOutcome.h"
 #include "Source/backend/KVTokenRenewal.h"
@@ -624,6 +627,27 @@ std::optional<double> KVPushRegistrationManager::latestBackEndTime() const {
 std::optional<double> KVPushRegistrationManager::earliestBackEndTime() const {
   const auto base = backEndOfNow();
   return base ? KVBackEndClock::earliestNow(*base) : std::nullopt;
+}
+
+bool KVPushRegistrationManager::heardBackEndSince(double uptime) const {
+  const auto base = backEndOfNow();
+  // Strictly after: a request that left in the same reading may have left before.
+  return base && KVBackEndClock::dateOfRequestSentSince(*base, std::nextafter(uptime, HUGE_VAL)).has_value();
+}
+
+bool KVPushRegistrationManager::askBackEndTime(std::function<void()> ended) {
+  if (!backEndOfNow()) return false;
+  auto client = KVAPI::paymentClient();
+  if (!client) return false;
+  // The newest payment, read into nothing: the dashboard's own read, without the dashboard. It
+  // goes through the request door with the login of now, so a block holds it and a log-out drops it.
+  auto once = std::make_shared<std::function<void()>>(std::move(ended));
+  client->getLastPaymentForDashboard(nullptr, [once](const auto&, const auto&) {
+    if (!*once) return;
+    foundation::RunLoop::main().post(std::move(*once));
+    *once = nullptr;
+  });
+  return true;
 }
 
 void KVPushRegistrationManager::clearLocalNotifications() { services::LocalNotificationCenter::shared().cancelAll(); }

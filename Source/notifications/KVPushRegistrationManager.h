@@ -57,6 +57,8 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
   KVPushGate pushGate() const override;
   std::optional<double> latestBackEndTime() const override;
   std::optional<double> earliestBackEndTime() const override;
+  bool heardBackEndSince(double uptime) const override;
+  bool askBackEndTime(std::function<void()> ended) override;
   void sendKeptWithdrawals() override;
 
   KVPushRegistrationManager();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Source/backend/KVBackEndClock.h"
 #include "Source/backend/model/KVConfiguration.h"
 #include "Source/backend/model/KVMerchant.h"
 #include "Source/backend/model/KVUser.h"
@@ -45,11 +46,28 @@ NotivoManager::NotivoManager(ManagerFactory factory) : factory_(std::move(factor
                                              [this](const foundation::Notification&) { judgeWaiting(); });
   blockLifted_ = center.addObserver(KVApplicationBlockDidLiftNotification,
                                     [this](const foundation::Notification&) { judgeWaiting(); });
+  // Every answer with a Date moves the bound: a push that waits for one is judged again, on the
+  // next pass (the answer's own handlers run first).
+  clockHeard_ = center.addObserver(KVBackEndClock::kDidHearNotification, [this](const foundation::Notification&) {
+    if (judgingPosted_ || std::none_of(waiting_.begin(), waiting_.end(), [](const Push& p) { return p.awaitsAnswer; })) {
+      return;
+    }
+    judgingPosted_ = true;
+    foundation::RunLoop::main().post([this, alive = std::weak_ptr<bool>(alive_)] {
+      if (alive.expired()) return;
+      judgingPosted_ = false;
+      judgeWaiting();
+    });
+  });
 }
 
 NotivoManager::~NotivoManager() {
   foundation::NotificationCenter::defaultCenter().removeObserver(registrationsChanged_);
   foundation::NotificationCenter::defaultCenter().removeObserver(blockLifted_);
+  foundation::NotificationCenter::defaultCenter().removeObserver(clockHeard_);
+  readTimer_.cancel();
+  alive_.reset();
+  // Not kept apart: the next run judges them afresh if the stream hands them again.
   for (auto& push : waiting_) {
     if (push.completion) push.completion(1);
   }
@@ -133,19 +151,27 @@ void NotivoManager::lowerTimesAhead(double latest, double earliest) {
   }
 }
 
-std::vector<NotivoManager::Channel*> NotivoManager::channelsNeedingAction(const foundation::Json& userInfo,
-                                                                         double after) {
-  std::vector<Channel*> selected;
-  if (!canHandleNotifications()) return selected;
-  if (!userInfo.is_object()) return selected;
+NotivoManager::Selection NotivoManager::channelsNeedingAction(const Push& push, double after) {
+  Selection selection;
+  if (!canHandleNotifications()) return selection;
+  const auto& userInfo = push.userInfo;
+  if (!userInfo.is_object()) return selection;
   auto g = userInfo.find("g");
-  if (g == userInfo.end() || !g->is_object()) return selected;
+  if (g == userInfo.end() || !g->is_object()) return selection;
   auto times = g->find("channels");
-  if (times == g->end() || !times->is_object()) return selected;
+  if (times == g->end() || !times->is_object()) return selection;
   const auto& registrations = KVPushRegistrationManagerProtocol::shared();
   const auto latest = registrations.latestBackEndTime();
   if (latest) lowerTimesAhead(*latest, registrations.earliestBackEndTime().value_or(*latest));
+  // The bound is as fresh as an answer to a request that left after the push came, or as known
+  // once a read asked for it ended: a time past it then is the clock's, not a stale bound's.
+  const bool boundIsFresh = registrations.heardBackEndSince(push.cameAt) ||
+                            (readsEndedUpTo_ && *readsEndedUpTo_ >= push.cameAt);
   for (auto& channel : channels_) {
+    if (!push.channels.empty() &&
+        std::find(push.channels.begin(), push.channels.end(), channel.name) == push.channels.end()) {
+      continue;
+    }
     auto entry = times->find(channel.name);
     if (entry == times->end()) continue;
     const double time = numberIn(*entry);
@@ -153,6 +179,10 @@ std::vector<NotivoManager::Channel*> NotivoManager::channelsNeedingAction(const 
     if (std::find(channel.ahead.begin(), channel.ahead.end(), time) != channel.ahead.end()) {
       foundation::Log::info("Push dropped: the ", channel.name, " event was dated ahead of the back end's clock ",
                             "when it came before");
+      continue;
+    }
+    if (latest && time > *latest + kAheadSeconds && !boundIsFresh) {
+      selection.waiting.push_back(channel.name);
       continue;
     }
     if (latest && time > *latest + kAheadSeconds) {
@@ -175,14 +205,17 @@ std::vector<NotivoManager::Channel*> NotivoManager::channelsNeedingAction(const 
     channel.actionNeeded = true;
   }
   for (auto& channel : channels_) {
-    if (channel.actionNeeded) selected.push_back(&channel);
+    if (channel.actionNeeded) selection.told.push_back(&channel);
   }
-  return selected;
+  return selection;
 }
 
 void NotivoManager::didReceiveRemoteNotification(const foundation::Json& userInfo, ui::ApplicationState state,
                                                  FetchCompletionHandler completionHandler) {
-  judge({userInfo, state, std::move(completionHandler)});
+  // What waits is judged first, in the order it came: a push told before an earlier one of its
+  // channel would have that one dropped as not newer.
+  judgeWaiting();
+  judge({userInfo, state, std::move(completionHandler), {}, foundation::RunLoop::main().uptime(), false, {}});
 }
 
 void NotivoManager::wait(Push push, const char* why) {
@@ -191,7 +224,10 @@ void NotivoManager::wait(Push push, const char* why) {
     if (waiting_.front().completion) waiting_.front().completion(1);
     waiting_.erase(waiting_.begin());
   }
-  foundation::Log::info("Push waits: ", why);
+  if (push.said != why) {
+    foundation::Log::info("Push waits: ", why);
+    push.said = why;
+  }
   waiting_.push_back(std::move(push));
 }
 
@@ -225,13 +261,71 @@ void NotivoManager::judgeWaiting() {
   for (auto& push : waiting) {
     // Told as the application is now, not as it was when the push came.
     push.state = ui::Application::shared().applicationState();
+    push.awaitsAnswer = false;
     judge(std::move(push));
   }
+  askReadIfNeeded();
 }
 
-void NotivoManager::act(const Push& push, double after) {
+bool NotivoManager::served(const Push& push) const {
+  if (readsEndedUpTo_ && *readsEndedUpTo_ >= push.cameAt) return true;
+  return std::any_of(readsOnTheirWay_.begin(), readsOnTheirWay_.end(),
+                     [&push](double askedAt) { return askedAt >= push.cameAt; });
+}
+
+void NotivoManager::askReadIfNeeded() {
+  if (readTimer_.isPending()) return;
+  if (std::none_of(waiting_.begin(), waiting_.end(), [this](const Push& p) { return p.awaitsAnswer && !served(p); })) {
+    return;
+  }
+  const double now = foundation::RunLoop::main().uptime();
+  if (!lastReadAskedAt_ || now >= *lastReadAskedAt_ + kSecondsBetweenReads) {
+    askRead();
+    return;
+  }
+  readTimer_ = foundation::RunLoop::main().postAfter(*lastReadAskedAt_ + kSecondsBetweenReads - now, [this] {
+    readTimer_ = {};
+    askReadIfNeeded();
+  });
+}
+
+void NotivoManager::askRead() {
+  const double askedAt = foundation::RunLoop::main().uptime();
+  std::weak_ptr<bool> alive = alive_;
+  const bool asked = KVPushRegistrationManagerProtocol::shared().askBackEndTime([this, alive, askedAt] {
+    if (!alive.expired()) readEnded(askedAt);
+  });
+  if (!asked) {
+    // Nobody to ask: judged with what is known.
+    foundation::Log::info("The back end's time cannot be asked now: pushes dated past it are judged as they are");
+    foundation::RunLoop::main().post([this, alive, askedAt] {
+      if (!alive.expired()) readEnded(askedAt);
+    });
+  } else {
+    foundation::Log::info("A push is dated past the back end's clock as last heard: its time is asked");
+    lastReadAskedAt_ = askedAt;
+  }
+  readsOnTheirWay_.push_back(askedAt);
+}
+
+void NotivoManager::readEnded(double askedAt) {
+  const auto found = std::find(readsOnTheirWay_.begin(), readsOnTheirWay_.end(), askedAt);
+  if (found != readsOnTheirWay_.end()) readsOnTheirWay_.erase(found);
+  if (!readsEndedUpTo_ || askedAt > *readsEndedUpTo_) readsEndedUpTo_ = askedAt;
+  judgeWaiting();
+}
+
+void NotivoManager::act(Push push, double after) {
   const auto& userInfo = push.userInfo;
-  const auto selected = channelsNeedingAction(userInfo, after);
+  const auto selection = channelsNeedingAction(push, after);
+  const auto& selected = selection.told;
+  if (!selection.waiting.empty()) {
+    // Its other channels are told now; the push's fetch is answered once, by whichever ends it.
+    Push rest{push.userInfo, push.state, nullptr, selection.waiting, push.cameAt, true, push.said};
+    if (selected.empty()) std::swap(rest.completion, push.completion);
+    wait(std::move(rest), "it is dated past the back end's clock as last heard, which a fresh answer may move");
+    askReadIfNeeded();
+  }
   if (selected.empty()) {
     if (push.completion) push.completion(1);
     return;

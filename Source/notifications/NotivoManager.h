@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 
 #include "Source/notifications/PushManager.h"
 #include "Source/shell/NotivoManagerProtocol.h"
@@ -20,7 +21,10 @@
 // registered for that business alone (KVPushRegistrationManagerProtocol::pushGate); a push that
 // comes before that is known, or under a block, waits for it, and one sent before is dropped.
 // A time more than kAheadSeconds past the latest the back end's clock can read comes from a clock
-// that ran ahead: such a push is dropped and its time kept apart (the stream may hand it again at
+// that ran ahead, or from a bound gone stale: this machine's clocks may have missed a pause (a
+// virtual machine's host paused it). Such a channel waits for an answer of that back end to a
+// request that left after the push came (a read is asked, at most one a minute); judged again
+// then, a time still past the bound is dropped and kept apart (the stream may hand it again at
 // every start), and a channel's last time so far ahead is lowered to what that clock read at its
 // newest answer, so a push sent since is told. Main thread.
 class NotivoManager : public NotivoManagerProtocol {
@@ -54,9 +58,12 @@ class NotivoManager : public NotivoManagerProtocol {
   NotivoManager(const NotivoManager&) = delete;
   NotivoManager& operator=(const NotivoManager&) = delete;
 
-  // Pushes kept while it is not known whether they are the business logged in's, or while a block
-  // holds the application; past it the oldest is dropped.
+  // Pushes kept while it is not known whether they are the business logged in's, while a block
+  // holds the application, or while a fresh answer of the back end is awaited; past it the oldest
+  // is dropped.
   static constexpr std::size_t kMostWaitingPushes = 32;
+  // Seconds from one read asked for the back end's time to the next.
+  static constexpr double kSecondsBetweenReads = 60;
   std::size_t waitingPushes() const { return waiting_.size(); }
 
   // A first installation's state: every time 0.
@@ -81,22 +88,51 @@ class NotivoManager : public NotivoManagerProtocol {
  private:
   static std::optional<double> storedTimestamp(const std::string& key);
   void buildChannels(bool fromStore);
-  // The channels whose time is newer than they last handled and than `after`, and not ahead of
-  // the back end's clock.
-  std::vector<Channel*> channelsNeedingAction(const foundation::Json& userInfo, double after);
-  // Channels whose last time is ahead of the back end's latest come down to its earliest: a push
-  // sent since is later than that.
-  void lowerTimesAhead(double latest, double earliest);
-  void keepApart(Channel& channel, double time);
   struct Push {
     foundation::Json userInfo;
     ui::ApplicationState state;
     FetchCompletionHandler completion;
+    // Judged again for these channels only (the others were judged when it came); all when empty.
+    std::vector<std::string> channels;
+    // When it came, on the run loop's monotonic clock: an answer to a request that left since is fresh.
+    double cameAt = 0;
+    // Some of its channels wait for a fresh answer of the back end.
+    bool awaitsAnswer = false;
+    // Why it waits, as last said (said again only when that changes).
+    std::string said;
   };
+  // The channels whose time is newer than they last handled and than `after`, and not ahead of
+  // the back end's clock (`told`); those ahead of it that may still wait for a fresh answer (`waiting`).
+  struct Selection {
+    std::vector<Channel*> told;
+    std::vector<std::string> waiting;
+  };
+  Selection channelsNeedingAction(const Push& push, double after);
+  // Channels whose last time is ahead of the back end's latest come down to its earliest: a push
+  // sent since is later than that.
+  void lowerTimesAhead(double latest, double earliest);
+  void keepApart(Channel& channel, double time);
   void judge(Push push);
   void wait(Push push, const char* why);
-  void act(const Push& push, double after);
+  void act(Push push, double after);
   void judgeWaiting();
+  // A read asked at or after the push came is on its way, or one ended: it is served.
+  bool served(const Push& push) const;
+  // A read for the pushes that wait for a fresh answer and are served by none: now, or a minute
+  // after the last one.
+  void askReadIfNeeded();
+  void askRead();
+  void readEnded(double askedAt);
+
+  // Reads of the back end's time: when each on its way was asked; when the last was; the newest
+  // asking among those that ended.
+  std::vector<double> readsOnTheirWay_;
+  std::optional<double> lastReadAskedAt_;
+  std::optional<double> readsEndedUpTo_;
+  foundation::WorkHandle readTimer_;
+  bool judgingPosted_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  foundation::ObserverToken clockHeard_;
 
   ManagerFactory factory_;
   std::vector<Channel> channels_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -50,6 +51,13 @@ class KVPushRegistrationManagerProtocol {
   virtual std::optional<double> latestBackEndTime() const { return std::nullopt; }
   // The earliest it can read now, by its newest answer with a Date; none before one.
   virtual std::optional<double> earliestBackEndTime() const { return std::nullopt; }
+  // Whether that back end answered with a Date a request that left after `uptime` (the run
+  // loop's monotonic clock): the latest it can read is then no older than that moment.
+  virtual bool heardBackEndSince(double /*uptime*/) const { return true; }
+  // Asks that back end, through the login of now, one read whose answer changes neither the login
+  // nor its registrations, for its Date. `ended` runs once (on a later pass of the loop) when it
+  // ended, answered or not. False, and `ended` never runs, when no login can ask it.
+  virtual bool askBackEndTime(std::function<void()> /*ended*/) { return false; }
   // Whether pushes the back end sends from now on count for the business logged in.
   bool pushesAreForCurrentBusiness() const { return pushGate().state == KVPushGate::State::open; }
 

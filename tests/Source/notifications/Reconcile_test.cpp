@@ -1016,10 +1016,15 @@ TEST_F(ReconcileTest, AClockThatRanADayAheadSilencesNoLaterPayment) {
   ASSERT_TRUE(waitFor([&] { return deviceRegisteredFor(merchantNow()) && settled(); }));
   backEndMovesOn();
   EXPECT_EQ(*paymentPush(*receiver), 0) << "Blue Door's payment";
-  // The one told a day ahead, handed again by the stream, is not told twice.
+  // The one told a day ahead, handed again by the stream, is not told twice (once a fresh answer
+  // shows it ahead still).
   auto again = std::make_shared<int>(-1);
   receiver->didReceiveRemoteNotification({{"g", {{"channels", {{"PAYMENT", ahead}}}}}}, ui::ApplicationState::Active,
                                          [again](int r) { *again = r; });
+  ASSERT_TRUE(waitFor([&] {
+    settle(0.05);
+    return *again != -1;
+  }));
   EXPECT_EQ(*again, 1);
 }
 
@@ -1126,6 +1131,140 @@ INSTANTIATE_TEST_SUITE_P(Sleeps, SleepTest, testing::Values(kSleepSeconds, std::
                            return std::to_string(info.param) + "Seconds";
                          });
 
+// The machine is a virtual machine whose host paused it (a laptop's lid closed for an hour): none of
+// its clocks counted the pause while the back end's ran on, so the latest that clock can read, as
+// this run reckons it, is an hour behind. The payments sent during the pause and after it wait for
+// one read's fresh answer and are told then, once and in order; one sent later is told at once
+// without another read, and the stream handing them again at the next start tells none twice.
+class PauseTest : public ReconcileTest {
+ protected:
+  // A push of the channel at `time` as it comes; its result as paymentPush gives it.
+  static std::shared_ptr<int> pushAt(NotivoManager& receiver, const char* channel, double time) {
+    auto result = std::make_shared<int>(-1);
+    receiver.didReceiveRemoteNotification({{"g", {{"channels", {{channel, time}}}}}}, ui::ApplicationState::Active,
+                                          [result](int r) { *result = r; });
+    return result;
+  }
+  // The machine's clocks and the back end's go on together.
+  static void bothMoveOn(std::int64_t seconds) {
+    settle(static_cast<double>(seconds));
+    backEndMovesOn(seconds);
+  }
+  static std::string pathOf(const char* what) { return "v2/merchants/" + merchantNow() + "/" + what; }
+};
+
+TEST_F(PauseTest, PaymentsSentDuringAndAfterAPauseNoClockCountedAreToldOnceInOrder) {
+  auto manager = registeredOn(Idiom::Phone);
+  ASSERT_TRUE(manager) << "never registered";
+  auto receiver = pushReceiver();
+  const std::string payments = pathOf("payments");
+  backEndMovesOn();
+  std::vector<double> sent = {backEndNow()};
+  ASSERT_EQ(*paymentPush(*receiver), 0) << "the payment before the pause";
+  const std::size_t readsBefore = sandbox().requests("GET", payments).size();
+
+  // Every clock of this machine stands while the back end's runs on an hour.
+  sandbox().script("GET", payments, sandbox::Fault::held());
+  backEndMovesOn(1800);
+  sent.push_back(backEndNow());
+  backEndMovesOn(1800);
+  const auto sentInThePause = pushAt(*receiver, "PAYMENT", sent.back());
+  bothMoveOn(8);
+  sent.push_back(backEndNow());
+  const auto sentAfter = pushAt(*receiver, "PAYMENT", sent.back());
+  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("payments") == 1; })) << "no read of the back end's time";
+  EXPECT_EQ(*sentInThePause, -1) << "dropped before a fresh answer";
+  EXPECT_EQ(*sentAfter, -1) << "told before the payment sent in the pause";
+  EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 1u);
+
+  sandbox().releaseHeld();
+  ASSERT_TRUE(waitFor([&] {
+    settle(0.05);
+    return *sentInThePause != -1 && *sentAfter != -1;
+  }));
+  // Told out of order, the earlier would be dropped as not newer.
+  EXPECT_EQ(*sentInThePause, 0);
+  EXPECT_EQ(*sentAfter, 0);
+  EXPECT_EQ(sandbox().requests("GET", payments).size(), readsBefore + 1) << "one read serves both";
+
+  bothMoveOn(17);
+  sent.push_back(backEndNow());
+  EXPECT_EQ(*paymentPush(*receiver), 0) << "once the bound is fresh, told at once";
+  settle(NotivoManager::kSecondsBetweenReads);
+  EXPECT_EQ(sandbox().requests("GET", payments).size(), readsBefore + 1);
+  EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 4u);
+
+  restart(manager);
+  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+  settle(1);
+  ASSERT_TRUE(waitFor(settled));
+  receiver = pushReceiver();
+  for (const double time : sent) EXPECT_EQ(*pushAt(*receiver, "PAYMENT", time), 1) << "told again at the next start";
+  EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 4u);
+}
+
+// After the pause, a payload genuinely an hour ahead of the back end's clock waits for an answer to
+// a request that left after it came: a screen's answer to one that left before moves the bound but
+// does not judge it, and a payment that comes meanwhile is told at once. Its own answer drops it and
+// keeps it apart: it silences nothing, and is not told at the next start either.
+TEST_F(PauseTest, APushAnHourAheadWaitsForItsOwnAnswerThenIsDroppedAndKeptApart) {
+  auto manager = registeredOn(Idiom::Phone);
+  ASSERT_TRUE(manager) << "never registered";
+  auto receiver = pushReceiver();
+  backEndMovesOn();
+  ASSERT_EQ(*paymentPush(*receiver), 0);
+  backEndMovesOn(3600);
+
+  // A screen's read leaves; then the push comes, an hour past the back end's clock.
+  sandbox().script("GET", pathOf("messages"), sandbox::Fault::held());
+  sandbox().script("GET", pathOf("payments"), sandbox::Fault::held());
+  auto screenAnswered = std::make_shared<bool>(false);
+  KVAPI::messageClient()->getMessagesPage(1, 1, [screenAnswered](const auto&, const auto&) { *screenAnswered = true; });
+  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("messages") == 1; }));
+  bothMoveOn(1);
+  const double ahead = backEndNow() + 3600;
+  std::vector<std::string> lines;
+  ScopedLogSink capture([&lines](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+  const auto aheadPush = pushAt(*receiver, "PAYMENT", ahead);
+  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("payments") == 1; })) << "no read of the back end's time";
+
+  sandbox().releaseHeld("messages");
+  ASSERT_TRUE(waitFor([&] {
+    settle(0.05);
+    return *screenAnswered;
+  }));
+  settle(1);
+  EXPECT_EQ(*aheadPush, -1) << "judged by an answer to a request that left before it came";
+  backEndMovesOn(1);
+  const double told = backEndNow();
+  EXPECT_EQ(*pushAt(*receiver, "PAYMENT", told), 0) << "a payment after the screen's answer waits for the one ahead";
+
+  sandbox().releaseHeld("payments");
+  ASSERT_TRUE(waitFor([&] {
+    settle(0.05);
+    return *aheadPush != -1;
+  }));
+  EXPECT_EQ(*aheadPush, 1);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("Push dropped: the PAYMENT event is dated ahead of the back end's clock") != std::string::npos;
+  }));
+  const auto kept = foundation::UserDefaults::standard().array(NotivoManager::channelAheadKey("PAYMENT"));
+  ASSERT_TRUE(kept);
+  EXPECT_NE(std::find(kept->begin(), kept->end(), foundation::Json(ahead)), kept->end()) << "not kept apart";
+  bothMoveOn(2);
+  const double later = backEndNow();
+  EXPECT_EQ(*pushAt(*receiver, "PAYMENT", later), 0) << "silenced by the push ahead";
+
+  restart(manager);
+  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+  settle(1);
+  ASSERT_TRUE(waitFor(settled));
+  receiver = pushReceiver();
+  EXPECT_EQ(*pushAt(*receiver, "PAYMENT", ahead), 1) << "told at the next start";
+  EXPECT_EQ(*pushAt(*receiver, "PAYMENT", later), 1);
+  EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 3u);
+}
+
 // A stored record that is no object, an empty text too (a write cut short), is set aside with its
 // line by a run that has written none, and the record no longer vouches for who held the device.
 TEST_F(ReconcileTest, AStoredRecordThatIsNoObjectIsSetAsideEvenEmpty) {
@@ -1144,6 +1283,29 @@ TEST_F(ReconcileTest, AStoredRecordThatIsNoObjectIsSetAsideEvenEmpty) {
     const auto stored = KVBasicStore::stringInKeyChainForKey(kPushRegistrationRecordStoreKey);
     ASSERT_TRUE(stored);
     EXPECT_TRUE(foundation::Json::parse(stored->reveal(), nullptr, false).is_object()) << "not written back";
+  }
+}
+
+// A start that finds a push token but no record (none stored, or one set aside) cannot tell who
+// held this device: only the log's warnings show it, so it is a warning, said once for the start
+// however often the record is read.
+TEST_F(ReconcileTest, APushTokenWithoutARecordIsWarnedOnceAStart) {
+  for (const std::optional<const char*> stored : {std::optional<const char*>(), std::optional<const char*>("null")}) {
+    SCOPED_TRACE(stored ? *stored : "none stored");
+    KVPushRegistrationRecord::forgetWhatThisRunWrote();
+    ASSERT_TRUE(KVBasicStore::setNilString("a1b2c3", Manager::kTokenKey));
+    ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(
+        stored ? std::optional<foundation::Secret>(foundation::Secret(*stored)) : std::nullopt,
+        kPushRegistrationRecordStoreKey));
+    std::vector<std::pair<foundation::LogLevel, std::string>> lines;
+    {
+      ScopedLogSink capture([&lines](foundation::LogLevel level, const std::string& line) {
+        if (line.find("Who held this device before cannot be told") != std::string::npos) lines.emplace_back(level, line);
+      });
+      for (int reading = 0; reading < 3; ++reading) (void)KVPushRegistrationRecord::load().pushGate("anyone");
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.front().first, foundation::LogLevel::Warning) << lines.front().second;
   }
 }
 
