@@ -87,6 +87,13 @@ class ReconcileTest : public WithdrawalFixture {
     KVPushRegistrationManagerProtocol::setShared(manager);
     manager->sendKeptWithdrawals();
   }
+  // The next start, the platform's token handed over and its requests answered.
+  static bool restartRegistered(std::shared_ptr<Manager>& manager) {
+    restart(manager);
+    manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
+    settle(1);
+    return waitFor(settled);
+  }
   // The registrations (with channels) the back end heard for a business.
   static std::vector<sandbox::RecordedRequest> registrationsFor(const std::string& merchantUuid) {
     std::vector<sandbox::RecordedRequest> found;
@@ -1070,10 +1077,7 @@ TEST_F(ReconcileTest, AStartWithTheSameLoginTellsWhatCameWhileClosed) {
   ASSERT_TRUE(manager) << "never registered";
   backEndMovesOn();
   const double sentAt = backEndNow();
-  restart(manager);
-  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
-  settle(1);
-  ASSERT_TRUE(waitFor(settled));
+  ASSERT_TRUE(restartRegistered(manager));
   auto receiver = pushReceiver();
   auto result = std::make_shared<int>(-1);
   receiver->didReceiveRemoteNotification({{"g", {{"channels", {{"PAYMENT", sentAt}}}}}}, ui::ApplicationState::Active,
@@ -1112,10 +1116,7 @@ TEST_P(SleepTest, PaymentsSentDuringAndAfterASleepAreToldOnce) {
   }
   EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 4u);
 
-  restart(manager);
-  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
-  settle(1);
-  ASSERT_TRUE(waitFor(settled));
+  ASSERT_TRUE(restartRegistered(manager));
   receiver = pushReceiver();
   for (const double time : sent) {
     auto again = std::make_shared<int>(-1);
@@ -1194,10 +1195,7 @@ TEST_F(PauseTest, PaymentsSentDuringAndAfterAPauseNoClockCountedAreToldOnceInOrd
   EXPECT_EQ(sandbox().requests("GET", payments).size(), readsBefore + 1);
   EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 4u);
 
-  restart(manager);
-  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
-  settle(1);
-  ASSERT_TRUE(waitFor(settled));
+  ASSERT_TRUE(restartRegistered(manager));
   receiver = pushReceiver();
   for (const double time : sent) EXPECT_EQ(*pushAt(*receiver, "PAYMENT", time), 1) << "told again at the next start";
   EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 4u);
@@ -1255,10 +1253,7 @@ TEST_F(PauseTest, APushAnHourAheadWaitsForItsOwnAnswerThenIsDroppedAndKeptApart)
   const double later = backEndNow();
   EXPECT_EQ(*pushAt(*receiver, "PAYMENT", later), 0) << "silenced by the push ahead";
 
-  restart(manager);
-  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
-  settle(1);
-  ASSERT_TRUE(waitFor(settled));
+  ASSERT_TRUE(restartRegistered(manager));
   receiver = pushReceiver();
   EXPECT_EQ(*pushAt(*receiver, "PAYMENT", ahead), 1) << "told at the next start";
   EXPECT_EQ(*pushAt(*receiver, "PAYMENT", later), 1);
@@ -1341,10 +1336,7 @@ TEST_P(TwoCountriesTest, OneMerchantUnderTwoCountriesOfOneBackEndIsOneEntry) {
   EXPECT_EQ(fieldOf(blueDoor, "authorization"), *canada.token) << "not the later login's wish";
   EXPECT_TRUE(manager->pushesAreForCurrentBusiness()) << "the business logged in lost its pushes";
   // A start that restores it keeps them.
-  restart(manager);
-  manager->didRegisterForRemoteNotificationsWithDeviceToken(kDeviceToken);
-  settle(1);
-  ASSERT_TRUE(waitFor(settled));
+  ASSERT_TRUE(restartRegistered(manager));
   EXPECT_TRUE(manager->pushesAreForCurrentBusiness());
 }
 
