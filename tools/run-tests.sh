@@ -10,9 +10,10 @@ times_file=$(mktemp)
 summary=()
 # Seconds of CPU used by the finished child processes of this shell so far.
 # (In this shell, not a command substitution's: `times` counts the children of its own shell.)
+# Written and read in the C locale: another one may write and read the seconds with a decimal comma.
 children_cpu() {
-  times >"$times_file"
-  cpu_seconds=$(sed -n 2p "$times_file" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] } printf "%.0f", t }')
+  LC_ALL=C times >"$times_file"
+  cpu_seconds=$(sed -n 2p "$times_file" | LC_ALL=C awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] } printf "%.0f", t }')
 }
 report() {
   local status=$?

@@ -5,7 +5,8 @@
 # title, or what only that screen shows), so a run that ends elsewhere fails; and no two pictures
 # may be the same (two runs that end on the same screen show it twice and another one nowhere).
 # The demo runs at a fixed date (--date, the application's clock and the stand-in's demo data) in
-# UTC, so that the pictures come out the same on any day and in any time zone.
+# UTC and in the neutral language (US English amounts and dates), so that the pictures come out
+# the same on any day, in any time zone and language.
 # --check renders into a scratch folder, reports whether every screen was reached and is its own,
 # and compares each picture with the tracked one in docs/screenshots/ (the test suite runs it
 # that way): a picture that differs is named, and the run fails.
@@ -13,6 +14,9 @@
 #   tools/screenshots.sh [--check] [--app PATH] [--out DIR] [--only NAME] [--date DATE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The language the application takes from the environment (its steps tap amounts such as "$1,842.50").
+unset LANGUAGE LC_MESSAGES LC_TIME LC_NUMERIC LC_MONETARY
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 
 app=build/default/app/merchant-app
 out=docs/screenshots

@@ -641,16 +641,22 @@ bool KeyFocus::moveFocus(bool backwards) {
       if (!(list->contentOffset() == to)) {
         list->setContentOffset(to, false);
         list->layoutIfNeeded();
-        const Order again = orderIn(*window, anchor.get());
-        std::shared_ptr<View> pick;
-        for (const auto& v : again.views) {
-          if (!v->isDescendantOf(list.get())) continue;
-          if (!pick || backwards) pick = v;
-          if (!backwards) break;
-        }
-        if (pick) {
-          setFocused(pick);
-          return true;
+        // The rows at that end may take no press (a day without bookings): on a screenful at a
+        // time to the first that does. The row found before is out of sight now, its cell
+        // perhaps another row's.
+        for (int page = 0; page < kScrollSteps; ++page) {
+          const Order again = orderIn(*window, anchor.get());
+          std::shared_ptr<View> pick;
+          for (const auto& v : again.views) {
+            if (!v->isDescendantOf(list.get())) continue;
+            if (!pick || backwards) pick = v;
+            if (!backwards) break;
+          }
+          if (pick) {
+            setFocused(pick);
+            return true;
+          }
+          if (!scrollStep(list, true, !backwards, list->bounds().height())) break;
         }
       }
     }

@@ -324,12 +324,13 @@ elseif(CASE STREQUAL "hostile_start_files")
         message(FATAL_ERROR "cannot make the ${kind} at ${path}: ${made}")
       endif()
     endforeach()
-    # The run's CPU seconds (user and system), which bash's `times` gives for its children.
+    # The run's CPU seconds (user and system), which bash's `times` gives for its children; in the C
+    # locale, whose decimal point the pattern below reads (German gives "0m0,260s").
     set(cpu_file ${CMAKE_CURRENT_BINARY_DIR}/app-${CASE}-cpu.txt)
     file(REMOVE ${cpu_file})
     string(TIMESTAMP started "%s")
     execute_process(
-      COMMAND bash -c "\"$@\"; status=$?; times >\"${cpu_file}\"; exit $status" run-app
+      COMMAND bash -c "\"$@\"; status=$?; LC_ALL=C times >\"${cpu_file}\"; exit $status" run-app
               ${APP} --settings-dir ${settings_dir} --demo --headless --run-seconds 0.5
       RESULT_VARIABLE status
       OUTPUT_VARIABLE output

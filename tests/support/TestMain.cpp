@@ -32,6 +32,19 @@ void isolateFolders() {
   ::setenv("MC_SETTINGS_DIR", (base / "settings").c_str(), 1);
 }
 
+// Amounts, counts and dates are expected in their US English forms whatever the language of the
+// machine running the tests: the language the application takes from the environment (and every
+// program a test starts inherits) is the neutral one, as on a machine with none set. A test of the
+// application's own handling of a language sets its own.
+void neutralLanguage() {
+  for (const char* variable : {"LANGUAGE", "LC_MESSAGES", "LC_TIME", "LC_NUMERIC", "LC_MONETARY", "LC_CTYPE",
+                               "LC_COLLATE"}) {
+    ::unsetenv(variable);
+  }
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ::setenv("LANG", "C.UTF-8", 1);
+}
+
 // A death test's child (started again as this program) works in its parent's folders, which
 // it inherits through the environment; its end (std::exit or _Exit) would leave folders of its own.
 bool isDeathTestChild(int argc, char** argv) {
@@ -54,6 +67,7 @@ class ResetLogSinkAfterEachTest : public ::testing::EmptyTestEventListener {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 int main(int argc, char** argv) {
+  neutralLanguage();
   if (!isDeathTestChild(argc, argv)) isolateFolders();
   foundation::RunLoop::main().adoptCurrentThreadAsMain();
   ::testing::InitGoogleTest(&argc, argv);

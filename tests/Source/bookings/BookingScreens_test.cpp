@@ -549,7 +549,9 @@ TEST_F(BookingScreensTest, TheCalendarOpensOnTheMerchantsDayWhenTheUTCDateIsAnot
 }
 
 // With the keyboard on a day of the month grid: Page Down and Page Up turn one month, End goes to
-// the grid's last; the list and the day header follow the grid to the month it shows.
+// the grid's last; the chosen day and the list follow the grid to the month it shows. A day is
+// told by what names its date (the grid's page and day, the list's heading), not by the day
+// header, whose weekday and count of reservations come again in other months.
 TEST_F(BookingScreensTest, PageKeysOnTheMonthGridMoveTheListAndTheDayWithIt) {
   open();
   ASSERT_TRUE(calendar());
@@ -564,14 +566,21 @@ TEST_F(BookingScreensTest, PageKeysOnTheMonthGridMoveTheListAndTheDayWithIt) {
     ASSERT_TRUE(ui::Interaction::pressKey(ui::Key::Tab));
   }
   ASSERT_TRUE(inGrid()) << "Tab reaches the grid's days";
-  // The weekday and the date: a weekday alone may come again in another month.
-  const auto dayShown = [&] {
-    const auto& detail = calendar()->dayDetailViewController();
-    return detail->titleString() + " " + detail->subtitleString();
+  auto list = calendar()->monthDetailViewController()->monthDetailView()->collectionView();
+  // The list's heading of the grid's day ("MARCH 01"), from the grid's own record of it.
+  const auto heading = [&](ui::IndexPath path) {
+    static const char* const months[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+                                         "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+    const auto* record = grid->dayRecordAtIndexPath(path);
+    if (!record || record->month < 1 || record->month > 12) return std::string("no day at the grid's choice");
+    const std::string day = std::to_string(record->day);
+    return std::string(months[record->month - 1]) + (day.size() < 2 ? " 0" : " ") + day;
   };
-  const std::string today = dayShown();
-  const std::size_t asked = sandbox().requests("GET", requestsPath()).size();
+  const auto start = grid->selectedIndexPath();
+  ASSERT_TRUE(start) << "the grid chose a day";
   const int first = grid->currentPage();
+  EXPECT_EQ(start->section, first);
+  const std::size_t asked = sandbox().requests("GET", requestsPath()).size();
   const int last = grid->numberOfMonthInCalendar();  // the last page
   const std::vector<std::pair<ui::Key, int>> steps{
       {ui::Key::PageDown, first + 1}, {ui::Key::End, last}, {ui::Key::PageUp, last - 1}};
@@ -583,9 +592,13 @@ TEST_F(BookingScreensTest, PageKeysOnTheMonthGridMoveTheListAndTheDayWithIt) {
     EXPECT_EQ(grid->currentPage(), page);
     settleUntil([&] { return grid->bookingSection() == grid->currentPage(); });
     EXPECT_EQ(grid->bookingSection(), grid->currentPage()) << "the list shows the grid's month";
+    const auto chosen = grid->selectedIndexPath();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->section, page) << "the chosen day is in the month shown";
+    EXPECT_GE(labelsShowing(*list, heading(*chosen)), 1u) << heading(*chosen) << ": the list shows the chosen day";
   }
   EXPECT_GT(sandbox().requests("GET", requestsPath()).size(), asked) << "each month shown is asked for";
-  EXPECT_NE(dayShown(), today) << "the day header left this month";
+  EXPECT_NE(grid->selectedIndexPath(), start) << "the chosen day left this month";
 }
 
 // The month grid by the keyboard alone: Tab reaches the month in view (the grid is not scrolled to

@@ -17,6 +17,7 @@
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
 #include "Source/shell/MTNotificationManager.h"
+#include "platform/foundation/TimeZone.h"
 #include "tests/Source/dashboard/DashboardFixture.h"
 
 namespace dashboard_test {
@@ -24,6 +25,10 @@ namespace {
 
 class DashboardDataTest : public DashboardFixture {
  protected:
+  void TearDown() override {
+    DashboardFixture::TearDown();
+    foundation::TimeZone::setSystem(std::nullopt);
+  }
   std::shared_ptr<MTDashboardDataManager> manager() { return MTDashboardDataManager::sharedDataManager(); }
 
   std::vector<std::string> boxIds() {
@@ -76,6 +81,9 @@ TEST_F(DashboardDataTest, BoxOrderWithAndWithoutTheImpactReport) {
 }
 
 TEST_F(DashboardDataTest, SixRequestsInOrderThenOnePageOfDealsAndPayments) {
+  // The sales days asked for are the merchant's: here UTC's, where the clock's 1 January 2026
+  // 00:00 UTC is already that day.
+  foundation::TimeZone::setSystem("UTC");
   restoreLogin()->merchantLogin()->setBookingsEnabled(true);
   auto presenter = loadedModule();
   const auto sent = sentPaths();

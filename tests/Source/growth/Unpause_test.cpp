@@ -21,6 +21,7 @@
 #include "Source/uikit/InAppNotification.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TimeZone.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Interaction.h"
@@ -631,10 +632,19 @@ INSTANTIATE_TEST_SUITE_P(Idioms, UnpauseFlowTest,
                          ::testing::Values(ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad), idiomLabel);
 
 // The display object's texts.
-class UnpauseDealDOTest : public GrowthSandboxTest {};
+class UnpauseDealDOTest : public GrowthSandboxTest {
+ protected:
+  void TearDown() override {
+    foundation::Locale::setCurrent(std::nullopt);
+    foundation::TimeZone::setSystem(std::nullopt);
+    GrowthSandboxTest::TearDown();
+  }
+};
 
 TEST_F(UnpauseDealDOTest, FormattingJoinsWhatIsThereAndShowsDashesForWhatIsNot) {
   foundation::Locale::setCurrent(std::string("en_US"));
+  // The date shows in the merchant's zone: 2 January already from UTC+12 on.
+  foundation::TimeZone::setSystem("UTC");
   const auto date = foundation::Date::fromTimeIntervalSince1970(1767268800);  // 1 Jan 2026, noon UTC
   UnpauseDealDO full("d", "Brunch", std::string("Chicago"), date, 1234, 5, 178350, std::string("USD"), 12);
   full.format();
@@ -654,7 +664,6 @@ TEST_F(UnpauseDealDOTest, FormattingJoinsWhatIsThereAndShowsDashesForWhatIsNot) 
   dateOnly.format();
   EXPECT_EQ(dateOnly.formattedLocationAndDate(), std::optional<std::string>("Jan 1, 2026"));
   EXPECT_EQ(dateOnly.formattedTotalEarned(), std::optional<std::string>("-"));
-  foundation::Locale::setCurrent(std::nullopt);
 }
 
 TEST(UnpauseErrorTest, OnlyTheFailedUnpauseOffersARetryAndItsRetryNeedsARecoverer) {

@@ -35,10 +35,18 @@ TEST_F(DeprecationTest, OnAnOldSystemTheWarningShowsOnceAndAgainFromTheSeventhCa
   loggedInWithDashboard(Idiom::Phone);
   UIDeviceRedemption::setSystemVersionProvider([] { return std::string("7.1"); });
   auto& loop = foundation::RunLoop::main();
-  // Start on a day's last hour, so that the seventh calendar day comes before 7 × 24 hours.
+  // The hours of the days after today, by the calendar: a day of a clock change has 23 or 25 hours.
   const auto calendar = foundation::Calendar::current();
-  const auto dayStart = calendar.startOfDay(foundation::Date::now());
-  loop.advance(dayStart.timeIntervalSinceReferenceDate() + 23 * 3600 - loop.now());
+  const auto tomorrow = calendar.startOfDay(calendar.addingDays(1, foundation::Date::now()));
+  const auto at = [&](int day, int hour) {
+    const auto c = calendar.components(calendar.addingDays(day, tomorrow));
+    const auto date = calendar.date({.year = c.year, .month = c.month, .day = c.day, .hour = hour});
+    EXPECT_TRUE(date);
+    return date.value_or(tomorrow).timeIntervalSinceReferenceDate();
+  };
+  // Start on a day's last hour (tomorrow's: today's may be past), so that the seventh calendar day
+  // comes before 7 × 24 hours.
+  loop.advance(at(0, 23) - loop.now());
 
   MTDeprecationNotification::showDeprecationNotification();
   settle(1);
@@ -46,13 +54,13 @@ TEST_F(DeprecationTest, OnAnOldSystemTheWarningShowsOnceAndAgainFromTheSeventhCa
   dismissAlert();
   render("deprecation-dismissed");
   for (int day = 1; day <= 6; ++day) {
-    loop.advance(24 * 3600);
+    loop.advance(at(day, 23) - loop.now());
     MTDeprecationNotification::showDeprecationNotification();
     settle(0);
     EXPECT_FALSE(alertShowing()) << "day " << day;
   }
   // Six days and a few hours later, but on the seventh calendar day.
-  loop.advance(2 * 3600);
+  loop.advance(at(7, 1) - loop.now());
   MTDeprecationNotification::showDeprecationNotification();
   settle(1);
   EXPECT_TRUE(alertShowing());

@@ -751,6 +751,52 @@ TEST_P(KeyFocusTest, RightFromALastItemAloneInItsRowGoesOnToTheNextSection) {
   grid->removeFromSuperview();
 }
 
+// A list whose first and last rows take no press (a month's days without bookings, under their
+// date), with rows that do between them.
+class DaysWithAndWithoutRows : public CollectionViewDataSource {
+ public:
+  int numberOfItems(CollectionView&, int) override { return 30; }
+  std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& c, IndexPath p) override {
+    auto cell = c.dequeueReusableCell("row", p);
+    cell->setAccessibilityLabel(std::to_string(p.row));
+    cell->setUserInteractionEnabled(p.row >= 10 && p.row < 20);
+    return cell;
+  }
+};
+
+// Tab enters a list at its first row that takes a press (Shift+Tab at its last), wherever it was
+// scrolled to, also when the rows at that end take none: the focus is not left on a row
+// scrolled out of sight, and so on none.
+TEST_P(KeyFocusTest, TabEntersAListAtItsFirstRowThatTakesAPressBeyondRowsThatTakeNone) {
+  table->setHidden(true);
+  auto layout = std::make_shared<CollectionViewFlowLayout>();
+  layout->itemSize = {300, 40};  // one a row, three in sight
+  auto list = std::make_shared<CollectionView>(Rect(10, 200, 300, 120), layout);
+  list->registerCell("row", [] { return std::make_shared<CollectionViewCell>(); });
+  auto days = std::make_shared<DaysWithAndWithoutRows>();
+  list->setDataSource(days);
+  auto below = Button::create(ButtonType::System, {10, 340, 140, 44});
+  below->setTitle("Below");
+  screen->view()->addSubview(list);
+  screen->view()->addSubview(below);
+  window->layoutIfNeeded();
+  for (const bool backwards : {false, true}) {
+    SCOPED_TRACE(backwards ? "Shift+Tab" : "Tab");
+    list->setContentOffset({0, 15 * 40}, false);  // rows 15 to 17 in sight
+    window->layoutIfNeeded();
+    ASSERT_TRUE(Application::shared().keyFocus().focus(backwards ? std::static_pointer_cast<View>(below) : card));
+    ASSERT_TRUE(Interaction::pressKey(Key::Tab, backwards ? KeyModifier::Shift : KeyModifier::None));
+    EXPECT_EQ(focused(), backwards ? "19" : "10");
+    auto row = Interaction::focusedView();
+    ASSERT_TRUE(row);
+    const Rect shown = row->convertRectTo(row->bounds(), list.get()).intersection(list->bounds());
+    EXPECT_GE(shown.height(), 40) << "the row is in sight";
+  }
+  list->removeFromSuperview();
+  below->removeFromSuperview();
+  table->setHidden(false);
+}
+
 // The ring of a box is drawn once its list has drawn every box: a box drawn after it that holds
 // a clipped strip of its own (a dashboard box's tiles) does not wipe it out.
 TEST_P(KeyFocusTest, TheRingOfABoxShowsBesideABoxWithAClippedStrip) {
