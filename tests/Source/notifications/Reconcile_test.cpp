@@ -1260,6 +1260,28 @@ TEST_F(PauseTest, APushAnHourAheadWaitsForItsOwnAnswerThenIsDroppedAndKeptApart)
   EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 3u);
 }
 
+// A log-out while the read is on its way: the push that waited for it is not the next login's to
+// tell, whatever the read's answer says.
+TEST_F(PauseTest, ALogOutWhileTheReadIsOnItsWayTellsNothing) {
+  auto manager = registeredOn(Idiom::Phone);
+  ASSERT_TRUE(manager) << "never registered";
+  auto receiver = pushReceiver();
+  backEndMovesOn();
+  ASSERT_EQ(*paymentPush(*receiver), 0);
+  sandbox().script("GET", pathOf("payments"), sandbox::Fault::held());
+  backEndMovesOn(3600);
+  const auto waiting = paymentPush(*receiver);
+  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("payments") == 1; })) << "no read of the back end's time";
+  logOutInCode(*manager);
+  sandbox().releaseHeld();
+  ASSERT_TRUE(waitFor([&] {
+    settle(0.05);
+    return *waiting != -1 && noTaskAwaited();
+  }));
+  EXPECT_EQ(*waiting, 1);
+  EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 1u);
+}
+
 // A stored record that is no object, an empty text too (a write cut short), is set aside with its
 // line by a run that has written none, and the record no longer vouches for who held the device.
 TEST_F(ReconcileTest, AStoredRecordThatIsNoObjectIsSetAsideEvenEmpty) {
