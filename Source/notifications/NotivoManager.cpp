@@ -165,8 +165,7 @@ NotivoManager::Selection NotivoManager::channelsNeedingAction(const Push& push, 
   if (latest) lowerTimesAhead(*latest, registrations.earliestBackEndTime().value_or(*latest));
   // The bound is as fresh as an answer to a request that left after the push came, or as known
   // once a read asked for it ended: a time past it then is the clock's, not a stale bound's.
-  const bool boundIsFresh = registrations.heardBackEndSince(push.cameAt) ||
-                            (readsEndedUpTo_ && *readsEndedUpTo_ >= push.cameAt);
+  const bool boundIsFresh = registrations.heardBackEndSince(push.cameAt) || aReadEndedFor(push);
   for (auto& channel : channels_) {
     if (!push.channels.empty() &&
         std::find(push.channels.begin(), push.channels.end(), channel.name) == push.channels.end()) {
@@ -264,11 +263,14 @@ void NotivoManager::judgeWaiting() {
     push.awaitsAnswer = false;
     judge(std::move(push));
   }
-  askReadIfNeeded();
+}
+
+bool NotivoManager::aReadEndedFor(const Push& push) const {
+  return readsEndedUpTo_ && *readsEndedUpTo_ >= push.cameAt;
 }
 
 bool NotivoManager::served(const Push& push) const {
-  if (readsEndedUpTo_ && *readsEndedUpTo_ >= push.cameAt) return true;
+  if (aReadEndedFor(push)) return true;
   return std::any_of(readsOnTheirWay_.begin(), readsOnTheirWay_.end(),
                      [&push](double askedAt) { return askedAt >= push.cameAt; });
 }

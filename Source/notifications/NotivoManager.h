@@ -116,7 +116,9 @@ class NotivoManager : public NotivoManagerProtocol {
   void wait(Push push, const char* why);
   void act(Push push, double after);
   void judgeWaiting();
-  // A read asked at or after the push came is on its way, or one ended: it is served.
+  // A read asked at or after the push came ended: it is judged with what is known.
+  bool aReadEndedFor(const Push& push) const;
+  // Such a read is on its way, or one ended: it is served.
   bool served(const Push& push) const;
   // A read for the pushes that wait for a fresh answer and are served by none: now, or a minute
   // after the last one.

@@ -140,6 +140,25 @@ class ReconcileTest : public WithdrawalFixture {
     return result;
   }
 
+  // A push of the channel at `time` as it comes; its result as paymentPush gives it.
+  static std::shared_ptr<int> pushAt(NotivoManager& receiver, const char* channel, double time) {
+    auto result = std::make_shared<int>(-1);
+    receiver.didReceiveRemoteNotification({{"g", {{"channels", {{channel, time}}}}}}, ui::ApplicationState::Active,
+                                          [result](int r) { *result = r; });
+    return result;
+  }
+  // Registered on the phone, pushes heard by `receiver`, and a payment sent at `toldAt` told; null
+  // when never registered.
+  std::shared_ptr<Manager> registeredWithAPaymentTold(std::unique_ptr<NotivoManager>& receiver, double& toldAt) {
+    auto manager = registeredOn(Idiom::Phone);
+    if (!manager) return nullptr;
+    receiver = pushReceiver();
+    backEndMovesOn();
+    toldAt = backEndNow();
+    EXPECT_EQ(*pushAt(*receiver, "PAYMENT", toldAt), 0) << "the payment told first";
+    return manager;
+  }
+
   // A start that finds `record` stored; the lines it logged until its requests were answered.
   static std::shared_ptr<std::vector<std::string>> startWith(const foundation::Json& record) {
     auto lines = std::make_shared<std::vector<std::string>>();
@@ -999,11 +1018,10 @@ INSTANTIATE_TEST_SUITE_P(Dates, RegistrationDateTest, testing::Bool(), [](const 
 // business, and of the same one again, are told.
 TEST_F(ReconcileTest, AClockThatRanADayAheadSilencesNoLaterPayment) {
   setBackEndClockOffset(86400);
-  auto manager = registeredOn(Idiom::Phone);
+  std::unique_ptr<NotivoManager> receiver;
+  double before = 0;
+  auto manager = registeredWithAPaymentTold(receiver, before);
   ASSERT_TRUE(manager) << "never registered";
-  auto receiver = pushReceiver();
-  backEndMovesOn();
-  ASSERT_EQ(*paymentPush(*receiver), 0);
   const double ahead = backEndNow();
 
   setBackEndClockOffset(0);
@@ -1139,13 +1157,6 @@ INSTANTIATE_TEST_SUITE_P(Sleeps, SleepTest, testing::Values(kSleepSeconds, std::
 // without another read, and the stream handing them again at the next start tells none twice.
 class PauseTest : public ReconcileTest {
  protected:
-  // A push of the channel at `time` as it comes; its result as paymentPush gives it.
-  static std::shared_ptr<int> pushAt(NotivoManager& receiver, const char* channel, double time) {
-    auto result = std::make_shared<int>(-1);
-    receiver.didReceiveRemoteNotification({{"g", {{"channels", {{channel, time}}}}}}, ui::ApplicationState::Active,
-                                          [result](int r) { *result = r; });
-    return result;
-  }
   // The machine's clocks and the back end's go on together.
   static void bothMoveOn(std::int64_t seconds) {
     settle(static_cast<double>(seconds));
@@ -1155,13 +1166,11 @@ class PauseTest : public ReconcileTest {
 };
 
 TEST_F(PauseTest, PaymentsSentDuringAndAfterAPauseNoClockCountedAreToldOnceInOrder) {
-  auto manager = registeredOn(Idiom::Phone);
+  std::unique_ptr<NotivoManager> receiver;
+  std::vector<double> sent(1);
+  auto manager = registeredWithAPaymentTold(receiver, sent.front());
   ASSERT_TRUE(manager) << "never registered";
-  auto receiver = pushReceiver();
   const std::string payments = pathOf("payments");
-  backEndMovesOn();
-  std::vector<double> sent = {backEndNow()};
-  ASSERT_EQ(*paymentPush(*receiver), 0) << "the payment before the pause";
   const std::size_t readsBefore = sandbox().requests("GET", payments).size();
 
   // Every clock of this machine stands while the back end's runs on an hour.
@@ -1206,11 +1215,10 @@ TEST_F(PauseTest, PaymentsSentDuringAndAfterAPauseNoClockCountedAreToldOnceInOrd
 // does not judge it, and a payment that comes meanwhile is told at once. Its own answer drops it and
 // keeps it apart: it silences nothing, and is not told at the next start either.
 TEST_F(PauseTest, APushAnHourAheadWaitsForItsOwnAnswerThenIsDroppedAndKeptApart) {
-  auto manager = registeredOn(Idiom::Phone);
+  std::unique_ptr<NotivoManager> receiver;
+  double before = 0;
+  auto manager = registeredWithAPaymentTold(receiver, before);
   ASSERT_TRUE(manager) << "never registered";
-  auto receiver = pushReceiver();
-  backEndMovesOn();
-  ASSERT_EQ(*paymentPush(*receiver), 0);
   backEndMovesOn(3600);
 
   // A screen's read leaves; then the push comes, an hour past the back end's clock.
@@ -1263,11 +1271,10 @@ TEST_F(PauseTest, APushAnHourAheadWaitsForItsOwnAnswerThenIsDroppedAndKeptApart)
 // A log-out while the read is on its way: the push that waited for it is not the next login's to
 // tell, whatever the read's answer says.
 TEST_F(PauseTest, ALogOutWhileTheReadIsOnItsWayTellsNothing) {
-  auto manager = registeredOn(Idiom::Phone);
+  std::unique_ptr<NotivoManager> receiver;
+  double before = 0;
+  auto manager = registeredWithAPaymentTold(receiver, before);
   ASSERT_TRUE(manager) << "never registered";
-  auto receiver = pushReceiver();
-  backEndMovesOn();
-  ASSERT_EQ(*paymentPush(*receiver), 0);
   sandbox().script("GET", pathOf("payments"), sandbox::Fault::held());
   backEndMovesOn(3600);
   const auto waiting = paymentPush(*receiver);
