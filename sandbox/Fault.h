@@ -27,6 +27,8 @@ struct Fault {
     Held,   // wait until the test lets held requests go (Server::releaseHeld; a reset or stop lets
             // them go too), then answer as usual: an answer that comes exactly when the test says
     HeldThenDropped,  // held as Held, then the connection closes unanswered
+    Undated,  // answer `status` with `body` instead of the route, with no "Date" field (a back end
+              // or a gateway that dates nothing)
   };
 
   Kind kind = Kind::Status;
@@ -41,6 +43,9 @@ struct Fault {
 
   static Fault withStatus(int status, std::string body = "{}") {
     return Fault{Kind::Status, status, std::move(body), 0, {}, 0};
+  }
+  static Fault undated(int status, std::string body = "{}") {
+    return Fault{Kind::Undated, status, std::move(body), 0, {}, 0};
   }
   static Fault delay(double seconds) { return Fault{Kind::Delay, 0, {}, seconds, {}, 0}; }
   static Fault held() { return Fault{Kind::Held, 0, {}, 0, {}, 0}; }

@@ -432,9 +432,12 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
   std::optional<Fault> trickle;
   // Set when the answer's Date is to be another than the server's clock.
   std::optional<Fault> dated;
+  // Set when the answer is to carry no Date.
+  bool undated = false;
   auto finish = [&] {
     // Every answer carries the back end's time, read once the route has done its work.
-    if (!dated) {
+    if (undated) {
+    } else if (!dated) {
       res.set_header("Date", formatHTTPDate(nowSeconds()));
     } else if (!dated->body.empty()) {
       res.set_header("Date", dated->body);
@@ -529,8 +532,10 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
         reply.headers.emplace_back("Location", fault->location);
         finish();
         return;
+      case Fault::Kind::Undated:
       case Fault::Kind::Status:
       case Fault::Kind::Malformed:
+        undated = fault->kind == Fault::Kind::Undated;
         reply.status = fault->status;
         reply.body = fault->body;
         finish();

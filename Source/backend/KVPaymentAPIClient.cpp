@@ -34,12 +34,25 @@ std::shared_ptr<KVPaymentAPIClient> KVPaymentAPIClient::APIClientForPlatform(int
 
 void KVPaymentAPIClient::getLastPaymentForDashboard(const std::shared_ptr<KVDashboardInfo>& dashboardInfo,
                                                     DashboardCompletion completion) {
+  getLastPaymentFromURLPath(newestPaymentPath(), dashboardInfo, std::move(completion));
+}
+
+std::shared_ptr<KVPathMaker> KVPaymentAPIClient::newestPaymentPath() const {
   auto maker = KVClientSupport::merchantPath(*this);
   maker->appendPathComponent(std::string("payments"));
   maker->addQueryParam("page", Json(1));
   maker->addQueryParam("per_page", Json(1));
   maker->addQueryParam("subversion", Json(1));
-  getLastPaymentFromURLPath(maker, dashboardInfo, std::move(completion));
+  return maker;
+}
+
+void KVPaymentAPIClient::readNewestPayment(std::function<void(const std::shared_ptr<const net::Response>&)> ended) {
+  auto shared = std::make_shared<decltype(ended)>(std::move(ended));
+  const auto hear = [shared](const Task& task) {
+    if (*shared) (*shared)(task ? task->response() : nullptr);
+  };
+  GET(newestPaymentPath(), [hear](const Task& task, const std::optional<Json>&) { hear(task); },
+      [hear](const Task& task, const foundation::DomainError&) { hear(task); });
 }
 
 void KVPaymentAPIClient::getPaymentsPage(int page, int pageSize, PaymentsCompletion completion) {

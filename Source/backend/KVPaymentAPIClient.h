@@ -38,6 +38,9 @@ class KVPaymentAPIClient : public KVAPIClient {
   // one that is not an object) nothing changes and the error is 1000.
   void getLastPaymentForDashboard(const std::shared_ptr<KVDashboardInfo>& dashboardInfo,
                                   DashboardCompletion completion);
+  // The same read into nothing, for its answer alone: `ended` hears the answer as it came (status
+  // and header fields), or nothing when none came (not sent, no answer, dropped at the door).
+  void readNewestPayment(std::function<void(const std::shared_ptr<const net::Response>& response)> ended);
   // Payments without "uuid" are left out (and logged); an empty page is no error.
   void getPaymentsPage(int page, int pageSize, PaymentsCompletion completion);
   // Replaces every stored statement object with those of this payment's statement.
@@ -47,6 +50,8 @@ class KVPaymentAPIClient : public KVAPIClient {
 
  protected:
   KVPaymentAPIClient() = default;
+  // The first page of one payment: the newest.
+  std::shared_ptr<KVPathMaker> newestPaymentPath() const;
 
   void getLastPaymentFromURLPath(const KVRequestPath& path, const std::shared_ptr<KVDashboardInfo>& dashboardInfo,
                                  DashboardCompletion completion);

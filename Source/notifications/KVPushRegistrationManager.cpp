@@ -610,7 +610,7 @@ KVPushGate KVPushRegistrationManager::pushGate() const {
 namespace {
 
 // The base URL of the back end of the business logged in, when a login holds one.
-std::optional<std::string> backEndOfNow() {
+std::optional<std::string> baseURLOfNow() {
   const auto login = loginOfNow();
   const auto& session = login ? login->client->sessionManager() : nullptr;
   if (!session || !session->baseURL()) return std::nullopt;
@@ -620,31 +620,40 @@ std::optional<std::string> backEndOfNow() {
 }  // namespace
 
 std::optional<double> KVPushRegistrationManager::latestBackEndTime() const {
-  const auto base = backEndOfNow();
+  const auto base = baseURLOfNow();
   return base ? KVBackEndClock::latestNow(*base) : std::nullopt;
 }
 
 std::optional<double> KVPushRegistrationManager::earliestBackEndTime() const {
-  const auto base = backEndOfNow();
+  const auto base = baseURLOfNow();
   return base ? KVBackEndClock::earliestNow(*base) : std::nullopt;
 }
 
 bool KVPushRegistrationManager::heardBackEndSince(double uptime) const {
-  const auto base = backEndOfNow();
+  const auto base = baseURLOfNow();
   // Strictly after: a request that left in the same reading may have left before.
   return base && KVBackEndClock::dateOfRequestSentSince(*base, std::nextafter(uptime, HUGE_VAL)).has_value();
 }
 
-bool KVPushRegistrationManager::askBackEndTime(std::function<void()> ended) {
-  if (!backEndOfNow()) return false;
-  auto client = KVAPI::paymentClient();
-  if (!client) return false;
+std::string KVPushRegistrationManager::backEndOfNow() const { return baseURLOfNow().value_or(std::string()); }
+
+bool KVPushRegistrationManager::canAskBackEndTime() const { return baseURLOfNow() && KVAPI::paymentClient(); }
+
+bool KVPushRegistrationManager::askBackEndTime(std::function<void(KVBackEndTimeRead)> ended) {
+  if (!canAskBackEndTime()) return false;
   // The newest payment, read into nothing: the dashboard's own read, without the dashboard. It
   // goes through the request door with the login of now, so a block holds it and a log-out drops it.
-  auto once = std::make_shared<std::function<void()>>(std::move(ended));
-  client->getLastPaymentForDashboard(nullptr, [once](const auto&, const auto&) {
+  auto once = std::make_shared<std::function<void(KVBackEndTimeRead)>>(std::move(ended));
+  KVAPI::paymentClient()->readNewestPayment([once](const std::shared_ptr<const net::Response>& response) {
     if (!*once) return;
-    foundation::RunLoop::main().post(std::move(*once));
+    // Judged by its own answer: a Date read, an answer that dates nothing, or no word of the back end.
+    auto read = KVBackEndTimeRead::noWord;
+    if (response && response->date()) {
+      read = KVBackEndTimeRead::dated;
+    } else if (response && response->statusCode() >= 100 && response->statusCode() < 500) {
+      read = KVBackEndTimeRead::undated;
+    }
+    foundation::RunLoop::main().post([ended = std::move(*once), read] { ended(read); });
     *once = nullptr;
   });
   return true;

@@ -58,7 +58,9 @@ class KVPushRegistrationManager : public KVPushRegistrationManagerProtocol {
   std::optional<double> latestBackEndTime() const override;
   std::optional<double> earliestBackEndTime() const override;
   bool heardBackEndSince(double uptime) const override;
-  bool askBackEndTime(std::function<void()> ended) override;
+  std::string backEndOfNow() const override;
+  bool canAskBackEndTime() const override;
+  bool askBackEndTime(std::function<void(KVBackEndTimeRead)> ended) override;
   void sendKeptWithdrawals() override;
 
   KVPushRegistrationManager();

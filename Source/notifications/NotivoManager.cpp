@@ -163,9 +163,15 @@ NotivoManager::Selection NotivoManager::channelsNeedingAction(const Push& push, 
   const auto& registrations = KVPushRegistrationManagerProtocol::shared();
   const auto latest = registrations.latestBackEndTime();
   if (latest) lowerTimesAhead(*latest, registrations.earliestBackEndTime().value_or(*latest));
-  // The bound is as fresh as an answer to a request that left after the push came, or as known
-  // once a read asked for it ended: a time past it then is the clock's, not a stale bound's.
-  const bool boundIsFresh = registrations.heardBackEndSince(push.cameAt) || aReadEndedFor(push);
+  // Where no read can be asked nothing would end the wait: judged with what is known.
+  const bool canAsk = registrations.canAskBackEndTime();
+  // The bound is as fresh as an answer to a request that left after the push came, or as a read
+  // asked for it that ended with a Date: a time past it then is the clock's, not a stale bound's.
+  const bool freshAnswer = registrations.heardBackEndSince(push.cameAt) || aDatedReadEndedFor(push);
+  const bool boundIsFresh = freshAnswer || !canAsk;
+  // Before the back end's first Date there is no bound at all, unless that back end dates nothing.
+  const bool awaitsFirstDate = !latest && canAsk && !datesNothing_.count(registrations.backEndOfNow());
+  bool judgedAsKnown = false;
   for (auto& channel : channels_) {
     if (!push.channels.empty() &&
         std::find(push.channels.begin(), push.channels.end(), channel.name) == push.channels.end()) {
@@ -180,11 +186,13 @@ NotivoManager::Selection NotivoManager::channelsNeedingAction(const Push& push, 
                             "when it came before");
       continue;
     }
-    if (latest && time > *latest + kAheadSeconds && !boundIsFresh) {
-      selection.waiting.push_back(channel.name);
-      continue;
-    }
     if (latest && time > *latest + kAheadSeconds) {
+      if (!boundIsFresh) {
+        selection.waiting.push_back(channel.name);
+        selection.why = "it is dated past the back end's clock as last heard, which a fresh answer may move";
+        continue;
+      }
+      judgedAsKnown = judgedAsKnown || !freshAnswer;
       // Not the back end's now: its time would silence the channel until that clock caught up.
       keepApart(channel, time);
       foundation::Log::info("Push dropped: the ", channel.name, " event is dated ahead of the back end's clock");
@@ -200,8 +208,17 @@ NotivoManager::Selection NotivoManager::channelsNeedingAction(const Push& push, 
                             "for the business now logged in alone");
       continue;
     }
+    if (awaitsFirstDate) {
+      selection.waiting.push_back(channel.name);
+      selection.why = "its back end's clock has not been heard in this run yet";
+      continue;
+    }
+    judgedAsKnown = judgedAsKnown || (!latest && !canAsk);
     channel.lastHandled = time;
     channel.actionNeeded = true;
+  }
+  if (judgedAsKnown) {
+    foundation::Log::info("The back end's time cannot be asked now: a push is judged with what is known of its clock");
   }
   for (auto& channel : channels_) {
     if (channel.actionNeeded) selection.told.push_back(&channel);
@@ -265,14 +282,17 @@ void NotivoManager::judgeWaiting() {
   }
 }
 
-bool NotivoManager::aReadEndedFor(const Push& push) const {
-  return readsEndedUpTo_ && *readsEndedUpTo_ >= push.cameAt;
+bool NotivoManager::aDatedReadEndedFor(const Push& push) const {
+  const auto found = datedReadsUpTo_.find(KVPushRegistrationManagerProtocol::shared().backEndOfNow());
+  return found != datedReadsUpTo_.end() && found->second >= push.cameAt;
 }
 
 bool NotivoManager::served(const Push& push) const {
-  if (aReadEndedFor(push)) return true;
-  return std::any_of(readsOnTheirWay_.begin(), readsOnTheirWay_.end(),
-                     [&push](double askedAt) { return askedAt >= push.cameAt; });
+  if (aDatedReadEndedFor(push)) return true;
+  const std::string backEnd = KVPushRegistrationManagerProtocol::shared().backEndOfNow();
+  return std::any_of(readsOnTheirWay_.begin(), readsOnTheirWay_.end(), [&](const Read& read) {
+    return read.backEnd == backEnd && read.askedAt >= push.cameAt;
+  });
 }
 
 void NotivoManager::askReadIfNeeded() {
@@ -293,28 +313,57 @@ void NotivoManager::askReadIfNeeded() {
 
 void NotivoManager::askRead() {
   const double askedAt = foundation::RunLoop::main().uptime();
+  auto& registrations = KVPushRegistrationManagerProtocol::shared();
+  const std::string backEnd = registrations.backEndOfNow();
   std::weak_ptr<bool> alive = alive_;
-  const bool asked = KVPushRegistrationManagerProtocol::shared().askBackEndTime([this, alive, askedAt] {
-    if (!alive.expired()) readEnded(askedAt);
+  lastReadAskedAt_ = askedAt;
+  const bool asked = registrations.askBackEndTime([this, alive, askedAt, backEnd](KVBackEndTimeRead read) {
+    if (!alive.expired()) readEnded(askedAt, backEnd, read);
   });
   if (!asked) {
-    // Nobody to ask: judged with what is known.
-    foundation::Log::info("The back end's time cannot be asked now: pushes dated past it are judged as they are");
-    foundation::RunLoop::main().post([this, alive, askedAt] {
-      if (!alive.expired()) readEnded(askedAt);
+    // Tried again a minute later, as after a read that brought no word.
+    foundation::Log::warning("The back end's time could not be asked: the pushes that wait for it wait on");
+    readTimer_ = foundation::RunLoop::main().postAfter(kSecondsBetweenReads, [this] {
+      readTimer_ = {};
+      askReadIfNeeded();
     });
-  } else {
-    foundation::Log::info("A push is dated past the back end's clock as last heard: its time is asked");
-    lastReadAskedAt_ = askedAt;
+    return;
   }
-  readsOnTheirWay_.push_back(askedAt);
+  foundation::Log::info("The back end's time is asked: a push waits for an answer of it");
+  readsOnTheirWay_.push_back({askedAt, backEnd});
 }
 
-void NotivoManager::readEnded(double askedAt) {
-  const auto found = std::find(readsOnTheirWay_.begin(), readsOnTheirWay_.end(), askedAt);
+void NotivoManager::readEnded(double askedAt, const std::string& backEnd, KVBackEndTimeRead read) {
+  const auto found = std::find_if(readsOnTheirWay_.begin(), readsOnTheirWay_.end(), [&](const Read& r) {
+    return r.askedAt == askedAt && r.backEnd == backEnd;
+  });
   if (found != readsOnTheirWay_.end()) readsOnTheirWay_.erase(found);
-  if (!readsEndedUpTo_ || askedAt > *readsEndedUpTo_) readsEndedUpTo_ = askedAt;
+  const bool dateHeard = KVBackEndClock::latestNow(backEnd).has_value();
+  switch (read) {
+    case KVBackEndTimeRead::dated: {
+      auto& upTo = datedReadsUpTo_[backEnd];
+      upTo = std::max(upTo, askedAt);
+      break;
+    }
+    case KVBackEndTimeRead::undated:
+      if (!dateHeard) {
+        // A back end that dates nothing: waiting for its Date would wait for ever.
+        foundation::Log::info("The read of the back end's time was answered without a Date: that back end dates ",
+                              "nothing, and its pushes are judged as they come");
+        datesNothing_.insert(backEnd);
+        break;
+      }
+      foundation::Log::info("The read of the back end's time was answered without a Date: the pushes that wait ",
+                            "for it wait for the next read");
+      break;
+    case KVBackEndTimeRead::noWord:
+      foundation::Log::info("The read of the back end's time ended with no word of it (no answer, or a server error ",
+                            "without a Date): the pushes that wait for it wait for the next read");
+      break;
+  }
   judgeWaiting();
+  // Those it did not judge ask the next read (judging asks only for pushes it keeps waiting).
+  askReadIfNeeded();
 }
 
 void NotivoManager::act(Push push, double after) {
@@ -325,7 +374,7 @@ void NotivoManager::act(Push push, double after) {
     // Its other channels are told now; the push's fetch is answered once, by whichever ends it.
     Push rest{push.userInfo, push.state, nullptr, selection.waiting, push.cameAt, true, push.said};
     if (selected.empty()) std::swap(rest.completion, push.completion);
-    wait(std::move(rest), "it is dated past the back end's clock as last heard, which a fresh answer may move");
+    wait(std::move(rest), selection.why);
     askReadIfNeeded();
   }
   if (selected.empty()) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 
 #include "Source/notifications/PushManager.h"
+#include "Source/shell/KVPushRegistrationManagerProtocol.h"
 #include "Source/shell/NotivoManagerProtocol.h"
 
 // The entry of every push and every local notification. A push carries, per channel, the time
@@ -20,13 +23,20 @@
 // counts for the business logged in only when the back end sent it after this device became
 // registered for that business alone (KVPushRegistrationManagerProtocol::pushGate); a push that
 // comes before that is known, or under a block, waits for it, and one sent before is dropped.
-// A time more than kAheadSeconds past the latest the back end's clock can read comes from a clock
-// that ran ahead, or from a bound gone stale: this machine's clocks may have missed a pause (a
-// virtual machine's host paused it). Such a channel waits for an answer of that back end to a
-// request that left after the push came (a read is asked, at most one a minute); judged again
-// then, a time still past the bound is dropped and kept apart (the stream may hand it again at
-// every start), and a channel's last time so far ahead is lowered to what that clock read at its
-// newest answer, so a push sent since is told. Main thread.
+// A time is judged against the latest the back end's clock can read. Until an answer with a Date
+// of that back end has been heard in the run there is no bound: a channel that would be told waits
+// and a read of the back end's time is asked (at most one a minute); any answer with a Date then
+// judges it. A time more than kAheadSeconds past that latest comes from a clock that ran ahead, or
+// from a bound gone stale: this machine's clocks may have missed a pause (a virtual machine's host
+// paused it). Such a channel waits for an answer of that back end to a request that left after the
+// push came, or for a read asked after it came to end with a Date; judged again then, a time still
+// past the bound is dropped and kept apart (the stream may hand it again at every start), and a
+// channel's last time so far ahead is lowered to what that clock read at its newest answer, so a
+// push sent since is told. One read serves every push that came before it was asked. A read that
+// brought no word of the back end (no answer, a 5xx without a Date) judges nothing: the next goes a
+// minute after it was asked. An answer without a Date, before any Date, shows a back end that
+// dates nothing: its pushes are judged as they come for the rest of the run. Where no read can be
+// asked, a push is judged with what is known. Main thread.
 class NotivoManager : public NotivoManagerProtocol {
  public:
   // The newest time among the channels that acted on the last acting push.
@@ -96,16 +106,17 @@ class NotivoManager : public NotivoManagerProtocol {
     std::vector<std::string> channels;
     // When it came, on the run loop's monotonic clock: an answer to a request that left since is fresh.
     double cameAt = 0;
-    // Some of its channels wait for a fresh answer of the back end.
+    // Some of its channels wait for an answer of the back end (its first Date, or a fresh one).
     bool awaitsAnswer = false;
     // Why it waits, as last said (said again only when that changes).
     std::string said;
   };
   // The channels whose time is newer than they last handled and than `after`, and not ahead of
-  // the back end's clock (`told`); those ahead of it that may still wait for a fresh answer (`waiting`).
+  // the back end's clock (`told`); those that wait for an answer of it (`waiting`, and why).
   struct Selection {
     std::vector<Channel*> told;
     std::vector<std::string> waiting;
+    const char* why = "";
   };
   Selection channelsNeedingAction(const Push& push, double after);
   // Channels whose last time is ahead of the back end's latest come down to its earliest: a push
@@ -116,21 +127,27 @@ class NotivoManager : public NotivoManagerProtocol {
   void wait(Push push, const char* why);
   void act(Push push, double after);
   void judgeWaiting();
-  // A read asked at or after the push came ended: it is judged with what is known.
-  bool aReadEndedFor(const Push& push) const;
+  // A read of the back end of now, asked at or after the push came, ended with a Date.
+  bool aDatedReadEndedFor(const Push& push) const;
   // Such a read is on its way, or one ended: it is served.
   bool served(const Push& push) const;
-  // A read for the pushes that wait for a fresh answer and are served by none: now, or a minute
-  // after the last one.
+  // A read for the pushes that wait for an answer and are served by none: now, or a minute after
+  // the last one.
   void askReadIfNeeded();
   void askRead();
-  void readEnded(double askedAt);
+  void readEnded(double askedAt, const std::string& backEnd, KVBackEndTimeRead read);
 
-  // Reads of the back end's time: when each on its way was asked; when the last was; the newest
-  // asking among those that ended.
-  std::vector<double> readsOnTheirWay_;
+  struct Read {
+    double askedAt = 0;
+    std::string backEnd;
+  };
+  // Reads of the back end's time: those on their way; when the last was asked; per back end, the
+  // newest asking among those that ended with a Date; the back ends that answered without a Date
+  // before any was heard (they date nothing).
+  std::vector<Read> readsOnTheirWay_;
   std::optional<double> lastReadAskedAt_;
-  std::optional<double> readsEndedUpTo_;
+  std::map<std::string, double> datedReadsUpTo_;
+  std::set<std::string> datesNothing_;
   foundation::WorkHandle readTimer_;
   bool judgingPosted_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/foundation/DomainError.h"
@@ -23,6 +24,11 @@ struct KVPushGate {
   // What an undecided gate waits for, as the log says it.
   const char* waitsFor = "";
 };
+
+// How a read of the back end's time ended, by its own answer: a readable Date (whatever the
+// status); an answer from 100 to 499 without one; or no word of the back end (a 5xx without a
+// Date, which a gateway may say for it, or no answer at all).
+enum class KVBackEndTimeRead { dated, undated, noWord };
 
 // Push registration as the shell uses it: asking for remote notifications, the platform's token
 // and failure callbacks, and registering the push channels again. The notifications subsystem
@@ -54,10 +60,16 @@ class KVPushRegistrationManagerProtocol {
   // Whether that back end answered with a Date a request that left after `uptime` (the run
   // loop's monotonic clock): the latest it can read is then no older than that moment.
   virtual bool heardBackEndSince(double /*uptime*/) const { return true; }
-  // Asks that back end, through the login of now, one read whose answer changes neither the login
-  // nor its registrations, for its Date. `ended` runs once (on a later pass of the loop) when it
-  // ended, answered or not. False, and `ended` never runs, when no login can ask it.
-  virtual bool askBackEndTime(std::function<void()> /*ended*/) { return false; }
+  // The back end of the business logged in (its base URL); empty when none. Reads of its time
+  // count for it alone.
+  virtual std::string backEndOfNow() const { return {}; }
+  // Whether askBackEndTime can ask now (a login with a client for it).
+  virtual bool canAskBackEndTime() const { return false; }
+  // Asks that back end, through the login of now and the request door, one read whose answer
+  // changes neither the login nor its registrations, for its Date. `ended` runs once (on a later
+  // pass of the loop) with how its own answer ended. False, and `ended` never runs, when no login
+  // can ask it.
+  virtual bool askBackEndTime(std::function<void(KVBackEndTimeRead)> /*ended*/) { return false; }
   // Whether pushes the back end sends from now on count for the business logged in.
   bool pushesAreForCurrentBusiness() const { return pushGate().state == KVPushGate::State::open; }
 

@@ -22,6 +22,7 @@ void registerRoutes(Server& server) {
   registerTrackingRoutes(server);
   registerImageRoutes(server);
   registerFaqRoutes(server);
+  registerFaultRoutes(server);
 }
 
 }  // namespace sandbox

@@ -24,6 +24,7 @@ void registerBookingRoutes(Server& server);
 void registerGroundControlRoutes(Server& server);
 void registerImageRoutes(Server& server);
 void registerFaqRoutes(Server& server);
+void registerFaultRoutes(Server& server);
 void registerTrackingRoutes(Server& server);  // declared with its inbox in TrackingRoutes.h
 
 }  // namespace sandbox

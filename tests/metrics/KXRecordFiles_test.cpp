@@ -167,6 +167,11 @@ TEST_F(RecordFilesTest, AFreedNameIsNotMadeAgainInTheRun) {
   ASSERT_TRUE(third);
   EXPECT_EQ(std::filesystem::path(*third).filename(), "com.kolvane.merchant 2017-03-01 09-05 3.log");
   EXPECT_EQ(files_->sortedLogFilePaths(), (std::vector<std::string>{*third, *second}));
+  // The newest name freed too: the next is counted from the newest made, not from what is left.
+  ASSERT_TRUE(foundation::Files::remove(*third));
+  const auto again = files_->createNewLogFile();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(std::filesystem::path(*again).filename(), "com.kolvane.merchant 2017-03-01 09-05 4.log");
   // A new minute starts again at the bare name.
   foundation::RunLoop::main().advance(60);
   const auto fourth = files_->createNewLogFile();

@@ -47,7 +47,8 @@ class NotifiedModule : public router_test::FeaturePresenter {
   bool waits_;
 };
 
-// The registrations as a push reads them: a gate and the back end's latest time, as the test sets.
+// The registrations as a push reads them: a gate and the back end's latest time, as the test sets;
+// with `canAsk`, reads of the back end's time that the test ends.
 class GateStub : public KVPushRegistrationManagerProtocol {
  public:
   void registerForRemoteNotifications() override {}
@@ -57,10 +58,27 @@ class GateStub : public KVPushRegistrationManagerProtocol {
   KVPushGate pushGate() const override { return gate; }
   std::optional<double> latestBackEndTime() const override { return latest; }
   std::optional<double> earliestBackEndTime() const override { return earliest; }
+  bool heardBackEndSince(double) const override { return heard; }
+  bool canAskBackEndTime() const override { return canAsk; }
+  bool askBackEndTime(std::function<void(KVBackEndTimeRead)> ended) override {
+    if (!canAsk) return false;
+    reads.push_back(std::move(ended));
+    return true;
+  }
+  // The oldest read on its way ends so.
+  void endRead(KVBackEndTimeRead read) {
+    ASSERT_FALSE(reads.empty()) << "no read was asked";
+    auto ended = std::move(reads.front());
+    reads.erase(reads.begin());
+    ended(read);
+  }
 
   KVPushGate gate;
   std::optional<double> latest;
   std::optional<double> earliest;
+  bool canAsk = false;
+  bool heard = true;
+  std::vector<std::function<void(KVBackEndTimeRead)>> reads;
 };
 
 class NotivoManagerTest : public NotificationsFixture {
@@ -481,9 +499,10 @@ class PushTimesTest : public NotivoManagerTest {
 
 // A push dated more than 5 minutes past the latest the back end's clock can read comes from a
 // clock that ran ahead: dropped with its line, it moves no channel's time, and the stream handing
-// it again (at a later start, before any answer) is dropped too. A channel's time so far ahead
-// comes down to that latest once an answer shows it: nothing told is told again, and the later
-// pushes are told.
+// it again (at a later start, before any answer) is dropped too. Before the back end's first Date a
+// push waits for it. A channel's time so far ahead (told by a version that had no bound) comes
+// down to that latest once an answer shows it: nothing told is told again, and the later pushes
+// are told.
 TEST_F(PushTimesTest, TimesAheadOfTheBackEndsClockSilenceNoChannel) {
   constexpr double kLatest = 8.2e8;
   std::vector<std::string> lines;
@@ -492,6 +511,7 @@ TEST_F(PushTimesTest, TimesAheadOfTheBackEndsClockSilenceNoChannel) {
     return std::any_of(lines.begin(), lines.end(), [&](const auto& line) { return line.find(text) != std::string::npos; });
   };
   auto manager = makeManager();
+  gate_->canAsk = true;
   gate_->latest = kLatest;
   EXPECT_TRUE(told(*manager, "PAYMENT", kLatest - 10));
   EXPECT_TRUE(told(*manager, "PAYMENT", kLatest + NotivoManager::kAheadSeconds)) << "within the bound";
@@ -506,21 +526,57 @@ TEST_F(PushTimesTest, TimesAheadOfTheBackEndsClockSilenceNoChannel) {
   manager = makeManager();
   gate_->latest.reset();
   EXPECT_FALSE(told(*manager, "PAYMENT", kLatest + 3600));
+  EXPECT_TRUE(gate_->reads.empty());
 
-  // A booking told from a back end whose clock ran a day ahead (nothing bounded it then), that
-  // clock set right since.
-  EXPECT_TRUE(told(*manager, "BOOKING", kLatest + 86400));
+  // A booking told by an earlier version from a back end whose clock ran a day ahead (nothing
+  // bounded it then), that clock set right since.
+  ASSERT_TRUE(foundation::UserDefaults::standard().setDouble(NotivoManager::channelTimestampKey("BOOKING"),
+                                                             kLatest + 86400));
+  manager = makeManager();
+  auto result = std::make_shared<int>(-1);
+  manager->didReceiveRemoteNotification(push({{"BOOKING", kLatest + 9}}), ui::ApplicationState::Active,
+                                        [result](int r) { *result = r; });
+  EXPECT_EQ(*result, 1) << "not newer than that channel's time: dropped before the first Date as before";
+  manager->didReceiveRemoteNotification(push({{"BOOKING", kLatest + 86401}}), ui::ApplicationState::Active,
+                                        [result](int r) { *result = r; });
+  EXPECT_EQ(*result, 1) << "judged before the back end's first Date";
+  ASSERT_EQ(gate_->reads.size(), 1u) << "its time was not asked";
   // The back end's newest answer read kLatest + 8; the latest its clock can read is a little later.
   gate_->latest = kLatest + 10;
   gate_->earliest = kLatest + 8;
-  EXPECT_TRUE(told(*manager, "BOOKING", kLatest + 9)) << "the channel stays silent until that clock catches up";
+  gate_->endRead(KVBackEndTimeRead::dated);
+  EXPECT_EQ(*result, 1);
+  EXPECT_TRUE(logged("Push dropped: the BOOKING event is dated ahead of the back end's clock"));
+  EXPECT_EQ(manager->channels()[0].lastHandled, kLatest + 8) << "the channel stays silent until that clock catches up";
   EXPECT_FALSE(told(*manager, "BOOKING", kLatest + 86400)) << "told twice";
+  EXPECT_TRUE(told(*manager, "BOOKING", kLatest + 9));
   manager = makeManager();
   gate_->latest.reset();
   gate_->earliest.reset();
   EXPECT_FALSE(told(*manager, "BOOKING", kLatest + 86400)) << "told twice at a later start";
   EXPECT_FALSE(told(*manager, "BOOKING", kLatest + 9));
-  EXPECT_TRUE(told(*manager, "BOOKING", kLatest + 40));
+  EXPECT_TRUE(gate_->reads.empty()) << "a read asked for pushes dropped at once";
+}
+
+// Where no read of the back end's time can be asked, a push is judged in the call with what is
+// known of its clock, with one line: told before its first Date, dropped when dated past it.
+TEST_F(PushTimesTest, WithNoReadToAskAPushIsJudgedInTheCall) {
+  constexpr double kLatest = 8.2e8;
+  std::vector<std::string> lines;
+  ScopedLogSink capture([&lines](foundation::LogLevel, const std::string& line) {
+    if (line.find("cannot be asked") != std::string::npos) lines.push_back(line);
+  });
+  auto manager = makeManager();
+  gate_->heard = false;
+  EXPECT_TRUE(told(*manager, "PAYMENT", kLatest));
+  EXPECT_EQ(lines.size(), 1u);
+  gate_->latest = kLatest;
+  gate_->earliest = kLatest;
+  EXPECT_TRUE(told(*manager, "PAYMENT", kLatest + 1)) << "within the bound: nothing to say";
+  EXPECT_EQ(lines.size(), 1u);
+  EXPECT_FALSE(told(*manager, "PAYMENT", kLatest + 3600));
+  EXPECT_EQ(lines.size(), 2u);
+  EXPECT_EQ(manager->waitingPushes(), 0u);
 }
 
 // The bound is exclusive: a push sent at it is the business's before, one after it is this one's.
@@ -532,26 +588,39 @@ TEST_F(PushTimesTest, APushAtItsBoundIsDroppedAndOneAfterItIsTold) {
   EXPECT_TRUE(told(*manager, "PAYMENT", 1000.25));
 }
 
-// At most 32 pushes wait to be told apart; past that the oldest goes (its fetch ends), and those
-// left are judged in the order they came once the gate opens.
+// At most 32 pushes wait, for the gate or for the back end's first Date; past that the oldest goes
+// (its fetch ends), and those left are judged in the order they came once what they wait for comes.
 TEST_F(PushTimesTest, AtMost32PushesWaitAndTheOldestGoes) {
-  auto manager = makeManager();
-  gate_->gate = {KVPushGate::State::undecided, 0, "a test"};
-  std::vector<int> results(NotivoManager::kMostWaitingPushes + 1, -1);
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    manager->didReceiveRemoteNotification(push({{"PAYMENT", 100.0 + static_cast<double>(i)}}),
-                                          ui::ApplicationState::Active, [&results, i](int r) { results[i] = r; });
-  }
-  EXPECT_EQ(manager->waitingPushes(), NotivoManager::kMostWaitingPushes);
-  EXPECT_EQ(results.front(), 1) << "the oldest was not the one dropped";
-  EXPECT_EQ(std::count(results.begin(), results.end(), -1), static_cast<long>(NotivoManager::kMostWaitingPushes));
+  for (const bool forTheGate : {true, false}) {
+    SCOPED_TRACE(forTheGate ? "waiting for the gate" : "waiting for the back end's first Date");
+    auto manager = makeManager();
+    manager->reset();
+    gate_->canAsk = !forTheGate;
+    gate_->latest.reset();
+    gate_->reads.clear();
+    gate_->gate = forTheGate ? KVPushGate{KVPushGate::State::undecided, 0, "a test"} : KVPushGate{KVPushGate::State::open, 99};
+    auto results = std::make_shared<std::vector<int>>(NotivoManager::kMostWaitingPushes + 1, -1);
+    for (std::size_t i = 0; i < results->size(); ++i) {
+      manager->didReceiveRemoteNotification(push({{"PAYMENT", 100.0 + static_cast<double>(i)}}),
+                                            ui::ApplicationState::Active, [results, i](int r) { (*results)[i] = r; });
+    }
+    EXPECT_EQ(manager->waitingPushes(), NotivoManager::kMostWaitingPushes);
+    EXPECT_EQ(results->front(), 1) << "the oldest was not the one dropped";
+    EXPECT_EQ(std::count(results->begin(), results->end(), -1), static_cast<long>(NotivoManager::kMostWaitingPushes));
 
-  gate_->gate = {KVPushGate::State::open, 100.5};
-  calls_->clear();
-  foundation::NotificationCenter::defaultCenter().post(KVPushRegistrationsDidChangeNotification);
-  EXPECT_EQ(manager->waitingPushes(), 0u);
-  EXPECT_EQ(std::count(results.begin() + 1, results.end(), 0), static_cast<long>(NotivoManager::kMostWaitingPushes));
-  EXPECT_EQ(manager->channels()[1].lastHandled, 100.0 + NotivoManager::kMostWaitingPushes);
+    calls_->clear();
+    if (forTheGate) {
+      gate_->gate = {KVPushGate::State::open, 100.5};
+      foundation::NotificationCenter::defaultCenter().post(KVPushRegistrationsDidChangeNotification);
+    } else {
+      EXPECT_EQ(gate_->reads.size(), 1u) << "one read serves them all";
+      gate_->latest = 200;
+      gate_->endRead(KVBackEndTimeRead::dated);
+    }
+    EXPECT_EQ(manager->waitingPushes(), 0u);
+    EXPECT_EQ(std::count(results->begin() + 1, results->end(), 0), static_cast<long>(NotivoManager::kMostWaitingPushes));
+    EXPECT_EQ(manager->channels()[1].lastHandled, 100.0 + NotivoManager::kMostWaitingPushes);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,15 @@ class ReconcileTest : public WithdrawalFixture {
     return result;
   }
 
+  // The push's result once it is judged (-1 when it never is): one that comes before the back
+  // end's first Date of the run waits for a read of it.
+  static int judged(const std::shared_ptr<int>& result) {
+    (void)waitFor([&result] {
+      settle(0.05);
+      return *result != -1;
+    });
+    return *result;
+  }
   // A push of the channel at `time` as it comes; its result as paymentPush gives it.
   static std::shared_ptr<int> pushAt(NotivoManager& receiver, const char* channel, double time) {
     auto result = std::make_shared<int>(-1);
@@ -1003,7 +1013,7 @@ TEST_P(RegistrationDateTest, NoOtherHolderEveryPushIsTold) {
   auto receiver = pushReceiver();
   for (int i = 0; i < 4; ++i) {
     backEndMovesOn(3);
-    EXPECT_EQ(*paymentPush(*receiver), 0) << "payment " << i;
+    EXPECT_EQ(judged(paymentPush(*receiver)), 0) << "payment " << i;
   }
   settle(KVPushRegistrationManager::kFirstRetrySeconds * 4);
   EXPECT_EQ(registrationsFor(blueDoor).size(), 1u) << "asked again and again";
@@ -1100,7 +1110,7 @@ TEST_F(ReconcileTest, AStartWithTheSameLoginTellsWhatCameWhileClosed) {
   auto result = std::make_shared<int>(-1);
   receiver->didReceiveRemoteNotification({{"g", {{"channels", {{"PAYMENT", sentAt}}}}}}, ui::ApplicationState::Active,
                                          [result](int r) { *result = r; });
-  EXPECT_EQ(*result, 0) << "a push of the business logged in, sent while closed, was lost";
+  EXPECT_EQ(judged(result), 0) << "a push of the business logged in, sent while closed, was lost";
 }
 
 // The machine sleeps with the application open (a lunch break, a night): the back end's clock runs
@@ -1287,6 +1297,273 @@ TEST_F(PauseTest, ALogOutWhileTheReadIsOnItsWayTellsNothing) {
   }));
   EXPECT_EQ(*waiting, 1);
   EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 1u);
+}
+
+// A start hears the push stream before any answer with a Date: a payload dated an hour ahead of the
+// back end's clock, then a payment, wait for that back end's first Date. A screen's answer to a
+// request that left before they came tells the payment; the read asked for them drops the payload
+// and keeps it apart. No channel's time is moved by the payload, and the next start tells neither.
+TEST_F(PauseTest, AtAStartPushesWaitForTheBackEndsFirstDate) {
+  std::unique_ptr<NotivoManager> receiver;
+  double before = 0;
+  auto manager = registeredWithAPaymentTold(receiver, before);
+  ASSERT_TRUE(manager) << "never registered";
+  restart(manager);
+  receiver = pushReceiver();
+  const std::string payments = pathOf("payments");
+  const std::size_t readsBefore = sandbox().requests("GET", payments).size();
+  sandbox().script("GET", pathOf("messages"), sandbox::Fault::held());
+  sandbox().script("GET", payments, sandbox::Fault::held());
+  auto screenAnswered = std::make_shared<bool>(false);
+  KVAPI::messageClient()->getMessagesPage(1, 1, [screenAnswered](const auto&, const auto&) { *screenAnswered = true; });
+  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("messages") == 1; }));
+  bothMoveOn(1);
+  const double ahead = backEndNow() + 3600;
+  bothMoveOn(1);
+  const double payment = backEndNow();
+  const auto aheadPush = pushAt(*receiver, "PAYMENT", ahead);
+  const auto paymentPush = pushAt(*receiver, "PAYMENT", payment);
+  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("payments") == 1; })) << "no read of the back end's time";
+  EXPECT_EQ(*aheadPush, -1) << "judged before the back end's first Date";
+  EXPECT_EQ(*paymentPush, -1) << "judged before the back end's first Date";
+
+  sandbox().releaseHeld("messages");
+  ASSERT_TRUE(waitFor([&] {
+    settle(0.05);
+    return *screenAnswered && *paymentPush != -1;
+  })) << "the first Date judged nothing";
+  EXPECT_EQ(*paymentPush, 0) << "the payment after the payload was lost";
+  EXPECT_EQ(*aheadPush, -1) << "judged by an answer to a request that left before it came";
+
+  sandbox().releaseHeld("payments");
+  ASSERT_TRUE(waitFor([&] {
+    settle(0.05);
+    return *aheadPush != -1;
+  }));
+  EXPECT_EQ(*aheadPush, 1);
+  EXPECT_EQ(sandbox().requests("GET", payments).size(), readsBefore + 1) << "one read serves both";
+  EXPECT_EQ(receiver->channels()[1].lastHandled, payment) << "a channel's time moved by the payload";
+  const auto kept = foundation::UserDefaults::standard().array(NotivoManager::channelAheadKey("PAYMENT"));
+  ASSERT_TRUE(kept);
+  EXPECT_NE(std::find(kept->begin(), kept->end(), foundation::Json(ahead)), kept->end()) << "not kept apart";
+
+  ASSERT_TRUE(restartRegistered(manager));
+  receiver = pushReceiver();
+  EXPECT_EQ(*pushAt(*receiver, "PAYMENT", ahead), 1) << "told at the next start";
+  EXPECT_EQ(*pushAt(*receiver, "PAYMENT", payment), 1) << "told twice";
+  EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 2u);
+}
+
+// How the read of the back end's time ends decides what it judges. A payment waits for it, at a
+// start before any Date, or after a pause no clock of this machine counted (the bound gone stale).
+// An answer without a Date before any Date shows a back end that dates nothing: the push is told,
+// and so is every later one at once, without another read. Otherwise an answer without a Date, or
+// none, says nothing of the back end's clock: the push waits for the next read, a minute after the
+// first was asked, and is told by its Date.
+struct ReadEndCase {
+  const char* name;
+  bool afterAPause;  // else at a start, before any Date
+  sandbox::Fault fault;
+  bool toldByTheFirstRead;
+};
+
+void PrintTo(const ReadEndCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadEndTest : public PauseTest, public testing::WithParamInterface<ReadEndCase> {};
+
+TEST_P(ReadEndTest, OnlyAReadThatBroughtWordOfTheBackEndJudges) {
+  const ReadEndCase c = GetParam();
+  std::unique_ptr<NotivoManager> receiver;
+  double before = 0;
+  auto manager = registeredWithAPaymentTold(receiver, before);
+  ASSERT_TRUE(manager) << "never registered";
+  if (c.afterAPause) {
+    backEndMovesOn(3600);
+  } else {
+    restart(manager);
+    receiver = pushReceiver();
+  }
+  const std::string payments = pathOf("payments");
+  const std::size_t readsBefore = sandbox().requests("GET", payments).size();
+  sandbox().script("GET", payments, c.fault);
+  std::vector<std::string> lines;
+  ScopedLogSink capture([&lines](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
+  const auto waiting = paymentPush(*receiver);
+  const auto reads = [&] { return sandbox().requests("GET", payments).size() - readsBefore; };
+  ASSERT_TRUE(waitFor([&] {
+    settle(0.05);
+    return reads() == 1 && noTaskAwaited();
+  })) << "no read of the back end's time";
+  settle(1);
+  const std::size_t firstRead = reads();
+  const auto said = [&lines](const char* part) {
+    return std::count_if(lines.begin(), lines.end(), [part](const auto& line) { return line.find(part) != std::string::npos; });
+  };
+  EXPECT_EQ(said(c.afterAPause ? "dated past the back end's clock" : "has not been heard in this run"), 1);
+  EXPECT_EQ(said(c.afterAPause ? "has not been heard in this run" : "dated past the back end's clock"), 0)
+      << "the wrong reason to wait";
+  if (c.toldByTheFirstRead) {
+    EXPECT_EQ(*waiting, 0) << "a back end that dates nothing keeps its pushes waiting";
+    bothMoveOn(5);
+    EXPECT_EQ(*paymentPush(*receiver), 0) << "a later push waited";
+    settle(NotivoManager::kSecondsBetweenReads + 1);
+    EXPECT_EQ(reads(), firstRead) << "read again";
+    return;
+  }
+  EXPECT_EQ(*waiting, -1) << "judged by a read that brought no word of the back end";
+  EXPECT_EQ(said("ended with no word") + said("answered without a Date"), 1) << "the read's end not said";
+  settle(NotivoManager::kSecondsBetweenReads - 10);
+  EXPECT_EQ(reads(), firstRead) << "read again within the minute";
+  EXPECT_EQ(*waiting, -1);
+  ASSERT_TRUE(waitFor([&] {
+    settle(0.5);
+    return *waiting != -1;
+  })) << "never told";
+  EXPECT_EQ(*waiting, 0);
+  EXPECT_EQ(reads(), firstRead + 1);
+  settle(NotivoManager::kSecondsBetweenReads + 1);
+  EXPECT_EQ(reads(), firstRead + 1);
+  EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ReadEndTest,
+    testing::Values(ReadEndCase{"AnsweredWithoutADateBeforeAny", false, sandbox::Fault::undated(200), true},
+                    ReadEndCase{"AnsweredWithoutADateAfterOne", true, sandbox::Fault::undated(200), false},
+                    ReadEndCase{"BadGatewayWithoutADateAtAStart", false, sandbox::Fault::undated(502), false},
+                    ReadEndCase{"ServerErrorWithoutADateAfterAPause", true, sandbox::Fault::undated(500), false}),
+    [](const testing::TestParamInfo<ReadEndCase>& info) { return std::string(info.param.name); });
+
+// A back end whose every read is answered 502 without a Date for the whole run: the payment waits
+// to the run's end, one read a minute, and is not kept apart; the next start tells it.
+TEST_F(PauseTest, APushWhoseReadsBringNoWordWaitsToTheRunsEnd) {
+  std::unique_ptr<NotivoManager> receiver;
+  double before = 0;
+  auto manager = registeredWithAPaymentTold(receiver, before);
+  ASSERT_TRUE(manager) << "never registered";
+  const std::string payments = pathOf("payments");
+  const std::size_t readsBefore = sandbox().requests("GET", payments).size();
+  sandbox().script("GET", payments, sandbox::Fault::undated(502), -1);
+  backEndMovesOn(3600);
+  const double paid = backEndNow();
+  const auto waiting = pushAt(*receiver, "PAYMENT", paid);
+  for (int minute = 0; minute < 3; ++minute) {
+    ASSERT_TRUE(waitFor([&] {
+      settle(0.05);
+      return sandbox().requests("GET", payments).size() == readsBefore + minute + 1 && noTaskAwaited();
+    })) << "no read in minute " << minute;
+    settle(NotivoManager::kSecondsBetweenReads - 5);
+    EXPECT_EQ(sandbox().requests("GET", payments).size(), readsBefore + minute + 1) << "more than one read a minute";
+    EXPECT_EQ(*waiting, -1) << "judged by a read that brought no word";
+  }
+  receiver.reset();
+  EXPECT_EQ(*waiting, 1);
+  EXPECT_FALSE(foundation::UserDefaults::standard().array(NotivoManager::channelAheadKey("PAYMENT"))) << "kept apart";
+
+  sandbox().clearFaults();
+  ASSERT_TRUE(restartRegistered(manager));
+  receiver = pushReceiver();
+  EXPECT_EQ(judged(pushAt(*receiver, "PAYMENT", paid)), 0) << "lost";
+  EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 2u);
+}
+
+// One read serves the pushes that came before it was asked. After a pause, a payment waits and the
+// read goes, held by the back end; a payload genuinely an hour ahead comes meanwhile and waits for
+// a read of its own. The first read is given up at its deadline (no word: nothing judged) while a
+// second, asked a minute after it, is held too; that one's Date judges both: the payment told, the
+// payload dropped and kept apart.
+TEST_F(PauseTest, AReadServesThePushesThatCameBeforeItWasAsked) {
+  std::unique_ptr<NotivoManager> receiver;
+  double before = 0;
+  auto manager = registeredWithAPaymentTold(receiver, before);
+  ASSERT_TRUE(manager) << "never registered";
+  const std::string payments = pathOf("payments");
+  const std::size_t readsBefore = sandbox().requests("GET", payments).size();
+  const auto reads = [&] { return sandbox().requests("GET", payments).size() - readsBefore; };
+  sandbox().script("GET", payments, sandbox::Fault::held(), 2);
+  backEndMovesOn(3600);
+  const double paid = backEndNow();
+  const auto payment = pushAt(*receiver, "PAYMENT", paid);
+  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("payments") == 1; })) << "no read of the back end's time";
+  bothMoveOn(2);
+  const double ahead = backEndNow() + 3600;
+  const auto aheadPush = pushAt(*receiver, "PAYMENT", ahead);
+  settle(NotivoManager::kSecondsBetweenReads - 10);
+  EXPECT_EQ(reads(), 1u) << "a second read within the minute";
+  ASSERT_TRUE(waitFor([] {
+    settle(0.5);
+    return sandbox().heldRequests("payments") == 2;
+  })) << "no read for the push that came after the first was asked";
+  // The first is given up; the second goes on.
+  ASSERT_TRUE(waitFor([] {
+    settle(0.5);
+    return net::DataTask::awaitedTaskCount() == 1;
+  })) << "the first read never given up";
+  settle(1);
+  EXPECT_EQ(*payment, -1) << "judged by a read that brought no word";
+  EXPECT_EQ(*aheadPush, -1);
+
+  sandbox().releaseHeld("payments");
+  ASSERT_TRUE(waitFor([&] {
+    settle(0.05);
+    return *payment != -1 && *aheadPush != -1 && noTaskAwaited();
+  }));
+  EXPECT_EQ(*payment, 0);
+  EXPECT_EQ(*aheadPush, 1);
+  EXPECT_EQ(reads(), 2u);
+  EXPECT_EQ(receiver->channels()[1].lastHandled, paid) << "a channel's time moved by the payload";
+  const auto kept = foundation::UserDefaults::standard().array(NotivoManager::channelAheadKey("PAYMENT"));
+  ASSERT_TRUE(kept);
+  EXPECT_NE(std::find(kept->begin(), kept->end(), foundation::Json(ahead)), kept->end()) << "not kept apart";
+}
+
+// While a block holds the application nothing is judged and no read leaves: an answer with a Date
+// to a request that left before the block tells no push, and the read due meanwhile waits at the
+// door. Once the block lifts the push is told, once.
+TEST_F(PauseTest, UnderABlockNothingIsJudgedAndNoReadLeaves) {
+  std::unique_ptr<NotivoManager> receiver;
+  double before = 0;
+  auto manager = registeredWithAPaymentTold(receiver, before);
+  ASSERT_TRUE(manager) << "never registered";
+  restart(manager);
+  receiver = pushReceiver();
+  const std::string payments = pathOf("payments");
+  const std::size_t readsBefore = sandbox().requests("GET", payments).size();
+  const auto reads = [&] { return sandbox().requests("GET", payments).size() - readsBefore; };
+  sandbox().script("GET", payments, sandbox::Fault::undated(502));
+  bothMoveOn(1);
+  const auto waiting = paymentPush(*receiver);
+  ASSERT_TRUE(waitFor([&] {
+    settle(0.05);
+    return reads() == 1 && noTaskAwaited();
+  })) << "no read of the back end's time";
+  settle(1);
+  ASSERT_EQ(*waiting, -1);
+
+  sandbox().script("GET", pathOf("messages"), sandbox::Fault::held());
+  auto screenAnswered = std::make_shared<bool>(false);
+  KVAPI::messageClient()->getMessagesPage(1, 1, [screenAnswered](const auto&, const auto&) { *screenAnswered = true; });
+  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("messages") == 1; }));
+  const auto block = raiseBlock(KVApplicationBlock::Kind::requiredUpdate);
+  settle(0.1);
+  ASSERT_TRUE(KVApplicationBlock::isUp());
+  sandbox().releaseHeld("messages");
+  ASSERT_TRUE(waitFor([&] {
+    settle(0.05);
+    return *screenAnswered;
+  }));
+  settle(NotivoManager::kSecondsBetweenReads + 5);
+  EXPECT_EQ(*waiting, -1) << "told under the block";
+  EXPECT_EQ(reads(), 1u) << "a read left under the block";
+
+  ASSERT_TRUE(KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate));
+  ASSERT_TRUE(waitFor([&] {
+    settle(0.05);
+    return *waiting != -1 && noTaskAwaited();
+  }));
+  EXPECT_EQ(*waiting, 0);
+  EXPECT_LE(reads(), 2u);
+  EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 2u);
 }
 
 // A stored record that is no object, an empty text too (a write cut short), is set aside with its
