@@ -295,19 +295,18 @@ bool NotivoManager::served(const Push& push) const {
   });
 }
 
+bool NotivoManager::aPushNeedsARead() const {
+  return std::any_of(waiting_.begin(), waiting_.end(), [this](const Push& p) { return p.awaitsAnswer && !served(p); });
+}
+
 void NotivoManager::askReadIfNeeded() {
-  if (readTimer_.isPending()) return;
-  if (std::none_of(waiting_.begin(), waiting_.end(), [this](const Push& p) { return p.awaitsAnswer && !served(p); })) {
-    return;
-  }
+  if (readTimer_.isPending() || !aPushNeedsARead()) return;
   const double now = foundation::RunLoop::main().uptime();
-  if (!lastReadAskedAt_ || now >= *lastReadAskedAt_ + kSecondsBetweenReads) {
-    askRead();
-    return;
-  }
-  readTimer_ = foundation::RunLoop::main().postAfter(*lastReadAskedAt_ + kSecondsBetweenReads - now, [this] {
+  const double due = lastReadAskedAt_ ? std::max(0.0, *lastReadAskedAt_ + kSecondsBetweenReads - now) : 0.0;
+  // On a later pass even when due now: the pushes handed over with this one are served by it too.
+  readTimer_ = foundation::RunLoop::main().postAfter(due, [this] {
     readTimer_ = {};
-    askReadIfNeeded();
+    if (aPushNeedsARead()) askRead();
   });
 }
 
@@ -323,10 +322,7 @@ void NotivoManager::askRead() {
   if (!asked) {
     // Tried again a minute later, as after a read that brought no word.
     foundation::Log::warning("The back end's time could not be asked: the pushes that wait for it wait on");
-    readTimer_ = foundation::RunLoop::main().postAfter(kSecondsBetweenReads, [this] {
-      readTimer_ = {};
-      askReadIfNeeded();
-    });
+    askReadIfNeeded();
     return;
   }
   foundation::Log::info("The back end's time is asked: a push waits for an answer of it");

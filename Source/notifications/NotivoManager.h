@@ -131,8 +131,10 @@ class NotivoManager : public NotivoManagerProtocol {
   bool aDatedReadEndedFor(const Push& push) const;
   // Such a read is on its way, or one ended: it is served.
   bool served(const Push& push) const;
-  // A read for the pushes that wait for an answer and are served by none: now, or a minute after
-  // the last one.
+  // A push waits for an answer and no read serves it.
+  bool aPushNeedsARead() const;
+  // A read for the pushes that wait for an answer and are served by none: on the next pass, or a
+  // minute after the last one was asked.
   void askReadIfNeeded();
   void askRead();
   void readEnded(double askedAt, const std::string& backEnd, KVBackEndTimeRead read);

@@ -526,6 +526,7 @@ TEST_F(PushTimesTest, TimesAheadOfTheBackEndsClockSilenceNoChannel) {
   manager = makeManager();
   gate_->latest.reset();
   EXPECT_FALSE(told(*manager, "PAYMENT", kLatest + 3600));
+  foundation::RunLoop::main().drain();
   EXPECT_TRUE(gate_->reads.empty());
 
   // A booking told by an earlier version from a back end whose clock ran a day ahead (nothing
@@ -540,6 +541,7 @@ TEST_F(PushTimesTest, TimesAheadOfTheBackEndsClockSilenceNoChannel) {
   manager->didReceiveRemoteNotification(push({{"BOOKING", kLatest + 86401}}), ui::ApplicationState::Active,
                                         [result](int r) { *result = r; });
   EXPECT_EQ(*result, 1) << "judged before the back end's first Date";
+  foundation::RunLoop::main().drain();
   ASSERT_EQ(gate_->reads.size(), 1u) << "its time was not asked";
   // The back end's newest answer read kLatest + 8; the latest its clock can read is a little later.
   gate_->latest = kLatest + 10;
@@ -555,6 +557,7 @@ TEST_F(PushTimesTest, TimesAheadOfTheBackEndsClockSilenceNoChannel) {
   gate_->earliest.reset();
   EXPECT_FALSE(told(*manager, "BOOKING", kLatest + 86400)) << "told twice at a later start";
   EXPECT_FALSE(told(*manager, "BOOKING", kLatest + 9));
+  foundation::RunLoop::main().drain();
   EXPECT_TRUE(gate_->reads.empty()) << "a read asked for pushes dropped at once";
 }
 
@@ -613,6 +616,7 @@ TEST_F(PushTimesTest, AtMost32PushesWaitAndTheOldestGoes) {
       gate_->gate = {KVPushGate::State::open, 100.5};
       foundation::NotificationCenter::defaultCenter().post(KVPushRegistrationsDidChangeNotification);
     } else {
+      foundation::RunLoop::main().drain();
       EXPECT_EQ(gate_->reads.size(), 1u) << "one read serves them all";
       gate_->latest = 200;
       gate_->endRead(KVBackEndTimeRead::dated);

@@ -1553,8 +1553,13 @@ TEST_F(PauseTest, UnderABlockNothingIsJudgedAndNoReadLeaves) {
     return *screenAnswered;
   }));
   settle(NotivoManager::kSecondsBetweenReads + 5);
+  ASSERT_TRUE(waitFor([] {
+    settle(0.05);
+    return noTaskAwaited();
+  }));
   EXPECT_EQ(*waiting, -1) << "told under the block";
   EXPECT_EQ(reads(), 1u) << "a read left under the block";
+  EXPECT_EQ(KVRequestDoor::heldCount(), 1u) << "the read due meanwhile does not wait at the door";
 
   ASSERT_TRUE(KVApplicationBlock::lift(KVApplicationBlock::Kind::requiredUpdate));
   ASSERT_TRUE(waitFor([&] {
