@@ -4,6 +4,7 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -117,10 +118,23 @@ std::optional<std::string> KVLocalizationManager::selectedLanguage() const {
   return selected_;
 }
 
+foundation::Locale KVLocalizationManager::textLocale() const {
+  std::lock_guard lock(mutex_);
+  return foundation::Locale(selected_.value_or(kEnglish));
+}
+
 std::string KVLocalizedString(const std::string& key) {
   return KVLocalizationManager::sharedInstance().localizedStringForKey(key);
 }
 
 std::string KVLocalizedFormat(const std::string& key, std::initializer_list<KVFormatArgument> arguments) {
   return KVFormat::format(KVLocalizedString(key), arguments);
+}
+
+std::string KVLocalizedUppercase(const std::string& text) {
+  return foundation::Text::uppercased(text, KVLocalizationManager::sharedInstance().textLocale());
+}
+
+std::string KVLocalizedCapitalized(const std::string& text) {
+  return foundation::Text::capitalized(text, KVLocalizationManager::sharedInstance().textLocale());
 }

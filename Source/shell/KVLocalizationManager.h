@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Source/shell/KVFormat.h"
+#include "platform/foundation/Locale.h"
 
 // Chooses, once per process, the language the application speaks (from the system's preferred
 // languages and the device's region, "en" last) and answers every user-visible text by its key
@@ -41,6 +42,9 @@ class KVLocalizationManager {
 
   // The language whose table was chosen ("de"), or nothing.
   std::optional<std::string> selectedLanguage() const;
+  // The locale whose case rules the application's own texts follow: the chosen language's,
+  // English when none was chosen (the texts are then the English table's or the keys).
+  foundation::Locale textLocale() const;
 
  private:
   // Chooses the code's table (logged, announced) without storing the code.
@@ -55,3 +59,8 @@ class KVLocalizationManager {
 std::string KVLocalizedString(const std::string& key);
 // The shared manager's text for a key, filled with arguments by KVFormat (never printf).
 std::string KVLocalizedFormat(const std::string& key, std::initializer_list<KVFormatArgument> arguments);
+// One of the application's own texts in capitals, or with a capital at every word's start, by the
+// rules of the language it is written in, not the machine's ("Units sold" stays "UNITS SOLD" on a
+// Turkish machine).
+std::string KVLocalizedUppercase(const std::string& text);
+std::string KVLocalizedCapitalized(const std::string& text);

@@ -43,11 +43,12 @@ class Text {
   // Whether every character is a Unicode decimal digit (false for the empty text).
   static bool isAllDecimalDigits(std::string_view utf8);
 
-  // Case mapping by the locale's rules ("i" → "İ" in Turkish).
-  static std::string uppercased(std::string_view utf8, const Locale& locale = Locale::current());
-  static std::string lowercased(std::string_view utf8, const Locale& locale = Locale::current());
+  // Case mapping by the locale's rules ("i" → "İ" in Turkish), whole characters. The locale is the
+  // language the text is written in, which is not always the machine's.
+  static std::string uppercased(std::string_view utf8, const Locale& locale);
+  static std::string lowercased(std::string_view utf8, const Locale& locale);
   // First letter of every word upper-case, the rest lower-case ("hello WORLD" → "Hello World").
-  static std::string capitalized(std::string_view utf8, const Locale& locale = Locale::current());
+  static std::string capitalized(std::string_view utf8, const Locale& locale);
 
   // The platform's lenient value reads of text: leading white space skipped, then as much of a
   // number as is there ("12abc" → 12, "abc" → 0, "  -3.5e2x" → -350). Out-of-range whole numbers

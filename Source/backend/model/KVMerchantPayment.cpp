@@ -3,8 +3,6 @@
 #include <string_view>
 
 #include "Source/shell/KVLocalizationManager.h"
-#include "platform/foundation/Locale.h"
-#include "platform/foundation/Text.h"
 
 namespace {
 
@@ -46,7 +44,7 @@ std::optional<std::string> KVMerchantPayment::statusTextKeyForStatus(const std::
 std::optional<std::string> KVMerchantPayment::formatedStatusForStatus(const std::optional<std::string>& status) {
   const auto key = statusTextKeyForStatus(status);
   if (!key) return std::nullopt;
-  return foundation::Text::capitalized(KVLocalizedString(*key), foundation::Locale::current());
+  return KVLocalizedCapitalized(KVLocalizedString(*key));
 }
 
 std::string KVMerchantPayment::statusTextKey() const {
@@ -54,5 +52,5 @@ std::string KVMerchantPayment::statusTextKey() const {
 }
 
 std::string KVMerchantPayment::formatedStatus() const {
-  return foundation::Text::capitalized(KVLocalizedString(statusTextKey()), foundation::Locale::current());
+  return KVLocalizedCapitalized(KVLocalizedString(statusTextKey()));
 }

@@ -58,7 +58,7 @@ std::shared_ptr<ui::Button> MTCalendarHeaderReusableView::mt_button(const ui::Re
 
 void MTCalendarHeaderReusableView::setWeekDays(const std::vector<std::string>& weekDays) {
   if (weekDays.size() != weekDayLabelsArray_.size()) return;
-  for (std::size_t i = 0; i < weekDays.size(); ++i) weekDayLabelsArray_[i]->setText(MTBookingStyle::upper(weekDays[i]));
+  for (std::size_t i = 0; i < weekDays.size(); ++i) weekDayLabelsArray_[i]->setText(MTBookingStyle::upperName(weekDays[i]));
 }
 
 void MTCalendarHeaderReusableView::didTapPreviousButton() {

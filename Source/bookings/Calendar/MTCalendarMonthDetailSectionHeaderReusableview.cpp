@@ -13,7 +13,7 @@ std::shared_ptr<MTCalendarMonthDetailSectionHeaderReusableview> MTCalendarMonthD
 }
 
 void MTCalendarMonthDetailSectionHeaderReusableview::setTitle(const std::string& title) {
-  titleLabel_->setText(MTBookingStyle::upper(title));
+  titleLabel_->setText(MTBookingStyle::upperName(title));
 }
 
 void MTCalendarMonthDetailSectionHeaderReusableview::layoutSubviews() {

@@ -30,7 +30,7 @@ class KVBookingARSEBackView::DaySource : public ui::CollectionViewDataSource, pu
     const auto index = static_cast<std::size_t>(path.row);
     if (index < back_.sortedDays_.size()) {
       const Date day = back_.sortedDays_[index];
-      cell->dayLabel()->setText(MTBookingStyle::upper(NSDateAddon::localeStringWithFormat(day, "EEE")));
+      cell->dayLabel()->setText(MTBookingStyle::upperName(NSDateAddon::localeStringWithFormat(day, "EEE")));
       cell->dateLabel()->setText(NSDateAddon::localeStringWithFormat(day, "MMM d"));
     } else {
       cell->dayLabel()->setText("");

@@ -12,6 +12,7 @@
 #include "Source/shell/NSDateAddon.h"
 #include "Source/uikit/KVTableHeaderView.h"
 #include "Source/uikit/UIColorMerchant.h"
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/Errors.h"
 
@@ -163,7 +164,7 @@ void KVBookingCalendarCollectionViewCell::updateList() {
 std::string KVBookingCalendarCollectionViewCell::headerTitle() const {
   if (!date_) return "";
   std::string weekday = NSDateAddon::localeWeekday(*date_);
-  weekday = foundation::Text::capitalized(weekday);
+  weekday = foundation::Text::capitalized(weekday, foundation::Locale::current());
   std::string title = weekday + " " + NSDateAddon::localeDateString(*date_);
   if (NSDateAddon::isToday(*date_)) title = KVLocalizedString("general_today") + ", " + title;
   return title;

@@ -1,6 +1,8 @@
 #include "Source/bookings/Tablet/MTBookingStyle.h"
 
+#include "Source/shell/KVLocalizationManager.h"
 #include "Source/uikit/UIFontRedemption1.h"
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/Text.h"
 
 namespace MTBookingStyle {
@@ -25,6 +27,8 @@ std::shared_ptr<ui::Label> label(const ui::Rect& frame, const ui::Font& font, ui
   return label;
 }
 
-std::string upper(const std::string& text) { return foundation::Text::uppercased(text); }
+std::string upper(const std::string& text) { return KVLocalizedUppercase(text); }
+
+std::string upperName(const std::string& name) { return foundation::Text::uppercased(name, foundation::Locale::current()); }
 
 }  // namespace MTBookingStyle

@@ -15,5 +15,8 @@ ui::Font semiBold(double size);
 ui::Font bold(double size);
 std::shared_ptr<ui::Label> label(const ui::Rect& frame, const ui::Font& font, ui::Color color,
                                  ui::TextAlignment alignment = ui::TextAlignment::Left, int lines = 1);
+// One of the application's own texts in capitals, by the rules of its language.
 std::string upper(const std::string& text);
+// A name the machine's language wrote (a day, a month) in capitals, by that language's rules.
+std::string upperName(const std::string& name);
 }  // namespace MTBookingStyle

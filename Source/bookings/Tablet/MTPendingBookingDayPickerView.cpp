@@ -190,7 +190,7 @@ void MTPendingBookingDayPickerView::setBookingWindows(const std::vector<MTPossib
 std::string MTPendingBookingDayPickerView::weekDayStringFromDate(foundation::Date date, std::size_t elementCount) const {
   foundation::DateFormatter formatter(elementCount < 4 ? "EEEE" : "EE", foundation::Locale::current(),
                                       foundation::TimeZone::system());
-  return MTBookingStyle::upper(formatter.string(date));
+  return MTBookingStyle::upperName(formatter.string(date));
 }
 
 std::string MTPendingBookingDayPickerView::dateStringFromDate(foundation::Date date, std::size_t elementCount) const {

@@ -1,7 +1,6 @@
 #include "Source/dashboard/Module/MTDashboardTilePresenter.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "Source/dashboard/Data/MTDashboardBoxTileDO.h"
 #include "Source/dashboard/Data/MTDashboardDataManager.h"
@@ -16,6 +15,7 @@
 #include "Source/uikit/UIFontRedemption1.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/Text.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/ViewController.h"
 
@@ -26,11 +26,6 @@ foundation::NumberFormatter countFormatter() {
   formatter.setUsesGroupingSeparator(true);
   formatter.setMaximumFractionDigits(1);
   return formatter;
-}
-
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
 }
 
 }  // namespace
@@ -170,10 +165,12 @@ void MTDashboardTilePresenter::formatSales(MTDashboardInfoDO& info) const {
   dateStyle.foregroundColor = UIColorMerchant::MTLightGrayColor();
   // One formatter per pattern for the whole period: switching one formatter's pattern per day
   // costs more than the rest of the chart.
-  const foundation::DateFormatter dayName("EEE", foundation::Locale::current(), foundation::TimeZone::system());
-  const foundation::DateFormatter dayOfMonth("MMM dd", foundation::Locale::current(), foundation::TimeZone::system());
+  const auto locale = foundation::Locale::current();
+  const foundation::DateFormatter dayName("EEE", locale, foundation::TimeZone::system());
+  const foundation::DateFormatter dayOfMonth("MMM dd", locale, foundation::TimeZone::system());
   for (std::size_t i = 0; i < dates.size(); ++i) {
-    info.salesDays.push_back(upper(dayName.string(dates[i])));
+    // The machine's language wrote the day's name: its rules make the capitals, whole characters.
+    info.salesDays.push_back(foundation::Text::uppercased(dayName.string(dates[i]), locale));
     const std::int64_t value = info.salesValues && i < info.salesValues->size() ? (*info.salesValues)[i] : 0;
     ui::AttributedString summary(dayOfMonth.string(dates[i]), dateStyle);
     summary.append(ui::AttributedString(KVFormat::format("\n%@  %@", {std::to_string(value), unit})));

@@ -1,9 +1,8 @@
 #include "Source/dashboard/Tablet/MTSalesChartSupport.h"
 
-#include <cctype>
-
 #include "Source/dashboard/MTDashboardStyle.h"
 #include "Source/dashboard/Module/MTDashboardTilePresenter.h"
+#include "Source/shell/KVLocalizationManager.h"
 
 namespace sales_chart {
 
@@ -52,19 +51,10 @@ std::shared_ptr<ui::Image> icon() { return ui::Image::named("ic_sales_tile_icon"
 
 std::string descriptionTitle(const std::shared_ptr<MTDashboardTilePresenter>& presenter) {
   const bool us = presenter && presenter->isUSAPI();
-  std::string title = dashboard_style::localized(us ? "dashboard_sales_title" : "dashboard_dashboard_sales_chart_title");
-  // Capitalised: the first letter of every word upper case, the rest lower case.
-  bool wordStart = true;
-  for (auto& c : title) {
-    const auto u = static_cast<unsigned char>(c);
-    if (std::isspace(u)) {
-      wordStart = true;
-    } else {
-      c = static_cast<char>(wordStart ? std::toupper(u) : std::tolower(u));
-      wordStart = false;
-    }
-  }
-  return title;
+  // Capitalised: the first letter of every word upper case, the rest lower case, by the rules of
+  // the language the title is written in.
+  return KVLocalizedCapitalized(
+      dashboard_style::localized(us ? "dashboard_sales_title" : "dashboard_dashboard_sales_chart_title"));
 }
 
 }  // namespace sales_chart

@@ -9,7 +9,6 @@
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
 #include "Source/uikit/UIViewExtensions.h"
-#include "platform/foundation/Text.h"
 
 namespace {
 constexpr double kMargin = 15;
@@ -19,7 +18,7 @@ constexpr double kFigureRow = 86;
 constexpr double kAmountHeight = 38;
 constexpr double kCaptionHeight = 20;
 
-std::string upper(const std::string& text) { return foundation::Text::uppercased(text); }
+std::string upper(const std::string& text) { return KVLocalizedUppercase(text); }
 }  // namespace
 
 MTDealsCell::MTDealsCell() {

@@ -8,7 +8,6 @@
 #include "Source/uikit/UIFontRedemption1.h"
 #include "Source/uikit/UIViewExtensions.h"
 #include "platform/foundation/NumberFormatter.h"
-#include "platform/foundation/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
@@ -19,7 +18,7 @@ using F = UIFontRedemption1;
 
 bool isPhoneIdiom() { return ui::Application::shared().idiom() == ui::UserInterfaceIdiom::Phone; }
 
-std::string upper(const std::string& text) { return foundation::Text::uppercased(text); }
+std::string upper(const std::string& text) { return KVLocalizedUppercase(text); }
 }  // namespace
 
 std::string impactReportFormattedCount(std::int64_t count) {

@@ -9,7 +9,6 @@
 #include "Source/uikit/KXProgressHUD.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
-#include "platform/foundation/Text.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
@@ -20,7 +19,7 @@ using C = UIColorMerchant;
 using F = UIFontRedemption1;
 constexpr double kButtonHeight = 48;
 constexpr double kCardHeight = 250;
-std::string upper(const std::string& key) { return foundation::Text::uppercased(KVLocalizedString(key)); }
+std::string upper(const std::string& key) { return KVLocalizedUppercase(KVLocalizedString(key)); }
 }  // namespace
 
 void UnpauseViewController::registerStoryboard() {

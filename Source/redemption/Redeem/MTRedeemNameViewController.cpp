@@ -11,7 +11,6 @@
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
 #include "Source/uikit/UILabelStyle.h"
-#include "platform/foundation/Text.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/CollectionViewLayout.h"
 #include "platform/ui/Label.h"
@@ -107,7 +106,7 @@ void MTRedeemNameViewController::viewDidLayoutSubviews() {
 
 void MTRedeemNameViewController::localize() {
   placeholderLabel_->setText(KVLocalizedString("redemption_customer_name"));
-  resultsIntroLabel_->setText(foundation::Text::uppercased(KVLocalizedString("redemption_matching_customer")));
+  resultsIntroLabel_->setText(KVLocalizedUppercase(KVLocalizedString("redemption_matching_customer")));
   if (activityIndicator_->isHidden()) noResultsLabel_->setText(KVLocalizedString("general_no_results_found"));
   topMessageLabel_->setText(KVLocalizedString("redemption_redemption_success"));
 }

@@ -8,7 +8,6 @@
 #include "Source/tracking/Tracking.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "Source/uikit/UIFontRedemption1.h"
-#include "platform/foundation/Text.h"
 #include "platform/ui/CollectionViewLayout.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextStyle.h"
@@ -60,7 +59,7 @@ void MTVerifyEmailViewController::viewDidLayoutSubviews() {
 
 void MTVerifyEmailViewController::localize() {
   setTitle(KVLocalizedString("redemption_redemption_title"));
-  resultsIntroLabel_->setText(foundation::Text::uppercased(KVLocalizedString("redemption_verify_email")));
+  resultsIntroLabel_->setText(KVLocalizedUppercase(KVLocalizedString("redemption_verify_email")));
 }
 
 void MTVerifyEmailViewController::customize() {

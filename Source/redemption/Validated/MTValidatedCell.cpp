@@ -15,7 +15,6 @@
 #include "Source/uikit/UIFontRedemption1.h"
 #include "Source/uikit/UILabelStyle.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Text.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Text.h"
@@ -196,14 +195,14 @@ void MTValidatedCell::setAmounts(std::int64_t totalBillAmount, std::int64_t tipB
 }
 
 void MTValidatedCell::mt_localize() {
-  trackBillLabel_->setText(foundation::Text::uppercased(KVLocalizedString("redemption_track_bill_total")));
+  trackBillLabel_->setText(KVLocalizedUppercase(KVLocalizedString("redemption_track_bill_total")));
   totalBillPlaceholderLabel_->setText(KVLocalizedString("redemption_redemption_total"));
   tipPlaceholderLabel_->setText(KVLocalizedString("redemption_redemption_tip"));
   actionButton_->setTitle(KVLocalizedString("redemption_mark_as_redeemed"));
   viewLessLabel_->setText(KVLocalizedString("feedback_collapse"));
   viewMoreLabel_->setText(KVLocalizedString("feedback_expand"));
-  finePrintTitleLabel_->setText(foundation::Text::uppercased(KVLocalizedString("voucher_voucher_fineprint")));
-  codeIntroLabel_->setText(foundation::Text::uppercased(KVLocalizedString("voucher_voucher_code")));
+  finePrintTitleLabel_->setText(KVLocalizedUppercase(KVLocalizedString("voucher_voucher_fineprint")));
+  codeIntroLabel_->setText(KVLocalizedUppercase(KVLocalizedString("voucher_voucher_code")));
 }
 
 void MTValidatedCell::mt_customize(const MTValidatedDO& voucher) {
@@ -255,7 +254,7 @@ void MTValidatedCell::mt_customize(const MTValidatedDO& voucher) {
       break;
   }
   if (look) {
-    dateIntroLabel_->setText(foundation::Text::uppercased(KVLocalizedString(look->dateIntroKey)));
+    dateIntroLabel_->setText(KVLocalizedUppercase(KVLocalizedString(look->dateIntroKey)));
     statusLabel_->setTextColor(look->colour);
     statusDotView_->setBackgroundColor(look->colour);
     actionButton_->setEnabled(look->redeemable);

@@ -1,13 +1,11 @@
 #include "Source/vouchers/Filter/FilterOptionsInteractor.h"
 
-#include "platform/foundation/Text.h"
-
 #include "Source/backend/model/KVDeal.h"
 #include "Source/shell/KVLocalizationManager.h"
 
 namespace {
 
-std::string upper(const std::string& text) { return foundation::Text::uppercased(text); }
+std::string upper(const std::string& text) { return KVLocalizedUppercase(text); }
 
 struct ItemSpec {
   FilterOptionsValue value;

@@ -19,7 +19,6 @@
 #include "Source/shell/KVLocalizationManager.h"
 #include "Source/shell/MTNotificationManager.h"
 #include "Source/uikit/UIColorMerchant.h"
-#include "platform/foundation/Text.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
@@ -478,7 +477,7 @@ TEST_P(RedeemNameScreenTest, ChoosingACustomerHandsOverOnlyThatCustomersVouchers
   EXPECT_EQ(emails->titleLabel()->text(),
             KVLocalizedString("redemption_several_emails") + " 'Ana Ruiz'");
   EXPECT_EQ(emails->resultsIntroLabel()->text(),
-            foundation::Text::uppercased(KVLocalizedString("redemption_verify_email")));
+            KVLocalizedUppercase(KVLocalizedString("redemption_verify_email")));
   snapshot("verify-email");
   ASSERT_TRUE(ui::Interaction::tap(emails->collectionView()->cellForItem(ui::IndexPath::forItem(1, 0))));
   EXPECT_EQ(labels("BY_NAME_DUPLICATION_CLICK"), std::vector<std::string>{"(none)"});

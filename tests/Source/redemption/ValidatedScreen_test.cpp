@@ -26,7 +26,6 @@
 #include "Source/uikit/MTPrimaryButton.h"
 #include "Source/uikit/UIColorMerchant.h"
 #include "platform/foundation/Json.h"
-#include "platform/foundation/Text.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Keyboard.h"
@@ -128,7 +127,7 @@ TEST_P(ValidatedScreenTest, EachStatusHasItsLook) {
     show({shownVoucher});
     auto shown = cell(0);
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->dateIntroLabel()->text(), foundation::Text::uppercased(KVLocalizedString(c.dateIntroKey)));
+    EXPECT_EQ(shown->dateIntroLabel()->text(), KVLocalizedUppercase(KVLocalizedString(c.dateIntroKey)));
     EXPECT_EQ(shown->statusLabel()->textColor(), c.colour);
     EXPECT_EQ(shown->statusDotView()->backgroundColor(), c.colour);
     EXPECT_EQ(shown->actionButton()->isEnabled(), c.redeemable);

@@ -4,7 +4,6 @@
 #include "Source/backend/model/KVMerchantPayment.h"
 #include "Source/backend/model/KVOptionPayment.h"
 #include "Source/shell/KVLocalizationManager.h"
-#include "platform/foundation/Text.h"
 
 using store::Dictionary;
 using store::Value;
@@ -36,7 +35,7 @@ TEST_F(PaymentTest, StatusGroupsAndDisplayKeys) {
     EXPECT_EQ(payment->shouldBeDisplayed(), c.valid || c.invalid) << name;
     EXPECT_EQ(payment->shouldHaveDetails(), c.details) << name;
     EXPECT_EQ(payment->statusTextKey(), c.key) << name;
-    EXPECT_EQ(payment->formatedStatus(), foundation::Text::capitalized(KVLocalizedString(c.key))) << name;
+    EXPECT_EQ(payment->formatedStatus(), KVLocalizedCapitalized(KVLocalizedString(c.key))) << name;
   }
   auto sent = KVMerchantPayment::persistManagedObjectWithDictionary(Dictionary{{"identifier", "s"}, {"status", "sent_to_bank_gateway"}}, false);
   EXPECT_EQ(sent->formatedStatus(), "Sent To Bank");
