@@ -18,6 +18,7 @@ class SandboxRouteTest : public SandboxFixture {
     bool done = false;
     long status = 0;
     std::optional<foundation::Json> object;
+    std::shared_ptr<const net::Response> response;
   };
   Answer send(const std::string& method, const std::string& path, const std::optional<foundation::Json>& body = std::nullopt) {
     auto session = std::make_shared<net::Session>(foundation::Url::parse(baseURL()));
@@ -31,6 +32,7 @@ class SandboxRouteTest : public SandboxFixture {
              answer.done = true;
              answer.status = response ? response->statusCode() : 0;
              answer.object = object;
+             answer.response = response;
            })->resume();
     EXPECT_TRUE(waitFor([&] { return answer.done; }));
     return answer;
