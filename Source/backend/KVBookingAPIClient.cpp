@@ -26,6 +26,8 @@ void KVBookingAPIClient::releaseBooking(const std::string& bookingId) {
 
 bool KVBookingAPIClient::isBookingHeld(const std::string& bookingId) { return holds().count(bookingId) > 0; }
 
+void KVBookingAPIClient::forgetHolds() { holds().clear(); }
+
 std::shared_ptr<KVBookingAPIClient> KVBookingAPIClient::APIClientForPlatform(int platform) {
   if (platform == 0) return std::make_shared<KVUSBookingAPIClient>();
   if (platform == 1) return std::make_shared<KVEMEABookingAPIClient>();

@@ -78,6 +78,9 @@ class KVBookingAPIClient : public KVAPIClient {
   static void holdBooking(const std::string& bookingId);
   static void releaseBooking(const std::string& bookingId);
   static bool isBookingHeld(const std::string& bookingId);
+  // Forgets every hold, as the end of a run does (tests: a request forgotten at the request door
+  // never answers, so its hold would outlive the run it belongs to).
+  static void forgetHolds();
 
  protected:
   KVBookingAPIClient() = default;

@@ -8,6 +8,7 @@
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAuthAPIClient.h"
+#include "Source/backend/KVBookingAPIClient.h"
 #include "Source/shell/KVApplicationBlock.h"
 #include "Source/shell/KVBasicStore.h"
 #include "Source/shell/KVConfigurationManager.h"
@@ -48,6 +49,9 @@ class BackendSandboxFixture : public SandboxFixture {
     KVBasicStore::setNilObject(std::nullopt, kRequiredUpdateBlock);
     KVApplicationBlock::reset();
     KVRequestDoor::reset();
+    // Nor does a booking reply that an earlier test left unanswered (forgotten at the door, as
+    // a run that ends forgets it) keep its booking held against this test's listings.
+    KVBookingAPIClient::forgetHolds();
     ASSERT_TRUE(KVModel::setUpInMemoryStore());
     KVConfigurationManager::sharedMananger().setConfiguration(nullptr);
     performance_ = std::make_shared<KVInMemoryNetworkPerformanceRecorder>();

@@ -146,8 +146,9 @@ class BookingSandboxTest : public FeatureSandboxFixture {
   void nextStart(const std::string& user = "owner@bluedoor.example", const std::string& password = "bluedoor-demo",
                  bool backEndUp = true) {
     KVBookingPendingController::bookingController().reset();
-    // Nothing waits at the request door of a run that ended.
+    // Nothing waits at the request door of a run that ended, nor holds a booking for it.
     KVRequestDoor::reset();
+    KVBookingAPIClient::forgetHolds();
     KVBookingReplyStore::shared().reloadForTesting();
     KVUnsettledActions::shared().forgetAll();
     KVModel::cleanUp();
